@@ -1,0 +1,102 @@
+#pragma once
+
+// Observer events with RAII subscriptions.
+//
+// Handlers run synchronously in subscription order. The handler list is taken
+// when the event is raised: a handler subscribed during a raise is called from
+// the next raise on; a handler unsubscribed during a raise is not called again,
+// not even later in the same raise. A throwing handler stops the raise and the
+// error goes on to the raiser. A subscription may outlive its event.
+
+#include "foundation/errors.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace Quorvane::Pellowick::Foundation {
+
+// Unsubscribes when destroyed or reset; move-only.
+class Subscription {
+public:
+    Subscription() = default;
+    explicit Subscription(std::function<void()> unsubscribe) : _unsubscribe(std::move(unsubscribe)) {}
+    Subscription(Subscription&& other) noexcept : _unsubscribe(std::exchange(other._unsubscribe, nullptr)) {}
+    Subscription& operator=(Subscription&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            _unsubscribe = std::exchange(other._unsubscribe, nullptr);
+        }
+        return *this;
+    }
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
+    ~Subscription() { Reset(); }
+
+    bool IsActive() const noexcept { return static_cast<bool>(_unsubscribe); }
+    void Reset() noexcept {
+        if (auto unsubscribe = std::exchange(_unsubscribe, nullptr)) {
+            unsubscribe();
+        }
+    }
+
+private:
+    std::function<void()> _unsubscribe;
+};
+
+template <class... Args>
+class Event {
+public:
+    using Handler = std::function<void(Args...)>;
+
+    Event() = default;
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+
+    [[nodiscard]] Subscription Subscribe(Handler handler) {
+        if (!handler) {
+            throw ArgumentNullError("handler");
+        }
+        auto slot = std::make_shared<Slot>(Slot{std::move(handler), true});
+        _slots->push_back(slot);
+        std::weak_ptr<std::vector<std::shared_ptr<Slot>>> weakSlots = _slots;
+        std::weak_ptr<Slot> weakSlot = slot;
+        return Subscription([weakSlots, weakSlot] {
+            auto removed = weakSlot.lock();
+            if (!removed) {
+                return;
+            }
+            removed->Active = false;
+            if (auto slots = weakSlots.lock()) {
+                std::erase(*slots, removed);
+            }
+        });
+    }
+
+    bool HasSubscribers() const noexcept { return !_slots->empty(); }
+    std::size_t SubscriberCount() const noexcept { return _slots->size(); }
+
+    void Raise(Args... args) {
+        if (_slots->empty()) {
+            return;
+        }
+        auto snapshot = *_slots;
+        for (const auto& slot : snapshot) {
+            if (slot->Active) {
+                slot->Invoke(args...);
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        Handler Invoke;
+        bool Active;
+    };
+    std::shared_ptr<std::vector<std::shared_ptr<Slot>>> _slots =
+        std::make_shared<std::vector<std::shared_ptr<Slot>>>();
+};
+
+}  // namespace Quorvane::Pellowick::Foundation
