@@ -30,6 +30,18 @@ void RuntimeModuleBase::RefuseWhileBusy(const char* operation, bool refuseShutti
     }
 }
 
+std::exception_ptr RuntimeModuleBase::StopUnlessAttempted(RuntimeStopReason reason) {
+    if (_stopAttempted) {
+        return nullptr;
+    }
+    try {
+        Stop(reason);
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
 void RuntimeModuleBase::RaiseCombined(std::exception_ptr stopError, std::exception_ptr otherError,
                                       const char* operation) const {
     if (stopError && otherError) {
@@ -116,14 +128,7 @@ Task<void> RuntimeModuleBase::ShutdownAsync(CancellationToken token) {
         co_return;
     }
     RefuseWhileBusy("ShutdownAsync", false);
-    std::exception_ptr stopError;
-    if (!_stopAttempted) {
-        try {
-            Stop(RuntimeStopReason::Shutdown);
-        } catch (...) {
-            stopError = std::current_exception();
-        }
-    }
+    auto stopError = StopUnlessAttempted(RuntimeStopReason::Shutdown);
     _shutdownAttempted = true;
     _state = RuntimeModuleState::ShuttingDown;
     std::exception_ptr shutdownError;
@@ -145,14 +150,7 @@ void RuntimeModuleBase::Dispose() {
         return;
     }
     RefuseWhileBusy("Dispose", true);
-    std::exception_ptr stopError;
-    if (!_stopAttempted) {
-        try {
-            Stop(RuntimeStopReason::Disposed);
-        } catch (...) {
-            stopError = std::current_exception();
-        }
-    }
+    auto stopError = StopUnlessAttempted(RuntimeStopReason::Disposed);
     _disposeAttempted = true;
     _state = RuntimeModuleState::Disposing;
     std::exception_ptr disposeError;

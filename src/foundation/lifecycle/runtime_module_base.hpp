@@ -46,6 +46,7 @@ protected:
 private:
     [[noreturn]] void ThrowExpected(const char* operation, RuntimeModuleState expected) const;
     void RefuseWhileBusy(const char* operation, bool refuseShuttingDown) const;
+    std::exception_ptr StopUnlessAttempted(RuntimeStopReason reason);
     void RaiseCombined(std::exception_ptr stopError, std::exception_ptr otherError, const char* operation) const;
 
     std::string _moduleId;

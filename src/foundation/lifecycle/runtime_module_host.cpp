@@ -23,10 +23,6 @@ std::exception_ptr CreateCleanupException(const char* operation, const std::stri
 
 }  // namespace
 
-std::string ToString(RuntimeModuleHostState state) {
-    return ToString(static_cast<RuntimeModuleState>(static_cast<std::int32_t>(state)));
-}
-
 RuntimeModuleHost::RuntimeModuleHost(std::vector<std::shared_ptr<IRuntimeModule>> modules) {
     std::map<std::string, ModuleNode*> byId;
     for (auto& module : modules) {
@@ -109,43 +105,20 @@ Task<void> RuntimeModuleHost::InitializeAsync(CancellationToken token) {
     if (_state != State::Created) {
         ThrowExpected("InitializeAsync", State::Created);
     }
-    _state = State::Initializing;
-    ModuleNode* current = nullptr;
-    std::exception_ptr failure;
-    try {
-        token.ThrowIfCancellationRequested();
-        for (auto* node : _orderedNodes) {
-            current = node;
-            token.ThrowIfCancellationRequested();
-            co_await node->Module->InitializeAsync(token);
-            _initializedNodes.push_back(node);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) {
-        _state = State::Initialized;
-        co_return;
-    }
-
-    _stopAttempted = true;
-    _stopReason = RuntimeStopReason::InitializationFailed;
-    Errors cleanupErrors;
-    co_await CleanupInitializationFailureAsync(current, cleanupErrors);
-    _state = State::Faulted;
-    if (cleanupErrors.empty() && ErrorIs<OperationCanceledError>(failure)) {
-        std::rethrow_exception(failure);
-    }
-    throw RuntimeModuleLifecycleException(
-        "InitializeAsync", current ? std::optional<std::string>(current->ModuleId) : std::nullopt, failure,
-        std::move(cleanupErrors));
+    co_await BringUpAsync(true, token);
 }
 
 Task<void> RuntimeModuleHost::StartAsync(CancellationToken token) {
     if (_state != State::Initialized) {
         ThrowExpected("StartAsync", State::Initialized);
     }
-    _state = State::Starting;
+    co_await BringUpAsync(false, token);
+}
+
+// Initialises or starts every module in order; on failure cleans up and
+// raises for the module that was current.
+Task<void> RuntimeModuleHost::BringUpAsync(bool initialize, CancellationToken token) {
+    _state = initialize ? State::Initializing : State::Starting;
     ModuleNode* current = nullptr;
     std::exception_ptr failure;
     try {
@@ -153,27 +126,37 @@ Task<void> RuntimeModuleHost::StartAsync(CancellationToken token) {
         for (auto* node : _orderedNodes) {
             current = node;
             token.ThrowIfCancellationRequested();
-            co_await node->Module->StartAsync(token);
+            if (initialize) {
+                co_await node->Module->InitializeAsync(token);
+                _initializedNodes.push_back(node);
+            } else {
+                co_await node->Module->StartAsync(token);
+            }
         }
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure) {
-        _state = State::Running;
+        _state = initialize ? State::Initialized : State::Running;
         co_return;
     }
 
+    const auto reason = initialize ? RuntimeStopReason::InitializationFailed : RuntimeStopReason::StartFailed;
     _stopAttempted = true;
-    _stopReason = RuntimeStopReason::StartFailed;
+    _stopReason = reason;
     Errors cleanupErrors;
-    co_await CleanupInitializedModulesAsync(RuntimeStopReason::StartFailed, cleanupErrors);
+    if (initialize) {
+        co_await CleanupInitializationFailureAsync(current, cleanupErrors);
+    } else {
+        co_await CleanupInitializedModulesAsync(reason, cleanupErrors);
+    }
     _state = State::Faulted;
     if (cleanupErrors.empty() && ErrorIs<OperationCanceledError>(failure)) {
         std::rethrow_exception(failure);
     }
-    throw RuntimeModuleLifecycleException(
-        "StartAsync", current ? std::optional<std::string>(current->ModuleId) : std::nullopt, failure,
-        std::move(cleanupErrors));
+    throw RuntimeModuleLifecycleException(initialize ? "InitializeAsync" : "StartAsync",
+                                          current ? std::optional<std::string>(current->ModuleId) : std::nullopt,
+                                          failure, std::move(cleanupErrors));
 }
 
 Task<void> RuntimeModuleHost::CleanupInitializationFailureAsync(ModuleNode* current, Errors& errors) {

@@ -22,22 +22,8 @@
 
 namespace Quorvane::Pellowick::Foundation::Lifecycle {
 
-enum class RuntimeModuleHostState : std::int32_t {
-    Created = 0,
-    Initializing = 1,
-    Initialized = 2,
-    Starting = 3,
-    Running = 4,
-    Stopping = 5,
-    Stopped = 6,
-    ShuttingDown = 7,
-    Shutdown = 8,
-    Disposing = 9,
-    Disposed = 10,
-    Faulted = 11,
-};
-
-std::string ToString(RuntimeModuleHostState state);
+// The host moves through the same states as a module.
+using RuntimeModuleHostState = RuntimeModuleState;
 
 class RuntimeModuleHost {
 public:
@@ -89,6 +75,7 @@ private:
     [[noreturn]] void ThrowExpected(const char* operation, RuntimeModuleHostState expected) const;
     bool IsBusy(bool includeShuttingDown) const noexcept;
 
+    Threading::Task<void> BringUpAsync(bool initialize, Threading::CancellationToken token);
     Threading::Task<void> CleanupInitializationFailureAsync(ModuleNode* current, Errors& errors);
     Threading::Task<void> CleanupInitializedModulesAsync(RuntimeStopReason reason, Errors& errors);
     Errors StopCore(RuntimeStopReason reason);

@@ -283,6 +283,9 @@ TEST_F(RuntimeModuleHostTest, OrderlyStopShutdownDispose) {
     RuntimeModuleHost host(_modules);
     BringUp(host);
     EXPECT_EQ(host.FindModule<ProbeModule>()->ModuleId(), "a");
+    auto again = host.StartAsync({});  // refused through the task
+    EXPECT_EQ(ErrorMessage(again.Error()),
+              "The runtime module host cannot execute StartAsync while in state Running; expected Initialized.");
     host.Stop(RuntimeStopReason::ApplicationQuit);
     EXPECT_EQ(host.State(), RuntimeModuleHostState::Stopped);
     EXPECT_TRUE(host.ShutdownAsync({}).IsCompletedSuccessfully());
