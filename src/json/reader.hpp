@@ -1,0 +1,43 @@
+#pragma once
+
+// Strict JSON reading: RFC 8259 with strict UTF-8, no byte-order mark, no
+// trailing content, a nesting limit, and refusal of a member name repeated in
+// one object. Never throws on bad input.
+
+#include "json/value.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Quorvane::Pellowick::Json {
+
+enum class ReadError : std::uint8_t {
+    None = 0,
+    Empty,            // no text, or white space only
+    ByteOrderMark,    // starts with EF BB BF
+    InvalidUtf8,      // the text is not well-formed UTF-8
+    Syntax,           // not JSON, or content after the value
+    DepthExceeded,    // more nested containers than allowed
+    DuplicateMember,  // a member name repeated in one object
+};
+
+const char* ToString(ReadError error) noexcept;
+
+struct ReadOptions {
+    // The outermost container is depth 1; 32 allows 32 nested containers, not 33.
+    int MaxDepth = 32;
+};
+
+struct ReadResult {
+    std::optional<Value> Root;  // set exactly when Error is None
+    ReadError Error = ReadError::None;
+    std::string Detail;  // for humans: where and what
+
+    bool Ok() const noexcept { return Error == ReadError::None; }
+};
+
+ReadResult Read(std::string_view text, const ReadOptions& options = {});
+
+}  // namespace Quorvane::Pellowick::Json

@@ -1,0 +1,52 @@
+#pragma once
+
+// Compact JSON writing: no white space, members in the order written, only
+// '"', '\\' and control characters escaped (other text raw UTF-8), floats in
+// their shortest round-trip form. Non-finite numbers and invalid UTF-8 are
+// programming errors (ArgumentError).
+
+#include "json/value.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Quorvane::Pellowick::Json {
+
+class Writer {
+public:
+    Writer& BeginObject();
+    Writer& EndObject();
+    Writer& BeginArray();
+    Writer& EndArray();
+    Writer& Key(std::string_view name);
+
+    Writer& Null();
+    Writer& Bool(bool value);
+    Writer& String(std::string_view value);
+    Writer& Int(std::int64_t value);
+    Writer& UInt(std::uint64_t value);
+    Writer& Double(double value);
+    Writer& Float(float value);
+    // A number token written as is (must be valid JSON number syntax).
+    Writer& NumberToken(std::string_view token);
+    Writer& Write(const Value& value);
+
+    const std::string& Text() const noexcept { return _text; }
+    std::string Take() noexcept;
+
+private:
+    void BeforeValue();
+
+    std::string _text;
+    std::vector<bool> _needsComma;  // one entry per open container
+    bool _afterKey = false;
+};
+
+// Appends `value` as a JSON string literal.
+void AppendQuoted(std::string& out, std::string_view value);
+
+std::string ToCompactText(const Value& value);
+
+}  // namespace Quorvane::Pellowick::Json
