@@ -18,7 +18,7 @@ enum class ReadError : std::uint8_t {
     Empty,            // no text, or white space only
     ByteOrderMark,    // starts with EF BB BF
     InvalidUtf8,      // the text is not well-formed UTF-8
-    Syntax,           // not JSON, or content after the value
+    Syntax,           // not JSON, content after the value, or a number beyond the double range
     DepthExceeded,    // more nested containers than allowed
     DuplicateMember,  // a member name repeated in one object
 };

@@ -5,6 +5,7 @@
 // from fractions), and range-checked integer reads.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -37,10 +37,15 @@ public:
     std::string Take() noexcept;
 
 private:
+    struct Open {
+        bool IsObject;
+        bool NeedsComma;
+    };
     void BeforeValue();
+    void Close(bool isObject);
 
     std::string _text;
-    std::vector<bool> _needsComma;  // one entry per open container
+    std::vector<Open> _open;  // one entry per open container
     bool _afterKey = false;
 };
 

@@ -1,0 +1,141 @@
+#include "json/reader.hpp"
+#include "json/writer.hpp"
+
+#include "foundation/errors.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <string>
+
+namespace Quorvane::Pellowick::Json {
+namespace {
+
+std::string Nested(int depth) { return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']'); }
+
+TEST(JsonRead, RefusalsTable) {
+    struct Case {
+        std::string Text;
+        ReadError Expected;
+    };
+    const Case cases[] = {
+        {"", ReadError::Empty},
+        {" \n\t", ReadError::Empty},
+        {"\xEF\xBB\xBF{}", ReadError::ByteOrderMark},
+        {"{\"a\":\"\xC0\xAF\"}", ReadError::InvalidUtf8},
+        {"{\"a\":\"\xED\xA0\x80\"}", ReadError::InvalidUtf8},
+        {"{\"a\":1,}", ReadError::Syntax},
+        {"{\"a\":1} x", ReadError::Syntax},
+        {"{\"a\":1}{}", ReadError::Syntax},
+        {"{'a':1}", ReadError::Syntax},
+        {"{\"a\":\"\\uD800\"}", ReadError::Syntax},  // lone surrogate escape
+        {"{\"a\":NaN}", ReadError::Syntax},
+        {"{\"a\":1,\"a\":2}", ReadError::DuplicateMember},
+        {"{\"o\":{\"x\":1},\"p\":{\"x\":1,\"y\":{},\"x\":3}}", ReadError::DuplicateMember},
+        {Nested(33), ReadError::DepthExceeded},
+    };
+    for (const auto& c : cases) {
+        const auto result = Read(c.Text);
+        EXPECT_EQ(result.Error, c.Expected) << c.Text << " -> " << ToString(result.Error) << " " << result.Detail;
+        EXPECT_FALSE(result.Root.has_value());
+    }
+    EXPECT_TRUE(Read(Nested(32)).Ok());
+    EXPECT_TRUE(Read(Nested(64), {64}).Ok());
+    EXPECT_EQ(Read(Nested(65), {64}).Error, ReadError::DepthExceeded);
+}
+
+TEST(JsonRead, DuplicateDetectionInLargeObjects) {
+    std::string text = "{";
+    for (int i = 0; i < 100; ++i) {
+        text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    }
+    EXPECT_TRUE(Read(text.substr(0, text.size() - 1) + "}").Ok());
+    EXPECT_EQ(Read(text + "\"k3\":0}").Error, ReadError::DuplicateMember);
+    EXPECT_EQ(Read(text + "\"k99\":0}").Error, ReadError::DuplicateMember);
+}
+
+TEST(JsonRead, KeepsMemberOrderAndNumberTokens) {
+    const auto result = Read(R"({"z":1,"a":[true,null,"s"],"m":1.50,"e":6.4e1,"big":18446744073709551616,"neg":-7})");
+    ASSERT_TRUE(result.Ok()) << result.Detail;
+    const auto& root = *result.Root;
+    ASSERT_EQ(root.Members().size(), 6u);
+    EXPECT_EQ(root.Members()[0].Name, "z");
+    EXPECT_EQ(root.Members()[1].Name, "a");
+    EXPECT_EQ(root.Find("m")->NumberText(), "1.50");
+    EXPECT_FALSE(root.Find("m")->IsIntegerToken());
+    EXPECT_FALSE(root.Find("e")->IsIntegerToken());
+    EXPECT_TRUE(root.Find("big")->IsIntegerToken());
+    EXPECT_EQ(ToCompactText(root), R"({"z":1,"a":[true,null,"s"],"m":1.50,"e":6.4e1,"big":18446744073709551616,"neg":-7})");
+    EXPECT_EQ(root.Find("missing"), nullptr);
+}
+
+TEST(JsonValue, IntegerReadsAreRangeCheckedAndTokenStrict) {
+    auto number = [](const char* text) { return *Read(text).Root; };
+    EXPECT_EQ(number("65535").AsInteger<std::uint16_t>(), 65535);
+    EXPECT_FALSE(number("65536").AsInteger<std::uint16_t>());
+    EXPECT_FALSE(number("-1").AsInteger<std::uint32_t>());
+    EXPECT_EQ(number("-0").AsInteger<std::uint32_t>(), 0u);
+    EXPECT_FALSE(number("64.0").AsInteger<int>());
+    EXPECT_FALSE(number("6.4e1").AsInteger<int>());
+    EXPECT_FALSE(number("64.5").AsInteger<int>());
+    EXPECT_FALSE(number("2147483648").AsInteger<std::int32_t>());
+    EXPECT_EQ(number("-2147483648").AsInteger<std::int32_t>(), INT32_MIN);
+    EXPECT_EQ(number("18446744073709551615").AsInteger<std::uint64_t>(), UINT64_MAX);
+    EXPECT_FALSE(number("18446744073709551616").AsInteger<std::uint64_t>());
+    EXPECT_FALSE(number("9223372036854775808").AsInteger<std::int64_t>());
+    EXPECT_FALSE(number("\"7\"").AsInteger<int>());  // strings are never numbers
+    EXPECT_EQ(number("7").AsDouble(), 7.0);
+    EXPECT_EQ(Read("1e400").Error, ReadError::Syntax);  // beyond double: refused by the reader
+    EXPECT_FALSE(number("1e39").AsFloat());  // beyond float: not finite
+}
+
+TEST(JsonWriter, FloatsRoundTripBitExactInShortestForm) {
+    const float samples[] = {0.1f, 1.0f / 3.0f, -2.5e-8f, 3.4028235e38f, 1.17549435e-38f, 123456.789f, 0.0f, -0.0f};
+    for (float sample : samples) {
+        Writer writer;
+        writer.Float(sample);
+        const auto text = writer.Take();
+        const auto back = Read(text).Root->AsFloat();
+        ASSERT_TRUE(back.has_value()) << text;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(*back), std::bit_cast<std::uint32_t>(sample)) << text;
+    }
+    Writer writer;
+    writer.Float(0.1f);
+    EXPECT_EQ(writer.Text(), "0.1");
+    EXPECT_THROW(Writer().Double(std::nan("")), Foundation::ArgumentError);
+    EXPECT_THROW(Writer().Float(INFINITY), Foundation::ArgumentError);
+}
+
+TEST(JsonWriter, CompactOutputAndEscaping) {
+    Writer writer;
+    writer.BeginObject()
+        .Key("s")
+        .String("a\"b\\c\n\x01/+\xE4\xB8\xAD")
+        .Key("list")
+        .BeginArray()
+        .Int(-3)
+        .UInt(18446744073709551615u)
+        .Bool(false)
+        .Null()
+        .BeginObject()
+        .EndObject()
+        .EndArray()
+        .Key("d")
+        .Double(0.25)
+        .EndObject();
+    EXPECT_EQ(writer.Text(),
+              "{\"s\":\"a\\\"b\\\\c\\n\\u0001/+\xE4\xB8\xAD\",\"list\":[-3,18446744073709551615,false,null,{}],\"d\":0.25}");
+    const auto back = Read(writer.Text());
+    ASSERT_TRUE(back.Ok());
+    EXPECT_EQ(*back.Root->Find("s")->AsString(), "a\"b\\c\n\x01/+\xE4\xB8\xAD");
+    EXPECT_EQ(ToCompactText(*back.Root), writer.Text());
+
+    EXPECT_THROW(Writer().String("\xFF"), Foundation::ArgumentError);
+    EXPECT_THROW(Writer().EndObject(), Foundation::InvalidOperationError);
+    EXPECT_THROW(Writer().BeginArray().Key("k"), Foundation::InvalidOperationError);
+    EXPECT_THROW(Writer().BeginObject().Int(1), Foundation::InvalidOperationError);
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Json
