@@ -2,6 +2,7 @@
 #include "json/writer.hpp"
 
 #include "foundation/errors.hpp"
+#include "foundation/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,7 @@ TEST(JsonRead, RefusalsTable) {
         EXPECT_EQ(result.Error, c.Expected) << c.Text << " -> " << ToString(result.Error) << " " << result.Detail;
         EXPECT_FALSE(result.Root.has_value());
     }
+    EXPECT_TRUE(Foundation::Text::IsValidUtf8(Read("{\"v\":\xC3\xA9}").Detail));
     EXPECT_TRUE(Read(Nested(32)).Ok());
     EXPECT_TRUE(Read(Nested(64), {64}).Ok());
     EXPECT_EQ(Read(Nested(65), {64}).Error, ReadError::DepthExceeded);

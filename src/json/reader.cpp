@@ -10,6 +10,18 @@
 namespace Quorvane::Pellowick::Json {
 namespace {
 
+// Parser messages quote the input; keep them valid UTF-8.
+std::string ValidUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        const auto code = Foundation::Text::DecodeNext(text, offset);
+        Foundation::Text::AppendUtf8(out, code.value_or(U'\uFFFD'));
+    }
+    return out;
+}
+
 // Builds a Value while nlohmann's strict lexer checks syntax and string UTF-8.
 class DomBuilder {
 public:
@@ -58,7 +70,7 @@ public:
     bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) {
         if (_error == ReadError::None) {
             _error = ReadError::Syntax;
-            _detail = "invalid JSON at byte " + std::to_string(position) + ": " + error.what();
+            _detail = ValidUtf8("invalid JSON at byte " + std::to_string(position) + ": " + error.what());
         }
         return false;
     }
@@ -182,7 +194,7 @@ ReadResult Read(std::string_view text, const ReadOptions& options) {
         parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
                                            true);
     } catch (const nlohmann::json::exception& error) {
-        return refuse(ReadError::Syntax, error.what());
+        return refuse(ReadError::Syntax, ValidUtf8(error.what()));
     }
     return builder.Finish(parsed);
 }

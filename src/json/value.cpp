@@ -49,6 +49,10 @@ Value Value::NumberToken(std::string token, bool isIntegerToken) {
     return v;
 }
 
+Value Value::Array() { return Array(std::vector<Value>()); }
+
+Value Value::Object() { return Object(std::vector<Member>()); }
+
 Value Value::Array(std::vector<Value> items) {
     Value v;
     v._kind = ValueKind::Array;

@@ -28,8 +28,10 @@ public:
     // A number token exactly as written, e.g. "1.50", "6.4e1" or "18446744073709551616".
     // The token must be valid JSON number syntax; `isIntegerToken` when it has no fraction or exponent.
     static Value NumberToken(std::string token, bool isIntegerToken);
-    static Value Array(std::vector<Value> items = {});
-    static Value Object(std::vector<Member> members = {});
+    static Value Array();
+    static Value Array(std::vector<Value> items);
+    static Value Object();
+    static Value Object(std::vector<Member> members);
 
     ValueKind Kind() const noexcept { return _kind; }
     bool IsNull() const noexcept { return _kind == ValueKind::Null; }

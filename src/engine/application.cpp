@@ -1,0 +1,60 @@
+#include "engine/application.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/engine_instance.hpp"
+
+namespace Quorvane::Pellowick::Engine {
+
+Application::Application(EngineInstance& engine, BuildFlags flags, std::vector<std::string> arguments,
+                         std::filesystem::path dataFolder, std::filesystem::path persistentDataFolder,
+                         std::filesystem::path temporaryDataFolder)
+    : _engine(engine),
+      _flags(flags),
+      _arguments(std::move(arguments)),
+      _dataFolder(std::move(dataFolder)),
+      _persistentDataFolder(std::move(persistentDataFolder)),
+      _temporaryDataFolder(std::move(temporaryDataFolder)) {}
+
+bool Application::IsPlaying() const noexcept { return _engine._started && !_engine._quit; }
+
+std::optional<std::string> Application::ArgumentValue(std::string_view prefix) const {
+    for (const auto& argument : _arguments) {
+        if (argument.size() >= prefix.size() && std::string_view(argument).substr(0, prefix.size()) == prefix) {
+            return argument.substr(prefix.size());
+        }
+    }
+    return std::nullopt;
+}
+
+bool Application::HasArgument(std::string_view argument) const {
+    return std::find(_arguments.begin(), _arguments.end(), argument) != _arguments.end();
+}
+
+void Application::NotifyPause(bool paused) {
+    if (paused == _paused) {
+        return;
+    }
+    _paused = paused;
+    Foundation::Threading::Dispatcher::Scope scope(_engine.Dispatcher());
+    _engine.Guarded(nullptr, [&] { _pausedEvent.Raise(paused); });
+}
+
+void Application::NotifyFocus(bool focused) {
+    if (focused == _focused) {
+        return;
+    }
+    _focused = focused;
+    Foundation::Threading::Dispatcher::Scope scope(_engine.Dispatcher());
+    _engine.Guarded(nullptr, [&] { _focusEvent.Raise(focused); });
+}
+
+void Application::Quit() {
+    _quitRequested = true;
+    if (_engine.IsStarted() && !_engine.IsInFrame()) {
+        _engine.RunQuit();
+    }
+}
+
+}  // namespace Quorvane::Pellowick::Engine

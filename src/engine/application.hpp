@@ -1,0 +1,87 @@
+#pragma once
+
+// Application state of one engine instance: playing, pause, focus, quit, the
+// build flags, the process arguments and the data folders.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/event.hpp"
+
+namespace Quorvane::Pellowick::Engine {
+
+struct BuildFlags {
+    // The development environment (the editor of other engines): development-only paths may run.
+    bool DevelopmentEnvironment = false;
+    bool DebugBuild = false;
+    friend bool operator==(const BuildFlags&, const BuildFlags&) = default;
+};
+
+class EngineInstance;
+
+class Application {
+public:
+    Application(EngineInstance& engine, BuildFlags flags, std::vector<std::string> arguments,
+                std::filesystem::path dataFolder, std::filesystem::path persistentDataFolder,
+                std::filesystem::path temporaryDataFolder);
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // True from the engine's start until it has quit.
+    bool IsPlaying() const noexcept;
+    bool IsPaused() const noexcept { return _paused; }
+    bool HasFocus() const noexcept { return _focused; }
+    // Whether frames keep running while the application has no focus (default false).
+    bool RunInBackground() const noexcept { return _runInBackground; }
+    void SetRunInBackground(bool value) noexcept { _runInBackground = value; }
+    // Frames run unless paused, or unfocused without RunInBackground.
+    bool FramesRun() const noexcept { return !_paused && (_focused || _runInBackground); }
+    bool IsQuitRequested() const noexcept { return _quitRequested; }
+    bool IsMobilePlatform() const noexcept { return false; }
+
+    const BuildFlags& Build() const noexcept { return _flags; }
+    const std::vector<std::string>& Arguments() const noexcept { return _arguments; }
+    // The value of the first argument "<prefix><value>", for example "--pwk-port=".
+    std::optional<std::string> ArgumentValue(std::string_view prefix) const;
+    bool HasArgument(std::string_view argument) const;
+
+    // Packaged assets (read-only), per-instance saves and per-instance scratch files.
+    const std::filesystem::path& DataFolder() const noexcept { return _dataFolder; }
+    const std::filesystem::path& PersistentDataFolder() const noexcept { return _persistentDataFolder; }
+    const std::filesystem::path& TemporaryDataFolder() const noexcept { return _temporaryDataFolder; }
+
+    // The platform reports pause and focus changes here; each change raises its
+    // event at once (repeating the current value does nothing).
+    void NotifyPause(bool paused);
+    void NotifyFocus(bool focused);
+    // Ends the application: at the end of the running frame, at once between
+    // frames, or right after Start when asked before it.
+    void Quit();
+
+    Foundation::Event<bool>& Paused() noexcept { return _pausedEvent; }
+    Foundation::Event<bool>& FocusChanged() noexcept { return _focusEvent; }
+    // Raised once when quitting, before the objects are destroyed.
+    Foundation::Event<>& Quitting() noexcept { return _quittingEvent; }
+
+private:
+    friend class EngineInstance;
+
+    EngineInstance& _engine;
+    BuildFlags _flags;
+    std::vector<std::string> _arguments;
+    std::filesystem::path _dataFolder;
+    std::filesystem::path _persistentDataFolder;
+    std::filesystem::path _temporaryDataFolder;
+    bool _paused = false;
+    bool _focused = true;
+    bool _runInBackground = false;
+    bool _quitRequested = false;
+    Foundation::Event<bool> _pausedEvent;
+    Foundation::Event<bool> _focusEvent;
+    Foundation::Event<> _quittingEvent;
+};
+
+}  // namespace Quorvane::Pellowick::Engine

@@ -1,0 +1,45 @@
+#pragma once
+
+// A started engine with an empty first scene, a capturing log and an in-memory
+// key-value store, stepped by hand.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/engine_instance.hpp"
+
+namespace Quorvane::Pellowick::Engine::Testing {
+
+inline EngineOptions TestOptions(std::shared_ptr<CapturingLogSink> sink) {
+    EngineOptions options;
+    options.LogSink = std::move(sink);
+    options.KeyValueStore = std::make_unique<MemoryKeyValueStore>();
+    options.UtcStartMilliseconds = 1'700'000'000'000;
+    options.WorkerThreads = 1;
+    return options;
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+    // Declared before the engine, which may still journal while it is destroyed.
+    std::vector<std::string> _journal;
+    std::shared_ptr<CapturingLogSink> _logSink = std::make_shared<CapturingLogSink>();
+    EngineInstance _engine{TestOptions(_logSink)};
+
+    void SetUp() override {
+        _engine.Scenes().Register("Main", [](Scene) {});
+        _engine.Start("Main");
+    }
+
+    void StepFrames(int count, double delta = 0.1) {
+        for (int i = 0; i < count; ++i) {
+            _engine.Step(delta);
+        }
+    }
+};
+
+}  // namespace Quorvane::Pellowick::Engine::Testing

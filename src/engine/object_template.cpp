@@ -1,0 +1,16 @@
+#include "engine/object_template.hpp"
+
+#include <utility>
+
+#include "foundation/errors.hpp"
+
+namespace Quorvane::Pellowick::Engine {
+
+ObjectTemplate::ObjectTemplate(std::string name, Builder builder)
+    : _name(std::move(name)), _builder(std::move(builder)) {
+    if (!_builder) {
+        throw Foundation::ArgumentNullError("builder");
+    }
+}
+
+}  // namespace Quorvane::Pellowick::Engine

@@ -1,0 +1,56 @@
+#include "protocol/codec/sha256.hpp"
+
+#include "foundation/errors.hpp"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+namespace Quorvane::Pellowick::Networking::Protocol::Codec {
+
+Sha256Digest Sha256(ByteView bytes) {
+    Sha256Digest digest{};
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 ||
+        length != digest.size()) {
+        throw Foundation::CryptographicError("SHA-256 could not be computed.");
+    }
+    return digest;
+}
+
+std::string Sha256Hex(ByteView bytes) {
+    const auto digest = Sha256(bytes);
+    return ToLowerHex(digest);
+}
+
+std::string ToLowerHex(ByteView bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const std::uint8_t byte : bytes) {
+        out.push_back(kHex[byte >> 4]);
+        out.push_back(kHex[byte & 0xF]);
+    }
+    return out;
+}
+
+bool IsSha256Hex(std::string_view text) noexcept {
+    if (text.size() != 64) {
+        return false;
+    }
+    for (const char c : text) {
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!hex) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ConstantTimeEquals(ByteView a, ByteView b) noexcept {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    return a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace Quorvane::Pellowick::Networking::Protocol::Codec

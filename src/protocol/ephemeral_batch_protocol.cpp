@@ -1,0 +1,52 @@
+#include "protocol/ephemeral_batch_protocol.hpp"
+
+#include "foundation/text.hpp"
+#include "protocol/wire_id_rules.hpp"
+
+namespace Quorvane::Pellowick::Networking::Protocol {
+
+bool EphemeralBatchProtocol::IsValidEntityId(std::string_view entityId) noexcept {
+    return IsValidWireId(entityId, MaximumEntityIdUtf8Bytes);
+}
+
+bool EphemeralBatchProtocol::TryValidate(const EphemeralBatchMessage* batch,
+                                         EphemeralBatchValidationError& error) noexcept {
+    using E = EphemeralBatchValidationError;
+    auto fail = [&error](E code) {
+        error = code;
+        return false;
+    };
+    if (batch == nullptr) {
+        return fail(E::MissingBatch);
+    }
+    if (batch->BatchSequence == 0) {
+        return fail(E::InvalidBatchSequence);
+    }
+    if (batch->TimestampMilliseconds < 0) {
+        return fail(E::InvalidTimestamp);
+    }
+    if (batch->Items.empty() || batch->Items.size() > MaximumItems) {
+        return fail(E::InvalidItemCount);
+    }
+    for (const auto& item : batch->Items) {
+        if (!item) {
+            return fail(E::MissingItem);
+        }
+        if (item->StateTypeId == 0) {
+            return fail(E::InvalidStateType);
+        }
+        if (item->StateSchemaVersion == 0) {
+            return fail(E::InvalidStateSchema);
+        }
+        if (!IsValidEntityId(item->EntityId)) {
+            return fail(E::InvalidEntityId);
+        }
+        if (Foundation::Text::IsNullOrWhiteSpace(item->Payload)) {
+            return fail(E::MissingPayload);
+        }
+    }
+    error = E::None;
+    return true;
+}
+
+}  // namespace Quorvane::Pellowick::Networking::Protocol

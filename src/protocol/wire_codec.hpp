@@ -1,0 +1,113 @@
+#pragma once
+
+// The codec contract of the room wire and its JSON implementation: envelopes
+// to wire text and back, payload records to JSON text and back, UTF-8 budgets
+// and the compression of large commit payloads. Decoding never raises.
+
+#include "json/value.hpp"
+#include "json/writer.hpp"
+#include "protocol/mapping/record_map.hpp"
+#include "protocol/wire_decode_result.hpp"
+#include "protocol/wire_envelope.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Quorvane::Pellowick::Networking::Protocol {
+
+class IWireCodec {
+public:
+    virtual ~IWireCodec() = default;
+
+    // The wire text of a valid envelope; raises ArgumentError for an invalid one.
+    virtual std::string Encode(const WireEnvelope& envelope) const = 0;
+    // On success `envelope` holds the decoded envelope, otherwise it is reset.
+    virtual WireDecodeResult TryDecode(std::string_view wireText, std::optional<WireEnvelope>& envelope) const = 0;
+
+    // The record's compact JSON text; no budget applies.
+    template <Mapping::MappedRecord T>
+    std::string EncodePayload(const T& payload) const {
+        return EncodeRecord(RecordWriter<T>(payload));
+    }
+    // On success `payload` holds the decoded record, otherwise it is reset.
+    template <Mapping::MappedRecord T>
+    WireDecodeResult TryDecodePayload(std::string_view payloadText, std::optional<T>& payload) const {
+        payload.reset();
+        RecordReader<T> reader;
+        auto result = TryDecodeRecord(payloadText, reader);
+        if (result.Success()) {
+            payload = std::move(reader.Record);
+        }
+        return result;
+    }
+
+    virtual std::int32_t GetUtf8ByteCount(std::string_view text) const = 0;
+    // Raises ArgumentOutOfRangeError when `maxUtf8Bytes` is outside 1 to 4096.
+    virtual bool FitsUtf8Budget(std::string_view text, std::int32_t maxUtf8Bytes) const = 0;
+
+protected:
+    class IRecordWriter {
+    public:
+        virtual ~IRecordWriter() = default;
+        virtual void Write(Json::Writer& writer) const = 0;
+    };
+    class IRecordReader {
+    public:
+        virtual ~IRecordReader() = default;
+        // False with `error` set when the document cannot be read as the record.
+        virtual bool Read(const Json::Value& root, std::string& error) = 0;
+    };
+
+    virtual std::string EncodeRecord(const IRecordWriter& record) const = 0;
+    virtual WireDecodeResult TryDecodeRecord(std::string_view payloadText, IRecordReader& record) const = 0;
+
+private:
+    template <class T>
+    class RecordWriter final : public IRecordWriter {
+    public:
+        explicit RecordWriter(const T& record) : _record(record) {}
+        void Write(Json::Writer& writer) const override { WireMapping(Mapping::Tag<T>{}).Write(_record, writer); }
+
+    private:
+        const T& _record;
+    };
+    template <class T>
+    class RecordReader final : public IRecordReader {
+    public:
+        bool Read(const Json::Value& root, std::string& error) override {
+            return Mapping::FromJsonValue(root, Record, error);
+        }
+        T Record{};
+    };
+};
+
+class JsonWireCodec final : public IWireCodec {
+public:
+    static constexpr std::int32_t DefaultMaxJsonDepth = 32;
+    // Commit payloads above this many bytes are offered to gzip.
+    static constexpr std::int32_t CompressionThresholdUtf8Bytes = 512;
+
+    // Raises ArgumentOutOfRangeError for a limit outside 1 to 4096 or a depth below 1.
+    explicit JsonWireCodec(std::int32_t decodeHardLimitUtf8Bytes = WireProtocol::TransportHardMaxUtf8Bytes,
+                           std::int32_t maxJsonDepth = DefaultMaxJsonDepth);
+
+    std::int32_t DecodeHardLimitUtf8Bytes() const noexcept { return _decodeHardLimitUtf8Bytes; }
+    std::int32_t MaxJsonDepth() const noexcept { return _maxJsonDepth; }
+
+    std::string Encode(const WireEnvelope& envelope) const override;
+    WireDecodeResult TryDecode(std::string_view wireText, std::optional<WireEnvelope>& envelope) const override;
+    std::int32_t GetUtf8ByteCount(std::string_view text) const override;
+    bool FitsUtf8Budget(std::string_view text, std::int32_t maxUtf8Bytes) const override;
+
+protected:
+    std::string EncodeRecord(const IRecordWriter& record) const override;
+    WireDecodeResult TryDecodeRecord(std::string_view payloadText, IRecordReader& record) const override;
+
+private:
+    std::int32_t _decodeHardLimitUtf8Bytes;
+    std::int32_t _maxJsonDepth;
+};
+
+}  // namespace Quorvane::Pellowick::Networking::Protocol
