@@ -1,0 +1,210 @@
+#pragma once
+
+// The host's single point of change for the authoritative state.
+//
+// Client commands enter a bounded inbox (TryEnqueue), are sealed once per
+// frame (SealInbox) and run on the authority's fixed tick (ProcessSealed):
+// queued system plans first, then at most MaxCommandsPerTick sealed commands,
+// MaxCommandsPerPlayerPerTick of them per sender before rate limiting. Each
+// accepted plan becomes a commit that is measured in its worst-case envelope
+// before anything changes, then the plan's commit action runs, the commit is
+// journalled and published, and the revision rises by exactly one. Every
+// answer is cached per client stream so a repeated command gets the same
+// result. A failing commit action or publication, or a system plan that cannot
+// be enriched or prepared, faults the processor for good.
+//
+// Runtime thread only; no locks.
+
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "protocol/command_messages.hpp"
+#include "protocol/wire_codec.hpp"
+#include "server/commands/authority_command_model.hpp"
+#include "server/commands/authority_command_plan.hpp"
+#include "server/commands/authority_command_processor_limits.hpp"
+#include "server/commands/command_sequence_window.hpp"
+#include "server/replication/authority_event_journal.hpp"
+#include "server/replication/authority_peer_registry.hpp"
+
+namespace Quorvane::Pellowick::Server::Commands {
+
+// One client's command stream: a player and one client instance of it.
+struct ClientStreamKey {
+    std::string PlayerId;
+    std::string ClientInstanceId;
+
+    friend bool operator==(const ClientStreamKey&, const ClientStreamKey&) = default;
+};
+
+struct ClientStreamKeyHash {
+    std::size_t operator()(const ClientStreamKey& key) const noexcept;
+};
+
+class AuthorityCommandProcessor {
+public:
+    static constexpr std::int32_t ConservativeSessionIdProbeCharacters = 128;
+    static constexpr std::int32_t MaxResultUtf8Bytes = 2048;
+    static constexpr std::size_t MaxResultReasonCharacters = 128;
+    static constexpr std::size_t MaxStableCauseIdCharacters = 128;
+    static constexpr std::string_view SystemSenderId = "@authority";
+
+    static constexpr std::string_view StableHandlerFailureReason = AuthorityCommandRejectionReasons::HandlerFailure;
+    static constexpr std::string_view StableInvalidCommitReason = AuthorityCommandRejectionReasons::InvalidCommit;
+    static constexpr std::string_view StableCommitTooLargeReason =
+        AuthorityCommandRejectionReasons::CommitWireBudgetExceeded;
+
+    // Applied to every accepted client plan and every system plan just before
+    // commit preparation; returns the plan to commit instead.
+    using PlanAugmenterFunction = std::function<AuthorityCommandPlan(const AuthorityCommandPlan&)>;
+
+    // The peers and the journal are shared, not owned, and must outlive the
+    // processor. Without limits the defaults apply; without a codec a
+    // JsonWireCodec (4,096 bytes, depth 32). Raises ArgumentOutOfRangeError
+    // naming "commitWireBudgetUtf8Bytes" outside 1 to 4,096.
+    AuthorityCommandProcessor(Replication::AuthorityPeerRegistry& peers, Replication::AuthorityEventJournal& journal,
+                              std::optional<AuthorityCommandProcessorLimits> limits = std::nullopt,
+                              std::shared_ptr<const Protocol::IWireCodec> codec = nullptr,
+                              std::int32_t commitWireBudgetUtf8Bytes = Protocol::WireProtocol::DefaultSafeMaxUtf8Bytes);
+    AuthorityCommandProcessor(const AuthorityCommandProcessor&) = delete;
+    AuthorityCommandProcessor& operator=(const AuthorityCommandProcessor&) = delete;
+
+    void RegisterHandler(std::shared_ptr<IAuthorityCommandHandler> handler);
+    void FreezeRegistrations() noexcept { _registrationsFrozen = true; }
+
+    // Intake of one client command. False with the refusal when faulted
+    // (AuthorityFaulted), when the envelope is unusable (InvalidEnvelope: blank
+    // sender, a client instance id that is blank or breaks the entity-id rule,
+    // sequence 0, command type or schema 0) or when the inbox is full (QueueFull).
+    bool TryEnqueue(const AuthorityCommandIngress& ingress, AuthorityCommandRejection& rejection);
+    // Moves the commands received so far, in ascending ReceiveOrder, behind the sealed ones.
+    void SealInbox();
+    // One pass; returns the number of system plans and client commands handled.
+    std::int32_t ProcessSealed(std::int64_t serverTick, bool processClientCommands);
+    // Admits a server-originated, accepted, state-changing plan under a stable cause id.
+    void EnqueueSystemPlan(std::string_view stableCauseId, const AuthorityCommandPlan& plan);
+
+    // Drain the outboxes oldest first; false and a reset output when empty.
+    bool TryDequeueResult(AuthorityCommandResultDispatch& dispatch);
+    bool TryDequeueCommit(Protocol::CommitMessage& commit);
+
+    // Forgets every client stream of the player and removes its peer.
+    void RemovePlayer(std::string_view trustedPlayerId);
+
+    std::int32_t QueuedCommandCount() const noexcept;
+    std::int32_t QueuedUtf8Bytes() const noexcept { return _queuedBytes; }
+    std::int32_t QueuedSystemPlanCount() const noexcept { return static_cast<std::int32_t>(_systemPlans.size()); }
+    std::int32_t QueuedSystemPlanUtf8Bytes() const noexcept { return _systemPlanBytes; }
+    std::int32_t PublishedCommitCount() const noexcept { return static_cast<std::int32_t>(_commitOutbox.size()); }
+    std::int32_t PublishedCommitUtf8Bytes() const noexcept { return _publishedCommitBytes; }
+    std::int32_t PublishedResultCount() const noexcept { return static_cast<std::int32_t>(_resultOutbox.size()); }
+    std::int32_t PublishedResultUtf8Bytes() const noexcept { return _publishedResultBytes; }
+
+    // Room for one more largest commit and one more largest result.
+    bool HasPublicationCapacity() const noexcept;
+    bool CanAdvanceSystemSimulation() const noexcept;
+    bool HasSystemSimulationCapacity(std::int32_t requiredPlans, std::int32_t requiredUtf8Bytes) const noexcept;
+    // Not faulted, not processing, nothing queued.
+    bool IsAtCheckpointBoundary() const noexcept;
+    // Not faulted, not processing, no system plan queued, and either a capture
+    // is requested or no client command is queued.
+    bool IsAtPersistenceBoundary() const noexcept;
+
+    const AuthorityCommandProcessorLimits& Limits() const noexcept { return _limits; }
+    std::int32_t CommitWireBudgetUtf8Bytes() const noexcept { return _commitWireBudget; }
+    std::int64_t Revision() const noexcept { return _revision; }
+    std::int64_t LastClientCommandCommitRevision() const noexcept { return _lastClientCommandCommitRevision; }
+    bool IsFaulted() const noexcept { return _isFaulted; }
+    const std::exception_ptr& FatalException() const noexcept { return _fatalException; }
+
+    bool PersistenceCaptureRequested() const noexcept { return _persistenceCaptureRequested; }
+    void SetPersistenceCaptureRequested(bool requested) noexcept { _persistenceCaptureRequested = requested; }
+    const PlanAugmenterFunction& PlanAugmenter() const noexcept { return _planAugmenter; }
+    void SetPlanAugmenter(PlanAugmenterFunction augmenter) { _planAugmenter = std::move(augmenter); }
+
+private:
+    struct QueuedCommand {
+        AuthorityCommandIngress Ingress;
+        std::int32_t PayloadUtf8Bytes = 0;
+    };
+    struct QueuedSystemPlan {
+        std::int32_t PayloadUtf8Bytes = 0;
+        std::string StableCauseId;
+        std::uint64_t Sequence = 0;
+        AuthorityCommandPlan Plan;
+    };
+    struct PublishedCommit {
+        Protocol::CommitMessage Commit;
+        std::int32_t Utf8Bytes = 0;
+    };
+    struct PublishedResult {
+        AuthorityCommandResultDispatch Dispatch;
+        std::int32_t Utf8Bytes = 0;
+    };
+    // Outcome of commit preparation; Commit is empty for a plan without events.
+    struct CommitPreparation {
+        AuthorityCommandRejection Rejection = AuthorityCommandRejection::None;
+        std::string_view Reason;
+        std::optional<Protocol::CommitMessage> Commit;
+        std::int32_t PayloadUtf8Bytes = 0;
+        std::int32_t WireUtf8Bytes = 0;
+
+        bool Succeeded() const noexcept { return Rejection == AuthorityCommandRejection::None; }
+    };
+
+    void ProcessClientCommand(const QueuedCommand& queued, std::int64_t serverTick, bool rateLimited);
+    void ExecuteSystemPlan(const QueuedSystemPlan& queued, std::int64_t serverTick);
+    CommitPreparation PrepareCommit(const AuthorityCommandKey& key, std::int64_t serverTick,
+                                    const std::vector<Protocol::DomainEventRecord>& events) const;
+    void PrepareCommitUnguarded(const AuthorityCommandKey& key, std::int64_t serverTick,
+                                const std::vector<Protocol::DomainEventRecord>& events,
+                                CommitPreparation& preparation) const;
+    void PublishCommit(Protocol::CommitMessage commit, std::int32_t payloadUtf8Bytes);
+
+    void AnswerRejected(const AuthorityCommandKey& key, AuthorityCommandRejection rejection, std::string_view reason);
+    void CacheAndSend(const AuthorityCommandKey& key, Protocol::CommandResultMessage result);
+    void QueueResult(const std::string& playerId, Protocol::CommandResultMessage result);
+    void Fault(std::exception_ptr error) noexcept;
+
+    Replication::AuthorityPeerRegistry& _peers;
+    Replication::AuthorityEventJournal& _journal;
+    AuthorityCommandProcessorLimits _limits;
+    std::shared_ptr<const Protocol::IWireCodec> _codec;
+    std::int32_t _commitWireBudget;
+    std::string _wireBudgetProbe;
+
+    std::map<std::uint16_t, std::shared_ptr<IAuthorityCommandHandler>> _handlers;
+    std::vector<QueuedCommand> _pending;
+    std::deque<QueuedCommand> _sealed;
+    std::unordered_map<ClientStreamKey, CommandSequenceWindow, ClientStreamKeyHash> _sequenceWindows;
+    std::unordered_map<AuthorityCommandKey, Protocol::CommandResultMessage, AuthorityCommandKeyHash> _cachedResults;
+    std::unordered_map<ClientStreamKey, std::deque<AuthorityCommandKey>, ClientStreamKeyHash> _cachedResultOrder;
+    std::deque<PublishedResult> _resultOutbox;
+    std::deque<PublishedCommit> _commitOutbox;
+    std::deque<QueuedSystemPlan> _systemPlans;
+
+    std::int32_t _queuedBytes = 0;
+    std::int32_t _publishedCommitBytes = 0;
+    std::int32_t _publishedResultBytes = 0;
+    std::int32_t _systemPlanBytes = 0;
+    std::uint64_t _nextSystemSequence = 1;
+    bool _registrationsFrozen = false;
+    bool _processing = false;
+    std::int64_t _revision = 0;
+    std::int64_t _lastClientCommandCommitRevision = 0;
+    bool _persistenceCaptureRequested = false;
+    bool _isFaulted = false;
+    std::exception_ptr _fatalException;
+    PlanAugmenterFunction _planAugmenter;
+};
+
+}  // namespace Quorvane::Pellowick::Server::Commands

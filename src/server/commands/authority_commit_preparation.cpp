@@ -1,0 +1,179 @@
+// Commit preparation and publication, and the system plans of the command processor.
+
+#include <limits>
+
+#include "foundation/errors.hpp"
+#include "foundation/text.hpp"
+#include "protocol/commit_fragments.hpp"
+#include "server/commands/authority_command_processor.hpp"
+
+namespace Quorvane::Pellowick::Server::Commands {
+namespace {
+
+using Foundation::ArgumentError;
+using Foundation::InvalidOperationError;
+namespace Text = Foundation::Text;
+
+constexpr std::string_view EnrichmentFailedReason = "An admitted authority transaction could not be enriched.";
+constexpr std::int64_t SystemPlanOverheadBytes = 256;
+constexpr auto ProbeEpoch = std::numeric_limits<std::uint32_t>::max();
+constexpr auto ProbeMessageId = std::numeric_limits<std::uint64_t>::max();
+constexpr auto ProbeSyncGeneration = std::numeric_limits<std::uint32_t>::max();
+
+// UTF-8 size of the event list as one JSON array of event records.
+std::int64_t EventListUtf8Bytes(const Protocol::IWireCodec& codec,
+                                const std::vector<Protocol::DomainEventRecord>& events) {
+    std::int64_t bytes = 2 + (events.empty() ? 0 : static_cast<std::int64_t>(events.size()) - 1);
+    for (const auto& event : events) {
+        bytes += static_cast<std::int64_t>(codec.EncodePayload(event).size());
+    }
+    return bytes;
+}
+
+}  // namespace
+
+AuthorityCommandProcessor::CommitPreparation AuthorityCommandProcessor::PrepareCommit(
+    const AuthorityCommandKey& key, std::int64_t serverTick,
+    const std::vector<Protocol::DomainEventRecord>& events) const {
+    CommitPreparation preparation;
+    try {
+        PrepareCommitUnguarded(key, serverTick, events, preparation);
+    } catch (...) {
+        preparation.Rejection = AuthorityCommandRejection::InvalidCommit;
+        preparation.Reason = StableInvalidCommitReason;
+        preparation.Commit.reset();
+    }
+    return preparation;
+}
+
+void AuthorityCommandProcessor::PrepareCommitUnguarded(const AuthorityCommandKey& key, std::int64_t serverTick,
+                                                       const std::vector<Protocol::DomainEventRecord>& events,
+                                                       CommitPreparation& preparation) const {
+    const auto refuse = [&](AuthorityCommandRejection rejection, std::string_view reason) {
+        preparation.Rejection = rejection;
+        preparation.Reason = reason;
+        preparation.Commit.reset();
+    };
+    if (events.empty()) {
+        return;
+    }
+    if (events.size() > static_cast<std::size_t>(_limits.MaxEventsPerCommit())) {
+        return refuse(AuthorityCommandRejection::InvalidCommit, StableInvalidCommitReason);
+    }
+    Protocol::CommitMessage commit;
+    commit.Events.reserve(events.size());
+    for (const auto& event : events) {
+        if (event.TypeId == 0 || event.SchemaVersion == 0) {
+            return refuse(AuthorityCommandRejection::InvalidCommit, StableInvalidCommitReason);
+        }
+        commit.Events.emplace_back(
+            Protocol::DomainEventRecord{event.TypeId, event.SchemaVersion, event.Payload.value_or(std::string())});
+    }
+    if (_revision == std::numeric_limits<std::int64_t>::max()) {
+        return refuse(AuthorityCommandRejection::InvalidCommit, StableInvalidCommitReason);
+    }
+    commit.PreviousRevision = _revision;
+    commit.Revision = _revision + 1;
+    commit.ServerTick = serverTick;
+    commit.CauseClientInstanceId = key.ClientInstanceId;
+    commit.CauseCommandSequence = key.CommandSequence;
+
+    std::string payload = _codec->EncodePayload(commit);
+    const auto payloadBytes = _codec->GetUtf8ByteCount(payload);
+    preparation.PayloadUtf8Bytes = payloadBytes;
+    if (payloadBytes > Protocol::WireProtocol::MaxCommitPayloadUtf8Bytes) {
+        return refuse(AuthorityCommandRejection::CommitPayloadLimitExceeded,
+                      AuthorityCommandRejectionReasons::CommitPayloadLimitExceeded);
+    }
+
+    // Measured with the largest session id, epoch and message id any real envelope can carry.
+    const Protocol::WireEnvelope probe(_wireBudgetProbe, ProbeEpoch, ProbeMessageId, Protocol::WireMessageKind::Commit,
+                                       Protocol::ProtocolTypeIds::Commit, 1, Protocol::WireFlags::None, payload);
+    preparation.WireUtf8Bytes = _codec->GetUtf8ByteCount(_codec->Encode(probe));
+    if (preparation.WireUtf8Bytes > _commitWireBudget) {
+        try {
+            (void)Protocol::CommitFragmenter::Create(payload, commit.Revision, ProbeSyncGeneration, *_codec,
+                                                     _commitWireBudget, true);
+        } catch (const ArgumentError&) {
+            return refuse(AuthorityCommandRejection::CommitWireBudgetExceeded, StableCommitTooLargeReason);
+        }
+    }
+    _journal.ValidateCanAppend(commit);
+    preparation.Commit = std::move(commit);
+}
+
+void AuthorityCommandProcessor::PublishCommit(Protocol::CommitMessage commit, std::int32_t payloadUtf8Bytes) {
+    _journal.Append(commit);
+    _revision = commit.Revision;
+    _commitOutbox.push_back(PublishedCommit{std::move(commit), payloadUtf8Bytes});
+    _publishedCommitBytes += payloadUtf8Bytes;
+}
+
+void AuthorityCommandProcessor::EnqueueSystemPlan(std::string_view stableCauseId, const AuthorityCommandPlan& plan) {
+    if (Text::IsNullOrWhiteSpace(stableCauseId)) {
+        throw ArgumentError("A stable authority cause ID is required.", "stableCauseId");
+    }
+    if (Text::Utf16Length(stableCauseId) > MaxStableCauseIdCharacters) {
+        throw ArgumentError("Authority cause IDs must be bounded.", "stableCauseId");
+    }
+    if (!plan.Accepted() || plan.Events().empty()) {
+        throw ArgumentError("A system plan must be an accepted state-changing plan.", "plan");
+    }
+    if (_isFaulted) {
+        throw InvalidOperationError("The authority command processor is faulted.");
+    }
+    if (_nextSystemSequence == 0) {
+        throw InvalidOperationError("Authority system transaction sequence is exhausted.");
+    }
+    const std::int64_t estimate = EventListUtf8Bytes(*_codec, plan.Events()) +
+                                  static_cast<std::int64_t>(stableCauseId.size()) + SystemPlanOverheadBytes;
+    if (QueuedSystemPlanCount() >= _limits.MaxSystemPlans() ||
+        static_cast<std::int64_t>(_limits.MaxSystemPlanUtf8Bytes()) - _systemPlanBytes < estimate) {
+        throw InvalidOperationError("System plan admission requires reserved queue capacity.");
+    }
+    _systemPlans.push_back(QueuedSystemPlan{static_cast<std::int32_t>(estimate), std::string(stableCauseId),
+                                            _nextSystemSequence,
+                                            AuthorityCommandPlan::Accept(plan.Commit(), plan.Events())});
+    _systemPlanBytes += static_cast<std::int32_t>(estimate);
+    ++_nextSystemSequence;
+}
+
+void AuthorityCommandProcessor::ExecuteSystemPlan(const QueuedSystemPlan& queued, std::int64_t serverTick) {
+    const AuthorityCommandKey key{std::string(SystemSenderId), queued.StableCauseId, queued.Sequence};
+    const AuthorityCommandPlan* plan = &queued.Plan;
+    std::optional<AuthorityCommandPlan> augmented;
+    if (_planAugmenter) {
+        try {
+            augmented = _planAugmenter(queued.Plan);
+        } catch (...) {
+            Fault(std::current_exception());
+            return;
+        }
+        if (!augmented->Accepted()) {
+            Fault(std::make_exception_ptr(InvalidOperationError(std::string(EnrichmentFailedReason))));
+            return;
+        }
+        plan = &*augmented;
+    }
+
+    auto preparation = PrepareCommit(key, serverTick, plan->Events());
+    if (!preparation.Succeeded()) {
+        Fault(std::make_exception_ptr(InvalidOperationError(
+            "Authority system transaction preflight failed (" + ToString(preparation.Rejection) +
+            "): " + std::string(preparation.Reason) + " cause=" + queued.StableCauseId +
+            "; tick=" + std::to_string(serverTick) + "; revision=" + std::to_string(_revision) + "; events=" +
+            std::to_string(plan->Events().size()) + "; wireBytes=" + std::to_string(preparation.WireUtf8Bytes) +
+            "; budget=" + std::to_string(_commitWireBudget) + ".")));
+        return;
+    }
+    try {
+        plan->Commit()();
+        if (preparation.Commit) {
+            PublishCommit(std::move(*preparation.Commit), preparation.PayloadUtf8Bytes);
+        }
+    } catch (...) {
+        Fault(std::current_exception());
+    }
+}
+
+}  // namespace Quorvane::Pellowick::Server::Commands

@@ -1,0 +1,129 @@
+#include "server/replication/authority_event_journal.hpp"
+
+#include <limits>
+
+#include "foundation/errors.hpp"
+
+namespace Quorvane::Pellowick::Server::Replication {
+namespace {
+
+using Foundation::ArgumentError;
+using Foundation::ArgumentOutOfRangeError;
+using Foundation::InvalidOperationError;
+
+constexpr std::int64_t CommitOverheadBytes = 64;
+constexpr std::int64_t EventOverheadBytes = 12;
+
+Protocol::CommitMessage CopyCommit(const Protocol::CommitMessage& source) {
+    if (source.Events.empty()) {
+        throw ArgumentError("A commit must contain at least one event.", "source");
+    }
+    Protocol::CommitMessage copy;
+    copy.PreviousRevision = source.PreviousRevision;
+    copy.Revision = source.Revision;
+    copy.ServerTick = source.ServerTick;
+    copy.CauseClientInstanceId = source.CauseClientInstanceId;
+    copy.CauseCommandSequence = source.CauseCommandSequence;
+    copy.Events.reserve(source.Events.size());
+    for (const auto& event : source.Events) {
+        if (!event || event->TypeId == 0 || event->SchemaVersion == 0) {
+            throw ArgumentError("Commit events must be non-null and have non-zero type and schema ids.", "source");
+        }
+        copy.Events.emplace_back(
+            Protocol::DomainEventRecord{event->TypeId, event->SchemaVersion, event->Payload.value_or(std::string())});
+    }
+    return copy;
+}
+
+}  // namespace
+
+AuthorityEventJournal::AuthorityEventJournal(std::int32_t maxCommits, std::int32_t maxUtf8Bytes)
+    : _maxCommits(maxCommits), _maxUtf8Bytes(maxUtf8Bytes) {
+    if (maxCommits < 1) {
+        throw ArgumentOutOfRangeError("maxCommits", maxCommits, "The journal must hold at least one commit.");
+    }
+    if (maxUtf8Bytes < 1) {
+        throw ArgumentOutOfRangeError("maxUtf8Bytes", maxUtf8Bytes, "The journal byte bound must be positive.");
+    }
+}
+
+std::int64_t AuthorityEventJournal::OldestRevision() const noexcept {
+    return _entries.empty() ? 0 : _entries.front().Commit.Revision;
+}
+
+std::int64_t AuthorityEventJournal::LatestRevision() const noexcept {
+    return _entries.empty() ? 0 : _entries.back().Commit.Revision;
+}
+
+std::int64_t AuthorityEventJournal::EstimateUtf8Bytes(const Protocol::CommitMessage& commit) noexcept {
+    std::int64_t bytes = CommitOverheadBytes;
+    for (const auto& event : commit.Events) {
+        const auto payload = event && event->Payload ? static_cast<std::int64_t>(event->Payload->size()) : 0;
+        bytes += payload + EventOverheadBytes;
+    }
+    return bytes;
+}
+
+Protocol::CommitMessage AuthorityEventJournal::PrepareForAppend(const Protocol::CommitMessage& commit,
+                                                                std::int32_t& estimate) const {
+    if (commit.PreviousRevision < 0 || commit.PreviousRevision == std::numeric_limits<std::int64_t>::max() ||
+        commit.Revision < 1 || commit.Revision != commit.PreviousRevision + 1) {
+        throw ArgumentError("A commit must advance exactly one non-negative revision.", "commit");
+    }
+    if (commit.ServerTick < 0) {
+        throw ArgumentError("A commit server tick cannot be negative.", "commit");
+    }
+    if (!_entries.empty() && commit.PreviousRevision != _entries.back().Commit.Revision) {
+        throw InvalidOperationError("Journal commits must be appended contiguously.");
+    }
+    auto copy = CopyCommit(commit);
+    const auto bytes = EstimateUtf8Bytes(copy);
+    if (bytes > _maxUtf8Bytes) {
+        throw InvalidOperationError("A single commit exceeds the entire journal byte budget.");
+    }
+    estimate = static_cast<std::int32_t>(bytes);
+    return copy;
+}
+
+void AuthorityEventJournal::ValidateCanAppend(const Protocol::CommitMessage& commit) const {
+    std::int32_t estimate = 0;
+    (void)PrepareForAppend(commit, estimate);
+}
+
+void AuthorityEventJournal::Append(const Protocol::CommitMessage& commit) {
+    std::int32_t estimate = 0;
+    auto copy = PrepareForAppend(commit, estimate);
+    _entries.push_back(Entry{std::move(copy), estimate});
+    _utf8Bytes += estimate;
+    while (static_cast<std::int64_t>(_entries.size()) > _maxCommits || _utf8Bytes > _maxUtf8Bytes) {
+        _utf8Bytes -= _entries.front().Utf8Bytes;
+        _entries.pop_front();
+    }
+}
+
+bool AuthorityEventJournal::TryReadAfter(std::int64_t appliedRevision,
+                                         std::vector<Protocol::CommitMessage>& commits) const {
+    commits.clear();
+    if (appliedRevision < 0) {
+        throw ArgumentOutOfRangeError("appliedRevision", appliedRevision, "An applied revision cannot be negative.");
+    }
+    if (_entries.empty()) {
+        return true;
+    }
+    if (appliedRevision < _entries.front().Commit.PreviousRevision) {
+        return false;
+    }
+    for (const auto& entry : _entries) {
+        if (entry.Commit.Revision > appliedRevision) {
+            commits.push_back(entry.Commit);
+        }
+    }
+    return true;
+}
+
+void AuthorityEventJournal::Clear() noexcept {
+    _entries.clear();
+    _utf8Bytes = 0;
+}
+
+}  // namespace Quorvane::Pellowick::Server::Replication

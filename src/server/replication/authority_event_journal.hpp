@@ -1,0 +1,60 @@
+#pragma once
+
+// The host's bounded history of published commits, in revision order, from
+// which joining and reconnecting clients catch up. A client that needs commits
+// older than the journal holds gets a snapshot instead.
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "protocol/command_messages.hpp"
+
+namespace Quorvane::Pellowick::Server::Replication {
+
+namespace Protocol = Networking::Protocol;
+
+class AuthorityEventJournal {
+public:
+    // Raises ArgumentOutOfRangeError naming "maxCommits" or "maxUtf8Bytes" for a bound below 1.
+    AuthorityEventJournal(std::int32_t maxCommits, std::int32_t maxUtf8Bytes);
+
+    std::int32_t MaxCommits() const noexcept { return _maxCommits; }
+    std::int32_t MaxUtf8Bytes() const noexcept { return _maxUtf8Bytes; }
+    std::int32_t Count() const noexcept { return static_cast<std::int32_t>(_entries.size()); }
+    // Sum of the entries' size estimates.
+    std::int32_t Utf8Bytes() const noexcept { return static_cast<std::int32_t>(_utf8Bytes); }
+    // Revision of the oldest / newest entry; 0 when empty.
+    std::int64_t OldestRevision() const noexcept;
+    std::int64_t LatestRevision() const noexcept;
+
+    // 64 plus, per event, its payload's UTF-8 bytes plus 12.
+    static std::int64_t EstimateUtf8Bytes(const Protocol::CommitMessage& commit) noexcept;
+
+    // The copy that Append would store, with its estimate; changes nothing and
+    // raises what Append raises.
+    Protocol::CommitMessage PrepareForAppend(const Protocol::CommitMessage& commit, std::int32_t& estimate) const;
+    void ValidateCanAppend(const Protocol::CommitMessage& commit) const;
+    // Stores a copy as the newest entry, then drops the oldest entries while a bound is exceeded.
+    void Append(const Protocol::CommitMessage& commit);
+
+    // The commits after `appliedRevision`, oldest first. False (and no commits)
+    // when the journal no longer reaches back to it. Raises
+    // ArgumentOutOfRangeError naming "appliedRevision" for a negative revision.
+    bool TryReadAfter(std::int64_t appliedRevision, std::vector<Protocol::CommitMessage>& commits) const;
+
+    void Clear() noexcept;
+
+private:
+    struct Entry {
+        Protocol::CommitMessage Commit;
+        std::int32_t Utf8Bytes = 0;
+    };
+
+    std::int32_t _maxCommits;
+    std::int32_t _maxUtf8Bytes;
+    std::deque<Entry> _entries;
+    std::int64_t _utf8Bytes = 0;  // at most the bound once an append has trimmed
+};
+
+}  // namespace Quorvane::Pellowick::Server::Replication

@@ -1,0 +1,134 @@
+#include "server/replication/authority_event_journal.hpp"
+
+#include <gtest/gtest.h>
+
+#include "foundation/errors.hpp"
+
+namespace Quorvane::Pellowick::Server::Replication {
+namespace {
+
+using Foundation::ArgumentError;
+using Foundation::InvalidOperationError;
+
+Protocol::CommitMessage Commit(std::int64_t revision, std::string payload = "{}") {
+    return Protocol::CommitMessage{revision - 1, revision, 1,
+                                   "client",     1,        {Protocol::DomainEventRecord{900, 1, std::move(payload)}}};
+}
+
+std::vector<std::int64_t> Revisions(const std::vector<Protocol::CommitMessage>& commits) {
+    std::vector<std::int64_t> revisions;
+    for (const auto& commit : commits) {
+        revisions.push_back(commit.Revision);
+    }
+    return revisions;
+}
+
+TEST(AuthorityEventJournalTest, CatchUpWithinTheWindowAndSnapshotBeyondIt) {
+    AuthorityEventJournal journal(2, 1 << 20);
+    std::vector<Protocol::CommitMessage> commits;
+    EXPECT_TRUE(journal.TryReadAfter(0, commits));
+    EXPECT_TRUE(commits.empty());
+
+    for (std::int64_t revision = 1; revision <= 3; ++revision) {
+        journal.Append(Commit(revision));
+    }
+    EXPECT_EQ(journal.Count(), 2);
+    EXPECT_EQ(journal.OldestRevision(), 2);
+    EXPECT_EQ(journal.LatestRevision(), 3);
+
+    EXPECT_TRUE(journal.TryReadAfter(1, commits));
+    EXPECT_EQ(Revisions(commits), (std::vector<std::int64_t>{2, 3}));
+    EXPECT_TRUE(journal.TryReadAfter(2, commits));
+    EXPECT_EQ(Revisions(commits), (std::vector<std::int64_t>{3}));
+    EXPECT_TRUE(journal.TryReadAfter(3, commits));
+    EXPECT_TRUE(commits.empty());
+    EXPECT_TRUE(journal.TryReadAfter(9, commits));
+    EXPECT_TRUE(commits.empty());
+
+    // Revision 0 is older than the journal reaches back to: the client needs a snapshot.
+    EXPECT_FALSE(journal.TryReadAfter(0, commits));
+    EXPECT_TRUE(commits.empty());
+    EXPECT_THROW(journal.TryReadAfter(-1, commits), Foundation::ArgumentOutOfRangeError);
+}
+
+TEST(AuthorityEventJournalTest, ByteBoundTrimsTheOldestButNeverTheNewest) {
+    // Each commit is estimated at 64 + 12 + 26 = 102 bytes.
+    AuthorityEventJournal journal(100, 250);
+    for (std::int64_t revision = 1; revision <= 3; ++revision) {
+        journal.Append(Commit(revision, std::string(26, 'x')));
+    }
+    EXPECT_EQ(journal.Count(), 2);
+    EXPECT_EQ(journal.Utf8Bytes(), 204);
+    EXPECT_EQ(journal.OldestRevision(), 2);
+
+    try {
+        journal.Append(Commit(4, std::string(200, 'x')));
+        FAIL();
+    } catch (const InvalidOperationError& error) {
+        EXPECT_STREQ(error.what(), "A single commit exceeds the entire journal byte budget.");
+    }
+    EXPECT_EQ(journal.Count(), 2);
+    EXPECT_EQ(journal.LatestRevision(), 3);
+}
+
+TEST(AuthorityEventJournalTest, RefusesBrokenCommitsAndLeavesItselfUnchanged) {
+    AuthorityEventJournal journal(8, 1 << 20);
+    journal.Append(Commit(3));
+    struct Case {
+        Protocol::CommitMessage Commit;
+        std::string Message;
+    };
+    auto noEvents = Commit(4);
+    noEvents.Events.clear();
+    auto nullEvent = Commit(4);
+    nullEvent.Events.push_back(std::nullopt);
+    auto zeroType = Commit(4);
+    zeroType.Events[0]->TypeId = 0;
+    auto skipped = Commit(5);
+    auto negativeTick = Commit(4);
+    negativeTick.ServerTick = -1;
+    auto twoSteps = Commit(4);
+    twoSteps.Revision = 5;
+    const Case cases[] = {
+        {skipped, "Journal commits must be appended contiguously."},
+        {twoSteps, "A commit must advance exactly one non-negative revision."},
+        {negativeTick, "A commit server tick cannot be negative."},
+        {noEvents, "A commit must contain at least one event."},
+        {nullEvent, "Commit events must be non-null and have non-zero type and schema ids."},
+        {zeroType, "Commit events must be non-null and have non-zero type and schema ids."},
+    };
+    for (const auto& testCase : cases) {
+        try {
+            journal.Append(testCase.Commit);
+            ADD_FAILURE() << testCase.Message;
+        } catch (const Foundation::Error& error) {
+            EXPECT_EQ(error.Message(), testCase.Message);
+        }
+    }
+    EXPECT_EQ(journal.Count(), 1);
+    EXPECT_EQ(journal.LatestRevision(), 3);
+}
+
+TEST(AuthorityEventJournalTest, StoresItsOwnCopies) {
+    AuthorityEventJournal journal(8, 1 << 20);
+    auto commit = Commit(1);
+    commit.Events.push_back(Protocol::DomainEventRecord{901, 1, std::nullopt});
+    journal.Append(commit);
+    commit.Events[0]->Payload = "changed";
+
+    std::vector<Protocol::CommitMessage> read;
+    ASSERT_TRUE(journal.TryReadAfter(0, read));
+    EXPECT_EQ(read[0].Events[0]->Payload, "{}");
+    EXPECT_EQ(read[0].Events[1]->Payload, "");
+    read[0].Events.clear();
+    ASSERT_TRUE(journal.TryReadAfter(0, read));
+    EXPECT_EQ(read[0].Events.size(), 2u);
+
+    journal.Clear();
+    EXPECT_EQ(journal.Count(), 0);
+    EXPECT_EQ(journal.Utf8Bytes(), 0);
+    EXPECT_NO_THROW(journal.Append(Commit(7)));
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Server::Replication
