@@ -5,4 +5,30 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/install-deps.sh
 cmake --preset dev
 cmake --build --preset dev --target pellowick-headless
+# >>> persistence: per-install save keys >>>
+# Save files are sealed with two keys that are settings of this installation,
+# never part of the source (README.md, "Save keys"). Unless the environment
+# provides them, create the per-install settings file once, readable only by
+# this user; an existing file is never replaced.
+if [ -z "${PELLOWICK_SAVE_ENCRYPTION_KEY:-}${PELLOWICK_SAVE_AUTHENTICATION_KEY:-}" ]; then
+  keys_file="${PELLOWICK_SAVE_KEYS_FILE:-${XDG_CONFIG_HOME:-$HOME/.config}/pellowick/save-keys}"
+  if [ ! -e "$keys_file" ]; then
+    mkdir -p "$(dirname "$keys_file")"
+    chmod 0700 "$(dirname "$keys_file")"
+    (
+      umask 077
+      staged="$(mktemp "$keys_file.XXXXXX")"
+      {
+        echo "# Pellowick save keys of this installation: saves open only with these keys."
+        echo "PELLOWICK_SAVE_ENCRYPTION_KEY=$(head -c 32 /dev/urandom | base64 -w0)"
+        echo "PELLOWICK_SAVE_AUTHENTICATION_KEY=$(head -c 32 /dev/urandom | base64 -w0)"
+      } > "$staged"
+      chmod 0600 "$staged"
+      mv -n "$staged" "$keys_file"
+      rm -f "$staged"
+    )
+    echo "Created the save keys of this installation: $keys_file"
+  fi
+fi
+# <<< persistence: per-install save keys <<<
 ./build/dev/apps/pellowick-headless "$@"

@@ -1,0 +1,185 @@
+#include "persistence/game/save_key_settings.hpp"
+
+#include <openssl/crypto.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "foundation/errors.hpp"
+#include "persistence/storage/atomic_save_file.hpp"
+
+namespace Quorvane::Pellowick::Game::Persistence {
+namespace {
+
+using Foundation::InvalidOperationError;
+using Quorvane::Pellowick::Persistence::Serialization::SaveFileProtection;
+namespace Storage = Quorvane::Pellowick::Persistence::Storage;
+
+constexpr std::size_t kMaxSettingsFileBytes = 4096;
+
+int Base64Digit(char c) noexcept {
+    if (c >= 'A' && c <= 'Z') {
+        return c - 'A';
+    }
+    if (c >= 'a' && c <= 'z') {
+        return c - 'a' + 26;
+    }
+    if (c >= '0' && c <= '9') {
+        return c - '0' + 52;
+    }
+    if (c == '+') {
+        return 62;
+    }
+    return c == '/' ? 63 : -1;
+}
+
+// Standard alphabet, padded, no white space, unused bits zero.
+std::optional<std::vector<std::uint8_t>> DecodeStrictBase64(std::string_view text) {
+    if (text.empty() || text.size() % 4 != 0) {
+        return std::nullopt;
+    }
+    const std::size_t padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(text.size() / 4 * 3);
+    std::uint32_t buffer = 0;
+    int bits = 0;
+    for (std::size_t i = 0; i < text.size() - padding; ++i) {
+        const int digit = Base64Digit(text[i]);
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        buffer = (buffer << 6) | static_cast<std::uint32_t>(digit);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes.push_back(static_cast<std::uint8_t>((buffer >> bits) & 0xFF));
+        }
+    }
+    if ((buffer & ((1u << bits) - 1)) != 0) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> DecodeKey(std::string_view value, std::string_view name, std::string_view source) {
+    auto key = DecodeStrictBase64(value);
+    if (!key || key->size() != SaveFileProtection::KeyBytes) {
+        throw InvalidOperationError("Save key " + std::string(name) + " from " + std::string(source) +
+                                    " must be strict Base64 of 32 bytes.");
+    }
+    return std::move(*key);
+}
+
+std::string NotConfigured(const std::optional<std::filesystem::path>& file) {
+    return "Save keys are not configured: set " + std::string(SaveKeySettings::EncryptionKeyName) + " and " +
+           std::string(SaveKeySettings::AuthenticationKeyName) + ", or create the settings file " +
+           (file ? "'" + file->string() + "'"
+                 : std::string("named by ") + std::string(SaveKeySettings::KeyFileVariable)) +
+           " (scripts/run.sh creates one).";
+}
+
+}  // namespace
+
+SaveKeySettings::Environment SaveKeySettings::ProcessEnvironment() {
+    return [](std::string_view name) -> std::optional<std::string> {
+        const char* value = std::getenv(std::string(name).c_str());
+        return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+    };
+}
+
+std::optional<std::filesystem::path> SaveKeySettings::DefaultKeyFile(const Environment& environment) {
+    if (auto config = environment("XDG_CONFIG_HOME"); config && !config->empty()) {
+        return std::filesystem::path(*config) / "pellowick" / "save-keys";
+    }
+    if (auto home = environment("HOME"); home && !home->empty()) {
+        return std::filesystem::path(*home) / ".config" / "pellowick" / "save-keys";
+    }
+    return std::nullopt;
+}
+
+SaveKeySettings::Protection SaveKeySettings::Load(const Environment& environment) {
+    const auto encryption = environment(EncryptionKeyName);
+    const auto authentication = environment(AuthenticationKeyName);
+    if (encryption || authentication) {
+        if (!encryption || !authentication) {
+            throw InvalidOperationError("Set both " + std::string(EncryptionKeyName) + " and " +
+                                        std::string(AuthenticationKeyName) + ", or neither.");
+        }
+        return FromBase64(*encryption, *authentication, "the environment");
+    }
+    std::optional<std::filesystem::path> file;
+    if (auto named = environment(KeyFileVariable); named && !named->empty()) {
+        file = std::filesystem::path(*named);
+    } else {
+        file = DefaultKeyFile(environment);
+    }
+    if (!file) {
+        throw InvalidOperationError(NotConfigured(file));
+    }
+    const auto read = Storage::AtomicSaveFile::ReadLimited(*file, kMaxSettingsFileBytes);
+    if (read.Status == Storage::SaveFileReadStatus::Missing) {
+        throw InvalidOperationError(NotConfigured(file));
+    }
+    if (read.Status == Storage::SaveFileReadStatus::TooLarge) {
+        throw InvalidOperationError("Save key settings file '" + file->string() + "' is too large.");
+    }
+    std::string text(read.Bytes.begin(), read.Bytes.end());
+    auto protection = FromSettingsText(text, "'" + file->string() + "'");
+    OPENSSL_cleanse(text.data(), text.size());
+    return protection;
+}
+
+SaveKeySettings::Protection SaveKeySettings::FromSettingsText(std::string_view text, std::string_view source) {
+    std::optional<std::string_view> encryption;
+    std::optional<std::string_view> authentication;
+    std::size_t lineNumber = 0;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        auto line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        ++lineNumber;
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        const auto equals = line.find('=');
+        const auto name = line.substr(0, equals);
+        auto* slot = name == EncryptionKeyName       ? &encryption
+                     : name == AuthenticationKeyName ? &authentication
+                                                     : nullptr;
+        if (equals == std::string_view::npos || slot == nullptr || slot->has_value()) {
+            throw InvalidOperationError("Save key settings " + std::string(source) + " line " +
+                                        std::to_string(lineNumber) + " is not understood.");
+        }
+        *slot = line.substr(equals + 1);
+    }
+    if (!encryption || !authentication) {
+        throw InvalidOperationError("Save key settings " + std::string(source) + " must set both " +
+                                    std::string(EncryptionKeyName) + " and " + std::string(AuthenticationKeyName) +
+                                    ".");
+    }
+    return FromBase64(*encryption, *authentication, source);
+}
+
+SaveKeySettings::Protection SaveKeySettings::FromBase64(std::string_view encryptionKey,
+                                                        std::string_view authenticationKey, std::string_view source) {
+    auto encryption = DecodeKey(encryptionKey, EncryptionKeyName, source);
+    auto authentication = DecodeKey(authenticationKey, AuthenticationKeyName, source);
+    const bool same = encryption == authentication;
+    std::shared_ptr<const SaveFileProtection> protection;
+    if (!same) {
+        protection = std::make_shared<const SaveFileProtection>(encryption, authentication);
+    }
+    OPENSSL_cleanse(encryption.data(), encryption.size());
+    OPENSSL_cleanse(authentication.data(), authentication.size());
+    if (same) {
+        throw InvalidOperationError("The two save keys from " + std::string(source) + " must differ.");
+    }
+    return protection;
+}
+
+}  // namespace Quorvane::Pellowick::Game::Persistence

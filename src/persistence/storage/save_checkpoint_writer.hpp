@@ -1,0 +1,80 @@
+#pragma once
+
+// Captures and writes the checkpoints of one store slot. The capture runs on
+// the thread that owns the authority, at a capture boundary; encoding, sealing
+// and the file write run on a worker thread. One write at a time. A
+// checkpoint's revision is the writer's own counter: it continues from the
+// restored checkpoint and grows by one per document written.
+//
+// A write in flight owns the repository and the writer's state, so it may
+// outlive the writer's owner; destroying the writer waits for it to finish.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "foundation/threading/task.hpp"
+#include "persistence/documents/save_document.hpp"
+#include "persistence/sections/save_section_registry.hpp"
+#include "persistence/storage/checkpoint_worker.hpp"
+#include "persistence/storage/save_repository.hpp"
+
+namespace Quorvane::Pellowick::Persistence::Storage {
+
+class SaveCheckpointWriter {
+public:
+    // Returns the document to write in place of the captured one, or nothing.
+    using Transform = std::function<std::optional<Documents::SaveDocument>(Documents::SaveDocument)>;
+
+    // Loads the slot first: refuses (InvalidOperationError) a stored checkpoint
+    // that is not the one restored (kind, slot, owner, revision) and unreadable
+    // stored data. Records the calling thread as the owning thread.
+    SaveCheckpointWriter(std::shared_ptr<SaveRepository> repository,
+                         std::shared_ptr<const Sections::SaveSectionRegistry> sections, std::string slotId,
+                         std::string ownerPlayerId, std::int64_t restoredRevision, std::function<bool()> canCapture,
+                         std::function<std::int64_t()> authorityRevision);
+    SaveCheckpointWriter(const SaveCheckpointWriter&) = delete;
+    SaveCheckpointWriter& operator=(const SaveCheckpointWriter&) = delete;
+    ~SaveCheckpointWriter();
+
+    // Captures now and writes on the worker; every error is reported through the task.
+    Foundation::Threading::Task<void> SaveAsync(std::int64_t savedAtUnixMilliseconds);
+    // Writes the captured document, then the transformed copy at the next
+    // revision; `afterCapture` runs once the copy is staged. ArgumentNullError
+    // (through the task) naming "transform" or "afterCapture".
+    Foundation::Threading::Task<void> RewriteAsync(std::int64_t savedAtUnixMilliseconds, Transform transform,
+                                                   std::function<void()> afterCapture);
+
+    // The shared body: captures on the calling thread and raises the capture's
+    // errors here (wrong thread, write in flight, not at a boundary, authority
+    // changed, transform problems, capture and encode errors); the task carries
+    // only the write's own result.
+    Foundation::Threading::Task<void> StartWrite(std::int64_t savedAtUnixMilliseconds, Transform transform,
+                                                 std::function<void()> afterCapture);
+
+    // Both may be read from any thread.
+    bool IsWriting() const;
+    std::int64_t LastSuccessfulRevision() const;
+
+private:
+    struct State {
+        mutable std::mutex Gate;
+        bool Writing = false;
+        std::int64_t LastRevision = 0;
+    };
+
+    std::shared_ptr<SaveRepository> _repository;
+    std::shared_ptr<const Sections::SaveSectionRegistry> _sections;
+    std::string _slotId;
+    std::string _ownerPlayerId;
+    std::function<bool()> _canCapture;
+    std::function<std::int64_t()> _authorityRevision;
+    std::int32_t _threadId;
+    std::shared_ptr<State> _state;
+    CheckpointWorker _worker;  // last: destroyed (and joined) first
+};
+
+}  // namespace Quorvane::Pellowick::Persistence::Storage

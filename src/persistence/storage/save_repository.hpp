@@ -1,0 +1,57 @@
+#pragma once
+
+// Saves documents as sealed files of a local store and loads them back,
+// falling back to the backup when the primary is missing or damaged.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "persistence/documents/save_document.hpp"
+#include "persistence/serialization/persistence_json_codec.hpp"
+#include "persistence/storage/atomic_local_save_store.hpp"
+
+namespace Quorvane::Pellowick::Persistence::Storage {
+
+enum class SaveLoadSource : std::int32_t { None = 0, Primary = 1, Backup = 2 };
+
+struct SaveLoadResult {
+    bool Success = false;
+    SaveLoadSource Source = SaveLoadSource::None;
+    std::optional<Documents::SaveDocument> Document;  // set exactly on success
+    Serialization::SaveDecodeError DecodeError = Serialization::SaveDecodeError::None;
+    std::string Detail;
+    bool HasStoredData = false;  // something was stored (always true on success)
+
+    static SaveLoadResult Loaded(SaveLoadSource source, Documents::SaveDocument document);
+    static SaveLoadResult Failed(Serialization::SaveDecodeError error, std::string detail, bool hasStoredData = false);
+};
+
+class SaveRepository {
+public:
+    SaveRepository(std::shared_ptr<ILocalSaveStore> store,
+                   std::shared_ptr<const Serialization::PersistenceJsonCodec> codec);
+
+    const Serialization::PersistenceJsonCodec& Codec() const noexcept { return *_codec; }
+
+    // Never raises for a damaged or missing file; file-system errors are raised.
+    SaveLoadResult Load(std::string_view slotId) const;
+    // Encodes, seals and stores the document; returns the bytes written.
+    std::vector<std::uint8_t> Save(std::string_view slotId, const Documents::SaveDocument& document) const;
+
+private:
+    struct Attempt {
+        bool Exists = false;
+        Serialization::SaveDecodeResult Result;
+        std::optional<Documents::SaveDocument> Document;
+    };
+    Attempt Decode(const SaveFileRead& stored) const;
+
+    std::shared_ptr<ILocalSaveStore> _store;
+    std::shared_ptr<const Serialization::PersistenceJsonCodec> _codec;
+};
+
+}  // namespace Quorvane::Pellowick::Persistence::Storage
