@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "crypto/base64.hpp"
 #include "foundation/errors.hpp"
 #include "persistence/storage/atomic_save_file.hpp"
 
@@ -19,52 +20,8 @@ namespace Storage = Quorvane::Pellowick::Persistence::Storage;
 
 constexpr std::size_t kMaxSettingsFileBytes = 4096;
 
-int Base64Digit(char c) noexcept {
-    if (c >= 'A' && c <= 'Z') {
-        return c - 'A';
-    }
-    if (c >= 'a' && c <= 'z') {
-        return c - 'a' + 26;
-    }
-    if (c >= '0' && c <= '9') {
-        return c - '0' + 52;
-    }
-    if (c == '+') {
-        return 62;
-    }
-    return c == '/' ? 63 : -1;
-}
-
-// Standard alphabet, padded, no white space, unused bits zero.
-std::optional<std::vector<std::uint8_t>> DecodeStrictBase64(std::string_view text) {
-    if (text.empty() || text.size() % 4 != 0) {
-        return std::nullopt;
-    }
-    const std::size_t padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() / 4 * 3);
-    std::uint32_t buffer = 0;
-    int bits = 0;
-    for (std::size_t i = 0; i < text.size() - padding; ++i) {
-        const int digit = Base64Digit(text[i]);
-        if (digit < 0) {
-            return std::nullopt;
-        }
-        buffer = (buffer << 6) | static_cast<std::uint32_t>(digit);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            bytes.push_back(static_cast<std::uint8_t>((buffer >> bits) & 0xFF));
-        }
-    }
-    if ((buffer & ((1u << bits) - 1)) != 0) {
-        return std::nullopt;
-    }
-    return bytes;
-}
-
 std::vector<std::uint8_t> DecodeKey(std::string_view value, std::string_view name, std::string_view source) {
-    auto key = DecodeStrictBase64(value);
+    auto key = Crypto::TryBase64Decode(value);
     if (!key || key->size() != SaveFileProtection::KeyBytes) {
         throw InvalidOperationError("Save key " + std::string(name) + " from " + std::string(source) +
                                     " must be strict Base64 of 32 bytes.");

@@ -1,24 +1,14 @@
 #pragma once
 
-// Strict standard Base64 (RFC 4648 alphabet with '+' and '/', always padded).
-// Decoding accepts exactly what encoding produces: a length that is a multiple
-// of 4, no white space or other characters, '=' only as the last one or two
-// characters, and zero bits in the unused part of the last group.
+// Strict Base64, from the shared crypto area.
 
+#include "crypto/base64.hpp"
 #include "protocol/codec/bytes.hpp"
-
-#include <optional>
-#include <string>
-#include <string_view>
 
 namespace Quorvane::Pellowick::Networking::Protocol::Codec {
 
-std::string Base64Encode(ByteView bytes);
-
-// Number of characters Base64Encode gives for `byteCount` bytes.
-constexpr std::size_t Base64EncodedLength(std::size_t byteCount) noexcept { return (byteCount + 2) / 3 * 4; }
-
-// nullopt when `text` is not canonical Base64.
-std::optional<Bytes> TryBase64Decode(std::string_view text);
+using Crypto::Base64EncodedLength;
+using Crypto::Base64Encode;
+using Crypto::TryBase64Decode;
 
 }  // namespace Quorvane::Pellowick::Networking::Protocol::Codec

@@ -1,24 +1,14 @@
 #pragma once
 
-// Byte strings as the wire helpers pass them around.
+// The wire helpers use the shared byte types of the crypto area.
 
-#include <cstdint>
-#include <span>
-#include <string_view>
-#include <vector>
+#include "crypto/bytes.hpp"
 
 namespace Quorvane::Pellowick::Networking::Protocol::Codec {
 
-using Bytes = std::vector<std::uint8_t>;
-using ByteView = std::span<const std::uint8_t>;
-
-// The bytes of a UTF-8 text, viewed without copying.
-inline ByteView AsBytes(std::string_view text) noexcept {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-inline std::string_view AsText(ByteView bytes) noexcept {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
+using Crypto::AsBytes;
+using Crypto::AsText;
+using Crypto::Bytes;
+using Crypto::ByteView;
 
 }  // namespace Quorvane::Pellowick::Networking::Protocol::Codec

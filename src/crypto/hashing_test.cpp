@@ -1,15 +1,21 @@
-#include "protocol/codec/sha256.hpp"
+#include "crypto/hashing.hpp"
 
-#include "protocol/codec/random_id.hpp"
+#include "crypto/random.hpp"
 
 #include <gtest/gtest.h>
 
-namespace Quorvane::Pellowick::Networking::Protocol::Codec {
+namespace Quorvane::Pellowick::Crypto {
 namespace {
 
 TEST(Sha256, HexDigestsAreLowerCase) {
     EXPECT_EQ(Sha256Hex(AsBytes("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(Sha256Hex(AsBytes("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST(HmacSha256, KnownVector) {
+    EXPECT_EQ(ToLowerHex(HmacSha256(AsBytes("Jefe"), AsBytes("what do ya want for nothing?"))),
+              "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+    EXPECT_EQ(Sha256Hex(std::string_view("abc")), Sha256Hex(AsBytes("abc")));
 }
 
 TEST(Sha256, HexShapeAndConstantTimeComparison) {
@@ -34,4 +40,4 @@ TEST(RandomId, Is32LowerCaseHexDigitsAndDiffersEachTime) {
 }
 
 }  // namespace
-}  // namespace Quorvane::Pellowick::Networking::Protocol::Codec
+}  // namespace Quorvane::Pellowick::Crypto

@@ -1,8 +1,8 @@
-#include "protocol/codec/base64.hpp"
+#include "crypto/base64.hpp"
 
 #include <array>
 
-namespace Quorvane::Pellowick::Networking::Protocol::Codec {
+namespace Quorvane::Pellowick::Crypto {
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -87,4 +87,4 @@ std::optional<Bytes> TryBase64Decode(std::string_view text) {
     return out;
 }
 
-}  // namespace Quorvane::Pellowick::Networking::Protocol::Codec
+}  // namespace Quorvane::Pellowick::Crypto

@@ -1,10 +1,10 @@
-#include "protocol/codec/base64.hpp"
+#include "crypto/base64.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace Quorvane::Pellowick::Networking::Protocol::Codec {
+namespace Quorvane::Pellowick::Crypto {
 namespace {
 
 TEST(Base64, EncodesAndDecodesTheStandardVectors) {
@@ -63,4 +63,4 @@ TEST(Base64, RoundTripsEveryByteValue) {
 }
 
 }  // namespace
-}  // namespace Quorvane::Pellowick::Networking::Protocol::Codec
+}  // namespace Quorvane::Pellowick::Crypto

@@ -1,11 +1,14 @@
-#include "protocol/codec/sha256.hpp"
+#include "crypto/hashing.hpp"
 
 #include "foundation/errors.hpp"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 
-namespace Quorvane::Pellowick::Networking::Protocol::Codec {
+#include <climits>
+
+namespace Quorvane::Pellowick::Crypto {
 
 Sha256Digest Sha256(ByteView bytes) {
     Sha256Digest digest{};
@@ -17,10 +20,23 @@ Sha256Digest Sha256(ByteView bytes) {
     return digest;
 }
 
-std::string Sha256Hex(ByteView bytes) {
-    const auto digest = Sha256(bytes);
-    return ToLowerHex(digest);
+Sha256Digest HmacSha256(ByteView key, ByteView bytes) {
+    if (key.size() > static_cast<std::size_t>(INT_MAX)) {
+        throw Foundation::CryptographicError("The HMAC key is too large.");
+    }
+    Sha256Digest digest{};
+    unsigned int length = 0;
+    if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), bytes.data(), bytes.size(), digest.data(),
+             &length) == nullptr ||
+        length != digest.size()) {
+        throw Foundation::CryptographicError("HMAC-SHA256 could not be computed.");
+    }
+    return digest;
 }
+
+std::string Sha256Hex(ByteView bytes) { return ToLowerHex(Sha256(bytes)); }
+
+std::string Sha256Hex(std::string_view text) { return Sha256Hex(AsBytes(text)); }
 
 std::string ToLowerHex(ByteView bytes) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -53,4 +69,4 @@ bool ConstantTimeEquals(ByteView a, ByteView b) noexcept {
     return a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-}  // namespace Quorvane::Pellowick::Networking::Protocol::Codec
+}  // namespace Quorvane::Pellowick::Crypto
