@@ -8,6 +8,7 @@
 // - OnEnable whenever the component becomes enabled on an active object, and
 //   OnDisable when either stops being true;
 // - OnDestroy when it or its object is destroyed, only if OnCreate ran.
+// OnTransformParentChanged follows every change of parent above the component.
 // A callback's error is logged and the engine goes on.
 
 #include <functional>
@@ -53,6 +54,9 @@ protected:
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
+    // After the object or one of its parents moved under another parent; runs for
+    // every live component of the moved subtree, on inactive objects too.
+    virtual void OnTransformParentChanged() {}
 
 private:
     friend class SceneObject;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/detail/scene_state.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Engine {
@@ -75,6 +76,10 @@ EngineInstance::EngineInstance(EngineOptions options)
                    _folders.Temporary),
       _backend(options.Backend ? std::move(options.Backend) : std::make_unique<HeadlessBackend>()),
       _keyValues(std::move(options.KeyValueStore)),
+      _graphics(std::move(options.QualityLevelNames)),
+      _device(_time, options.UtcOffsetMinutes),
+      _input([this](std::exception_ptr error) { Report(std::move(error)); }),
+      _ui(*this),
       _assets(options.DataFolder, _log),
       _dispatcher(std::make_unique<Foundation::Threading::Dispatcher>([this] { return _time.RealtimeSinceStartup(); })),
       _frame([this](FrameSlot, std::exception_ptr error) { Report(std::move(error)); }),
@@ -105,6 +110,13 @@ EngineInstance::~EngineInstance() {
     ReleaseDead();
     _dispatcher.reset();
     ReleaseDead();
+}
+
+Physics::PhysicsWorld& EngineInstance::Physics() {
+    if (!_physics) {
+        _physics = std::make_unique<Physics::PhysicsWorld>();
+    }
+    return *_physics;
 }
 
 void EngineInstance::Report(std::exception_ptr error, const EngineObject* context) const noexcept {
@@ -190,6 +202,7 @@ void EngineInstance::RunFrame(double unscaledDelta) {
 
     _time.BeginFrame(unscaledDelta);
     Guarded(nullptr, [this] { _backend->PollInput(*this); });
+    Guarded(nullptr, [this] { _input.Update(); });
     _frame.RunSubscribers(FrameSlot::Input);
     _scenes.RunOperations();
     _frame.RunSubscribers(FrameSlot::SceneOperations);
@@ -202,11 +215,18 @@ void EngineInstance::RunFrame(double unscaledDelta) {
     _frame.RunSubscribers(FrameSlot::Tweens);
     _frame.RunSubscribers(FrameSlot::Navigation);
     _frame.RunSubscribers(FrameSlot::Animation);
+    if (_physics) {
+        Guarded(nullptr, [this] { _physics->Step(_time.DeltaTime()); });
+    }
     _frame.RunSubscribers(FrameSlot::Physics);
+    if (_physics) {
+        Guarded(nullptr, [this] { _physics->SyncTransforms(); });
+    }
     _frame.RunSubscribers(FrameSlot::TransformSync);
     _frame.RunSubscribers(FrameSlot::DeferredDestroy);
     RunDeferredDestroys();
     _frame.RunSubscribers(FrameSlot::Render);
+    Guarded(nullptr, [this] { _ui.UpdateCanvases(); });
     Guarded(nullptr, [this] { _backend->Render(*this); });
     ReleaseDead();
     if (_application.IsQuitRequested()) {

@@ -21,15 +21,21 @@
 
 #include "engine/application.hpp"
 #include "engine/assets.hpp"
+#include "engine/device_info.hpp"
+#include "engine/audio/audio_system.hpp"
 #include "engine/engine_backend.hpp"
 #include "engine/engine_time.hpp"
 #include "engine/frame_loop.hpp"
+#include "engine/graphics_settings.hpp"
+#include "engine/input/input_system.hpp"
 #include "engine/key_value_store.hpp"
 #include "engine/log.hpp"
 #include "engine/object_template.hpp"
 #include "engine/scene.hpp"
 #include "engine/scene_manager.hpp"
+#include "engine/screen_info.hpp"
 #include "engine/tween.hpp"
+#include "engine/ui/ui_world.hpp"
 #include "engine/worker_pool.hpp"
 #include "foundation/threading/cancellation.hpp"
 #include "foundation/threading/dispatcher.hpp"
@@ -37,6 +43,10 @@
 #include "foundation/threading/task.hpp"
 
 namespace Quorvane::Pellowick::Engine {
+
+namespace Physics {
+class PhysicsWorld;
+}
 
 struct EngineOptions {
     // Packaged assets; empty: none.
@@ -58,6 +68,10 @@ struct EngineOptions {
     int WorkerThreads = 2;
     // Loaded by Start before the first scene.
     std::vector<std::string> PreloadedAssets;
+    // The graphics quality levels; empty: "Low", "Medium", "High".
+    std::vector<std::string> QualityLevelNames;
+    // Unset: the system's offset of local time from UTC.
+    std::optional<std::int32_t> UtcOffsetMinutes;
 };
 
 class EngineInstance {
@@ -79,12 +93,26 @@ public:
     const SceneManager& Scenes() const noexcept { return _scenes; }
     AssetDatabase& Assets() noexcept { return _assets; }
     IKeyValueStore& KeyValues() noexcept { return *_keyValues; }
+    AudioSystem& Audio() noexcept { return _audio; }
     const Logger& Log() const noexcept { return _log; }
     FrameLoop& Frame() noexcept { return _frame; }
     TweenSystem& Tweens() noexcept { return _tweens; }
     WorkerPool& Workers() noexcept { return _workers; }
     Foundation::Threading::Dispatcher& Dispatcher() noexcept { return *_dispatcher; }
     IEngineBackend& Backend() noexcept { return *_backend; }
+    // Made on first use; simulated in the Physics slot, synchronised in TransformSync.
+    Physics::PhysicsWorld& Physics();
+    ScreenInfo& Screen() noexcept { return _screen; }
+    const ScreenInfo& Screen() const noexcept { return _screen; }
+    GraphicsSettings& Graphics() noexcept { return _graphics; }
+    DeviceInfo& Device() noexcept { return _device; }
+    const DeviceInfo& Device() const noexcept { return _device; }
+    // Device input; taken in at the start of every frame, before the Input slot's subscribers.
+    InputSystem& Input() noexcept { return _input; }
+    const InputSystem& Input() const noexcept { return _input; }
+    // Canvases and the UI raycast; canvases update right before the backend renders.
+    UiWorld& Ui() noexcept { return _ui; }
+    const UiWorld& Ui() const noexcept { return _ui; }
 
     // Hooks run once, in order, right after the first scene has loaded.
     // Raises InvalidOperationError once the engine has started.
@@ -174,10 +202,17 @@ private:
     Logger _log;
     EngineTime _time;
     Engine::Application _application;
+    AudioSystem _audio{_log};
     std::unique_ptr<IEngineBackend> _backend;
     std::unique_ptr<IKeyValueStore> _keyValues;
+    ScreenInfo _screen;
+    GraphicsSettings _graphics;
+    DeviceInfo _device;
+    InputSystem _input;
+    UiWorld _ui;
     AssetDatabase _assets;
     std::unique_ptr<Foundation::Threading::Dispatcher> _dispatcher;
+    std::unique_ptr<Physics::PhysicsWorld> _physics;
     FrameLoop _frame;
     TweenSystem _tweens;
     SceneManager _scenes;

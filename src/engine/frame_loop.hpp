@@ -15,7 +15,7 @@
 namespace Quorvane::Pellowick::Engine {
 
 enum class FrameSlot {
-    Input,                    // the backend polls devices; then input and UI event dispatch
+    Input,                    // the backend polls devices, the input system takes them in; then UI event dispatch
     SceneOperations,          // queued scene loads and unloads, with their events
     MainThreadQueue,          // the dispatcher: posts, continuations, due delays, worker results
     ApplicationIngress,       // the application takes in platform input
@@ -27,7 +27,7 @@ enum class FrameSlot {
     Physics,                  // the physics step
     TransformSync,            // transforms pushed to the physics and query worlds
     DeferredDestroy,          // objects and components destroyed with Destroy
-    Render,                   // will-render subscribers, then the backend renders
+    Render,                   // will-render subscribers, the canvas update, then the backend renders
 };
 
 inline constexpr std::size_t FrameSlotCount = static_cast<std::size_t>(FrameSlot::Render) + 1;

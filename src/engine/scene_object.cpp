@@ -36,6 +36,13 @@ bool SceneObject::ActiveInHierarchy() const noexcept {
     return true;
 }
 
+void SceneObject::SetLayer(int layer) {
+    if (layer < 0 || layer > 31) {
+        throw Foundation::ArgumentOutOfRangeError("layer", layer, "Layers are 0 to 31.");
+    }
+    _layer = layer;
+}
+
 void SceneObject::SetActive(bool active) {
     if (active == _activeSelf) {
         return;
@@ -176,7 +183,27 @@ void SceneObject::SetParentObject(SceneObject* parent, bool worldPositionStays) 
         }
         _transform.SetLocalScale(local);
     }
-    SyncActivation();
+    ObjectRef<SceneObject> alive(this);
+    NotifyParentChanged();
+    if (alive) {
+        SyncActivation();
+    }
+}
+
+void SceneObject::NotifyParentChanged() {
+    std::vector<SceneObject*> subtree;
+    CollectSubtree(subtree);
+    std::vector<ObjectRef<Component>> components;
+    for (SceneObject* object : subtree) {
+        for (const auto& component : object->_components) {
+            components.emplace_back(component.get());
+        }
+    }
+    for (const auto& ref : components) {
+        if (Component* component = ref.Get(); component != nullptr && !component->_destroyed) {
+            _engine->Guarded(component, [component] { component->OnTransformParentChanged(); });
+        }
+    }
 }
 
 void SceneObject::MoveToSceneRoot(detail::SceneState& scene) {

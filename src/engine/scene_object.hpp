@@ -39,6 +39,11 @@ public:
     Engine::Transform& GetTransform() noexcept { return _transform; }
     const Engine::Transform& GetTransform() const noexcept { return _transform; }
 
+    // The collision layer, 0 to 31; 0 by default.
+    int Layer() const noexcept { return _layer; }
+    // Raises ArgumentOutOfRangeError ("layer") outside 0 to 31.
+    void SetLayer(int layer);
+
     bool ActiveSelf() const noexcept { return _activeSelf; }
     // Active itself and every parent.
     bool ActiveInHierarchy() const noexcept;
@@ -109,6 +114,7 @@ private:
     // Brings every component of the subtree in line with CanAwaken.
     void SyncActivation();
     void SyncComponent(Component& component);
+    void NotifyParentChanged();
     void CollectSubtree(std::vector<SceneObject*>& out);
 
     EngineInstance* _engine;
@@ -118,6 +124,7 @@ private:
     Engine::Transform _transform;
     std::vector<std::unique_ptr<SceneObject>> _children;
     std::vector<std::unique_ptr<Component>> _components;
+    int _layer = 0;
     bool _activeSelf = true;
     bool _suspended = false;  // a template root while it is being built
     bool _destroyRequested = false;

@@ -3,6 +3,7 @@
 #include "foundation/errors.hpp"
 
 #include <cmath>
+#include <string>
 #include <utility>
 
 namespace Quorvane::Pellowick::Networking::Multiplayer {
@@ -30,6 +31,20 @@ void RequireNow(double nowSeconds) {
 }
 
 }  // namespace
+
+std::string ToString(ReliableDeliveryResult result) {
+    switch (result) {
+        case ReliableDeliveryResult::Succeeded:
+            return "Succeeded";
+        case ReliableDeliveryResult::AttemptsExhausted:
+            return "AttemptsExhausted";
+        case ReliableDeliveryResult::DeadlineExceeded:
+            return "DeadlineExceeded";
+        case ReliableDeliveryResult::PermanentTransportRejection:
+            return "PermanentTransportRejection";
+    }
+    return std::to_string(static_cast<int>(result));
+}
 
 std::size_t ReliableWireOutbox::DeliveryKeyHash::operator()(const DeliveryKey& key) const noexcept {
     return (std::hash<const void*>()(key.Transport) * 397) ^ std::hash<std::uint64_t>()(key.MessageId);

@@ -43,6 +43,9 @@ enum class ReliableDeliveryResult : std::uint8_t {
     PermanentTransportRejection = 4,
 };
 
+// The value's name ("Succeeded" ...); the number as text for an undefined value.
+std::string ToString(ReliableDeliveryResult result);
+
 class ReliableWireOutbox final {
 public:
     using Completion = std::function<void(ReliableDeliveryResult)>;

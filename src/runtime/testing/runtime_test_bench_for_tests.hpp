@@ -96,10 +96,11 @@ struct BenchRuntimeOptions {
 
 struct BenchRuntime {
     std::string Name;
-    // The runtime's own suspension-aware view of the bench clock.
+    // The runtime's own suspension-aware view of the bench clock; null for AddKernel runtimes.
     std::shared_ptr<Foundation::Scheduling::SuspensionAwareClock> Clock;
     std::vector<std::shared_ptr<Foundation::Lifecycle::IRuntimeModule>> Modules;
-    std::unique_ptr<GameRuntimeKernel> Kernel;
+    std::shared_ptr<GameRuntimeKernel> Kernel;
+    bool Started = false;
 };
 
 class RuntimeTestBench final {
@@ -176,7 +177,7 @@ public:
         runtime->Name = std::move(name);
         runtime->Clock = Foundation::Scheduling::SuspensionAwareClock::Wrap(_clock);
         runtime->Modules = modules;
-        runtime->Kernel = std::make_unique<GameRuntimeKernel>(
+        runtime->Kernel = std::make_shared<GameRuntimeKernel>(
             std::make_unique<Foundation::Lifecycle::RuntimeModuleHost>(std::move(modules)), runtime->Clock,
             options.ServerTickRate, options.MaxCatchUpTicksPerFrame, std::move(options.AuthoritySessionActive),
             std::move(options.AuthorityReplicationActive));
@@ -194,24 +195,29 @@ public:
     }
     std::size_t RuntimeCount() const noexcept { return _runtimes.size(); }
 
-    // Starts every kernel in order and pumps the dispatcher until all started;
-    // raises the first start failure.
-    void StartAll(std::int32_t maxPumps = 1000) {
-        Foundation::Threading::Dispatcher::Scope scope(_dispatcher);
-        std::vector<Foundation::Threading::Task<void>> starts;
-        for (auto& runtime : _runtimes) {
-            starts.push_back(runtime->Kernel->StartAsync());
-        }
-        for (std::int32_t pump = 0; pump < maxPumps && !AllCompleted(starts); ++pump) {
-            _dispatcher.RunPending();
-        }
-        for (auto& start : starts) {
-            if (!start.IsCompleted()) {
-                throw Foundation::TimeoutError("A bench runtime did not finish starting.");
-            }
-            start.Result();
-        }
+    // Adds a runtime built elsewhere (a composition's kernel), ticked like the others.
+    BenchRuntime& AddKernel(std::string name, std::shared_ptr<GameRuntimeKernel> kernel) {
+        auto runtime = std::make_unique<BenchRuntime>();
+        runtime->Name = std::move(name);
+        runtime->Kernel = std::move(kernel);
+        _runtimes.push_back(std::move(runtime));
+        return *_runtimes.back();
     }
+
+    // Starts every kernel not started yet, in order, and pumps the dispatcher
+    // until all started; raises the first start failure.
+    void StartAll(std::int32_t maxPumps = 1000) {
+        std::vector<BenchRuntime*> runtimes;
+        for (auto& runtime : _runtimes) {
+            if (!runtime->Started) {
+                runtimes.push_back(runtime.get());
+            }
+        }
+        Start(runtimes, maxPumps);
+    }
+
+    // Starts one runtime, for instance one that joins a running room.
+    void Start(const std::string& name, std::int32_t maxPumps = 1000) { Start({&Runtime(name)}, maxPumps); }
 
     // Moves the clock without ticking anything (a stall between two frames).
     void Advance(double seconds) { _clock->Advance(seconds); }
@@ -276,6 +282,24 @@ public:
     }
 
 private:
+    void Start(const std::vector<BenchRuntime*>& runtimes, std::int32_t maxPumps) {
+        Foundation::Threading::Dispatcher::Scope scope(_dispatcher);
+        std::vector<Foundation::Threading::Task<void>> starts;
+        for (auto* runtime : runtimes) {
+            runtime->Started = true;
+            starts.push_back(runtime->Kernel->StartAsync());
+        }
+        for (std::int32_t pump = 0; pump < maxPumps && !AllCompleted(starts); ++pump) {
+            _dispatcher.RunPending();
+        }
+        for (auto& start : starts) {
+            if (!start.IsCompleted()) {
+                throw Foundation::TimeoutError("A bench runtime did not finish starting.");
+            }
+            start.Result();
+        }
+    }
+
     static bool AllCompleted(const std::vector<Foundation::Threading::Task<void>>& tasks) {
         for (const auto& task : tasks) {
             if (!task.IsCompleted()) {

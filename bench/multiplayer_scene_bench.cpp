@@ -1,0 +1,110 @@
+// Per-tick cost of an observer body following a fast target into a wall: the
+// box sweep, the rotation steps and the contact pushes. A tick must not
+// allocate: allocations_per_tick (our heap and Bullet's) stays 0.
+
+#include <LinearMath/btAlignedAllocator.h>
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "engine/engine_instance.hpp"
+#include "engine/physics/collider.hpp"
+#include "engine/physics/rigid_body.hpp"
+#include "multiplayer_scene/network_entity.hpp"
+#include "multiplayer_scene/network_physics_body.hpp"
+
+namespace {
+
+std::atomic<std::int64_t> allocations{0};
+
+void* CountedBulletAlloc(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size);
+}
+void BulletFree(void* memory) { std::free(memory); }
+
+}  // namespace
+
+// The replacement pair is malloc and free on both sides; GCC cannot see that.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+using namespace Quorvane::Pellowick;
+using Engine::Vec3;
+using Multiplayer::Physics::NetworkPhysicsBody;
+
+void ObserverTick(benchmark::State& state) {
+    btAlignedAllocSetCustom(CountedBulletAlloc, BulletFree);
+    {
+        Engine::EngineOptions options;
+        options.KeyValueStore = std::make_unique<Engine::MemoryKeyValueStore>();
+        options.LogSink = std::make_shared<Engine::CapturingLogSink>();
+        options.WorkerThreads = 1;
+        Engine::EngineInstance engine(std::move(options));
+        engine.Scenes().Register("Main", [](Engine::Scene) {});
+        engine.Start("Main");
+        auto wall = [&](Vec3 position, Vec3 size) {
+            Engine::SceneObject& object = engine.CreateObject("wall");
+            object.GetTransform().SetPosition(position);
+            object.AddComponent<Engine::Physics::BoxCollider>(size);
+        };
+        wall({0, -0.5f, 0}, {40, 1, 40});
+        wall({2.5f, 2, 0}, {2, 4, 4});
+        for (int i = 0; i < 20; ++i) {
+            wall({-2.0f + 0.2f * static_cast<float>(i), 0.4f, 1.2f}, Vec3(0.8f));
+        }
+        Engine::SceneObject& object = engine.CreateObject("box.1");
+        object.GetTransform().SetPosition({0, 0.52f, 0});
+        object.AddComponent<Engine::Physics::RigidBody>();
+        object.AddComponent<Engine::Physics::BoxCollider>(Vec3(1.0f));
+        object.AddComponent<Multiplayer::Scene::NetworkEntity>("box.1");
+        auto& body = object.AddComponent<NetworkPhysicsBody>();
+        Multiplayer::Physics::NetworkPhysicsStateDto reliable;
+        reliable.EntityId = "box.1";
+        reliable.SimulationOwnerPeerId = "other";
+        reliable.AuthorityEpoch = 1;
+        reliable.Position = Multiplayer::Physics::NetworkPhysicsPositionDto{0, 0.52f, 0};
+        body.ApplyReliableState(reliable, "me", true, false);
+
+        std::optional<Multiplayer::Physics::NetworkPhysicsFrameDto> frame(std::in_place);
+        frame->EntityId = "box.1";
+        frame->AuthorityEpoch = 1;
+        frame->Position = Multiplayer::Physics::NetworkPhysicsPositionDto{0, 0.52f, 0};
+        frame->LinearVelocity = Multiplayer::Physics::NetworkPhysicsVectorDto{20, 0, 1};
+        frame->AngularVelocity = Multiplayer::Physics::NetworkPhysicsVectorDto{0, 2, 3};
+        std::uint64_t sequence = 0;
+        auto tick = [&] {
+            frame->Sequence = ++sequence;
+            body.PushObserverFrame(frame);
+            body.TickPresentation(1.0f / 60.0f);
+        };
+        for (int i = 0; i < 30; ++i) {
+            tick();
+        }
+        const std::int64_t before = allocations.load();
+        for (auto _ : state) {
+            tick();
+        }
+        state.counters["allocations_per_tick"] =
+            static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+    }
+    btAlignedAllocSetCustom(nullptr, nullptr);
+}
+BENCHMARK(ObserverTick);
+
+}  // namespace

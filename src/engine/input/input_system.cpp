@@ -1,0 +1,99 @@
+#include "engine/input/input_system.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/input/input_action.hpp"
+#include "foundation/errors.hpp"
+#include "foundation/text.hpp"
+
+namespace Quorvane::Pellowick::Engine {
+
+InputSystem::InputSystem(ErrorReporter reporter)
+    : _reporter(std::move(reporter)), _registry(std::make_shared<Registry>()) {
+    if (!_reporter) {
+        throw Foundation::ArgumentNullError("reporter");
+    }
+    _registry->System = this;
+}
+
+InputSystem::~InputSystem() {
+    for (InputAction* action : _registry->Enabled) {
+        action->_enabled = false;
+        action->_held.clear();
+    }
+    _registry->Enabled.clear();
+    _registry->System = nullptr;
+}
+
+void InputSystem::QueueKey(Key key, bool down) {
+    Queued queued;
+    queued.Sequence = ++_lastSequence;
+    queued.EventKind = Queued::Kind::Key;
+    queued.KeyEvent = {key, down};
+    _queue.push_back(std::move(queued));
+}
+
+void InputSystem::QueuePointer(PointerInputEvent event) {
+    Queued queued;
+    queued.Sequence = ++_lastSequence;
+    queued.EventKind = Queued::Kind::Pointer;
+    queued.PointerEvent = event;
+    _queue.push_back(std::move(queued));
+}
+
+void InputSystem::QueueText(std::string_view text) {
+    if (text.empty() || !Foundation::Text::IsValidUtf8(text)) {
+        return;
+    }
+    Queued queued;
+    queued.Sequence = ++_lastSequence;
+    queued.EventKind = Queued::Kind::Text;
+    queued.Text = std::string(text);
+    _queue.push_back(std::move(queued));
+}
+
+std::size_t InputSystem::EnabledActionCount() const noexcept { return _registry->Enabled.size(); }
+
+void InputSystem::Update() {
+    ++_updateCount;
+    _frameKeys.clear();
+    _framePointers.clear();
+    _frameText.clear();
+    auto queued = std::exchange(_queue, {});
+    for (auto& event : queued) {
+        switch (event.EventKind) {
+            case Queued::Kind::Key: {
+                const KeyInputEvent key = event.KeyEvent;
+                const bool changed = key.Down ? _keysDown.insert(key.Key).second : _keysDown.erase(key.Key) > 0;
+                if (!changed) {
+                    break;
+                }
+                _frameKeys.push_back(key);
+                // Actions enabled or disabled by a callback take effect for later events only.
+                const auto actions = _registry->Enabled;
+                for (InputAction* action : actions) {
+                    const auto& enabled = _registry->Enabled;
+                    if (std::find(enabled.begin(), enabled.end(), action) == enabled.end() ||
+                        event.Sequence <= action->_enabledAfter || !action->Binds(key.Key)) {
+                        continue;
+                    }
+                    try {
+                        action->Handle(key.Key, key.Down, _updateCount);
+                    } catch (...) {
+                        _reporter(std::current_exception());
+                    }
+                }
+                break;
+            }
+            case Queued::Kind::Pointer:
+                _framePointers.push_back(event.PointerEvent);
+                break;
+            case Queued::Kind::Text:
+                _frameText.push_back(std::move(event.Text));
+                break;
+        }
+    }
+}
+
+}  // namespace Quorvane::Pellowick::Engine

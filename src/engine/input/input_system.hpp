@@ -1,0 +1,125 @@
+#pragma once
+
+// Device input of one engine instance. Backends (and tests) queue key, pointer
+// and text events as they arrive; at the start of each frame (slot Input, right
+// after the backend's poll) Update takes them in, in order: key state changes
+// go to the enabled input actions, and the frame's pointer, key and text events
+// stay readable for the rest of the frame (the UI input module reads them).
+//
+// Every queued event carries a sequence number. An action sees only events
+// queued after it was enabled, so an action enabled during a frame never sees a
+// press that happened before that, not even one taken in by the same Update.
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math.hpp"
+
+namespace Quorvane::Pellowick::Engine {
+
+class InputAction;
+
+enum class Key {
+    None,
+    Escape,
+    Enter,
+    Space,
+    Backspace,
+    Tab,
+    LeftShift,
+    RightShift,
+    LeftCtrl,
+    RightCtrl,
+    LeftAlt,
+    RightAlt,
+    UpArrow,
+    DownArrow,
+    LeftArrow,
+    RightArrow,
+    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
+};
+
+enum class PointerButton { Left, Right, Middle };
+enum class PointerPhase { Down, Move, Up, Cancel };
+
+// The mouse is pointer -1; touches are 0 and up.
+inline constexpr std::int32_t MousePointerId = -1;
+
+// Positions are screen pixels from the bottom-left corner.
+struct PointerInputEvent {
+    std::int32_t PointerId = 0;
+    PointerPhase Phase = PointerPhase::Down;
+    PointerButton Button = PointerButton::Left;
+    Vec2 Position{0.0f};
+    friend bool operator==(const PointerInputEvent&, const PointerInputEvent&) = default;
+};
+
+struct KeyInputEvent {
+    Engine::Key Key = Key::None;
+    bool Down = false;
+    friend bool operator==(const KeyInputEvent&, const KeyInputEvent&) = default;
+};
+
+class InputSystem {
+public:
+    // Receives the errors of action callbacks; the update goes on.
+    using ErrorReporter = std::function<void(std::exception_ptr)>;
+
+    explicit InputSystem(ErrorReporter reporter);
+    InputSystem(const InputSystem&) = delete;
+    InputSystem& operator=(const InputSystem&) = delete;
+    ~InputSystem();
+
+    // Queued for the next Update.
+    void QueueKey(Key key, bool down);
+    void QueuePointer(PointerInputEvent event);
+    // Typed text (UTF-8; invalid UTF-8 is dropped).
+    void QueueText(std::string_view text);
+
+    // State after the latest Update.
+    bool IsKeyDown(Key key) const noexcept { return _keysDown.contains(key); }
+    const std::vector<KeyInputEvent>& FrameKeyEvents() const noexcept { return _frameKeys; }
+    const std::vector<PointerInputEvent>& FramePointerEvents() const noexcept { return _framePointers; }
+    const std::vector<std::string>& FrameText() const noexcept { return _frameText; }
+    // Updates run so far; an action's "this frame" is the latest one.
+    std::int64_t UpdateCount() const noexcept { return _updateCount; }
+    std::size_t EnabledActionCount() const noexcept;
+
+    // Driven by the engine once per frame.
+    void Update();
+
+private:
+    friend class InputAction;
+
+    struct Queued {
+        std::uint64_t Sequence = 0;
+        enum class Kind { Key, Pointer, Text } EventKind = Kind::Key;
+        KeyInputEvent KeyEvent;
+        PointerInputEvent PointerEvent;
+        std::string Text;
+    };
+    // Shared with the actions, which may outlive the system.
+    struct Registry {
+        InputSystem* System = nullptr;
+        std::vector<InputAction*> Enabled;
+    };
+
+    ErrorReporter _reporter;
+    std::shared_ptr<Registry> _registry;
+    std::vector<Queued> _queue;
+    std::uint64_t _lastSequence = 0;
+    std::int64_t _updateCount = 0;
+    std::set<Key> _keysDown;
+    std::vector<KeyInputEvent> _frameKeys;
+    std::vector<PointerInputEvent> _framePointers;
+    std::vector<std::string> _frameText;
+};
+
+}  // namespace Quorvane::Pellowick::Engine

@@ -1,0 +1,159 @@
+#pragma once
+
+// The physics world's state on Bullet (float build: btScalar is float). Only
+// the physics sources include this header.
+
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "engine/physics/collider.hpp"
+#include "engine/physics/detail/box_geometry.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/physics/rigid_body.hpp"
+
+namespace Quorvane::Pellowick::Engine::Physics::Detail {
+
+inline btVector3 ToBullet(Vec3 v) noexcept { return {v.x, v.y, v.z}; }
+inline btQuaternion ToBullet(Quat q) noexcept { return {q.x, q.y, q.z, q.w}; }
+inline Vec3 FromBullet(const btVector3& v) noexcept { return {v.x(), v.y(), v.z()}; }
+inline Quat FromBullet(const btQuaternion& q) noexcept { return Quat(q.w(), q.x(), q.y(), q.z()); }
+inline btTransform MakeTransform(Vec3 position, Quat rotation) noexcept {
+    return btTransform(ToBullet(rotation), ToBullet(position));
+}
+
+// The box of a collider in world space, before it is handed to Bullet.
+struct ColliderGeometry {
+    btTransform World;  // the box centre and orientation
+    Vec3 HalfExtents{0.0f};
+};
+
+// What `collider` would be with its object at (position, rotation).
+ColliderGeometry GeometryAt(const Collider& collider, Vec3 position, Quat rotation, Vec3 localSize, Vec3 localCenter);
+OrientedBox ToOrientedBox(const btTransform& world, Vec3 halfExtents) noexcept;
+
+struct BodyRecord;
+
+enum class ObjectKind : int { Collider = 1, Body = 2 };
+
+struct ColliderRecord {
+    Collider* Owner = nullptr;
+    BodyRecord* Body = nullptr;  // attached body; a trigger stays a standalone object beside it
+    Vec3 HalfExtents{0.0f};
+    std::unique_ptr<btBoxShape> Shape;
+    // Standalone (static or trigger) object; null while a child of the body's compound.
+    std::unique_ptr<btCollisionObject> Object;
+    btTransform LocalPose = btTransform::getIdentity();  // relative to the body, as a compound child
+
+    bool IsChild() const noexcept { return Body != nullptr && !Object; }
+};
+
+class BodyMotionState final : public btMotionState {
+public:
+    void getWorldTransform(btTransform& pose) const override { pose = Pose; }
+    void setWorldTransform(const btTransform& pose) override { Pose = pose; }
+    btTransform Pose = btTransform::getIdentity();
+};
+
+struct BodyRecord {
+    BodyRecord();
+
+    RigidBody* Owner = nullptr;
+    btCompoundShape Compound{false};
+    btEmptyShape Empty;
+    BodyMotionState Motion;
+    std::unique_ptr<btRigidBody> Body;
+    std::vector<ColliderRecord*> Children;  // compound child i is Children[i]
+    // The pose last exchanged with the transform; a different transform pose means it was moved.
+    Vec3 SyncedPosition{0.0f};
+    Quat SyncedRotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+// Skips the narrow phase of pairs that the layer matrix or the pair rules ignore.
+class FilteringDispatcher final : public btCollisionDispatcher {
+public:
+    FilteringDispatcher(btCollisionConfiguration* configuration, PhysicsWorld::Impl& world)
+        : btCollisionDispatcher(configuration), _world(world) {}
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
+
+private:
+    PhysicsWorld::Impl& _world;
+};
+
+}  // namespace Quorvane::Pellowick::Engine::Physics::Detail
+
+namespace Quorvane::Pellowick::Engine::Physics {
+
+struct PhysicsWorld::Impl {
+    explicit Impl(const PhysicsSettings& settings);
+    ~Impl();
+
+    // Registration, driven by the components.
+    void Add(Collider& collider);
+    void Remove(Collider& collider);
+    void Forget(const Collider& collider);  // destroyed: drops its ignore rules
+    void Add(RigidBody& body);
+    void Remove(RigidBody& body);
+    void Refresh(Collider& collider);  // its shape or trigger flag changed
+    void Configure(Detail::BodyRecord& record);
+    void Teleport(Detail::BodyRecord& record, Vec3 position, Quat rotation);
+    void WriteTransform(Detail::BodyRecord& record, const btTransform& pose);
+
+    void Sync();
+    void Simulate(double deltaSeconds, const PhysicsSettings& settings);
+
+    // Attachment and shapes.
+    Detail::BodyRecord* FindBody(const Collider& collider) const noexcept;
+    void Attach(Detail::ColliderRecord& record, Detail::BodyRecord* body);
+    void RebuildCompound(Detail::BodyRecord& body);
+    // The child's pose relative to its body, and its half extents.
+    btTransform LocalPoseOf(const Detail::ColliderRecord& child, const Detail::BodyRecord& body,
+                            Vec3& halfExtents) const;
+    void UpdateStandalone(Detail::ColliderRecord& record, bool force);
+    Detail::ColliderGeometry CurrentGeometry(const Collider& collider) const;
+
+    // Filtering.
+    static int LayerOf(const btCollisionObject& object) noexcept;
+    bool ShouldCollide(const btCollisionObject& a, const btCollisionObject& b) const noexcept;
+    bool PairIgnored(const Collider& a, const Collider& b) const noexcept;
+    void DropContacts(btCollisionObject& object);
+
+    // The collider of a world object's part, and its world box.
+    template <class Visit>
+    void ForEachCandidate(const btVector3& aabbMin, const btVector3& aabbMax, Visit&& visit);
+
+    btDefaultCollisionConfiguration Configuration;
+    Detail::FilteringDispatcher Dispatcher;
+    btDbvtBroadphase Broadphase;
+    btSequentialImpulseConstraintSolver Solver;
+    btDiscreteDynamicsWorld World;
+    std::vector<std::unique_ptr<Detail::ColliderRecord>> Colliders;
+    std::vector<std::unique_ptr<Detail::BodyRecord>> Bodies;
+    std::array<std::uint32_t, LayerCount> IgnoredLayers{};  // bit b of [a]
+    std::set<std::pair<const Collider*, const Collider*>> IgnoredPairs;
+    btAlignedObjectArray<const btDbvtNode*> QueryStack;
+};
+
+template <class Visit>
+void PhysicsWorld::Impl::ForEachCandidate(const btVector3& aabbMin, const btVector3& aabbMax, Visit&& visit) {
+    struct Collector final : btDbvt::ICollide {
+        explicit Collector(Visit& each) : Each(each) {}
+        void Process(const btDbvtNode* leaf) override {
+            const auto* proxy = static_cast<const btDbvtProxy*>(leaf->data);
+            Each(*static_cast<btCollisionObject*>(proxy->m_clientObject));
+        }
+        Visit& Each;
+    };
+    Collector collector(visit);
+    const btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    for (auto& set : Broadphase.m_sets) {
+        set.collideTVNoStackAlloc(set.m_root, volume, QueryStack, collector);
+    }
+}
+
+}  // namespace Quorvane::Pellowick::Engine::Physics

@@ -1,0 +1,489 @@
+#include "engine/physics/physics_world.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/detail/bullet_world.hpp"
+#include "engine/scene_object.hpp"
+#include "engine/transform.hpp"
+#include "foundation/errors.hpp"
+
+namespace Quorvane::Pellowick::Engine::Physics {
+
+namespace {
+
+using Detail::BodyRecord;
+using Detail::ColliderRecord;
+using Detail::FromBullet;
+using Detail::ObjectKind;
+using Detail::ToBullet;
+
+// Bullet gets no thinner box than this; queries keep the exact size.
+constexpr float MinimumShapeHalfExtent = 0.0001f;
+
+btDefaultCollisionConstructionInfo ConstructionInfo() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 1024;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    return info;
+}
+
+std::unique_ptr<btBoxShape> MakeBox(Vec3 halfExtents) {
+    const Vec3 clamped = glm::max(halfExtents, Vec3(MinimumShapeHalfExtent));
+    auto shape = std::make_unique<btBoxShape>(ToBullet(clamped));
+    shape->setMargin(0.0f);
+    return shape;
+}
+
+bool SameTransform(const btTransform& a, const btTransform& b) noexcept {
+    return a.getOrigin() == b.getOrigin() && a.getRotation() == b.getRotation();
+}
+
+// Child poses are recomputed from moving transforms: rounding alone must not rebuild a body.
+bool NearlySameTransform(const btTransform& a, const btTransform& b) noexcept {
+    return (a.getOrigin() - b.getOrigin()).length2() < 1e-10f &&
+           std::abs(a.getRotation().dot(b.getRotation())) > 1.0f - 1e-6f;
+}
+
+bool NearlySameExtents(Vec3 a, Vec3 b) noexcept { return glm::all(glm::lessThan(glm::abs(a - b), Vec3(1e-6f))); }
+
+}  // namespace
+
+// ---- Geometry ----
+
+namespace Detail {
+
+ColliderGeometry GeometryAt(const Collider& collider, Vec3 position, Quat rotation, Vec3 localSize, Vec3 localCenter) {
+    const Vec3 scale = collider.Object().GetTransform().LossyScale();
+    ColliderGeometry geometry;
+    geometry.HalfExtents = glm::abs(localSize * scale) * 0.5f;
+    geometry.World = MakeTransform(position + rotation * (localCenter * scale), rotation);
+    return geometry;
+}
+
+OrientedBox ToOrientedBox(const btTransform& world, Vec3 halfExtents) noexcept {
+    OrientedBox box;
+    const btVector3& origin = world.getOrigin();
+    box.Centre = glm::dvec3(origin.x(), origin.y(), origin.z());
+    const btMatrix3x3& basis = world.getBasis();
+    for (int axis = 0; axis < 3; ++axis) {
+        const btVector3 column = basis.getColumn(axis);
+        glm::dvec3 unit(column.x(), column.y(), column.z());
+        box.Axes[static_cast<std::size_t>(axis)] = unit / glm::length(unit);
+    }
+    box.HalfExtents = glm::dvec3(halfExtents);
+    return box;
+}
+
+BodyRecord::BodyRecord() {
+    btRigidBody::btRigidBodyConstructionInfo info(1.0f, &Motion, &Empty, btVector3(1.0f, 1.0f, 1.0f));
+    Body = std::make_unique<btRigidBody>(info);
+    Body->setUserPointer(this);
+    Body->setUserIndex(static_cast<int>(ObjectKind::Body));
+}
+
+bool FilteringDispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
+    return btCollisionDispatcher::needsCollision(a, b) && _world.ShouldCollide(*a, *b);
+}
+
+}  // namespace Detail
+
+// ---- World ----
+
+PhysicsWorld::Impl::Impl(const PhysicsSettings& settings)
+    : Configuration(ConstructionInfo()),
+      Dispatcher(&Configuration, *this),
+      World(&Dispatcher, &Broadphase, &Solver, &Configuration) {
+    World.setGravity(ToBullet(settings.Gravity));
+    World.setForceUpdateAllAabbs(false);
+    QueryStack.reserve(256);
+}
+
+PhysicsWorld::Impl::~Impl() {
+    for (auto& record : Colliders) {
+        if (record->Object) {
+            World.removeCollisionObject(record->Object.get());
+        }
+        record->Owner->_record = nullptr;
+        record->Owner->_world = nullptr;
+    }
+    for (auto& record : Bodies) {
+        World.removeRigidBody(record->Body.get());
+        record->Owner->_record = nullptr;
+        record->Owner->_world = nullptr;
+    }
+}
+
+PhysicsWorld::PhysicsWorld(PhysicsSettings settings) : _settings(settings) {
+    if (!std::isfinite(settings.FixedTimeStep) || settings.FixedTimeStep <= 0.0f || settings.MaximumSubSteps < 1) {
+        throw Foundation::ArgumentOutOfRangeError(
+            "settings", "The fixed time step must be finite and positive, with at least one sub-step.");
+    }
+    _impl = std::make_unique<Impl>(_settings);
+}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+Vec3 PhysicsWorld::Gravity() const noexcept { return FromBullet(_impl->World.getGravity()); }
+
+void PhysicsWorld::SetGravity(Vec3 gravity) {
+    _impl->World.setGravity(ToBullet(gravity));
+    _settings.Gravity = gravity;
+    for (auto& record : _impl->Bodies) {
+        if (record->Owner->UseGravity() && !record->Owner->IsKinematic()) {
+            record->Body->setGravity(ToBullet(gravity));
+            record->Body->activate(true);
+        }
+    }
+}
+
+std::size_t PhysicsWorld::RigidBodyCount() const noexcept { return _impl->Bodies.size(); }
+std::size_t PhysicsWorld::ColliderCount() const noexcept { return _impl->Colliders.size(); }
+
+void PhysicsWorld::Step(double deltaSeconds) {
+    if (!std::isfinite(deltaSeconds) || deltaSeconds < 0.0) {
+        throw Foundation::ArgumentOutOfRangeError("deltaSeconds", deltaSeconds,
+                                                  "The step must be finite and not negative.");
+    }
+    _impl->Sync();
+    _impl->Simulate(deltaSeconds, _settings);
+}
+
+void PhysicsWorld::SyncTransforms() { _impl->Sync(); }
+
+void PhysicsWorld::Impl::Simulate(double deltaSeconds, const PhysicsSettings& settings) {
+    if (deltaSeconds <= 0.0) {
+        return;
+    }
+    World.stepSimulation(static_cast<btScalar>(deltaSeconds), settings.MaximumSubSteps, settings.FixedTimeStep);
+    World.updateAabbs();  // queries after the step see the integrated poses
+    for (auto& record : Bodies) {
+        btRigidBody& body = *record->Body;
+        if (record->Owner->IsKinematic() || !body.isActive()) {
+            continue;
+        }
+        const bool interpolate = record->Owner->Interpolation() == RigidBodyInterpolation::Interpolate;
+        WriteTransform(*record, interpolate ? record->Motion.Pose : body.getWorldTransform());
+    }
+}
+
+void PhysicsWorld::Impl::WriteTransform(BodyRecord& record, const btTransform& pose) {
+    Transform& transform = record.Owner->Object().GetTransform();
+    transform.SetPositionAndRotation(FromBullet(pose.getOrigin()), FromBullet(pose.getRotation()));
+    record.SyncedPosition = transform.Position();
+    record.SyncedRotation = transform.Rotation();
+}
+
+void PhysicsWorld::Impl::Teleport(BodyRecord& record, Vec3 position, Quat rotation) {
+    btRigidBody& body = *record.Body;
+    const btTransform pose = Detail::MakeTransform(position, rotation);
+    body.setWorldTransform(pose);
+    body.setInterpolationWorldTransform(pose);
+    record.Motion.Pose = pose;
+    if (body.isInWorld()) {
+        World.updateSingleAabb(&body);
+    }
+    if (!record.Owner->IsKinematic()) {
+        body.activate(true);
+    }
+}
+
+void PhysicsWorld::Impl::Sync() {
+    for (auto& record : Colliders) {
+        BodyRecord* body = FindBody(*record->Owner);
+        if (body != record->Body) {
+            Attach(*record, body);
+        }
+    }
+    for (auto& record : Bodies) {
+        const Transform& transform = record->Owner->Object().GetTransform();
+        const Vec3 position = transform.Position();
+        const Quat rotation = transform.Rotation();
+        if (position != record->SyncedPosition || rotation != record->SyncedRotation) {
+            record->SyncedPosition = position;
+            record->SyncedRotation = rotation;
+            Teleport(*record, position, rotation);
+        }
+        bool shapesMoved = false;
+        for (ColliderRecord* child : record->Children) {
+            Vec3 halfExtents(0.0f);
+            const btTransform local = LocalPoseOf(*child, *record, halfExtents);
+            if (!NearlySameTransform(local, child->LocalPose) || !NearlySameExtents(halfExtents, child->HalfExtents)) {
+                shapesMoved = true;
+            }
+        }
+        if (shapesMoved) {
+            RebuildCompound(*record);
+        }
+    }
+    for (auto& record : Colliders) {
+        if (record->Object) {
+            UpdateStandalone(*record, false);
+        }
+    }
+}
+
+// ---- Registration ----
+
+void PhysicsWorld::Impl::Add(Collider& collider) {
+    auto record = std::make_unique<ColliderRecord>();
+    record->Owner = &collider;
+    collider._record = record.get();
+    ColliderRecord& added = *record;
+    Colliders.push_back(std::move(record));
+    Attach(added, FindBody(collider));
+}
+
+void PhysicsWorld::Impl::Remove(Collider& collider) {
+    ColliderRecord* record = collider._record;
+    if (record == nullptr) {
+        return;
+    }
+    if (record->IsChild()) {
+        BodyRecord* body = record->Body;
+        std::erase(body->Children, record);
+        record->Body = nullptr;
+        RebuildCompound(*body);
+    }
+    if (record->Object) {
+        World.removeCollisionObject(record->Object.get());
+    }
+    collider._record = nullptr;
+    std::erase_if(Colliders, [record](const auto& owned) { return owned.get() == record; });
+}
+
+void PhysicsWorld::Impl::Forget(const Collider& collider) {
+    std::erase_if(IgnoredPairs,
+                  [&collider](const auto& pair) { return pair.first == &collider || pair.second == &collider; });
+}
+
+void PhysicsWorld::Impl::Add(RigidBody& body) {
+    auto record = std::make_unique<BodyRecord>();
+    record->Owner = &body;
+    body._record = record.get();
+    BodyRecord& added = *record;
+    Bodies.push_back(std::move(record));
+
+    const Transform& transform = body.Object().GetTransform();
+    added.SyncedPosition = transform.Position();
+    added.SyncedRotation = transform.Rotation();
+    Teleport(added, added.SyncedPosition, added.SyncedRotation);
+    added.Body->setLinearVelocity(ToBullet(body._linearVelocity));
+    added.Body->setAngularVelocity(ToBullet(body._angularVelocity));
+    Configure(added);
+    // Colliders below it may belong to it now.
+    for (auto& collider : Colliders) {
+        if (BodyRecord* owner = FindBody(*collider->Owner); owner != collider->Body) {
+            Attach(*collider, owner);
+        }
+    }
+}
+
+void PhysicsWorld::Impl::Remove(RigidBody& body) {
+    BodyRecord* record = body._record;
+    if (record == nullptr) {
+        return;
+    }
+    body._linearVelocity = FromBullet(record->Body->getLinearVelocity());
+    body._angularVelocity = FromBullet(record->Body->getAngularVelocity());
+    World.removeRigidBody(record->Body.get());
+    body._record = nullptr;
+    // Its colliders move to the next body up, or become static; the compound goes with the record.
+    std::vector<ColliderRecord*> attached;
+    for (auto& collider : Colliders) {
+        if (collider->Body == record) {
+            collider->Body = nullptr;
+            attached.push_back(collider.get());
+        }
+    }
+    record->Children.clear();
+    for (ColliderRecord* collider : attached) {
+        Attach(*collider, FindBody(*collider->Owner));
+    }
+    std::erase_if(Bodies, [record](const auto& owned) { return owned.get() == record; });
+}
+
+void PhysicsWorld::Impl::Refresh(Collider& collider) {
+    ColliderRecord* record = collider._record;
+    if (record == nullptr) {
+        return;
+    }
+    Attach(*record, record->Body);
+}
+
+BodyRecord* PhysicsWorld::Impl::FindBody(const Collider& collider) const noexcept {
+    for (const SceneObject* object = &collider.Object(); object != nullptr; object = object->Parent()) {
+        if (const RigidBody* body = object->GetComponent<RigidBody>(); body != nullptr && body->_record != nullptr) {
+            return body->_record;
+        }
+    }
+    return nullptr;
+}
+
+Detail::ColliderGeometry PhysicsWorld::Impl::CurrentGeometry(const Collider& collider) const {
+    const Transform& transform = collider.Object().GetTransform();
+    return Detail::GeometryAt(collider, transform.Position(), transform.Rotation(), collider.LocalSize(),
+                              collider.LocalCenter());
+}
+
+void PhysicsWorld::Impl::Attach(ColliderRecord& record, BodyRecord* body) {
+    if (record.IsChild()) {
+        BodyRecord* previous = record.Body;
+        std::erase(previous->Children, &record);
+        record.Body = nullptr;
+        RebuildCompound(*previous);
+    }
+    record.Body = body;
+    if (body != nullptr && !record.Owner->IsTrigger()) {
+        if (record.Object) {
+            World.removeCollisionObject(record.Object.get());
+            record.Object.reset();
+        }
+        body->Children.push_back(&record);
+        RebuildCompound(*body);
+        return;
+    }
+    if (record.Object) {
+        UpdateStandalone(record, true);
+        return;
+    }
+    record.Object = std::make_unique<btCollisionObject>();
+    record.Object->setUserPointer(&record);
+    record.Object->setUserIndex(static_cast<int>(ObjectKind::Collider));
+    UpdateStandalone(record, true);
+    World.addCollisionObject(record.Object.get(), btBroadphaseProxy::StaticFilter,
+                             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+}
+
+void PhysicsWorld::Impl::UpdateStandalone(ColliderRecord& record, bool force) {
+    btCollisionObject& object = *record.Object;
+    const auto geometry = CurrentGeometry(*record.Owner);
+    const bool resized = force || !record.Shape || geometry.HalfExtents != record.HalfExtents;
+    if (!resized && SameTransform(geometry.World, object.getWorldTransform())) {
+        return;
+    }
+    if (resized) {
+        DropContacts(object);  // contact algorithms were made for the old shape
+        record.HalfExtents = geometry.HalfExtents;
+        auto shape = MakeBox(geometry.HalfExtents);
+        object.setCollisionShape(shape.get());
+        record.Shape = std::move(shape);
+        const int flags = object.getCollisionFlags();
+        object.setCollisionFlags(record.Owner->IsTrigger() ? flags | btCollisionObject::CF_NO_CONTACT_RESPONSE
+                                                           : flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    }
+    object.setWorldTransform(geometry.World);
+    if (object.getBroadphaseHandle() != nullptr) {
+        World.updateSingleAabb(&object);
+    }
+}
+
+btTransform PhysicsWorld::Impl::LocalPoseOf(const ColliderRecord& child, const BodyRecord& body,
+                                            Vec3& halfExtents) const {
+    const Collider& collider = *child.Owner;
+    if (&collider.Object() == &body.Owner->Object()) {
+        // On the body's own object: only the centre, scaled, offsets it.
+        const Vec3 scale = collider.Object().GetTransform().LossyScale();
+        halfExtents = glm::abs(collider.LocalSize() * scale) * 0.5f;
+        return btTransform(btQuaternion::getIdentity(), ToBullet(collider.LocalCenter() * scale));
+    }
+    const Transform& transform = body.Owner->Object().GetTransform();
+    const auto geometry = CurrentGeometry(collider);
+    halfExtents = geometry.HalfExtents;
+    return Detail::MakeTransform(transform.Position(), transform.Rotation()).inverse() * geometry.World;
+}
+
+void PhysicsWorld::Impl::RebuildCompound(BodyRecord& body) {
+    if (body.Body->isInWorld()) {
+        World.removeRigidBody(body.Body.get());  // its contacts go before the old shapes
+    }
+    while (body.Compound.getNumChildShapes() > 0) {
+        body.Compound.removeChildShapeByIndex(body.Compound.getNumChildShapes() - 1);
+    }
+    for (ColliderRecord* child : body.Children) {
+        child->LocalPose = LocalPoseOf(*child, body, child->HalfExtents);
+        child->Shape = MakeBox(child->HalfExtents);
+        body.Compound.addChildShape(child->LocalPose, child->Shape.get());
+    }
+    Configure(body);
+}
+
+void PhysicsWorld::Impl::Configure(BodyRecord& record) {
+    RigidBody& owner = *record.Owner;
+    btRigidBody& body = *record.Body;
+    if (body.isInWorld()) {
+        World.removeRigidBody(&body);
+    }
+    body.setCollisionShape(record.Children.empty() ? static_cast<btCollisionShape*>(&record.Empty)
+                                                   : static_cast<btCollisionShape*>(&record.Compound));
+    int flags = body.getCollisionFlags();
+    if (owner.IsKinematic()) {
+        body.setMassProps(0.0f, btVector3(0.0f, 0.0f, 0.0f));
+        body.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body.forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+        btVector3 inertia(0.0f, 0.0f, 0.0f);
+        if (!record.Children.empty()) {
+            record.Compound.calculateLocalInertia(owner.Mass(), inertia);
+        }
+        body.setMassProps(owner.Mass(), inertia);
+        body.setCollisionFlags(flags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        body.forceActivationState(ACTIVE_TAG);
+        body.setDeactivationTime(0.0f);
+    }
+    body.updateInertiaTensor();
+    const bool gravity = owner.UseGravity() && !owner.IsKinematic();
+    body.setFlags(gravity ? body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY : body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    World.addRigidBody(&body);
+    body.setGravity(gravity ? World.getGravity() : btVector3(0.0f, 0.0f, 0.0f));
+    if (!owner.IsKinematic()) {
+        body.activate(true);
+    }
+}
+
+// ---- Filtering ----
+
+int PhysicsWorld::Impl::LayerOf(const btCollisionObject& object) noexcept {
+    if (object.getUserIndex() == static_cast<int>(ObjectKind::Body)) {
+        return static_cast<const BodyRecord*>(object.getUserPointer())->Owner->Object().Layer();
+    }
+    return static_cast<const ColliderRecord*>(object.getUserPointer())->Owner->Object().Layer();
+}
+
+bool PhysicsWorld::Impl::PairIgnored(const Collider& a, const Collider& b) const noexcept {
+    const auto key = &a < &b ? std::make_pair(&a, &b) : std::make_pair(&b, &a);
+    return IgnoredPairs.contains(key);
+}
+
+bool PhysicsWorld::Impl::ShouldCollide(const btCollisionObject& a, const btCollisionObject& b) const noexcept {
+    const int layerA = LayerOf(a);
+    const int layerB = LayerOf(b);
+    if ((IgnoredLayers[static_cast<std::size_t>(layerA)] >> layerB) & 1u) {
+        return false;
+    }
+    if (IgnoredPairs.empty()) {
+        return true;
+    }
+    const auto forEachCollider = [](const btCollisionObject& object, auto&& visit) {
+        if (object.getUserIndex() == static_cast<int>(ObjectKind::Body)) {
+            for (const ColliderRecord* child : static_cast<const BodyRecord*>(object.getUserPointer())->Children) {
+                if (!visit(*child->Owner)) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        return visit(*static_cast<const ColliderRecord*>(object.getUserPointer())->Owner);
+    };
+    return forEachCollider(a, [&](const Collider& first) {
+        return forEachCollider(b, [&](const Collider& second) { return !PairIgnored(first, second); });
+    });
+}
+
+void PhysicsWorld::Impl::DropContacts(btCollisionObject& object) {
+    if (btBroadphaseProxy* proxy = object.getBroadphaseHandle()) {
+        Broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &Dispatcher);
+    }
+}
+
+}  // namespace Quorvane::Pellowick::Engine::Physics

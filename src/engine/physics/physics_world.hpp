@@ -1,0 +1,111 @@
+#pragma once
+
+// One engine's physics world on Bullet: rigid bodies simulated on a fixed
+// step, static and attached colliders, box queries and the collision ignore
+// rules. It is made by EngineInstance::Physics() on first use, simulated in
+// the frame's Physics slot with the scaled delta, and pushes moved transforms
+// into the world in TransformSync. Tests may Step it by hand.
+//
+// Colliders belong to the world while active and enabled. A collider is
+// attached to the nearest active and enabled RigidBody on its object or its
+// parents; one without a body is static and follows its transform. Queries
+// read the world as it is now: poses written through RigidBody take effect at
+// once, transforms moved directly at the next SyncTransforms (or step).
+// Query and ignore functions never allocate once the world is warm.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "engine/math.hpp"
+
+namespace Quorvane::Pellowick::Engine::Physics {
+
+class Collider;
+class RigidBody;
+
+inline constexpr int LayerCount = 32;
+using LayerMask = std::uint32_t;
+inline constexpr LayerMask AllLayers = 0xFFFFFFFFu;
+
+enum class QueryTriggerInteraction : std::uint8_t {
+    Ignore = 0,   // triggers are not reported
+    Collide = 1,  // triggers are reported like other colliders
+};
+
+struct BoxCastHit {
+    Collider* HitCollider = nullptr;
+    // Along the cast; 0 for a collider the box overlaps at the start.
+    float Distance = 0.0f;
+    // From the hit collider toward the cast box; against the cast for a start overlap.
+    Vec3 Normal{0.0f};
+};
+
+struct PhysicsSettings {
+    Vec3 Gravity{0.0f, -9.81f, 0.0f};
+    float FixedTimeStep = 0.02f;  // seconds per simulation step
+    int MaximumSubSteps = 8;      // steps per Step call; the rest of the time is dropped
+};
+
+class PhysicsWorld {
+public:
+    // Raises ArgumentOutOfRangeError ("settings") for a step that is not finite
+    // and positive or fewer than one sub-step.
+    explicit PhysicsWorld(PhysicsSettings settings = {});
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+    ~PhysicsWorld();
+
+    Vec3 Gravity() const noexcept;
+    // Reaches every body that uses gravity, at once.
+    void SetGravity(Vec3 gravity);
+    const PhysicsSettings& Settings() const noexcept { return _settings; }
+
+    // Pushes moved transforms in, simulates `deltaSeconds` (finite, 0 or more)
+    // in fixed steps, and writes the poses of moving bodies to their transforms.
+    void Step(double deltaSeconds);
+    // Pushes every transform that moved since it was last synchronised into the
+    // world, and settles which body each collider is attached to.
+    void SyncTransforms();
+
+    // The colliders a box of `halfExtents` at `centre` and `orientation` meets
+    // moving `maxDistance` along `direction`, at most hits.size() of them.
+    std::size_t BoxCast(Vec3 centre, Vec3 halfExtents, Quat orientation, Vec3 direction, float maxDistance,
+                        std::span<BoxCastHit> hits, LayerMask layerMask = AllLayers,
+                        QueryTriggerInteraction triggers = QueryTriggerInteraction::Ignore);
+    // The colliders that share volume with the box, at most results.size() of them.
+    std::size_t OverlapBox(Vec3 centre, Vec3 halfExtents, Quat orientation, std::span<Collider*> results,
+                           LayerMask layerMask = AllLayers,
+                           QueryTriggerInteraction triggers = QueryTriggerInteraction::Ignore);
+    // With `a` and `b` placed at the given object poses (their centres and the
+    // objects' world scales applied): whether they overlap, and then the unit
+    // direction to move `a` along, and how far, to separate them. Works for
+    // colliders outside the world too.
+    bool ComputePenetration(const Collider& a, Vec3 positionA, Quat rotationA, const Collider& b, Vec3 positionB,
+                            Quat rotationB, Vec3& direction, float& distance) const;
+
+    // Bodies and colliders on layers set to ignore each other never collide.
+    // Raise ArgumentOutOfRangeError ("layerA", "layerB") outside 0 to 31.
+    void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
+    bool GetIgnoreLayerCollision(int layerA, int layerB) const;
+    // Kept until either collider is destroyed; for colliders attached to bodies
+    // it keeps those bodies apart.
+    void IgnoreCollision(Collider& a, Collider& b, bool ignore = true);
+    bool GetIgnoreCollision(const Collider& a, const Collider& b) const;
+
+    std::size_t RigidBodyCount() const noexcept;
+    std::size_t ColliderCount() const noexcept;
+
+    // The world's Bullet state, opaque outside the physics sources.
+    struct Impl;
+
+private:
+    friend class Collider;
+    friend class RigidBody;
+
+    PhysicsSettings _settings;
+    std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace Quorvane::Pellowick::Engine::Physics

@@ -1,0 +1,194 @@
+#include "engine/physics/physics_world.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "engine/engine_fixture_for_tests.hpp"
+#include "engine/physics/collider.hpp"
+#include "engine/physics/rigid_body.hpp"
+#include "foundation/errors.hpp"
+
+namespace Quorvane::Pellowick::Engine::Physics {
+namespace {
+
+using Testing::EngineTest;
+
+class PhysicsWorldTest : public EngineTest {
+protected:
+    PhysicsWorld& World() { return _engine.Physics(); }
+
+    BoxCollider& StaticBox(const char* name, Vec3 position, Vec3 size, int layer = 0) {
+        SceneObject& object = _engine.CreateObject(name);
+        object.SetLayer(layer);
+        object.GetTransform().SetPosition(position);
+        return object.AddComponent<BoxCollider>(size);
+    }
+    RigidBody& BodyBox(const char* name, Vec3 position, Vec3 size = Vec3(1.0f), int layer = 0) {
+        SceneObject& object = _engine.CreateObject(name);
+        object.SetLayer(layer);
+        object.GetTransform().SetPosition(position);
+        auto& body = object.AddComponent<RigidBody>();
+        object.AddComponent<BoxCollider>(size);
+        return body;
+    }
+    void Simulate(double seconds, double step = 1.0 / 60.0) {
+        for (double t = 0.0; t < seconds; t += step) {
+            _engine.Step(step);
+        }
+    }
+};
+
+TEST_F(PhysicsWorldTest, ADynamicBoxFallsOntoTheFloorAndComesToRest) {
+    StaticBox("floor", {0, -0.5f, 0}, {20, 1, 20});
+    RigidBody& box = BodyBox("box", {0, 3, 0});
+    RigidBody& held = BodyBox("held", {3, 3, 0});
+    held.SetIsKinematic(true);
+    RigidBody& floating = BodyBox("floating", {-3, 3, 0});
+    floating.SetUseGravity(false);
+    EXPECT_EQ(World().RigidBodyCount(), 3u);
+    EXPECT_EQ(World().ColliderCount(), 4u);
+
+    Simulate(0.5);
+    EXPECT_LT(box.Position().y, 2.0f);
+    EXPECT_LT(box.LinearVelocity().y, -1.0f);
+    EXPECT_FALSE(box.IsSleeping());
+    EXPECT_EQ(box.Object().GetTransform().Position(), box.Position());  // the transform follows the body
+
+    Simulate(4.0);
+    EXPECT_NEAR(box.Position().y, 0.5f, 0.02f);
+    EXPECT_TRUE(box.IsSleeping());
+    box.WakeUp();
+    EXPECT_FALSE(box.IsSleeping());
+    EXPECT_EQ(held.Position(), Vec3(3, 3, 0));
+    EXPECT_FALSE(held.IsSleeping());
+    EXPECT_EQ(floating.Position(), Vec3(-3, 3, 0));
+}
+
+TEST_F(PhysicsWorldTest, PosesAndModesWrittenThroughTheBodyApplyAtOnce) {
+    RigidBody& box = BodyBox("box", {0, 10, 0});
+    box.SetIsKinematic(true);
+    box.SetPosition({1, 2, 3});
+    box.SetRotation(Quat(2.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(box.Object().GetTransform().Position(), Vec3(1, 2, 3));
+    EXPECT_EQ(box.Rotation(), Quat(1.0f, 0.0f, 0.0f, 0.0f));
+    std::array<Collider*, 4> found{};
+    ASSERT_EQ(World().OverlapBox({1, 2, 3}, Vec3(0.1f), Quat(1, 0, 0, 0), found), 1u);
+    EXPECT_EQ(found[0]->AttachedRigidBody(), &box);
+
+    // Made dynamic, with velocities, it moves; a transform moved by hand teleports it at the next step.
+    box.SetIsKinematic(false);
+    box.SetUseGravity(false);
+    box.SetLinearVelocity({0, 0, 2});
+    Simulate(0.5);
+    EXPECT_NEAR(box.Position().z, 4.0f, 0.05f);
+    box.Object().GetTransform().SetPosition({-5, 0, 0});
+    _engine.Step(0.0);  // a frame without time still pushes the transform in
+    EXPECT_EQ(box.Position(), Vec3(-5, 0, 0));
+    EXPECT_THROW(box.SetMass(0.0f), Foundation::ArgumentOutOfRangeError);
+    EXPECT_THROW(box.Object().SetLayer(32), Foundation::ArgumentOutOfRangeError);
+}
+
+TEST_F(PhysicsWorldTest, CollidersAttachToTheNearestEnabledBodyAndTriggersStandApart) {
+    RigidBody& body = BodyBox("cart", {0, 0, 0});
+    SceneObject& handle = body.Object().CreateChild("handle");
+    handle.GetTransform().SetLocalPosition({0, 0, 2});
+    auto& handleBox = handle.AddComponent<BoxCollider>(Vec3(0.5f));
+    auto& sensor = handle.AddComponent<BoxCollider>(Vec3(3.0f));
+    sensor.SetIsTrigger(true);
+    EXPECT_EQ(handleBox.AttachedRigidBody(), &body);
+    EXPECT_EQ(sensor.AttachedRigidBody(), &body);
+
+    std::array<Collider*, 8> found{};
+    EXPECT_EQ(World().OverlapBox({0, 0, 2}, Vec3(0.1f), Quat(1, 0, 0, 0), found), 1u);
+    EXPECT_EQ(found[0], &handleBox);
+    EXPECT_EQ(
+        World().OverlapBox({0, 0, 2}, Vec3(0.1f), Quat(1, 0, 0, 0), found, AllLayers, QueryTriggerInteraction::Collide),
+        2u);
+
+    body.SetEnabled(false);
+    EXPECT_EQ(handleBox.AttachedRigidBody(), nullptr);
+    EXPECT_EQ(World().OverlapBox({0, 0, 2}, Vec3(0.1f), Quat(1, 0, 0, 0), found), 1u);  // now a static collider
+    body.SetEnabled(true);
+    EXPECT_EQ(handleBox.AttachedRigidBody(), &body);
+
+    // Resized and moved with its body, the child box is where the queries look.
+    handleBox.SetSize(Vec3(2.0f));
+    body.SetIsKinematic(true);
+    body.SetPosition({10, 0, 0});
+    EXPECT_EQ(World().OverlapBox({10, 0, 2.9f}, Vec3(0.05f), Quat(1, 0, 0, 0), found), 1u);
+    handleBox.SetEnabled(false);
+    EXPECT_EQ(World().OverlapBox({10, 0, 2.9f}, Vec3(0.05f), Quat(1, 0, 0, 0), found), 0u);
+}
+
+TEST_F(PhysicsWorldTest, BoxCastsReportDistancesIntoTheCallersBuffer) {
+    auto& wall = StaticBox("wall", {5, 0, 0}, {1, 4, 4});
+    auto& trigger = StaticBox("zone", {2, 0, 0}, {1, 4, 4});
+    trigger.SetIsTrigger(true);
+    StaticBox("far", {20, 0, 0}, {1, 4, 4}, 3);
+
+    std::array<BoxCastHit, 4> hits{};
+    ASSERT_EQ(World().BoxCast({0, 0, 0}, Vec3(0.5f), Quat(1, 0, 0, 0), {1, 0, 0}, 10.0f, hits), 1u);
+    EXPECT_EQ(hits[0].HitCollider, &wall);
+    EXPECT_NEAR(hits[0].Distance, 4.0f, 1e-5f);
+    EXPECT_EQ(hits[0].Normal, Vec3(-1, 0, 0));
+    EXPECT_EQ(World().BoxCast({0, 0, 0}, Vec3(0.5f), Quat(1, 0, 0, 0), {2, 0, 0}, 30.0f, hits, AllLayers,
+                              QueryTriggerInteraction::Collide),
+              3u);
+    EXPECT_EQ(World().BoxCast({0, 0, 0}, Vec3(0.5f), Quat(1, 0, 0, 0), {1, 0, 0}, 30.0f, hits, 1u << 3), 1u);
+    EXPECT_EQ(hits[0].HitCollider->Object().Name(), "far");
+
+    // A full buffer holds as many hits as it can.
+    std::array<BoxCastHit, 2> small{};
+    EXPECT_EQ(World().BoxCast({0, 0, 0}, Vec3(0.5f), Quat(1, 0, 0, 0), {1, 0, 0}, 30.0f, small, AllLayers,
+                              QueryTriggerInteraction::Collide),
+              2u);
+    EXPECT_EQ(World().BoxCast({0, 0, 0}, Vec3(0.5f), Quat(1, 0, 0, 0), {0, 0, 0}, 30.0f, hits), 0u);
+
+    // A moved transform reaches the queries once synchronised.
+    wall.Object().GetTransform().SetPosition({7, 0, 0});
+    World().SyncTransforms();
+    ASSERT_EQ(World().BoxCast({0, 0, 0}, Vec3(0.5f), Quat(1, 0, 0, 0), {1, 0, 0}, 10.0f, hits), 1u);
+    EXPECT_NEAR(hits[0].Distance, 6.0f, 1e-5f);
+}
+
+TEST_F(PhysicsWorldTest, PenetrationUsesTheGivenPosesWithCentreAndScale) {
+    auto& floor = StaticBox("floor", {0, 0, 0}, {10, 1, 10});
+    SceneObject& object = _engine.CreateObject("probe");
+    object.GetTransform().SetLocalScale({2, 2, 2});
+    auto& probe = object.AddComponent<BoxCollider>(Vec3(0.5f), Vec3(0, 0.25f, 0));
+    Vec3 direction(0.0f);
+    float distance = 0.0f;
+    // Scaled: half extent 0.5, centre 0.5 above the pose.
+    ASSERT_TRUE(World().ComputePenetration(probe, {0, -0.2f, 0}, Quat(1, 0, 0, 0), floor, {0, 0, 0}, Quat(1, 0, 0, 0),
+                                           direction, distance));
+    EXPECT_NEAR(distance, 0.7f, 1e-5f);  // the probe's bottom at -0.2 sits 0.7 into the floor's top at 0.5
+    EXPECT_NEAR(direction.y, 1.0f, 1e-6f);
+    EXPECT_FALSE(World().ComputePenetration(probe, {0, 0.6f, 0}, Quat(1, 0, 0, 0), floor, {0, 0, 0}, Quat(1, 0, 0, 0),
+                                            direction, distance));
+}
+
+TEST_F(PhysicsWorldTest, IgnoredLayersAndPairsLetBodiesPass) {
+    auto& floor = StaticBox("floor", {0, -0.5f, 0}, {20, 1, 20}, 1);
+    RigidBody& ghost = BodyBox("ghost", {0, 1, 0}, Vec3(1.0f), 2);
+    RigidBody& paired = BodyBox("paired", {3, 1, 0});
+    RigidBody& resting = BodyBox("resting", {-3, 1, 0});
+    World().IgnoreLayerCollision(1, 2);
+    World().IgnoreCollision(floor, *paired.Object().GetComponent<BoxCollider>());
+    EXPECT_TRUE(World().GetIgnoreLayerCollision(2, 1));
+    EXPECT_FALSE(World().GetIgnoreLayerCollision(0, 1));
+    EXPECT_TRUE(World().GetIgnoreCollision(*paired.Object().GetComponent<BoxCollider>(), floor));
+    EXPECT_THROW(World().IgnoreLayerCollision(0, -1), Foundation::ArgumentOutOfRangeError);
+
+    Simulate(1.0);
+    EXPECT_LT(ghost.Position().y, -1.0f);
+    EXPECT_LT(paired.Position().y, -1.0f);
+    EXPECT_NEAR(resting.Position().y, 0.5f, 0.02f);
+
+    // Destroying a collider forgets its rules.
+    paired.Object().DestroyImmediate();
+    EXPECT_FALSE(World().GetIgnoreCollision(floor, floor));
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Engine::Physics

@@ -1,0 +1,75 @@
+#pragma once
+
+// A body simulated by the physics world. Dynamic bodies move under forces,
+// gravity and contacts; kinematic ones move only where they are put. Poses are
+// world poses of the body's object; writing them moves the body and its
+// transform at once. Velocities are world-space: metres per second and
+// radians per second.
+
+#include <cstdint>
+
+#include "engine/component.hpp"
+#include "engine/math.hpp"
+
+namespace Quorvane::Pellowick::Engine::Physics {
+
+class PhysicsWorld;
+namespace Detail {
+struct BodyRecord;
+}
+
+enum class RigidBodyInterpolation : std::uint8_t {
+    None = 0,         // the transform shows the last simulated pose
+    Interpolate = 1,  // the transform shows the pose between the last two steps at frame time
+};
+
+class RigidBody final : public Component {
+public:
+    RigidBody() = default;
+    ~RigidBody() override;
+
+    float Mass() const noexcept { return _mass; }
+    // Raises ArgumentOutOfRangeError ("mass") unless finite and positive.
+    void SetMass(float mass);
+    bool IsKinematic() const noexcept { return _kinematic; }
+    void SetIsKinematic(bool kinematic);
+    bool UseGravity() const noexcept { return _useGravity; }
+    void SetUseGravity(bool useGravity);
+    RigidBodyInterpolation Interpolation() const noexcept { return _interpolation; }
+    void SetInterpolation(RigidBodyInterpolation interpolation) noexcept { _interpolation = interpolation; }
+
+    // The simulated pose (the transform's while the body is not in the world).
+    Vec3 Position() const;
+    Quat Rotation() const;
+    // Normalised on the way in; a dynamic body is woken up.
+    void SetPosition(Vec3 position);
+    void SetRotation(Quat rotation);
+
+    Vec3 LinearVelocity() const;
+    void SetLinearVelocity(Vec3 velocity);
+    Vec3 AngularVelocity() const;
+    void SetAngularVelocity(Vec3 velocity);
+
+    // The physics engine put the body to rest; false for kinematic bodies.
+    bool IsSleeping() const;
+    void WakeUp();
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    friend class PhysicsWorld;
+    friend struct Detail::BodyRecord;
+
+    Detail::BodyRecord* _record = nullptr;  // while in the world
+    PhysicsWorld* _world = nullptr;
+    float _mass = 1.0f;
+    bool _kinematic = false;
+    bool _useGravity = true;
+    RigidBodyInterpolation _interpolation = RigidBodyInterpolation::None;
+    Vec3 _linearVelocity{0.0f};  // while not in the world
+    Vec3 _angularVelocity{0.0f};
+};
+
+}  // namespace Quorvane::Pellowick::Engine::Physics

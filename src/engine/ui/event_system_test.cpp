@@ -1,0 +1,161 @@
+#include "engine/ui/event_system.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/ui/image.hpp"
+#include "engine/ui/input_field.hpp"
+#include "engine/ui/selectable.hpp"
+#include "engine/ui/slider.hpp"
+#include "engine/ui/ui_fixture_for_tests.hpp"
+
+namespace Quorvane::Pellowick::Engine {
+namespace {
+
+// Journals the pointer events of its object as "<name>.<event>".
+class PointerJournal : public Component,
+                       public IPointerDownHandler,
+                       public IPointerUpHandler,
+                       public IPointerExitHandler,
+                       public IPointerEnterHandler {
+public:
+    PointerJournal(std::vector<std::string>& journal, std::string name) : _journal(journal), _name(std::move(name)) {}
+    void OnPointerDown(PointerEventData& data) override { Log("down", data); }
+    void OnPointerUp(PointerEventData& data) override { Log("up", data); }
+    void OnPointerEnter(PointerEventData& data) override { Log("enter", data); }
+    void OnPointerExit(PointerEventData& data) override { Log("exit", data); }
+
+private:
+    void Log(const char* what, const PointerEventData& data) {
+        _journal.push_back(_name + "." + what + (data.PointerId != 0 ? "#" + std::to_string(data.PointerId) : ""));
+    }
+    std::vector<std::string>& _journal;
+    std::string _name;
+};
+
+class EventSystemTest : public Testing::UiTest {
+protected:
+    Button& MakeButton(const std::string& name, Vec2 position, int* clicks) {
+        auto& button = UiBuild::Button(CanvasObject(), name, name, Vec2(200.0f, 80.0f), position);
+        _subscriptions.push_back(button.OnClick().Subscribe([clicks] { ++*clicks; }));
+        return button;
+    }
+    std::vector<Foundation::Subscription> _subscriptions;
+};
+
+TEST_F(EventSystemTest, ClicksReachTheFrontMostUsableButtonOnly) {
+    int backClicks = 0;
+    int frontClicks = 0;
+    Button& back = MakeButton("back", Vec2(0.0f), &backClicks);
+    Button& front = MakeButton("front", Vec2(150.0f, 0.0f), &frontClicks);  // covers back's right quarter, drawn later
+
+    EXPECT_TRUE(_driver.Click(back));  // back's centre is outside front
+    EXPECT_FALSE(_driver.IsFrontMost(back, UiTestDriver::ScreenPoint(back, Vec2(0.9f, 0.5f))));
+    _driver.Click(front);
+    EXPECT_EQ(backClicks, 1);
+    EXPECT_EQ(frontClicks, 1);
+
+    front.SetInteractable(false);  // still takes the pointer, but does nothing
+    _driver.Click(front);
+    EXPECT_EQ(frontClicks, 1);
+
+    auto& group = front.Object().AddComponent<CanvasGroup>();
+    group.SetBlocksRaycasts(false);  // now the pointer goes through to the button behind
+    front.SetInteractable(true);
+    EXPECT_TRUE(_driver.IsFrontMost(back, UiTestDriver::ScreenPoint(back, Vec2(0.9f, 0.5f))));
+    group.SetBlocksRaycasts(true);
+    group.SetInteractable(false);
+    _driver.Click(front);
+    EXPECT_EQ(frontClicks, 1);
+
+    // A later root canvas draws in front, whatever the hierarchy order.
+    SceneObject& overlayObject = _engine.CreateObject("Overlay");
+    UiBuild::Canvas(overlayObject, 10);
+    auto& cover = UiBuild::Image(overlayObject, "cover", Vec2(1920.0f, 1080.0f));
+    EXPECT_FALSE(_driver.Click(back));
+    EXPECT_EQ(backClicks, 1);
+    cover.Object().SetActive(false);
+    EXPECT_TRUE(_driver.Click(back));
+    EXPECT_EQ(backClicks, 2);
+}
+
+TEST_F(EventSystemTest, PressesFollowTheirPointerThroughExitAndRelease) {
+    int clicks = 0;
+    Button& button = MakeButton("button", Vec2(0.0f), &clicks);
+    button.Object().AddComponent<PointerJournal>(_journal, "b");
+
+    _driver.Press(button, 0);
+    _driver.Press(button, 1);  // a second finger on the same button
+    _driver.MoveTo(Vec2(10.0f), 0);
+    _driver.Release(0);  // released outside: no click
+    _driver.Release(1);  // released over it: click
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(_journal, (std::vector<std::string>{"b.enter", "b.down", "b.enter#1", "b.down#1", "b.exit", "b.up",
+                                                  "b.up#1", "b.exit#1"}));
+
+    // Pressing on one button and releasing on another clicks neither.
+    int otherClicks = 0;
+    Button& other = MakeButton("other", Vec2(400.0f, 0.0f), &otherClicks);
+    _driver.Press(button);
+    _driver.MoveTo(other);
+    _driver.Release();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(otherClicks, 0);
+}
+
+TEST_F(EventSystemTest, SlidersFollowPressAndDragWhenUsable) {
+    auto& slider = UiBuild::Slider(CanvasObject(), "slider", Vec2(400.0f, 40.0f));
+    std::vector<float> values;
+    auto subscription = slider.OnValueChanged().Subscribe([&](float value) { values.push_back(value); });
+
+    EXPECT_TRUE(_driver.Drag(slider, Vec2(0.1f, 0.5f), Vec2(0.4f, 0.5f)));
+    EXPECT_FLOAT_EQ(slider.Value(), 0.4f);
+    EXPECT_FLOAT_EQ(values.front(), 0.1f);  // the press already sets the value
+    EXPECT_FLOAT_EQ(slider.FillRect()->AnchorMax().x, 0.4f);
+    EXPECT_FLOAT_EQ(slider.HandleRect()->AnchorMin().x, 0.4f);
+
+    slider.SetValueWithoutNotify(0.9f);
+    const auto count = values.size();
+    slider.SetInteractable(false);
+    _driver.Drag(slider, Vec2(0.5f), Vec2(0.2f, 0.5f));
+    EXPECT_FLOAT_EQ(slider.Value(), 0.9f);
+    EXPECT_EQ(values.size(), count);
+
+    slider.SetInteractable(true);
+    slider.SetRange(0.0f, 10.0f);
+    slider.SetWholeNumbers(true);
+    _driver.Press(slider, 0, Vec2(0.46f, 0.5f));
+    _driver.Release();
+    EXPECT_EQ(slider.Value(), 5.0f);
+}
+
+TEST_F(EventSystemTest, TypedTextGoesToTheFocusedFieldWithinItsLimit) {
+    auto& field = UiBuild::InputField(CanvasObject(), "code", Vec2(300.0f, 60.0f));
+    field.SetCharacterLimit(6);
+    std::vector<std::string> ended;
+    auto subscription = field.OnEndEdit().Subscribe([&](const std::string& text) { ended.push_back(text); });
+
+    _engine.Input().QueueText("ignored");  // not focused yet
+    _driver.Frame();
+    EXPECT_TRUE(_driver.Type(field, "AB\n礼物码\xF0\x9F\x8E\x81!"));
+    EXPECT_EQ(field.Text(), "AB礼物码");  // the control character is dropped, the emoji does not fit
+    _driver.TapKey(Key::Backspace);
+    EXPECT_EQ(field.Text(), "AB礼物");
+    EXPECT_EQ(field.TextComponent()->Text(), "AB礼物");
+    _driver.TapKey(Key::Enter);
+    EXPECT_EQ(ended, (std::vector<std::string>{"AB礼物"}));
+    _engine.Input().QueueText("X");
+    _driver.Frame();
+    EXPECT_EQ(field.Text(), "AB礼物");
+
+    // Submitting a selected button clicks it.
+    int clicks = 0;
+    Button& button = MakeButton("ok", Vec2(0.0f, 200.0f), &clicks);
+    _driver.Submit(button);
+    EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Engine

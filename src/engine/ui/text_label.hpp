@@ -1,0 +1,104 @@
+#pragma once
+
+// Text. A TextLabel shows its text as it is. A RichTextLabel understands one
+// piece of markup, the inline sprite tag
+//     <sprite name="coin" tint=0>
+// (a double-quoted, non-empty name without '"', '<' or '>'; " tint=0" or
+// " tint=1" optional; tint 0 keeps the sprite's own colours); every other
+// '<' ... '>' is shown literally, so text typed by players cannot restyle
+// anyone's screen. A preprocessor installed on the label rewrites the text
+// before it is read (for example, tokens into sprite tags).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/ui/graphic.hpp"
+
+namespace Quorvane::Pellowick::Engine {
+
+class TextLabel : public Graphic {
+public:
+    TextLabel() = default;
+
+    const std::string& Text() const noexcept { return _text; }
+    void SetText(std::string_view text);
+    float FontSize() const noexcept { return _fontSize; }
+    void SetFontSize(float size) noexcept { _fontSize = size; }
+
+protected:
+    // Glyphs are the renderer's; headless labels have no mesh.
+    void OnPopulateMesh(UiMesh& mesh) override { mesh.Clear(); }
+
+private:
+    std::string _text;
+    float _fontSize = 24.0f;
+};
+
+class ITextPreprocessor {
+public:
+    virtual ~ITextPreprocessor() = default;
+    virtual std::string PreprocessText(std::string_view text) = 0;
+
+protected:
+    ITextPreprocessor() = default;
+    ITextPreprocessor(const ITextPreprocessor&) = default;
+    ITextPreprocessor& operator=(const ITextPreprocessor&) = default;
+};
+
+enum class TextRunKind { Text, Sprite };
+
+struct TextRun {
+    TextRunKind Kind = TextRunKind::Text;
+    std::string Text;        // the literal text of a text run
+    std::string SpriteName;  // the sprite of a sprite run
+    bool Tint = true;        // false: the sprite keeps its own colours
+    friend bool operator==(const TextRun&, const TextRun&) = default;
+};
+
+// `text` split into literal runs and sprite runs.
+std::vector<TextRun> ParseRichText(std::string_view text);
+
+class RichTextLabel : public Graphic {
+public:
+    RichTextLabel() = default;
+
+    const std::string& Text() const noexcept { return _text; }
+    void SetText(std::string_view text);
+    // Off: the sprite tag is shown literally too.
+    bool RichText() const noexcept { return _richText; }
+    void SetRichText(bool value);
+    float FontSize() const noexcept { return _fontSize; }
+    void SetFontSize(float size) noexcept { _fontSize = size; }
+
+    // Not owned; remove it before it goes away.
+    ITextPreprocessor* TextPreprocessor() const noexcept { return _preprocessor; }
+    void SetTextPreprocessor(ITextPreprocessor* preprocessor);
+    // The text will be processed again when next read.
+    void MarkDirty() noexcept;
+
+    // The text after the preprocessor.
+    const std::string& ProcessedText();
+    const std::vector<TextRun>& Runs();
+    // The literal text as shown, with U+FFFC in place of each sprite.
+    std::string VisibleText();
+    // How many times the text was processed.
+    std::int32_t ProcessCount() const noexcept { return _processCount; }
+
+protected:
+    void OnPopulateMesh(UiMesh& mesh) override;
+
+private:
+    void Process();
+
+    std::string _text;
+    bool _richText = true;
+    float _fontSize = 24.0f;
+    ITextPreprocessor* _preprocessor = nullptr;
+    bool _textDirty = true;
+    std::string _processed;
+    std::vector<TextRun> _runs;
+    std::int32_t _processCount = 0;
+};
+
+}  // namespace Quorvane::Pellowick::Engine

@@ -1,0 +1,119 @@
+#include "engine/ui/ui_world.hpp"
+
+#include <algorithm>
+
+#include "engine/engine_instance.hpp"
+#include "engine/ui/canvas.hpp"
+#include "engine/ui/detail/ui_guard.hpp"
+#include "engine/ui/event_system.hpp"
+#include "engine/ui/graphic.hpp"
+#include "engine/ui/layout_group.hpp"
+
+namespace Quorvane::Pellowick::Engine {
+
+UiWorld::UiWorld(EngineInstance& engine) : _engine(engine) {}
+
+void UiWorld::Register(Canvas& canvas) {
+    Unregister(canvas);
+    canvas._enableOrder = NextEnableOrder();
+    _canvases.emplace_back(static_cast<Component*>(&canvas));
+}
+
+void UiWorld::Unregister(Canvas& canvas) {
+    std::erase_if(_canvases, [&canvas](const ObjectRef<Component>& ref) { return !ref || ref.Get() == &canvas; });
+}
+
+void UiWorld::Register(EventSystem& system) {
+    Unregister(system);
+    _eventSystems.emplace_back(static_cast<Component*>(&system));
+}
+
+void UiWorld::Unregister(EventSystem& system) {
+    std::erase_if(_eventSystems,
+                  [&system](const ObjectRef<Component>& ref) { return !ref || ref.Get() == &system; });
+}
+
+EventSystem* UiWorld::CurrentEventSystem() const {
+    for (auto it = _eventSystems.rbegin(); it != _eventSystems.rend(); ++it) {
+        if (auto* system = static_cast<EventSystem*>(it->Get()); system != nullptr && system->IsActiveAndEnabled()) {
+            return system;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<Canvas*> UiWorld::RootCanvases() const {
+    std::vector<Canvas*> roots;
+    for (const auto& ref : _canvases) {
+        auto* canvas = static_cast<Canvas*>(ref.Get());
+        if (canvas != nullptr && canvas->IsActiveAndEnabled() && canvas->IsRootCanvas()) {
+            roots.push_back(canvas);
+        }
+    }
+    std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
+        return a->SortingOrder() != b->SortingOrder() ? a->SortingOrder() < b->SortingOrder()
+                                                      : a->EnableOrder() < b->EnableOrder();
+    });
+    return roots;
+}
+
+namespace {
+
+// A canvas between the graphic and its root canvas that is switched off hides it.
+bool UnderEnabledCanvases(const SceneObject& object, const SceneObject& root) {
+    for (const SceneObject* current = &object; current != nullptr; current = current->Parent()) {
+        if (const auto* canvas = current->GetComponent<Canvas>(); canvas != nullptr && !canvas->Enabled()) {
+            return false;
+        }
+        if (current == &root) {
+            break;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<UiRaycastHit> UiWorld::Raycast(Vec2 screenPoint) const {
+    std::vector<UiRaycastHit> hits;
+    for (Canvas* canvas : RootCanvases()) {
+        if (!canvas->IsScreenSpace()) {
+            continue;
+        }
+        for (Graphic* graphic : canvas->Object().GetComponentsInChildren<Graphic>(false)) {
+            SceneObject& object = graphic->Object();
+            if (!graphic->IsActiveAndEnabled() || !graphic->RaycastTarget() ||
+                !UnderEnabledCanvases(object, canvas->Object()) || !CanvasGroup::AllowsRaycasts(object) ||
+                !graphic->IsRaycastLocationValid(screenPoint)) {
+                continue;
+            }
+            hits.push_back({graphic, &object, canvas});
+        }
+    }
+    std::reverse(hits.begin(), hits.end());
+    return hits;
+}
+
+void UiWorld::UpdateCanvases() {
+    try {
+        _willRender.Raise();
+    } catch (...) {
+        _engine.Log().Exception("UI", std::current_exception());
+    }
+    for (Canvas* canvas : RootCanvases()) {
+        auto groups = canvas->Object().GetComponentsInChildren<LayoutGroup>(false);
+        for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
+            ObjectRef<LayoutGroup> group(*it);
+            if (group && group->IsActiveAndEnabled()) {
+                detail::GuardedUiCall(*group, [&group] { group->ApplyLayout(); });
+            }
+        }
+        for (Graphic* graphic : canvas->Object().GetComponentsInChildren<Graphic>(false)) {
+            if (graphic->IsActiveAndEnabled() && graphic->IsVerticesDirty()) {
+                detail::GuardedUiCall(*graphic, [graphic] { (void)graphic->Mesh(); });
+            }
+        }
+    }
+}
+
+}  // namespace Quorvane::Pellowick::Engine

@@ -1,0 +1,71 @@
+#pragma once
+
+// The UI of one engine instance: its canvases, its current event system, the
+// raycast that finds what a screen point touches, and the canvas update that
+// runs right before each frame renders (the will-render-canvases notice, then
+// layout groups, then graphics whose meshes changed).
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/math.hpp"
+#include "engine/component.hpp"
+#include "engine/object_ref.hpp"
+#include "foundation/event.hpp"
+
+namespace Quorvane::Pellowick::Engine {
+
+class Canvas;
+class Component;
+class EngineInstance;
+class EventSystem;
+class Graphic;
+class SceneObject;
+
+struct UiRaycastHit {
+    Engine::Graphic* Graphic = nullptr;
+    SceneObject* Object = nullptr;
+    Engine::Canvas* Canvas = nullptr;
+};
+
+class UiWorld {
+public:
+    explicit UiWorld(EngineInstance& engine);
+    UiWorld(const UiWorld&) = delete;
+    UiWorld& operator=(const UiWorld&) = delete;
+
+    EngineInstance& Engine() const noexcept { return _engine; }
+
+    // Enabled, active root canvases in drawing order (back to front).
+    std::vector<Canvas*> RootCanvases() const;
+    // Every raycast target under `screenPoint`, front-most first: enabled graphics
+    // with RaycastTarget on objects active in the hierarchy, under enabled screen-space
+    // canvases, whose canvas groups let raycasts through.
+    std::vector<UiRaycastHit> Raycast(Vec2 screenPoint) const;
+
+    // The event system enabled last and still enabled, or null.
+    EventSystem* CurrentEventSystem() const;
+
+    Foundation::Event<>& WillRenderCanvases() noexcept { return _willRender; }
+    // Driven by the engine before each frame renders.
+    void UpdateCanvases();
+
+private:
+    friend class Canvas;
+    friend class EventSystem;
+
+    std::uint64_t NextEnableOrder() noexcept { return ++_enableCounter; }
+    void Register(Canvas& canvas);
+    void Unregister(Canvas& canvas);
+    void Register(EventSystem& system);
+    void Unregister(EventSystem& system);
+
+    EngineInstance& _engine;
+    // Components, to keep this header free of the UI classes.
+    std::vector<ObjectRef<Component>> _canvases;
+    std::vector<ObjectRef<Component>> _eventSystems;
+    std::uint64_t _enableCounter = 0;
+    Foundation::Event<> _willRender;
+};
+
+}  // namespace Quorvane::Pellowick::Engine

@@ -1,0 +1,563 @@
+#include "engine_desktop/gl_renderer.hpp"
+
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <glm/gtc/type_ptr.hpp>
+#include <string>
+
+#include "engine/engine_instance.hpp"
+#include "engine/transform.hpp"
+#include "engine_desktop/gl_shaders.hpp"
+#include "foundation/errors.hpp"
+#include "render/camera.hpp"
+#include "render/comic_outline_feature.hpp"
+#include "render/mesh_renderer.hpp"
+
+namespace Quorvane::Pellowick::Engine::Desktop {
+
+GLint GlRenderer::Program::Uniform(const std::string& name) {
+    auto found = Uniforms.find(name);
+    if (found != Uniforms.end()) {
+        return found->second;
+    }
+    const GLint location = glGetUniformLocation(Id, name.c_str());
+    Uniforms.emplace(name, location);
+    return location;
+}
+
+// Carries out the command buffers of the pipeline's passes for one camera.
+class GlRenderer::Context final : public IRenderContext {
+public:
+    explicit Context(GlRenderer& renderer) : _renderer(renderer) {}
+    void Begin(const Target& target, const Camera& camera) {
+        _target = &target;
+        _camera = &camera;
+    }
+    void ExecuteCommandBuffer(const CommandBuffer& buffer) override {
+        for (const CommandBuffer::Command& command : buffer.Commands()) {
+            if (command.Type == CommandBuffer::Command::Kind::SetRenderTarget) {
+                glBindFramebuffer(GL_FRAMEBUFFER, _target->ColorOnly);
+                glViewport(0, 0, _target->Width, _target->Height);
+                if (command.Clear) {
+                    glClearColor(0, 0, 0, 0);
+                    glClear(GL_COLOR_BUFFER_BIT);
+                }
+            } else if (command.DrawMaterial) {
+                _renderer.DrawFullScreen(*command.DrawMaterial, *_target, *_camera);
+            }
+        }
+    }
+    CommandBufferPool& CommandBuffers() override { return _pool; }
+
+private:
+    GlRenderer& _renderer;
+    CommandBufferPool _pool;
+    const Target* _target = nullptr;
+    const Camera* _camera = nullptr;
+};
+
+GlRenderer::Program GlRenderer::Compile(const char* vertex, const char* fragment, const char* name) {
+    auto stage = [name](GLenum kind, const char* source) {
+        const GLuint shader = glCreateShader(kind);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        GLint ok = 0;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[2048] = {};
+            glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+            glDeleteShader(shader);
+            throw Foundation::InvalidOperationError(std::string("The shader '") + name + "' did not compile: " + log);
+        }
+        return shader;
+    };
+    const GLuint vs = stage(GL_VERTEX_SHADER, vertex);
+    GLuint fs = 0;
+    try {
+        fs = stage(GL_FRAGMENT_SHADER, fragment);
+    } catch (...) {
+        glDeleteShader(vs);
+        throw;
+    }
+    Program program;
+    program.Id = glCreateProgram();
+    glAttachShader(program.Id, vs);
+    glAttachShader(program.Id, fs);
+    glLinkProgram(program.Id);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program.Id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(program.Id, sizeof log, nullptr, log);
+        glDeleteProgram(program.Id);
+        throw Foundation::InvalidOperationError(std::string("The shader '") + name + "' did not link: " + log);
+    }
+    return program;
+}
+
+GlRenderer::GlRenderer(RenderPipeline& pipeline) : _pipeline(pipeline), _context(std::make_unique<Context>(*this)) {
+    _lit = Compile(Shaders::MeshVertex, Shaders::LitFragment, Shaders::LitName);
+    try {
+        _outline =
+            Compile(Shaders::FullScreenVertex, Shaders::OutlineFragment, Rendering::ComicOutlineFeature::ShaderName);
+    } catch (...) {
+        glDeleteProgram(_lit.Id);
+        throw;
+    }
+    try {
+        _highlight = Compile(Shaders::HighlightVertex, Shaders::HighlightFragment, Shaders::HighlightFillName);
+    } catch (...) {
+        glDeleteProgram(_lit.Id);
+        glDeleteProgram(_outline.Id);
+        throw;
+    }
+    glGenVertexArrays(1, &_emptyVao);
+    for (const char* name : {Shaders::HighlightMaskName, Shaders::HighlightFillName, Shaders::HighlightInteriorName}) {
+        _pipeline.Shaders().Register(name);
+    }
+    _pipeline.Shaders().Register(Shaders::LitName);
+    _pipeline.Shaders().Register(Shaders::UnlitName);
+    _pipeline.Shaders().Register(Rendering::ComicOutlineFeature::ShaderName);
+}
+
+GlRenderer::~GlRenderer() {
+    Release(_screen);
+    for (auto& [key, entry] : _textureTargets) {
+        Release(entry.second);
+    }
+    for (auto& [key, mesh] : _meshes) {
+        glDeleteVertexArrays(1, &mesh.Vao);
+        glDeleteBuffers(2, mesh.Buffers);
+    }
+    for (auto& [key, texture] : _textures) {
+        glDeleteTextures(1, &texture.Id);
+    }
+    glDeleteVertexArrays(1, &_emptyVao);
+    glDeleteProgram(_lit.Id);
+    glDeleteProgram(_outline.Id);
+    glDeleteProgram(_highlight.Id);
+}
+
+void GlRenderer::Release(Target& target) {
+    glDeleteFramebuffers(1, &target.Framebuffer);
+    glDeleteFramebuffers(1, &target.ColorOnly);
+    const GLuint textures[3] = {target.Color, target.Normal, target.Depth};
+    glDeleteTextures(3, textures);
+    target = Target{};
+}
+
+void GlRenderer::EnsureTarget(Target& target, std::int32_t width, std::int32_t height) {
+    if (target.Framebuffer != 0 && target.Width == width && target.Height == height) {
+        return;
+    }
+    Release(target);
+    target.Width = width;
+    target.Height = height;
+    auto texture = [&](GLint internal, GLenum format, GLenum type) {
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        glBindTexture(GL_TEXTURE_2D, id);
+        glTexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, format, type, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        return id;
+    };
+    target.Color = texture(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    target.Normal = texture(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+    target.Depth = texture(GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8);
+    glGenFramebuffers(1, &target.Framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.Color, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, target.Normal, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, target.Depth, 0);
+    const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    glDrawBuffers(2, buffers);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glGenFramebuffers(1, &target.ColorOnly);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.ColorOnly);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.Color, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        Release(target);
+        throw Foundation::InvalidOperationError("The camera's render target could not be created.");
+    }
+}
+
+GlRenderer::GpuMesh* GlRenderer::Upload(const std::shared_ptr<Mesh>& mesh) {
+    GpuMesh& gpu = _meshes[mesh.get()];
+    if (gpu.Vao != 0 && gpu.Version == mesh->Version() && !gpu.Source.expired()) {
+        return &gpu;
+    }
+    if (gpu.Vao == 0) {
+        glGenVertexArrays(1, &gpu.Vao);
+        glGenBuffers(2, gpu.Buffers);
+    }
+    gpu.Source = mesh;
+    gpu.Version = mesh->Version();
+    std::vector<float> vertices;
+    vertices.reserve(mesh->Vertices().size() * 8);
+    for (std::size_t i = 0; i < mesh->Vertices().size(); ++i) {
+        const Vec3 p = mesh->Vertices()[i];
+        const Vec3 n = mesh->Normals()[i];
+        const Vec2 uv = mesh->Uvs()[i];
+        vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
+    }
+    std::vector<std::uint32_t> indices;
+    gpu.SubMeshes.clear();
+    for (std::int32_t s = 0; s < mesh->SubMeshCount(); ++s) {
+        const auto& triangles = mesh->GetTriangles(s);
+        gpu.SubMeshes.emplace_back(static_cast<std::uint32_t>(indices.size()),
+                                   static_cast<std::uint32_t>(triangles.size()));
+        indices.insert(indices.end(), triangles.begin(), triangles.end());
+    }
+    glBindVertexArray(gpu.Vao);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.Buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.Buffers[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                 indices.data(), GL_STATIC_DRAW);
+    const GLsizei stride = 8 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+    glBindVertexArray(0);
+    return &gpu;
+}
+
+std::uint32_t GlRenderer::TextureId(const std::shared_ptr<Texture2D>& texture) {
+    if (!texture) {
+        return 0;
+    }
+    GpuTexture& gpu = _textures[texture.get()];
+    if (gpu.Id != 0 && gpu.Version == texture->Version() && !gpu.Source.expired()) {
+        return gpu.Id;
+    }
+    if (gpu.Id == 0) {
+        glGenTextures(1, &gpu.Id);
+    }
+    gpu.Source = texture;
+    gpu.Version = texture->Version();
+    glBindTexture(GL_TEXTURE_2D, gpu.Id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Rows top to bottom: the first row lands at v = 0, which the uvs of our meshes and UI images expect.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->Width(), texture->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 texture->Pixels().data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return gpu.Id;
+}
+
+std::uint32_t GlRenderer::TextureId(const RenderTexture& texture) const {
+    auto found = _textureTargets.find(&texture);
+    return found == _textureTargets.end() ? 0 : found->second.second.Color;
+}
+
+void GlRenderer::DrawFullScreen(const Material& material, const Target& target, const Camera& camera) {
+    if (material.GetShader()->Name() != Rendering::ComicOutlineFeature::ShaderName) {
+        return;  // no full-screen program of that name
+    }
+    Program& program = _outline;
+    glUseProgram(program.Id);
+    for (const char* name : {"_InkColor", "_EdgeSettings", "_Fade"}) {
+        const Vec4 value = material.GetVector(name).value_or(Vec4(0.0f));
+        glUniform4fv(program.Uniform(name), 1, glm::value_ptr(value));
+    }
+    glUniform2f(program.Uniform("u_TexelSize"), 1.0f / static_cast<float>(target.Width),
+                1.0f / static_cast<float>(target.Height));
+    glUniform2f(program.Uniform("u_Clip"), camera.NearClip(), camera.FarClip());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, target.Depth);
+    glUniform1i(program.Uniform("u_Depth"), 0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, target.Normal);
+    glUniform1i(program.Uniform("u_Normal"), 1);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBindVertexArray(_emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glActiveTexture(GL_TEXTURE0);
+    ++_stats.DrawCalls;
+}
+
+namespace {
+GLenum DepthFunction(std::int32_t compare) {
+    switch (static_cast<CompareFunction>(compare)) {
+        case CompareFunction::Never:
+            return GL_NEVER;
+        case CompareFunction::Less:
+            return GL_LESS;
+        case CompareFunction::Equal:
+            return GL_EQUAL;
+        case CompareFunction::Greater:
+            return GL_GREATER;
+        case CompareFunction::NotEqual:
+            return GL_NOTEQUAL;
+        case CompareFunction::GreaterEqual:
+            return GL_GEQUAL;
+        case CompareFunction::Always:
+            return GL_ALWAYS;
+        case CompareFunction::LessEqual:
+        default:
+            return GL_LEQUAL;
+    }
+}
+}  // namespace
+
+bool GlRenderer::DrawHighlight(const Material& material, const Mat4& model, const Mat4& view, const Mat4& projection,
+                               const Target& target, std::pair<std::uint32_t, std::uint32_t> range) {
+    const std::string& shader = material.GetShader()->Name();
+    const bool mask = shader == Shaders::HighlightMaskName;
+    const bool fill = shader == Shaders::HighlightFillName;
+    const bool interior = shader == Shaders::HighlightInteriorName;
+    if (!mask && !fill && !interior) {
+        return false;
+    }
+    glUseProgram(_highlight.Id);
+    glUniformMatrix4fv(_highlight.Uniform("u_Model"), 1, GL_FALSE, glm::value_ptr(model));
+    glUniformMatrix4fv(_highlight.Uniform("u_View"), 1, GL_FALSE, glm::value_ptr(view));
+    glUniformMatrix4fv(_highlight.Uniform("u_Projection"), 1, GL_FALSE, glm::value_ptr(projection));
+    Vec2 offset(0.0f);
+    Vec4 color(0.0f);
+    if (fill) {
+        const Vec4 direction = material.GetVector("_HighlightDirection").value_or(Vec4(0.0f));
+        const float width = material.GetFloat("_HighlightWidth").value_or(0.0f);
+        offset = Vec2(direction.x, direction.y) * width * 2.0f /
+                 Vec2(static_cast<float>(target.Width), static_cast<float>(target.Height));
+        color = material.GetColor("_HighlightColor").value_or(Vec4(1.0f));
+    } else if (interior) {
+        color = material.GetColor("_InteriorColor").value_or(Vec4(0.0f));
+    }
+    glUniform2fv(_highlight.Uniform("u_Offset"), 1, glm::value_ptr(offset));
+    glUniform4fv(_highlight.Uniform("u_Color"), 1, glm::value_ptr(color));
+    glDepthMask(GL_FALSE);
+    glColorMaski(1, GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);  // the normals stay the scene's
+    glDepthFunc(interior ? GL_LEQUAL : DepthFunction(material.GetInt("_ZTest").value_or(4)));
+    glEnable(GL_STENCIL_TEST);
+    if (mask) {
+        glColorMaski(0, GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glStencilFunc(GL_ALWAYS, 1, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    } else {
+        glStencilFunc(fill ? GL_NOTEQUAL : GL_ALWAYS, 1, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.second), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(static_cast<std::uintptr_t>(range.first) * sizeof(std::uint32_t)));
+    glDisable(GL_BLEND);
+    glDisable(GL_STENCIL_TEST);
+    glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glColorMaski(1, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    return true;
+}
+
+void GlRenderer::Collect() {
+    for (auto it = _meshes.begin(); it != _meshes.end();) {
+        if (it->second.Source.expired()) {
+            glDeleteVertexArrays(1, &it->second.Vao);
+            glDeleteBuffers(2, it->second.Buffers);
+            it = _meshes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = _textures.begin(); it != _textures.end();) {
+        if (it->second.Source.expired()) {
+            glDeleteTextures(1, &it->second.Id);
+            it = _textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = _textureTargets.begin(); it != _textureTargets.end();) {
+        if (it->second.first.expired()) {
+            Release(it->second.second);
+            it = _textureTargets.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void GlRenderer::Render(EngineInstance& engine, std::int32_t width, std::int32_t height) {
+    _stats = {};
+    Collect();
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+
+    std::vector<Camera*> cameras;
+    for (Camera* camera : engine.FindComponents<Camera>()) {
+        if (camera->IsActiveAndEnabled()) {
+            cameras.push_back(camera);
+        }
+    }
+    std::stable_sort(cameras.begin(), cameras.end(),
+                     [](const Camera* a, const Camera* b) { return a->Depth() < b->Depth(); });
+    std::vector<MeshRenderer*> renderers;
+    for (MeshRenderer* renderer : engine.FindComponents<MeshRenderer>()) {
+        if (renderer->IsActiveAndEnabled() && renderer->SharedMesh() &&
+            renderer->Shadows() != ShadowMode::ShadowsOnly) {
+            renderers.push_back(renderer);
+        }
+    }
+    Vec3 lightDirection = glm::normalize(Vec3(0.4f, -1.0f, 0.6f));
+    Vec3 lightColor(0.85f);
+    for (DirectionalLight* light : engine.FindComponents<DirectionalLight>()) {
+        if (light->IsActiveAndEnabled()) {
+            lightDirection = light->GetTransform().Forward();
+            lightColor = light->Color() * light->Intensity();
+            break;
+        }
+    }
+
+    bool screenDrawn = false;
+    for (Camera* camera : cameras) {
+        Target* target = &_screen;
+        if (const auto& texture = camera->TargetTexture()) {
+            auto& entry = _textureTargets[texture.get()];
+            entry.first = texture;
+            target = &entry.second;
+            EnsureTarget(*target, texture->Width(), texture->Height());
+        } else {
+            EnsureTarget(_screen, width, height);
+            screenDrawn = true;
+        }
+        ++_stats.Cameras;
+        glBindFramebuffer(GL_FRAMEBUFFER, target->Framebuffer);
+        glViewport(0, 0, target->Width, target->Height);
+        const Vec4 clear = camera->ClearColor();
+        const GLfloat noNormal[4] = {0, 0, 0, 0};
+        if (!camera->IsOverlay()) {
+            glClearBufferfv(GL_COLOR, 0, glm::value_ptr(clear));
+        }
+        glClearBufferfv(GL_COLOR, 1, noNormal);
+        glClearStencil(0);
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDisable(GL_CULL_FACE);
+
+        const float aspect = static_cast<float>(target->Width) / static_cast<float>(target->Height);
+        const Mat4 view = camera->ViewMatrix();
+        const Mat4 projection = camera->ProjectionMatrix(aspect);
+        glUseProgram(_lit.Id);
+        glUniformMatrix4fv(_lit.Uniform("u_View"), 1, GL_FALSE, glm::value_ptr(view));
+        glUniformMatrix4fv(_lit.Uniform("u_Projection"), 1, GL_FALSE, glm::value_ptr(projection));
+        glUniform3fv(_lit.Uniform("u_LightDirection"), 1, glm::value_ptr(lightDirection));
+        glUniform3fv(_lit.Uniform("u_LightColor"), 1, glm::value_ptr(lightColor));
+        glUniform3f(_lit.Uniform("u_Ambient"), 0.35f, 0.36f, 0.4f);
+        glUniform1i(_lit.Uniform("u_MainTex"), 0);
+        for (MeshRenderer* renderer : renderers) {
+            if ((camera->CullingMask() & (1u << renderer->Layer())) == 0) {
+                continue;
+            }
+            GpuMesh* mesh = Upload(renderer->SharedMesh());
+            if (mesh->SubMeshes.empty()) {
+                continue;
+            }
+            const Mat4 model = renderer->GetTransform().LocalToWorldMatrix();
+            const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+            glUniformMatrix4fv(_lit.Uniform("u_Model"), 1, GL_FALSE, glm::value_ptr(model));
+            glUniformMatrix3fv(_lit.Uniform("u_NormalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
+            glBindVertexArray(mesh->Vao);
+            const auto& materials = renderer->SharedMaterials();
+            for (std::size_t i = 0; i < materials.size(); ++i) {
+                const Material* material = materials[i].get();
+                if (material == nullptr) {
+                    continue;
+                }
+                const std::string& shader = material->GetShader()->Name();
+                const auto& range = mesh->SubMeshes[std::min(i, mesh->SubMeshes.size() - 1)];
+                if (shader != Shaders::LitName && shader != Shaders::UnlitName) {
+                    if (DrawHighlight(*material, model, view, projection, *target, range)) {
+                        ++_stats.DrawCalls;
+                    }
+                    glUseProgram(_lit.Id);
+                    continue;  // drawn as a highlight, or no program of that name on this backend
+                }
+                const Vec4 color = material->GetColor(Material::ColorProperty).value_or(Vec4(1.0f));
+                glUniform4fv(_lit.Uniform("u_Color"), 1, glm::value_ptr(color));
+                glUniform1i(_lit.Uniform("u_Lit"), shader == Shaders::LitName ? 1 : 0);
+                auto texture =
+                    std::dynamic_pointer_cast<Texture2D>(material->GetTexture(Material::MainTextureProperty));
+                GLuint textureId = 0;
+                if (texture) {
+                    textureId = TextureId(texture);
+                } else if (auto targetTexture = std::dynamic_pointer_cast<RenderTexture>(
+                               material->GetTexture(Material::MainTextureProperty))) {
+                    textureId = TextureId(*targetTexture);
+                }
+                glActiveTexture(GL_TEXTURE0);
+                glBindTexture(GL_TEXTURE_2D, textureId);
+                glUniform1i(_lit.Uniform("u_HasTexture"), textureId != 0 ? 1 : 0);
+                glDrawElements(
+                    GL_TRIANGLES, static_cast<GLsizei>(range.second), GL_UNSIGNED_INT,
+                    reinterpret_cast<const void*>(static_cast<std::uintptr_t>(range.first) * sizeof(std::uint32_t)));
+                glUseProgram(_lit.Id);
+                ++_stats.DrawCalls;
+            }
+            glBindVertexArray(0);
+        }
+
+        RenderingData data;
+        data.CameraInfo = {camera, camera->Kind(), camera->IsOverlay(), target->Width, target->Height};
+        _context->Begin(*target, *camera);
+        for (ScriptableRenderPass* pass : _pipeline.CollectPasses(data)) {
+            pass->Execute(*_context, data);
+            ++_stats.Passes;
+            glBindFramebuffer(GL_FRAMEBUFFER, target->Framebuffer);
+            glUseProgram(_lit.Id);
+        }
+    }
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    if (screenDrawn) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, _screen.Framebuffer);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glBlitFramebuffer(0, 0, _screen.Width, _screen.Height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    } else {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glUseProgram(0);
+}
+
+std::vector<std::uint8_t> GlRenderer::ReadScreen(std::int32_t width, std::int32_t height) const {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    // GL reads bottom to top.
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    for (std::int32_t y = 0; y < height / 2; ++y) {
+        std::swap_ranges(pixels.begin() + static_cast<std::ptrdiff_t>(y * row),
+                         pixels.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
+                         pixels.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * row));
+    }
+    return pixels;
+}
+
+}  // namespace Quorvane::Pellowick::Engine::Desktop

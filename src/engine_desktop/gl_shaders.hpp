@@ -1,0 +1,133 @@
+#pragma once
+
+// The GLSL 330 core programs of the desktop renderer, by shader name.
+
+namespace Quorvane::Pellowick::Engine::Desktop::Shaders {
+
+inline constexpr const char* LitName = "Pellowick/Lit";
+inline constexpr const char* UnlitName = "Pellowick/Unlit";
+
+inline constexpr const char* MeshVertex = R"(#version 330 core
+layout(location = 0) in vec3 a_Position;
+layout(location = 1) in vec3 a_Normal;
+layout(location = 2) in vec2 a_Uv;
+uniform mat4 u_Model;
+uniform mat4 u_View;
+uniform mat4 u_Projection;
+uniform mat3 u_NormalMatrix;
+out vec3 v_WorldNormal;
+out vec3 v_ViewNormal;
+out vec2 v_Uv;
+void main() {
+    v_WorldNormal = normalize(u_NormalMatrix * a_Normal);
+    v_ViewNormal = normalize(mat3(u_View) * v_WorldNormal);
+    v_Uv = a_Uv;
+    gl_Position = u_Projection * u_View * u_Model * vec4(a_Position, 1.0);
+}
+)";
+
+// Colour into attachment 0, the view-space normal (0..1 encoded, alpha 1 where
+// geometry is) into attachment 1 for the passes that read normals.
+inline constexpr const char* LitFragment = R"(#version 330 core
+in vec3 v_WorldNormal;
+in vec3 v_ViewNormal;
+in vec2 v_Uv;
+uniform vec4 u_Color;
+uniform sampler2D u_MainTex;
+uniform bool u_HasTexture;
+uniform bool u_Lit;
+uniform vec3 u_LightDirection;
+uniform vec3 u_LightColor;
+uniform vec3 u_Ambient;
+layout(location = 0) out vec4 o_Color;
+layout(location = 1) out vec4 o_Normal;
+void main() {
+    vec4 albedo = u_Color;
+    if (u_HasTexture) albedo *= texture(u_MainTex, v_Uv);
+    vec3 n = normalize(v_WorldNormal);
+    vec3 light = u_Lit ? u_Ambient + u_LightColor * max(dot(n, -u_LightDirection), 0.0) : vec3(1.0);
+    o_Color = vec4(albedo.rgb * light, albedo.a);
+    o_Normal = vec4(normalize(v_ViewNormal) * 0.5 + 0.5, 1.0);
+}
+)";
+
+inline constexpr const char* FullScreenVertex = R"(#version 330 core
+out vec2 v_Uv;
+void main() {
+    vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
+    v_Uv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Ink lines where the depth bends (the second difference of inverse depth, which
+// is zero across any flat surface, relative to the depth) or the normals turn
+// apart, sampled `width` pixels around; faded out with distance.
+inline constexpr const char* OutlineFragment = R"(#version 330 core
+in vec2 v_Uv;
+uniform sampler2D u_Depth;
+uniform sampler2D u_Normal;
+uniform vec4 _InkColor;
+uniform vec4 _EdgeSettings;
+uniform vec4 _Fade;
+uniform vec2 u_TexelSize;
+uniform vec2 u_Clip;
+layout(location = 0) out vec4 o_Color;
+float LinearDepth(vec2 uv) {
+    float z = texture(u_Depth, uv).r * 2.0 - 1.0;
+    return 2.0 * u_Clip.x * u_Clip.y / (u_Clip.y + u_Clip.x - z * (u_Clip.y - u_Clip.x));
+}
+void main() {
+    vec2 step = u_TexelSize * max(_EdgeSettings.x, 0.0);
+    vec2 axes[2] = vec2[](vec2(step.x, 0.0), vec2(0.0, step.y));
+    float centre = LinearDepth(v_Uv);
+    vec4 centreNormal = texture(u_Normal, v_Uv);
+    float nearest = centre;
+    float edge = 0.0;
+    for (int i = 0; i < 2; ++i) {
+        float a = LinearDepth(v_Uv + axes[i]);
+        float b = LinearDepth(v_Uv - axes[i]);
+        nearest = min(nearest, min(a, b));
+        if (abs(1.0 / a + 1.0 / b - 2.0 / centre) * centre > _EdgeSettings.y) edge = 1.0;
+        for (int side = 0; side < 2; ++side) {
+            vec4 n = texture(u_Normal, v_Uv + (side == 0 ? axes[i] : -axes[i]));
+            float turn = dot(normalize(n.xyz * 2.0 - 1.0), normalize(centreNormal.xyz * 2.0 - 1.0));
+            if (n.a > 0.5 && centreNormal.a > 0.5 && turn < _EdgeSettings.z) edge = 1.0;
+        }
+    }
+    float fade = 1.0 - smoothstep(_Fade.x, _Fade.y, nearest);
+    o_Color = vec4(_InkColor.rgb, _InkColor.a * edge * fade);
+}
+)";
+
+}  // namespace Quorvane::Pellowick::Engine::Desktop::Shaders
+
+namespace Quorvane::Pellowick::Engine::Desktop::Shaders {
+
+// The highlight's three shaders: the mask marks the object's pixels in the
+// stencil, the fills draw the object shifted by `_HighlightWidth` pixels along
+// `_HighlightDirection` outside the mask (the outline), the interior tints it.
+inline constexpr const char* HighlightMaskName = "Quorvane/Pellowick/Highlight/Mask";
+inline constexpr const char* HighlightFillName = "Quorvane/Pellowick/Highlight/Fill";
+inline constexpr const char* HighlightInteriorName = "Quorvane/Pellowick/Highlight/Interior";
+
+inline constexpr const char* HighlightVertex = R"(#version 330 core
+layout(location = 0) in vec3 a_Position;
+uniform mat4 u_Model;
+uniform mat4 u_View;
+uniform mat4 u_Projection;
+uniform vec2 u_Offset;
+void main() {
+    vec4 p = u_Projection * u_View * u_Model * vec4(a_Position, 1.0);
+    p.xy += u_Offset * p.w;
+    gl_Position = p;
+}
+)";
+
+inline constexpr const char* HighlightFragment = R"(#version 330 core
+uniform vec4 u_Color;
+layout(location = 0) out vec4 o_Color;
+void main() { o_Color = u_Color; }
+)";
+
+}  // namespace Quorvane::Pellowick::Engine::Desktop::Shaders

@@ -1,0 +1,51 @@
+#pragma once
+
+// Draws the engine's retained widget tree with Dear ImGui, behind ImGui's own
+// windows: every enabled screen-space root canvas back to front, each one's
+// graphics in hierarchy order. A graphic draws its mesh (images, custom
+// meshes) in its colour and effective alpha; labels draw their text with the
+// baked font inside their rectangle. Positions are screen pixels from the
+// bottom-left corner, as the widget tree has them. A graphic given a texture
+// (ShowTexture: a decoded picture, or a render texture a camera draws into)
+// draws its mesh with that texture instead of flat colour.
+
+#include <memory>
+#include <vector>
+
+#include "engine/object_ref.hpp"
+#include "engine/ui/graphic.hpp"
+#include "foundation/event.hpp"
+
+namespace Quorvane::Pellowick::Engine {
+class EngineInstance;
+class Texture;
+}  // namespace Quorvane::Pellowick::Engine
+
+namespace Quorvane::Pellowick::Engine::Desktop {
+
+class GlRenderer;
+class ImGuiLayer;
+
+class WidgetTreeDrawer {
+public:
+    // Draws in every UI frame of `ui` until destroyed.
+    WidgetTreeDrawer(EngineInstance& engine, ImGuiLayer& ui, GlRenderer& renderer);
+    WidgetTreeDrawer(const WidgetTreeDrawer&) = delete;
+    WidgetTreeDrawer& operator=(const WidgetTreeDrawer&) = delete;
+
+    int LastGraphicCount() const noexcept { return _lastCount; }
+    // Null `texture`: flat colour again. Forgotten when the graphic is destroyed.
+    void ShowTexture(Graphic& graphic, std::shared_ptr<Texture> texture);
+
+private:
+    void Draw();
+
+    EngineInstance& _engine;
+    ImGuiLayer& _ui;
+    GlRenderer& _renderer;
+    std::vector<std::pair<ObjectRef<Graphic>, std::shared_ptr<Texture>>> _textures;
+    Foundation::Subscription _subscription;
+    int _lastCount = 0;
+};
+
+}  // namespace Quorvane::Pellowick::Engine::Desktop

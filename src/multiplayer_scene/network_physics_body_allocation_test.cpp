@@ -1,0 +1,94 @@
+// An observer body's ticks, with its box sweeps, overlaps and contact pushes,
+// allocate nothing once warm: neither our code nor Bullet's.
+
+#include <LinearMath/btAlignedAllocator.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "multiplayer_scene/network_physics_body_fixture_for_tests.hpp"
+
+namespace {
+
+std::atomic<std::int64_t> allocations{0};
+std::atomic<std::int64_t> bulletAllocations{0};
+
+void* CountedBulletAlloc(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    bulletAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size);
+}
+void BulletFree(void* memory) { std::free(memory); }
+
+}  // namespace
+
+// The replacement pair is malloc and free on both sides; GCC cannot see that.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#pragma GCC diagnostic pop
+
+namespace Quorvane::Pellowick::Multiplayer::Physics {
+namespace {
+
+using Engine::Vec3;
+using Testing::NetworkPhysicsBodyTest;
+using Testing::ObserverFrame;
+using Testing::StateOf;
+
+class ObserverAllocationTest : public NetworkPhysicsBodyTest {
+protected:
+    void SetUp() override {
+        btAlignedAllocSetCustom(CountedBulletAlloc, BulletFree);
+        NetworkPhysicsBodyTest::SetUp();
+    }
+    void TearDown() override { btAlignedAllocSetCustom(nullptr, nullptr); }
+};
+
+TEST_F(ObserverAllocationTest, TicksAllocateNothingOnceWarm) {
+    AddFloor();
+    StaticBox("wall", {2.5f, 2, 0}, {2, 4, 4});
+    StaticBox("shelf", {-1.6f, 1, 0}, {2, 2, 4});
+    for (int i = 0; i < 40; ++i) {  // more clutter than the buffers hold, beside the path
+        StaticBox("crate", {-3.0f + 0.05f * static_cast<float>(i), 0.4f, 1.2f}, Vec3(0.8f));
+    }
+    auto& body = MakeBody("box.1", NetworkPhysicsSimulationMode::OwnerSimulated, {0, 0.52f, 0});
+    body.ApplyReliableState(StateOf("box.1", "other", 1, {0, 0.52f, 0}), "me", true, false);
+
+    std::vector<std::optional<NetworkPhysicsFrameDto>> frames;
+    for (int i = 0; i < 260; ++i) {
+        auto frame = ObserverFrame("box.1", 1, static_cast<std::uint64_t>(i + 1),
+                                   {-1.0f + 0.01f * static_cast<float>(i % 150), 0.52f, 0.8f * std::sin(0.1f * i)});
+        frame.LinearVelocity = NetworkPhysicsVectorDto{20.0f, -1.0f, (i % 2 == 0) ? 3.0f : -3.0f};
+        frame.AngularVelocity = NetworkPhysicsVectorDto{0.0f, 2.0f, 3.0f};
+        frames.push_back(std::move(frame));
+    }
+    for (int i = 0; i < 60; ++i) {  // warm-up: the first buffers and pools are made here
+        ASSERT_TRUE(body.PushObserverFrame(frames[static_cast<std::size_t>(i)]));
+        body.TickPresentation(1.0f / 60.0f);
+    }
+    ASSERT_GT(bulletAllocations.load(), 0);  // Bullet's allocations are counted too
+    const auto before = allocations.load();
+    for (std::size_t i = 60; i < frames.size(); ++i) {
+        ASSERT_TRUE(body.PushObserverFrame(frames[i]));
+        body.TickPresentation(1.0f / 60.0f);
+    }
+    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_LT(body.Body().Position().x, 1.0f);  // held short of the wall
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Multiplayer::Physics

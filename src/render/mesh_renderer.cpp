@@ -1,0 +1,45 @@
+#include "render/mesh_renderer.hpp"
+
+#include <utility>
+
+#include "foundation/errors.hpp"
+
+namespace Quorvane::Pellowick::Engine {
+
+void MeshRenderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials) {
+    _materials = std::move(materials);
+    if (_instance && (_materials.empty() || _materials.front() != _instance)) {
+        _instance.reset();
+    }
+}
+
+void MeshRenderer::SetSharedMaterial(std::shared_ptr<Material> material) {
+    if (_materials.empty()) {
+        _materials.push_back(std::move(material));
+    } else {
+        _materials.front() = std::move(material);
+    }
+    if (_instance && _materials.front() != _instance) {
+        _instance.reset();
+    }
+}
+
+std::shared_ptr<Material> MeshRenderer::InstanceMaterial() {
+    if (_materials.empty() || !_materials.front()) {
+        return nullptr;
+    }
+    if (!_instance) {
+        _instance = _materials.front()->Clone(_materials.front()->Name() + " (Instance)");
+        _materials.front() = _instance;
+    }
+    return _instance;
+}
+
+void MeshRenderer::SetLayer(std::int32_t layer) {
+    if (layer < 0 || layer > 31) {
+        throw Foundation::ArgumentOutOfRangeError("layer", layer, "A layer is 0 to 31.");
+    }
+    _layer = layer;
+}
+
+}  // namespace Quorvane::Pellowick::Engine

@@ -1,0 +1,521 @@
+#pragma once
+
+// The runtime module "runtime.multiplayer-router": the one module that builds,
+// sends, receives and routes the envelopes of the room protocol. It joins the
+// client side (ClientEntry, ClientReplicaRegistry) and, on a host, the
+// authority (AuthorityServerEntry) to the wire transports of the room.
+//
+// Topologies. Host: the client transport is the loopback end of the host's own
+// client, the server loopback is the authority's end, the external transport
+// (when present) reaches the other players. Guest: the client transport is the
+// room transport, which is also the external transport; no authority.
+//
+// One class, its work split by concern over several source files:
+//   multiplayer_session_router.cpp   construction, module hooks, tick, host session, guest handshake,
+//                                    gameplay start, suspend and resume, session state
+//   router_wire.cpp                  ingress routing, envelopes and packets, client and server flushes
+//   router_control.cpp               Hello admission, Welcome, Reject, control receipts, peer removal
+//   router_snapshot.cpp              snapshot capture and transfer, catch-up from the journal
+//   router_commit_transfer.cpp       commits queued per peer, batches, host-local recovery
+//   router_commit_reception.cpp      commit batches and progress reports on clients
+//   router_liveness.cpp              heartbeats, leases, synchronisation watchdogs, session failure
+//   router_relay.cpp                 the seams of the ephemeral, audio and visual-effect relays
+//
+// Expected network conditions never raise: refusals return false, the latest
+// problem is left in LastProtocolError, and a failed exchange ends in a
+// peer-sync abort (host) or a client-session failure (client). Exceptions
+// mean programming errors. Runtime thread only; nothing is locked.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/entry/client_entry.hpp"
+#include "client/replication/client_replica_registry.hpp"
+#include "foundation/event.hpp"
+#include "foundation/lifecycle/runtime_module_base.hpp"
+#include "foundation/scheduling/monotonic_clock.hpp"
+#include "foundation/text.hpp"
+#include "protocol/message_deduplication.hpp"
+#include "protocol/session_messages.hpp"
+#include "protocol/wire_codec.hpp"
+#include "runtime/multiplayer/reliable_wire_outbox.hpp"
+#include "runtime/multiplayer/router/network_session_state.hpp"
+#include "runtime/multiplayer/router/router_records.hpp"
+#include "runtime/settings/runtime_launch_options.hpp"
+#include "runtime/transport/wire_transport.hpp"
+#include "server/entry/authority_server_entry.hpp"
+#include "server/entry/server_playback_sinks.hpp"
+
+namespace Quorvane::Pellowick::Networking::Multiplayer {
+
+class MultiplayerSessionRouter final : public Foundation::Lifecycle::RuntimeModuleBase,
+                                       public Foundation::Lifecycle::IApplicationLifecycleParticipant,
+                                       public Audio::IServerAudio,
+                                       public VisualEffects::IServerVisualEffects {
+public:
+    using GameplayStartSendState = RouterRecords::GameplayStartSendState;
+    using CommitPublishedEvent = Foundation::Event<const Protocol::CommitMessage&>;
+
+    static constexpr std::string_view DefaultModuleId = "runtime.multiplayer-router";
+    // TransportIngress, ClientIntent, ServerReplication, Presentation, Diagnostics (677).
+    static constexpr auto Phases = Foundation::Lifecycle::RuntimePhaseMask::TransportIngress |
+                                   Foundation::Lifecycle::RuntimePhaseMask::ClientIntent |
+                                   Foundation::Lifecycle::RuntimePhaseMask::ServerReplication |
+                                   Foundation::Lifecycle::RuntimePhaseMask::Presentation |
+                                   Foundation::Lifecycle::RuntimePhaseMask::Diagnostics;
+
+    static constexpr std::uint16_t MessageSchemaVersion = 1;
+    static constexpr double CommandRetrySeconds = 1.0;
+    static constexpr std::int32_t CommandMaxSendAttempts = 5;
+    static constexpr std::int32_t MaxReliableAdmissionsPerPhase = 64;
+    static constexpr std::int32_t MaxSnapshotChunksInFlight = 8;
+    static constexpr double MinimumSnapshotRestartSeconds = 2.0;
+    static constexpr std::size_t MaxGameplayStartIdLength = 64;
+    static constexpr std::size_t MaxGameplaySceneIdLength = 128;
+    static constexpr std::int32_t CommitSendWindow = 64;
+    static constexpr double CommitBatchRetrySeconds = 2.0;
+    static constexpr double CommitProgressIntervalSeconds = 0.4;
+    static constexpr std::int32_t MaxQueuedCommitsPerPeer = 256;
+    static constexpr std::int64_t MaxQueuedCommitBytesPerPeer = 4194304;
+    static constexpr std::int32_t MaxCommitPartsInFlight = 8;
+    static constexpr double CommitReceiptRetrySeconds = 5.0;
+    static constexpr double CommitSendDeadlineSeconds = 120.0;
+    static constexpr double ResponseLifetimeSeconds = 9.0;
+    static constexpr std::uint64_t EphemeralTransportMessageIdMask = 0x8000000000000000ULL;
+    // Commits queued for the host's own client from which the authoritative tick waits.
+    static constexpr std::int32_t LocalCommitBackpressureThreshold = 32;
+    // Players a host remembers as removed; the oldest is forgotten first.
+    static constexpr std::size_t MaxRemovedPeers = 256;
+    // Receipts kept per sender and handshake.
+    static constexpr std::size_t MaxControlReceiptHistory = 256;
+
+    // The dependencies are the module ids of the client, the client transport,
+    // the authority, the server loopback and the external transport, in that
+    // order and without repeats. Raises ArgumentNullError naming "client",
+    // "clientTransport", "options", "clock", "codec" or "replicaRegistry";
+    // InvalidOperationError "Guest topology cannot own an authority server
+    // entry." and "Host topology requires authority and server loopback
+    // entries."; and the options' validation errors.
+    MultiplayerSessionRouter(std::shared_ptr<Runtime::RuntimeLaunchOptions> options,
+                             std::shared_ptr<Foundation::Scheduling::IMonotonicClock> clock,
+                             std::shared_ptr<const Protocol::IWireCodec> codec,
+                             std::shared_ptr<Client::Entry::ClientEntry> client,
+                             std::shared_ptr<Client::Replication::ClientReplicaRegistry> replicaRegistry,
+                             std::shared_ptr<Transport::IWireTransport> clientTransport,
+                             std::shared_ptr<Server::Entry::AuthorityServerEntry> server = nullptr,
+                             std::shared_ptr<Transport::IWireTransport> serverLoopbackTransport = nullptr,
+                             std::shared_ptr<Transport::IWireTransport> externalTransport = nullptr);
+
+    // ---- session control -------------------------------------------------------------------------------------
+    // Host: begins (or re-arms) the host session; only while Starting or Running.
+    void BeginHostSession(const std::string& authorityPlayerId);
+    // Guest: starts a handshake with the given authority; only while Starting or Running.
+    void BeginGuestHandshake(const std::string& authorityPlayerId, const std::string& expectedSessionId,
+                             std::uint32_t expectedAuthorityEpoch);
+    // Host: decides gameplay start in a scene; `reason` is "" on success.
+    bool TryStartGameplay(const std::string& sceneId, std::string& reason);
+    // Host: resumes a frozen room after its platform room came back.
+    bool ResumeFrozenHostRoom(const std::string& verifiedOwner, bool replacement);
+    // Host: removes another player for good; its later Hellos are refused.
+    bool RemovePeerFromSession(const std::string& playerId);
+    bool IsPeerRemoved(std::string_view id) const;
+
+    // ---- state and identity ------------------------------------------------------------------------------------
+    NetworkSessionState SessionState() const noexcept { return _sessionState; }
+    const std::string& SessionId() const noexcept { return _sessionId; }
+    std::uint32_t AuthorityEpoch() const noexcept { return _authorityEpoch; }
+    const std::string& LocalPlayerId() const noexcept { return _localPlayerId; }
+    const std::string& AuthorityPlayerId() const noexcept { return _pinnedAuthorityPlayerId; }
+    bool IsHost() const noexcept { return _server != nullptr; }
+    const std::string& LastProtocolError() const noexcept { return _lastProtocolError; }
+    const Transport::WireTransportEvent& LastTransportEvent() const noexcept { return _lastTransportEvent; }
+    bool HasCompatibilityFailure() const noexcept { return _hasCompatibilityFailure; }
+    bool WasRemovedByAuthority() const noexcept { return _wasRemovedByAuthority; }
+    bool ClientGameplayStarted() const noexcept { return _clientGameplayStarted; }
+    const std::string& GameplaySceneId() const noexcept { return _gameplaySceneId; }
+    const std::string& StartId() const noexcept { return _startId; }
+    // Host: a gameplay start was decided and accepted by this client, no local
+    // recovery is pending and the host's own client is not behind on commits.
+    bool AuthoritySimulationAllowed() const noexcept;
+
+    // ---- diagnostics ---------------------------------------------------------------------------------------------
+    std::int32_t ActiveSnapshotTransferCount() const noexcept {
+        return static_cast<std::int32_t>(_snapshotTransfers.size());
+    }
+    std::int32_t PendingReliableSendCount() const noexcept { return _outbox.Count(); }
+    std::int64_t PendingReliableSendUtf8Bytes() const noexcept { return _outbox.Utf8Bytes(); }
+    std::int32_t PendingCommitTransferCount() const noexcept;
+    std::int64_t PendingCommitTransferBytes() const noexcept;
+    double OldestPendingCommitSeconds() const;
+    std::int32_t GetPendingCommitCount(std::string_view playerId) const;
+    std::int64_t PendingCommitAssemblyBytes() const noexcept { return _commitAssembler.ReservedBytes(); }
+    bool LocalCommitBackpressure() const;
+    double CommitBatchIntervalSeconds() const noexcept { return _options->CommitBatchIntervalSeconds; }
+
+    // ---- liveness ------------------------------------------------------------------------------------------------
+    // 0 on a host; on a guest the seconds since the authority was last heard.
+    double AuthoritySilenceSeconds() const;
+    bool AuthorityLeaseExpired() const noexcept { return _authorityLeaseExpired; }
+    // The latest platform response time of a player; false (and 0) while this
+    // replica is not Ready, after a failed session or without a fresh sample.
+    bool TryGetSdkResponseMilliseconds(std::string_view playerId, std::int32_t& milliseconds) const;
+
+    // ---- events and services -----------------------------------------------------------------------------------
+    // Host: each commit taken from the command processor, before it goes to peers.
+    CommitPublishedEvent& AuthorityCommitPublished() noexcept { return *_authorityCommitPublished; }
+    // The router itself on a host (a reference that does not own it), null on a guest.
+    std::shared_ptr<Audio::IServerAudio> ServerAudio();
+    std::shared_ptr<VisualEffects::IServerVisualEffects> ServerVisualEffects();
+
+    // IApplicationLifecycleParticipant.
+    void OnApplicationSuspending() override;
+    void OnApplicationResumed() override;
+
+protected:
+    Foundation::Threading::Task<void> OnInitializeAsync(Foundation::Threading::CancellationToken token) override;
+    Foundation::Threading::Task<void> OnStartAsync(Foundation::Threading::CancellationToken token) override;
+    void OnTick(Foundation::Lifecycle::RuntimePhase phase,
+                const Foundation::Lifecycle::RuntimeTickContext& context) override;
+    void OnStop(Foundation::Lifecycle::RuntimeStopReason reason) override;
+    void OnDispose() override;
+
+private:
+    using Less = Foundation::Text::Utf16OrdinalLess;
+    template <class V>
+    using PlayerMap = std::map<std::string, V, Less>;
+    using PlayerSet = std::set<std::string, Less>;
+    using TagPointer = std::shared_ptr<RouterRecords::DeliveryTag>;
+    using CommitStatePointer = std::shared_ptr<RouterRecords::CommitSendState>;
+    using Completion = ReliableWireOutbox::Completion;
+
+    // A payload ready for an envelope: its kind, JSON text and control generation.
+    struct OutgoingMessage {
+        Protocol::WireMessageKind Kind = Protocol::WireMessageKind::Unknown;
+        std::string Payload;
+        std::uint32_t ControlGeneration = 0;
+    };
+
+    template <class T>
+    OutgoingMessage Outgoing(Protocol::WireMessageKind kind, const T& message) const {
+        OutgoingMessage outgoing{kind, _codec->EncodePayload(message), 0};
+        if constexpr (requires { message.SyncGeneration; }) {
+            if (CarriesControlGeneration(kind)) {
+                outgoing.ControlGeneration = message.SyncGeneration;
+            }
+        }
+        return outgoing;
+    }
+
+    template <class T>
+    bool TryPayload(const Protocol::WireEnvelope& envelope, std::optional<T>& payload) {
+        const auto result = _codec->TryDecodePayload(envelope.Payload, payload);
+        if (!result.Success()) {
+            _lastProtocolError = "Could not decode " + Protocol::ToString(envelope.Kind) +
+                                 " payload: " + Protocol::ToString(result.Error()) + ".";
+            return false;
+        }
+        return true;
+    }
+
+    // ---- frame, host session and state (multiplayer_session_router.cpp) ---------------------------------------
+    static bool CarriesControlGeneration(Protocol::WireMessageKind kind) noexcept;
+    static bool RequiresControlReceipt(Protocol::WireMessageKind kind) noexcept;
+    static bool IsValidGameplayIdentifier(std::string_view value, std::size_t maxLength);
+    double Now() const { return _clock->ElapsedSeconds(); }
+    std::int64_t NowMilliseconds() const;
+    // When a packet counts as received: now on this runtime's clock. A room transport may keep its own
+    // clock, which a suspension sets apart from the runtime's, so its stamps are not compared with ours.
+    std::int64_t ReceiveTimestamp(const Transport::InboundWirePacket&) const { return NowMilliseconds(); }
+    bool IsLocalPlayer(std::string_view playerId) const { return !playerId.empty() && playerId == _localPlayerId; }
+    const Server::Replication::AuthorityPeer* FindPeer(std::string_view playerId) const;
+    std::vector<std::string> PeerIds() const;
+    void RequireRunningOrStarting(const char* message) const;
+    void BindLoopbackIdentities(const std::string& playerId);
+    void QueueGameplayStartToReadyPeers();
+    void QueueGameplayStartToPeer(const std::string& playerId);
+    void CompleteGameplayStart(const std::shared_ptr<GameplayStartSendState>& state, ReliableDeliveryResult result);
+    void CancelGameplayStartDelivery(const std::string& playerId);
+    bool HandleGameplayStart(const Protocol::GameplayStartMessage& start);
+    void ResetClientGameplayStart();
+    void RecoverAfterApplicationResume();
+    bool CanPreserveLocalSessionOnResume() const;
+    void RefreshSessionState();
+    NetworkSessionState MapReplicaState() const;
+
+    // ---- wire (router_wire.cpp) -------------------------------------------------------------------------------------
+    std::uint64_t NextClientMessageId();
+    std::uint64_t NextServerMessageId();
+    Protocol::WireEnvelope CreateEnvelope(std::uint64_t messageId, const OutgoingMessage& message,
+                                          bool clientSide) const;
+    bool TryCreatePacket(const std::shared_ptr<Transport::IWireTransport>& transport,
+                         const Protocol::WireEnvelope& envelope, const Transport::TransportTarget& target,
+                         Transport::TransportPriority priority, Transport::OutboundWirePacket& packet);
+    bool EnqueueWire(const std::shared_ptr<Transport::IWireTransport>& transport,
+                     const Protocol::WireEnvelope& envelope, const Transport::TransportTarget& target,
+                     Transport::TransportPriority priority);
+    std::shared_ptr<Transport::IWireTransport> ResolveServerTransport(std::string_view targetPlayerId) const;
+    bool SendClient(const OutgoingMessage& message, Transport::TransportPriority priority);
+    bool SendServer(const std::string& targetPlayerId, const OutgoingMessage& message,
+                    Transport::TransportPriority priority);
+    bool QueueReliableClient(const OutgoingMessage& message, Transport::TransportPriority priority, const void* tag,
+                             Completion completion);
+    bool QueueReliableServer(const std::string& targetPlayerId, const OutgoingMessage& message,
+                             Transport::TransportPriority priority, const void* tag, Completion completion);
+    void QueueClientControl(const OutgoingMessage& message);
+    void DrainIngress();
+    void RouteToClient(const Transport::InboundWirePacket& packet);
+    void RouteToServer(const Transport::InboundWirePacket& packet, bool fromLoopback);
+    bool DecodeEnvelope(const Transport::InboundWirePacket& packet, std::optional<Protocol::WireEnvelope>& envelope,
+                        bool clientSide);
+    void RouteClientCommand(const Transport::InboundWirePacket& packet, const Protocol::WireEnvelope& envelope);
+    void FlushClientOutbox();
+    void QueueHello();
+    void SendClientCommand(const Protocol::CommandMessage& command);
+    void ClearCommandDeliveries();
+    void FlushServerOutbox();
+    void SendCommandEnqueueRejection(const std::string& playerId, const Protocol::CommandMessage& command,
+                                     Server::Commands::AuthorityCommandRejection rejection);
+    void SendReject(const std::string& targetPlayerId, const std::string& handshakeId, Protocol::RejectCode code,
+                    const std::string& message);
+    void DrainTransportEvents();
+    void DrainTransportEvents(const std::shared_ptr<Transport::IWireTransport>& transport);
+
+    // ---- control channel (router_control.cpp) -------------------------------------------------------------------
+    using ReceivedControlsMap = PlayerMap<RouterRecords::ReceivedControls>;
+    bool CanAdmitHello(const std::string& trustedPlayerId, const Protocol::HelloMessage& hello) const;
+    static bool IsValidHelloIdentity(const Protocol::HelloMessage& hello);
+    void HandleHello(const std::string& trustedPlayerId, const Protocol::HelloMessage& hello);
+    void SendWelcome(const std::string& targetPlayerId);
+    bool IsExpectedWelcome(const std::string& sender, const Protocol::WelcomeMessage& welcome) const;
+    void HandleWelcome(const std::string& sender, const Protocol::WelcomeMessage& welcome);
+    void HandleReject(const Protocol::RejectMessage& reject);
+    void TryRouteServerControl(const std::string& sender, const Protocol::WireEnvelope& envelope);
+    void TryRouteClientControl(const Transport::InboundWirePacket& packet, const Protocol::WireEnvelope& envelope);
+    bool AcceptServerSnapshotAck(const std::string& sender, const Protocol::WireEnvelope& envelope,
+                                 std::uint32_t& generation);
+    bool AcceptServerResync(const std::string& sender, const Protocol::WireEnvelope& envelope,
+                            std::uint32_t& generation);
+    bool AcceptServerReady(const std::string& sender, const Protocol::WireEnvelope& envelope,
+                           std::uint32_t& generation);
+    void AcceptControl(RouterRecords::ReceivedControls* history, const std::string& sender,
+                       const std::string& handshakeId, const Protocol::WireEnvelope& envelope, std::uint32_t generation,
+                       bool clientSide);
+    bool TryReplayControlReceipt(const RouterRecords::ReceivedControls* history, const std::string& sender,
+                                 const std::string& handshakeId, const Protocol::WireEnvelope& envelope,
+                                 bool clientSide);
+    void ResetControlRecovery();
+    void RememberRemovedPeer(const std::string& playerId);
+
+    // ---- snapshot and catch-up (router_snapshot.cpp) --------------------------------------------------------------
+    using SnapshotStatePointer = std::shared_ptr<RouterRecords::ServerSnapshotSendState>;
+    using CatchUpStatePointer = std::shared_ptr<RouterRecords::ServerCatchUpSendState>;
+    void StartSnapshot(const std::string& targetPlayerId);
+    void PumpSnapshotTransfers();
+    void PumpCatchUpTransfers();
+    void HandleSnapshotAck(const std::string& trustedPlayerId, const Protocol::SnapshotAckMessage& acknowledgement);
+    void HandleClientReady(const std::string& trustedPlayerId, const Protocol::ReadyMessage& ready);
+    void SendCatchUpOrRestartSnapshot(const std::string& trustedPlayerId, std::int64_t appliedRevision);
+    void PumpDeferredSnapshotRestarts();
+    bool IsCurrentSnapshotState(const SnapshotStatePointer& state) const;
+    bool IsCurrentCatchUpState(const CatchUpStatePointer& state) const;
+    void CompleteSnapshotBegin(const SnapshotStatePointer& state, ReliableDeliveryResult result);
+    void CompleteSnapshotChunk(const SnapshotStatePointer& state, std::int32_t index, ReliableDeliveryResult result);
+    void CompleteSnapshotEnd(const SnapshotStatePointer& state, ReliableDeliveryResult result);
+    void CompleteCatchUpCommit(const CatchUpStatePointer& state, std::int32_t index, ReliableDeliveryResult result);
+    void CompleteAuthorityReady(const CatchUpStatePointer& state, ReliableDeliveryResult result);
+    void CancelSnapshotTransfer(const std::string& playerId);
+    void CancelCatchUpTransfer(const std::string& playerId);
+    void ForgetSnapshotSchedule(const std::string& playerId);
+    bool AcceptClientSnapshotBegin(const Transport::InboundWirePacket& packet, const Protocol::WireEnvelope& envelope,
+                                   std::uint32_t& generation);
+    bool AcceptClientSnapshotChunk(const Transport::InboundWirePacket& packet, const Protocol::WireEnvelope& envelope,
+                                   std::uint32_t& generation);
+    bool AcceptClientSnapshotEnd(const Transport::InboundWirePacket& packet, const Protocol::WireEnvelope& envelope,
+                                 std::uint32_t& generation);
+
+    // ---- commit transfer (router_commit_transfer.cpp) --------------------------------------------------------------
+    bool QueueCommitForPeer(const std::string& target, const Protocol::CommitMessage& commit, Completion completion);
+    void PumpCommitTransfers();
+    void PumpSmallCommitBatches();
+    std::vector<CommitStatePointer> SelectSmallCommitRun(const std::string& playerId, double now) const;
+    bool ShouldRunWait(const CommitStatePointer& first, double now) const;
+    bool FitsSmallCommitBatch(const std::vector<CommitStatePointer>& run) const;
+    void CompleteSmallCommitBatch(const std::shared_ptr<RouterRecords::SmallCommitBatchSend>& batch,
+                                  ReliableDeliveryResult result);
+    void ReceiveCommitProgress(const std::string& sender, const Protocol::WireEnvelope& envelope);
+    void ReceiveCommitReceipt(const std::string& sender, const Protocol::WireEnvelope& envelope);
+    void CompleteCommitTransfer(const CommitStatePointer& state, ReliableDeliveryResult result);
+    bool IsQueued(const CommitStatePointer& state) const;
+    void ReleaseInactiveCommitBatch();
+    void CancelCommitTransfers(const std::string& target);
+    void ClearCommitTransfers();
+    void RecoverCommitPeer(const std::string& target, const std::string& reason);
+    void BeginHostLocalRecovery();
+    std::int64_t NextAuthorityIngressOrder();
+
+    // ---- commit reception (router_commit_reception.cpp) ------------------------------------------------------------
+    void ReceiveCommitBatch(const Transport::InboundWirePacket& packet, const Protocol::WireEnvelope& envelope);
+    void ReceiveCommitFragment(const Transport::InboundWirePacket& packet, const Protocol::WireEnvelope& envelope);
+    void PumpCommitReceipt();
+    void PumpCommitProgress();
+    void ResetCommitReception();
+    void ResetCommitProgress();
+    void RequestCommitResync(const std::string& reason);
+    bool IsReplicaReceivingCommits() const;
+
+    // ---- liveness (router_liveness.cpp) ----------------------------------------------------------------------------
+    void TickHeartbeat();
+    void QueueClientHeartbeat(Protocol::HeartbeatMessage heartbeat);
+    void QueueServerHeartbeat(const std::string& target, Protocol::HeartbeatMessage heartbeat);
+    std::optional<Protocol::SdkResponseSample> CaptureLocalResponse();
+    std::optional<Protocol::SdkResponseSample> CaptureResponse(const RouterRecords::ResponseReport& report) const;
+    Protocol::IdMap<std::optional<Protocol::SdkResponseSample>> PrepareResponseHeartbeat();
+    void ReceiveResponseSample(const std::string& sender, const Protocol::HeartbeatMessage& heartbeat);
+    void ReceiveResponseHeartbeat(const Protocol::HeartbeatMessage& heartbeat);
+    void ResetLatencyReports();
+    void CheckControlProgress();
+    bool HasExpired(const RouterRecords::ControlProgress& progress, double now) const;
+    void EnsurePeerControlProgress(const std::string& target);
+    void MarkPeerControlProgress(const std::string& target);
+    void EnsureClientControlProgress();
+    void MarkClientControlProgress();
+    void RemoveExpiredPeers();
+    void CheckAuthorityLease();
+    void MarkAuthorityHeard();
+    void MarkPeerSeen(const std::string& playerId);
+    void FailClientSession(const std::string& detail);
+    void AbortPeerSync(const std::string& targetPlayerId, const std::string& detail);
+    void ForgetPeerRecords(const std::string& playerId);
+
+    // ---- relays (router_relay.cpp) ---------------------------------------------------------------------------------
+    void HandleAuthorityEphemeral(const Transport::InboundWirePacket& packet, const Protocol::WireEnvelope& envelope);
+    void HandleClientEphemeral(const Transport::InboundWirePacket& packet, const Protocol::WireEnvelope& envelope);
+    void ReceiveAuthorityAudio(const Transport::InboundWirePacket& packet, const Protocol::WireEnvelope& envelope);
+    void ReceiveAuthorityVisualEffect(const Transport::InboundWirePacket& packet,
+                                      const Protocol::WireEnvelope& envelope);
+    void FlushClientEphemeral();
+    void FlushAuthorityEphemeral();
+    void DrainClientAudio();
+    void DrainClientVisualEffects();
+    void ResetClientEphemeral(bool announceRemovals);
+    void ResetAuthorityEphemeral();
+    void RemoveAuthorityEphemeralStates(const std::string& playerId, bool announceRemoval);
+    void MarkPlayerEphemeralStatesDirty();
+    void ResetPlaybackSessionState();
+    void ObserveEphemeralTransportEvent(const Transport::IWireTransport* transport,
+                                        const Transport::WireTransportEvent& transportEvent);
+
+    // ---- construction inputs -----------------------------------------------------------------------------------
+    std::shared_ptr<Runtime::RuntimeLaunchOptions> _options;
+    std::shared_ptr<Foundation::Scheduling::IMonotonicClock> _clock;
+    std::shared_ptr<const Protocol::IWireCodec> _codec;
+    std::shared_ptr<Client::Entry::ClientEntry> _client;
+    std::shared_ptr<Client::Replication::ClientReplicaRegistry> _replicaRegistry;
+    std::shared_ptr<Transport::IWireTransport> _clientTransport;
+    std::shared_ptr<Server::Entry::AuthorityServerEntry> _server;
+    std::shared_ptr<Transport::IWireTransport> _serverLoopbackTransport;
+    std::shared_ptr<Transport::IWireTransport> _externalTransport;
+
+    // ---- session identity and flags ----------------------------------------------------------------------------
+    std::string _sessionId;
+    std::string _localPlayerId;
+    std::string _pinnedAuthorityPlayerId;
+    std::uint32_t _authorityEpoch = 0;
+    std::string _expectedGuestSessionId;
+    std::uint32_t _expectedGuestAuthorityEpoch = 0;
+    std::string _outstandingHandshakeId;
+    std::uint32_t _activeSyncGeneration = 0;
+    bool _helloPending = false;
+    bool _helloDeliveryPending = false;
+    bool _hostActivated = false;
+    bool _hostLocalRecoveryPending = false;
+    std::int32_t _hostLocalRecoveryAttempts = 0;
+    bool _clientSessionFailed = false;
+    bool _authorityLeaseExpired = false;
+    std::optional<Protocol::GameplayStartMessage> _authorityGameplayStart;
+    PlayerMap<std::shared_ptr<GameplayStartSendState>> _gameplayStartDeliveries;
+    bool _resumeHandshakeRequested = false;
+    bool _suspendedGameplay = false;
+    NetworkSessionState _sessionState = NetworkSessionState::Lobby;
+    bool _clientGameplayStarted = false;
+    std::string _gameplaySceneId;
+    std::string _startId;
+    std::string _lastProtocolError;
+    bool _hasCompatibilityFailure = false;
+    bool _wasRemovedByAuthority = false;
+    Transport::WireTransportEvent _lastTransportEvent;
+    double _ephemeralSendIntervalSeconds = 0.0;
+    double _nextClientEphemeralAt = 0.0;
+    double _nextAuthorityEphemeralAt = 0.0;
+
+    // ---- owned parts ---------------------------------------------------------------------------------------------
+    ReliableWireOutbox _outbox;
+    Protocol::SnapshotFragmenter _snapshotFragmenter;
+    Protocol::SenderMessageDeduplicator _serverDeduplicator;
+    Protocol::SenderMessageDeduplicator _clientDeduplicator;
+    Protocol::CommitReassembler _commitAssembler;
+    // Replaced on disposal, which drops every subscriber.
+    std::unique_ptr<CommitPublishedEvent> _authorityCommitPublished = std::make_unique<CommitPublishedEvent>();
+
+    // ---- wire ----------------------------------------------------------------------------------------------------
+    std::uint64_t _nextClientMessageId = 1;
+    std::uint64_t _nextServerMessageId = 1;
+    std::map<std::uint64_t, TagPointer> _commandDeliveries;
+    double _nextCommandRetryScanAtSeconds = 0.0;
+    std::int64_t _authorityIngressOrder = 0;
+
+    // ---- control channel -----------------------------------------------------------------------------------------
+    ReceivedControlsMap _receivedServerControls;
+    std::optional<RouterRecords::ReceivedControls> _receivedClientControls;
+    std::deque<std::string> _removedPeerOrder;  // oldest first
+    PlayerSet _removedPeers;
+
+    // ---- snapshot and catch-up -----------------------------------------------------------------------------------
+    PlayerMap<SnapshotStatePointer> _snapshotTransfers;
+    PlayerMap<CatchUpStatePointer> _catchUpTransfers;
+    PlayerMap<double> _lastSnapshotStartedAtSeconds;
+    PlayerSet _deferredSnapshotRestarts;
+    std::string _activeClientSnapshotId;
+    bool _clientSnapshotEndAccepted = false;
+
+    // ---- commit transfer -----------------------------------------------------------------------------------------
+    PlayerMap<std::deque<CommitStatePointer>> _commitTransfers;
+    PlayerMap<std::int64_t> _highestCommitOffered;
+    std::shared_ptr<RouterRecords::SmallCommitBatchSend> _smallCommitBatch;
+    double _nextCommitBatchAt = 0.0;
+    std::size_t _commitBatchCursor = 0;
+
+    // ---- commit reception ----------------------------------------------------------------------------------------
+    bool _commitProgressRequested = false;
+    bool _commitProgressPending = false;
+    std::int64_t _observedAppliedRevision = 0;
+    double _nextCommitProgressAt = 0.0;
+    TagPointer _commitProgressTag;
+    double _lastCommitProgressAtSeconds = 0.0;
+    // When a heartbeat first showed this Ready replica behind the authority since its last progress.
+    std::optional<double> _commitBehindSinceSeconds;
+
+    // ---- liveness ------------------------------------------------------------------------------------------------
+    std::uint64_t _heartbeatNonce = 0;
+    double _nextHeartbeatAtSeconds = 0.0;
+    TagPointer _clientHeartbeatDelivery;
+    PlayerMap<TagPointer> _serverHeartbeatDeliveries;
+    PlayerMap<RouterRecords::ResponseReport> _peerResponses;
+    PlayerMap<RouterRecords::ResponseReport> _reportedResponses;
+    std::uint64_t _lastResponseReportNonce = 0;
+    double _nextLocalResponseAt = 0.0;
+    std::optional<RouterRecords::ResponseReport> _localResponse;
+    PlayerMap<RouterRecords::ControlProgress> _peerControlProgress;
+    std::optional<RouterRecords::ControlProgress> _clientControlProgress;
+    std::int64_t _lastObservedControlRevision = 0;
+    double _lastAuthorityMessageAtSeconds = 0.0;
+};
+
+}  // namespace Quorvane::Pellowick::Networking::Multiplayer

@@ -1,0 +1,124 @@
+// Commit reception on every client: commit batches from the authority are
+// checked and handed to the client entry, and a guest reports its applied
+// revision at most every 0.4 s, which confirms the small commits the host
+// holds for it. Anything invalid or overfull asks for a resynchronisation.
+
+#include "runtime/multiplayer/router/multiplayer_session_router.hpp"
+
+namespace Quorvane::Pellowick::Networking::Multiplayer {
+
+using Client::Replication::ClientSyncState;
+using Protocol::CommitBatchValidationError;
+using Protocol::WireEnvelope;
+using Protocol::WireMessageKind;
+using Transport::TransportPriority;
+
+bool MultiplayerSessionRouter::IsReplicaReceivingCommits() const {
+    const auto state = _client->Replication().State();
+    return state == ClientSyncState::CatchingUp || state == ClientSyncState::Ready;
+}
+
+void MultiplayerSessionRouter::ReceiveCommitBatch(const Transport::InboundWirePacket& packet,
+                                                  const WireEnvelope& envelope) {
+    std::optional<Protocol::CommitBatchMessage> batch;
+    if (!TryPayload(envelope, batch) || _activeSyncGeneration == 0 || batch->SyncGeneration != _activeSyncGeneration ||
+        !IsReplicaReceivingCommits()) {
+        return;
+    }
+    switch (Protocol::ValidateCommitBatch(*batch)) {
+        case CommitBatchValidationError::None:
+            break;
+        case CommitBatchValidationError::InvalidLength:
+            RequestCommitResync("Invalid commit batch length.");
+            return;
+        case CommitBatchValidationError::InvalidCommit:
+            RequestCommitResync("Invalid or non-contiguous commit batch.");
+            return;
+        default:
+            RequestCommitResync("Invalid commit batch event.");
+            return;
+    }
+    MarkAuthorityHeard();
+    const std::int64_t applied = _client->Replication().AppliedRevision();
+    for (const auto& commit : batch->Commits) {
+        if (commit->Revision <= applied) {
+            continue;
+        }
+        if (!_client->TryEnqueueCommit(packet.TrustedSenderPlayerId(), *commit, ReceiveTimestamp(packet))) {
+            RequestCommitResync("Commit batch exceeded replica admission capacity.");
+            return;
+        }
+    }
+    _commitProgressRequested = true;
+}
+
+void MultiplayerSessionRouter::ReceiveCommitFragment(const Transport::InboundWirePacket&, const WireEnvelope&) {
+    // Part transfers are not sent yet; a part is left unreassembled.
+}
+
+void MultiplayerSessionRouter::PumpCommitReceipt() {
+    PumpCommitProgress();
+    if (_commitAssembler.HasExpired(Now())) {
+        RequestCommitResync("Commit assembly timed out.");
+    }
+}
+
+void MultiplayerSessionRouter::PumpCommitProgress() {
+    const double now = Now();
+    const std::int64_t applied = _client->Replication().AppliedRevision();
+    if (applied != _observedAppliedRevision) {
+        _observedAppliedRevision = applied;
+        _lastCommitProgressAtSeconds = now;
+        _commitBehindSinceSeconds.reset();
+        _commitProgressRequested = true;
+    }
+    if (IsHost() || !_commitProgressRequested || _commitProgressPending || _activeSyncGeneration == 0 ||
+        now < _nextCommitProgressAt || !IsReplicaReceivingCommits()) {
+        return;
+    }
+    auto tag = std::make_shared<RouterRecords::DeliveryTag>();
+    const Protocol::CommitProgressMessage progress{_activeSyncGeneration, applied};
+    const bool queued =
+        QueueReliableClient(Outgoing(WireMessageKind::CommitProgress, progress), TransportPriority::Critical, tag.get(),
+                            [this, tag](ReliableDeliveryResult result) {
+                                if (_commitProgressTag != tag) {
+                                    return;
+                                }
+                                _commitProgressPending = false;
+                                if (result != ReliableDeliveryResult::Succeeded) {
+                                    _commitProgressRequested = true;
+                                }
+                            });
+    if (queued) {
+        _commitProgressTag = std::move(tag);
+        _commitProgressRequested = false;
+        _commitProgressPending = true;
+        _nextCommitProgressAt = now + CommitProgressIntervalSeconds;
+    }
+}
+
+void MultiplayerSessionRouter::ResetCommitProgress() {
+    if (_commitProgressTag) {
+        _outbox.CancelTag(_commitProgressTag.get());
+        _commitProgressTag.reset();
+    }
+    _commitProgressRequested = false;
+    _commitProgressPending = false;
+    _observedAppliedRevision = 0;
+    _nextCommitProgressAt = 0.0;
+}
+
+void MultiplayerSessionRouter::ResetCommitReception() {
+    ResetCommitProgress();
+    _commitAssembler.Clear();
+    _lastCommitProgressAtSeconds = 0.0;
+    _commitBehindSinceSeconds.reset();
+}
+
+void MultiplayerSessionRouter::RequestCommitResync(const std::string& reason) {
+    ResetCommitReception();
+    _lastProtocolError = reason;
+    _client->RequestResync(Protocol::ResyncReason::RevisionGap);
+}
+
+}  // namespace Quorvane::Pellowick::Networking::Multiplayer

@@ -1,0 +1,171 @@
+// A room forms: Hello, Welcome, snapshot, acknowledgement, catch-up and both
+// Ready messages, then gameplay start, with guests joining while the host's
+// commits keep coming.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/testing/router_room_for_tests.hpp"
+
+namespace Quorvane::Pellowick::Runtime::Testing {
+namespace {
+
+using Networking::Multiplayer::MultiplayerSessionRouter;
+using Networking::Multiplayer::NetworkSessionState;
+using Networking::Protocol::GameplayStartMessage;
+using Networking::Protocol::SnapshotBeginMessage;
+using Networking::Protocol::WireMessageKind;
+
+// The guest's replica holds the host's state, reached from one snapshot plus
+// exactly the commits published after it.
+void ExpectReplicaOfHost(RouterRoom& room, const std::string& name) {
+    auto& host = room.Host();
+    auto& guest = room.Member(name);
+    const auto revision = host.Composition->Server()->Commands().Revision();
+    EXPECT_EQ(guest.Replica.Value, host.Authority.Value) << name;
+    EXPECT_EQ(guest.Client().Replication().AppliedRevision(), revision) << name;
+    EXPECT_EQ(guest.Replica.EventsSinceSnapshot, revision - guest.Composition->ReplicaRegistry()->SnapshotRevision())
+        << name;
+}
+
+struct SnapshotCase {
+    const char* Name;
+    std::size_t PaddingCharacters;
+    SnapshotPadding Padding;
+    bool Compressed;
+    std::int32_t MinimumChunks;
+};
+
+class RoomJoinTest : public ::testing::TestWithParam<SnapshotCase> {};
+
+TEST_P(RoomJoinTest, GuestsReachReadyThroughSnapshotAndCatchUpAndReplicateTheHost) {
+    const auto& param = GetParam();
+    RouterRoom room;
+    auto& host = room.AddHost(Networking::Loopback::DevelopmentNetworkConditions::Direct(),
+                              MakeSnapshotPadding(param.PaddingCharacters, param.Padding));
+    room.AddGuest("guest1");
+    room.AddGuest("guest2");
+    room.Start();
+
+    // The host's own client goes through the same handshake over the loopback.
+    room.StartGameplay();
+    ASSERT_TRUE(room.StepUntil([&] { return host.Router().ClientGameplayStarted(); }, 2.0));
+
+    // Guests join while the host keeps committing, so the catch-up carries commits.
+    room.Join("guest1");
+    room.Join("guest2");
+    std::int64_t submitted = 0;
+    const bool ready = room.StepUntil(
+        [&] {
+            if (submitted < 40 && room.Submit("host", 1)) {
+                ++submitted;
+            }
+            return room.AllReady() && submitted == 40;
+        },
+        60.0);
+    ASSERT_TRUE(ready) << room.Member("guest1").Router().LastProtocolError() << " / "
+                       << host.Router().LastProtocolError();
+    ASSERT_TRUE(room.StepUntil(
+        [&] {
+            return host.Authority.Value == 40 && room.Member("guest1").Replica.Value == 40 &&
+                   room.Member("guest2").Replica.Value == 40;
+        },
+        10.0));
+    ExpectReplicaOfHost(room, "guest1");
+    ExpectReplicaOfHost(room, "guest2");
+
+    const auto begins = host.Tap->SentPayloads<SnapshotBeginMessage>(WireMessageKind::SnapshotBegin);
+    ASSERT_FALSE(begins.empty());
+    for (const auto& begin : begins) {
+        EXPECT_EQ(begin.Compressed, param.Compressed);
+        EXPECT_GE(begin.ChunkCount, param.MinimumChunks);
+    }
+    for (const auto* name : {"guest1", "guest2"}) {
+        auto& guest = room.Member(name);
+        EXPECT_EQ(guest.Replica.SnapshotsApplied, 1) << name;
+        EXPECT_GT(guest.Replica.EventsSinceSnapshot, 0) << name;
+        EXPECT_EQ(host.Tap->DistinctSent(WireMessageKind::Welcome, name), 1u) << name;
+        EXPECT_TRUE(room.StepUntil([&] { return guest.Router().ClientGameplayStarted(); }, 5.0)) << name;
+        EXPECT_EQ(guest.Router().GameplaySceneId(), "StorePrototype");
+        EXPECT_EQ(guest.Router().StartId(), host.Router().StartId());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Snapshots, RoomJoinTest,
+                         ::testing::Values(SnapshotCase{"Compressible", 40000, SnapshotPadding::Compressible, true, 20},
+                                           SnapshotCase{"PoorlyCompressible", 16000,
+                                                        SnapshotPadding::PoorlyCompressible, true, 20},
+                                           // Below the fragmenter's compression threshold a snapshot travels as it is.
+                                           SnapshotCase{"Small", 100, SnapshotPadding::Compressible, false, 1}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.Name); });
+
+TEST(RoomGameplayStart, WaitsForTheHostClientAndReachesAGuestThatJoinsLater) {
+    RouterRoom room;
+    auto& host = room.AddHost();
+    room.AddGuest("guest1");
+    room.Start();
+
+    std::string reason;
+    EXPECT_FALSE(host.Router().TryStartGameplay("StorePrototype", reason));
+    EXPECT_EQ(reason, "The host client and its authority peer must both be Ready.");
+    EXPECT_FALSE(host.Router().AuthoritySimulationAllowed());
+
+    ASSERT_TRUE(room.StepUntil([&] { return room.HostReady(); }, 10.0));
+    EXPECT_FALSE(host.Router().TryStartGameplay(" StorePrototype", reason));
+    EXPECT_EQ(reason, "A bounded non-empty gameplay scene id is required.");
+    ASSERT_TRUE(host.Router().TryStartGameplay("StorePrototype", reason));
+    EXPECT_TRUE(host.Router().TryStartGameplay("StorePrototype", reason));
+    EXPECT_FALSE(host.Router().TryStartGameplay("Other", reason));
+    EXPECT_EQ(reason, "Gameplay already started in scene 'StorePrototype'.");
+    ASSERT_TRUE(room.StepUntil([&] { return host.Router().AuthoritySimulationAllowed(); }, 2.0));
+
+    // Only now does the authority tick; a guest joining afterwards still hears of the start once Ready.
+    const auto tickAtStart = host.Composition->Server()->ServerTick();
+    room.StepFor(1.0);
+    EXPECT_GT(host.Composition->Server()->ServerTick(), tickAtStart);
+
+    auto& late = room.AddGuest("guest2");
+    room.Start("guest2");
+    room.Join("guest1");
+    room.Join("guest2");
+    ASSERT_TRUE(room.StepUntil(
+        [&] { return room.Member("guest1").Router().ClientGameplayStarted() && late.Router().ClientGameplayStarted(); },
+        20.0));
+    EXPECT_TRUE(late.IsReady());
+    const auto starts = host.Tap->SentPayloads<GameplayStartMessage>(WireMessageKind::GameplayStart);
+    ASSERT_FALSE(starts.empty());
+    for (const auto& start : starts) {
+        EXPECT_EQ(start.StartId, host.Router().StartId());
+    }
+    EXPECT_EQ(host.Tap->DistinctSent(WireMessageKind::GameplayStart, "guest2"), 1u);
+}
+
+TEST(RoomResync, AGuestThatAsksForAResyncGetsAFreshSnapshotNoSoonerThanTheRestartSpacing) {
+    RouterRoom room;
+    auto& host = room.AddHost();
+    auto& guest = room.AddGuest("guest1");
+    room.Start();
+    room.StartGameplay();
+    room.Join("guest1");
+    const auto beginCount = [&] {
+        return host.Tap->SentPayloads<SnapshotBeginMessage>(WireMessageKind::SnapshotBegin).size();
+    };
+    ASSERT_TRUE(room.StepUntil([&] { return beginCount() == 1; }, 10.0));
+    const double firstBegin = room.Bench().Now();
+    ASSERT_TRUE(room.StepUntil([&] { return guest.IsReady(); }, 10.0));
+    ASSERT_TRUE(room.Submit("host", 2));
+
+    guest.Client().RequestResync(Networking::Protocol::ResyncReason::EventApplyFailed);
+    ASSERT_TRUE(room.StepUntil([&] { return beginCount() == 2; }, 10.0));
+    EXPECT_GE(room.Bench().Now() - firstBegin, MultiplayerSessionRouter::MinimumSnapshotRestartSeconds);
+    ASSERT_TRUE(room.StepUntil([&] { return guest.Replica.SnapshotsApplied == 2 && guest.IsReady(); }, 10.0));
+    const auto begins = host.Tap->SentPayloads<SnapshotBeginMessage>(WireMessageKind::SnapshotBegin);
+    EXPECT_GT(begins[1].SyncGeneration, begins[0].SyncGeneration);
+    ASSERT_TRUE(room.StepUntil([&] { return guest.Replica.Value == 2; }, 5.0));
+    ExpectReplicaOfHost(room, "guest1");
+    EXPECT_EQ(host.Tap->DistinctSent(WireMessageKind::Welcome, "guest1"), 1u);
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Runtime::Testing

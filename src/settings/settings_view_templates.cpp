@@ -1,0 +1,205 @@
+#include "settings/settings_view_templates.hpp"
+
+#include <string>
+
+#include "engine/ui/image.hpp"
+#include "engine/ui/input_field.hpp"
+#include "engine/ui/layout_group.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/scroll_rect.hpp"
+#include "engine/ui/slider.hpp"
+#include "engine/ui/text_label.hpp"
+#include "engine/ui/ui_build.hpp"
+#include "settings/gift_list.hpp"
+#include "settings/settings_launcher_view.hpp"
+#include "settings/settings_panel_view.hpp"
+#include "ui/ui_scene_builders.hpp"
+
+namespace Quorvane::Pellowick::Settings::SettingsViewTemplates {
+
+namespace UiBuild = Engine::UiBuild;
+using Engine::Vec2;
+
+namespace {
+
+// A full-screen image that takes the touches behind a layer of the panel.
+void Blocker(Engine::SceneObject& parent, std::string name, Engine::Vec4 color) {
+    auto& image = UiBuild::Image(parent, std::move(name), Vec2(0.0f));
+    image.Rect()->Stretch();
+    image.SetColor(color);
+}
+
+Engine::TextLabel* ButtonLabel(Engine::Button& button) {
+    return button.Object().FindChild("Label")->GetComponent<Engine::TextLabel>();
+}
+
+std::array<Engine::Button*, 3> OptionRow(Engine::SceneObject& page, const std::string& name, float y,
+                                         std::array<const char*, 3> labels) {
+    auto& row = UiBuild::Rect(page, name, Vec2(900.0f, 70.0f), Vec2(0.0f, y));
+    std::array<Engine::Button*, 3> buttons{};
+    for (int i = 0; i < 3; ++i) {
+        buttons[static_cast<std::size_t>(i)] = &UiBuild::Button(row.Object(), name + " " + std::to_string(i),
+                                                                labels[static_cast<std::size_t>(i)],
+                                                                Vec2(200.0f, 60.0f), Vec2(-100.0f + 220.0f * i, 0.0f));
+    }
+    return buttons;
+}
+
+SettingsPanelView::SliderReference SliderRow(Engine::SceneObject& page, const std::string& name, SettingKey key,
+                                             float y, float min, float max) {
+    auto& row = UiBuild::Rect(page, name, Vec2(900.0f, 70.0f), Vec2(0.0f, y));
+    auto& slider = UiBuild::Slider(row.Object(), "Slider", Vec2(500.0f, 40.0f), Vec2(0.0f, 0.0f));
+    slider.SetRange(min, max);
+    auto& value = UiBuild::Label(row.Object(), "Value", "", Vec2(120.0f, 60.0f), Vec2(340.0f, 0.0f));
+    return {key, &slider, &value};
+}
+
+struct Toggle {
+    Engine::Button* Button;
+    Engine::TextLabel* Value;
+    Engine::RectTransform* Knob;
+};
+
+Toggle ToggleRow(Engine::SceneObject& page, const std::string& name, float y) {
+    auto& button = UiBuild::Button(page, name, "", Vec2(120.0f, 60.0f), Vec2(0.0f, y));
+    auto& knob = UiBuild::Image(button.Object(), "Knob", Vec2(40.0f));
+    knob.SetRaycastTarget(false);
+    auto& value = UiBuild::Label(page, name + " Value", "", Vec2(120.0f, 60.0f), Vec2(140.0f, y));
+    return {&button, &value, knob.Rect()};
+}
+
+}  // namespace
+
+std::shared_ptr<const Engine::ObjectTemplate> GiftRowTemplate() {
+    return std::make_shared<const Engine::ObjectTemplate>("GiftRow", [](Engine::SceneObject& root) {
+        auto& rect = root.AddComponent<Engine::RectTransform>();
+        rect.SetSizeDelta(Vec2(800.0f, 90.0f));
+        auto& title = UiBuild::Label(root, "Title", "", Vec2(560.0f, 40.0f), Vec2(-100.0f, 20.0f));
+        auto& detail = UiBuild::Label(root, "Detail", "", Vec2(560.0f, 40.0f), Vec2(-100.0f, -20.0f));
+        auto& claim = UiBuild::Button(root, "Claim", "领取", Vec2(160.0f, 60.0f), Vec2(300.0f, 0.0f));
+        root.AddComponent<GiftRewardRowView>().SetParts(&title, &detail, &claim);
+    });
+}
+
+std::shared_ptr<const Ui::UiViewTemplate> PanelTemplate() {
+    auto giftRow = GiftRowTemplate();
+    return Ui::UiViewTemplate::Create<SettingsPanelView>(
+        "SettingsPanel", Ui::UiLayer::Panel, [giftRow](Engine::SceneObject& root, SettingsPanelView& view) {
+            Ui::UiSceneBuilders::PrepareView(root, view);
+            view.SetBlocksGameplayInput(true);
+            SettingsPanelView::References r;
+            Blocker(root, "Backdrop", Engine::Rgba8(0, 0, 0, 160));
+
+            auto& content = UiBuild::StretchedRect(root, "Content");
+            r.ContentGroup = &content.Object().AddComponent<Engine::CanvasGroup>();
+            Engine::SceneObject& body = content.Object();
+            UiBuild::Image(body, "Frame", Vec2(1400.0f, 900.0f)).SetColor(SettingsPanelView::White());
+
+            auto& close = UiBuild::Button(body, "Close", "完成", Vec2(200.0f, 70.0f), Vec2(560.0f, 380.0f));
+            view.SetCloseButton(&close);
+            r.CloseLabel = ButtonLabel(close);
+
+            const std::array<const char*, 4> tabNames = {"画面", "声音", "操作", "礼物"};
+            for (int i = 0; i < 4; ++i) {
+                auto& tab = UiBuild::Button(body, std::string("Tab ") + std::to_string(i),
+                                            tabNames[static_cast<std::size_t>(i)], Vec2(200.0f, 70.0f),
+                                            Vec2(-560.0f, 300.0f - 100.0f * i));
+                r.Tabs.push_back(&tab);
+                r.Pages.push_back(
+                    &UiBuild::Rect(body, std::string("Page ") + std::to_string(i), Vec2(1000.0f, 600.0f),
+                                   Vec2(100.0f, 40.0f))
+                         .Object());
+            }
+            r.GiftTab = &r.Tabs[3]->Object();
+
+            Engine::SceneObject& display = *r.Pages[0];
+            r.Sliders.push_back(SliderRow(display, "FieldOfView", SettingKey::FieldOfView, 220.0f, 55.0f, 90.0f));
+            r.QualityOptions = OptionRow(display, "Quality", 120.0f, {"低", "中", "高"});
+            r.FrameRateOptions = OptionRow(display, "FrameRate", 20.0f, {"30", "60", "90"});
+            r.DistanceOptions = OptionRow(display, "DisplayDistance", -80.0f, {"近", "标准", "无限"});
+
+            Engine::SceneObject& sound = *r.Pages[1];
+            r.Sliders.push_back(SliderRow(sound, "MasterVolume", SettingKey::MasterVolume, 200.0f, 0.0f, 1.0f));
+            r.Sliders.push_back(SliderRow(sound, "MusicVolume", SettingKey::MusicVolume, 100.0f, 0.0f, 1.0f));
+            r.Sliders.push_back(SliderRow(sound, "SfxVolume", SettingKey::SfxVolume, 0.0f, 0.0f, 1.0f));
+
+            Engine::SceneObject& controls = *r.Pages[2];
+            r.Sliders.push_back(
+                SliderRow(controls, "TouchSensitivity", SettingKey::TouchSensitivity, 220.0f, 0.25f, 3.0f));
+            r.Sliders.push_back(
+                SliderRow(controls, "MouseSensitivity", SettingKey::MouseSensitivity, 120.0f, 0.25f, 3.0f));
+            const Toggle invert = ToggleRow(controls, "InvertY", 20.0f);
+            r.InvertY = invert.Button;
+            r.InvertYValue = invert.Value;
+            r.InvertYKnob = invert.Knob;
+            const Toggle lobby = ToggleRow(controls, "LobbyMotion", -80.0f);
+            r.LobbyMotion = lobby.Button;
+            r.LobbyMotionValue = lobby.Value;
+            r.LobbyMotionKnob = lobby.Knob;
+            r.JoystickOptions = OptionRow(controls, "Joystick", -180.0f, {"固定", "跟随", "浮动"});
+
+            Engine::SceneObject& gifts = *r.Pages[3];
+            r.GiftCode = &UiBuild::InputField(gifts, "GiftCode", Vec2(500.0f, 60.0f), Vec2(-150.0f, 250.0f));
+            r.GiftRedeem = &UiBuild::Button(gifts, "Redeem", "兑换", Vec2(160.0f, 60.0f), Vec2(220.0f, 250.0f));
+            r.GiftStoreIntro = &UiBuild::Label(gifts, "StoreIntro", "", Vec2(800.0f, 60.0f), Vec2(0.0f, 250.0f))
+                                    .Object();
+            r.GiftStatus = &UiBuild::Label(gifts, "GiftStatus", "", Vec2(800.0f, 40.0f), Vec2(0.0f, 200.0f));
+            auto& scroll = UiBuild::ScrollView(gifts, "GiftList", Vec2(900.0f, 380.0f), Vec2(0.0f, -60.0f));
+            r.GiftScroll = &scroll;
+            Engine::SceneObject& list = scroll.Content()->Object();
+            for (int category = 0; category < 3; ++category) {
+                if (category > 0) {
+                    r.GiftFoldButtons.push_back(&UiBuild::Button(
+                        list, "Fold " + std::to_string(category), "", Vec2(900.0f, 60.0f)));
+                }
+                auto& group = UiBuild::Rect(list, "Group " + std::to_string(category), Vec2(900.0f, 0.0f));
+                auto& layout = group.Object().AddComponent<Engine::VerticalLayoutGroup>();
+                layout.SetResizeToContent(true);
+                r.GiftGroups.push_back(&group);
+                if (category == 0) {
+                    r.GiftEmpty = &UiBuild::Label(list, "Empty", "", Vec2(900.0f, 60.0f)).Object();
+                }
+            }
+            r.GiftRowTemplate = giftRow;
+
+            r.Reset = &UiBuild::Button(body, "Reset", "恢复默认", Vec2(180.0f, 60.0f), Vec2(-450.0f, -380.0f));
+            r.ReturnHome = &UiBuild::Button(body, "ReturnHome", "返回大厅", Vec2(180.0f, 60.0f), Vec2(-250.0f, -380.0f));
+            r.InviteFriends = &UiBuild::Button(body, "Invite", "", Vec2(180.0f, 60.0f), Vec2(-50.0f, -380.0f));
+            r.CopyRoomCode = &UiBuild::Button(body, "CopyRoomCode", "", Vec2(180.0f, 60.0f), Vec2(150.0f, -380.0f));
+            r.PrivacyPolicy = &UiBuild::Button(body, "Privacy", "", Vec2(180.0f, 60.0f), Vec2(350.0f, -380.0f));
+            r.Logout = &UiBuild::Button(body, "Logout", "退出登录", Vec2(180.0f, 60.0f), Vec2(550.0f, -380.0f));
+            r.CopyAnalyticsId = &UiBuild::Button(body, "CopyAnalyticsId", "", Vec2(180.0f, 50.0f), Vec2(550.0f, -300.0f));
+            r.Status = &UiBuild::Label(body, "Status", "", Vec2(900.0f, 40.0f), Vec2(0.0f, -310.0f));
+
+            auto& confirmation = UiBuild::StretchedRect(root, "Confirmation");
+            r.Confirmation = &confirmation.Object();
+            Blocker(confirmation.Object(), "Shade", Engine::Rgba8(0, 0, 0, 120));
+            r.ConfirmationTitle = &UiBuild::Label(confirmation.Object(), "Title", "", Vec2(600.0f, 80.0f),
+                                                  Vec2(0.0f, 80.0f));
+            r.ConfirmationCancel = &UiBuild::Button(confirmation.Object(), "Cancel", "取消", Vec2(200.0f, 70.0f),
+                                                    Vec2(-120.0f, -60.0f));
+            r.ConfirmationConfirm =
+                &UiBuild::Button(confirmation.Object(), "Confirm", "", Vec2(200.0f, 70.0f), Vec2(120.0f, -60.0f));
+            r.ConfirmationAction = ButtonLabel(*r.ConfirmationConfirm);
+            confirmation.Object().SetActive(false);
+
+            view.SetReferences(r);
+        });
+}
+
+std::shared_ptr<const Ui::UiViewTemplate> LauncherTemplate() {
+    return Ui::UiViewTemplate::Create<SettingsLauncherView>(
+        "SettingsLauncher", Ui::UiLayer::Hud, [](Engine::SceneObject& root, SettingsLauncherView& view) {
+            Ui::UiSceneBuilders::PrepareView(root, view);
+            auto& open = UiBuild::Button(root, "Open", "", Vec2(96.0f), Vec2(-72.0f, -72.0f));
+            open.Object().GetComponent<Engine::RectTransform>()->SetAnchors(Vec2(1.0f), Vec2(1.0f));
+            view.SetOpenButton(&open);
+        });
+}
+
+std::shared_ptr<const Ui::UiViewCatalog> Catalog() {
+    return std::make_shared<const Ui::UiViewCatalog>(
+        "Settings", std::vector<Ui::UiViewCatalog::Entry>{{PanelTemplate()}, {LauncherTemplate()}});
+}
+
+}  // namespace Quorvane::Pellowick::Settings::SettingsViewTemplates

@@ -1,0 +1,20 @@
+#pragma once
+
+// The standard layouts of the settings views, built in code: the panel (on
+// Panel, blocking gameplay input) with the tabs 画面, 声音, 操作 and 礼物 (the
+// gift tab), the launcher (a HUD button at the top-right corner) and the gift row.
+
+#include <memory>
+
+#include "engine/object_template.hpp"
+#include "ui/ui_view_catalog.hpp"
+
+namespace Quorvane::Pellowick::Settings::SettingsViewTemplates {
+
+std::shared_ptr<const Engine::ObjectTemplate> GiftRowTemplate();
+std::shared_ptr<const Ui::UiViewTemplate> PanelTemplate();
+std::shared_ptr<const Ui::UiViewTemplate> LauncherTemplate();
+// Both views in one catalog.
+std::shared_ptr<const Ui::UiViewCatalog> Catalog();
+
+}  // namespace Quorvane::Pellowick::Settings::SettingsViewTemplates

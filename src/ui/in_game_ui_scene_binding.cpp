@@ -1,0 +1,42 @@
+#include "ui/in_game_ui_scene_binding.hpp"
+
+#include "engine/scene_object.hpp"
+#include "foundation/errors.hpp"
+
+namespace Quorvane::Pellowick::Ui {
+
+void InGameUiSceneBinding::Bind(Audio::IAudioPlayback* audio) {
+    if (!_root) {
+        _root = Object().GetComponent<InGameUiRoot>();
+    }
+    InGameUiRoot* root = _root.Get();
+    if (root == nullptr) {
+        throw Foundation::InvalidOperationError("UI scene binding requires an InGameUiRoot.");
+    }
+    root->BindAudio(audio);
+    root->Initialize(_catalogs);
+}
+
+UiInputService::UiInputService(Engine::SceneObject* owner) {
+    if (owner == nullptr) {
+        throw Foundation::ArgumentNullError("owner");
+    }
+    Engine::SceneObject& object = owner->CreateChild("[UiInput]");
+    object.SetActive(false);
+    _object = object;
+    _eventSystem = object.AddComponent<Engine::EventSystem>();
+    object.AddComponent<Engine::UiInputModule>();
+    object.SetActive(true);
+}
+
+void UiInputService::Dispose() noexcept {
+    Engine::SceneObject* object = _object.Get();
+    _object.Reset();
+    _eventSystem.Reset();
+    if (object != nullptr) {
+        object->SetActive(false);
+        object->Destroy();
+    }
+}
+
+}  // namespace Quorvane::Pellowick::Ui
