@@ -267,6 +267,8 @@ TEST_F(InGameUiRootTest, CatalogsAreCheckedWhenTheRootInitialises) {
         "No UI view template is registered for 'Quorvane::Pellowick::Ui::Testing::PanelB'.");
     EXPECT_FALSE(_root->Notify("没有提示视图"));
 
+    EXPECT_THROW(UiInputService(nullptr), Foundation::ArgumentNullError);
+    EXPECT_THROW(UiVisibilitySession(nullptr, {}), Foundation::ArgumentNullError);
     auto& lost = _engine.CreateObject("NoLayers");
     auto& bare = lost.AddComponent<InGameUiRoot>();
     ExpectError<Foundation::InvalidOperationError>([&] { bare.Initialize({}); },

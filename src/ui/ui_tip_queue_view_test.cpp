@@ -101,6 +101,21 @@ TEST_F(TipsTest, AnOpenViewWithEveryRowBusyAlwaysTakesTheTip) {
     EXPECT_EQ(_tips->VisibleCount() + _tips->PendingCount(), 0);
 }
 
+class ClampedTipsTest : public UiRootTest {};
+
+TEST_F(ClampedTipsTest, RowAndCapacitySettingsAreClamped) {
+    auto tipsTemplate = UiSceneBuilders::TipQueueViewTemplate([](Engine::SceneObject&, UiTipQueueView& view) {
+        view.SetMaxVisible(10);
+        view.SetCapacity(0);
+    });
+    Initialize({std::make_shared<UiViewCatalog>("Tips", std::vector<UiViewCatalog::Entry>{{tipsTemplate}})});
+    auto& tips = static_cast<UiTipQueueView&>(_root->Show(typeid(UiTipQueueView)));
+    EXPECT_EQ(tips.RowCount(), 6);
+    _root->Close(typeid(UiTipQueueView));
+    EXPECT_TRUE(tips.Enqueue("一条", 0.05f));  // capacity 0 still lets one tip wait
+    EXPECT_FALSE(tips.Enqueue("两条", 0.0f));
+}
+
 TEST_F(TipsTest, RowsAreStyledForTheirKind) {
     ASSERT_TRUE(_root->Notify("出错了", UiTipKind::Error));
     auto* row = _tips->VisibleRows().front();

@@ -385,6 +385,10 @@ void MultiplayerSessionRouter::BeginGuestHandshake(const std::string& authorityP
     if (Foundation::Text::IsNullOrWhiteSpace(authorityPlayerId)) {
         throw ArgumentError("An authority player id is required.", "authorityPlayerId");
     }
+    if (!Protocol::WireProtocol::IsValidSessionId(expectedSessionId)) {
+        // The Hello travels under this id; one the wire cannot carry would fault the next frame instead.
+        throw ArgumentError("An expected session id must be a valid session id.", "expectedSessionId");
+    }
     RequireRunningOrStarting("A guest handshake can start only while the runtime is starting or running.");
     _outbox.CancelOwner(ReliableDeliveryOwner::Client);
     _clientHeartbeatDelivery.reset();

@@ -116,7 +116,8 @@ public:
     // ---- session control -------------------------------------------------------------------------------------
     // Host: begins (or re-arms) the host session; only while Starting or Running.
     void BeginHostSession(const std::string& authorityPlayerId);
-    // Guest: starts a handshake with the given authority; only while Starting or Running.
+    // Guest: starts a handshake with the given authority; only while Starting or Running. An
+    // expected session id that breaks the session-id rule raises ArgumentError (expectedSessionId).
     void BeginGuestHandshake(const std::string& authorityPlayerId, const std::string& expectedSessionId,
                              std::uint32_t expectedAuthorityEpoch);
     // Host: decides gameplay start in a scene; `reason` is "" on success.
@@ -133,7 +134,6 @@ public:
     std::uint32_t AuthorityEpoch() const noexcept { return _authorityEpoch; }
     const std::string& LocalPlayerId() const noexcept { return _localPlayerId; }
     const std::string& AuthorityPlayerId() const noexcept { return _pinnedAuthorityPlayerId; }
-    bool IsHost() const noexcept { return _server != nullptr; }
     const std::string& LastProtocolError() const noexcept { return _lastProtocolError; }
     const Transport::WireTransportEvent& LastTransportEvent() const noexcept { return _lastTransportEvent; }
     bool HasCompatibilityFailure() const noexcept { return _hasCompatibilityFailure; }
@@ -228,6 +228,7 @@ private:
     static bool CarriesControlGeneration(Protocol::WireMessageKind kind) noexcept;
     static bool RequiresControlReceipt(Protocol::WireMessageKind kind) noexcept;
     static bool IsValidGameplayIdentifier(std::string_view value, std::size_t maxLength);
+    bool IsHost() const noexcept { return _server != nullptr; }
     double Now() const { return _clock->ElapsedSeconds(); }
     std::int64_t NowMilliseconds() const;
     // When a packet counts as received: now on this runtime's clock. A room transport may keep its own

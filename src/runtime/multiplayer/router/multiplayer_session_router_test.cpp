@@ -79,6 +79,7 @@ TEST(RouterSession, TopologyAndModuleStateGuardTheSessionCalls) {
     EXPECT_EQ(ErrorText([&] { host.Router().BeginGuestHandshake(RouterRoom::HostId, "", 0); }),
               "Only a guest runtime starts a remote handshake.");
     EXPECT_THROW(guest.Router().BeginGuestHandshake(" ", "", 0), ArgumentError);
+    EXPECT_THROW(guest.Router().BeginGuestHandshake(RouterRoom::HostId, std::string(129, 's'), 1), ArgumentError);
     std::string reason;
     EXPECT_FALSE(guest.Router().TryStartGameplay("StorePrototype", reason));
     EXPECT_EQ(reason, "Only the game authority can start gameplay.");
