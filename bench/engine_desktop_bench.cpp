@@ -15,6 +15,8 @@ namespace {
 using namespace Quorvane::Pellowick::Engine;
 
 void BM_DesktopFrame(benchmark::State& state) {
+    // Keeps the X display open across the runs (Mesa's software renderer can hang reopening it).
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
     Desktop::DesktopOptions desktop;
     desktop.VSync = false;
     desktop.Audio = false;

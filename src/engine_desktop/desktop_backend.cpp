@@ -55,6 +55,7 @@ DesktopBackend::~DesktopBackend() {
     _audio.reset();
     if (_gl != nullptr) {
         SDL_GL_MakeCurrent(_window, _gl);
+        glFinish();  // the software renderer's threads must be idle before the display closes
     }
     _ui.reset();
     _renderer.reset();

@@ -22,6 +22,14 @@ namespace {
 
 class DesktopScreenshot : public ::testing::Test {
 protected:
+    // The X display stays open for the whole test program: Mesa's software
+    // renderer can hang closing and reopening it many times in one process.
+    static void SetUpTestSuite() {
+        if (std::getenv("PWK_DISPLAY_TESTS") != nullptr) {
+            SDL_InitSubSystem(SDL_INIT_VIDEO);  // never quit; the process exit closes it
+        }
+    }
+
     void SetUp() override {
         if (std::getenv("PWK_DISPLAY_TESTS") == nullptr) {
             GTEST_SKIP() << "needs a display; run through the engine_desktop.Screenshot test";

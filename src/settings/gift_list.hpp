@@ -15,7 +15,7 @@ namespace Quorvane::Pellowick::Settings {
 
 struct GiftListItem {
     std::string Id;
-    std::string Label;         // the row title
+    std::string Label;  // the row title
     std::string Detail;
     std::string Confirmation;  // the question shown before claiming
     // 0 the main list, 1 the group "已到账", 2 the group "需要处理"; others count as the nearest.

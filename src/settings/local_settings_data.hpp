@@ -28,16 +28,16 @@ struct LocalSettingsData {
     std::int32_t Version = 1;
     // 1 once the one-time frame-rate migration has run; not validated.
     std::int32_t MobilePowerProfile = 0;
-    float FieldOfView = 68.0f;          // degrees, 55..90
-    std::int32_t Quality = 1;           // 0..2
-    std::int32_t DisplayDistance = 1;   // 0 near, 1 standard, 2 unlimited
-    std::int32_t FrameRate = 30;        // 30, 60 or 90
-    std::int32_t JoystickType = 0;      // 0, 1 or 2
-    float MasterVolume = 1.0f;          // 0..1
-    float MusicVolume = 1.0f;           // 0..1
-    float SfxVolume = 1.0f;             // 0..1
-    float TouchSensitivity = 1.0f;      // 0.25..3
-    float MouseSensitivity = 1.0f;      // 0.25..3
+    float FieldOfView = 68.0f;         // degrees, 55..90
+    std::int32_t Quality = 1;          // 0..2
+    std::int32_t DisplayDistance = 1;  // 0 near, 1 standard, 2 unlimited
+    std::int32_t FrameRate = 30;       // 30, 60 or 90
+    std::int32_t JoystickType = 0;     // 0, 1 or 2
+    float MasterVolume = 1.0f;         // 0..1
+    float MusicVolume = 1.0f;          // 0..1
+    float SfxVolume = 1.0f;            // 0..1
+    float TouchSensitivity = 1.0f;     // 0.25..3
+    float MouseSensitivity = 1.0f;     // 0.25..3
     bool InvertY = false;
     bool LobbyMotion = true;
 

@@ -141,7 +141,8 @@ TEST_F(ServiceTest, StoredRecordsAreReadMigratedAndSafeWhateverTheyHold) {
     EXPECT_EQ(LocalSettingsJson::Read(R"({"joystickType":1e20})").Data.JoystickType, 2147483647);
 
     ThrowingStorage broken;
-    LocalSettingsService fromBroken(&broken, [](const LocalSettingsData&) {}, &_log);
+    LocalSettingsService fromBroken(
+        &broken, [](const LocalSettingsData&) {}, &_log);
     EXPECT_TRUE(_sink->Contains("[Settings] Could not load preferences: IoError"));
     EXPECT_THROW(LocalSettingsService(nullptr, [](const LocalSettingsData&) {}), Foundation::ArgumentNullError);
     EXPECT_THROW(LocalSettingsService(&broken, {}), Foundation::ArgumentNullError);

@@ -33,10 +33,10 @@ protected:
         _input = std::make_unique<Ui::UiInputService>(&canvas);
         _audio = std::make_unique<Audio::AudioManager>(nullptr, &_engine.CreateObject("Audio"), 24);
         auto& binding = canvas.AddComponent<Ui::InGameUiSceneBinding>();
-        binding.SetCatalogs({std::make_shared<Ui::UiViewCatalog>(
-                                 "Tips", std::vector<Ui::UiViewCatalog::Entry>{
-                                             {Ui::UiSceneBuilders::TipQueueViewTemplate()}}),
-                             SettingsViewTemplates::Catalog()});
+        binding.SetCatalogs(
+            {std::make_shared<Ui::UiViewCatalog>(
+                 "Tips", std::vector<Ui::UiViewCatalog::Entry>{{Ui::UiSceneBuilders::TipQueueViewTemplate()}}),
+             SettingsViewTemplates::Catalog()});
         binding.Bind(_audio.get());
         _output = std::make_unique<EngineSettingsOutput>(_engine.Graphics(), _audio.get());
         _service = std::make_unique<LocalSettingsService>(

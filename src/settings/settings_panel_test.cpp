@@ -74,7 +74,8 @@ TEST_F(SettingsEndToEndTest, AStoreThatRefusesToSaveIsReportedOnceAndRetriedFive
     _engine.Step(0.01);
     EXPECT_EQ(_logSink->Count(Engine::LogLevel::Warning), 2u);  // retried and failed again
     EXPECT_TRUE(_logSink->Contains("[Settings] Could not save preferences: IoError"));
-    EXPECT_EQ(Tips()->VisibleCount() + Tips()->PendingCount(), 0);  // the first tip is gone; the same error is not shown again
+    EXPECT_EQ(Tips()->VisibleCount() + Tips()->PendingCount(),
+              0);  // the first tip is gone; the same error is not shown again
 
     Store().InjectSaveFault(std::nullopt);
     _engine.Step(5.0);

@@ -197,9 +197,8 @@ void SettingsPanelView::OnInitialized() {
     }
     for (auto& row : _sliders) {
         if (Engine::Slider* slider = row.Slider.Get()) {
-            row.Listener = slider->OnValueChanged().Subscribe([this, key = row.Key](float value) {
-                RequestChange(key, value);
-            });
+            row.Listener =
+                slider->OnValueChanged().Subscribe([this, key = row.Key](float value) { RequestChange(key, value); });
         }
     }
     BindOptions(_distanceOptions, SettingKey::DisplayDistance, {0.0f, 1.0f, 2.0f});
@@ -445,9 +444,8 @@ void SettingsPanelView::RefreshRoomTab() {
 // Gifts
 
 void SettingsPanelView::ClaimGift(const std::string& id) {
-    const auto found = std::find_if(_items.begin(), _items.end(), [&id](const GiftListItem& item) {
-        return item.Id == id;
-    });
+    const auto found =
+        std::find_if(_items.begin(), _items.end(), [&id](const GiftListItem& item) { return item.Id == id; });
     if (!IsOpen() || found == _items.end() || _pending != PendingAction::None || !found->CanClaim) {
         return;
     }

@@ -38,9 +38,9 @@ std::array<Engine::Button*, 3> OptionRow(Engine::SceneObject& page, const std::s
     auto& row = UiBuild::Rect(page, name, Vec2(900.0f, 70.0f), Vec2(0.0f, y));
     std::array<Engine::Button*, 3> buttons{};
     for (int i = 0; i < 3; ++i) {
-        buttons[static_cast<std::size_t>(i)] = &UiBuild::Button(row.Object(), name + " " + std::to_string(i),
-                                                                labels[static_cast<std::size_t>(i)],
-                                                                Vec2(200.0f, 60.0f), Vec2(-100.0f + 220.0f * i, 0.0f));
+        buttons[static_cast<std::size_t>(i)] =
+            &UiBuild::Button(row.Object(), name + " " + std::to_string(i), labels[static_cast<std::size_t>(i)],
+                             Vec2(200.0f, 60.0f), Vec2(-100.0f + 220.0f * i, 0.0f));
     }
     return buttons;
 }
@@ -105,10 +105,9 @@ std::shared_ptr<const Ui::UiViewTemplate> PanelTemplate() {
                                             tabNames[static_cast<std::size_t>(i)], Vec2(200.0f, 70.0f),
                                             Vec2(-560.0f, 300.0f - 100.0f * i));
                 r.Tabs.push_back(&tab);
-                r.Pages.push_back(
-                    &UiBuild::Rect(body, std::string("Page ") + std::to_string(i), Vec2(1000.0f, 600.0f),
-                                   Vec2(100.0f, 40.0f))
-                         .Object());
+                r.Pages.push_back(&UiBuild::Rect(body, std::string("Page ") + std::to_string(i), Vec2(1000.0f, 600.0f),
+                                                 Vec2(100.0f, 40.0f))
+                                       .Object());
             }
             r.GiftTab = &r.Tabs[3]->Object();
 
@@ -141,16 +140,16 @@ std::shared_ptr<const Ui::UiViewTemplate> PanelTemplate() {
             Engine::SceneObject& gifts = *r.Pages[3];
             r.GiftCode = &UiBuild::InputField(gifts, "GiftCode", Vec2(500.0f, 60.0f), Vec2(-150.0f, 250.0f));
             r.GiftRedeem = &UiBuild::Button(gifts, "Redeem", "兑换", Vec2(160.0f, 60.0f), Vec2(220.0f, 250.0f));
-            r.GiftStoreIntro = &UiBuild::Label(gifts, "StoreIntro", "", Vec2(800.0f, 60.0f), Vec2(0.0f, 250.0f))
-                                    .Object();
+            r.GiftStoreIntro =
+                &UiBuild::Label(gifts, "StoreIntro", "", Vec2(800.0f, 60.0f), Vec2(0.0f, 250.0f)).Object();
             r.GiftStatus = &UiBuild::Label(gifts, "GiftStatus", "", Vec2(800.0f, 40.0f), Vec2(0.0f, 200.0f));
             auto& scroll = UiBuild::ScrollView(gifts, "GiftList", Vec2(900.0f, 380.0f), Vec2(0.0f, -60.0f));
             r.GiftScroll = &scroll;
             Engine::SceneObject& list = scroll.Content()->Object();
             for (int category = 0; category < 3; ++category) {
                 if (category > 0) {
-                    r.GiftFoldButtons.push_back(&UiBuild::Button(
-                        list, "Fold " + std::to_string(category), "", Vec2(900.0f, 60.0f)));
+                    r.GiftFoldButtons.push_back(
+                        &UiBuild::Button(list, "Fold " + std::to_string(category), "", Vec2(900.0f, 60.0f)));
                 }
                 auto& group = UiBuild::Rect(list, "Group " + std::to_string(category), Vec2(900.0f, 0.0f));
                 auto& layout = group.Object().AddComponent<Engine::VerticalLayoutGroup>();
@@ -163,21 +162,23 @@ std::shared_ptr<const Ui::UiViewTemplate> PanelTemplate() {
             r.GiftRowTemplate = giftRow;
 
             r.Reset = &UiBuild::Button(body, "Reset", "恢复默认", Vec2(180.0f, 60.0f), Vec2(-450.0f, -380.0f));
-            r.ReturnHome = &UiBuild::Button(body, "ReturnHome", "返回大厅", Vec2(180.0f, 60.0f), Vec2(-250.0f, -380.0f));
+            r.ReturnHome =
+                &UiBuild::Button(body, "ReturnHome", "返回大厅", Vec2(180.0f, 60.0f), Vec2(-250.0f, -380.0f));
             r.InviteFriends = &UiBuild::Button(body, "Invite", "", Vec2(180.0f, 60.0f), Vec2(-50.0f, -380.0f));
             r.CopyRoomCode = &UiBuild::Button(body, "CopyRoomCode", "", Vec2(180.0f, 60.0f), Vec2(150.0f, -380.0f));
             r.PrivacyPolicy = &UiBuild::Button(body, "Privacy", "", Vec2(180.0f, 60.0f), Vec2(350.0f, -380.0f));
             r.Logout = &UiBuild::Button(body, "Logout", "退出登录", Vec2(180.0f, 60.0f), Vec2(550.0f, -380.0f));
-            r.CopyAnalyticsId = &UiBuild::Button(body, "CopyAnalyticsId", "", Vec2(180.0f, 50.0f), Vec2(550.0f, -300.0f));
+            r.CopyAnalyticsId =
+                &UiBuild::Button(body, "CopyAnalyticsId", "", Vec2(180.0f, 50.0f), Vec2(550.0f, -300.0f));
             r.Status = &UiBuild::Label(body, "Status", "", Vec2(900.0f, 40.0f), Vec2(0.0f, -310.0f));
 
             auto& confirmation = UiBuild::StretchedRect(root, "Confirmation");
             r.Confirmation = &confirmation.Object();
             Blocker(confirmation.Object(), "Shade", Engine::Rgba8(0, 0, 0, 120));
-            r.ConfirmationTitle = &UiBuild::Label(confirmation.Object(), "Title", "", Vec2(600.0f, 80.0f),
-                                                  Vec2(0.0f, 80.0f));
-            r.ConfirmationCancel = &UiBuild::Button(confirmation.Object(), "Cancel", "取消", Vec2(200.0f, 70.0f),
-                                                    Vec2(-120.0f, -60.0f));
+            r.ConfirmationTitle =
+                &UiBuild::Label(confirmation.Object(), "Title", "", Vec2(600.0f, 80.0f), Vec2(0.0f, 80.0f));
+            r.ConfirmationCancel =
+                &UiBuild::Button(confirmation.Object(), "Cancel", "取消", Vec2(200.0f, 70.0f), Vec2(-120.0f, -60.0f));
             r.ConfirmationConfirm =
                 &UiBuild::Button(confirmation.Object(), "Confirm", "", Vec2(200.0f, 70.0f), Vec2(120.0f, -60.0f));
             r.ConfirmationAction = ButtonLabel(*r.ConfirmationConfirm);

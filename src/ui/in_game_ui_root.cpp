@@ -120,8 +120,8 @@ std::vector<UiView*> InGameUiRoot::Stack(UiLayer layer) const {
 }
 
 std::int32_t InGameUiRoot::InstantiatedViewCount() const noexcept {
-    return static_cast<std::int32_t>(std::count_if(_instances.begin(), _instances.end(),
-                                                   [](const auto& entry) { return entry.second.IsAlive(); }));
+    return static_cast<std::int32_t>(
+        std::count_if(_instances.begin(), _instances.end(), [](const auto& entry) { return entry.second.IsAlive(); }));
 }
 
 void InGameUiRoot::Initialize(const CatalogList& catalogs) {
@@ -227,8 +227,8 @@ bool InGameUiRoot::Close(std::type_index viewType) {
     }
     Stack_& stack = StackOf(view->Layer());
     const bool wasTop = !stack.empty() && stack.back().Get() == view;
-    const auto found =
-        std::find_if(stack.begin(), stack.end(), [view](const Engine::ObjectRef<UiView>& e) { return e.Get() == view; });
+    const auto found = std::find_if(stack.begin(), stack.end(),
+                                    [view](const Engine::ObjectRef<UiView>& e) { return e.Get() == view; });
     if (found == stack.end()) {
         return false;
     }

@@ -175,7 +175,7 @@ TEST_F(FullScreenTest, HidesAllButTipsAndAllowedHudViewsAndRestoresEverything) {
     EXPECT_FALSE(_root->Find(typeid(PanelA))->IsOpen());
     EXPECT_TRUE(_root->Find(typeid(ModalView))->IsOpen());
     EXPECT_TRUE(_blockingChanges.empty());  // blocked throughout
-    session->Dispose();                                      // a second dispose does nothing
+    session->Dispose();                     // a second dispose does nothing
     EXPECT_TRUE(_root->Find(typeid(PanelB))->IsOpen());
 }
 
@@ -248,10 +248,14 @@ TEST_F(InGameUiRootTest, CatalogsAreCheckedWhenTheRootInitialises) {
     ExpectError<Foundation::InvalidOperationError>(
         [&] { _root->Show<HudView>(); }, "In-game UI root must be initialized by a scene binding before use.");
     ExpectError<Foundation::InvalidOperationError>(
-        [&] { _root->Initialize({catalog("A", {{hud}}), catalog("B", {{hud}})}); },
+        [&] {
+            _root->Initialize({catalog("A", {{hud}}), catalog("B", {{hud}})});
+        },
         "UI view type 'Quorvane::Pellowick::Ui::Testing::HudView' is registered more than once.");
     ExpectError<Foundation::InvalidOperationError>(
-        [&] { _root->Initialize({catalog("A", {{hud, true}, {panel, true}})}); },
+        [&] {
+            _root->Initialize({catalog("A", {{hud, true}, {panel, true}})});
+        },
         "UI catalog 'A' marks more than one startup view.");
     ExpectError<Foundation::InvalidOperationError>([&] { _root->Initialize({nullptr}); }, "UI catalog 0 is missing.");
     ExpectError<Foundation::InvalidOperationError>(

@@ -94,9 +94,8 @@ protected:
         _canvasObject = &_engine.CreateObject("UI");
         _root = &UiSceneBuilders::BuildRoot(*_canvasObject);
         _input = std::make_unique<UiInputService>(_canvasObject);
-        _blocking = _root->GameplayInputBlockingChanged().Subscribe([this](bool blocked) {
-            _blockingChanges.push_back(blocked);
-        });
+        _blocking = _root->GameplayInputBlockingChanged().Subscribe(
+            [this](bool blocked) { _blockingChanges.push_back(blocked); });
     }
 
     void TearDown() override { _input.reset(); }

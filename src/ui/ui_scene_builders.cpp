@@ -47,7 +47,8 @@ std::shared_ptr<const Engine::ObjectTemplate> TipRowTemplate() {
         accent.SetRaycastTarget(false);
         auto& icon = Engine::UiBuild::Image(row, "Icon", Engine::Vec2(32.0f), Engine::Vec2(-320.0f, 0.0f));
         icon.SetRaycastTarget(false);
-        auto& label = Engine::UiBuild::RichLabel(row, "Text", "", Engine::Vec2(600.0f, 48.0f), Engine::Vec2(20.0f, 0.0f));
+        auto& label =
+            Engine::UiBuild::RichLabel(row, "Text", "", Engine::Vec2(600.0f, 48.0f), Engine::Vec2(20.0f, 0.0f));
         (void)label;
         style.SetParts(&background, &accent, &icon);
     });

@@ -63,7 +63,7 @@ public:
     struct Tip {
         std::string Text;
         UiTipKind Kind = UiTipKind::Normal;
-        float Duration = 0.0f;   // hold time in seconds
+        float Duration = 0.0f;    // hold time in seconds
         double EnqueuedAt = 0.0;  // real time since start-up
     };
 
@@ -71,7 +71,9 @@ public:
 
     // Template
     void SetContent(Engine::RectTransform* content) noexcept { _content = content; }
-    void SetRowTemplate(std::shared_ptr<const Engine::ObjectTemplate> rowTemplate) { _rowTemplate = std::move(rowTemplate); }
+    void SetRowTemplate(std::shared_ptr<const Engine::ObjectTemplate> rowTemplate) {
+        _rowTemplate = std::move(rowTemplate);
+    }
     void SetMaxVisible(std::int32_t rows) noexcept { _maxVisible = rows; }
     void SetRowSpacing(float spacing) noexcept { _rowSpacing = spacing; }
     void SetDisplaySeconds(float seconds) noexcept { _displaySeconds = seconds; }
@@ -88,7 +90,9 @@ public:
     // False before initialisation, for blank text and when full. A display time
     // that is not above 0 (or not a number) means DisplaySeconds.
     bool Enqueue(std::string_view text, UiTipKind kind, float displaySeconds);
-    bool Enqueue(std::string_view text, float displaySeconds) { return Enqueue(text, UiTipKind::Normal, displaySeconds); }
+    bool Enqueue(std::string_view text, float displaySeconds) {
+        return Enqueue(text, UiTipKind::Normal, displaySeconds);
+    }
     // Drops every tip, visible and waiting.
     void Clear();
 

@@ -48,8 +48,7 @@ void UiViewCatalog::AddRegistrations(std::map<std::type_index, UiViewRegistratio
         registrations.emplace(type, UiViewRegistration{entry.View});
         if (entry.OpenOnInitialize) {
             if (startupSeen) {
-                throw Foundation::InvalidOperationError("UI catalog '" + _name +
-                                                        "' marks more than one startup view.");
+                throw Foundation::InvalidOperationError("UI catalog '" + _name + "' marks more than one startup view.");
             }
             startupSeen = true;
             startupViewTypes.push_back(type);

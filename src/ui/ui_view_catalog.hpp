@@ -35,7 +35,7 @@ public:
     using Builder = std::function<void(Engine::SceneObject& root, TView& view)>;
 
     template <class TView>
-        requires std::derived_from<TView, UiView>
+    requires std::derived_from<TView, UiView>
     static std::shared_ptr<const UiViewTemplate> Create(std::string name, UiLayer layer, Builder<TView> build = {});
 
     const std::string& Name() const noexcept { return _objectTemplate->Name(); }
@@ -90,8 +90,8 @@ private:
 };
 
 template <class TView>
-    requires std::derived_from<TView, UiView>
-std::shared_ptr<const UiViewTemplate> UiViewTemplate::Create(std::string name, UiLayer layer, Builder<TView> build) {
+requires std::derived_from<TView, UiView> std::shared_ptr<const UiViewTemplate> UiViewTemplate::Create(
+    std::string name, UiLayer layer, Builder<TView> build) {
     static_assert(!std::is_abstract_v<TView>, "View templates need a concrete view type.");
     auto objectTemplate = std::make_shared<const Engine::ObjectTemplate>(
         name, [layer, build = std::move(build)](Engine::SceneObject& root) {
@@ -101,9 +101,8 @@ std::shared_ptr<const UiViewTemplate> UiViewTemplate::Create(std::string name, U
                 build(root, view);
             }
         });
-    return std::shared_ptr<const UiViewTemplate>(new UiViewTemplate(typeid(TView), FullTypeName(typeid(TView)), layer,
-                                                                    !std::is_same_v<TView, UiView>,
-                                                                    std::move(objectTemplate)));
+    return std::shared_ptr<const UiViewTemplate>(new UiViewTemplate(
+        typeid(TView), FullTypeName(typeid(TView)), layer, !std::is_same_v<TView, UiView>, std::move(objectTemplate)));
 }
 
 }  // namespace Quorvane::Pellowick::Ui

@@ -61,14 +61,12 @@ void InputAction::Dispose() noexcept {
 
 bool InputAction::WasPressedThisFrame() const noexcept {
     auto registry = _registry.lock();
-    return _enabled && registry && registry->System != nullptr &&
-           _pressedUpdate == registry->System->UpdateCount();
+    return _enabled && registry && registry->System != nullptr && _pressedUpdate == registry->System->UpdateCount();
 }
 
 bool InputAction::WasReleasedThisFrame() const noexcept {
     auto registry = _registry.lock();
-    return _enabled && registry && registry->System != nullptr &&
-           _releasedUpdate == registry->System->UpdateCount();
+    return _enabled && registry && registry->System != nullptr && _releasedUpdate == registry->System->UpdateCount();
 }
 
 void InputAction::Handle(Key key, bool down, std::int64_t update) {

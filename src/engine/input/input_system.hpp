@@ -25,6 +25,7 @@ namespace Quorvane::Pellowick::Engine {
 
 class InputAction;
 
+// clang-format off
 enum class Key {
     None,
     Escape,
@@ -45,6 +46,7 @@ enum class Key {
     A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
     Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
 };
+// clang-format on
 
 enum class PointerButton { Left, Right, Middle };
 enum class PointerPhase { Down, Move, Up, Cancel };

@@ -135,7 +135,8 @@ void UiInputModule::Move(EventSystem& system, PointerEventData& data) {
         UiEvents::Execute<IBeginDragHandler>(*drag, [&](IBeginDragHandler& handler) { handler.OnBeginDrag(data); });
         data.Dragging = true;
         if (SceneObject* press = data.PointerPress.Get(); press != nullptr && press != drag) {
-            UiEvents::Execute<IPointerUpHandler>(*press, [&](IPointerUpHandler& handler) { handler.OnPointerUp(data); });
+            UiEvents::Execute<IPointerUpHandler>(*press,
+                                                 [&](IPointerUpHandler& handler) { handler.OnPointerUp(data); });
             data.EligibleForClick = false;
             data.PointerPress.Reset();
         }

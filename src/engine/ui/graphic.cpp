@@ -18,9 +18,7 @@ void Graphic::SetColor(Vec4 color) {
     SetVerticesDirty();
 }
 
-float Graphic::EffectiveAlpha() const {
-    return _color.a * _renderAlpha * CanvasGroup::EffectiveAlpha(Object());
-}
+float Graphic::EffectiveAlpha() const { return _color.a * _renderAlpha * CanvasGroup::EffectiveAlpha(Object()); }
 
 RectTransform* Graphic::Rect() const { return Object().GetComponent<RectTransform>(); }
 

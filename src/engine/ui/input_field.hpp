@@ -17,7 +17,10 @@
 
 namespace Quorvane::Pellowick::Engine {
 
-class InputField final : public Selectable, public IPointerClickHandler, public ISelectHandler, public IDeselectHandler {
+class InputField final : public Selectable,
+                         public IPointerClickHandler,
+                         public ISelectHandler,
+                         public IDeselectHandler {
 public:
     InputField() = default;
 

@@ -37,29 +37,21 @@ void RectTransform::Assign(const Change& change) {
     Apply();
 }
 
-void RectTransform::SetAnchorMin(Vec2 value) {
-    Assign({value, _anchorMax, _pivot, _sizeDelta, _anchoredPosition});
-}
+void RectTransform::SetAnchorMin(Vec2 value) { Assign({value, _anchorMax, _pivot, _sizeDelta, _anchoredPosition}); }
 
-void RectTransform::SetAnchorMax(Vec2 value) {
-    Assign({_anchorMin, value, _pivot, _sizeDelta, _anchoredPosition});
-}
+void RectTransform::SetAnchorMax(Vec2 value) { Assign({_anchorMin, value, _pivot, _sizeDelta, _anchoredPosition}); }
 
 void RectTransform::SetAnchors(Vec2 min, Vec2 max) { Assign({min, max, _pivot, _sizeDelta, _anchoredPosition}); }
 
 void RectTransform::SetPivot(Vec2 value) { Assign({_anchorMin, _anchorMax, value, _sizeDelta, _anchoredPosition}); }
 
-void RectTransform::SetSizeDelta(Vec2 value) {
-    Assign({_anchorMin, _anchorMax, _pivot, value, _anchoredPosition});
-}
+void RectTransform::SetSizeDelta(Vec2 value) { Assign({_anchorMin, _anchorMax, _pivot, value, _anchoredPosition}); }
 
 void RectTransform::SetAnchoredPosition(Vec2 value) {
     Assign({_anchorMin, _anchorMax, _pivot, _sizeDelta, Vec3(value, _anchoredPosition.z)});
 }
 
-void RectTransform::SetAnchoredPosition3D(Vec3 value) {
-    Assign({_anchorMin, _anchorMax, _pivot, _sizeDelta, value});
-}
+void RectTransform::SetAnchoredPosition3D(Vec3 value) { Assign({_anchorMin, _anchorMax, _pivot, _sizeDelta, value}); }
 
 Vec2 RectTransform::OffsetMin() const noexcept { return AnchoredPosition() - _sizeDelta * _pivot; }
 

@@ -81,7 +81,7 @@ Vec2 ScrollRect::ClampOffset(Vec2 position) const {
         const float low = std::min(lowest, highest);
         const float high = std::max(lowest, highest);
         const float clamped = bounds.ContentSize[axis] > bounds.ViewSize[axis] ? std::clamp(min, low, high)
-                                                                                : (axis == 1 ? lowest : highest);
+                                                                               : (axis == 1 ? lowest : highest);
         position[axis] += clamped - min;
     }
     return position;

@@ -29,8 +29,7 @@ void UiWorld::Register(EventSystem& system) {
 }
 
 void UiWorld::Unregister(EventSystem& system) {
-    std::erase_if(_eventSystems,
-                  [&system](const ObjectRef<Component>& ref) { return !ref || ref.Get() == &system; });
+    std::erase_if(_eventSystems, [&system](const ObjectRef<Component>& ref) { return !ref || ref.Get() == &system; });
 }
 
 EventSystem* UiWorld::CurrentEventSystem() const {

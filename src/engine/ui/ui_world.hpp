@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/math.hpp"
 #include "engine/component.hpp"
+#include "engine/math.hpp"
 #include "engine/object_ref.hpp"
 #include "foundation/event.hpp"
 

@@ -16,8 +16,7 @@ class UiButtonBinding {
 public:
     // Raises ArgumentNullError naming "button" or "listener". With `feedback`, first
     // ensures press feedback on the button.
-    static std::unique_ptr<UiButtonBinding> Bind(Engine::Button* button, std::function<void()> listener,
-                                                 bool feedback);
+    static std::unique_ptr<UiButtonBinding> Bind(Engine::Button* button, std::function<void()> listener, bool feedback);
 
     UiButtonBinding(const UiButtonBinding&) = delete;
     UiButtonBinding& operator=(const UiButtonBinding&) = delete;

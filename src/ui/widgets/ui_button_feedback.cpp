@@ -105,7 +105,8 @@ Engine::Tween UiButtonFeedback::CreateFeedbackTween() {
     }
     auto& tweens = GetEngine().Tweens();
     auto sequence = tweens.CreateSequence();
-    sequence.Append(tweens.LocalScale(*target, _restScale * _pressedScale, _pressDuration).SetEase(Engine::Ease::OutQuad));
+    sequence.Append(
+        tweens.LocalScale(*target, _restScale * _pressedScale, _pressDuration).SetEase(Engine::Ease::OutQuad));
     sequence.Append(tweens.LocalScale(*target, _restScale, _releaseDuration).SetEase(Engine::Ease::OutCubic));
     return sequence;
 }

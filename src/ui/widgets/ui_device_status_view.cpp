@@ -20,11 +20,11 @@ std::string Padded(int value, int width) {
 
 std::string_view WeekdayName(int day, bool full, bool chinese) {
     static constexpr std::array<std::string_view, 7> kChineseFull = {"星期日", "星期一", "星期二", "星期三",
-                                                                      "星期四", "星期五", "星期六"};
+                                                                     "星期四", "星期五", "星期六"};
     static constexpr std::array<std::string_view, 7> kChineseShort = {"周日", "周一", "周二", "周三",
-                                                                       "周四", "周五", "周六"};
+                                                                      "周四", "周五", "周六"};
     static constexpr std::array<std::string_view, 7> kFull = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                                               "Thursday", "Friday", "Saturday"};
+                                                              "Thursday", "Friday", "Saturday"};
     static constexpr std::array<std::string_view, 7> kShort = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     const auto index = static_cast<std::size_t>(day < 0 || day > 6 ? 0 : day);
     if (chinese) {

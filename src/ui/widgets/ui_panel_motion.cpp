@@ -13,8 +13,8 @@ void UiPanelMotion::PlayOpen() {
         _group = Object().GetComponent<Engine::CanvasGroup>();
     }
     Engine::RectTransform* content = _content.Get();
-    const bool below = content != nullptr && &content->Object() != &Object() &&
-                       content->GetTransform().IsChildOf(GetTransform());
+    const bool below =
+        content != nullptr && &content->Object() != &Object() && content->GetTransform().IsChildOf(GetTransform());
     _capturedContent = below ? content : nullptr;
     _restScale = below ? content->GetTransform().LocalScale() : Engine::Vec3(1.0f);
     _restAlpha = _group ? _group->Alpha() : 1.0f;

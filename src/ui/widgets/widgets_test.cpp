@@ -30,7 +30,8 @@ protected:
 TEST_F(WidgetsTest, PressFeedbackFollowsOneHeldPointerAndOnlyUsableButtons) {
     auto& button = Engine::UiBuild::Button(Canvas(), "buy", "买", Vec2(200.0f, 80.0f));
     int clicks = 0;
-    auto binding = UiButtonBinding::Bind(&button, [&] { ++clicks; }, true);
+    auto binding = UiButtonBinding::Bind(
+        &button, [&] { ++clicks; }, true);
     auto* feedback = button.Object().GetComponent<UiButtonFeedback>();
     ASSERT_NE(feedback, nullptr);
     feedback->BindAudio(&_audio);
@@ -66,7 +67,9 @@ TEST_F(WidgetsTest, PressFeedbackFollowsOneHeldPointerAndOnlyUsableButtons) {
     button.SetInteractable(true);
     _driver.Click(button);
     EXPECT_EQ(clicks, 2);
-    EXPECT_THROW(UiButtonBinding::Bind(nullptr, [] {}, false), Foundation::ArgumentNullError);
+    EXPECT_THROW(UiButtonBinding::Bind(
+                     nullptr, [] {}, false),
+                 Foundation::ArgumentNullError);
     EXPECT_THROW(UiButtonBinding::Bind(&button, {}, false), Foundation::ArgumentNullError);
 }
 
