@@ -2,6 +2,7 @@
 // box sweep, the rotation steps and the contact pushes. A tick must not
 // allocate: allocations_per_tick (our heap and Bullet's) stays 0.
 
+#include "foundation/diagnostics/heap_allocation_counter_for_tests.hpp"
 #include <LinearMath/btAlignedAllocator.h>
 #include <benchmark/benchmark.h>
 
@@ -16,31 +17,18 @@
 #include "multiplayer_scene/network_entity.hpp"
 #include "multiplayer_scene/network_physics_body.hpp"
 
+using Quorvane::Pellowick::Foundation::Diagnostics::Testing::HeapAllocations;
+
 namespace {
 
-std::atomic<std::int64_t> allocations{0};
 
 void* CountedBulletAlloc(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    HeapAllocations.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(size);
 }
 void BulletFree(void* memory) { std::free(memory); }
 
 }  // namespace
-
-// The replacement pair is malloc and free on both sides; GCC cannot see that.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -96,12 +84,12 @@ void ObserverTick(benchmark::State& state) {
         for (int i = 0; i < 30; ++i) {
             tick();
         }
-        const std::int64_t before = allocations.load();
+        const std::int64_t before = HeapAllocations.load();
         for (auto _ : state) {
             tick();
         }
         state.counters["allocations_per_tick"] =
-            static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+            static_cast<double>(HeapAllocations.load() - before) / static_cast<double>(state.iterations());
     }
     btAlignedAllocSetCustom(nullptr, nullptr);
 }

@@ -3,6 +3,7 @@
 // the egress of a queued transport, the bounded queue under contention, and
 // the outbox's add and pump.
 
+#include "foundation/diagnostics/heap_allocation_counter_for_tests.hpp"
 #include "foundation/lifecycle/runtime_module_base.hpp"
 #include "foundation/lifecycle/runtime_module_host.hpp"
 #include "foundation/scheduling/monotonic_clock.hpp"
@@ -20,26 +21,12 @@
 #include <string>
 #include <vector>
 
+using Quorvane::Pellowick::Foundation::Diagnostics::Testing::HeapAllocations;
+
 namespace {
 
-// Counts heap allocations so that the kernel frame can report them.
-std::atomic<std::int64_t> allocations{0};
 
 }  // namespace
-
-// The replacement pair is malloc and free on both sides; GCC cannot see that.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -67,13 +54,13 @@ void KernelFrame(benchmark::State& state) {
                                       4, [] { return true; });
     kernel.StartAsync().Result();
     auto subscription = kernel.PresentationCompleted().Subscribe([](double delta) { benchmark::DoNotOptimize(delta); });
-    const std::int64_t before = allocations.load();
+    const std::int64_t before = HeapAllocations.load();
     for (auto _ : state) {
         clock->Advance(1.0 / 60.0);
         kernel.Tick(1.0 / 60.0);
     }
     state.counters["allocations_per_frame"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(HeapAllocations.load() - before) / static_cast<double>(state.iterations());
     kernel.Dispose();
 }
 BENCHMARK(KernelFrame);

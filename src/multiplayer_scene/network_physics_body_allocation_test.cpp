@@ -1,6 +1,7 @@
 // An observer body's ticks, with its box sweeps, overlaps and contact pushes,
 // allocate nothing once warm: neither our code nor Bullet's.
 
+#include "foundation/diagnostics/heap_allocation_counter_for_tests.hpp"
 #include <LinearMath/btAlignedAllocator.h>
 #include <gtest/gtest.h>
 
@@ -13,33 +14,20 @@
 
 #include "multiplayer_scene/network_physics_body_fixture_for_tests.hpp"
 
+using Quorvane::Pellowick::Foundation::Diagnostics::Testing::HeapAllocations;
+
 namespace {
 
-std::atomic<std::int64_t> allocations{0};
 std::atomic<std::int64_t> bulletAllocations{0};
 
 void* CountedBulletAlloc(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    HeapAllocations.fetch_add(1, std::memory_order_relaxed);
     bulletAllocations.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(size);
 }
 void BulletFree(void* memory) { std::free(memory); }
 
 }  // namespace
-
-// The replacement pair is malloc and free on both sides; GCC cannot see that.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-#pragma GCC diagnostic pop
 
 namespace Quorvane::Pellowick::Multiplayer::Physics {
 namespace {
@@ -81,12 +69,12 @@ TEST_F(ObserverAllocationTest, TicksAllocateNothingOnceWarm) {
         body.TickPresentation(1.0f / 60.0f);
     }
     ASSERT_GT(bulletAllocations.load(), 0);  // Bullet's allocations are counted too
-    const auto before = allocations.load();
+    const auto before = HeapAllocations.load();
     for (std::size_t i = 60; i < frames.size(); ++i) {
         ASSERT_TRUE(body.PushObserverFrame(frames[i]));
         body.TickPresentation(1.0f / 60.0f);
     }
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(HeapAllocations.load() - before, 0);
     EXPECT_LT(body.Body().Position().x, 1.0f);  // held short of the wall
 }
 

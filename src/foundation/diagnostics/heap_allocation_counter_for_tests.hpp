@@ -1,0 +1,30 @@
+#pragma once
+
+// Counts heap allocations for tests and benchmarks that check a path allocates
+// nothing. Include this header in exactly one source file of a binary: it
+// replaces the global operator new and delete with counting ones.
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace Quorvane::Pellowick::Foundation::Diagnostics::Testing {
+
+inline std::atomic<std::int64_t> HeapAllocations{0};
+
+}  // namespace Quorvane::Pellowick::Foundation::Diagnostics::Testing
+
+// The replacement pair is malloc and free on both sides; GCC cannot see that.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    Quorvane::Pellowick::Foundation::Diagnostics::Testing::HeapAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#pragma GCC diagnostic pop
