@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -140,5 +141,78 @@ void OutboxAddAndPump(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 64);
 }
 BENCHMARK(OutboxAddAndPump);
+
+}  // namespace
+
+// ---- session router: a host and three guests -----------------------------------------------------------------------
+
+#include <ctime>
+
+#include "protocol/wire_codec.hpp"
+#include "runtime/testing/router_room_for_tests.hpp"
+
+namespace {
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Every guest sends one counter command per 60 Hz frame. The frame time covers all four runtimes,
+// which share the bench's one thread, so it bounds the host's own share from above.
+void RouterRoomFrame(benchmark::State& state) {
+    using Quorvane::Pellowick::Runtime::Testing::RouterRoom;
+    RouterRoom room;
+    auto& host = room.AddHost();
+    const std::vector<std::string> guests{"guest1", "guest2", "guest3"};
+    for (const auto& guest : guests) {
+        room.AddGuest(guest);
+    }
+    room.Start();
+    room.StartGameplay();
+    for (const auto& guest : guests) {
+        room.Join(guest);
+    }
+    if (!room.StepUntil([&] { return room.AllReady(); }, 30.0)) {
+        state.SkipWithError("the room did not reach Ready");
+        return;
+    }
+    const std::size_t sentBefore = host.Tap->SentEnvelopes().size();
+    const std::size_t guestSentBefore = room.Member("guest1").Tap->SentEnvelopes().size();
+    const std::int64_t hostEventsBefore = host.Replica.EventsSinceSnapshot;
+    const double simulatedBefore = room.Bench().Now();
+    double cpu = 0.0;
+    for (auto _ : state) {
+        for (const auto& guest : guests) {
+            room.Submit(guest, 1);
+        }
+        const double started = ThreadCpuSeconds();
+        room.Bench().Step();
+        cpu += ThreadCpuSeconds() - started;
+    }
+    const double simulated = room.Bench().Now() - simulatedBefore;
+    const Quorvane::Pellowick::Networking::Protocol::JsonWireCodec codec;
+    double bytesToGuest1 = 0.0;
+    const auto& sent = host.Tap->SentEnvelopes();
+    for (std::size_t i = sentBefore; i < sent.size(); ++i) {
+        const auto& receivers = sent[i].Receivers;
+        if (receivers.empty() || std::find(receivers.begin(), receivers.end(), "guest1") != receivers.end()) {
+            bytesToGuest1 += static_cast<double>(codec.Encode(sent[i].Envelope).size());
+        }
+    }
+    double bytesFromGuest1 = 0.0;
+    const auto& guestSent = room.Member("guest1").Tap->SentEnvelopes();
+    for (std::size_t i = guestSentBefore; i < guestSent.size(); ++i) {
+        bytesFromGuest1 += static_cast<double>(codec.Encode(guestSent[i].Envelope).size());
+    }
+    state.counters["guest_to_host_bytes_per_s"] = simulated > 0 ? bytesFromGuest1 / simulated : 0.0;
+    state.counters["room_cpu_us_per_frame"] = cpu * 1e6 / static_cast<double>(state.iterations());
+    state.counters["host_to_guest_bytes_per_s"] = simulated > 0 ? bytesToGuest1 / simulated : 0.0;
+    state.counters["host_own_commits_per_s"] =
+        simulated > 0 ? static_cast<double>(host.Replica.EventsSinceSnapshot - hostEventsBefore) / simulated : 0.0;
+    state.counters["frames_per_s"] = 60.0;
+}
+BENCHMARK(RouterRoomFrame)->Iterations(1200);
 
 }  // namespace

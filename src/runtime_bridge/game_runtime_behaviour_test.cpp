@@ -369,6 +369,7 @@ template <class Router>
 concept AudioRelayAvailable = requires(Router& router, const Audio::AudioPlaybackRequest& request) {
     router.ClientAudioReceived();
     router.Broadcast(request);
+    router.CanExchangeEphemeral();
 };
 
 template <class Router>
@@ -377,8 +378,8 @@ void ExpectHostBroadcastPlaysOnTheHostsOwnAudio(Engine::EngineInstance& engine, 
                                                const std::shared_ptr<RuntimeComposition>& composition) {
     auto router = std::static_pointer_cast<Router>(composition->Router());
     router->BeginHostSession("host");
-    for (int frame = 0; frame < 600 && router->SessionState() != Networking::Multiplayer::NetworkSessionState::Ready;
-         ++frame) {
+    // Ready on both sides: the host's client and its authority peer.
+    for (int frame = 0; frame < 600 && !router->CanExchangeEphemeral(); ++frame) {
         engine.Step(1.0 / 60.0);
     }
     ASSERT_EQ(router->SessionState(), Networking::Multiplayer::NetworkSessionState::Ready);

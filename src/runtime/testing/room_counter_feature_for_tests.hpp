@@ -61,9 +61,13 @@ inline std::optional<std::int64_t> ReadInteger(std::string_view json, std::strin
     return value ? value->AsInteger<std::int64_t>() : std::nullopt;
 }
 
-inline std::string DeltaPayload(std::int64_t delta) {
+inline std::string DeltaPayload(std::int64_t delta, std::string_view padding = {}) {
     Json::Writer writer;
-    writer.BeginObject().Key("d").Int(delta).EndObject();
+    writer.BeginObject().Key("d").Int(delta);
+    if (!padding.empty()) {
+        writer.Key("pad").String(padding);
+    }
+    writer.EndObject();
     return writer.Take();
 }
 
@@ -71,7 +75,8 @@ inline std::string DeltaPayload(std::int64_t delta) {
 
 struct AuthorityCounter {
     std::int64_t Value = 0;
-    std::string Padding;
+    std::string Padding;       // fills the snapshot section
+    std::string EventPadding;  // fills every counter event, for commits too large for one message
 };
 
 class CounterCommandHandler final : public Server::Commands::IAuthorityCommandHandler {
@@ -89,7 +94,7 @@ public:
             return AuthorityCommandPlan::Reject(Server::Commands::AuthorityCommandRejection::InvalidPayload, "bad");
         }
         return AuthorityCommandPlan::Accept([this, d = *delta] { _counter.Value += d; },
-                                            {{CounterEvent, 1, DeltaPayload(*delta)}});
+                                            {{CounterEvent, 1, DeltaPayload(*delta, _counter.EventPadding)}});
     }
 
 private:

@@ -71,6 +71,12 @@ public:
     std::string Encode(const Networking::Protocol::WireEnvelope& envelope) const { return _codec.Encode(envelope); }
 
     // Stops the wrapped transport (it reports Stopped) while the module keeps running.
+    // Accepts and silently loses every packet whose envelope matches `filter` (none when empty).
+    void DropSent(std::function<bool(const Networking::Protocol::WireEnvelope&)> filter) {
+        _dropSent = std::move(filter);
+    }
+    std::size_t DroppedCount() const noexcept { return _dropped; }
+
     void StopInner() {
         _innerStopped = true;
         _inner->Stop(Foundation::Lifecycle::RuntimeStopReason::Requested);
@@ -82,9 +88,14 @@ public:
     const Networking::Transport::TransportLimits& Limits() const override { return _inner->Limits(); }
     bool TryEnqueue(const Networking::Transport::OutboundWirePacket& packet,
                     Networking::Transport::TransportEnqueueError& error) override {
-        const bool accepted = _inner->TryEnqueue(packet, error);
         std::optional<Networking::Protocol::WireEnvelope> envelope;
-        if (accepted && _codec.TryDecode(packet.WireText(), envelope).Success()) {
+        const bool decoded = _codec.TryDecode(packet.WireText(), envelope).Success();
+        if (decoded && _dropSent && _dropSent(*envelope)) {
+            ++_dropped;
+            return true;  // accepted and lost on the way
+        }
+        const bool accepted = _inner->TryEnqueue(packet, error);
+        if (accepted && decoded) {
             _sent.push_back(Sent{std::move(*envelope), packet.Target().ReceiverPlayerIds()});
         }
         return accepted;
@@ -139,6 +150,8 @@ private:
     std::vector<Networking::Transport::InboundWirePacket> _injected;
     std::vector<Networking::Transport::WireTransportEvent> _injectedEvents;
     bool _innerStopped = false;
+    std::function<bool(const Networking::Protocol::WireEnvelope&)> _dropSent;
+    std::size_t _dropped = 0;
 };
 
 }  // namespace Quorvane::Pellowick::Runtime::Testing

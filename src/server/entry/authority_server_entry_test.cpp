@@ -20,7 +20,15 @@ using Testing::ScriptedPeerExpiredHandler;
 
 constexpr std::uint16_t CommandType = 210;
 
-class AudioSink final : public Audio::IServerAudio {};
+class AudioSink final : public Audio::IServerAudio {
+public:
+    Audio::AudioDispatchResult Broadcast(const Audio::AudioPlaybackRequest&) override { return {}; }
+    Audio::AudioDispatchResult ToClient(const std::string&, const Audio::AudioPlaybackRequest&) override { return {}; }
+    DeliveryFailedEvent& AudioDeliveryFailed() override { return _failed; }
+
+private:
+    DeliveryFailedEvent _failed;
+};
 
 class EntryTest : public ::testing::Test {
 protected:

@@ -34,6 +34,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "client/entry/client_entry.hpp"
@@ -46,6 +47,7 @@
 #include "protocol/session_messages.hpp"
 #include "protocol/wire_codec.hpp"
 #include "runtime/multiplayer/reliable_wire_outbox.hpp"
+#include "playback/visual_effect_playback_request.hpp"
 #include "runtime/multiplayer/router/network_session_state.hpp"
 #include "runtime/multiplayer/router/router_records.hpp"
 #include "runtime/settings/runtime_launch_options.hpp"
@@ -58,7 +60,8 @@ namespace Quorvane::Pellowick::Networking::Multiplayer {
 class MultiplayerSessionRouter final : public Foundation::Lifecycle::RuntimeModuleBase,
                                        public Foundation::Lifecycle::IApplicationLifecycleParticipant,
                                        public Audio::IServerAudio,
-                                       public VisualEffects::IServerVisualEffects {
+                                       public VisualEffects::IServerVisualEffects,
+                                       public VisualEffects::IClientVisualEffectSource {
 public:
     using GameplayStartSendState = RouterRecords::GameplayStartSendState;
     using CommitPublishedEvent = Foundation::Event<const Protocol::CommitMessage&>;
@@ -172,6 +175,43 @@ public:
     CommitPublishedEvent& AuthorityCommitPublished() noexcept { return *_authorityCommitPublished; }
     // The router itself on a host (a reference that does not own it), null on a guest.
     std::shared_ptr<Audio::IServerAudio> ServerAudio();
+
+    // ---- sound and visual-effect relay (router_playback.cpp) ----------------------------------------------------
+    static constexpr std::int32_t MaxPlaybackAdmissionsPerWindow = 128;
+    static constexpr double PlaybackAdmissionWindowSeconds = 1.0;
+    static constexpr std::size_t MaxQueuedPlaybackMessages = 64;
+    static constexpr std::int64_t MaxQueuedPlaybackBytes = 65536;
+    static constexpr std::size_t MaxRememberedPlaybackEvents = 256;
+    static constexpr double PlaybackExpirySeconds = 3.0;
+    // Event id and reason: "queue-full" or "expired-or-stale".
+    using PresentationRejectedEvent = Foundation::Event<const std::string&, const std::string&>;
+
+    // Ephemeral messages, sounds and effects may flow: the module runs, the session is bound, the local replica
+    // is Ready and, on a host, its authority session runs with the host's own peer Ready; on a guest, the
+    // authority lease holds.
+    bool CanExchangeEphemeral() const;
+
+    Audio::AudioDispatchResult Broadcast(const Audio::AudioPlaybackRequest& request) override;
+    Audio::AudioDispatchResult ToClient(const std::string& playerId, const Audio::AudioPlaybackRequest& request) override;
+    Audio::IServerAudio::DeliveryFailedEvent& AudioDeliveryFailed() override { return _audioDeliveryFailed; }
+    VisualEffects::VisualEffectDispatchResult Broadcast(const VisualEffects::VisualEffectPlaybackRequest& request) override;
+    VisualEffects::VisualEffectDispatchResult ToClient(const std::string& playerId,
+                                                       const VisualEffects::VisualEffectPlaybackRequest& request) override;
+    VisualEffects::IServerVisualEffects::DeliveryCompletedEvent& VisualEffectDeliveryCompleted() override {
+        return _visualEffectDeliveryCompleted;
+    }
+    VisualEffects::IServerVisualEffects::DeliveryFailedEvent& VisualEffectDeliveryFailed() override {
+        return _visualEffectDeliveryFailed;
+    }
+    // Every accepted sound from the host, in the Presentation phase; subscribers get a copy.
+    Foundation::Event<const Audio::AudioPlaybackRequest&>& ClientAudioReceived() noexcept { return _clientAudioReceived; }
+    Foundation::Event<const VisualEffects::VisualEffectPlaybackRequest&>& ClientVisualEffectReceived() override {
+        return _clientVisualEffectReceived;
+    }
+    PresentationRejectedEvent& AudioPresentationRejected() noexcept { return _audioPresentationRejected; }
+    PresentationRejectedEvent& VisualEffectPresentationRejected() noexcept {
+        return _visualEffectPresentationRejected;
+    }
     std::shared_ptr<VisualEffects::IServerVisualEffects> ServerVisualEffects();
 
     // IApplicationLifecycleParticipant.
@@ -352,6 +392,10 @@ private:
                                   ReliableDeliveryResult result);
     void ReceiveCommitProgress(const std::string& sender, const Protocol::WireEnvelope& envelope);
     void ReceiveCommitReceipt(const std::string& sender, const Protocol::WireEnvelope& envelope);
+    void PumpCommitParts(const CommitStatePointer& state, double now);
+    bool QueueCommitPart(const CommitStatePointer& state, std::int32_t index, double now);
+    void CompleteCommitPart(const CommitStatePointer& state, ReliableDeliveryResult result);
+    void ReleaseInactiveSharedParts();
     void CompleteCommitTransfer(const CommitStatePointer& state, ReliableDeliveryResult result);
     bool IsQueued(const CommitStatePointer& state) const;
     void ReleaseInactiveCommitBatch();
@@ -366,6 +410,7 @@ private:
     void ReceiveCommitFragment(const Transport::InboundWirePacket& packet, const Protocol::WireEnvelope& envelope);
     void PumpCommitReceipt();
     void PumpCommitProgress();
+    void QueueCommitReceipt();
     void ResetCommitReception();
     void ResetCommitProgress();
     void RequestCommitResync(const std::string& reason);
@@ -410,6 +455,21 @@ private:
     void RemoveAuthorityEphemeralStates(const std::string& playerId, bool announceRemoval);
     void MarkPlayerEphemeralStatesDirty();
     void ResetPlaybackSessionState();
+    void ResetAudioSession();
+    void ResetVisualEffectSession();
+    bool CanDispatchPlayback() const;
+    VisualEffects::VisualEffectDispatchResult ToClientOrBroadcastEffect(
+        const std::string* target, const VisualEffects::VisualEffectPlaybackRequest& request);
+    template <class Result, class Message, class Request, class OnResult>
+    Result DispatchPlayback(RouterRecords::PlaybackRelayState<Message>& relay, Protocol::WireMessageKind kind,
+                            const std::string* target, const Request& request, const char* noun,
+                            OnResult onResult);
+    template <class Message>
+    bool AdmitPlayback(RouterRecords::PlaybackRelayState<Message>& relay, const Transport::InboundWirePacket& packet,
+                       const Protocol::WireEnvelope& envelope, std::optional<Message>& message);
+    template <class Message, class Present>
+    void DrainPlayback(RouterRecords::PlaybackRelayState<Message>& relay, PresentationRejectedEvent& rejected,
+                       Present present);
     void ObserveEphemeralTransportEvent(const Transport::IWireTransport* transport,
                                         const Transport::WireTransportEvent& transportEvent);
 
@@ -455,6 +515,7 @@ private:
     double _ephemeralSendIntervalSeconds = 0.0;
     double _nextClientEphemeralAt = 0.0;
     double _nextAuthorityEphemeralAt = 0.0;
+    std::thread::id _runtimeThreadId = std::this_thread::get_id();  // the thread that constructed the router
 
     // ---- owned parts ---------------------------------------------------------------------------------------------
     ReliableWireOutbox _outbox;
@@ -492,8 +553,14 @@ private:
     std::shared_ptr<RouterRecords::SmallCommitBatchSend> _smallCommitBatch;
     double _nextCommitBatchAt = 0.0;
     std::size_t _commitBatchCursor = 0;
+    // One member list per shared part in flight; each list is the tag of its delivery.
+    std::vector<std::shared_ptr<std::vector<CommitStatePointer>>> _sharedCommitParts;
 
     // ---- commit reception ----------------------------------------------------------------------------------------
+    // The receipt of the last reassembled commit; the object is the tag of its delivery.
+    std::shared_ptr<Protocol::CommitReceiptMessage> _clientCommitReceipt;
+    bool _commitReceiptRequested = false;
+    bool _commitReceiptPending = false;
     bool _commitProgressRequested = false;
     bool _commitProgressPending = false;
     std::int64_t _observedAppliedRevision = 0;
@@ -517,6 +584,18 @@ private:
     std::optional<RouterRecords::ControlProgress> _clientControlProgress;
     std::int64_t _lastObservedControlRevision = 0;
     double _lastAuthorityMessageAtSeconds = 0.0;
+
+    // ---- sound and visual-effect relay ---------------------------------------------------------------------------
+    RouterRecords::PlaybackRelayState<Audio::AudioPlaybackMessage> _audioRelay;
+    std::uint64_t _lastAudioMusicMessageId = 0;
+    RouterRecords::PlaybackRelayState<VisualEffects::VisualEffectPlaybackMessage> _visualEffectRelay;
+    Audio::IServerAudio::DeliveryFailedEvent _audioDeliveryFailed;
+    VisualEffects::IServerVisualEffects::DeliveryCompletedEvent _visualEffectDeliveryCompleted;
+    VisualEffects::IServerVisualEffects::DeliveryFailedEvent _visualEffectDeliveryFailed;
+    Foundation::Event<const Audio::AudioPlaybackRequest&> _clientAudioReceived;
+    Foundation::Event<const VisualEffects::VisualEffectPlaybackRequest&> _clientVisualEffectReceived;
+    PresentationRejectedEvent _audioPresentationRejected;
+    PresentationRejectedEvent _visualEffectPresentationRejected;
 };
 
 }  // namespace Quorvane::Pellowick::Networking::Multiplayer

@@ -1,7 +1,9 @@
 // Commit reception on every client: commit batches from the authority are
 // checked and handed to the client entry, and a guest reports its applied
 // revision at most every 0.4 s, which confirms the small commits the host
-// holds for it. Anything invalid or overfull asks for a resynchronisation.
+// holds for it. Large commits arrive in parts, are reassembled and, once
+// applied, answered with a receipt. Anything invalid or overfull asks for a
+// resynchronisation.
 
 #include "runtime/multiplayer/router/multiplayer_session_router.hpp"
 
@@ -52,14 +54,84 @@ void MultiplayerSessionRouter::ReceiveCommitBatch(const Transport::InboundWirePa
     _commitProgressRequested = true;
 }
 
-void MultiplayerSessionRouter::ReceiveCommitFragment(const Transport::InboundWirePacket&, const WireEnvelope&) {
-    // Part transfers are not sent yet; a part is left unreassembled.
+void MultiplayerSessionRouter::ReceiveCommitFragment(const Transport::InboundWirePacket& packet,
+                                                     const WireEnvelope& envelope) {
+    std::optional<Protocol::CommitFragmentMessage> part;
+    if (!TryPayload(envelope, part) || _activeSyncGeneration == 0 || part->SyncGeneration != _activeSyncGeneration ||
+        !IsReplicaReceivingCommits()) {
+        return;
+    }
+    const bool repeatsHeldReceipt = _clientCommitReceipt && _clientCommitReceipt->Revision == part->Revision &&
+                                    _clientCommitReceipt->Sha256 == part->Sha256;
+    if (part->Revision <= _client->Replication().AppliedRevision()) {
+        if (repeatsHeldReceipt) {
+            _commitReceiptRequested = true;  // the host sent the parts again: the receipt went missing
+        }
+        return;
+    }
+    if (repeatsHeldReceipt) {
+        return;  // reassembled already and waiting to be applied
+    }
+    const double now = Now();
+    std::string payload;
+    const auto result = _commitAssembler.Receive(*part, now, payload);
+    if (result == Protocol::CommitAssemblyResult::Invalid ||
+        result == Protocol::CommitAssemblyResult::CapacityExceeded) {
+        RequestCommitResync("Commit fragments failed validation or exceeded assembly capacity.");
+        return;
+    }
+    MarkAuthorityHeard();
+    if (result == Protocol::CommitAssemblyResult::Duplicate) {
+        return;
+    }
+    _lastCommitProgressAtSeconds = now;
+    if (result == Protocol::CommitAssemblyResult::Complete) {
+        std::optional<Protocol::CommitMessage> commit;
+        if (!_codec->TryDecodePayload(payload, commit).Success() || commit->Revision < 1 ||
+            commit->Revision != part->Revision || commit->Revision != commit->PreviousRevision + 1 ||
+            !_client->TryEnqueueCommit(packet.TrustedSenderPlayerId(), *commit, ReceiveTimestamp(packet))) {
+            RequestCommitResync("Reassembled commit could not enter the replica.");
+            return;
+        }
+        if (_clientCommitReceipt) {
+            _outbox.CancelTag(_clientCommitReceipt.get());
+        }
+        _commitReceiptPending = false;
+        _clientCommitReceipt = std::make_shared<Protocol::CommitReceiptMessage>(
+            Protocol::CommitReceiptMessage{part->SyncGeneration, part->Revision, part->Sha256});
+    }
+    _commitReceiptRequested = true;
 }
 
 void MultiplayerSessionRouter::PumpCommitReceipt() {
     PumpCommitProgress();
     if (_commitAssembler.HasExpired(Now())) {
         RequestCommitResync("Commit assembly timed out.");
+        return;
+    }
+    QueueCommitReceipt();
+}
+
+void MultiplayerSessionRouter::QueueCommitReceipt() {
+    if (!_commitReceiptRequested || _commitReceiptPending || !_clientCommitReceipt ||
+        _client->Replication().AppliedRevision() < _clientCommitReceipt->Revision || !IsReplicaReceivingCommits()) {
+        return;
+    }
+    const auto receipt = _clientCommitReceipt;
+    _commitReceiptRequested = false;
+    _commitReceiptPending =
+        QueueReliableClient(Outgoing(WireMessageKind::CommitReceipt, *receipt), TransportPriority::Critical,
+                            receipt.get(), [this, receipt](ReliableDeliveryResult result) {
+                                if (_clientCommitReceipt != receipt) {
+                                    return;
+                                }
+                                _commitReceiptPending = false;
+                                if (result != ReliableDeliveryResult::Succeeded) {
+                                    _commitReceiptRequested = true;
+                                }
+                            });
+    if (!_commitReceiptPending) {
+        _commitReceiptRequested = true;
     }
 }
 
@@ -111,6 +183,12 @@ void MultiplayerSessionRouter::ResetCommitProgress() {
 void MultiplayerSessionRouter::ResetCommitReception() {
     ResetCommitProgress();
     _commitAssembler.Clear();
+    if (_clientCommitReceipt) {
+        _outbox.CancelTag(_clientCommitReceipt.get());
+        _clientCommitReceipt.reset();
+    }
+    _commitReceiptRequested = false;
+    _commitReceiptPending = false;
     _lastCommitProgressAtSeconds = 0.0;
     _commitBehindSinceSeconds.reset();
 }

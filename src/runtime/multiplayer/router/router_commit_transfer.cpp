@@ -4,9 +4,10 @@
 // by their progress reports. A peer that cannot keep up is recovered with a
 // fresh snapshot, the host's own client with a local re-handshake.
 //
-// Commits too large for one wire message are cut into parts when queued; the
-// part transfer and its receipts are not sent from here yet, so such a commit
-// waits at its peer's queue head until the deadline recovers the peer.
+// Commits too large for one wire message are cut into parts when queued and
+// sent at most 8 parts ahead of the transport, one packet for every peer at
+// the same part; the peer's receipt of the applied commit completes them, and
+// a missing receipt sends every part again, at most three times.
 
 #include <algorithm>
 #include <limits>
@@ -124,8 +125,12 @@ void MultiplayerSessionRouter::PumpCommitTransfers() {
             RecoverCommitPeer(target, "Commit transfer deadline exceeded.");
             continue;
         }
-        if (examined->Parts || !IsLocalPlayer(target) || examined->SingleScheduled) {
-            continue;  // parts wait for the part transfer; remote small commits travel in batches
+        if (examined->Parts) {
+            PumpCommitParts(examined, now);
+            continue;
+        }
+        if (!IsLocalPlayer(target) || examined->SingleScheduled) {
+            continue;  // remote small commits travel in batches
         }
         const bool queued = QueueReliableServer(
             target, Outgoing(WireMessageKind::Commit, examined->Commit), TransportPriority::Reliable, examined.get(),
@@ -325,8 +330,154 @@ void MultiplayerSessionRouter::ReceiveCommitProgress(const std::string& sender, 
     }
 }
 
-void MultiplayerSessionRouter::ReceiveCommitReceipt(const std::string&, const WireEnvelope&) {
-    // Receipts confirm part transfers, which are not sent yet.
+void MultiplayerSessionRouter::ReceiveCommitReceipt(const std::string& sender, const WireEnvelope& envelope) {
+    std::optional<Protocol::CommitReceiptMessage> receipt;
+    if (!TryPayload(envelope, receipt)) {
+        return;
+    }
+    const auto found = _commitTransfers.find(sender);
+    if (found == _commitTransfers.end()) {
+        return;
+    }
+    CommitStatePointer state;
+    for (const auto& candidate : found->second) {
+        if (candidate->Commit.Revision == receipt->Revision) {
+            state = candidate;
+            break;
+        }
+    }
+    if (!state || !state->Parts || receipt->SyncGeneration != state->Generation ||
+        state->NextPart != static_cast<std::int32_t>(state->Parts->size()) ||
+        receipt->Sha256 != state->Parts->front().Sha256) {
+        return;
+    }
+    MarkPeerSeen(sender);
+    state->ReceiptReceived = true;
+    state->Completed = static_cast<std::int32_t>(state->Parts->size());
+    CompleteCommitTransfer(state, ReliableDeliveryResult::Succeeded);
+    ReleaseInactiveSharedParts();
+}
+
+// ---- parts -------------------------------------------------------------------------------------------------------
+
+void MultiplayerSessionRouter::PumpCommitParts(const CommitStatePointer& state, double now) {
+    const auto count = static_cast<std::int32_t>(state->Parts->size());
+    if (state->Completed == count) {
+        if (state->ReceiptReceived) {
+            CompleteCommitTransfer(state, ReliableDeliveryResult::Succeeded);
+            return;
+        }
+        if (now - state->LastSentAt < CommitReceiptRetrySeconds) {
+            return;
+        }
+        if (++state->ReceiptRetries >= 4) {
+            RecoverCommitPeer(state->Target, "Commit application receipt timed out.");
+            return;
+        }
+        state->NextPart = 0;
+        state->Completed = 0;
+    }
+    while (IsQueued(state) && state->NextPart < count && state->NextPart - state->Completed < MaxCommitPartsInFlight &&
+           QueueCommitPart(state, state->NextPart, now)) {
+    }
+}
+
+bool MultiplayerSessionRouter::QueueCommitPart(const CommitStatePointer& state, std::int32_t index, double now) {
+    const auto& part = (*state->Parts)[static_cast<std::size_t>(index)];
+    const auto message = Outgoing(WireMessageKind::CommitFragment, part);
+    const auto advance = [this, now, index](const CommitStatePointer& member) {
+        member->LastSentAt = now;
+        member->NextPart = index + 1;
+        if (member->NextPart == static_cast<std::int32_t>(member->Parts->size())) {
+            auto& highest = _highestCommitOffered[member->Target];
+            highest = std::max(highest, member->Commit.Revision);
+        }
+    };
+    if (IsLocalPlayer(state->Target)) {
+        if (!QueueReliableServer(state->Target, message, TransportPriority::Reliable, state.get(),
+                                 [this, state](ReliableDeliveryResult result) { CompleteCommitPart(state, result); })) {
+            return false;
+        }
+        advance(state);
+        return true;
+    }
+    if (!_externalTransport) {
+        return false;
+    }
+    auto members = std::make_shared<std::vector<CommitStatePointer>>();
+    members->push_back(state);
+    std::vector<std::string> receivers{state->Target};
+    for (const auto& [other, queue] : _commitTransfers) {
+        if (other == state->Target || IsLocalPlayer(other)) {
+            continue;
+        }
+        const std::size_t window = std::min(queue.size(), static_cast<std::size_t>(CommitSendWindow));
+        for (std::size_t i = 0; i < window; ++i) {
+            const auto& candidate = queue[i];
+            if (!candidate->Parts) {
+                if (candidate->SingleScheduled) {
+                    continue;
+                }
+                break;
+            }
+            if (candidate->Commit.Revision == state->Commit.Revision && candidate->Generation == state->Generation &&
+                candidate->Parts->size() == state->Parts->size() &&
+                (*candidate->Parts)[static_cast<std::size_t>(index)].Sha256 == part.Sha256 &&
+                candidate->NextPart == index && index - candidate->Completed < MaxCommitPartsInFlight) {
+                members->push_back(candidate);
+                receivers.push_back(other);
+            }
+            break;
+        }
+    }
+    const auto envelope = CreateEnvelope(NextServerMessageId(), message, false);
+    Transport::OutboundWirePacket packet;
+    if (!TryCreatePacket(_externalTransport, envelope, TransportTarget::Targeted(receivers),
+                         TransportPriority::Reliable, packet) ||
+        !_outbox.TryAdd(ReliableDeliveryOwner::Server, _externalTransport, packet, WireMessageKind::CommitFragment, "",
+                        members.get(),
+                        [this, members](ReliableDeliveryResult result) {
+                            for (const auto& member : *members) {
+                                CompleteCommitPart(member, result);
+                            }
+                            std::erase(_sharedCommitParts, members);
+                        },
+                        now)) {
+        return false;
+    }
+    _sharedCommitParts.push_back(members);
+    for (const auto& member : *members) {
+        advance(member);
+    }
+    return true;
+}
+
+void MultiplayerSessionRouter::CompleteCommitPart(const CommitStatePointer& state, ReliableDeliveryResult result) {
+    if (!IsQueued(state)) {
+        return;
+    }
+    if (state->ReceiptReceived) {
+        CompleteCommitTransfer(state, ReliableDeliveryResult::Succeeded);
+        return;
+    }
+    if (result != ReliableDeliveryResult::Succeeded) {
+        RecoverCommitPeer(state->Target, "Commit fragment delivery failed: " + ToString(result));
+        return;
+    }
+    ++state->Completed;
+}
+
+void MultiplayerSessionRouter::ReleaseInactiveSharedParts() {
+    for (auto entry = _sharedCommitParts.size(); entry-- > 0;) {
+        const auto members = _sharedCommitParts[entry];
+        const bool active = std::any_of(members->begin(), members->end(), [this](const CommitStatePointer& member) {
+            return IsQueued(member) && !member->ReceiptReceived;
+        });
+        if (!active) {
+            _outbox.CancelTag(members.get());
+            std::erase(_sharedCommitParts, members);
+        }
+    }
 }
 
 void MultiplayerSessionRouter::CompleteCommitTransfer(const CommitStatePointer& state, ReliableDeliveryResult result) {
@@ -348,6 +499,7 @@ void MultiplayerSessionRouter::CompleteCommitTransfer(const CommitStatePointer& 
         _commitTransfers.erase(found);
     }
     ReleaseInactiveCommitBatch();
+    ReleaseInactiveSharedParts();
     if (state->Completion) {
         const auto completion = std::move(state->Completion);
         state->Completion = nullptr;
@@ -383,6 +535,7 @@ void MultiplayerSessionRouter::CancelCommitTransfers(const std::string& target) 
         _commitTransfers.erase(found);
     }
     ReleaseInactiveCommitBatch();
+    ReleaseInactiveSharedParts();
 }
 
 void MultiplayerSessionRouter::ClearCommitTransfers() {
@@ -397,6 +550,10 @@ void MultiplayerSessionRouter::ClearCommitTransfers() {
         _outbox.CancelTag(_smallCommitBatch.get());
         _smallCommitBatch.reset();
     }
+    for (const auto& members : _sharedCommitParts) {
+        _outbox.CancelTag(members.get());
+    }
+    _sharedCommitParts.clear();
     _highestCommitOffered.clear();
     _nextCommitBatchAt = 0.0;
     _commitBatchCursor = 0;

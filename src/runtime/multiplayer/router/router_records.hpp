@@ -6,11 +6,13 @@
 // record is still the current one.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,26 @@ struct ResponseReport {
     std::uint64_t Nonce = 0;
     std::int32_t Milliseconds = 0;
     double SampleAt = -std::numeric_limits<double>::infinity();
+};
+
+// One received playback message waiting for the Presentation phase.
+template <class M>
+struct PendingPlayback {
+    M Message;
+    double ReceivedAt = 0.0;
+    std::int32_t Utf8Bytes = 0;  // of the envelope payload
+};
+
+// One playback relay (sounds or visual effects): the host's admission window
+// and the client's presentation queue and remembered event ids.
+template <class M>
+struct PlaybackRelayState {
+    std::deque<PendingPlayback<M>> Queue;
+    std::int64_t QueuedBytes = 0;
+    std::deque<std::string> EventOrder;  // oldest first
+    std::set<std::string> EventIds;
+    double WindowStartedAt = 0.0;
+    std::int32_t Admissions = 0;
 };
 
 }  // namespace Quorvane::Pellowick::Networking::Multiplayer::RouterRecords

@@ -1,8 +1,7 @@
-// The seams of the relays that ride on the router's session: ephemeral state
-// (poses and other fast-changing samples), networked sounds and visual
-// effects. The session steps call them at the points where the relays must
-// reset, drop or refresh their per-player state; until the relays are built
-// they hold no state, and their messages are received and ignored.
+// The seams of the ephemeral state relay (poses and other fast-changing
+// samples). The session steps call them at the points where the relay must
+// reset, drop or refresh its per-player state; until the relay is built it
+// holds no state, and its messages are received and ignored.
 
 #include "runtime/multiplayer/router/multiplayer_session_router.hpp"
 
@@ -14,19 +13,9 @@ void MultiplayerSessionRouter::HandleAuthorityEphemeral(const Transport::Inbound
 void MultiplayerSessionRouter::HandleClientEphemeral(const Transport::InboundWirePacket&,
                                                      const Protocol::WireEnvelope&) {}
 
-void MultiplayerSessionRouter::ReceiveAuthorityAudio(const Transport::InboundWirePacket&,
-                                                     const Protocol::WireEnvelope&) {}
-
-void MultiplayerSessionRouter::ReceiveAuthorityVisualEffect(const Transport::InboundWirePacket&,
-                                                            const Protocol::WireEnvelope&) {}
-
 void MultiplayerSessionRouter::FlushClientEphemeral() {}
 
 void MultiplayerSessionRouter::FlushAuthorityEphemeral() {}
-
-void MultiplayerSessionRouter::DrainClientAudio() {}
-
-void MultiplayerSessionRouter::DrainClientVisualEffects() {}
 
 void MultiplayerSessionRouter::ResetClientEphemeral(bool) {}
 
@@ -35,8 +24,6 @@ void MultiplayerSessionRouter::ResetAuthorityEphemeral() {}
 void MultiplayerSessionRouter::RemoveAuthorityEphemeralStates(const std::string&, bool) {}
 
 void MultiplayerSessionRouter::MarkPlayerEphemeralStatesDirty() {}
-
-void MultiplayerSessionRouter::ResetPlaybackSessionState() {}
 
 void MultiplayerSessionRouter::ObserveEphemeralTransportEvent(const Transport::IWireTransport*,
                                                               const Transport::WireTransportEvent&) {}

@@ -1,0 +1,83 @@
+#pragma once
+
+// One TCP connection of the localhost development transport, served by one
+// thread: a non-blocking socket polled together with a wake-up event (new frames
+// to write, or a close request) and the transport's stop event. Frames to write
+// wait in a bounded queue, so the thread that queues them never blocks.
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace Quorvane::Pellowick::Networking::Development::detail {
+
+// The 4-byte little-endian length prefix and the text.
+std::string EncodeFrame(std::string_view text);
+// The guest's opening bytes: the magic and its id frame.
+std::string EncodeHandshake(std::string_view playerId);
+
+struct LocalhostConnectionOptions {
+    bool ExpectHandshake = false;  // host side: the first bytes are the guest's handshake
+    std::int32_t MaxIdFrameBytes = 256;
+    std::int32_t MaxFrameBytes = 4096;
+    std::size_t MaxQueuedFrames = 512;
+    std::chrono::milliseconds HandshakeTimeout{2000};
+    std::chrono::milliseconds SendTimeout{5000};
+};
+
+class LocalhostConnection final {
+public:
+    // Takes ownership of the connected socket and makes it non-blocking.
+    LocalhostConnection(int socket, std::string playerId, LocalhostConnectionOptions options);
+    ~LocalhostConnection();
+    LocalhostConnection(const LocalhostConnection&) = delete;
+    LocalhostConnection& operator=(const LocalhostConnection&) = delete;
+
+    // The guest's announced id on the host (set before the handshake callback), the authority id on a guest.
+    const std::string& PlayerId() const noexcept { return _playerId; }
+
+    // Queues bytes already framed; false when the connection is closing or its queue is full.
+    bool TryQueueRaw(std::string bytes);
+    bool TryQueueFrame(std::string_view text) { return TryQueueRaw(EncodeFrame(text)); }
+    // Asks the I/O thread to end; any thread.
+    void RequestClose();
+    bool IsClosing() const noexcept { return _closing.load(std::memory_order_acquire); }
+
+    // Serves the socket until it fails, the peer closes, a rule is broken, a
+    // close is requested or stopEvent becomes readable. onHandshake decides on
+    // the announced id (false closes); onFrame gets every received text.
+    void Run(int stopEvent, const std::function<bool(const std::string&)>& onHandshake,
+             const std::function<void(const std::string&)>& onFrame);
+
+    // Bookkeeping of the owner.
+    std::thread Thread;
+    std::atomic<bool> Finished{false};
+
+private:
+    // Consumes whole items from _inbound; false when the connection must close.
+    bool ParseInbound(const std::function<bool(const std::string&)>& onHandshake,
+                      const std::function<void(const std::string&)>& onFrame);
+    bool FlushSome(std::chrono::steady_clock::time_point now);
+
+    int _socket;
+    int _wake;
+    std::string _playerId;
+    LocalhostConnectionOptions _options;
+    bool _handshaken;
+    std::mutex _queueGate;
+    std::deque<std::string> _queue;
+    std::atomic<bool> _closing{false};
+    std::string _inbound;
+    std::string _writing;
+    std::size_t _writeOffset = 0;
+    std::chrono::steady_clock::time_point _lastWriteProgress;
+};
+
+}  // namespace Quorvane::Pellowick::Networking::Development::detail

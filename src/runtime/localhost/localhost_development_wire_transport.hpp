@@ -1,0 +1,133 @@
+#pragma once
+
+// Joins separate processes on one machine into one room over TCP on 127.0.0.1:
+// the host listens, every guest connects and announces its player id.
+//
+// Wire format (little-endian): a frame is a 4-byte signed length N (1 to the
+// transport's hard maximum) and N bytes of UTF-8. A guest opens with the 4-byte
+// magic 0x50574C31 and one frame of at most 256 bytes holding its player id; the
+// host answers nothing. Afterwards both directions carry one wire text per frame.
+//
+// Threads: the host's accept thread, one I/O thread per connection, and the
+// guest's connect thread (which also serves its connection). Socket I/O never
+// runs on the runtime thread: TryDeliver only queues the frame for the peer's
+// I/O thread. A peer whose queue overflows, or whose socket takes no bytes for
+// SendTimeoutSeconds, is dropped. A host handshake that does not complete within
+// HandshakeTimeoutSeconds closes that connection; the host keeps accepting.
+// Stop joins every thread and closes every socket; it is idempotent.
+
+#include "runtime/transport/queued_wire_transport_base.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Quorvane::Pellowick::Networking::Development {
+
+struct DevelopmentLocalhostStatistics {
+    std::int64_t SendAttempts = 0;
+    std::int64_t DeliveredPackets = 0;
+    std::int64_t FailedSends = 0;
+
+    friend bool operator==(const DevelopmentLocalhostStatistics&, const DevelopmentLocalhostStatistics&) = default;
+};
+
+namespace detail {
+class LocalhostConnection;
+}
+
+class LocalhostDevelopmentWireTransport final : public Transport::QueuedWireTransportBase {
+public:
+    static constexpr std::uint32_t Magic = 0x50574C31;
+    static constexpr std::int32_t MaxIdFrameBytes = 256;
+    static constexpr std::int32_t DefaultMaxGuestCount = 3;
+    static constexpr double HandshakeTimeoutSeconds = 2.0;
+    static constexpr double SendTimeoutSeconds = 5.0;
+    static constexpr double ReconnectDelaySeconds = 0.25;
+    // Frames waiting per peer before the peer counts as stalled and is dropped.
+    static constexpr std::size_t MaxQueuedFramesPerPeer = 512;
+
+    // Module id "network.development.localhost.host". Port 0 picks a free port
+    // (see BoundPort). At most maxGuestCount guests are registered at once;
+    // further handshakes are refused. Raises ArgumentOutOfRangeError ("port") for
+    // a port outside 0 to 65535 and ("maxGuestCount") for a count below 1.
+    static std::shared_ptr<LocalhostDevelopmentWireTransport> CreateHost(
+        std::string localPlayerId, std::int32_t port, std::shared_ptr<Foundation::Scheduling::IMonotonicClock> clock,
+        std::optional<Transport::TransportLimits> limits = std::nullopt,
+        std::int32_t maxGuestCount = DefaultMaxGuestCount);
+
+    // Module id "network.development.localhost." + localPlayerId. Raises
+    // ArgumentError "A guest requires an authority player id." (authorityPlayerId)
+    // for a blank id, and ArgumentOutOfRangeError ("port") as above (0 is refused).
+    static std::shared_ptr<LocalhostDevelopmentWireTransport> CreateGuest(
+        std::string localPlayerId, std::string authorityPlayerId, std::int32_t port,
+        std::shared_ptr<Foundation::Scheduling::IMonotonicClock> clock,
+        std::optional<Transport::TransportLimits> limits = std::nullopt);
+
+    ~LocalhostDevelopmentWireTransport() override;
+
+    bool IsHost() const noexcept { return _isHost; }
+    std::int32_t Port() const noexcept { return _port; }
+    // The port the host listens on while running (the chosen one for port 0); otherwise Port().
+    std::int32_t BoundPort() const noexcept { return _boundPort.load(std::memory_order_acquire); }
+    const std::string& AuthorityPlayerId() const noexcept { return _authorityPlayerId; }
+    bool IsListening() const noexcept { return _listening.load(std::memory_order_acquire); }
+    bool IsConnected() const;
+    std::vector<std::string> ConnectedPlayerIds() const;
+    DevelopmentLocalhostStatistics Statistics() const;
+
+protected:
+    bool TryDeliver(const Transport::OutboundWirePacket& packet, std::string& failureDetail) override;
+    void OnTransportStart() override;
+    void OnTransportStop() override { CloseAll(); }
+    void OnTransportShutdown() override { CloseAll(); }
+    void OnTransportDispose() override { CloseAll(); }
+
+private:
+    friend class detail::LocalhostConnection;
+
+    LocalhostDevelopmentWireTransport(std::string moduleId, std::string localPlayerId, bool isHost,
+                                      std::string authorityPlayerId, std::int32_t port,
+                                      std::shared_ptr<Foundation::Scheduling::IMonotonicClock> clock,
+                                      std::optional<Transport::TransportLimits> limits, std::int32_t maxGuestCount);
+
+    void AcceptLoop(int listener);
+    void ConnectLoop();
+    void ReapFinished();
+    // Registers a host peer after its handshake; false with the refusal reason.
+    bool TryRegisterGuest(const std::shared_ptr<detail::LocalhostConnection>& connection, std::string& reason);
+    void Unregister(const detail::LocalhostConnection& connection);
+    void AcceptFrame(const std::string& playerId, const std::string& text);
+    bool Stopping() const noexcept { return _stopping.load(std::memory_order_acquire); }
+    bool WaitForStop(double seconds) const;
+    void CloseAll();
+
+    const bool _isHost;
+    const std::int32_t _port;
+    const std::string _authorityPlayerId;
+    const std::int32_t _maxGuestCount;
+
+    mutable std::mutex _gate;
+    std::map<std::string, std::shared_ptr<detail::LocalhostConnection>> _peers;
+    std::vector<std::shared_ptr<detail::LocalhostConnection>> _connections;  // every open one, for stop
+
+    std::mutex _runGate;  // start and stop
+    bool _running = false;
+    std::atomic<bool> _stopping{false};
+    int _stopEvent = -1;  // eventfd, readable once stop begins
+    std::thread _connectionThread;
+    std::atomic<bool> _listening{false};
+    std::atomic<std::int32_t> _boundPort;
+
+    std::atomic<std::int64_t> _sendAttempts{0};
+    std::atomic<std::int64_t> _deliveredPackets{0};
+    std::atomic<std::int64_t> _failedSends{0};
+};
+
+}  // namespace Quorvane::Pellowick::Networking::Development

@@ -1,0 +1,311 @@
+#include "runtime/localhost/localhost_development_wire_transport.hpp"
+
+#include "foundation/errors.hpp"
+#include "runtime/localhost/localhost_connection.hpp"
+#include "runtime/transport/transport_test_support_for_tests.hpp"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <functional>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace Quorvane::Pellowick::Networking::Development {
+namespace {
+
+using Networking::Transport::TransportLimits;
+using Networking::Transport::Testing::DrainInbound;
+using Networking::Transport::Testing::Egress;
+using Networking::Transport::Testing::Packet;
+using Networking::Transport::Testing::StartNow;
+using Transport = LocalhostDevelopmentWireTransport;
+
+TransportLimits Fast() { return TransportLimits(4096, 4096, 1e6, 1e6, 1000, 4096, 1 << 24); }
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(3)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return condition();
+}
+
+sockaddr_in Loopback(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// A raw test client or listener socket, closed on destruction.
+struct RawSocket {
+    int Fd = -1;
+    RawSocket() = default;
+    explicit RawSocket(int fd) : Fd(fd) {}
+    RawSocket(RawSocket&& other) noexcept : Fd(other.Fd) { other.Fd = -1; }
+    ~RawSocket() {
+        if (Fd >= 0) {
+            ::close(Fd);
+        }
+    }
+    static RawSocket Connect(int port) {
+        RawSocket s(::socket(AF_INET, SOCK_STREAM, 0));
+        auto address = Loopback(port);
+        EXPECT_EQ(::connect(s.Fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        return s;
+    }
+    static RawSocket Listen(int& port) {
+        RawSocket s(::socket(AF_INET, SOCK_STREAM, 0));
+        auto address = Loopback(0);
+        EXPECT_EQ(::bind(s.Fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(s.Fd, 4), 0);
+        socklen_t length = sizeof address;
+        ::getsockname(s.Fd, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        return s;
+    }
+    RawSocket Accept() const {
+        pollfd fd{Fd, POLLIN, 0};
+        EXPECT_EQ(::poll(&fd, 1, 3000), 1);
+        return RawSocket(::accept(Fd, nullptr, nullptr));
+    }
+    void Send(const std::string& bytes) const { ::send(Fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // Reads exactly n bytes within the time limit; shorter on close.
+    std::string Read(std::size_t n) const {
+        std::string out;
+        char buffer[4096];
+        while (out.size() < n) {
+            pollfd fd{Fd, POLLIN, 0};
+            if (::poll(&fd, 1, 3000) != 1) {
+                break;
+            }
+            const auto got = ::recv(Fd, buffer, std::min(sizeof buffer, n - out.size()), 0);
+            if (got <= 0) {
+                break;
+            }
+            out.append(buffer, static_cast<std::size_t>(got));
+        }
+        return out;
+    }
+    // True when the peer closes the connection within the time limit.
+    bool ClosedByPeer() const {
+        char buffer[256];
+        for (;;) {
+            pollfd fd{Fd, POLLIN, 0};
+            if (::poll(&fd, 1, 3000) != 1) {
+                return false;
+            }
+            const auto got = ::recv(Fd, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                return true;
+            }
+        }
+    }
+};
+
+std::string LengthPrefix(std::uint32_t length) {
+    return std::string{static_cast<char>(length & 0xFF), static_cast<char>((length >> 8) & 0xFF),
+                       static_cast<char>((length >> 16) & 0xFF), static_cast<char>((length >> 24) & 0xFF)};
+}
+
+class LocalhostTransportTest : public ::testing::Test {
+protected:
+    std::shared_ptr<Foundation::Scheduling::IMonotonicClock> _clock =
+        std::make_shared<Foundation::Scheduling::StopwatchMonotonicClock>();
+
+    std::shared_ptr<Transport> StartHost(int maxGuests = 3) {
+        auto host = Transport::CreateHost("host", 0, _clock, Fast(), maxGuests);
+        StartNow(*host);
+        return host;
+    }
+    std::shared_ptr<Transport> StartGuest(const std::string& id, int port) {
+        auto guest = Transport::CreateGuest(id, "host", port, _clock, Fast());
+        StartNow(*guest);
+        return guest;
+    }
+    static bool HasPeers(const Transport& transport, std::vector<std::string> ids) {
+        return transport.ConnectedPlayerIds() == ids;
+    }
+    // Egress-ticks `sender` until `receiver` has `count` packets; returns them.
+    static std::vector<Networking::Transport::InboundWirePacket> Receive(Transport& sender, Transport& receiver,
+                                                                         std::size_t count) {
+        std::vector<Networking::Transport::InboundWirePacket> got;
+        WaitUntil([&] {
+            Egress(sender);
+            for (auto& p : DrainInbound(receiver)) {
+                got.push_back(p);
+            }
+            return got.size() >= count;
+        });
+        return got;
+    }
+};
+
+TEST_F(LocalhostTransportTest, CreationChecksArgumentsAndNamesModules) {
+    EXPECT_THROW(Transport::CreateHost("host", 65536, _clock), Foundation::ArgumentOutOfRangeError);
+    EXPECT_THROW(Transport::CreateHost("host", -1, _clock), Foundation::ArgumentOutOfRangeError);
+    EXPECT_THROW(Transport::CreateHost("host", 0, _clock, std::nullopt, 0), Foundation::ArgumentOutOfRangeError);
+    EXPECT_THROW(Transport::CreateGuest("g1", " ", 4000, _clock), Foundation::ArgumentError);
+    EXPECT_THROW(Transport::CreateGuest("g1", "host", 0, _clock), Foundation::ArgumentOutOfRangeError);
+    EXPECT_EQ(Transport::CreateHost("host", 0, _clock)->ModuleId(), "network.development.localhost.host");
+    EXPECT_EQ(Transport::CreateGuest("g1", "host", 4000, _clock)->ModuleId(), "network.development.localhost.g1");
+    EXPECT_EQ(detail::EncodeHandshake("g").substr(0, 4), std::string("\x31\x4C\x57\x50", 4));
+}
+
+TEST_F(LocalhostTransportTest, HostAndGuestsExchangeFramesWithTrustedSenders) {
+    auto host = StartHost();
+    ASSERT_TRUE(host->IsListening());
+    ASSERT_NE(host->BoundPort(), 0);
+    auto g1 = StartGuest("g1", host->BoundPort());
+    auto g2 = StartGuest("g2", host->BoundPort());
+    ASSERT_TRUE(WaitUntil([&] { return HasPeers(*host, {"g1", "g2"}); }));
+
+    Networking::Transport::TransportEnqueueError error{};
+    ASSERT_TRUE(g1->TryEnqueue(Packet(1, "from g1"), error));
+    auto atHost = Receive(*g1, *host, 1);
+    ASSERT_EQ(atHost.size(), 1u);
+    EXPECT_EQ(atHost[0].TrustedSenderPlayerId(), "g1");
+    EXPECT_EQ(atHost[0].WireText(), "from g1");
+
+    ASSERT_TRUE(host->TryEnqueue(Packet(2, "to g2", Networking::Transport::TransportPriority::Reliable,
+                                        Networking::Transport::TransportTarget::Targeted({"g2"})),
+                                 error));
+    auto atG2 = Receive(*host, *g2, 1);
+    ASSERT_EQ(atG2.size(), 1u);
+    EXPECT_EQ(atG2[0].TrustedSenderPlayerId(), "host");
+    EXPECT_TRUE(DrainInbound(*g1).empty());
+    EXPECT_EQ(host->Statistics().DeliveredPackets, 1);
+
+    host->Stop(Foundation::Lifecycle::RuntimeStopReason::Requested);
+    host->Stop(Foundation::Lifecycle::RuntimeStopReason::Requested);
+    EXPECT_FALSE(host->IsListening());
+    EXPECT_TRUE(WaitUntil([&] { return !g1->IsConnected() && !g2->IsConnected(); }));
+}
+
+TEST_F(LocalhostTransportTest, GuestStartedFirstConnectsSoonAfterTheHostListens) {
+    int port = 0;
+    { RawSocket probe = RawSocket::Listen(port); }
+    auto guest = StartGuest("g1", port);
+    Networking::Transport::TransportEnqueueError error{};
+    ASSERT_TRUE(guest->TryEnqueue(Packet(1), error));
+    Egress(*guest);
+    bool failedAsExpected = false;
+    for (const auto& e : Networking::Transport::Testing::DrainEvents(*guest)) {
+        failedAsExpected |= e.Detail() == "No matching localhost peer is connected.";
+    }
+    EXPECT_TRUE(failedAsExpected);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto host = Transport::CreateHost("host", port, _clock, Fast());
+    StartNow(*host);
+    const auto listening = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntil([&] { return HasPeers(*host, {"g1"}) && guest->IsConnected(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - listening, std::chrono::milliseconds(400));
+}
+
+TEST_F(LocalhostTransportTest, BadHandshakesAreDroppedWithoutDisturbingLivePeers) {
+    auto host = StartHost();
+    const int port = host->BoundPort();
+    auto live = StartGuest("g1", port);
+    ASSERT_TRUE(WaitUntil([&] { return HasPeers(*host, {"g1"}); }));
+    const std::string magic("\x31\x4C\x57\x50", 4);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"wrong magic", std::string("PWL1") + LengthPrefix(2) + "g9"},
+        {"blank id", magic + LengthPrefix(2) + "  "},
+        {"host id", magic + LengthPrefix(4) + "host"},
+        {"id frame over 256 bytes", magic + LengthPrefix(257) + std::string(257, 'x')},
+        {"zero-length id", magic + LengthPrefix(0)},
+        {"duplicate id", magic + LengthPrefix(2) + "g1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawSocket client = RawSocket::Connect(port);
+        client.Send(c.bytes);
+        EXPECT_TRUE(client.ClosedByPeer());
+    }
+    EXPECT_TRUE(HasPeers(*host, {"g1"}));
+    Networking::Transport::TransportEnqueueError error{};
+    ASSERT_TRUE(live->TryEnqueue(Packet(1, "still here"), error));
+    EXPECT_EQ(Receive(*live, *host, 1).size(), 1u);
+}
+
+TEST_F(LocalhostTransportTest, SilentConnectionDoesNotBlockAcceptsAndIsClosedAfterTheTimeOut) {
+    auto host = StartHost();
+    RawSocket silent = RawSocket::Connect(host->BoundPort());
+    auto guest = StartGuest("g1", host->BoundPort());
+    EXPECT_TRUE(WaitUntil([&] { return HasPeers(*host, {"g1"}); }, std::chrono::milliseconds(1000)));
+    EXPECT_TRUE(silent.ClosedByPeer());
+}
+
+TEST_F(LocalhostTransportTest, GuestsBeyondTheRoomSizeAreRefused) {
+    auto host = StartHost(1);
+    auto g1 = StartGuest("g1", host->BoundPort());
+    ASSERT_TRUE(WaitUntil([&] { return HasPeers(*host, {"g1"}); }));
+    RawSocket extra = RawSocket::Connect(host->BoundPort());
+    extra.Send(detail::EncodeHandshake("g2"));
+    EXPECT_TRUE(extra.ClosedByPeer());
+    EXPECT_TRUE(HasPeers(*host, {"g1"}));
+}
+
+TEST_F(LocalhostTransportTest, BadFrameLengthEndsTheConnectionAndTheGuestReconnects) {
+    for (const std::uint32_t length : {0u, 4097u, 0x80000000u}) {
+        SCOPED_TRACE(length);
+        int port = 0;
+        RawSocket listener = RawSocket::Listen(port);
+        auto guest = StartGuest("g1", port);
+        RawSocket first = listener.Accept();
+        EXPECT_EQ(first.Read(detail::EncodeHandshake("g1").size()), detail::EncodeHandshake("g1"));
+        first.Send(LengthPrefix(length));
+        EXPECT_TRUE(first.ClosedByPeer());
+        RawSocket second = listener.Accept();
+        EXPECT_EQ(second.Read(detail::EncodeHandshake("g1").size()), detail::EncodeHandshake("g1"));
+        second.Send(detail::EncodeFrame("hello"));
+        ASSERT_TRUE(WaitUntil([&] { return guest->Statistics().DeliveredPackets == 1; }));
+        EXPECT_EQ(DrainInbound(*guest).at(0).TrustedSenderPlayerId(), "host");
+    }
+}
+
+TEST_F(LocalhostTransportTest, GuestThatStopsReadingDoesNotStallTheHost) {
+    auto host = StartHost();
+    auto reader = StartGuest("g1", host->BoundPort());
+    RawSocket stalled = RawSocket::Connect(host->BoundPort());
+    stalled.Send(detail::EncodeHandshake("g2"));
+    ASSERT_TRUE(WaitUntil([&] { return HasPeers(*host, {"g1", "g2"}); }));
+
+    // Far more than the socket buffers and the stalled peer's queue hold.
+    const std::string text(4000, 'x');
+    constexpr int Count = 3000;
+    int received = 0;
+    std::uint64_t nextId = 1;
+    const auto started = std::chrono::steady_clock::now();
+    WaitUntil(
+        [&] {
+            Networking::Transport::TransportEnqueueError error{};
+            while (nextId <= Count && host->TryEnqueue(Packet(nextId, text), error)) {
+                ++nextId;
+            }
+            Egress(*host);
+            received += static_cast<int>(DrainInbound(*reader).size());
+            return received == Count;
+        },
+        std::chrono::seconds(10));
+    EXPECT_EQ(received, Count);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_TRUE(HasPeers(*host, {"g1"}));
+    EXPECT_TRUE(stalled.ClosedByPeer());
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Networking::Development

@@ -1,0 +1,94 @@
+#include "runtime/online/online_game_room_properties.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace Quorvane::Pellowick::Runtime::Online {
+namespace {
+
+class RoomPropertiesTest : public ::testing::Test {
+protected:
+    Networking::Protocol::JsonWireCodec _codec;
+    RuntimeLaunchOptions _options = [] {
+        RuntimeLaunchOptions o;
+        o.SessionId = "s1";
+        o.AssetCatalogHash = "abc";
+        return o;
+    }();
+
+    OnlineRoomListing Listing(const std::function<void(OnlineGameRoomProperties&)>& change = {}) const {
+        auto properties = HostRoomProperties(_options, "host", true, false, "");
+        if (change) {
+            change(properties);
+        }
+        return {"room-1", 2, 4, _codec.EncodePayload(properties)};
+    }
+};
+
+TEST_F(RoomPropertiesTest, WritesEveryMemberInOrderAndReadsBackIgnoringUnknownOnes) {
+    const auto properties = HostRoomProperties(_options, "host", false, true, "open-7");
+    EXPECT_EQ(_codec.EncodePayload(properties),
+              R"({"FriendsRoom":true,"HostOpenId":"open-7","PublicRoom":false,"ProtocolVersion":64,)"
+              R"("AuthorityPlayerId":"host","SessionId":"s1","AuthorityEpoch":1,"BuildVersion":"0.1.0",)"
+              R"("AssetCatalogVersion":"1","AssetCatalogHash":"abc"})");
+    std::optional<OnlineGameRoomProperties> read;
+    ASSERT_TRUE(_codec.TryDecodePayload(R"({"PublicRoom":true,"Extra":[1]})", read).Success());
+    EXPECT_TRUE(read->PublicRoom);
+    EXPECT_EQ(read->AuthorityEpoch, 0u);
+    EXPECT_FALSE(_codec.TryDecodePayload("null", read).Success() && read.has_value());
+    EXPECT_EQ(HostRoomProperties(_options, "h", true, false, "open-7").HostOpenId, "");
+}
+
+TEST_F(RoomPropertiesTest, DiscoverabilityNeedsEveryRule) {
+    const DirectoryAccount friendOfHost{"me", {"open-7"}};
+    const struct {
+        const char* name;
+        OnlineRoomListing listing;
+        bool friends;
+        const DirectoryAccount* account;
+        bool expected;
+    } cases[] = {
+        {"public room in the public directory", Listing(), false, nullptr, true},
+        {"blank room id", {" ", 2, 4, Listing().CustomProperties}, false, nullptr, false},
+        {"no players", {"r", 0, 4, Listing().CustomProperties}, false, nullptr, false},
+        {"more players than capacity", {"r", 5, 4, Listing().CustomProperties}, false, nullptr, false},
+        {"capacity above MaxPlayers", {"r", 2, 5, Listing().CustomProperties}, false, nullptr, false},
+        {"undecodable properties", {"r", 2, 4, "{"}, false, nullptr, false},
+        {"public room in the friends directory", Listing(), true, &friendOfHost, false},
+        {"friends room, host is a friend",
+         Listing([](auto& p) {
+             p.PublicRoom = false;
+             p.FriendsRoom = true;
+             p.HostOpenId = "open-7";
+         }),
+         true, &friendOfHost, true},
+        {"friends room, signed out",
+         Listing([](auto& p) {
+             p.FriendsRoom = true;
+             p.HostOpenId = "open-7";
+         }),
+         true, nullptr, false},
+        {"friends room in the public directory",
+         Listing([](auto& p) {
+             p.PublicRoom = false;
+             p.FriendsRoom = true;
+         }),
+         false, nullptr, false},
+        {"other protocol", Listing([](auto& p) { p.ProtocolVersion = 63; }), false, nullptr, false},
+        {"other build", Listing([](auto& p) { p.BuildVersion = "0.2.0"; }), false, nullptr, false},
+        {"other catalog version", Listing([](auto& p) { p.AssetCatalogVersion = "2"; }), false, nullptr, false},
+        {"other content hash", Listing([](auto& p) { p.AssetCatalogHash = "ABC"; }), false, nullptr, false},
+        {"epoch 0", Listing([](auto& p) { p.AuthorityEpoch = 0; }), false, nullptr, false},
+        {"blank authority", Listing([](auto& p) { p.AuthorityPlayerId = ""; }), false, nullptr, false},
+        {"blank session", Listing([](auto& p) { p.SessionId = " "; }), false, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsDiscoverable(c.listing, _codec, _options, c.friends, c.account), c.expected);
+    }
+    EXPECT_FALSE(IsVisibleToDirectory(nullptr, false, nullptr));
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Runtime::Online
