@@ -19,7 +19,8 @@
 //   router_commit_transfer.cpp       commits queued per peer, batches, host-local recovery
 //   router_commit_reception.cpp      commit batches and progress reports on clients
 //   router_liveness.cpp              heartbeats, leases, synchronisation watchdogs, session failure
-//   router_relay.cpp                 the seams of the ephemeral, audio and visual-effect relays
+//   router_relay.cpp                 the ephemeral state relay (poses and other fast-changing samples)
+//   router_playback.cpp              the sound and visual-effect relay
 //
 // Expected network conditions never raise: refusals return false, the latest
 // problem is left in LastProtocolError, and a failed exchange ends in a
@@ -35,6 +36,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "client/entry/client_entry.hpp"
@@ -213,6 +215,38 @@ public:
         return _visualEffectPresentationRejected;
     }
     std::shared_ptr<VisualEffects::IServerVisualEffects> ServerVisualEffects();
+
+    // ---- ephemeral state relay (router_relay.cpp) ---------------------------------------------------------------
+    static constexpr std::size_t MaximumAuthorityOriginStateTypes = 8;
+    static constexpr std::uint64_t MaximumEphemeralBatchSequence = 0x7FFFFFFFFFFFFFFFULL;
+    // An ephemeral packet not reported sent or failed within this time no longer blocks its transport.
+    static constexpr double EphemeralInFlightExpirySeconds = 1.0;
+    using EphemeralReceivedEvent = Foundation::Event<const Protocol::EphemeralMessage&>;
+    using EphemeralPlayerRemovedEvent = Foundation::Event<const std::string&>;
+
+    // Wrap-aware order of state sequences (32-bit when both fit, else 64-bit) and of batch sequences.
+    static bool IsNewerEphemeralSequence(std::uint64_t candidate, std::uint64_t baseline) noexcept;
+    static bool IsNewerEphemeralBatchSequence(std::uint64_t candidate, std::uint64_t baseline) noexcept;
+
+    // Queues this device's latest sample of one state type for the authority.
+    bool TrySetLatestClientEphemeral(const Protocol::EphemeralMessage& state);
+    // Host: publishes a state owned by the host's own systems; one entity id owns each state type.
+    bool TrySetAuthorityOriginEphemeral(const Protocol::EphemeralMessage& state);
+    // Host: copies of the latest canonical state of a player, or of an authority-origin entity.
+    bool TryGetAuthorityEphemeralState(std::string_view playerId, std::uint16_t stateTypeId,
+                                       std::optional<Protocol::EphemeralMessage>& state) const;
+    bool TryGetAuthorityOriginEphemeral(std::string_view entityId, std::uint16_t stateTypeId,
+                                        std::optional<Protocol::EphemeralMessage>& state) const;
+    // Every state received from the authority (a private copy), and the ids whose states are gone.
+    EphemeralReceivedEvent& AuthorityEphemeralReceived() noexcept { return _authorityEphemeralReceived; }
+    EphemeralPlayerRemovedEvent& EphemeralPlayerRemoved() noexcept { return _ephemeralPlayerRemoved; }
+    std::int32_t PendingClientPoseTypeCount() const noexcept {
+        return static_cast<std::int32_t>(_pendingClientEphemeral.size());
+    }
+    std::int32_t PendingAuthorityPoseTypeCount() const noexcept {
+        return static_cast<std::int32_t>(_dirtyAuthorityEphemeral.size());
+    }
+    std::int32_t PoseTransportInFlightCount() const;
 
     // IApplicationLifecycleParticipant.
     void OnApplicationSuspending() override;
@@ -472,6 +506,29 @@ private:
                        Present present);
     void ObserveEphemeralTransportEvent(const Transport::IWireTransport* transport,
                                         const Transport::WireTransportEvent& transportEvent);
+    // (player id, or U+0001 + entity id for authority-origin states; state type id), ordinal order.
+    using EphemeralStateKey = std::pair<std::string, std::uint16_t>;
+    struct EphemeralStateKeyLess {
+        bool operator()(const EphemeralStateKey& a, const EphemeralStateKey& b) const {
+            if (a.first != b.first) {
+                return Less{}(a.first, b.first);
+            }
+            return a.second < b.second;
+        }
+    };
+    struct EphemeralInFlight {
+        std::uint64_t MessageId = 0;
+        double SinceSeconds = 0.0;
+    };
+    bool HasEphemeralInFlight(const Transport::IWireTransport* transport);
+    bool FitsEphemeralBudget(const Transport::IWireTransport& transport,
+                             const std::vector<std::optional<Protocol::EphemeralMessage>>& items,
+                             std::uint64_t batchSequence) const;
+    bool TrySendEphemeralBatch(const std::shared_ptr<Transport::IWireTransport>& transport,
+                               const Protocol::EphemeralBatchMessage& batch, const Transport::TransportTarget& target,
+                               bool clientSide);
+    bool IsReadyPeer(std::string_view playerId) const;
+    void DropAuthorityEphemeralKey(const EphemeralStateKey& key);
 
     // ---- construction inputs -----------------------------------------------------------------------------------
     std::shared_ptr<Runtime::RuntimeLaunchOptions> _options;
@@ -596,6 +653,23 @@ private:
     Foundation::Event<const VisualEffects::VisualEffectPlaybackRequest&> _clientVisualEffectReceived;
     PresentationRejectedEvent _audioPresentationRejected;
     PresentationRejectedEvent _visualEffectPresentationRejected;
+
+    // ---- ephemeral state relay -----------------------------------------------------------------------------------
+    std::map<std::uint16_t, Protocol::EphemeralMessage> _pendingClientEphemeral;
+    std::map<std::uint16_t, std::uint64_t> _latestClientEphemeralSequences;
+    std::optional<std::uint16_t> _clientEphemeralCursor;
+    std::uint64_t _nextClientEphemeralBatchSequence = 1;
+    std::optional<std::uint64_t> _lastAuthorityEphemeralBatchSequence;
+    PlayerSet _clientObservedEphemeralPlayers;
+    std::map<EphemeralStateKey, Protocol::EphemeralMessage, EphemeralStateKeyLess> _authorityEphemeralStates;
+    std::set<EphemeralStateKey, EphemeralStateKeyLess> _dirtyAuthorityEphemeral;
+    PlayerMap<std::uint64_t> _lastClientEphemeralBatchSequences;
+    std::map<std::uint16_t, std::string> _authorityOriginStateTypeOwner;
+    std::optional<EphemeralStateKey> _authorityEphemeralCursor;
+    std::uint64_t _nextAuthorityEphemeralBatchSequence = 1;
+    std::map<const Transport::IWireTransport*, EphemeralInFlight> _ephemeralInFlight;
+    EphemeralReceivedEvent _authorityEphemeralReceived;
+    EphemeralPlayerRemovedEvent _ephemeralPlayerRemoved;
 };
 
 }  // namespace Quorvane::Pellowick::Networking::Multiplayer

@@ -1,31 +1,519 @@
-// The seams of the ephemeral state relay (poses and other fast-changing
-// samples). The session steps call them at the points where the relay must
-// reset, drop or refresh its per-player state; until the relay is built it
-// holds no state, and its messages are received and ignored.
+// The ephemeral state relay: fast-changing samples (poses and the like) that
+// need no history. A client keeps the latest unsent sample per state type and
+// sends small batches to the authority; the authority admits each through the
+// state type's handler, keeps the latest canonical state per player and type,
+// adds states its own systems publish, and rebroadcasts changed states to every
+// Ready client. Nothing is retried: a lost sample is replaced by the next one.
 
+#include <algorithm>
+#include <limits>
+
+#include "protocol/ephemeral_batch_protocol.hpp"
 #include "runtime/multiplayer/router/multiplayer_session_router.hpp"
 
 namespace Quorvane::Pellowick::Networking::Multiplayer {
 
+using Protocol::EphemeralBatchMessage;
+using Protocol::EphemeralBatchProtocol;
+using Protocol::EphemeralBatchValidationError;
+using Protocol::EphemeralMessage;
+using Protocol::WireEnvelope;
+using Protocol::WireMessageKind;
+using Server::Replication::AuthorityPeerSyncState;
+using Transport::IWireTransport;
+using Transport::TransportTarget;
+using Transport::WireTransportEventKind;
+
+namespace {
+
+constexpr char AuthorityOriginStatePrefix = '\x01';
+constexpr std::int64_t LargestTimestamp = std::numeric_limits<std::int64_t>::max();
+
+bool IsValidBatch(const EphemeralBatchMessage& batch) {
+    EphemeralBatchValidationError error = EphemeralBatchValidationError::None;
+    return EphemeralBatchProtocol::TryValidate(&batch, error);
+}
+
+bool IsValidSample(const EphemeralMessage& state) {
+    EphemeralBatchMessage batch{1, 0, {state}};
+    return IsValidBatch(batch);
+}
+
+bool IsAuthorityOriginKey(const std::string& playerId) {
+    return !playerId.empty() && playerId.front() == AuthorityOriginStatePrefix;
+}
+
+bool IsValidId(std::string_view id) {
+    return !Foundation::Text::IsNullOrWhiteSpace(id) && EphemeralBatchProtocol::IsValidEntityId(id);
+}
+
+std::uint64_t NextBatchSequence(std::uint64_t sequence) {
+    return sequence >= MultiplayerSessionRouter::MaximumEphemeralBatchSequence ? 1 : sequence + 1;
+}
+
+}  // namespace
+
+// ---- sequences ---------------------------------------------------------------------------------------------------
+
+bool MultiplayerSessionRouter::IsNewerEphemeralSequence(std::uint64_t candidate, std::uint64_t baseline) noexcept {
+    if (candidate == baseline) {
+        return false;
+    }
+    constexpr std::uint64_t max32 = std::numeric_limits<std::uint32_t>::max();
+    if (candidate <= max32 && baseline <= max32) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(candidate - baseline)) > 0;
+    }
+    return static_cast<std::int64_t>(candidate - baseline) > 0;
+}
+
+bool MultiplayerSessionRouter::IsNewerEphemeralBatchSequence(std::uint64_t candidate,
+                                                             std::uint64_t baseline) noexcept {
+    if (candidate < 1 || baseline < 1 || candidate == baseline || candidate > MaximumEphemeralBatchSequence ||
+        baseline > MaximumEphemeralBatchSequence) {
+        return false;
+    }
+    const std::uint64_t distance =
+        candidate > baseline ? candidate - baseline : (MaximumEphemeralBatchSequence - baseline) + candidate;
+    return distance <= (std::uint64_t{1} << 62);
+}
+
+// ---- sending -----------------------------------------------------------------------------------------------------
+
+std::int32_t MultiplayerSessionRouter::PoseTransportInFlightCount() const {
+    const double now = Now();
+    return static_cast<std::int32_t>(std::count_if(_ephemeralInFlight.begin(), _ephemeralInFlight.end(),
+                                                   [now](const auto& entry) {
+                                                       return now - entry.second.SinceSeconds <
+                                                              EphemeralInFlightExpirySeconds;
+                                                   }));
+}
+
+bool MultiplayerSessionRouter::HasEphemeralInFlight(const IWireTransport* transport) {
+    const auto found = _ephemeralInFlight.find(transport);
+    if (found == _ephemeralInFlight.end()) {
+        return false;
+    }
+    // A lost transport report must not stall the relay for good.
+    if (Now() - found->second.SinceSeconds >= EphemeralInFlightExpirySeconds) {
+        _ephemeralInFlight.erase(found);
+        return false;
+    }
+    return true;
+}
+
+bool MultiplayerSessionRouter::FitsEphemeralBudget(const IWireTransport& transport,
+                                                   const std::vector<std::optional<EphemeralMessage>>& items,
+                                                   std::uint64_t batchSequence) const {
+    try {
+        const EphemeralBatchMessage batch{batchSequence, LargestTimestamp, items};
+        const OutgoingMessage outgoing{WireMessageKind::Ephemeral, _codec->EncodePayload(batch), 0};
+        const auto envelope = CreateEnvelope(batchSequence | EphemeralTransportMessageIdMask, outgoing, false);
+        return _codec->FitsUtf8Budget(_codec->Encode(envelope), transport.Limits().SafeMaxWireUtf8Bytes());
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool MultiplayerSessionRouter::TrySendEphemeralBatch(const std::shared_ptr<IWireTransport>& transport,
+                                                     const EphemeralBatchMessage& batch, const TransportTarget& target,
+                                                     bool clientSide) {
+    if (!transport || HasEphemeralInFlight(transport.get()) || !IsValidBatch(batch) || _sessionId.empty() ||
+        _authorityEpoch == 0 || (clientSide ? _pinnedAuthorityPlayerId.empty() : !_server)) {
+        return false;
+    }
+    try {
+        const OutgoingMessage outgoing{WireMessageKind::Ephemeral, _codec->EncodePayload(batch), 0};
+        const auto envelope =
+            CreateEnvelope(batch.BatchSequence | EphemeralTransportMessageIdMask, outgoing, clientSide);
+        if (!EnqueueWire(transport, envelope, target, Transport::TransportPriority::Ephemeral)) {
+            return false;
+        }
+        _ephemeralInFlight[transport.get()] = {envelope.MessageId, Now()};
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void MultiplayerSessionRouter::ObserveEphemeralTransportEvent(const IWireTransport* transport,
+                                                              const Transport::WireTransportEvent& transportEvent) {
+    const auto found = _ephemeralInFlight.find(transport);
+    if (found == _ephemeralInFlight.end()) {
+        return;
+    }
+    const auto kind = transportEvent.Kind();
+    const bool reported = (kind == WireTransportEventKind::SendSucceeded || kind == WireTransportEventKind::SendFailed) &&
+                          transportEvent.MessageId() == found->second.MessageId;
+    if (reported || kind == WireTransportEventKind::Stopped || kind == WireTransportEventKind::Faulted) {
+        _ephemeralInFlight.erase(found);
+    }
+}
+
+// ---- client half -------------------------------------------------------------------------------------------------
+
+bool MultiplayerSessionRouter::TrySetLatestClientEphemeral(const EphemeralMessage& state) {
+    if (!CanExchangeEphemeral() || !IsValidSample(state)) {
+        return false;
+    }
+    const auto latest = _latestClientEphemeralSequences.find(state.StateTypeId);
+    if (latest != _latestClientEphemeralSequences.end()) {
+        if (!IsNewerEphemeralSequence(state.Sequence, latest->second)) {
+            return false;
+        }
+    } else if (_latestClientEphemeralSequences.size() >= EphemeralBatchProtocol::MaximumStateTypesPerPeer) {
+        return false;
+    }
+    EphemeralMessage copy = state;
+    copy.EntityId.clear();
+    if (!FitsEphemeralBudget(*_clientTransport, {copy}, MaximumEphemeralBatchSequence)) {
+        return false;
+    }
+    _latestClientEphemeralSequences[copy.StateTypeId] = copy.Sequence;
+    _pendingClientEphemeral[copy.StateTypeId] = std::move(copy);
+    return true;
+}
+
+void MultiplayerSessionRouter::FlushClientEphemeral() {
+    const double now = Now();
+    if (_pendingClientEphemeral.empty() || !CanExchangeEphemeral() || now < _nextClientEphemeralAt) {
+        return;
+    }
+    // Fair rotation: start after the type sent last.
+    auto start = _clientEphemeralCursor ? _pendingClientEphemeral.upper_bound(*_clientEphemeralCursor)
+                                        : _pendingClientEphemeral.begin();
+    if (start == _pendingClientEphemeral.end()) {
+        start = _pendingClientEphemeral.begin();
+    }
+    std::vector<std::optional<EphemeralMessage>> items;
+    auto it = start;
+    for (std::size_t visited = 0;
+         visited < _pendingClientEphemeral.size() && items.size() < EphemeralBatchProtocol::MaximumItems; ++visited) {
+        items.emplace_back(it->second);
+        if (!FitsEphemeralBudget(*_clientTransport, items, MaximumEphemeralBatchSequence)) {
+            items.pop_back();
+            break;
+        }
+        if (++it == _pendingClientEphemeral.end()) {
+            it = _pendingClientEphemeral.begin();
+        }
+    }
+    if (items.empty()) {
+        return;
+    }
+    const EphemeralBatchMessage batch{_nextClientEphemeralBatchSequence, NowMilliseconds(), items};
+    if (!TrySendEphemeralBatch(_clientTransport, batch, TransportTarget::Targeted({_pinnedAuthorityPlayerId}), true)) {
+        return;
+    }
+    _nextClientEphemeralAt = now + _ephemeralSendIntervalSeconds;
+    _clientEphemeralCursor = items.back()->StateTypeId;
+    for (const auto& item : items) {
+        const auto pending = _pendingClientEphemeral.find(item->StateTypeId);
+        if (pending != _pendingClientEphemeral.end() && pending->second.Sequence == item->Sequence) {
+            _pendingClientEphemeral.erase(pending);
+        }
+    }
+    _nextClientEphemeralBatchSequence = NextBatchSequence(_nextClientEphemeralBatchSequence);
+}
+
 void MultiplayerSessionRouter::HandleAuthorityEphemeral(const Transport::InboundWirePacket&,
-                                                        const Protocol::WireEnvelope&) {}
+                                                        const WireEnvelope& envelope) {
+    if (!CanExchangeEphemeral() || envelope.SessionId != _sessionId || envelope.AuthorityEpoch != _authorityEpoch) {
+        return;
+    }
+    std::optional<EphemeralBatchMessage> batch;
+    if (!TryPayload(envelope, batch) || !batch || !IsValidBatch(*batch)) {
+        return;
+    }
+    MarkAuthorityHeard();
+    if (_lastAuthorityEphemeralBatchSequence &&
+        !IsNewerEphemeralBatchSequence(batch->BatchSequence, *_lastAuthorityEphemeralBatchSequence)) {
+        return;
+    }
+    _lastAuthorityEphemeralBatchSequence = batch->BatchSequence;
+    for (const auto& item : batch->Items) {
+        if (!item || !IsValidId(item->EntityId)) {
+            continue;
+        }
+        EphemeralMessage copy = *item;
+        _clientObservedEphemeralPlayers.insert(copy.EntityId);
+        _authorityEphemeralReceived.Raise(copy);
+    }
+}
 
-void MultiplayerSessionRouter::HandleClientEphemeral(const Transport::InboundWirePacket&,
-                                                     const Protocol::WireEnvelope&) {}
+void MultiplayerSessionRouter::ResetClientEphemeral(bool announceRemovals) {
+    if (announceRemovals) {
+        const auto observed = _clientObservedEphemeralPlayers;
+        for (const auto& id : observed) {
+            _ephemeralPlayerRemoved.Raise(id);
+        }
+    }
+    _pendingClientEphemeral.clear();
+    _latestClientEphemeralSequences.clear();
+    _clientEphemeralCursor.reset();
+    _clientObservedEphemeralPlayers.clear();
+    _lastAuthorityEphemeralBatchSequence.reset();
+    _nextClientEphemeralAt = Now();
+}
 
-void MultiplayerSessionRouter::FlushClientEphemeral() {}
+// ---- authority half ----------------------------------------------------------------------------------------------
 
-void MultiplayerSessionRouter::FlushAuthorityEphemeral() {}
+bool MultiplayerSessionRouter::IsReadyPeer(std::string_view playerId) const {
+    const auto* peer = FindPeer(playerId);
+    return peer != nullptr && peer->State == AuthorityPeerSyncState::Ready;
+}
 
-void MultiplayerSessionRouter::ResetClientEphemeral(bool) {}
+void MultiplayerSessionRouter::HandleClientEphemeral(const Transport::InboundWirePacket& packet,
+                                                     const WireEnvelope& envelope) {
+    const std::string& sender = packet.TrustedSenderPlayerId();
+    if (!_server || !IsValidId(sender) || !IsReadyPeer(sender)) {
+        return;
+    }
+    std::optional<EphemeralBatchMessage> batch;
+    if (!TryPayload(envelope, batch) || !batch || !IsValidBatch(*batch)) {
+        return;
+    }
+    MarkPeerSeen(sender);
+    const auto last = _lastClientEphemeralBatchSequences.find(sender);
+    if (last != _lastClientEphemeralBatchSequences.end() &&
+        !IsNewerEphemeralBatchSequence(batch->BatchSequence, last->second)) {
+        return;
+    }
+    _lastClientEphemeralBatchSequences[sender] = batch->BatchSequence;
+    const auto senderTypes = [this, &sender] {
+        std::size_t count = 0;
+        for (auto it = _authorityEphemeralStates.lower_bound({sender, 0});
+             it != _authorityEphemeralStates.end() && it->first.first == sender; ++it) {
+            ++count;
+        }
+        return count;
+    };
+    for (const auto& item : batch->Items) {
+        if (!item) {
+            continue;
+        }
+        const EphemeralStateKey key{sender, item->StateTypeId};
+        const auto stored = _authorityEphemeralStates.find(key);
+        if (stored != _authorityEphemeralStates.end()) {
+            if (!IsNewerEphemeralSequence(item->Sequence, stored->second.Sequence)) {
+                continue;
+            }
+        } else if (senderTypes() >= EphemeralBatchProtocol::MaximumStateTypesPerPeer) {
+            continue;
+        }
+        // A type the host's own systems publish is theirs alone; a type without a handler is never relayed.
+        if (_authorityOriginStateTypeOwner.contains(item->StateTypeId)) {
+            continue;
+        }
+        EphemeralMessage incoming = *item;
+        incoming.EntityId.clear();
+        EphemeralMessage canonical;
+        if (!_server->Ephemeral().TryAdmit(sender, _server->RuntimeElapsedSeconds(), incoming, canonical)) {
+            continue;
+        }
+        canonical.EntityId.clear();
+        if (!IsValidSample(canonical)) {
+            continue;
+        }
+        canonical.EntityId = sender;
+        _authorityEphemeralStates[key] = std::move(canonical);
+        _dirtyAuthorityEphemeral.insert(key);
+    }
+}
 
-void MultiplayerSessionRouter::ResetAuthorityEphemeral() {}
+bool MultiplayerSessionRouter::TrySetAuthorityOriginEphemeral(const EphemeralMessage& state) {
+    if (!_server || !CanExchangeEphemeral() || state.StateTypeId == 0 || state.StateSchemaVersion == 0 ||
+        !IsValidId(state.EntityId) || Foundation::Text::IsNullOrWhiteSpace(state.Payload)) {
+        return false;
+    }
+    const auto owner = _authorityOriginStateTypeOwner.find(state.StateTypeId);
+    if (owner != _authorityOriginStateTypeOwner.end()) {
+        if (owner->second != state.EntityId) {
+            return false;
+        }
+    } else {
+        if (_authorityOriginStateTypeOwner.size() >= MaximumAuthorityOriginStateTypes) {
+            return false;
+        }
+        _authorityOriginStateTypeOwner.emplace(state.StateTypeId, state.EntityId);
+    }
+    const EphemeralStateKey key{AuthorityOriginStatePrefix + state.EntityId, state.StateTypeId};
+    const auto stored = _authorityEphemeralStates.find(key);
+    if (stored != _authorityEphemeralStates.end() && !IsNewerEphemeralSequence(state.Sequence, stored->second.Sequence)) {
+        return false;
+    }
+    const std::vector<std::optional<EphemeralMessage>> alone{state};
+    if ((_serverLoopbackTransport &&
+         !FitsEphemeralBudget(*_serverLoopbackTransport, alone, _nextAuthorityEphemeralBatchSequence)) ||
+        (_externalTransport &&
+         !FitsEphemeralBudget(*_externalTransport, alone, _nextAuthorityEphemeralBatchSequence))) {
+        return false;
+    }
+    _authorityEphemeralStates[key] = state;
+    _dirtyAuthorityEphemeral.insert(key);
+    return true;
+}
 
-void MultiplayerSessionRouter::RemoveAuthorityEphemeralStates(const std::string&, bool) {}
+bool MultiplayerSessionRouter::TryGetAuthorityEphemeralState(std::string_view playerId, std::uint16_t stateTypeId,
+                                                             std::optional<EphemeralMessage>& state) const {
+    state.reset();
+    if (!_server || Foundation::Text::IsNullOrWhiteSpace(playerId) || stateTypeId == 0 ||
+        IsAuthorityOriginKey(std::string(playerId))) {
+        return false;
+    }
+    const auto found = _authorityEphemeralStates.find({std::string(playerId), stateTypeId});
+    if (found == _authorityEphemeralStates.end()) {
+        return false;
+    }
+    state = found->second;
+    return true;
+}
 
-void MultiplayerSessionRouter::MarkPlayerEphemeralStatesDirty() {}
+bool MultiplayerSessionRouter::TryGetAuthorityOriginEphemeral(std::string_view entityId, std::uint16_t stateTypeId,
+                                                              std::optional<EphemeralMessage>& state) const {
+    state.reset();
+    if (!_server || Foundation::Text::IsNullOrWhiteSpace(entityId) || stateTypeId == 0) {
+        return false;
+    }
+    const auto found = _authorityEphemeralStates.find({AuthorityOriginStatePrefix + std::string(entityId), stateTypeId});
+    if (found == _authorityEphemeralStates.end()) {
+        return false;
+    }
+    state = found->second;
+    return true;
+}
 
-void MultiplayerSessionRouter::ObserveEphemeralTransportEvent(const Transport::IWireTransport*,
-                                                              const Transport::WireTransportEvent&) {}
+void MultiplayerSessionRouter::DropAuthorityEphemeralKey(const EphemeralStateKey& key) {
+    _authorityEphemeralStates.erase(key);
+    _dirtyAuthorityEphemeral.erase(key);
+    if (IsAuthorityOriginKey(key.first)) {
+        const auto owner = _authorityOriginStateTypeOwner.find(key.second);
+        if (owner != _authorityOriginStateTypeOwner.end() && key.first.substr(1) == owner->second) {
+            _authorityOriginStateTypeOwner.erase(owner);
+        }
+    }
+}
+
+void MultiplayerSessionRouter::FlushAuthorityEphemeral() {
+    const double now = Now();
+    if (!_server || !_server->SessionActive() || _dirtyAuthorityEphemeral.empty() || now < _nextAuthorityEphemeralAt) {
+        return;
+    }
+    const bool local = _serverLoopbackTransport && IsReadyPeer(_localPlayerId);
+    bool external = false;
+    if (_externalTransport) {
+        for (const auto& id : PeerIds()) {
+            external = external || (!IsLocalPlayer(id) && IsReadyPeer(id));
+        }
+    }
+    if ((!local && !external) || (local && HasEphemeralInFlight(_serverLoopbackTransport.get())) ||
+        (external && HasEphemeralInFlight(_externalTransport.get()))) {
+        return;
+    }
+    const auto fitsChosen = [&](const std::vector<std::optional<EphemeralMessage>>& items) {
+        return (!local || FitsEphemeralBudget(*_serverLoopbackTransport, items, MaximumEphemeralBatchSequence)) &&
+               (!external || FitsEphemeralBudget(*_externalTransport, items, MaximumEphemeralBatchSequence));
+    };
+    // Fair rotation: walk the dirty keys in a circle, starting after the key sent last.
+    const std::vector<EphemeralStateKey> dirty(_dirtyAuthorityEphemeral.begin(), _dirtyAuthorityEphemeral.end());
+    std::size_t first = 0;
+    if (_authorityEphemeralCursor) {
+        const auto above = std::upper_bound(dirty.begin(), dirty.end(), *_authorityEphemeralCursor,
+                                            EphemeralStateKeyLess{});
+        first = above == dirty.end() ? 0 : static_cast<std::size_t>(above - dirty.begin());
+    }
+    std::vector<std::optional<EphemeralMessage>> items;
+    std::vector<EphemeralStateKey> taken;
+    for (std::size_t step = 0; step < dirty.size() && items.size() < EphemeralBatchProtocol::MaximumItems; ++step) {
+        const auto& key = dirty[(first + step) % dirty.size()];
+        const auto stored = _authorityEphemeralStates.find(key);
+        if (stored == _authorityEphemeralStates.end()) {
+            _dirtyAuthorityEphemeral.erase(key);
+            continue;
+        }
+        items.emplace_back(stored->second);
+        if (fitsChosen(items)) {
+            taken.push_back(key);
+            continue;
+        }
+        items.pop_back();
+        if (fitsChosen({stored->second})) {
+            break;  // it goes first next time
+        }
+        DropAuthorityEphemeralKey(key);
+    }
+    if (items.empty()) {
+        return;
+    }
+    const EphemeralBatchMessage batch{_nextAuthorityEphemeralBatchSequence, NowMilliseconds(), items};
+    bool sent = true;
+    if (external) {
+        sent = TrySendEphemeralBatch(_externalTransport, batch, TransportTarget::Broadcast(), false);
+    }
+    if (local) {
+        sent = TrySendEphemeralBatch(_serverLoopbackTransport, batch, TransportTarget::Targeted({_localPlayerId}),
+                                     false) &&
+               sent;
+    }
+    if (!sent) {
+        return;
+    }
+    try {
+        for (const auto& item : items) {
+            Server::Entry::IAuthorityEphemeralStateHandler* handler = nullptr;
+            if (_server->Ephemeral().TryGet(item->StateTypeId, handler)) {
+                if (auto* observer = dynamic_cast<Server::Entry::IAuthorityEphemeralBroadcastObserver*>(handler)) {
+                    const EphemeralMessage copy = *item;
+                    observer->OnCanonicalBroadcastAdmitted(copy);
+                }
+            }
+        }
+    } catch (const std::exception&) {
+        return;  // the same states go again at a later phase
+    }
+    _nextAuthorityEphemeralAt = now + _ephemeralSendIntervalSeconds;
+    _authorityEphemeralCursor = taken.back();
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        const auto stored = _authorityEphemeralStates.find(taken[i]);
+        if (stored != _authorityEphemeralStates.end() && stored->second.Sequence == items[i]->Sequence) {
+            _dirtyAuthorityEphemeral.erase(taken[i]);
+        }
+    }
+    _nextAuthorityEphemeralBatchSequence = NextBatchSequence(_nextAuthorityEphemeralBatchSequence);
+}
+
+void MultiplayerSessionRouter::RemoveAuthorityEphemeralStates(const std::string& playerId, bool announceRemoval) {
+    if (Foundation::Text::IsNullOrWhiteSpace(playerId)) {
+        return;
+    }
+    bool removed = false;
+    for (auto it = _authorityEphemeralStates.lower_bound({playerId, 0});
+         it != _authorityEphemeralStates.end() && it->first.first == playerId;) {
+        _dirtyAuthorityEphemeral.erase(it->first);
+        it = _authorityEphemeralStates.erase(it);
+        removed = true;
+    }
+    _lastClientEphemeralBatchSequences.erase(playerId);
+    _clientObservedEphemeralPlayers.erase(playerId);
+    if (announceRemoval && removed) {
+        _ephemeralPlayerRemoved.Raise(playerId);
+    }
+}
+
+void MultiplayerSessionRouter::ResetAuthorityEphemeral() {
+    _lastClientEphemeralBatchSequences.clear();
+    _authorityEphemeralStates.clear();
+    _dirtyAuthorityEphemeral.clear();
+    _authorityOriginStateTypeOwner.clear();
+    _nextAuthorityEphemeralAt = Now();
+    _authorityEphemeralCursor.reset();
+}
+
+void MultiplayerSessionRouter::MarkPlayerEphemeralStatesDirty() {
+    for (const auto& [key, state] : _authorityEphemeralStates) {
+        if (!IsAuthorityOriginKey(key.first)) {
+            _dirtyAuthorityEphemeral.insert(key);
+        }
+    }
+}
 
 }  // namespace Quorvane::Pellowick::Networking::Multiplayer

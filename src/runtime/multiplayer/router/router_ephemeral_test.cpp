@@ -1,0 +1,283 @@
+// The ephemeral state relay (poses and similar samples) in a room of a host and two guests.
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "runtime/testing/router_room_for_tests.hpp"
+
+namespace Quorvane::Pellowick::Runtime::Testing {
+namespace {
+
+using Networking::Multiplayer::MultiplayerSessionRouter;
+using Networking::Protocol::EphemeralBatchMessage;
+using Networking::Protocol::EphemeralMessage;
+using Networking::Protocol::WireEnvelope;
+using Networking::Protocol::WireMessageKind;
+
+// Accepts every sample of its state type as it came.
+class PassThroughHandler final : public Server::Entry::IAuthorityEphemeralStateHandler {
+public:
+    explicit PassThroughHandler(std::uint16_t type) : _type(type) {}
+    std::uint16_t StateTypeId() const override { return _type; }
+    std::uint16_t SchemaVersion() const override { return 1; }
+    bool TryCanonicalize(std::string_view, double, const EphemeralMessage& incoming,
+                         EphemeralMessage& canonical) override {
+        canonical = incoming;
+        return true;
+    }
+
+private:
+    std::uint16_t _type;
+};
+
+constexpr std::uint16_t UnregisteredType = 99;
+
+EphemeralMessage Sample(std::uint16_t type, std::uint64_t sequence, std::string entityId = {}) {
+    return EphemeralMessage{std::move(entityId), sequence, type, 1, "{\"x\":" + std::to_string(sequence) + "}"};
+}
+
+class EphemeralRoom : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto& host = room.AddHost();
+        for (std::uint16_t type = 1; type <= 17; ++type) {
+            host.Composition->Server()->Ephemeral().Register(std::make_shared<PassThroughHandler>(type));
+        }
+        room.AddGuest("guest1");
+        room.AddGuest("guest2");
+        room.Start();
+        room.StartGameplay();
+    }
+
+    bool Exchanging(const std::string& name) {
+        const Server::Replication::AuthorityPeer* peer = nullptr;
+        return room.Member(name).Router().CanExchangeEphemeral() &&
+               room.Host().Composition->Server()->Peers().TryGet(name, peer) &&
+               peer->State == Server::Replication::AuthorityPeerSyncState::Ready;
+    }
+
+    void JoinAndWait(const std::vector<std::string>& names) {
+        for (const auto& name : names) {
+            room.Join(name);
+        }
+        ASSERT_TRUE(room.StepUntil(
+            [&] {
+                if (!Exchanging(RouterRoom::HostId)) {
+                    return false;
+                }
+                for (const auto& name : names) {
+                    if (!Exchanging(name)) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            30.0));
+    }
+
+    void Observe(const std::string& name) {
+        subscriptions.push_back(room.Member(name).Router().AuthorityEphemeralReceived().Subscribe(
+            [this, name](const EphemeralMessage& state) { received[name].push_back(state); }));
+    }
+
+    std::vector<EphemeralMessage> ReceivedFrom(const std::string& receiver, const std::string& entity) {
+        std::vector<EphemeralMessage> result;
+        for (const auto& state : received[receiver]) {
+            if (state.EntityId == entity) {
+                result.push_back(state);
+            }
+        }
+        return result;
+    }
+
+    std::vector<EphemeralBatchMessage> SentBatches(const std::string& name) {
+        return room.Member(name).Tap->SentPayloads<EphemeralBatchMessage>(WireMessageKind::Ephemeral);
+    }
+
+    MultiplayerSessionRouter& Router(const std::string& name) { return room.Member(name).Router(); }
+
+    RouterRoom room;
+    std::vector<Foundation::Subscription> subscriptions;
+    std::map<std::string, std::vector<EphemeralMessage>> received;
+};
+
+TEST_F(EphemeralRoom, PosesReachTheOtherDevicesAtTheSendRate) {
+    JoinAndWait({"guest1", "guest2"});
+    Observe(RouterRoom::HostId);
+    Observe("guest2");
+    const double seconds = 2.0;
+    std::uint64_t sequence = 0;
+    const auto frames = static_cast<int>(seconds / room.Bench().FrameSeconds());
+    for (int frame = 0; frame < frames; ++frame) {
+        ASSERT_TRUE(Router("guest1").TrySetLatestClientEphemeral(Sample(1, ++sequence)));
+        room.Bench().Step();
+    }
+    room.StepFor(0.3);
+
+    for (const std::string receiver : {RouterRoom::HostId, "guest2"}) {
+        const auto poses = ReceivedFrom(receiver, "guest1");
+        EXPECT_GE(poses.size(), 15u) << receiver;
+        EXPECT_LE(poses.size(), static_cast<std::size_t>(seconds * 10) + 2) << receiver;
+        EXPECT_EQ(poses.back().Sequence, sequence) << receiver;  // the latest sample wins
+        for (std::size_t i = 1; i < poses.size(); ++i) {
+            EXPECT_TRUE(MultiplayerSessionRouter::IsNewerEphemeralSequence(poses[i].Sequence, poses[i - 1].Sequence));
+        }
+    }
+    EXPECT_LE(SentBatches("guest1").size(), static_cast<std::size_t>(seconds * 10) + 2);
+}
+
+TEST_F(EphemeralRoom, BatchesCarryFourStatesAndRotateFairly) {
+    JoinAndWait({"guest1", "guest2"});
+    Observe("guest2");
+    for (std::uint16_t type = 1; type <= 6; ++type) {
+        ASSERT_TRUE(Router("guest1").TrySetLatestClientEphemeral(Sample(type, 1)));
+    }
+    room.StepFor(1.0);
+
+    const auto batches = SentBatches("guest1");
+    ASSERT_GE(batches.size(), 2u);
+    std::vector<std::uint16_t> first;
+    std::vector<std::uint16_t> second;
+    for (const auto& item : batches[0].Items) {
+        first.push_back(item->StateTypeId);
+    }
+    for (const auto& item : batches[1].Items) {
+        second.push_back(item->StateTypeId);
+    }
+    EXPECT_EQ(first, (std::vector<std::uint16_t>{1, 2, 3, 4}));
+    EXPECT_EQ(second, (std::vector<std::uint16_t>{5, 6}));
+
+    // The authority's broadcasts to guest2 rotate the same way, at most 4 a batch.
+    std::set<std::uint16_t> types;
+    for (const auto& state : ReceivedFrom("guest2", "guest1")) {
+        types.insert(state.StateTypeId);
+    }
+    EXPECT_EQ(types.size(), 6u);
+    for (const auto& batch : SentBatches(RouterRoom::HostId)) {
+        EXPECT_LE(batch.Items.size(), 4u);
+    }
+}
+
+TEST_F(EphemeralRoom, ClientRefusesStaleSequencesAndASeventeenthType) {
+    JoinAndWait({"guest1"});
+    auto& guest = Router("guest1");
+    EXPECT_TRUE(guest.TrySetLatestClientEphemeral(Sample(1, 4294967295ULL)));
+    EXPECT_TRUE(guest.TrySetLatestClientEphemeral(Sample(1, 1)));  // wrapped in 32 bits
+    EXPECT_FALSE(guest.TrySetLatestClientEphemeral(Sample(1, 1)));
+    EXPECT_TRUE(guest.TrySetLatestClientEphemeral(Sample(2, 4294967296ULL)));
+    EXPECT_FALSE(guest.TrySetLatestClientEphemeral(Sample(2, 1)));  // older in 64 bits
+    for (std::uint16_t type = 3; type <= 16; ++type) {
+        EXPECT_TRUE(guest.TrySetLatestClientEphemeral(Sample(type, 1))) << type;
+    }
+    EXPECT_FALSE(guest.TrySetLatestClientEphemeral(Sample(17, 1)));
+    EXPECT_FALSE(guest.TrySetLatestClientEphemeral(Sample(0, 1)));
+    EXPECT_FALSE(guest.TrySetLatestClientEphemeral(EphemeralMessage{"", 1, 1, 1, " "}));
+}
+
+TEST(EphemeralSequences, NewerFollowsWrapAround) {
+    struct Case {
+        std::uint64_t Candidate;
+        std::uint64_t Baseline;
+        bool Newer;
+    };
+    constexpr std::uint64_t maxBatch = MultiplayerSessionRouter::MaximumEphemeralBatchSequence;
+    for (const auto& c : std::vector<Case>{{2, 1, true},
+                                           {1, 2, false},
+                                           {1, 1, false},
+                                           {1, 4294967295ULL, true},
+                                           {1, 4294967296ULL, false},
+                                           {4294967297ULL, 4294967296ULL, true}}) {
+        EXPECT_EQ(MultiplayerSessionRouter::IsNewerEphemeralSequence(c.Candidate, c.Baseline), c.Newer)
+            << c.Candidate << " after " << c.Baseline;
+    }
+    for (const auto& c : std::vector<Case>{{2, 1, true},
+                                           {1, maxBatch, true},
+                                           {0, 1, false},
+                                           {1, 0, false},
+                                           {5, 5, false},
+                                           {1, 2, false},
+                                           {(std::uint64_t{1} << 62) + 1, 1, true},
+                                           {(std::uint64_t{1} << 62) + 2, 1, false}}) {
+        EXPECT_EQ(MultiplayerSessionRouter::IsNewerEphemeralBatchSequence(c.Candidate, c.Baseline), c.Newer)
+            << c.Candidate << " after " << c.Baseline;
+    }
+}
+
+TEST_F(EphemeralRoom, UnhandledAndAuthorityOwnedTypesAreNotRelayed) {
+    JoinAndWait({"guest1", "guest2"});
+    Observe("guest2");
+    ASSERT_TRUE(Router(RouterRoom::HostId).TrySetAuthorityOriginEphemeral(Sample(5, 1, "shelf-1")));
+    EXPECT_FALSE(Router(RouterRoom::HostId).TrySetAuthorityOriginEphemeral(Sample(5, 2, "shelf-2")));
+    room.StepFor(0.3);
+    ASSERT_TRUE(Router("guest1").TrySetLatestClientEphemeral(Sample(UnregisteredType, 1)));
+    ASSERT_TRUE(Router("guest1").TrySetLatestClientEphemeral(Sample(5, 1)));
+    ASSERT_TRUE(Router("guest1").TrySetLatestClientEphemeral(Sample(1, 1)));
+    room.StepFor(1.0);
+
+    std::set<std::uint16_t> types;
+    for (const auto& state : ReceivedFrom("guest2", "guest1")) {
+        types.insert(state.StateTypeId);
+    }
+    EXPECT_EQ(types, (std::set<std::uint16_t>{1}));
+    EXPECT_EQ(ReceivedFrom("guest2", "shelf-1").size(), 1u);
+    std::optional<EphemeralMessage> stored;
+    EXPECT_FALSE(Router(RouterRoom::HostId).TryGetAuthorityEphemeralState("guest1", UnregisteredType, stored));
+    EXPECT_FALSE(Router(RouterRoom::HostId).TryGetAuthorityEphemeralState("guest1", 5, stored));
+    ASSERT_TRUE(Router(RouterRoom::HostId).TryGetAuthorityEphemeralState("guest1", 1, stored));
+    EXPECT_EQ(stored->EntityId, "guest1");
+    EXPECT_FALSE(Router("guest1").TryGetAuthorityEphemeralState("guest1", 1, stored));
+}
+
+TEST_F(EphemeralRoom, ANewReadyPeerReceivesEveryPlayerState) {
+    JoinAndWait({"guest1"});
+    ASSERT_TRUE(Router(RouterRoom::HostId).TrySetLatestClientEphemeral(Sample(1, 7)));
+    ASSERT_TRUE(Router("guest1").TrySetLatestClientEphemeral(Sample(1, 3)));
+    ASSERT_TRUE(Router("guest1").TrySetLatestClientEphemeral(Sample(2, 4)));
+    room.StepFor(1.0);
+    ASSERT_EQ(Router(RouterRoom::HostId).PendingAuthorityPoseTypeCount(), 0);
+
+    Observe("guest2");
+    JoinAndWait({"guest2"});
+    room.StepFor(1.0);
+    std::set<std::pair<std::string, std::uint64_t>> states;
+    for (const auto& state : received["guest2"]) {
+        states.emplace(state.EntityId + "/" + std::to_string(state.StateTypeId), state.Sequence);
+    }
+    EXPECT_EQ(states, (std::set<std::pair<std::string, std::uint64_t>>{
+                          {"host/1", 7}, {"guest1/1", 3}, {"guest1/2", 4}}));
+}
+
+TEST_F(EphemeralRoom, ALostTransportReportDoesNotStallPosesForGood) {
+    JoinAndWait({"guest1", "guest2"});
+    Observe("guest2");
+    bool dropped = false;
+    room.Member("guest1").Tap->DropSent([&dropped](const WireEnvelope& envelope) {
+        if (envelope.Kind != WireMessageKind::Ephemeral || dropped) {
+            return false;
+        }
+        dropped = true;  // accepted, then neither sent nor failed
+        return true;
+    });
+    std::uint64_t sequence = 0;
+    const auto poseFor = [&](double seconds) {
+        const auto frames = static_cast<int>(seconds / room.Bench().FrameSeconds());
+        for (int frame = 0; frame < frames; ++frame) {
+            ASSERT_TRUE(Router("guest1").TrySetLatestClientEphemeral(Sample(1, ++sequence)));
+            room.Bench().Step();
+        }
+    };
+    poseFor(0.5);
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(Router("guest1").PoseTransportInFlightCount(), 1);
+    const auto before = ReceivedFrom("guest2", "guest1").size();
+    poseFor(2.0);
+    EXPECT_GT(ReceivedFrom("guest2", "guest1").size(), before + 5);
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Runtime::Testing
