@@ -31,4 +31,4 @@ if [ -z "${PELLOWICK_SAVE_ENCRYPTION_KEY:-}${PELLOWICK_SAVE_AUTHENTICATION_KEY:-
   fi
 fi
 # <<< persistence: per-install save keys <<<
-./build/dev/apps/pellowick-headless "$@"
+cmake --build --preset dev --target pellowick-local-session && ./build/dev/apps/local-session/pellowick-local-session --pwk-local-session --pwk-guest-count=2 --pwk-seconds=8 "$@"

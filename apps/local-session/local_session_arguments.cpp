@@ -1,0 +1,106 @@
+#include "local_session_arguments.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+namespace Quorvane::Pellowick::Apps::LocalSession {
+namespace {
+
+constexpr std::string_view LocalGuest = "--pwk-local-guest";
+constexpr std::string_view LocalHost = "--pwk-local-host";
+constexpr std::string_view WholeSession = "--pwk-local-session";
+constexpr std::string_view PlayerIdSwitch = "--pwk-player-id=";
+constexpr std::string_view PortSwitch = "--pwk-port=";
+constexpr std::string_view GuestCountSwitch = "--pwk-guest-count=";
+constexpr std::string_view SecondsSwitch = "--pwk-seconds=";
+constexpr std::string_view SubmitSwitch = "--pwk-submit-seconds=";
+
+std::int32_t ParseNumber(std::string_view text) {
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc{} && end == text.data() + text.size() ? value : 0;
+}
+
+double ParseSeconds(std::string_view text) {
+    const std::string copy(text);
+    char* end = nullptr;
+    const double value = std::strtod(copy.c_str(), &end);
+    return !copy.empty() && end == copy.c_str() + copy.size() && std::isfinite(value) && value > 0.0 ? value : 0.0;
+}
+
+bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+}  // namespace
+
+std::optional<LocalSessionArguments> ParseLocalSessionArguments(const std::vector<std::string>& arguments,
+                                                                std::string& error) {
+    bool guest = false;
+    bool host = false;
+    bool whole = false;
+    std::optional<std::string> playerId;
+    std::optional<std::int32_t> port;
+    std::optional<std::int32_t> guestCount;
+    LocalSessionArguments parsed;
+    for (const std::string_view argument : arguments) {
+        if (argument == LocalGuest) {
+            guest = true;
+        } else if (argument == LocalHost) {
+            host = true;
+        } else if (argument == WholeSession) {
+            whole = true;
+        } else if (argument.starts_with(PlayerIdSwitch)) {
+            playerId = std::string(argument.substr(PlayerIdSwitch.size()));
+        } else if (argument.starts_with(PortSwitch)) {
+            port = ParseNumber(argument.substr(PortSwitch.size()));
+        } else if (argument.starts_with(GuestCountSwitch)) {
+            guestCount = ParseNumber(argument.substr(GuestCountSwitch.size()));
+        } else if (argument.starts_with(SecondsSwitch)) {
+            parsed.Seconds = ParseSeconds(argument.substr(SecondsSwitch.size()));
+        } else if (argument.starts_with(SubmitSwitch)) {
+            parsed.SubmitForSeconds = ParseSeconds(argument.substr(SubmitSwitch.size()));
+        } else {
+            error = "Unknown argument '" + std::string(argument) + "'.";
+            return std::nullopt;
+        }
+    }
+    if (static_cast<int>(guest) + static_cast<int>(host) + static_cast<int>(whole) > 1) {
+        error = "Choose one of --pwk-local-guest, --pwk-local-host and --pwk-local-session.";
+        return std::nullopt;
+    }
+    parsed.Role = guest ? LocalSessionRole::Guest : host ? LocalSessionRole::Host : LocalSessionRole::WholeSession;
+    if (guest) {
+        // Every guest switch is required.
+        parsed.PlayerId = playerId.value_or("");
+        parsed.Port = port.value_or(0);
+        parsed.GuestCount = guestCount.value_or(0);
+        if (IsBlank(parsed.PlayerId)) {
+            error = "A local guest needs --pwk-player-id= with an id.";
+            return std::nullopt;
+        }
+        if (parsed.Port < 1024 || parsed.Port > 65535) {
+            error = "A local guest needs --pwk-port= from 1024 to 65535.";
+            return std::nullopt;
+        }
+    } else {
+        if (playerId) {
+            error = "--pwk-player-id= is for a local guest.";
+            return std::nullopt;
+        }
+        parsed.PlayerId = "host";
+        parsed.Port = port.value_or(0);
+        parsed.GuestCount = guestCount.value_or(host ? 3 : 2);
+        if (parsed.Port != 0 && (parsed.Port < 1024 || parsed.Port > 65535)) {
+            error = "--pwk-port= takes 0 (a free port) or 1024 to 65535.";
+            return std::nullopt;
+        }
+    }
+    if (parsed.GuestCount < 1 || parsed.GuestCount > 3) {
+        error = "--pwk-guest-count= takes 1 to 3.";
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+}  // namespace Quorvane::Pellowick::Apps::LocalSession

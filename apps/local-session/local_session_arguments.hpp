@@ -1,0 +1,34 @@
+#pragma once
+
+// The command line of pellowick-local-session. Ordinal comparison; a later
+// occurrence of a switch overrides an earlier one; a number that does not
+// parse counts as 0.
+//
+//   --pwk-local-guest --pwk-player-id=ID --pwk-port=N --pwk-guest-count=N   a guest (all four required)
+//   --pwk-local-host [--pwk-port=N] [--pwk-guest-count=N]                   a host (port 0: a free port)
+//   --pwk-local-session [--pwk-port=N] [--pwk-guest-count=N]                a host and N guest processes
+//   --pwk-seconds=S                                                         exit after S seconds (any role)
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Quorvane::Pellowick::Apps::LocalSession {
+
+enum class LocalSessionRole { Host, Guest, WholeSession };
+
+struct LocalSessionArguments {
+    LocalSessionRole Role = LocalSessionRole::WholeSession;
+    std::string PlayerId;           // a guest's id; "host" for the host
+    std::int32_t Port = 0;          // guest: 1024 to 65535; host and whole session: 0 or 1024 to 65535
+    std::int32_t GuestCount = 2;    // 1 to 3
+    double Seconds = 0.0;           // 0: until SIGINT or SIGTERM
+    double SubmitForSeconds = 0.0;  // guest: stop adding to the counter after this long (0: never stop)
+};
+
+// The arguments, or nothing with `error` set.
+std::optional<LocalSessionArguments> ParseLocalSessionArguments(const std::vector<std::string>& arguments,
+                                                                std::string& error);
+
+}  // namespace Quorvane::Pellowick::Apps::LocalSession

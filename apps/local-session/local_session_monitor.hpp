@@ -1,0 +1,69 @@
+#pragma once
+
+// The module that drives and reports one process of a local session, ticked in
+// the Diagnostics phase after the router: the guest begins its handshake once
+// its transport is connected (again once the session is lost) and adds 1 to the
+// shared counter every second once gameplay has started; the host starts
+// gameplay once it is Ready and its expected guests are (or after a grace
+// period). Progress goes to stdout as "[Session] ..." lines.
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "foundation/lifecycle/runtime_module_base.hpp"
+#include "local_session_arguments.hpp"
+#include "runtime/compositions/runtime_composition.hpp"
+#include "runtime/development/development_counter_feature.hpp"
+#include "runtime/localhost/localhost_development_wire_transport.hpp"
+
+namespace Quorvane::Pellowick::Apps::LocalSession {
+
+inline constexpr const char* HostPlayerId = "host";
+inline constexpr const char* GameplaySceneId = "StorePrototype";
+
+class LocalSessionMonitor final : public Foundation::Lifecycle::RuntimeModuleBase {
+public:
+    LocalSessionMonitor(LocalSessionArguments arguments,
+                        std::shared_ptr<Networking::Development::LocalhostDevelopmentWireTransport> transport,
+                        const Runtime::Development::DevelopmentCounterReplica& replica);
+
+    // Set before the kernel starts.
+    void Bind(const Runtime::RuntimeComposition& composition) { _composition = &composition; }
+
+    bool ReachedReady() const noexcept { return _reachedReady; }
+    bool GameplayStarted() const noexcept { return _gameplayStarted; }
+    // One line: "[Session] final <id> ready=yes|no revision=R counter=V hash=H".
+    std::string FinalLine() const;
+
+protected:
+    void OnTick(Foundation::Lifecycle::RuntimePhase phase,
+                const Foundation::Lifecycle::RuntimeTickContext& context) override;
+
+private:
+    void TickHost(double now);
+    void TickGuest(double now);
+    void ReportState(double now);
+    void ReportCommits();
+
+    LocalSessionArguments _arguments;
+    std::shared_ptr<Networking::Development::LocalhostDevelopmentWireTransport> _transport;
+    const Runtime::Development::DevelopmentCounterReplica& _replica;
+    const Runtime::RuntimeComposition* _composition = nullptr;
+
+    std::string _lastState;
+    bool _reachedReady = false;
+    bool _gameplayStarted = false;
+    bool _portReported = false;
+    bool _joined = false;
+    double _joinedAt = -1.0;
+    double _readyAt = -1.0;
+    double _firstTick = -1.0;
+    double _nextSubmitAt = 0.0;
+    std::int64_t _lastRevision = -1;
+    std::set<std::string> _peers;
+    std::set<std::string> _readyPeers;
+};
+
+}  // namespace Quorvane::Pellowick::Apps::LocalSession

@@ -1,0 +1,158 @@
+#include "local_session_process.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <memory>
+#include <stop_token>
+#include <thread>
+
+#include "engine/engine_instance.hpp"
+#include "engine/headless_runner.hpp"
+#include "foundation/errors.hpp"
+#include "foundation/scheduling/monotonic_clock.hpp"
+#include "local_session_monitor.hpp"
+#include "runtime/compositions/runtime_composition_factory.hpp"
+#include "runtime_bridge/game_runtime_behaviour.hpp"
+
+namespace Quorvane::Pellowick::Apps::LocalSession {
+namespace {
+
+using Networking::Development::LocalhostDevelopmentWireTransport;
+
+// The content identity every process of a local session shares.
+constexpr const char* BuildVersion = "0.1.0";
+constexpr const char* AssetCatalogVersion = "1";
+constexpr const char* AssetCatalogHash = "development-local-session";
+constexpr double FrameRate = 60.0;
+constexpr int MaxPumpFrames = 600;
+
+// Requests `stop` when SIGINT or SIGTERM arrives or `seconds` (0: never) have passed.
+std::jthread WatchForEnd(std::stop_source stop, double seconds) {
+    return std::jthread([stop, seconds](std::stop_token own) mutable {
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGINT);
+        sigaddset(&signals, SIGTERM);
+        const auto start = std::chrono::steady_clock::now();
+        const timespec slice{0, 50'000'000};
+        while (!own.stop_requested() && !stop.stop_requested()) {
+            const int signal = sigtimedwait(&signals, nullptr, &slice);
+            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (signal == SIGINT || signal == SIGTERM || (seconds > 0.0 && elapsed >= seconds)) {
+                stop.request_stop();
+            }
+        }
+    });
+}
+
+// Steps the engine until `task` completes or the frame budget is spent.
+template <typename TaskType>
+void Pump(Engine::EngineInstance& engine, TaskType& task) {
+    for (int frame = 0; frame < MaxPumpFrames && !task.IsCompleted(); ++frame) {
+        engine.Step(1.0 / FrameRate);
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+}
+
+// The runtime's clock follows the engine's real time, read once per frame, so it stands still within a frame.
+class EngineFrameClock final : public Foundation::Scheduling::IMonotonicClock {
+public:
+    explicit EngineFrameClock(const Engine::EngineTime& time) : _time(time) {}
+    double ElapsedSeconds() const override { return _time.RealtimeSinceStartup(); }
+
+private:
+    const Engine::EngineTime& _time;
+};
+
+std::shared_ptr<Runtime::RuntimeLaunchOptions> MakeOptions(const LocalSessionArguments& arguments) {
+    if (arguments.Role == LocalSessionRole::Host) {
+        auto options = std::make_shared<Runtime::RuntimeLaunchOptions>(Runtime::RuntimeLaunchOptions::CreateHost(
+            HostPlayerId, "host-instance", BuildVersion, AssetCatalogVersion, AssetCatalogHash));
+        options->MaxPlayers = arguments.GuestCount + 1;
+        return options;
+    }
+    auto options = std::make_shared<Runtime::RuntimeLaunchOptions>();
+    options->Topology = Runtime::RuntimeTopology::Guest;
+    options->LocalPlayerId = arguments.PlayerId;  // no pinned authority: the monitor begins the handshake
+    options->ClientInstanceId = arguments.PlayerId + "-instance";
+    options->BuildVersion = BuildVersion;
+    options->AssetCatalogVersion = AssetCatalogVersion;
+    options->AssetCatalogHash = AssetCatalogHash;
+    options->MaxPlayers = arguments.GuestCount + 1;
+    return options;
+}
+
+}  // namespace
+
+int RunLocalSessionProcess(const LocalSessionArguments& arguments) {
+    Engine::EngineOptions engineOptions;
+    engineOptions.LogSink = std::make_shared<Engine::StreamLogSink>(std::cerr);
+    engineOptions.KeyValueStore = std::make_unique<Engine::MemoryKeyValueStore>();
+    engineOptions.WorkerThreads = 1;
+    Engine::EngineInstance engine(std::move(engineOptions));
+    engine.Scenes().Register("Main", [](Engine::Scene) {});
+    engine.Start("Main");
+
+    // The transports' threads read their own steady clock; the runtime reads the frame clock.
+    auto transportClock = std::make_shared<Foundation::Scheduling::StopwatchMonotonicClock>();
+    auto clock = std::make_shared<EngineFrameClock>(engine.Time());
+    const bool host = arguments.Role == LocalSessionRole::Host;
+    // Declared before the composition, which refers to them until it is disposed.
+    Runtime::Development::DevelopmentCounterAuthority authority;
+    Runtime::Development::DevelopmentCounterReplica replica;
+    std::shared_ptr<LocalSessionMonitor> monitor;
+    auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(engine);
+    try {
+        auto transport = host ? LocalhostDevelopmentWireTransport::CreateHost(
+                                    HostPlayerId, arguments.Port, transportClock, std::nullopt, arguments.GuestCount)
+                              : LocalhostDevelopmentWireTransport::CreateGuest(arguments.PlayerId, HostPlayerId,
+                                                                                arguments.Port, transportClock);
+        monitor = std::make_shared<LocalSessionMonitor>(arguments, transport, replica);
+        const auto configureReplica = [&replica](Client::Replication::ClientReplicaRegistry& registry) {
+            Runtime::Development::ConfigureDevelopmentCounterReplica(registry, replica);
+        };
+        const Runtime::RuntimeCompositionFactory::ModuleList modules{monitor};
+        auto options = MakeOptions(arguments);
+        auto composition = std::make_shared<Runtime::RuntimeComposition>(
+            host ? Runtime::RuntimeCompositionFactory::CreateHost(
+                       options, transport,
+                       [&authority](Server::Entry::AuthorityServerEntry& server) {
+                           Runtime::Development::ConfigureDevelopmentCounterAuthority(server, authority);
+                       },
+                       configureReplica, clock, nullptr, std::nullopt, modules)
+                 : Runtime::RuntimeCompositionFactory::CreateGuest(options, transport, configureReplica, clock,
+                                                                   nullptr, modules));
+        monitor->Bind(*composition);
+        std::printf("[Session] %s starting (%s, port %d)\n", arguments.PlayerId.c_str(), host ? "host" : "guest",
+                    static_cast<int>(arguments.Port));
+        std::fflush(stdout);
+        auto start = bridge.InstallAndStartAsync(composition);
+        Pump(engine, start);
+        if (!start.IsCompletedSuccessfully()) {
+            std::fprintf(stderr, "[Session] %s failed to start: %s\n", arguments.PlayerId.c_str(),
+                         start.IsFaulted() ? Foundation::ErrorMessage(start.Error()).c_str() : "timed out");
+            return 1;
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "[Session] %s failed to start: %s\n", arguments.PlayerId.c_str(), error.what());
+        return 1;
+    }
+
+    std::stop_source stop;
+    {
+        auto watcher = WatchForEnd(stop, arguments.Seconds);
+        Engine::RunRealtime(engine, FrameRate, stop.get_token());
+    }
+    const std::string finalLine = monitor->FinalLine();
+    const bool ready = monitor->ReachedReady();
+    auto shutdown = bridge.ShutdownRuntimeAsync(Foundation::Lifecycle::RuntimeStopReason::Requested);
+    Pump(engine, shutdown);
+    std::printf("[Session] %s stopped after %lld frames\n%s\n", arguments.PlayerId.c_str(),
+                static_cast<long long>(engine.Time().FrameCount()), finalLine.c_str());
+    std::fflush(stdout);
+    return ready ? 0 : 1;
+}
+
+}  // namespace Quorvane::Pellowick::Apps::LocalSession

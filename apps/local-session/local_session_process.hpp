@@ -1,0 +1,18 @@
+#pragma once
+
+#include "local_session_arguments.hpp"
+
+namespace Quorvane::Pellowick::Apps::LocalSession {
+
+// Runs one host or guest on the headless engine's real-time loop until the
+// duration ends or SIGINT or SIGTERM arrives (both must be blocked in every
+// thread), then shuts the runtime down and prints the final line. 0 when the
+// process reached Ready.
+int RunLocalSessionProcess(const LocalSessionArguments& arguments);
+
+// Starts a host and arguments.GuestCount guests as child processes of
+// `executable`, passes their lines through, and prints a summary. 0 only when
+// every process reached Ready and all report the same revision and counter.
+int RunWholeLocalSession(const LocalSessionArguments& arguments, const char* executable);
+
+}  // namespace Quorvane::Pellowick::Apps::LocalSession

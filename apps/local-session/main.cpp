@@ -1,0 +1,35 @@
+// pellowick-local-session: a store room of separate processes on one machine,
+// a host and up to three guests over TCP on 127.0.0.1. See local_session_arguments.hpp.
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "local_session_arguments.hpp"
+#include "local_session_process.hpp"
+
+int main(int argc, char** argv) {
+    using namespace Quorvane::Pellowick::Apps::LocalSession;
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::string error;
+    const auto parsed = ParseLocalSessionArguments(arguments, error);
+    if (!parsed) {
+        std::fprintf(stderr, "pellowick-local-session: %s\n", error.c_str());
+        return 2;
+    }
+    // Termination requests are taken by sigtimedwait on a watcher thread, never by a handler. A background
+    // job starts with SIGINT ignored, which would discard it, so both get their default action back first.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    if (parsed->Role == LocalSessionRole::WholeSession) {
+        return RunWholeLocalSession(*parsed, "/proc/self/exe");
+    }
+    return RunLocalSessionProcess(*parsed);
+}

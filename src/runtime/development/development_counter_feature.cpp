@@ -1,0 +1,146 @@
+#include "runtime/development/development_counter_feature.hpp"
+
+#include <optional>
+
+#include "crypto/hashing.hpp"
+#include "foundation/errors.hpp"
+#include "json/reader.hpp"
+#include "json/writer.hpp"
+#include "server/commands/authority_command_plan.hpp"
+
+namespace Quorvane::Pellowick::Runtime::Development {
+namespace {
+
+std::optional<std::int64_t> ReadInteger(std::string_view json, std::string_view member) {
+    auto read = Json::Read(json);
+    if (!read.Ok() || !read.Root->IsObject()) {
+        return std::nullopt;
+    }
+    const Json::Value* value = read.Root->Find(member);
+    return value ? value->AsInteger<std::int64_t>() : std::nullopt;
+}
+
+std::string IntegerObject(std::string_view member, std::int64_t value) {
+    Json::Writer writer;
+    writer.BeginObject().Key(member).Int(value).EndObject();
+    return writer.Take();
+}
+
+class CounterCommandHandler final : public Server::Commands::IAuthorityCommandHandler {
+public:
+    explicit CounterCommandHandler(DevelopmentCounterAuthority& counter) : _counter(counter) {}
+
+    std::uint16_t CommandTypeId() const override { return DevelopmentCounterCommand; }
+    std::uint16_t SchemaVersion() const override { return 1; }
+
+    Server::Commands::AuthorityCommandPlan Plan(const Server::Commands::AuthorityCommandContext&,
+                                                std::string_view payload) override {
+        using Server::Commands::AuthorityCommandPlan;
+        const auto delta = ReadInteger(payload, "d");
+        if (!delta) {
+            return AuthorityCommandPlan::Reject(Server::Commands::AuthorityCommandRejection::InvalidPayload,
+                                                "The counter command needs an integer \"d\".");
+        }
+        return AuthorityCommandPlan::Accept([this, d = *delta] { _counter.Value += d; },
+                                            {{DevelopmentCounterEvent, 1, IntegerObject("d", *delta)}});
+    }
+
+private:
+    DevelopmentCounterAuthority& _counter;
+};
+
+class CounterSnapshotProvider final : public Server::Snapshots::IAuthoritySnapshotSectionProvider {
+public:
+    explicit CounterSnapshotProvider(const DevelopmentCounterAuthority& counter) : _counter(counter) {}
+
+    std::uint16_t SectionTypeId() const override { return DevelopmentCounterSection; }
+    std::uint16_t SchemaVersion() const override { return 1; }
+    std::string CapturePayload() override { return IntegerObject("v", _counter.Value); }
+
+private:
+    const DevelopmentCounterAuthority& _counter;
+};
+
+class CounterEventApplier final : public Client::Replication::IClientDomainEventApplier {
+public:
+    explicit CounterEventApplier(DevelopmentCounterReplica& replica) : _replica(replica) {}
+
+    std::uint16_t EventTypeId() const override { return DevelopmentCounterEvent; }
+    std::uint16_t SchemaVersion() const override { return 1; }
+
+    Client::Replication::UndoAction Apply(std::string_view payload) override {
+        const auto delta = ReadInteger(payload, "d");
+        if (!delta) {
+            throw Foundation::InvalidDataError("Malformed counter event.");
+        }
+        _replica.Value += *delta;
+        return [this, d = *delta] { _replica.Value -= d; };
+    }
+
+private:
+    DevelopmentCounterReplica& _replica;
+};
+
+class CounterStage final : public Client::Replication::IClientSnapshotStage {
+public:
+    CounterStage(std::int64_t value, DevelopmentCounterReplica& live) : _value(value), _live(live) {}
+
+    void Commit() override {
+        _kept = _live;
+        _live.Value = _value;
+    }
+    void Rollback() override {
+        if (_kept) {
+            _live = *_kept;
+        }
+    }
+    void Dispose() override {}
+
+private:
+    std::int64_t _value;
+    DevelopmentCounterReplica& _live;
+    std::optional<DevelopmentCounterReplica> _kept;
+};
+
+class CounterSnapshotConsumer final : public Client::Replication::IClientSnapshotSectionConsumer {
+public:
+    explicit CounterSnapshotConsumer(DevelopmentCounterReplica& replica) : _replica(replica) {}
+
+    std::uint16_t SectionTypeId() const override { return DevelopmentCounterSection; }
+    std::uint16_t SchemaVersion() const override { return 1; }
+
+    std::unique_ptr<Client::Replication::IClientSnapshotStage> Stage(std::string_view payload) override {
+        const auto value = ReadInteger(payload, "v");
+        if (!value) {
+            throw Foundation::InvalidDataError("Malformed counter section.");
+        }
+        return std::make_unique<CounterStage>(*value, _replica);
+    }
+
+private:
+    DevelopmentCounterReplica& _replica;
+};
+
+}  // namespace
+
+Client::Entry::ClientIntent MakeDevelopmentCounterIntent(std::int64_t delta) {
+    return Client::Entry::ClientIntent{DevelopmentCounterCommand, 1, IntegerObject("d", delta)};
+}
+
+std::string DevelopmentCounterStateHash(std::int64_t value) {
+    return Crypto::Sha256Hex("counter=" + std::to_string(value)).substr(0, 16);
+}
+
+void ConfigureDevelopmentCounterAuthority(Server::Entry::AuthorityServerEntry& server,
+                                          DevelopmentCounterAuthority& counter) {
+    server.Commands().RegisterHandler(std::make_shared<CounterCommandHandler>(counter));
+    server.Snapshots().Register(std::make_shared<CounterSnapshotProvider>(counter));
+}
+
+void ConfigureDevelopmentCounterReplica(Client::Replication::ClientReplicaRegistry& registry,
+                                        DevelopmentCounterReplica& replica) {
+    registry.RegisterEventApplier(std::make_shared<CounterEventApplier>(replica));
+    registry.RegisterSnapshotConsumer(std::make_shared<CounterSnapshotConsumer>(replica));
+}
+
+}  // namespace Quorvane::Pellowick::Runtime::Development
