@@ -1,7 +1,7 @@
 // Per-frame costs of the runtime kernel and the transports: a kernel frame over
 // ten idle modules (a frame must not allocate: allocations_per_frame stays 0),
-// the egress of a queued transport, the bounded queue under contention, and
-// the outbox's add and pump.
+// the egress of a queued transport, the bounded queue under contention, the
+// outbox's add and pump, and a whole room of a host and three guests.
 
 #include "foundation/diagnostics/heap_allocation_counter_for_tests.hpp"
 #include "foundation/lifecycle/runtime_module_base.hpp"
@@ -10,6 +10,7 @@
 #include "runtime/kernel/game_runtime_kernel.hpp"
 #include "runtime/loopback/serialized_loopback_pair.hpp"
 #include "runtime/multiplayer/reliable_wire_outbox.hpp"
+#include "runtime/testing/router_room_for_tests.hpp"
 #include "runtime/transport/bounded_mpsc_queue.hpp"
 
 #include <benchmark/benchmark.h>
@@ -17,17 +18,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 using Quorvane::Pellowick::Foundation::Diagnostics::Testing::HeapAllocations;
-
-namespace {
-
-
-}  // namespace
 
 namespace {
 
@@ -146,12 +143,10 @@ BENCHMARK(OutboxAddAndPump);
 
 // ---- session router: a host and three guests -----------------------------------------------------------------------
 
-#include <ctime>
-
-#include "protocol/wire_codec.hpp"
-#include "runtime/testing/router_room_for_tests.hpp"
-
 namespace {
+
+using Runtime::Testing::RoomMember;
+using Runtime::Testing::RouterRoom;
 
 double ThreadCpuSeconds() {
     timespec now{};
@@ -159,12 +154,40 @@ double ThreadCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Every guest sends one counter command per 60 Hz frame. The frame time covers all four runtimes,
-// which share the bench's one thread, so it bounds the host's own share from above.
+// Takes every pose as it came.
+class PoseHandler final : public Server::Entry::IAuthorityEphemeralStateHandler {
+public:
+    static constexpr std::uint16_t Type = 1;
+    std::uint16_t StateTypeId() const override { return Type; }
+    std::uint16_t SchemaVersion() const override { return 1; }
+    bool TryCanonicalize(std::string_view, double, const Networking::Protocol::EphemeralMessage& incoming,
+                         Networking::Protocol::EphemeralMessage& canonical) override {
+        canonical = incoming;
+        return true;
+    }
+};
+
+// Wire bytes a member sent from packet `from` on, counting only packets that reach `receiver` when one is named.
+double SentBytes(const RoomMember& member, std::size_t from, const std::string& receiver = {}) {
+    double bytes = 0.0;
+    const auto& sent = member.Tap->SentWireTexts();
+    for (std::size_t i = from; i < sent.size(); ++i) {
+        const auto& receivers = sent[i].Receivers;
+        if (receiver.empty() || receivers.empty() ||
+            std::find(receivers.begin(), receivers.end(), receiver) != receivers.end()) {
+            bytes += static_cast<double>(sent[i].WireText.size());
+        }
+    }
+    return bytes;
+}
+
+// At 60 frames per second every guest sends one counter command per frame and a pose every sixth frame (10 Hz).
+// The host's CPU time is its kernel's frame alone; the room's covers the bench's dispatcher and all four runtimes.
 void RouterRoomFrame(benchmark::State& state) {
-    using Quorvane::Pellowick::Runtime::Testing::RouterRoom;
-    RouterRoom room;
+    constexpr double FrameSeconds = 1.0 / 60.0;
+    RouterRoom room(FrameSeconds);
     auto& host = room.AddHost();
+    host.Composition->Server()->Ephemeral().Register(std::make_shared<PoseHandler>());
     const std::vector<std::string> guests{"guest1", "guest2", "guest3"};
     for (const auto& guest : guests) {
         room.AddGuest(guest);
@@ -178,40 +201,55 @@ void RouterRoomFrame(benchmark::State& state) {
         state.SkipWithError("the room did not reach Ready");
         return;
     }
-    const std::size_t sentBefore = host.Tap->SentEnvelopes().size();
-    const std::size_t guestSentBefore = room.Member("guest1").Tap->SentEnvelopes().size();
+    auto& bench = room.Bench();
+    std::vector<Runtime::GameRuntimeKernel*> kernels;
+    for (const auto& member : room.Members()) {
+        kernels.push_back(member->Composition->Kernel().get());
+    }
+    auto& guest1 = room.Member("guest1");
+    const std::size_t hostSentBefore = host.Tap->SentWireTexts().size();
+    const std::size_t guestSentBefore = guest1.Tap->SentWireTexts().size();
     const std::int64_t hostEventsBefore = host.Replica.EventsSinceSnapshot;
-    const double simulatedBefore = room.Bench().Now();
-    double cpu = 0.0;
+    const double simulatedBefore = bench.Now();
+    double roomCpu = 0.0;
+    double hostCpu = 0.0;
+    std::uint64_t frame = 0;
     for (auto _ : state) {
+        ++frame;
         for (const auto& guest : guests) {
             room.Submit(guest, 1);
+            if (frame % 6 == 0) {
+                room.Member(guest).Router().TrySetLatestClientEphemeral(Networking::Protocol::EphemeralMessage{
+                    guest + ".avatar", frame, PoseHandler::Type, 1,
+                    R"({"p":[1.25,0,-3.5],"r":[0,0.7071,0,0.7071],"v":[0.5,0,0]})"});
+            }
         }
-        const double started = ThreadCpuSeconds();
-        room.Bench().Step();
-        cpu += ThreadCpuSeconds() - started;
-    }
-    const double simulated = room.Bench().Now() - simulatedBefore;
-    const Quorvane::Pellowick::Networking::Protocol::JsonWireCodec codec;
-    double bytesToGuest1 = 0.0;
-    const auto& sent = host.Tap->SentEnvelopes();
-    for (std::size_t i = sentBefore; i < sent.size(); ++i) {
-        const auto& receivers = sent[i].Receivers;
-        if (receivers.empty() || std::find(receivers.begin(), receivers.end(), "guest1") != receivers.end()) {
-            bytesToGuest1 += static_cast<double>(codec.Encode(sent[i].Envelope).size());
+        // The bench's Step, with the host's kernel frame timed apart.
+        const double frameStarted = ThreadCpuSeconds();
+        {
+            Foundation::Threading::Dispatcher::Scope scope(bench.Dispatcher());
+            bench.Advance(FrameSeconds);
+            bench.Dispatcher().RunPending();
+            for (auto* kernel : kernels) {
+                const double started = ThreadCpuSeconds();
+                kernel->Tick(FrameSeconds);
+                if (kernel == kernels.front()) {
+                    hostCpu += ThreadCpuSeconds() - started;
+                }
+            }
         }
+        roomCpu += ThreadCpuSeconds() - frameStarted;
     }
-    double bytesFromGuest1 = 0.0;
-    const auto& guestSent = room.Member("guest1").Tap->SentEnvelopes();
-    for (std::size_t i = guestSentBefore; i < guestSent.size(); ++i) {
-        bytesFromGuest1 += static_cast<double>(codec.Encode(guestSent[i].Envelope).size());
-    }
-    state.counters["guest_to_host_bytes_per_s"] = simulated > 0 ? bytesFromGuest1 / simulated : 0.0;
-    state.counters["room_cpu_us_per_frame"] = cpu * 1e6 / static_cast<double>(state.iterations());
-    state.counters["host_to_guest_bytes_per_s"] = simulated > 0 ? bytesToGuest1 / simulated : 0.0;
+    const double simulated = bench.Now() - simulatedBefore;
+    const auto perSecond = [simulated](double value) { return simulated > 0 ? value / simulated : 0.0; };
+    const auto perFrame = [&state](double seconds) { return seconds * 1e6 / static_cast<double>(state.iterations()); };
+    state.counters["host_cpu_us_per_frame"] = perFrame(hostCpu);
+    state.counters["room_cpu_us_per_frame"] = perFrame(roomCpu);
+    state.counters["host_to_guest_bytes_per_s"] = perSecond(SentBytes(host, hostSentBefore, "guest1"));
+    state.counters["guest_to_host_bytes_per_s"] = perSecond(SentBytes(guest1, guestSentBefore));
     state.counters["host_own_commits_per_s"] =
-        simulated > 0 ? static_cast<double>(host.Replica.EventsSinceSnapshot - hostEventsBefore) / simulated : 0.0;
-    state.counters["frames_per_s"] = 60.0;
+        perSecond(static_cast<double>(host.Replica.EventsSinceSnapshot - hostEventsBefore));
+    state.counters["frames_per_s"] = 1.0 / FrameSeconds;
 }
 BENCHMARK(RouterRoomFrame)->Iterations(1200);
 

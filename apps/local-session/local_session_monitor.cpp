@@ -98,6 +98,7 @@ void LocalSessionMonitor::TickHost(double now) {
             continue;
         }
         current.insert(peer->PlayerId);
+        _lastSeenAt[peer->PlayerId] = peer->LastSeenAtSeconds;
         if (_peers.insert(peer->PlayerId).second) {
             Say("host: peer " + peer->PlayerId + " joined");
         }
@@ -110,7 +111,11 @@ void LocalSessionMonitor::TickHost(double now) {
             ++it;
             continue;
         }
-        Say("host: peer " + *it + " removed");
+        // The lease counts from the peer's last message, so the line says how long the host had not heard it.
+        char silence[32];
+        std::snprintf(silence, sizeof silence, "%.3f", now - _lastSeenAt[*it]);
+        Say("host: peer " + *it + " removed after " + silence + " s of silence");
+        _lastSeenAt.erase(*it);
         _readyPeers.erase(*it);
         it = _peers.erase(it);
     }

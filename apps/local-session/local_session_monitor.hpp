@@ -5,9 +5,11 @@
 // its transport is connected (again once the session is lost) and adds 1 to the
 // shared counter every second once gameplay has started; the host starts
 // gameplay once it is Ready and its expected guests are (or after a grace
-// period). Progress goes to stdout as "[Session] ..." lines.
+// period). Progress goes to stdout as "[Session] ..." lines; a removed peer's
+// line says how long the host had not heard from it.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -64,6 +66,7 @@ private:
     std::int64_t _lastRevision = -1;
     std::set<std::string> _peers;
     std::set<std::string> _readyPeers;
+    std::map<std::string, double> _lastSeenAt;  // host: each peer's last-seen time, in runtime seconds
 };
 
 }  // namespace Quorvane::Pellowick::Apps::LocalSession

@@ -56,16 +56,6 @@ void Pump(Engine::EngineInstance& engine, TaskType& task) {
     }
 }
 
-// The runtime's clock follows the engine's real time, read once per frame, so it stands still within a frame.
-class EngineFrameClock final : public Foundation::Scheduling::IMonotonicClock {
-public:
-    explicit EngineFrameClock(const Engine::EngineTime& time) : _time(time) {}
-    double ElapsedSeconds() const override { return _time.RealtimeSinceStartup(); }
-
-private:
-    const Engine::EngineTime& _time;
-};
-
 std::shared_ptr<Runtime::RuntimeLaunchOptions> MakeOptions(const LocalSessionArguments& arguments) {
     if (arguments.Role == LocalSessionRole::Host) {
         auto options = std::make_shared<Runtime::RuntimeLaunchOptions>(Runtime::RuntimeLaunchOptions::CreateHost(
@@ -95,9 +85,8 @@ int RunLocalSessionProcess(const LocalSessionArguments& arguments) {
     engine.Scenes().Register("Main", [](Engine::Scene) {});
     engine.Start("Main");
 
-    // The transports' threads read their own steady clock; the runtime reads the frame clock.
-    auto transportClock = std::make_shared<Foundation::Scheduling::StopwatchMonotonicClock>();
-    auto clock = std::make_shared<EngineFrameClock>(engine.Time());
+    // One steady clock, read afresh at every call, for the transports' threads and the runtime.
+    auto clock = std::make_shared<Foundation::Scheduling::StopwatchMonotonicClock>();
     const bool host = arguments.Role == LocalSessionRole::Host;
     // Declared before the composition, which refers to them until it is disposed.
     Runtime::Development::DevelopmentCounterAuthority authority;
@@ -105,10 +94,10 @@ int RunLocalSessionProcess(const LocalSessionArguments& arguments) {
     std::shared_ptr<LocalSessionMonitor> monitor;
     auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(engine);
     try {
-        auto transport = host ? LocalhostDevelopmentWireTransport::CreateHost(
-                                    HostPlayerId, arguments.Port, transportClock, std::nullopt, arguments.GuestCount)
+        auto transport = host ? LocalhostDevelopmentWireTransport::CreateHost(HostPlayerId, arguments.Port, clock,
+                                                                              std::nullopt, arguments.GuestCount)
                               : LocalhostDevelopmentWireTransport::CreateGuest(arguments.PlayerId, HostPlayerId,
-                                                                                arguments.Port, transportClock);
+                                                                               arguments.Port, clock);
         monitor = std::make_shared<LocalSessionMonitor>(arguments, transport, replica);
         const auto configureReplica = [&replica](Client::Replication::ClientReplicaRegistry& registry) {
             Runtime::Development::ConfigureDevelopmentCounterReplica(registry, replica);

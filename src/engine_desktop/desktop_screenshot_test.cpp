@@ -273,12 +273,13 @@ TEST_F(DesktopScreenshot, ChineseLabelsAreDrawnAsGlyphsNotFallbackBoxes) {
     // The widget tree's own label: its pixels change when its text becomes fallback glyphs.
     TextLabel* label = _scene.Panel->GetComponentInChildren<TextLabel>();
     ASSERT_NE(label, nullptr);
-    const auto corners = label->Rect()->WorldCorners();
+    const auto text = _scene.Widgets->TextBounds(*label);  // where the drawer puts the text
+    ASSERT_TRUE(text.has_value());
     auto region = [&](const std::vector<std::uint8_t>& pixels) {
         std::vector<bool> ink;
-        const int top = _backend->Height() - static_cast<int>(corners[1].y);
+        const int top = static_cast<int>(text->Top);
         for (int y = top; y < top + 24; ++y) {
-            for (int x = static_cast<int>(corners[1].x); x < static_cast<int>(corners[1].x) + 60; ++x) {
+            for (int x = static_cast<int>(text->Left); x < static_cast<int>(text->Left) + 60; ++x) {
                 ink.push_back(Luminance(pixels, x, y) < 0.5f);
             }
         }

@@ -3,6 +3,10 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/engine_instance.hpp"
 #include "engine/scene_object.hpp"
@@ -22,7 +26,110 @@ namespace {
 ImU32 ToColor(Vec4 color, float alpha) {
     return ImGui::ColorConvertFloat4ToU32(ImVec4(color.r, color.g, color.b, std::clamp(color.a * alpha, 0.0f, 1.0f)));
 }
+
+const char* NextCodepoint(const char* s, const char* end) {
+    ++s;
+    while (s < end && (static_cast<unsigned char>(*s) & 0xC0) == 0x80) {
+        ++s;
+    }
+    return s;
+}
+
+struct TextLine {
+    std::size_t Begin = 0;  // bytes into the text
+    std::size_t End = 0;
+    float Width = 0.0f;
+    float Left = 0.0f;
+};
+
+struct TextPlacement {
+    std::string Text;
+    float Size = 0.0f;  // pixels
+    ImVec2 ClipMin;     // the rectangle
+    ImVec2 ClipMax;
+    std::vector<TextLine> Lines;
+    ScreenBox Box;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Lines of at most `wrapWidth` pixels (a single glyph wider than that gets a line of its own).
+std::vector<TextLine> WrapLines(const ImFont& font, float size, float wrapWidth, const char* begin, const char* end) {
+    std::vector<TextLine> lines;
+    const float scale = size / font.FontSize;
+    const char* s = begin;
+    while (s < end) {
+        const char* lineEnd = std::find(s, end, '\n');
+        const char* cut = font.CalcWordWrapPositionA(scale, s, lineEnd, wrapWidth);
+        if (cut <= s && s < lineEnd) {
+            cut = NextCodepoint(s, lineEnd);
+        }
+        const char* shownEnd = cut;
+        while (shownEnd > s && IsBlank(shownEnd[-1])) {
+            --shownEnd;
+        }
+        lines.push_back({static_cast<std::size_t>(s - begin), static_cast<std::size_t>(shownEnd - begin),
+                         font.CalcTextSizeA(size, FLT_MAX, 0.0f, s, shownEnd).x});
+        s = cut;
+        while (s < lineEnd && IsBlank(*s)) {
+            ++s;  // a wrapped line starts at its first word
+        }
+        if (s == lineEnd) {
+            s = lineEnd < end ? lineEnd + 1 : end;
+        }
+    }
+    return lines;
+}
+
+std::optional<TextPlacement> Place(const ImFont* font, Graphic& graphic, float screenHeight) {
+    TextPlacement placement;
+    if (auto* label = dynamic_cast<TextLabel*>(&graphic)) {
+        placement.Text = label->Text();
+        placement.Size = label->FontSize();
+    } else if (auto* rich = dynamic_cast<RichTextLabel*>(&graphic)) {
+        placement.Text = rich->VisibleText();
+        placement.Size = rich->FontSize();
+    } else {
+        return std::nullopt;
+    }
+    const RectTransform* rect = graphic.Rect();
+    if (placement.Text.empty() || rect == nullptr || font == nullptr) {
+        return std::nullopt;
+    }
+    const UiRectArea local = rect->Rect();
+    const auto corners = rect->WorldCorners();
+    placement.ClipMin = ImVec2(corners[1].x, screenHeight - corners[1].y);
+    placement.ClipMax = ImVec2(corners[3].x, screenHeight - corners[3].y);
+    const float width = placement.ClipMax.x - placement.ClipMin.x;
+    if (local.Height <= 0.0f || width <= 0.0f || placement.ClipMax.y <= placement.ClipMin.y) {
+        return std::nullopt;
+    }
+    placement.Size *= std::abs(corners[1].y - corners[0].y) / local.Height;  // the rectangle's world scale
+    if (!(placement.Size > 0.0f)) {
+        return std::nullopt;
+    }
+    const char* begin = placement.Text.data();
+    placement.Lines = WrapLines(*font, placement.Size, width, begin, begin + placement.Text.size());
+    const float centre = (placement.ClipMin.x + placement.ClipMax.x) * 0.5f;
+    const float height = placement.Size * static_cast<float>(placement.Lines.size());
+    const float top = std::round((placement.ClipMin.y + placement.ClipMax.y - height) * 0.5f);
+    placement.Box = {FLT_MAX, top, -FLT_MAX, top + height};
+    for (TextLine& line : placement.Lines) {
+        line.Left = std::round(centre - line.Width * 0.5f);
+        placement.Box.Left = std::min(placement.Box.Left, line.Left);
+        placement.Box.Right = std::max(placement.Box.Right, line.Left + line.Width);
+    }
+    return placement;
+}
 }  // namespace
+
+std::optional<ScreenBox> WidgetTreeDrawer::TextBounds(Graphic& label) const {
+    auto placement = Place(_ui.Font(), label, static_cast<float>(_engine.Screen().Height()));
+    if (!placement) {
+        return std::nullopt;
+    }
+    return placement->Box;
+}
 
 WidgetTreeDrawer::WidgetTreeDrawer(EngineInstance& engine, ImGuiLayer& ui, GlRenderer& renderer)
     : _engine(engine), _ui(ui), _renderer(renderer), _subscription(ui.Drawing().Subscribe([this] { Draw(); })) {}
@@ -54,29 +161,19 @@ void WidgetTreeDrawer::Draw() {
                 continue;
             }
             ++_lastCount;
-            const std::string* text = nullptr;
-            std::string visible;
-            float fontSize = 24.0f;
-            if (auto* label = dynamic_cast<TextLabel*>(graphic)) {
-                text = &label->Text();
-                fontSize = label->FontSize();
-            } else if (auto* rich = dynamic_cast<RichTextLabel*>(graphic)) {
-                visible = rich->VisibleText();
-                text = &visible;
-                fontSize = rich->FontSize();
-            }
-            const RectTransform* rect = graphic->Rect();
-            if (text != nullptr) {
-                if (rect == nullptr || text->empty()) {
-                    continue;
+            if (dynamic_cast<TextLabel*>(graphic) != nullptr || dynamic_cast<RichTextLabel*>(graphic) != nullptr) {
+                if (auto placement = Place(_ui.Font(), *graphic, height)) {
+                    const ImU32 color = ToColor(graphic->Color(), alpha);
+                    list->PushClipRect(placement->ClipMin, placement->ClipMax, true);
+                    float y = placement->Box.Top;
+                    const char* text = placement->Text.data();
+                    for (const TextLine& line : placement->Lines) {
+                        list->AddText(_ui.Font(), placement->Size, ImVec2(line.Left, y), color, text + line.Begin,
+                                      text + line.End);
+                        y += placement->Size;
+                    }
+                    list->PopClipRect();
                 }
-                const auto corners = rect->WorldCorners();
-                const ImVec2 topLeft = toScreen(corners[1]);
-                const ImVec2 bottomRight = toScreen(corners[3]);
-                list->PushClipRect(topLeft, bottomRight, true);
-                list->AddText(_ui.Font(), fontSize, topLeft, ToColor(graphic->Color(), alpha), text->data(),
-                              text->data() + text->size(), bottomRight.x - topLeft.x);
-                list->PopClipRect();
                 continue;
             }
             const UiMesh& mesh = graphic->Mesh();

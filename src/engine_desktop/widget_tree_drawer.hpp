@@ -4,12 +4,15 @@
 // windows: every enabled screen-space root canvas back to front, each one's
 // graphics in hierarchy order. A graphic draws its mesh (images, custom
 // meshes) in its colour and effective alpha; labels draw their text with the
-// baked font inside their rectangle. Positions are screen pixels from the
+// baked font, wrapped at their rectangle's width, each line centred and the
+// block centred vertically, at the label's font size times the rectangle's
+// world scale, clipped to the rectangle. Positions are screen pixels from the
 // bottom-left corner, as the widget tree has them. A graphic given a texture
 // (ShowTexture: a decoded picture, or a render texture a camera draws into)
 // draws its mesh with that texture instead of flat colour.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/object_ref.hpp"
@@ -26,6 +29,15 @@ namespace Quorvane::Pellowick::Engine::Desktop {
 class GlRenderer;
 class ImGuiLayer;
 
+// A box in screen pixels from the top-left corner.
+struct ScreenBox {
+    float Left = 0.0f;
+    float Top = 0.0f;
+    float Right = 0.0f;
+    float Bottom = 0.0f;
+    friend bool operator==(const ScreenBox&, const ScreenBox&) = default;
+};
+
 class WidgetTreeDrawer {
 public:
     // Draws in every UI frame of `ui` until destroyed.
@@ -36,6 +48,9 @@ public:
     int LastGraphicCount() const noexcept { return _lastCount; }
     // Null `texture`: flat colour again. Forgotten when the graphic is destroyed.
     void ShowTexture(Graphic& graphic, std::shared_ptr<Texture> texture);
+    // Where the text of a TextLabel or RichTextLabel goes on screen, before
+    // clipping; nothing for other graphics, empty text or an empty rectangle.
+    std::optional<ScreenBox> TextBounds(Graphic& label) const;
 
 private:
     void Draw();

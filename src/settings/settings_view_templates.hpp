@@ -3,6 +3,8 @@
 // The standard layouts of the settings views, built in code: the panel (on
 // Panel, blocking gameplay input) with the tabs 画面, 声音, 操作 and 礼物 (the
 // gift tab), the launcher (a HUD button at the top-right corner) and the gift row.
+// The panel is laid out for a 1080-pixel-high screen and scaled to fit the screen;
+// every row names its setting, labels are Ink on the panel's colours.
 
 #include <memory>
 

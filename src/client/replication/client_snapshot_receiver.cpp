@@ -1,5 +1,6 @@
 #include "client/replication/client_snapshot_receiver.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -26,6 +27,11 @@ bool ClientSnapshotReceiver::IsHeld(std::uint32_t syncGeneration, std::string_vi
     return _begin && _begin->SnapshotId == snapshotId && _begin->SyncGeneration == syncGeneration;
 }
 
+std::int64_t ClientSnapshotReceiver::Latest(std::int64_t nowMilliseconds) noexcept {
+    _latestMilliseconds = std::max(_latestMilliseconds, nowMilliseconds);
+    return _latestMilliseconds;
+}
+
 void ClientSnapshotReceiver::Forget() noexcept {
     _assembler.Reset();
     _begin.reset();
@@ -43,7 +49,7 @@ SnapshotAssemblyStatus ClientSnapshotReceiver::Begin(const SnapshotBeginMessage&
         Forget();
         return SnapshotAssemblyStatus::Rejected;
     }
-    auto result = _assembler.Begin(message, nowMilliseconds);
+    auto result = _assembler.Begin(message, Latest(nowMilliseconds));
     _lastError = result.Error();
     if (result.IsSuccess()) {
         _begin = message;
@@ -59,7 +65,7 @@ SnapshotAssemblyStatus ClientSnapshotReceiver::AddChunk(const SnapshotChunkMessa
         _lastError = "Ignored a chunk from a stale snapshot transfer.";
         return SnapshotAssemblyStatus::Duplicate;
     }
-    auto result = _assembler.AddChunk(message, nowMilliseconds);
+    auto result = _assembler.AddChunk(message, Latest(nowMilliseconds));
     _lastError = result.Error();
     if (!result.IsSuccess()) {
         Forget();
@@ -74,7 +80,7 @@ SnapshotAssemblyStatus ClientSnapshotReceiver::End(const SnapshotEndMessage& mes
         _lastError = "Ignored an end marker from a stale snapshot transfer.";
         return SnapshotAssemblyStatus::Duplicate;
     }
-    auto result = _assembler.End(message, nowMilliseconds);
+    auto result = _assembler.End(message, Latest(nowMilliseconds));
     _lastError = result.Error();
     const SnapshotBeginMessage begin = std::move(*_begin);
     // The transfer ends here whatever the answer; nothing of it is kept.
@@ -93,7 +99,7 @@ SnapshotAssemblyStatus ClientSnapshotReceiver::End(const SnapshotEndMessage& mes
 }
 
 SnapshotAssemblyStatus ClientSnapshotReceiver::CheckTimeout(std::int64_t nowMilliseconds) {
-    auto result = _assembler.CheckTimeout(nowMilliseconds);
+    auto result = _assembler.CheckTimeout(Latest(nowMilliseconds));
     if (result.Status() == SnapshotAssemblyStatus::TimedOut) {
         _lastError = result.Error();
         _begin.reset();

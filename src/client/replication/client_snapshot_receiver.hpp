@@ -5,6 +5,7 @@
 // snapshot store and produces the acknowledgement. Holds at most one transfer.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,7 +23,10 @@ public:
     explicit ClientSnapshotReceiver(std::shared_ptr<IClientSnapshotStore> store,
                                     std::optional<Networking::Protocol::SnapshotTransferLimits> limits = std::nullopt);
 
-    // Times are readings of the runtime's monotonic clock in milliseconds.
+    // Times are readings of the runtime's monotonic clock in milliseconds: the
+    // messages' receive times and the tick's time, taken at different moments
+    // of a frame. A time earlier than one already given counts as that one, so
+    // a transfer never looks older than its start.
     Networking::Protocol::SnapshotAssemblyStatus Begin(const Networking::Protocol::SnapshotBeginMessage& message,
                                                        std::string_view expectedAssetCatalogHash,
                                                        std::int64_t nowMilliseconds);
@@ -44,12 +48,14 @@ public:
 
 private:
     bool IsHeld(std::uint32_t syncGeneration, std::string_view snapshotId) const noexcept;
+    std::int64_t Latest(std::int64_t nowMilliseconds) noexcept;
     void Forget() noexcept;
 
     std::shared_ptr<IClientSnapshotStore> _store;
     Networking::Protocol::SnapshotAssembler _assembler;
     std::optional<Networking::Protocol::SnapshotBeginMessage> _begin;
     std::string _lastError;
+    std::int64_t _latestMilliseconds = std::numeric_limits<std::int64_t>::min();
 };
 
 }  // namespace Quorvane::Pellowick::Client::Replication

@@ -155,5 +155,24 @@ TEST_F(ReceiverTest, TimeOutForgetsTheTransfer) {
     EXPECT_EQ(receiver.LastError(), "");
 }
 
+TEST_F(ReceiverTest, AnEarlierReadingOfTheSameFrameDoesNotTimeOutTheTransfer) {
+    // The Begin is stamped when it is received; the tick's time was read at the frame's start, before it.
+    const auto transfer = Transfer(1, 42, "snap", LongPayload());
+    ASSERT_EQ(receiver.Begin(transfer.Begin(), "catalog", 1001), SnapshotAssemblyStatus::Accepted);
+    EXPECT_EQ(receiver.CheckTimeout(1000), SnapshotAssemblyStatus::Accepted);
+    for (const auto& chunk : transfer.Chunks()) {
+        ASSERT_EQ(receiver.AddChunk(chunk, 1000), SnapshotAssemblyStatus::Accepted);
+    }
+    EXPECT_EQ(receiver.End(transfer.End(), 1000, ack), SnapshotAssemblyStatus::Completed);
+    EXPECT_EQ(receiver.LastError(), "");
+
+    // The time-out still counts from the Begin's stamp.
+    ASSERT_EQ(receiver.Begin(Transfer(2, 43, "next", "a=1").Begin(), "catalog", 5000),
+              SnapshotAssemblyStatus::Accepted);
+    EXPECT_EQ(receiver.CheckTimeout(4999), SnapshotAssemblyStatus::Accepted);
+    EXPECT_EQ(receiver.CheckTimeout(605000), SnapshotAssemblyStatus::Accepted);
+    EXPECT_EQ(receiver.CheckTimeout(605001), SnapshotAssemblyStatus::TimedOut);
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::Client::Replication

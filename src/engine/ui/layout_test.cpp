@@ -48,5 +48,20 @@ TEST_F(LayoutTest, VerticalGroupsStackActiveChildrenAndGrowWithThem) {
     EXPECT_FLOAT_EQ(content.AnchoredPosition().y, 230.0f);
 }
 
+TEST_F(LayoutTest, ContentShorterThanTheViewStaysAtTheTopWhateverTheScrollPosition) {
+    auto& scroll = UiBuild::ScrollView(CanvasObject(), "list", Vec2(300.0f, 200.0f));
+    RectTransform& content = *scroll.Content();
+    UiBuild::Rect(content.Object(), "row0", Vec2(50.0f, 60.0f));
+    _driver.Frame();
+    for (float position : {1.0f, 0.0f, 0.5f}) {
+        scroll.SetVerticalNormalizedPosition(position);
+        EXPECT_FLOAT_EQ(content.AnchoredPosition().y, 0.0f) << position;  // the content's top at the view's top
+    }
+    UiBuild::Rect(content.Object(), "row1", Vec2(50.0f, 60.0f));  // it grows downwards from there
+    _driver.Frame();
+    EXPECT_EQ(content.Rect().Height, 120.0f);
+    EXPECT_FLOAT_EQ(content.AnchoredPosition().y, 0.0f);
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::Engine

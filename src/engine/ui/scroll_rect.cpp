@@ -50,7 +50,10 @@ void ScrollRect::SetNormalizedOnAxis(int axis, float value) {
         return;
     }
     const float range = bounds.ContentSize[axis] - bounds.ViewSize[axis];
-    const float wantedMin = bounds.ViewMin[axis] - value * std::max(range, 0.0f);
+    // Content no larger than the view stays at its top or left end, as clamped movement keeps it.
+    const float wantedMin = range > 0.0f ? bounds.ViewMin[axis] - value * range
+                            : axis == 1  ? bounds.ViewMin[axis] - range
+                                         : bounds.ViewMin[axis];
     Vec2 position = content->AnchoredPosition();
     position[axis] += wantedMin - bounds.ContentMin[axis];
     content->SetAnchoredPosition(position);

@@ -1,7 +1,5 @@
 #include "runtime/development/development_counter_feature.hpp"
 
-#include <optional>
-
 #include "crypto/hashing.hpp"
 #include "foundation/errors.hpp"
 #include "json/reader.hpp"
@@ -11,18 +9,13 @@
 namespace Quorvane::Pellowick::Runtime::Development {
 namespace {
 
-std::optional<std::int64_t> ReadInteger(std::string_view json, std::string_view member) {
-    auto read = Json::Read(json);
-    if (!read.Ok() || !read.Root->IsObject()) {
-        return std::nullopt;
-    }
-    const Json::Value* value = read.Root->Find(member);
-    return value ? value->AsInteger<std::int64_t>() : std::nullopt;
-}
-
-std::string IntegerObject(std::string_view member, std::int64_t value) {
+std::string IntegerObject(std::string_view member, std::int64_t value, std::string_view padding) {
     Json::Writer writer;
-    writer.BeginObject().Key(member).Int(value).EndObject();
+    writer.BeginObject().Key(member).Int(value);
+    if (!padding.empty()) {
+        writer.Key("pad").String(padding);
+    }
+    writer.EndObject();
     return writer.Take();
 }
 
@@ -36,13 +29,13 @@ public:
     Server::Commands::AuthorityCommandPlan Plan(const Server::Commands::AuthorityCommandContext&,
                                                 std::string_view payload) override {
         using Server::Commands::AuthorityCommandPlan;
-        const auto delta = ReadInteger(payload, "d");
+        const auto delta = ReadDevelopmentCounterInteger(payload, "d");
         if (!delta) {
             return AuthorityCommandPlan::Reject(Server::Commands::AuthorityCommandRejection::InvalidPayload,
                                                 "The counter command needs an integer \"d\".");
         }
         return AuthorityCommandPlan::Accept([this, d = *delta] { _counter.Value += d; },
-                                            {{DevelopmentCounterEvent, 1, IntegerObject("d", *delta)}});
+                                            {{DevelopmentCounterEvent, 1, IntegerObject("d", *delta, _counter.EventPadding)}});
     }
 
 private:
@@ -55,7 +48,7 @@ public:
 
     std::uint16_t SectionTypeId() const override { return DevelopmentCounterSection; }
     std::uint16_t SchemaVersion() const override { return 1; }
-    std::string CapturePayload() override { return IntegerObject("v", _counter.Value); }
+    std::string CapturePayload() override { return IntegerObject("v", _counter.Value, _counter.Padding); }
 
 private:
     const DevelopmentCounterAuthority& _counter;
@@ -69,12 +62,22 @@ public:
     std::uint16_t SchemaVersion() const override { return 1; }
 
     Client::Replication::UndoAction Apply(std::string_view payload) override {
-        const auto delta = ReadInteger(payload, "d");
+        const auto delta = ReadDevelopmentCounterInteger(payload, "d");
         if (!delta) {
             throw Foundation::InvalidDataError("Malformed counter event.");
         }
         _replica.Value += *delta;
-        return [this, d = *delta] { _replica.Value -= d; };
+        ++_replica.EventsSinceSnapshot;
+        if (_replica.RecordAppliedDeltas) {
+            _replica.AppliedDeltas.push_back(*delta);
+        }
+        return [this, d = *delta] {
+            _replica.Value -= d;
+            --_replica.EventsSinceSnapshot;
+            if (_replica.RecordAppliedDeltas) {
+                _replica.AppliedDeltas.pop_back();
+            }
+        };
     }
 
 private:
@@ -88,6 +91,9 @@ public:
     void Commit() override {
         _kept = _live;
         _live.Value = _value;
+        _live.EventsSinceSnapshot = 0;
+        ++_live.SnapshotsApplied;
+        _live.AppliedDeltas.clear();
     }
     void Rollback() override {
         if (_kept) {
@@ -110,7 +116,7 @@ public:
     std::uint16_t SchemaVersion() const override { return 1; }
 
     std::unique_ptr<Client::Replication::IClientSnapshotStage> Stage(std::string_view payload) override {
-        const auto value = ReadInteger(payload, "v");
+        const auto value = ReadDevelopmentCounterInteger(payload, "v");
         if (!value) {
             throw Foundation::InvalidDataError("Malformed counter section.");
         }
@@ -124,7 +130,20 @@ private:
 }  // namespace
 
 Client::Entry::ClientIntent MakeDevelopmentCounterIntent(std::int64_t delta) {
-    return Client::Entry::ClientIntent{DevelopmentCounterCommand, 1, IntegerObject("d", delta)};
+    return Client::Entry::ClientIntent{DevelopmentCounterCommand, 1, DevelopmentCounterDeltaPayload(delta)};
+}
+
+std::string DevelopmentCounterDeltaPayload(std::int64_t delta, std::string_view padding) {
+    return IntegerObject("d", delta, padding);
+}
+
+std::optional<std::int64_t> ReadDevelopmentCounterInteger(std::string_view json, std::string_view member) {
+    auto read = Json::Read(json);
+    if (!read.Ok() || !read.Root->IsObject()) {
+        return std::nullopt;
+    }
+    const Json::Value* value = read.Root->Find(member);
+    return value ? value->AsInteger<std::int64_t>() : std::nullopt;
 }
 
 std::string DevelopmentCounterStateHash(std::int64_t value) {

@@ -4,6 +4,7 @@
 #include "foundation/text.hpp"
 #include "runtime/localhost/localhost_connection.hpp"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -279,14 +280,21 @@ void LocalhostDevelopmentWireTransport::ConnectLoop() {
     options.MaxFrameBytes = Limits().HardMaxWireUtf8Bytes();
     options.MaxQueuedFrames = MaxQueuedFramesPerPeer;
     options.SendTimeout = std::chrono::milliseconds(static_cast<int>(SendTimeoutSeconds * 1000));
+    double backoff = ReconnectDelaySeconds;
+    const auto pauseAndBackOff = [this, &backoff] {
+        const double pause = backoff;
+        backoff = std::min(backoff * 2, MaxReconnectDelaySeconds);
+        return WaitForStop(pause);
+    };
     while (!Stopping()) {
         const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         auto address = LoopbackAddress(_port);
         if (client < 0 || ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            const bool refused = client >= 0 && errno == ECONNREFUSED;
             if (client >= 0) {
                 ::close(client);
             }
-            if (WaitForStop(ReconnectDelaySeconds)) {
+            if (refused ? WaitForStop(ConnectRetrySeconds) : pauseAndBackOff()) {
                 break;
             }
             continue;
@@ -298,12 +306,18 @@ void LocalhostDevelopmentWireTransport::ConnectLoop() {
             std::lock_guard lock(_gate);
             _peers[_authorityPlayerId] = connection;
         }
+        bool carriedFrames = false;
         connection->Run(
             _stopEvent, [](const std::string&) { return true; },
-            [this](const std::string& text) { AcceptFrame(_authorityPlayerId, text); });
+            [this, &carriedFrames](const std::string& text) {
+                carriedFrames = true;
+                AcceptFrame(_authorityPlayerId, text);
+            });
         Unregister(*connection);
-        // A host that refuses the handshake closes at once; pause briefly before trying again.
-        if (WaitForStop(0.05)) {
+        if (carriedFrames) {
+            backoff = ReconnectDelaySeconds;
+        }
+        if (pauseAndBackOff()) {
             break;
         }
     }

@@ -9,10 +9,11 @@
 // host answers nothing. Afterwards both directions carry one wire text per frame.
 //
 // Threads: the host's accept thread, one I/O thread per connection, and the
-// guest's connect thread (which also serves its connection). Socket I/O never
-// runs on the runtime thread: TryDeliver only queues the frame for the peer's
-// I/O thread. A peer whose queue overflows, or whose socket takes no bytes for
-// SendTimeoutSeconds, is dropped. A host handshake that does not complete within
+// guest's connect thread, which also serves its connection and reconnects after
+// a loss (see ConnectRetrySeconds). Socket I/O never runs on the runtime
+// thread: TryDeliver only queues the frame for the peer's I/O thread. A peer
+// whose queue overflows, or whose socket takes no bytes for SendTimeoutSeconds,
+// is dropped. A host handshake that does not complete within
 // HandshakeTimeoutSeconds closes that connection; the host keeps accepting.
 // Stop joins every thread and closes every socket; it is idempotent.
 
@@ -49,7 +50,13 @@ public:
     static constexpr std::int32_t DefaultMaxGuestCount = 3;
     static constexpr double HandshakeTimeoutSeconds = 2.0;
     static constexpr double SendTimeoutSeconds = 5.0;
-    static constexpr double ReconnectDelaySeconds = 0.25;
+    // A guest retries a refused connect (nothing listens yet) this often, so it joins soon after the host listens.
+    static constexpr double ConnectRetrySeconds = 0.05;
+    // Other failures (a connect error, a connection the host closed before sending anything, such as a refused
+    // handshake) back off from the first delay, doubling up to the last; a connection that carried a frame from
+    // the host resets the backoff.
+    static constexpr double ReconnectDelaySeconds = 0.05;
+    static constexpr double MaxReconnectDelaySeconds = 1.0;
     // Frames waiting per peer before the peer counts as stalled and is dropped.
     static constexpr std::size_t MaxQueuedFramesPerPeer = 512;
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <functional>
@@ -192,24 +193,37 @@ TEST_F(LocalhostTransportTest, HostAndGuestsExchangeFramesWithTrustedSenders) {
 }
 
 TEST_F(LocalhostTransportTest, GuestStartedFirstConnectsSoonAfterTheHostListens) {
-    int port = 0;
-    { RawSocket probe = RawSocket::Listen(port); }
-    auto guest = StartGuest("g1", port);
-    Networking::Transport::TransportEnqueueError error{};
-    ASSERT_TRUE(guest->TryEnqueue(Packet(1), error));
-    Egress(*guest);
-    bool failedAsExpected = false;
-    for (const auto& e : Networking::Transport::Testing::DrainEvents(*guest)) {
-        failedAsExpected |= e.Detail() == "No matching localhost peer is connected.";
-    }
-    EXPECT_TRUE(failedAsExpected);
+    // The guest retries every 50 ms while nothing listens. The host starts at three phases against that timer;
+    // each connect must come within 250 ms of listening (a margin of about 200 ms for a loaded or sanitized
+    // run), and the fastest within 100 ms, which a retry period of 250 ms would miss at these phases.
+    auto slowest = std::chrono::steady_clock::duration::zero();
+    auto fastest = std::chrono::steady_clock::duration::max();
+    for (const int hostDelayMilliseconds : {300, 325, 350}) {
+        SCOPED_TRACE(hostDelayMilliseconds);
+        int port = 0;
+        { RawSocket probe = RawSocket::Listen(port); }  // a free port, reserved for this attempt
+        auto guest = StartGuest("g1", port);
+        Networking::Transport::TransportEnqueueError error{};
+        ASSERT_TRUE(guest->TryEnqueue(Packet(1), error));
+        Egress(*guest);
+        bool failedAsExpected = false;
+        for (const auto& e : Networking::Transport::Testing::DrainEvents(*guest)) {
+            failedAsExpected |= e.Detail() == "No matching localhost peer is connected.";
+        }
+        EXPECT_TRUE(failedAsExpected);
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    auto host = Transport::CreateHost("host", port, _clock, Fast());
-    StartNow(*host);
-    const auto listening = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitUntil([&] { return HasPeers(*host, {"g1"}) && guest->IsConnected(); }));
-    EXPECT_LT(std::chrono::steady_clock::now() - listening, std::chrono::milliseconds(400));
+        std::this_thread::sleep_for(std::chrono::milliseconds(hostDelayMilliseconds));
+        auto host = Transport::CreateHost("host", port, _clock, Fast());
+        StartNow(*host);
+        const auto listening = std::chrono::steady_clock::now();
+        ASSERT_TRUE(WaitUntil([&] { return HasPeers(*host, {"g1"}) && guest->IsConnected(); },
+                              std::chrono::milliseconds(1000)));
+        const auto took = std::chrono::steady_clock::now() - listening;
+        slowest = std::max(slowest, took);
+        fastest = std::min(fastest, took);
+    }
+    EXPECT_LT(slowest, std::chrono::milliseconds(250));
+    EXPECT_LT(fastest, std::chrono::milliseconds(100));
 }
 
 TEST_F(LocalhostTransportTest, BadHandshakesAreDroppedWithoutDisturbingLivePeers) {
@@ -275,6 +289,25 @@ TEST_F(LocalhostTransportTest, BadFrameLengthEndsTheConnectionAndTheGuestReconne
         ASSERT_TRUE(WaitUntil([&] { return guest->Statistics().DeliveredPackets == 1; }));
         EXPECT_EQ(DrainInbound(*guest).at(0).TrustedSenderPlayerId(), "host");
     }
+}
+
+TEST_F(LocalhostTransportTest, GuestBacksOffWhileTheHostClosesItsConnectionsUnanswered) {
+    // A host that refuses the handshake closes at once; retrying every 50 ms would cost both sides a connection
+    // and a thread twenty times a second. Backing off (50, 100, 200, 400, 800 ms) gives about five in 1.6 s.
+    int port = 0;
+    RawSocket listener = RawSocket::Listen(port);
+    auto guest = StartGuest("g1", port);
+    int accepted = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1600);
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd fd{listener.Fd, POLLIN, 0};
+        if (::poll(&fd, 1, 20) == 1) {
+            RawSocket refused(::accept(listener.Fd, nullptr, nullptr));
+            ++accepted;
+        }
+    }
+    EXPECT_GE(accepted, 3);
+    EXPECT_LE(accepted, 8);
 }
 
 TEST_F(LocalhostTransportTest, GuestThatStopsReadingDoesNotStallTheHost) {

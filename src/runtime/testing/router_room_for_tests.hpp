@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/compositions/runtime_composition_factory.hpp"
@@ -52,7 +53,12 @@ public:
     static constexpr const char* CatalogVersion = "1";
     static constexpr const char* CatalogHash = "catalog-a";
 
-    explicit RouterRoom(double frameSeconds = 1.0 / 60.0) : _bench(BenchNetwork::Development, frameSeconds) {}
+    // Each member's runtime clock, made over the bench clock; without one every runtime reads the bench clock.
+    using ClockSource = std::function<std::shared_ptr<Foundation::Scheduling::IMonotonicClock>(
+        const std::shared_ptr<Foundation::Scheduling::FakeMonotonicClock>&)>;
+
+    explicit RouterRoom(double frameSeconds = 1.0 / 60.0, ClockSource clocks = {})
+        : _bench(BenchNetwork::Development, frameSeconds), _clocks(std::move(clocks)) {}
 
     RuntimeTestBench& Bench() noexcept { return _bench; }
     Networking::Loopback::DevelopmentWireNetwork& Network() { return *_bench.DevelopmentNetwork(); }
@@ -75,7 +81,7 @@ public:
             [self](Client::Replication::ClientReplicaRegistry& registry) {
                 ConfigureCounterReplica(registry, self->Replica);
             },
-            _bench.Clock()));
+            RuntimeClock()));
         _bench.AddKernel(member.Name, member.Composition->Kernel());
         return member;
     }
@@ -100,7 +106,7 @@ public:
             [self](Client::Replication::ClientReplicaRegistry& registry) {
                 ConfigureCounterReplica(registry, self->Replica);
             },
-            _bench.Clock()));
+            RuntimeClock()));
         _bench.AddKernel(member.Name, member.Composition->Kernel());
         return member;
     }
@@ -172,6 +178,13 @@ public:
     }
 
 private:
+    std::shared_ptr<Foundation::Scheduling::IMonotonicClock> RuntimeClock() const {
+        if (_clocks) {
+            return _clocks(_bench.Clock());
+        }
+        return _bench.Clock();
+    }
+
     RoomMember& NewMember(const std::string& name, std::shared_ptr<RuntimeLaunchOptions> options,
                           const Networking::Loopback::DevelopmentNetworkConditions& conditions) {
         auto member = std::make_unique<RoomMember>();
@@ -186,6 +199,7 @@ private:
     // Declared first so that the bench, which stops and disposes the runtimes, goes before the feature state.
     std::vector<std::unique_ptr<RoomMember>> _members;
     RuntimeTestBench _bench;
+    ClockSource _clocks;
 };
 
 }  // namespace Quorvane::Pellowick::Runtime::Testing

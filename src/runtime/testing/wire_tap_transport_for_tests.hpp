@@ -1,7 +1,8 @@
 #pragma once
 
 // A transport module for tests that wraps another one and records every
-// envelope handed to it for sending, decoded, in order. Tests can also slip
+// envelope handed to it for sending, in order (decoded when first read, so
+// the tap adds little to what a benchmark measures). Tests can also slip
 // received packets in ahead of the real ones and stop the wrapped transport
 // the way a lost connection does, without stopping the module. Everything else
 // is passed through, so a composition can use it as its room transport.
@@ -25,18 +26,33 @@ public:
         Networking::Protocol::WireEnvelope Envelope;
         std::vector<std::string> Receivers;  // empty for a broadcast
     };
+    struct SentWire {
+        std::string WireText;
+        std::vector<std::string> Receivers;  // empty for a broadcast
+    };
 
     explicit WireTapTransport(std::shared_ptr<Networking::Transport::QueuedWireTransportBase> inner)
         : _inner(std::move(inner)) {}
 
     const std::shared_ptr<Networking::Transport::QueuedWireTransportBase>& Inner() const noexcept { return _inner; }
-    const std::vector<Sent>& SentEnvelopes() const noexcept { return _sent; }
+    // Every sent packet that decodes as an envelope.
+    const std::vector<Sent>& SentEnvelopes() const {
+        for (; _decoded < _wire.size(); ++_decoded) {
+            std::optional<Networking::Protocol::WireEnvelope> envelope;
+            if (_codec.TryDecode(_wire[_decoded].WireText, envelope).Success()) {
+                _sent.push_back(Sent{std::move(*envelope), _wire[_decoded].Receivers});
+            }
+        }
+        return _sent;
+    }
+    // Every sent packet as it went on the wire.
+    const std::vector<SentWire>& SentWireTexts() const noexcept { return _wire; }
 
     // The decoded payloads of every sent envelope of one kind, in order.
     template <class T>
     std::vector<T> SentPayloads(Networking::Protocol::WireMessageKind kind) const {
         std::vector<T> payloads;
-        for (const auto& sent : _sent) {
+        for (const auto& sent : SentEnvelopes()) {
             std::optional<T> payload;
             if (sent.Envelope.Kind == kind && _codec.TryDecodePayload(sent.Envelope.Payload, payload).Success()) {
                 payloads.push_back(std::move(*payload));
@@ -48,7 +64,7 @@ public:
     // Distinct message ids of one kind that were sent to `receiver`.
     std::size_t DistinctSent(Networking::Protocol::WireMessageKind kind, const std::string& receiver) const {
         std::vector<std::uint64_t> ids;
-        for (const auto& sent : _sent) {
+        for (const auto& sent : SentEnvelopes()) {
             const bool toReceiver = sent.Receivers.empty() || std::find(sent.Receivers.begin(), sent.Receivers.end(),
                                                                         receiver) != sent.Receivers.end();
             if (sent.Envelope.Kind == kind && toReceiver &&
@@ -88,15 +104,16 @@ public:
     const Networking::Transport::TransportLimits& Limits() const override { return _inner->Limits(); }
     bool TryEnqueue(const Networking::Transport::OutboundWirePacket& packet,
                     Networking::Transport::TransportEnqueueError& error) override {
-        std::optional<Networking::Protocol::WireEnvelope> envelope;
-        const bool decoded = _codec.TryDecode(packet.WireText(), envelope).Success();
-        if (decoded && _dropSent && _dropSent(*envelope)) {
-            ++_dropped;
-            return true;  // accepted and lost on the way
+        if (_dropSent) {
+            std::optional<Networking::Protocol::WireEnvelope> envelope;
+            if (_codec.TryDecode(packet.WireText(), envelope).Success() && _dropSent(*envelope)) {
+                ++_dropped;
+                return true;  // accepted and lost on the way
+            }
         }
         const bool accepted = _inner->TryEnqueue(packet, error);
-        if (accepted && decoded) {
-            _sent.push_back(Sent{std::move(*envelope), packet.Target().ReceiverPlayerIds()});
+        if (accepted) {
+            _wire.push_back(SentWire{std::string(packet.WireText()), packet.Target().ReceiverPlayerIds()});
         }
         return accepted;
     }
@@ -146,7 +163,9 @@ public:
 private:
     std::shared_ptr<Networking::Transport::QueuedWireTransportBase> _inner;
     Networking::Protocol::JsonWireCodec _codec;
-    std::vector<Sent> _sent;
+    std::vector<SentWire> _wire;
+    mutable std::vector<Sent> _sent;
+    mutable std::size_t _decoded = 0;
     std::vector<Networking::Transport::InboundWirePacket> _injected;
     std::vector<Networking::Transport::WireTransportEvent> _injectedEvents;
     bool _innerStopped = false;
