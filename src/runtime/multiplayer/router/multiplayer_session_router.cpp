@@ -409,6 +409,11 @@ void MultiplayerSessionRouter::BeginGuestHandshake(const std::string& authorityP
     _clientDeduplicator.Reset();
     ResetClientGameplayStart();
     ResetClientEphemeral(true);
+    RestartClientHandshake();
+}
+
+// The client half's fresh handshake: a new handshake id, generation 0, a Hello requested, the authority heard now.
+void MultiplayerSessionRouter::RestartClientHandshake() {
     _client->Replication().BeginHandshake();
     _outstandingHandshakeId = Protocol::Codec::NewRandomHexId128();
     _activeSyncGeneration = 0;

@@ -386,6 +386,7 @@ private:
                                  const std::string& handshakeId, const Protocol::WireEnvelope& envelope,
                                  bool clientSide);
     void ResetControlRecovery();
+    void RestartClientHandshake();
     void RememberRemovedPeer(const std::string& playerId);
 
     // ---- snapshot and catch-up (router_snapshot.cpp) --------------------------------------------------------------

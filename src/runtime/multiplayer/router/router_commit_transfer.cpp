@@ -597,16 +597,7 @@ void MultiplayerSessionRouter::BeginHostLocalRecovery() {
     ResetCommitReception();
     _client->ResetSessionBoundary();
     _replicaRegistry->BindExpectedSession(_sessionId, _authorityEpoch);
-    _client->Replication().BeginHandshake();
-    _outstandingHandshakeId = Protocol::Codec::NewRandomHexId128();
-    _activeSyncGeneration = 0;
-    _helloPending = true;
-    _helloDeliveryPending = false;
-    _lastAuthorityMessageAtSeconds = Now();
-    _authorityLeaseExpired = false;
-    _lastProtocolError.clear();
-    ResetControlRecovery();
-    _sessionState = NetworkSessionState::Handshaking;
+    RestartClientHandshake();
     if (!_server->SessionActive()) {
         _server->ActivateSession();
     }
