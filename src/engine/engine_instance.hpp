@@ -21,14 +21,15 @@
 
 #include "engine/application.hpp"
 #include "engine/assets.hpp"
-#include "engine/device_info.hpp"
 #include "engine/audio/audio_system.hpp"
+#include "engine/device_info.hpp"
 #include "engine/engine_backend.hpp"
 #include "engine/engine_time.hpp"
 #include "engine/frame_loop.hpp"
 #include "engine/graphics_settings.hpp"
 #include "engine/input/input_system.hpp"
 #include "engine/key_value_store.hpp"
+#include "engine/layer_names.hpp"
 #include "engine/log.hpp"
 #include "engine/object_template.hpp"
 #include "engine/scene.hpp"
@@ -105,6 +106,9 @@ public:
     ScreenInfo& Screen() noexcept { return _screen; }
     const ScreenInfo& Screen() const noexcept { return _screen; }
     GraphicsSettings& Graphics() noexcept { return _graphics; }
+    // The names of the object layers (NameToLayer, SetLayerName).
+    LayerNames& Layers() noexcept { return _layers; }
+    const LayerNames& Layers() const noexcept { return _layers; }
     DeviceInfo& Device() noexcept { return _device; }
     const DeviceInfo& Device() const noexcept { return _device; }
     // Device input; taken in at the start of every frame, before the Input slot's subscribers.
@@ -207,6 +211,7 @@ private:
     std::unique_ptr<IKeyValueStore> _keyValues;
     ScreenInfo _screen;
     GraphicsSettings _graphics;
+    LayerNames _layers;
     DeviceInfo _device;
     InputSystem _input;
     UiWorld _ui;

@@ -1,5 +1,7 @@
 #include "engine_desktop/sdl_input.hpp"
 
+#include <algorithm>
+
 namespace Quorvane::Pellowick::Engine::Desktop {
 
 std::optional<Key> KeyFromScancode(SDL_Scancode scancode) noexcept {
@@ -47,6 +49,34 @@ std::optional<Key> KeyFromScancode(SDL_Scancode scancode) noexcept {
         default:
             return std::nullopt;
     }
+}
+
+std::optional<Key> KeyFromControllerButton(std::uint8_t button) noexcept {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A:
+            return Key::GamepadSouth;
+        case SDL_CONTROLLER_BUTTON_B:
+            return Key::GamepadEast;
+        case SDL_CONTROLLER_BUTTON_X:
+            return Key::GamepadWest;
+        case SDL_CONTROLLER_BUTTON_Y:
+            return Key::GamepadNorth;
+        case SDL_CONTROLLER_BUTTON_START:
+            return Key::GamepadStart;
+        default:
+            return std::nullopt;
+    }
+}
+
+Vec2 ApplyStickDeadZone(Vec2 stick) noexcept {
+    constexpr float Inner = 0.125f;
+    constexpr float Outer = 0.925f;
+    const float length = glm::length(stick);
+    if (!(length > Inner)) {
+        return Vec2(0.0f);
+    }
+    const float scaled = std::min((length - Inner) / (Outer - Inner), 1.0f);
+    return stick * (scaled / length);
 }
 
 namespace {
@@ -126,6 +156,38 @@ bool SdlInputTranslator::Translate(const SDL_Event& event, InputSystem& input, s
             pointer.Phase = PointerPhase::Move;
             pointer.Position = {static_cast<float>(event.motion.x), flipY(static_cast<float>(event.motion.y))};
             input.QueuePointer(pointer);
+            if (event.motion.xrel != 0 || event.motion.yrel != 0) {
+                input.QueueMouseDelta({static_cast<float>(event.motion.xrel), -static_cast<float>(event.motion.yrel)});
+            }
+            return true;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+            // SDL closes every controller it opened when its subsystem quits.
+            SDL_GameControllerOpen(event.cdevice.which);
+            return true;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (SDL_GameController* controller = SDL_GameControllerFromInstanceID(event.cdevice.which)) {
+                SDL_GameControllerClose(controller);
+            }
+            _leftStick = Vec2(0.0f);
+            input.QueueGamepadLeftStick(_leftStick);
+            return true;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (auto key = KeyFromControllerButton(event.cbutton.button)) {
+                input.QueueKey(*key, event.type == SDL_CONTROLLERBUTTONDOWN);
+            }
+            return true;
+        case SDL_CONTROLLERAXISMOTION: {
+            const float value = std::max(static_cast<float>(event.caxis.value) / 32767.0f, -1.0f);
+            if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+                _leftStick.x = value;
+            } else if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+                _leftStick.y = -value;  // SDL's y grows downwards
+            } else {
+                return true;
+            }
+            input.QueueGamepadLeftStick(ApplyStickDeadZone(_leftStick));
             return true;
         }
         case SDL_FINGERDOWN:

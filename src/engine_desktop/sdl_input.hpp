@@ -1,8 +1,10 @@
 #pragma once
 
 // Turns SDL events into the engine's input events: keys (by physical position),
-// the mouse (pointer -1), touches (pointers 0 and up, in the order fingers went
-// down) and typed text. Positions become pixels from the bottom-left corner.
+// the mouse (pointer -1, and its relative motion), touches (pointers 0 and up, in
+// the order fingers went down), typed text, and game controllers (opened as they
+// are attached; face buttons and Start as gamepad keys, the left stick with a
+// radial dead zone). Positions become pixels from the bottom-left corner.
 
 #include <SDL.h>
 
@@ -15,6 +17,9 @@
 namespace Quorvane::Pellowick::Engine::Desktop {
 
 std::optional<Key> KeyFromScancode(SDL_Scancode scancode) noexcept;
+std::optional<Key> KeyFromControllerButton(std::uint8_t button) noexcept;
+// Below 0.125 of full deflection nothing, above 0.925 full; rescaled linearly between.
+Vec2 ApplyStickDeadZone(Vec2 stick) noexcept;
 
 class SdlInputTranslator {
 public:
@@ -27,6 +32,7 @@ private:
 
     std::vector<SDL_FingerID> _fingers;  // index: pointer id
     std::vector<bool> _used;
+    Vec2 _leftStick{0.0f};  // raw, each axis in [-1, 1], y up
 };
 
 }  // namespace Quorvane::Pellowick::Engine::Desktop

@@ -247,5 +247,44 @@ TEST_F(SdlEvents, KeyRepeatsAndUnmappedKeysQueueNothing) {
     EXPECT_EQ(KeyFromScancode(SDL_SCANCODE_Z), Key::Z);
 }
 
+TEST_F(SdlEvents, ControllerButtonsStickAndRelativeMouseMotion) {
+    InputSystem input([](std::exception_ptr) {});
+    SdlInputTranslator translator;
+    SDL_Event event{};
+    event.type = SDL_CONTROLLERBUTTONDOWN;
+    event.cbutton.button = SDL_CONTROLLER_BUTTON_A;
+    EXPECT_TRUE(translator.Translate(event, input, WindowWidth, WindowHeight));
+    event.cbutton.button = SDL_CONTROLLER_BUTTON_GUIDE;  // unmapped
+    EXPECT_TRUE(translator.Translate(event, input, WindowWidth, WindowHeight));
+    event = {};
+    event.type = SDL_CONTROLLERAXISMOTION;
+    event.caxis.axis = SDL_CONTROLLER_AXIS_LEFTY;
+    event.caxis.value = -32768;  // fully up
+    translator.Translate(event, input, WindowWidth, WindowHeight);
+    event = {};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.xrel = 4;
+    event.motion.yrel = 3;
+    translator.Translate(event, input, WindowWidth, WindowHeight);
+    input.Update();
+    EXPECT_TRUE(input.IsKeyDown(Key::GamepadSouth));
+    EXPECT_EQ(input.FrameKeyEvents().size(), 1u);
+    EXPECT_EQ(input.GamepadLeftStick(), Vec2(0.0f, 1.0f));
+    EXPECT_EQ(input.MouseDelta(), Vec2(4.0f, -3.0f));
+
+    struct Case {
+        Vec2 Raw;
+        Vec2 Expected;
+    };
+    const Case cases[] = {{Vec2(0.1f, 0.0f), Vec2(0.0f)},
+                          {Vec2(0.0f, -0.525f), Vec2(0.0f, -0.5f)},
+                          {Vec2(0.95f, 0.0f), Vec2(1.0f, 0.0f)}};
+    for (const auto& c : cases) {
+        const Vec2 value = ApplyStickDeadZone(c.Raw);
+        EXPECT_NEAR(value.x, c.Expected.x, 1e-5f);
+        EXPECT_NEAR(value.y, c.Expected.y, 1e-5f);
+    }
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::Engine::Desktop

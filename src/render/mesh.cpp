@@ -15,7 +15,36 @@ void Mesh::SetVertices(std::vector<Vec3> vertices, std::vector<Vec3> normals, st
     _vertices = std::move(vertices);
     _normals = normals.size() == count ? std::move(normals) : std::vector<Vec3>(count, Vec3(0.0f));
     _uvs = uvs.size() == count ? std::move(uvs) : std::vector<Vec2>(count, Vec2(0.0f));
+    if (_boneWeights.size() != count) {
+        _boneWeights.clear();
+    }
     ++_version;
+}
+
+void Mesh::SetBoneWeights(std::vector<BoneWeight> weights) {
+    if (!weights.empty() && weights.size() != _vertices.size()) {
+        throw Foundation::ArgumentError("boneWeights", "Bone weights are empty or one per vertex.");
+    }
+    _boneWeights = std::move(weights);
+    ++_version;
+}
+
+void Mesh::AddBlendShape(std::string name) {
+    _blendShapes.push_back(std::move(name));
+    ++_version;
+}
+
+Bounds Mesh::Bounds() const noexcept {
+    if (_vertices.empty()) {
+        return {};
+    }
+    Vec3 min = _vertices.front();
+    Vec3 max = min;
+    for (const Vec3& vertex : _vertices) {
+        min = glm::min(min, vertex);
+        max = glm::max(max, vertex);
+    }
+    return Engine::Bounds::FromMinMax(min, max);
 }
 
 void Mesh::SetSubMeshCount(std::int32_t count) {

@@ -1,17 +1,29 @@
 #pragma once
 
 // Triangle meshes: positions, normals and texture coordinates shared by one or
-// more submeshes (index lists). Primitive meshes are generated in code until
+// more submeshes (index lists), optionally with per-vertex bone weights (for
+// skinning) and named blend shapes. Primitive meshes are generated in code until
 // model assets exist. Every change bumps Version, which the GPU copy follows.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/bounds.hpp"
 #include "engine/math.hpp"
 
 namespace Quorvane::Pellowick::Engine {
+
+// Up to four bone influences of one vertex: indices into the skinned
+// renderer's bone list, with their weights.
+struct BoneWeight {
+    std::array<std::int32_t, 4> BoneIndex{0, 0, 0, 0};
+    std::array<float, 4> Weight{0.0f, 0.0f, 0.0f, 0.0f};
+
+    friend bool operator==(const BoneWeight&, const BoneWeight&) = default;
+};
 
 class Mesh {
 public:
@@ -25,8 +37,22 @@ public:
     const std::vector<Vec3>& Vertices() const noexcept { return _vertices; }
     const std::vector<Vec3>& Normals() const noexcept { return _normals; }
     const std::vector<Vec2>& Uvs() const noexcept { return _uvs; }
-    // Normals and uvs missing or of another length are replaced by zeros.
+    // Normals and uvs missing or of another length are replaced by zeros; bone
+    // weights of another length are dropped.
     void SetVertices(std::vector<Vec3> vertices, std::vector<Vec3> normals = {}, std::vector<Vec2> uvs = {});
+
+    // Empty, or one per vertex.
+    const std::vector<BoneWeight>& BoneWeights() const noexcept { return _boneWeights; }
+    // Raises ArgumentError naming "boneWeights" unless empty or one per vertex.
+    void SetBoneWeights(std::vector<BoneWeight> weights);
+
+    // Names of the blend shapes (their vertex deltas are not modelled).
+    const std::vector<std::string>& BlendShapeNames() const noexcept { return _blendShapes; }
+    std::int32_t BlendShapeCount() const noexcept { return static_cast<std::int32_t>(_blendShapes.size()); }
+    void AddBlendShape(std::string name);
+
+    // The world-aligned box around the vertices (zero without vertices).
+    Engine::Bounds Bounds() const noexcept;
 
     std::int32_t SubMeshCount() const noexcept { return static_cast<std::int32_t>(_subMeshes.size()); }
     void SetSubMeshCount(std::int32_t count);
@@ -51,6 +77,8 @@ private:
     std::vector<Vec3> _normals;
     std::vector<Vec2> _uvs;
     std::vector<std::vector<std::uint32_t>> _subMeshes;
+    std::vector<BoneWeight> _boneWeights;
+    std::vector<std::string> _blendShapes;
     std::uint64_t _version = 1;
     bool _readable = true;
 };

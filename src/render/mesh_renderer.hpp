@@ -1,47 +1,21 @@
 #pragma once
 
-// Draws a mesh with a list of materials: material i draws submesh i; materials
-// beyond the submesh count draw the last submesh again (extra passes such as a
-// highlight's). InstanceMaterial gives this renderer its own copy of its first
-// material, so a colour set there changes no other renderer.
+// Draws a mesh with the renderer's materials (see Renderer).
 
-#include <cstdint>
 #include <memory>
-#include <vector>
 
-#include "engine/component.hpp"
-#include "render/material.hpp"
 #include "render/mesh.hpp"
+#include "render/renderer.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 
-enum class ShadowMode { On, Off, ShadowsOnly };
-
-class MeshRenderer final : public Component {
+class MeshRenderer final : public Renderer {
 public:
     const std::shared_ptr<Mesh>& SharedMesh() const noexcept { return _mesh; }
     void SetSharedMesh(std::shared_ptr<Mesh> mesh) { _mesh = std::move(mesh); }
 
-    const std::vector<std::shared_ptr<Material>>& SharedMaterials() const noexcept { return _materials; }
-    void SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials);
-    // Sets the first material (the list gets one when empty).
-    void SetSharedMaterial(std::shared_ptr<Material> material);
-    // This renderer's own copy of its first material, made on first use and named
-    // "<name> (Instance)"; null without a material.
-    std::shared_ptr<Material> InstanceMaterial();
-
-    // The object's layer, 0..31, matched against a camera's culling mask.
-    std::int32_t Layer() const noexcept { return _layer; }
-    void SetLayer(std::int32_t layer);
-    Engine::ShadowMode Shadows() const noexcept { return _shadows; }
-    void SetShadows(Engine::ShadowMode mode) noexcept { _shadows = mode; }
-
 private:
     std::shared_ptr<Mesh> _mesh;
-    std::vector<std::shared_ptr<Material>> _materials;
-    std::shared_ptr<Material> _instance;
-    std::int32_t _layer = 0;
-    Engine::ShadowMode _shadows = Engine::ShadowMode::On;
 };
 
 }  // namespace Quorvane::Pellowick::Engine

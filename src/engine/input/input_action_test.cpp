@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,6 +105,34 @@ TEST_F(InputActionTest, ActionsOutliveTheirEngineAndMayDisposeThemselvesWhenPerf
     engine.reset();
     EXPECT_FALSE(orphan.IsEnabled());
     EXPECT_THROW(orphan.Enable(), Foundation::InvalidOperationError);
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Engine
+
+namespace Quorvane::Pellowick::Engine {
+namespace {
+
+TEST_F(InputActionTest, MouseDeltaSumsPerUpdateAndTheStickHoldsItsLastValue) {
+    InputSystem& input = _engine.Input();
+    InputAction jump(input, "Jump");
+    jump.AddBinding(Key::Space).AddBinding(Key::GamepadNorth);
+    jump.Enable();
+
+    input.QueueMouseDelta({3.0f, -1.0f});
+    input.QueueMouseDelta({2.0f, 4.0f});
+    input.QueueMouseDelta({std::nanf(""), 1.0f});  // dropped
+    input.QueueGamepadLeftStick({0.2f, 0.1f});
+    input.QueueGamepadLeftStick({2.0f, -0.5f});  // clamped per axis
+    input.QueueKey(Key::GamepadNorth, true);
+    StepFrames(1);
+    EXPECT_EQ(input.MouseDelta(), Vec2(5.0f, 3.0f));
+    EXPECT_EQ(input.GamepadLeftStick(), Vec2(1.0f, -0.5f));
+    EXPECT_TRUE(jump.WasPressedThisFrame());
+
+    StepFrames(1);
+    EXPECT_EQ(input.MouseDelta(), Vec2(0.0f));
+    EXPECT_EQ(input.GamepadLeftStick(), Vec2(1.0f, -0.5f));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engine/input/input_system.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "engine/input/input_action.hpp"
@@ -53,6 +54,28 @@ void InputSystem::QueueText(std::string_view text) {
     _queue.push_back(std::move(queued));
 }
 
+void InputSystem::QueueMouseDelta(Vec2 delta) {
+    if (!std::isfinite(delta.x) || !std::isfinite(delta.y)) {
+        return;
+    }
+    Queued queued;
+    queued.Sequence = ++_lastSequence;
+    queued.EventKind = Queued::Kind::MouseDelta;
+    queued.Value = delta;
+    _queue.push_back(std::move(queued));
+}
+
+void InputSystem::QueueGamepadLeftStick(Vec2 value) {
+    if (!std::isfinite(value.x) || !std::isfinite(value.y)) {
+        return;
+    }
+    Queued queued;
+    queued.Sequence = ++_lastSequence;
+    queued.EventKind = Queued::Kind::LeftStick;
+    queued.Value = glm::clamp(value, Vec2(-1.0f), Vec2(1.0f));
+    _queue.push_back(std::move(queued));
+}
+
 std::size_t InputSystem::EnabledActionCount() const noexcept { return _registry->Enabled.size(); }
 
 void InputSystem::Update() {
@@ -60,6 +83,7 @@ void InputSystem::Update() {
     _frameKeys.clear();
     _framePointers.clear();
     _frameText.clear();
+    _mouseDelta = Vec2(0.0f);
     auto queued = std::exchange(_queue, {});
     for (auto& event : queued) {
         switch (event.EventKind) {
@@ -91,6 +115,12 @@ void InputSystem::Update() {
                 break;
             case Queued::Kind::Text:
                 _frameText.push_back(std::move(event.Text));
+                break;
+            case Queued::Kind::MouseDelta:
+                _mouseDelta += event.Value;
+                break;
+            case Queued::Kind::LeftStick:
+                _gamepadLeftStick = event.Value;
                 break;
         }
     }

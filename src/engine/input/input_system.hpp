@@ -45,6 +45,8 @@ enum class Key {
     RightArrow,
     A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
     Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
+    // Gamepad buttons by position (south is the bottom face button), queued and bound like keys.
+    GamepadSouth, GamepadEast, GamepadWest, GamepadNorth, GamepadStart,
 };
 // clang-format on
 
@@ -84,12 +86,20 @@ public:
     void QueuePointer(PointerInputEvent event);
     // Typed text (UTF-8; invalid UTF-8 is dropped).
     void QueueText(std::string_view text);
+    // Relative mouse motion in pixels (positive y is upward); summed per Update.
+    void QueueMouseDelta(Vec2 delta);
+    // The gamepad's left stick, each axis in [-1, 1] (positive y is up); the last one queued holds.
+    // Non-finite values are dropped, larger ones clamped.
+    void QueueGamepadLeftStick(Vec2 value);
 
     // State after the latest Update.
     bool IsKeyDown(Key key) const noexcept { return _keysDown.contains(key); }
     const std::vector<KeyInputEvent>& FrameKeyEvents() const noexcept { return _frameKeys; }
     const std::vector<PointerInputEvent>& FramePointerEvents() const noexcept { return _framePointers; }
     const std::vector<std::string>& FrameText() const noexcept { return _frameText; }
+    // The mouse motion taken in by the latest Update (zero when none).
+    Vec2 MouseDelta() const noexcept { return _mouseDelta; }
+    Vec2 GamepadLeftStick() const noexcept { return _gamepadLeftStick; }
     // Updates run so far; an action's "this frame" is the latest one.
     std::int64_t UpdateCount() const noexcept { return _updateCount; }
     std::size_t EnabledActionCount() const noexcept;
@@ -102,9 +112,10 @@ private:
 
     struct Queued {
         std::uint64_t Sequence = 0;
-        enum class Kind { Key, Pointer, Text } EventKind = Kind::Key;
+        enum class Kind { Key, Pointer, Text, MouseDelta, LeftStick } EventKind = Kind::Key;
         KeyInputEvent KeyEvent;
         PointerInputEvent PointerEvent;
+        Vec2 Value{0.0f};
         std::string Text;
     };
     // Shared with the actions, which may outlive the system.
@@ -122,6 +133,8 @@ private:
     std::vector<KeyInputEvent> _frameKeys;
     std::vector<PointerInputEvent> _framePointers;
     std::vector<std::string> _frameText;
+    Vec2 _mouseDelta{0.0f};
+    Vec2 _gamepadLeftStick{0.0f};
 };
 
 }  // namespace Quorvane::Pellowick::Engine

@@ -1,7 +1,10 @@
 #include "engine/physics/collider.hpp"
 
+#include <cmath>
+
 #include "engine/engine_instance.hpp"
 #include "engine/physics/detail/bullet_world.hpp"
+#include "foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Engine::Physics {
 
@@ -52,6 +55,19 @@ void Collider::ShapeChanged() {
     }
 }
 
+Bounds Collider::Bounds() const {
+    const Transform& transform = GetTransform();
+    const auto geometry = Detail::GeometryAt(*this, transform.Position(), transform.Rotation());
+    glm::dvec3 min(0.0);
+    glm::dvec3 max(0.0);
+    Detail::ToWorldShape(geometry.World, geometry.Shape).Aabb(min, max);
+    return Engine::Bounds::FromMinMax(Vec3(min), Vec3(max));
+}
+
+LocalShape BoxCollider::Shape() const noexcept {
+    return {.Kind = ColliderShape::Box, .Center = _center, .Size = _size};
+}
+
 BoxCollider::BoxCollider(Vec3 size, Vec3 center) : _size(size), _center(center) {}
 
 void BoxCollider::SetSize(Vec3 size) {
@@ -62,6 +78,71 @@ void BoxCollider::SetSize(Vec3 size) {
 void BoxCollider::SetCenter(Vec3 center) {
     _center = center;
     ShapeChanged();
+}
+
+}  // namespace Quorvane::Pellowick::Engine::Physics
+
+namespace Quorvane::Pellowick::Engine::Physics {
+
+namespace {
+
+float CheckLength(float value, const char* name) {
+    if (!std::isfinite(value) || value < 0.0f) {
+        throw Foundation::ArgumentOutOfRangeError(name, value, "A collider size must be finite and not negative.");
+    }
+    return value;
+}
+
+}  // namespace
+
+SphereCollider::SphereCollider(float radius, Vec3 center) : _radius(CheckLength(radius, "radius")), _center(center) {}
+
+void SphereCollider::SetRadius(float radius) {
+    _radius = CheckLength(radius, "radius");
+    ShapeChanged();
+}
+
+void SphereCollider::SetCenter(Vec3 center) {
+    _center = center;
+    ShapeChanged();
+}
+
+LocalShape SphereCollider::Shape() const noexcept {
+    return {.Kind = ColliderShape::Sphere, .Center = _center, .Radius = _radius};
+}
+
+CapsuleCollider::CapsuleCollider(float radius, float height, Vec3 center, CapsuleDirection direction)
+    : _radius(CheckLength(radius, "radius")),
+      _height(CheckLength(height, "height")),
+      _center(center),
+      _direction(direction) {}
+
+void CapsuleCollider::SetRadius(float radius) {
+    _radius = CheckLength(radius, "radius");
+    ShapeChanged();
+}
+
+void CapsuleCollider::SetHeight(float height) {
+    _height = CheckLength(height, "height");
+    ShapeChanged();
+}
+
+void CapsuleCollider::SetCenter(Vec3 center) {
+    _center = center;
+    ShapeChanged();
+}
+
+void CapsuleCollider::SetDirection(CapsuleDirection direction) {
+    _direction = direction;
+    ShapeChanged();
+}
+
+LocalShape CapsuleCollider::Shape() const noexcept {
+    return {.Kind = ColliderShape::Capsule,
+            .Center = _center,
+            .Radius = _radius,
+            .Height = _height,
+            .Direction = _direction};
 }
 
 }  // namespace Quorvane::Pellowick::Engine::Physics

@@ -3,7 +3,14 @@
 // Collision shapes on scene objects. A collider takes its world pose and scale
 // from its object; its layer is the object's layer. Triggers are reported by
 // queries that ask for them and never push bodies apart.
+//
+// Scale: a box scales per axis; a sphere's radius scales by the largest axis
+// scale; a capsule's height by its axis' scale and its radius by the larger of
+// the other two (absolute values).
 
+#include <cstdint>
+
+#include "engine/bounds.hpp"
 #include "engine/component.hpp"
 #include "engine/math.hpp"
 
@@ -14,6 +21,20 @@ class RigidBody;
 namespace Detail {
 struct ColliderRecord;
 }
+
+enum class ColliderShape : std::uint8_t { Box, Sphere, Capsule };
+// The axis a capsule's height runs along, in its object's frame.
+enum class CapsuleDirection : std::uint8_t { X = 0, Y = 1, Z = 2 };
+
+// A collider's shape in its object's local frame, before scale.
+struct LocalShape {
+    ColliderShape Kind = ColliderShape::Box;
+    Vec3 Center{0.0f};
+    Vec3 Size{1.0f};      // box
+    float Radius = 0.5f;  // sphere, capsule
+    float Height = 2.0f;  // capsule: end to end, at least 2 x radius in effect
+    CapsuleDirection Direction = CapsuleDirection::Y;
+};
 
 class Collider : public Component {
 public:
@@ -27,6 +48,14 @@ public:
     // The object's world pose.
     Vec3 WorldPosition() const;
     Quat WorldRotation() const;
+    // The world-aligned box around the collider as placed now (its object's
+    // current transform), whether or not it is in the world.
+    Engine::Bounds Bounds() const;
+    // The shape in the object's frame, before scale.
+    virtual LocalShape Shape() const noexcept = 0;
+    // False for a collider that stays standalone, static, upright and unscaled
+    // whatever its object (the character controller); others join the nearest body.
+    virtual bool AttachesToBodies() const noexcept { return true; }
 
 protected:
     Collider() = default;
@@ -38,10 +67,6 @@ protected:
     void ShapeChanged();
 
 private:
-    // The box in the object's local units.
-    virtual Vec3 LocalSize() const noexcept = 0;
-    virtual Vec3 LocalCenter() const noexcept = 0;
-
     friend class PhysicsWorld;
     friend struct Detail::ColliderRecord;
 
@@ -60,12 +85,52 @@ public:
     Vec3 Center() const noexcept { return _center; }
     void SetCenter(Vec3 center);
 
-private:
-    Vec3 LocalSize() const noexcept override { return _size; }
-    Vec3 LocalCenter() const noexcept override { return _center; }
+    LocalShape Shape() const noexcept override;
 
+private:
     Vec3 _size;
     Vec3 _center;
+};
+
+class SphereCollider final : public Collider {
+public:
+    // Raises ArgumentOutOfRangeError ("radius") unless finite and not negative.
+    explicit SphereCollider(float radius = 0.5f, Vec3 center = Vec3(0.0f));
+
+    float Radius() const noexcept { return _radius; }
+    void SetRadius(float radius);
+    Vec3 Center() const noexcept { return _center; }
+    void SetCenter(Vec3 center);
+
+    LocalShape Shape() const noexcept override;
+
+private:
+    float _radius;
+    Vec3 _center;
+};
+
+class CapsuleCollider final : public Collider {
+public:
+    // Raise ArgumentOutOfRangeError ("radius", "height") unless finite and not negative.
+    explicit CapsuleCollider(float radius = 0.5f, float height = 2.0f, Vec3 center = Vec3(0.0f),
+                             CapsuleDirection direction = CapsuleDirection::Y);
+
+    float Radius() const noexcept { return _radius; }
+    void SetRadius(float radius);
+    float Height() const noexcept { return _height; }
+    void SetHeight(float height);
+    Vec3 Center() const noexcept { return _center; }
+    void SetCenter(Vec3 center);
+    CapsuleDirection Direction() const noexcept { return _direction; }
+    void SetDirection(CapsuleDirection direction);
+
+    LocalShape Shape() const noexcept override;
+
+private:
+    float _radius;
+    float _height;
+    Vec3 _center;
+    CapsuleDirection _direction;
 };
 
 }  // namespace Quorvane::Pellowick::Engine::Physics

@@ -28,13 +28,6 @@ btDefaultCollisionConstructionInfo ConstructionInfo() {
     return info;
 }
 
-std::unique_ptr<btBoxShape> MakeBox(Vec3 halfExtents) {
-    const Vec3 clamped = glm::max(halfExtents, Vec3(MinimumShapeHalfExtent));
-    auto shape = std::make_unique<btBoxShape>(ToBullet(clamped));
-    shape->setMargin(0.0f);
-    return shape;
-}
-
 bool SameTransform(const btTransform& a, const btTransform& b) noexcept {
     return a.getOrigin() == b.getOrigin() && a.getRotation() == b.getRotation();
 }
@@ -45,20 +38,115 @@ bool NearlySameTransform(const btTransform& a, const btTransform& b) noexcept {
            std::abs(a.getRotation().dot(b.getRotation())) > 1.0f - 1e-6f;
 }
 
-bool NearlySameExtents(Vec3 a, Vec3 b) noexcept { return glm::all(glm::lessThan(glm::abs(a - b), Vec3(1e-6f))); }
-
 }  // namespace
 
 // ---- Geometry ----
 
 namespace Detail {
 
-ColliderGeometry GeometryAt(const Collider& collider, Vec3 position, Quat rotation, Vec3 localSize, Vec3 localCenter) {
-    const Vec3 scale = collider.Object().GetTransform().LossyScale();
+ScaledShape ScaleShape(const LocalShape& shape, Vec3 scale) noexcept {
+    const Vec3 size = glm::abs(scale);
+    ScaledShape scaled;
+    scaled.Kind = shape.Kind;
+    switch (shape.Kind) {
+        case ColliderShape::Box:
+            scaled.HalfExtents = glm::abs(shape.Size * scale) * 0.5f;
+            break;
+        case ColliderShape::Sphere:
+            scaled.Radius = std::abs(shape.Radius) * std::max({size.x, size.y, size.z});
+            break;
+        case ColliderShape::Capsule: {
+            const int axis = static_cast<int>(shape.Direction);
+            const float across = std::max(size[(axis + 1) % 3], size[(axis + 2) % 3]);
+            scaled.Radius = std::abs(shape.Radius) * across;
+            scaled.HalfSegment = std::max(0.0f, std::abs(shape.Height) * size[axis] * 0.5f - scaled.Radius);
+            scaled.Axis = axis;
+            break;
+        }
+    }
+    return scaled;
+}
+
+bool NearlySameShape(const ScaledShape& a, const ScaledShape& b) noexcept {
+    return a.Kind == b.Kind && a.Axis == b.Axis &&
+           glm::all(glm::lessThan(glm::abs(a.HalfExtents - b.HalfExtents), Vec3(1e-6f))) &&
+           std::abs(a.Radius - b.Radius) < 1e-6f && std::abs(a.HalfSegment - b.HalfSegment) < 1e-6f;
+}
+
+ColliderGeometry GeometryAt(const Collider& collider, Vec3 position, Quat rotation) {
+    const LocalShape shape = collider.Shape();
     ColliderGeometry geometry;
-    geometry.HalfExtents = glm::abs(localSize * scale) * 0.5f;
-    geometry.World = MakeTransform(position + rotation * (localCenter * scale), rotation);
+    if (!collider.AttachesToBodies()) {
+        geometry.Shape = ScaleShape(shape, Vec3(1.0f));
+        geometry.World = MakeTransform(position + shape.Center, IdentityRotation());
+        return geometry;
+    }
+    const Vec3 scale = collider.Object().GetTransform().LossyScale();
+    geometry.Shape = ScaleShape(shape, scale);
+    geometry.World = MakeTransform(position + rotation * (shape.Center * scale), rotation);
     return geometry;
+}
+
+LocalConvexShape::LocalConvexShape(const ScaledShape& shape) {
+    const float radius = std::max(shape.Radius, MinimumShapeHalfExtent);
+    const float height = shape.HalfSegment * 2.0f;
+    switch (shape.Kind) {
+        case ColliderShape::Box: {
+            auto& box =
+                _storage.emplace<btBoxShape>(ToBullet(glm::max(shape.HalfExtents, Vec3(MinimumShapeHalfExtent))));
+            box.setMargin(0.0f);
+            _shape = &box;
+            return;
+        }
+        case ColliderShape::Sphere:
+            _shape = &_storage.emplace<btSphereShape>(radius);
+            return;
+        case ColliderShape::Capsule:
+            break;
+    }
+    if (shape.Axis == 0) {
+        _shape = &_storage.emplace<btCapsuleShapeX>(radius, height);
+    } else if (shape.Axis == 2) {
+        _shape = &_storage.emplace<btCapsuleShapeZ>(radius, height);
+    } else {
+        _shape = &_storage.emplace<btCapsuleShape>(radius, height);
+    }
+}
+
+std::unique_ptr<btCollisionShape> MakeShape(const ScaledShape& shape) {
+    const float radius = std::max(shape.Radius, MinimumShapeHalfExtent);
+    switch (shape.Kind) {
+        case ColliderShape::Box: {
+            auto box =
+                std::make_unique<btBoxShape>(ToBullet(glm::max(shape.HalfExtents, Vec3(MinimumShapeHalfExtent))));
+            box->setMargin(0.0f);
+            return box;
+        }
+        case ColliderShape::Sphere:
+            return std::make_unique<btSphereShape>(radius);
+        case ColliderShape::Capsule:
+            break;
+    }
+    const float height = shape.HalfSegment * 2.0f;
+    if (shape.Axis == 0) {
+        return std::make_unique<btCapsuleShapeX>(radius, height);
+    }
+    if (shape.Axis == 2) {
+        return std::make_unique<btCapsuleShapeZ>(radius, height);
+    }
+    return std::make_unique<btCapsuleShape>(radius, height);
+}
+
+WorldShape ToWorldShape(const btTransform& world, const ScaledShape& shape) noexcept {
+    WorldShape result;
+    result.Kind = shape.Kind;
+    result.Box = ToOrientedBox(world, shape.Kind == ColliderShape::Box ? shape.HalfExtents : Vec3(0.0f));
+    result.Radius = shape.Radius;
+    const glm::dvec3 half =
+        result.Box.Axes[static_cast<std::size_t>(shape.Axis)] * static_cast<double>(shape.HalfSegment);
+    result.Start = result.Box.Centre - (shape.Kind == ColliderShape::Capsule ? half : glm::dvec3(0.0));
+    result.End = result.Box.Centre + (shape.Kind == ColliderShape::Capsule ? half : glm::dvec3(0.0));
+    return result;
 }
 
 OrientedBox ToOrientedBox(const btTransform& world, Vec3 halfExtents) noexcept {
@@ -206,9 +294,9 @@ void PhysicsWorld::Impl::Sync() {
         }
         bool shapesMoved = false;
         for (ColliderRecord* child : record->Children) {
-            Vec3 halfExtents(0.0f);
-            const btTransform local = LocalPoseOf(*child, *record, halfExtents);
-            if (!NearlySameTransform(local, child->LocalPose) || !NearlySameExtents(halfExtents, child->HalfExtents)) {
+            Detail::ScaledShape shape;
+            const btTransform local = LocalPoseOf(*child, *record, shape);
+            if (!NearlySameTransform(local, child->LocalPose) || !Detail::NearlySameShape(shape, child->Scaled)) {
                 shapesMoved = true;
             }
         }
@@ -312,6 +400,9 @@ void PhysicsWorld::Impl::Refresh(Collider& collider) {
 }
 
 BodyRecord* PhysicsWorld::Impl::FindBody(const Collider& collider) const noexcept {
+    if (!collider.AttachesToBodies()) {
+        return nullptr;
+    }
     for (const SceneObject* object = &collider.Object(); object != nullptr; object = object->Parent()) {
         if (const RigidBody* body = object->GetComponent<RigidBody>(); body != nullptr && body->_record != nullptr) {
             return body->_record;
@@ -322,8 +413,7 @@ BodyRecord* PhysicsWorld::Impl::FindBody(const Collider& collider) const noexcep
 
 Detail::ColliderGeometry PhysicsWorld::Impl::CurrentGeometry(const Collider& collider) const {
     const Transform& transform = collider.Object().GetTransform();
-    return Detail::GeometryAt(collider, transform.Position(), transform.Rotation(), collider.LocalSize(),
-                              collider.LocalCenter());
+    return Detail::GeometryAt(collider, transform.Position(), transform.Rotation());
 }
 
 void PhysicsWorld::Impl::Attach(ColliderRecord& record, BodyRecord* body) {
@@ -358,14 +448,14 @@ void PhysicsWorld::Impl::Attach(ColliderRecord& record, BodyRecord* body) {
 void PhysicsWorld::Impl::UpdateStandalone(ColliderRecord& record, bool force) {
     btCollisionObject& object = *record.Object;
     const auto geometry = CurrentGeometry(*record.Owner);
-    const bool resized = force || !record.Shape || geometry.HalfExtents != record.HalfExtents;
+    const bool resized = force || !record.Shape || geometry.Shape != record.Scaled;
     if (!resized && SameTransform(geometry.World, object.getWorldTransform())) {
         return;
     }
     if (resized) {
         DropContacts(object);  // contact algorithms were made for the old shape
-        record.HalfExtents = geometry.HalfExtents;
-        auto shape = MakeBox(geometry.HalfExtents);
+        record.Scaled = geometry.Shape;
+        auto shape = Detail::MakeShape(geometry.Shape);
         object.setCollisionShape(shape.get());
         record.Shape = std::move(shape);
         const int flags = object.getCollisionFlags();
@@ -379,17 +469,18 @@ void PhysicsWorld::Impl::UpdateStandalone(ColliderRecord& record, bool force) {
 }
 
 btTransform PhysicsWorld::Impl::LocalPoseOf(const ColliderRecord& child, const BodyRecord& body,
-                                            Vec3& halfExtents) const {
+                                            Detail::ScaledShape& shape) const {
     const Collider& collider = *child.Owner;
     if (&collider.Object() == &body.Owner->Object()) {
         // On the body's own object: only the centre, scaled, offsets it.
         const Vec3 scale = collider.Object().GetTransform().LossyScale();
-        halfExtents = glm::abs(collider.LocalSize() * scale) * 0.5f;
-        return btTransform(btQuaternion::getIdentity(), ToBullet(collider.LocalCenter() * scale));
+        const LocalShape local = collider.Shape();
+        shape = Detail::ScaleShape(local, scale);
+        return btTransform(btQuaternion::getIdentity(), ToBullet(local.Center * scale));
     }
     const Transform& transform = body.Owner->Object().GetTransform();
     const auto geometry = CurrentGeometry(collider);
-    halfExtents = geometry.HalfExtents;
+    shape = geometry.Shape;
     return Detail::MakeTransform(transform.Position(), transform.Rotation()).inverse() * geometry.World;
 }
 
@@ -401,8 +492,8 @@ void PhysicsWorld::Impl::RebuildCompound(BodyRecord& body) {
         body.Compound.removeChildShapeByIndex(body.Compound.getNumChildShapes() - 1);
     }
     for (ColliderRecord* child : body.Children) {
-        child->LocalPose = LocalPoseOf(*child, body, child->HalfExtents);
-        child->Shape = MakeBox(child->HalfExtents);
+        child->LocalPose = LocalPoseOf(*child, body, child->Scaled);
+        child->Shape = Detail::MakeShape(child->Scaled);
         body.Compound.addChildShape(child->LocalPose, child->Shape.get());
     }
     Configure(body);

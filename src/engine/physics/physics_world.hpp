@@ -1,27 +1,30 @@
 #pragma once
 
 // One engine's physics world on Bullet: rigid bodies simulated on a fixed
-// step, static and attached colliders, box queries and the collision ignore
-// rules. It is made by EngineInstance::Physics() on first use, simulated in
-// the frame's Physics slot with the scaled delta, and pushes moved transforms
-// into the world in TransformSync. Tests may Step it by hand.
+// step, static and attached colliders, ray, box and capsule queries and the
+// collision ignore rules. It is made by EngineInstance::Physics() on first
+// use, simulated in the frame's Physics slot with the scaled delta, and pushes
+// moved transforms into the world in TransformSync. Tests may Step it by hand.
 //
 // Colliders belong to the world while active and enabled. A collider is
 // attached to the nearest active and enabled RigidBody on its object or its
 // parents; one without a body is static and follows its transform. Queries
 // read the world as it is now: poses written through RigidBody take effect at
 // once, transforms moved directly at the next SyncTransforms (or step).
-// Query and ignore functions never allocate once the world is warm.
+// Query and ignore functions never allocate once the world is warm (the All
+// forms return new vectors).
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "engine/math.hpp"
 
 namespace Quorvane::Pellowick::Engine::Physics {
 
+class CharacterController;
 class Collider;
 class RigidBody;
 
@@ -39,6 +42,15 @@ struct BoxCastHit {
     // Along the cast; 0 for a collider the box overlaps at the start.
     float Distance = 0.0f;
     // From the hit collider toward the cast box; against the cast for a start overlap.
+    Vec3 Normal{0.0f};
+};
+
+struct RaycastHit {
+    Collider* HitCollider = nullptr;
+    // From the ray origin to Point, where the ray enters the collider.
+    float Distance = 0.0f;
+    Vec3 Point{0.0f};
+    // The surface normal at Point, outward.
     Vec3 Normal{0.0f};
 };
 
@@ -78,10 +90,37 @@ public:
     std::size_t OverlapBox(Vec3 centre, Vec3 halfExtents, Quat orientation, std::span<Collider*> results,
                            LayerMask layerMask = AllLayers,
                            QueryTriggerInteraction triggers = QueryTriggerInteraction::Ignore);
+    // Every collider the cast box meets (as BoxCast, without a limit).
+    std::vector<BoxCastHit> BoxCastAll(Vec3 centre, Vec3 halfExtents, Quat orientation, Vec3 direction,
+                                       float maxDistance, LayerMask layerMask = AllLayers,
+                                       QueryTriggerInteraction triggers = QueryTriggerInteraction::Ignore);
+
+    // Ray queries: one hit per collider the ray from `origin` along `direction`
+    // (normalised here; a zero direction hits nothing) enters within
+    // `maxDistance` (0 or more; infinity reaches everything), nearest first;
+    // equal distances keep broad-phase order. A collider containing the origin
+    // is not hit. Raycast keeps the nearest
+    // hits.size() hits and returns their count; RaycastAll returns all.
+    std::size_t Raycast(Vec3 origin, Vec3 direction, float maxDistance, std::span<RaycastHit> hits,
+                        LayerMask layerMask = AllLayers,
+                        QueryTriggerInteraction triggers = QueryTriggerInteraction::Ignore);
+    std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, LayerMask layerMask = AllLayers,
+                                       QueryTriggerInteraction triggers = QueryTriggerInteraction::Ignore);
+    // The colliders that share volume with the capsule around the segment
+    // point0-point1 of `radius` (finite, 0 or more), in broad-phase order, at
+    // most results.size() of them; the All form returns every one.
+    std::size_t OverlapCapsule(Vec3 point0, Vec3 point1, float radius, std::span<Collider*> results,
+                               LayerMask layerMask = AllLayers,
+                               QueryTriggerInteraction triggers = QueryTriggerInteraction::Ignore);
+    std::vector<Collider*> OverlapCapsuleAll(Vec3 point0, Vec3 point1, float radius, LayerMask layerMask = AllLayers,
+                                             QueryTriggerInteraction triggers = QueryTriggerInteraction::Ignore);
+    // The layers that `layer` collides with under the ignore matrix.
+    LayerMask CollisionMaskOf(int layer) const;
+
     // With `a` and `b` placed at the given object poses (their centres and the
     // objects' world scales applied): whether they overlap, and then the unit
     // direction to move `a` along, and how far, to separate them. Works for
-    // colliders outside the world too.
+    // colliders outside the world too; exact for two boxes, GJK/EPA otherwise.
     bool ComputePenetration(const Collider& a, Vec3 positionA, Quat rotationA, const Collider& b, Vec3 positionB,
                             Quat rotationB, Vec3& direction, float& distance) const;
 
@@ -101,6 +140,7 @@ public:
     struct Impl;
 
 private:
+    friend class CharacterController;
     friend class Collider;
     friend class RigidBody;
 

@@ -5,15 +5,19 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <set>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "engine/physics/character_controller.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/detail/box_geometry.hpp"
+#include "engine/physics/detail/shape_geometry.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigid_body.hpp"
 
@@ -27,15 +31,44 @@ inline btTransform MakeTransform(Vec3 position, Quat rotation) noexcept {
     return btTransform(ToBullet(rotation), ToBullet(position));
 }
 
-// The box of a collider in world space, before it is handed to Bullet.
+// A collider's shape with its object's scale applied.
+struct ScaledShape {
+    ColliderShape Kind = ColliderShape::Box;
+    Vec3 HalfExtents{0.0f};    // box
+    float Radius = 0.0f;       // sphere, capsule
+    float HalfSegment = 0.0f;  // capsule: half the length of its core segment
+    int Axis = 1;              // capsule: the local axis of the segment
+
+    friend bool operator==(const ScaledShape&, const ScaledShape&) = default;
+};
+ScaledShape ScaleShape(const LocalShape& shape, Vec3 scale) noexcept;
+bool NearlySameShape(const ScaledShape& a, const ScaledShape& b) noexcept;
+
+// A collider in world space, before it is handed to Bullet.
 struct ColliderGeometry {
-    btTransform World;  // the box centre and orientation
-    Vec3 HalfExtents{0.0f};
+    btTransform World;  // the shape's centre and orientation
+    ScaledShape Shape;
 };
 
-// What `collider` would be with its object at (position, rotation).
-ColliderGeometry GeometryAt(const Collider& collider, Vec3 position, Quat rotation, Vec3 localSize, Vec3 localCenter);
+// What `collider` would be with its object at (position, rotation). The
+// character controller's capsule stays upright and unscaled.
+ColliderGeometry GeometryAt(const Collider& collider, Vec3 position, Quat rotation);
 OrientedBox ToOrientedBox(const btTransform& world, Vec3 halfExtents) noexcept;
+WorldShape ToWorldShape(const btTransform& world, const ScaledShape& shape) noexcept;
+std::unique_ptr<btCollisionShape> MakeShape(const ScaledShape& shape);
+
+// The Bullet shape of a collider held in place, without allocating.
+class LocalConvexShape {
+public:
+    explicit LocalConvexShape(const ScaledShape& shape);
+    LocalConvexShape(const LocalConvexShape&) = delete;
+    LocalConvexShape& operator=(const LocalConvexShape&) = delete;
+    const btConvexShape& Get() const noexcept { return *_shape; }
+
+private:
+    std::variant<std::monostate, btBoxShape, btSphereShape, btCapsuleShape, btCapsuleShapeX, btCapsuleShapeZ> _storage;
+    const btConvexShape* _shape = nullptr;
+};
 
 struct BodyRecord;
 
@@ -44,8 +77,8 @@ enum class ObjectKind : int { Collider = 1, Body = 2 };
 struct ColliderRecord {
     Collider* Owner = nullptr;
     BodyRecord* Body = nullptr;  // attached body; a trigger stays a standalone object beside it
-    Vec3 HalfExtents{0.0f};
-    std::unique_ptr<btBoxShape> Shape;
+    ScaledShape Scaled;
+    std::unique_ptr<btCollisionShape> Shape;
     // Standalone (static or trigger) object; null while a child of the body's compound.
     std::unique_ptr<btCollisionObject> Object;
     btTransform LocalPose = btTransform::getIdentity();  // relative to the body, as a compound child
@@ -105,15 +138,17 @@ struct PhysicsWorld::Impl {
     void WriteTransform(Detail::BodyRecord& record, const btTransform& pose);
 
     void Sync();
+    // The character controller's move (see CharacterController::Move).
+    CollisionFlags MoveCharacter(CharacterController& controller, Vec3 motion);
     void Simulate(double deltaSeconds, const PhysicsSettings& settings);
 
     // Attachment and shapes.
     Detail::BodyRecord* FindBody(const Collider& collider) const noexcept;
     void Attach(Detail::ColliderRecord& record, Detail::BodyRecord* body);
     void RebuildCompound(Detail::BodyRecord& body);
-    // The child's pose relative to its body, and its half extents.
+    // The child's pose relative to its body, and its scaled shape.
     btTransform LocalPoseOf(const Detail::ColliderRecord& child, const Detail::BodyRecord& body,
-                            Vec3& halfExtents) const;
+                            Detail::ScaledShape& shape) const;
     void UpdateStandalone(Detail::ColliderRecord& record, bool force);
     Detail::ColliderGeometry CurrentGeometry(const Collider& collider) const;
 

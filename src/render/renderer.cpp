@@ -1,4 +1,4 @@
-#include "render/mesh_renderer.hpp"
+#include "render/renderer.hpp"
 
 #include <utility>
 
@@ -6,14 +6,14 @@
 
 namespace Quorvane::Pellowick::Engine {
 
-void MeshRenderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials) {
+void Renderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials) {
     _materials = std::move(materials);
     if (_instance && (_materials.empty() || _materials.front() != _instance)) {
         _instance.reset();
     }
 }
 
-void MeshRenderer::SetSharedMaterial(std::shared_ptr<Material> material) {
+void Renderer::SetSharedMaterial(std::shared_ptr<Material> material) {
     if (_materials.empty()) {
         _materials.push_back(std::move(material));
     } else {
@@ -24,7 +24,7 @@ void MeshRenderer::SetSharedMaterial(std::shared_ptr<Material> material) {
     }
 }
 
-std::shared_ptr<Material> MeshRenderer::InstanceMaterial() {
+std::shared_ptr<Material> Renderer::InstanceMaterial() {
     if (_materials.empty() || !_materials.front()) {
         return nullptr;
     }
@@ -35,7 +35,7 @@ std::shared_ptr<Material> MeshRenderer::InstanceMaterial() {
     return _instance;
 }
 
-void MeshRenderer::SetLayer(std::int32_t layer) {
+void Renderer::SetLayer(std::int32_t layer) {
     if (layer < 0 || layer > 31) {
         throw Foundation::ArgumentOutOfRangeError("layer", layer, "A layer is 0 to 31.");
     }

@@ -1,0 +1,280 @@
+#include "engine/animation/animator.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "engine/engine_instance.hpp"
+#include "engine/transform.hpp"
+#include "foundation/errors.hpp"
+
+namespace Quorvane::Pellowick::Engine::Animation {
+
+namespace {
+
+constexpr std::array<HumanBone, AvatarIkGoalCount> GoalBones{HumanBone::LeftFoot, HumanBone::RightFoot,
+                                                             HumanBone::LeftHand, HumanBone::RightHand};
+constexpr std::array<HumanBone, AvatarIkHintCount> HintBones{HumanBone::LeftLowerLeg, HumanBone::RightLowerLeg,
+                                                             HumanBone::LeftLowerArm, HumanBone::RightLowerArm};
+
+float Clamp01(float weight) noexcept { return std::isnan(weight) ? 0.0f : std::clamp(weight, 0.0f, 1.0f); }
+
+const IkLayerState& EmptyIk() noexcept {
+    static const IkLayerState empty{};
+    return empty;
+}
+
+}  // namespace
+
+void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
+    _controller = std::move(controller);
+    _values.clear();
+    _layerWeights.clear();
+    _recordedIk.clear();
+    if (_controller) {
+        for (const AnimatorParameter& parameter : _controller->Parameters()) {
+            _values.push_back(parameter.DefaultValue);
+        }
+        for (const AnimatorLayer& layer : _controller->Layers()) {
+            _layerWeights.push_back(_layerWeights.empty() ? 1.0f : layer.DefaultWeight);
+        }
+        _recordedIk.resize(_layerWeights.size());
+    }
+}
+
+std::span<const AnimatorParameter> Animator::Parameters() const noexcept {
+    return _controller ? _controller->Parameters() : std::span<const AnimatorParameter>();
+}
+
+const AnimatorParameter* Animator::Find(std::int32_t id, AnimatorParameterKind kind) const noexcept {
+    for (const AnimatorParameter& parameter : Parameters()) {
+        if (parameter.NameHash == id) {
+            return parameter.Kind == kind ? &parameter : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+bool Animator::HasParameter(std::int32_t id, AnimatorParameterKind kind) const noexcept {
+    return Find(id, kind) != nullptr;
+}
+
+float* Animator::Value(std::int32_t id, AnimatorParameterKind kind) noexcept {
+    const AnimatorParameter* parameter = Find(id, kind);
+    return parameter != nullptr ? &_values[static_cast<std::size_t>(parameter - Parameters().data())] : nullptr;
+}
+
+float Animator::GetFloat(std::int32_t id) const noexcept {
+    const float* value = const_cast<Animator*>(this)->Value(id, AnimatorParameterKind::Float);
+    return value != nullptr ? *value : 0.0f;
+}
+
+void Animator::SetFloat(std::int32_t id, float value) noexcept {
+    if (float* slot = Value(id, AnimatorParameterKind::Float)) {
+        *slot = value;
+    }
+}
+
+std::int32_t Animator::GetInteger(std::int32_t id) const noexcept {
+    const float* value = const_cast<Animator*>(this)->Value(id, AnimatorParameterKind::Int);
+    return value != nullptr ? static_cast<std::int32_t>(*value) : 0;
+}
+
+void Animator::SetInteger(std::int32_t id, std::int32_t value) noexcept {
+    if (float* slot = Value(id, AnimatorParameterKind::Int)) {
+        *slot = static_cast<float>(value);
+    }
+}
+
+bool Animator::GetBool(std::int32_t id) const noexcept {
+    const float* value = const_cast<Animator*>(this)->Value(id, AnimatorParameterKind::Bool);
+    return value != nullptr && *value != 0.0f;
+}
+
+void Animator::SetBool(std::int32_t id, bool value) noexcept {
+    if (float* slot = Value(id, AnimatorParameterKind::Bool)) {
+        *slot = value ? 1.0f : 0.0f;
+    }
+}
+
+bool Animator::GetTrigger(std::int32_t id) const noexcept {
+    const float* value = const_cast<Animator*>(this)->Value(id, AnimatorParameterKind::Trigger);
+    return value != nullptr && *value != 0.0f;
+}
+
+void Animator::SetTrigger(std::int32_t id) noexcept {
+    if (float* slot = Value(id, AnimatorParameterKind::Trigger)) {
+        *slot = 1.0f;
+    }
+}
+
+void Animator::ResetTrigger(std::int32_t id) noexcept {
+    if (float* slot = Value(id, AnimatorParameterKind::Trigger)) {
+        *slot = 0.0f;
+    }
+}
+
+void Animator::SetSpeed(float speed) {
+    if (!std::isfinite(speed)) {
+        throw Foundation::ArgumentOutOfRangeError("speed", speed, "The animation speed must be finite.");
+    }
+    _speed = speed;
+}
+
+int Animator::LayerCount() const noexcept { return static_cast<int>(_layerWeights.size()); }
+
+int Animator::GetLayerIndex(std::string_view name) const noexcept {
+    if (!_controller) {
+        return -1;
+    }
+    const auto layers = _controller->Layers();
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        if (layers[i].Name == name) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+float Animator::GetLayerWeight(int layerIndex) const {
+    if (layerIndex < 0 || layerIndex >= LayerCount()) {
+        throw Foundation::ArgumentOutOfRangeError("layerIndex", layerIndex, "No layer has this index.");
+    }
+    return _layerWeights[static_cast<std::size_t>(layerIndex)];
+}
+
+void Animator::SetLayerWeight(int layerIndex, float weight) {
+    if (layerIndex < 0 || layerIndex >= LayerCount()) {
+        throw Foundation::ArgumentOutOfRangeError("layerIndex", layerIndex, "No layer has this index.");
+    }
+    if (layerIndex > 0) {
+        _layerWeights[static_cast<std::size_t>(layerIndex)] = Clamp01(weight);
+    }
+}
+
+Transform* Animator::GetBoneTransform(HumanBone bone) const noexcept {
+    const auto index = static_cast<std::size_t>(bone);
+    if (!_isHuman || index >= _bones.size()) {
+        return nullptr;
+    }
+    SceneObject* node = _bones[index].Get();
+    return node != nullptr ? &node->GetTransform() : nullptr;
+}
+
+void Animator::SetBoneTransform(HumanBone bone, SceneObject* node) {
+    const auto index = static_cast<std::size_t>(bone);
+    if (index >= _bones.size()) {
+        throw Foundation::ArgumentOutOfRangeError("bone", static_cast<int>(bone), "Not a human bone.");
+    }
+    _bones[index] = ObjectRef<SceneObject>(node);
+}
+
+Vec3 Animator::GetIkPosition(AvatarIkGoal goal) const noexcept {
+    return _ik.Goals[static_cast<std::size_t>(goal)].Position;
+}
+Quat Animator::GetIkRotation(AvatarIkGoal goal) const noexcept {
+    return _ik.Goals[static_cast<std::size_t>(goal)].Rotation;
+}
+float Animator::GetIkPositionWeight(AvatarIkGoal goal) const noexcept {
+    return _ik.Goals[static_cast<std::size_t>(goal)].PositionWeight;
+}
+float Animator::GetIkRotationWeight(AvatarIkGoal goal) const noexcept {
+    return _ik.Goals[static_cast<std::size_t>(goal)].RotationWeight;
+}
+void Animator::SetIkPosition(AvatarIkGoal goal, Vec3 position) noexcept {
+    _ik.Goals[static_cast<std::size_t>(goal)].Position = position;
+}
+void Animator::SetIkRotation(AvatarIkGoal goal, Quat rotation) noexcept {
+    _ik.Goals[static_cast<std::size_t>(goal)].Rotation = rotation;
+}
+void Animator::SetIkPositionWeight(AvatarIkGoal goal, float weight) noexcept {
+    _ik.Goals[static_cast<std::size_t>(goal)].PositionWeight = Clamp01(weight);
+}
+void Animator::SetIkRotationWeight(AvatarIkGoal goal, float weight) noexcept {
+    _ik.Goals[static_cast<std::size_t>(goal)].RotationWeight = Clamp01(weight);
+}
+Vec3 Animator::GetIkHintPosition(AvatarIkHint hint) const noexcept {
+    return _ik.Hints[static_cast<std::size_t>(hint)].Position;
+}
+float Animator::GetIkHintPositionWeight(AvatarIkHint hint) const noexcept {
+    return _ik.Hints[static_cast<std::size_t>(hint)].Weight;
+}
+void Animator::SetIkHintPosition(AvatarIkHint hint, Vec3 position) noexcept {
+    _ik.Hints[static_cast<std::size_t>(hint)].Position = position;
+}
+void Animator::SetIkHintPositionWeight(AvatarIkHint hint, float weight) noexcept {
+    _ik.Hints[static_cast<std::size_t>(hint)].Weight = Clamp01(weight);
+}
+
+const IkLayerState& Animator::RecordedIk(int layerIndex) const {
+    if (layerIndex < 0 || layerIndex >= LayerCount()) {
+        throw Foundation::ArgumentOutOfRangeError("layerIndex", layerIndex, "No layer has this index.");
+    }
+    const auto& recorded = _recordedIk[static_cast<std::size_t>(layerIndex)];
+    return recorded ? *recorded : EmptyIk();
+}
+
+void Animator::RunIkPass(int layerIndex) {
+    // Goals and hints start at the bones' current poses with no weight.
+    _ik = IkLayerState{};
+    for (std::size_t i = 0; i < GoalBones.size(); ++i) {
+        if (const Transform* bone = GetBoneTransform(GoalBones[i])) {
+            _ik.Goals[i].Position = bone->Position();
+            _ik.Goals[i].Rotation = bone->Rotation();
+        }
+    }
+    for (std::size_t i = 0; i < HintBones.size(); ++i) {
+        if (const Transform* bone = GetBoneTransform(HintBones[i])) {
+            _ik.Hints[i].Position = bone->Position();
+        }
+    }
+    for (Component* component : Object().Components()) {
+        auto* listener = dynamic_cast<IAnimatorIkListener*>(component);
+        if (listener == nullptr || !component->IsActiveAndEnabled()) {
+            continue;
+        }
+        try {
+            listener->OnAnimatorIk(*this, layerIndex);
+        } catch (...) {
+            GetEngine().Log().Exception("Animation", std::current_exception(), component);
+        }
+        if (!IsAlive() || _controller == nullptr || layerIndex >= LayerCount()) {
+            return;  // destroyed or re-controlled by a listener
+        }
+    }
+    _recordedIk[static_cast<std::size_t>(layerIndex)] = _ik;
+}
+
+void Animator::Update(float deltaSeconds) {
+    if (!std::isfinite(deltaSeconds) || deltaSeconds < 0.0f) {
+        throw Foundation::ArgumentOutOfRangeError("deltaSeconds", deltaSeconds,
+                                                  "An animation step is finite and not negative.");
+    }
+    _playbackTime += static_cast<double>(deltaSeconds) * _speed;
+    if (_controller) {
+        const auto controller = _controller;  // kept alive through the listeners
+        const auto layers = controller->Layers();
+        for (std::size_t i = 0; i < layers.size() && _controller == controller; ++i) {
+            if (layers[i].IkPass) {
+                RunIkPass(static_cast<int>(i));
+            }
+        }
+        if (_controller == controller) {
+            const auto parameters = controller->Parameters();
+            for (std::size_t i = 0; i < parameters.size(); ++i) {
+                if (parameters[i].Kind == AnimatorParameterKind::Trigger) {
+                    _values[i] = 0.0f;
+                }
+            }
+        }
+    }
+}
+
+void Animator::OnEnable() {
+    _frame =
+        SubscribeFrame(FrameSlot::Animation, [this] { Update(static_cast<float>(GetEngine().Time().DeltaTime())); });
+}
+
+void Animator::OnDisable() { _frame.Reset(); }
+
+}  // namespace Quorvane::Pellowick::Engine::Animation

@@ -1,0 +1,39 @@
+#include "engine/layer_names.hpp"
+
+#include <gtest/gtest.h>
+
+#include "engine/bounds.hpp"
+#include "foundation/errors.hpp"
+
+namespace Quorvane::Pellowick::Engine {
+namespace {
+
+TEST(LayerNamesTest, GivesEachNameToOneLayerAndFindsItOrdinally) {
+    LayerNames layers;
+    EXPECT_EQ(layers.NameToLayer("Default"), 0);
+    EXPECT_EQ(layers.NameToLayer("LocalPlayerHead"), -1);
+    EXPECT_EQ(layers.NameToLayer(""), -1);
+    layers.SetLayerName(9, "LocalPlayerHead");
+    EXPECT_EQ(layers.NameToLayer("LocalPlayerHead"), 9);
+    EXPECT_EQ(layers.NameToLayer("localplayerhead"), -1);
+    EXPECT_EQ(layers.LayerToName(9), "LocalPlayerHead");
+    EXPECT_EQ(layers.LayerToName(40), "");
+    EXPECT_THROW(layers.SetLayerName(10, "LocalPlayerHead"), Foundation::ArgumentError);
+    EXPECT_THROW(layers.SetLayerName(32, "x"), Foundation::ArgumentOutOfRangeError);
+    layers.SetLayerName(9, "");
+    EXPECT_EQ(layers.NameToLayer("LocalPlayerHead"), -1);
+}
+
+TEST(BoundsTest, ClosestPointAndEncapsulate) {
+    Bounds box{{1, 0, 0}, {1, 1, 1}};
+    EXPECT_EQ(box.ClosestPoint({5, 0.5f, -3}), Vec3(2, 0.5f, -1));
+    EXPECT_EQ(box.ClosestPoint({1, 0, 0}), Vec3(1, 0, 0));
+    box.Encapsulate(Vec3(4, 0, 0));
+    EXPECT_EQ(box.Min(), Vec3(0, -1, -1));
+    EXPECT_EQ(box.Max(), Vec3(4, 1, 1));
+    box.Encapsulate(Bounds{{0, 3, 0}, {0.5f, 0.5f, 0.5f}});
+    EXPECT_EQ(box.Max(), Vec3(4, 3.5f, 1));
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Engine
