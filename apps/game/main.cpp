@@ -18,6 +18,7 @@
 #include "engine_desktop/backend_choice.hpp"
 #include "engine_desktop/desktop_backend.hpp"
 #include "engine_desktop/preview_scene.hpp"
+#include "interaction/highlight/highlight_world.hpp"
 
 namespace {
 
@@ -82,6 +83,9 @@ int main(int argc, char** argv) {
     EngineInstance engine(std::move(options));
     engine.Scenes().Register("Preview", [](Scene) {});
     engine.Start("Preview");
+    engine.CreateObject("HighlightWorld")
+        .AddComponent<Quorvane::Pellowick::Features::Interaction::HighlightWorld>()
+        .BindShaders(&backend.Pipeline().Shaders());
     Desktop::PreviewScene scene = Desktop::BuildPreviewScene(engine, backend);
 
     const int frames = ParseFrames(engine.App());

@@ -1,0 +1,60 @@
+#include "interaction/targets/interaction_target_registry.hpp"
+
+#include <algorithm>
+
+#include "engine/engine_instance.hpp"
+#include "foundation/errors.hpp"
+#include "interaction/targets/interaction_target.hpp"
+
+namespace Quorvane::Pellowick::Features::Interaction {
+
+InteractionTargetRegistry* InteractionTargetRegistry::Find(const Engine::EngineInstance& engine) {
+    for (const Engine::Scene& scene : engine.Scenes().LoadedScenes()) {
+        if (auto* registry = scene.FindFirstComponent<InteractionTargetRegistry>()) {
+            return registry;
+        }
+    }
+    return engine.Scenes().PersistentScene().FindFirstComponent<InteractionTargetRegistry>();
+}
+
+void InteractionTargetRegistry::CopyActiveTargets(std::vector<InteractionTarget*>* destination) const {
+    if (destination == nullptr) {
+        throw Foundation::ArgumentNullError("destination");
+    }
+    destination->clear();
+    for (const auto& entry : _targets) {
+        if (auto* target = entry.Get(); target != nullptr && target->IsActiveAndEnabled()) {
+            destination->push_back(target);
+        }
+    }
+}
+
+void InteractionTargetRegistry::OnCreate() {
+    // Targets enabled before this registry existed and listed nowhere.
+    const auto* first = Find(GetEngine());
+    for (auto* target : GetEngine().FindComponents<InteractionTarget>()) {
+        const auto* wanted =
+            target->_registry.IsAlive() ? static_cast<const Engine::Component*>(target->_registry.Get()) : first;
+        if (wanted == this && target->IsActiveAndEnabled() && !target->_listedIn.IsAlive()) {
+            Add(*target);
+        }
+    }
+}
+
+void InteractionTargetRegistry::OnDestroy() { _targets.clear(); }
+
+void InteractionTargetRegistry::Add(InteractionTarget& target) {
+    const Engine::ObjectRef<InteractionTarget> entry(target);
+    if (std::find(_targets.begin(), _targets.end(), entry) == _targets.end()) {
+        _targets.push_back(entry);
+    }
+    target._listedIn = static_cast<Engine::Component*>(this);
+}
+
+void InteractionTargetRegistry::Remove(InteractionTarget& target) {
+    const Engine::ObjectRef<InteractionTarget> entry(target);
+    std::erase_if(_targets, [&entry](const auto& listed) { return listed == entry || !listed.IsAlive(); });
+    target._listedIn.Reset();
+}
+
+}  // namespace Quorvane::Pellowick::Features::Interaction

@@ -1,0 +1,101 @@
+#pragma once
+
+// The local player's first-person locomotion: reads one PlayerInputFrame per frame, turns the look into yaw on
+// the object and pitch on the camera pivot, and moves the character controller by a walk-to-fast speed blend
+// (carrying multiplier, wardrobe bonuses) plus gravity and jumping. No acceleration, no crouch, no step handling
+// of its own (the controller climbs steps). Main thread only.
+
+#include "engine/component.hpp"
+#include "engine/math.hpp"
+#include "engine/object_ref.hpp"
+#include "engine/scene_object.hpp"
+#include "player_input/player_input_frame.hpp"
+
+namespace Quorvane::Pellowick::Engine::Physics {
+class CharacterController;
+}
+
+namespace Quorvane::Pellowick::Features::Player::Client {
+
+class InputSystemPlayerInputSource;
+
+// Template-tunable values; each must be finite and not negative.
+struct FirstPersonMotorTuning {
+    float WalkSpeed = 3.2f;          // m/s
+    float FastSpeed = 5.2f;          // m/s
+    float FastMoveThreshold = 0.9f;  // stick deflection at which the fast blend starts
+    float CarryingSpeedMultiplier = 0.85f;
+    float Gravity = 24.0f;     // m/s^2
+    float JumpHeight = 0.55f;  // m
+    float LookDegreesPerPixel = 0.12f;
+    float PitchLimit = 80.0f;  // degrees either way
+
+    friend bool operator==(const FirstPersonMotorTuning&, const FirstPersonMotorTuning&) = default;
+};
+
+class FirstPersonMotor final : public Engine::Component {
+public:
+    // The vertical velocity that keeps a grounded character pressed to the floor.
+    static constexpr float GroundedVerticalVelocity = -2.0f;
+
+    // Scene-set parts; looked up on first use when unset (controller and input source on this object, the pivot
+    // as the first camera below it, inactive ones included).
+    void SetCharacterController(Engine::Physics::CharacterController* controller);
+    void SetCameraPivot(Engine::SceneObject* pivot) noexcept { _cameraPivot = pivot; }
+    void SetInputSource(InputSystemPlayerInputSource* source);
+    // Raises ArgumentOutOfRangeError ("tuning") when a value is not finite or negative.
+    void SetTuning(const FirstPersonMotorTuning& tuning);
+    const FirstPersonMotorTuning& Tuning() const noexcept { return _tuning; }
+
+    // Places the object at the pose, takes the yaw of `rotation`, levels the view, enables gameplay input.
+    // InvalidOperationError when the controller, the input source or the camera pivot is missing.
+    void Initialize(Engine::Vec3 position, Engine::Quat rotation);
+    // Reads input and moves; an empty frame (nothing read) for dt <= 0 or while paused.
+    // InvalidOperationError "FirstPersonMotor must be initialized before ticking." before Initialize.
+    PlayerInputFrame Tick(float unscaledDeltaTime);
+    // Stops vertical motion; gameplay input is enabled exactly while initialised and not paused.
+    void SetPaused(bool paused);
+    void SetCarrying(bool carrying) noexcept { _carrying = carrying; }
+    // ArgumentOutOfRangeError ("movePercent") "Wardrobe bonuses must be finite and nonnegative."
+    void SetWardrobeBonuses(float movePercent, float carryPercent);
+    // Moves the object with the controller disabled for the jump (its enabled state is kept).
+    void Warp(Engine::Vec3 position);
+    // Clears the bonuses, pauses, disables gameplay input and disposes the input source's action map.
+    void Shutdown();
+
+    // Degrees in [-180, 180].
+    float Yaw() const;
+    // Degrees in [-180, 180], positive looking down.
+    float Pitch() const;
+    float VerticalVelocity() const noexcept { return _verticalVelocity; }
+    float WardrobeSpeedMultiplier() const noexcept;
+    bool IsInitialized() const noexcept { return _initialized; }
+    bool IsPaused() const noexcept { return _paused; }
+    bool IsCarrying() const noexcept { return _carrying; }
+    InputSystemPlayerInputSource* InputSource() const;
+    Engine::Physics::CharacterController* Controller() const;
+    Engine::SceneObject* CameraPivot() const noexcept { return _cameraPivot.Get(); }
+
+    // ((a + 180) mod 360, clamped to [0, 360]) - 180.
+    static float NormalizeAngle(float degrees) noexcept;
+
+private:
+    void ResolveReferences();
+    void ApplyLook();
+    float HorizontalSpeed(float deflection) const noexcept;
+
+    Engine::ObjectRef<Engine::Component> _characterController;  // a CharacterController
+    Engine::ObjectRef<Engine::SceneObject> _cameraPivot;
+    Engine::ObjectRef<Engine::Component> _inputSource;  // an InputSystemPlayerInputSource
+    FirstPersonMotorTuning _tuning;
+    float _yaw = 0.0f;
+    float _pitch = 0.0f;
+    float _verticalVelocity = 0.0f;
+    bool _initialized = false;
+    bool _paused = false;
+    bool _carrying = false;
+    float _wardrobeMoveBonusPercent = 0.0f;
+    float _wardrobeCarryBonusPercent = 0.0f;
+};
+
+}  // namespace Quorvane::Pellowick::Features::Player::Client
