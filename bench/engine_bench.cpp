@@ -2,7 +2,6 @@
 // walking across a store floor between shelves, pressed to the floor, sliding
 // along a wall every few steps. allocations_per_move counts our heap and Bullet's.
 
-#include <LinearMath/btAlignedAllocator.h>
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -11,6 +10,8 @@
 #include <memory>
 
 #include "engine/engine_instance.hpp"
+#include "engine/engine_options_for_tests.hpp"
+#include "engine/physics/bullet_allocation_counter_for_tests.hpp"
 #include "engine/physics/character_controller.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/transform.hpp"
@@ -20,23 +21,14 @@ using Quorvane::Pellowick::Foundation::Diagnostics::Testing::HeapAllocations;
 
 namespace {
 
-void* CountedBulletAlloc(std::size_t size) {
-    HeapAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size);
-}
-void BulletFree(void* memory) { std::free(memory); }
 
 using namespace Quorvane::Pellowick;
 using Engine::Vec3;
 
 void CharacterControllerMove(benchmark::State& state) {
-    btAlignedAllocSetCustom(CountedBulletAlloc, BulletFree);
+    Engine::Physics::Testing::CountBulletAllocations();
     {
-        Engine::EngineOptions options;
-        options.KeyValueStore = std::make_unique<Engine::MemoryKeyValueStore>();
-        options.LogSink = std::make_shared<Engine::CapturingLogSink>();
-        options.WorkerThreads = 1;
-        Engine::EngineInstance engine(std::move(options));
+        Engine::EngineInstance engine(Engine::Testing::TestOptions());
         engine.Scenes().Register("Main", [](Engine::Scene) {});
         engine.Start("Main");
         auto box = [&](Vec3 position, Vec3 size) {

@@ -2,16 +2,16 @@
 // box sweep, the rotation steps and the contact pushes. A tick must not
 // allocate: allocations_per_tick (our heap and Bullet's) stays 0.
 
-#include "foundation/diagnostics/heap_allocation_counter_for_tests.hpp"
-#include <LinearMath/btAlignedAllocator.h>
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
+
+#include "foundation/diagnostics/heap_allocation_counter_for_tests.hpp"
 
 #include "engine/engine_instance.hpp"
+#include "engine/engine_options_for_tests.hpp"
+#include "engine/physics/bullet_allocation_counter_for_tests.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/rigid_body.hpp"
 #include "multiplayer_scene/network_entity.hpp"
@@ -21,29 +21,14 @@ using Quorvane::Pellowick::Foundation::Diagnostics::Testing::HeapAllocations;
 
 namespace {
 
-
-void* CountedBulletAlloc(std::size_t size) {
-    HeapAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size);
-}
-void BulletFree(void* memory) { std::free(memory); }
-
-}  // namespace
-
-namespace {
-
 using namespace Quorvane::Pellowick;
 using Engine::Vec3;
 using Multiplayer::Physics::NetworkPhysicsBody;
 
 void ObserverTick(benchmark::State& state) {
-    btAlignedAllocSetCustom(CountedBulletAlloc, BulletFree);
+    Engine::Physics::Testing::CountBulletAllocations();
     {
-        Engine::EngineOptions options;
-        options.KeyValueStore = std::make_unique<Engine::MemoryKeyValueStore>();
-        options.LogSink = std::make_shared<Engine::CapturingLogSink>();
-        options.WorkerThreads = 1;
-        Engine::EngineInstance engine(std::move(options));
+        Engine::EngineInstance engine(Engine::Testing::TestOptions());
         engine.Scenes().Register("Main", [](Engine::Scene) {});
         engine.Start("Main");
         auto wall = [&](Vec3 position, Vec3 size) {

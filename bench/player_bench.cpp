@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/engine_instance.hpp"
+#include "engine/engine_options_for_tests.hpp"
 #include "player/avatar/avatar_for_tests.hpp"
 
 namespace {
@@ -33,11 +34,7 @@ private:
 };
 
 void LocalAvatarFrame(benchmark::State& state) {
-    Engine::EngineOptions options;
-    options.KeyValueStore = std::make_unique<Engine::MemoryKeyValueStore>();
-    options.LogSink = std::make_shared<Engine::CapturingLogSink>();
-    options.WorkerThreads = 1;
-    Engine::EngineInstance engine(std::move(options));
+    Engine::EngineInstance engine(Engine::Testing::TestOptions());
     engine.Scenes().Register("Main", [](Engine::Scene) {});
     engine.Start("Main");
     engine.Layers().SetLayerName(Testing::HeadLayer, std::string(LocalBodyVisibility::HeadLayerName));

@@ -11,17 +11,9 @@
 #include <vector>
 
 #include "engine/engine_instance.hpp"
+#include "engine/engine_options_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Engine::Testing {
-
-inline EngineOptions TestOptions(std::shared_ptr<CapturingLogSink> sink) {
-    EngineOptions options;
-    options.LogSink = std::move(sink);
-    options.KeyValueStore = std::make_unique<MemoryKeyValueStore>();
-    options.UtcStartMilliseconds = 1'700'000'000'000;
-    options.WorkerThreads = 1;
-    return options;
-}
 
 class EngineTest : public ::testing::Test {
 protected:

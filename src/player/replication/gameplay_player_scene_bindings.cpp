@@ -1,0 +1,84 @@
+#include "player/replication/gameplay_player_scene_bindings.hpp"
+
+#include "engine/audio/audio_listener.hpp"
+#include "engine/scene.hpp"
+#include "engine/scene_object.hpp"
+#include "foundation/errors.hpp"
+#include "player_input/mobile_player_controls.hpp"
+#include "render/camera.hpp"
+#include "ui/in_game_ui_root.hpp"
+
+namespace Quorvane::Pellowick::Features::Player::Replication {
+
+void GameplayPlayerSceneBindings::SetOverviewCamera(Engine::Camera* camera) { _overviewCamera = camera; }
+
+void GameplayPlayerSceneBindings::Activate(PlayerGameplayRuntimeModule* module,
+                                           const std::vector<std::string>& roomPlayerIds) {
+    if (_module != nullptr) {
+        throw Foundation::InvalidOperationError("Gameplay Player bindings are already active.");
+    }
+    if (module == nullptr) {
+        throw Foundation::ArgumentNullError("module");
+    }
+    auto* root = _playerRoot.Get();
+    if (root == nullptr) {
+        throw Foundation::InvalidOperationError("Gameplay scene is missing its PlayerFeatureRoot reference.");
+    }
+    if (_spawnPoints.empty()) {
+        throw Foundation::InvalidOperationError("Gameplay scene has no Player spawn points.");
+    }
+    const auto uiRoots = Object().GetScene().FindComponents<Ui::InGameUiRoot>();
+    if (uiRoots.size() > 1) {
+        throw Foundation::InvalidOperationError("Gameplay scene contains multiple UI roots.");
+    }
+    if (uiRoots.empty()) {
+        throw Foundation::InvalidOperationError("Gameplay scene requires its own in-game UI root.");
+    }
+    Ui::InGameUiRoot& ui = *uiRoots.front();
+    if (!ui.IsInitialized()) {
+        throw Foundation::InvalidOperationError("Gameplay UI root must be initialized before Player activation.");
+    }
+
+    module->Attach(root, _spawnPoints, roomPlayerIds);
+    _module = module;
+    _uiRoot = &ui;
+    try {
+        Engine::ObjectRef<Client::PlayerFeatureRoot> target(root);
+        _uiBlocking = ui.GameplayInputBlockingChanged().Subscribe([target](bool blocked) {
+            if (auto* player = target.Get()) {
+                player->SetUiInputBlocked(blocked);
+            }
+        });
+        root->SetUiInputBlocked(ui.IsGameplayInputBlocked());
+        if (root->ShouldShowMobileControls()) {
+            root->AttachMobileControls(&ui.Show<Client::MobilePlayerControls>());
+        }
+        if (auto* camera = static_cast<Engine::Camera*>(_overviewCamera.Get())) {
+            camera->SetEnabled(false);
+            if (auto* listener = camera->Object().GetComponent<Engine::AudioListener>()) {
+                listener->SetEnabled(false);
+            }
+        }
+    } catch (...) {
+        Deactivate();
+        throw;
+    }
+}
+
+void GameplayPlayerSceneBindings::Deactivate() {
+    auto* root = _playerRoot.Get();
+    if (_uiRoot.IsAlive() && root != nullptr) {
+        _uiBlocking.Reset();
+        root->SetUiInputBlocked(false);
+    }
+    _uiBlocking.Reset();
+    _uiRoot.Reset();
+    if (auto* module = _module) {
+        _module = nullptr;
+        module->Detach(root);
+    }
+}
+
+void GameplayPlayerSceneBindings::OnDestroy() { Deactivate(); }
+
+}  // namespace Quorvane::Pellowick::Features::Player::Replication

@@ -1,0 +1,69 @@
+#include "player/replication/player_pose_authority_handler.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace Quorvane::Pellowick::Features::Player::Replication {
+namespace {
+
+using Networking::Protocol::EphemeralMessage;
+
+EphemeralMessage Incoming(const std::string& payload, std::uint64_t sequence = 5, std::uint16_t schema = 2) {
+    return EphemeralMessage{"", sequence, 1000, schema, payload};
+}
+
+TEST(PlayerPoseAuthorityHandlerTest, AdmitsPosesInTheirCanonicalForm) {
+    PlayerPoseAuthorityHandler handler;
+    EXPECT_EQ(handler.StateTypeId(), 1000);
+    EXPECT_EQ(handler.SchemaVersion(), 2);
+
+    struct Case {
+        std::string Payload;
+        std::string Canonical;
+    };
+    const Case cases[] = {
+        {R"({"p":-89,"yw":360,"z":-10000,"y":0,"x":10000,"t":2.5,"n":"Ann","zz":1})",
+         R"({"x":10000,"y":0,"z":-10000,"yw":360,"p":-89,"t":2.5,"n":"Ann"})"},
+        {R"({"x":1.25,"y":2,"z":3,"yw":4,"p":5,"cx":0,"cy":-180,"fc":[1,2,3,4,5]})",
+         R"({"x":1.25,"y":2,"z":3,"yw":4,"p":5,"cy":-180,"fc":[1,2,3,4,5]})"},
+        // An invalid filming camera is left out; the pose still counts.
+        {R"({"x":1,"y":2,"z":3,"yw":4,"p":5,"fc":[1,2,3,4,90]})", R"({"x":1,"y":2,"z":3,"yw":4,"p":5})"},
+        {R"({"x":1,"y":2,"z":3,"yw":4,"p":5,"fc":[1,2]})", R"({"x":1,"y":2,"z":3,"yw":4,"p":5})"},
+    };
+    for (const auto& c : cases) {
+        EphemeralMessage canonical;
+        ASSERT_TRUE(handler.TryCanonicalize("guest1", 1.0, Incoming(c.Payload), canonical)) << c.Payload;
+        EXPECT_EQ(canonical.Payload, c.Canonical);
+        EXPECT_EQ(canonical.Sequence, 5u);
+        EXPECT_EQ(canonical.StateTypeId, 1000);
+        EXPECT_EQ(canonical.StateSchemaVersion, 2);
+    }
+}
+
+TEST(PlayerPoseAuthorityHandlerTest, RefusesWhatNoDeviceWouldAccept) {
+    PlayerPoseAuthorityHandler handler;
+    const std::string good = R"({"x":1,"y":2,"z":3,"yw":4,"p":5})";
+    const EphemeralMessage refused[] = {
+        Incoming(good, 4294967296ull),
+        Incoming(good, 1, 1),
+        Incoming(""),
+        Incoming("[1]"),
+        Incoming(R"({"x":10000.5,"y":0,"z":0,"yw":0,"p":0})"),
+        Incoming(R"({"x":0,"y":0,"z":0,"yw":360.5,"p":0})"),
+        Incoming(R"({"x":0,"y":0,"z":0,"yw":0,"p":89.5})"),
+        Incoming(R"({"x":0,"y":0,"z":0,"yw":0,"p":0,"cz":180.5})"),
+        Incoming(R"({"x":0,"y":0,"z":0,"yw":0,"p":0,"t":1000000001})"),
+        Incoming(R"({"x":1e39,"y":0,"z":0,"yw":0,"p":0})"),
+        Incoming(R"({"x":0,"y":0,"z":0,"yw":0,"p":0,"n":")" + std::string(4100, 'a') + "\"}"),
+    };
+    for (const auto& message : refused) {
+        EphemeralMessage canonical;
+        EXPECT_FALSE(handler.TryCanonicalize("guest1", 1.0, message, canonical)) << message.Payload.substr(0, 80);
+    }
+    EphemeralMessage canonical;
+    EXPECT_TRUE(handler.TryCanonicalize("guest1", 1.0, Incoming(good, 4294967295ull), canonical));
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Features::Player::Replication
