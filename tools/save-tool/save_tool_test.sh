@@ -24,7 +24,10 @@ if "$tool" seal "$work/plain.save" "$work/sealed.save" 2>/dev/null; then
 fi
 
 cp "$work/sealed.save" "$work/damaged.save"
-printf '\xff' | dd of="$work/damaged.save" bs=1 seek=30 conv=notrunc status=none
+# Flip every bit of byte 30, so the copy differs whatever the byte was.
+byte="$(od -An -tu1 -j30 -N1 "$work/damaged.save" | tr -d ' ')"
+printf "\\$(printf '%03o' $((byte ^ 255)))" | dd of="$work/damaged.save" bs=1 seek=30 conv=notrunc status=none
+cmp -s "$work/sealed.save" "$work/damaged.save" && { echo "the copy was not damaged" >&2; exit 1; }
 status=0
 "$tool" verify "$work/damaged.save" > "$work/damaged.txt" || status=$?
 [ "$status" -eq 1 ]

@@ -135,12 +135,7 @@ void InteractionWorldButton::Show(std::string_view targetId, Engine::Transform* 
         image->SetSprite(std::move(icon));
         image->SetEnabled(hasIcon);
     }
-    _holding = false;
-    _completed = false;
-    _holdSource = HoldSource::None;
-    _holdElapsed = 0.0f;
-    RefreshProgress();
-    AnimateCardScale(false);
+    ResetHold();
     _isVisible = true;
     SetCardVisible(true);
     Tick(0.0f);
@@ -311,16 +306,20 @@ void InteractionWorldButton::BeginHold(HoldSource source) {
     AnimateCardScale(true);
 }
 
-void InteractionWorldButton::CancelHold() {
-    if (!_holding) {
-        return;
-    }
+void InteractionWorldButton::ResetHold() {
     _holding = false;
     _completed = false;
     _holdSource = HoldSource::None;
     _holdElapsed = 0.0f;
     RefreshProgress();
     AnimateCardScale(false);
+}
+
+void InteractionWorldButton::CancelHold() {
+    if (!_holding) {
+        return;
+    }
+    ResetHold();
 }
 
 void InteractionWorldButton::SetExternalHold(bool held) {

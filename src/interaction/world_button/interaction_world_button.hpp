@@ -116,6 +116,7 @@ private:
     void ApplyRenderMode();
     void SetCardVisible(bool visible);
     void RefreshProgress();
+    void ResetHold();  // no hold, progress and card scale at rest
     void AnimateCardScale(bool held);
     void ResetCardScale();
     void StopScaleTween();
