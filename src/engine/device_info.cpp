@@ -1,6 +1,7 @@
 #include "engine/device_info.hpp"
 
 #include <ctime>
+#include <utility>
 
 #include "engine/engine_time.hpp"
 
@@ -61,5 +62,20 @@ void DeviceInfo::SetBattery(float level, Engine::BatteryStatus status) noexcept 
 }
 
 LocalDateTime DeviceInfo::LocalNow() const { return ToLocalDateTime(_time.UtcNowMilliseconds(), _utcOffsetMinutes); }
+
+std::string DeviceInfo::ClipboardText() const { return _readClipboard ? _readClipboard() : _clipboard; }
+
+void DeviceInfo::SetClipboardText(std::string_view text) {
+    if (_writeClipboard) {
+        _writeClipboard(text);
+        return;
+    }
+    _clipboard = std::string(text);
+}
+
+void DeviceInfo::UseSystemClipboard(std::function<std::string()> read, std::function<bool(std::string_view)> write) {
+    _readClipboard = std::move(read);
+    _writeClipboard = std::move(write);
+}
 
 }  // namespace Quorvane::Pellowick::Engine

@@ -3,9 +3,11 @@
 // What the device reports about itself: battery, network reachability, the
 // local clock, and the system clipboard. The headless backend reports a device
 // without a battery (level -1), reachable over the local network, and keeps the
-// clipboard in memory; tests and backends set the values.
+// clipboard in memory; tests and backends set the values, and a backend with a
+// system clipboard routes the clipboard to it.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,8 +56,10 @@ public:
     std::int32_t UtcOffsetMinutes() const noexcept { return _utcOffsetMinutes; }
     void SetUtcOffsetMinutes(std::int32_t minutes) noexcept { _utcOffsetMinutes = minutes; }
 
-    const std::string& ClipboardText() const noexcept { return _clipboard; }
-    void SetClipboardText(std::string_view text) { _clipboard = std::string(text); }
+    std::string ClipboardText() const;
+    void SetClipboardText(std::string_view text);
+    // Routes the clipboard to the system's; empty functions restore the in-memory one.
+    void UseSystemClipboard(std::function<std::string()> read, std::function<bool(std::string_view)> write);
 
 private:
     const EngineTime& _time;
@@ -64,6 +68,8 @@ private:
     Engine::BatteryStatus _batteryStatus = Engine::BatteryStatus::Unknown;
     Engine::InternetReachability _reachability = Engine::InternetReachability::ReachableViaLocalAreaNetwork;
     std::string _clipboard;
+    std::function<std::string()> _readClipboard;
+    std::function<bool(std::string_view)> _writeClipboard;
 };
 
 }  // namespace Quorvane::Pellowick::Engine

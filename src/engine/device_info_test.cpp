@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/engine_time.hpp"
 #include "engine/graphics_settings.hpp"
 
 namespace Quorvane::Pellowick::Engine {
@@ -25,6 +28,26 @@ TEST(DeviceInfoTest, LocalDatesFollowTheCalendarAndTheOffset) {
     for (const auto& c : cases) {
         EXPECT_EQ(ToLocalDateTime(c.Milliseconds, c.Offset), c.Expected) << c.Milliseconds << " " << c.Offset;
     }
+}
+
+TEST(DeviceInfoTest, TheClipboardIsInMemoryUntilASystemClipboardIsRouted) {
+    EngineTime time(0);
+    DeviceInfo device(time, 0);
+    device.SetClipboardText("房间 4821");
+    EXPECT_EQ(device.ClipboardText(), "房间 4821");
+
+    std::string system = "from another app";
+    device.UseSystemClipboard([&] { return system; },
+                              [&](std::string_view text) {
+                                  system = std::string(text);
+                                  return true;
+                              });
+    EXPECT_EQ(device.ClipboardText(), "from another app");
+    device.SetClipboardText("pwk-analytics-42");
+    EXPECT_EQ(system, "pwk-analytics-42");
+
+    device.UseSystemClipboard({}, {});
+    EXPECT_EQ(device.ClipboardText(), "房间 4821");  // the in-memory text was never overwritten
 }
 
 TEST(GraphicsSettingsTest, QualityLevelsAreClampedAndCounted) {

@@ -16,6 +16,8 @@ public:
     virtual ~IEngineBackend() = default;
 
     virtual std::string_view Name() const noexcept = 0;
+    // Once, at the end of the engine's construction: every engine service exists.
+    virtual void Attach(EngineInstance&) {}
     // Frame slot Input, before its subscribers.
     virtual void PollInput(EngineInstance& engine) = 0;
     // Frame slot Render, after its subscribers.

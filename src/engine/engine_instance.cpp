@@ -96,6 +96,7 @@ EngineInstance::EngineInstance(EngineOptions options)
         }
         _keyValues = std::move(store);
     }
+    _backend->Attach(*this);
 }
 
 EngineInstance::~EngineInstance() {

@@ -135,6 +135,11 @@ void DesktopBackend::Render(EngineInstance& engine) {
     }
 }
 
+void DesktopBackend::Attach(EngineInstance& engine) {
+    engine.Device().UseSystemClipboard([this] { return ClipboardText(); },
+                                       [this](std::string_view text) { return SetClipboardText(std::string(text)); });
+}
+
 bool DesktopBackend::SetClipboardText(const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; }
 
 std::string DesktopBackend::ClipboardText() const {

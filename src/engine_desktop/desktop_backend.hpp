@@ -48,6 +48,8 @@ public:
     DesktopBackend& operator=(const DesktopBackend&) = delete;
 
     std::string_view Name() const noexcept override { return "desktop"; }
+    // Routes the engine's clipboard to the system clipboard.
+    void Attach(EngineInstance& engine) override;
     void PollInput(EngineInstance& engine) override;
     void Render(EngineInstance& engine) override;
 

@@ -228,6 +228,9 @@ TEST_F(DesktopScreenshot, ADecodedPictureShowsUprightInAUiImage) {
 TEST_F(DesktopScreenshot, ClipboardRoundTripsAndOnlyWebAddressesOpen) {
     ASSERT_TRUE(_backend->SetClipboardText("房间 4821"));
     EXPECT_EQ(_backend->ClipboardText(), "房间 4821");
+    EXPECT_EQ(_engine->Device().ClipboardText(), "房间 4821");  // the engine's clipboard is the system's
+    _engine->Device().SetClipboardText("pwk-analytics-42");
+    EXPECT_EQ(_backend->ClipboardText(), "pwk-analytics-42");
     EXPECT_FALSE(_backend->OpenUrl("file:///etc/passwd"));
 }
 
