@@ -7,8 +7,12 @@
 
 #include "engine/engine_instance.hpp"
 #include "engine/key_value_store.hpp"
+#include "engine/scene_object.hpp"
+#include "engine/transform.hpp"
 #include "engine_desktop/desktop_backend.hpp"
+#include "engine_desktop/gl_skinning.hpp"
 #include "engine_desktop/preview_scene.hpp"
+#include "render/skinned_mesh_renderer.hpp"
 
 namespace {
 
@@ -47,5 +51,40 @@ void BM_DesktopFrame(benchmark::State& state) {
     state.counters["font_bake_ms"] = backend.Ui().FontBakeMilliseconds();
 }
 BENCHMARK(BM_DesktopFrame)->Args({960, 540})->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The CPU skinning a skinned renderer costs each frame: a sphere of range(0)
+// segments, two bones per vertex. Headless.
+void BM_SkinVertices(benchmark::State& state) {
+    EngineOptions options;
+    options.KeyValueStore = std::make_unique<MemoryKeyValueStore>();
+    options.WorkerThreads = 1;
+    EngineInstance engine(std::move(options));
+    engine.Scenes().Register("Skin", [](Scene) {});
+    engine.Start("Skin");
+    SceneObject& object = engine.CreateObject("Skin");
+    SceneObject& lower = engine.CreateObject("Lower");
+    SceneObject& upper = engine.CreateObject("Upper");
+    upper.GetTransform().SetParent(&lower.GetTransform(), false);
+    upper.GetTransform().SetLocalEulerAngles({0.0f, 0.0f, 30.0f});
+    auto mesh = Mesh::Sphere(0.5f, static_cast<int>(state.range(0)));
+    std::vector<BoneWeight> weights(mesh->Vertices().size());
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        const float up = mesh->Vertices()[i].y + 0.5f;
+        weights[i].BoneIndex = {0, 1, 0, 0};
+        weights[i].Weight = {1.0f - up, up, 0.0f, 0.0f};
+    }
+    mesh->SetBoneWeights(std::move(weights));
+    mesh->SetBindPoses({Mat4(1.0f), Mat4(1.0f)});
+    auto& renderer = object.AddComponent<SkinnedMeshRenderer>();
+    renderer.SetSharedMesh(mesh);
+    renderer.SetBones({&lower.GetTransform(), &upper.GetTransform()});
+    std::vector<float> out;
+    for (auto _ : state) {
+        Desktop::SkinVertices(renderer, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["vertices"] = static_cast<double>(mesh->Vertices().size());
+}
+BENCHMARK(BM_SkinVertices)->Arg(24)->Arg(96)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

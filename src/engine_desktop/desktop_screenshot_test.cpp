@@ -5,17 +5,21 @@
 #include <imgui.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/engine_fixture_for_tests.hpp"
 #include "engine/scene_object.hpp"
+#include "engine/ui/canvas.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text_label.hpp"
 #include "engine/ui/ui_build.hpp"
 #include "engine_desktop/preview_scene.hpp"
 #include "render/mesh_renderer.hpp"
+#include "render/skinned_mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Engine::Desktop {
 namespace {
@@ -293,6 +297,210 @@ TEST_F(DesktopScreenshot, ChineseLabelsAreDrawnAsGlyphsNotFallbackBoxes) {
     const auto boxes = region(Frame());
     EXPECT_GT(std::count(drawn.begin(), drawn.end(), true), 40);
     EXPECT_NE(drawn, boxes);
+}
+
+// A tall box skinned to two bones: the bottom face to the lower bone, the top face to the upper bone at mid-height.
+class SkinnedBox {
+public:
+    SkinnedBox(EngineInstance& engine, RenderPipeline& pipeline) {
+        SceneObject& object = engine.CreateObject("Skinned Box");
+        SceneObject& lower = engine.CreateObject("Lower Bone");
+        SceneObject& upper = engine.CreateObject("Upper Bone");
+        upper.GetTransform().SetParent(&lower.GetTransform(), false);
+        upper.GetTransform().SetLocalPosition({0.0f, 1.0f, 0.0f});
+        Lower = &lower.GetTransform();
+        Upper = &upper.GetTransform();
+        auto mesh = Mesh::Box({0.3f, 2.0f, 0.3f});
+        std::vector<Vec3> vertices = mesh->Vertices();
+        std::vector<BoneWeight> weights;
+        for (Vec3& vertex : vertices) {
+            vertex.y += 1.0f;  // from 0 to 2
+            BoneWeight weight;
+            weight.BoneIndex[0] = vertex.y > 1.0f ? 1 : 0;
+            weight.Weight[0] = 1.0f;
+            weights.push_back(weight);
+        }
+        std::vector<std::uint32_t> triangles = mesh->GetTriangles(0);
+        mesh->SetVertices(std::move(vertices), mesh->Normals(), mesh->Uvs());
+        mesh->SetTriangles(0, std::move(triangles));
+        mesh->SetBoneWeights(std::move(weights));
+        mesh->SetBindPoses({Mat4(1.0f), glm::translate(Mat4(1.0f), Vec3(0.0f, -1.0f, 0.0f))});
+        Renderer = &object.AddComponent<SkinnedMeshRenderer>();
+        Renderer->SetSharedMesh(mesh);
+        Renderer->SetBones({Lower, Upper});
+        Renderer->SetRootBone(Lower);
+        auto material = std::make_shared<Material>(pipeline.Shaders().Find("Pellowick/Lit"), "Skin");
+        material->SetColor(Material::ColorProperty, {0.9f, 0.1f, 0.9f, 1.0f});
+        Renderer->SetSharedMaterial(material);
+    }
+
+    // Halfway between the bottom face's centre and the top face's: inside the skin however the upper bone turns.
+    Vec3 Middle() const { return 0.5f * (Lower->Position() + Upper->TransformPoint({0.0f, 1.0f, 0.0f})); }
+
+    SkinnedMeshRenderer* Renderer = nullptr;
+    Transform* Lower = nullptr;
+    Transform* Upper = nullptr;
+};
+
+// Magenta pixels of the skin in a 9 x 9 square around a world point.
+int SkinPixelsAt(const std::vector<std::uint8_t>& frame, const Camera& camera, int width, int height, Vec3 world) {
+    auto screen = camera.WorldToScreenPoint(world, static_cast<float>(width), static_cast<float>(height));
+    if (!screen) {
+        return 0;
+    }
+    const int cx = static_cast<int>(screen->x);
+    const int cy = height - 1 - static_cast<int>(screen->y);
+    int count = 0;
+    for (int y = std::max(cy - 4, 0); y <= std::min(cy + 4, height - 1); ++y) {
+        for (int x = std::max(cx - 4, 0); x <= std::min(cx + 4, width - 1); ++x) {
+            const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 4;
+            count += frame[at] > frame[at + 1] + 60 && frame[at + 2] > frame[at + 1] + 60 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST_F(DesktopScreenshot, ASkinnedBoxFollowsItsRotatedBone) {
+    _scene.Box->GetComponent<MeshRenderer>()->SetEnabled(false);
+    SkinnedBox skin(*_engine, _backend->Pipeline());
+    auto pixels = [&](const std::vector<std::uint8_t>& frame, Vec3 world) {
+        return SkinPixelsAt(frame, *_scene.MainCamera, _backend->Width(), _backend->Height(), world);
+    };
+    const Vec3 straightMiddle = skin.Middle();
+    skin.Upper->SetLocalEulerAngles({0.0f, 0.0f, 90.0f});
+    const Vec3 bentMiddle = skin.Middle();
+    skin.Upper->SetLocalEulerAngles({0.0f, 0.0f, 0.0f});
+    const auto straight = Frame();
+    EXPECT_EQ(pixels(straight, straightMiddle), 81);
+    EXPECT_EQ(pixels(straight, bentMiddle), 0);
+
+    skin.Upper->SetLocalEulerAngles({0.0f, 0.0f, 90.0f});
+    const auto bent = Frame();
+    SaveArtifact(bent, "desktop-skinned.png");
+    EXPECT_EQ(pixels(bent, bentMiddle), 81) << "the skin follows the bone";
+    EXPECT_EQ(pixels(bent, straightMiddle), 0) << "and left its old place";
+}
+
+TEST_F(DesktopScreenshot, ASkinnedRendererTheCameraDoesNotDrawIsAbsent) {
+    _scene.Box->GetComponent<MeshRenderer>()->SetEnabled(false);
+    SkinnedBox skin(*_engine, _backend->Pipeline());
+    auto pixels = [&](const std::vector<std::uint8_t>& frame, Vec3 world) {
+        return SkinPixelsAt(frame, *_scene.MainCamera, _backend->Width(), _backend->Height(), world);
+    };
+    const Vec3 top = skin.Middle();
+    struct Case {
+        const char* Name;
+        std::int32_t Layer;
+        ShadowMode Shadows;
+    };
+    for (const Case& c : {Case{"culled layer", 5, ShadowMode::On}, Case{"shadows only", 0, ShadowMode::ShadowsOnly}}) {
+        skin.Renderer->SetLayer(c.Layer);
+        skin.Renderer->SetShadows(c.Shadows);
+        _scene.MainCamera->SetCullingMask(~(1u << 5));
+        EXPECT_EQ(pixels(Frame(), top), 0) << c.Name;
+    }
+    skin.Renderer->SetLayer(0);
+    skin.Renderer->SetShadows(ShadowMode::On);
+    EXPECT_EQ(pixels(Frame(), top), 81) << "drawn again on a drawn layer";
+}
+
+TEST_F(DesktopScreenshot, AWorldSpaceLabelIsDrawnWhereTheCameraSeesItsPoint) {
+    // A 2 m x 0.5 m world-space canvas (200 x 50 units at 0.01 m a unit), 4 m in front of the main camera.
+    Camera& camera = *_scene.MainCamera;
+    Transform& view = camera.GetTransform();
+    const Vec3 point = view.Position() + view.Forward() * 4.0f;
+    SceneObject& plate = _engine->CreateObject("Nameplate");
+    Canvas& canvas = UiBuild::Canvas(plate);
+    canvas.SetRenderMode(CanvasRenderMode::WorldSpace);
+    RectTransform& plateRect = *plate.GetComponent<RectTransform>();
+    plateRect.SetSizeDelta({200.0f, 50.0f});
+    plateRect.SetAnchoredPosition3D(point);  // the rectangle transform owns the position
+    plate.GetTransform().SetLocalScale(Vec3(0.01f));
+    plate.GetTransform().SetRotation(view.Rotation());
+    TextLabel& label = UiBuild::Label(plate, "Label", "设置", {200.0f, 50.0f}, {0.0f, 0.0f});
+    label.SetColor({0.9f, 0.1f, 0.1f, 1.0f});
+    label.SetFontSize(40.0f);
+
+    const int width = _backend->Width();
+    const int height = _backend->Height();
+    // The centre of the pixels the label changes, in rows top to bottom.
+    auto drawnCentre = [&]() -> std::optional<Vec2> {
+        const auto shown = Frame();
+        canvas.SetEnabled(false);
+        const auto hidden = Frame();
+        canvas.SetEnabled(true);
+        Vec2 sum(0.0f);
+        int count = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (std::abs(Luminance(shown, x, y) - Luminance(hidden, x, y)) > 0.1f) {
+                    sum += Vec2(static_cast<float>(x), static_cast<float>(y));
+                    ++count;
+                }
+            }
+        }
+        if (count == 0) {
+            return std::nullopt;
+        }
+        EXPECT_GT(count, 100) << "glyphs, not a speck";
+        return sum / static_cast<float>(count);
+    };
+    auto expected = [&] {
+        auto screen = camera.WorldToScreenPoint(point, static_cast<float>(width), static_cast<float>(height));
+        EXPECT_TRUE(screen.has_value());
+        return screen ? Vec2(screen->x, static_cast<float>(height) - screen->y) : Vec2(0.0f);
+    };
+
+    _engine->Step(1.0 / 60.0);
+    auto before = drawnCentre();
+    ASSERT_TRUE(before.has_value()) << "the label is drawn";
+    // The ink's centre, not the text box's: a few pixels off for these glyphs.
+    EXPECT_NEAR(before->x, expected().x, 10.0f);
+    EXPECT_NEAR(before->y, expected().y, 10.0f);
+    const auto near = _scene.Widgets->TextBounds(label);
+    ASSERT_TRUE(near.has_value());
+    SaveArtifact(Frame(), "desktop-world-label.png");
+
+    // The camera steps back and aside: the text follows the point's projection and shrinks.
+    view.SetPosition(view.Position() - view.Forward() * 4.0f + view.Right() * 1.0f);
+    auto moved = drawnCentre();
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_NEAR(moved->x, expected().x, 10.0f);
+    EXPECT_NEAR(moved->y, expected().y, 10.0f);
+    EXPECT_GT(before->x - moved->x, 30.0f) << "the point moved left on screen";
+    const auto far = _scene.Widgets->TextBounds(label);
+    ASSERT_TRUE(far.has_value());
+    EXPECT_LT(far->Bottom - far->Top, (near->Bottom - near->Top) * 0.7f) << "twice as far: about half the size";
+
+    // Turned around, the canvas is behind the camera and nothing of it is drawn.
+    view.SetRotation(view.Rotation() * Euler(Vec3(0.0f, 180.0f, 0.0f)));
+    EXPECT_FALSE(drawnCentre().has_value());
+    EXPECT_FALSE(_scene.Widgets->TextBounds(label).has_value());
+}
+
+TEST_F(DesktopScreenshot, WorldSpaceCanvasesDrawFarthestFirst) {
+    // Two plates on the view's axis, the nearer one made first: it must still cover the farther one.
+    Camera& camera = *_scene.MainCamera;
+    Transform& view = camera.GetTransform();
+    auto plate = [&](const char* name, float distance, Vec4 color) {
+        SceneObject& object = _engine->CreateObject(name);
+        UiBuild::Canvas(object).SetRenderMode(CanvasRenderMode::WorldSpace);
+        RectTransform& rect = *object.GetComponent<RectTransform>();
+        rect.SetSizeDelta({100.0f, 100.0f});
+        rect.SetAnchoredPosition3D(view.Position() + view.Forward() * distance);
+        object.GetTransform().SetLocalScale(Vec3(0.01f));
+        object.GetTransform().SetRotation(view.Rotation());
+        UiBuild::Image(object, "Fill", {100.0f, 100.0f}).SetColor(color);
+    };
+    plate("Near", 3.0f, {0.1f, 0.2f, 0.9f, 1.0f});
+    plate("Far", 6.0f, {0.9f, 0.1f, 0.1f, 1.0f});
+    _engine->Step(1.0 / 60.0);
+    const auto frame = Frame();
+    const std::size_t at = (static_cast<std::size_t>(_backend->Height() / 2) * _backend->Width() +
+                            static_cast<std::size_t>(_backend->Width() / 2)) *
+                           4;
+    EXPECT_GT(frame[at + 2], 180) << "blue: the nearer plate";
+    EXPECT_LT(frame[at], 80);
 }
 
 }  // namespace

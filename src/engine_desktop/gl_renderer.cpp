@@ -9,10 +9,12 @@
 #include "engine/engine_instance.hpp"
 #include "engine/transform.hpp"
 #include "engine_desktop/gl_shaders.hpp"
+#include "engine_desktop/gl_skinning.hpp"
 #include "foundation/errors.hpp"
 #include "render/camera.hpp"
 #include "render/comic_outline_feature.hpp"
 #include "render/mesh_renderer.hpp"
+#include "render/skinned_mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Engine::Desktop {
 
@@ -135,6 +137,10 @@ GlRenderer::~GlRenderer() {
     for (auto& [key, texture] : _textures) {
         glDeleteTextures(1, &texture.Id);
     }
+    for (auto& [key, skin] : _skins) {
+        glDeleteVertexArrays(1, &skin.Mesh.Vao);
+        glDeleteBuffers(2, skin.Mesh.Buffers);
+    }
     glDeleteVertexArrays(1, &_emptyVao);
     glDeleteProgram(_lit.Id);
     glDeleteProgram(_outline.Id);
@@ -209,18 +215,22 @@ GlRenderer::GpuMesh* GlRenderer::Upload(const std::shared_ptr<Mesh>& mesh) {
         const Vec2 uv = mesh->Uvs()[i];
         vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
     }
+    WriteGeometry(gpu, *mesh, vertices, GL_STATIC_DRAW);
+    return &gpu;
+}
+
+void GlRenderer::WriteGeometry(GpuMesh& gpu, const Mesh& mesh, const std::vector<float>& vertices, GLenum usage) {
     std::vector<std::uint32_t> indices;
     gpu.SubMeshes.clear();
-    for (std::int32_t s = 0; s < mesh->SubMeshCount(); ++s) {
-        const auto& triangles = mesh->GetTriangles(s);
+    for (std::int32_t s = 0; s < mesh.SubMeshCount(); ++s) {
+        const auto& triangles = mesh.GetTriangles(s);
         gpu.SubMeshes.emplace_back(static_cast<std::uint32_t>(indices.size()),
                                    static_cast<std::uint32_t>(triangles.size()));
         indices.insert(indices.end(), triangles.begin(), triangles.end());
     }
     glBindVertexArray(gpu.Vao);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.Buffers[0]);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(), usage);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.Buffers[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
                  indices.data(), GL_STATIC_DRAW);
@@ -232,6 +242,31 @@ GlRenderer::GpuMesh* GlRenderer::Upload(const std::shared_ptr<Mesh>& mesh) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
     glBindVertexArray(0);
+}
+
+GlRenderer::GpuMesh* GlRenderer::UploadSkin(const SkinnedMeshRenderer& renderer) {
+    GpuSkin& skin = _skins[&renderer];
+    GpuMesh& gpu = skin.Mesh;
+    if (gpu.Vao != 0 && skin.Frame == _frame) {
+        return &gpu;
+    }
+    skin.Frame = _frame;
+    const std::shared_ptr<Mesh>& mesh = renderer.SharedMesh();
+    SkinVertices(renderer, _skinScratch);
+    if (gpu.Vao == 0) {
+        glGenVertexArrays(1, &gpu.Vao);
+        glGenBuffers(2, gpu.Buffers);
+    }
+    if (gpu.Source.lock() != mesh || gpu.Version != mesh->Version()) {
+        gpu.Source = mesh;
+        gpu.Version = mesh->Version();
+        WriteGeometry(gpu, *mesh, _skinScratch, GL_STREAM_DRAW);
+        return &gpu;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.Buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_skinScratch.size() * sizeof(float)), _skinScratch.data(),
+                 GL_STREAM_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     return &gpu;
 }
 
@@ -373,6 +408,16 @@ bool GlRenderer::DrawHighlight(const Material& material, const Mat4& model, cons
 }
 
 void GlRenderer::Collect() {
+    // Skins not drawn last frame (their renderer may be gone) are dropped; drawing again rebuilds them.
+    for (auto it = _skins.begin(); it != _skins.end();) {
+        if (it->second.Frame != _frame) {
+            glDeleteVertexArrays(1, &it->second.Mesh.Vao);
+            glDeleteBuffers(2, it->second.Mesh.Buffers);
+            it = _skins.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (auto it = _meshes.begin(); it != _meshes.end();) {
         if (it->second.Source.expired()) {
             glDeleteVertexArrays(1, &it->second.Vao);
@@ -400,6 +445,49 @@ void GlRenderer::Collect() {
     }
 }
 
+void GlRenderer::DrawMaterials(const GpuMesh& mesh, const Mat4& model,
+                               const std::vector<std::shared_ptr<Material>>& materials, const Mat4& view,
+                               const Mat4& projection, const Target& target) {
+    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+    glUniformMatrix4fv(_lit.Uniform("u_Model"), 1, GL_FALSE, glm::value_ptr(model));
+    glUniformMatrix3fv(_lit.Uniform("u_NormalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
+    glBindVertexArray(mesh.Vao);
+    for (std::size_t i = 0; i < materials.size(); ++i) {
+        const Material* material = materials[i].get();
+        if (material == nullptr) {
+            continue;
+        }
+        const std::string& shader = material->GetShader()->Name();
+        const auto& range = mesh.SubMeshes[std::min(i, mesh.SubMeshes.size() - 1)];
+        if (shader != Shaders::LitName && shader != Shaders::UnlitName) {
+            if (DrawHighlight(*material, model, view, projection, target, range)) {
+                ++_stats.DrawCalls;
+            }
+            glUseProgram(_lit.Id);
+            continue;  // drawn as a highlight, or no program of that name on this backend
+        }
+        const Vec4 color = material->GetColor(Material::ColorProperty).value_or(Vec4(1.0f));
+        glUniform4fv(_lit.Uniform("u_Color"), 1, glm::value_ptr(color));
+        glUniform1i(_lit.Uniform("u_Lit"), shader == Shaders::LitName ? 1 : 0);
+        auto texture = std::dynamic_pointer_cast<Texture2D>(material->GetTexture(Material::MainTextureProperty));
+        GLuint textureId = 0;
+        if (texture) {
+            textureId = TextureId(texture);
+        } else if (auto targetTexture =
+                       std::dynamic_pointer_cast<RenderTexture>(material->GetTexture(Material::MainTextureProperty))) {
+            textureId = TextureId(*targetTexture);
+        }
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, textureId);
+        glUniform1i(_lit.Uniform("u_HasTexture"), textureId != 0 ? 1 : 0);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.second), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(static_cast<std::uintptr_t>(range.first) * sizeof(std::uint32_t)));
+        glUseProgram(_lit.Id);
+        ++_stats.DrawCalls;
+    }
+    glBindVertexArray(0);
+}
+
 void GlRenderer::Render(EngineInstance& engine, std::int32_t width, std::int32_t height) {
     _stats = {};
     Collect();
@@ -419,6 +507,14 @@ void GlRenderer::Render(EngineInstance& engine, std::int32_t width, std::int32_t
         if (renderer->IsActiveAndEnabled() && renderer->SharedMesh() &&
             renderer->Shadows() != ShadowMode::ShadowsOnly) {
             renderers.push_back(renderer);
+        }
+    }
+    ++_frame;
+    std::vector<SkinnedMeshRenderer*> skinned;
+    for (SkinnedMeshRenderer* renderer : engine.FindComponents<SkinnedMeshRenderer>()) {
+        if (renderer->IsActiveAndEnabled() && renderer->SharedMesh() &&
+            renderer->Shadows() != ShadowMode::ShadowsOnly && !renderer->Options().ForceRenderingOff) {
+            skinned.push_back(renderer);
         }
     }
     Vec3 lightDirection = glm::normalize(Vec3(0.4f, -1.0f, 0.6f));
@@ -468,56 +564,26 @@ void GlRenderer::Render(EngineInstance& engine, std::int32_t width, std::int32_t
         glUniform3fv(_lit.Uniform("u_LightColor"), 1, glm::value_ptr(lightColor));
         glUniform3f(_lit.Uniform("u_Ambient"), 0.35f, 0.36f, 0.4f);
         glUniform1i(_lit.Uniform("u_MainTex"), 0);
+        const std::uint32_t mask = camera->CullingMask();
         for (MeshRenderer* renderer : renderers) {
-            if ((camera->CullingMask() & (1u << renderer->Layer())) == 0) {
+            if ((mask & (1u << renderer->Layer())) == 0) {
                 continue;
             }
             GpuMesh* mesh = Upload(renderer->SharedMesh());
-            if (mesh->SubMeshes.empty()) {
+            if (!mesh->SubMeshes.empty()) {
+                DrawMaterials(*mesh, renderer->GetTransform().LocalToWorldMatrix(), renderer->SharedMaterials(), view,
+                              projection, *target);
+            }
+        }
+        for (SkinnedMeshRenderer* renderer : skinned) {
+            if ((mask & (1u << renderer->Layer())) == 0) {
                 continue;
             }
-            const Mat4 model = renderer->GetTransform().LocalToWorldMatrix();
-            const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
-            glUniformMatrix4fv(_lit.Uniform("u_Model"), 1, GL_FALSE, glm::value_ptr(model));
-            glUniformMatrix3fv(_lit.Uniform("u_NormalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
-            glBindVertexArray(mesh->Vao);
-            const auto& materials = renderer->SharedMaterials();
-            for (std::size_t i = 0; i < materials.size(); ++i) {
-                const Material* material = materials[i].get();
-                if (material == nullptr) {
-                    continue;
-                }
-                const std::string& shader = material->GetShader()->Name();
-                const auto& range = mesh->SubMeshes[std::min(i, mesh->SubMeshes.size() - 1)];
-                if (shader != Shaders::LitName && shader != Shaders::UnlitName) {
-                    if (DrawHighlight(*material, model, view, projection, *target, range)) {
-                        ++_stats.DrawCalls;
-                    }
-                    glUseProgram(_lit.Id);
-                    continue;  // drawn as a highlight, or no program of that name on this backend
-                }
-                const Vec4 color = material->GetColor(Material::ColorProperty).value_or(Vec4(1.0f));
-                glUniform4fv(_lit.Uniform("u_Color"), 1, glm::value_ptr(color));
-                glUniform1i(_lit.Uniform("u_Lit"), shader == Shaders::LitName ? 1 : 0);
-                auto texture =
-                    std::dynamic_pointer_cast<Texture2D>(material->GetTexture(Material::MainTextureProperty));
-                GLuint textureId = 0;
-                if (texture) {
-                    textureId = TextureId(texture);
-                } else if (auto targetTexture = std::dynamic_pointer_cast<RenderTexture>(
-                               material->GetTexture(Material::MainTextureProperty))) {
-                    textureId = TextureId(*targetTexture);
-                }
-                glActiveTexture(GL_TEXTURE0);
-                glBindTexture(GL_TEXTURE_2D, textureId);
-                glUniform1i(_lit.Uniform("u_HasTexture"), textureId != 0 ? 1 : 0);
-                glDrawElements(
-                    GL_TRIANGLES, static_cast<GLsizei>(range.second), GL_UNSIGNED_INT,
-                    reinterpret_cast<const void*>(static_cast<std::uintptr_t>(range.first) * sizeof(std::uint32_t)));
-                glUseProgram(_lit.Id);
-                ++_stats.DrawCalls;
+            GpuMesh* mesh = UploadSkin(*renderer);
+            if (!mesh->SubMeshes.empty()) {
+                DrawMaterials(*mesh, Mat4(1.0f), renderer->SharedMaterials(), view, projection,
+                              *target);  // world space
             }
-            glBindVertexArray(0);
         }
 
         RenderingData data;

@@ -7,6 +7,8 @@
 // features at their events. Each camera target keeps colour, view normals and
 // depth (with stencil); the screen's colour is copied to the window at the end.
 // Highlight materials (mask, fills, interior) draw with their own programs.
+// Skinned renderers are skinned on the CPU once a frame into a stream buffer
+// (world space) and then draw like mesh renderers.
 
 #include <GL/gl.h>
 
@@ -22,6 +24,7 @@ namespace Quorvane::Pellowick::Engine {
 class EngineInstance;
 class Mesh;
 class RenderTexture;
+class SkinnedMeshRenderer;
 class Texture2D;
 }  // namespace Quorvane::Pellowick::Engine
 
@@ -74,6 +77,11 @@ private:
         GLuint Buffers[2] = {0, 0};
         std::vector<std::pair<std::uint32_t, std::uint32_t>> SubMeshes;  // first index, count
     };
+    // A skinned renderer's world-space vertices and its mesh's indices.
+    struct GpuSkin {
+        GpuMesh Mesh;
+        std::uint64_t Frame = 0;  // the frame its vertices were last skinned in
+    };
     struct GpuTexture {
         std::weak_ptr<Texture2D> Source;
         std::uint64_t Version = 0;
@@ -85,6 +93,13 @@ private:
     void EnsureTarget(Target& target, std::int32_t width, std::int32_t height);
     static void Release(Target& target);
     GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh);
+    // Fills the buffers with interleaved vertices (8 floats each) and the mesh's submesh indices.
+    static void WriteGeometry(GpuMesh& gpu, const Mesh& mesh, const std::vector<float>& vertices, GLenum usage);
+    // Skins the renderer once per frame; shares Upload's index layout.
+    GpuMesh* UploadSkin(const SkinnedMeshRenderer& renderer);
+    // Draws every material of one renderer (lit program bound, camera uniforms set).
+    void DrawMaterials(const GpuMesh& mesh, const Mat4& model, const std::vector<std::shared_ptr<Material>>& materials,
+                       const Mat4& view, const Mat4& projection, const Target& target);
     void DrawFullScreen(const Material& material, const Target& target, const class Camera& camera);
     // Draws one submesh with a highlight material; false for other shaders.
     bool DrawHighlight(const Material& material, const Mat4& model, const Mat4& view, const Mat4& projection,
@@ -100,6 +115,9 @@ private:
     std::unordered_map<const RenderTexture*, std::pair<std::weak_ptr<RenderTexture>, Target>> _textureTargets;
     std::unordered_map<const Mesh*, GpuMesh> _meshes;
     std::unordered_map<const Texture2D*, GpuTexture> _textures;
+    std::unordered_map<const SkinnedMeshRenderer*, GpuSkin> _skins;
+    std::vector<float> _skinScratch;
+    std::uint64_t _frame = 0;
     std::unique_ptr<Context> _context;
     Stats _stats;
 };

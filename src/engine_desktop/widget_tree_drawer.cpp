@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <string>
@@ -16,6 +17,7 @@
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text_label.hpp"
 #include "engine/ui/ui_world.hpp"
+#include "render/camera.hpp"
 #include "engine_desktop/gl_renderer.hpp"
 #include "engine_desktop/imgui_layer.hpp"
 #include "render/texture.hpp"
@@ -51,6 +53,26 @@ struct TextPlacement {
     ScreenBox Box;
 };
 
+// World points to screen pixels from the top-left corner. Screen-space canvases: world points are pixels from
+// the bottom-left corner. World-space canvases: through `Camera`; nothing for a point behind its near plane.
+struct Projector {
+    const Camera* View = nullptr;
+    float Width = 0.0f;
+    float Height = 0.0f;
+
+    std::optional<ImVec2> operator()(Vec3 world) const {
+        if (View == nullptr) {
+            return ImVec2(world.x, Height - world.y);
+        }
+        auto screen = View->WorldToScreenPoint(world, Width, Height);
+        if (!screen || screen->z < View->NearClip()) {
+            return std::nullopt;
+        }
+        return ImVec2(screen->x, Height - screen->y);
+    }
+};
+
+// The first enabled game camera that draws to the screen, as the world button picks it.
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Lines of at most `wrapWidth` pixels (a single glyph wider than that gets a line of its own).
@@ -81,7 +103,7 @@ std::vector<TextLine> WrapLines(const ImFont& font, float size, float wrapWidth,
     return lines;
 }
 
-std::optional<TextPlacement> Place(const ImFont* font, Graphic& graphic, float screenHeight) {
+std::optional<TextPlacement> Place(const ImFont* font, Graphic& graphic, const Projector& project) {
     TextPlacement placement;
     if (auto* label = dynamic_cast<TextLabel*>(&graphic)) {
         placement.Text = label->Text();
@@ -98,13 +120,25 @@ std::optional<TextPlacement> Place(const ImFont* font, Graphic& graphic, float s
     }
     const UiRectArea local = rect->Rect();
     const auto corners = rect->WorldCorners();
-    placement.ClipMin = ImVec2(corners[1].x, screenHeight - corners[1].y);
-    placement.ClipMax = ImVec2(corners[3].x, screenHeight - corners[3].y);
+    std::array<ImVec2, 4> screen;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        auto point = project(corners[i]);
+        if (!point) {
+            return std::nullopt;  // behind the camera
+        }
+        screen[i] = *point;
+    }
+    // Screen-space rectangles are upright; a world-space one's clip is the box around its projected corners.
+    placement.ClipMin = ImVec2(std::min({screen[0].x, screen[1].x, screen[2].x, screen[3].x}),
+                               std::min({screen[0].y, screen[1].y, screen[2].y, screen[3].y}));
+    placement.ClipMax = ImVec2(std::max({screen[0].x, screen[1].x, screen[2].x, screen[3].x}),
+                               std::max({screen[0].y, screen[1].y, screen[2].y, screen[3].y}));
     const float width = placement.ClipMax.x - placement.ClipMin.x;
     if (local.Height <= 0.0f || width <= 0.0f || placement.ClipMax.y <= placement.ClipMin.y) {
         return std::nullopt;
     }
-    placement.Size *= std::abs(corners[1].y - corners[0].y) / local.Height;  // the rectangle's world scale
+    // The rectangle's scale on screen: its world scale, and for a world-space canvas its distance too.
+    placement.Size *= std::hypot(screen[1].x - screen[0].x, screen[1].y - screen[0].y) / local.Height;
     if (!(placement.Size > 0.0f)) {
         return std::nullopt;
     }
@@ -124,7 +158,17 @@ std::optional<TextPlacement> Place(const ImFont* font, Graphic& graphic, float s
 }  // namespace
 
 std::optional<ScreenBox> WidgetTreeDrawer::TextBounds(Graphic& label) const {
-    auto placement = Place(_ui.Font(), label, static_cast<float>(_engine.Screen().Height()));
+    Canvas* canvas = Canvas::Find(label.Object());
+    if (canvas == nullptr) {
+        return std::nullopt;
+    }
+    const bool inWorld = !canvas->RootCanvas().IsScreenSpace();
+    const Projector project{inWorld ? FindMainCamera(_engine) : nullptr, static_cast<float>(_engine.Screen().Width()),
+                            static_cast<float>(_engine.Screen().Height())};
+    if (inWorld && project.View == nullptr) {
+        return std::nullopt;
+    }
+    auto placement = Place(_ui.Font(), label, project);
     if (!placement) {
         return std::nullopt;
     }
@@ -144,72 +188,110 @@ void WidgetTreeDrawer::ShowTexture(Graphic& graphic, std::shared_ptr<Texture> te
 void WidgetTreeDrawer::Draw() {
     _lastCount = 0;
     std::erase_if(_textures, [](const auto& entry) { return !entry.first; });
-    ImDrawList* list = ImGui::GetBackgroundDrawList();
-    const float height = ImGui::GetIO().DisplaySize.y;
-    const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
-    auto toScreen = [height](Vec3 world) { return ImVec2(world.x, height - world.y); };
-    for (Canvas* canvas : _engine.Ui().RootCanvases()) {
-        if (!canvas->IsScreenSpace()) {
-            continue;  // world-space canvases are drawn with the scene, which this backend does not do yet
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    // World-space canvases first (they stand in the scene, behind the screen's UI), farthest first.
+    std::vector<std::pair<float, Canvas*>> worldCanvases;
+    Camera* camera = FindMainCamera(_engine);
+    if (camera != nullptr) {
+        const Mat4 view = camera->ViewMatrix();
+        for (Canvas* canvas : _engine.Ui().RootCanvases()) {
+            if (!canvas->IsScreenSpace()) {
+                const float depth = (view * Vec4(canvas->GetTransform().Position(), 1.0f)).z;
+                worldCanvases.emplace_back(depth, canvas);
+            }
         }
-        for (Graphic* graphic : canvas->Object().GetComponentsInChildren<Graphic>(false)) {
-            if (!graphic->IsActiveAndEnabled()) {
-                continue;
-            }
-            const float alpha = graphic->EffectiveAlpha() / std::max(graphic->Color().a, 1e-6f);
-            if (alpha <= 0.0f) {
-                continue;
-            }
-            ++_lastCount;
-            if (dynamic_cast<TextLabel*>(graphic) != nullptr || dynamic_cast<RichTextLabel*>(graphic) != nullptr) {
-                if (auto placement = Place(_ui.Font(), *graphic, height)) {
-                    const ImU32 color = ToColor(graphic->Color(), alpha);
-                    list->PushClipRect(placement->ClipMin, placement->ClipMax, true);
-                    float y = placement->Box.Top;
-                    const char* text = placement->Text.data();
-                    for (const TextLine& line : placement->Lines) {
-                        list->AddText(_ui.Font(), placement->Size, ImVec2(line.Left, y), color, text + line.Begin,
-                                      text + line.End);
-                        y += placement->Size;
-                    }
-                    list->PopClipRect();
+    }
+    std::stable_sort(worldCanvases.begin(), worldCanvases.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [depth, canvas] : worldCanvases) {
+        DrawCanvas(*canvas, camera, display.x, display.y);
+    }
+    for (Canvas* canvas : _engine.Ui().RootCanvases()) {
+        if (canvas->IsScreenSpace()) {
+            DrawCanvas(*canvas, nullptr, display.x, display.y);
+        }
+    }
+}
+
+void WidgetTreeDrawer::DrawCanvas(Canvas& canvas, const Camera* view, float width, float height) {
+    const Projector project{view, width, height};
+    ImDrawList* list = ImGui::GetBackgroundDrawList();
+    const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
+    std::vector<ImVec2> points;
+    for (Graphic* graphic : canvas.Object().GetComponentsInChildren<Graphic>(false)) {
+        if (!graphic->IsActiveAndEnabled()) {
+            continue;
+        }
+        const float alpha = graphic->EffectiveAlpha() / std::max(graphic->Color().a, 1e-6f);
+        if (alpha <= 0.0f) {
+            continue;
+        }
+        if (dynamic_cast<TextLabel*>(graphic) != nullptr || dynamic_cast<RichTextLabel*>(graphic) != nullptr) {
+            if (auto placement = Place(_ui.Font(), *graphic, project)) {
+                ++_lastCount;
+                const ImU32 color = ToColor(graphic->Color(), alpha);
+                list->PushClipRect(placement->ClipMin, placement->ClipMax, true);
+                float y = placement->Box.Top;
+                const char* text = placement->Text.data();
+                for (const TextLine& line : placement->Lines) {
+                    list->AddText(_ui.Font(), placement->Size, ImVec2(line.Left, y), color, text + line.Begin,
+                                  text + line.End);
+                    y += placement->Size;
                 }
-                continue;
+                list->PopClipRect();
+            } else if (project.View == nullptr) {
+                ++_lastCount;  // a screen-space label with nothing to show still counts as drawn
             }
-            const UiMesh& mesh = graphic->Mesh();
-            if (mesh.Indices.empty()) {
-                continue;
+            continue;
+        }
+        const UiMesh& mesh = graphic->Mesh();
+        if (mesh.Indices.empty()) {
+            if (project.View == nullptr) {
+                ++_lastCount;
             }
-            const Mat4 toWorld = graphic->GetTransform().LocalToWorldMatrix();
-            std::uint32_t textureId = 0;
-            bool topRowFirst = false;  // decoded pictures; render textures start at the bottom row
-            for (const auto& [owner, texture] : _textures) {
-                if (owner.Get() == graphic) {
-                    if (auto picture = std::dynamic_pointer_cast<Texture2D>(texture)) {
-                        textureId = _renderer.TextureId(picture);
-                        topRowFirst = true;
-                    } else if (auto target = std::dynamic_pointer_cast<RenderTexture>(texture)) {
-                        textureId = _renderer.TextureId(*target);
-                    }
+            continue;
+        }
+        const Mat4 toWorld = graphic->GetTransform().LocalToWorldMatrix();
+        points.clear();
+        for (const UiVertex& vertex : mesh.Vertices) {
+            auto point = project(Vec3(toWorld * Vec4(vertex.Position, 1.0f)));
+            if (!point) {
+                break;  // partly behind the camera: not drawn
+            }
+            points.push_back(*point);
+        }
+        if (points.size() != mesh.Vertices.size()) {
+            continue;
+        }
+        ++_lastCount;
+        std::uint32_t textureId = 0;
+        bool topRowFirst = false;  // decoded pictures; render textures start at the bottom row
+        for (const auto& [owner, texture] : _textures) {
+            if (owner.Get() == graphic) {
+                if (auto picture = std::dynamic_pointer_cast<Texture2D>(texture)) {
+                    textureId = _renderer.TextureId(picture);
+                    topRowFirst = true;
+                } else if (auto target = std::dynamic_pointer_cast<RenderTexture>(texture)) {
+                    textureId = _renderer.TextureId(*target);
                 }
             }
-            if (textureId != 0) {
-                list->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(textureId)));
-            }
-            list->PrimReserve(static_cast<int>(mesh.Indices.size()), static_cast<int>(mesh.Vertices.size()));
-            const auto base = static_cast<ImDrawIdx>(list->_VtxCurrentIdx);
-            for (const UiVertex& vertex : mesh.Vertices) {
-                const Vec4 world = toWorld * Vec4(vertex.Position, 1.0f);
-                const ImVec2 uv =
-                    textureId == 0 ? white : ImVec2(vertex.Uv.x, topRowFirst ? 1.0f - vertex.Uv.y : vertex.Uv.y);
-                list->PrimWriteVtx(toScreen(Vec3(world)), uv, ToColor(vertex.Color, alpha));
-            }
-            for (std::uint32_t index : mesh.Indices) {
-                list->PrimWriteIdx(static_cast<ImDrawIdx>(base + index));
-            }
-            if (textureId != 0) {
-                list->PopTextureID();
-            }
+        }
+        if (textureId != 0) {
+            list->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(textureId)));
+        }
+        list->PrimReserve(static_cast<int>(mesh.Indices.size()), static_cast<int>(mesh.Vertices.size()));
+        const auto base = static_cast<ImDrawIdx>(list->_VtxCurrentIdx);
+        for (std::size_t i = 0; i < mesh.Vertices.size(); ++i) {
+            const UiVertex& vertex = mesh.Vertices[i];
+            const ImVec2 uv =
+                textureId == 0 ? white : ImVec2(vertex.Uv.x, topRowFirst ? 1.0f - vertex.Uv.y : vertex.Uv.y);
+            list->PrimWriteVtx(points[i], uv, ToColor(vertex.Color, alpha));
+        }
+        for (std::uint32_t index : mesh.Indices) {
+            list->PrimWriteIdx(static_cast<ImDrawIdx>(base + index));
+        }
+        if (textureId != 0) {
+            list->PopTextureID();
         }
     }
 }

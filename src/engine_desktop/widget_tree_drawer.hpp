@@ -1,9 +1,13 @@
 #pragma once
 
 // Draws the engine's retained widget tree with Dear ImGui, behind ImGui's own
-// windows: every enabled screen-space root canvas back to front, each one's
-// graphics in hierarchy order. A graphic draws its mesh (images, custom
-// meshes) in its colour and effective alpha; labels draw their text with the
+// windows: first the world-space root canvases through the main game camera
+// (the first enabled game camera drawing to the screen), farthest first, then
+// every enabled screen-space root canvas back to front, each one's graphics in
+// hierarchy order. A world-space graphic is placed on its canvas's plane in
+// world units and projected, so it shrinks with distance; one with a point
+// behind the camera's near plane is not drawn (labels stay upright on screen).
+// A graphic draws its mesh (images, custom meshes) in its colour and effective alpha; labels draw their text with the
 // baked font, wrapped at their rectangle's width, each line centred and the
 // block centred vertically, at the label's font size times the rectangle's
 // world scale, clipped to the rectangle. Positions are screen pixels from the
@@ -20,6 +24,8 @@
 #include "foundation/event.hpp"
 
 namespace Quorvane::Pellowick::Engine {
+class Camera;
+class Canvas;
 class EngineInstance;
 class Texture;
 }  // namespace Quorvane::Pellowick::Engine
@@ -49,11 +55,14 @@ public:
     // Null `texture`: flat colour again. Forgotten when the graphic is destroyed.
     void ShowTexture(Graphic& graphic, std::shared_ptr<Texture> texture);
     // Where the text of a TextLabel or RichTextLabel goes on screen, before
-    // clipping; nothing for other graphics, empty text or an empty rectangle.
+    // clipping; nothing for other graphics, empty text, an empty rectangle, or
+    // a world-space label behind the main camera (or with no main camera).
     std::optional<ScreenBox> TextBounds(Graphic& label) const;
 
 private:
     void Draw();
+    // Null `view`: a screen-space canvas.
+    void DrawCanvas(Canvas& canvas, const Camera* view, float width, float height);
 
     EngineInstance& _engine;
     ImGuiLayer& _ui;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/engine_instance.hpp"
 #include "engine/transform.hpp"
 #include "foundation/errors.hpp"
 
@@ -50,6 +51,16 @@ std::optional<Vec3> Camera::WorldToScreenPoint(Vec3 world, float width, float he
         return std::nullopt;
     }
     return Vec3(viewport->x * width, viewport->y * height, viewport->z);
+}
+
+Camera* FindMainCamera(EngineInstance& engine) {
+    for (auto* camera : engine.FindComponents<Camera>()) {
+        if (camera->IsActiveAndEnabled() && camera->Kind() == CameraKind::Game && !camera->IsOverlay() &&
+            camera->TargetTexture() == nullptr) {
+            return camera;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace Quorvane::Pellowick::Engine

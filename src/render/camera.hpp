@@ -61,6 +61,12 @@ private:
     std::shared_ptr<RenderTexture> _target;
 };
 
+class EngineInstance;
+
+// The camera that shows the game: the first active, enabled game camera that is
+// not an overlay and draws to the screen; null when there is none.
+Camera* FindMainCamera(EngineInstance& engine);
+
 // A directional light component: light travels along its object's +Z.
 class DirectionalLight final : public Component {
 public:

@@ -29,6 +29,11 @@ void Mesh::SetBoneWeights(std::vector<BoneWeight> weights) {
     ++_version;
 }
 
+void Mesh::SetBindPoses(std::vector<Mat4> bindPoses) {
+    _bindPoses = std::move(bindPoses);
+    ++_version;
+}
+
 void Mesh::AddBlendShape(std::string name) {
     _blendShapes.push_back(std::move(name));
     ++_version;

@@ -45,6 +45,10 @@ public:
     const std::vector<BoneWeight>& BoneWeights() const noexcept { return _boneWeights; }
     // Raises ArgumentError naming "boneWeights" unless empty or one per vertex.
     void SetBoneWeights(std::vector<BoneWeight> weights);
+    // One per bone: the inverse of the bone's matrix in the mesh's frame when
+    // the skin was bound. A bone without one binds at identity.
+    const std::vector<Mat4>& BindPoses() const noexcept { return _bindPoses; }
+    void SetBindPoses(std::vector<Mat4> bindPoses);
 
     // Names of the blend shapes (their vertex deltas are not modelled).
     const std::vector<std::string>& BlendShapeNames() const noexcept { return _blendShapes; }
@@ -78,6 +82,7 @@ private:
     std::vector<Vec2> _uvs;
     std::vector<std::vector<std::uint32_t>> _subMeshes;
     std::vector<BoneWeight> _boneWeights;
+    std::vector<Mat4> _bindPoses;
     std::vector<std::string> _blendShapes;
     std::uint64_t _version = 1;
     bool _readable = true;

@@ -1,8 +1,8 @@
 #pragma once
 
 // A mesh deformed by a list of bone nodes: vertex bone weights (Mesh) index
-// Bones. The render model keeps the skin's data; the desktop backend does not
-// draw skinned meshes yet.
+// Bones against the mesh's bind poses. The render model keeps the skin's data;
+// the desktop backend skins and draws it.
 
 #include <cstdint>
 #include <memory>

@@ -154,16 +154,6 @@ void InteractionWorldButton::Hide() {
     SetCardVisible(false);
 }
 
-Engine::Camera* InteractionWorldButton::FindMainCamera(Engine::EngineInstance& engine) {
-    for (auto* camera : engine.FindComponents<Engine::Camera>()) {
-        if (camera->IsActiveAndEnabled() && camera->Kind() == Engine::CameraKind::Game && !camera->IsOverlay() &&
-            camera->TargetTexture() == nullptr) {
-            return camera;
-        }
-    }
-    return nullptr;
-}
-
 void InteractionWorldButton::Tick(float unscaledDeltaTime) {
     if (!_isVisible) {
         return;
@@ -174,7 +164,7 @@ void InteractionWorldButton::Tick(float unscaledDeltaTime) {
         return;
     }
     if (!_camera) {
-        _camera = FindMainCamera(GetEngine());
+        _camera = Engine::FindMainCamera(GetEngine());
     }
     auto* camera = _camera.Get();
     if (camera == nullptr) {

@@ -121,7 +121,6 @@ private:
     void ResetCardScale();
     void StopScaleTween();
     bool Place(Engine::Camera& camera, Engine::Vec3 point, Engine::Vec3 toPoint);
-    static Engine::Camera* FindMainCamera(Engine::EngineInstance& engine);
 
     References _references;
     Settings _settings;
