@@ -10,6 +10,7 @@
 #include "runtime/kernel/game_runtime_kernel.hpp"
 #include "runtime/loopback/serialized_loopback_pair.hpp"
 #include "runtime/multiplayer/reliable_wire_outbox.hpp"
+#include "runtime/testing/pass_through_ephemeral_handler_for_tests.hpp"
 #include "runtime/testing/router_room_for_tests.hpp"
 #include "runtime/transport/bounded_mpsc_queue.hpp"
 
@@ -145,6 +146,7 @@ BENCHMARK(OutboxAddAndPump);
 
 namespace {
 
+using Runtime::Testing::PassThroughEphemeralHandler;
 using Runtime::Testing::RoomMember;
 using Runtime::Testing::RouterRoom;
 
@@ -153,19 +155,6 @@ double ThreadCpuSeconds() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
-
-// Takes every pose as it came.
-class PoseHandler final : public Server::Entry::IAuthorityEphemeralStateHandler {
-public:
-    static constexpr std::uint16_t Type = 1;
-    std::uint16_t StateTypeId() const override { return Type; }
-    std::uint16_t SchemaVersion() const override { return 1; }
-    bool TryCanonicalize(std::string_view, double, const Networking::Protocol::EphemeralMessage& incoming,
-                         Networking::Protocol::EphemeralMessage& canonical) override {
-        canonical = incoming;
-        return true;
-    }
-};
 
 // Wire bytes a member sent from packet `from` on, counting only packets that reach `receiver` when one is named.
 double SentBytes(const RoomMember& member, std::size_t from, const std::string& receiver = {}) {
@@ -187,7 +176,8 @@ void RouterRoomFrame(benchmark::State& state) {
     constexpr double FrameSeconds = 1.0 / 60.0;
     RouterRoom room(FrameSeconds);
     auto& host = room.AddHost();
-    host.Composition->Server()->Ephemeral().Register(std::make_shared<PoseHandler>());
+    constexpr std::uint16_t PoseType = 1;
+    host.Composition->Server()->Ephemeral().Register(std::make_shared<PassThroughEphemeralHandler>(PoseType));
     const std::vector<std::string> guests{"guest1", "guest2", "guest3"};
     for (const auto& guest : guests) {
         room.AddGuest(guest);
@@ -220,7 +210,7 @@ void RouterRoomFrame(benchmark::State& state) {
             room.Submit(guest, 1);
             if (frame % 6 == 0) {
                 room.Member(guest).Router().TrySetLatestClientEphemeral(Networking::Protocol::EphemeralMessage{
-                    guest + ".avatar", frame, PoseHandler::Type, 1,
+                    guest + ".avatar", frame, PoseType, 1,
                     R"({"p":[1.25,0,-3.5],"r":[0,0.7071,0,0.7071],"v":[0.5,0,0]})"});
             }
         }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/testing/pass_through_ephemeral_handler_for_tests.hpp"
 #include "runtime/testing/router_room_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Runtime::Testing {
@@ -18,22 +19,6 @@ using Networking::Protocol::EphemeralBatchMessage;
 using Networking::Protocol::EphemeralMessage;
 using Networking::Protocol::WireEnvelope;
 using Networking::Protocol::WireMessageKind;
-
-// Accepts every sample of its state type as it came.
-class PassThroughHandler final : public Server::Entry::IAuthorityEphemeralStateHandler {
-public:
-    explicit PassThroughHandler(std::uint16_t type) : _type(type) {}
-    std::uint16_t StateTypeId() const override { return _type; }
-    std::uint16_t SchemaVersion() const override { return 1; }
-    bool TryCanonicalize(std::string_view, double, const EphemeralMessage& incoming,
-                         EphemeralMessage& canonical) override {
-        canonical = incoming;
-        return true;
-    }
-
-private:
-    std::uint16_t _type;
-};
 
 constexpr std::uint16_t UnregisteredType = 99;
 
@@ -46,7 +31,7 @@ protected:
     void SetUp() override {
         auto& host = room.AddHost();
         for (std::uint16_t type = 1; type <= 17; ++type) {
-            host.Composition->Server()->Ephemeral().Register(std::make_shared<PassThroughHandler>(type));
+            host.Composition->Server()->Ephemeral().Register(std::make_shared<PassThroughEphemeralHandler>(type));
         }
         room.AddGuest("guest1");
         room.AddGuest("guest2");
