@@ -19,6 +19,7 @@
 #include "engine/ui/ui_build.hpp"
 #include "engine_desktop/preview_scene.hpp"
 #include "render/mesh_renderer.hpp"
+#include "render/render_settings.hpp"
 #include "render/skinned_mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Engine::Desktop {
@@ -501,6 +502,50 @@ TEST_F(DesktopScreenshot, WorldSpaceCanvasesDrawFarthestFirst) {
                            4;
     EXPECT_GT(frame[at + 2], 180) << "blue: the nearer plate";
     EXPECT_LT(frame[at], 80);
+}
+
+TEST_F(DesktopScreenshot, TheRenderSunAmbientAndFogChangeTheDrawnScene) {
+    const int width = _backend->Width();
+    const int height = _backend->Height();
+    auto pixel = [&](const std::vector<std::uint8_t>& pixels, Vec3 world) {
+        auto point = _scene.MainCamera->WorldToScreenPoint(world, static_cast<float>(width), static_cast<float>(height));
+        EXPECT_TRUE(point);
+        const std::size_t at = (static_cast<std::size_t>(height - 1 - static_cast<int>(point->y)) * width +
+                                static_cast<std::size_t>(point->x)) *
+                               4;
+        return Vec3(pixels[at], pixels[at + 1], pixels[at + 2]) / 255.0f;
+    };
+    const Vec3 floorPoint{2.0f, 0.0f, 1.0f};
+    const auto before = Frame();
+
+    DirectionalLight* sun = _engine->FindFirstComponent<DirectionalLight>();
+    ASSERT_NE(sun, nullptr);
+    RenderSettings& settings = EnsureRenderSettings(*_engine);
+    settings.SetSun(sun);
+    sun->SetColor({1.0f, 0.5f, 0.3f});  // a warm evening sun
+    sun->GetTransform().SetEulerAngles({60.0f, 270.0f, 0.0f});
+    const auto evening = Frame();
+    sun->SetIntensity(0.0f);  // night: ambient only, a blue one
+    settings.SetAmbientMode(AmbientMode::Trilight);
+    settings.SetAmbientSkyColor({0.1f, 0.13f, 0.5f, 1.0f});
+    settings.SetAmbientEquatorColor({0.05f, 0.06f, 0.2f, 1.0f});
+    settings.SetAmbientGroundColor({0.02f, 0.02f, 0.05f, 1.0f});
+    const auto night = Frame();
+    SaveArtifact(night, "desktop-night.png");
+    settings.SetFogEnabled(true);
+    settings.SetFogColor({0.9f, 0.1f, 0.1f, 1.0f});
+    settings.SetFogDensity(0.5f);
+    const auto fogged = Frame();
+
+    const Vec3 day = pixel(before, floorPoint);
+    const Vec3 warm = pixel(evening, floorPoint);
+    const Vec3 dark = pixel(night, floorPoint);
+    EXPECT_GT(warm.r - warm.b, day.r - day.b + 0.1f) << "the warm sun tints the floor";
+    EXPECT_LT(dark.r + dark.g + dark.b, (day.r + day.g + day.b) * 0.5f) << "no sun: darker";
+    EXPECT_GT(dark.b, dark.r + 0.1f) << "lit by the blue sky ambient (the floor faces up)";
+    const Vec3 red = pixel(fogged, floorPoint);
+    EXPECT_GT(red.r, 0.6f) << "dense red fog";
+    EXPECT_LT(red.b, 0.3f);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/transform.hpp"
 #include "engine_desktop/gl_shaders.hpp"
 #include "engine_desktop/gl_skinning.hpp"
+#include "engine_desktop/scene_light.hpp"
 #include "foundation/errors.hpp"
 #include "render/camera.hpp"
 #include "render/comic_outline_feature.hpp"
@@ -517,15 +518,7 @@ void GlRenderer::Render(EngineInstance& engine, std::int32_t width, std::int32_t
             skinned.push_back(renderer);
         }
     }
-    Vec3 lightDirection = glm::normalize(Vec3(0.4f, -1.0f, 0.6f));
-    Vec3 lightColor(0.85f);
-    for (DirectionalLight* light : engine.FindComponents<DirectionalLight>()) {
-        if (light->IsActiveAndEnabled()) {
-            lightDirection = light->GetTransform().Forward();
-            lightColor = light->Color() * light->Intensity();
-            break;
-        }
-    }
+    const SceneLight lighting = ReadSceneLight(engine);
 
     bool screenDrawn = false;
     for (Camera* camera : cameras) {
@@ -560,9 +553,15 @@ void GlRenderer::Render(EngineInstance& engine, std::int32_t width, std::int32_t
         glUseProgram(_lit.Id);
         glUniformMatrix4fv(_lit.Uniform("u_View"), 1, GL_FALSE, glm::value_ptr(view));
         glUniformMatrix4fv(_lit.Uniform("u_Projection"), 1, GL_FALSE, glm::value_ptr(projection));
-        glUniform3fv(_lit.Uniform("u_LightDirection"), 1, glm::value_ptr(lightDirection));
-        glUniform3fv(_lit.Uniform("u_LightColor"), 1, glm::value_ptr(lightColor));
-        glUniform3f(_lit.Uniform("u_Ambient"), 0.35f, 0.36f, 0.4f);
+        glUniform3fv(_lit.Uniform("u_LightDirection"), 1, glm::value_ptr(lighting.Direction));
+        glUniform3fv(_lit.Uniform("u_LightColor"), 1, glm::value_ptr(lighting.Color));
+        glUniform3fv(_lit.Uniform("u_Ambient"), 1, glm::value_ptr(lighting.AmbientSky));
+        glUniform1i(_lit.Uniform("u_Trilight"), lighting.Trilight ? 1 : 0);
+        glUniform3fv(_lit.Uniform("u_AmbientEquator"), 1, glm::value_ptr(lighting.AmbientEquator));
+        glUniform3fv(_lit.Uniform("u_AmbientGround"), 1, glm::value_ptr(lighting.AmbientGround));
+        glUniform1i(_lit.Uniform("u_FogEnabled"), lighting.FogEnabled ? 1 : 0);
+        glUniform3fv(_lit.Uniform("u_FogColor"), 1, glm::value_ptr(lighting.FogColor));
+        glUniform1f(_lit.Uniform("u_FogDensity"), lighting.FogDensity);
         glUniform1i(_lit.Uniform("u_MainTex"), 0);
         const std::uint32_t mask = camera->CullingMask();
         for (MeshRenderer* renderer : renderers) {

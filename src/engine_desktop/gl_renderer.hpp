@@ -3,7 +3,7 @@
 // Draws an engine's scene with OpenGL 3.3 core; needs the window's GL context
 // current. Every enabled camera renders in ascending depth into its target (a
 // render texture, or the screen): the renderers its culling mask takes, lit by
-// the first enabled directional light, then the passes of the pipeline's
+// the scene light (ReadSceneLight: sun, ambient, fog), then the passes of the pipeline's
 // features at their events. Each camera target keeps colour, view normals and
 // depth (with stencil); the screen's colour is copied to the window at the end.
 // Highlight materials (mask, fills, interior) draw with their own programs.

@@ -18,20 +18,26 @@ uniform mat3 u_NormalMatrix;
 out vec3 v_WorldNormal;
 out vec3 v_ViewNormal;
 out vec2 v_Uv;
+out float v_ViewDistance;
 void main() {
     v_WorldNormal = normalize(u_NormalMatrix * a_Normal);
     v_ViewNormal = normalize(mat3(u_View) * v_WorldNormal);
     v_Uv = a_Uv;
-    gl_Position = u_Projection * u_View * u_Model * vec4(a_Position, 1.0);
+    vec4 viewPosition = u_View * u_Model * vec4(a_Position, 1.0);
+    v_ViewDistance = length(viewPosition.xyz);
+    gl_Position = u_Projection * viewPosition;
 }
 )";
 
 // Colour into attachment 0, the view-space normal (0..1 encoded, alpha 1 where
-// geometry is) into attachment 1 for the passes that read normals.
+// geometry is) into attachment 1 for the passes that read normals. Lit surfaces
+// take the sun and the ambient light (one colour, or sky / equator / ground by
+// the normal's height) and, with fog on, exponential-squared fog.
 inline constexpr const char* LitFragment = R"(#version 330 core
 in vec3 v_WorldNormal;
 in vec3 v_ViewNormal;
 in vec2 v_Uv;
+in float v_ViewDistance;
 uniform vec4 u_Color;
 uniform sampler2D u_MainTex;
 uniform bool u_HasTexture;
@@ -39,14 +45,29 @@ uniform bool u_Lit;
 uniform vec3 u_LightDirection;
 uniform vec3 u_LightColor;
 uniform vec3 u_Ambient;
+uniform bool u_Trilight;
+uniform vec3 u_AmbientEquator;
+uniform vec3 u_AmbientGround;
+uniform bool u_FogEnabled;
+uniform vec3 u_FogColor;
+uniform float u_FogDensity;
 layout(location = 0) out vec4 o_Color;
 layout(location = 1) out vec4 o_Normal;
 void main() {
     vec4 albedo = u_Color;
     if (u_HasTexture) albedo *= texture(u_MainTex, v_Uv);
     vec3 n = normalize(v_WorldNormal);
-    vec3 light = u_Lit ? u_Ambient + u_LightColor * max(dot(n, -u_LightDirection), 0.0) : vec3(1.0);
-    o_Color = vec4(albedo.rgb * light, albedo.a);
+    vec3 ambient = u_Ambient;
+    if (u_Trilight) {
+        ambient = n.y >= 0.0 ? mix(u_AmbientEquator, u_Ambient, n.y) : mix(u_AmbientEquator, u_AmbientGround, -n.y);
+    }
+    vec3 light = u_Lit ? ambient + u_LightColor * max(dot(n, -u_LightDirection), 0.0) : vec3(1.0);
+    vec3 color = albedo.rgb * light;
+    if (u_Lit && u_FogEnabled) {
+        float depth = u_FogDensity * v_ViewDistance;
+        color = mix(u_FogColor, color, exp(-depth * depth));
+    }
+    o_Color = vec4(color, albedo.a);
     o_Normal = vec4(normalize(v_ViewNormal) * 0.5 + 0.5, 1.0);
 }
 )";

@@ -42,6 +42,7 @@ enum class FieldRule : std::uint8_t {
     None = 0,
     Required = 1,         // reading fails when the member is absent
     OmitWhenDefault = 2,  // writing leaves the member out while it equals its type's default
+    NotNull = 4,          // reading fails when the member is null (text and lists otherwise read null as empty)
 };
 
 constexpr FieldRule operator|(FieldRule a, FieldRule b) noexcept {
@@ -337,6 +338,10 @@ bool RecordMap<T>::Read(const Json::Value& json, T& record, ReadContext& context
             continue;
         }
         seen[index] = true;
+        if (HasRule(_fields[index].Rules, FieldRule::NotNull) && member.Value.IsNull()) {
+            context.Fail("member must not be null");
+            return context.Within("." + member.Name);
+        }
         if (!_fields[index].Read(member.Value, record, context)) {
             return context.Within("." + member.Name);
         }

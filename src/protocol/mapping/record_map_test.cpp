@@ -176,6 +176,21 @@ TEST(RecordMap, Float32ReadsBackBitExactAndOutOfRangeBecomesInfinityOrZero) {
     }
 }
 
+TEST(RecordMap, NotNullMembersRefuseNullButMayBeAbsentUnlessRequired) {
+    struct Named {
+        std::string Name = "x";
+    };
+    static const auto map = RecordMap<Named>().Add<&Named::Name>("n", FieldRule::NotNull);
+    ReadContext context;
+    Named named;
+    EXPECT_FALSE(map.Read(*Json::Read(R"({"n":null})").Root, named, context));
+    EXPECT_EQ(context.Describe(), "$.n: member must not be null");
+    Named absent;
+    ReadContext quiet;
+    EXPECT_TRUE(map.Read(*Json::Read("{}").Root, absent, quiet));
+    EXPECT_EQ(absent.Name, "x");
+}
+
 TEST(RecordMap, UnknownMembersAreRefusedOnlyWhenTheMapSaysSo) {
     std::string error;
     EXPECT_EQ(ReadText<Strict>(R"({"A":1})"), Strict{1});
