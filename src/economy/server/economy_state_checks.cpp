@@ -1,5 +1,6 @@
 #include "economy/server/economy_state_checks.hpp"
 
+#include "crypto/hashing.hpp"
 #include "economy/shared/economy_wire_contract.hpp"
 #include "foundation/errors.hpp"
 
@@ -8,18 +9,7 @@ namespace Quorvane::Pellowick::Features::Economy::Server::EconomyStateChecks {
 using Shared::EconomyCurrencyId;
 using Shared::EconomyWireContract;
 
-bool IsGiftId(std::string_view text) noexcept {
-    if (text.size() != 64) {
-        return false;
-    }
-    for (const char c : text) {
-        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (!hex) {
-            return false;
-        }
-    }
-    return true;
-}
+bool IsGiftId(std::string_view text) noexcept { return Crypto::IsSha256Hex(text); }
 
 void CheckGiftReceipts(const std::optional<std::vector<std::string>>& receipts) {
     const auto fail = [] { throw Foundation::ArgumentError("Invalid store gift receipts.", "state"); };

@@ -3,11 +3,27 @@
 // The authority's command handlers, snapshot section provider and save
 // section source; internal to the store-day authority.
 
+#include <limits>
+
 #include "server/snapshots/authority_snapshot_composer.hpp"
 #include "store_day/server/store_day_authority_runtime.hpp"
 #include "store_day/shared/store_day_json.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Server {
+
+namespace Detail {
+
+// A revision at this value can no longer change.
+constexpr std::uint32_t MaximumRevision = std::numeric_limits<std::uint32_t>::max();
+
+// One store-day event of the current schema.
+template <class Dto>
+Networking::Protocol::DomainEventRecord StoreDayEvent(std::uint16_t typeId, const Dto& dto) {
+    return Networking::Protocol::DomainEventRecord{typeId, Shared::StoreDayWireContract::SchemaVersion,
+                                                   Shared::ToStoreDayJson(dto)};
+}
+
+}  // namespace Detail
 
 // One of the commands 230, 231 and 238, planned by the authority.
 class StoreDayAuthorityRuntime::CommandHandler final : public Commands::IAuthorityCommandHandler {

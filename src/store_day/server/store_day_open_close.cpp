@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "foundation/errors.hpp"
+#include "store_day/server/store_day_authority_handlers.hpp"
 #include "store_day/server/store_day_authority_runtime.hpp"
 #include "store_day/shared/store_day_json.hpp"
 
@@ -15,17 +16,8 @@ using Shared::StoreDayDecodeStatus;
 using Shared::StoreDayPhase;
 using Shared::StoreDayWireContract;
 
-namespace {
-
-constexpr std::uint32_t MaximumRevision = std::numeric_limits<std::uint32_t>::max();
-
-template <class Dto>
-Networking::Protocol::DomainEventRecord StoreDayEvent(std::uint16_t typeId, const Dto& dto) {
-    return Networking::Protocol::DomainEventRecord{typeId, StoreDayWireContract::SchemaVersion,
-                                                   Shared::ToStoreDayJson(dto)};
-}
-
-}  // namespace
+using Detail::MaximumRevision;
+using Detail::StoreDayEvent;
 
 StoreDayAuthorityRuntime::Plan StoreDayAuthorityRuntime::PlanOpen(const Commands::AuthorityCommandContext& context,
                                                                   std::string_view payload) {

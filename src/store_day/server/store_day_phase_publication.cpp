@@ -7,6 +7,7 @@
 
 #include "foundation/errors.hpp"
 #include "foundation/text.hpp"
+#include "store_day/server/store_day_authority_handlers.hpp"
 #include "store_day/server/store_day_authority_runtime.hpp"
 #include "store_day/shared/store_day_json.hpp"
 
@@ -17,17 +18,14 @@ using Shared::StoreDayDecodeStatus;
 using Shared::StoreDayPhase;
 using Shared::StoreDayWireContract;
 
+using Detail::MaximumRevision;
+using Detail::StoreDayEvent;
+
 namespace {
 
-constexpr std::uint32_t MaximumRevision = std::numeric_limits<std::uint32_t>::max();
 constexpr std::int32_t MaximumDayNumber = std::numeric_limits<std::int32_t>::max();
 constexpr std::string_view SettlementPendingText = "请等待当天结算完成。";
 
-template <class Dto>
-Networking::Protocol::DomainEventRecord StoreDayEvent(std::uint16_t typeId, const Dto& dto) {
-    return Networking::Protocol::DomainEventRecord{typeId, StoreDayWireContract::SchemaVersion,
-                                                   Shared::ToStoreDayJson(dto)};
-}
 
 bool Contains(const std::vector<std::string>& ids, std::string_view id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();

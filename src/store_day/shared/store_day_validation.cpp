@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "foundation/checked_math.hpp"
 #include "foundation/errors.hpp"
 #include "foundation/text.hpp"
 #include "store_day/shared/store_day_records.hpp"
@@ -22,21 +23,8 @@ __extension__ typedef __int128 Wide;
 constexpr Wide Int64Max = std::numeric_limits<std::int64_t>::max();
 constexpr Wide Int64Min = std::numeric_limits<std::int64_t>::min();
 
-std::int64_t CheckedAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t result = 0;
-    if (__builtin_add_overflow(a, b, &result)) {
-        throw Foundation::OverflowError();
-    }
-    return result;
-}
-
-std::int64_t CheckedSubtract(std::int64_t a, std::int64_t b) {
-    std::int64_t result = 0;
-    if (__builtin_sub_overflow(a, b, &result)) {
-        throw Foundation::OverflowError();
-    }
-    return result;
-}
+using Foundation::CheckedAdd;
+using Foundation::CheckedSubtract;
 
 [[noreturn]] void InvalidRows() { throw Foundation::ArgumentError("Invalid product day sales.", "rows"); }
 [[noreturn]] void InvalidDetails() { throw Foundation::InvalidOperationError("Invalid settlement details."); }

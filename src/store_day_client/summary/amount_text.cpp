@@ -1,6 +1,5 @@
 #include "store_day_client/summary/amount_text.hpp"
 
-#include "foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 
@@ -38,21 +37,5 @@ std::string FormatAmount(std::int64_t cents) {
 }
 
 std::string FormatCount(std::int64_t count) { return (count < 0 ? "-" : "") + GroupDigits(Magnitude(count)); }
-
-std::int64_t CheckedAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t result = 0;
-    if (__builtin_add_overflow(a, b, &result)) {
-        throw Foundation::OverflowError();
-    }
-    return result;
-}
-
-std::int64_t CheckedSubtract(std::int64_t a, std::int64_t b) {
-    std::int64_t result = 0;
-    if (__builtin_sub_overflow(a, b, &result)) {
-        throw Foundation::OverflowError();
-    }
-    return result;
-}
 
 }  // namespace Quorvane::Pellowick::Features::StoreDay::Client

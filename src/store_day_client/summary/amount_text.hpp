@@ -7,13 +7,15 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/checked_math.hpp"
+
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 
 std::string FormatAmount(std::int64_t cents);
 std::string FormatCount(std::int64_t count);
 
 // Overflow-checked sums and differences; raise Foundation::OverflowError.
-std::int64_t CheckedAdd(std::int64_t a, std::int64_t b);
-std::int64_t CheckedSubtract(std::int64_t a, std::int64_t b);
+using Foundation::CheckedAdd;
+using Foundation::CheckedSubtract;
 
 }  // namespace Quorvane::Pellowick::Features::StoreDay::Client

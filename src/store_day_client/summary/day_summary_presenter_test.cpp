@@ -119,7 +119,7 @@ TEST_F(DaySummaryPresenterTest, TheDaysSettlementFillsTheSummaryAndGrowth) {
     EXPECT_EQ(Text(Refs().ReputationText), "60");
     EXPECT_EQ(Text(Refs().BaseExperienceText), "+120\n福利 +15");
     EXPECT_EQ(Text(Refs().BonusExperienceText), "+30");
-    EXPECT_EQ(Text(Refs().LevelText), "<size=80%>Lv.</size>3");
+    EXPECT_EQ(Text(Refs().LevelText), "Lv.3");
     const float size = Refs().BaseExperienceText->FontSize();
     EXPECT_GE(size, DaySummaryView::BaseExperienceMinimumFontSize);
     EXPECT_LE(size, DaySummaryView::BaseExperienceMaximumFontSize);

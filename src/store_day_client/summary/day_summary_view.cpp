@@ -148,7 +148,8 @@ void DaySummaryView::SetGrowth(std::string_view service, std::string_view reputa
     baseText.SetText(base);
     FitFontSize(baseText, BaseExperienceMinimumFontSize, BaseExperienceMaximumFontSize);
     bonusText.SetText("+" + std::to_string(bonusExperience));
-    levelText.SetText("<size=80%>Lv.</size>" + std::to_string(level));
+    // Plain labels show markup literally, so the smaller "Lv." of the layout is dropped.
+    levelText.SetText("Lv." + std::to_string(level));
 }
 
 void DaySummaryView::SetProfitNegative(bool negative) {
