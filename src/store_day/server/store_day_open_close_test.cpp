@@ -47,7 +47,7 @@ TEST_F(StoreDayOpenCloseTest, NewStoreOpensDayOneWithThePreparedPlanAndLockedCha
     EXPECT_EQ(customers->PrepareCalls[0].Variation, 7);
     EXPECT_EQ(customers->PrepareCalls[0].Seed, 0xfeedu + 1);
     ASSERT_EQ(context->ParameterCalls.size(), 1u);
-    EXPECT_EQ(context->ParameterCalls[0].second, tick);  // the server tick of the command
+    EXPECT_EQ(context->ParameterCalls[0].second, driver->TickIndex());  // the server tick of the command
     EXPECT_EQ(customers->OpenedDays, 1);
     EXPECT_EQ(customers->Stats.State, CustomerBusinessDayState::Open);
 

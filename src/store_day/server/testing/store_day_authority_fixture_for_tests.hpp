@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "server/entry/authority_server_entry.hpp"
+#include "server/testing/authority_command_driver_for_tests.hpp"
 #include "store_day/server/store_day_authority_runtime.hpp"
 #include "store_day/server/testing/store_day_fakes_for_tests.hpp"
 #include "store_day/shared/store_day_json.hpp"
@@ -35,13 +36,14 @@ public:
 
     // A fresh server, customer day, opening context and registered authority.
     void Rebuild() {
+        driver.reset();
         server.reset();
         authority.reset();
         server = std::make_unique<::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry>(std::nullopt, 4, 30.0,
                                                                                              2048, 4194304);
         customers = std::make_shared<FakeCustomerDay>();
         context = std::make_shared<FakeOpeningContext>();
-        sequences.clear();
+        driver = std::make_unique<::Quorvane::Pellowick::Server::Testing::AuthorityCommandDriver>(*server);
         authority = std::make_unique<StoreDayAuthorityRuntime>(customers, context);
         authority->Register(server.get());
         Ready("p1");
@@ -49,10 +51,7 @@ public:
         Ready("p3");
     }
 
-    void Ready(const std::string& player) {
-        server->Peers().BeginHandshake(player, "client-" + player, 0.0, false, "hello-" + player);
-        server->Peers().MarkReady(player, "client-" + player, 0);
-    }
+    void Ready(const std::string& player) { driver->Ready(player); }
 
     static std::string Request(const std::string& requestId, std::uint32_t expectedRevision) {
         return Shared::ToStoreDayJson(Shared::OpenStoreDayRequestDto{requestId, expectedRevision});
@@ -61,20 +60,10 @@ public:
     // One command of `player`, processed in its own tick.
     Answer Send(const std::string& player, std::uint16_t typeId, const std::string& payload,
                 std::uint16_t schema = StoreDayWireContract::SchemaVersion) {
-        Commands::AuthorityCommandRejection rejection{};
         ++sequence;
-        const Protocol::CommandMessage command{"client-" + player, ++sequences[player], 0, typeId, schema, payload};
-        EXPECT_TRUE(server->Commands().TryEnqueue({player, command, ++receiveOrder, 1.0}, rejection));
-        Answer answer;
-        answer.Commits = Tick();
-        Commands::AuthorityCommandResultDispatch dispatch;
-        int results = 0;
-        while (server->Commands().TryDequeueResult(dispatch)) {
-            answer.Result = dispatch.Result;
-            ++results;
-        }
-        EXPECT_EQ(results, 1);
-        return answer;
+        auto outcome = driver->Send(player, typeId, schema, payload);
+        EXPECT_EQ(outcome.ResultCount, 1);
+        return Answer{outcome.Result, std::move(outcome.Commits)};
     }
     Answer Open(const std::string& player = "p1") {
         return Send(player, StoreDayWireContract::OpenStoreDayCommandTypeId,
@@ -90,16 +79,7 @@ public:
     }
 
     // One processor tick: queued system plans, then sealed commands; the commits published.
-    std::vector<Protocol::CommitMessage> Tick() {
-        server->Commands().SealInbox();
-        server->Commands().ProcessSealed(++tick, true);
-        std::vector<Protocol::CommitMessage> commits;
-        Protocol::CommitMessage commit;
-        while (server->Commands().TryDequeueCommit(commit)) {
-            commits.push_back(commit);
-        }
-        return commits;
-    }
+    std::vector<Protocol::CommitMessage> Tick() { return driver->Tick().Commits; }
 
     // A customer-day step followed by a processor tick.
     std::vector<Protocol::CommitMessage> StepAndTick(std::int32_t milliseconds = 100) {
@@ -138,10 +118,8 @@ public:
     std::shared_ptr<FakeCustomerDay> customers = std::make_shared<FakeCustomerDay>();
     std::shared_ptr<FakeOpeningContext> context = std::make_shared<FakeOpeningContext>();
     std::unique_ptr<StoreDayAuthorityRuntime> authority;
+    std::unique_ptr<::Quorvane::Pellowick::Server::Testing::AuthorityCommandDriver> driver;
     std::uint64_t sequence = 0;
-    std::map<std::string, std::uint64_t> sequences;
-    std::int64_t receiveOrder = 0;
-    std::int64_t tick = 0;
 };
 
 }  // namespace Quorvane::Pellowick::Features::StoreDay::Server::Testing
