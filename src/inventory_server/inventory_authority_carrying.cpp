@@ -91,20 +91,17 @@ AuthorityCommandPlan InventoryAuthorityRuntime::Plan(std::uint16_t commandTypeId
         case InventoryWireContract::DisposeBoxCommandTypeId:
             return ParseAndPlan<Shared::DisposeBoxRequestDto>(
                 payload, [&](const auto& request) { return PlanDispose(sender, request); });
-        // Restocking, settling and lane labels are not served yet: their requests are read, then refused.
         case InventoryWireContract::RestockCommandTypeId:
         case InventoryWireContract::ReturnToBoxCommandTypeId:
-            return ParseAndPlan<Shared::RestockInventoryRequestDto>(payload, [](const auto&) {
-                return AuthorityCommandPlan::Reject(AuthorityCommandRejection::UnknownCommandType);
+            return ParseAndPlan<Shared::RestockInventoryRequestDto>(payload, [&](const auto& request) {
+                return PlanRestock(context, request, commandTypeId == InventoryWireContract::ReturnToBoxCommandTypeId);
             });
         case InventoryWireContract::SettlePhysicsCommandTypeId:
-            return ParseAndPlan<Shared::SettleProductBoxPhysicsRequestDto>(payload, [](const auto&) {
-                return AuthorityCommandPlan::Reject(AuthorityCommandRejection::UnknownCommandType);
-            });
+            return ParseAndPlan<Shared::SettleProductBoxPhysicsRequestDto>(
+                payload, [&](const auto& request) { return PlanSettlePhysics(sender, request); });
         case InventoryWireContract::ClearLaneLabelCommandTypeId:
-            return ParseAndPlan<Shared::ClearLaneLabelRequestDto>(payload, [](const auto&) {
-                return AuthorityCommandPlan::Reject(AuthorityCommandRejection::UnknownCommandType);
-            });
+            return ParseAndPlan<Shared::ClearLaneLabelRequestDto>(
+                payload, [&](const auto& request) { return PlanClearLaneLabel(sender, request); });
         default:
             return AuthorityCommandPlan::Reject(AuthorityCommandRejection::UnknownCommandType);
     }

@@ -6,11 +6,13 @@
 // the shelf capacity tier.
 //
 // It is built from an imported world, which must be consistent (construction
-// raises otherwise), and answers the carrying and disposal commands 210, 211
-// and 214 with plans that change nothing: each accepted plan publishes one
-// inventory commit (event 310) and its commit action applies the change.
+// raises otherwise), or from a save (save section 101), and answers the
+// inventory commands 210 to 216 with plans that change nothing: each accepted
+// plan publishes one inventory commit (event 310) and its commit action
+// applies the change. It decides who simulates each box and tool, recovers a
+// departed player's items as system plans, and keeps the stocking ledger.
 // Every record it is given or returns is a copy. Runtime thread only; the
-// authority must outlive the server it is registered with.
+// authority must outlive the server and the save registry it is registered with.
 
 #include <cstdint>
 #include <functional>
@@ -26,8 +28,12 @@
 #include "inventory/shared/inventory_command_records.hpp"
 #include "inventory/shared/inventory_commit_record.hpp"
 #include "inventory/shared/inventory_section_records.hpp"
+#include "inventory/shared/inventory_stocking_profile.hpp"
+#include "inventory_server/inventory_labor_records.hpp"
 #include "inventory_server/inventory_player_position_source.hpp"
 #include "multiplayer/physics/network_physics_authority_service.hpp"
+#include "persistence/sections/save_section_registry.hpp"
+#include "protocol/command_messages.hpp"
 #include "server/commands/authority_command_plan.hpp"
 #include "server/entry/authority_server_entry.hpp"
 #include "server/snapshots/authority_snapshot_composer.hpp"
@@ -46,9 +52,17 @@ using Shared::ProductBoxStateDto;
 using PhysicsService = Multiplayer::Physics::NetworkPhysicsAuthorityService;
 
 class InventoryAuthorityRuntime final
-    : public ::Quorvane::Pellowick::Server::Snapshots::IAuthoritySnapshotSectionProvider {
+    : public ::Quorvane::Pellowick::Server::Snapshots::IAuthoritySnapshotSectionProvider,
+      public ::Quorvane::Pellowick::Server::Entry::IAuthorityPeerExpiredHandler {
 public:
     static constexpr float HeldBoxRecoveryHeightOffset = 0.75f;
+    static constexpr float EmployeeRecoveryHeightOffset = 0.25f;
+    // Physics batches (ephemeral state 1100, schema 2).
+    static constexpr std::uint16_t StateTypeId = 1100;
+    static constexpr std::uint16_t PhysicsStateSchemaVersion = 2;
+    // Save section 101, schema 4.
+    static constexpr std::uint16_t SaveTypeId = Shared::InventoryStoreSaveDto::SectionTypeId;
+    static constexpr std::uint16_t SaveSchemaVersion = Shared::InventoryStoreSaveDto::SchemaVersion;
     static constexpr double MaximumWorldPositionMagnitude = 10000.0;
     static constexpr std::uint32_t MaximumRevision = 4294967295u;
 
@@ -59,6 +73,15 @@ public:
         InventoryRotationDto Rotation;
 
         friend bool operator==(const BoxStorageSlot&, const BoxStorageSlot&) = default;
+    };
+
+    // A position source that knows nobody: used while a save is loaded.
+    class SavedRecoveryPositions final : public IInventoryPlayerPositionSource {
+    public:
+        bool TryGetPlayerPosition(std::string_view, float& x, float& y, float& z) const override {
+            x = y = z = 0.0f;
+            return false;
+        }
     };
 
     // One of the commands 210 to 216, planned by the authority.
@@ -85,6 +108,13 @@ public:
     using StorageResolver =
         std::function<std::optional<BoxStorageSlot>(std::string_view slotId, bool requireAvailable)>;
     using StorageSlotLister = std::function<std::vector<std::string>()>;
+    using EmployeePosition = std::function<std::optional<InventoryPositionDto>(std::string_view employeeId)>;
+    using ProductUnits = std::function<std::int32_t(std::string_view productId)>;
+    using StockingProfileHook = std::function<Shared::InventoryStockingProfile(std::string_view playerId)>;
+    using BusinessDay = std::function<std::int32_t()>;
+    using Event = Networking::Protocol::DomainEventRecord;
+    using CareerSignalHook = std::function<std::optional<Event>(const CareerLaborRecord&)>;
+    using EmployeeGrowthSignalHook = std::function<std::optional<Event>(const EmployeeLaborRecord&)>;
 
     // Raises ArgumentNullError naming "positions" or "initialWorld", and the
     // import's ArgumentErrors for an inconsistent world. Without `physics` the
@@ -95,8 +125,11 @@ public:
     InventoryAuthorityRuntime(const InventoryAuthorityRuntime&) = delete;
     InventoryAuthorityRuntime& operator=(const InventoryAuthorityRuntime&) = delete;
 
-    // The seven command handlers and the snapshot section. Raises ArgumentNullError naming "server".
+    // The seven command handlers, the snapshot section and the peer-expiry recovery. Raises ArgumentNullError
+    // naming "server".
     void Register(::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry* server);
+    // Save section 101 as a source of `registry`. Raises ArgumentNullError naming "registry".
+    void RegisterSave(Persistence::Sections::SaveSectionRegistry* registry);
 
     // Snapshot section 410.
     std::uint16_t SectionTypeId() const override { return Shared::InventoryWireContract::SnapshotSectionTypeId; }
@@ -141,6 +174,78 @@ public:
     // "Cannot initialize world box physics." or "Cannot initialize persistent tool physics.".
     void ConfigureHostBoxPhysics(std::string_view hostPlayerId);
     const std::string& BoxSimulationHostPlayerId() const noexcept { return _boxSimulationHostPlayerId; }
+    // Who takes over a departed player's bodies; blank clears it. ArgumentError "Inventory recovery owner IDs must
+    // be bounded." ("playerId") for an id that is not stable.
+    void SetRecoveryOwnerPlayerId(std::string_view playerId);
+    const std::string& RecoveryOwnerPlayerId() const noexcept { return _recoveryOwnerPlayerId; }
+
+    // The recovery of every box and tool the departed player held or simulated: one accepted plan per item, boxes
+    // first, each publishing a PhysicsOwnerRecovered commit. Empty for an id that is not stable. Raises
+    // InvalidOperationError when an item cannot be recovered.
+    std::vector<Commands::AuthorityCommandPlan> PlanPeerExpired(std::string_view playerId) override;
+    // Puts `box` 0.75 m above the player when the player's position is known and finite.
+    void ApplyHeldRecoveryPose(std::string_view playerId, ProductBoxStateDto& box) const;
+
+    // Physics batches, as the physics authority adapter handles them, over this authority's physics service.
+    bool TryCanonicalize(std::string_view trustedSenderPlayerId, double authorityElapsedSeconds,
+                         const std::optional<Networking::Protocol::EphemeralMessage>& incoming,
+                         std::optional<Networking::Protocol::EphemeralMessage>& canonical);
+    void OnCanonicalBroadcastAdmitted(const std::optional<Networking::Protocol::EphemeralMessage>& canonical);
+
+    // Stocking. The validated profile of `playerId` (ArgumentError "Invalid stocking profile.").
+    Shared::InventoryStockingProfile StockingProfile(std::string_view playerId) const;
+    // 0 or 1: the same answer for the same box id, product and remaining units on every device.
+    static std::int32_t StockingBonus(const ProductBoxStateDto& box, std::int32_t chancePercent);
+    // Shelf units of the product not reserved for car orders; 2,147,483,647 when nothing is reserved.
+    std::int32_t UnreservedShelfUnits(std::string_view productId) const;
+    // `commit` accepted with the ledger update of its stocking move and its labour event; `nextAllowedAt` (seconds,
+    // negative for none) becomes the actor's next allowed restock time. Raises OverflowError when the ledger
+    // arithmetic overflows; the commit action raises InvalidOperationError "Stale stocking progress plan." when
+    // the ledger changed since planning.
+    Commands::AuthorityCommandPlan AcceptStocking(InventoryCommitDto commit, Commands::AuthorityCommitAction action,
+                                                  double nextAllowedAt);
+    // `plan` with net stocked units changed per product when it commits (the same stale check); an unaccepted plan or
+    // no changes return it unchanged. Raises OverflowError when a new net does not fit.
+    using LedgerChanges = std::map<std::string, std::int64_t, Foundation::Text::Utf16OrdinalLess>;
+    Commands::AuthorityCommandPlan WithStockingLedgerChanges(Commands::AuthorityCommandPlan plan,
+                                                             const LedgerChanges& changes);
+    // Copies of the ledger entries in ordinal order of product id.
+    std::vector<Shared::InventoryStockingLedgerDto> CaptureStockingLedger() const;
+    // Replaces the ledger. ArgumentError "Invalid stocking progress ledger." for a missing list or more entries
+    // than product rules, "Invalid stocking progress ledger entry." for a bad entry.
+    void RestoreStockingLedger(const std::optional<std::vector<Shared::InventoryStockingLedgerDto>>& entries);
+    // Customer takes in progress on a lane (written by the customer services); 0 removes the entry.
+    void SetPendingCustomerTakes(std::string_view shelfId, std::string_view laneId, std::int32_t count);
+    std::int32_t PendingCustomerTakes(std::string_view shelfId, std::string_view laneId) const;
+    bool HasPendingCustomerTakes() const noexcept { return !_pendingCustomerTakes.empty(); }
+
+    // Saving and loading (save section 101).
+    // The world to save; the authority does not change. InvalidOperationError "Missing employee recovery
+    // position." and OverflowError as documented in the save layout.
+    Shared::InventoryStoreSaveDto CaptureSave() const;
+    // A new, unregistered authority from a save; raises the import, ledger and recovery errors.
+    static std::unique_ptr<InventoryAuthorityRuntime> FromSave(
+        const std::optional<Shared::InventoryStoreSaveDto>& save,
+        std::shared_ptr<IInventoryPlayerPositionSource> positions, std::shared_ptr<PhysicsService> physics = nullptr);
+    // Replaces the world of a registered, inactive and unused authority by the save's; nothing changes on failure.
+    // InvalidOperationError "Inventory restore requires an inactive, unused authority.".
+    void RestoreBeforeActivation(const std::optional<Shared::InventoryStoreSaveDto>& save);
+    // The save with the baseline's product rules it lacks, and the legacy furniture raised to shelf capacity 2.
+    // ArgumentError "Invalid legacy furniture box." / "Invalid legacy furniture lane." ("save").
+    static std::optional<Shared::InventoryStoreSaveDto> IncludeIntroducedProducts(
+        const std::optional<Shared::InventoryStoreSaveDto>& save, const std::optional<InventorySnapshotDto>& baseline);
+    // The save with the broom and the pricing gun of the baseline in place of its own.
+    static std::optional<Shared::InventoryStoreSaveDto> IncludeIntroducedSceneTools(
+        const std::optional<Shared::InventoryStoreSaveDto>& save, const std::optional<InventorySnapshotDto>& baseline);
+    // The tools other than the broom and pricing gun; carry slots naming a removed tool are emptied in place.
+    static std::vector<NetworkCarryableStateDto> RemoveUtilityTools(const std::vector<NetworkCarryableStateDto>& tools,
+                                                                    std::vector<PlayerCarryStateDto>* carrySlots);
+    static bool IsUtilityTool(const NetworkCarryableStateDto* tool) noexcept;
+    // The first free rack slot for a held box, its preferred slot first; false when none is free.
+    bool TryEmployeeReturnSlot(const ProductBoxStateDto& box, const std::vector<ProductBoxStateDto>& boxes,
+                               std::string& slotId, BoxStorageSlot& slot) const;
+    // The rack slot an employee took a box from (written by the employee services); empty clears it.
+    void SetEmployeeReturnPreference(std::string_view boxId, std::string_view slotId);
 
     // Hooks installed by the store's feature wiring; each is optional.
     void SetCanDiscardStockedBox(PlayerPredicate hook) { _canDiscardStockedBox = std::move(hook); }
@@ -148,6 +253,13 @@ public:
     void SetIsCarryExternallyOccupied(PlayerPredicate hook) { _isCarryExternallyOccupied = std::move(hook); }
     // Usable hand-cart slots (1 to 6) of the cart the player pushes; 0 when none.
     void SetDrivenCartCapacity(PlayerCount hook) { _drivenCartCapacity = std::move(hook); }
+    void SetEmployeePositionSource(EmployeePosition hook) { _employeePositionSource = std::move(hook); }
+    void SetExternalOrderReservedUnits(ProductUnits hook) { _externalOrderReservedUnits = std::move(hook); }
+    void SetStockingProfileForPlayer(StockingProfileHook hook) { _stockingProfileForPlayer = std::move(hook); }
+    void SetCareerSignal(CareerSignalHook hook) { _careerSignal = std::move(hook); }
+    void SetCareerBusinessDay(BusinessDay hook) { _careerBusinessDay = std::move(hook); }
+    void SetEmployeeGrowthSignal(EmployeeGrowthSignalHook hook) { _employeeGrowthSignal = std::move(hook); }
+    void SetEmployeeGrowthBusinessDay(BusinessDay hook) { _employeeGrowthBusinessDay = std::move(hook); }
 
     // Plans one inventory command of `commandTypeId`; the handlers call it.
     Commands::AuthorityCommandPlan Plan(std::uint16_t commandTypeId, const Commands::AuthorityCommandContext& context,
@@ -204,6 +316,8 @@ private:
     static void ValidateWorldCarryable(const NetworkCarryableStateDto& tool);
     void ValidateShelf(const Shared::ShelfFixtureStateDto& shelf) const;
     void ValidateCarryOwnershipConsistency();
+    // Removes this authority's boxes and tools from the physics service.
+    void ReleasePhysicsEntities();
 
     // Commands (inventory_authority_carrying.cpp, inventory_authority_disposal.cpp).
     Plan_ PlanPickup(const std::string& sender, const std::optional<Shared::PickupInventoryRequestDto>& request);
@@ -216,6 +330,13 @@ private:
                        const PlayerCarryStateDto& carry, const ProductBoxStateDto& box, bool fromCart);
     Plan_ PlanDispose(const std::string& sender, const std::optional<Shared::DisposeBoxRequestDto>& request);
     Plan_ PlanDisposeCart(const std::string& sender, const Shared::DisposeBoxRequestDto& request);
+    // Stocking and lane labels (inventory_authority_stocking.cpp).
+    Plan_ PlanRestock(const Commands::AuthorityCommandContext& context,
+                      const std::optional<Shared::RestockInventoryRequestDto>& request, bool returnToBox);
+    Plan_ PlanClearLaneLabel(const std::string& sender, const std::optional<Shared::ClearLaneLabelRequestDto>& request);
+    // Physics ownership (inventory_authority_physics.cpp).
+    Plan_ PlanSettlePhysics(const std::string& sender,
+                            const std::optional<Shared::SettleProductBoxPhysicsRequestDto>& request);
     // The commit action of a carrying plan: stores the records and applies the item's physics.
     Commands::AuthorityCommitAction StoreCarryAndBox(PlayerCarryStateDto carry, ProductBoxStateDto box);
     Commands::AuthorityCommitAction StoreCarryAndTool(PlayerCarryStateDto carry, NetworkCarryableStateDto tool);
@@ -238,7 +359,13 @@ private:
     IdMap<Shared::PhysicsStateDto> _toolStorage;
     IdMap<BoxStorageSlot> _boxStorage;
     std::string _boxSimulationHostPlayerId;
+    std::string _recoveryOwnerPlayerId;
     std::int32_t _shelfCapacityPercent = 100;
+    IdMap<Shared::InventoryStockingLedgerDto> _stockingLedger;
+    IdMap<double> _nextStockingAt;
+    IdMap<std::int32_t> _pendingCustomerTakes;  // "shelf|lane"
+    IdMap<std::string> _employeeReturnPreferences;
+    std::shared_ptr<Persistence::Sections::ISaveSectionSource> _saveSource;
 
     ShelfProductAcceptance _shelfProductAcceptance;
     StorageResolver _storageResolver;
@@ -247,6 +374,13 @@ private:
     PlayerPredicate _canDiscardEmptyBoxAnywhere;
     PlayerPredicate _isCarryExternallyOccupied;
     PlayerCount _drivenCartCapacity;
+    EmployeePosition _employeePositionSource;
+    ProductUnits _externalOrderReservedUnits;
+    StockingProfileHook _stockingProfileForPlayer;
+    CareerSignalHook _careerSignal;
+    BusinessDay _careerBusinessDay;
+    EmployeeGrowthSignalHook _employeeGrowthSignal;
+    BusinessDay _employeeGrowthBusinessDay;
 };
 
 }  // namespace Quorvane::Pellowick::Features::Inventory::Server

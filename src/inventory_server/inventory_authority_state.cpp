@@ -27,6 +27,9 @@ void InventoryAuthorityRuntime::Register(::Quorvane::Pellowick::Server::Entry::A
     }
     // The server holds the authority without owning it.
     server->Snapshots().Register(std::shared_ptr<IAuthoritySnapshotSectionProvider>(std::shared_ptr<void>(), this));
+    server->RegisterPeerExpiredHandler(
+        std::shared_ptr<::Quorvane::Pellowick::Server::Entry::IAuthorityPeerExpiredHandler>(std::shared_ptr<void>(),
+                                                                                            this));
     _registeredServer = server;
 }
 

@@ -472,9 +472,9 @@ TEST_F(InventoryCarryingTest, DispatchRefusesUnknownTypesAndUntrustedSenders) {
     const auto unknown = authority->Plan(217, context, "{}");
     EXPECT_EQ(unknown.Rejection(), AuthorityCommandRejection::UnknownCommandType);
     EXPECT_EQ(unknown.Detail(), "");
-    // Restocking, settling and lane labels are read but not served yet.
     const auto restock = authority->Plan(InventoryWireContract::RestockCommandTypeId, context, "{}");
-    EXPECT_EQ(restock.Rejection(), AuthorityCommandRejection::UnknownCommandType);
+    EXPECT_EQ(restock.Rejection(), AuthorityCommandRejection::InvalidPayload);
+    EXPECT_EQ(restock.Detail(), "Inventory request is invalid.");
     const auto settleJson = authority->Plan(InventoryWireContract::SettlePhysicsCommandTypeId, context, "{");
     EXPECT_EQ(settleJson.Detail(), "Inventory request JSON is invalid.");
     context.Key.TrustedSenderPlayerId = " ";

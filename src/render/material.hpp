@@ -83,6 +83,16 @@ public:
     std::optional<std::int32_t> GetInt(std::string_view property) const;
     bool HasProperty(std::string_view property) const;
 
+    // Draw order bucket: 2000 opaque geometry (the default), above 2500 transparent.
+    std::int32_t RenderQueue() const noexcept { return _renderQueue; }
+    void SetRenderQueue(std::int32_t queue) noexcept { _renderQueue = queue; }
+    // Named shader tags such as "DisableBatching"; empty text when unset.
+    void SetOverrideTag(std::string_view tag, std::string_view value) { _tags[std::string(tag)] = std::string(value); }
+    std::string GetTag(std::string_view tag) const {
+        auto found = _tags.find(tag);
+        return found == _tags.end() ? std::string() : found->second;
+    }
+
     // Raised by every change; the renderer follows it.
     std::uint64_t Version() const noexcept { return _version; }
     // A copy with the same shader and properties.
@@ -99,6 +109,8 @@ private:
     std::map<std::string, float, std::less<>> _floats;
     std::map<std::string, std::int32_t, std::less<>> _ints;
     std::map<std::string, std::shared_ptr<Texture>, std::less<>> _textures;
+    std::map<std::string, std::string, std::less<>> _tags;
+    std::int32_t _renderQueue = 2000;
     std::uint64_t _version = 1;
 };
 

@@ -83,8 +83,10 @@ bool StoreDayClientRuntime::TryCheckoutCustomer(std::string_view requestId, std:
         Foundation::Text::IsNullOrWhiteSpace(customerEntityId)) {
         return false;
     }
-    const CheckoutCustomerRequestDto request{std::string(requestId), std::string(customerEntityId),
-                                             std::string(leaseId), payment};
+    const CheckoutCustomerRequestDto request{.LeaseId = std::string(leaseId),
+                                             .Payment = payment,
+                                             .RequestId = std::string(requestId),
+                                             .CustomerEntityId = std::string(customerEntityId)};
     return Submit(CheckoutCommandContract::CheckoutCustomerCommandTypeId,
                   CheckoutCommandContract::CheckoutCustomerSchemaVersion,
                   Networking::Protocol::Mapping::ToJsonText(request));
@@ -95,7 +97,10 @@ bool StoreDayClientRuntime::TryCheckoutLease(std::string_view requestId, std::st
     if (!HasLocalPlayer()) {
         return false;
     }
-    const CheckoutLeaseRequestDto request{std::string(requestId), std::string(leaseId), std::string(stationId), action};
+    const CheckoutLeaseRequestDto request{.StationId = std::string(stationId),
+                                          .RequestId = std::string(requestId),
+                                          .LeaseId = std::string(leaseId),
+                                          .Action = action};
     return Submit(CheckoutCommandContract::CheckoutLeaseCommandTypeId,
                   CheckoutCommandContract::CheckoutLeaseSchemaVersion,
                   Networking::Protocol::Mapping::ToJsonText(request));

@@ -346,9 +346,10 @@ TEST_F(StoreDayClientRuntimeRoomTest, CheckoutIntentsCarryTheirPayloadsToTheHost
     };
     const std::vector<Expected> expected = {
         {232, 6,
-         "{\"requestId\":\"r-232\",\"customerEntityId\":\"customer.7\",\"leaseId\":\"lease.1\",\"payment\":"
-         "{\"method\":2,\"billCents\":1250,\"enteredCents\":2000,\"givenCents\":2000,\"changeCents\":750}}"},
-        {233, 2, "{\"requestId\":\"r-233\",\"leaseId\":\"lease.1\",\"stationId\":\"station.2\",\"action\":2}"},
+         "{\"leaseId\":\"lease.1\",\"payment\":"
+         "{\"method\":2,\"bill\":1250,\"entered\":2000,\"given\":2000,\"change\":750},"
+         "\"requestId\":\"r-232\",\"customerEntityId\":\"customer.7\"}"},
+        {233, 2, "{\"station\":\"station.2\",\"requestId\":\"r-233\",\"leaseId\":\"lease.1\",\"action\":2}"},
         {234, 1, "{\"requestId\":\"r-234\",\"leaseId\":\"lease.1\",\"customerEntityId\":\"customer.7\",\"itemId\":42}"},
         {235, 1, "{\"requestId\":\"r-235\",\"leaseId\":\"lease.1\",\"customerEntityId\":\"customer.7\",\"open\":true}"},
     };

@@ -158,18 +158,13 @@ public:
     }
 
     // One command of `player`, processed in its own tick.
-    Answer Send(const std::string& player, std::uint16_t typeId, const std::string& payload) {
+    Answer Send(const std::string& player, std::uint16_t typeId, const std::string& payload,
+                double receivedAtSeconds = 1.0) {
         Commands::AuthorityCommandRejection rejection{};
         const Protocol::CommandMessage command{
             "client-" + player, ++sequences[player], 0, typeId, InventoryWireContract::SchemaVersion, payload};
-        EXPECT_TRUE(server->Commands().TryEnqueue({player, command, ++receiveOrder, 1.0}, rejection));
-        server->Commands().SealInbox();
-        server->Commands().ProcessSealed(++tick, true);
-        Answer answer;
-        Protocol::CommitMessage commit;
-        while (server->Commands().TryDequeueCommit(commit)) {
-            answer.Commits.push_back(commit);
-        }
+        EXPECT_TRUE(server->Commands().TryEnqueue({player, command, ++receiveOrder, receivedAtSeconds}, rejection));
+        Answer answer = Process();
         Commands::AuthorityCommandResultDispatch dispatch;
         int results = 0;
         while (server->Commands().TryDequeueResult(dispatch)) {
@@ -177,6 +172,18 @@ public:
             ++results;
         }
         EXPECT_EQ(results, 1);
+        return answer;
+    }
+
+    // One tick of the processor (queued system plans included) and the commits it made.
+    Answer Process() {
+        server->Commands().SealInbox();
+        server->Commands().ProcessSealed(++tick, true);
+        Answer answer;
+        Protocol::CommitMessage commit;
+        while (server->Commands().TryDequeueCommit(commit)) {
+            answer.Commits.push_back(commit);
+        }
         return answer;
     }
 

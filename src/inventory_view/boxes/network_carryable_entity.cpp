@@ -1,0 +1,132 @@
+#include "inventory_view/boxes/network_carryable_entity.hpp"
+
+#include "crypto/random.hpp"
+#include "engine/engine_instance.hpp"
+#include "engine/scene_object.hpp"
+#include "interaction/carry/player_carry_slot.hpp"
+#include "inventory_view/boxes/inventory_carry_requests.hpp"
+#include "multiplayer_scene/network_entity.hpp"
+#include "multiplayer_scene/network_physics_body.hpp"
+#include "render/mesh_renderer.hpp"
+#include "render/skinned_mesh_renderer.hpp"
+
+namespace Quorvane::Pellowick::Features::Inventory::Client {
+
+namespace {
+
+constexpr std::string_view LogArea = "Inventory";
+
+template <class T>
+T* Cached(Engine::ObjectRef<T>& cache, const Engine::SceneObject& object) {
+    if (!cache) {
+        cache = object.GetComponent<T>();
+    }
+    return cache.Get();
+}
+
+}  // namespace
+
+bool TryGetRendererWorldBounds(const Engine::Component& renderer, Engine::Bounds& bounds) {
+    Engine::Bounds local;
+    if (const auto* mesh = dynamic_cast<const Engine::MeshRenderer*>(&renderer)) {
+        if (mesh->SharedMesh() == nullptr) {
+            return false;
+        }
+        local = mesh->SharedMesh()->Bounds();
+    } else if (const auto* skinned = dynamic_cast<const Engine::SkinnedMeshRenderer*>(&renderer)) {
+        local = skinned->LocalBounds();
+    } else {
+        return false;
+    }
+    const Engine::Mat4 matrix = renderer.GetTransform().LocalToWorldMatrix();
+    const Engine::Vec3 min = local.Min();
+    const Engine::Vec3 max = local.Max();
+    for (int corner = 0; corner < 8; ++corner) {
+        const Engine::Vec3 point{(corner & 1) != 0 ? max.x : min.x, (corner & 2) != 0 ? max.y : min.y,
+                                 (corner & 4) != 0 ? max.z : min.z};
+        const Engine::Vec3 world(matrix * glm::vec4(point, 1.0f));
+        if (corner == 0) {
+            bounds = {world, Engine::Vec3(0.0f)};
+        } else {
+            bounds.Encapsulate(world);
+        }
+    }
+    return true;
+}
+
+void NetworkCarryableEntity::OnCreate() {
+    Carryable();
+    NetworkEntity();
+    PhysicsBody();
+}
+
+Interaction::CarryableEntity* NetworkCarryableEntity::Carryable() { return Cached(_carryable, Object()); }
+
+Multiplayer::Scene::NetworkEntity* NetworkCarryableEntity::NetworkEntity() { return Cached(_networkEntity, Object()); }
+
+Multiplayer::Physics::NetworkPhysicsBody* NetworkCarryableEntity::PhysicsBody() {
+    return Cached(_physicsBody, Object());
+}
+
+bool NetworkCarryableEntity::TryRequestPickup(Interaction::PlayerCarrySlot& carrySlot) {
+    Interaction::CarryableEntity* carryable = Carryable();
+    if (_networkRuntime == nullptr || carryable == nullptr || !carryable->IsAvailable() || !carrySlot.IsAlive() ||
+        carrySlot.HasHeldEntity()) {
+        return false;
+    }
+    return _networkRuntime->TryPickup(Crypto::NewRandomHexId128(), carryable->EntityId());
+}
+
+bool NetworkCarryableEntity::TryRequestDrop(Interaction::PlayerCarrySlot& carrySlot, Engine::Vec3 position,
+                                            Engine::Quat rotation) {
+    Interaction::CarryableEntity* carryable = Carryable();
+    if (_networkRuntime == nullptr || carryable == nullptr || !carrySlot.IsAlive()) {
+        return false;
+    }
+    if (carrySlot.HasHeldEntity() && carrySlot.HeldEntity() != carryable) {
+        return false;
+    }
+    return _networkRuntime->TryDrop(Crypto::NewRandomHexId128(), carryable->EntityId(), position, rotation, false);
+}
+
+void NetworkCarryableEntity::CaptureStorageAnchor() {
+    if (_storageAnchorCaptured) {
+        return;
+    }
+    _storageAnchorCaptured = true;
+    const Engine::Transform& transform = GetTransform();
+    _storagePosition = transform.Position();
+    _storageRotation = transform.Rotation();
+    bool any = false;
+    for (const Engine::Renderer* renderer : Object().GetComponentsInChildren<Engine::Renderer>(true)) {
+        Engine::Bounds bounds;
+        if (!TryGetRendererWorldBounds(*renderer, bounds)) {
+            continue;
+        }
+        if (any) {
+            _storageBounds.Encapsulate(bounds);
+        } else {
+            _storageBounds = bounds;
+            any = true;
+        }
+    }
+    if (!any) {
+        _storageBounds = {_storagePosition, Engine::Vec3(0.15f)};
+    }
+}
+
+void NetworkCarryableEntity::ValidateSceneSetup() {
+    Interaction::CarryableEntity* carryable = Carryable();
+    Multiplayer::Scene::NetworkEntity* entity = NetworkEntity();
+    if (carryable != nullptr && entity != nullptr && carryable->EntityId() != entity->EntityId() &&
+        entity->EntityId() != Multiplayer::Scene::NetworkEntity::UnconfiguredEntityId) {
+        GetEngine().Log().Error(LogArea, "CarryableEntity and NetworkEntity IDs must match.", this);
+    }
+    if (Multiplayer::Physics::NetworkPhysicsBody* body = PhysicsBody();
+        body != nullptr &&
+        body->SimulationMode() != Multiplayer::Physics::NetworkPhysicsSimulationMode::OwnerSimulated) {
+        GetEngine().Log().Error(LogArea, "Network carryables require OwnerSimulated physics.", this);
+    }
+}
+
+}  // namespace Quorvane::Pellowick::Features::Inventory::Client
