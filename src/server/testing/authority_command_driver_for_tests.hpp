@@ -29,24 +29,26 @@ public:
 
     static std::string ClientInstanceId(const std::string& player) { return "client-" + player; }
 
-    // Handshakes `player` and marks it Ready.
-    void Ready(const std::string& player) {
-        _server.Peers().BeginHandshake(player, ClientInstanceId(player), 0.0, false, "hello-" + player);
-        _server.Peers().MarkReady(player, ClientInstanceId(player), 0);
+    // Handshakes `player` (from its usual client instance unless given) and marks it Ready.
+    void Ready(const std::string& player, const std::string& instance = {}) {
+        const auto client = instance.empty() ? ClientInstanceId(player) : instance;
+        _server.Peers().BeginHandshake(player, client, 0.0, false, "hello-" + player);
+        _server.Peers().MarkReady(player, client, 0);
     }
 
-    // One command of `player`, processed in its own tick. A command the intake refuses comes back as a
-    // result with the intake's rejection code and no commits.
+    // One command of `player` (from its usual client instance unless given), processed in its own tick.
+    // A command the intake refuses comes back as a result with the intake's rejection code and no commits.
     AuthorityCommandOutcome Send(const std::string& player, std::uint16_t typeId, std::uint16_t schema,
-                                 std::string payload) {
+                                 std::string payload, const std::string& instance = {}) {
         namespace Protocol = Networking::Protocol;
         Commands::AuthorityCommandRejection rejection = Commands::AuthorityCommandRejection::None;
-        const auto sequence = ++_sequences[player];
-        Protocol::CommandMessage command{ClientInstanceId(player), sequence, _server.Commands().Revision(),
+        const auto client = instance.empty() ? ClientInstanceId(player) : instance;
+        const auto sequence = ++_sequences[client];
+        Protocol::CommandMessage command{client, sequence, _server.Commands().Revision(),
                                          typeId, schema, std::move(payload)};
         if (!_server.Commands().TryEnqueue({player, std::move(command), ++_receiveOrder, 1.0}, rejection)) {
             AuthorityCommandOutcome refused;
-            refused.Result = Protocol::CommandResultMessage{ClientInstanceId(player), sequence,
+            refused.Result = Protocol::CommandResultMessage{client, sequence,
                                                             Protocol::CommandResultStatus{}, 0, 0,
                                                             static_cast<std::uint16_t>(rejection), "not admitted"};
             refused.ResultCount = 1;

@@ -18,6 +18,7 @@
 #include "checkout/server/checkout_station_authority_runtime.hpp"
 #include "checkout/shared/checkout_json.hpp"
 #include "server/entry/authority_server_entry.hpp"
+#include "server/testing/authority_command_driver_for_tests.hpp"
 #include "store_day/server/testing/store_day_fakes_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server::Testing {
@@ -51,16 +52,13 @@ public:
         authority->BindAvailability(
             [this](std::string_view station) { return !blocked.contains(std::string(station)); });
         authority->Register(server.get());
+        driver = std::make_unique<::Quorvane::Pellowick::Server::Testing::AuthorityCommandDriver>(*server);
         for (const char* player : {"p1", "p2", "p3"}) {
             Ready(player);
         }
     }
 
-    void Ready(const std::string& player, const std::string& instance = {}) {
-        const auto client = instance.empty() ? "client-" + player : instance;
-        server->Peers().BeginHandshake(player, client, 0.0, false, "hello-" + player);
-        server->Peers().MarkReady(player, client, 0);
-    }
+    void Ready(const std::string& player, const std::string& instance = {}) { driver->Ready(player, instance); }
 
     // A fresh request id: 32 hexadecimal digits.
     std::string NextRequestId() {
@@ -83,25 +81,10 @@ public:
 
     // One command 233 of `player` (from its usual client instance unless given), processed in its own tick.
     Answer Send(const std::string& player, const std::string& payload, const std::string& instance = {}) {
-        Commands::AuthorityCommandRejection rejection{};
-        const auto client = instance.empty() ? "client-" + player : instance;
-        const Protocol::CommandMessage command{client,
-                                               ++sequences[client],
-                                               0,
-                                               Shared::CheckoutStationWireContract::CommandTypeId,
-                                               Shared::CheckoutStationWireContract::SchemaVersion,
-                                               payload};
-        EXPECT_TRUE(server->Commands().TryEnqueue({player, command, ++receiveOrder, 1.0}, rejection));
-        Answer answer;
-        answer.Commits = Tick();
-        Commands::AuthorityCommandResultDispatch dispatch;
-        int results = 0;
-        while (server->Commands().TryDequeueResult(dispatch)) {
-            answer.Result = dispatch.Result;
-            ++results;
-        }
-        EXPECT_EQ(results, 1);
-        return answer;
+        auto outcome = driver->Send(player, Shared::CheckoutStationWireContract::CommandTypeId,
+                                    Shared::CheckoutStationWireContract::SchemaVersion, payload, instance);
+        EXPECT_EQ(outcome.ResultCount, 1);
+        return Answer{outcome.Result, std::move(outcome.Commits)};
     }
     Answer Lease(const std::string& player, Shared::CheckoutLeaseAction action, const std::string& lease,
                  const std::string& station = Initial, const std::string& instance = {}) {
@@ -109,16 +92,7 @@ public:
     }
 
     // One processor tick: queued system plans, then sealed commands; the commits published.
-    std::vector<Protocol::CommitMessage> Tick() {
-        server->Commands().SealInbox();
-        server->Commands().ProcessSealed(++tick, true);
-        std::vector<Protocol::CommitMessage> commits;
-        Protocol::CommitMessage commit;
-        while (server->Commands().TryDequeueCommit(commit)) {
-            commits.push_back(commit);
-        }
-        return commits;
-    }
+    std::vector<Protocol::CommitMessage> Tick() { return driver->Tick().Commits; }
 
     // Queues a host plan and commits it in the next tick.
     std::vector<Protocol::CommitMessage> CommitSystemPlan(const std::string& cause,
@@ -158,10 +132,8 @@ public:
     std::unique_ptr<CheckoutStationAuthorityRuntime> authority;
     std::set<std::pair<std::string, std::string>> farAway;  // (player, station)
     std::set<std::string> blocked;                          // unusable counters
-    std::map<std::string, std::uint64_t> sequences;
+    std::unique_ptr<::Quorvane::Pellowick::Server::Testing::AuthorityCommandDriver> driver;
     std::uint64_t requests = 0;
-    std::int64_t receiveOrder = 0;
-    std::int64_t tick = 0;
 };
 
 }  // namespace Quorvane::Pellowick::Features::Customers::Server::Testing
