@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "foundation/errors.hpp"
+#include "inventory/client/inventory_replica.hpp"
+#include "inventory/client/inventory_world_for_tests.hpp"
+#include "inventory/shared/inventory_json_for_tests.hpp"
+#include "inventory_ui/page/inventory_page_feed.hpp"
+#include "inventory_ui/page/inventory_page_templates.hpp"
+#include "inventory_ui/page/inventory_replica_snapshot_source.hpp"
+#include "inventory_ui/page/inventory_ui_fixture_for_tests.hpp"
+#include "ui/ui_fixture_for_tests.hpp"
+
+namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
+namespace {
+
+using Shared::Testing::Encode;
+
+class InventoryReplicaPageTest : public Ui::Testing::UiRootTest {
+protected:
+    void SetUp() override {
+        UiRootTest::SetUp();
+        auto stage = _replica->Stage(Encode(Client::Testing::TestWorld()));
+        stage->Commit();
+        stage->Dispose();
+        _page = &BuildInventoryManagementPage(*_canvasObject, nullptr);
+    }
+
+    std::string RowText(std::size_t row, std::string_view part) const {
+        return _page->Rows().at(row)->Object().FindChild(part)->GetComponent<Engine::TextLabel>()->Text();
+    }
+
+    std::shared_ptr<InventoryReplica> _replica = std::make_shared<InventoryReplica>();
+    InventoryManagementPageView* _page = nullptr;
+};
+
+TEST_F(InventoryReplicaPageTest, ThePageFollowsTheReplicaThroughCommitsAndSnapshots) {
+    EXPECT_THROW(InventoryReplicaSnapshotSource(nullptr), Foundation::ArgumentNullError);
+    auto source = std::make_shared<InventoryReplicaSnapshotSource>(_replica);
+    InventoryPageFeed feed(_page, Testing::SmallCatalog(), source);
+    // Cola: 10 on lanes; 20 held, 120 in column 3, 24 in column 4 and 12 on the cart.
+    EXPECT_EQ(RowText(0, "Shelf"), "10 件");
+    EXPECT_EQ(RowText(0, "Boxes"), "176 件");
+    EXPECT_EQ(RowText(2, "Status"), "尚未上架");  // milk: an empty cart box, no lane
+
+    const auto world = Client::Testing::TestWorld();
+    (void)_replica->Apply(Encode(Client::Testing::RestockCommit(world, "box.held", "lane.1", 2, "r.1")));
+    EXPECT_EQ(RowText(0, "Shelf"), "12 件");
+    EXPECT_EQ(RowText(0, "Boxes"), "174 件");
+
+    auto stage = _replica->Stage(Encode(world));
+    stage->Commit();
+    stage->Dispose();
+    EXPECT_EQ(RowText(0, "Shelf"), "10 件");
+}
+
+TEST_F(InventoryReplicaPageTest, APageThatFailsOnANoticeIsLoggedAndTheCommitStillApplies) {
+    auto& filterObject = _canvasObject->CreateChild("Filter");
+    struct Unconfigured final : Licenses::Client::ProductLicenseFilter {
+        void Bind(std::shared_ptr<Shared::ProductCatalog>) override {
+            throw Foundation::InvalidOperationError("Product license filter is not configured.");
+        }
+        bool Matches(std::string_view) const override { return true; }
+    };
+    auto& filter = filterObject.AddComponent<Unconfigured>();
+    auto& page = BuildInventoryManagementPage(*_canvasObject, &filter);
+    auto source = std::make_shared<Testing::FakeInventoryMirror>();
+    InventoryPageFeed feed(&page, Testing::SmallCatalog(), source);
+    source->Set(Client::Testing::TestWorld());
+    EXPECT_NE(source->Current, nullptr);
+    EXPECT_EQ(_logSink->Count(Engine::LogLevel::Exception), 1u);
+    EXPECT_TRUE(_logSink->Contains("[Inventory]"));
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Features::Inventory::Client::UI
