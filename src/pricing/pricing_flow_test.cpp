@@ -10,6 +10,7 @@
 #include "economy_client/economy_client_runtime.hpp"
 #include "foundation/errors.hpp"
 #include "foundation/threading/cancellation.hpp"
+#include "inventory_shelves/shelf_lane_entity.hpp"
 #include "pricing/pricing_scene_binding.hpp"
 #include "pricing/pricing_scene_controller.hpp"
 #include "pricing/pricing_test_scene_for_tests.hpp"
@@ -138,6 +139,32 @@ TEST_F(PricingFlowTest, PromptsAndEmptyLanesClearTheirLabelInsteadOfOpening) {
     EXPECT_EQ(gum.Lane->ClearLabelRequests, 1);
     EXPECT_FALSE(scene.PanelOpen());
     EXPECT_FALSE(controller->IsPricing());
+}
+
+TEST_F(PricingFlowTest, AShelfLaneOffersThePricingActionWhenItsOwnStockingDeclines) {
+    std::shared_ptr<Inventory::Shared::ProductCatalog> products = Testing::PricingCatalog();
+    auto& object = _engine.CreateObject("ShelfLane");
+    auto& action = object.AddComponent<ShelfPricingAction>();
+    auto& lane = object.AddComponent<Inventory::Client::ShelfLaneEntity>();
+    lane.Configure("lane.0", products, Inventory::Shared::ShelfStorageType::Ambient);
+    lane.ConfigureState("product.milk", 0, 12);
+    action.Configure(controller.get());
+    scene.Hold(scene.PricingGun);
+    ASSERT_TRUE(lane.CanInteract(scene.Slot));
+    EXPECT_EQ(lane.ActiveContextAction(), &action);
+    EXPECT_EQ(lane.ActionText(), "移除标签");
+    EXPECT_TRUE(lane.TryInteract(scene.Slot));  // an empty lane: the label goes
+    EXPECT_EQ(lane.ProductId(), "");
+    EXPECT_FALSE(lane.CanInteract(scene.Slot));
+
+    lane.ConfigureState("product.milk", 3, 12);
+    ASSERT_TRUE(lane.CanInteract(scene.Slot));
+    EXPECT_EQ(lane.DisplayName(), "牛奶");
+    EXPECT_EQ(lane.ActionText(), "定价");
+    EXPECT_EQ(lane.ActionIconKey(), "price");
+    EXPECT_TRUE(lane.TryInteract(scene.Slot));
+    EXPECT_TRUE(scene.PanelOpen());
+    object.DestroyImmediate();  // before the controller the action was configured with
 }
 
 TEST_F(PricingFlowTest, LabelsShowUnconfirmedPricesAsPendingAndFollowPriceCommits) {
