@@ -135,8 +135,12 @@ InventoryAuthorityRuntime::InventoryAuthorityRuntime(const std::optional<Invento
                                                      std::shared_ptr<IInventoryPlayerPositionSource> positions,
                                                      std::shared_ptr<PhysicsService> physics)
     : _physicsPolicy(std::make_shared<NetworkPhysicsPolicy>()),
-      _boxPhysicsPolicy(std::make_shared<NetworkPhysicsPolicy>()) {
+      _boxPhysicsPolicy(std::make_shared<NetworkPhysicsPolicy>()),
+      _createdBoxPhysicsPolicy(std::make_shared<NetworkPhysicsPolicy>()) {
     _boxPhysicsPolicy->CountsTowardsOwnerLimit = false;
+    // A new box may appear up to 10 m from where its first frame puts it.
+    _createdBoxPhysicsPolicy->CountsTowardsOwnerLimit = false;
+    _createdBoxPhysicsPolicy->InitialPositionJump = 10.0f;
     if (!positions) {
         throw Foundation::ArgumentNullError("positions");
     }

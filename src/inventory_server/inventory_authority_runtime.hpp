@@ -31,6 +31,7 @@
 #include "inventory/shared/inventory_stocking_profile.hpp"
 #include "inventory_server/inventory_labor_records.hpp"
 #include "inventory_server/inventory_player_position_source.hpp"
+#include "inventory_server/inventory_returned_goods_box.hpp"
 #include "multiplayer/physics/network_physics_authority_service.hpp"
 #include "persistence/sections/save_section_registry.hpp"
 #include "protocol/command_messages.hpp"
@@ -273,6 +274,115 @@ public:
                                                      InventoryOperationKind operation,
                                                      std::optional<std::string> requestId);
 
+    // Services other features compose into their own plans. Each returns a plan that changes nothing until its
+    // commit action runs; accepted plans publish one commit 310 per change.
+    using ServicePlan = Commands::AuthorityCommandPlan;
+
+    // Customers, thieves and curbside orders (inventory_authority_customer_take.cpp).
+    // One unit for a customer or thief; false with a failure code ("invalid-target", "shelf-missing",
+    // "lane-missing", "out-of-stock", "revision-exhausted") and no plan. The lane counts the take as pending from
+    // now until the plan commits.
+    bool TryPlanCustomerTake(std::string_view customerId, std::string_view shelfId, std::string_view laneId,
+                             std::optional<ServicePlan>& plan, std::string& failureReason);
+    // A caught thief's units back onto their lane. False when the whole caller's plan must be refused; true with
+    // `returned` 0 and a no-change plan when the units are lost.
+    bool TryPlanReturnStolen(std::string_view customerId, std::string_view shelfId, std::string_view laneId,
+                             std::string_view productId, std::int32_t quantity, std::int32_t& returned,
+                             std::optional<ServicePlan>& plan);
+    // One unit for a curbside order, by a player (within 10 m) or an employee (within 3.25 m of `position`).
+    ServicePlan PlanExternalOrderTake(std::string_view playerId, std::string_view requestId, std::string_view shelfId,
+                                      std::string_view laneId, std::string_view productId);
+    ServicePlan PlanEmployeeOrderTake(std::string_view employeeId, std::string_view requestId, std::string_view shelfId,
+                                      std::string_view laneId, std::string_view productId,
+                                      const std::optional<InventoryPositionDto>& position);
+    // New boxes from an abandoned order's goods, all or nothing; the products' net stocked units fall by them.
+    ServicePlan PlanReturnPackedGoods(
+        std::string_view requestId, const std::optional<std::vector<std::optional<InventoryReturnedGoodsBox>>>& boxes);
+    ServicePlan PlanReturnPackedGoods(std::string_view requestId, std::string_view boxId, std::string_view productId,
+                                      std::int32_t quantity, float x, float y, float z);
+
+    // Shelves, racks and stored boxes (inventory_authority_fixtures.cpp).
+    // `storageType` 0 to 2; lane ids unique (exact comparison).
+    ServicePlan PlanCreateEmptyShelf(std::string_view requestId, std::string_view actorId, std::string_view shelfId,
+                                     std::int32_t storageType, const std::optional<std::vector<std::string>>& laneIds,
+                                     float x, float y, float z);
+    // Always denied: release builds do not stage stocked shelves.
+    ServicePlan PlanCreateStockedShelfForDevelopment(std::string_view requestId, std::string_view actorId,
+                                                     std::string_view shelfId, std::int32_t storageType,
+                                                     const std::optional<std::vector<std::string>>& laneIds,
+                                                     const std::optional<std::vector<std::string>>& productIds, float x,
+                                                     float y, float z);
+    ServicePlan PlanMoveShelf(std::string_view requestId, std::string_view actorId, std::string_view shelfId, float x,
+                              float y, float z);
+    // The goods on its lanes go with it; its pending customer takes are dropped.
+    ServicePlan PlanDestroyShelfAndContents(std::string_view requestId, std::string_view actorId,
+                                            std::string_view shelfId);
+    // True when no other box (exact id) is in `slotId`; an empty `boxId` asks for no box at all.
+    bool SlotAvailable(std::string_view slotId, std::string_view boxId) const;
+    // Re-poses every stored box (hand-cart boxes only with `includeCart`) onto its slot, without a commit, while the
+    // world is restored. InvalidOperationError "Saved box has no storage rack.".
+    void ReconcileBoxStorageBeforeActivation(bool includeCart);
+    // The same for hand-cart boxes through `cartSlots`. InvalidOperationError "Saved box has no unlocked handcart
+    // slot.".
+    void ReconcileCartBoxesBeforeActivation(const StorageResolver& cartSlots);
+    // Conflict while any box is stored in "<rackId>.slot.*".
+    ServicePlan PlanChangeEmptyRack(std::string_view rackId);
+    // Every box stored in the rack to the slot `destination` gives for its slot id, one commit per box (box-id order).
+    using SlotDestination = std::function<std::optional<BoxStorageSlot>(std::string_view slotId)>;
+    ServicePlan PlanMoveRack(std::string_view actorId, std::string_view rackId, const SlotDestination& destination);
+    // Raises the capacity tier of every lane (100, 125, 150; never lowers it).
+    ServicePlan PlanShelfCapacity(std::int32_t percent);
+
+    // Employees and drones (inventory_authority_employees.cpp). Employees and drones are not players: their
+    // positions come with each call and their boxes carry no physics owner while held.
+    ServicePlan PlanEmployeePickup(std::string_view employeeId, std::string_view boxId,
+                                   const std::optional<InventoryPositionDto>& position, std::int32_t boxLimit);
+    ServicePlan PlanEmployeeRestock(std::string_view employeeId, std::string_view boxId, std::string_view shelfId,
+                                    std::string_view laneId, const std::optional<InventoryPositionDto>& position);
+    ServicePlan PlanEmployeeReturnToStorage(std::string_view employeeId, std::string_view boxId,
+                                            const std::optional<InventoryPositionDto>& position);
+    ServicePlan PlanEmployeeDrop(std::string_view employeeId, std::string_view boxId,
+                                 const std::optional<InventoryPositionDto>& position) {
+        return PlanEmployeeReturnToStorage(employeeId, boxId, position);
+    }
+    ServicePlan PlanEmployeeDispose(std::string_view employeeId, std::string_view boxId, std::string_view binId,
+                                    const std::optional<InventoryPositionDto>& position);
+    // Where a worker stands to reach the box: its return slot's access point while an employee holds it, else its
+    // own slot's (found requiring availability).
+    bool TryGetBoxStorageAccess(std::string_view boxId, InventoryPositionDto& access) const;
+    // The lister's slot ids when one is installed, else the registered ones; ordinal order.
+    std::vector<std::string> DroneStorageSlots() const;
+    // The slot when no box is in it and it may take boxes now.
+    bool TryDroneStorage(std::string_view slotId, std::optional<BoxStorageSlot>& slot) const;
+    ServicePlan PlanDronePickup(std::string_view droneId, std::string_view boxId,
+                                const std::optional<InventoryPositionDto>& grabPoint);
+    // Into `slotId`, or with an empty slot id onto the ground at `dropPoint`, simulated by `hostPlayerId`.
+    ServicePlan PlanDroneDrop(std::string_view droneId, std::string_view boxId, std::string_view slotId,
+                              const std::optional<InventoryPositionDto>& dropPoint, std::string_view hostPlayerId);
+    // Squared distance in 32-bit floats at most `distance` squared.
+    static bool Near(const std::optional<InventoryPositionDto>& a, const std::optional<InventoryPositionDto>& b,
+                     float distance) noexcept;
+
+    // Box creation, deliveries and hand-cart loading (inventory_authority_deliveries.cpp).
+    // A natural box outside the delivery stack and storage; quantity -1 is a full box.
+    ServicePlan PlanCreateProductBox(std::string_view requestId, std::string_view actorId, std::string_view boxId,
+                                     std::string_view productId, float x, float y, float z,
+                                     const std::optional<std::string>& simulatingPlayerId, std::int32_t quantity);
+    // Ground point of a delivery column (0 to 31); none while the column cannot be used.
+    using ColumnGround = std::function<std::optional<InventoryPositionDto>(std::int32_t columnIndex)>;
+    ServicePlan PlanDeliveryStackBox(std::string_view requestId, std::string_view actorId, std::string_view boxId,
+                                     std::string_view productId, const ColumnGround& ground, std::int32_t quantity);
+    // Always denied: release builds do not stage stored boxes.
+    ServicePlan PlanCreateStoredProductBoxForDevelopment(std::string_view requestId, std::string_view actorId,
+                                                         std::string_view boxId, std::string_view productId,
+                                                         std::string_view slotId);
+    // Pose of a hand-cart slot by cart index (0 to 5).
+    using CartSlotPose = std::function<std::optional<BoxStorageSlot>(std::int32_t cartIndex)>;
+    // Into the first free of the `cartCapacity` (0 to 6) unlocked hand-cart slots of the player's cart.
+    ServicePlan PlanLoadCartBox(std::string_view playerId, std::string_view requestId, std::string_view boxId,
+                                std::int32_t cartCapacity, const CartSlotPose& cartSlot);
+    bool HasEmptyHands(std::string_view playerId) const;
+
     // The shared checks.
     static bool ValidStableId(std::string_view value) noexcept;
     static bool ValidRequest(std::string_view requestId) noexcept;
@@ -337,6 +447,19 @@ private:
     // Physics ownership (inventory_authority_physics.cpp).
     Plan_ PlanSettlePhysics(const std::string& sender,
                             const std::optional<Shared::SettleProductBoxPhysicsRequestDto>& request);
+    // Box creation shared by deliveries and returned goods (inventory_authority_deliveries.cpp).
+    Plan_ PlanNewBox(std::string_view requestId, std::string_view actorId, std::string_view boxId,
+                     std::string_view productId, std::optional<std::string> simulatingPlayerId, std::int32_t quantity,
+                     const InventoryPositionDto& position, bool natural, std::int32_t deliveryColumn);
+    // Order lane take shared by players and employees (inventory_authority_customer_take.cpp).
+    Plan_ PlanOrderLaneTake(std::string_view actorId, std::string_view requestId,
+                            const Shared::ShelfFixtureStateDto& shelf, std::size_t laneIndex,
+                            std::string_view productId);
+    // The employee's box when it holds it without a player holder or physics owner; null otherwise.
+    const ProductBoxStateDto* TryEmployeeBox(std::string_view employeeId, std::string_view boxId,
+                                             const std::optional<InventoryPositionDto>& position) const;
+    // Sets the box record's pose to the slot's and applies its physics as reliable state.
+    void ApplyStoredBoxPose(ProductBoxStateDto& box, const BoxStorageSlot& slot);
     // The commit action of a carrying plan: stores the records and applies the item's physics.
     Commands::AuthorityCommitAction StoreCarryAndBox(PlayerCarryStateDto carry, ProductBoxStateDto box);
     Commands::AuthorityCommitAction StoreCarryAndTool(PlayerCarryStateDto carry, NetworkCarryableStateDto tool);
@@ -348,6 +471,7 @@ private:
     std::shared_ptr<PhysicsService> _physics;
     std::shared_ptr<Multiplayer::Physics::NetworkPhysicsPolicy> _physicsPolicy;
     std::shared_ptr<Multiplayer::Physics::NetworkPhysicsPolicy> _boxPhysicsPolicy;
+    std::shared_ptr<Multiplayer::Physics::NetworkPhysicsPolicy> _createdBoxPhysicsPolicy;
     ::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry* _registeredServer = nullptr;
 
     IdMap<PlayerCarryStateDto> _carry;
