@@ -60,6 +60,9 @@ public:
     explicit RouterRoom(double frameSeconds = 1.0 / 60.0, ClockSource clocks = {})
         : _bench(BenchNetwork::Development, frameSeconds), _clocks(std::move(clocks)) {}
 
+    // Registers a feature's replicas on each member's registry as it is made (set before adding members).
+    std::function<void(const std::string& member, Client::Replication::ClientReplicaRegistry&)> ExtraReplicas;
+
     RuntimeTestBench& Bench() noexcept { return _bench; }
     Networking::Loopback::DevelopmentWireNetwork& Network() { return *_bench.DevelopmentNetwork(); }
 
@@ -78,8 +81,11 @@ public:
         member.Composition.emplace(RuntimeCompositionFactory::CreateHost(
             options, member.Tap,
             [self](Server::Entry::AuthorityServerEntry& server) { ConfigureCounterAuthority(server, self->Authority); },
-            [self](Client::Replication::ClientReplicaRegistry& registry) {
+            [this, self](Client::Replication::ClientReplicaRegistry& registry) {
                 ConfigureCounterReplica(registry, self->Replica);
+                if (ExtraReplicas) {
+                    ExtraReplicas(self->Name, registry);
+                }
             },
             RuntimeClock()));
         _bench.AddKernel(member.Name, member.Composition->Kernel());
@@ -103,8 +109,11 @@ public:
         RoomMember* self = &member;
         member.Composition.emplace(RuntimeCompositionFactory::CreateGuest(
             options, member.Tap,
-            [self](Client::Replication::ClientReplicaRegistry& registry) {
+            [this, self](Client::Replication::ClientReplicaRegistry& registry) {
                 ConfigureCounterReplica(registry, self->Replica);
+                if (ExtraReplicas) {
+                    ExtraReplicas(self->Name, registry);
+                }
             },
             RuntimeClock()));
         _bench.AddKernel(member.Name, member.Composition->Kernel());
