@@ -1,0 +1,136 @@
+// The session binding a loaded gameplay scene on the host: rack slots reach the authority, standalone scene bodies
+// the physics authority, and the box physics replication runs on the binding's ticks.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/physics/collider.hpp"
+#include "engine/physics/rigid_body.hpp"
+#include "foundation/errors.hpp"
+#include "interaction/carry/player_carry_slot.hpp"
+#include "inventory_scene/inventory_scene_for_tests.hpp"
+#include "inventory_session/inventory_runtime_session.hpp"
+#include "inventory_session/inventory_session_room_for_tests.hpp"
+#include "inventory_storage/box_storage_slot_target.hpp"
+#include "multiplayer_scene/network_entity.hpp"
+#include "multiplayer_scene/network_physics_body.hpp"
+
+namespace Quorvane::Pellowick::Session::Inventory {
+namespace {
+
+using Features::Inventory::Client::BoxStorageSlotTarget;
+
+class InventorySessionSceneTest : public Testing::InventorySceneTest, public Testing::SessionRoom {
+protected:
+    Engine::Scene _scene = _engine.Scenes().ActiveScene();
+    std::shared_ptr<Testing::FakeScenePlayers> _players = std::make_shared<Testing::FakeScenePlayers>();
+
+    void SetUp() override {
+        auto& local = _engine.CreateObject("LocalPlayer");
+        auto& slot = local.AddComponent<Features::Interaction::PlayerCarrySlot>();
+        slot.BindViewHoldSocket(&local.CreateChild("ViewHold").GetTransform());
+        _players->Local = &local.GetTransform();
+        _players->Sockets = {{Testing::HostId, &local.CreateChild("Socket").GetTransform()}};
+        SceneBox("box.a");
+        SceneTool("tool.ladder.1", "tool.ladder");
+        RackSlot("rack.1.slot.1", {4.0f, 0.0f, 1.0f});
+        auto& door = _engine.CreateObject("Door");
+        door.GetTransform().SetPosition({6.0f, 1.0f, 0.0f});
+        door.AddComponent<Engine::Physics::BoxCollider>(Engine::Vec3(0.5f));
+        door.AddComponent<Engine::Physics::RigidBody>();
+        door.AddComponent<Multiplayer::Scene::NetworkEntity>("door.1");
+        door.AddComponent<Multiplayer::Physics::NetworkPhysicsBody>(
+            Multiplayer::Physics::NetworkPhysicsSimulationMode::HostSimulated);
+        StartRoom();
+    }
+
+    BoxStorageSlotTarget& RackSlot(const std::string& id, Engine::Vec3 at) {
+        auto& object = _engine.CreateObject(id);
+        object.GetTransform().SetPosition(at);
+        object.AddComponent<Engine::Physics::BoxCollider>(Engine::Vec3(0.5f));
+        auto& anchor = object.CreateChild("Anchor").GetTransform();
+        auto& access = object.CreateChild("Access").GetTransform();
+        access.SetPosition(at + Engine::Vec3(0.0f, 0.0f, 1.0f));
+        auto& slot = object.AddComponent<BoxStorageSlotTarget>();
+        slot.Configure(id, &anchor, &access);
+        return slot;
+    }
+
+    InventorySceneBindingOptions Options() {
+        InventorySceneBindingOptions options;
+        options.Players = _players;
+        options.DeliveryBoxTemplate = DeliveryTemplate();
+        return options;
+    }
+};
+
+TEST_F(InventorySessionSceneTest, BindingTheSceneRegistersItsAnchorsAndRunsThePhysicsReplication) {
+    auto& session = *host.Session;
+    auto& binding = session.BindScene(_engine, _scene, Options());
+    EXPECT_EQ(session.SceneBinding(), &binding);
+    ASSERT_NE(session.PhysicsReplication(), nullptr);
+    const auto slot = session.Authority()->TryStorageSlot("rack.1.slot.1", false);
+    ASSERT_TRUE(slot);
+    EXPECT_FLOAT_EQ(slot->Position.X, 4.0f);
+    EXPECT_FLOAT_EQ(slot->Access.Z, 2.0f);
+    std::optional<NetworkPhysicsStateDto> door;
+    ASSERT_TRUE(session.PhysicsAuthority()->Service().TryCaptureState("door.1", false, door));
+    EXPECT_EQ(door->SimulationOwnerPeerId, Testing::HostId);
+    EXPECT_FLOAT_EQ(door->Position->X, 6.0f);
+
+    // The binding's ticks drive the replication: the host simulates and samples the loose box.
+    for (int i = 0; i < 6; ++i) {
+        binding.HandlePresentationTick(0.02f);
+    }
+    EXPECT_EQ(binding.TryGetPhysicsBody("box.a")->Role(), NetworkPhysicsBodyRole::LocalAuthorityDynamic);
+    EXPECT_EQ(session.PhysicsReplication()->EligibleIds(), std::vector<std::string>{"box.a"});
+
+    try {
+        session.BindScene(_engine, _scene, Options());
+        FAIL();
+    } catch (const Foundation::InvalidOperationError& error) {
+        EXPECT_STREQ(error.what(), "Inventory gameplay scene is already bound.");
+    }
+    // After the binding's Dispose a new binding clears and registers the slots again.
+    binding.Dispose();
+    session.Authority()->RegisterBoxStorage("rack.gone.slot.1", {}, {}, {});
+    auto& again = session.BindScene(_engine, _scene, Options());
+    EXPECT_FALSE(again.IsDisposed());
+    EXPECT_TRUE(session.Authority()->TryStorageSlot("rack.1.slot.1", false));
+    EXPECT_FALSE(session.Authority()->TryStorageSlot("rack.gone.slot.1", false));
+    EXPECT_EQ(session.RegisteredShelves().size(), 0u);
+
+    session.Dispose();
+    EXPECT_EQ(session.SceneBinding(), nullptr);
+    EXPECT_EQ(session.PhysicsReplication(), nullptr);
+    session.UnregisterDynamicShelf(nullptr);  // nothing without a binding
+    EXPECT_TRUE(session.RegisteredShelves().empty());
+    EXPECT_THROW(session.RegisterDynamicShelf(nullptr), Foundation::ArgumentNullError);
+    try {
+        session.BindScene(_engine, _scene, Options());
+        FAIL();
+    } catch (const Foundation::InvalidOperationError& error) {
+        EXPECT_STREQ(error.what(), "Bind the runtime composition before the gameplay scene.");
+    }
+}
+
+TEST_F(InventorySessionSceneTest, TwoActiveSlotsWithOneIdFailTheBindingEvenOnAGuest) {
+    auto& inactive = RackSlot("rack.1.slot.1", {5.0f, 0.0f, 1.0f});
+    inactive.Object().SetActive(false);
+    // An inactive duplicate is ignored (the guest's client is the local player there).
+    _players->Sockets = {{Testing::GuestId, _players->Local}};
+    ASSERT_NO_THROW(guest.Session->BindScene(_engine, _scene, Options()));
+    guest.Session->SceneBinding()->Dispose();
+    inactive.Object().SetActive(true);
+    try {
+        guest.Session->BindScene(_engine, _scene, Options());
+        FAIL();
+    } catch (const Foundation::InvalidOperationError& error) {
+        EXPECT_STREQ(error.what(), "Invalid or duplicate box storage slot.");
+    }
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Session::Inventory
