@@ -1,0 +1,149 @@
+#include "customer_motion/client/customer_motion_scheduler.hpp"
+
+#include "foundation/errors.hpp"
+#include "foundation/text.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+
+namespace Quorvane::Pellowick::Features::Customers::Client {
+
+using Shared::CustomerMotionPose;
+
+namespace {
+
+bool SameTransform(const CustomerMotionPose& a, const CustomerMotionPose& b) noexcept {
+    return a.X == b.X && a.Y == b.Y && a.Z == b.Z && a.Yaw == b.Yaw;
+}
+
+bool DifferentFlags(const CustomerMotionPose& a, const CustomerMotionPose& b) noexcept {
+    return a.Hit != b.Hit || a.Interrupted != b.Interrupted || a.Retiring != b.Retiring;
+}
+
+bool MovedEnough(const CustomerMotionPose& a, const CustomerMotionPose& b) noexcept {
+    constexpr std::int64_t limit = CustomerMotionScheduler::PositionThresholdMillimeters;
+    const std::int64_t dx = std::int64_t{a.X} - b.X;
+    const std::int64_t dy = std::int64_t{a.Y} - b.Y;
+    const std::int64_t dz = std::int64_t{a.Z} - b.Z;
+    // One axis at 20 mm or more is enough; below that the squares are small, whatever the coordinates.
+    if (std::abs(dx) >= limit || std::abs(dy) >= limit || std::abs(dz) >= limit ||
+        dx * dx + dy * dy + dz * dz >= limit * limit) {
+        return true;
+    }
+    const int turn = std::abs(int{a.Yaw} - int{b.Yaw});
+    return std::min(turn, 36'000 - turn) >= CustomerMotionScheduler::YawThresholdHundredths;
+}
+
+}  // namespace
+
+std::vector<CustomerMotionPose> CustomerMotionScheduler::SelectPage(std::span<const CustomerMotionPose> poses,
+                                                                    double now) {
+    if (!std::isfinite(now) || now < 0) {
+        throw Foundation::ArgumentOutOfRangeError("now", now, "The motion clock must be finite and not negative.");
+    }
+    std::set<std::string_view> seen;
+    for (const CustomerMotionPose& pose : poses) {
+        if (!seen.insert(pose.Id).second) {
+            throw Foundation::ArgumentError("Customer samples must have unique identities.", "poses");
+        }
+    }
+    for (const CustomerMotionPose& pose : poses) {
+        Sample& sample = _samples.try_emplace(pose.Id).first->second;
+        const bool changed = !sample.Current || !SameTransform(*sample.Current, pose);
+        bool dirty = true;
+        if (sample.Admitted && !DifferentFlags(*sample.Admitted, pose)) {
+            if (MovedEnough(*sample.Admitted, pose)) {
+                dirty = true;
+            } else if (changed) {
+                dirty = false;  // still moving a little: wait until it rests
+            } else {
+                dirty = !SameTransform(pose, *sample.Admitted);  // came to rest a little away from the delivered pose
+            }
+        }
+        if (dirty && !sample.Dirty) {
+            sample.DirtySince = now;
+        }
+        sample.Dirty = dirty;
+        sample.Current = pose;
+    }
+    std::erase_if(_samples, [&](const auto& entry) { return !seen.contains(entry.first); });
+    std::erase_if(_pending, [&](const std::string& id) { return !seen.contains(id); });
+    if (_pending.empty()) {
+        ChoosePage(now);
+    }
+    std::vector<CustomerMotionPose> page;
+    page.reserve(_pending.size());
+    for (const std::string& id : _pending) {
+        page.push_back(*_samples.find(id)->second.Current);
+    }
+    return page;
+}
+
+void CustomerMotionScheduler::ChoosePage(double now) {
+    struct Candidate {
+        double Key;
+        const std::string* Id;
+    };
+    std::vector<Candidate> dirty;
+    std::vector<Candidate> due;
+    for (const auto& [id, sample] : _samples) {
+        if (sample.Dirty) {
+            dirty.push_back({sample.DirtySince, &id});
+        } else if (sample.Admitted) {  // a sample that is not dirty has always been delivered
+            const double refresh =
+                sample.AdmittedAt + (sample.Current->Retiring ? RetiringRefreshSeconds : IdleRefreshSeconds);
+            if (refresh <= now) {
+                due.push_back({refresh, &id});
+            }
+        }
+    }
+    const auto earlier = [](const Candidate& a, const Candidate& b) {
+        if (a.Key != b.Key) {
+            return a.Key < b.Key;
+        }
+        return Foundation::Text::Utf16OrdinalCompare(*a.Id, *b.Id) < 0;
+    };
+    std::sort(dirty.begin(), dirty.end(), earlier);
+    std::sort(due.begin(), due.end(), earlier);
+    std::size_t nextDirty = 0;
+    std::size_t nextDue = 0;
+    for (std::size_t place = 0; place < Shared::CustomerMotionWire::MaximumEntries; ++place) {
+        const bool dirtyLeft = nextDirty < dirty.size();
+        const bool dueLeft = nextDue < due.size();
+        if (!dirtyLeft && !dueLeft) {
+            break;
+        }
+        if (dueLeft && (place % 3 == 2 || !dirtyLeft)) {
+            _pending.push_back(*due[nextDue++].Id);
+        } else {
+            _pending.push_back(*dirty[nextDirty++].Id);
+        }
+    }
+}
+
+void CustomerMotionScheduler::OnPageAdmitted(std::span<const CustomerMotionPose> poses, double now) {
+    for (const CustomerMotionPose& pose : poses) {
+        const auto found = _samples.find(pose.Id);
+        if (found == _samples.end()) {
+            continue;
+        }
+        Sample& sample = found->second;
+        sample.Admitted = pose;
+        sample.AdmittedAt = now;
+        sample.Dirty = !SameTransform(*sample.Current, pose) || DifferentFlags(*sample.Current, pose);
+        if (sample.Dirty) {
+            sample.DirtySince = now;
+        }
+    }
+    _pending.clear();
+}
+
+void CustomerMotionScheduler::Clear() {
+    _samples.clear();
+    _pending.clear();
+}
+
+}  // namespace Quorvane::Pellowick::Features::Customers::Client
