@@ -8,18 +8,9 @@
 #include <memory>
 
 #include "foundation/event.hpp"
-#include "protocol/mapping/record_map_fwd.hpp"
+#include "store_day/server/customer_day_save_dto.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Server {
-
-namespace Mapping = Networking::Protocol::Mapping;
-
-enum class CustomerBusinessDayState : std::int32_t {
-    NotStarted = 0,
-    Open = 1,
-    Closing = 2,
-    Completed = 3,
-};
 
 // The counters of the current customer day.
 struct CustomerDayStatistics {
@@ -37,17 +28,6 @@ struct CustomerDayStatistics {
 
     friend bool operator==(const CustomerDayStatistics&, const CustomerDayStatistics&) = default;
 };
-
-// The customer day's save record, nested whole in the store-day save. The store
-// day reads only its day state and admissions flag.
-struct CustomerDaySaveDto {
-    CustomerBusinessDayState State = CustomerBusinessDayState::NotStarted;  // "state"
-    bool AdmissionsPaused = false;                                          // "admissionsPaused"
-
-    friend bool operator==(const CustomerDaySaveDto&, const CustomerDaySaveDto&) = default;
-};
-
-const Mapping::RecordMap<CustomerDaySaveDto>& WireMapping(Mapping::Tag<CustomerDaySaveDto>);
 
 // A day's arrival plan, built without changing the customer day.
 class IPreparedCustomerDay {

@@ -8,13 +8,6 @@ namespace Quorvane::Pellowick::Features::StoreDay::Server {
 using Mapping::FieldRule;
 using Mapping::RecordMap;
 
-const RecordMap<CustomerDaySaveDto>& WireMapping(Mapping::Tag<CustomerDaySaveDto>) {
-    static const auto map = RecordMap<CustomerDaySaveDto>()
-                                .Add<&CustomerDaySaveDto::State>("state", FieldRule::Required | FieldRule::NotNull)
-                                .Add<&CustomerDaySaveDto::AdmissionsPaused>("admissionsPaused");
-    return map;
-}
-
 const RecordMap<StoreDaySaveDto>& WireMapping(Mapping::Tag<StoreDaySaveDto>) {
     using S = StoreDaySaveDto;
     constexpr auto Required = FieldRule::Required | FieldRule::NotNull;

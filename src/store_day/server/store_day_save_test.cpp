@@ -17,7 +17,7 @@ StoreDaySaveDto CompletedDayFour() {
     save.StoreScalePercent = 130;
     save.OpeningPlayerCount = 3;
     save.VariationPercent = -4;
-    save.Customers = CustomerDaySaveDto{CustomerBusinessDayState::Completed, false};
+    save.Customers = CustomerSave(CustomerBusinessDayState::Completed);
     save.Charges = Shared::StoreDayChargesDto{100, 20, 30};
     Shared::StoreDaySettlementDto settlement;
     settlement.DayNumber = 4;
@@ -93,7 +93,7 @@ TEST_F(StoreDaySaveTest, OlderLayoutsAndBrokenPayloads) {
     // A schema-4 store: no revenue history, no flags.
     const std::string old =
         R"({"revision":9,"day":4,"phase":0,"scale":100,"players":1,"variation":0,)"
-        R"("customers":{"state":3},"settlement":{"day":3,"revenue":700,"soldCost":100}})";
+        R"("customers":{"State":3},"settlement":{"day":3,"revenue":700,"soldCost":100}})";
     const auto read = ReadStoreDaySave(4, old);
     ASSERT_TRUE(read.Ok()) << read.Error;
     EXPECT_FALSE(read.Save->Revenue.has_value());
@@ -146,7 +146,7 @@ TEST_F(StoreDaySaveTest, InconsistentSavesAreRefusedWithoutPartialState) {
              s.LastSettlement->DayNumber = 3;
              s.Revenue->LastDay = 3;
              s.AdmissionsPaused = true;
-             s.Customers = CustomerDaySaveDto{CustomerBusinessDayState::Open, false};
+             s.Customers = CustomerSave(CustomerBusinessDayState::Open);
          },
          mismatch},
         {"bad charges", [](auto& s) { s.Charges->WagesCents = -1; }, "Invalid daily operating charges."},

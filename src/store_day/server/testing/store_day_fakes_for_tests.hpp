@@ -13,6 +13,14 @@
 
 namespace Quorvane::Pellowick::Features::StoreDay::Server::Testing {
 
+// A customer-day save record holding only the day state and the admissions flag.
+inline CustomerDaySaveDto CustomerSave(CustomerBusinessDayState state, bool admissionsPaused = false) {
+    CustomerDaySaveDto save;
+    save.State = state;
+    save.AdmissionsPaused = admissionsPaused;
+    return save;
+}
+
 class FakePreparedDay final : public IPreparedCustomerDay {
 public:
     explicit FakePreparedDay(std::int32_t planned, std::int32_t day) : Planned(planned), Day(day) {}
@@ -45,7 +53,7 @@ public:
     }
     void SuppressIneligiblePendingEvents(std::int32_t businessDay) override { SuppressedFor.push_back(businessDay); }
 
-    CustomerDaySaveDto CaptureSave() override { return CustomerDaySaveDto{Stats.State, Paused}; }
+    CustomerDaySaveDto CaptureSave() override { return CustomerSave(Stats.State, Paused); }
     void OpenPreparedDay(std::shared_ptr<const IPreparedCustomerDay> prepared) override {
         if (!prepared) {
             throw Foundation::ArgumentNullError("prepared");

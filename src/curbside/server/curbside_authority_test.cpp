@@ -1,0 +1,741 @@
+#include "curbside/server/curbside_authority.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "curbside/shared/curbside_json.hpp"
+#include "economy/server/economy_authority_runtime.hpp"
+#include "foundation/errors.hpp"
+#include "server/entry/authority_server_entry.hpp"
+#include "server/testing/authority_command_driver_for_tests.hpp"
+#include "store_day/server/testing/store_day_fakes_for_tests.hpp"
+
+namespace Quorvane::Pellowick::Features::Curbside::Server {
+
+// Reaches the departure step that player deliveries use.
+class CurbsideAuthorityTestAccess {
+public:
+    static Commands::AuthorityCommandPlan Depart(CurbsideAuthority& authority, Shared::CurbsideState state,
+                                                 bool success, std::string_view actor, bool employee) {
+        return authority.Depart(std::move(state), success, actor, employee);
+    }
+    static Commands::AuthorityCommandPlan Change(CurbsideAuthority& authority, Shared::CurbsideState state) {
+        return authority.Change(std::move(state), nullptr, {});
+    }
+};
+
+namespace {
+
+using Commands::AuthorityCommandPlan;
+using Commands::AuthorityCommandRejection;
+using Shared::CurbsidePhase;
+using Shared::CurbsideState;
+using Shared::CurbsideWire;
+namespace Economy = Features::Economy;
+namespace Protocol = Networking::Protocol;
+
+Shared::CurbsideRuleData Rules() {
+    Shared::CurbsideRuleData r;
+    r.MaximumPricePercent = 150;
+    r.UnlockDay = 2;
+    r.FirstArrivalMilliseconds = 30000;
+    r.CooldownMilliseconds = 3000;
+    r.SpawnCutoffMilliseconds = 40000;
+    r.FirstDayMaximumOrders = 1;
+    r.DailyMaximumOrders = 2;
+    r.BaseWaitMilliseconds = 2000;
+    r.PerUnitWaitMilliseconds = 1000;
+    r.PerKindWaitMilliseconds = 1000;
+    r.FirstOrderWaitPercent = 150;
+    r.MaximumWaitMilliseconds = 100000;
+    r.FirstOrderMaximumKinds = 1;
+    r.FirstOrderMaximumUnits = 2;
+    r.MaximumKinds = 2;
+    r.MaximumUnits = 5;
+    r.ServiceFeeCents = 100;
+    r.PerUnitServiceFeeCents = 10;
+    r.ApproachMilliseconds = 2000;
+    r.DepartureMilliseconds = 2000;
+    return r;
+}
+
+class FakeWorld : public ICurbsideWorld {
+public:
+    std::int32_t Today = 2;
+    std::int32_t Elapsed = 0;
+    bool Spawn = true;
+    bool Closing = false;
+    bool Available = true;
+    std::set<std::string, std::less<>> NotReady;
+    std::vector<CurbsideStock> Shelves = {{"milk", 4, 300, 500, 120}, {"bread", 6, 200, 250, 80}};
+    Economy::Server::EconomyAuthorityRuntime* Cash = nullptr;
+    std::optional<AuthorityCommandPlan> ReturnAnswer;
+    std::vector<CurbsideState> Returned;
+
+    std::int32_t Day() override { return Today; }
+    std::int32_t ElapsedMilliseconds() override { return Elapsed; }
+    bool CanSpawn() override { return Spawn; }
+    bool IsClosing() override { return Closing; }
+    bool IsAvailable() override { return Available; }
+    bool Ready(std::string_view player) override { return !NotReady.contains(player); }
+    bool EmptyHands(std::string_view) override { return true; }
+    bool NearCar(std::string_view) override { return true; }
+    bool Near(std::string_view, float, float, float) override { return true; }
+    std::vector<CurbsideStock> Stock() override { return Shelves; }
+    Plan Take(std::string_view, std::string_view, const Shared::CurbsideRequest&) override {
+        return Plan::Reject(AuthorityCommandRejection::Conflict, "no take");
+    }
+    Plan Credit(std::string_view player, const CurbsideState& state) override {
+        return Cash->PlanCredit(state.OrderId() + ".sale", Economy::Shared::EconomyCurrencyId::Primary,
+                                state.RewardCents, Economy::Shared::EconomyTransactionReason::SaleRevenue, player);
+    }
+    Plan ReturnGoods(const CurbsideState& state) override {
+        Returned.push_back(state);
+        return ReturnAnswer ? *ReturnAnswer : Plan::AcceptNoChange();
+    }
+    void PlaceBoxAtCar(CurbsideState& state) override {
+        state.BoxX = 4.0f;
+        state.BoxY = 0.5f;
+        state.BoxZ = -6.0f;
+    }
+};
+
+class TrafficWorld final : public FakeWorld, public ICurbsideTrafficWorld {
+public:
+    bool Allow = true;
+    bool CanAdvanceCar(const CurbsideState&, std::int32_t) override { return Allow; }
+};
+
+class CurbsideAuthorityTest : public ::testing::Test {
+protected:
+    void SetUp() override { Build(std::make_shared<FakeWorld>()); }
+
+    void Build(std::shared_ptr<FakeWorld> fake) {
+        authority.reset();
+        world = std::move(fake);
+        world->Cash = &economy;
+        server = std::make_unique<::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry>(std::nullopt, 4, 30.0,
+                                                                                              2048, 4194304);
+        const auto rules = Rules();
+        authority = std::make_unique<CurbsideAuthority>(&rules, world);
+        authority->Register(server.get());
+        driver = std::make_unique<::Quorvane::Pellowick::Server::Testing::AuthorityCommandDriver>(*server);
+        driver->Ready("p1");
+        ticked = customers->SimulationTicked().Subscribe([this](std::int32_t ms) { authority->Tick(ms); });
+    }
+
+    // One customer-day simulation step and one processor tick; the curbside events it committed.
+    std::vector<CurbsideState> Step(std::int32_t ms = 1000) {
+        world->Elapsed += ms;
+        customers->SimulationTicked().Raise(ms);
+        return Published(driver->Tick());
+    }
+
+    // Steps until the phase changes (at most `limit` steps).
+    void StepUntil(CurbsidePhase phase, int limit = 200) {
+        for (int i = 0; i < limit && authority->Capture().Phase != phase; ++i) {
+            Step();
+        }
+        ASSERT_EQ(authority->Capture().Phase, phase);
+    }
+
+    static std::vector<CurbsideState> Published(
+        const ::Quorvane::Pellowick::Server::Testing::AuthorityCommandOutcome& o) {
+        std::vector<CurbsideState> states;
+        for (const auto& commit : o.Commits) {
+            for (const auto& event : commit.Events) {
+                if (event && event->TypeId == CurbsideWire::Event) {
+                    EXPECT_EQ(event->SchemaVersion, CurbsideWire::Schema);
+                    CurbsideState state;
+                    EXPECT_TRUE(Shared::CurbsideJson::TryRead(event->Payload.value_or(""), state));
+                    states.push_back(state);
+                }
+            }
+        }
+        return states;
+    }
+
+    // Runs a plan as a system plan through the processor.
+    std::vector<Protocol::CommitMessage> Commit(const AuthorityCommandPlan& plan, const std::string& cause) {
+        EXPECT_TRUE(plan.Accepted()) << plan.Detail();
+        server->Commands().EnqueueSystemPlan(cause, plan);
+        return driver->Tick().Commits;
+    }
+
+    // Reaches day 2 at 30 s with a car waiting.
+    void ArriveAndPark() {
+        world->Elapsed = 29000;
+        Step();  // Empty on day 0 adopts day 2
+        Step();  // spawns at 31 s
+        ASSERT_EQ(authority->Capture().Phase, CurbsidePhase::Approaching);
+        StepUntil(CurbsidePhase::Waiting);
+    }
+
+    std::shared_ptr<StoreDay::Server::Testing::FakeCustomerDay> customers =
+        std::make_shared<StoreDay::Server::Testing::FakeCustomerDay>();
+    Economy::Server::EconomyAuthorityRuntime economy;
+    std::shared_ptr<FakeWorld> world;
+    std::unique_ptr<::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry> server;
+    std::unique_ptr<CurbsideAuthority> authority;
+    std::unique_ptr<::Quorvane::Pellowick::Server::Testing::AuthorityCommandDriver> driver;
+    Foundation::Subscription ticked;
+};
+
+TEST_F(CurbsideAuthorityTest, ConstructionChecksRulesAndWorld) {
+    auto rules = Rules();
+    EXPECT_THROW(CurbsideAuthority(nullptr, world), Foundation::ArgumentError);
+    rules.MaximumKinds = 4;
+    EXPECT_THROW(CurbsideAuthority(&rules, world), Foundation::ArgumentError);
+    rules = Rules();
+    try {
+        CurbsideAuthority(&rules, nullptr);
+        FAIL();
+    } catch (const Foundation::ArgumentNullError& error) {
+        EXPECT_EQ(error.ParamName(), "world");
+    }
+    const auto fresh = authority->Capture();
+    EXPECT_EQ(fresh.FirstNaturalOrderDay, std::optional<std::int32_t>(0));
+    EXPECT_EQ(fresh.Phase, CurbsidePhase::Empty);
+    EXPECT_THROW(authority->PlanAdvance(0), Foundation::ArgumentOutOfRangeError);
+    EXPECT_THROW(authority->PlanAdvance(1001), Foundation::ArgumentOutOfRangeError);
+}
+
+TEST_F(CurbsideAuthorityTest, TimelineStandsStillWhileTheWorldIsUnavailable) {
+    world->Available = false;
+    world->Elapsed = 29000;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(Step().empty());
+    }
+    EXPECT_TRUE(authority->PlanAdvance(1000).IsNoMutation());
+    world->Available = true;
+    EXPECT_TRUE(Step(600).empty()) << "time of unavailable steps was not accumulated";
+    ASSERT_EQ(Step(600).size(), 1u);
+}
+
+TEST_F(CurbsideAuthorityTest, TicksAccumulateIntoOneSecondStepsAndDropTheRest) {
+    world->Today = 0;  // nothing to adopt: the first step lowers nothing and publishes nothing
+    EXPECT_TRUE(Step(600).empty());
+    world->Today = 1;
+    EXPECT_TRUE(Step(300).empty());
+    const auto adopted = Step(300);  // 1,200 ms accumulated: one step
+    ASSERT_EQ(adopted.size(), 1u);
+    EXPECT_EQ(adopted[0].Day, 1);
+    EXPECT_EQ(adopted[0].Revision, 1u);
+    world->Today = 2;
+    ASSERT_EQ(Step(3500).size(), 1u);  // one step only; the rest is dropped
+    EXPECT_TRUE(Step(400).empty());
+    EXPECT_TRUE(Step(-5000).empty());  // negative time counts as none
+    EXPECT_EQ(Step(600).size(), 0u);   // day 2 at 5 s: before the first arrival, nothing changes
+    EXPECT_EQ(authority->Capture().Revision, 2u);
+}
+
+TEST_F(CurbsideAuthorityTest, FirstGameSpawnsOnUnlockDayAfterTheCutOffWithFirstOrderLimits) {
+    world->Today = 1;
+    world->Elapsed = 50000;
+    Step();  // adopt day 1
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(Step().empty()) << "no car before the unlock day";
+    }
+    world->Today = 2;
+    world->Elapsed = 0;
+    Step();  // adopt day 2
+    world->Elapsed = 28000;
+    EXPECT_TRUE(Step().empty());  // 29 s
+    const auto spawned = Step();  // 30 s
+    ASSERT_EQ(spawned.size(), 1u);
+    EXPECT_EQ(world->Elapsed, 30000);
+    const auto& car = spawned[0];
+    EXPECT_EQ(car.Phase, CurbsidePhase::Approaching);
+    EXPECT_EQ(car.Serial, 1);
+    EXPECT_EQ(car.DailyOrders, 1);
+    EXPECT_EQ(car.FirstNaturalOrderDay, std::optional<std::int32_t>(2));
+    EXPECT_TRUE(car.CareerNatural);
+    EXPECT_EQ(car.RemainingMilliseconds, 2000);
+    EXPECT_EQ(car.DurationMilliseconds, 2000);
+    EXPECT_EQ(car.BoxX, 4.0f);
+    // Stock sorted ordinally: bread, milk; index (0 + serial 1 + day 2) % 2 = 1 -> milk; one kind, two units.
+    ASSERT_EQ(car.Lines.size(), 1u);
+    EXPECT_EQ(car.Lines[0], (Shared::CurbsideLine{"milk", 2, 0, 450, 120}));  // 500 capped at 300 * 150%
+    EXPECT_EQ(car.RewardCents, 450 * 2 + 100 + 10 * 2);
+
+    Step();
+    const auto parked = Step();
+    ASSERT_EQ(parked.size(), 1u);
+    EXPECT_EQ(parked[0].Phase, CurbsidePhase::Waiting);
+    EXPECT_EQ(parked[0].RemainingMilliseconds, (2000 + 2000 + 1000) * 150 / 100);
+    EXPECT_EQ(parked[0].DurationMilliseconds, 7500);
+}
+
+TEST_F(CurbsideAuthorityTest, LaterOrdersSplitUnitsOverKindsAndCapPrices) {
+    auto state = authority->Capture();
+    state.Day = 3;
+    state.FirstOrderCompleted = true;
+    state.FirstNaturalOrderDay = 2;
+    state.Serial = 1;  // index (0 + 2 + 3) % 2 = 1 -> milk first
+    authority->Restore(Shared::CurbsideSave{state});
+    world->Today = 3;
+    world->Elapsed = 31000;
+    world->Shelves = {{"milk", 4, 300, 400, 120}, {"bread", 6, 200, 250, 80}};
+    const auto spawned = Step();
+    ASSERT_EQ(spawned.size(), 1u);
+    const auto& lines = spawned[0].Lines;
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], (Shared::CurbsideLine{"milk", 2, 0, 400, 120}));  // min(4, 5 / 2); 400 below the cap
+    EXPECT_EQ(lines[1], (Shared::CurbsideLine{"bread", 3, 0, 250, 80}));  // the 3 units left
+    EXPECT_EQ(spawned[0].RewardCents, 400 * 2 + 250 * 3 + 100 + 10 * 5);
+}
+
+TEST_F(CurbsideAuthorityTest, SpawnGateTable) {
+    struct Case {
+        const char* Name;
+        std::int32_t Day;
+        std::int32_t Elapsed;
+        std::optional<std::int32_t> FirstNatural;
+        std::int32_t DailyOrders;
+        bool Closing;
+        bool CanSpawn;
+        bool Spawns;
+    };
+    const std::vector<Case> cases = {
+        {"before arrival", 3, 29000, 2, 0, false, true, false},
+        {"at arrival", 3, 30000, 2, 0, false, true, true},
+        {"before cut-off", 3, 39999, 2, 0, false, true, true},
+        {"at cut-off", 3, 40000, 2, 0, false, true, false},
+        {"cut-off ignored before a first order", 3, 90000, 0, 0, false, true, true},
+        {"daily limit", 3, 31000, 2, 2, false, true, false},
+        {"first day limit", 3, 31000, 3, 1, false, true, false},
+        {"closing", 3, 31000, 2, 0, true, true, false},
+        {"store refuses", 3, 31000, 2, 0, false, false, false},
+        {"before unlock", 1, 31000, 0, 0, false, true, false},
+    };
+    for (const auto& c : cases) {
+        Build(std::make_shared<FakeWorld>());
+        CurbsideState state;
+        state.Day = c.Day;
+        state.FirstNaturalOrderDay = c.FirstNatural;
+        state.DailyOrders = c.DailyOrders;
+        authority->Restore(Shared::CurbsideSave{state});
+        world->Today = c.Day;
+        world->Elapsed = c.Elapsed - 1000;
+        world->Closing = c.Closing;
+        world->Spawn = c.CanSpawn;
+        const auto published = Step();
+        EXPECT_EQ(!published.empty(), c.Spawns) << c.Name;
+        if (c.Spawns) {
+            EXPECT_EQ(published[0].DailyOrders, c.DailyOrders + 1) << c.Name;
+        }
+    }
+}
+
+TEST_F(CurbsideAuthorityTest, NoStockSpawnsNothingAndBadMarketPriceRaises) {
+    world->Shelves = {{"", 1, 1, 1, 0}, {"a", 0, 1, 1, 0}, {"b", 1, 1, 0, 0}};
+    world->Elapsed = 29000;
+    Step();
+    EXPECT_TRUE(Step().empty());
+    world->Shelves = {{"a", 1, 0, 100, 0}};
+    EXPECT_THROW(authority->PlanAdvance(1000), Foundation::InvalidOperationError);
+    EXPECT_EQ(authority->Capture().Serial, 0);
+}
+
+TEST_F(CurbsideAuthorityTest, WaitingOrderExpiresAndReturnsGoodsThenLeavesWithCooldown) {
+    ArriveAndPark();
+    StepUntil(CurbsidePhase::Departing);
+    const auto leaving = authority->Capture();
+    EXPECT_EQ(leaving.Outcome, "expired");
+    EXPECT_FALSE(leaving.AwaitingDeparture) << "an unclaimed carton holds nothing back";
+    EXPECT_FALSE(authority->BlocksSettlement());
+    ASSERT_EQ(world->Returned.size(), 1u);
+    EXPECT_EQ(leaving.RemainingMilliseconds, 2000);
+    StepUntil(CurbsidePhase::Empty);
+    const auto gone = authority->Capture();
+    EXPECT_TRUE(gone.Lines.empty());
+    EXPECT_EQ(gone.RewardCents, 0);
+    EXPECT_EQ(gone.CooldownMilliseconds, 3000);
+    EXPECT_EQ(gone.DurationMilliseconds, 0);
+    EXPECT_EQ(gone.Outcome, "expired");
+    for (const std::int32_t left : {2000, 1000, 0}) {
+        const auto published = Step();
+        ASSERT_EQ(published.size(), 1u);
+        EXPECT_EQ(published[0].CooldownMilliseconds, left);
+    }
+    EXPECT_TRUE(Step().empty()) << "first-day limit reached";
+}
+
+TEST_F(CurbsideAuthorityTest, ClaimedCartonExpiryHoldsSettlementUntilTheCarIsGone) {
+    ArriveAndPark();
+    auto claimed = authority->Capture();
+    claimed.BoxIssued = true;
+    Commit(CurbsideAuthorityTestAccess::Change(*authority, claimed), "claim");
+    EXPECT_TRUE(authority->BlocksSettlement());
+
+    world->Closing = true;  // closing does not end an order whose carton was claimed
+    ASSERT_EQ(Step().size(), 1u);
+    EXPECT_EQ(authority->Capture().Phase, CurbsidePhase::Waiting);
+    world->Closing = false;
+    StepUntil(CurbsidePhase::Departing);
+    const auto leaving = authority->Capture();
+    EXPECT_TRUE(leaving.AwaitingDeparture);
+    EXPECT_FALSE(leaving.BoxIssued);
+    EXPECT_EQ(leaving.Outcome, "expired");
+    EXPECT_TRUE(authority->BlocksSettlement());
+    StepUntil(CurbsidePhase::Empty);
+    EXPECT_FALSE(authority->BlocksSettlement());
+    EXPECT_FALSE(authority->Capture().AwaitingDeparture);
+}
+
+TEST_F(CurbsideAuthorityTest, WaitingOrderEndsAtOnceWhenClosingUnclaimedOrOnANewDay) {
+    for (const bool newDay : {false, true}) {
+        Build(std::make_shared<FakeWorld>());
+        ArriveAndPark();
+        if (newDay) {
+            world->Today = 3;
+        } else {
+            world->Closing = true;
+        }
+        const auto published = Step();
+        ASSERT_EQ(published.size(), 1u);
+        EXPECT_EQ(published[0].Phase, CurbsidePhase::Departing);
+        EXPECT_EQ(published[0].Outcome, "expired");
+    }
+}
+
+TEST_F(CurbsideAuthorityTest, ApproachEndingWhileClosingDeparts) {
+    world->Elapsed = 29000;
+    Step();
+    Step();
+    world->Closing = true;
+    StepUntil(CurbsidePhase::Departing, 3);
+    EXPECT_EQ(authority->Capture().Outcome, "expired");
+}
+
+TEST_F(CurbsideAuthorityTest, TrafficHoldsTheDrivingCar) {
+    auto traffic = std::make_shared<TrafficWorld>();
+    Build(traffic);
+    world->Elapsed = 29000;
+    Step();
+    Step();
+    traffic->Allow = false;
+    const auto held = Step();
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_TRUE(held[0].MotionPaused);
+    EXPECT_EQ(held[0].RemainingMilliseconds, 2000);
+    EXPECT_TRUE(Step().empty()) << "still held: nothing changes, nothing is published";
+    traffic->Allow = true;
+    const auto moving = Step();
+    ASSERT_EQ(moving.size(), 1u);
+    EXPECT_FALSE(moving[0].MotionPaused);
+    EXPECT_EQ(moving[0].RemainingMilliseconds, 1000);
+}
+
+TEST_F(CurbsideAuthorityTest, DisconnectedCarrierLosesTheCartonOnTheNextStep) {
+    ArriveAndPark();
+    auto carried = authority->Capture();
+    carried.BoxIssued = true;
+    carried.Carrier = "p1";
+    carried.BoxX = 9.0f;
+    Commit(CurbsideAuthorityTestAccess::Change(*authority, carried), "claim");
+    EXPECT_TRUE(authority->IsCarriedBy("p1"));
+    EXPECT_FALSE(authority->IsCarriedBy(""));
+    ASSERT_EQ(Step().size(), 1u);
+    EXPECT_EQ(authority->Capture().Carrier, "p1") << "a ready carrier keeps the carton";
+
+    world->NotReady.insert("p1");
+    const auto published = Step();
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_TRUE(published[0].Carrier.empty());
+    EXPECT_TRUE(published[0].BoxIssued);
+    EXPECT_EQ(published[0].BoxX, 4.0f);
+    EXPECT_FALSE(authority->IsCarriedBy("p1"));
+}
+
+TEST_F(CurbsideAuthorityTest, EmployeeCarrierWithoutEmployeeWorldLosesTheCarton) {
+    ArriveAndPark();
+    auto carried = authority->Capture();
+    carried.BoxIssued = true;
+    carried.EmployeeCarrier = "e1";
+    carried.BoxX = 9.0f;
+    Commit(CurbsideAuthorityTestAccess::Change(*authority, carried), "claim");
+    const auto published = Step();
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_TRUE(published[0].EmployeeCarrier.empty());
+    EXPECT_EQ(published[0].BoxX, 4.0f);
+}
+
+TEST_F(CurbsideAuthorityTest, RejectedReturnLeavesTheStateAndRetriesNextSecond) {
+    ArriveAndPark();
+    world->ReturnAnswer = AuthorityCommandPlan::Reject(AuthorityCommandRejection::Conflict, "storage full");
+    world->Closing = true;
+    const auto before = authority->Capture();
+    EXPECT_TRUE(Step().empty());
+    EXPECT_EQ(authority->Capture(), before);
+    EXPECT_FALSE(authority->Pending());
+    world->ReturnAnswer.reset();
+    ASSERT_EQ(Step().size(), 1u);
+    EXPECT_EQ(authority->Capture().Phase, CurbsidePhase::Departing);
+    EXPECT_EQ(world->Returned.size(), 2u);
+}
+
+TEST_F(CurbsideAuthorityTest, DeliveryCreditsTheEconomyAndEmitsLabourInOrder) {
+    ArriveAndPark();
+    std::vector<CareerLaborRecord> careers;
+    std::vector<EmployeeLaborRecord> employees;
+    authority->CareerSignal = [&](const CareerLaborRecord& record) -> std::optional<DomainEvent> {
+        careers.push_back(record);
+        return DomainEvent{900, 1, record.SourceId};
+    };
+    authority->CareerOutfit = [](std::string_view) -> std::optional<std::string> { return "outfit.blue"; };
+    authority->EmployeeGrowthSignal = [&](const EmployeeLaborRecord& record) -> std::optional<DomainEvent> {
+        employees.push_back(record);
+        return std::nullopt;  // skipped
+    };
+    auto state = authority->Capture();
+    state.BoxIssued = true;
+    state.Carrier = "p1";
+    state.Lines[0].Packed = state.Lines[0].Required;
+    state.CareerContributions = {{"p2", "outfit.red", "milk", 2, 1}};
+    state.EmployeeContributions = {{"e1", "milk", 2, 2}};
+    const auto balance = economy.GetBalance(Economy::Shared::EconomyCurrencyId::Primary);
+    const auto plan = CurbsideAuthorityTestAccess::Depart(*authority, state, true, "p1", false);
+    ASSERT_TRUE(plan.Accepted());
+    std::vector<std::uint16_t> types;
+    for (const auto& event : plan.Events()) {
+        types.push_back(event.TypeId);
+    }
+    EXPECT_EQ(types, (std::vector<std::uint16_t>{311, CurbsideWire::Event, 900, 900}));
+    ASSERT_EQ(careers.size(), 2u);
+    EXPECT_EQ(careers[0], (CareerLaborRecord{"p2", std::string("outfit.red"), "pack:curbside.1:0:1", 2,
+                                             CareerActionKind::OrderPack, 1, true}));
+    EXPECT_EQ(careers[1], (CareerLaborRecord{"p1", std::string("outfit.blue"), "deliver:curbside.1", 2,
+                                             CareerActionKind::OrderDelivery, 1, true}));
+    ASSERT_EQ(employees.size(), 1u);
+    EXPECT_EQ(employees[0],
+              (EmployeeLaborRecord{"e1", "pack:curbside.1:0:2", EmployeeWorkKind::OrderPack, 1, 2, true}));
+
+    Commit(plan, "delivery");
+    const auto delivered = authority->Capture();
+    EXPECT_EQ(economy.GetBalance(Economy::Shared::EconomyCurrencyId::Primary), balance + state.RewardCents);
+    EXPECT_EQ(delivered.Outcome, "delivered");
+    EXPECT_EQ(delivered.Phase, CurbsidePhase::Departing);
+    EXPECT_TRUE(delivered.FirstOrderCompleted);
+    EXPECT_EQ(delivered.DailyCompleted, 1);
+    EXPECT_EQ(delivered.DailyRevenueCents, state.RewardCents);
+    EXPECT_EQ(delivered.DailyCostCents, 120 * 2);
+    EXPECT_TRUE(delivered.CareerContributions.empty());
+    EXPECT_TRUE(delivered.Carrier.empty());
+    EXPECT_FALSE(delivered.AwaitingDeparture);
+    EXPECT_TRUE(world->Returned.empty());
+
+    const auto after = authority->Capture();
+    Commit(plan, "again");  // a second commit of the same plan is stale: the processor faults, nothing changes
+    EXPECT_TRUE(server->Commands().IsFaulted());
+    EXPECT_EQ(Foundation::ErrorMessage(server->Commands().FatalException()), "Stale curbside plan.");
+    EXPECT_EQ(authority->Capture(), after);
+    EXPECT_EQ(economy.GetBalance(Economy::Shared::EconomyCurrencyId::Primary), balance + state.RewardCents);
+}
+
+TEST_F(CurbsideAuthorityTest, PromotedReservationRefusalsAndReset) {
+    struct Case {
+        const char* Name;
+        std::function<void()> Arrange;
+        std::string Actor;
+        std::int64_t Fee;
+        const char* Text;
+    };
+    const std::vector<Case> cases = {
+        {"blank actor", [] {}, " ", 0, "店铺正在同步，请稍后再试"},
+        {"actor not ready", [this] { world->NotReady.insert("p1"); }, "p1", 0, "店铺正在同步，请稍后再试"},
+        {"unavailable", [this] { world->Available = false; }, "p1", 0, "店铺正在同步，请稍后再试"},
+        {"negative fee", [] {}, "p1", -1, "推广服务费无效"},
+        {"before unlock", [this] { world->Today = 1; }, "p1", 0, "请在营业时预约车辆"},
+        {"closing", [this] { world->Closing = true; }, "p1", 0, "请在营业时预约车辆"},
+        {"no stock", [this] { world->Shelves.clear(); }, "p1", 0, "货架没有可售现货，请先上货并定价"},
+    };
+    for (const auto& c : cases) {
+        Build(std::make_shared<FakeWorld>());
+        c.Arrange();
+        const auto plan = authority->PlanPromotedReservation(c.Actor, c.Fee);
+        EXPECT_FALSE(plan.Accepted()) << c.Name;
+        EXPECT_EQ(plan.Rejection(), AuthorityCommandRejection::Conflict) << c.Name;
+        EXPECT_EQ(plan.Detail(), c.Text) << c.Name;
+    }
+
+    Build(std::make_shared<FakeWorld>());
+    CurbsideState yesterday;
+    yesterday.Day = 2;
+    yesterday.DailyOrders = 1;
+    yesterday.DailyCompleted = 1;
+    yesterday.DailyRevenueCents = 500;
+    yesterday.CooldownMilliseconds = 2500;
+    yesterday.FirstOrderCompleted = true;
+    yesterday.FirstNaturalOrderDay = 2;
+    authority->Restore(Shared::CurbsideSave{yesterday});
+    world->Today = 3;
+    const auto plan = authority->PlanPromotedReservation("p1", 70);
+    Commit(plan, "promotion");
+    const auto car = authority->Capture();
+    EXPECT_EQ(car.Phase, CurbsidePhase::Approaching);
+    EXPECT_EQ(car.Day, 3);
+    EXPECT_EQ(car.DailyOrders, 0) << "a promoted car does not count";
+    EXPECT_EQ(car.DailyCompleted, 0);
+    EXPECT_EQ(car.DailyRevenueCents, 0);
+    EXPECT_EQ(car.CooldownMilliseconds, 2500);
+    EXPECT_TRUE(car.AdPromoted);
+    EXPECT_TRUE(car.CareerNatural);
+    EXPECT_EQ(car.PromotionServiceFeeCents, 70);
+    EXPECT_EQ(car.Lines.size(), 2u);
+
+    const auto again = authority->PlanPromotedReservation("p1", 70);
+    EXPECT_EQ(again.Detail(), "请等待车位空闲");
+}
+
+TEST_F(CurbsideAuthorityTest, CommandsAreRefusedUntilServedAndDevelopmentSpawnAlways) {
+    const auto bad = driver->Send("p1", CurbsideWire::Command, CurbsideWire::Schema, "{");
+    EXPECT_FALSE(bad.Accepted());
+    EXPECT_EQ(bad.Result.Reason, "订单操作无效");
+    const auto longText = R"({"ProductId":")" + std::string(2048, 'x') + R"("})";
+    EXPECT_EQ(driver->Send("p1", CurbsideWire::Command, CurbsideWire::Schema, longText).Result.Reason, "订单操作无效");
+    const auto spawn = driver->Send("p1", CurbsideWire::DevelopmentSpawn, CurbsideWire::Schema, "{}");
+    EXPECT_FALSE(spawn.Accepted());
+    EXPECT_EQ(spawn.Rejection(), AuthorityCommandRejection::Conflict);
+    EXPECT_EQ(spawn.Result.Reason, "正式包不支持 GM 操作");
+    EXPECT_EQ(authority->Capture().Revision, 0u);
+}
+
+TEST_F(CurbsideAuthorityTest, SnapshotAndSaveRoundTrip) {
+    ArriveAndPark();
+    CurbsideState snapshot;
+    ASSERT_TRUE(Shared::CurbsideJson::TryRead(authority->CapturePayload(), snapshot));
+    EXPECT_EQ(snapshot, authority->Capture());
+    server->Snapshots().FreezeRegistrations();
+    const auto document = server->Snapshots().Capture("s", 1, server->Commands().Revision(), 0, "v", "h");
+    int found = 0;
+    for (const auto& section : document.Sections) {
+        found += section && section->TypeId == CurbsideWire::Snapshot &&
+                 section->SchemaVersion == CurbsideWire::Schema && section->Payload == authority->CapturePayload();
+    }
+    EXPECT_EQ(found, 1);
+
+    Persistence::Sections::SaveSectionRegistry registry;
+    authority->RegisterSave(registry);
+    const auto payload = authority->CaptureSavePayload();
+    const auto taken = authority->Capture();
+
+    const auto rules = Rules();
+    CurbsideAuthority restored(&rules, world);
+    restored.RestorePayload(payload);
+    EXPECT_EQ(restored.Capture(), taken);
+}
+
+TEST_F(CurbsideAuthorityTest, SaveNeverHoldsALiveCarrier) {
+    ArriveAndPark();
+    auto carried = authority->Capture();
+    carried.BoxIssued = true;
+    carried.Carrier = "p1";
+    carried.BoxX = 9.0f;
+    Commit(CurbsideAuthorityTestAccess::Change(*authority, carried), "claim");
+    const auto save = authority->CaptureSave();
+    EXPECT_TRUE(save.Order.Carrier.empty());
+    EXPECT_TRUE(save.Order.BoxIssued);
+    EXPECT_EQ(save.Order.BoxX, 4.0f);
+    EXPECT_EQ(authority->Capture().Carrier, "p1") << "capturing changes nothing";
+
+    const auto rules = Rules();
+    CurbsideAuthority restored(&rules, world);
+    restored.RestorePayload(authority->CaptureSavePayload());
+    EXPECT_TRUE(restored.Capture().Carrier.empty());
+    EXPECT_TRUE(restored.BlocksSettlement());
+}
+
+TEST_F(CurbsideAuthorityTest, RestoreRefusesDamagedDataAndChangesNothing) {
+    ArriveAndPark();
+    const auto before = authority->Capture();
+    const auto rules = Rules();
+    CurbsideAuthority target(&rules, world);
+    auto waiting = before;
+    waiting.BoxIssued = true;
+    target.Restore(Shared::CurbsideSave{waiting});
+    const auto kept = target.Capture();
+
+    struct Case {
+        const char* Name;
+        std::string Payload;
+    };
+    auto carried = waiting;
+    carried.Carrier = "p1";
+    auto nineUnits = waiting;
+    nineUnits.Lines = {{"a", 3, 0, 1, 0}, {"b", 3, 0, 1, 0}, {"c", 3, 0, 1, 0}};
+    const std::vector<Case> cases = {
+        {"not json", "{"},
+        {"no order", "{}"},
+        {"null order", R"({"Order":null})"},
+        {"null member", R"({"Order":{"Lines":null}})"},
+        {"inconsistent", Shared::CurbsideJson::Write(Shared::CurbsideSave{nineUnits})},
+        {"live carrier", Shared::CurbsideJson::Write(Shared::CurbsideSave{carried})},
+    };
+    for (const auto& c : cases) {
+        EXPECT_THROW(target.RestorePayload(c.Payload), Foundation::Error) << c.Name;
+        EXPECT_EQ(target.Capture(), kept) << c.Name;
+    }
+    try {
+        target.RestorePayload(cases.back().Payload);
+    } catch (const Foundation::InvalidOperationError& error) {
+        EXPECT_STREQ(error.what(), "Saved curbside box cannot have a live owner.");
+    }
+
+    // A registered authority restores only at an inactive checkpoint boundary: after a commit it refuses.
+    EXPECT_GT(server->Commands().Revision(), 0);
+    try {
+        authority->Restore(std::nullopt);
+        FAIL();
+    } catch (const Foundation::InvalidOperationError& error) {
+        EXPECT_STREQ(error.what(), "Curbside restore requires an inactive checkpoint boundary.");
+    }
+    EXPECT_EQ(authority->Capture(), before);
+}
+
+TEST_F(CurbsideAuthorityTest, RestoreFillsAMissingFirstNaturalOrderDay) {
+    struct Case {
+        bool Delivered;
+        std::int32_t Day;
+        std::int32_t Expected;
+    };
+    for (const auto& c : {Case{true, 5, 4}, Case{true, 1, 1}, Case{true, 0, 0}, Case{false, 5, 0}}) {
+        CurbsideState old;
+        old.Day = c.Day;
+        old.FirstOrderCompleted = c.Delivered;
+        old.FirstNaturalOrderDay.reset();
+        authority->Restore(Shared::CurbsideSave{old});
+        EXPECT_EQ(authority->Capture().FirstNaturalOrderDay, std::optional<std::int32_t>(c.Expected)) << c.Day;
+    }
+    authority->Restore(std::nullopt);
+    CurbsideState fresh;
+    fresh.FirstNaturalOrderDay = 0;
+    EXPECT_EQ(authority->Capture(), fresh);
+}
+
+TEST_F(CurbsideAuthorityTest, SameSeedSameDay) {
+    // The timeline depends only on the saved state, the rules and the world's answers: two runs agree.
+    const auto run = [this] {
+        Build(std::make_shared<FakeWorld>());
+        std::vector<CurbsideState> all;
+        world->Elapsed = 29000;
+        for (int i = 0; i < 30; ++i) {
+            for (auto& state : Step()) {
+                all.push_back(std::move(state));
+            }
+        }
+        return all;
+    };
+    const auto first = run();
+    EXPECT_GT(first.size(), 10u);
+    EXPECT_EQ(run(), first);
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Features::Curbside::Server

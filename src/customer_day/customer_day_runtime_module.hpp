@@ -1,0 +1,106 @@
+#pragma once
+
+// The runtime module through which the host's authoritative fixed step drives
+// the customer day: each fixed step becomes whole milliseconds of business
+// time on a fractional clock that does not drift, captured as one pending step
+// and applied as a unit (at once, or at the next opportunity while the gate is
+// closed or a checkpoint capture waits). A checkpoint is never taken while a
+// captured step is unapplied. Host only; runtime thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "customer_day/customer_day_authority_runtime.hpp"
+#include "foundation/event.hpp"
+#include "foundation/lifecycle/runtime_module_base.hpp"
+
+namespace Quorvane::Pellowick::Features::Customers::Server {
+
+class CustomerDayRuntimeModule final : public Foundation::Lifecycle::RuntimeModuleBase,
+                                       public StoreDay::Server::ICustomerDayRuntimeModule {
+public:
+    static constexpr std::string_view DefaultModuleId = "simulation.customers-day";
+    static constexpr std::string_view AuthorityServerModuleId = "runtime.authority-server";
+
+    using Gate = std::function<bool()>;
+    using Observer = std::function<void(std::int32_t milliseconds)>;
+    using ObserverFactory = std::function<Observer()>;
+
+    // ArgumentNullError naming "runtime"; the base's errors for an invalid id.
+    explicit CustomerDayRuntimeModule(std::shared_ptr<CustomerDayAuthorityRuntime> runtime,
+                                      std::string moduleId = std::string(DefaultModuleId));
+    CustomerDayRuntimeModule(const CustomerDayRuntimeModule&) = delete;
+    CustomerDayRuntimeModule& operator=(const CustomerDayRuntimeModule&) = delete;
+
+    // Gate for applying any step; unset counts as open. The customer entity authority installs it.
+    Gate CanAdvanceSimulation;
+    // While it answers true no new step is captured; unset counts as false.
+    Gate PauseNewSimulation;
+    // Factories of per-step observers, asked at capture; each observer belongs to its one step.
+    ObserverFactory CaptureNormalAdmissionsStep;
+    ObserverFactory CaptureOperatingStep;
+    ObserverFactory CaptureGuardDutyStep;
+
+    CustomerDayAuthorityRuntime& Runtime() override { return *_runtime; }
+    bool HasPendingSimulation() const noexcept { return _pending.has_value(); }
+
+    // InvalidOperationError "Finish admitted customer simulation before capturing a checkpoint." while a step is
+    // pending.
+    CustomerDaySaveDto CaptureSave() override;
+    void RestoreSave(const CustomerDaySaveDto& save) override;
+    void OpenPreparedDay(std::shared_ptr<const StoreDay::Server::IPreparedCustomerDay> prepared) override;
+    void OpenDay(std::int32_t storeScalePercent, std::int32_t openingPlayerCount, std::int32_t variationPercent,
+                 std::uint64_t daySeed);
+    bool CloseDay();
+
+    // Raised when a step is applied, with its rounded milliseconds.
+    Foundation::Event<std::int32_t>& CustomersTicked() noexcept { return _customersTicked; }
+    // Raised each fixed step that passes the gates, right after the capture.
+    Foundation::Event<std::int32_t>& SimulationTicked() override { return _simulationTicked; }
+    // Raised each fixed step before a new step is captured.
+    Foundation::Event<>& SimulationStarting() noexcept { return *_simulationStarting; }
+    // Raised with the business clock's actual advance of an applied step.
+    Foundation::Event<std::int32_t>& BusinessClockAdvanced() noexcept { return _businessClockAdvanced; }
+    Foundation::Event<std::int32_t>& NormalAdmissionsClockAdvanced() noexcept { return _normalAdmissionsClockAdvanced; }
+    Foundation::Event<std::int32_t>& GuardDutyClockAdvanced() noexcept { return _guardDutyClockAdvanced; }
+
+protected:
+    void OnTick(Foundation::Lifecycle::RuntimePhase phase,
+                const Foundation::Lifecycle::RuntimeTickContext& context) override;
+    void OnDispose() override;
+
+private:
+    struct PendingStep {
+        std::int32_t CustomerMilliseconds = 0;
+        std::int32_t ClockAnchor = 0;
+        double ExactMilliseconds = 0.0;
+        CustomerBusinessDayState Phase = CustomerBusinessDayState::Open;
+        bool AdmissionsPaused = false;
+        bool GuardDutyEligible = false;
+        Observer GuardDutyObserver;
+        Observer NormalAdmissionsObserver;
+        Observer OperatingObserver;
+    };
+
+    bool CanAdvance() const { return !CanAdvanceSimulation || CanAdvanceSimulation(); }
+    bool NewSimulationPaused() const { return PauseNewSimulation && PauseNewSimulation(); }
+    void ResetTiming();
+    void FlushPendingStep();
+
+    double _elapsedMillisecondsExact = 0.0;
+    std::optional<PendingStep> _pending;
+    std::shared_ptr<CustomerDayAuthorityRuntime> _runtime;
+    Foundation::Event<std::int32_t> _customersTicked;
+    Foundation::Event<std::int32_t> _simulationTicked;
+    std::unique_ptr<Foundation::Event<>> _simulationStarting = std::make_unique<Foundation::Event<>>();
+    Foundation::Event<std::int32_t> _businessClockAdvanced;
+    Foundation::Event<std::int32_t> _normalAdmissionsClockAdvanced;
+    Foundation::Event<std::int32_t> _guardDutyClockAdvanced;
+    Foundation::Subscription _dayOpened;
+};
+
+}  // namespace Quorvane::Pellowick::Features::Customers::Server

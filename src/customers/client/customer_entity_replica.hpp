@@ -1,0 +1,104 @@
+#pragma once
+
+// Every device's mirror of the host's customers: applies customer commits
+// (event 321) and snapshots (section 431), re-checking each against its own
+// state before changing anything, and tells the presentation about every
+// change. Runtime thread only; subscribers run synchronously and must not
+// apply commits themselves.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/replication/client_replica_registry.hpp"
+#include "client/replication/replica_interfaces.hpp"
+#include "customers/shared/customer_entity_records.hpp"
+#include "foundation/event.hpp"
+#include "foundation/text.hpp"
+
+namespace Quorvane::Pellowick::Features::Customers::Client {
+
+namespace Replication = ::Quorvane::Pellowick::Client::Replication;
+
+class CustomerEntityReplica final : public std::enable_shared_from_this<CustomerEntityReplica> {
+public:
+    class SnapshotStage;
+
+    CustomerEntityReplica() = default;
+    CustomerEntityReplica(const CustomerEntityReplica&) = delete;
+    CustomerEntityReplica& operator=(const CustomerEntityReplica&) = delete;
+
+    static constexpr std::uint16_t EventTypeId() noexcept { return Shared::CustomerEntityWireContract::CommitEventTypeId; }
+    static constexpr std::uint16_t SectionTypeId() noexcept {
+        return Shared::CustomerEntityWireContract::SnapshotSectionTypeId;
+    }
+    static constexpr std::uint16_t SchemaVersion() noexcept { return Shared::CustomerEntityWireContract::SchemaVersion; }
+
+    // Registers the applier of 321 and the consumer of 431 (adapters that keep this replica alive).
+    // ArgumentNullError naming "registry".
+    void Register(Replication::ClientReplicaRegistry* registry);
+
+    // Checks and applies one commit; returns its exact undo. InvalidOperationError, with nothing changed, when
+    // the payload is unreadable or conflicts with the replica.
+    Replication::UndoAction Apply(std::string_view payload);
+    // Checks one snapshot into a detached stage.
+    std::unique_ptr<SnapshotStage> Stage(std::string_view payload);
+
+    std::uint32_t StateRevision() const noexcept { return _stateRevision; }
+    std::int32_t ActiveCount() const noexcept { return static_cast<std::int32_t>(_active.size()); }
+    bool TryGetCustomer(std::string_view entityId, std::optional<Shared::CustomerEntityStateDto>& state) const;
+    // Empties the list, then adds copies of the station's customers sorted by plan index.
+    // ArgumentNullError naming "destination".
+    void CopyStationCustomers(std::string_view stationId, std::vector<Shared::CustomerEntityStateDto>* destination) const;
+    Shared::CustomerEntitySnapshotDto Capture() const;
+    Shared::CustomerSalesSummaryDto CaptureSales() const { return _sales; }
+    Shared::CustomerQualitySummaryDto CaptureQuality() const { return _quality; }
+    void ConsumeMotionBaseline() noexcept { _snapshotMotion.reset(); }
+    bool HasMotionBaseline() const noexcept { return _snapshotMotion.has_value(); }
+
+    Foundation::Event<const Shared::CustomerEntityCommitDto&>& EntityChanged() noexcept { return _entityChanged; }
+    Foundation::Event<>& SnapshotApplied() noexcept { return _snapshotApplied; }
+
+private:
+    using ActiveMap = std::map<std::string, Shared::CustomerEntityStateDto, Foundation::Text::Utf16OrdinalLess>;
+
+    void CheckCommit(const Shared::CustomerEntityCommitDto& commit) const;
+    void CheckSales(const Shared::CustomerEntityCommitDto& commit) const;
+    void ApplyContent(const Shared::CustomerEntityCommitDto& commit);
+    void Replace(const Shared::CustomerEntitySnapshotDto& snapshot);
+    // The content as it is, the motion baseline in its own encoding.
+    Shared::CustomerEntitySnapshotDto CaptureRaw() const;
+    std::optional<std::vector<std::string>> CaptureMotionBaseline() const;
+
+    ActiveMap _active;
+    std::uint32_t _stateRevision = 0;
+    std::optional<std::vector<std::string>> _snapshotMotion;
+    std::uint32_t _snapshotMotionRevision = 0;
+    Shared::CustomerSalesSummaryDto _sales;
+    Shared::CustomerQualitySummaryDto _quality;
+    Foundation::Event<const Shared::CustomerEntityCommitDto&> _entityChanged;
+    Foundation::Event<> _snapshotApplied;
+};
+
+class CustomerEntityReplica::SnapshotStage final : public Replication::IClientSnapshotStage {
+public:
+    SnapshotStage(CustomerEntityReplica& owner, Shared::CustomerEntitySnapshotDto next)
+        : _owner(owner), _next(std::move(next)) {}
+
+    void Commit() override;
+    void Rollback() override;
+    void Dispose() override {}
+
+private:
+    CustomerEntityReplica& _owner;
+    Shared::CustomerEntitySnapshotDto _next;
+    std::optional<Shared::CustomerEntitySnapshotDto> _previous;
+    std::uint32_t _previousMotionRevision = 0;
+    bool _committed = false;
+};
+
+}  // namespace Quorvane::Pellowick::Features::Customers::Client

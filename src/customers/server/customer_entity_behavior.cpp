@@ -1,0 +1,570 @@
+// The customer's visit on the host: the day opening, arrivals, the per-step tick and the behaviour state machine
+// from the entrance through the shelves to the checkout queue and out again.
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <limits>
+
+#include "checkout/shared/checkout_payment_rules.hpp"
+#include "customers/server/customer_entity_authority_runtime.hpp"
+#include "customers/shared/customer_quality_rules.hpp"
+#include "foundation/errors.hpp"
+
+namespace Quorvane::Pellowick::Features::Customers::Server {
+
+using namespace Shared;
+
+namespace {
+
+constexpr std::int32_t MaximumListEntries = 32;
+
+std::string Hex16(std::uint64_t value) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016" PRIx64, value);
+    return text;
+}
+
+std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b) {
+    const std::int64_t sum = static_cast<std::int64_t>(a) + b;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+CustomerWorldPoint TargetOf(const CustomerEntityStateDto& state) {
+    return {state.TargetXMillimeters, state.TargetYMillimeters, state.TargetZMillimeters};
+}
+
+void SetTarget(CustomerEntityStateDto& state, const CustomerWorldPoint& point) {
+    state.TargetXMillimeters = point.XMillimeters;
+    state.TargetYMillimeters = point.YMillimeters;
+    state.TargetZMillimeters = point.ZMillimeters;
+}
+
+bool IsWaitingFeedback(CustomerFeedbackReason feedback) {
+    return feedback == CustomerFeedbackReason::Impatient || feedback == CustomerFeedbackReason::UnstaffedCheckout ||
+           feedback == CustomerFeedbackReason::NoCheckout;
+}
+
+std::vector<std::string> ExpandShoppingList(const std::vector<CustomerEntityShoppingItem>& items) {
+    std::vector<std::string> list;
+    for (const auto& item : items) {
+        for (std::int32_t unit = 0; unit < item.DesiredQuantity && list.size() < MaximumListEntries; ++unit) {
+            list.push_back(item.ProductId);
+        }
+    }
+    return list;
+}
+
+}  // namespace
+
+void CustomerEntityAuthorityRuntime::OnDayOpened(std::uint64_t daySeed) {
+    if (_commands == nullptr) {
+        return;
+    }
+    _behaviors.clear();
+    _checkoutQueues.clear();
+    Enqueue("customer-day-" + Hex16(daySeed), CustomerEntityChangeKind::Reset, nullptr, std::nullopt);
+}
+
+void CustomerEntityAuthorityRuntime::OnArrival(const CustomerEntityArrival& arrival) {
+    if (_commands == nullptr) {
+        return;
+    }
+    if (!arrival.RandomEventId.empty()) {
+        // Event visitors (thieves) need the day's random event rules, which this authority is not given.
+        throw Foundation::InvalidOperationError("Event visitors require rules.");
+    }
+    BehaviorState behavior;
+    auto& state = behavior.State;
+    state.EntityId = "customer-" + Hex16(arrival.CustomerSeed) + "-" + std::to_string(arrival.PlanIndex);
+    state.PlanIndex = arrival.PlanIndex;
+    _world->TryGetSpawnPoint(behavior.Position);
+    if (auto* spawn = WorldAs<ICustomerSpawnWorld>()) {
+        CustomerWorldPoint point;
+        if (spawn->TryGetSpawnPoint(arrival.CustomerSeed, point)) {
+            behavior.Position = point;
+        }
+    }
+    CustomerWorldPoint entry;
+    const bool hasEntry = _world->TryGetEntryPoint(entry);
+    SetTarget(state, entry);
+    behavior.Target.Point = entry;
+    state.ProductId = arrival.ShoppingList.empty() ? std::string() : arrival.ShoppingList.front().ProductId;
+    state.VisualSeed = arrival.CustomerSeed;
+    state.BrowsingOnly = arrival.BrowsingOnly;
+    state.CheckoutStationId = arrival.BrowsingOnly ? std::string() : std::string(CheckoutStationWireContract::DefaultStationId);
+    state.WalkSpeedMillimetersPerSecond = arrival.WalkSpeedMillimetersPerSecond;
+    state.Satisfaction = _balance->InitialSatisfaction();
+    state.Phase = CustomerActivityPhase::Entering;
+    state.Outcome = CustomerShoppingOutcome::None;
+    behavior.Shopping = arrival.BrowsingOnly ? std::vector<std::string>{} : ExpandShoppingList(arrival.ShoppingList);
+    behavior.Archetype = arrival.Archetype;
+    behavior.BudgetCents = arrival.BudgetCents;
+    behavior.DurableProductId = arrival.DurableProductId;
+    behavior.DurableBudgetCents = arrival.DurableBudgetCents;
+    behavior.OriginalShoppingLength = static_cast<std::int32_t>(behavior.Shopping.size());
+    behavior.RemainingMilliseconds = TravelMilliseconds(behavior.Position, entry, state.WalkSpeedMillimetersPerSecond);
+
+    // Admission from the street.
+    Dependency admissionPlan;
+    if (_admissionStreet && hasEntry && state.VisitKind == CustomerVisitKind::Customer) {
+        double approachSeconds = _balance->Data().PedestrianMaxApproachSeconds;
+        std::int32_t keep = _balance->Data().MinimumAmbientPedestrians;
+        const bool tutorial = !arrival.Recruited && _module->Runtime().Statistics().EnteredCustomers == 1 &&
+                              NeedsTutorialFirstCustomer && NeedsTutorialFirstCustomer();
+        if (tutorial) {
+            std::int64_t distance = 0;
+            if (auto* travel = WorldAs<ICustomerTravelWorld>();
+                travel != nullptr && travel->TryGetTravelDistanceMillimeters(behavior.Position, entry, distance) &&
+                distance > 0) {
+                approachSeconds = std::max(approachSeconds, static_cast<double>(distance) /
+                                                                std::max(1, state.WalkSpeedMillimetersPerSecond));
+            }
+            keep = 0;
+        }
+        CustomerAdmissionOriginDto origin;
+        bool admitted = tutorial && _admissionStreet->TryPlanTutorialAdmission(entry, origin, admissionPlan);
+        if (!admitted) {
+            admissionPlan.reset();
+            origin = {};
+            admitted = _admissionStreet->TryPlanAdmission(entry, state.WalkSpeedMillimetersPerSecond, approachSeconds,
+                                                          keep, origin, admissionPlan);
+        }
+        if (admitted) {
+            state.AdmissionOrigin = origin;
+            behavior.Position = {origin.XMillimeters, origin.YMillimeters, origin.ZMillimeters};
+            behavior.RemainingMilliseconds =
+                TravelMilliseconds(behavior.Position, entry, state.WalkSpeedMillimetersPerSecond);
+            _admissionStreet->ReserveAdmission(origin);
+        } else {
+            admissionPlan.reset();
+        }
+    }
+    const std::string cause = "customer-enter-" + Hex16(arrival.CustomerSeed);
+    const auto [placed, inserted] = _behaviors.insert_or_assign(state.EntityId, std::move(behavior));
+    (void)inserted;
+    Enqueue(cause, CustomerEntityChangeKind::Entered, &placed->second.State, admissionPlan);
+}
+
+void CustomerEntityAuthorityRuntime::OnCustomersTicked(std::int32_t milliseconds) {
+    if (milliseconds <= 0 || _commands == nullptr || _behaviors.empty()) {
+        return;
+    }
+    _tickKeys.clear();
+    for (const auto& [id, behavior] : _behaviors) {
+        _tickKeys.push_back(id);  // the map keeps ordinal order
+    }
+    for (const auto& id : _tickKeys) {
+        BehaviorState* behavior = Find(id);
+        if (behavior == nullptr || behavior->State.IsInterrupted) {
+            continue;
+        }
+        if (RefreshShelfTarget(*behavior)) {
+            continue;
+        }
+        behavior->WaitingWalkMilliseconds = std::max(0, behavior->WaitingWalkMilliseconds - milliseconds);
+        if (behavior->WaitingForRepair && behavior->State.CheckoutStationId.empty()) {
+            behavior->RepairWaitingMilliseconds = SaturatingAdd(behavior->RepairWaitingMilliseconds, milliseconds);
+        }
+        WaitingFeedback(*behavior, milliseconds);
+        behavior->RemainingMilliseconds = SaturatingAdd(behavior->RemainingMilliseconds, -milliseconds);
+        bool advance = behavior->RemainingMilliseconds < 1;
+        if (!advance) {
+            const auto phase = behavior->State.Phase;
+            auto* arrival = WorldAs<ICustomerArrivalWorld>();
+            if ((phase == CustomerActivityPhase::Entering || phase == CustomerActivityPhase::GoingToCheckout) &&
+                arrival != nullptr && arrival->HasCustomerArrived(id, TargetOf(behavior->State))) {
+                behavior->RemainingMilliseconds = 0;
+                advance = true;
+            }
+        }
+        if (advance) {
+            Advance(id, *behavior);
+        }
+    }
+}
+
+bool CustomerEntityAuthorityRuntime::RefreshShelfTarget(BehaviorState& behavior) {
+    const auto phase = behavior.State.Phase;
+    if (phase != CustomerActivityPhase::GoingToShelf && phase != CustomerActivityPhase::InspectingShelf &&
+        phase != CustomerActivityPhase::TakingProduct) {
+        return false;
+    }
+    auto* shelves = WorldAs<ICustomerShelfTargetWorld>();
+    if (shelves != nullptr && !shelves->ShelfTargetsReady()) {
+        return true;
+    }
+    if (auto* facilities = WorldAs<ICustomerFacilityWorld>();
+        facilities != nullptr && !facilities->IsShelfOperational(behavior.Target.ShelfEntityId)) {
+        Replan(behavior);
+        return true;
+    }
+    if (shelves == nullptr) {
+        return false;
+    }
+    const bool restored = behavior.RefreshRestoredShelfTarget;
+    behavior.RefreshRestoredShelfTarget = false;
+    CustomerShelfTarget current;
+    if (!shelves->TryRefreshShelfTarget(behavior.Target, current)) {
+        Replan(behavior);
+        return true;
+    }
+    const auto target = TargetOf(behavior.State);
+    const std::int64_t dx = static_cast<std::int64_t>(current.Point.XMillimeters) - target.XMillimeters;
+    const std::int64_t dy = static_cast<std::int64_t>(current.Point.YMillimeters) - target.YMillimeters;
+    const std::int64_t dz = static_cast<std::int64_t>(current.Point.ZMillimeters) - target.ZMillimeters;
+    if (!restored && dx * dx + dy * dy + dz * dz <= 100) {
+        return false;
+    }
+    behavior.Position = CurrentPosition(behavior);
+    behavior.Target = current;
+    auto& state = behavior.State;
+    state.Phase = CustomerActivityPhase::GoingToShelf;
+    SetTarget(state, current.Point);
+    behavior.ArrivalWaitMilliseconds = 0;
+    behavior.RemainingMilliseconds =
+        TravelMilliseconds(behavior.Position, current.Point, state.WalkSpeedMillimetersPerSecond);
+    EnqueueUpdate(state, restored ? "restore-shelf-target" : "refresh-shelf-target", std::nullopt);
+    return true;
+}
+
+void CustomerEntityAuthorityRuntime::Replan(BehaviorState& behavior) {
+    behavior.Position = CurrentPosition(behavior);
+    ContinueShopping(behavior, std::nullopt);
+}
+
+void CustomerEntityAuthorityRuntime::WaitingFeedback(BehaviorState& behavior, std::int32_t milliseconds) {
+    auto& state = behavior.State;
+    if (state.Phase != CustomerActivityPhase::WaitingForCheckout ||
+        state.CheckoutStage == CustomerCheckoutStage::Completed) {
+        return;
+    }
+    std::int32_t step = milliseconds;
+    const std::int32_t grace = SecondsToMilliseconds(_balance->NoCheckoutGraceSeconds());
+    const bool hasStation = !state.CheckoutStationId.empty();
+    if (!hasStation) {
+        const std::int32_t used = std::min(step, std::max(0, grace - behavior.GraceMilliseconds));
+        behavior.GraceMilliseconds += used;
+        step -= used;
+    } else if (_checkoutStation->HasActiveOperator(state.CheckoutStationId) ||
+               (EmployeeStaffingQuery && EmployeeStaffingQuery(state.CheckoutStationId))) {
+        behavior.WaitingMilliseconds = 0;
+        behavior.GraceMilliseconds = 0;
+        if (IsWaitingFeedback(state.Feedback)) {
+            state.Feedback = CustomerFeedbackReason::None;
+            EnqueueUpdate(state, "feedback", std::nullopt);
+        }
+        return;
+    }
+    behavior.WaitingMilliseconds = SaturatingAdd(behavior.WaitingMilliseconds, step);
+    const std::int32_t waited = behavior.WaitingMilliseconds;
+    const std::int32_t impatient = SecondsToMilliseconds(_balance->ImpatientAfterSeconds());
+    bool penalized = false;
+    if (waited >= impatient) {
+        penalized |= CustomerQualityRules::Penalize(state, "wait:impatient", _balance->ImpatientQueuePenalty());
+    }
+    if (waited >= SecondsToMilliseconds(_balance->DissatisfiedAfterSeconds())) {
+        penalized |= CustomerQualityRules::Penalize(state, "wait:dissatisfied", _balance->DissatisfiedQueuePenalty());
+    }
+    CustomerFeedbackReason feedback = CustomerFeedbackReason::None;
+    if (!hasStation) {
+        feedback = CustomerFeedbackReason::NoCheckout;
+    } else if (waited >= grace) {
+        feedback = CustomerFeedbackReason::UnstaffedCheckout;
+    } else if (waited >= impatient) {
+        feedback = CustomerFeedbackReason::Impatient;
+    }
+    if (penalized || feedback != state.Feedback) {
+        state.Feedback = feedback;
+        EnqueueUpdate(state, "feedback", std::nullopt);
+    }
+}
+
+bool CustomerEntityAuthorityRuntime::TryConfirmArrival(BehaviorState& behavior) {
+    auto* arrival = WorldAs<ICustomerArrivalWorld>();
+    if (behavior.State.IsInterrupted || arrival == nullptr ||
+        arrival->HasCustomerArrived(behavior.State.EntityId, TargetOf(behavior.State))) {
+        behavior.ArrivalWaitMilliseconds = 0;
+        return true;
+    }
+    behavior.ArrivalWaitMilliseconds = SaturatingAdd(behavior.ArrivalWaitMilliseconds, ArrivalRecheckMilliseconds);
+    if (behavior.ArrivalWaitMilliseconds < SecondsToMilliseconds(_balance->ArrivalWaitSeconds())) {
+        behavior.RemainingMilliseconds = SaturatingAdd(std::max(0, behavior.RemainingMilliseconds),
+                                                       ArrivalRecheckMilliseconds);
+        return false;
+    }
+    return true;
+}
+
+void CustomerEntityAuthorityRuntime::Advance(const std::string& entityId, BehaviorState& behavior) {
+    auto& state = behavior.State;
+    switch (state.Phase) {
+        case CustomerActivityPhase::Entering:
+            if (!TryConfirmArrival(behavior)) {
+                return;
+            }
+            behavior.Position = TargetOf(state);
+            if (!state.DevelopmentSpawn) {
+                _module->MarkNaturalCustomerArrived(state.PlanIndex);
+            }
+            if (state.BrowsingOnly) {
+                state.Phase = CustomerActivityPhase::Browsing;
+                behavior.RemainingMilliseconds = std::max(1, _balance->Data().BrowseOnlyMilliseconds);
+                state.Feedback = CustomerFeedbackReason::None;
+                EnqueueUpdate(state, "browse", std::nullopt);
+            } else {
+                ContinueShopping(behavior, std::nullopt);
+            }
+            return;
+        case CustomerActivityPhase::GoingToShelf:
+            if (!TryConfirmArrival(behavior)) {
+                return;
+            }
+            behavior.Position = TargetOf(state);
+            state.Feedback = CustomerFeedbackReason::None;
+            state.Phase = CustomerActivityPhase::InspectingShelf;
+            behavior.RemainingMilliseconds = SecondsToMilliseconds(_balance->ShelfObservationSeconds());
+            EnqueueUpdate(state, "inspect", std::nullopt);
+            return;
+        case CustomerActivityPhase::InspectingShelf:
+            state.Phase = CustomerActivityPhase::TakingProduct;
+            behavior.RemainingMilliseconds = SecondsToMilliseconds(_balance->TakeItemSeconds());
+            EnqueueUpdate(state, "take", std::nullopt);
+            return;
+        case CustomerActivityPhase::TakingProduct:
+            DecideProduct(behavior);
+            return;
+        case CustomerActivityPhase::GoingToCheckout:
+            if (!TryConfirmArrival(behavior)) {
+                return;
+            }
+            behavior.Position = TargetOf(state);
+            state.Phase = CustomerActivityPhase::WaitingForCheckout;
+            behavior.RemainingMilliseconds = 1;
+            EnqueueUpdate(state, "queue", std::nullopt);
+            return;
+        case CustomerActivityPhase::WaitingForCheckout:
+            AdvanceCheckout(behavior);
+            return;
+        case CustomerActivityPhase::Leaving:
+            Depart(entityId);
+            return;
+        case CustomerActivityPhase::Browsing:
+            BeginLeaving(behavior, CustomerShoppingOutcome::Browsed, std::nullopt);
+            return;
+        default:
+            throw Foundation::ArgumentOutOfRangeError("phase", "Unknown customer activity phase.");
+    }
+}
+
+void CustomerEntityAuthorityRuntime::Depart(const std::string& entityId) {
+    const auto found = _behaviors.find(entityId);
+    // The working state equals the last queued commit's customer: every change of it is queued at once.
+    const CustomerEntityStateDto final = found->second.State.Copy();
+    for (auto& [station, queue] : _checkoutQueues) {
+        std::erase(queue, entityId);
+    }
+    _behaviors.erase(found);
+    _module->MarkCustomerDeparted(final.PlanIndex);
+    Enqueue("customer-depart-" + entityId, CustomerEntityChangeKind::Departed, &final, std::nullopt);
+}
+
+void CustomerEntityAuthorityRuntime::DecideProduct(BehaviorState& behavior) {
+    auto& state = behavior.State;
+    const std::string product = state.ProductId;
+    if (IsUnaffordableExtra(behavior)) {
+        ++behavior.ShoppingIndex;
+        ContinueShopping(behavior, std::nullopt);
+        return;
+    }
+    auto reason = CustomerFeedbackReason::None;
+    std::int32_t price = 0;
+    std::int32_t market = 0;
+    std::int32_t cost = 0;
+    std::optional<Plan> take;
+    auto* stock = WorldAs<ICustomerStockWorld>();
+    const auto itemCount = static_cast<std::int32_t>(state.Items.size());
+    if (stock != nullptr && !stock->HasProductStock(product)) {
+        reason = CustomerFeedbackReason::OutOfStock;
+    } else if (!_world->TryGetUnitPrice(product, price) || !CheckoutPaymentRules::IsValidLockedUnitPrice(price) ||
+               !_world->TryGetMarketPrice(product, market) || market <= 0) {
+        reason = CustomerFeedbackReason::Unpriced;
+    } else if (!CustomerPurchaseRules::AcceptsPrice(*_balance, behavior.Archetype, state.VisualSeed, product, price,
+                                                    market)) {
+        reason = CustomerFeedbackReason::PriceRejected;
+    } else if (RemainingBudget(behavior, product) < price) {
+        reason = CustomerFeedbackReason::BudgetInsufficient;
+    } else {
+        std::string failure;
+        if (!_world->TryGetUnitCost(product, cost) || cost < 0 ||
+            itemCount >= CheckoutPaymentRules::MaximumBasketItems ||
+            static_cast<std::int64_t>(state.TotalPriceCents) + price > CheckoutPaymentRules::MaximumBillCents ||
+            !_world->TryPlanTakeOne(state.EntityId + "-item-" + std::to_string(itemCount), behavior.Target, take,
+                                    failure) ||
+            !take) {
+            reason = CustomerFeedbackReason::ProductInaccessible;
+            take.reset();
+        }
+    }
+    if (reason != CustomerFeedbackReason::None) {
+        state.Feedback = reason;
+        RecordShoppingProblem(behavior, reason);
+        ApplyShoppingPenalty(behavior, reason, product);
+        ++behavior.ShoppingIndex;
+        ContinueShopping(behavior, std::nullopt);
+        return;
+    }
+    state.Feedback = CustomerFeedbackReason::None;
+    CheckoutItemDto item;
+    item.ItemId = itemCount;
+    item.ProductId = product;
+    item.PriceCents = price;
+    item.CostCents = cost;
+    state.Items.push_back(std::move(item));
+    state.TotalPriceCents += price;
+    if (product != behavior.DurableProductId && behavior.ExtraEvaluated.insert(product).second &&
+        RemainingBudget(behavior, product) >= price &&
+        CustomerPurchaseRules::WantsExtraUnit(*_balance, state.VisualSeed, product, price, market) &&
+        std::count(behavior.Shopping.begin(), behavior.Shopping.end(), product) <
+            _balance->MaxDesiredUnitsPerProduct() &&
+        behavior.Shopping.size() <= 31) {
+        behavior.Shopping.push_back(product);
+    }
+    ++behavior.ShoppingIndex;
+    ContinueShopping(behavior, take);
+}
+
+void CustomerEntityAuthorityRuntime::ContinueShopping(BehaviorState& behavior, Dependency dependency) {
+    auto& state = behavior.State;
+    while (behavior.ShoppingIndex < static_cast<std::int32_t>(behavior.Shopping.size())) {
+        const std::string product = behavior.Shopping[static_cast<std::size_t>(behavior.ShoppingIndex)];
+        state.ProductId = product;
+        if (IsUnaffordableExtra(behavior)) {
+            ++behavior.ShoppingIndex;
+            continue;
+        }
+        CustomerShelfTarget target;
+        if (_world->TryFindNearestAvailableShelf(product, behavior.Position, target)) {
+            behavior.Target = target;
+            state.ShelfEntityId = target.ShelfEntityId;
+            state.LaneId = target.LaneId;
+            state.Phase = CustomerActivityPhase::GoingToShelf;
+            SetTarget(state, target.Point);
+            behavior.ArrivalWaitMilliseconds = 0;
+            behavior.RemainingMilliseconds =
+                TravelMilliseconds(behavior.Position, target.Point, state.WalkSpeedMillimetersPerSecond);
+            EnqueueUpdate(state, "shelf", dependency);
+            return;
+        }
+        auto* stock = WorldAs<ICustomerStockWorld>();
+        const auto reason = stock != nullptr && !stock->HasProductStock(product)
+                                ? CustomerFeedbackReason::OutOfStock
+                                : CustomerFeedbackReason::ProductInaccessible;
+        state.Feedback = reason;
+        RecordShoppingProblem(behavior, reason);
+        ApplyShoppingPenalty(behavior, reason, product);
+        ++behavior.ShoppingIndex;
+    }
+    if (state.Items.empty()) {
+        BeginLeaving(behavior, CustomerShoppingOutcome::ProductUnavailable, std::move(dependency));
+        return;
+    }
+    if (AssignCheckoutQueue(behavior, dependency)) {
+        return;
+    }
+    auto* facilities = WorldAs<ICustomerFacilityWorld>();
+    behavior.WaitingForRepair = facilities != nullptr && facilities->HasUnavailableCheckout();
+    state.Feedback = CustomerFeedbackReason::NoCheckout;
+    state.CheckoutStationId.clear();
+    state.QueueIndex = -1;
+    state.CheckoutStage = CustomerCheckoutStage::Queued;
+    state.Phase = CustomerActivityPhase::WaitingForCheckout;
+    SetTarget(state, behavior.Position);
+    behavior.RemainingMilliseconds = 500;
+    EnqueueUpdate(state, "wait-for-checkout", dependency);
+}
+
+void CustomerEntityAuthorityRuntime::BeginLeaving(BehaviorState& behavior, CustomerShoppingOutcome outcome,
+                                                  Dependency dependency) {
+    auto& state = behavior.State;
+    CustomerWorldPoint exit;
+    _world->TryGetExitPoint(exit);
+    state.Phase = CustomerActivityPhase::Leaving;
+    state.Outcome = outcome;
+    const bool ordinary = state.VisitKind == CustomerVisitKind::Customer && !state.BrowsingOnly;
+    if (ordinary && !state.QualityFinalized) {
+        if (auto* hygiene = WorldAs<ICustomerHygieneWorld>()) {
+            CustomerQualityRules::Penalize(state, CustomerQualityRules::HygieneKey,
+                                           hygiene->GetHygienePenalty(state.EntityId));
+        }
+    }
+    CustomerQualityRules::Finalize(state, _balance->SatisfiedThreshold(), _balance->NeutralThreshold(),
+                                   behavior.OnlyBudgetShoppingFailures);
+    CustomerFeedbackReason fallback = state.Feedback;
+    if (outcome != CustomerShoppingOutcome::Purchased) {
+        if (fallback == CustomerFeedbackReason::None) {
+            fallback = CustomerFeedbackReason::EmptyHanded;
+        }
+    } else {
+        fallback = !behavior.HadShoppingProblem &&
+                           behavior.WaitingMilliseconds < SecondsToMilliseconds(_balance->ImpatientAfterSeconds())
+                       ? CustomerFeedbackReason::PurchaseCompleted
+                       : CustomerFeedbackReason::None;
+    }
+    state.Feedback = ordinary ? CustomerQualityRules::DepartureFeedback(state, fallback)
+                              : CustomerFeedbackReason::None;
+    SetTarget(state, exit);
+    behavior.RemainingMilliseconds = TravelMilliseconds(behavior.Position, exit, state.WalkSpeedMillimetersPerSecond);
+    EnqueueUpdate(state, "leave", dependency);
+}
+
+std::int32_t CustomerEntityAuthorityRuntime::RemainingBudget(const BehaviorState& behavior,
+                                                             std::string_view productId) const {
+    return CustomerSpendingRules::Remaining(productId, behavior.BudgetCents, behavior.DurableBudgetCents,
+                                            behavior.DurableProductId, behavior.State.Items);
+}
+
+bool CustomerEntityAuthorityRuntime::IsUnaffordableExtra(const BehaviorState& behavior) {
+    if (behavior.State.VisitKind != CustomerVisitKind::Customer ||
+        behavior.ShoppingIndex < behavior.OriginalShoppingLength) {
+        return false;
+    }
+    std::int32_t price = 0;
+    return _world->TryGetUnitPrice(behavior.State.ProductId, price) && price > 0 &&
+           RemainingBudget(behavior, behavior.State.ProductId) < price;
+}
+
+void CustomerEntityAuthorityRuntime::RecordShoppingProblem(BehaviorState& behavior, CustomerFeedbackReason reason) {
+    behavior.OnlyBudgetShoppingFailures =
+        reason == CustomerFeedbackReason::BudgetInsufficient &&
+        (!behavior.HadShoppingProblem || behavior.OnlyBudgetShoppingFailures);
+    behavior.HadShoppingProblem = true;
+}
+
+void CustomerEntityAuthorityRuntime::ApplyShoppingPenalty(BehaviorState& behavior, CustomerFeedbackReason reason,
+                                                          std::string_view productId) {
+    std::int32_t amount = 0;
+    switch (reason) {
+        case CustomerFeedbackReason::OutOfStock: amount = _balance->OutOfStockPenalty(); break;
+        case CustomerFeedbackReason::Unpriced: amount = _balance->UnpricedProductPenalty(); break;
+        case CustomerFeedbackReason::PriceRejected: amount = _balance->PriceRejectionPenalty(); break;
+        default: return;
+    }
+    if (amount < 1) {
+        return;
+    }
+    CustomerQualityRules::Penalize(behavior.State,
+                                   std::to_string(static_cast<int>(reason)) + ":" + std::string(productId), amount);
+}
+
+CustomerWorldPoint CustomerEntityAuthorityRuntime::CurrentPosition(const BehaviorState& behavior) const {
+    CustomerWorldPoint point;
+    if (auto* positions = WorldAs<ICustomerPositionWorld>();
+        positions != nullptr && positions->TryGetCustomerPosition(behavior.State.EntityId, point)) {
+        return point;
+    }
+    return behavior.Position;
+}
+
+}  // namespace Quorvane::Pellowick::Features::Customers::Server

@@ -1,0 +1,156 @@
+// How the authority follows the optional world interfaces and the street.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "customers/server/testing/customer_entity_fixture_for_tests.hpp"
+#include "foundation/errors.hpp"
+
+namespace Quorvane::Pellowick::Features::Customers::Server::Testing {
+namespace {
+
+using namespace Shared;
+using Phase = CustomerActivityPhase;
+
+// A world whose shelf standing points can move.
+class MovingShelfWorld final : public FakeCustomerWorld, public ICustomerShelfTargetWorld {
+public:
+    bool ShelfTargetsReady() override { return Ready; }
+    bool TryRefreshShelfTarget(const CustomerShelfTarget& saved, CustomerShelfTarget& current) override {
+        current = saved;
+        current.Point.XMillimeters += OffsetX;
+        return !Gone;
+    }
+    bool Ready = true;
+    bool Gone = false;
+    std::int32_t OffsetX = 0;
+};
+
+class CustomerEntityWorldTest : public CustomerEntityFixture {};
+
+TEST_F(CustomerEntityWorldTest, TutorialCustomerComesFromTheStreetInTheSameCommitAsTheAdmission) {
+    auto street = std::make_shared<FakeStreet>();
+    authority->BindStreetAdmissions(street);
+    authority->NeedsTutorialFirstCustomer = [] { return true; };
+    day->Open(1);
+    driver->Tick();
+    const auto arrival = Arrival(0);
+    day->Admit(arrival);
+    const auto published = driver->Tick().Commits;
+    ASSERT_EQ(published.size(), 1u);
+    ASSERT_EQ(published[0].Events.size(), 2u);
+    EXPECT_EQ(published[0].Events[0]->TypeId, FakeStreet::AdmissionEventTypeId);
+    EXPECT_EQ(street->Committed, std::vector<std::string>{"pedestrian-tutorial"});
+    EXPECT_EQ(street->Reserved, std::vector<std::string>{"pedestrian-tutorial"});
+    const auto state = Committed(IdOf(arrival));
+    ASSERT_TRUE(state.AdmissionOrigin.has_value());
+    EXPECT_EQ(state.AdmissionOrigin->PedestrianId, "pedestrian-tutorial");
+    EXPECT_EQ(authority->FindBehavior(IdOf(arrival))->Position, (CustomerWorldPoint{4000, 0, -3000}));
+
+    // Without a tutorial offer the ordinary admission keeps no ambient pedestrians; later customers keep them.
+    street->OfferTutorial = false;
+    day->Stats.EnteredCustomers = 0;
+    day->Admit(Arrival(1));
+    EXPECT_EQ(street->LastKeep, 0);
+    day->Admit(Arrival(2));
+    EXPECT_EQ(street->LastKeep, balance->Data().MinimumAmbientPedestrians);
+    EXPECT_DOUBLE_EQ(street->LastApproachSeconds, balance->Data().PedestrianMaxApproachSeconds);
+    EXPECT_EQ(street->TutorialRequests, 2);
+}
+
+TEST_F(CustomerEntityWorldTest, ShelfRefreshFollowsPointsMovedMoreThanTenMillimetres) {
+    auto moving = std::make_shared<MovingShelfWorld>();
+    moving->Prices = world->Prices;
+    moving->Markets = world->Markets;
+    moving->Costs = world->Costs;
+    moving->Shelves = world->Shelves;
+    world = moving;
+    authority.reset();
+    CustomerEntityFixture::SetUp();
+    day->Open(1);
+    const auto arrival = Arrival(0);
+    const auto id = IdOf(arrival);
+    day->Admit(arrival);
+    ASSERT_TRUE(RunUntil(id, Phase::GoingToShelf));
+
+    moving->OffsetX = 9;
+    const auto quiet = CustomerCommits(Run(2));
+    EXPECT_TRUE(quiet.empty());
+    moving->OffsetX = 11;
+    const auto moved = CustomerCommits(Run(1));
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0].Customer->TargetXMillimeters, 1011);
+
+    // While targets are not ready, shelf customers stand still.
+    moving->OffsetX = 0;
+    moving->Ready = false;
+    const auto remaining = authority->FindBehavior(id)->RemainingMilliseconds;
+    EXPECT_TRUE(CustomerCommits(Run(5)).empty());
+    EXPECT_EQ(authority->FindBehavior(id)->RemainingMilliseconds, remaining);
+}
+
+TEST_F(CustomerEntityWorldTest, ARestoredShelfCustomerRefreshesItsTargetAtTheFirstStep) {
+    auto moving = std::make_shared<MovingShelfWorld>();
+    moving->Prices = world->Prices;
+    moving->Markets = world->Markets;
+    moving->Costs = world->Costs;
+    moving->Shelves = world->Shelves;
+    world = moving;
+    authority.reset();
+    CustomerEntityFixture::SetUp();
+    day->Open(1);
+    const auto arrival = Arrival(0);
+    const auto id = IdOf(arrival);
+    day->Admit(arrival);
+    ASSERT_TRUE(RunUntil(id, Phase::InspectingShelf));
+    const auto save = authority->CaptureSave();
+
+    auto restoredDay = std::make_shared<FakeCustomerEntityDay>();
+    restoredDay->Save = day->Save;
+    CustomerEntityAuthorityRuntime restored(restoredDay, balance, world);
+    restored.RestoreSave(save);
+    ::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry next(std::nullopt, 4, 30.0, 2048, 4194304);
+    restored.Register(&next);
+    ::Quorvane::Pellowick::Server::Testing::AuthorityCommandDriver nextDriver(next);
+    restoredDay->Step(50);
+    const auto commits = CustomerCommits(nextDriver.Tick().Commits);
+    ASSERT_EQ(commits.size(), 1u);
+    EXPECT_EQ(commits[0].Customer->Phase, Phase::GoingToShelf);  // walks to the same point again
+    EXPECT_EQ(commits[0].Customer->TargetXMillimeters, 1000);
+    EXPECT_FALSE(restored.FindBehavior(id)->RefreshRestoredShelfTarget);
+}
+
+TEST_F(CustomerEntityWorldTest, ATakePlanWithoutEventsIsAProgrammingError) {
+    class NoEventTakeWorld final : public FakeCustomerWorld {
+    public:
+        bool TryPlanTakeOne(std::string_view, const CustomerShelfTarget&, std::optional<Plan>& plan,
+                            std::string&) override {
+            plan = Plan::AcceptNoChange();
+            return true;
+        }
+    };
+    auto broken = std::make_shared<NoEventTakeWorld>();
+    broken->Prices = world->Prices;
+    broken->Markets = world->Markets;
+    broken->Costs = world->Costs;
+    broken->Shelves = world->Shelves;
+    world = broken;
+    authority.reset();
+    CustomerEntityFixture::SetUp();
+    day->Open(1);
+    day->Admit(Arrival(0));
+    std::string error;
+    for (int i = 0; i < 400 && error.empty(); ++i) {
+        try {
+            Run(1);
+        } catch (const Foundation::InvalidOperationError& failure) {
+            error = failure.what();
+        }
+    }
+    EXPECT_EQ(error, "A customer transaction dependency must be an accepted state-changing plan.");
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Features::Customers::Server::Testing

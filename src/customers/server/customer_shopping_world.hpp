@@ -1,0 +1,113 @@
+#pragma once
+
+// How the host's customer simulation sees the store. The required world
+// answers points, prices, costs, shelf search and the plans that take a unit;
+// the optional interfaces are found on the same object by a type test at each
+// use, and each has a fixed fallback when missing. Answers never change
+// authoritative state: plans come back and are committed with the customer's
+// commit. A Try... that fails leaves its out value at zero or empty.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "customers/server/customer_world_point.hpp"
+#include "server/commands/authority_command_plan.hpp"
+
+namespace Quorvane::Pellowick::Features::Customers::Server {
+
+class ICustomerShoppingWorld {
+public:
+    virtual ~ICustomerShoppingWorld() = default;
+
+    virtual bool TryGetSpawnPoint(CustomerWorldPoint& point) = 0;
+    virtual bool TryGetEntryPoint(CustomerWorldPoint& point) = 0;
+    virtual bool TryGetExitPoint(CustomerWorldPoint& point) = 0;
+    virtual bool TryGetCheckoutPoint(CustomerWorldPoint& point) = 0;
+    virtual bool IsPlayerNearCheckout(std::string_view playerId) = 0;
+    virtual bool TryGetUnitCost(std::string_view productId, std::int32_t& unitCostCents) = 0;
+    virtual bool TryGetUnitPrice(std::string_view productId, std::int32_t& unitPriceCents) = 0;
+    virtual bool TryGetMarketPrice(std::string_view productId, std::int32_t& marketPriceCents) = 0;
+    virtual bool TryFindNearestAvailableShelf(std::string_view productId, const CustomerWorldPoint& origin,
+                                              CustomerShelfTarget& target) = 0;
+    // An inventory plan that removes one unit from the target's lane, under the given transaction id.
+    virtual bool TryPlanTakeOne(std::string_view transactionId, const CustomerShelfTarget& target,
+                                std::optional<::Quorvane::Pellowick::Server::Commands::AuthorityCommandPlan>& plan,
+                                std::string& failureReason) = 0;
+    // An accepted economy plan that credits the store with the amount; false with a reason refuses the sale.
+    virtual bool TryPlanCheckout(std::string_view transactionId, std::string_view actorId,
+                                 std::string_view customerEntityId, std::int32_t amountCents,
+                                 std::optional<::Quorvane::Pellowick::Server::Commands::AuthorityCommandPlan>& plan,
+                                 std::string& failureReason) = 0;
+};
+
+class ICustomerStockWorld {
+public:
+    virtual ~ICustomerStockWorld() = default;
+    virtual bool HasProductStock(std::string_view productId) = 0;
+};
+
+class ICustomerShelfTargetWorld {
+public:
+    virtual ~ICustomerShelfTargetWorld() = default;
+    virtual bool ShelfTargetsReady() = 0;
+    virtual bool TryRefreshShelfTarget(const CustomerShelfTarget& saved, CustomerShelfTarget& current) = 0;
+};
+
+class ICustomerTravelWorld {
+public:
+    virtual ~ICustomerTravelWorld() = default;
+    virtual bool TryGetTravelDistanceMillimeters(const CustomerWorldPoint& from, const CustomerWorldPoint& to,
+                                                 std::int64_t& distance) = 0;
+};
+
+class ICustomerArrivalWorld {
+public:
+    virtual ~ICustomerArrivalWorld() = default;
+    virtual bool HasCustomerArrived(std::string_view customerId, const CustomerWorldPoint& target) = 0;
+};
+
+class ICustomerPositionWorld {
+public:
+    virtual ~ICustomerPositionWorld() = default;
+    virtual bool TryGetCustomerPosition(std::string_view customerId, CustomerWorldPoint& point) = 0;
+};
+
+class ICustomerFacilityWorld {
+public:
+    virtual ~ICustomerFacilityWorld() = default;
+    virtual bool IsCheckoutOperational(std::string_view stationId) = 0;
+    virtual bool IsShelfOperational(std::string_view shelfId) = 0;
+    virtual bool HasUnavailableCheckout() = 0;
+};
+
+class ICustomerCheckoutStationsWorld {
+public:
+    virtual ~ICustomerCheckoutStationsWorld() = default;
+    virtual std::vector<std::string> GetOpenCheckoutStationIds() = 0;
+    virtual bool TryGetCheckoutQueuePoint(std::string_view stationId, std::int32_t index,
+                                          CustomerWorldPoint& point) = 0;
+    virtual bool IsPlayerNearCheckout(std::string_view playerId, std::string_view stationId) = 0;
+};
+
+class ICustomerCheckoutQueueWorld {
+public:
+    virtual ~ICustomerCheckoutQueueWorld() = default;
+    virtual bool TryGetCheckoutQueuePoint(std::int32_t index, CustomerWorldPoint& point) = 0;
+};
+
+class ICustomerHygieneWorld {
+public:
+    virtual ~ICustomerHygieneWorld() = default;
+    virtual std::int32_t GetHygienePenalty(std::string_view customerId) = 0;
+};
+
+class ICustomerSpawnWorld {
+public:
+    virtual ~ICustomerSpawnWorld() = default;
+    virtual bool TryGetSpawnPoint(std::uint64_t seed, CustomerWorldPoint& point) = 0;
+};
+
+}  // namespace Quorvane::Pellowick::Features::Customers::Server
