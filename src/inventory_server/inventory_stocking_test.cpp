@@ -302,7 +302,7 @@ TEST_F(InventoryStockingTest, LabourCountsOnlyUnitsAboveTheHighWaterMark) {
     ASSERT_TRUE(Restock("p1", "box.full", "lane.a", 4.0).Accepted());
     EXPECT_EQ(authority->CaptureStockingLedger(), (std::vector<InventoryStockingLedgerDto>{{"milk", 7, 7}}));
     ASSERT_EQ(labour.size(), 2u);
-    EXPECT_EQ(labour[0], (CareerLaborRecord{"p1", "", "req-2", CareerActionKind::Restock, 5, 7, true}));
+    EXPECT_EQ(labour[0], (CareerLaborRecord{"p1", std::nullopt, "req-2", 7, CareerActionKind::Restock, 5, true}));
     EXPECT_EQ(labour[1].Units, 2);
     EXPECT_EQ(labour[1].SourceId, "req-5");
 
