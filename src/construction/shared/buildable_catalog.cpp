@@ -1,0 +1,168 @@
+#include "construction/shared/buildable_catalog.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "construction/shared/buildable_runtime_rule.hpp"
+#include "construction/shared/special_buildings.hpp"
+#include "foundation/errors.hpp"
+#include "foundation/text.hpp"
+
+namespace Quorvane::Pellowick::Construction::Shared {
+namespace {
+
+using Foundation::InvalidOperationError;
+
+ConstructionGridAreaRules EmptyStockroom() {
+    ConstructionGridAreaRules area;
+    area.AreaId = std::string(StockroomConstruction::AreaId);
+    area.MinX = 1;
+    area.MaxX = 0;
+    area.MinZ = 1;
+    area.MaxZ = 0;
+    return area;
+}
+
+}  // namespace
+
+BuildableCatalog::BuildableCatalog(std::string name)
+    : JsonTableAsset(std::move(name)), _stockroomArea(EmptyStockroom()) {}
+
+void BuildableCatalog::SetDefinitions(std::vector<std::shared_ptr<BuildableDefinition>> definitions) {
+    _stored = std::move(definitions);
+    Invalidate();
+}
+
+void BuildableCatalog::SetOutdoorRegions(std::vector<ConstructionGridAreaRules> regions) {
+    _outdoorRegions = std::move(regions);
+    Invalidate();
+}
+
+void BuildableCatalog::SetStockroomArea(ConstructionGridAreaRules area) {
+    _stockroomArea = std::move(area);
+    Invalidate();
+}
+
+void BuildableCatalog::BindExpansionJson(DataTables::TableText json) {
+    _expansionJson = std::move(json);
+    Invalidate();
+}
+
+void BuildableCatalog::BindSiteJson(DataTables::TableText json) {
+    _siteJson = std::move(json);
+    Invalidate();
+}
+
+void BuildableCatalog::SetMaterials(std::string expansionWallMaterial, std::string previewFrameMaterial) {
+    _expansionWallMaterial = std::move(expansionWallMaterial);
+    _previewFrameMaterial = std::move(previewFrameMaterial);
+}
+
+const std::vector<std::shared_ptr<BuildableDefinition>>& BuildableCatalog::Definitions() {
+    if (_resolved) {
+        return *_resolved;
+    }
+    std::map<std::string, std::shared_ptr<BuildableDefinition>, std::less<>> byId;
+    for (const auto& entry : _stored) {
+        if (!entry || Foundation::Text::IsNullOrWhiteSpace(entry->DefinitionId()) ||
+            !byId.emplace(entry->DefinitionId(), entry).second) {
+            throw InvalidOperationError(Name() + ": duplicate/empty building resource ID");
+        }
+    }
+    std::vector<std::shared_ptr<BuildableDefinition>> resolved;
+    for (const auto& row : ReadRows<BuildableData>()) {
+        const auto found = byId.find(row.DefinitionId);
+        if (found == byId.end()) {
+            throw InvalidOperationError(Name() + ": missing building resource " + row.DefinitionId);
+        }
+        found->second->Bind(row);
+        resolved.push_back(found->second);
+    }
+    return _resolved.emplace(std::move(resolved));
+}
+
+bool BuildableCatalog::TryGet(std::string_view definitionId, std::shared_ptr<BuildableDefinition>& definition) {
+    for (const auto& entry : Definitions()) {
+        if (entry->DefinitionId() == definitionId) {
+            definition = entry;
+            return true;
+        }
+    }
+    definition.reset();
+    return false;
+}
+
+ConstructionGridAreaRules BuildableCatalog::OutdoorArea() const {
+    return OutdoorConstruction::Combine(_outdoorRegions);
+}
+
+const ConstructionGridAreaRules& BuildableCatalog::ExpandedStockroomArea() {
+    if (!_expandedStockroom) {
+        ConstructionGridAreaRules expanded = _stockroomArea;
+        expanded.MaxX = std::max(expanded.MaxX, ExpandedStockroomMaxX);
+        _expandedStockroom = std::move(expanded);
+    }
+    return *_expandedStockroom;
+}
+
+const ConstructionGridAreaRules& BuildableCatalog::StockroomArea() {
+    return _showExpandedStockroom ? ExpandedStockroomArea() : _stockroomArea;
+}
+
+const StoreExpansionRules& BuildableCatalog::ExpansionRules() {
+    if (_expansionRules) {
+        return *_expansionRules;
+    }
+    if (!_expansionJson) {
+        throw InvalidOperationError("Missing expansion JSON binding.");
+    }
+    if (!_siteJson) {
+        throw InvalidOperationError("Missing site JSON binding.");
+    }
+    auto rows = DataTables::TableJson::Load<StoreExpansionData>(_expansionJson->Text, "expansions");
+    auto sites = DataTables::TableJson::Load<StoreSiteLimitsData>(_siteJson->Text, "storeSite");
+    std::optional<StoreSiteLimitsData> site;
+    if (!sites.empty()) {
+        site = std::move(sites.front());
+    }
+    return _expansionRules.emplace(std::move(rows), std::move(site));
+}
+
+std::array<ConstructionGridAreaRules, 3> BuildableCatalog::Areas(const StoreExpansionProgress& progress) {
+    return {ExpansionRules().CreateArea(progress), OutdoorArea(), StockroomArea()};
+}
+
+void BuildableCatalog::Invalidate() {
+    JsonTableAsset::Invalidate();
+    _resolved.reset();
+    _expansionRules.reset();
+    _expandedStockroom.reset();
+}
+
+void BuildableCatalog::ValidateData() {
+    JsonTableAsset::ValidateData();
+    const StoreExpansionRules& rules = ExpansionRules();
+    const ConstructionGridAreaRules store = rules.CreateArea(StoreExpansionProgress{});
+    const auto& site = rules.Site();
+    if (!site || site->Entrances.empty() || site->Exits.empty()) {
+        throw InvalidOperationError("Store requires configured entrances and exits.");
+    }
+    for (const auto* points : {&site->Entrances, &site->Exits}) {
+        for (const auto& point : *points) {
+            if (!store.AllowedCells || !store.AllowedCells->contains(GridCell{point.X, point.Z})) {
+                throw InvalidOperationError("Entrance/exit must lie in the initial opened store.");
+            }
+        }
+    }
+    for (const auto& definition : Definitions()) {
+        if (definition->Prefab().empty()) {
+            throw InvalidOperationError(definition->DefinitionId() + ": missing prefab");
+        }
+        BuildableRuleCompiler::CompileRule(*definition);
+    }
+    if (_stored.size() != Definitions().size()) {
+        throw InvalidOperationError("Remove building resource IDs absent from JSON");
+    }
+}
+
+}  // namespace Quorvane::Pellowick::Construction::Shared

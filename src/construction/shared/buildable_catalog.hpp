@@ -1,0 +1,87 @@
+#pragma once
+
+// The packaged buildable catalog: the definition entries joined with the rows of the "buildables" table,
+// the stockroom yard and street regions, the texts of the "expansions" and "storeSite" tables and the two
+// construction materials. Content problems are configuration errors and raise InvalidOperationError.
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "construction/shared/buildable_definition.hpp"
+#include "construction/shared/construction_grid_area_rules.hpp"
+#include "construction/shared/store_expansion_rules.hpp"
+#include "data_tables/json_table_asset.hpp"
+
+namespace Quorvane::Pellowick::Construction::Shared {
+
+class BuildableCatalog final : public DataTables::JsonTableAsset {
+public:
+    static constexpr std::int32_t ExpandedStockroomMaxX = 63;
+
+    explicit BuildableCatalog(std::string name = "BuildableCatalog");
+
+    std::string_view TableId() const override { return "buildables"; }
+
+    // Stored asset values; each setter drops the caches.
+    void SetDefinitions(std::vector<std::shared_ptr<BuildableDefinition>> definitions);
+    void SetOutdoorRegions(std::vector<ConstructionGridAreaRules> regions);
+    void SetStockroomArea(ConstructionGridAreaRules area);
+    void BindExpansionJson(DataTables::TableText json);
+    void BindSiteJson(DataTables::TableText json);
+    void SetMaterials(std::string expansionWallMaterial, std::string previewFrameMaterial);
+
+    const std::vector<std::shared_ptr<BuildableDefinition>>& StoredDefinitions() const noexcept { return _stored; }
+    const std::vector<ConstructionGridAreaRules>& OutdoorRegions() const noexcept { return _outdoorRegions; }
+    const std::string& ExpansionWallMaterial() const noexcept { return _expansionWallMaterial; }
+    const std::string& PreviewFrameMaterial() const noexcept { return _previewFrameMaterial; }
+
+    bool ShowExpandedStockroom() const noexcept { return _showExpandedStockroom; }
+    void SetShowExpandedStockroom(bool value) noexcept { _showExpandedStockroom = value; }
+
+    // The entries that have a table row, bound to it, in row order; resolved once. Raises
+    // "<name>: duplicate/empty building resource ID" and "<name>: missing building resource <id>".
+    const std::vector<std::shared_ptr<BuildableDefinition>>& Definitions();
+
+    // The first resolved definition with exactly this id; false and null otherwise.
+    bool TryGet(std::string_view definitionId, std::shared_ptr<BuildableDefinition>& definition);
+
+    // The street area of the outdoor regions, computed on every call.
+    ConstructionGridAreaRules OutdoorArea() const;
+    const ConstructionGridAreaRules& BaseStockroomArea() const noexcept { return _stockroomArea; }
+    // The stored stockroom area with MaxX raised to at least 63; made once.
+    const ConstructionGridAreaRules& ExpandedStockroomArea();
+    const ConstructionGridAreaRules& StockroomArea();
+
+    // Built once from the two tables; "Missing expansion JSON binding." / "Missing site JSON binding." when
+    // a text is unbound, then the tables' and the rules' own errors.
+    const StoreExpansionRules& ExpansionRules();
+
+    // The store area for the progress, the street area and the stockroom area, in that order.
+    std::array<ConstructionGridAreaRules, 3> Areas(const StoreExpansionProgress& progress);
+
+    void Invalidate() override;
+
+    // The whole-catalog check: the table, the store's entrances and exits, every definition's template and
+    // rule, and no entry without a row.
+    void ValidateData() override;
+
+private:
+    std::vector<std::shared_ptr<BuildableDefinition>> _stored;
+    std::vector<ConstructionGridAreaRules> _outdoorRegions;
+    ConstructionGridAreaRules _stockroomArea;
+    DataTables::TableText _expansionJson;
+    DataTables::TableText _siteJson;
+    std::string _expansionWallMaterial;
+    std::string _previewFrameMaterial;
+    bool _showExpandedStockroom = false;
+
+    std::optional<std::vector<std::shared_ptr<BuildableDefinition>>> _resolved;
+    std::optional<StoreExpansionRules> _expansionRules;
+    std::optional<ConstructionGridAreaRules> _expandedStockroom;
+};
+
+}  // namespace Quorvane::Pellowick::Construction::Shared

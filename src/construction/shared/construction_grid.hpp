@@ -1,0 +1,121 @@
+#pragma once
+
+// The placed buildings of the store on its placement areas: whether a buildable may stand at a pose, and
+// which placed facilities can still be served (their access cells free and reachable from the entrances).
+// Placement problems come back as error values; nothing here raises for them.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "construction/shared/buildable_runtime_rule.hpp"
+#include "construction/shared/construction_grid_area_rules.hpp"
+#include "construction/shared/construction_records.hpp"
+#include "foundation/text.hpp"
+
+namespace Quorvane::Pellowick::Construction::Shared {
+
+enum class ConstructionPlacementError : std::int32_t {
+    None = 0,
+    UnknownArea = 1,
+    OutOfBounds = 2,
+    BlockedCell = 3,
+    Occupied = 4,
+    AccessBlocked = 5,               // not returned by validation
+    CriticalAccessDisconnected = 6,  // not returned by validation
+    DuplicateInstance = 7,
+    MissingInstance = 8,
+    InstanceLimit = 9,
+    ProtectedPassage = 10,
+};
+
+std::string_view ToString(ConstructionPlacementError error) noexcept;
+
+enum class FacilityAvailability : std::int32_t {
+    Available = 0,
+    ServiceBlocked = 1,  // an access cell is outside the area, blocked or covered
+    Disconnected = 2,    // an access cell cannot be reached from the entrances
+};
+
+using AreaRulesPtr = std::shared_ptr<const ConstructionGridAreaRules>;
+using RulePtr = std::shared_ptr<const BuildableRuntimeRule>;
+using AvailabilityMap = std::map<std::string, FacilityAvailability, Foundation::Text::Utf16OrdinalLess>;
+
+class ConstructionGrid {
+public:
+    static constexpr std::string_view PreviewInstanceId = "construction.preview";
+
+    struct Placed {
+        BuildableInstanceDto Instance;
+        RulePtr Rule;
+    };
+
+    // Every non-null area with a non-blank id, under that id; a later area replaces an earlier one.
+    explicit ConstructionGrid(const std::vector<AreaRulesPtr>& areas = {});
+
+    // A grid sharing this grid's areas, without placements.
+    ConstructionGrid CreateEmptyWithSameAreas() const;
+
+    // Copies of the placed instances in id order.
+    std::vector<BuildableInstanceDto> Instances() const;
+    bool TryGet(std::string_view instanceId, std::optional<BuildableInstanceDto>& instance, RulePtr& rule) const;
+
+    ConstructionPlacementError Add(const BuildableInstanceDto* instance, RulePtr rule, bool restoringLayout);
+    // Stores without any check; the caller guarantees validity. ArgumentError for an id already placed.
+    void ImportValidated(const BuildableInstanceDto& instance, RulePtr rule);
+    ConstructionPlacementError Move(std::string_view instanceId, const GridPoseDto& pose);
+    bool Remove(std::string_view instanceId, std::optional<BuildableInstanceDto>& removed, RulePtr& rule);
+    void ReplaceArea(AreaRulesPtr area);
+    void SetSuspended(std::string_view instanceId, bool suspended);
+
+    ConstructionPlacementError Validate(const BuildableRuntimeRule* rule, const GridPoseDto& pose,
+                                        std::string_view ignoredInstanceId, bool restoringLayout) const;
+
+    // The cells turned by the pose's quarter turns and offset by its cell, without repeats, in first-seen order.
+    static std::vector<GridCell> Transform(const std::vector<GridCell>& cells, const GridPoseDto& pose);
+    static bool Contains(const ConstructionGridAreaRules& area, GridCell cell) { return area.Contains(cell); }
+    // The cells reachable from the area's entrances (or its first critical access cell); every free cell of
+    // the area when it has neither.
+    static std::unordered_set<GridCell> Flood(const ConstructionGridAreaRules& area,
+                                              const std::unordered_set<GridCell>& solid,
+                                              const std::unordered_set<GridCell>& blocked);
+
+    // The availability of every evaluated facility, with an optional candidate at `pose` standing in for
+    // `replacedInstanceId` (or the preview id).
+    AvailabilityMap EvaluateServices(const BuildableRuntimeRule* candidate, const GridPoseDto& pose,
+                                     std::string_view replacedInstanceId) const;
+    // From a full evaluation without candidate, cached until the grid changes; Available for ids it lacks.
+    FacilityAvailability Availability(std::string_view instanceId) const;
+
+    // Why Validate fails, for diagnostics; "" when it does not.
+    std::string DescribeRejection(const BuildableRuntimeRule* rule, const GridPoseDto& pose,
+                                  std::string_view ignoredInstanceId) const;
+    static std::string DescribeCell(ConstructionPlacementError error, std::string_view reason, GridCell cell);
+
+private:
+    const ConstructionGridAreaRules* FindArea(std::string_view areaId) const;
+    void Changed() { _availability.reset(); }
+
+    std::map<std::string, AreaRulesPtr, Foundation::Text::Utf16OrdinalLess> _areas;
+    std::map<std::string, Placed, Foundation::Text::Utf16OrdinalLess> _placed;
+    std::set<std::string, Foundation::Text::Utf16OrdinalLess> _suspended;
+    mutable std::optional<AvailabilityMap> _availability;
+};
+
+struct ConstructionPlayerOccupancy {
+    static constexpr float DefaultPlayerRadiusMeters = 0.35F;
+
+    // Whether a player at the ground position touches one of the rule's solid cells at the pose (a square
+    // test: both axis distances from a cell centre at most half a cell plus the radius).
+    static bool IntersectsSolid(const BuildableRuntimeRule* rule, const GridPoseDto& pose, float playerX, float playerZ,
+                                float originX, float originZ, float cellSize,
+                                float playerRadius = DefaultPlayerRadiusMeters);
+};
+
+}  // namespace Quorvane::Pellowick::Construction::Shared
