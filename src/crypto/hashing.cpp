@@ -49,8 +49,8 @@ std::string ToLowerHex(ByteView bytes) {
     return out;
 }
 
-bool IsSha256Hex(std::string_view text) noexcept {
-    if (text.size() != 64) {
+bool IsHexText(std::string_view text, std::size_t length) noexcept {
+    if (text.size() != length) {
         return false;
     }
     for (const char c : text) {
@@ -61,6 +61,8 @@ bool IsSha256Hex(std::string_view text) noexcept {
     }
     return true;
 }
+
+bool IsSha256Hex(std::string_view text) noexcept { return IsHexText(text, 64); }
 
 bool ConstantTimeEquals(ByteView a, ByteView b) noexcept {
     if (a.size() != b.size()) {

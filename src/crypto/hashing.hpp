@@ -7,6 +7,7 @@
 #include "crypto/bytes.hpp"
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,8 @@ std::string ToLowerHex(ByteView bytes);
 
 // 64 hexadecimal digits of either case.
 bool IsSha256Hex(std::string_view text) noexcept;
+// Exactly `length` hexadecimal digits, either case.
+bool IsHexText(std::string_view text, std::size_t length) noexcept;
 
 // Equal lengths and equal bytes, in time that does not depend on where they differ.
 bool ConstantTimeEquals(ByteView a, ByteView b) noexcept;

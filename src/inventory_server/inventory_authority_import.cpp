@@ -7,6 +7,7 @@
 #include "foundation/errors.hpp"
 #include "inventory/shared/inventory_capacity_rules.hpp"
 #include "inventory_server/inventory_authority_runtime.hpp"
+#include "multiplayer/physics/network_physics_measures.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server {
 
@@ -32,26 +33,22 @@ bool FinitePosition(const std::optional<P>& position) noexcept {
     return x * x + y * y + z * z <= limit * limit;
 }
 
+// The unit rotation by the physics measures' rule (finite, not degenerate), in the caller's record type.
 template <class R>
 std::optional<R> Normalized(const std::optional<R>& rotation) noexcept {
-    if (!rotation || !std::isfinite(rotation->X) || !std::isfinite(rotation->Y) || !std::isfinite(rotation->Z) ||
-        !std::isfinite(rotation->W)) {
+    if (!rotation) {
         return std::nullopt;
     }
-    const double x = rotation->X;
-    const double y = rotation->Y;
-    const double z = rotation->Z;
-    const double w = rotation->W;
-    const double squared = x * x + y * y + z * z + w * w;
-    if (!(squared >= 0.000001) || !std::isfinite(squared)) {
+    const auto unit = Multiplayer::Physics::Measures::CheckRotation(
+        Multiplayer::Physics::NetworkPhysicsRotationDto{rotation->X, rotation->Y, rotation->Z, rotation->W});
+    if (!unit) {
         return std::nullopt;
     }
-    const double scale = 1.0 / std::sqrt(squared);
     R result;
-    result.X = static_cast<float>(x * scale);
-    result.Y = static_cast<float>(y * scale);
-    result.Z = static_cast<float>(z * scale);
-    result.W = static_cast<float>(w * scale);
+    result.X = unit->X;
+    result.Y = unit->Y;
+    result.Z = unit->Z;
+    result.W = unit->W;
     return result;
 }
 

@@ -1,18 +1,9 @@
 #include "checkout/shared/checkout_wire_contract.hpp"
 
+#include "crypto/hashing.hpp"
+
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 
-bool CheckoutStationWireContract::IsValidLeaseId(std::string_view text) noexcept {
-    if (text.size() != 32) {
-        return false;
-    }
-    for (const char c : text) {
-        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (!hex) {
-            return false;
-        }
-    }
-    return true;
-}
+bool CheckoutStationWireContract::IsValidLeaseId(std::string_view text) noexcept { return Crypto::IsHexText(text, 32); }
 
 }  // namespace Quorvane::Pellowick::Features::Customers::Shared
