@@ -30,6 +30,17 @@ constexpr std::string_view InvalidFee = "推广服务费无效";
 constexpr std::string_view OpenHoursOnly = "请在营业时预约车辆";
 constexpr std::string_view BayTaken = "请等待车位空闲";
 constexpr std::string_view DevelopmentOnly = "正式包不支持 GM 操作";
+constexpr std::string_view ClaimEmptyHanded = "请空手靠近汽车接单";
+constexpr std::string_view CartonUnavailable = "纸箱不可拿取";
+constexpr std::string_view CannotDrop = "无法放下纸箱";
+constexpr std::string_view PickUpFirst = "请先拿起订单纸箱";
+constexpr std::string_view NotNeeded = "订单不需要这件商品";
+constexpr std::string_view DeliverAtCar = "装齐商品后回到汽车交货";
+constexpr std::string_view EmployeeClaimAtCar = "请走近汽车接单";
+constexpr std::string_view HandedOver = "订单纸箱已交接";
+constexpr std::string_view EmployeeDeliverAtCar = "请走近汽车交货";
+constexpr std::string_view EmployeeInvalid = "员工订单操作无效";
+constexpr std::string_view Updating = "汽车订单正在更新";
 
 std::int64_t CheckedMultiply(std::int64_t a, std::int64_t b) {
     std::int64_t result = 0;
@@ -144,9 +155,152 @@ AuthorityCommandPlan CurbsideAuthority::Plan(const AuthorityCommandContext& cont
     return Plan(context.TrustedSenderPlayerId(), request);
 }
 
-AuthorityCommandPlan CurbsideAuthority::Plan(std::string_view, const CurbsideRequest&) {
-    // The player actions on a waiting order are not served yet: every action is refused as out of date.
+bool CurbsideAuthority::Waiting(const CurbsideRequest& request) const {
+    return !_pending && request.Serial == _state.Serial && _state.Phase == CurbsidePhase::Waiting &&
+           _state.RemainingMilliseconds > 0;
+}
+
+Shared::CurbsideLine* CurbsideAuthority::OpenLine(CurbsideState& state, std::string_view productId) {
+    for (auto& line : state.Lines) {
+        if (line.ProductId == productId) {
+            return line.Packed < line.Required ? &line : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+AuthorityCommandPlan CurbsideAuthority::Plan(std::string_view playerId, const CurbsideRequest& request) {
+    using Shared::CurbsideAction;
+    const auto action = static_cast<std::int32_t>(request.Action);
+    if (!CurbsideWire::Id(playerId) || !_world->Ready(playerId) || !_world->IsAvailable() ||
+        (_world->IsClosing() && !_state.BoxIssued) || action < static_cast<std::int32_t>(CurbsideAction::Claim) ||
+        action > static_cast<std::int32_t>(CurbsideAction::Deliver) || !Waiting(request)) {
+        return Reject(OrderUpdated);
+    }
+    auto next = _state.Copy();
+    const bool carrying = next.Carrier == playerId;
+    switch (request.Action) {
+        case CurbsideAction::Claim:
+            if (next.BoxIssued || !_world->EmptyHands(playerId) || !_world->NearCar(playerId)) {
+                return Reject(ClaimEmptyHanded);
+            }
+            next.BoxIssued = true;
+            next.Carrier = std::string(playerId);
+            return Change(std::move(next), nullptr, {});
+        case CurbsideAction::Pickup:
+            if (!next.BoxIssued || !next.Carrier.empty() || !next.EmployeeCarrier.empty() ||
+                !_world->EmptyHands(playerId) || !_world->Near(playerId, next.BoxX, next.BoxY, next.BoxZ)) {
+                return Reject(CartonUnavailable);
+            }
+            next.Carrier = std::string(playerId);
+            return Change(std::move(next), nullptr, {});
+        case CurbsideAction::Drop:
+            if (!carrying || !CurbsideWire::Finite(request.X) || !CurbsideWire::Finite(request.Y) ||
+                !CurbsideWire::Finite(request.Z) || !_world->Near(playerId, request.X, request.Y, request.Z)) {
+                return Reject(CannotDrop);
+            }
+            next.Carrier.clear();
+            next.BoxX = request.X;
+            next.BoxY = request.Y;
+            next.BoxZ = request.Z;
+            return Change(std::move(next), nullptr, {});
+        case CurbsideAction::Pack: {
+            if (!carrying) {
+                return Reject(PickUpFirst);
+            }
+            auto* line = OpenLine(next, request.ProductId);
+            if (line == nullptr) {
+                return Reject(NotNeeded);
+            }
+            auto take = _world->Take(playerId, next.OrderId(), request);
+            if (!take.Accepted()) {
+                return take;
+            }
+            ++line->Packed;
+            if (next.CareerNatural && CareerSignal) {
+                auto outfit = CareerOutfit ? CareerOutfit(playerId) : std::nullopt;
+                const auto day = CareerBusinessDay ? CareerBusinessDay() : _world->Day();
+                if (day > 0 && outfit && CurbsideWire::Id(*outfit)) {
+                    next.CareerContributions.push_back(
+                        {std::string(playerId), std::move(*outfit), line->ProductId, day, line->Packed});
+                }
+            }
+            return Change(std::move(next), &take, {});
+        }
+        case CurbsideAction::Deliver:
+            if (!carrying || !next.Complete() || !_world->NearCar(playerId)) {
+                return Reject(DeliverAtCar);
+            }
+            return Depart(std::move(next), true, playerId, false);
+    }
     return Reject(OrderUpdated);
+}
+
+AuthorityCommandPlan CurbsideAuthority::PlanEmployee(std::string_view employeeId, const CurbsideRequest& request) {
+    using Shared::CurbsideAction;
+    auto* employees = dynamic_cast<ICurbsideEmployeeWorld*>(_world.get());
+    if (employees == nullptr || !CurbsideWire::Id(employeeId) || !employees->EmployeeCanWork(employeeId) ||
+        !_world->IsAvailable() || !Waiting(request) || (_world->IsClosing() && !_state.BoxIssued)) {
+        return Reject(OrderUpdated);
+    }
+    auto next = _state.Copy();
+    const bool carrying = next.EmployeeCarrier == employeeId;
+    switch (request.Action) {
+        case CurbsideAction::Claim:
+            if (next.BoxIssued || !employees->EmployeeNearCar(employeeId)) {
+                return Reject(EmployeeClaimAtCar);
+            }
+            next.BoxIssued = true;
+            next.EmployeeCarrier = std::string(employeeId);
+            return Change(std::move(next), nullptr, {});
+        case CurbsideAction::Pickup:
+            if (!next.BoxIssued || !next.Carrier.empty() || !next.EmployeeCarrier.empty() ||
+                !employees->EmployeeNearBox(employeeId, next)) {
+                return Reject(CartonUnavailable);
+            }
+            next.EmployeeCarrier = std::string(employeeId);
+            return Change(std::move(next), nullptr, {});
+        case CurbsideAction::Pack: {
+            if (!carrying) {
+                return Reject(HandedOver);
+            }
+            auto* line = OpenLine(next, request.ProductId);
+            if (line == nullptr) {
+                return Reject(NotNeeded);
+            }
+            auto take = employees->EmployeeTake(employeeId, next.OrderId(), request);
+            if (!take.Accepted()) {
+                return take;
+            }
+            ++line->Packed;
+            if (next.CareerNatural) {
+                next.EmployeeContributions.push_back(
+                    {std::string(employeeId), line->ProductId, _world->Day(), line->Packed});
+            }
+            return Change(std::move(next), &take, {});
+        }
+        case CurbsideAction::Deliver:
+            if (!carrying || !next.Complete() || !employees->EmployeeNearCar(employeeId)) {
+                return Reject(EmployeeDeliverAtCar);
+            }
+            return Depart(std::move(next), true, employeeId, true);
+        case CurbsideAction::Drop:
+            break;
+    }
+    return Reject(EmployeeInvalid);
+}
+
+AuthorityCommandPlan CurbsideAuthority::PlanReleaseEmployee(std::string_view employeeId) {
+    if (_pending) {
+        return Reject(Updating);
+    }
+    if (employeeId.empty() || _state.EmployeeCarrier != employeeId) {
+        return AuthorityCommandPlan::AcceptNoChange();
+    }
+    auto next = _state.Copy();
+    next.EmployeeCarrier.clear();
+    _world->PlaceBoxAtCar(next);
+    return Change(std::move(next), nullptr, {});
 }
 
 AuthorityCommandPlan CurbsideAuthority::PlanDevelopmentSpawn(std::string_view) { return Reject(DevelopmentOnly); }

@@ -48,8 +48,14 @@ public:
 
     // Command 660: a payload longer than 2,048 characters or not a request is refused with "订单操作无效".
     Commands::AuthorityCommandPlan Plan(const Commands::AuthorityCommandContext& context, std::string_view payload);
-    // One player action on the waiting order.
+    // One player action on the waiting order: claim, pick up, put down, pack or deliver the carton. Refusals are
+    // Conflict rejections with the text the player's client shows; a refused shelf take is returned unchanged.
     Commands::AuthorityCommandPlan Plan(std::string_view playerId, const Shared::CurbsideRequest& request);
+    // One action of a picker employee through the employee world (claim, pick up, pack, deliver; never drop).
+    Commands::AuthorityCommandPlan PlanEmployee(std::string_view employeeId, const Shared::CurbsideRequest& request);
+    // The employee gives the carton up: it returns to the car, still claimed. Another employee's or no carton
+    // is accepted without change.
+    Commands::AuthorityCommandPlan PlanReleaseEmployee(std::string_view employeeId);
 
     // Registers command 660, the development spawn command 663 and snapshot section 662. Raises
     // ArgumentNullError naming "server".
@@ -98,6 +104,9 @@ private:
     Commands::AuthorityCommandPlan Change(Shared::CurbsideState next, const Commands::AuthorityCommandPlan* dependency,
                                           std::vector<DomainEvent> labour);
     static Commands::AuthorityCommandPlan Reject(std::string_view text);
+    // The line of `productId` that still needs units, or null.
+    static Shared::CurbsideLine* OpenLine(Shared::CurbsideState& state, std::string_view productId);
+    bool Waiting(const Shared::CurbsideRequest& request) const;
     bool CanAdvanceSystemSimulation() const;
 
     Shared::CurbsideState _state;
