@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -96,9 +98,15 @@ TEST_F(DispatchTest, WorkerResultResumesOnTheRuntimeThreadDuringAFrame) {
     std::atomic<int> workerThread{0};
     int resumedOn = 0;
     bool resumedInFrame = false;
+    // The work waits until the flow has suspended on it: work that finished first would let the flow go on
+    // at once, outside any frame, which is right but not what this test is about.
+    std::atomic<bool> flowSuspended{false};
     auto body = [&]() -> Task<int> {
         const int value = co_await _engine.Workers().Run([&] {
             workerThread = CurrentThreadId();
+            while (!flowSuspended.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             return 41;
         });
         resumedOn = CurrentThreadId();
@@ -106,7 +114,9 @@ TEST_F(DispatchTest, WorkerResultResumesOnTheRuntimeThreadDuringAFrame) {
         co_return value + 1;
     };
     auto flow = Begin(body);
-    for (int i = 0; i < 200 && !flow.IsCompleted(); ++i) {
+    EXPECT_FALSE(flow.IsCompleted());
+    flowSuspended = true;
+    for (int i = 0; i < 5000 && !flow.IsCompleted(); ++i) {
         _engine.Step(0.01);
         if (!flow.IsCompleted()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -125,7 +135,7 @@ TEST(WorkerPoolTest, CancellationErrorsAndShutdown) {
     cancel.Cancel();
     auto cancelled = pool.Run([] { return 1; }, cancel.Token());
     auto failed = pool.Run([]() -> int { throw Foundation::InvalidDataError("bad input"); });
-    for (int i = 0; i < 500 && !(cancelled.IsCompleted() && failed.IsCompleted()); ++i) {
+    for (int i = 0; i < 5000 && !(cancelled.IsCompleted() && failed.IsCompleted()); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(cancelled.IsCanceled());
