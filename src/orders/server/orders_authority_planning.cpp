@@ -5,6 +5,7 @@
 #include "foundation/checked_math.hpp"
 #include "foundation/errors.hpp"
 #include "orders/server/orders_authority_runtime.hpp"
+#include "orders/server/orders_plan_helpers.hpp"
 #include "orders/shared/orders_json.hpp"
 #include "protocol/network_identity_rules.hpp"
 
@@ -16,35 +17,9 @@ using Pellowick::Server::Commands::AuthorityCommandRejection;
 using Shared::OrdersWireContract;
 using Shared::OrderStateDto;
 
-AuthorityCommandPlan Refuse(std::string text) {
-    return AuthorityCommandPlan::Reject(AuthorityCommandRejection::InvalidPayload, std::move(text));
-}
-
-// Cents as yuan with at most two decimals and no trailing zeros: 1250 → "12.5".
-std::string Yuan(std::int64_t cents) {
-    auto text = std::to_string(cents / 100);
-    const auto rest = cents % 100;
-    if (rest != 0) {
-        text += '.';
-        text += static_cast<char>('0' + rest / 10);
-        if (rest % 10 != 0) {
-            text += static_cast<char>('0' + rest % 10);
-        }
-    }
-    return text;
-}
-
-// One accepted plan with both plans' events; its commit runs the first plan's commit, then the second's.
-AuthorityCommandPlan Join(const AuthorityCommandPlan& first, const AuthorityCommandPlan& second) {
-    auto events = first.Events();
-    events.insert(events.end(), second.Events().begin(), second.Events().end());
-    return AuthorityCommandPlan::Accept(
-        [firstCommit = first.Commit(), secondCommit = second.Commit()] {
-            firstCommit();
-            secondCommit();
-        },
-        std::move(events));
-}
+using Detail::Join;
+using Detail::Refuse;
+using Detail::Yuan;
 
 }  // namespace
 

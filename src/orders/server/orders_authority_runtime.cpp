@@ -139,6 +139,8 @@ std::vector<Shared::OrderProductRule> OrdersAuthorityRuntime::RulesFromCatalog(
 void OrdersAuthorityRuntime::Register(Pellowick::Server::Entry::AuthorityServerEntry& server) {
     _server = &server;
     server.Commands().RegisterHandler(std::make_shared<PlaceOrderHandler>(*this));
+    server.Commands().RegisterHandler(CartHandler());
+    server.Commands().RegisterHandler(EditCartHandler());
     server.Snapshots().Register(std::make_shared<OrdersSnapshotProvider>(*this));
 }
 

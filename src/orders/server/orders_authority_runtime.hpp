@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,7 +62,8 @@ public:
     // One rule per product of the catalogue, in catalogue order.
     static std::vector<Shared::OrderProductRule> RulesFromCatalog(Inventory::Shared::ProductCatalog& catalog);
 
-    // Handler 250 with the server's processor and snapshot section 450 with its composer; remembers the server.
+    // Handlers 250, 251 and 252 with the server's processor and snapshot section 450 with its composer; remembers
+    // the server.
     void Register(Pellowick::Server::Entry::AuthorityServerEntry& server);
     // Save section 102, schema 2.
     void RegisterSave(Persistence::Sections::SaveSectionRegistry& registry);
@@ -99,6 +101,24 @@ public:
     AuthorityCommandPlan PlanPlace(std::string_view actor, const Shared::PlaceOrderRequest* request, bool automatic);
     // Command 250 as its handler plans it.
     AuthorityCommandPlan PlanPlaceCommand(const AuthorityCommandContext& context, std::string_view payload);
+    // An edit of the shared cart by `actor` (command 252): one cart event on acceptance; rejections are InvalidPayload.
+    AuthorityCommandPlan PlanEditCart(std::string_view actor, const Shared::EditOrderCartRequest* request);
+    AuthorityCommandPlan PlanEditCartCommand(const AuthorityCommandContext& context, std::string_view payload);
+    // The checkout of the shared cart by `actor` (command 251): the payment's and the discount's events, one order
+    // event per line (sorted by product id) and the emptied cart's event. InvalidOperationError "Invalid cart quote"
+    // for quote hooks that break D <= S, G <= D, G >= 0; OverflowError when a price does not fit 64 bits.
+    AuthorityCommandPlan PlanCart(std::string_view actor, const Shared::CheckoutCartRequest* request);
+    AuthorityCommandPlan PlanCartCommand(const AuthorityCommandContext& context, std::string_view payload);
+    // Event 340 carrying only the cart: "v" the revision, "o" null.
+    static Networking::Protocol::DomainEventRecord CartEvent(const Shared::SharedOrderCart& cart,
+                                                           std::uint32_t revision);
+    // The Base64 SHA-256 of {"Express":..,"Lines":[{"ProductId":..,"BoxCount":..},..]} of lines already sorted.
+    static std::string CartSignature(const std::vector<Shared::CartLine>& sortedLines, bool express);
+
+    // The handlers of commands 251 and 252 (Register adds them).
+    std::shared_ptr<Pellowick::Server::Commands::IAuthorityCommandHandler> CartHandler();
+    std::shared_ptr<Pellowick::Server::Commands::IAuthorityCommandHandler> EditCartHandler();
+
     // The next box of the oldest due order that CanDeliver allows; an accepted plan without change when none.
     AuthorityCommandPlan PlanNextDelivery();
     // QuoteMarketPurchase's quote, or the amount when it is not set.

@@ -66,6 +66,10 @@ public:
                                  std::uint16_t schema = OrdersWireContract::Schema) {
         return _driver.Send(player, OrdersWireContract::PlaceCommand, schema, std::move(payload));
     }
+    // Any orders command (cart edit 252, checkout 251) with the orders schema.
+    AuthorityCommandOutcome SendCommand(std::uint16_t command, std::string payload, const std::string& player = "p1") {
+        return _driver.Send(player, command, OrdersWireContract::Schema, std::move(payload));
+    }
     // Advances the orders clock, then one tick (which commits a queued delivery).
     AuthorityCommandOutcome Advance(std::int32_t milliseconds) {
         Orders.AdvanceSimulation(milliseconds);
