@@ -7,6 +7,11 @@
 
 #include "engine/math.hpp"
 
+namespace Quorvane::Pellowick::Features::Interaction {
+class CarryableEntity;
+class PlayerCarrySlot;
+}  // namespace Quorvane::Pellowick::Features::Interaction
+
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 
 class IInventoryCarryRequests {
@@ -17,5 +22,14 @@ public:
     virtual bool TryDrop(const std::string& requestId, const std::string& entityId, Engine::Vec3 position,
                          Engine::Quat rotation, bool returnToStorage) = 0;
 };
+
+// A carryable's pick-up request with a fresh request id: false (nothing sent) without a runtime or carryable,
+// when the carryable is not available, or the slot is gone or already holds something.
+bool RequestCarryablePickup(IInventoryCarryRequests* runtime, Interaction::CarryableEntity* carryable,
+                            Interaction::PlayerCarrySlot& carrySlot);
+// A carryable's drop request with a fresh request id: false without a runtime or carryable, when the slot is
+// gone or holds another carryable.
+bool RequestCarryableDrop(IInventoryCarryRequests* runtime, Interaction::CarryableEntity* carryable,
+                          Interaction::PlayerCarrySlot& carrySlot, Engine::Vec3 position, Engine::Quat rotation);
 
 }  // namespace Quorvane::Pellowick::Features::Inventory::Client

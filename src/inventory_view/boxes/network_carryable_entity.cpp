@@ -1,6 +1,5 @@
 #include "inventory_view/boxes/network_carryable_entity.hpp"
 
-#include "crypto/random.hpp"
 #include "engine/engine_instance.hpp"
 #include "engine/scene_object.hpp"
 #include "interaction/carry/player_carry_slot.hpp"
@@ -69,24 +68,12 @@ Multiplayer::Physics::NetworkPhysicsBody* NetworkCarryableEntity::PhysicsBody() 
 }
 
 bool NetworkCarryableEntity::TryRequestPickup(Interaction::PlayerCarrySlot& carrySlot) {
-    Interaction::CarryableEntity* carryable = Carryable();
-    if (_networkRuntime == nullptr || carryable == nullptr || !carryable->IsAvailable() || !carrySlot.IsAlive() ||
-        carrySlot.HasHeldEntity()) {
-        return false;
-    }
-    return _networkRuntime->TryPickup(Crypto::NewRandomHexId128(), carryable->EntityId());
+    return RequestCarryablePickup(_networkRuntime, Carryable(), carrySlot);
 }
 
 bool NetworkCarryableEntity::TryRequestDrop(Interaction::PlayerCarrySlot& carrySlot, Engine::Vec3 position,
                                             Engine::Quat rotation) {
-    Interaction::CarryableEntity* carryable = Carryable();
-    if (_networkRuntime == nullptr || carryable == nullptr || !carrySlot.IsAlive()) {
-        return false;
-    }
-    if (carrySlot.HasHeldEntity() && carrySlot.HeldEntity() != carryable) {
-        return false;
-    }
-    return _networkRuntime->TryDrop(Crypto::NewRandomHexId128(), carryable->EntityId(), position, rotation, false);
+    return RequestCarryableDrop(_networkRuntime, Carryable(), carrySlot, position, rotation);
 }
 
 void NetworkCarryableEntity::CaptureStorageAnchor() {

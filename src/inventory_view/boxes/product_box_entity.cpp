@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "crypto/random.hpp"
 #include "engine/engine_instance.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/scene_object.hpp"
@@ -54,24 +53,12 @@ Multiplayer::Scene::NetworkEntity* ProductBoxEntity::NetworkEntity() { return Ca
 ProductBoxPresentation* ProductBoxEntity::Presentation() { return Cached(_presentation, Object()); }
 
 bool ProductBoxEntity::TryRequestPickup(Interaction::PlayerCarrySlot& carrySlot) {
-    Interaction::CarryableEntity* carryable = Carryable();
-    if (_networkRuntime == nullptr || carryable == nullptr || !carryable->IsAvailable() || !carrySlot.IsAlive() ||
-        carrySlot.HasHeldEntity()) {
-        return false;
-    }
-    return _networkRuntime->TryPickup(Crypto::NewRandomHexId128(), carryable->EntityId());
+    return RequestCarryablePickup(_networkRuntime, Carryable(), carrySlot);
 }
 
 bool ProductBoxEntity::TryRequestDrop(Interaction::PlayerCarrySlot& carrySlot, Engine::Vec3 position,
                                       Engine::Quat rotation) {
-    Interaction::CarryableEntity* carryable = Carryable();
-    if (_networkRuntime == nullptr || carryable == nullptr || !carrySlot.IsAlive()) {
-        return false;
-    }
-    if (carrySlot.HasHeldEntity() && carrySlot.HeldEntity() != carryable) {
-        return false;
-    }
-    return _networkRuntime->TryDrop(Crypto::NewRandomHexId128(), carryable->EntityId(), position, rotation, false);
+    return RequestCarryableDrop(_networkRuntime, Carryable(), carrySlot, position, rotation);
 }
 
 std::string ProductBoxEntity::PromptSubject() const {
