@@ -280,6 +280,7 @@ TEST_F(CurbsideActionsTest, CareerContributionNeedsSignalValidOutfitAndDay) {
         {"hook yields none", true, std::nullopt, true, std::nullopt, true, false},
         {"blank outfit", true, " ", true, std::nullopt, true, false},
         {"business day 0", true, "outfit.red", true, 0, true, false},
+        {"business day after the order's day", true, "outfit.red", true, 5, true, false},
         {"not a natural order", true, "outfit.red", true, std::nullopt, false, false},
     };
     for (const auto& c : cases) {

@@ -220,7 +220,8 @@ AuthorityCommandPlan CurbsideAuthority::Plan(std::string_view playerId, const Cu
             if (next.CareerNatural && CareerSignal) {
                 auto outfit = CareerOutfit ? CareerOutfit(playerId) : std::nullopt;
                 const auto day = CareerBusinessDay ? CareerBusinessDay() : _world->Day();
-                if (day > 0 && outfit && CurbsideWire::Id(*outfit)) {
+                // A day the order's state check refuses is skipped, never committed (that would fault the host).
+                if (day > 0 && day <= next.Day && outfit && CurbsideWire::Id(*outfit)) {
                     next.CareerContributions.push_back(
                         {std::string(playerId), std::move(*outfit), line->ProductId, day, line->Packed});
                 }
@@ -273,9 +274,8 @@ AuthorityCommandPlan CurbsideAuthority::PlanEmployee(std::string_view employeeId
                 return take;
             }
             ++line->Packed;
-            if (next.CareerNatural) {
-                next.EmployeeContributions.push_back(
-                    {std::string(employeeId), line->ProductId, _world->Day(), line->Packed});
+            if (const auto day = _world->Day(); next.CareerNatural && day > 0 && day <= next.Day) {
+                next.EmployeeContributions.push_back({std::string(employeeId), line->ProductId, day, line->Packed});
             }
             return Change(std::move(next), &take, {});
         }
