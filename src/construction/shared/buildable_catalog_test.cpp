@@ -7,7 +7,7 @@
 #include "construction/shared/buildable_catalog_asset.hpp"
 #include "construction/shared/buildable_catalog_for_tests.hpp"
 #include "construction/shared/buildable_runtime_rule.hpp"
-#include "construction/shared/special_buildings.hpp"
+#include "construction/shared/outdoor_and_stockroom.hpp"
 #include "data_tables/default_tables_for_tests.hpp"
 #include "foundation/errors.hpp"
 #include "inventory/shared/catalogs_for_tests.hpp"

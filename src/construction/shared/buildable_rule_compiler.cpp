@@ -3,7 +3,7 @@
 
 #include "construction/shared/buildable_definition.hpp"
 #include "construction/shared/buildable_runtime_rule.hpp"
-#include "construction/shared/special_buildings.hpp"
+#include "construction/shared/outdoor_and_stockroom.hpp"
 #include "foundation/errors.hpp"
 #include "foundation/text.hpp"
 

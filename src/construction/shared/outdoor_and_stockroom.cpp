@@ -1,4 +1,4 @@
-#include "construction/shared/special_buildings.hpp"
+#include "construction/shared/outdoor_and_stockroom.hpp"
 
 #include <algorithm>
 #include <charconv>

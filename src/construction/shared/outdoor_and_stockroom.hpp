@@ -1,7 +1,7 @@
 #pragma once
 
-// The two fixed families of special buildings: the stockroom's box racks and drone pads, and the outdoor
-// begging stall.
+// The two fixed families of buildings outside the shop floor: the stockroom's box racks and drone pads,
+// and the outdoor begging stall.
 
 #include <cstdint>
 #include <string>
