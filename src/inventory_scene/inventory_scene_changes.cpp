@@ -54,6 +54,59 @@ ReliablePose PoseOf(const std::optional<InventoryShared::PhysicsStateDto>& physi
     return pose;
 }
 
+// The body becomes unavailable at the pose, unless it already is at this epoch and nothing forces it.
+void EnterUnavailable(Multiplayer::Physics::NetworkPhysicsBody& body, Engine::Vec3 position, Engine::Quat rotation,
+                      std::uint32_t epoch, bool forced) {
+    if (!forced && body.Role() == NetworkPhysicsBodyRole::Unavailable && body.AuthorityEpoch() == epoch) {
+        return;
+    }
+    body.EnterUnavailable(position, rotation, epoch);
+}
+
+// Puts the carryable into the local player's hand; false when there is no slot or it refuses (try again later).
+bool TakeIntoLocalHand(Features::Interaction::PlayerCarrySlot* slot, Features::Interaction::CarryableEntity& carryable,
+                       const ReliablePose& pose) {
+    if (slot == nullptr) {
+        return false;
+    }
+    if (slot->HeldEntity() != &carryable) {
+        if (!carryable.IsAvailable()) {
+            carryable.ApplyAuthoritativeAvailable(pose.Position, pose.Rotation);
+        }
+        if (!slot->ApplyAuthoritativeCarry(&carryable)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A carryable lying free in the world: dropped from the local hand or made available at its pose, and its body
+// given the reliable state when its role or epoch changed.
+void PresentFreeInWorld(Multiplayer::Physics::NetworkPhysicsBody& body,
+                        Features::Interaction::CarryableEntity& carryable,
+                        Features::Interaction::PlayerCarrySlot* slot, const ReliablePose& pose,
+                        const std::optional<InventoryShared::PhysicsStateDto>& physics, const std::string& owner,
+                        const std::string& localPlayerId, std::uint32_t epoch, bool forced) {
+    const auto desired = owner.empty()                 ? NetworkPhysicsBodyRole::SettledKinematic
+                         : owner == localPlayerId      ? NetworkPhysicsBodyRole::LocalAuthorityDynamic
+                                                       : NetworkPhysicsBodyRole::ObserverKinematic;
+    const bool changed = forced || desired != body.Role() || body.AuthorityEpoch() != epoch;
+    if (slot != nullptr && slot->HeldEntity() == &carryable) {
+        slot->ApplyAuthoritativeDrop(&carryable, pose.Position, pose.Rotation);
+    } else {
+        if (!changed && carryable.IsAvailable()) {
+            return;
+        }
+        carryable.ApplyAuthoritativeAvailable(pose.Position, pose.Rotation);
+        if (!changed) {
+            return;
+        }
+    }
+    if (physics) {
+        body.ApplyReliableState(*physics, localPlayerId, true, true);
+    }
+}
+
 bool IsFreeInWorld(const InventoryShared::ProductBoxStateDto& box) {
     return InventoryShared::InventoryWireContract::CartIndex(box.BoxStorageSlotId) < 0 && box.HeldByPlayerId.empty() &&
            box.HeldByEmployeeId.empty() && box.HeldByDroneId.empty();
@@ -459,56 +512,24 @@ void InventorySceneBinding::ApplyBoxOwnership(const InventoryShared::ProductBoxS
     auto* slot = _carrySlot.Get();
     if (!carry.HeldEntityId.empty() && carry.HeldEntityId == box.BoxEntityId) {
         entity->SetWorldPresentationVisible(false);
-        if (slot == nullptr) {
+        if (!TakeIntoLocalHand(slot, *carryable, pose)) {
             MarkBoxDirty(box.BoxEntityId, forced);
             return;
         }
-        if (slot->HeldEntity() != carryable) {
-            if (!carryable->IsAvailable()) {
-                carryable->ApplyAuthoritativeAvailable(pose.Position, pose.Rotation);
-            }
-            if (!slot->ApplyAuthoritativeCarry(carryable)) {
-                MarkBoxDirty(box.BoxEntityId, forced);
-                return;
-            }
-        }
-        if (!forced && body->Role() == NetworkPhysicsBodyRole::Unavailable && body->AuthorityEpoch() == epoch) {
-            return;
-        }
-        auto& transform = body->Object().GetTransform();
-        body->EnterUnavailable(transform.Position(), transform.Rotation(), epoch);
+        const auto& transform = body->Object().GetTransform();
+        EnterUnavailable(*body, transform.Position(), transform.Rotation(), epoch, forced);
         return;
     }
     if (IsFreeInWorld(box)) {
         entity->SetWorldPresentationVisible(true);
-        auto owner = box.PhysicsOwnerPlayerId();
-        auto desired = owner.empty()                       ? NetworkPhysicsBodyRole::SettledKinematic
-                       : owner == _source->LocalPlayerId() ? NetworkPhysicsBodyRole::LocalAuthorityDynamic
-                                                           : NetworkPhysicsBodyRole::ObserverKinematic;
-        bool changed = forced || desired != body->Role() || body->AuthorityEpoch() != epoch;
-        if (slot != nullptr && slot->HeldEntity() == carryable) {
-            slot->ApplyAuthoritativeDrop(carryable, pose.Position, pose.Rotation);
-        } else {
-            if (!changed && carryable->IsAvailable()) {
-                return;
-            }
-            carryable->ApplyAuthoritativeAvailable(pose.Position, pose.Rotation);
-            if (!changed) {
-                return;
-            }
-        }
-        if (box.Physics) {
-            body->ApplyReliableState(*box.Physics, _source->LocalPlayerId(), true, true);
-        }
+        PresentFreeInWorld(*body, *carryable, slot, pose, box.Physics, box.PhysicsOwnerPlayerId(),
+                           _source->LocalPlayerId(), epoch, forced);
         return;
     }
     ReleaseFromCarrySlot(carryable);
     carryable->ApplyAuthoritativeUnavailable();
     entity->SetWorldPresentationVisible(false);
-    if (!forced && body->Role() == NetworkPhysicsBodyRole::Unavailable && body->AuthorityEpoch() == epoch) {
-        return;
-    }
-    body->EnterUnavailable(pose.Position, pose.Rotation, epoch);
+    EnterUnavailable(*body, pose.Position, pose.Rotation, epoch, forced);
 }
 
 void InventorySceneBinding::ApplyToolOwnership(const InventoryShared::NetworkCarryableStateDto& tool,
@@ -533,55 +554,24 @@ void InventorySceneBinding::ApplyToolOwnership(const InventoryShared::NetworkCar
     if (!carry.HeldEntityId.empty() && carry.HeldEntityId == tool.EntityId) {
         object.SetActive(true);
         SetRenderersVisible(object, false);
-        if (slot == nullptr) {
+        if (!TakeIntoLocalHand(slot, *carryable, pose)) {
             markAgain();
             return;
         }
-        if (slot->HeldEntity() != carryable) {
-            if (!carryable->IsAvailable()) {
-                carryable->ApplyAuthoritativeAvailable(pose.Position, pose.Rotation);
-            }
-            if (!slot->ApplyAuthoritativeCarry(carryable)) {
-                markAgain();
-                return;
-            }
-        }
-        if (!forced && body->Role() == NetworkPhysicsBodyRole::Unavailable && body->AuthorityEpoch() == epoch) {
-            return;
-        }
-        body->EnterUnavailable(object.GetTransform().Position(), object.GetTransform().Rotation(), epoch);
+        EnterUnavailable(*body, object.GetTransform().Position(), object.GetTransform().Rotation(), epoch, forced);
         return;
     }
     if (tool.HeldByPlayerId.empty()) {
         SetRenderersVisible(object, true);
-        auto owner = tool.Physics ? tool.Physics->SimulationOwnerPeerId : std::string();
-        auto desired = owner.empty()                       ? NetworkPhysicsBodyRole::SettledKinematic
-                       : owner == _source->LocalPlayerId() ? NetworkPhysicsBodyRole::LocalAuthorityDynamic
-                                                           : NetworkPhysicsBodyRole::ObserverKinematic;
-        bool changed = forced || desired != body->Role() || body->AuthorityEpoch() != epoch;
-        if (slot != nullptr && slot->HeldEntity() == carryable) {
-            slot->ApplyAuthoritativeDrop(carryable, pose.Position, pose.Rotation);
-        } else {
-            if (!changed && carryable->IsAvailable()) {
-                return;
-            }
-            carryable->ApplyAuthoritativeAvailable(pose.Position, pose.Rotation);
-            if (!changed) {
-                return;
-            }
-        }
-        if (tool.Physics) {
-            body->ApplyReliableState(*tool.Physics, _source->LocalPlayerId(), true, true);
-        }
+        PresentFreeInWorld(*body, *carryable, slot, pose, tool.Physics,
+                           tool.Physics ? tool.Physics->SimulationOwnerPeerId : std::string(),
+                           _source->LocalPlayerId(), epoch, forced);
         return;
     }
     ReleaseFromCarrySlot(carryable);
     carryable->ApplyAuthoritativeUnavailable();
     SetRenderersVisible(object, false);
-    if (!forced && body->Role() == NetworkPhysicsBodyRole::Unavailable && body->AuthorityEpoch() == epoch) {
-        return;
-    }
-    body->EnterUnavailable(pose.Position, pose.Rotation, epoch);
+    EnterUnavailable(*body, pose.Position, pose.Rotation, epoch, forced);
 }
 
 void InventorySceneBinding::RebuildCarryProxies(const InventoryShared::InventorySnapshotDto& snapshot) {
