@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <memory>
 
-#include "engine/engine_instance.hpp"
-#include "engine/engine_options_for_tests.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/engine_options_for_tests.hpp"
 #include "engine/physics/bullet_allocation_counter_for_tests.hpp"
 #include "engine/physics/character_controller.hpp"
 #include "engine/physics/collider.hpp"
-#include "engine/transform.hpp"
-#include "foundation/diagnostics/heap_allocation_counter_for_tests.hpp"
+#include "engine/core/transform.hpp"
+#include "core/foundation/diagnostics/heap_allocation_counter_for_tests.hpp"
 
 using Quorvane::Pellowick::Foundation::Diagnostics::Testing::HeapAllocations;
 

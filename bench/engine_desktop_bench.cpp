@@ -5,14 +5,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/engine_instance.hpp"
-#include "engine/key_value_store.hpp"
-#include "engine/scene_object.hpp"
-#include "engine/transform.hpp"
-#include "engine_desktop/desktop_backend.hpp"
-#include "engine_desktop/gl_skinning.hpp"
-#include "engine_desktop/preview_scene.hpp"
-#include "render/skinned_mesh_renderer.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/key_value_store.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/desktop/desktop_backend.hpp"
+#include "engine/desktop/gl_skinning.hpp"
+#include "engine/desktop/preview_scene.hpp"
+#include "engine/render/skinned_mesh_renderer.hpp"
 
 namespace {
 

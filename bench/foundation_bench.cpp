@@ -1,5 +1,5 @@
-#include "foundation/diagnostics/performance_diagnostics.hpp"
-#include "foundation/scheduling/fixed_step_scheduler.hpp"
+#include "core/foundation/diagnostics/performance_diagnostics.hpp"
+#include "core/foundation/scheduling/fixed_step_scheduler.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "engine/engine_instance.hpp"
-#include "engine/engine_options_for_tests.hpp"
-#include "engine/scene_object.hpp"
-#include "inventory_ui/delivery/delivery_stack_views.hpp"
-#include "render/material.hpp"
-#include "render/mesh_renderer.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/engine_options_for_tests.hpp"
+#include "engine/core/scene_object.hpp"
+#include "features/inventory/ui/delivery/delivery_stack_views.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/mesh_renderer.hpp"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
-#include "engine/engine_instance.hpp"
-#include "engine/engine_options_for_tests.hpp"
-#include "inventory_view/batching/product_display_batch.hpp"
-#include "inventory_view/layout/product_unit_layout.hpp"
-#include "render/material.hpp"
-#include "render/mesh.hpp"
-#include "render/mesh_renderer.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/engine_options_for_tests.hpp"
+#include "features/inventory/view/batching/product_display_batch.hpp"
+#include "features/inventory/view/layout/product_unit_layout.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/mesh_renderer.hpp"
 
 namespace {
 

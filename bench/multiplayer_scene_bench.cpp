@@ -7,15 +7,15 @@
 #include <atomic>
 #include <memory>
 
-#include "foundation/diagnostics/heap_allocation_counter_for_tests.hpp"
+#include "core/foundation/diagnostics/heap_allocation_counter_for_tests.hpp"
 
-#include "engine/engine_instance.hpp"
-#include "engine/engine_options_for_tests.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/engine_options_for_tests.hpp"
 #include "engine/physics/bullet_allocation_counter_for_tests.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/rigid_body.hpp"
-#include "multiplayer_scene/network_entity.hpp"
-#include "multiplayer_scene/network_physics_body.hpp"
+#include "presentation/multiplayer_scene/network_entity.hpp"
+#include "presentation/multiplayer_scene/network_physics_body.hpp"
 
 using Quorvane::Pellowick::Foundation::Diagnostics::Testing::HeapAllocations;
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/engine_instance.hpp"
-#include "engine/engine_options_for_tests.hpp"
-#include "player/avatar/avatar_for_tests.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/engine_options_for_tests.hpp"
+#include "features/player/avatar/avatar_for_tests.hpp"
 
 namespace {
 

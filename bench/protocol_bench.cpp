@@ -2,9 +2,9 @@
 // snapshot document, each beside a bare nlohmann::json::parse of the same
 // text: Decode/X divided by Parse/X is the codec's cost over the parser.
 
-#include "protocol/command_messages.hpp"
-#include "protocol/snapshot_messages.hpp"
-#include "protocol/wire_codec.hpp"
+#include "core/protocol/command_messages.hpp"
+#include "core/protocol/snapshot_messages.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

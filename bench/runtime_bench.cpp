@@ -3,16 +3,16 @@
 // the egress of a queued transport, the bounded queue under contention, the
 // outbox's add and pump, and a whole room of a host and three guests.
 
-#include "foundation/diagnostics/heap_allocation_counter_for_tests.hpp"
-#include "foundation/lifecycle/runtime_module_base.hpp"
-#include "foundation/lifecycle/runtime_module_host.hpp"
-#include "foundation/scheduling/monotonic_clock.hpp"
-#include "runtime/kernel/game_runtime_kernel.hpp"
-#include "runtime/loopback/serialized_loopback_pair.hpp"
-#include "runtime/multiplayer/reliable_wire_outbox.hpp"
-#include "runtime/testing/pass_through_ephemeral_handler_for_tests.hpp"
-#include "runtime/testing/router_room_for_tests.hpp"
-#include "runtime/transport/bounded_mpsc_queue.hpp"
+#include "core/foundation/diagnostics/heap_allocation_counter_for_tests.hpp"
+#include "core/foundation/lifecycle/runtime_module_base.hpp"
+#include "core/foundation/lifecycle/runtime_module_host.hpp"
+#include "core/foundation/scheduling/monotonic_clock.hpp"
+#include "core/runtime/kernel/game_runtime_kernel.hpp"
+#include "core/runtime/loopback/serialized_loopback_pair.hpp"
+#include "core/runtime/multiplayer/reliable_wire_outbox.hpp"
+#include "core/runtime/testing/pass_through_ephemeral_handler_for_tests.hpp"
+#include "core/runtime/testing/router_room_for_tests.hpp"
+#include "core/runtime/transport/bounded_mpsc_queue.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "day_lighting/store_day_lighting.hpp"
-#include "engine/engine_instance.hpp"
-#include "engine/engine_options_for_tests.hpp"
-#include "engine/scene_object.hpp"
-#include "render/render_settings.hpp"
-#include "render/texture.hpp"
+#include "features/store_day/lighting/store_day_lighting.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/engine_options_for_tests.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/render/render_settings.hpp"
+#include "engine/render/texture.hpp"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // cascade: X…XY…Y around a two-character term XY masks one pair per pass,
 // so a line of 4,096 units needs about 2,048 passes.
 
-#include "text_moderation/local_text_lexicon.hpp"
-#include "text_moderation/local_text_moderation.hpp"
-#include "text_moderation/utf16_text.hpp"
+#include "content/text_moderation/local_text_lexicon.hpp"
+#include "content/text_moderation/local_text_moderation.hpp"
+#include "content/text_moderation/utf16_text.hpp"
 
 #include <benchmark/benchmark.h>
 

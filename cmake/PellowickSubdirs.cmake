@@ -8,3 +8,14 @@ function(pwk_add_subdirectories)
     endif()
   endforeach()
 endfunction()
+
+# Adds every folder below the calling directory that has a CMakeLists.txt, at any
+# depth, parents before their nested folders.
+function(pwk_add_areas)
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+  list(SORT lists)
+  foreach(list_file IN LISTS lists)
+    get_filename_component(dir "${list_file}" DIRECTORY)
+    add_subdirectory("${dir}")
+  endforeach()
+endfunction()

@@ -1,10 +1,10 @@
 // Commit fragments from a hostile host: a genuine series, then the fuzzer's
 // mix of genuine, altered and decoded fragments in any order.
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 #include "fuzz_checks.hpp"
-#include "protocol/commit_fragments.hpp"
+#include "core/protocol/commit_fragments.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

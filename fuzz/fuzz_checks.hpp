@@ -2,8 +2,8 @@
 
 // Invariant checks shared by the fuzz targets: a broken one aborts the run.
 
-#include "foundation/text.hpp"
-#include "protocol/wire_codec.hpp"
+#include "core/foundation/text.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 #include <cstdio>
 #include <cstdlib>

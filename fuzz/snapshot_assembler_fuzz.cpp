@@ -2,7 +2,7 @@
 // fuzzer's mix of genuine, altered and decoded records at any clock readings.
 
 #include "fuzz_checks.hpp"
-#include "protocol/snapshot_transfer.hpp"
+#include "core/protocol/snapshot_transfer.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -2,12 +2,12 @@
 // every payload decoder with its validator.
 
 #include "fuzz_checks.hpp"
-#include "protocol/command_messages.hpp"
-#include "protocol/commit_fragments.hpp"
-#include "protocol/ephemeral_batch_protocol.hpp"
-#include "protocol/protocol_session_validator.hpp"
-#include "protocol/session_rules.hpp"
-#include "protocol/snapshot_messages.hpp"
+#include "core/protocol/command_messages.hpp"
+#include "core/protocol/commit_fragments.hpp"
+#include "core/protocol/ephemeral_batch_protocol.hpp"
+#include "core/protocol/protocol_session_validator.hpp"
+#include "core/protocol/session_rules.hpp"
+#include "core/protocol/snapshot_messages.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -33,5 +33,5 @@ done
 echo "== tsan: BoundedMpscQueue stress test"
 cmake --preset tsan
 cmake --build --preset tsan
-TSAN_OPTIONS="halt_on_error=1" build/tsan/src/runtime/runtime_tests --gtest_filter='BoundedMpscQueue.*'
+TSAN_OPTIONS="halt_on_error=1" build/tsan/src/core/runtime/runtime_tests --gtest_filter='BoundedMpscQueue.*'
 # --- end runtime ---

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_instance.hpp"
-#include "engine/headless_runner.hpp"
-#include "engine_desktop/backend_choice.hpp"
-#include "engine_desktop/desktop_backend.hpp"
-#include "engine_desktop/preview_scene.hpp"
-#include "interaction/highlight/highlight_world.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/headless_runner.hpp"
+#include "engine/desktop/backend_choice.hpp"
+#include "engine/desktop/desktop_backend.hpp"
+#include "engine/desktop/preview_scene.hpp"
+#include "features/interaction/highlight/highlight_world.hpp"
 
 namespace {
 

@@ -4,12 +4,12 @@
 //
 // Usage: pellowick-headless [seconds]   (default 5 simulated seconds)
 
-#include "foundation/errors.hpp"
-#include "foundation/lifecycle/runtime_module_base.hpp"
-#include "foundation/lifecycle/runtime_module_host.hpp"
-#include "foundation/scheduling/fixed_step_scheduler.hpp"
-#include "foundation/scheduling/monotonic_clock.hpp"
-#include "foundation/threading/dispatcher.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/lifecycle/runtime_module_base.hpp"
+#include "core/foundation/lifecycle/runtime_module_host.hpp"
+#include "core/foundation/scheduling/fixed_step_scheduler.hpp"
+#include "core/foundation/scheduling/monotonic_clock.hpp"
+#include "core/foundation/threading/dispatcher.hpp"
 
 #include <array>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "runtime/multiplayer/router/network_session_state.hpp"
+#include "core/runtime/multiplayer/router/network_session_state.hpp"
 
 namespace Quorvane::Pellowick::Apps::LocalSession {
 namespace {

@@ -14,11 +14,11 @@
 #include <set>
 #include <string>
 
-#include "foundation/lifecycle/runtime_module_base.hpp"
+#include "core/foundation/lifecycle/runtime_module_base.hpp"
 #include "local_session_arguments.hpp"
-#include "runtime/compositions/runtime_composition.hpp"
-#include "runtime/development/development_counter_feature.hpp"
-#include "runtime/localhost/localhost_development_wire_transport.hpp"
+#include "core/runtime/compositions/runtime_composition.hpp"
+#include "core/runtime/development/development_counter_feature.hpp"
+#include "core/runtime/localhost/localhost_development_wire_transport.hpp"
 
 namespace Quorvane::Pellowick::Apps::LocalSession {
 

@@ -8,13 +8,13 @@
 #include <stop_token>
 #include <thread>
 
-#include "engine/engine_instance.hpp"
-#include "engine/headless_runner.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/scheduling/monotonic_clock.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/headless_runner.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/scheduling/monotonic_clock.hpp"
 #include "local_session_monitor.hpp"
-#include "runtime/compositions/runtime_composition_factory.hpp"
-#include "runtime_bridge/game_runtime_behaviour.hpp"
+#include "core/runtime/compositions/runtime_composition_factory.hpp"
+#include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
 
 namespace Quorvane::Pellowick::Apps::LocalSession {
 namespace {

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/errors.hpp"
-#include "json/writer.hpp"
-#include "persistence/documents/save_document.hpp"
-#include "persistence/game/save_key_settings.hpp"
-#include "persistence/serialization/persistence_json_codec.hpp"
-#include "persistence/storage/atomic_save_file.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/json/writer.hpp"
+#include "content/persistence/documents/save_document.hpp"
+#include "content/persistence/game/save_key_settings.hpp"
+#include "content/persistence/serialization/persistence_json_codec.hpp"
+#include "content/persistence/storage/atomic_save_file.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 // content hash of the set, or the first error, for a designer who edited a
 // table.
 
-#include "data_tables/all_row_records.hpp"
-#include "data_tables/table_set_catalog.hpp"
+#include "content/data_tables/all_row_records.hpp"
+#include "content/data_tables/table_set_catalog.hpp"
 
 #include <exception>
 #include <functional>

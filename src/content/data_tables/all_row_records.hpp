@@ -2,10 +2,10 @@
 
 // Every row record and table enumeration, for code that walks them all.
 
-#include "data_tables/rows/construction_rows.hpp"
-#include "data_tables/rows/customer_rows.hpp"
-#include "data_tables/rows/product_rows.hpp"
-#include "data_tables/rows/store_balance_rows.hpp"
+#include "content/data_tables/rows/construction_rows.hpp"
+#include "content/data_tables/rows/customer_rows.hpp"
+#include "content/data_tables/rows/product_rows.hpp"
+#include "content/data_tables/rows/store_balance_rows.hpp"
 
 #include <tuple>
 

@@ -1,7 +1,7 @@
-#include "data_tables/canonical_json.hpp"
+#include "content/data_tables/canonical_json.hpp"
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 #include <algorithm>
 #include <charconv>

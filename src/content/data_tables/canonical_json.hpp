@@ -5,7 +5,7 @@
 // order, written compactly with fixed string escapes, integers exactly as read
 // and fractions as the shortest round-trip double text.
 
-#include "json/value.hpp"
+#include "core/json/value.hpp"
 
 #include <string>
 

@@ -3,9 +3,9 @@
 // licence coverage, shelf and buildable references, the expansion tiles, the
 // level curve, employee levels, every nested store rule and the wardrobe.
 
-#include "data_tables/all_row_records.hpp"
-#include "data_tables/default_tables_for_tests.hpp"
-#include "foundation/text.hpp"
+#include "content/data_tables/all_row_records.hpp"
+#include "content/data_tables/default_tables_for_tests.hpp"
+#include "core/foundation/text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 // The default tables shipped in data/tables, read from the source tree.
 
-#include "data_tables/table_set_catalog.hpp"
+#include "content/data_tables/table_set_catalog.hpp"
 
 #include <filesystem>
 #include <string>

@@ -1,7 +1,7 @@
 // The built-in table schema (see generated_table_schema.hpp). The row records in
 // rows/ mirror it member for member; row_records_test.cpp checks that they agree.
 
-#include "data_tables/generated_table_schema.hpp"
+#include "content/data_tables/generated_table_schema.hpp"
 
 namespace Quorvane::Pellowick::DataTables {
 

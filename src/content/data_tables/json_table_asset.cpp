@@ -1,4 +1,4 @@
-#include "data_tables/json_table_asset.hpp"
+#include "content/data_tables/json_table_asset.hpp"
 
 namespace Quorvane::Pellowick::DataTables {
 

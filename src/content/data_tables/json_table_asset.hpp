@@ -3,10 +3,10 @@
 // The base of every feature catalog that reads one balance table: it holds the
 // table's packaged JSON text and caches the rows of the last successful read.
 
-#include "data_tables/table_consistency.hpp"
-#include "data_tables/table_json.hpp"
-#include "data_tables/table_text_resource.hpp"
-#include "foundation/errors.hpp"
+#include "content/data_tables/table_consistency.hpp"
+#include "content/data_tables/table_json.hpp"
+#include "content/data_tables/table_text_resource.hpp"
+#include "core/foundation/errors.hpp"
 
 #include <any>
 #include <string>

@@ -1,8 +1,8 @@
-#include "data_tables/json_table_asset.hpp"
+#include "content/data_tables/json_table_asset.hpp"
 
-#include "data_tables/rows/product_rows.hpp"
-#include "data_tables/store_balance_catalog.hpp"
-#include "data_tables/table_documents_for_tests.hpp"
+#include "content/data_tables/rows/product_rows.hpp"
+#include "content/data_tables/store_balance_catalog.hpp"
+#include "content/data_tables/table_documents_for_tests.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // the same members in the same order, each typed as its type word says, and
 // std::optional exactly on the nested records and lists that may be absent.
 
-#include "data_tables/all_row_records.hpp"
-#include "data_tables/table_schema.hpp"
-#include "data_tables/table_row_reader.hpp"
+#include "content/data_tables/all_row_records.hpp"
+#include "content/data_tables/table_schema.hpp"
+#include "content/data_tables/table_row_reader.hpp"
 
 #include <gtest/gtest.h>
 

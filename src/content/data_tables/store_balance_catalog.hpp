@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data_tables/json_table_asset.hpp"
-#include "data_tables/rows/store_balance_rows.hpp"
+#include "content/data_tables/json_table_asset.hpp"
+#include "content/data_tables/rows/store_balance_rows.hpp"
 
 namespace Quorvane::Pellowick::DataTables {
 

@@ -1,6 +1,6 @@
-#include "data_tables/table_consistency.hpp"
+#include "content/data_tables/table_consistency.hpp"
 
-#include "data_tables/table_json.hpp"
+#include "content/data_tables/table_json.hpp"
 
 #include <cstdint>
 

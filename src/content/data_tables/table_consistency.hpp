@@ -5,12 +5,12 @@
 // lists whose lengths must agree. The catalogs of this area (JsonTableAsset,
 // TableSetCatalog, StoreBalanceCatalog) refuse rows that break them.
 
-#include "data_tables/rows/employee_rows.hpp"
-#include "data_tables/rows/event_rows.hpp"
-#include "data_tables/rows/progression_rows.hpp"
-#include "data_tables/rows/service_rows.hpp"
-#include "data_tables/rows/store_balance_rows.hpp"
-#include "foundation/errors.hpp"
+#include "content/data_tables/rows/employee_rows.hpp"
+#include "content/data_tables/rows/event_rows.hpp"
+#include "content/data_tables/rows/progression_rows.hpp"
+#include "content/data_tables/rows/service_rows.hpp"
+#include "content/data_tables/rows/store_balance_rows.hpp"
+#include "core/foundation/errors.hpp"
 
 #include <optional>
 #include <span>

@@ -1,7 +1,7 @@
-#include "data_tables/table_consistency.hpp"
+#include "content/data_tables/table_consistency.hpp"
 
-#include "data_tables/store_balance_catalog.hpp"
-#include "data_tables/table_documents_for_tests.hpp"
+#include "content/data_tables/store_balance_catalog.hpp"
+#include "content/data_tables/table_documents_for_tests.hpp"
 
 #include <gtest/gtest.h>
 

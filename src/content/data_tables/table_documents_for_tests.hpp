@@ -3,10 +3,10 @@
 // Editing table documents in tests: parse a default table, change members,
 // write it back as compact text.
 
-#include "data_tables/default_tables_for_tests.hpp"
-#include "json/reader.hpp"
-#include "json/value.hpp"
-#include "json/writer.hpp"
+#include "content/data_tables/default_tables_for_tests.hpp"
+#include "core/json/reader.hpp"
+#include "core/json/value.hpp"
+#include "core/json/writer.hpp"
 
 #include <functional>
 #include <stdexcept>

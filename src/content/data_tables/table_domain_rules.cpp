@@ -1,6 +1,6 @@
-#include "data_tables/table_domain_rules.hpp"
+#include "content/data_tables/table_domain_rules.hpp"
 
-#include "data_tables/table_json.hpp"
+#include "content/data_tables/table_json.hpp"
 
 #include <cstdint>
 #include <set>

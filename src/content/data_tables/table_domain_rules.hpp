@@ -4,7 +4,7 @@
 // begging, flyer and dog ranges, product box rules, and the customer row's
 // ranges, archetypes, traffic phases and price bands.
 
-#include "json/value.hpp"
+#include "core/json/value.hpp"
 
 #include <string_view>
 

@@ -1,9 +1,9 @@
-#include "data_tables/table_json.hpp"
+#include "content/data_tables/table_json.hpp"
 
-#include "data_tables/table_domain_rules.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "json/reader.hpp"
+#include "content/data_tables/table_domain_rules.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "core/json/reader.hpp"
 
 #include <cmath>
 #include <set>

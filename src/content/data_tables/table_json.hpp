@@ -6,11 +6,11 @@
 // at most 64 levels), then the table's key and domain rules. The first problem
 // raises InvalidDataError "<path>: <problem>"; there is no partial load.
 
-#include "data_tables/table_json_reader_error.hpp"
-#include "data_tables/table_record.hpp"
-#include "data_tables/table_row_reader.hpp"
-#include "data_tables/table_schema.hpp"
-#include "json/value.hpp"
+#include "content/data_tables/table_json_reader_error.hpp"
+#include "content/data_tables/table_record.hpp"
+#include "content/data_tables/table_row_reader.hpp"
+#include "content/data_tables/table_schema.hpp"
+#include "core/json/value.hpp"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/errors.hpp"
-#include "json/reader.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/json/reader.hpp"
 
 #include <string>
 

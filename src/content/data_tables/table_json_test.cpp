@@ -1,7 +1,7 @@
-#include "data_tables/table_json.hpp"
+#include "content/data_tables/table_json.hpp"
 
-#include "data_tables/all_row_records.hpp"
-#include "data_tables/table_documents_for_tests.hpp"
+#include "content/data_tables/all_row_records.hpp"
+#include "content/data_tables/table_documents_for_tests.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // JSON member of the same name, nested records and arrays recursively, enums
 // from their numbers; absent members keep their defaults.
 
-#include "data_tables/table_json_reader_error.hpp"
-#include "data_tables/table_record.hpp"
-#include "json/value.hpp"
+#include "content/data_tables/table_json_reader_error.hpp"
+#include "content/data_tables/table_record.hpp"
+#include "core/json/value.hpp"
 
 #include <cstdint>
 #include <optional>

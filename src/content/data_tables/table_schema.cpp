@@ -1,8 +1,8 @@
-#include "data_tables/table_schema.hpp"
+#include "content/data_tables/table_schema.hpp"
 
-#include "data_tables/generated_table_schema.hpp"
-#include "foundation/errors.hpp"
-#include "json/reader.hpp"
+#include "content/data_tables/generated_table_schema.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/json/reader.hpp"
 
 namespace Quorvane::Pellowick::DataTables {
 namespace {

@@ -3,7 +3,7 @@
 // The parsed form of the built-in table schema: enum, record and table
 // descriptors, looked up by name (ordinal, case-sensitive).
 
-#include "json/value.hpp"
+#include "core/json/value.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "data_tables/table_set_catalog.hpp"
+#include "content/data_tables/table_set_catalog.hpp"
 
-#include "data_tables/canonical_json.hpp"
-#include "crypto/hashing.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "content/data_tables/canonical_json.hpp"
+#include "core/crypto/hashing.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 #include <algorithm>
 #include <fstream>

@@ -4,9 +4,9 @@
 // JSON text. It reads single tables (validated on every call, never cached)
 // and computes the content hash of the whole set, which peers compare.
 
-#include "data_tables/table_consistency.hpp"
-#include "data_tables/table_json.hpp"
-#include "data_tables/table_text_resource.hpp"
+#include "content/data_tables/table_consistency.hpp"
+#include "content/data_tables/table_json.hpp"
+#include "content/data_tables/table_text_resource.hpp"
 
 #include <filesystem>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "data_tables/table_set_catalog.hpp"
+#include "content/data_tables/table_set_catalog.hpp"
 
-#include "data_tables/all_row_records.hpp"
-#include "data_tables/canonical_json.hpp"
-#include "data_tables/table_documents_for_tests.hpp"
+#include "content/data_tables/all_row_records.hpp"
+#include "content/data_tables/canonical_json.hpp"
+#include "content/data_tables/table_documents_for_tests.hpp"
 
 #include <gtest/gtest.h>
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "persistence/documents/save_document.hpp"
-#include "persistence/serialization/save_crypto.hpp"
-#include "persistence/serialization/save_payload_protection.hpp"
+#include "content/persistence/documents/save_document.hpp"
+#include "content/persistence/serialization/save_crypto.hpp"
+#include "content/persistence/serialization/save_payload_protection.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Testing {
 

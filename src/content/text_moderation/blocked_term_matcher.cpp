@@ -1,8 +1,8 @@
-#include "text_moderation/blocked_term_matcher.hpp"
+#include "content/text_moderation/blocked_term_matcher.hpp"
 
-#include "foundation/errors.hpp"
-#include "text_moderation/text_folding.hpp"
-#include "text_moderation/utf16_text.hpp"
+#include "core/foundation/errors.hpp"
+#include "content/text_moderation/text_folding.hpp"
+#include "content/text_moderation/utf16_text.hpp"
 
 #include <algorithm>
 

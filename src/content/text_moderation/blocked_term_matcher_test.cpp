@@ -1,4 +1,4 @@
-#include "text_moderation/blocked_term_matcher.hpp"
+#include "content/text_moderation/blocked_term_matcher.hpp"
 
 #include <gtest/gtest.h>
 

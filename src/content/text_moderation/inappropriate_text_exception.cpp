@@ -1,6 +1,6 @@
-#include "text_moderation/inappropriate_text_exception.hpp"
+#include "content/text_moderation/inappropriate_text_exception.hpp"
 
-#include "text_moderation/local_text_moderation.hpp"
+#include "content/text_moderation/local_text_moderation.hpp"
 
 namespace Quorvane::Pellowick::Features::TextModeration {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::TextModeration {
 

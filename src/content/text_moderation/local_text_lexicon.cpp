@@ -1,7 +1,7 @@
-#include "text_moderation/local_text_lexicon.hpp"
+#include "content/text_moderation/local_text_lexicon.hpp"
 
-#include "crypto/hashing.hpp"
-#include "foundation/errors.hpp"
+#include "core/crypto/hashing.hpp"
+#include "core/foundation/errors.hpp"
 
 #include <string_view>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "text_moderation/local_text_moderation.hpp"
+#include "content/text_moderation/local_text_moderation.hpp"
 
-#include "text_moderation/local_text_lexicon.hpp"
-#include "text_moderation/text_folding.hpp"
-#include "text_moderation/utf16_text.hpp"
+#include "content/text_moderation/local_text_lexicon.hpp"
+#include "content/text_moderation/text_folding.hpp"
+#include "content/text_moderation/utf16_text.hpp"
 
 namespace Quorvane::Pellowick::Features::TextModeration {
 

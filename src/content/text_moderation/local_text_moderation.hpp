@@ -5,7 +5,7 @@
 // is pure; the term trie is built once on first use and then only read, from
 // any thread.
 
-#include "text_moderation/blocked_term_matcher.hpp"
+#include "content/text_moderation/blocked_term_matcher.hpp"
 
 #include <optional>
 #include <string>

@@ -1,11 +1,11 @@
-#include "text_moderation/local_text_moderation.hpp"
+#include "content/text_moderation/local_text_moderation.hpp"
 
-#include "crypto/hashing.hpp"
-#include "foundation/text.hpp"
-#include "text_moderation/inappropriate_text_exception.hpp"
-#include "text_moderation/local_text_lexicon.hpp"
-#include "text_moderation/text_folding.hpp"
-#include "text_moderation/utf16_text.hpp"
+#include "core/crypto/hashing.hpp"
+#include "core/foundation/text.hpp"
+#include "content/text_moderation/inappropriate_text_exception.hpp"
+#include "content/text_moderation/local_text_lexicon.hpp"
+#include "content/text_moderation/text_folding.hpp"
+#include "content/text_moderation/utf16_text.hpp"
 
 #include <gtest/gtest.h>
 

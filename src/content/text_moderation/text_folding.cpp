@@ -1,8 +1,8 @@
-#include "text_moderation/text_folding.hpp"
+#include "content/text_moderation/text_folding.hpp"
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "text_moderation/utf16_text.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "content/text_moderation/utf16_text.hpp"
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>

@@ -1,6 +1,6 @@
-#include "text_moderation/utf16_text.hpp"
+#include "content/text_moderation/utf16_text.hpp"
 
-#include "foundation/text.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Features::TextModeration {
 

@@ -1,6 +1,6 @@
-#include "crypto/aes.hpp"
+#include "core/crypto/aes.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 #include <openssl/evp.h>
 

@@ -3,7 +3,7 @@
 // AES-256-CBC with PKCS7 padding on OpenSSL libcrypto. Failures raise
 // CryptographicError (a decryption with bad padding among them).
 
-#include "crypto/bytes.hpp"
+#include "core/crypto/bytes.hpp"
 
 #include <span>
 

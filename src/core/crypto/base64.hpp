@@ -5,7 +5,7 @@
 // of 4, no white space or other characters, '=' only as the last one or two
 // characters, and zero bits in the unused part of the last group.
 
-#include "crypto/bytes.hpp"
+#include "core/crypto/bytes.hpp"
 
 #include <optional>
 #include <string>

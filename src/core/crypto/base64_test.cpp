@@ -1,4 +1,4 @@
-#include "crypto/base64.hpp"
+#include "core/crypto/base64.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "crypto/hashing.hpp"
+#include "core/crypto/hashing.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

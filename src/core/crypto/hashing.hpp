@@ -4,7 +4,7 @@
 // OpenSSL libcrypto. Every call makes and frees its own OpenSSL objects, so all
 // of them may run on any thread. Failures raise CryptographicError.
 
-#include "crypto/bytes.hpp"
+#include "core/crypto/bytes.hpp"
 
 #include <array>
 #include <cstddef>

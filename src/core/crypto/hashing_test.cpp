@@ -1,6 +1,6 @@
-#include "crypto/hashing.hpp"
+#include "core/crypto/hashing.hpp"
 
-#include "crypto/random.hpp"
+#include "core/crypto/random.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "crypto/random.hpp"
+#include "core/crypto/random.hpp"
 
-#include "crypto/hashing.hpp"
-#include "foundation/errors.hpp"
+#include "core/crypto/hashing.hpp"
+#include "core/foundation/errors.hpp"
 
 #include <openssl/rand.h>
 

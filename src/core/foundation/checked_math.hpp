@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Foundation {
 

@@ -1,4 +1,4 @@
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 // not even later in the same raise. A throwing handler stops the raise and the
 // error goes on to the raiser. A subscription may outlive its event.
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 #include <cstddef>
 #include <functional>

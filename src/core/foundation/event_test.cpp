@@ -1,4 +1,4 @@
-#include "foundation/event.hpp"
+#include "core/foundation/event.hpp"
 
 #include <gtest/gtest.h>
 

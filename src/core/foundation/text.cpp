@@ -1,4 +1,4 @@
-#include "foundation/text.hpp"
+#include "core/foundation/text.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "json/reader.hpp"
-#include "json/writer.hpp"
+#include "core/json/reader.hpp"
+#include "core/json/writer.hpp"
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 #include <gtest/gtest.h>
 

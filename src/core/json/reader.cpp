@@ -1,6 +1,6 @@
-#include "json/reader.hpp"
+#include "core/json/reader.hpp"
 
-#include "foundation/text.hpp"
+#include "core/foundation/text.hpp"
 
 #include <nlohmann/json.hpp>
 

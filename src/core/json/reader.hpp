@@ -4,7 +4,7 @@
 // trailing content, a nesting limit, and refusal of a member name repeated in
 // one object. Never throws on bad input.
 
-#include "json/value.hpp"
+#include "core/json/value.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "json/value.hpp"
+#include "core/json/value.hpp"
 
 #include <charconv>
 #include <cmath>

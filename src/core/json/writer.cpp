@@ -1,7 +1,7 @@
-#include "json/writer.hpp"
+#include "core/json/writer.hpp"
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 #include <array>
 #include <charconv>

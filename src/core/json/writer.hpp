@@ -5,7 +5,7 @@
 // their shortest round-trip form. Non-finite numbers and invalid UTF-8 are
 // programming errors (ArgumentError).
 
-#include "json/value.hpp"
+#include "core/json/value.hpp"
 
 #include <cstdint>
 #include <string>

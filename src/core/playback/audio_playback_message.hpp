@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "playback/audio_playback_request.hpp"
+#include "core/playback/audio_playback_request.hpp"
 
 namespace Quorvane::Pellowick::Audio {
 

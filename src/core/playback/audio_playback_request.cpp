@@ -1,9 +1,9 @@
-#include "playback/audio_playback_request.hpp"
+#include "core/playback/audio_playback_request.hpp"
 
 #include <cmath>
 #include <utility>
 
-#include "playback/playback_ids.hpp"
+#include "core/playback/playback_ids.hpp"
 
 namespace Quorvane::Pellowick::Audio {
 

@@ -1,4 +1,4 @@
-#include "playback/playback_ids.hpp"
+#include "core/playback/playback_ids.hpp"
 
 #include <cmath>
 

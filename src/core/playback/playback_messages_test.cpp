@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "playback/audio_playback_message.hpp"
-#include "playback/visual_effect_playback_message.hpp"
+#include "core/playback/audio_playback_message.hpp"
+#include "core/playback/visual_effect_playback_message.hpp"
 
 namespace Quorvane::Pellowick::Audio {
 namespace {

@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "playback/audio_playback_request.hpp"
-#include "playback/visual_effect_playback_request.hpp"
+#include "core/playback/audio_playback_request.hpp"
+#include "core/playback/visual_effect_playback_request.hpp"
 
 namespace Quorvane::Pellowick::Audio {
 namespace {

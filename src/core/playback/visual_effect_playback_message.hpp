@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "playback/visual_effect_playback_request.hpp"
+#include "core/playback/visual_effect_playback_request.hpp"
 
 namespace Quorvane::Pellowick::VisualEffects {
 

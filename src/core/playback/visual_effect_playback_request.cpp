@@ -1,8 +1,8 @@
-#include "playback/visual_effect_playback_request.hpp"
+#include "core/playback/visual_effect_playback_request.hpp"
 
 #include <cmath>
 
-#include "playback/playback_ids.hpp"
+#include "core/playback/playback_ids.hpp"
 
 namespace Quorvane::Pellowick::VisualEffects {
 

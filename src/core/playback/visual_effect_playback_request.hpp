@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/event.hpp"
+#include "core/foundation/event.hpp"
 
 namespace Quorvane::Pellowick::VisualEffects {
 

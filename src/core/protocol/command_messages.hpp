@@ -6,8 +6,8 @@
 // Lists of records hold std::optional elements because a peer can send null
 // entries; the validators below refuse them.
 
-#include "protocol/mapping/record_map_fwd.hpp"
-#include "protocol/wire_protocol.hpp"
+#include "core/protocol/mapping/record_map_fwd.hpp"
+#include "core/protocol/wire_protocol.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,12 +1,12 @@
-#include "protocol/commit_fragments.hpp"
+#include "core/protocol/commit_fragments.hpp"
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "protocol/codec/base64.hpp"
-#include "protocol/codec/gzip.hpp"
-#include "protocol/codec/sha256.hpp"
-#include "protocol/mapping/record_map.hpp"
-#include "protocol/wire_codec.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "core/protocol/codec/base64.hpp"
+#include "core/protocol/codec/gzip.hpp"
+#include "core/protocol/codec/sha256.hpp"
+#include "core/protocol/mapping/record_map.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 #include <cmath>
 #include <limits>

@@ -4,8 +4,8 @@
 // one SHA-256. The fragmenter cuts a commit payload; the reassembler collects
 // fragments per revision and gives back the payload once all have arrived.
 
-#include "protocol/codec/bytes.hpp"
-#include "protocol/mapping/record_map_fwd.hpp"
+#include "core/protocol/codec/bytes.hpp"
+#include "core/protocol/mapping/record_map_fwd.hpp"
 
 #include <cstdint>
 #include <map>

@@ -1,9 +1,9 @@
-#include "protocol/commit_fragments.hpp"
+#include "core/protocol/commit_fragments.hpp"
 
-#include "foundation/errors.hpp"
-#include "protocol/codec/base64.hpp"
-#include "protocol/codec/sha256.hpp"
-#include "protocol/wire_codec.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/codec/base64.hpp"
+#include "core/protocol/codec/sha256.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "protocol/ephemeral_batch_protocol.hpp"
+#include "core/protocol/ephemeral_batch_protocol.hpp"
 
-#include "foundation/text.hpp"
-#include "protocol/wire_id_rules.hpp"
+#include "core/foundation/text.hpp"
+#include "core/protocol/wire_id_rules.hpp"
 
 namespace Quorvane::Pellowick::Networking::Protocol {
 

@@ -3,7 +3,7 @@
 // Limits and validation of ephemeral batches, and the entity-id rule used
 // for every id the protocol carries.
 
-#include "protocol/command_messages.hpp"
+#include "core/protocol/command_messages.hpp"
 
 #include <cstdint>
 #include <string_view>

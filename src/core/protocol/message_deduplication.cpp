@@ -1,6 +1,6 @@
-#include "protocol/message_deduplication.hpp"
+#include "core/protocol/message_deduplication.hpp"
 
-#include "foundation/text.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Networking::Protocol {
 

@@ -1,4 +1,4 @@
-#include "protocol/message_deduplication.hpp"
+#include "core/protocol/message_deduplication.hpp"
 
 #include <gtest/gtest.h>
 

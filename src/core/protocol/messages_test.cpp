@@ -1,8 +1,8 @@
-#include "protocol/command_messages.hpp"
-#include "protocol/commit_fragments.hpp"
-#include "protocol/session_messages.hpp"
-#include "protocol/snapshot_messages.hpp"
-#include "protocol/wire_codec.hpp"
+#include "core/protocol/command_messages.hpp"
+#include "core/protocol/commit_fragments.hpp"
+#include "core/protocol/session_messages.hpp"
+#include "core/protocol/snapshot_messages.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 #include <gtest/gtest.h>
 

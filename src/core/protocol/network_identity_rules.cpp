@@ -1,7 +1,7 @@
-#include "protocol/network_identity_rules.hpp"
+#include "core/protocol/network_identity_rules.hpp"
 
-#include "foundation/text.hpp"
-#include "protocol/wire_id_rules.hpp"
+#include "core/foundation/text.hpp"
+#include "core/protocol/wire_id_rules.hpp"
 
 namespace Quorvane::Pellowick::Multiplayer::Core {
 

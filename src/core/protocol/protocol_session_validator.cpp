@@ -1,7 +1,7 @@
-#include "protocol/protocol_session_validator.hpp"
+#include "core/protocol/protocol_session_validator.hpp"
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Networking::Protocol {
 

@@ -2,7 +2,7 @@
 
 // Checks that an envelope belongs to the session a receiver is bound to.
 
-#include "protocol/wire_envelope.hpp"
+#include "core/protocol/wire_envelope.hpp"
 
 #include <cstdint>
 #include <string>

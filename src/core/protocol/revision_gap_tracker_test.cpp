@@ -1,6 +1,6 @@
-#include "protocol/revision_gap_tracker.hpp"
+#include "core/protocol/revision_gap_tracker.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 #include <gtest/gtest.h>
 

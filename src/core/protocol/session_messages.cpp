@@ -1,6 +1,6 @@
-#include "protocol/session_messages.hpp"
+#include "core/protocol/session_messages.hpp"
 
-#include "protocol/mapping/record_map.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Networking::Protocol {
 

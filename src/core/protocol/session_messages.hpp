@@ -4,9 +4,9 @@
 // with Hello, is answered Welcome or Reject, reports Ready, asks for Resync,
 // keeps the link alive with Heartbeat and learns of GameplayStart.
 
-#include "foundation/text.hpp"
-#include "protocol/mapping/record_map_fwd.hpp"
-#include "protocol/wire_protocol.hpp"
+#include "core/foundation/text.hpp"
+#include "core/protocol/mapping/record_map_fwd.hpp"
+#include "core/protocol/wire_protocol.hpp"
 
 #include <cstdint>
 #include <map>

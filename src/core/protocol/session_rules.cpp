@@ -1,7 +1,7 @@
-#include "protocol/session_rules.hpp"
+#include "core/protocol/session_rules.hpp"
 
-#include "foundation/text.hpp"
-#include "protocol/ephemeral_batch_protocol.hpp"
+#include "core/foundation/text.hpp"
+#include "core/protocol/ephemeral_batch_protocol.hpp"
 
 namespace Quorvane::Pellowick::Networking::Protocol {
 namespace {

@@ -3,7 +3,7 @@
 // The checks a receiver makes on handshake and control records by themselves,
 // before it compares them with its own session state.
 
-#include "protocol/session_messages.hpp"
+#include "core/protocol/session_messages.hpp"
 
 #include <cstddef>
 #include <optional>

@@ -2,7 +2,7 @@
 
 // The world snapshot document and the four records of its transfer.
 
-#include "protocol/mapping/record_map_fwd.hpp"
+#include "core/protocol/mapping/record_map_fwd.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,10 +1,10 @@
-#include "protocol/snapshot_transfer.hpp"
+#include "core/protocol/snapshot_transfer.hpp"
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "protocol/codec/base64.hpp"
-#include "protocol/codec/gzip.hpp"
-#include "protocol/codec/sha256.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "core/protocol/codec/base64.hpp"
+#include "core/protocol/codec/gzip.hpp"
+#include "core/protocol/codec/sha256.hpp"
 
 #include <algorithm>
 

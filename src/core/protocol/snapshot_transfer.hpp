@@ -4,8 +4,8 @@
 // the bytes optionally gzip-compressed and covered by one SHA-256. The
 // fragmenter cuts a snapshot; the assembler checks and joins one transfer.
 
-#include "protocol/codec/bytes.hpp"
-#include "protocol/snapshot_messages.hpp"
+#include "core/protocol/codec/bytes.hpp"
+#include "core/protocol/snapshot_messages.hpp"
 
 #include <cstdint>
 #include <optional>

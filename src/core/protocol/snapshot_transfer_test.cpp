@@ -1,9 +1,9 @@
-#include "protocol/snapshot_transfer.hpp"
+#include "core/protocol/snapshot_transfer.hpp"
 
-#include "foundation/errors.hpp"
-#include "protocol/codec/base64.hpp"
-#include "protocol/codec/gzip.hpp"
-#include "protocol/codec/sha256.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/codec/base64.hpp"
+#include "core/protocol/codec/gzip.hpp"
+#include "core/protocol/codec/sha256.hpp"
 
 #include <gtest/gtest.h>
 

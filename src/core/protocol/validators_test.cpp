@@ -1,9 +1,9 @@
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "protocol/command_messages.hpp"
-#include "protocol/ephemeral_batch_protocol.hpp"
-#include "protocol/protocol_session_validator.hpp"
-#include "protocol/session_rules.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "core/protocol/command_messages.hpp"
+#include "core/protocol/ephemeral_batch_protocol.hpp"
+#include "core/protocol/protocol_session_validator.hpp"
+#include "core/protocol/session_rules.hpp"
 
 #include <gtest/gtest.h>
 

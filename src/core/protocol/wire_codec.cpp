@@ -1,10 +1,10 @@
-#include "protocol/wire_codec.hpp"
+#include "core/protocol/wire_codec.hpp"
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "json/reader.hpp"
-#include "protocol/codec/base64.hpp"
-#include "protocol/codec/gzip.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "core/json/reader.hpp"
+#include "core/protocol/codec/base64.hpp"
+#include "core/protocol/codec/gzip.hpp"
 
 #include <algorithm>
 #include <limits>

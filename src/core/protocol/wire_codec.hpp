@@ -4,11 +4,11 @@
 // to wire text and back, payload records to JSON text and back, UTF-8 budgets
 // and the compression of large commit payloads. Decoding never raises.
 
-#include "json/value.hpp"
-#include "json/writer.hpp"
-#include "protocol/mapping/record_map.hpp"
-#include "protocol/wire_decode_result.hpp"
-#include "protocol/wire_envelope.hpp"
+#include "core/json/value.hpp"
+#include "core/json/writer.hpp"
+#include "core/protocol/mapping/record_map.hpp"
+#include "core/protocol/wire_decode_result.hpp"
+#include "core/protocol/wire_envelope.hpp"
 
 #include <cstdint>
 #include <optional>

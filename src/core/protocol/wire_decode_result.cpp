@@ -1,6 +1,6 @@
-#include "protocol/wire_decode_result.hpp"
+#include "core/protocol/wire_decode_result.hpp"
 
-#include "foundation/text.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Networking::Protocol {
 namespace {

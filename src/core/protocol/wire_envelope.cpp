@@ -1,6 +1,6 @@
-#include "protocol/wire_envelope.hpp"
+#include "core/protocol/wire_envelope.hpp"
 
-#include "protocol/mapping/record_map.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 #include <utility>
 

@@ -2,8 +2,8 @@
 
 // The envelope every room message travels in. Members in wire order.
 
-#include "protocol/mapping/record_map_fwd.hpp"
-#include "protocol/wire_protocol.hpp"
+#include "core/protocol/mapping/record_map_fwd.hpp"
+#include "core/protocol/wire_protocol.hpp"
 
 #include <cstdint>
 #include <string>

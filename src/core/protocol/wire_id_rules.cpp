@@ -1,6 +1,6 @@
-#include "protocol/wire_id_rules.hpp"
+#include "core/protocol/wire_id_rules.hpp"
 
-#include "foundation/text.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Networking::Protocol {
 

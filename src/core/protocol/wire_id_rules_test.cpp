@@ -1,6 +1,6 @@
-#include "protocol/ephemeral_batch_protocol.hpp"
-#include "protocol/network_identity_rules.hpp"
-#include "protocol/wire_protocol.hpp"
+#include "core/protocol/ephemeral_batch_protocol.hpp"
+#include "core/protocol/network_identity_rules.hpp"
+#include "core/protocol/wire_protocol.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "protocol/wire_protocol.hpp"
+#include "core/protocol/wire_protocol.hpp"
 
-#include "protocol/wire_id_rules.hpp"
+#include "core/protocol/wire_id_rules.hpp"
 
 namespace Quorvane::Pellowick::Networking::Protocol {
 

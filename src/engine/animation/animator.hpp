@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "engine/animation/animator_controller.hpp"
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/scene_object.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene_object.hpp"
 
 namespace Quorvane::Pellowick::Engine::Animation {
 

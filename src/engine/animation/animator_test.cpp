@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "engine/transform.hpp"
-#include "foundation/errors.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/transform.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Engine::Animation {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/assets.hpp"
+#include "engine/core/assets.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -3,7 +3,7 @@
 // Where the scene is heard from: the pose of its object. One listener is heard
 // at a time (see AudioSystem::Listener).
 
-#include "engine/component.hpp"
+#include "engine/core/component.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

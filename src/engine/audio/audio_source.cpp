@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

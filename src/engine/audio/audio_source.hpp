@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/audio/audio_clip.hpp"
-#include "engine/component.hpp"
-#include "foundation/event.hpp"
+#include "engine/core/component.hpp"
+#include "core/foundation/event.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -5,7 +5,7 @@
 
 #include "engine/audio/audio_listener.hpp"
 #include "engine/audio/audio_source.hpp"
-#include "engine/engine_fixture_for_tests.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/audio/audio_listener.hpp"
-#include "engine/engine_instance.hpp"
-#include "engine/log.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/log.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

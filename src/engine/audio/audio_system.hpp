@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/audio/audio_listener.hpp"
-#include "engine/object_ref.hpp"
+#include "engine/core/object_ref.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

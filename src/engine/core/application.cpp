@@ -1,9 +1,9 @@
-#include "engine/application.hpp"
+#include "engine/core/application.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/event.hpp"
+#include "core/foundation/event.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -1,4 +1,4 @@
-#include "engine/assets.hpp"
+#include "engine/core/assets.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -6,8 +6,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "foundation/errors.hpp"
-#include "json/reader.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/json/reader.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

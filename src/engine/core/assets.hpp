@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/log.hpp"
-#include "json/value.hpp"
+#include "engine/core/log.hpp"
+#include "core/json/value.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -2,7 +2,7 @@
 
 // An axis-aligned box given by its centre and extents (half its size).
 
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

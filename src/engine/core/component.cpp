@@ -1,9 +1,9 @@
-#include "engine/component.hpp"
+#include "engine/core/component.hpp"
 
 #include <algorithm>
 
-#include "engine/engine_instance.hpp"
-#include "engine/scene_object.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene_object.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -14,9 +14,9 @@
 #include <functional>
 #include <string_view>
 
-#include "engine/frame_loop.hpp"
-#include "engine/object_ref.hpp"
-#include "foundation/event.hpp"
+#include "engine/core/frame_loop.hpp"
+#include "engine/core/object_ref.hpp"
+#include "core/foundation/event.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

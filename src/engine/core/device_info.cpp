@@ -1,9 +1,9 @@
-#include "engine/device_info.hpp"
+#include "engine/core/device_info.hpp"
 
 #include <ctime>
 #include <utility>
 
-#include "engine/engine_time.hpp"
+#include "engine/core/engine_time.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -1,4 +1,4 @@
-#include "engine/device_info.hpp"
+#include "engine/core/device_info.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/engine_time.hpp"
-#include "engine/graphics_settings.hpp"
+#include "engine/core/engine_time.hpp"
+#include "engine/core/graphics_settings.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "foundation/threading/thread_id.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "core/foundation/threading/thread_id.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/easing.hpp"
+#include "engine/core/easing.hpp"
 
 #include <cmath>
 #include <numbers>

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/engine_instance.hpp"
-#include "engine/engine_options_for_tests.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/engine_options_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Engine::Testing {
 

@@ -1,4 +1,4 @@
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -6,9 +6,9 @@
 #include <system_error>
 #include <utility>
 
-#include "engine/detail/scene_state.hpp"
+#include "engine/core/detail/scene_state.hpp"
 #include "engine/physics/physics_world.hpp"
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "engine/headless_runner.hpp"
-#include "engine/probe_components_for_tests.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/headless_runner.hpp"
+#include "engine/core/probe_components_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 
 namespace Quorvane::Pellowick::Engine::Testing {
 

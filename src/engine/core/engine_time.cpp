@@ -1,9 +1,9 @@
-#include "engine/engine_time.hpp"
+#include "engine/core/engine_time.hpp"
 
 #include <chrono>
 #include <cmath>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -1,9 +1,9 @@
-#include "engine/frame_loop.hpp"
+#include "engine/core/frame_loop.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/event.hpp"
+#include "core/foundation/event.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -1,4 +1,4 @@
-#include "engine/graphics_settings.hpp"
+#include "engine/core/graphics_settings.hpp"
 
 #include <algorithm>
 #include <utility>

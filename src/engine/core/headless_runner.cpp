@@ -1,11 +1,11 @@
-#include "engine/headless_runner.hpp"
+#include "engine/core/headless_runner.hpp"
 
 #include <chrono>
 #include <cmath>
 #include <thread>
 
-#include "engine/engine_instance.hpp"
-#include "foundation/errors.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

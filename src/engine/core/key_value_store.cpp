@@ -1,4 +1,4 @@
-#include "engine/key_value_store.hpp"
+#include "engine/core/key_value_store.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,10 +10,10 @@
 #include <system_error>
 #include <utility>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "json/reader.hpp"
-#include "json/writer.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "core/json/reader.hpp"
+#include "core/json/writer.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -1,4 +1,4 @@
-#include "engine/key_value_store.hpp"
+#include "engine/core/key_value_store.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 namespace {

@@ -1,8 +1,8 @@
-#include "engine/layer_names.hpp"
+#include "engine/core/layer_names.hpp"
 
 #include <utility>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -1,9 +1,9 @@
-#include "engine/layer_names.hpp"
+#include "engine/core/layer_names.hpp"
 
 #include <gtest/gtest.h>
 
-#include "engine/bounds.hpp"
-#include "foundation/errors.hpp"
+#include "engine/core/bounds.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 namespace {

@@ -1,11 +1,11 @@
-#include "engine/log.hpp"
+#include "engine/core/log.hpp"
 
 #include <algorithm>
 #include <ostream>
 #include <utility>
 
-#include "engine/object_ref.hpp"
-#include "foundation/errors.hpp"
+#include "engine/core/object_ref.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "engine/engine_fixture_for_tests.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "engine/object_template.hpp"
+#include "engine/core/object_template.hpp"
 
 #include <utility>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

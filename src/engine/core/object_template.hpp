@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/assets.hpp"
+#include "engine/core/assets.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/component.hpp"
+#include "engine/core/component.hpp"
 
 namespace Quorvane::Pellowick::Engine::Testing {
 

@@ -1,6 +1,6 @@
-#include "engine/scene.hpp"
+#include "engine/core/scene.hpp"
 
-#include "engine/detail/scene_state.hpp"
+#include "engine/core/detail/scene_state.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

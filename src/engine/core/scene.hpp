@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene_object.hpp"
+#include "engine/core/scene_object.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -1,10 +1,10 @@
-#include "engine/scene_manager.hpp"
+#include "engine/core/scene_manager.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "engine/detail/scene_state.hpp"
-#include "engine/engine_instance.hpp"
+#include "engine/core/detail/scene_state.hpp"
+#include "engine/core/engine_instance.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

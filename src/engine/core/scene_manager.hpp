@@ -18,10 +18,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/scene.hpp"
-#include "foundation/event.hpp"
-#include "foundation/threading/cancellation.hpp"
-#include "foundation/threading/task.hpp"
+#include "engine/core/scene.hpp"
+#include "core/foundation/event.hpp"
+#include "core/foundation/threading/cancellation.hpp"
+#include "core/foundation/threading/task.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -1,10 +1,10 @@
-#include "engine/scene_object.hpp"
+#include "engine/core/scene_object.hpp"
 
 #include <algorithm>
 
-#include "engine/detail/scene_state.hpp"
-#include "engine/engine_instance.hpp"
-#include "engine/scene.hpp"
+#include "engine/core/detail/scene_state.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/component.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/transform.hpp"
-#include "foundation/errors.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/transform.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "engine/probe_components_for_tests.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/probe_components_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 namespace {

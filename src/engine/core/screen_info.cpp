@@ -1,4 +1,4 @@
-#include "engine/screen_info.hpp"
+#include "engine/core/screen_info.hpp"
 
 #include <algorithm>
 

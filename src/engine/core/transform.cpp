@@ -1,10 +1,10 @@
-#include "engine/transform.hpp"
+#include "engine/core/transform.hpp"
 
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/scene_object.hpp"
-#include "foundation/errors.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

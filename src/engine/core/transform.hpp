@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

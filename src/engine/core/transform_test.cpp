@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/engine_fixture_for_tests.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 namespace {

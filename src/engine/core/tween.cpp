@@ -1,12 +1,12 @@
-#include "engine/tween.hpp"
+#include "engine/core/tween.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "engine/detail/tween_state.hpp"
-#include "engine/transform.hpp"
-#include "foundation/errors.hpp"
+#include "engine/core/detail/tween_state.hpp"
+#include "engine/core/transform.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

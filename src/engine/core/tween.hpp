@@ -20,9 +20,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/easing.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
+#include "engine/core/easing.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

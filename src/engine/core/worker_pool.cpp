@@ -1,4 +1,4 @@
-#include "engine/worker_pool.hpp"
+#include "engine/core/worker_pool.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/errors.hpp"
-#include "foundation/threading/cancellation.hpp"
-#include "foundation/threading/task.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/threading/cancellation.hpp"
+#include "core/foundation/threading/task.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

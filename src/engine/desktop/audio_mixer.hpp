@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/audio/audio_source.hpp"
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 
 namespace Quorvane::Pellowick::Engine::Desktop {
 

@@ -1,4 +1,4 @@
-#include "engine_desktop/audio_mixer.hpp"
+#include "engine/desktop/audio_mixer.hpp"
 
 #include <gtest/gtest.h>
 

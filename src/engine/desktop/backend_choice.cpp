@@ -1,4 +1,4 @@
-#include "engine_desktop/backend_choice.hpp"
+#include "engine/desktop/backend_choice.hpp"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,12 +1,12 @@
-#include "engine_desktop/desktop_audio.hpp"
+#include "engine/desktop/desktop_audio.hpp"
 
 #include <cstring>
 #include <functional>
 
 #include "engine/audio/audio_listener.hpp"
 #include "engine/audio/audio_source.hpp"
-#include "engine/engine_instance.hpp"
-#include "engine/transform.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/transform.hpp"
 
 namespace Quorvane::Pellowick::Engine::Desktop {
 

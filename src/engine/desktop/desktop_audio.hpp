@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine_desktop/audio_mixer.hpp"
+#include "engine/desktop/audio_mixer.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class EngineInstance;

@@ -1,13 +1,13 @@
 // The engine's audio sources become mixer voices, heard from the listener.
 
-#include "engine_desktop/desktop_audio.hpp"
+#include "engine/desktop/desktop_audio.hpp"
 
 #include <gtest/gtest.h>
 
 #include "engine/audio/audio_listener.hpp"
 #include "engine/audio/audio_source.hpp"
-#include "engine/engine_fixture_for_tests.hpp"
-#include "engine/transform.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/transform.hpp"
 
 namespace Quorvane::Pellowick::Engine::Desktop {
 namespace {

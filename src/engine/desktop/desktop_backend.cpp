@@ -1,11 +1,11 @@
-#include "engine_desktop/desktop_backend.hpp"
+#include "engine/desktop/desktop_backend.hpp"
 
 #include <stb_image_write.h>
 
 #include <exception>
 
-#include "engine/engine_instance.hpp"
-#include "engine_desktop/backend_choice.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/desktop/backend_choice.hpp"
 
 namespace Quorvane::Pellowick::Engine::Desktop {
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_backend.hpp"
-#include "engine_desktop/desktop_audio.hpp"
-#include "engine_desktop/gl_renderer.hpp"
-#include "engine_desktop/imgui_layer.hpp"
-#include "engine_desktop/sdl_input.hpp"
-#include "render/render_pipeline.hpp"
+#include "engine/core/engine_backend.hpp"
+#include "engine/desktop/desktop_audio.hpp"
+#include "engine/desktop/gl_renderer.hpp"
+#include "engine/desktop/imgui_layer.hpp"
+#include "engine/desktop/sdl_input.hpp"
+#include "engine/render/render_pipeline.hpp"
 
 namespace Quorvane::Pellowick::Engine::Desktop {
 

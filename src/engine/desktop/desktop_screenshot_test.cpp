@@ -10,17 +10,17 @@
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "engine/scene_object.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/scene_object.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text_label.hpp"
 #include "engine/ui/ui_build.hpp"
-#include "engine_desktop/preview_scene.hpp"
-#include "render/mesh_renderer.hpp"
-#include "render/render_settings.hpp"
-#include "render/skinned_mesh_renderer.hpp"
+#include "engine/desktop/preview_scene.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "engine/render/render_settings.hpp"
+#include "engine/render/skinned_mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Engine::Desktop {
 namespace {

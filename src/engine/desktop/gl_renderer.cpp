@@ -1,4 +1,4 @@
-#include "engine_desktop/gl_renderer.hpp"
+#include "engine/desktop/gl_renderer.hpp"
 
 #include <GL/glext.h>
 
@@ -6,16 +6,16 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <string>
 
-#include "engine/engine_instance.hpp"
-#include "engine/transform.hpp"
-#include "engine_desktop/gl_shaders.hpp"
-#include "engine_desktop/gl_skinning.hpp"
-#include "engine_desktop/scene_light.hpp"
-#include "foundation/errors.hpp"
-#include "render/camera.hpp"
-#include "render/comic_outline_feature.hpp"
-#include "render/mesh_renderer.hpp"
-#include "render/skinned_mesh_renderer.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/desktop/gl_shaders.hpp"
+#include "engine/desktop/gl_skinning.hpp"
+#include "engine/desktop/scene_light.hpp"
+#include "core/foundation/errors.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/comic_outline_feature.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "engine/render/skinned_mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Engine::Desktop {
 

@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "render/render_pipeline.hpp"
+#include "engine/render/render_pipeline.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class EngineInstance;

@@ -1,7 +1,7 @@
-#include "engine_desktop/gl_skinning.hpp"
+#include "engine/desktop/gl_skinning.hpp"
 
-#include "engine/transform.hpp"
-#include "render/skinned_mesh_renderer.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/render/skinned_mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Engine::Desktop {
 

@@ -1,4 +1,4 @@
-#include "engine_desktop/imgui_layer.hpp"
+#include "engine/desktop/imgui_layer.hpp"
 
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
@@ -7,7 +7,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Engine::Desktop {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/event.hpp"
+#include "core/foundation/event.hpp"
 
 struct ImGuiContext;
 struct ImFont;

@@ -1,12 +1,12 @@
-#include "engine_desktop/preview_scene.hpp"
+#include "engine/desktop/preview_scene.hpp"
 
-#include "engine/transform.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text_label.hpp"
 #include "engine/ui/ui_build.hpp"
-#include "render/mesh_renderer.hpp"
+#include "engine/render/mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Engine::Desktop {
 

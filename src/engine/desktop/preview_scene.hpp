@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_instance.hpp"
-#include "engine_desktop/desktop_backend.hpp"
-#include "engine_desktop/widget_tree_drawer.hpp"
-#include "render/camera.hpp"
-#include "render/comic_outline_feature.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/desktop/desktop_backend.hpp"
+#include "engine/desktop/widget_tree_drawer.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/comic_outline_feature.hpp"
 
 namespace Quorvane::Pellowick::Engine::Desktop {
 

@@ -1,9 +1,9 @@
-#include "engine_desktop/scene_light.hpp"
+#include "engine/desktop/scene_light.hpp"
 
-#include "engine/engine_instance.hpp"
-#include "engine/transform.hpp"
-#include "render/camera.hpp"
-#include "render/render_settings.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/render_settings.hpp"
 
 namespace Quorvane::Pellowick::Engine::Desktop {
 

@@ -6,7 +6,7 @@
 // ambient light and the fog. Without render settings the ambient light is the
 // fixed (0.35, 0.36, 0.4) and there is no fog.
 
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class EngineInstance;

@@ -1,10 +1,10 @@
-#include "engine_desktop/scene_light.hpp"
+#include "engine/desktop/scene_light.hpp"
 
 #include <gtest/gtest.h>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "engine/scene_object.hpp"
-#include "render/render_settings.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/render/render_settings.hpp"
 
 namespace Quorvane::Pellowick::Engine::Desktop {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine_desktop/sdl_input.hpp"
+#include "engine/desktop/sdl_input.hpp"
 
 #include <algorithm>
 

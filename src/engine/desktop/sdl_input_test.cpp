@@ -2,7 +2,7 @@
 // system's own queue calls) and pushed as SDL events through SDL's event queue
 // and the desktop translator. The actions and frame events must agree frame by frame.
 
-#include "engine_desktop/sdl_input.hpp"
+#include "engine/desktop/sdl_input.hpp"
 
 #include <gtest/gtest.h>
 

@@ -13,24 +13,24 @@
 #include <set>
 #include <unordered_map>
 
-#include "audio/audio_manager.hpp"
-#include "engine/engine_fixture_for_tests.hpp"
-#include "engine/scene_object.hpp"
+#include "presentation/audio/audio_manager.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/scene_object.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/slider.hpp"
 #include "engine/ui/text_label.hpp"
-#include "engine_desktop/desktop_backend.hpp"
-#include "engine_desktop/preview_scene.hpp"
-#include "engine_desktop/widget_tree_drawer.hpp"
-#include "settings/engine_settings_output.hpp"
-#include "settings/gift_list.hpp"
-#include "settings/local_settings_service.hpp"
-#include "settings/settings_panel_view.hpp"
-#include "settings/settings_presenter.hpp"
-#include "settings/settings_view_templates.hpp"
-#include "ui/in_game_ui_scene_binding.hpp"
-#include "ui/ui_scene_builders.hpp"
+#include "engine/desktop/desktop_backend.hpp"
+#include "engine/desktop/preview_scene.hpp"
+#include "engine/desktop/widget_tree_drawer.hpp"
+#include "presentation/settings/engine_settings_output.hpp"
+#include "presentation/settings/gift_list.hpp"
+#include "presentation/settings/local_settings_service.hpp"
+#include "presentation/settings/settings_panel_view.hpp"
+#include "presentation/settings/settings_presenter.hpp"
+#include "presentation/settings/settings_view_templates.hpp"
+#include "presentation/ui/in_game_ui_scene_binding.hpp"
+#include "presentation/ui/ui_scene_builders.hpp"
 
 namespace Quorvane::Pellowick::Engine::Desktop {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine_desktop/widget_tree_drawer.hpp"
+#include "engine/desktop/widget_tree_drawer.hpp"
 
 #include <imgui.h>
 
@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_instance.hpp"
-#include "engine/scene_object.hpp"
-#include "engine/transform.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text_label.hpp"
 #include "engine/ui/ui_world.hpp"
-#include "render/camera.hpp"
-#include "engine_desktop/gl_renderer.hpp"
-#include "engine_desktop/imgui_layer.hpp"
-#include "render/texture.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/desktop/gl_renderer.hpp"
+#include "engine/desktop/imgui_layer.hpp"
+#include "engine/render/texture.hpp"
 
 namespace Quorvane::Pellowick::Engine::Desktop {
 

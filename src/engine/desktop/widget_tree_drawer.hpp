@@ -19,9 +19,9 @@
 #include <optional>
 #include <vector>
 
-#include "engine/object_ref.hpp"
+#include "engine/core/object_ref.hpp"
 #include "engine/ui/graphic.hpp"
-#include "foundation/event.hpp"
+#include "core/foundation/event.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class Camera;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/input/input_system.hpp"
-#include "foundation/event.hpp"
+#include "core/foundation/event.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_fixture_for_tests.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 namespace {

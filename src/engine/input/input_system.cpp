@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "engine/input/input_action.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

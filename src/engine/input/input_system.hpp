@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

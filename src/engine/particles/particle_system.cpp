@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/engine_instance.hpp"
-#include "foundation/errors.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -7,8 +7,8 @@
 // that does not loop stops emitting at the end of its duration, its particles
 // end with it, and its stop action runs.
 
-#include "engine/component.hpp"
-#include "foundation/event.hpp"
+#include "engine/core/component.hpp"
+#include "core/foundation/event.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

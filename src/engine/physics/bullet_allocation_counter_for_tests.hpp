@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "foundation/diagnostics/heap_allocation_counter_for_tests.hpp"
+#include "core/foundation/diagnostics/heap_allocation_counter_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Engine::Physics::Testing {
 

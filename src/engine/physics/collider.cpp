@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 #include "engine/physics/detail/bullet_world.hpp"
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Engine::Physics {
 

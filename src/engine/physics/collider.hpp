@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-#include "engine/bounds.hpp"
-#include "engine/component.hpp"
-#include "engine/math.hpp"
+#include "engine/core/bounds.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
 
 namespace Quorvane::Pellowick::Engine::Physics {
 

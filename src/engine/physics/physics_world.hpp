@@ -20,7 +20,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 
 namespace Quorvane::Pellowick::Engine::Physics {
 

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "engine/component.hpp"
-#include "engine/math.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
 
 namespace Quorvane::Pellowick::Engine::Physics {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <optional>
 
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "render/texture.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/render/texture.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "render/render_pipeline.hpp"
+#include "engine/render/render_pipeline.hpp"
 
 namespace Quorvane::Pellowick::Rendering {
 

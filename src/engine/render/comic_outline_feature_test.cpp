@@ -1,4 +1,4 @@
-#include "render/comic_outline_feature.hpp"
+#include "engine/render/comic_outline_feature.hpp"
 
 #include <gtest/gtest.h>
 

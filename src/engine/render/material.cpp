@@ -1,8 +1,8 @@
-#include "render/material.hpp"
+#include "engine/render/material.hpp"
 
 #include <utility>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

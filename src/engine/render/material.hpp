@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/math.hpp"
-#include "render/texture.hpp"
+#include "engine/core/math.hpp"
+#include "engine/render/texture.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

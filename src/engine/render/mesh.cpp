@@ -1,10 +1,10 @@
-#include "render/mesh.hpp"
+#include "engine/render/mesh.hpp"
 
 #include <cmath>
 #include <numbers>
 #include <utility>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/bounds.hpp"
-#include "engine/math.hpp"
+#include "engine/core/bounds.hpp"
+#include "engine/core/math.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

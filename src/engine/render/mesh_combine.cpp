@@ -1,9 +1,9 @@
-#include "render/mesh_combine.hpp"
+#include "engine/render/mesh_combine.hpp"
 
 #include <utility>
 #include <vector>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <span>
 
-#include "engine/math.hpp"
-#include "render/mesh.hpp"
+#include "engine/core/math.hpp"
+#include "engine/render/mesh.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

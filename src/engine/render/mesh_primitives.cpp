@@ -1,4 +1,4 @@
-#include "render/mesh_primitives.hpp"
+#include "engine/render/mesh_primitives.hpp"
 
 #include <array>
 #include <cstdint>

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/bounds.hpp"
-#include "render/mesh.hpp"
+#include "engine/core/bounds.hpp"
+#include "engine/render/mesh.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

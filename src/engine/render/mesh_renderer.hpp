@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "render/mesh.hpp"
-#include "render/renderer.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/renderer.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

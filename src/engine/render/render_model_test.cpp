@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "engine/transform.hpp"
-#include "foundation/errors.hpp"
-#include "render/camera.hpp"
-#include "render/mesh_renderer.hpp"
-#include "render/texture.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/transform.hpp"
+#include "core/foundation/errors.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "engine/render/texture.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 namespace {

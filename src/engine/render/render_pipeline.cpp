@@ -1,10 +1,10 @@
-#include "render/render_pipeline.hpp"
+#include "engine/render/render_pipeline.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "foundation/errors.hpp"
-#include "render/camera.hpp"
+#include "core/foundation/errors.hpp"
+#include "engine/render/camera.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "render/camera.hpp"
-#include "render/material.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/material.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

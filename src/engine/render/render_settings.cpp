@@ -1,7 +1,7 @@
-#include "render/render_settings.hpp"
+#include "engine/render/render_settings.hpp"
 
-#include "engine/engine_instance.hpp"
-#include "engine/scene_object.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene_object.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "render/camera.hpp"
-#include "render/material.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/material.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

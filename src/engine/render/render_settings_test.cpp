@@ -1,9 +1,9 @@
-#include "render/render_settings.hpp"
+#include "engine/render/render_settings.hpp"
 
 #include <gtest/gtest.h>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "engine/scene_object.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/scene_object.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 namespace {

@@ -1,8 +1,8 @@
-#include "render/renderer.hpp"
+#include "engine/render/renderer.hpp"
 
 #include <utility>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/component.hpp"
-#include "render/material.hpp"
+#include "engine/core/component.hpp"
+#include "engine/render/material.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -1,10 +1,10 @@
-#include "render/skinned_mesh_renderer.hpp"
+#include "engine/render/skinned_mesh_renderer.hpp"
 
 #include <cmath>
 #include <utility>
 
-#include "engine/scene_object.hpp"
-#include "foundation/errors.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/bounds.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/scene_object.hpp"
-#include "render/mesh.hpp"
-#include "render/renderer.hpp"
+#include "engine/core/bounds.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/renderer.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

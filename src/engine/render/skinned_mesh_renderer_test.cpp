@@ -1,15 +1,15 @@
 // Skinned renderers and the mesh data they read: bone weights, blend shapes, copies.
 
-#include "render/skinned_mesh_renderer.hpp"
+#include "engine/render/skinned_mesh_renderer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "engine/transform.hpp"
-#include "foundation/errors.hpp"
-#include "render/mesh_renderer.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/transform.hpp"
+#include "core/foundation/errors.hpp"
+#include "engine/render/mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 namespace {

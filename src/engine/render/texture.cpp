@@ -1,4 +1,4 @@
-#include "render/texture.hpp"
+#include "engine/render/texture.hpp"
 
 #include <stb_image.h>
 
@@ -7,7 +7,7 @@
 #include <new>
 #include <utility>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

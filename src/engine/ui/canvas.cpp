@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/engine_instance.hpp"
-#include "engine/scene_object.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene_object.hpp"
 #include "engine/ui/detail/ui_guard.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/ui_world.hpp"

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "engine/ui/ui_behaviour.hpp"
-#include "foundation/event.hpp"
+#include "core/foundation/event.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

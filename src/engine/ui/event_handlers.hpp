@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/input/input_system.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/scene_object.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene_object.hpp"
 #include "engine/ui/detail/ui_guard.hpp"
 
 namespace Quorvane::Pellowick::Engine {

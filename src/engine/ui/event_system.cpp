@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 #include "engine/ui/input_field.hpp"
 
 namespace Quorvane::Pellowick::Engine {

@@ -19,7 +19,7 @@
 #include <map>
 #include <vector>
 
-#include "engine/component.hpp"
+#include "engine/core/component.hpp"
 #include "engine/ui/event_handlers.hpp"
 #include "engine/ui/ui_world.hpp"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 #include "engine/ui/ui_behaviour.hpp"
 
 namespace Quorvane::Pellowick::Engine {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/assets.hpp"
+#include "engine/core/assets.hpp"
 #include "engine/ui/graphic.hpp"
 
 namespace Quorvane::Pellowick::Engine {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/ui/text_label.hpp"
-#include "foundation/text.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

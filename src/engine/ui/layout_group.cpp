@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/scene_object.hpp"
+#include "engine/core/scene_object.hpp"
 #include "engine/ui/rect_transform.hpp"
 
 namespace Quorvane::Pellowick::Engine {

@@ -4,7 +4,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <vector>
 
-#include "engine/scene_object.hpp"
+#include "engine/core/scene_object.hpp"
 #include "engine/ui/detail/ui_guard.hpp"
 #include "engine/ui/ui_behaviour.hpp"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 #include "engine/ui/rect_transform.hpp"
 
 namespace Quorvane::Pellowick::Engine {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/ui/rect_transform.hpp"
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

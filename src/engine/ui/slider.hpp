@@ -9,7 +9,7 @@
 #include "engine/ui/event_handlers.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/selectable.hpp"
-#include "foundation/event.hpp"
+#include "core/foundation/event.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -4,7 +4,7 @@
 // canvases above them. The callbacks run only while the component is active and
 // enabled.
 
-#include "engine/component.hpp"
+#include "engine/core/component.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

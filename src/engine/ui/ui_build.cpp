@@ -1,6 +1,6 @@
 #include "engine/ui/ui_build.hpp"
 
-#include "engine/scene_object.hpp"
+#include "engine/core/scene_object.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/event_system.hpp"
 #include "engine/ui/image.hpp"

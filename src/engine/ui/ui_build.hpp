@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -3,7 +3,7 @@
 // A started engine with a screen-space canvas "Canvas" (1920 x 1080) and an
 // event system, driven by a UiTestDriver.
 
-#include "engine/engine_fixture_for_tests.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/event_system.hpp"
 #include "engine/ui/rect_transform.hpp"

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "engine/input/input_system.hpp"
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

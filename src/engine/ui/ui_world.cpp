@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/detail/ui_guard.hpp"
 #include "engine/ui/event_system.hpp"

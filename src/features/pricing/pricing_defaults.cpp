@@ -1,10 +1,10 @@
-#include "pricing/pricing_defaults.hpp"
+#include "features/pricing/pricing_defaults.hpp"
 
 #include <algorithm>
 
-#include "economy/shared/economy_wire_contract.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "features/economy/shared/economy_wire_contract.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Features::Pricing::Client {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "economy/shared/economy_records.hpp"
-#include "inventory/shared/product_catalog.hpp"
+#include "features/economy/shared/economy_records.hpp"
+#include "features/inventory/shared/product_catalog.hpp"
 
 namespace Quorvane::Pellowick::Features::Pricing::Client {
 

@@ -1,11 +1,11 @@
-#include "pricing/pricing_defaults.hpp"
+#include "features/pricing/pricing_defaults.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "foundation/errors.hpp"
-#include "pricing/pricing_test_scene_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/pricing/pricing_test_scene_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Pricing::Client {
 namespace {

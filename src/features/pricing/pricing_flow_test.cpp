@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "client/entry/client_entry.hpp"
-#include "economy/shared/economy_json.hpp"
-#include "economy_client/economy_client_runtime.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/threading/cancellation.hpp"
-#include "inventory_shelves/shelf_lane_entity.hpp"
-#include "pricing/pricing_scene_binding.hpp"
-#include "pricing/pricing_scene_controller.hpp"
-#include "pricing/pricing_test_scene_for_tests.hpp"
-#include "pricing/pricing_text.hpp"
-#include "protocol/wire_codec.hpp"
-#include "ui/ui_tip_queue_view.hpp"
+#include "core/client/entry/client_entry.hpp"
+#include "features/economy/shared/economy_json.hpp"
+#include "features/economy/client/economy_client_runtime.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/threading/cancellation.hpp"
+#include "features/inventory/shelves/shelf_lane_entity.hpp"
+#include "features/pricing/pricing_scene_binding.hpp"
+#include "features/pricing/pricing_scene_controller.hpp"
+#include "features/pricing/pricing_test_scene_for_tests.hpp"
+#include "features/pricing/pricing_text.hpp"
+#include "core/protocol/wire_codec.hpp"
+#include "presentation/ui/ui_tip_queue_view.hpp"
 
 namespace Quorvane::Pellowick::Features::Pricing::Client {
 namespace {

@@ -1,10 +1,10 @@
-#include "pricing/pricing_hold_button.hpp"
+#include "features/pricing/pricing_hold_button.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "engine/engine_instance.hpp"
-#include "engine/scene_object.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene_object.hpp"
 
 namespace Quorvane::Pellowick::Features::Pricing::Client {
 

@@ -9,12 +9,12 @@
 #include <functional>
 #include <optional>
 
-#include "engine/component.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/tween.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/tween.hpp"
 #include "engine/ui/event_handlers.hpp"
 #include "engine/ui/selectable.hpp"
-#include "foundation/event.hpp"
+#include "core/foundation/event.hpp"
 
 namespace Quorvane::Pellowick::Features::Pricing::Client {
 

@@ -1,9 +1,9 @@
-#include "pricing/pricing_panel_view.hpp"
+#include "features/pricing/pricing_panel_view.hpp"
 
-#include "economy/shared/economy_wire_contract.hpp"
+#include "features/economy/shared/economy_wire_contract.hpp"
 #include "engine/ui/ui_build.hpp"
-#include "pricing/pricing_text.hpp"
-#include "ui/ui_scene_builders.hpp"
+#include "features/pricing/pricing_text.hpp"
+#include "presentation/ui/ui_scene_builders.hpp"
 
 namespace Quorvane::Pellowick::Features::Pricing::Client {
 

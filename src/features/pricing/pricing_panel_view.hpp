@@ -10,15 +10,15 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/object_ref.hpp"
+#include "engine/core/object_ref.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/input_field.hpp"
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/text_label.hpp"
-#include "foundation/event.hpp"
-#include "pricing/pricing_hold_button.hpp"
-#include "ui/ui_view.hpp"
-#include "ui/ui_view_catalog.hpp"
+#include "core/foundation/event.hpp"
+#include "features/pricing/pricing_hold_button.hpp"
+#include "presentation/ui/ui_view.hpp"
+#include "presentation/ui/ui_view_catalog.hpp"
 
 namespace Quorvane::Pellowick::Features::Pricing::Client {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "economy/shared/economy_json.hpp"
-#include "economy_session/economy_runtime_session.hpp"
-#include "pricing/pricing_defaults.hpp"
-#include "pricing/pricing_scene_binding.hpp"
-#include "pricing/pricing_test_scene_for_tests.hpp"
-#include "runtime/compositions/runtime_composition_factory.hpp"
-#include "runtime/testing/runtime_test_bench_for_tests.hpp"
+#include "features/economy/shared/economy_json.hpp"
+#include "features/economy/session/economy_runtime_session.hpp"
+#include "features/pricing/pricing_defaults.hpp"
+#include "features/pricing/pricing_scene_binding.hpp"
+#include "features/pricing/pricing_test_scene_for_tests.hpp"
+#include "core/runtime/compositions/runtime_composition_factory.hpp"
+#include "core/runtime/testing/runtime_test_bench_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Pricing::Client {
 namespace {

@@ -1,10 +1,10 @@
-#include "pricing/pricing_scene_binding.hpp"
+#include "features/pricing/pricing_scene_binding.hpp"
 
 #include <vector>
 
-#include "foundation/errors.hpp"
-#include "pricing/shelf_pricing_action.hpp"
-#include "ui/in_game_ui_root.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/pricing/shelf_pricing_action.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
 
 namespace Quorvane::Pellowick::Features::Pricing::Client {
 

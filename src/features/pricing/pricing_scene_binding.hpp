@@ -7,11 +7,11 @@
 
 #include <memory>
 
-#include "economy_client/economy_client_runtime.hpp"
-#include "engine/scene.hpp"
-#include "engine/scene_object.hpp"
-#include "inventory/shared/product_catalog.hpp"
-#include "pricing/pricing_scene_controller.hpp"
+#include "features/economy/client/economy_client_runtime.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/core/scene_object.hpp"
+#include "features/inventory/shared/product_catalog.hpp"
+#include "features/pricing/pricing_scene_controller.hpp"
 
 namespace Quorvane::Pellowick::Features::Pricing::Client {
 

@@ -1,11 +1,11 @@
-#include "pricing/pricing_scene_controller.hpp"
+#include "features/pricing/pricing_scene_controller.hpp"
 
 #include <algorithm>
 
-#include "crypto/random.hpp"
-#include "economy/shared/economy_wire_contract.hpp"
-#include "foundation/errors.hpp"
-#include "pricing/shelf_pricing_action.hpp"
+#include "core/crypto/random.hpp"
+#include "features/economy/shared/economy_wire_contract.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/pricing/shelf_pricing_action.hpp"
 
 namespace Quorvane::Pellowick::Features::Pricing::Client {
 

@@ -13,13 +13,13 @@
 #include <string_view>
 #include <vector>
 
-#include "economy_client/economy_client_runtime.hpp"
-#include "engine/object_ref.hpp"
-#include "foundation/event.hpp"
-#include "inventory/shared/product_catalog.hpp"
-#include "pricing/pricing_panel_view.hpp"
-#include "pricing/shelf_lane.hpp"
-#include "ui/in_game_ui_root.hpp"
+#include "features/economy/client/economy_client_runtime.hpp"
+#include "engine/core/object_ref.hpp"
+#include "core/foundation/event.hpp"
+#include "features/inventory/shared/product_catalog.hpp"
+#include "features/pricing/pricing_panel_view.hpp"
+#include "features/pricing/shelf_lane.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
 
 namespace Quorvane::Pellowick::Features::Pricing::Client {
 

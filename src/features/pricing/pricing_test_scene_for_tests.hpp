@@ -11,20 +11,20 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_fixture_for_tests.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/ui/ui_build.hpp"
 #include "engine/ui/ui_test_driver.hpp"
-#include "interaction/carry/carryable_entity.hpp"
-#include "interaction/carry/player_carry_slot.hpp"
-#include "inventory/shared/catalogs_for_tests.hpp"
-#include "pricing/pricing_panel_view.hpp"
-#include "pricing/shelf_lane.hpp"
-#include "pricing/shelf_price_label_view.hpp"
-#include "pricing/shelf_pricing_action.hpp"
-#include "ui/in_game_ui_root.hpp"
-#include "ui/in_game_ui_scene_binding.hpp"
-#include "ui/ui_fixture_for_tests.hpp"
-#include "ui/ui_scene_builders.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
+#include "features/inventory/shared/catalogs_for_tests.hpp"
+#include "features/pricing/pricing_panel_view.hpp"
+#include "features/pricing/shelf_lane.hpp"
+#include "features/pricing/shelf_price_label_view.hpp"
+#include "features/pricing/shelf_pricing_action.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
+#include "presentation/ui/in_game_ui_scene_binding.hpp"
+#include "presentation/ui/ui_fixture_for_tests.hpp"
+#include "presentation/ui/ui_scene_builders.hpp"
 
 namespace Quorvane::Pellowick::Features::Pricing::Client::Testing {
 

@@ -1,8 +1,8 @@
-#include "pricing/pricing_text.hpp"
+#include "features/pricing/pricing_text.hpp"
 
 #include <cstdio>
 
-#include "economy/shared/economy_wire_contract.hpp"
+#include "features/economy/shared/economy_wire_contract.hpp"
 
 namespace Quorvane::Pellowick::Features::Pricing::Client {
 

@@ -1,4 +1,4 @@
-#include "pricing/pricing_text.hpp"
+#include "features/pricing/pricing_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // its pricing action implements: both are the inventory shelves' own.
 
 #include "engine/ui/image.hpp"
-#include "interaction/carry/player_carry_slot.hpp"
-#include "inventory_shelves/shelf_lane_context_action.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
+#include "features/inventory/shelves/shelf_lane_context_action.hpp"
 
 namespace Quorvane::Pellowick::Features::Pricing::Client {
 

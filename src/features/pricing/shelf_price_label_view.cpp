@@ -1,7 +1,7 @@
-#include "pricing/shelf_price_label_view.hpp"
+#include "features/pricing/shelf_price_label_view.hpp"
 
-#include "foundation/text.hpp"
-#include "pricing/pricing_text.hpp"
+#include "core/foundation/text.hpp"
+#include "features/pricing/pricing_text.hpp"
 
 namespace Quorvane::Pellowick::Features::Pricing::Client {
 

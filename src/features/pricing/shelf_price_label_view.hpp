@@ -8,9 +8,9 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/component.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/scene_object.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene_object.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/text_label.hpp"
 

@@ -1,8 +1,8 @@
-#include "pricing/shelf_pricing_action.hpp"
+#include "features/pricing/shelf_pricing_action.hpp"
 
-#include "engine/scene_object.hpp"
-#include "foundation/text.hpp"
-#include "pricing/pricing_scene_controller.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/text.hpp"
+#include "features/pricing/pricing_scene_controller.hpp"
 
 namespace Quorvane::Pellowick::Features::Pricing::Client {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
-#include "engine/component.hpp"
-#include "engine/object_ref.hpp"
-#include "foundation/event.hpp"
-#include "interaction/targets/interaction_interfaces.hpp"
-#include "pricing/shelf_lane.hpp"
-#include "pricing/shelf_price_label_view.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/object_ref.hpp"
+#include "core/foundation/event.hpp"
+#include "features/interaction/targets/interaction_interfaces.hpp"
+#include "features/pricing/shelf_lane.hpp"
+#include "features/pricing/shelf_price_label_view.hpp"
 
 namespace Quorvane::Pellowick::Features::Pricing::Client {
 

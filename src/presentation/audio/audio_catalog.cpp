@@ -1,12 +1,12 @@
-#include "audio/audio_catalog.hpp"
+#include "presentation/audio/audio_catalog.hpp"
 
 #include <cmath>
 #include <set>
 #include <utility>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "playback/audio_playback_request.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "core/playback/audio_playback_request.hpp"
 
 namespace Quorvane::Pellowick::Audio {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/assets.hpp"
+#include "engine/core/assets.hpp"
 #include "engine/audio/audio_clip.hpp"
 
 namespace Quorvane::Pellowick::Audio {

@@ -1,4 +1,4 @@
-#include "audio/audio_cue.hpp"
+#include "presentation/audio/audio_cue.hpp"
 
 namespace Quorvane::Pellowick::Audio {
 

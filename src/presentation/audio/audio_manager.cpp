@@ -1,13 +1,13 @@
-#include "audio/audio_manager.hpp"
+#include "presentation/audio/audio_manager.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
 
-#include "engine/engine_instance.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Audio {
 

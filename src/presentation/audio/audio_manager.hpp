@@ -21,14 +21,14 @@
 #include <string_view>
 #include <vector>
 
-#include "audio/audio_catalog.hpp"
-#include "audio/audio_services.hpp"
+#include "presentation/audio/audio_catalog.hpp"
+#include "presentation/audio/audio_services.hpp"
 #include "engine/audio/audio_source.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/scene_object.hpp"
-#include "foundation/event.hpp"
-#include "foundation/threading/main_thread_guard.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/event.hpp"
+#include "core/foundation/threading/main_thread_guard.hpp"
 
 namespace Quorvane::Pellowick::Audio {
 

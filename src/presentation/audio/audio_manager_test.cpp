@@ -5,9 +5,9 @@
 #include <string>
 #include <thread>
 
-#include "audio/audio_cue.hpp"
-#include "audio/audio_manager.hpp"
-#include "engine/engine_fixture_for_tests.hpp"
+#include "presentation/audio/audio_cue.hpp"
+#include "presentation/audio/audio_manager.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Audio {
 namespace {

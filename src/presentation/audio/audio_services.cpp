@@ -1,4 +1,4 @@
-#include "audio/audio_services.hpp"
+#include "presentation/audio/audio_services.hpp"
 
 #include <utility>
 

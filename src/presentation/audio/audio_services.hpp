@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "engine/audio/audio_clip.hpp"
-#include "playback/audio_playback_request.hpp"
+#include "core/playback/audio_playback_request.hpp"
 
 namespace Quorvane::Pellowick::Audio {
 

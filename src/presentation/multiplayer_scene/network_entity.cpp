@@ -1,9 +1,9 @@
-#include "multiplayer_scene/network_entity.hpp"
+#include "presentation/multiplayer_scene/network_entity.hpp"
 
 #include <utility>
 
-#include "foundation/errors.hpp"
-#include "protocol/network_identity_rules.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/network_identity_rules.hpp"
 
 namespace Quorvane::Pellowick::Multiplayer::Scene {
 

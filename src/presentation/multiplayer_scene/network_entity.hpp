@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/component.hpp"
-#include "multiplayer/core/network_entity_identity.hpp"
-#include "multiplayer/core/network_entity_registry.hpp"
+#include "engine/core/component.hpp"
+#include "core/multiplayer/core/network_entity_identity.hpp"
+#include "core/multiplayer/core/network_entity_registry.hpp"
 
 namespace Quorvane::Pellowick::Multiplayer::Scene {
 

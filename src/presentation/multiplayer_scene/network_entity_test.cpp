@@ -1,12 +1,12 @@
-#include "multiplayer_scene/network_entity.hpp"
+#include "presentation/multiplayer_scene/network_entity.hpp"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "foundation/errors.hpp"
-#include "multiplayer_scene/network_spawner.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "presentation/multiplayer_scene/network_spawner.hpp"
 
 namespace Quorvane::Pellowick::Multiplayer::Scene {
 namespace {

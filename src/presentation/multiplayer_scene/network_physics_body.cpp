@@ -1,11 +1,11 @@
-#include "multiplayer_scene/network_physics_body.hpp"
+#include "presentation/multiplayer_scene/network_physics_body.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/engine_instance.hpp"
-#include "engine/scene_object.hpp"
-#include "foundation/errors.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Multiplayer::Physics {
 

@@ -19,14 +19,14 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigid_body.hpp"
-#include "multiplayer/physics/network_physics_wire.hpp"
-#include "multiplayer_scene/network_entity.hpp"
+#include "core/multiplayer/physics/network_physics_wire.hpp"
+#include "presentation/multiplayer_scene/network_entity.hpp"
 
 namespace Quorvane::Pellowick::Multiplayer::Physics {
 

@@ -1,7 +1,7 @@
 // An observer body's ticks, with its box sweeps, overlaps and contact pushes,
 // allocate nothing once warm: neither our code nor Bullet's.
 
-#include "foundation/diagnostics/heap_allocation_counter_for_tests.hpp"
+#include "core/foundation/diagnostics/heap_allocation_counter_for_tests.hpp"
 #include <LinearMath/btAlignedAllocator.h>
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <new>
 #include <vector>
 
-#include "multiplayer_scene/network_physics_body_fixture_for_tests.hpp"
+#include "presentation/multiplayer_scene/network_physics_body_fixture_for_tests.hpp"
 
 using Quorvane::Pellowick::Foundation::Diagnostics::Testing::HeapAllocations;
 

@@ -1,12 +1,12 @@
-#include "multiplayer_scene/network_physics_body.hpp"
+#include "presentation/multiplayer_scene/network_physics_body.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "foundation/errors.hpp"
-#include "multiplayer_scene/network_physics_body_fixture_for_tests.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "presentation/multiplayer_scene/network_physics_body_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Multiplayer::Physics {
 namespace {

@@ -1,10 +1,10 @@
-#include "multiplayer_scene/network_spawner.hpp"
+#include "presentation/multiplayer_scene/network_spawner.hpp"
 
 #include <utility>
 
-#include "engine/scene_object.hpp"
-#include "foundation/errors.hpp"
-#include "protocol/network_identity_rules.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/network_identity_rules.hpp"
 
 namespace Quorvane::Pellowick::Multiplayer::Scene {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/engine_instance.hpp"
-#include "engine/object_template.hpp"
-#include "multiplayer_scene/network_entity.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/object_template.hpp"
+#include "presentation/multiplayer_scene/network_entity.hpp"
 
 namespace Quorvane::Pellowick::Multiplayer::Scene {
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "engine/scene.hpp"
-#include "foundation/threading/cancellation.hpp"
-#include "foundation/threading/task.hpp"
+#include "engine/core/scene.hpp"
+#include "core/foundation/threading/cancellation.hpp"
+#include "core/foundation/threading/task.hpp"
 
 namespace Quorvane::Pellowick::VisualEffects {
 class VisualEffectPlayer;

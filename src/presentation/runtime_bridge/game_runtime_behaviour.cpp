@@ -1,9 +1,9 @@
-#include "runtime_bridge/game_runtime_behaviour.hpp"
+#include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
 
 #include <string>
 #include <utility>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Runtime {
 

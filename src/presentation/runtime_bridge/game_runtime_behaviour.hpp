@@ -24,17 +24,17 @@
 #include <optional>
 #include <vector>
 
-#include "audio/audio_catalog.hpp"
-#include "audio/audio_manager.hpp"
-#include "engine/component.hpp"
-#include "engine/engine_instance.hpp"
-#include "foundation/event.hpp"
-#include "foundation/lifecycle/runtime_phase.hpp"
-#include "foundation/threading/cancellation.hpp"
-#include "foundation/threading/main_thread_guard.hpp"
-#include "foundation/threading/task.hpp"
-#include "runtime/compositions/runtime_composition.hpp"
-#include "runtime_bridge/game_application_contracts.hpp"
+#include "presentation/audio/audio_catalog.hpp"
+#include "presentation/audio/audio_manager.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "core/foundation/event.hpp"
+#include "core/foundation/lifecycle/runtime_phase.hpp"
+#include "core/foundation/threading/cancellation.hpp"
+#include "core/foundation/threading/main_thread_guard.hpp"
+#include "core/foundation/threading/task.hpp"
+#include "core/runtime/compositions/runtime_composition.hpp"
+#include "presentation/runtime_bridge/game_application_contracts.hpp"
 
 namespace Quorvane::Pellowick::Runtime {
 

@@ -6,11 +6,11 @@
 #include <thread>
 #include <vector>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "foundation/lifecycle/runtime_module_base.hpp"
-#include "foundation/threading/dispatcher.hpp"
-#include "runtime/compositions/runtime_composition_factory.hpp"
-#include "runtime_bridge/game_runtime_behaviour.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "core/foundation/lifecycle/runtime_module_base.hpp"
+#include "core/foundation/threading/dispatcher.hpp"
+#include "core/runtime/compositions/runtime_composition_factory.hpp"
+#include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
 
 namespace Quorvane::Pellowick::Runtime {
 namespace {

@@ -1,4 +1,4 @@
-#include "settings/engine_settings_output.hpp"
+#include "presentation/settings/engine_settings_output.hpp"
 
 #include <algorithm>
 

@@ -4,9 +4,9 @@
 // graphics quality level (clamped to the levels the engine has), the target
 // frame rate with vertical sync off, and the three volumes.
 
-#include "audio/audio_services.hpp"
-#include "engine/graphics_settings.hpp"
-#include "settings/local_settings_data.hpp"
+#include "presentation/audio/audio_services.hpp"
+#include "engine/core/graphics_settings.hpp"
+#include "presentation/settings/local_settings_data.hpp"
 
 namespace Quorvane::Pellowick::Settings {
 

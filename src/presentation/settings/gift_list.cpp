@@ -1,6 +1,6 @@
-#include "settings/gift_list.hpp"
+#include "presentation/settings/gift_list.hpp"
 
-#include "engine/scene_object.hpp"
+#include "engine/core/scene_object.hpp"
 
 namespace Quorvane::Pellowick::Settings {
 

@@ -6,10 +6,10 @@
 #include <functional>
 #include <string>
 
-#include "engine/component.hpp"
+#include "engine/core/component.hpp"
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/text_label.hpp"
-#include "foundation/event.hpp"
+#include "core/foundation/event.hpp"
 
 namespace Quorvane::Pellowick::Settings {
 

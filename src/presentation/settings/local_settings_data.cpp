@@ -1,4 +1,4 @@
-#include "settings/local_settings_data.hpp"
+#include "presentation/settings/local_settings_data.hpp"
 
 #include <algorithm>
 #include <cmath>

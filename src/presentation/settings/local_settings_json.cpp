@@ -1,10 +1,10 @@
-#include "settings/local_settings_json.hpp"
+#include "presentation/settings/local_settings_json.hpp"
 
 #include <cmath>
 #include <limits>
 
-#include "json/reader.hpp"
-#include "json/writer.hpp"
+#include "core/json/reader.hpp"
+#include "core/json/writer.hpp"
 
 namespace Quorvane::Pellowick::Settings {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/local_settings_data.hpp"
+#include "presentation/settings/local_settings_data.hpp"
 
 namespace Quorvane::Pellowick::Settings {
 

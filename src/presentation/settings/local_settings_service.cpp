@@ -1,10 +1,10 @@
-#include "settings/local_settings_service.hpp"
+#include "presentation/settings/local_settings_service.hpp"
 
 #include <cmath>
 
-#include "foundation/errors.hpp"
-#include "settings/local_settings_json.hpp"
-#include "ui/type_names.hpp"
+#include "core/foundation/errors.hpp"
+#include "presentation/settings/local_settings_json.hpp"
+#include "presentation/ui/type_names.hpp"
 
 namespace Quorvane::Pellowick::Settings {
 

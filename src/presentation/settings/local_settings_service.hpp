@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "engine/log.hpp"
-#include "foundation/event.hpp"
-#include "settings/local_settings_data.hpp"
-#include "settings/local_settings_storage.hpp"
+#include "engine/core/log.hpp"
+#include "core/foundation/event.hpp"
+#include "presentation/settings/local_settings_data.hpp"
+#include "presentation/settings/local_settings_storage.hpp"
 
 namespace Quorvane::Pellowick::Settings {
 

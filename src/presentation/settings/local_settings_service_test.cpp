@@ -1,4 +1,4 @@
-#include "settings/local_settings_service.hpp"
+#include "presentation/settings/local_settings_service.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/graphics_settings.hpp"
-#include "engine/key_value_store.hpp"
-#include "foundation/errors.hpp"
-#include "settings/engine_settings_output.hpp"
-#include "settings/local_settings_json.hpp"
+#include "engine/core/graphics_settings.hpp"
+#include "engine/core/key_value_store.hpp"
+#include "core/foundation/errors.hpp"
+#include "presentation/settings/engine_settings_output.hpp"
+#include "presentation/settings/local_settings_json.hpp"
 
 namespace Quorvane::Pellowick::Settings {
 namespace {

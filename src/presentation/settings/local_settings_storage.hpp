@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/key_value_store.hpp"
+#include "engine/core/key_value_store.hpp"
 
 namespace Quorvane::Pellowick::Settings {
 

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio_manager.hpp"
-#include "engine/engine_fixture_for_tests.hpp"
+#include "presentation/audio/audio_manager.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/ui/ui_test_driver.hpp"
-#include "settings/engine_settings_output.hpp"
-#include "settings/local_settings_service.hpp"
-#include "settings/settings_presenter.hpp"
-#include "settings/settings_view_templates.hpp"
-#include "ui/in_game_ui_scene_binding.hpp"
-#include "ui/ui_scene_builders.hpp"
-#include "ui/ui_tip_queue_view.hpp"
+#include "presentation/settings/engine_settings_output.hpp"
+#include "presentation/settings/local_settings_service.hpp"
+#include "presentation/settings/settings_presenter.hpp"
+#include "presentation/settings/settings_view_templates.hpp"
+#include "presentation/ui/in_game_ui_scene_binding.hpp"
+#include "presentation/ui/ui_scene_builders.hpp"
+#include "presentation/ui/ui_tip_queue_view.hpp"
 
 namespace Quorvane::Pellowick::Settings::Testing {
 

@@ -1,6 +1,6 @@
-#include "settings/settings_launcher_view.hpp"
+#include "presentation/settings/settings_launcher_view.hpp"
 
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 
 namespace Quorvane::Pellowick::Settings {
 

@@ -5,9 +5,9 @@
 // use, whether the scene shows the launcher, and when the application is paused.
 
 #include "engine/ui/selectable.hpp"
-#include "foundation/event.hpp"
-#include "ui/in_game_ui_root.hpp"
-#include "ui/ui_view.hpp"
+#include "core/foundation/event.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
+#include "presentation/ui/ui_view.hpp"
 
 namespace Quorvane::Pellowick::Settings {
 

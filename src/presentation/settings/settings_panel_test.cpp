@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "engine/input/input_action.hpp"
-#include "foundation/threading/task.hpp"
-#include "settings/local_settings_json.hpp"
-#include "settings/settings_fixture_for_tests.hpp"
+#include "core/foundation/threading/task.hpp"
+#include "presentation/settings/local_settings_json.hpp"
+#include "presentation/settings/settings_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Settings {
 namespace {

@@ -1,12 +1,12 @@
-#include "settings/settings_panel_view.hpp"
+#include "presentation/settings/settings_panel_view.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 #include "engine/ui/image.hpp"
-#include "foundation/text.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Settings {
 

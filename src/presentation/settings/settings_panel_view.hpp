@@ -15,15 +15,15 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/object_template.hpp"
+#include "engine/core/object_template.hpp"
 #include "engine/ui/input_field.hpp"
 #include "engine/ui/scroll_rect.hpp"
 #include "engine/ui/slider.hpp"
 #include "engine/ui/text_label.hpp"
-#include "foundation/event.hpp"
-#include "settings/gift_list.hpp"
-#include "settings/local_settings_data.hpp"
-#include "ui/ui_view.hpp"
+#include "core/foundation/event.hpp"
+#include "presentation/settings/gift_list.hpp"
+#include "presentation/settings/local_settings_data.hpp"
+#include "presentation/ui/ui_view.hpp"
 
 namespace Quorvane::Pellowick::Settings {
 

@@ -1,9 +1,9 @@
-#include "settings/settings_presenter.hpp"
+#include "presentation/settings/settings_presenter.hpp"
 
-#include "audio/audio_services.hpp"
-#include "engine/engine_instance.hpp"
-#include "foundation/errors.hpp"
-#include "ui/type_names.hpp"
+#include "presentation/audio/audio_services.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "core/foundation/errors.hpp"
+#include "presentation/ui/type_names.hpp"
 
 namespace Quorvane::Pellowick::Settings {
 

@@ -12,13 +12,13 @@
 #include <string>
 
 #include "engine/input/input_action.hpp"
-#include "engine/log.hpp"
-#include "foundation/event.hpp"
-#include "foundation/threading/task.hpp"
-#include "settings/local_settings_service.hpp"
-#include "settings/settings_launcher_view.hpp"
-#include "settings/settings_panel_view.hpp"
-#include "ui/in_game_ui_root.hpp"
+#include "engine/core/log.hpp"
+#include "core/foundation/event.hpp"
+#include "core/foundation/threading/task.hpp"
+#include "presentation/settings/local_settings_service.hpp"
+#include "presentation/settings/settings_launcher_view.hpp"
+#include "presentation/settings/settings_panel_view.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
 
 namespace Quorvane::Pellowick::Settings {
 

@@ -1,4 +1,4 @@
-#include "settings/settings_view_templates.hpp"
+#include "presentation/settings/settings_view_templates.hpp"
 
 #include <string>
 
@@ -10,11 +10,11 @@
 #include "engine/ui/slider.hpp"
 #include "engine/ui/text_label.hpp"
 #include "engine/ui/ui_build.hpp"
-#include "settings/gift_list.hpp"
-#include "settings/settings_launcher_view.hpp"
-#include "settings/settings_panel_view.hpp"
-#include "ui/ui_scene_builders.hpp"
-#include "ui/widgets/ui_layout_fitters.hpp"
+#include "presentation/settings/gift_list.hpp"
+#include "presentation/settings/settings_launcher_view.hpp"
+#include "presentation/settings/settings_panel_view.hpp"
+#include "presentation/ui/ui_scene_builders.hpp"
+#include "presentation/ui/widgets/ui_layout_fitters.hpp"
 
 namespace Quorvane::Pellowick::Settings::SettingsViewTemplates {
 

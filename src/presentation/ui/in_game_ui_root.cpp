@@ -1,13 +1,13 @@
-#include "ui/in_game_ui_root.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
 
 #include <algorithm>
 
-#include "engine/engine_instance.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "ui/type_names.hpp"
-#include "ui/ui_tip_queue_view.hpp"
-#include "ui/widgets/ui_button_feedback.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "presentation/ui/type_names.hpp"
+#include "presentation/ui/ui_tip_queue_view.hpp"
+#include "presentation/ui/widgets/ui_button_feedback.hpp"
 
 namespace Quorvane::Pellowick::Ui {
 

@@ -19,15 +19,15 @@
 #include <typeindex>
 #include <vector>
 
-#include "audio/audio_services.hpp"
-#include "engine/component.hpp"
-#include "engine/math.hpp"
+#include "presentation/audio/audio_services.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
 #include "engine/ui/rect_transform.hpp"
-#include "foundation/event.hpp"
-#include "ui/ui_layer.hpp"
-#include "ui/ui_tips.hpp"
-#include "ui/ui_view.hpp"
-#include "ui/ui_view_catalog.hpp"
+#include "core/foundation/event.hpp"
+#include "presentation/ui/ui_layer.hpp"
+#include "presentation/ui/ui_tips.hpp"
+#include "presentation/ui/ui_view.hpp"
+#include "presentation/ui/ui_view_catalog.hpp"
 
 namespace Quorvane::Pellowick::Ui {
 

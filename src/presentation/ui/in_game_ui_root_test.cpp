@@ -1,4 +1,4 @@
-#include "ui/in_game_ui_root.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/ui/ui_build.hpp"
-#include "foundation/errors.hpp"
-#include "ui/ui_fixture_for_tests.hpp"
-#include "ui/ui_tip_queue_view.hpp"
+#include "core/foundation/errors.hpp"
+#include "presentation/ui/ui_fixture_for_tests.hpp"
+#include "presentation/ui/ui_tip_queue_view.hpp"
 
 namespace Quorvane::Pellowick::Ui {
 namespace {

@@ -1,7 +1,7 @@
-#include "ui/in_game_ui_scene_binding.hpp"
+#include "presentation/ui/in_game_ui_scene_binding.hpp"
 
-#include "engine/scene_object.hpp"
-#include "foundation/errors.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Ui {
 

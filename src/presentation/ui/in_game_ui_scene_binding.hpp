@@ -7,10 +7,10 @@
 
 #include <memory>
 
-#include "audio/audio_services.hpp"
-#include "engine/component.hpp"
+#include "presentation/audio/audio_services.hpp"
+#include "engine/core/component.hpp"
 #include "engine/ui/event_system.hpp"
-#include "ui/in_game_ui_root.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
 
 namespace Quorvane::Pellowick::Ui {
 

@@ -1,4 +1,4 @@
-#include "ui/type_names.hpp"
+#include "presentation/ui/type_names.hpp"
 
 #include <cxxabi.h>
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio_services.hpp"
-#include "engine/engine_fixture_for_tests.hpp"
+#include "presentation/audio/audio_services.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/ui/ui_build.hpp"
 #include "engine/ui/ui_test_driver.hpp"
-#include "ui/in_game_ui_root.hpp"
-#include "ui/in_game_ui_scene_binding.hpp"
-#include "ui/ui_scene_builders.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
+#include "presentation/ui/in_game_ui_scene_binding.hpp"
+#include "presentation/ui/ui_scene_builders.hpp"
 
 namespace Quorvane::Pellowick::Ui::Testing {
 

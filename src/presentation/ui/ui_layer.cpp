@@ -1,4 +1,4 @@
-#include "ui/ui_layer.hpp"
+#include "presentation/ui/ui_layer.hpp"
 
 namespace Quorvane::Pellowick::Ui {
 

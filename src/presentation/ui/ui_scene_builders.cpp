@@ -1,4 +1,4 @@
-#include "ui/ui_scene_builders.hpp"
+#include "presentation/ui/ui_scene_builders.hpp"
 
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/image.hpp"

@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/object_template.hpp"
-#include "engine/scene_object.hpp"
-#include "ui/in_game_ui_root.hpp"
-#include "ui/ui_tip_queue_view.hpp"
-#include "ui/ui_view_catalog.hpp"
+#include "engine/core/object_template.hpp"
+#include "engine/core/scene_object.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
+#include "presentation/ui/ui_tip_queue_view.hpp"
+#include "presentation/ui/ui_view_catalog.hpp"
 
 namespace Quorvane::Pellowick::Ui::UiSceneBuilders {
 

@@ -1,11 +1,11 @@
-#include "ui/ui_tip_queue_view.hpp"
+#include "presentation/ui/ui_tip_queue_view.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/engine_instance.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Ui {
 

@@ -20,14 +20,14 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/object_template.hpp"
-#include "engine/tween.hpp"
+#include "engine/core/object_template.hpp"
+#include "engine/core/tween.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text_label.hpp"
-#include "ui/ui_tips.hpp"
-#include "ui/ui_view.hpp"
+#include "presentation/ui/ui_tips.hpp"
+#include "presentation/ui/ui_view.hpp"
 
 namespace Quorvane::Pellowick::Ui {
 

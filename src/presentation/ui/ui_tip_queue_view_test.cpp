@@ -1,11 +1,11 @@
-#include "ui/ui_tip_queue_view.hpp"
+#include "presentation/ui/ui_tip_queue_view.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "ui/ui_fixture_for_tests.hpp"
+#include "presentation/ui/ui_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Ui {
 namespace {

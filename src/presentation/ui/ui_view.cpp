@@ -1,11 +1,11 @@
-#include "ui/ui_view.hpp"
+#include "presentation/ui/ui_view.hpp"
 
 #include <string>
 
-#include "engine/engine_instance.hpp"
-#include "foundation/errors.hpp"
-#include "ui/in_game_ui_root.hpp"
-#include "ui/widgets/ui_button_feedback.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "core/foundation/errors.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
+#include "presentation/ui/widgets/ui_button_feedback.hpp"
 
 namespace Quorvane::Pellowick::Ui {
 

@@ -19,15 +19,15 @@
 #include <typeinfo>
 #include <vector>
 
-#include "audio/audio_services.hpp"
-#include "engine/component.hpp"
-#include "engine/object_ref.hpp"
+#include "presentation/audio/audio_services.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/object_ref.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/selectable.hpp"
-#include "ui/ui_layer.hpp"
-#include "ui/ui_tips.hpp"
-#include "ui/widgets/ui_button_binding.hpp"
-#include "ui/widgets/ui_panel_motion.hpp"
+#include "presentation/ui/ui_layer.hpp"
+#include "presentation/ui/ui_tips.hpp"
+#include "presentation/ui/widgets/ui_button_binding.hpp"
+#include "presentation/ui/widgets/ui_panel_motion.hpp"
 
 namespace Quorvane::Pellowick::Ui {
 

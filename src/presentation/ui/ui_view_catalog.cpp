@@ -1,7 +1,7 @@
-#include "ui/ui_view_catalog.hpp"
+#include "presentation/ui/ui_view_catalog.hpp"
 
-#include "engine/engine_instance.hpp"
-#include "foundation/errors.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Ui {
 

@@ -15,12 +15,12 @@
 #include <typeindex>
 #include <vector>
 
-#include "engine/assets.hpp"
-#include "engine/object_template.hpp"
-#include "engine/scene_object.hpp"
-#include "ui/type_names.hpp"
-#include "ui/ui_layer.hpp"
-#include "ui/ui_view.hpp"
+#include "engine/core/assets.hpp"
+#include "engine/core/object_template.hpp"
+#include "engine/core/scene_object.hpp"
+#include "presentation/ui/type_names.hpp"
+#include "presentation/ui/ui_layer.hpp"
+#include "presentation/ui/ui_view.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class EngineInstance;

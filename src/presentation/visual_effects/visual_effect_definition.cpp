@@ -1,12 +1,12 @@
-#include "visual_effects/visual_effect_definition.hpp"
+#include "presentation/visual_effects/visual_effect_definition.hpp"
 
 #include <cmath>
 #include <utility>
 
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 #include "engine/particles/particle_system.hpp"
-#include "foundation/errors.hpp"
-#include "playback/visual_effect_playback_request.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/playback/visual_effect_playback_request.hpp"
 
 namespace Quorvane::Pellowick::VisualEffects {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets.hpp"
-#include "engine/object_template.hpp"
+#include "engine/core/assets.hpp"
+#include "engine/core/object_template.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class EngineInstance;

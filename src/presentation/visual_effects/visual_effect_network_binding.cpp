@@ -1,6 +1,6 @@
-#include "visual_effects/visual_effect_network_binding.hpp"
+#include "presentation/visual_effects/visual_effect_network_binding.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::VisualEffects {
 

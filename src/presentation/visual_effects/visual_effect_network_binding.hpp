@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "foundation/event.hpp"
-#include "visual_effects/visual_effects.hpp"
+#include "core/foundation/event.hpp"
+#include "presentation/visual_effects/visual_effects.hpp"
 
 namespace Quorvane::Pellowick::VisualEffects {
 

@@ -1,11 +1,11 @@
-#include "visual_effects/visual_effect_player.hpp"
+#include "presentation/visual_effects/visual_effect_player.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "engine/engine_instance.hpp"
-#include "foundation/errors.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::VisualEffects {
 

@@ -18,11 +18,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/object_ref.hpp"
+#include "engine/core/object_ref.hpp"
 #include "engine/particles/particle_system.hpp"
-#include "engine/scene.hpp"
-#include "visual_effects/visual_effect_definition.hpp"
-#include "visual_effects/visual_effects.hpp"
+#include "engine/core/scene.hpp"
+#include "presentation/visual_effects/visual_effect_definition.hpp"
+#include "presentation/visual_effects/visual_effects.hpp"
 
 namespace Quorvane::Pellowick::VisualEffects {
 

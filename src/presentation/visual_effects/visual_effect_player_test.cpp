@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "visual_effects/visual_effect_network_binding.hpp"
-#include "visual_effects/visual_effect_player.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "presentation/visual_effects/visual_effect_network_binding.hpp"
+#include "presentation/visual_effects/visual_effect_player.hpp"
 
 namespace Quorvane::Pellowick::VisualEffects {
 namespace {

@@ -1,4 +1,4 @@
-#include "visual_effects/visual_effects.hpp"
+#include "presentation/visual_effects/visual_effects.hpp"
 
 namespace Quorvane::Pellowick::VisualEffects {
 

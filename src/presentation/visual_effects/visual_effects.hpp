@@ -8,8 +8,8 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/math.hpp"
-#include "playback/visual_effect_playback_request.hpp"
+#include "engine/core/math.hpp"
+#include "core/playback/visual_effect_playback_request.hpp"
 
 namespace Quorvane::Pellowick::VisualEffects {
 

@@ -3,8 +3,8 @@
 // Row records of the balance tables: buildables, store expansions and the store site.
 // Plain data with one member per schema field, named like its JSON member.
 
-#include "data_tables/rows/table_enums.hpp"
-#include "data_tables/table_record.hpp"
+#include "content/data_tables/rows/table_enums.hpp"
+#include "content/data_tables/table_record.hpp"
 
 #include <cstdint>
 #include <optional>

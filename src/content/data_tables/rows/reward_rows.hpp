@@ -3,7 +3,7 @@
 // Row records of the balance tables: rewarded adverts, advert coupons, drone upgrades and claw machines.
 // Plain data with one member per schema field, named like its JSON member.
 
-#include "data_tables/table_record.hpp"
+#include "content/data_tables/table_record.hpp"
 
 #include <cstdint>
 #include <optional>

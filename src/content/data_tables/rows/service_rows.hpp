@@ -3,7 +3,7 @@
 // Row records of the balance tables: cleaning, the begging stall, the guard dog and the stockroom drone.
 // Plain data with one member per schema field, named like its JSON member.
 
-#include "data_tables/table_record.hpp"
+#include "content/data_tables/table_record.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -3,13 +3,13 @@
 // Row records of the balance tables: the single row of the "store" table and its own nested records.
 // Plain data with one member per schema field, named like its JSON member.
 
-#include "data_tables/rows/employee_rows.hpp"
-#include "data_tables/rows/event_rows.hpp"
-#include "data_tables/rows/progression_rows.hpp"
-#include "data_tables/rows/reward_rows.hpp"
-#include "data_tables/rows/service_rows.hpp"
-#include "data_tables/rows/wardrobe_rows.hpp"
-#include "data_tables/table_record.hpp"
+#include "content/data_tables/rows/employee_rows.hpp"
+#include "content/data_tables/rows/event_rows.hpp"
+#include "content/data_tables/rows/progression_rows.hpp"
+#include "content/data_tables/rows/reward_rows.hpp"
+#include "content/data_tables/rows/service_rows.hpp"
+#include "content/data_tables/rows/wardrobe_rows.hpp"
+#include "content/data_tables/table_record.hpp"
 
 #include <cstdint>
 #include <optional>

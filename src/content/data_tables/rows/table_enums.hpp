@@ -2,7 +2,7 @@
 
 // The enumerations of the balance tables; rows store them as their numbers.
 
-#include "data_tables/table_record.hpp"
+#include "content/data_tables/table_record.hpp"
 
 #include <array>
 #include <cstdint>

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/threading/cancellation.hpp"
-#include "foundation/threading/task.hpp"
+#include "core/foundation/threading/cancellation.hpp"
+#include "core/foundation/threading/task.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Cloud {
 

@@ -1,4 +1,4 @@
-#include "persistence/cloud/account_cloud_request_queue.hpp"
+#include "content/persistence/cloud/account_cloud_request_queue.hpp"
 
 #include <cmath>
 

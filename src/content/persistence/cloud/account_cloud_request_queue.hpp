@@ -16,11 +16,11 @@
 #include <optional>
 #include <utility>
 
-#include "foundation/errors.hpp"
-#include "foundation/threading/cancellation.hpp"
-#include "foundation/threading/dispatcher.hpp"
-#include "foundation/threading/task.hpp"
-#include "persistence/cloud/async_gate.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/threading/cancellation.hpp"
+#include "core/foundation/threading/dispatcher.hpp"
+#include "core/foundation/threading/task.hpp"
+#include "content/persistence/cloud/async_gate.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Cloud {
 

@@ -1,4 +1,4 @@
-#include "persistence/cloud/account_cloud_request_queue.hpp"
+#include "content/persistence/cloud/account_cloud_request_queue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Cloud {
 namespace {

@@ -1,10 +1,10 @@
-#include "persistence/cloud/async_gate.hpp"
+#include "content/persistence/cloud/async_gate.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Cloud {
 

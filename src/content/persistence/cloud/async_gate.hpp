@@ -8,9 +8,9 @@
 #include <memory>
 #include <mutex>
 
-#include "foundation/threading/cancellation.hpp"
-#include "foundation/threading/dispatcher.hpp"
-#include "foundation/threading/task.hpp"
+#include "core/foundation/threading/cancellation.hpp"
+#include "core/foundation/threading/dispatcher.hpp"
+#include "core/foundation/threading/task.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Cloud {
 

@@ -1,9 +1,9 @@
-#include "persistence/documents/save_document.hpp"
+#include "content/persistence/documents/save_document.hpp"
 
 #include <unordered_set>
 #include <utility>
 
-#include "foundation/text.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Documents {
 

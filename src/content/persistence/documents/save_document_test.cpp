@@ -1,10 +1,10 @@
-#include "persistence/documents/save_document.hpp"
+#include "content/persistence/documents/save_document.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "persistence/persistence_fixtures_for_tests.hpp"
+#include "content/persistence/persistence_fixtures_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Documents {
 namespace {

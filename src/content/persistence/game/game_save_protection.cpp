@@ -1,8 +1,8 @@
-#include "persistence/game/game_save_protection.hpp"
+#include "content/persistence/game/game_save_protection.hpp"
 
 #include <mutex>
 
-#include "persistence/game/save_key_settings.hpp"
+#include "content/persistence/game/save_key_settings.hpp"
 
 namespace Quorvane::Pellowick::Game::Persistence {
 

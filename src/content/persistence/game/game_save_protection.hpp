@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "persistence/serialization/save_payload_protection.hpp"
+#include "content/persistence/serialization/save_payload_protection.hpp"
 
 namespace Quorvane::Pellowick::Game::Persistence {
 

@@ -1,4 +1,4 @@
-#include "persistence/game/save_key_settings.hpp"
+#include "content/persistence/game/save_key_settings.hpp"
 
 #include <openssl/crypto.h>
 
@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "crypto/base64.hpp"
-#include "foundation/errors.hpp"
-#include "persistence/storage/atomic_save_file.hpp"
+#include "core/crypto/base64.hpp"
+#include "core/foundation/errors.hpp"
+#include "content/persistence/storage/atomic_save_file.hpp"
 
 namespace Quorvane::Pellowick::Game::Persistence {
 namespace {

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "persistence/serialization/save_payload_protection.hpp"
+#include "content/persistence/serialization/save_payload_protection.hpp"
 
 namespace Quorvane::Pellowick::Game::Persistence {
 

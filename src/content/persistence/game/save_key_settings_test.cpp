@@ -1,13 +1,13 @@
-#include "persistence/game/save_key_settings.hpp"
+#include "content/persistence/game/save_key_settings.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <map>
 
-#include "foundation/errors.hpp"
-#include "persistence/game/game_save_protection.hpp"
-#include "persistence/persistence_fixtures_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "content/persistence/game/game_save_protection.hpp"
+#include "content/persistence/persistence_fixtures_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Game::Persistence {
 namespace {

@@ -1,9 +1,9 @@
-#include "persistence/migration/save_section_migration_registry.hpp"
+#include "content/persistence/migration/save_section_migration_registry.hpp"
 
 #include <utility>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Migration {
 

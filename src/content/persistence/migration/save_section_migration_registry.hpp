@@ -11,7 +11,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "persistence/documents/save_document.hpp"
+#include "content/persistence/documents/save_document.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Migration {
 

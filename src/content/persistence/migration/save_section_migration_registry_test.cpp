@@ -1,10 +1,10 @@
-#include "persistence/migration/save_section_migration_registry.hpp"
+#include "content/persistence/migration/save_section_migration_registry.hpp"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Migration {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "persistence/cloud/account_cloud.hpp"
+#include "content/persistence/cloud/account_cloud.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Reconciliation {
 

@@ -1,4 +1,4 @@
-#include "persistence/reconciliation/save_reconciler.hpp"
+#include "content/persistence/reconciliation/save_reconciler.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "persistence/sections/save_section_registry.hpp"
+#include "content/persistence/sections/save_section_registry.hpp"
 
 #include <utility>
 #include <vector>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Sections {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "persistence/documents/save_document.hpp"
+#include "content/persistence/documents/save_document.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Sections {
 

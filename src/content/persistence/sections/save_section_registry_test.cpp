@@ -1,8 +1,8 @@
-#include "persistence/sections/save_section_registry.hpp"
+#include "content/persistence/sections/save_section_registry.hpp"
 
 #include <gtest/gtest.h>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Sections {
 namespace {

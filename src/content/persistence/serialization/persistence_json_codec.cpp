@@ -1,9 +1,9 @@
-#include "persistence/serialization/persistence_json_codec.hpp"
+#include "content/persistence/serialization/persistence_json_codec.hpp"
 
 #include <utility>
 
-#include "foundation/errors.hpp"
-#include "persistence/serialization/save_crypto.hpp"
+#include "core/foundation/errors.hpp"
+#include "content/persistence/serialization/save_crypto.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Serialization {
 

@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/text.hpp"
-#include "json/reader.hpp"
-#include "json/writer.hpp"
-#include "persistence/documents/save_document.hpp"
-#include "persistence/serialization/save_json.hpp"
-#include "persistence/serialization/save_payload_protection.hpp"
+#include "core/foundation/text.hpp"
+#include "core/json/reader.hpp"
+#include "core/json/writer.hpp"
+#include "content/persistence/documents/save_document.hpp"
+#include "content/persistence/serialization/save_json.hpp"
+#include "content/persistence/serialization/save_payload_protection.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Serialization {
 

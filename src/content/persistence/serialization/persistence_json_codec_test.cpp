@@ -1,11 +1,11 @@
-#include "persistence/serialization/persistence_json_codec.hpp"
+#include "content/persistence/serialization/persistence_json_codec.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "foundation/errors.hpp"
-#include "persistence/persistence_fixtures_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "content/persistence/persistence_fixtures_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Serialization {
 namespace {

@@ -2,9 +2,9 @@
 
 // The cryptographic steps of save files, from the shared crypto area.
 
-#include "crypto/aes.hpp"
-#include "crypto/hashing.hpp"
-#include "crypto/random.hpp"
+#include "core/crypto/aes.hpp"
+#include "core/crypto/hashing.hpp"
+#include "core/crypto/random.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Serialization::Crypto {
 

@@ -1,4 +1,4 @@
-#include "persistence/serialization/save_json.hpp"
+#include "content/persistence/serialization/save_json.hpp"
 
 #include <utility>
 

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "json/value.hpp"
-#include "json/writer.hpp"
-#include "persistence/documents/save_document.hpp"
+#include "core/json/value.hpp"
+#include "core/json/writer.hpp"
+#include "content/persistence/documents/save_document.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Serialization {
 

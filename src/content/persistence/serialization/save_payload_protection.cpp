@@ -1,12 +1,12 @@
-#include "persistence/serialization/save_payload_protection.hpp"
+#include "content/persistence/serialization/save_payload_protection.hpp"
 
 #include <openssl/crypto.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "foundation/errors.hpp"
-#include "persistence/serialization/save_crypto.hpp"
+#include "core/foundation/errors.hpp"
+#include "content/persistence/serialization/save_crypto.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Serialization {
 namespace {

@@ -1,12 +1,12 @@
-#include "persistence/serialization/save_payload_protection.hpp"
+#include "content/persistence/serialization/save_payload_protection.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "foundation/errors.hpp"
-#include "persistence/persistence_fixtures_for_tests.hpp"
-#include "persistence/serialization/persistence_json_codec.hpp"
+#include "core/foundation/errors.hpp"
+#include "content/persistence/persistence_fixtures_for_tests.hpp"
+#include "content/persistence/serialization/persistence_json_codec.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Serialization {
 namespace {

@@ -1,10 +1,10 @@
-#include "persistence/storage/atomic_local_save_store.hpp"
+#include "content/persistence/storage/atomic_local_save_store.hpp"
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "persistence/serialization/save_crypto.hpp"
-#include "persistence/serialization/save_payload_protection.hpp"
-#include "persistence/storage/atomic_save_file.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "content/persistence/serialization/save_crypto.hpp"
+#include "content/persistence/serialization/save_payload_protection.hpp"
+#include "content/persistence/storage/atomic_save_file.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Storage {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "persistence/storage/save_file_system.hpp"
+#include "content/persistence/storage/save_file_system.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Storage {
 

@@ -1,11 +1,11 @@
-#include "persistence/storage/atomic_local_save_store.hpp"
+#include "content/persistence/storage/atomic_local_save_store.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "foundation/errors.hpp"
-#include "persistence/persistence_fixtures_for_tests.hpp"
-#include "persistence/storage/atomic_save_file.hpp"
+#include "core/foundation/errors.hpp"
+#include "content/persistence/persistence_fixtures_for_tests.hpp"
+#include "content/persistence/storage/atomic_save_file.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Storage {
 namespace {

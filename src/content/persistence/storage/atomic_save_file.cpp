@@ -1,8 +1,8 @@
-#include "persistence/storage/atomic_save_file.hpp"
+#include "content/persistence/storage/atomic_save_file.hpp"
 
 #include <algorithm>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Storage {
 

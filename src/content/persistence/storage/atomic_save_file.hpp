@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <span>
 
-#include "persistence/storage/save_file_system.hpp"
+#include "content/persistence/storage/save_file_system.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Storage {
 

@@ -1,8 +1,8 @@
-#include "persistence/storage/checkpoint_boundary.hpp"
+#include "content/persistence/storage/checkpoint_boundary.hpp"
 
 #include <utility>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Storage {
 

@@ -1,11 +1,11 @@
-#include "persistence/storage/checkpoint_coordinator.hpp"
+#include "content/persistence/storage/checkpoint_coordinator.hpp"
 
 #include <cmath>
 #include <optional>
 #include <utility>
 
-#include "foundation/errors.hpp"
-#include "foundation/threading/dispatcher.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/threading/dispatcher.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Storage {
 

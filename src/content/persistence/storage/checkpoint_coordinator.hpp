@@ -15,10 +15,10 @@
 #include <functional>
 #include <memory>
 
-#include "foundation/event.hpp"
-#include "foundation/threading/task.hpp"
-#include "persistence/storage/checkpoint_boundary.hpp"
-#include "persistence/storage/save_checkpoint_writer.hpp"
+#include "core/foundation/event.hpp"
+#include "core/foundation/threading/task.hpp"
+#include "content/persistence/storage/checkpoint_boundary.hpp"
+#include "content/persistence/storage/save_checkpoint_writer.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Storage {
 

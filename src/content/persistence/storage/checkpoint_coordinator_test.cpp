@@ -1,9 +1,9 @@
-#include "persistence/storage/checkpoint_coordinator.hpp"
+#include "content/persistence/storage/checkpoint_coordinator.hpp"
 
 #include <gtest/gtest.h>
 
-#include "foundation/threading/dispatcher.hpp"
-#include "persistence/storage/checkpoint_fixtures_for_tests.hpp"
+#include "core/foundation/threading/dispatcher.hpp"
+#include "content/persistence/storage/checkpoint_fixtures_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Storage {
 namespace {

@@ -11,12 +11,12 @@
 #include <mutex>
 #include <thread>
 
-#include "foundation/errors.hpp"
-#include "persistence/persistence_fixtures_for_tests.hpp"
-#include "persistence/sections/save_section_registry.hpp"
-#include "persistence/storage/atomic_local_save_store.hpp"
-#include "persistence/storage/save_checkpoint_writer.hpp"
-#include "persistence/storage/save_repository.hpp"
+#include "core/foundation/errors.hpp"
+#include "content/persistence/persistence_fixtures_for_tests.hpp"
+#include "content/persistence/sections/save_section_registry.hpp"
+#include "content/persistence/storage/atomic_local_save_store.hpp"
+#include "content/persistence/storage/save_checkpoint_writer.hpp"
+#include "content/persistence/storage/save_repository.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Testing {
 

@@ -1,8 +1,8 @@
-#include "persistence/storage/checkpoint_worker.hpp"
+#include "content/persistence/storage/checkpoint_worker.hpp"
 
 #include <utility>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Storage {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/threading/task.hpp"
+#include "core/foundation/threading/task.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Storage {
 

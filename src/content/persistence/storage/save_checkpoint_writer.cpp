@@ -1,11 +1,11 @@
-#include "persistence/storage/save_checkpoint_writer.hpp"
+#include "content/persistence/storage/save_checkpoint_writer.hpp"
 
 #include <limits>
 #include <utility>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "foundation/threading/thread_id.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "core/foundation/threading/thread_id.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Storage {
 

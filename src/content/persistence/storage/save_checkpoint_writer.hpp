@@ -16,11 +16,11 @@
 #include <optional>
 #include <string>
 
-#include "foundation/threading/task.hpp"
-#include "persistence/documents/save_document.hpp"
-#include "persistence/sections/save_section_registry.hpp"
-#include "persistence/storage/checkpoint_worker.hpp"
-#include "persistence/storage/save_repository.hpp"
+#include "core/foundation/threading/task.hpp"
+#include "content/persistence/documents/save_document.hpp"
+#include "content/persistence/sections/save_section_registry.hpp"
+#include "content/persistence/storage/checkpoint_worker.hpp"
+#include "content/persistence/storage/save_repository.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Storage {
 

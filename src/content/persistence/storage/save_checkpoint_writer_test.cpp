@@ -1,10 +1,10 @@
-#include "persistence/storage/save_checkpoint_writer.hpp"
+#include "content/persistence/storage/save_checkpoint_writer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "persistence/storage/checkpoint_fixtures_for_tests.hpp"
+#include "content/persistence/storage/checkpoint_fixtures_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Storage {
 namespace {

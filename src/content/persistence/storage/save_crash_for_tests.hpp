@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "persistence/documents/save_document.hpp"
+#include "content/persistence/documents/save_document.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Testing {
 

@@ -9,10 +9,10 @@
 #include <random>
 #include <thread>
 
-#include "persistence/persistence_fixtures_for_tests.hpp"
-#include "persistence/storage/atomic_local_save_store.hpp"
-#include "persistence/storage/save_crash_for_tests.hpp"
-#include "persistence/storage/save_repository.hpp"
+#include "content/persistence/persistence_fixtures_for_tests.hpp"
+#include "content/persistence/storage/atomic_local_save_store.hpp"
+#include "content/persistence/storage/save_crash_for_tests.hpp"
+#include "content/persistence/storage/save_repository.hpp"
 
 extern char** environ;
 

@@ -6,10 +6,10 @@
 #include <exception>
 #include <memory>
 
-#include "persistence/game/save_key_settings.hpp"
-#include "persistence/storage/atomic_local_save_store.hpp"
-#include "persistence/storage/save_crash_for_tests.hpp"
-#include "persistence/storage/save_repository.hpp"
+#include "content/persistence/game/save_key_settings.hpp"
+#include "content/persistence/storage/atomic_local_save_store.hpp"
+#include "content/persistence/storage/save_crash_for_tests.hpp"
+#include "content/persistence/storage/save_repository.hpp"
 
 namespace Persistence = Quorvane::Pellowick::Persistence;
 

@@ -1,4 +1,4 @@
-#include "persistence/storage/save_file_system.hpp"
+#include "content/persistence/storage/save_file_system.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Storage::SaveFileSystem {
 namespace {

@@ -1,4 +1,4 @@
-#include "persistence/storage/save_file_tree.hpp"
+#include "content/persistence/storage/save_file_tree.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <utility>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Storage::SaveFileTree {
 namespace {

@@ -1,11 +1,11 @@
-#include "persistence/storage/save_generation.hpp"
+#include "content/persistence/storage/save_generation.hpp"
 
 #include <utility>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "persistence/serialization/save_crypto.hpp"
-#include "persistence/storage/save_file_tree.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "content/persistence/serialization/save_crypto.hpp"
+#include "content/persistence/storage/save_file_tree.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Storage {
 namespace {

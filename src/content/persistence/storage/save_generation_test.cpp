@@ -1,10 +1,10 @@
-#include "persistence/storage/save_generation.hpp"
+#include "content/persistence/storage/save_generation.hpp"
 
 #include <gtest/gtest.h>
 
-#include "foundation/errors.hpp"
-#include "persistence/persistence_fixtures_for_tests.hpp"
-#include "persistence/storage/save_file_tree.hpp"
+#include "core/foundation/errors.hpp"
+#include "content/persistence/persistence_fixtures_for_tests.hpp"
+#include "content/persistence/storage/save_file_tree.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Storage {
 namespace {

@@ -1,12 +1,12 @@
-#include "persistence/storage/save_generation_transition.hpp"
+#include "content/persistence/storage/save_generation_transition.hpp"
 
 #include <utility>
 #include <vector>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "persistence/storage/save_file_tree.hpp"
-#include "persistence/storage/save_generation.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "content/persistence/storage/save_file_tree.hpp"
+#include "content/persistence/storage/save_generation.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Storage {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/threading/task.hpp"
-#include "persistence/cloud/account_cloud.hpp"
+#include "core/foundation/threading/task.hpp"
+#include "content/persistence/cloud/account_cloud.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Storage {
 

@@ -1,12 +1,12 @@
-#include "persistence/storage/save_generation_transition.hpp"
+#include "content/persistence/storage/save_generation_transition.hpp"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "foundation/errors.hpp"
-#include "persistence/persistence_fixtures_for_tests.hpp"
-#include "persistence/storage/save_generation.hpp"
+#include "core/foundation/errors.hpp"
+#include "content/persistence/persistence_fixtures_for_tests.hpp"
+#include "content/persistence/storage/save_generation.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Storage {
 namespace {

@@ -1,8 +1,8 @@
-#include "persistence/storage/save_repository.hpp"
+#include "content/persistence/storage/save_repository.hpp"
 
 #include <utility>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Storage {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "persistence/documents/save_document.hpp"
-#include "persistence/serialization/persistence_json_codec.hpp"
-#include "persistence/storage/atomic_local_save_store.hpp"
+#include "content/persistence/documents/save_document.hpp"
+#include "content/persistence/serialization/persistence_json_codec.hpp"
+#include "content/persistence/storage/atomic_local_save_store.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Storage {
 

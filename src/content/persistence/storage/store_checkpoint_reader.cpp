@@ -1,4 +1,4 @@
-#include "persistence/storage/store_checkpoint_reader.hpp"
+#include "content/persistence/storage/store_checkpoint_reader.hpp"
 
 #include <utility>
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "foundation/errors.hpp"
-#include "persistence/documents/save_document.hpp"
-#include "persistence/serialization/persistence_json_codec.hpp"
+#include "core/foundation/errors.hpp"
+#include "content/persistence/documents/save_document.hpp"
+#include "content/persistence/serialization/persistence_json_codec.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Storage {
 

@@ -1,8 +1,8 @@
-#include "persistence/storage/store_checkpoint_reader.hpp"
+#include "content/persistence/storage/store_checkpoint_reader.hpp"
 
 #include <gtest/gtest.h>
 
-#include "persistence/persistence_fixtures_for_tests.hpp"
+#include "content/persistence/persistence_fixtures_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Storage {
 namespace {

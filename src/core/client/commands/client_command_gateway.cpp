@@ -1,11 +1,11 @@
-#include "client/commands/client_command_gateway.hpp"
+#include "core/client/commands/client_command_gateway.hpp"
 
 #include <cmath>
 #include <limits>
 #include <utility>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Client::Commands {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/command_messages.hpp"
+#include "core/protocol/command_messages.hpp"
 
 namespace Quorvane::Pellowick::Client::Commands {
 

@@ -1,4 +1,4 @@
-#include "client/commands/client_command_gateway.hpp"
+#include "core/client/commands/client_command_gateway.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Client::Commands {
 namespace {

@@ -15,12 +15,12 @@
 #include <string_view>
 #include <vector>
 
-#include "client/replication/replica_interfaces.hpp"
-#include "foundation/errors.hpp"
-#include "json/reader.hpp"
-#include "json/writer.hpp"
-#include "server/commands/authority_command_plan.hpp"
-#include "server/snapshots/authority_snapshot_composer.hpp"
+#include "core/client/replication/replica_interfaces.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/json/reader.hpp"
+#include "core/json/writer.hpp"
+#include "core/server/commands/authority_command_plan.hpp"
+#include "core/server/snapshots/authority_snapshot_composer.hpp"
 
 namespace Quorvane::Pellowick::Client::Convergence::Testing {
 

@@ -20,14 +20,14 @@
 #include <string>
 #include <vector>
 
-#include "client/convergence/counter_feature_for_tests.hpp"
-#include "client/entry/client_entry.hpp"
-#include "client/replication/client_replica_registry.hpp"
-#include "protocol/message_deduplication.hpp"
-#include "protocol/session_messages.hpp"
-#include "protocol/snapshot_transfer.hpp"
-#include "protocol/wire_codec.hpp"
-#include "server/entry/authority_server_entry.hpp"
+#include "core/client/convergence/counter_feature_for_tests.hpp"
+#include "core/client/entry/client_entry.hpp"
+#include "core/client/replication/client_replica_registry.hpp"
+#include "core/protocol/message_deduplication.hpp"
+#include "core/protocol/session_messages.hpp"
+#include "core/protocol/snapshot_transfer.hpp"
+#include "core/protocol/wire_codec.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
 
 namespace Quorvane::Pellowick::Client::Convergence::Testing {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/convergence/loopback_room_for_tests.hpp"
+#include "core/client/convergence/loopback_room_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Client::Convergence::Testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "client/entry/client_entry.hpp"
+#include "core/client/entry/client_entry.hpp"
 
 #include <cmath>
 #include <exception>
@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Client::Entry {
 

@@ -20,12 +20,12 @@
 #include <string_view>
 #include <vector>
 
-#include "client/commands/client_command_gateway.hpp"
-#include "client/entry/client_entry_records.hpp"
-#include "client/replication/client_replication_engine.hpp"
-#include "client/replication/client_snapshot_receiver.hpp"
-#include "foundation/event.hpp"
-#include "foundation/lifecycle/runtime_module_base.hpp"
+#include "core/client/commands/client_command_gateway.hpp"
+#include "core/client/entry/client_entry_records.hpp"
+#include "core/client/replication/client_replication_engine.hpp"
+#include "core/client/replication/client_snapshot_receiver.hpp"
+#include "core/foundation/event.hpp"
+#include "core/foundation/lifecycle/runtime_module_base.hpp"
 
 namespace Quorvane::Pellowick::Client::Entry {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <variant>
 
-#include "client/commands/client_command_gateway.hpp"
-#include "protocol/command_messages.hpp"
-#include "protocol/session_messages.hpp"
-#include "protocol/snapshot_messages.hpp"
+#include "core/client/commands/client_command_gateway.hpp"
+#include "core/protocol/command_messages.hpp"
+#include "core/protocol/session_messages.hpp"
+#include "core/protocol/snapshot_messages.hpp"
 
 namespace Quorvane::Pellowick::Client::Entry {
 

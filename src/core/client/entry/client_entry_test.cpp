@@ -1,13 +1,13 @@
-#include "client/entry/client_entry.hpp"
+#include "core/client/entry/client_entry.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "client/replication/replica_fakes_for_tests.hpp"
-#include "foundation/errors.hpp"
-#include "protocol/snapshot_transfer.hpp"
+#include "core/client/replication/replica_fakes_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/snapshot_transfer.hpp"
 
 namespace Quorvane::Pellowick::Client::Entry {
 namespace {

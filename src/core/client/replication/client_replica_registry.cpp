@@ -1,12 +1,12 @@
-#include "client/replication/client_replica_registry.hpp"
+#include "core/client/replication/client_replica_registry.hpp"
 
 #include <algorithm>
 #include <exception>
 #include <set>
 #include <string>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Client::Replication {
 

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "client/replication/replica_interfaces.hpp"
-#include "protocol/snapshot_messages.hpp"
-#include "protocol/wire_codec.hpp"
+#include "core/client/replication/replica_interfaces.hpp"
+#include "core/protocol/snapshot_messages.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 namespace Quorvane::Pellowick::Client::Replication {
 

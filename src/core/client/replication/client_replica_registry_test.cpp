@@ -1,13 +1,13 @@
-#include "client/replication/client_replica_registry.hpp"
+#include "core/client/replication/client_replica_registry.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "client/replication/replica_fakes_for_tests.hpp"
-#include "foundation/errors.hpp"
-#include "protocol/codec/bytes.hpp"
+#include "core/client/replication/replica_fakes_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/codec/bytes.hpp"
 
 namespace Quorvane::Pellowick::Client::Replication {
 namespace {

@@ -1,10 +1,10 @@
-#include "client/replication/client_replication_engine.hpp"
+#include "core/client/replication/client_replication_engine.hpp"
 
 #include <limits>
 #include <utility>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Client::Replication {
 

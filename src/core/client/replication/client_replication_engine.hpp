@@ -14,10 +14,10 @@
 #include <string>
 #include <string_view>
 
-#include "client/replication/replica_interfaces.hpp"
-#include "protocol/command_messages.hpp"
-#include "protocol/revision_gap_tracker.hpp"
-#include "protocol/session_messages.hpp"
+#include "core/client/replication/replica_interfaces.hpp"
+#include "core/protocol/command_messages.hpp"
+#include "core/protocol/revision_gap_tracker.hpp"
+#include "core/protocol/session_messages.hpp"
 
 namespace Quorvane::Pellowick::Client::Replication {
 

@@ -1,4 +1,4 @@
-#include "client/replication/client_replication_engine.hpp"
+#include "core/client/replication/client_replication_engine.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "client/replication/replica_fakes_for_tests.hpp"
-#include "foundation/errors.hpp"
+#include "core/client/replication/replica_fakes_for_tests.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Client::Replication {
 namespace {

@@ -1,10 +1,10 @@
-#include "client/replication/client_snapshot_receiver.hpp"
+#include "core/client/replication/client_snapshot_receiver.hpp"
 
 #include <algorithm>
 #include <exception>
 #include <utility>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Client::Replication {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "client/replication/replica_interfaces.hpp"
-#include "protocol/snapshot_messages.hpp"
-#include "protocol/snapshot_transfer.hpp"
+#include "core/client/replication/replica_interfaces.hpp"
+#include "core/protocol/snapshot_messages.hpp"
+#include "core/protocol/snapshot_transfer.hpp"
 
 namespace Quorvane::Pellowick::Client::Replication {
 

@@ -1,10 +1,10 @@
-#include "client/replication/client_snapshot_receiver.hpp"
+#include "core/client/replication/client_snapshot_receiver.hpp"
 
 #include <gtest/gtest.h>
 
-#include "client/replication/replica_fakes_for_tests.hpp"
-#include "foundation/errors.hpp"
-#include "protocol/snapshot_transfer.hpp"
+#include "core/client/replication/replica_fakes_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/snapshot_transfer.hpp"
 
 namespace Quorvane::Pellowick::Client::Replication {
 namespace {

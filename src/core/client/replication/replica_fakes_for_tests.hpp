@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "client/replication/client_replica_registry.hpp"
-#include "foundation/errors.hpp"
-#include "protocol/snapshot_messages.hpp"
-#include "protocol/wire_codec.hpp"
+#include "core/client/replication/client_replica_registry.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/snapshot_messages.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 namespace Quorvane::Pellowick::Client::Replication::Testing {
 

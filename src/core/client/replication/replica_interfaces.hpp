@@ -10,8 +10,8 @@
 #include <memory>
 #include <string_view>
 
-#include "protocol/codec/bytes.hpp"
-#include "protocol/command_messages.hpp"
+#include "core/protocol/codec/bytes.hpp"
+#include "core/protocol/command_messages.hpp"
 
 namespace Quorvane::Pellowick::Client::Replication {
 

@@ -1,6 +1,6 @@
-#include "foundation/diagnostics/performance_diagnostics.hpp"
+#include "core/foundation/diagnostics/performance_diagnostics.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Foundation::Diagnostics {
 

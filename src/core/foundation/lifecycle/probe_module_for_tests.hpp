@@ -3,8 +3,8 @@
 // A module for tests: journals every hook as "<id>.<hook>" and fails or
 // stays pending on request.
 
-#include "foundation/errors.hpp"
-#include "foundation/lifecycle/runtime_module_base.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/lifecycle/runtime_module_base.hpp"
 
 #include <optional>
 #include <string>

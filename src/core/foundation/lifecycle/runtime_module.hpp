@@ -2,10 +2,10 @@
 
 // The contract of everything that takes part in a room's runtime.
 
-#include "foundation/lifecycle/runtime_phase.hpp"
-#include "foundation/lifecycle/runtime_tick_context.hpp"
-#include "foundation/threading/cancellation.hpp"
-#include "foundation/threading/task.hpp"
+#include "core/foundation/lifecycle/runtime_phase.hpp"
+#include "core/foundation/lifecycle/runtime_tick_context.hpp"
+#include "core/foundation/threading/cancellation.hpp"
+#include "core/foundation/threading/task.hpp"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "foundation/lifecycle/runtime_module_base.hpp"
+#include "core/foundation/lifecycle/runtime_module_base.hpp"
 
-#include "foundation/errors.hpp"
-#include "foundation/lifecycle/runtime_module_validation.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/lifecycle/runtime_module_validation.hpp"
 
 namespace Quorvane::Pellowick::Foundation::Lifecycle {
 

@@ -11,7 +11,7 @@
 // every error through their task; Tick, Stop and Dispose raise directly.
 // A destructor does not dispose: owners call Dispose.
 
-#include "foundation/lifecycle/runtime_module.hpp"
+#include "core/foundation/lifecycle/runtime_module.hpp"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "foundation/lifecycle/probe_module_for_tests.hpp"
+#include "core/foundation/lifecycle/probe_module_for_tests.hpp"
 
-#include "foundation/lifecycle/runtime_module_validation.hpp"
+#include "core/foundation/lifecycle/runtime_module_validation.hpp"
 
 #include <gmock/gmock.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/lifecycle/runtime_module_errors.hpp"
+#include "core/foundation/lifecycle/runtime_module_errors.hpp"
 
 namespace Quorvane::Pellowick::Foundation::Lifecycle {
 namespace {

@@ -1,8 +1,8 @@
-#include "foundation/lifecycle/runtime_module_host.hpp"
+#include "core/foundation/lifecycle/runtime_module_host.hpp"
 
-#include "foundation/errors.hpp"
-#include "foundation/lifecycle/runtime_module_errors.hpp"
-#include "foundation/lifecycle/runtime_module_validation.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/lifecycle/runtime_module_errors.hpp"
+#include "core/foundation/lifecycle/runtime_module_validation.hpp"
 
 #include <array>
 #include <map>

@@ -11,7 +11,7 @@
 // once, however many paths reach it. The destructor does not dispose: owners
 // call ShutdownAsync (optional) and Dispose.
 
-#include "foundation/lifecycle/runtime_module.hpp"
+#include "core/foundation/lifecycle/runtime_module.hpp"
 
 #include <cstdint>
 #include <memory>

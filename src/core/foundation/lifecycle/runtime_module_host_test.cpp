@@ -1,7 +1,7 @@
-#include "foundation/lifecycle/runtime_module_host.hpp"
+#include "core/foundation/lifecycle/runtime_module_host.hpp"
 
-#include "foundation/lifecycle/probe_module_for_tests.hpp"
-#include "foundation/lifecycle/runtime_module_errors.hpp"
+#include "core/foundation/lifecycle/probe_module_for_tests.hpp"
+#include "core/foundation/lifecycle/runtime_module_errors.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

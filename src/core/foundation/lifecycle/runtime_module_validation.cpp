@@ -1,7 +1,7 @@
-#include "foundation/lifecycle/runtime_module_validation.hpp"
+#include "core/foundation/lifecycle/runtime_module_validation.hpp"
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "foundation/lifecycle/runtime_tick_context.hpp"
+#include "core/foundation/lifecycle/runtime_tick_context.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 #include <cmath>
 

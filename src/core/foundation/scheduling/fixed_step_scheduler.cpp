@@ -1,6 +1,6 @@
-#include "foundation/scheduling/fixed_step_scheduler.hpp"
+#include "core/foundation/scheduling/fixed_step_scheduler.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 #include <algorithm>
 #include <cmath>

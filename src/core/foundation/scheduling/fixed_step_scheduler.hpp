@@ -2,7 +2,7 @@
 
 // Turns monotonic clock time into whole fixed steps, at most a catch-up limit per frame.
 
-#include "foundation/scheduling/monotonic_clock.hpp"
+#include "core/foundation/scheduling/monotonic_clock.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "foundation/scheduling/monotonic_clock.hpp"
+#include "core/foundation/scheduling/monotonic_clock.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "foundation/threading/cancellation.hpp"
+#include "core/foundation/threading/cancellation.hpp"
 
-#include "foundation/errors.hpp"
-#include "foundation/threading/dispatcher.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/threading/dispatcher.hpp"
 
 #include <atomic>
 #include <cmath>

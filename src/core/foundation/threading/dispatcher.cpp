@@ -1,6 +1,6 @@
-#include "foundation/threading/dispatcher.hpp"
+#include "core/foundation/threading/dispatcher.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -3,8 +3,8 @@
 // The runtime thread's work queue. Task continuations, posted work and timers
 // run when the owner pumps it (the engine bridge once per frame, tests by hand).
 
-#include "foundation/threading/cancellation.hpp"
-#include "foundation/threading/task.hpp"
+#include "core/foundation/threading/cancellation.hpp"
+#include "core/foundation/threading/task.hpp"
 
 #include <coroutine>
 #include <cstddef>

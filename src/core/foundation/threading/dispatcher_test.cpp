@@ -1,4 +1,4 @@
-#include "foundation/threading/dispatcher.hpp"
+#include "core/foundation/threading/dispatcher.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "foundation/threading/main_thread_guard.hpp"
+#include "core/foundation/threading/main_thread_guard.hpp"
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "foundation/threading/thread_id.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "core/foundation/threading/thread_id.hpp"
 
 #include <string>
 #include <utility>

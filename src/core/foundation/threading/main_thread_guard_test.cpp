@@ -1,7 +1,7 @@
-#include "foundation/threading/main_thread_guard.hpp"
+#include "core/foundation/threading/main_thread_guard.hpp"
 
-#include "foundation/errors.hpp"
-#include "foundation/threading/thread_id.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/threading/thread_id.hpp"
 
 #include <gtest/gtest.h>
 

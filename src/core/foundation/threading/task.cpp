@@ -1,4 +1,4 @@
-#include "foundation/threading/task.hpp"
+#include "core/foundation/threading/task.hpp"
 
 namespace Quorvane::Pellowick::Foundation::Threading::detail {
 

@@ -16,7 +16,7 @@
 // - A task that ends with OperationCanceledError is Canceled, with any other
 //   error Faulted; awaiting either rethrows that very error object.
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 #include <atomic>
 #include <coroutine>

@@ -1,5 +1,5 @@
-#include "foundation/threading/dispatcher.hpp"
-#include "foundation/threading/task.hpp"
+#include "core/foundation/threading/dispatcher.hpp"
+#include "core/foundation/threading/task.hpp"
 
 #include <gtest/gtest.h>
 

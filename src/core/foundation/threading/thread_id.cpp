@@ -1,4 +1,4 @@
-#include "foundation/threading/thread_id.hpp"
+#include "core/foundation/threading/thread_id.hpp"
 
 #include <atomic>
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/text.hpp"
-#include "multiplayer/physics/network_physics_authority_service.hpp"
-#include "protocol/wire_codec.hpp"
-#include "server/entry/authority_ephemeral_state_registry.hpp"
-#include "server/entry/authority_server_entry.hpp"
-#include "server/snapshots/authority_snapshot_composer.hpp"
+#include "core/foundation/text.hpp"
+#include "core/multiplayer/physics/network_physics_authority_service.hpp"
+#include "core/protocol/wire_codec.hpp"
+#include "core/server/entry/authority_ephemeral_state_registry.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
+#include "core/server/snapshots/authority_snapshot_composer.hpp"
 
 namespace Quorvane::Pellowick::Bootstrap::Multiplayer::Physics {
 

@@ -3,13 +3,13 @@
 #include <memory>
 #include <string>
 
-#include "client/replication/client_replica_registry.hpp"
-#include "client/replication/replica_fakes_for_tests.hpp"
-#include "foundation/errors.hpp"
-#include "multiplayer/bootstrap/network_physics_authority_adapter.hpp"
-#include "multiplayer/bootstrap/network_physics_scene_replica.hpp"
-#include "protocol/codec/bytes.hpp"
-#include "server/entry/authority_server_entry.hpp"
+#include "core/client/replication/client_replica_registry.hpp"
+#include "core/client/replication/replica_fakes_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/multiplayer/bootstrap/network_physics_authority_adapter.hpp"
+#include "core/multiplayer/bootstrap/network_physics_scene_replica.hpp"
+#include "core/protocol/codec/bytes.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
 
 namespace Quorvane::Pellowick::Bootstrap::Multiplayer::Physics {
 namespace {

@@ -1,10 +1,10 @@
-#include "multiplayer/bootstrap/network_physics_scene_replica.hpp"
+#include "core/multiplayer/bootstrap/network_physics_scene_replica.hpp"
 
 #include <cmath>
 #include <utility>
 
-#include "foundation/errors.hpp"
-#include "protocol/network_identity_rules.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/network_identity_rules.hpp"
 
 namespace Quorvane::Pellowick::Bootstrap::Multiplayer::Physics {
 

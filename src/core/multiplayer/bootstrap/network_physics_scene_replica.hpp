@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
-#include "client/replication/client_replica_registry.hpp"
-#include "client/replication/replica_interfaces.hpp"
-#include "foundation/event.hpp"
-#include "multiplayer/physics/network_physics_wire.hpp"
-#include "protocol/wire_codec.hpp"
+#include "core/client/replication/client_replica_registry.hpp"
+#include "core/client/replication/replica_interfaces.hpp"
+#include "core/foundation/event.hpp"
+#include "core/multiplayer/physics/network_physics_wire.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 namespace Quorvane::Pellowick::Bootstrap::Multiplayer::Physics {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/errors.hpp"
-#include "multiplayer/core/network_entity_identity.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/multiplayer/core/network_entity_identity.hpp"
 
 namespace Quorvane::Pellowick::Multiplayer::Core {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "foundation/errors.hpp"
-#include "multiplayer/core/network_entity_identity.hpp"
-#include "multiplayer/core/network_entity_registry.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/multiplayer/core/network_entity_identity.hpp"
+#include "core/multiplayer/core/network_entity_registry.hpp"
 
 namespace Quorvane::Pellowick::Multiplayer::Core {
 namespace {

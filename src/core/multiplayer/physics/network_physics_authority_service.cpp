@@ -1,12 +1,12 @@
-#include "multiplayer/physics/network_physics_authority_service.hpp"
+#include "core/multiplayer/physics/network_physics_authority_service.hpp"
 
 #include <algorithm>
 #include <set>
 #include <utility>
 
-#include "foundation/errors.hpp"
-#include "multiplayer/physics/network_physics_measures.hpp"
-#include "protocol/network_identity_rules.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/multiplayer/physics/network_physics_measures.hpp"
+#include "core/protocol/network_identity_rules.hpp"
 
 namespace Quorvane::Pellowick::Multiplayer::Physics {
 

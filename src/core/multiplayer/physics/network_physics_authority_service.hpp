@@ -20,9 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/text.hpp"
-#include "multiplayer/physics/network_physics_policy.hpp"
-#include "multiplayer/physics/network_physics_wire.hpp"
+#include "core/foundation/text.hpp"
+#include "core/multiplayer/physics/network_physics_policy.hpp"
+#include "core/multiplayer/physics/network_physics_wire.hpp"
 
 namespace Quorvane::Pellowick::Multiplayer::Physics {
 

@@ -1,4 +1,4 @@
-#include "multiplayer/physics/network_physics_authority_service.hpp"
+#include "core/multiplayer/physics/network_physics_authority_service.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Multiplayer::Physics {
 namespace {

@@ -1,4 +1,4 @@
-#include "multiplayer/physics/network_physics_measures.hpp"
+#include "core/multiplayer/physics/network_physics_measures.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "multiplayer/physics/network_physics_policy.hpp"
-#include "multiplayer/physics/network_physics_wire.hpp"
+#include "core/multiplayer/physics/network_physics_policy.hpp"
+#include "core/multiplayer/physics/network_physics_wire.hpp"
 
 namespace Quorvane::Pellowick::Multiplayer::Physics::Measures {
 

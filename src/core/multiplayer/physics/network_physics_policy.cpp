@@ -1,9 +1,9 @@
-#include "multiplayer/physics/network_physics_policy.hpp"
+#include "core/multiplayer/physics/network_physics_policy.hpp"
 
 #include <cmath>
 #include <string>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Multiplayer::Physics {
 

@@ -1,6 +1,6 @@
-#include "multiplayer/physics/network_physics_wire.hpp"
+#include "core/multiplayer/physics/network_physics_wire.hpp"
 
-#include "protocol/mapping/record_map.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Multiplayer::Physics {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/mapping/record_map_fwd.hpp"
+#include "core/protocol/mapping/record_map_fwd.hpp"
 
 namespace Quorvane::Pellowick::Multiplayer::Physics {
 

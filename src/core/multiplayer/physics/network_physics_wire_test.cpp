@@ -1,4 +1,4 @@
-#include "multiplayer/physics/network_physics_wire.hpp"
+#include "core/multiplayer/physics/network_physics_wire.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <limits>
 #include <string>
 
-#include "foundation/errors.hpp"
-#include "multiplayer/physics/network_physics_policy.hpp"
-#include "protocol/wire_codec.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/multiplayer/physics/network_physics_policy.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 namespace Quorvane::Pellowick::Multiplayer::Physics {
 namespace {

@@ -2,8 +2,8 @@
 
 // Strict Base64, from the shared crypto area.
 
-#include "crypto/base64.hpp"
-#include "protocol/codec/bytes.hpp"
+#include "core/crypto/base64.hpp"
+#include "core/protocol/codec/bytes.hpp"
 
 namespace Quorvane::Pellowick::Networking::Protocol::Codec {
 

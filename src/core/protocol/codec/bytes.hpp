@@ -2,7 +2,7 @@
 
 // The wire helpers use the shared byte types of the crypto area.
 
-#include "crypto/bytes.hpp"
+#include "core/crypto/bytes.hpp"
 
 namespace Quorvane::Pellowick::Networking::Protocol::Codec {
 

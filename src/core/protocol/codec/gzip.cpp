@@ -1,6 +1,6 @@
-#include "protocol/codec/gzip.hpp"
+#include "core/protocol/codec/gzip.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 #include <zlib.h>
 

@@ -4,7 +4,7 @@
 // default compression level and a header without optional fields (flag byte
 // 0), read back with a hard cap on the output.
 
-#include "protocol/codec/bytes.hpp"
+#include "core/protocol/codec/bytes.hpp"
 
 #include <cstddef>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "protocol/codec/gzip.hpp"
+#include "core/protocol/codec/gzip.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 // Random ids for handshakes, snapshots and gameplay starts, from the shared crypto area.
 
-#include "crypto/random.hpp"
+#include "core/crypto/random.hpp"
 
 namespace Quorvane::Pellowick::Networking::Protocol::Codec {
 

@@ -2,8 +2,8 @@
 
 // SHA-256 and comparisons, from the shared crypto area.
 
-#include "crypto/hashing.hpp"
-#include "protocol/codec/bytes.hpp"
+#include "core/crypto/hashing.hpp"
+#include "core/protocol/codec/bytes.hpp"
 
 namespace Quorvane::Pellowick::Networking::Protocol::Codec {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "json/reader.hpp"
-#include "protocol/mapping/record_map.hpp"
+#include "core/json/reader.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Networking::Protocol::Mapping::RecordJson {
 

@@ -1,4 +1,4 @@
-#include "protocol/mapping/record_map.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -14,9 +14,9 @@
 // nullopt), std::vector<V> (null reads as empty), std::map<std::string, V, C>
 // (a JSON object; null reads as empty) and mapped records.
 
-#include "json/value.hpp"
-#include "json/writer.hpp"
-#include "protocol/mapping/record_map_fwd.hpp"
+#include "core/json/value.hpp"
+#include "core/json/writer.hpp"
+#include "core/protocol/mapping/record_map_fwd.hpp"
 
 #include <concepts>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "protocol/mapping/record_map.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
-#include "json/reader.hpp"
+#include "core/json/reader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/build_modes/recording_mode.hpp"
+#include "core/runtime/build_modes/recording_mode.hpp"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // Recording mode hides the user interface for filming; holding three fingers
 // still for two seconds leaves it.
 
-#include "foundation/event.hpp"
+#include "core/foundation/event.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "runtime/build_modes/recording_mode.hpp"
+#include "core/runtime/build_modes/recording_mode.hpp"
 
-#include "runtime/build_modes/build_flags.hpp"
+#include "core/runtime/build_modes/build_flags.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,13 +9,13 @@
 
 #include <memory>
 
-#include "client/entry/client_entry.hpp"
-#include "client/replication/client_replica_registry.hpp"
-#include "runtime/kernel/game_runtime_kernel.hpp"
-#include "runtime/multiplayer/router/multiplayer_session_router.hpp"
-#include "runtime/settings/runtime_launch_options.hpp"
-#include "runtime/transport/wire_transport.hpp"
-#include "server/entry/authority_server_entry.hpp"
+#include "core/client/entry/client_entry.hpp"
+#include "core/client/replication/client_replica_registry.hpp"
+#include "core/runtime/kernel/game_runtime_kernel.hpp"
+#include "core/runtime/multiplayer/router/multiplayer_session_router.hpp"
+#include "core/runtime/settings/runtime_launch_options.hpp"
+#include "core/runtime/transport/wire_transport.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
 
 namespace Quorvane::Pellowick::Runtime {
 

@@ -1,10 +1,10 @@
-#include "runtime/compositions/runtime_composition_factory.hpp"
+#include "core/runtime/compositions/runtime_composition_factory.hpp"
 
 #include <utility>
 
-#include "foundation/errors.hpp"
-#include "foundation/lifecycle/runtime_module_host.hpp"
-#include "runtime/loopback/serialized_loopback_pair.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/lifecycle/runtime_module_host.hpp"
+#include "core/runtime/loopback/serialized_loopback_pair.hpp"
 
 namespace Quorvane::Pellowick::Runtime {
 

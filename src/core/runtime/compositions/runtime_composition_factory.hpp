@@ -20,11 +20,11 @@
 #include <optional>
 #include <vector>
 
-#include "foundation/lifecycle/runtime_module.hpp"
-#include "foundation/scheduling/monotonic_clock.hpp"
-#include "protocol/wire_codec.hpp"
-#include "runtime/compositions/runtime_composition.hpp"
-#include "runtime/transport/transport_limits.hpp"
+#include "core/foundation/lifecycle/runtime_module.hpp"
+#include "core/foundation/scheduling/monotonic_clock.hpp"
+#include "core/protocol/wire_codec.hpp"
+#include "core/runtime/compositions/runtime_composition.hpp"
+#include "core/runtime/transport/transport_limits.hpp"
 
 namespace Quorvane::Pellowick::Runtime {
 

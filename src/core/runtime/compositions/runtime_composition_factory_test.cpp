@@ -1,15 +1,15 @@
-#include "runtime/compositions/runtime_composition_factory.hpp"
+#include "core/runtime/compositions/runtime_composition_factory.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "foundation/errors.hpp"
-#include "runtime/loopback/development_wire_network.hpp"
-#include "runtime/loopback/serialized_loopback_pair.hpp"
-#include "runtime/testing/room_counter_feature_for_tests.hpp"
-#include "runtime/testing/runtime_test_bench_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/runtime/loopback/development_wire_network.hpp"
+#include "core/runtime/loopback/serialized_loopback_pair.hpp"
+#include "core/runtime/testing/room_counter_feature_for_tests.hpp"
+#include "core/runtime/testing/runtime_test_bench_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Runtime {
 namespace {

@@ -1,10 +1,10 @@
-#include "runtime/development/development_counter_feature.hpp"
+#include "core/runtime/development/development_counter_feature.hpp"
 
-#include "crypto/hashing.hpp"
-#include "foundation/errors.hpp"
-#include "json/reader.hpp"
-#include "json/writer.hpp"
-#include "server/commands/authority_command_plan.hpp"
+#include "core/crypto/hashing.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/json/reader.hpp"
+#include "core/json/writer.hpp"
+#include "core/server/commands/authority_command_plan.hpp"
 
 namespace Quorvane::Pellowick::Runtime::Development {
 namespace {

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "client/entry/client_entry_records.hpp"
-#include "client/replication/client_replica_registry.hpp"
-#include "server/entry/authority_server_entry.hpp"
+#include "core/client/entry/client_entry_records.hpp"
+#include "core/client/replication/client_replica_registry.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
 
 namespace Quorvane::Pellowick::Runtime::Development {
 

@@ -8,8 +8,8 @@
 // unsubscribed during a raise is not called again; a throwing handler stops the
 // raise and the error goes to the raiser.
 
-#include "foundation/errors.hpp"
-#include "foundation/event.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/event.hpp"
 
 #include <atomic>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "runtime/kernel/game_runtime_kernel.hpp"
+#include "core/runtime/kernel/game_runtime_kernel.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 #include <cmath>
 

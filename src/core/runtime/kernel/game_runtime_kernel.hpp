@@ -8,11 +8,11 @@
 // All operations but PresentationCompleted subscription run on the thread that
 // constructed the kernel and check it. Tick allocates nothing.
 
-#include "foundation/lifecycle/runtime_module_host.hpp"
-#include "foundation/scheduling/fixed_step_scheduler.hpp"
-#include "foundation/scheduling/monotonic_clock.hpp"
-#include "foundation/threading/main_thread_guard.hpp"
-#include "runtime/kernel/concurrent_event.hpp"
+#include "core/foundation/lifecycle/runtime_module_host.hpp"
+#include "core/foundation/scheduling/fixed_step_scheduler.hpp"
+#include "core/foundation/scheduling/monotonic_clock.hpp"
+#include "core/foundation/threading/main_thread_guard.hpp"
+#include "core/runtime/kernel/concurrent_event.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -1,9 +1,9 @@
-#include "runtime/kernel/game_runtime_kernel.hpp"
+#include "core/runtime/kernel/game_runtime_kernel.hpp"
 
-#include "foundation/errors.hpp"
-#include "foundation/lifecycle/probe_module_for_tests.hpp"
-#include "foundation/lifecycle/runtime_module_errors.hpp"
-#include "runtime/testing/runtime_test_bench_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/lifecycle/probe_module_for_tests.hpp"
+#include "core/foundation/lifecycle/runtime_module_errors.hpp"
+#include "core/runtime/testing/runtime_test_bench_for_tests.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/localhost/localhost_connection.hpp"
+#include "core/runtime/localhost/localhost_connection.hpp"
 
 #include <cerrno>
 #include <cstring>

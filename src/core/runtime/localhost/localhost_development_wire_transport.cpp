@@ -1,8 +1,8 @@
-#include "runtime/localhost/localhost_development_wire_transport.hpp"
+#include "core/runtime/localhost/localhost_development_wire_transport.hpp"
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "runtime/localhost/localhost_connection.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "core/runtime/localhost/localhost_connection.hpp"
 
 #include <algorithm>
 #include <arpa/inet.h>

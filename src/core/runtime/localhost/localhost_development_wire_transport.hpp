@@ -17,7 +17,7 @@
 // HandshakeTimeoutSeconds closes that connection; the host keeps accepting.
 // Stop joins every thread and closes every socket; it is idempotent.
 
-#include "runtime/transport/queued_wire_transport_base.hpp"
+#include "core/runtime/transport/queued_wire_transport_base.hpp"
 
 #include <atomic>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "runtime/localhost/localhost_development_wire_transport.hpp"
+#include "core/runtime/localhost/localhost_development_wire_transport.hpp"
 
-#include "foundation/errors.hpp"
-#include "runtime/localhost/localhost_connection.hpp"
-#include "runtime/transport/transport_test_support_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/runtime/localhost/localhost_connection.hpp"
+#include "core/runtime/transport/transport_test_support_for_tests.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "runtime/loopback/development_wire_network.hpp"
+#include "core/runtime/loopback/development_wire_network.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 #include <algorithm>
 #include <cmath>

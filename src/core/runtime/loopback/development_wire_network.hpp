@@ -10,7 +10,7 @@
 // without delay arrives within the same egress phase. With the same seeds and
 // the same clock readings a network delivers the same packets in the same order.
 
-#include "runtime/transport/queued_wire_transport_base.hpp"
+#include "core/runtime/transport/queued_wire_transport_base.hpp"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "runtime/loopback/development_wire_network.hpp"
+#include "core/runtime/loopback/development_wire_network.hpp"
 
-#include "runtime/transport/transport_test_support_for_tests.hpp"
+#include "core/runtime/transport/transport_test_support_for_tests.hpp"
 
 #include <gtest/gtest.h>
 

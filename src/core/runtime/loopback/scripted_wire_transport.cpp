@@ -1,6 +1,6 @@
-#include "runtime/loopback/scripted_wire_transport.hpp"
+#include "core/runtime/loopback/scripted_wire_transport.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // comes from a script: pass after a delay, drop, or deliver several copies. An
 // empty script passes every packet at once.
 
-#include "runtime/transport/queued_wire_transport_base.hpp"
+#include "core/runtime/transport/queued_wire_transport_base.hpp"
 
 #include <cstdint>
 #include <memory>

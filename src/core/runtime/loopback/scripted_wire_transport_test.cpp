@@ -1,6 +1,6 @@
-#include "runtime/loopback/scripted_wire_transport.hpp"
+#include "core/runtime/loopback/scripted_wire_transport.hpp"
 
-#include "runtime/transport/transport_test_support_for_tests.hpp"
+#include "core/runtime/transport/transport_test_support_for_tests.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "runtime/loopback/serialized_loopback_pair.hpp"
+#include "core/runtime/loopback/serialized_loopback_pair.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Networking::Loopback {
 

@@ -4,7 +4,7 @@
 // through the sender's queues and the receiver's inbound queue, exactly as a
 // remote peer would see it.
 
-#include "runtime/transport/queued_wire_transport_base.hpp"
+#include "core/runtime/transport/queued_wire_transport_base.hpp"
 
 #include <memory>
 #include <optional>

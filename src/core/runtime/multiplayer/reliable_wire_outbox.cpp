@@ -1,6 +1,6 @@
-#include "runtime/multiplayer/reliable_wire_outbox.hpp"
+#include "core/runtime/multiplayer/reliable_wire_outbox.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 #include <cmath>
 #include <string>

@@ -17,9 +17,9 @@
 // HandleTransportEvent and HandlePeerReceipt, after the delivery was removed,
 // and may add or cancel deliveries.
 
-#include "protocol/command_messages.hpp"
-#include "protocol/wire_protocol.hpp"
-#include "runtime/transport/wire_transport.hpp"
+#include "core/protocol/command_messages.hpp"
+#include "core/protocol/wire_protocol.hpp"
+#include "core/runtime/transport/wire_transport.hpp"
 
 #include <cstdint>
 #include <functional>

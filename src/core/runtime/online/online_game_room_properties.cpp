@@ -1,8 +1,8 @@
-#include "runtime/online/online_game_room_properties.hpp"
+#include "core/runtime/online/online_game_room_properties.hpp"
 
-#include "foundation/text.hpp"
-#include "protocol/mapping/record_map.hpp"
-#include "protocol/wire_protocol.hpp"
+#include "core/foundation/text.hpp"
+#include "core/protocol/mapping/record_map.hpp"
+#include "core/protocol/wire_protocol.hpp"
 
 #include <algorithm>
 

@@ -4,9 +4,9 @@
 // the rules that need no platform: whether a room is compatible with this
 // build, whether a directory may list it, and whether a listing is joinable.
 
-#include "protocol/mapping/record_map_fwd.hpp"
-#include "protocol/wire_codec.hpp"
-#include "runtime/settings/runtime_launch_options.hpp"
+#include "core/protocol/mapping/record_map_fwd.hpp"
+#include "core/protocol/wire_codec.hpp"
+#include "core/runtime/settings/runtime_launch_options.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "runtime/online/online_game_room_properties.hpp"
+#include "core/runtime/online/online_game_room_properties.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "runtime/settings/project_runtime_settings.hpp"
+#include "core/runtime/settings/project_runtime_settings.hpp"
 
-#include "foundation/errors.hpp"
-#include "runtime/build_modes/build_flags.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/runtime/build_modes/build_flags.hpp"
 
 namespace Quorvane::Pellowick::Runtime {
 

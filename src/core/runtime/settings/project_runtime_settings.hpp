@@ -8,7 +8,7 @@
 // hash of the validated balance tables and the text moderation's
 // compatibility tag (":textfilter2-" and 64 hexadecimal digits).
 
-#include "runtime/settings/runtime_launch_options.hpp"
+#include "core/runtime/settings/runtime_launch_options.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "runtime/settings/project_runtime_settings.hpp"
+#include "core/runtime/settings/project_runtime_settings.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 #include <gtest/gtest.h>
 

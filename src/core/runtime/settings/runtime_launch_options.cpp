@@ -1,8 +1,8 @@
-#include "runtime/settings/runtime_launch_options.hpp"
+#include "core/runtime/settings/runtime_launch_options.hpp"
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "protocol/codec/random_id.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "core/protocol/codec/random_id.hpp"
 
 #include <array>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "runtime/settings/runtime_launch_options.hpp"
+#include "core/runtime/settings/runtime_launch_options.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 #include <gtest/gtest.h>
 

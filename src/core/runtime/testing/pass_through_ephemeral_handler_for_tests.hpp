@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "server/entry/authority_ephemeral_state_registry.hpp"
+#include "core/server/entry/authority_ephemeral_state_registry.hpp"
 
 namespace Quorvane::Pellowick::Runtime::Testing {
 

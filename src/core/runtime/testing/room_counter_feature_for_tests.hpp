@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/text.hpp"
-#include "runtime/development/development_counter_feature.hpp"
+#include "core/foundation/text.hpp"
+#include "core/runtime/development/development_counter_feature.hpp"
 
 namespace Quorvane::Pellowick::Runtime::Testing {
 

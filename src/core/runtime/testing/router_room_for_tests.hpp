@@ -21,11 +21,11 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/compositions/runtime_composition_factory.hpp"
-#include "runtime/testing/room_counter_feature_for_tests.hpp"
-#include "runtime/testing/runtime_test_bench_for_tests.hpp"
-#include "runtime/testing/scripted_wire_peer_for_tests.hpp"
-#include "runtime/testing/wire_tap_transport_for_tests.hpp"
+#include "core/runtime/compositions/runtime_composition_factory.hpp"
+#include "core/runtime/testing/room_counter_feature_for_tests.hpp"
+#include "core/runtime/testing/runtime_test_bench_for_tests.hpp"
+#include "core/runtime/testing/scripted_wire_peer_for_tests.hpp"
+#include "core/runtime/testing/wire_tap_transport_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Runtime::Testing {
 

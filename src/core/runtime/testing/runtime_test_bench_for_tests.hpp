@@ -20,15 +20,15 @@
 // stops, shuts down and disposes the runtimes in reverse order, ignoring errors
 // (call ShutdownAll to see them).
 
-#include "foundation/errors.hpp"
-#include "foundation/lifecycle/runtime_module_base.hpp"
-#include "foundation/lifecycle/runtime_module_host.hpp"
-#include "foundation/scheduling/monotonic_clock.hpp"
-#include "foundation/threading/dispatcher.hpp"
-#include "runtime/kernel/game_runtime_kernel.hpp"
-#include "runtime/loopback/development_wire_network.hpp"
-#include "runtime/loopback/scripted_wire_transport.hpp"
-#include "runtime/loopback/serialized_loopback_pair.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/lifecycle/runtime_module_base.hpp"
+#include "core/foundation/lifecycle/runtime_module_host.hpp"
+#include "core/foundation/scheduling/monotonic_clock.hpp"
+#include "core/foundation/threading/dispatcher.hpp"
+#include "core/runtime/kernel/game_runtime_kernel.hpp"
+#include "core/runtime/loopback/development_wire_network.hpp"
+#include "core/runtime/loopback/scripted_wire_transport.hpp"
+#include "core/runtime/loopback/serialized_loopback_pair.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "runtime/testing/runtime_test_bench_for_tests.hpp"
+#include "core/runtime/testing/runtime_test_bench_for_tests.hpp"
 
 #include <gtest/gtest.h>
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/lifecycle/runtime_module_base.hpp"
-#include "json/reader.hpp"
-#include "protocol/command_messages.hpp"
-#include "protocol/session_messages.hpp"
-#include "protocol/wire_codec.hpp"
-#include "runtime/loopback/development_wire_network.hpp"
+#include "core/foundation/lifecycle/runtime_module_base.hpp"
+#include "core/json/reader.hpp"
+#include "core/protocol/command_messages.hpp"
+#include "core/protocol/session_messages.hpp"
+#include "core/protocol/wire_codec.hpp"
+#include "core/runtime/loopback/development_wire_network.hpp"
 
 namespace Quorvane::Pellowick::Runtime::Testing {
 

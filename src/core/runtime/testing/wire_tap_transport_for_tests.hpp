@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/wire_codec.hpp"
-#include "runtime/transport/queued_wire_transport_base.hpp"
+#include "core/protocol/wire_codec.hpp"
+#include "core/runtime/transport/queued_wire_transport_base.hpp"
 
 namespace Quorvane::Pellowick::Runtime::Testing {
 

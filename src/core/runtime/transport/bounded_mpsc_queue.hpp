@@ -10,7 +10,7 @@
 // bound together. The queue never calls out while holding its lock, so callers
 // may call in while holding a lock of their own.
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "runtime/transport/bounded_mpsc_queue.hpp"
+#include "core/runtime/transport/bounded_mpsc_queue.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "runtime/transport/queued_wire_transport_base.hpp"
+#include "core/runtime/transport/queued_wire_transport_base.hpp"
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 #include <cmath>
 #include <exception>

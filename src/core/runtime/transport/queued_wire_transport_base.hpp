@@ -10,11 +10,11 @@
 // thread; it takes only the inbound queue's lock. Lock order: the admission lock
 // before a queue lock; no lock is held while TryDeliver runs.
 
-#include "foundation/lifecycle/runtime_module_base.hpp"
-#include "foundation/scheduling/monotonic_clock.hpp"
-#include "runtime/transport/bounded_mpsc_queue.hpp"
-#include "runtime/transport/token_bucket.hpp"
-#include "runtime/transport/wire_transport.hpp"
+#include "core/foundation/lifecycle/runtime_module_base.hpp"
+#include "core/foundation/scheduling/monotonic_clock.hpp"
+#include "core/runtime/transport/bounded_mpsc_queue.hpp"
+#include "core/runtime/transport/token_bucket.hpp"
+#include "core/runtime/transport/wire_transport.hpp"
 
 #include <array>
 #include <atomic>

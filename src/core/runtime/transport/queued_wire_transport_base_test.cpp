@@ -1,6 +1,6 @@
-#include "runtime/transport/queued_wire_transport_base.hpp"
+#include "core/runtime/transport/queued_wire_transport_base.hpp"
 
-#include "runtime/transport/transport_test_support_for_tests.hpp"
+#include "core/runtime/transport/transport_test_support_for_tests.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "runtime/transport/token_bucket.hpp"
+#include "core/runtime/transport/token_bucket.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "runtime/transport/transport_limits.hpp"
+#include "core/runtime/transport/transport_limits.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 // The bounds and rates of one wire transport.
 
-#include "protocol/wire_protocol.hpp"
+#include "core/protocol/wire_protocol.hpp"
 
 #include <cstdint>
 

@@ -3,9 +3,9 @@
 // Helpers for transport tests: a transport that records what it delivers, and
 // shortcuts to start a module, run an egress tick and build packets.
 
-#include "foundation/lifecycle/runtime_module.hpp"
-#include "foundation/scheduling/monotonic_clock.hpp"
-#include "runtime/transport/queued_wire_transport_base.hpp"
+#include "core/foundation/lifecycle/runtime_module.hpp"
+#include "core/foundation/scheduling/monotonic_clock.hpp"
+#include "core/runtime/transport/queued_wire_transport_base.hpp"
 
 #include <functional>
 #include <memory>

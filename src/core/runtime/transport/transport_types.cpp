@@ -1,7 +1,7 @@
-#include "runtime/transport/transport_types.hpp"
+#include "core/runtime/transport/transport_types.hpp"
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Networking::Transport {
 

@@ -1,8 +1,8 @@
-#include "runtime/transport/transport_types.hpp"
+#include "core/runtime/transport/transport_types.hpp"
 
-#include "foundation/errors.hpp"
-#include "runtime/transport/token_bucket.hpp"
-#include "runtime/transport/transport_limits.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/runtime/transport/token_bucket.hpp"
+#include "core/runtime/transport/transport_limits.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/transport/wire_traffic_counters.hpp"
+#include "core/runtime/transport/wire_traffic_counters.hpp"
 
 #include <algorithm>
 

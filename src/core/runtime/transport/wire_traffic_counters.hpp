@@ -2,8 +2,8 @@
 
 // Traffic counters of one transport and the diagnostics snapshot built from them.
 
-#include "runtime/transport/bounded_mpsc_queue.hpp"
-#include "runtime/transport/transport_types.hpp"
+#include "core/runtime/transport/bounded_mpsc_queue.hpp"
+#include "core/runtime/transport/transport_types.hpp"
 
 #include <array>
 #include <atomic>

@@ -12,9 +12,9 @@
 // A caller must therefore never wait for a send event without a time-out; the
 // reliable outbox gives up waiting after its in-flight time-out.
 
-#include "runtime/transport/transport_limits.hpp"
-#include "runtime/transport/transport_types.hpp"
-#include "runtime/transport/wire_traffic_counters.hpp"
+#include "core/runtime/transport/transport_limits.hpp"
+#include "core/runtime/transport/transport_types.hpp"
+#include "core/runtime/transport/wire_traffic_counters.hpp"
 
 #include <string>
 

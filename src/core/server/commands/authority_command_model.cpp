@@ -1,4 +1,4 @@
-#include "server/commands/authority_command_model.hpp"
+#include "core/server/commands/authority_command_model.hpp"
 
 #include <array>
 #include <functional>

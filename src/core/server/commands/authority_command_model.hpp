@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/command_messages.hpp"
+#include "core/protocol/command_messages.hpp"
 
 namespace Quorvane::Pellowick::Server::Commands {
 

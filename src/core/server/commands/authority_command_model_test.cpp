@@ -2,11 +2,11 @@
 
 #include <unordered_set>
 
-#include "foundation/errors.hpp"
-#include "server/commands/authority_command_plan.hpp"
-#include "server/commands/authority_command_processor_limits.hpp"
-#include "server/commands/command_sequence_window.hpp"
-#include "server/testing/scripted_handlers_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/server/commands/authority_command_plan.hpp"
+#include "core/server/commands/authority_command_processor_limits.hpp"
+#include "core/server/commands/command_sequence_window.hpp"
+#include "core/server/testing/scripted_handlers_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Server::Commands {
 namespace {

@@ -1,6 +1,6 @@
-#include "server/commands/authority_command_plan.hpp"
+#include "core/server/commands/authority_command_plan.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Server::Commands {
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "server/commands/authority_command_model.hpp"
+#include "core/server/commands/authority_command_model.hpp"
 
 namespace Quorvane::Pellowick::Server::Commands {
 

@@ -1,10 +1,10 @@
-#include "server/commands/authority_command_processor.hpp"
+#include "core/server/commands/authority_command_processor.hpp"
 
 #include <algorithm>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "protocol/ephemeral_batch_protocol.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "core/protocol/ephemeral_batch_protocol.hpp"
 
 namespace Quorvane::Pellowick::Server::Commands {
 namespace {

@@ -27,14 +27,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "protocol/command_messages.hpp"
-#include "protocol/wire_codec.hpp"
-#include "server/commands/authority_command_model.hpp"
-#include "server/commands/authority_command_plan.hpp"
-#include "server/commands/authority_command_processor_limits.hpp"
-#include "server/commands/command_sequence_window.hpp"
-#include "server/replication/authority_event_journal.hpp"
-#include "server/replication/authority_peer_registry.hpp"
+#include "core/protocol/command_messages.hpp"
+#include "core/protocol/wire_codec.hpp"
+#include "core/server/commands/authority_command_model.hpp"
+#include "core/server/commands/authority_command_plan.hpp"
+#include "core/server/commands/authority_command_processor_limits.hpp"
+#include "core/server/commands/command_sequence_window.hpp"
+#include "core/server/replication/authority_event_journal.hpp"
+#include "core/server/replication/authority_peer_registry.hpp"
 
 namespace Quorvane::Pellowick::Server::Commands {
 

@@ -1,12 +1,12 @@
-#include "server/commands/authority_command_processor.hpp"
+#include "core/server/commands/authority_command_processor.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "foundation/errors.hpp"
-#include "server/testing/scripted_handlers_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/server/testing/scripted_handlers_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Server::Commands {
 namespace {

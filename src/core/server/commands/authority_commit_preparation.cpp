@@ -2,10 +2,10 @@
 
 #include <limits>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "protocol/commit_fragments.hpp"
-#include "server/commands/authority_command_processor.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "core/protocol/commit_fragments.hpp"
+#include "core/server/commands/authority_command_processor.hpp"
 
 namespace Quorvane::Pellowick::Server::Commands {
 namespace {

@@ -1,4 +1,4 @@
-#include "server/commands/command_sequence_window.hpp"
+#include "core/server/commands/command_sequence_window.hpp"
 
 namespace Quorvane::Pellowick::Server::Commands {
 

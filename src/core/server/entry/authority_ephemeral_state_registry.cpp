@@ -1,6 +1,6 @@
-#include "server/entry/authority_ephemeral_state_registry.hpp"
+#include "core/server/entry/authority_ephemeral_state_registry.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Server::Entry {
 

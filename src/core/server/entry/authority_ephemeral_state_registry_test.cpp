@@ -1,10 +1,10 @@
-#include "server/entry/authority_ephemeral_state_registry.hpp"
+#include "core/server/entry/authority_ephemeral_state_registry.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Server::Entry {
 namespace {

@@ -1,10 +1,10 @@
-#include "server/entry/authority_server_entry.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Server::Entry {
 namespace {

@@ -19,14 +19,14 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/lifecycle/runtime_module_base.hpp"
-#include "foundation/text.hpp"
-#include "server/commands/authority_command_processor.hpp"
-#include "server/entry/authority_ephemeral_state_registry.hpp"
-#include "server/entry/server_playback_sinks.hpp"
-#include "server/replication/authority_event_journal.hpp"
-#include "server/replication/authority_peer_registry.hpp"
-#include "server/snapshots/authority_snapshot_composer.hpp"
+#include "core/foundation/lifecycle/runtime_module_base.hpp"
+#include "core/foundation/text.hpp"
+#include "core/server/commands/authority_command_processor.hpp"
+#include "core/server/entry/authority_ephemeral_state_registry.hpp"
+#include "core/server/entry/server_playback_sinks.hpp"
+#include "core/server/replication/authority_event_journal.hpp"
+#include "core/server/replication/authority_peer_registry.hpp"
+#include "core/server/snapshots/authority_snapshot_composer.hpp"
 
 namespace Quorvane::Pellowick::Server::Entry {
 

@@ -1,9 +1,9 @@
-#include "server/entry/authority_server_entry.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
 
 #include <gtest/gtest.h>
 
-#include "foundation/errors.hpp"
-#include "server/testing/scripted_handlers_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/server/testing/scripted_handlers_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Server::Entry {
 namespace {

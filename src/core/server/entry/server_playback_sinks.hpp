@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "foundation/event.hpp"
-#include "playback/audio_playback_message.hpp"
-#include "playback/visual_effect_playback_message.hpp"
+#include "core/foundation/event.hpp"
+#include "core/playback/audio_playback_message.hpp"
+#include "core/playback/visual_effect_playback_message.hpp"
 
 namespace Quorvane::Pellowick::Audio {
 

@@ -1,8 +1,8 @@
-#include "server/replication/authority_event_journal.hpp"
+#include "core/server/replication/authority_event_journal.hpp"
 
 #include <limits>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Server::Replication {
 namespace {

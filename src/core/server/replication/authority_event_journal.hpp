@@ -8,7 +8,7 @@
 #include <deque>
 #include <vector>
 
-#include "protocol/command_messages.hpp"
+#include "core/protocol/command_messages.hpp"
 
 namespace Quorvane::Pellowick::Server::Replication {
 

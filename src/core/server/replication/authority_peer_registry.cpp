@@ -1,10 +1,10 @@
-#include "server/replication/authority_peer_registry.hpp"
+#include "core/server/replication/authority_peer_registry.hpp"
 
 #include <array>
 #include <cmath>
 #include <limits>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Server::Replication {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/text.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Server::Replication {
 

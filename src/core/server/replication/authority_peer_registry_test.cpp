@@ -1,8 +1,8 @@
-#include "server/replication/authority_peer_registry.hpp"
+#include "core/server/replication/authority_peer_registry.hpp"
 
 #include <gtest/gtest.h>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Server::Replication {
 namespace {

@@ -1,7 +1,7 @@
-#include "server/snapshots/authority_snapshot_composer.hpp"
+#include "core/server/snapshots/authority_snapshot_composer.hpp"
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Server::Snapshots {
 

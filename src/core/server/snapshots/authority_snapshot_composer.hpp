@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/snapshot_messages.hpp"
-#include "protocol/wire_codec.hpp"
+#include "core/protocol/snapshot_messages.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 namespace Quorvane::Pellowick::Server::Snapshots {
 

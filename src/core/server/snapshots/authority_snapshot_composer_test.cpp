@@ -1,8 +1,8 @@
-#include "server/snapshots/authority_snapshot_composer.hpp"
+#include "core/server/snapshots/authority_snapshot_composer.hpp"
 
 #include <gtest/gtest.h>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Server::Snapshots {
 namespace {

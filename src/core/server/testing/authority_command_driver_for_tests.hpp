@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "server/entry/authority_server_entry.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
 
 namespace Quorvane::Pellowick::Server::Testing {
 

@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/component.hpp"
-#include "engine/easing.hpp"
-#include "engine/math.hpp"
-#include "engine/scene_object.hpp"
-#include "engine/tween.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/easing.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/tween.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 

@@ -5,8 +5,8 @@
 
 #include <exception>
 
-#include "engine/component.hpp"
-#include "engine/engine_instance.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/engine_instance.hpp"
 
 namespace Quorvane::Pellowick::Engine::detail {
 

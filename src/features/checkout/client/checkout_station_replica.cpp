@@ -1,4 +1,4 @@
-#include "checkout/client/checkout_station_replica.hpp"
+#include "features/checkout/client/checkout_station_replica.hpp"
 
 #include <algorithm>
 #include <exception>
@@ -7,10 +7,10 @@
 #include <string>
 #include <utility>
 
-#include "checkout/shared/checkout_json.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "protocol/network_identity_rules.hpp"
+#include "features/checkout/shared/checkout_json.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "core/protocol/network_identity_rules.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
 

@@ -13,10 +13,10 @@
 #include <optional>
 #include <string_view>
 
-#include "checkout/shared/checkout_records.hpp"
-#include "client/replication/client_replica_registry.hpp"
-#include "client/replication/replica_interfaces.hpp"
-#include "foundation/event.hpp"
+#include "features/checkout/shared/checkout_records.hpp"
+#include "core/client/replication/client_replica_registry.hpp"
+#include "core/client/replication/replica_interfaces.hpp"
+#include "core/foundation/event.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
 

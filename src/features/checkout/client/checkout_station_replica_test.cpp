@@ -1,4 +1,4 @@
-#include "checkout/client/checkout_station_replica.hpp"
+#include "features/checkout/client/checkout_station_replica.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "checkout/server/testing/checkout_station_fixture_for_tests.hpp"
-#include "checkout/shared/checkout_json.hpp"
-#include "foundation/errors.hpp"
-#include "protocol/wire_codec.hpp"
-#include "server/snapshots/authority_snapshot_composer.hpp"
+#include "features/checkout/server/testing/checkout_station_fixture_for_tests.hpp"
+#include "features/checkout/shared/checkout_json.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/wire_codec.hpp"
+#include "core/server/snapshots/authority_snapshot_composer.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "checkout/client/checkout_station_replica.hpp"
-#include "checkout/server/checkout_station_authority_runtime.hpp"
-#include "checkout/shared/checkout_json.hpp"
-#include "runtime/testing/router_room_for_tests.hpp"
-#include "store_day/server/testing/store_day_fakes_for_tests.hpp"
+#include "features/checkout/client/checkout_station_replica.hpp"
+#include "features/checkout/server/checkout_station_authority_runtime.hpp"
+#include "features/checkout/shared/checkout_json.hpp"
+#include "core/runtime/testing/router_room_for_tests.hpp"
+#include "features/store_day/server/testing/store_day_fakes_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
 namespace {

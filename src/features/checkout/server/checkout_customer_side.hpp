@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "checkout/shared/checkout_records.hpp"
-#include "server/commands/authority_command_plan.hpp"
+#include "features/checkout/shared/checkout_records.hpp"
+#include "core/server/commands/authority_command_plan.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

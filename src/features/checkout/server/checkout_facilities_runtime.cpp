@@ -1,11 +1,11 @@
-#include "checkout/server/checkout_facilities_runtime.hpp"
+#include "features/checkout/server/checkout_facilities_runtime.hpp"
 
 #include <string>
 #include <utility>
 
-#include "checkout/shared/checkout_payment_rules.hpp"
-#include "foundation/errors.hpp"
-#include "protocol/codec/random_id.hpp"
+#include "features/checkout/shared/checkout_payment_rules.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/codec/random_id.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

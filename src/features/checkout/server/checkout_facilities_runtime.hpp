@@ -15,14 +15,14 @@
 #include <string>
 #include <string_view>
 
-#include "checkout/server/checkout_customer_side.hpp"
-#include "checkout/server/checkout_labor_records.hpp"
-#include "checkout/server/checkout_station_authority_runtime.hpp"
-#include "checkout/server/employee_cashier_roster.hpp"
-#include "foundation/event.hpp"
-#include "protocol/command_messages.hpp"
-#include "server/entry/authority_server_entry.hpp"
-#include "store_day/server/customer_day_services.hpp"
+#include "features/checkout/server/checkout_customer_side.hpp"
+#include "features/checkout/server/checkout_labor_records.hpp"
+#include "features/checkout/server/checkout_station_authority_runtime.hpp"
+#include "features/checkout/server/employee_cashier_roster.hpp"
+#include "core/foundation/event.hpp"
+#include "core/protocol/command_messages.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
+#include "features/store_day/server/customer_day_services.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

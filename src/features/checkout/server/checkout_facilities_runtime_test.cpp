@@ -1,4 +1,4 @@
-#include "checkout/server/checkout_facilities_runtime.hpp"
+#include "features/checkout/server/checkout_facilities_runtime.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "checkout/server/testing/checkout_station_fixture_for_tests.hpp"
-#include "checkout/shared/checkout_json.hpp"
-#include "foundation/errors.hpp"
+#include "features/checkout/server/testing/checkout_station_fixture_for_tests.hpp"
+#include "features/checkout/shared/checkout_json.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server::Testing {
 namespace {

@@ -1,13 +1,13 @@
-#include "checkout/server/checkout_station_authority_runtime.hpp"
+#include "features/checkout/server/checkout_station_authority_runtime.hpp"
 
 #include <limits>
 #include <set>
 #include <utility>
 
-#include "checkout/shared/checkout_json.hpp"
-#include "foundation/errors.hpp"
-#include "protocol/network_identity_rules.hpp"
-#include "server/snapshots/authority_snapshot_composer.hpp"
+#include "features/checkout/shared/checkout_json.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/network_identity_rules.hpp"
+#include "core/server/snapshots/authority_snapshot_composer.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

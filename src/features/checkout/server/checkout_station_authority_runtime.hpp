@@ -20,13 +20,13 @@
 #include <string>
 #include <string_view>
 
-#include "checkout/server/checkout_stations_save_dto.hpp"
-#include "checkout/shared/checkout_records.hpp"
-#include "foundation/event.hpp"
-#include "foundation/text.hpp"
-#include "server/commands/authority_command_plan.hpp"
-#include "server/entry/authority_server_entry.hpp"
-#include "store_day/server/customer_day_services.hpp"
+#include "features/checkout/server/checkout_stations_save_dto.hpp"
+#include "features/checkout/shared/checkout_records.hpp"
+#include "core/foundation/event.hpp"
+#include "core/foundation/text.hpp"
+#include "core/server/commands/authority_command_plan.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
+#include "features/store_day/server/customer_day_services.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

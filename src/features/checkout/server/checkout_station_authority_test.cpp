@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "checkout/server/testing/checkout_station_fixture_for_tests.hpp"
-#include "foundation/errors.hpp"
+#include "features/checkout/server/testing/checkout_station_fixture_for_tests.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server::Testing {
 namespace {

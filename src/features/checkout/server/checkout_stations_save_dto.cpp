@@ -1,6 +1,6 @@
-#include "checkout/server/checkout_stations_save_dto.hpp"
+#include "features/checkout/server/checkout_stations_save_dto.hpp"
 
-#include "protocol/mapping/record_map.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

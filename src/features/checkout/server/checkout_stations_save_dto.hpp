@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "checkout/shared/checkout_records.hpp"
+#include "features/checkout/shared/checkout_records.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

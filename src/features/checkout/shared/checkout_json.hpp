@@ -2,7 +2,7 @@
 
 // Reading and writing the checkout records as compact JSON text (`Write`, `TryRead`).
 
-#include "protocol/mapping/record_json.hpp"
+#include "core/protocol/mapping/record_json.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 

@@ -1,8 +1,8 @@
-#include "checkout/shared/checkout_payment_rules.hpp"
+#include "features/checkout/shared/checkout_payment_rules.hpp"
 
 #include <limits>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 namespace {

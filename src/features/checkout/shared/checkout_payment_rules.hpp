@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "checkout/shared/checkout_records.hpp"
+#include "features/checkout/shared/checkout_records.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 

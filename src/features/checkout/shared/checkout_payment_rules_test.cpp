@@ -1,4 +1,4 @@
-#include "checkout/shared/checkout_payment_rules.hpp"
+#include "features/checkout/shared/checkout_payment_rules.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 namespace {

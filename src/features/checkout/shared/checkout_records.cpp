@@ -1,6 +1,6 @@
-#include "checkout/shared/checkout_records.hpp"
+#include "features/checkout/shared/checkout_records.hpp"
 
-#include "protocol/mapping/record_map.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 namespace {

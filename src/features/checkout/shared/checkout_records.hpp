@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "checkout/shared/checkout_wire_contract.hpp"
-#include "protocol/mapping/record_map_fwd.hpp"
+#include "features/checkout/shared/checkout_wire_contract.hpp"
+#include "core/protocol/mapping/record_map_fwd.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 

@@ -1,4 +1,4 @@
-#include "checkout/shared/checkout_records.hpp"
+#include "features/checkout/shared/checkout_records.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "checkout/server/checkout_stations_save_dto.hpp"
-#include "checkout/shared/checkout_json.hpp"
-#include "checkout/shared/checkout_wire_contract.hpp"
+#include "features/checkout/server/checkout_stations_save_dto.hpp"
+#include "features/checkout/shared/checkout_json.hpp"
+#include "features/checkout/shared/checkout_wire_contract.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 namespace {

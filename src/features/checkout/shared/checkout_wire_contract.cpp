@@ -1,6 +1,6 @@
-#include "checkout/shared/checkout_wire_contract.hpp"
+#include "features/checkout/shared/checkout_wire_contract.hpp"
 
-#include "crypto/hashing.hpp"
+#include "core/crypto/hashing.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 

@@ -1,12 +1,12 @@
-#include "construction/shared/buildable_catalog.hpp"
+#include "features/construction/shared/buildable_catalog.hpp"
 
 #include <algorithm>
 #include <map>
 
-#include "construction/shared/buildable_runtime_rule.hpp"
-#include "construction/shared/outdoor_and_stockroom.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "features/construction/shared/buildable_runtime_rule.hpp"
+#include "features/construction/shared/outdoor_and_stockroom.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 namespace {

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "construction/shared/buildable_definition.hpp"
-#include "construction/shared/construction_grid_area_rules.hpp"
-#include "construction/shared/store_expansion_rules.hpp"
-#include "data_tables/json_table_asset.hpp"
+#include "features/construction/shared/buildable_definition.hpp"
+#include "features/construction/shared/construction_grid_area_rules.hpp"
+#include "features/construction/shared/store_expansion_rules.hpp"
+#include "content/data_tables/json_table_asset.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 

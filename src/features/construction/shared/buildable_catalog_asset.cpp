@@ -1,11 +1,11 @@
-#include "construction/shared/buildable_catalog_asset.hpp"
+#include "features/construction/shared/buildable_catalog_asset.hpp"
 
 #include <fstream>
 #include <optional>
 #include <sstream>
 
-#include "json/reader.hpp"
-#include "protocol/mapping/record_map.hpp"
+#include "core/json/reader.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 namespace {

@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "construction/shared/buildable_catalog.hpp"
-#include "data_tables/table_set_catalog.hpp"
+#include "features/construction/shared/buildable_catalog.hpp"
+#include "content/data_tables/table_set_catalog.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "construction/shared/buildable_catalog_asset.hpp"
-#include "data_tables/default_tables_for_tests.hpp"
-#include "foundation/errors.hpp"
+#include "features/construction/shared/buildable_catalog_asset.hpp"
+#include "content/data_tables/default_tables_for_tests.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared::Testing {
 

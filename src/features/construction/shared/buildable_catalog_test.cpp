@@ -1,16 +1,16 @@
-#include "construction/shared/buildable_catalog.hpp"
+#include "features/construction/shared/buildable_catalog.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "construction/shared/buildable_catalog_asset.hpp"
-#include "construction/shared/buildable_catalog_for_tests.hpp"
-#include "construction/shared/buildable_runtime_rule.hpp"
-#include "construction/shared/outdoor_and_stockroom.hpp"
-#include "data_tables/default_tables_for_tests.hpp"
-#include "foundation/errors.hpp"
-#include "inventory/shared/catalogs_for_tests.hpp"
+#include "features/construction/shared/buildable_catalog_asset.hpp"
+#include "features/construction/shared/buildable_catalog_for_tests.hpp"
+#include "features/construction/shared/buildable_runtime_rule.hpp"
+#include "features/construction/shared/outdoor_and_stockroom.hpp"
+#include "content/data_tables/default_tables_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/shared/catalogs_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 namespace {

@@ -1,6 +1,6 @@
-#include "construction/shared/buildable_definition.hpp"
+#include "features/construction/shared/buildable_definition.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "data_tables/rows/construction_rows.hpp"
+#include "content/data_tables/rows/construction_rows.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 

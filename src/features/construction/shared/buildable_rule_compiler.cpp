@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "construction/shared/buildable_definition.hpp"
-#include "construction/shared/buildable_runtime_rule.hpp"
-#include "construction/shared/outdoor_and_stockroom.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "features/construction/shared/buildable_definition.hpp"
+#include "features/construction/shared/buildable_runtime_rule.hpp"
+#include "features/construction/shared/outdoor_and_stockroom.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 namespace {

@@ -3,10 +3,10 @@
 #include <climits>
 #include <unordered_set>
 
-#include "construction/shared/buildable_definition.hpp"
-#include "construction/shared/buildable_runtime_rule.hpp"
-#include "construction/shared/outdoor_and_stockroom.hpp"
-#include "foundation/errors.hpp"
+#include "features/construction/shared/buildable_definition.hpp"
+#include "features/construction/shared/buildable_runtime_rule.hpp"
+#include "features/construction/shared/outdoor_and_stockroom.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 namespace {

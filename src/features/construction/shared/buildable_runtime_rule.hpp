@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "construction/shared/grid_cell.hpp"
+#include "features/construction/shared/grid_cell.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 

@@ -1,10 +1,10 @@
-#include "construction/shared/construction_grid.hpp"
+#include "features/construction/shared/construction_grid.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <deque>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 namespace {

@@ -14,10 +14,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "construction/shared/buildable_runtime_rule.hpp"
-#include "construction/shared/construction_grid_area_rules.hpp"
-#include "construction/shared/construction_records.hpp"
-#include "foundation/text.hpp"
+#include "features/construction/shared/buildable_runtime_rule.hpp"
+#include "features/construction/shared/construction_grid_area_rules.hpp"
+#include "features/construction/shared/construction_records.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 

@@ -1,4 +1,4 @@
-#include "construction/shared/construction_grid_area_rules.hpp"
+#include "features/construction/shared/construction_grid_area_rules.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 

@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "construction/shared/grid_cell.hpp"
+#include "features/construction/shared/grid_cell.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 

@@ -1,11 +1,11 @@
-#include "construction/shared/construction_grid.hpp"
+#include "features/construction/shared/construction_grid.hpp"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 namespace {

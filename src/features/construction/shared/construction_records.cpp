@@ -1,6 +1,6 @@
-#include "construction/shared/construction_records.hpp"
+#include "features/construction/shared/construction_records.hpp"
 
-#include "protocol/mapping/record_map.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "construction/shared/store_expansion_progress.hpp"
+#include "features/construction/shared/store_expansion_progress.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 

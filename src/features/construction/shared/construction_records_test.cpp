@@ -1,11 +1,11 @@
-#include "construction/shared/construction_records.hpp"
+#include "features/construction/shared/construction_records.hpp"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 
-#include "construction/shared/construction_json.hpp"
-#include "construction/shared/construction_wire_contract.hpp"
+#include "features/construction/shared/construction_json.hpp"
+#include "features/construction/shared/construction_wire_contract.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 namespace {

@@ -1,6 +1,6 @@
-#include "construction/shared/construction_wire_contract.hpp"
+#include "features/construction/shared/construction_wire_contract.hpp"
 
-#include "foundation/text.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 

@@ -1,10 +1,10 @@
-#include "construction/shared/outdoor_and_stockroom.hpp"
+#include "features/construction/shared/outdoor_and_stockroom.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <climits>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "construction/shared/construction_grid_area_rules.hpp"
-#include "construction/shared/construction_records.hpp"
+#include "features/construction/shared/construction_grid_area_rules.hpp"
+#include "features/construction/shared/construction_records.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 

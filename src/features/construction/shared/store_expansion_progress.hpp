@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "protocol/mapping/record_map_fwd.hpp"
+#include "core/protocol/mapping/record_map_fwd.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 

@@ -1,8 +1,8 @@
-#include "construction/shared/store_expansion_rules.hpp"
+#include "features/construction/shared/store_expansion_rules.hpp"
 
 #include <algorithm>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 namespace {

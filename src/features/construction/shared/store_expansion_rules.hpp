@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "construction/shared/construction_grid_area_rules.hpp"
-#include "construction/shared/store_expansion_progress.hpp"
-#include "data_tables/rows/construction_rows.hpp"
+#include "features/construction/shared/construction_grid_area_rules.hpp"
+#include "features/construction/shared/store_expansion_progress.hpp"
+#include "content/data_tables/rows/construction_rows.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 

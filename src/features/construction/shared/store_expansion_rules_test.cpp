@@ -1,10 +1,10 @@
-#include "construction/shared/store_expansion_rules.hpp"
+#include "features/construction/shared/store_expansion_rules.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "curbside/server/curbside_authority_fixture_for_tests.hpp"
+#include "features/curbside/server/curbside_authority_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Curbside::Server {
 namespace {

@@ -1,14 +1,14 @@
-#include "curbside/server/curbside_authority.hpp"
+#include "features/curbside/server/curbside_authority.hpp"
 
 #include <algorithm>
 #include <limits>
 #include <utility>
 
-#include "curbside/shared/curbside_json.hpp"
-#include "foundation/checked_math.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "server/snapshots/authority_snapshot_composer.hpp"
+#include "features/curbside/shared/curbside_json.hpp"
+#include "core/foundation/checked_math.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "core/server/snapshots/authority_snapshot_composer.hpp"
 
 namespace Quorvane::Pellowick::Features::Curbside::Server {
 

@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "curbside/server/curbside_labor_records.hpp"
-#include "curbside/server/curbside_world.hpp"
-#include "curbside/shared/curbside_wire.hpp"
-#include "persistence/sections/save_section_registry.hpp"
-#include "server/entry/authority_server_entry.hpp"
+#include "features/curbside/server/curbside_labor_records.hpp"
+#include "features/curbside/server/curbside_world.hpp"
+#include "features/curbside/shared/curbside_wire.hpp"
+#include "content/persistence/sections/save_section_registry.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
 
 namespace Quorvane::Pellowick::Features::Curbside::Server {
 

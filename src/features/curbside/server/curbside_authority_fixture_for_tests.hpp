@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "curbside/server/curbside_authority.hpp"
+#include "features/curbside/server/curbside_authority.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "curbside/shared/curbside_json.hpp"
-#include "economy/server/economy_authority_runtime.hpp"
-#include "foundation/errors.hpp"
-#include "server/entry/authority_server_entry.hpp"
-#include "server/testing/authority_command_driver_for_tests.hpp"
-#include "store_day/server/testing/store_day_fakes_for_tests.hpp"
+#include "features/curbside/shared/curbside_json.hpp"
+#include "features/economy/server/economy_authority_runtime.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
+#include "core/server/testing/authority_command_driver_for_tests.hpp"
+#include "features/store_day/server/testing/store_day_fakes_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Curbside::Server {
 

@@ -1,4 +1,4 @@
-#include "curbside/server/curbside_authority_fixture_for_tests.hpp"
+#include "features/curbside/server/curbside_authority_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Curbside::Server {
 namespace {

@@ -2,7 +2,7 @@
 
 // The labour records of packed and delivered car orders.
 
-#include "labor/labor_records.hpp"
+#include "features/labor/labor_records.hpp"
 
 namespace Quorvane::Pellowick::Features::Curbside::Server {
 

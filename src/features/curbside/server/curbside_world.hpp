@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "curbside/shared/curbside_records.hpp"
-#include "server/commands/authority_command_plan.hpp"
+#include "features/curbside/shared/curbside_records.hpp"
+#include "core/server/commands/authority_command_plan.hpp"
 
 namespace Quorvane::Pellowick::Features::Curbside::Server {
 

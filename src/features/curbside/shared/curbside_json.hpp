@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/mapping/record_json.hpp"
+#include "core/protocol/mapping/record_json.hpp"
 
 namespace Quorvane::Pellowick::Features::Curbside::Shared::CurbsideJson {
 

@@ -1,4 +1,4 @@
-#include "curbside/shared/curbside_records.hpp"
+#include "features/curbside/shared/curbside_records.hpp"
 
 #include <algorithm>
 

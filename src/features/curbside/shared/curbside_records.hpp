@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/mapping/record_map.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Features::Curbside::Shared {
 

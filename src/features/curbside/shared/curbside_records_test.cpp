@@ -1,10 +1,10 @@
-#include "curbside/shared/curbside_records.hpp"
+#include "features/curbside/shared/curbside_records.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "curbside/shared/curbside_json.hpp"
+#include "features/curbside/shared/curbside_json.hpp"
 
 namespace Quorvane::Pellowick::Features::Curbside::Shared {
 namespace {

@@ -1,12 +1,12 @@
-#include "curbside/shared/curbside_wire.hpp"
+#include "features/curbside/shared/curbside_wire.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Features::Curbside::Shared {
 namespace {

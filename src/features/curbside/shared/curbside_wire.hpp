@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "curbside/shared/curbside_records.hpp"
-#include "data_tables/rows/store_balance_rows.hpp"
+#include "features/curbside/shared/curbside_records.hpp"
+#include "content/data_tables/rows/store_balance_rows.hpp"
 
 namespace Quorvane::Pellowick::Features::Curbside::Shared {
 

@@ -1,4 +1,4 @@
-#include "curbside/shared/curbside_wire.hpp"
+#include "features/curbside/shared/curbside_wire.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Curbside::Shared {
 namespace {

@@ -1,13 +1,13 @@
-#include "customers/client/customer_entity_replica.hpp"
+#include "features/customers/client/customer_entity_replica.hpp"
 
 #include <algorithm>
 #include <set>
 
-#include "customers/shared/customer_entity_state_check.hpp"
-#include "customers/shared/customer_json.hpp"
-#include "customers/shared/customer_quality_rules.hpp"
-#include "customer_motion/shared/customer_motion_wire.hpp"
-#include "foundation/errors.hpp"
+#include "features/customers/shared/customer_entity_state_check.hpp"
+#include "features/customers/shared/customer_json.hpp"
+#include "features/customers/shared/customer_quality_rules.hpp"
+#include "features/customers/motion/shared/customer_motion_wire.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
 

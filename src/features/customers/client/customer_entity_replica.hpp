@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "client/replication/client_replica_registry.hpp"
-#include "client/replication/replica_interfaces.hpp"
-#include "customers/shared/customer_entity_records.hpp"
-#include "foundation/event.hpp"
-#include "foundation/text.hpp"
+#include "core/client/replication/client_replica_registry.hpp"
+#include "core/client/replication/replica_interfaces.hpp"
+#include "features/customers/shared/customer_entity_records.hpp"
+#include "core/foundation/event.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
 

@@ -1,4 +1,4 @@
-#include "customers/client/customer_entity_replica.hpp"
+#include "features/customers/client/customer_entity_replica.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "customers/shared/customer_json.hpp"
-#include "customers/shared/customer_quality_rules.hpp"
-#include "customer_motion/shared/customer_motion_wire.hpp"
-#include "foundation/errors.hpp"
+#include "features/customers/shared/customer_json.hpp"
+#include "features/customers/shared/customer_quality_rules.hpp"
+#include "features/customers/motion/shared/customer_motion_wire.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
 namespace {

@@ -1,4 +1,4 @@
-#include "customer_day/customer_authority_planner.hpp"
+#include "features/customers/day/customer_authority_planner.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <set>
 #include <string_view>
 
-#include "customers/shared/customer_balance_rules.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "features/customers/shared/customer_balance_rules.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

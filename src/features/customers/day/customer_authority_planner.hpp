@@ -9,9 +9,9 @@
 #include <optional>
 #include <vector>
 
-#include "customer_day/customer_day_records.hpp"
-#include "customers/server/deterministic_customer_random.hpp"
-#include "customers/shared/customer_balance_catalog.hpp"
+#include "features/customers/day/customer_day_records.hpp"
+#include "features/customers/server/deterministic_customer_random.hpp"
+#include "features/customers/shared/customer_balance_catalog.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

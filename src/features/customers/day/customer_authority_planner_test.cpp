@@ -1,6 +1,6 @@
-#include "customer_day/customer_authority_planner.hpp"
+#include "features/customers/day/customer_authority_planner.hpp"
 
-#include "customers/shared/customer_balance_rules.hpp"
+#include "features/customers/shared/customer_balance_rules.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "customer_day/testing/customer_day_fakes_for_tests.hpp"
-#include "foundation/errors.hpp"
+#include "features/customers/day/testing/customer_day_fakes_for_tests.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server::Testing {
 namespace {

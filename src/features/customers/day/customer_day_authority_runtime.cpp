@@ -1,14 +1,14 @@
 // The customer day's clock, arrivals, admissions, closing, extra customers, departures and settlement.
 
-#include "customer_day/customer_day_authority_runtime.hpp"
+#include "features/customers/day/customer_day_authority_runtime.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
 
-#include "customer_day/customer_authority_planner.hpp"
-#include "foundation/errors.hpp"
+#include "features/customers/day/customer_authority_planner.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

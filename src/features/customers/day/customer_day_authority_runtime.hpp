@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "customer_day/customer_day_records.hpp"
-#include "customer_day/random_event_rules.hpp"
-#include "customers/shared/customer_balance_catalog.hpp"
-#include "customers/shared/customer_entity_records.hpp"
-#include "customers/shared/customer_summary_records.hpp"
-#include "foundation/event.hpp"
-#include "foundation/text.hpp"
+#include "features/customers/day/customer_day_records.hpp"
+#include "features/customers/day/random_event_rules.hpp"
+#include "features/customers/shared/customer_balance_catalog.hpp"
+#include "features/customers/shared/customer_entity_records.hpp"
+#include "features/customers/shared/customer_summary_records.hpp"
+#include "core/foundation/event.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

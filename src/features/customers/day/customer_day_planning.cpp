@@ -4,10 +4,10 @@
 #include <limits>
 #include <map>
 
-#include "customer_day/customer_authority_planner.hpp"
-#include "customer_day/customer_day_authority_runtime.hpp"
-#include "customers/shared/customer_balance_rules.hpp"
-#include "foundation/errors.hpp"
+#include "features/customers/day/customer_authority_planner.hpp"
+#include "features/customers/day/customer_day_authority_runtime.hpp"
+#include "features/customers/shared/customer_balance_rules.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

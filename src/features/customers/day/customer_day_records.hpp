@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "data_tables/rows/table_enums.hpp"
-#include "store_day/server/customer_day_services.hpp"
+#include "content/data_tables/rows/table_enums.hpp"
+#include "features/store_day/server/customer_day_services.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

@@ -1,10 +1,10 @@
-#include "customer_day/customer_day_runtime_module.hpp"
+#include "features/customers/day/customer_day_runtime_module.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

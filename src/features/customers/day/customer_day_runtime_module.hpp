@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "customer_day/customer_day_authority_runtime.hpp"
-#include "foundation/event.hpp"
-#include "foundation/lifecycle/runtime_module_base.hpp"
+#include "features/customers/day/customer_day_authority_runtime.hpp"
+#include "core/foundation/event.hpp"
+#include "core/foundation/lifecycle/runtime_module_base.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

@@ -1,12 +1,12 @@
-#include "customer_day/customer_day_runtime_module.hpp"
+#include "features/customers/day/customer_day_runtime_module.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "customer_day/testing/customer_day_fakes_for_tests.hpp"
-#include "foundation/errors.hpp"
+#include "features/customers/day/testing/customer_day_fakes_for_tests.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server::Testing {
 namespace {

@@ -4,8 +4,8 @@
 #include <limits>
 #include <set>
 
-#include "customer_day/customer_day_authority_runtime.hpp"
-#include "foundation/errors.hpp"
+#include "features/customers/day/customer_day_authority_runtime.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

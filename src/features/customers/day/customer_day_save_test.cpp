@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "customer_day/customer_day_authority_runtime.hpp"
-#include "customer_day/testing/customer_day_fakes_for_tests.hpp"
-#include "foundation/errors.hpp"
-#include "store_day/shared/store_day_json.hpp"
+#include "features/customers/day/customer_day_authority_runtime.hpp"
+#include "features/customers/day/testing/customer_day_fakes_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/store_day/shared/store_day_json.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server::Testing {
 namespace {

@@ -1,6 +1,6 @@
-#include "customers/server/customer_entities_save_records.hpp"
+#include "features/customers/server/customer_entities_save_records.hpp"
 
-#include "protocol/mapping/record_map.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

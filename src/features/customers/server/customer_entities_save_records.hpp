@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "checkout/server/checkout_stations_save_dto.hpp"
-#include "customers/server/customer_world_point.hpp"
-#include "customers/shared/customer_entity_records.hpp"
-#include "customers/shared/customer_summary_records.hpp"
-#include "data_tables/rows/table_enums.hpp"
+#include "features/checkout/server/checkout_stations_save_dto.hpp"
+#include "features/customers/server/customer_world_point.hpp"
+#include "features/customers/shared/customer_entity_records.hpp"
+#include "features/customers/shared/customer_summary_records.hpp"
+#include "content/data_tables/rows/table_enums.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

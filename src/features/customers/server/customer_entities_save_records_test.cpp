@@ -1,11 +1,11 @@
-#include "customers/server/customer_entities_save_records.hpp"
+#include "features/customers/server/customer_entities_save_records.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "customers/shared/customer_json.hpp"
+#include "features/customers/shared/customer_json.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 namespace {

@@ -1,6 +1,6 @@
-#include "customers/server/customer_entities_save_section.hpp"
+#include "features/customers/server/customer_entities_save_section.hpp"
 
-#include "customers/shared/customer_json.hpp"
+#include "features/customers/shared/customer_json.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

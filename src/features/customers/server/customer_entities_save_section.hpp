@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "customers/server/customer_entities_save_records.hpp"
-#include "persistence/documents/save_document.hpp"
+#include "features/customers/server/customer_entities_save_records.hpp"
+#include "content/persistence/documents/save_document.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

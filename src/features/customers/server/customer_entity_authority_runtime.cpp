@@ -1,12 +1,12 @@
-#include "customers/server/customer_entity_authority_runtime.hpp"
+#include "features/customers/server/customer_entity_authority_runtime.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "customers/shared/customer_json.hpp"
-#include "customers/shared/customer_quality_rules.hpp"
-#include "foundation/errors.hpp"
+#include "features/customers/shared/customer_json.hpp"
+#include "features/customers/shared/customer_quality_rules.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

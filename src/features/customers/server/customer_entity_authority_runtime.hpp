@@ -22,16 +22,16 @@
 #include <string_view>
 #include <vector>
 
-#include "checkout/server/checkout_station_authority_runtime.hpp"
-#include "customers/server/customer_entities_save_records.hpp"
-#include "customers/server/customer_entity_day.hpp"
-#include "customers/server/customer_shopping_world.hpp"
-#include "customers/shared/customer_balance_catalog.hpp"
-#include "customers/shared/customer_entity_records.hpp"
-#include "customer_motion/shared/customer_motion_wire.hpp"
-#include "foundation/text.hpp"
-#include "persistence/sections/save_section_registry.hpp"
-#include "server/entry/authority_server_entry.hpp"
+#include "features/checkout/server/checkout_station_authority_runtime.hpp"
+#include "features/customers/server/customer_entities_save_records.hpp"
+#include "features/customers/server/customer_entity_day.hpp"
+#include "features/customers/server/customer_shopping_world.hpp"
+#include "features/customers/shared/customer_balance_catalog.hpp"
+#include "features/customers/shared/customer_entity_records.hpp"
+#include "features/customers/motion/shared/customer_motion_wire.hpp"
+#include "core/foundation/text.hpp"
+#include "content/persistence/sections/save_section_registry.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "checkout/shared/checkout_payment_rules.hpp"
-#include "customers/server/testing/customer_entity_fixture_for_tests.hpp"
-#include "foundation/errors.hpp"
+#include "features/checkout/shared/checkout_payment_rules.hpp"
+#include "features/customers/server/testing/customer_entity_fixture_for_tests.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server::Testing {
 namespace {

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <limits>
 
-#include "checkout/shared/checkout_payment_rules.hpp"
-#include "customers/server/customer_entity_authority_runtime.hpp"
-#include "customers/shared/customer_quality_rules.hpp"
-#include "foundation/errors.hpp"
+#include "features/checkout/shared/checkout_payment_rules.hpp"
+#include "features/customers/server/customer_entity_authority_runtime.hpp"
+#include "features/customers/shared/customer_quality_rules.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <limits>
 
-#include "checkout/shared/checkout_payment_rules.hpp"
-#include "customers/server/customer_entity_authority_runtime.hpp"
-#include "customers/shared/customer_balance_rules.hpp"
-#include "customers/shared/customer_json.hpp"
-#include "customers/shared/customer_quality_rules.hpp"
-#include "foundation/errors.hpp"
+#include "features/checkout/shared/checkout_payment_rules.hpp"
+#include "features/customers/server/customer_entity_authority_runtime.hpp"
+#include "features/customers/shared/customer_balance_rules.hpp"
+#include "features/customers/shared/customer_json.hpp"
+#include "features/customers/shared/customer_quality_rules.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "customers/server/customer_world_point.hpp"
-#include "customers/shared/customer_entity_records.hpp"
-#include "data_tables/rows/table_enums.hpp"
-#include "foundation/event.hpp"
-#include "server/commands/authority_command_plan.hpp"
-#include "store_day/server/customer_day_services.hpp"
+#include "features/customers/server/customer_world_point.hpp"
+#include "features/customers/shared/customer_entity_records.hpp"
+#include "content/data_tables/rows/table_enums.hpp"
+#include "core/foundation/event.hpp"
+#include "core/server/commands/authority_command_plan.hpp"
+#include "features/store_day/server/customer_day_services.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

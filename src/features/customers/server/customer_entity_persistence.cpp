@@ -4,14 +4,14 @@
 #include <map>
 #include <set>
 
-#include "checkout/shared/checkout_payment_rules.hpp"
-#include "customers/server/customer_entity_authority_runtime.hpp"
-#include "customers/server/customer_entity_persistent_state.hpp"
-#include "customers/shared/customer_entity_state_check.hpp"
-#include "customers/shared/customer_json.hpp"
-#include "customers/shared/customer_quality_rules.hpp"
-#include "foundation/errors.hpp"
-#include "protocol/network_identity_rules.hpp"
+#include "features/checkout/shared/checkout_payment_rules.hpp"
+#include "features/customers/server/customer_entity_authority_runtime.hpp"
+#include "features/customers/server/customer_entity_persistent_state.hpp"
+#include "features/customers/shared/customer_entity_state_check.hpp"
+#include "features/customers/shared/customer_json.hpp"
+#include "features/customers/shared/customer_quality_rules.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/network_identity_rules.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "customers/server/customer_entities_save_section.hpp"
-#include "customers/server/customer_entity_persistent_state.hpp"
-#include "customers/server/testing/customer_entity_fixture_for_tests.hpp"
-#include "foundation/errors.hpp"
+#include "features/customers/server/customer_entities_save_section.hpp"
+#include "features/customers/server/customer_entity_persistent_state.hpp"
+#include "features/customers/server/testing/customer_entity_fixture_for_tests.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server::Testing {
 namespace {

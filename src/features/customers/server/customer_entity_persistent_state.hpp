@@ -3,7 +3,7 @@
 // The form in which a customer state is saved and resumed: a knocked-down
 // customer stands up again where it can continue.
 
-#include "customers/shared/customer_entity_records.hpp"
+#include "features/customers/shared/customer_entity_records.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

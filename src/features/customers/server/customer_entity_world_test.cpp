@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "customers/server/testing/customer_entity_fixture_for_tests.hpp"
-#include "foundation/errors.hpp"
+#include "features/customers/server/testing/customer_entity_fixture_for_tests.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server::Testing {
 namespace {

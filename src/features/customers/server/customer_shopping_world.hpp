@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "customers/server/customer_world_point.hpp"
-#include "server/commands/authority_command_plan.hpp"
+#include "features/customers/server/customer_world_point.hpp"
+#include "core/server/commands/authority_command_plan.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

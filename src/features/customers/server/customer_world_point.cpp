@@ -1,6 +1,6 @@
-#include "customers/server/customer_world_point.hpp"
+#include "features/customers/server/customer_world_point.hpp"
 
-#include "protocol/mapping/record_map.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

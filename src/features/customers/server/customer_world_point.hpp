@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "protocol/mapping/record_map_fwd.hpp"
+#include "core/protocol/mapping/record_map_fwd.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

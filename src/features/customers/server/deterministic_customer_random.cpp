@@ -1,6 +1,6 @@
-#include "customers/server/deterministic_customer_random.hpp"
+#include "features/customers/server/deterministic_customer_random.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

@@ -1,11 +1,11 @@
-#include "customers/server/deterministic_customer_random.hpp"
+#include "features/customers/server/deterministic_customer_random.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 namespace {

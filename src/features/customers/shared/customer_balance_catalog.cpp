@@ -1,8 +1,8 @@
-#include "customers/shared/customer_balance_catalog.hpp"
+#include "features/customers/shared/customer_balance_catalog.hpp"
 
 #include <exception>
 
-#include "customers/shared/customer_balance_rules.hpp"
+#include "features/customers/shared/customer_balance_rules.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "data_tables/json_table_asset.hpp"
-#include "data_tables/rows/customer_rows.hpp"
+#include "content/data_tables/json_table_asset.hpp"
+#include "content/data_tables/rows/customer_rows.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 

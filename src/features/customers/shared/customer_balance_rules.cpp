@@ -1,9 +1,9 @@
-#include "customers/shared/customer_balance_rules.hpp"
+#include "features/customers/shared/customer_balance_rules.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 namespace {

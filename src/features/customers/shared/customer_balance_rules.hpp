@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "checkout/shared/checkout_records.hpp"
-#include "customers/shared/customer_balance_catalog.hpp"
-#include "data_tables/rows/customer_rows.hpp"
+#include "features/checkout/shared/checkout_records.hpp"
+#include "features/customers/shared/customer_balance_catalog.hpp"
+#include "content/data_tables/rows/customer_rows.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 

@@ -1,4 +1,4 @@
-#include "customers/shared/customer_balance_rules.hpp"
+#include "features/customers/shared/customer_balance_rules.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "data_tables/default_tables_for_tests.hpp"
-#include "foundation/errors.hpp"
+#include "content/data_tables/default_tables_for_tests.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 namespace {

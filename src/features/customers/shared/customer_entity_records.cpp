@@ -1,9 +1,9 @@
-#include "customers/shared/customer_entity_records.hpp"
+#include "features/customers/shared/customer_entity_records.hpp"
 
 #include <limits>
 
-#include "foundation/errors.hpp"
-#include "protocol/mapping/record_map.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 namespace {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "checkout/shared/checkout_records.hpp"
-#include "checkout/shared/checkout_wire_contract.hpp"
-#include "customers/shared/customer_entity_wire_contract.hpp"
-#include "customers/shared/customer_summary_records.hpp"
-#include "protocol/mapping/record_map_fwd.hpp"
+#include "features/checkout/shared/checkout_records.hpp"
+#include "features/checkout/shared/checkout_wire_contract.hpp"
+#include "features/customers/shared/customer_entity_wire_contract.hpp"
+#include "features/customers/shared/customer_summary_records.hpp"
+#include "core/protocol/mapping/record_map_fwd.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 

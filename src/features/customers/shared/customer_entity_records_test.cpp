@@ -1,4 +1,4 @@
-#include "customers/shared/customer_entity_records.hpp"
+#include "features/customers/shared/customer_entity_records.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "customers/shared/customer_json.hpp"
-#include "foundation/errors.hpp"
+#include "features/customers/shared/customer_json.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 namespace {

@@ -1,11 +1,11 @@
-#include "customers/shared/customer_entity_state_check.hpp"
+#include "features/customers/shared/customer_entity_state_check.hpp"
 
 #include <set>
 
-#include "checkout/shared/checkout_payment_rules.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "protocol/network_identity_rules.hpp"
+#include "features/checkout/shared/checkout_payment_rules.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "core/protocol/network_identity_rules.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 namespace {

@@ -4,7 +4,7 @@
 // snapshot: ids, defined enumeration values, queue and station, walking speed,
 // the basket's items and amounts.
 
-#include "customers/shared/customer_entity_records.hpp"
+#include "features/customers/shared/customer_entity_records.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 

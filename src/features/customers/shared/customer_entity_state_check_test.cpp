@@ -1,4 +1,4 @@
-#include "customers/shared/customer_entity_state_check.hpp"
+#include "features/customers/shared/customer_entity_state_check.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 namespace {

@@ -3,7 +3,7 @@
 // Reading and writing the customer records as compact JSON text: the same
 // strict reader and compact writer as the checkout records.
 
-#include "checkout/shared/checkout_json.hpp"
+#include "features/checkout/shared/checkout_json.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 

@@ -1,15 +1,15 @@
-#include "customers/shared/customer_quality_rules.hpp"
+#include "features/customers/shared/customer_quality_rules.hpp"
 
 #include <algorithm>
 #include <limits>
 #include <set>
 
-#include "checkout/shared/checkout_payment_rules.hpp"
-#include "customers/server/deterministic_customer_random.hpp"
-#include "customers/shared/customer_balance_rules.hpp"
-#include "foundation/checked_math.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "features/checkout/shared/checkout_payment_rules.hpp"
+#include "features/customers/server/deterministic_customer_random.hpp"
+#include "features/customers/shared/customer_balance_rules.hpp"
+#include "core/foundation/checked_math.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "customers/shared/customer_balance_catalog.hpp"
-#include "customers/shared/customer_entity_records.hpp"
+#include "features/customers/shared/customer_balance_catalog.hpp"
+#include "features/customers/shared/customer_entity_records.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 

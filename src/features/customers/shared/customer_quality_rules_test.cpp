@@ -1,4 +1,4 @@
-#include "customers/shared/customer_quality_rules.hpp"
+#include "features/customers/shared/customer_quality_rules.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "data_tables/table_documents_for_tests.hpp"
-#include "foundation/errors.hpp"
+#include "content/data_tables/table_documents_for_tests.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 namespace {

@@ -1,6 +1,6 @@
-#include "customers/shared/customer_summary_records.hpp"
+#include "features/customers/shared/customer_summary_records.hpp"
 
-#include "protocol/mapping/record_map.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 

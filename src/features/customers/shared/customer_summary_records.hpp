@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "protocol/mapping/record_map_fwd.hpp"
+#include "core/protocol/mapping/record_map_fwd.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 

@@ -1,11 +1,11 @@
-#include "economy_client/economy_client_runtime.hpp"
+#include "features/economy/client/economy_client_runtime.hpp"
 
 #include <utility>
 
-#include "economy/shared/economy_json.hpp"
-#include "economy/shared/economy_wire_contract.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "features/economy/shared/economy_json.hpp"
+#include "features/economy/shared/economy_wire_contract.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Client {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "client/entry/client_entry.hpp"
-#include "economy_client/economy_replica.hpp"
+#include "core/client/entry/client_entry.hpp"
+#include "features/economy/client/economy_replica.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Client {
 

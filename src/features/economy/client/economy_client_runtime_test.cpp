@@ -1,4 +1,4 @@
-#include "economy_client/economy_client_runtime.hpp"
+#include "features/economy/client/economy_client_runtime.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "economy/shared/economy_json.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/threading/cancellation.hpp"
-#include "protocol/wire_codec.hpp"
+#include "features/economy/shared/economy_json.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/threading/cancellation.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Client {
 namespace {

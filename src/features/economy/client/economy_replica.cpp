@@ -1,4 +1,4 @@
-#include "economy_client/economy_replica.hpp"
+#include "features/economy/client/economy_replica.hpp"
 
 #include <exception>
 #include <limits>
@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "economy/shared/economy_json.hpp"
-#include "economy/shared/economy_wire_contract.hpp"
-#include "foundation/errors.hpp"
+#include "features/economy/shared/economy_json.hpp"
+#include "features/economy/shared/economy_wire_contract.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Client {
 

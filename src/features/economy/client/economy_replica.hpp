@@ -16,10 +16,10 @@
 #include <optional>
 #include <string_view>
 
-#include "client/replication/client_replica_registry.hpp"
-#include "client/replication/replica_interfaces.hpp"
-#include "economy/shared/economy_records.hpp"
-#include "foundation/event.hpp"
+#include "core/client/replication/client_replica_registry.hpp"
+#include "core/client/replication/replica_interfaces.hpp"
+#include "features/economy/shared/economy_records.hpp"
+#include "core/foundation/event.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Client {
 

@@ -1,4 +1,4 @@
-#include "economy_client/economy_replica.hpp"
+#include "features/economy/client/economy_replica.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "economy/shared/economy_json.hpp"
-#include "economy/shared/economy_wire_contract.hpp"
-#include "foundation/errors.hpp"
-#include "protocol/wire_codec.hpp"
+#include "features/economy/shared/economy_json.hpp"
+#include "features/economy/shared/economy_wire_contract.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Client {
 namespace {

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <limits>
 
-#include "economy/server/economy_authority_for_tests.hpp"
-#include "economy/server/economy_authority_runtime.hpp"
-#include "economy/shared/economy_json.hpp"
+#include "features/economy/server/economy_authority_for_tests.hpp"
+#include "features/economy/server/economy_authority_runtime.hpp"
+#include "features/economy/shared/economy_json.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Server {
 namespace {

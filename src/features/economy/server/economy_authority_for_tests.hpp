@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "economy/server/economy_authority_runtime.hpp"
-#include "server/entry/authority_server_entry.hpp"
-#include "server/testing/authority_command_driver_for_tests.hpp"
+#include "features/economy/server/economy_authority_runtime.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
+#include "core/server/testing/authority_command_driver_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Server::Testing {
 

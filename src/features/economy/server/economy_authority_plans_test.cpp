@@ -2,10 +2,10 @@
 
 #include <limits>
 
-#include "economy/server/economy_authority_for_tests.hpp"
-#include "economy/server/economy_authority_runtime.hpp"
-#include "economy/shared/economy_json.hpp"
-#include "foundation/errors.hpp"
+#include "features/economy/server/economy_authority_for_tests.hpp"
+#include "features/economy/server/economy_authority_runtime.hpp"
+#include "features/economy/shared/economy_json.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Server {
 namespace {

@@ -1,7 +1,7 @@
-#include "economy/server/economy_authority_registrations.hpp"
+#include "features/economy/server/economy_authority_registrations.hpp"
 
-#include "economy/server/economy_authority_runtime.hpp"
-#include "foundation/errors.hpp"
+#include "features/economy/server/economy_authority_runtime.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Server {
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "persistence/sections/save_section_registry.hpp"
-#include "server/commands/authority_command_plan.hpp"
-#include "server/snapshots/authority_snapshot_composer.hpp"
+#include "content/persistence/sections/save_section_registry.hpp"
+#include "core/server/commands/authority_command_plan.hpp"
+#include "core/server/snapshots/authority_snapshot_composer.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Server {
 

@@ -1,11 +1,11 @@
-#include "economy/server/economy_authority_runtime.hpp"
+#include "features/economy/server/economy_authority_runtime.hpp"
 
 #include <limits>
 #include <memory>
 
-#include "economy/server/economy_authority_registrations.hpp"
-#include "economy/shared/economy_json.hpp"
-#include "foundation/errors.hpp"
+#include "features/economy/server/economy_authority_registrations.hpp"
+#include "features/economy/shared/economy_json.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Server {
 

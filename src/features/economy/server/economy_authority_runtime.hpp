@@ -22,12 +22,12 @@
 #include <string>
 #include <string_view>
 
-#include "economy/server/economy_state_checks.hpp"
-#include "economy/shared/economy_records.hpp"
-#include "economy/shared/economy_wire_contract.hpp"
-#include "persistence/sections/save_section_registry.hpp"
-#include "server/commands/authority_command_plan.hpp"
-#include "server/entry/authority_server_entry.hpp"
+#include "features/economy/server/economy_state_checks.hpp"
+#include "features/economy/shared/economy_records.hpp"
+#include "features/economy/shared/economy_wire_contract.hpp"
+#include "content/persistence/sections/save_section_registry.hpp"
+#include "core/server/commands/authority_command_plan.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Server {
 

@@ -1,9 +1,9 @@
-#include "economy/server/economy_save_section.hpp"
+#include "features/economy/server/economy_save_section.hpp"
 
-#include "economy/server/economy_state_checks.hpp"
-#include "economy/shared/economy_store_save_json.hpp"
-#include "economy/shared/economy_wire_contract.hpp"
-#include "foundation/errors.hpp"
+#include "features/economy/server/economy_state_checks.hpp"
+#include "features/economy/shared/economy_store_save_json.hpp"
+#include "features/economy/shared/economy_wire_contract.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Server {
 

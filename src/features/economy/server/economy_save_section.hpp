@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "economy/shared/economy_records.hpp"
-#include "persistence/documents/save_document.hpp"
-#include "persistence/serialization/persistence_json_codec.hpp"
+#include "features/economy/shared/economy_records.hpp"
+#include "content/persistence/documents/save_document.hpp"
+#include "content/persistence/serialization/persistence_json_codec.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Server {
 

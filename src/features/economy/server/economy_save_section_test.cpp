@@ -1,13 +1,13 @@
-#include "economy/server/economy_save_section.hpp"
+#include "features/economy/server/economy_save_section.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
-#include "economy/server/economy_authority_for_tests.hpp"
-#include "economy/shared/economy_json.hpp"
-#include "foundation/errors.hpp"
-#include "persistence/sections/save_section_registry.hpp"
+#include "features/economy/server/economy_authority_for_tests.hpp"
+#include "features/economy/shared/economy_json.hpp"
+#include "core/foundation/errors.hpp"
+#include "content/persistence/sections/save_section_registry.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Server {
 namespace {

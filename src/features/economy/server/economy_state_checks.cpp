@@ -1,8 +1,8 @@
-#include "economy/server/economy_state_checks.hpp"
+#include "features/economy/server/economy_state_checks.hpp"
 
-#include "crypto/hashing.hpp"
-#include "economy/shared/economy_wire_contract.hpp"
-#include "foundation/errors.hpp"
+#include "core/crypto/hashing.hpp"
+#include "features/economy/shared/economy_wire_contract.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Server::EconomyStateChecks {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "economy/shared/economy_records.hpp"
-#include "foundation/text.hpp"
+#include "features/economy/shared/economy_records.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Server {
 

@@ -1,9 +1,9 @@
-#include "economy_session/economy_runtime_session.hpp"
+#include "features/economy/session/economy_runtime_session.hpp"
 
 #include <utility>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Session::Economy {
 

@@ -14,14 +14,14 @@
 #include <optional>
 #include <string_view>
 
-#include "client/replication/client_replica_registry.hpp"
-#include "economy/server/economy_authority_runtime.hpp"
-#include "economy/shared/economy_records.hpp"
-#include "economy_client/economy_client_runtime.hpp"
-#include "economy_client/economy_replica.hpp"
-#include "persistence/sections/save_section_registry.hpp"
-#include "runtime/compositions/runtime_composition.hpp"
-#include "server/entry/authority_server_entry.hpp"
+#include "core/client/replication/client_replica_registry.hpp"
+#include "features/economy/server/economy_authority_runtime.hpp"
+#include "features/economy/shared/economy_records.hpp"
+#include "features/economy/client/economy_client_runtime.hpp"
+#include "features/economy/client/economy_replica.hpp"
+#include "content/persistence/sections/save_section_registry.hpp"
+#include "core/runtime/compositions/runtime_composition.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
 
 namespace Quorvane::Pellowick::Session::Economy {
 

@@ -1,4 +1,4 @@
-#include "economy_session/economy_runtime_session.hpp"
+#include "features/economy/session/economy_runtime_session.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "foundation/errors.hpp"
-#include "protocol/wire_codec.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 namespace Quorvane::Pellowick::Session::Economy {
 namespace {

@@ -1,7 +1,7 @@
-#include "economy/shared/economy_records.hpp"
+#include "features/economy/shared/economy_records.hpp"
 
-#include "economy/shared/economy_wire_contract.hpp"
-#include "protocol/mapping/record_map.hpp"
+#include "features/economy/shared/economy_wire_contract.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Shared {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "economy/shared/economy_types.hpp"
-#include "protocol/mapping/record_map_fwd.hpp"
+#include "features/economy/shared/economy_types.hpp"
+#include "core/protocol/mapping/record_map_fwd.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Shared {
 

@@ -1,11 +1,11 @@
-#include "economy/shared/economy_records.hpp"
+#include "features/economy/shared/economy_records.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "economy/shared/economy_json.hpp"
-#include "economy/shared/economy_wire_contract.hpp"
+#include "features/economy/shared/economy_json.hpp"
+#include "features/economy/shared/economy_wire_contract.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Shared {
 namespace {

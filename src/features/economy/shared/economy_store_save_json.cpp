@@ -1,7 +1,7 @@
-#include "economy/shared/economy_store_save_json.hpp"
+#include "features/economy/shared/economy_store_save_json.hpp"
 
-#include "persistence/serialization/save_json.hpp"
-#include "protocol/mapping/record_map.hpp"
+#include "content/persistence/serialization/save_json.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Shared {
 

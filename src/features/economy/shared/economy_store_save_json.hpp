@@ -4,9 +4,9 @@
 // PersistenceJsonCodec::SerializeSection / TryDeserializeSection: the same
 // members and rules as its wire mapping.
 
-#include "economy/shared/economy_records.hpp"
-#include "json/value.hpp"
-#include "json/writer.hpp"
+#include "features/economy/shared/economy_records.hpp"
+#include "core/json/value.hpp"
+#include "core/json/writer.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Shared {
 

@@ -1,6 +1,6 @@
-#include "economy/shared/economy_wire_contract.hpp"
+#include "features/economy/shared/economy_wire_contract.hpp"
 
-#include "foundation/text.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Shared {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "economy/shared/economy_types.hpp"
+#include "features/economy/shared/economy_types.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Shared {
 

@@ -1,13 +1,13 @@
-#include "flyers/client/flyer_carry_presentation.hpp"
+#include "features/flyers/client/flyer_carry_presentation.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <utility>
 
-#include "engine/engine_instance.hpp"
-#include "player/client/remote_carry_pose.hpp"
-#include "player/client/remote_player_presenter.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "features/player/client/remote_carry_pose.hpp"
+#include "features/player/client/remote_player_presenter.hpp"
 
 namespace Quorvane::Pellowick::Features::Flyers::Client {
 

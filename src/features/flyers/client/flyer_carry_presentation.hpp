@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/component.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/object_template.hpp"
-#include "engine/scene_object.hpp"
-#include "engine/tween.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/object_template.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/tween.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 class RemotePlayerPresenter;

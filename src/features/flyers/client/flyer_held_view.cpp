@@ -1,7 +1,7 @@
-#include "flyers/client/flyer_held_view.hpp"
+#include "features/flyers/client/flyer_held_view.hpp"
 
-#include "engine/scene_object.hpp"
-#include "interaction/carry/player_carry_slot.hpp"
+#include "engine/core/scene_object.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
 
 namespace Quorvane::Pellowick::Features::Flyers::Client {
 

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "engine/component.hpp"
-#include "interaction/carry/carryable_entity.hpp"
+#include "engine/core/component.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
 
 namespace Quorvane::Pellowick::Features::Flyers::Client {
 

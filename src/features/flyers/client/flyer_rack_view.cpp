@@ -1,4 +1,4 @@
-#include "flyers/client/flyer_rack_view.hpp"
+#include "features/flyers/client/flyer_rack_view.hpp"
 
 #include <algorithm>
 #include <glm/geometric.hpp>
@@ -6,7 +6,7 @@
 #include <numbers>
 #include <utility>
 
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 #include "engine/physics/collider.hpp"
 
 namespace Quorvane::Pellowick::Features::Flyers::Client {

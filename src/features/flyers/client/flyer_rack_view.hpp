@@ -12,13 +12,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/object_template.hpp"
-#include "engine/scene_object.hpp"
-#include "foundation/event.hpp"
-#include "interaction/targets/interaction_interfaces.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/object_template.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/event.hpp"
+#include "features/interaction/targets/interaction_interfaces.hpp"
 
 namespace Quorvane::Pellowick::Features::Flyers::Client {
 

@@ -1,9 +1,9 @@
-#include "flyers/client/flyer_replica.hpp"
+#include "features/flyers/client/flyer_replica.hpp"
 
 #include <utility>
 
-#include "flyers/shared/flyer_json.hpp"
-#include "foundation/errors.hpp"
+#include "features/flyers/shared/flyer_json.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Flyers::Client {
 

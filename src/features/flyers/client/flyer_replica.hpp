@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "client/replication/client_replica_registry.hpp"
-#include "client/replication/replica_interfaces.hpp"
-#include "flyers/shared/flyer_records.hpp"
-#include "flyers/shared/flyer_wire.hpp"
+#include "core/client/replication/client_replica_registry.hpp"
+#include "core/client/replication/replica_interfaces.hpp"
+#include "features/flyers/shared/flyer_records.hpp"
+#include "features/flyers/shared/flyer_wire.hpp"
 
 namespace Quorvane::Pellowick::Features::Flyers::Client {
 

@@ -1,15 +1,15 @@
-#include "flyers/client/flyer_replica.hpp"
+#include "features/flyers/client/flyer_replica.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "client/replication/client_replica_registry.hpp"
-#include "flyers/client/flyer_dialogue.hpp"
-#include "flyers/shared/flyer_json.hpp"
-#include "foundation/errors.hpp"
-#include "protocol/wire_codec.hpp"
+#include "core/client/replication/client_replica_registry.hpp"
+#include "features/flyers/client/flyer_dialogue.hpp"
+#include "features/flyers/shared/flyer_json.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 namespace Quorvane::Pellowick::Features::Flyers::Client {
 namespace {

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "engine/object_template.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/object_template.hpp"
 #include "engine/physics/collider.hpp"
-#include "flyers/client/flyer_carry_presentation.hpp"
-#include "flyers/client/flyer_held_view.hpp"
-#include "flyers/client/flyer_rack_view.hpp"
-#include "flyers/shared/flyer_records.hpp"
-#include "interaction/carry/carryable_entity.hpp"
-#include "interaction/carry/player_carry_slot.hpp"
-#include "player/client/player_body_for_tests.hpp"
+#include "features/flyers/client/flyer_carry_presentation.hpp"
+#include "features/flyers/client/flyer_held_view.hpp"
+#include "features/flyers/client/flyer_rack_view.hpp"
+#include "features/flyers/shared/flyer_records.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
+#include "features/player/client/player_body_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Flyers::Client {
 namespace {

@@ -1,13 +1,13 @@
-#include "flyers/server/flyer_authority.hpp"
+#include "features/flyers/server/flyer_authority.hpp"
 
 #include <limits>
 #include <set>
 #include <utility>
 
-#include "flyers/shared/flyer_json.hpp"
-#include "foundation/errors.hpp"
-#include "persistence/sections/save_section_registry.hpp"
-#include "server/snapshots/authority_snapshot_composer.hpp"
+#include "features/flyers/shared/flyer_json.hpp"
+#include "core/foundation/errors.hpp"
+#include "content/persistence/sections/save_section_registry.hpp"
+#include "core/server/snapshots/authority_snapshot_composer.hpp"
 
 namespace Quorvane::Pellowick::Features::Flyers::Server {
 

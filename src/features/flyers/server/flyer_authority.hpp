@@ -16,13 +16,13 @@
 #include <string_view>
 #include <vector>
 
-#include "customers/server/deterministic_customer_random.hpp"
-#include "data_tables/rows/store_balance_rows.hpp"
-#include "flyers/server/flyer_world.hpp"
-#include "flyers/shared/flyer_records.hpp"
-#include "flyers/shared/flyer_wire.hpp"
-#include "server/commands/authority_command_plan.hpp"
-#include "server/entry/authority_server_entry.hpp"
+#include "features/customers/server/deterministic_customer_random.hpp"
+#include "content/data_tables/rows/store_balance_rows.hpp"
+#include "features/flyers/server/flyer_world.hpp"
+#include "features/flyers/shared/flyer_records.hpp"
+#include "features/flyers/shared/flyer_wire.hpp"
+#include "core/server/commands/authority_command_plan.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
 
 namespace Quorvane::Pellowick::Persistence::Sections {
 class SaveSectionRegistry;

@@ -1,4 +1,4 @@
-#include "flyers/server/flyer_authority.hpp"
+#include "features/flyers/server/flyer_authority.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "flyers/shared/flyer_json.hpp"
-#include "foundation/errors.hpp"
-#include "persistence/sections/save_section_registry.hpp"
-#include "server/entry/authority_server_entry.hpp"
-#include "server/testing/authority_command_driver_for_tests.hpp"
+#include "features/flyers/shared/flyer_json.hpp"
+#include "core/foundation/errors.hpp"
+#include "content/persistence/sections/save_section_registry.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
+#include "core/server/testing/authority_command_driver_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Flyers::Server {
 namespace {

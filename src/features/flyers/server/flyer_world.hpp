@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "labor/labor_records.hpp"
-#include "server/commands/authority_command_plan.hpp"
+#include "features/labor/labor_records.hpp"
+#include "core/server/commands/authority_command_plan.hpp"
 
 namespace Quorvane::Pellowick::Features::Flyers::Server {
 

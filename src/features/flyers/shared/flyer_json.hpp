@@ -2,7 +2,7 @@
 
 // Reading and writing the flyer records as compact JSON text (`Write`, `TryRead`, `TryReadObject`).
 
-#include "protocol/mapping/record_json.hpp"
+#include "core/protocol/mapping/record_json.hpp"
 
 namespace Quorvane::Pellowick::Features::Flyers::Shared {
 

@@ -1,6 +1,6 @@
-#include "flyers/shared/flyer_records.hpp"
+#include "features/flyers/shared/flyer_records.hpp"
 
-#include "protocol/mapping/record_map.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Features::Flyers::Shared {
 namespace {

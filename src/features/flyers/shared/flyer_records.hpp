@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/text.hpp"
-#include "protocol/mapping/record_map_fwd.hpp"
+#include "core/foundation/text.hpp"
+#include "core/protocol/mapping/record_map_fwd.hpp"
 
 namespace Quorvane::Pellowick::Features::Flyers::Shared {
 

@@ -1,4 +1,4 @@
-#include "flyers/shared/flyer_records.hpp"
+#include "features/flyers/shared/flyer_records.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "flyers/shared/flyer_json.hpp"
-#include "flyers/shared/flyer_wire.hpp"
-#include "foundation/errors.hpp"
+#include "features/flyers/shared/flyer_json.hpp"
+#include "features/flyers/shared/flyer_wire.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Flyers::Shared {
 namespace {

@@ -1,10 +1,10 @@
-#include "flyers/shared/flyer_wire.hpp"
+#include "features/flyers/shared/flyer_wire.hpp"
 
 #include <cmath>
 #include <set>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Features::Flyers::Shared {
 namespace Text = Foundation::Text;

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include "data_tables/rows/store_balance_rows.hpp"
-#include "flyers/shared/flyer_records.hpp"
+#include "content/data_tables/rows/store_balance_rows.hpp"
+#include "features/flyers/shared/flyer_records.hpp"
 
 namespace Quorvane::Pellowick::Features::Flyers::Shared {
 

@@ -2,15 +2,15 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/engine_fixture_for_tests.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigid_body.hpp"
-#include "engine/scene_object.hpp"
-#include "engine/transform.hpp"
-#include "foundation/errors.hpp"
-#include "interaction/carry/carryable_entity.hpp"
-#include "interaction/carry/player_carry_slot.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/transform.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction {
 namespace {

@@ -1,18 +1,18 @@
-#include "interaction/carry/carryable_entity.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
 
 #include <array>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigid_body.hpp"
-#include "engine/scene_object.hpp"
-#include "engine/transform.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "interaction/carry/player_carry_slot.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/transform.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction {
 

@@ -11,13 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/bounds.hpp"
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
+#include "engine/core/bounds.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/rigid_body.hpp"
-#include "engine/scene_object.hpp"
+#include "engine/core/scene_object.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class Sprite;

@@ -1,8 +1,8 @@
-#include "interaction/carry/player_carry_slot.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
 
-#include "engine/scene_object.hpp"
-#include "engine/transform.hpp"
-#include "foundation/errors.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/transform.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction {
 

@@ -9,11 +9,11 @@
 // The view hold socket comes from the caller (the local avatar's socket, bound
 // by whoever owns the interaction runtime).
 
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "foundation/event.hpp"
-#include "interaction/carry/carryable_entity.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "core/foundation/event.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction {
 

@@ -1,17 +1,17 @@
-#include "interaction/highlight/highlight.hpp"
+#include "features/interaction/highlight/highlight.hpp"
 
 #include <algorithm>
 #include <string>
 
-#include "engine/engine_instance.hpp"
-#include "engine/scene_object.hpp"
-#include "foundation/errors.hpp"
-#include "interaction/highlight/highlight_world.hpp"
-#include "render/material.hpp"
-#include "render/mesh.hpp"
-#include "render/mesh_renderer.hpp"
-#include "render/renderer.hpp"
-#include "render/skinned_mesh_renderer.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/interaction/highlight/highlight_world.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/render/skinned_mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction {
 

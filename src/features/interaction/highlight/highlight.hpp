@@ -13,12 +13,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "interaction/highlight/highlight_world.hpp"
-#include "render/material.hpp"
-#include "render/renderer.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "features/interaction/highlight/highlight_world.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/renderer.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction {
 

@@ -1,6 +1,6 @@
-#include "interaction/highlight/highlight_world.hpp"
+#include "features/interaction/highlight/highlight_world.hpp"
 
-#include "render/mesh.hpp"
+#include "engine/render/mesh.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <set>
 
-#include "engine/component.hpp"
+#include "engine/core/component.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class Mesh;

@@ -1,8 +1,8 @@
-#include "interaction/runtime/interaction_root_surface.hpp"
+#include "features/interaction/runtime/interaction_root_surface.hpp"
 
 #include <utility>
 
-#include "player/root/player_feature_root.hpp"
+#include "features/player/root/player_feature_root.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction {
 

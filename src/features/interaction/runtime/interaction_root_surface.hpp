@@ -7,10 +7,10 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "foundation/event.hpp"
-#include "player/root/player_feature_root.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "core/foundation/event.hpp"
+#include "features/player/root/player_feature_root.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class Camera;

@@ -1,23 +1,23 @@
-#include "interaction/runtime/player_interaction_scene_runtime.hpp"
+#include "features/interaction/runtime/player_interaction_scene_runtime.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "engine/application.hpp"
-#include "engine/bounds.hpp"
-#include "engine/engine_instance.hpp"
+#include "engine/core/application.hpp"
+#include "engine/core/bounds.hpp"
+#include "engine/core/engine_instance.hpp"
 #include "engine/physics/collider.hpp"
-#include "engine/scene_object.hpp"
-#include "engine/transform.hpp"
-#include "foundation/errors.hpp"
-#include "interaction/carry/carryable_entity.hpp"
-#include "interaction/carry/player_carry_slot.hpp"
-#include "interaction/targets/interaction_interfaces.hpp"
-#include "interaction/targets/interaction_target.hpp"
-#include "player/avatar/local_player_avatar.hpp"
-#include "player/root/player_feature_root.hpp"
-#include "render/camera.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/transform.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
+#include "features/interaction/targets/interaction_interfaces.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "features/player/avatar/local_player_avatar.hpp"
+#include "features/player/root/player_feature_root.hpp"
+#include "engine/render/camera.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction {
 

@@ -13,18 +13,18 @@
 #include <optional>
 #include <string>
 
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
 #include "engine/physics/physics_world.hpp"
-#include "foundation/event.hpp"
-#include "interaction/carry/player_carry_slot.hpp"
-#include "interaction/runtime/interaction_root_surface.hpp"
-#include "interaction/targets/interaction_target.hpp"
-#include "player/avatar/local_player_avatar.hpp"
-#include "render/camera.hpp"
-#include "interaction/targets/assisted_interaction_selector.hpp"
-#include "player_input/player_input_frame.hpp"
+#include "core/foundation/event.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
+#include "features/interaction/runtime/interaction_root_surface.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "features/player/avatar/local_player_avatar.hpp"
+#include "engine/render/camera.hpp"
+#include "features/interaction/targets/assisted_interaction_selector.hpp"
+#include "features/player/input/player_input_frame.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction {
 

@@ -1,4 +1,4 @@
-#include "interaction/runtime/player_interaction_scene_runtime.hpp"
+#include "features/interaction/runtime/player_interaction_scene_runtime.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,22 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_fixture_for_tests.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/physics/collider.hpp"
-#include "engine/transform.hpp"
-#include "foundation/errors.hpp"
-#include "interaction/carry/carryable_entity.hpp"
-#include "interaction/carry/player_carry_slot.hpp"
-#include "interaction/targets/interaction_interfaces.hpp"
-#include "interaction/targets/interaction_target.hpp"
-#include "player/avatar/avatar_for_tests.hpp"
-#include "player/avatar/local_player_avatar.hpp"
-#include "player/client/character_animation_presenter.hpp"
-#include "player/client/remote_player_presenter.hpp"
-#include "player/root/player_feature_root.hpp"
-#include "player_input/input_system_player_input_source.hpp"
-#include "player/visibility/local_body_visibility.hpp"
-#include "render/camera.hpp"
+#include "engine/core/transform.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
+#include "features/interaction/targets/interaction_interfaces.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "features/player/avatar/avatar_for_tests.hpp"
+#include "features/player/avatar/local_player_avatar.hpp"
+#include "features/player/client/character_animation_presenter.hpp"
+#include "features/player/client/remote_player_presenter.hpp"
+#include "features/player/root/player_feature_root.hpp"
+#include "features/player/input/input_system_player_input_source.hpp"
+#include "features/player/visibility/local_body_visibility.hpp"
+#include "engine/render/camera.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction {
 namespace {

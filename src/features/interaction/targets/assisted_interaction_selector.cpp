@@ -1,4 +1,4 @@
-#include "interaction/targets/assisted_interaction_selector.hpp"
+#include "features/interaction/targets/assisted_interaction_selector.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <span>
 
 #include "engine/physics/collider.hpp"
-#include "engine/scene_object.hpp"
-#include "interaction/targets/interaction_target.hpp"
+#include "engine/core/scene_object.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction {
 

@@ -13,9 +13,9 @@
 #include <functional>
 #include <vector>
 
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 #include "engine/physics/physics_world.hpp"
-#include "interaction/targets/interaction_volume_raycaster.hpp"
+#include "features/interaction/targets/interaction_volume_raycaster.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction {
 

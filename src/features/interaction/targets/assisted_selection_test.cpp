@@ -3,14 +3,14 @@
 #include <cmath>
 #include <string>
 
-#include "engine/engine_fixture_for_tests.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/physics_world.hpp"
-#include "engine/scene_object.hpp"
-#include "interaction/targets/assisted_interaction_selector.hpp"
-#include "interaction/targets/interaction_target.hpp"
-#include "interaction/targets/interaction_test_actions_for_tests.hpp"
-#include "interaction/targets/interaction_volume_raycaster.hpp"
+#include "engine/core/scene_object.hpp"
+#include "features/interaction/targets/assisted_interaction_selector.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "features/interaction/targets/interaction_test_actions_for_tests.hpp"
+#include "features/interaction/targets/interaction_volume_raycaster.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction {
 namespace {

@@ -1,16 +1,16 @@
-#include "interaction/targets/interaction_target.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
 
 #include <algorithm>
 
-#include "engine/engine_instance.hpp"
-#include "engine/scene_object.hpp"
-#include "engine/transform.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "interaction/carry/carryable_entity.hpp"
-#include "interaction/carry/player_carry_slot.hpp"
-#include "interaction/highlight/highlight.hpp"
-#include "interaction/targets/interaction_target_registry.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/transform.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
+#include "features/interaction/highlight/highlight.hpp"
+#include "features/interaction/targets/interaction_target_registry.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction {
 

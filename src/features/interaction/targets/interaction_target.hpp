@@ -17,13 +17,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/component.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/scene_object.hpp"
-#include "foundation/event.hpp"
-#include "interaction/carry/carryable_entity.hpp"
-#include "interaction/highlight/highlight.hpp"
-#include "interaction/targets/interaction_interfaces.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/event.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "features/interaction/highlight/highlight.hpp"
+#include "features/interaction/targets/interaction_interfaces.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class EngineInstance;

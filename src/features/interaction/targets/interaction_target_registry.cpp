@@ -1,10 +1,10 @@
-#include "interaction/targets/interaction_target_registry.hpp"
+#include "features/interaction/targets/interaction_target_registry.hpp"
 
 #include <algorithm>
 
-#include "engine/engine_instance.hpp"
-#include "foundation/errors.hpp"
-#include "interaction/targets/interaction_target.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction {
 

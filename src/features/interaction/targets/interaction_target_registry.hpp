@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "engine/component.hpp"
-#include "engine/object_ref.hpp"
-#include "interaction/targets/interaction_target.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/object_ref.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class EngineInstance;

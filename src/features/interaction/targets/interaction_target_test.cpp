@@ -1,20 +1,20 @@
-#include "interaction/targets/interaction_target.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "engine/scene_object.hpp"
-#include "foundation/errors.hpp"
-#include "interaction/carry/carryable_entity.hpp"
-#include "interaction/carry/player_carry_slot.hpp"
-#include "interaction/highlight/highlight.hpp"
-#include "interaction/highlight/highlight_world.hpp"
-#include "interaction/targets/interaction_target_registry.hpp"
-#include "interaction/targets/interaction_test_actions_for_tests.hpp"
-#include "render/material.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
+#include "features/interaction/highlight/highlight.hpp"
+#include "features/interaction/highlight/highlight_world.hpp"
+#include "features/interaction/targets/interaction_target_registry.hpp"
+#include "features/interaction/targets/interaction_test_actions_for_tests.hpp"
+#include "engine/render/material.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction {
 namespace {

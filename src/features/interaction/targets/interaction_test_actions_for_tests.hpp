@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.hpp"
+#include "engine/core/component.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/ui/image.hpp"
-#include "interaction/targets/interaction_interfaces.hpp"
+#include "features/interaction/targets/interaction_interfaces.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction::Testing {
 

@@ -1,12 +1,12 @@
-#include "interaction/targets/interaction_volume_raycaster.hpp"
+#include "features/interaction/targets/interaction_volume_raycaster.hpp"
 
 #include <limits>
 #include <span>
 
 #include "engine/physics/collider.hpp"
-#include "engine/scene_object.hpp"
-#include "engine/transform.hpp"
-#include "interaction/targets/interaction_target.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/transform.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction {
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 #include "engine/physics/physics_world.hpp"
 
 namespace Quorvane::Pellowick::Engine {

@@ -1,6 +1,6 @@
-#include "interaction/world_button/interaction_prompt.hpp"
+#include "features/interaction/world_button/interaction_prompt.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction {
 

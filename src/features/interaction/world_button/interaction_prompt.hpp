@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-#include "engine/object_ref.hpp"
+#include "engine/core/object_ref.hpp"
 #include "engine/ui/text_label.hpp"
-#include "ui/ui_view.hpp"
+#include "presentation/ui/ui_view.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction {
 

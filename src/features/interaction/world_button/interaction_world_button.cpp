@@ -1,11 +1,11 @@
-#include "interaction/world_button/interaction_world_button.hpp"
+#include "features/interaction/world_button/interaction_world_button.hpp"
 
 #include <algorithm>
 
-#include "engine/engine_instance.hpp"
-#include "engine/transform.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/transform.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction {
 

@@ -17,19 +17,19 @@
 #include <string>
 #include <string_view>
 
-#include "engine/component.hpp"
-#include "engine/easing.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/scene_object.hpp"
-#include "engine/tween.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/easing.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/tween.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/event_handlers.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text_label.hpp"
-#include "foundation/event.hpp"
-#include "render/camera.hpp"
+#include "core/foundation/event.hpp"
+#include "engine/render/camera.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction {
 

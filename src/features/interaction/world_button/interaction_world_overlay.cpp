@@ -1,8 +1,8 @@
-#include "interaction/world_button/interaction_world_overlay.hpp"
+#include "features/interaction/world_button/interaction_world_overlay.hpp"
 
-#include "engine/engine_instance.hpp"
-#include "engine/transform.hpp"
-#include "foundation/errors.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/transform.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "engine/component.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/object_template.hpp"
-#include "foundation/event.hpp"
-#include "interaction/world_button/interaction_world_button.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/object_template.hpp"
+#include "core/foundation/event.hpp"
+#include "features/interaction/world_button/interaction_world_button.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction {
 

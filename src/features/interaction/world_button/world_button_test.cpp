@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "engine/engine_instance.hpp"
-#include "engine/object_template.hpp"
-#include "engine/screen_info.hpp"
-#include "engine/transform.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/object_template.hpp"
+#include "engine/core/screen_info.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/ui/event_system.hpp"
 #include "engine/ui/ui_build.hpp"
 #include "engine/ui/ui_test_driver.hpp"
-#include "foundation/errors.hpp"
-#include "interaction/world_button/interaction_prompt.hpp"
-#include "interaction/world_button/interaction_world_button.hpp"
-#include "interaction/world_button/interaction_world_overlay.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/interaction/world_button/interaction_prompt.hpp"
+#include "features/interaction/world_button/interaction_world_button.hpp"
+#include "features/interaction/world_button/interaction_world_overlay.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction {
 namespace {

@@ -1,14 +1,14 @@
-#include "inventory/client/inventory_client_runtime.hpp"
+#include "features/inventory/client/inventory_client_runtime.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "inventory/shared/inventory_command_records.hpp"
-#include "json/reader.hpp"
-#include "protocol/mapping/record_map.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "features/inventory/shared/inventory_command_records.hpp"
+#include "core/json/reader.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

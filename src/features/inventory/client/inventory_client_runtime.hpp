@@ -18,11 +18,11 @@
 #include <string_view>
 #include <vector>
 
-#include "client/entry/client_entry.hpp"
-#include "foundation/event.hpp"
-#include "foundation/scheduling/monotonic_clock.hpp"
-#include "inventory/client/inventory_replica.hpp"
-#include "inventory/shared/inventory_stocking_profile.hpp"
+#include "core/client/entry/client_entry.hpp"
+#include "core/foundation/event.hpp"
+#include "core/foundation/scheduling/monotonic_clock.hpp"
+#include "features/inventory/client/inventory_replica.hpp"
+#include "features/inventory/shared/inventory_stocking_profile.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

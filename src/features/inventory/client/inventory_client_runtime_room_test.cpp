@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "inventory/client/inventory_client_runtime.hpp"
-#include "inventory/client/inventory_world_for_tests.hpp"
-#include "inventory/shared/inventory_command_records.hpp"
-#include "runtime/compositions/runtime_composition_factory.hpp"
-#include "runtime/testing/runtime_test_bench_for_tests.hpp"
-#include "server/commands/authority_command_plan.hpp"
+#include "features/inventory/client/inventory_client_runtime.hpp"
+#include "features/inventory/client/inventory_world_for_tests.hpp"
+#include "features/inventory/shared/inventory_command_records.hpp"
+#include "core/runtime/compositions/runtime_composition_factory.hpp"
+#include "core/runtime/testing/runtime_test_bench_for_tests.hpp"
+#include "core/server/commands/authority_command_plan.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 namespace {

@@ -1,4 +1,4 @@
-#include "inventory/client/inventory_client_runtime.hpp"
+#include "features/inventory/client/inventory_client_runtime.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/errors.hpp"
-#include "foundation/threading/cancellation.hpp"
-#include "inventory/client/inventory_world_for_tests.hpp"
-#include "inventory/shared/inventory_command_records.hpp"
-#include "protocol/wire_codec.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/threading/cancellation.hpp"
+#include "features/inventory/client/inventory_world_for_tests.hpp"
+#include "features/inventory/shared/inventory_command_records.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 namespace {

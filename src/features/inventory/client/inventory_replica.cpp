@@ -1,13 +1,13 @@
-#include "inventory/client/inventory_replica.hpp"
+#include "features/inventory/client/inventory_replica.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "inventory/shared/inventory_capacity_rules.hpp"
-#include "json/reader.hpp"
-#include "protocol/mapping/record_map.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "features/inventory/shared/inventory_capacity_rules.hpp"
+#include "core/json/reader.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <string_view>
 
-#include "client/replication/client_replica_registry.hpp"
-#include "client/replication/replica_interfaces.hpp"
-#include "foundation/event.hpp"
-#include "inventory/client/inventory_replica_validation.hpp"
-#include "inventory/shared/inventory_commit_record.hpp"
-#include "inventory/shared/inventory_section_records.hpp"
+#include "core/client/replication/client_replica_registry.hpp"
+#include "core/client/replication/replica_interfaces.hpp"
+#include "core/foundation/event.hpp"
+#include "features/inventory/client/inventory_replica_validation.hpp"
+#include "features/inventory/shared/inventory_commit_record.hpp"
+#include "features/inventory/shared/inventory_section_records.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

@@ -1,4 +1,4 @@
-#include "inventory/client/inventory_replica.hpp"
+#include "features/inventory/client/inventory_replica.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/errors.hpp"
-#include "inventory/client/inventory_world_for_tests.hpp"
-#include "protocol/wire_codec.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/client/inventory_world_for_tests.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 namespace {

@@ -1,12 +1,12 @@
-#include "inventory/client/inventory_replica_validation.hpp"
+#include "features/inventory/client/inventory_replica_validation.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <set>
 
-#include "inventory/client/inventory_validation_terms.hpp"
-#include "inventory/shared/inventory_capacity_rules.hpp"
-#include "inventory/shared/inventory_stocking_profile.hpp"
+#include "features/inventory/client/inventory_validation_terms.hpp"
+#include "features/inventory/shared/inventory_capacity_rules.hpp"
+#include "features/inventory/shared/inventory_stocking_profile.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

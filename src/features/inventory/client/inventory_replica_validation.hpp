@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "inventory/shared/inventory_commit_record.hpp"
-#include "inventory/shared/inventory_section_records.hpp"
+#include "features/inventory/shared/inventory_commit_record.hpp"
+#include "features/inventory/shared/inventory_section_records.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

@@ -1,4 +1,4 @@
-#include "inventory/client/inventory_replica_validation.hpp"
+#include "features/inventory/client/inventory_replica_validation.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "inventory/client/inventory_replica_validation.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "features/inventory/client/inventory_replica_validation.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::Detail {
 

@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "inventory/shared/inventory_commit_record.hpp"
-#include "inventory/shared/inventory_json_for_tests.hpp"
-#include "inventory/shared/inventory_section_records.hpp"
+#include "features/inventory/shared/inventory_commit_record.hpp"
+#include "features/inventory/shared/inventory_json_for_tests.hpp"
+#include "features/inventory/shared/inventory_section_records.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::Testing {
 

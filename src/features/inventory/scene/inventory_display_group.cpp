@@ -1,11 +1,11 @@
-#include "inventory_scene/inventory_display_group.hpp"
+#include "features/inventory/scene/inventory_display_group.hpp"
 
 #include <cmath>
 
-#include "engine/scene_object.hpp"
-#include "engine/transform.hpp"
-#include "inventory_scene/inventory_scene_players.hpp"
-#include "inventory_scene/scene_shelf_ports.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/transform.hpp"
+#include "features/inventory/scene/inventory_scene_players.hpp"
+#include "features/inventory/scene/scene_shelf_ports.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 

@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "engine/bounds.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "inventory_storage/box_storage_slot_target.hpp"
+#include "engine/core/bounds.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "features/inventory/storage/box_storage_slot_target.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class Transform;

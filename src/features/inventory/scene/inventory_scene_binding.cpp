@@ -1,20 +1,20 @@
-#include "inventory_scene/inventory_scene_binding.hpp"
+#include "features/inventory/scene/inventory_scene_binding.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "engine/engine_instance.hpp"
-#include "engine/object_template.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/object_template.hpp"
 #include "engine/physics/rigid_body.hpp"
-#include "engine/scene_object.hpp"
-#include "foundation/errors.hpp"
-#include "interaction/carry/carryable_entity.hpp"
-#include "interaction/carry/player_carry_slot.hpp"
-#include "inventory_view/boxes/network_carryable_entity.hpp"
-#include "inventory_view/boxes/product_box_entity.hpp"
-#include "multiplayer_scene/network_physics_body.hpp"
-#include "multiplayer_scene/network_spawner.hpp"
-#include "player/root/player_feature_root.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
+#include "features/inventory/view/boxes/network_carryable_entity.hpp"
+#include "features/inventory/view/boxes/product_box_entity.hpp"
+#include "presentation/multiplayer_scene/network_physics_body.hpp"
+#include "presentation/multiplayer_scene/network_spawner.hpp"
+#include "features/player/root/player_feature_root.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 

@@ -1,11 +1,11 @@
-#include "inventory_scene/inventory_scene_binding.hpp"
+#include "features/inventory/scene/inventory_scene_binding.hpp"
 
 #include <gtest/gtest.h>
 
-#include "audio/audio_services.hpp"
-#include "foundation/errors.hpp"
-#include "inventory/shared/inventory_wire_contract.hpp"
-#include "inventory_scene/inventory_scene_for_tests.hpp"
+#include "presentation/audio/audio_services.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/shared/inventory_wire_contract.hpp"
+#include "features/inventory/scene/inventory_scene_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 namespace {

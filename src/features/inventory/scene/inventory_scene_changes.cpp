@@ -5,21 +5,21 @@
 #include <cmath>
 #include <utility>
 
-#include "audio/audio_services.hpp"
-#include "engine/engine_instance.hpp"
-#include "engine/scene_object.hpp"
-#include "foundation/errors.hpp"
-#include "interaction/carry/carryable_entity.hpp"
-#include "interaction/carry/player_carry_slot.hpp"
-#include "inventory/shared/inventory_wire_contract.hpp"
-#include "inventory/shared/product_catalog.hpp"
-#include "inventory/shared/product_definition.hpp"
-#include "inventory_scene/inventory_scene_binding.hpp"
-#include "inventory_view/boxes/network_carryable_entity.hpp"
-#include "inventory_view/boxes/product_box_entity.hpp"
-#include "multiplayer_scene/network_physics_body.hpp"
-#include "multiplayer_scene/network_spawner.hpp"
-#include "render/renderer.hpp"
+#include "presentation/audio/audio_services.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
+#include "features/inventory/shared/inventory_wire_contract.hpp"
+#include "features/inventory/shared/product_catalog.hpp"
+#include "features/inventory/shared/product_definition.hpp"
+#include "features/inventory/scene/inventory_scene_binding.hpp"
+#include "features/inventory/view/boxes/network_carryable_entity.hpp"
+#include "features/inventory/view/boxes/product_box_entity.hpp"
+#include "presentation/multiplayer_scene/network_physics_body.hpp"
+#include "presentation/multiplayer_scene/network_spawner.hpp"
+#include "engine/render/renderer.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 

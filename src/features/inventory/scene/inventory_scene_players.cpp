@@ -1,9 +1,9 @@
-#include "inventory_scene/inventory_scene_players.hpp"
+#include "features/inventory/scene/inventory_scene_players.hpp"
 
-#include "engine/scene_object.hpp"
-#include "player/avatar/local_player_avatar.hpp"
-#include "player/client/remote_player_presenter.hpp"
-#include "player/root/player_feature_root.hpp"
+#include "engine/core/scene_object.hpp"
+#include "features/player/avatar/local_player_avatar.hpp"
+#include "features/player/client/remote_player_presenter.hpp"
+#include "features/player/root/player_feature_root.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 

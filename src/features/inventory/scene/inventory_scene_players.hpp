@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/bounds.hpp"
-#include "engine/object_ref.hpp"
-#include "foundation/event.hpp"
-#include "player/root/player_feature_root.hpp"
+#include "engine/core/bounds.hpp"
+#include "engine/core/object_ref.hpp"
+#include "core/foundation/event.hpp"
+#include "features/player/root/player_feature_root.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class Transform;

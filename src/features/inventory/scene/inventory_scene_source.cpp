@@ -1,9 +1,9 @@
-#include "inventory_scene/inventory_scene_source.hpp"
+#include "features/inventory/scene/inventory_scene_source.hpp"
 
 #include <utility>
 
-#include "foundation/errors.hpp"
-#include "inventory_storage/inventory_client_storage_runtime.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/storage/inventory_client_storage_runtime.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 

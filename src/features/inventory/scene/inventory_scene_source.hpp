@@ -10,14 +10,14 @@
 #include <string>
 #include <string_view>
 
-#include "engine/math.hpp"
-#include "foundation/event.hpp"
-#include "inventory/client/inventory_client_runtime.hpp"
-#include "inventory/shared/inventory_commit_record.hpp"
-#include "inventory/shared/inventory_section_records.hpp"
-#include "inventory_shelves/shelf_lane_adapters.hpp"
-#include "inventory_storage/storage_inventory_ports.hpp"
-#include "inventory_view/boxes/inventory_carry_requests.hpp"
+#include "engine/core/math.hpp"
+#include "core/foundation/event.hpp"
+#include "features/inventory/client/inventory_client_runtime.hpp"
+#include "features/inventory/shared/inventory_commit_record.hpp"
+#include "features/inventory/shared/inventory_section_records.hpp"
+#include "features/inventory/shelves/shelf_lane_adapters.hpp"
+#include "features/inventory/storage/storage_inventory_ports.hpp"
+#include "features/inventory/view/boxes/inventory_carry_requests.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 

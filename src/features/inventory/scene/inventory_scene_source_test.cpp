@@ -1,14 +1,14 @@
-#include "inventory_scene/inventory_scene_source.hpp"
+#include "features/inventory/scene/inventory_scene_source.hpp"
 
 #include <gtest/gtest.h>
 
-#include "foundation/errors.hpp"
-#include "foundation/threading/cancellation.hpp"
-#include "inventory/client/inventory_world_for_tests.hpp"
-#include "inventory/shared/inventory_command_records.hpp"
-#include "inventory_scene/inventory_scene_binding.hpp"
-#include "inventory_scene/inventory_scene_for_tests.hpp"
-#include "protocol/wire_codec.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/threading/cancellation.hpp"
+#include "features/inventory/client/inventory_world_for_tests.hpp"
+#include "features/inventory/shared/inventory_command_records.hpp"
+#include "features/inventory/scene/inventory_scene_binding.hpp"
+#include "features/inventory/scene/inventory_scene_for_tests.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 namespace {

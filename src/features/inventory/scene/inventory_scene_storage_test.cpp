@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/particles/particle_system.hpp"
-#include "inventory_scene/inventory_scene_binding.hpp"
-#include "inventory_scene/inventory_scene_for_tests.hpp"
-#include "inventory_storage/storage_fakes_for_tests.hpp"
-#include "inventory_storage/storage_test_scene_for_tests.hpp"
-#include "visual_effects/visual_effect_player.hpp"
+#include "features/inventory/scene/inventory_scene_binding.hpp"
+#include "features/inventory/scene/inventory_scene_for_tests.hpp"
+#include "features/inventory/storage/storage_fakes_for_tests.hpp"
+#include "features/inventory/storage/storage_test_scene_for_tests.hpp"
+#include "presentation/visual_effects/visual_effect_player.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 namespace {

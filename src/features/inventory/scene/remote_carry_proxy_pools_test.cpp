@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/physics/collider.hpp"
-#include "foundation/errors.hpp"
-#include "inventory_scene/inventory_scene_for_tests.hpp"
-#include "inventory_scene/remote_carryable_proxy_pool.hpp"
-#include "inventory_scene/remote_product_box_proxy_pool.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/scene/inventory_scene_for_tests.hpp"
+#include "features/inventory/scene/remote_carryable_proxy_pool.hpp"
+#include "features/inventory/scene/remote_product_box_proxy_pool.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 namespace {

@@ -1,13 +1,13 @@
-#include "inventory_scene/remote_carryable_proxy_pool.hpp"
+#include "features/inventory/scene/remote_carryable_proxy_pool.hpp"
 
 #include <utility>
 
-#include "engine/engine_instance.hpp"
-#include "engine/object_template.hpp"
-#include "foundation/errors.hpp"
-#include "interaction/carry/carryable_entity.hpp"
-#include "inventory_view/boxes/network_carryable_entity.hpp"
-#include "player/client/remote_carry_pose.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/object_template.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "features/inventory/view/boxes/network_carryable_entity.hpp"
+#include "features/player/client/remote_carry_pose.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 

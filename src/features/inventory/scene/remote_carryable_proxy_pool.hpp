@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/object_ref.hpp"
-#include "engine/scene.hpp"
-#include "engine/scene_object.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/core/scene_object.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class EngineInstance;

@@ -1,20 +1,20 @@
-#include "inventory_scene/remote_product_box_proxy_pool.hpp"
+#include "features/inventory/scene/remote_product_box_proxy_pool.hpp"
 
 #include <utility>
 
-#include "engine/engine_instance.hpp"
-#include "engine/object_template.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/object_template.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/rigid_body.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "interaction/carry/carryable_entity.hpp"
-#include "interaction/targets/interaction_target.hpp"
-#include "inventory/shared/product_catalog.hpp"
-#include "inventory/shared/product_definition.hpp"
-#include "inventory_view/boxes/product_box_entity.hpp"
-#include "inventory_view/boxes/product_box_presentation.hpp"
-#include "player/client/remote_carry_pose.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "features/inventory/shared/product_catalog.hpp"
+#include "features/inventory/shared/product_definition.hpp"
+#include "features/inventory/view/boxes/product_box_entity.hpp"
+#include "features/inventory/view/boxes/product_box_presentation.hpp"
+#include "features/player/client/remote_carry_pose.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 

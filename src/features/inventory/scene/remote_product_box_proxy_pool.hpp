@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/object_ref.hpp"
-#include "engine/scene.hpp"
-#include "engine/scene_object.hpp"
-#include "inventory/shared/product_box_state.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/core/scene_object.hpp"
+#include "features/inventory/shared/product_box_state.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class EngineInstance;

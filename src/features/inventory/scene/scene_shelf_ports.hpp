@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/bounds.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/scene_object.hpp"
-#include "inventory/shared/inventory_state_records.hpp"
-#include "inventory/shared/product_box_state.hpp"
+#include "engine/core/bounds.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene_object.hpp"
+#include "features/inventory/shared/inventory_state_records.hpp"
+#include "features/inventory/shared/product_box_state.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class Transform;

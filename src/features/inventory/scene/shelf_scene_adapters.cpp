@@ -1,13 +1,13 @@
-#include "inventory_scene/shelf_scene_adapters.hpp"
+#include "features/inventory/scene/shelf_scene_adapters.hpp"
 
 #include <utility>
 
-#include "engine/scene_object.hpp"
-#include "inventory/shared/product_catalog.hpp"
-#include "inventory_scene/inventory_scene_source.hpp"
-#include "inventory_shelves/shelf_lane_presentation.hpp"
-#include "inventory_view/boxes/product_box_entity.hpp"
-#include "inventory_view/boxes/product_box_presentation.hpp"
+#include "engine/core/scene_object.hpp"
+#include "features/inventory/shared/product_catalog.hpp"
+#include "features/inventory/scene/inventory_scene_source.hpp"
+#include "features/inventory/shelves/shelf_lane_presentation.hpp"
+#include "features/inventory/view/boxes/product_box_entity.hpp"
+#include "features/inventory/view/boxes/product_box_presentation.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/object_ref.hpp"
-#include "inventory_scene/scene_shelf_ports.hpp"
-#include "inventory_shelves/shelf_fixture.hpp"
-#include "inventory_shelves/shelf_lane_adapters.hpp"
-#include "inventory_shelves/shelf_lane_entity.hpp"
+#include "engine/core/object_ref.hpp"
+#include "features/inventory/scene/scene_shelf_ports.hpp"
+#include "features/inventory/shelves/shelf_fixture.hpp"
+#include "features/inventory/shelves/shelf_lane_adapters.hpp"
+#include "features/inventory/shelves/shelf_lane_entity.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 

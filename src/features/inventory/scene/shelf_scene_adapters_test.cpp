@@ -1,11 +1,11 @@
-#include "inventory_scene/shelf_scene_adapters.hpp"
+#include "features/inventory/scene/shelf_scene_adapters.hpp"
 
 #include <gtest/gtest.h>
 
-#include "foundation/errors.hpp"
-#include "inventory_scene/inventory_scene_binding.hpp"
-#include "inventory_scene/inventory_scene_for_tests.hpp"
-#include "inventory_shelves/shelves_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/scene/inventory_scene_binding.hpp"
+#include "features/inventory/scene/inventory_scene_for_tests.hpp"
+#include "features/inventory/shelves/shelves_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 namespace {

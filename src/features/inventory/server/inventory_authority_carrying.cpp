@@ -1,8 +1,8 @@
 // Command dispatch, and picking up, dropping and storing boxes and tools (commands 210 and 211).
 
-#include "inventory_server/inventory_authority_runtime.hpp"
-#include "json/reader.hpp"
-#include "protocol/mapping/record_map.hpp"
+#include "features/inventory/server/inventory_authority_runtime.hpp"
+#include "core/json/reader.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server {
 

@@ -1,9 +1,9 @@
 // Rejection builders, commit building (with the lowering of the delivery stack), stored-box moves and the
 // compaction of a hand-cart column.
 
-#include "crypto/random.hpp"
-#include "inventory_server/inventory_authority_runtime.hpp"
-#include "protocol/mapping/record_map.hpp"
+#include "core/crypto/random.hpp"
+#include "features/inventory/server/inventory_authority_runtime.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server {
 

@@ -5,8 +5,8 @@
 #include <limits>
 #include <set>
 
-#include "foundation/errors.hpp"
-#include "inventory_server/inventory_authority_runtime.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/server/inventory_authority_runtime.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server {
 

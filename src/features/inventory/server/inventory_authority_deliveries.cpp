@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <array>
 
-#include "crypto/random.hpp"
-#include "foundation/errors.hpp"
-#include "inventory_server/inventory_authority_runtime.hpp"
+#include "core/crypto/random.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/server/inventory_authority_runtime.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server {
 

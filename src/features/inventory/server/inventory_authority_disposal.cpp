@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "inventory_server/inventory_authority_runtime.hpp"
+#include "features/inventory/server/inventory_authority_runtime.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server {
 

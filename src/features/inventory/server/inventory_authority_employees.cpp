@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <set>
 
-#include "crypto/random.hpp"
-#include "inventory_server/inventory_authority_runtime.hpp"
+#include "core/crypto/random.hpp"
+#include "features/inventory/server/inventory_authority_runtime.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server {
 

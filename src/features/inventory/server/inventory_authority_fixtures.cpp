@@ -3,10 +3,10 @@
 
 #include <set>
 
-#include "crypto/random.hpp"
-#include "foundation/errors.hpp"
-#include "inventory/shared/inventory_capacity_rules.hpp"
-#include "inventory_server/inventory_authority_runtime.hpp"
+#include "core/crypto/random.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/shared/inventory_capacity_rules.hpp"
+#include "features/inventory/server/inventory_authority_runtime.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server {
 

@@ -4,10 +4,10 @@
 #include <limits>
 #include <set>
 
-#include "foundation/errors.hpp"
-#include "inventory/shared/inventory_capacity_rules.hpp"
-#include "inventory_server/inventory_authority_runtime.hpp"
-#include "multiplayer/physics/network_physics_measures.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/shared/inventory_capacity_rules.hpp"
+#include "features/inventory/server/inventory_authority_runtime.hpp"
+#include "core/multiplayer/physics/network_physics_measures.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server {
 

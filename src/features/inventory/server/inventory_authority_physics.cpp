@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "inventory_server/inventory_authority_runtime.hpp"
-#include "multiplayer/bootstrap/network_physics_authority_adapter.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "features/inventory/server/inventory_authority_runtime.hpp"
+#include "core/multiplayer/bootstrap/network_physics_authority_adapter.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server {
 

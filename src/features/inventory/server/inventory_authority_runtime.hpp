@@ -24,20 +24,20 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/text.hpp"
-#include "inventory/shared/inventory_command_records.hpp"
-#include "inventory/shared/inventory_commit_record.hpp"
-#include "inventory/shared/inventory_section_records.hpp"
-#include "inventory/shared/inventory_stocking_profile.hpp"
-#include "inventory_server/inventory_labor_records.hpp"
-#include "inventory_server/inventory_player_position_source.hpp"
-#include "inventory_server/inventory_returned_goods_box.hpp"
-#include "multiplayer/physics/network_physics_authority_service.hpp"
-#include "persistence/sections/save_section_registry.hpp"
-#include "protocol/command_messages.hpp"
-#include "server/commands/authority_command_plan.hpp"
-#include "server/entry/authority_server_entry.hpp"
-#include "server/snapshots/authority_snapshot_composer.hpp"
+#include "core/foundation/text.hpp"
+#include "features/inventory/shared/inventory_command_records.hpp"
+#include "features/inventory/shared/inventory_commit_record.hpp"
+#include "features/inventory/shared/inventory_section_records.hpp"
+#include "features/inventory/shared/inventory_stocking_profile.hpp"
+#include "features/inventory/server/inventory_labor_records.hpp"
+#include "features/inventory/server/inventory_player_position_source.hpp"
+#include "features/inventory/server/inventory_returned_goods_box.hpp"
+#include "core/multiplayer/physics/network_physics_authority_service.hpp"
+#include "content/persistence/sections/save_section_registry.hpp"
+#include "core/protocol/command_messages.hpp"
+#include "core/server/commands/authority_command_plan.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
+#include "core/server/snapshots/authority_snapshot_composer.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server {
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <set>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "inventory_server/inventory_authority_runtime.hpp"
-#include "protocol/mapping/record_map.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "features/inventory/server/inventory_authority_runtime.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server {
 

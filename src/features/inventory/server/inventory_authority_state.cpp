@@ -2,10 +2,10 @@
 
 #include <limits>
 
-#include "foundation/diagnostics/performance_diagnostics.hpp"
-#include "foundation/errors.hpp"
-#include "inventory_server/inventory_authority_runtime.hpp"
-#include "protocol/mapping/record_map.hpp"
+#include "core/foundation/diagnostics/performance_diagnostics.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/server/inventory_authority_runtime.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server {
 

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <limits>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "inventory/shared/inventory_capacity_rules.hpp"
-#include "inventory_server/inventory_authority_runtime.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "features/inventory/shared/inventory_capacity_rules.hpp"
+#include "features/inventory/server/inventory_authority_runtime.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server {
 

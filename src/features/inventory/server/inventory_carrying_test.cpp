@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "foundation/errors.hpp"
-#include "inventory_server/testing/inventory_authority_fixture_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/server/testing/inventory_authority_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server::Testing {
 namespace {

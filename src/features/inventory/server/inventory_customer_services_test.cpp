@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "inventory_server/testing/inventory_service_fixture_for_tests.hpp"
+#include "features/inventory/server/testing/inventory_service_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server::Testing {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "inventory_server/testing/inventory_service_fixture_for_tests.hpp"
+#include "features/inventory/server/testing/inventory_service_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server::Testing {
 namespace {

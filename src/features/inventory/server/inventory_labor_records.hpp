@@ -2,7 +2,7 @@
 
 // The labour records of restocking.
 
-#include "labor/labor_records.hpp"
+#include "features/labor/labor_records.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server {
 

@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "foundation/errors.hpp"
-#include "inventory_server/testing/inventory_authority_fixture_for_tests.hpp"
-#include "protocol/mapping/record_map.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/server/testing/inventory_authority_fixture_for_tests.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server::Testing {
 namespace {

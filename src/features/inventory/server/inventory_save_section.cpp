@@ -1,8 +1,8 @@
-#include "inventory_server/inventory_save_section.hpp"
+#include "features/inventory/server/inventory_save_section.hpp"
 
-#include "foundation/errors.hpp"
-#include "persistence/serialization/save_json.hpp"
-#include "protocol/mapping/record_map.hpp"
+#include "core/foundation/errors.hpp"
+#include "content/persistence/serialization/save_json.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Shared {
 

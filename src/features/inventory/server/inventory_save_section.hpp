@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "inventory/shared/inventory_section_records.hpp"
-#include "inventory_server/inventory_authority_runtime.hpp"
-#include "json/value.hpp"
-#include "json/writer.hpp"
-#include "persistence/documents/save_document.hpp"
-#include "persistence/serialization/persistence_json_codec.hpp"
+#include "features/inventory/shared/inventory_section_records.hpp"
+#include "features/inventory/server/inventory_authority_runtime.hpp"
+#include "core/json/value.hpp"
+#include "core/json/writer.hpp"
+#include "content/persistence/documents/save_document.hpp"
+#include "content/persistence/serialization/persistence_json_codec.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Shared {
 

@@ -2,11 +2,11 @@
 
 #include <functional>
 
-#include "foundation/errors.hpp"
-#include "inventory_server/inventory_save_section.hpp"
-#include "inventory_server/testing/inventory_authority_fixture_for_tests.hpp"
-#include "persistence/sections/save_section_registry.hpp"
-#include "protocol/mapping/record_map.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/server/inventory_save_section.hpp"
+#include "features/inventory/server/testing/inventory_authority_fixture_for_tests.hpp"
+#include "content/persistence/sections/save_section_registry.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server::Testing {
 namespace {

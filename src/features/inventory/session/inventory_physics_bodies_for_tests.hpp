@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "inventory_session/inventory_physics_replication.hpp"
+#include "features/inventory/session/inventory_physics_replication.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory::Testing {
 

@@ -1,16 +1,16 @@
-#include "inventory_session/inventory_physics_replication.hpp"
+#include "features/inventory/session/inventory_physics_replication.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <set>
 #include <utility>
 
-#include "crypto/random.hpp"
-#include "foundation/errors.hpp"
-#include "inventory/shared/inventory_command_records.hpp"
-#include "inventory/shared/inventory_wire_contract.hpp"
-#include "json/reader.hpp"
-#include "protocol/mapping/record_map.hpp"
+#include "core/crypto/random.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/shared/inventory_command_records.hpp"
+#include "features/inventory/shared/inventory_wire_contract.hpp"
+#include "core/json/reader.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 

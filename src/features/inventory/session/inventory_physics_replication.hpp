@@ -23,14 +23,14 @@
 #include <string_view>
 #include <vector>
 
-#include "client/entry/client_entry_records.hpp"
-#include "foundation/event.hpp"
-#include "foundation/text.hpp"
-#include "inventory/client/inventory_client_runtime.hpp"
-#include "inventory/client/inventory_replica.hpp"
-#include "multiplayer/physics/network_physics_wire.hpp"
-#include "protocol/command_messages.hpp"
-#include "runtime/multiplayer/router/multiplayer_session_router.hpp"
+#include "core/client/entry/client_entry_records.hpp"
+#include "core/foundation/event.hpp"
+#include "core/foundation/text.hpp"
+#include "features/inventory/client/inventory_client_runtime.hpp"
+#include "features/inventory/client/inventory_replica.hpp"
+#include "core/multiplayer/physics/network_physics_wire.hpp"
+#include "core/protocol/command_messages.hpp"
+#include "core/runtime/multiplayer/router/multiplayer_session_router.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 

@@ -1,4 +1,4 @@
-#include "inventory_session/inventory_physics_replication.hpp"
+#include "features/inventory/session/inventory_physics_replication.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/errors.hpp"
-#include "inventory_session/inventory_physics_bodies_for_tests.hpp"
-#include "inventory_session/inventory_session_room_for_tests.hpp"
-#include "protocol/mapping/record_map.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/session/inventory_physics_bodies_for_tests.hpp"
+#include "features/inventory/session/inventory_session_room_for_tests.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 namespace {

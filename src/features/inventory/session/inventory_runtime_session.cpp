@@ -1,13 +1,13 @@
-#include "inventory_session/inventory_runtime_session.hpp"
+#include "features/inventory/session/inventory_runtime_session.hpp"
 
 #include <cmath>
 #include <utility>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "player/replication/player_pose_wire_contract.hpp"
-#include "player/shared/player_pose_frame.hpp"
-#include "protocol/wire_codec.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "features/player/replication/player_pose_wire_contract.hpp"
+#include "features/player/shared/player_pose_frame.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 

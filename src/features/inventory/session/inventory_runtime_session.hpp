@@ -19,21 +19,21 @@
 #include <string>
 #include <string_view>
 
-#include "client/replication/client_replica_registry.hpp"
-#include "inventory/client/inventory_client_runtime.hpp"
-#include "inventory/client/inventory_replica.hpp"
-#include "inventory/shared/inventory_section_records.hpp"
-#include "inventory_scene/inventory_scene_binding.hpp"
-#include "inventory_server/inventory_authority_runtime.hpp"
-#include "inventory_server/inventory_player_position_source.hpp"
-#include "inventory_session/inventory_physics_replication.hpp"
-#include "inventory_session/scene_binding_physics_bodies.hpp"
-#include "multiplayer/bootstrap/network_physics_authority_adapter.hpp"
-#include "multiplayer/bootstrap/network_physics_scene_replica.hpp"
-#include "persistence/sections/save_section_registry.hpp"
-#include "protocol/wire_codec.hpp"
-#include "runtime/compositions/runtime_composition.hpp"
-#include "server/entry/authority_server_entry.hpp"
+#include "core/client/replication/client_replica_registry.hpp"
+#include "features/inventory/client/inventory_client_runtime.hpp"
+#include "features/inventory/client/inventory_replica.hpp"
+#include "features/inventory/shared/inventory_section_records.hpp"
+#include "features/inventory/scene/inventory_scene_binding.hpp"
+#include "features/inventory/server/inventory_authority_runtime.hpp"
+#include "features/inventory/server/inventory_player_position_source.hpp"
+#include "features/inventory/session/inventory_physics_replication.hpp"
+#include "features/inventory/session/scene_binding_physics_bodies.hpp"
+#include "core/multiplayer/bootstrap/network_physics_authority_adapter.hpp"
+#include "core/multiplayer/bootstrap/network_physics_scene_replica.hpp"
+#include "content/persistence/sections/save_section_registry.hpp"
+#include "core/protocol/wire_codec.hpp"
+#include "core/runtime/compositions/runtime_composition.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
 
 namespace Quorvane::Pellowick::Audio {
 class IAudioPlayback;

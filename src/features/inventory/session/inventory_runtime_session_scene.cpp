@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <set>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "interaction/carry/carryable_entity.hpp"
-#include "inventory/shared/inventory_wire_contract.hpp"
-#include "inventory_scene/inventory_scene_source.hpp"
-#include "inventory_session/inventory_runtime_session.hpp"
-#include "inventory_storage/box_storage_slot_target.hpp"
-#include "inventory_storage/trash_bin_entity.hpp"
-#include "inventory_view/boxes/network_carryable_entity.hpp"
-#include "inventory_view/boxes/product_box_entity.hpp"
-#include "multiplayer/core/network_entity_identity.hpp"
-#include "multiplayer/physics/network_physics_policy.hpp"
-#include "multiplayer_scene/network_physics_body.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "features/inventory/shared/inventory_wire_contract.hpp"
+#include "features/inventory/scene/inventory_scene_source.hpp"
+#include "features/inventory/session/inventory_runtime_session.hpp"
+#include "features/inventory/storage/box_storage_slot_target.hpp"
+#include "features/inventory/storage/trash_bin_entity.hpp"
+#include "features/inventory/view/boxes/network_carryable_entity.hpp"
+#include "features/inventory/view/boxes/product_box_entity.hpp"
+#include "core/multiplayer/core/network_entity_identity.hpp"
+#include "core/multiplayer/physics/network_physics_policy.hpp"
+#include "presentation/multiplayer_scene/network_physics_body.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 

@@ -8,14 +8,14 @@
 
 #include "engine/physics/collider.hpp"
 #include "engine/physics/rigid_body.hpp"
-#include "foundation/errors.hpp"
-#include "interaction/carry/player_carry_slot.hpp"
-#include "inventory_scene/inventory_scene_for_tests.hpp"
-#include "inventory_session/inventory_runtime_session.hpp"
-#include "inventory_session/inventory_session_room_for_tests.hpp"
-#include "inventory_storage/box_storage_slot_target.hpp"
-#include "multiplayer_scene/network_entity.hpp"
-#include "multiplayer_scene/network_physics_body.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
+#include "features/inventory/scene/inventory_scene_for_tests.hpp"
+#include "features/inventory/session/inventory_runtime_session.hpp"
+#include "features/inventory/session/inventory_session_room_for_tests.hpp"
+#include "features/inventory/storage/box_storage_slot_target.hpp"
+#include "presentation/multiplayer_scene/network_entity.hpp"
+#include "presentation/multiplayer_scene/network_physics_body.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 namespace {

@@ -1,4 +1,4 @@
-#include "inventory_session/inventory_runtime_session.hpp"
+#include "features/inventory/session/inventory_runtime_session.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "foundation/errors.hpp"
-#include "inventory_session/inventory_session_room_for_tests.hpp"
-#include "protocol/wire_codec.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/session/inventory_session_room_for_tests.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 namespace {

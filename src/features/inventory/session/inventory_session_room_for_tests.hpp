@@ -12,13 +12,13 @@
 #include <optional>
 #include <string>
 
-#include "crypto/random.hpp"
-#include "inventory_session/inventory_runtime_session.hpp"
-#include "inventory_session/inventory_session_world_for_tests.hpp"
-#include "player/replication/player_pose_authority_handler.hpp"
-#include "runtime/compositions/runtime_composition_factory.hpp"
-#include "runtime/testing/pass_through_ephemeral_handler_for_tests.hpp"
-#include "runtime/testing/runtime_test_bench_for_tests.hpp"
+#include "core/crypto/random.hpp"
+#include "features/inventory/session/inventory_runtime_session.hpp"
+#include "features/inventory/session/inventory_session_world_for_tests.hpp"
+#include "features/player/replication/player_pose_authority_handler.hpp"
+#include "core/runtime/compositions/runtime_composition_factory.hpp"
+#include "core/runtime/testing/pass_through_ephemeral_handler_for_tests.hpp"
+#include "core/runtime/testing/runtime_test_bench_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory::Testing {
 

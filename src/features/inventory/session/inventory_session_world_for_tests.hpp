@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "inventory/shared/catalogs_for_tests.hpp"
-#include "inventory_session/inventory_world_manifest.hpp"
+#include "features/inventory/shared/catalogs_for_tests.hpp"
+#include "features/inventory/session/inventory_world_manifest.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory::Testing {
 

@@ -1,4 +1,4 @@
-#include "inventory_session/inventory_world_manifest.hpp"
+#include "features/inventory/session/inventory_world_manifest.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,11 +7,11 @@
 #include <sstream>
 #include <utility>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "inventory/shared/inventory_wire_contract.hpp"
-#include "json/reader.hpp"
-#include "protocol/mapping/record_map.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "features/inventory/shared/inventory_wire_contract.hpp"
+#include "core/json/reader.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 

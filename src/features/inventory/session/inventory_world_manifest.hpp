@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "inventory/shared/inventory_section_records.hpp"
-#include "inventory/shared/product_catalog.hpp"
+#include "features/inventory/shared/inventory_section_records.hpp"
+#include "features/inventory/shared/product_catalog.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 

@@ -1,4 +1,4 @@
-#include "inventory_session/inventory_world_manifest.hpp"
+#include "features/inventory/session/inventory_world_manifest.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "inventory/shared/catalogs_for_tests.hpp"
-#include "inventory_server/inventory_authority_runtime.hpp"
-#include "inventory_session/inventory_session_world_for_tests.hpp"
+#include "features/inventory/shared/catalogs_for_tests.hpp"
+#include "features/inventory/server/inventory_authority_runtime.hpp"
+#include "features/inventory/session/inventory_session_world_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 namespace {

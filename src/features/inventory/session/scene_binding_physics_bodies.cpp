@@ -1,6 +1,6 @@
-#include "inventory_session/scene_binding_physics_bodies.hpp"
+#include "features/inventory/session/scene_binding_physics_bodies.hpp"
 
-#include "multiplayer_scene/network_physics_body.hpp"
+#include "presentation/multiplayer_scene/network_physics_body.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 

@@ -2,8 +2,8 @@
 
 // IInventoryPhysicsBodies over a scene binding's NetworkPhysicsBody components.
 
-#include "inventory_scene/inventory_scene_binding.hpp"
-#include "inventory_session/inventory_physics_replication.hpp"
+#include "features/inventory/scene/inventory_scene_binding.hpp"
+#include "features/inventory/session/inventory_physics_replication.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "data_tables/table_documents_for_tests.hpp"
-#include "engine/object_template.hpp"
-#include "inventory/shared/product_catalog.hpp"
-#include "inventory/shared/shelf_catalog.hpp"
+#include "content/data_tables/table_documents_for_tests.hpp"
+#include "engine/core/object_template.hpp"
+#include "features/inventory/shared/product_catalog.hpp"
+#include "features/inventory/shared/shelf_catalog.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Shared::Testing {
 

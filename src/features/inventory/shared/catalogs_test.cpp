@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "data_tables/table_documents_for_tests.hpp"
-#include "foundation/errors.hpp"
-#include "inventory/shared/catalogs_for_tests.hpp"
+#include "content/data_tables/table_documents_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/shared/catalogs_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Shared {
 namespace {

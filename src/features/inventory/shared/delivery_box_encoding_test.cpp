@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "inventory/shared/inventory_json_for_tests.hpp"
-#include "inventory/shared/inventory_section_records.hpp"
+#include "features/inventory/shared/inventory_json_for_tests.hpp"
+#include "features/inventory/shared/inventory_section_records.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Shared {
 namespace {

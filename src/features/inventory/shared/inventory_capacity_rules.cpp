@@ -1,8 +1,8 @@
-#include "inventory/shared/inventory_capacity_rules.hpp"
+#include "features/inventory/shared/inventory_capacity_rules.hpp"
 
 #include <limits>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Shared {
 

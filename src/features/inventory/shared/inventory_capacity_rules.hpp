@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "inventory/shared/inventory_state_records.hpp"
+#include "features/inventory/shared/inventory_state_records.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Shared {
 

@@ -1,4 +1,4 @@
-#include "inventory/shared/inventory_capacity_rules.hpp"
+#include "features/inventory/shared/inventory_capacity_rules.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Shared {
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "inventory/shared/inventory_state_records.hpp"
+#include "features/inventory/shared/inventory_state_records.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Shared {
 

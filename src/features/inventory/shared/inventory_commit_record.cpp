@@ -1,4 +1,4 @@
-#include "inventory/shared/inventory_commit_record.hpp"
+#include "features/inventory/shared/inventory_commit_record.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Shared {
 

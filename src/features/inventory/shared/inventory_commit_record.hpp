@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "inventory/shared/inventory_state_records.hpp"
-#include "inventory/shared/product_box_state.hpp"
+#include "features/inventory/shared/inventory_state_records.hpp"
+#include "features/inventory/shared/product_box_state.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Shared {
 

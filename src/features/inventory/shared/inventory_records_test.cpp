@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "inventory/shared/inventory_command_records.hpp"
-#include "inventory/shared/inventory_commit_record.hpp"
-#include "inventory/shared/inventory_json_for_tests.hpp"
-#include "inventory/shared/inventory_section_records.hpp"
+#include "features/inventory/shared/inventory_command_records.hpp"
+#include "features/inventory/shared/inventory_commit_record.hpp"
+#include "features/inventory/shared/inventory_json_for_tests.hpp"
+#include "features/inventory/shared/inventory_section_records.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Shared {
 namespace {

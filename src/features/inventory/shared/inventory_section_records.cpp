@@ -1,4 +1,4 @@
-#include "inventory/shared/inventory_section_records.hpp"
+#include "features/inventory/shared/inventory_section_records.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Shared {
 

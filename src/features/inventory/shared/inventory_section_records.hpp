@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "inventory/shared/inventory_state_records.hpp"
-#include "inventory/shared/product_box_state.hpp"
+#include "features/inventory/shared/inventory_state_records.hpp"
+#include "features/inventory/shared/product_box_state.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Shared {
 

@@ -1,6 +1,6 @@
-#include "inventory/shared/inventory_state_records.hpp"
+#include "features/inventory/shared/inventory_state_records.hpp"
 
-#include "protocol/mapping/record_map.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Shared {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "inventory/shared/inventory_wire_contract.hpp"
-#include "multiplayer/physics/network_physics_wire.hpp"
-#include "protocol/mapping/record_map_fwd.hpp"
+#include "features/inventory/shared/inventory_wire_contract.hpp"
+#include "core/multiplayer/physics/network_physics_wire.hpp"
+#include "core/protocol/mapping/record_map_fwd.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Shared {
 

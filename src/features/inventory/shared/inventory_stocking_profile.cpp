@@ -1,6 +1,6 @@
-#include "inventory/shared/inventory_stocking_profile.hpp"
+#include "features/inventory/shared/inventory_stocking_profile.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Shared {
 

@@ -1,7 +1,7 @@
-#include "inventory/shared/inventory_wire_contract.hpp"
+#include "features/inventory/shared/inventory_wire_contract.hpp"
 
-#include "inventory/shared/inventory_state_records.hpp"
-#include "protocol/network_identity_rules.hpp"
+#include "features/inventory/shared/inventory_state_records.hpp"
+#include "core/protocol/network_identity_rules.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Shared {
 

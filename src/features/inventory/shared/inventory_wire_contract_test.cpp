@@ -1,4 +1,4 @@
-#include "inventory/shared/inventory_wire_contract.hpp"
+#include "features/inventory/shared/inventory_wire_contract.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <tuple>
 #include <vector>
 
-#include "foundation/errors.hpp"
-#include "inventory/shared/inventory_stocking_profile.hpp"
-#include "inventory/shared/product_box_state.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/shared/inventory_stocking_profile.hpp"
+#include "features/inventory/shared/product_box_state.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Shared {
 namespace {

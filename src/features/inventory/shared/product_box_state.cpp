@@ -1,4 +1,4 @@
-#include "inventory/shared/product_box_state.hpp"
+#include "features/inventory/shared/product_box_state.hpp"
 
 #include <map>
 #include <tuple>

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "inventory/shared/inventory_state_records.hpp"
-#include "protocol/mapping/record_map.hpp"
+#include "features/inventory/shared/inventory_state_records.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Shared {
 

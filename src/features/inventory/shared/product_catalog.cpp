@@ -1,8 +1,8 @@
-#include "inventory/shared/product_catalog.hpp"
+#include "features/inventory/shared/product_catalog.hpp"
 
 #include <map>
 
-#include "foundation/text.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Shared {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "data_tables/json_table_asset.hpp"
-#include "inventory/shared/product_definition.hpp"
+#include "content/data_tables/json_table_asset.hpp"
+#include "features/inventory/shared/product_definition.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Shared {
 

@@ -1,9 +1,9 @@
-#include "inventory/shared/product_definition.hpp"
+#include "features/inventory/shared/product_definition.hpp"
 
 #include <cmath>
 #include <limits>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Shared {
 

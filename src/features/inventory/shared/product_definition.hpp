@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "data_tables/rows/product_rows.hpp"
-#include "engine/math.hpp"
+#include "content/data_tables/rows/product_rows.hpp"
+#include "engine/core/math.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class ObjectTemplate;

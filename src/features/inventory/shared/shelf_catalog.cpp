@@ -1,4 +1,4 @@
-#include "inventory/shared/shelf_catalog.hpp"
+#include "features/inventory/shared/shelf_catalog.hpp"
 
 #include <algorithm>
 

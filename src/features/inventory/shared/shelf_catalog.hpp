@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "data_tables/json_table_asset.hpp"
-#include "data_tables/rows/product_rows.hpp"
+#include "content/data_tables/json_table_asset.hpp"
+#include "content/data_tables/rows/product_rows.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Shared {
 

@@ -1,8 +1,8 @@
-#include "inventory_shelves/shelf_fixture.hpp"
+#include "features/inventory/shelves/shelf_fixture.hpp"
 
-#include "engine/scene_object.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

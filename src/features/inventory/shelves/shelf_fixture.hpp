@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "engine/component.hpp"
-#include "engine/object_ref.hpp"
-#include "interaction/highlight/highlight.hpp"
-#include "inventory/shared/product_definition.hpp"
-#include "inventory/shared/shelf_catalog.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/object_ref.hpp"
+#include "features/interaction/highlight/highlight.hpp"
+#include "features/inventory/shared/product_definition.hpp"
+#include "features/inventory/shared/shelf_catalog.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

@@ -5,10 +5,10 @@
 #include <set>
 #include <string>
 
-#include "foundation/errors.hpp"
-#include "interaction/highlight/highlight_world.hpp"
-#include "inventory_shelves/shelves_for_tests.hpp"
-#include "render/material.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/interaction/highlight/highlight_world.hpp"
+#include "features/inventory/shelves/shelves_for_tests.hpp"
+#include "engine/render/material.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 namespace {

@@ -1,11 +1,11 @@
-#include "inventory_shelves/shelf_lane_adapters.hpp"
+#include "features/inventory/shelves/shelf_lane_adapters.hpp"
 
 #include <algorithm>
 #include <vector>
 
-#include "engine/scene_object.hpp"
-#include "inventory_view/layout/product_display_visual.hpp"
-#include "inventory_view/layout/product_unit_layout.hpp"
+#include "engine/core/scene_object.hpp"
+#include "features/inventory/view/layout/product_display_visual.hpp"
+#include "features/inventory/view/layout/product_unit_layout.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

@@ -8,13 +8,13 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/component.hpp"
-#include "engine/object_ref.hpp"
-#include "inventory/client/inventory_client_runtime.hpp"
-#include "inventory_shelves/shelf_lane_services.hpp"
-#include "inventory_view/batching/product_display_batch.hpp"
-#include "inventory_view/boxes/product_box_entity.hpp"
-#include "inventory_view/boxes/product_box_presentation.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/object_ref.hpp"
+#include "features/inventory/client/inventory_client_runtime.hpp"
+#include "features/inventory/shelves/shelf_lane_services.hpp"
+#include "features/inventory/view/batching/product_display_batch.hpp"
+#include "features/inventory/view/boxes/product_box_entity.hpp"
+#include "features/inventory/view/boxes/product_box_presentation.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/event.hpp"
+#include "core/foundation/event.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class Sprite;

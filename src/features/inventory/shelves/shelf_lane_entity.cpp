@@ -1,16 +1,16 @@
-#include "inventory_shelves/shelf_lane_entity.hpp"
+#include "features/inventory/shelves/shelf_lane_entity.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "crypto/random.hpp"
-#include "engine/engine_instance.hpp"
-#include "engine/scene_object.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "interaction/carry/player_carry_slot.hpp"
-#include "inventory_shelves/shelf_fixture.hpp"
-#include "inventory_shelves/shelf_lane_presentation.hpp"
+#include "core/crypto/random.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
+#include "features/inventory/shelves/shelf_fixture.hpp"
+#include "features/inventory/shelves/shelf_lane_presentation.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

@@ -16,20 +16,20 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/bounds.hpp"
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "foundation/event.hpp"
-#include "interaction/targets/interaction_interfaces.hpp"
-#include "inventory/shared/product_catalog.hpp"
-#include "inventory_shelves/shelf_fixture.hpp"
-#include "inventory_shelves/shelf_lane_context_action.hpp"
-#include "inventory_shelves/shelf_lane_presentation.hpp"
-#include "inventory_shelves/shelf_lane_services.hpp"
-#include "render/material.hpp"
-#include "render/mesh.hpp"
-#include "render/mesh_renderer.hpp"
+#include "engine/core/bounds.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "core/foundation/event.hpp"
+#include "features/interaction/targets/interaction_interfaces.hpp"
+#include "features/inventory/shared/product_catalog.hpp"
+#include "features/inventory/shelves/shelf_fixture.hpp"
+#include "features/inventory/shelves/shelf_lane_context_action.hpp"
+#include "features/inventory/shelves/shelf_lane_presentation.hpp"
+#include "features/inventory/shelves/shelf_lane_services.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

@@ -1,11 +1,11 @@
-#include "inventory_shelves/shelf_lane_index.hpp"
+#include "features/inventory/shelves/shelf_lane_index.hpp"
 
 #include <vector>
 
-#include "engine/scene_object.hpp"
-#include "foundation/errors.hpp"
-#include "inventory_shelves/shelf_fixture.hpp"
-#include "inventory_shelves/shelf_lane_entity.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/shelves/shelf_fixture.hpp"
+#include "features/inventory/shelves/shelf_lane_entity.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

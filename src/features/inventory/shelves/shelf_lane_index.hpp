@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/object_ref.hpp"
-#include "inventory_shelves/shelf_lane_entity.hpp"
+#include "engine/core/object_ref.hpp"
+#include "features/inventory/shelves/shelf_lane_entity.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "inventory_shelves/shelves_for_tests.hpp"
+#include "features/inventory/shelves/shelves_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 namespace {

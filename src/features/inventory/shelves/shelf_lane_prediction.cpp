@@ -5,12 +5,12 @@
 #include <exception>
 #include <utility>
 
-#include "engine/engine_instance.hpp"
-#include "engine/scene_object.hpp"
-#include "foundation/errors.hpp"
-#include "inventory_shelves/shelf_fixture.hpp"
-#include "inventory_shelves/shelf_lane_entity.hpp"
-#include "inventory_shelves/shelf_lane_presentation.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/shelves/shelf_fixture.hpp"
+#include "features/inventory/shelves/shelf_lane_entity.hpp"
+#include "features/inventory/shelves/shelf_lane_presentation.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

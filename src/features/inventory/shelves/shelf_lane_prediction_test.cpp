@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/errors.hpp"
-#include "inventory_shelves/shelves_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/shelves/shelves_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 namespace {

@@ -1,11 +1,11 @@
-#include "inventory_shelves/shelf_lane_presentation.hpp"
+#include "features/inventory/shelves/shelf_lane_presentation.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "engine/engine_instance.hpp"
-#include "foundation/errors.hpp"
-#include "inventory_shelves/shelf_fixture.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/shelves/shelf_fixture.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

@@ -15,13 +15,13 @@
 #include <utility>
 #include <vector>
 
-#include "engine/bounds.hpp"
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/scene_object.hpp"
-#include "engine/tween.hpp"
-#include "inventory_shelves/shelf_lane_services.hpp"
+#include "engine/core/bounds.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/tween.hpp"
+#include "features/inventory/shelves/shelf_lane_services.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 #include "engine/physics/collider.hpp"
-#include "engine/scene_object.hpp"
-#include "foundation/errors.hpp"
-#include "render/mesh_primitives.hpp"
-#include "interaction/highlight/highlight_world.hpp"
-#include "interaction/targets/interaction_target.hpp"
-#include "inventory_shelves/shelf_lane_entity.hpp"
-#include "render/material.hpp"
-#include "render/mesh.hpp"
-#include "render/mesh_renderer.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/errors.hpp"
+#include "engine/render/mesh_primitives.hpp"
+#include "features/interaction/highlight/highlight_world.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "features/inventory/shelves/shelf_lane_entity.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

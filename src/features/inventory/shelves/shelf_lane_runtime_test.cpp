@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "client/entry/client_entry.hpp"
-#include "foundation/threading/cancellation.hpp"
-#include "inventory/client/inventory_world_for_tests.hpp"
-#include "inventory/shared/inventory_command_records.hpp"
-#include "inventory/shared/inventory_json_for_tests.hpp"
-#include "inventory_shelves/shelf_lane_adapters.hpp"
-#include "inventory_shelves/shelves_for_tests.hpp"
-#include "protocol/wire_codec.hpp"
+#include "core/client/entry/client_entry.hpp"
+#include "core/foundation/threading/cancellation.hpp"
+#include "features/inventory/client/inventory_world_for_tests.hpp"
+#include "features/inventory/shared/inventory_command_records.hpp"
+#include "features/inventory/shared/inventory_json_for_tests.hpp"
+#include "features/inventory/shelves/shelf_lane_adapters.hpp"
+#include "features/inventory/shelves/shelves_for_tests.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 namespace {

@@ -13,15 +13,15 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "foundation/event.hpp"
-#include "inventory/client/inventory_client_runtime.hpp"
-#include "inventory/shared/inventory_state_records.hpp"
-#include "inventory/shared/inventory_stocking_profile.hpp"
-#include "inventory/shared/product_box_state.hpp"
-#include "inventory/shared/product_definition.hpp"
-#include "inventory_view/layout/product_layout_key.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "core/foundation/event.hpp"
+#include "features/inventory/client/inventory_client_runtime.hpp"
+#include "features/inventory/shared/inventory_state_records.hpp"
+#include "features/inventory/shared/inventory_stocking_profile.hpp"
+#include "features/inventory/shared/product_box_state.hpp"
+#include "features/inventory/shared/product_definition.hpp"
+#include "features/inventory/view/layout/product_layout_key.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class ObjectTemplate;

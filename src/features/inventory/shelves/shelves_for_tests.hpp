@@ -15,17 +15,17 @@
 #include <utility>
 #include <vector>
 
-#include "engine/engine_fixture_for_tests.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/physics/collider.hpp"
-#include "engine/scene_object.hpp"
-#include "interaction/carry/carryable_entity.hpp"
-#include "interaction/carry/player_carry_slot.hpp"
-#include "interaction/targets/interaction_target.hpp"
-#include "inventory/shared/catalogs_for_tests.hpp"
-#include "inventory_shelves/shelf_fixture.hpp"
-#include "inventory_shelves/shelf_lane_entity.hpp"
-#include "inventory_shelves/shelf_lane_index.hpp"
-#include "inventory_shelves/shelf_lane_presentation.hpp"
+#include "engine/core/scene_object.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "features/inventory/shared/catalogs_for_tests.hpp"
+#include "features/inventory/shelves/shelf_fixture.hpp"
+#include "features/inventory/shelves/shelf_lane_entity.hpp"
+#include "features/inventory/shelves/shelf_lane_index.hpp"
+#include "features/inventory/shelves/shelf_lane_presentation.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::Testing {
 

@@ -1,13 +1,13 @@
-#include "inventory_storage/box_storage_rack.hpp"
+#include "features/inventory/storage/box_storage_rack.hpp"
 
 #include <string>
 #include <utility>
 
 #include "engine/physics/collider.hpp"
-#include "engine/transform.hpp"
-#include "foundation/errors.hpp"
-#include "interaction/targets/interaction_target.hpp"
-#include "inventory/shared/inventory_wire_contract.hpp"
+#include "engine/core/transform.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "features/inventory/shared/inventory_wire_contract.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

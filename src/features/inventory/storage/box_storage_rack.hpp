@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/component.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/scene_object.hpp"
-#include "inventory_storage/box_storage_slot_target.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene_object.hpp"
+#include "features/inventory/storage/box_storage_slot_target.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

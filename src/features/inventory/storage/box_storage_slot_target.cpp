@@ -1,17 +1,17 @@
-#include "inventory_storage/box_storage_slot_target.hpp"
+#include "features/inventory/storage/box_storage_slot_target.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "crypto/random.hpp"
-#include "engine/engine_instance.hpp"
-#include "engine/transform.hpp"
-#include "foundation/errors.hpp"
-#include "interaction/carry/carryable_entity.hpp"
-#include "interaction/carry/player_carry_slot.hpp"
-#include "interaction/targets/interaction_target.hpp"
-#include "inventory/shared/inventory_wire_contract.hpp"
-#include "inventory_view/boxes/product_box_entity.hpp"
+#include "core/crypto/random.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/transform.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "features/inventory/shared/inventory_wire_contract.hpp"
+#include "features/inventory/view/boxes/product_box_entity.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 namespace {

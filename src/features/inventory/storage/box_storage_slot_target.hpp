@@ -14,15 +14,15 @@
 #include <string>
 #include <string_view>
 
-#include "engine/component.hpp"
-#include "engine/object_ref.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/object_ref.hpp"
 #include "engine/physics/collider.hpp"
-#include "engine/scene_object.hpp"
-#include "foundation/event.hpp"
-#include "interaction/targets/interaction_interfaces.hpp"
-#include "inventory/shared/product_box_state.hpp"
-#include "inventory_storage/storage_inventory_ports.hpp"
-#include "inventory_storage/storage_outline.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/event.hpp"
+#include "features/interaction/targets/interaction_interfaces.hpp"
+#include "features/inventory/shared/product_box_state.hpp"
+#include "features/inventory/storage/storage_inventory_ports.hpp"
+#include "features/inventory/storage/storage_outline.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction {
 class InteractionTarget;

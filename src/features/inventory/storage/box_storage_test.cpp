@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 #include "engine/physics/collider.hpp"
-#include "foundation/errors.hpp"
-#include "interaction/targets/interaction_target.hpp"
-#include "inventory_storage/box_storage_rack.hpp"
-#include "inventory_storage/box_storage_slot_target.hpp"
-#include "inventory_storage/storage_test_scene_for_tests.hpp"
-#include "render/mesh_renderer.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "features/inventory/storage/box_storage_rack.hpp"
+#include "features/inventory/storage/box_storage_slot_target.hpp"
+#include "features/inventory/storage/storage_test_scene_for_tests.hpp"
+#include "engine/render/mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 namespace {

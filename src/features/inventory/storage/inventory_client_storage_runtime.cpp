@@ -1,8 +1,8 @@
-#include "inventory_storage/inventory_client_storage_runtime.hpp"
+#include "features/inventory/storage/inventory_client_storage_runtime.hpp"
 
 #include <utility>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "inventory/client/inventory_client_runtime.hpp"
-#include "inventory_storage/storage_inventory_ports.hpp"
+#include "features/inventory/client/inventory_client_runtime.hpp"
+#include "features/inventory/storage/storage_inventory_ports.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/math.hpp"
-#include "inventory_storage/storage_inventory_ports.hpp"
-#include "inventory_view/boxes/inventory_carry_requests.hpp"
+#include "engine/core/math.hpp"
+#include "features/inventory/storage/storage_inventory_ports.hpp"
+#include "features/inventory/view/boxes/inventory_carry_requests.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::Testing {
 

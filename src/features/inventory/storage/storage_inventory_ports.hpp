@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/event.hpp"
-#include "inventory/shared/inventory_commit_record.hpp"
-#include "inventory/shared/product_box_state.hpp"
+#include "core/foundation/event.hpp"
+#include "features/inventory/shared/inventory_commit_record.hpp"
+#include "features/inventory/shared/product_box_state.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

@@ -1,17 +1,17 @@
-#include "inventory_storage/storage_outline.hpp"
+#include "features/inventory/storage/storage_outline.hpp"
 
 #include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-#include "engine/engine_instance.hpp"
-#include "engine/scene_object.hpp"
-#include "interaction/highlight/highlight_world.hpp"
-#include "render/material.hpp"
-#include "render/mesh.hpp"
-#include "render/mesh_primitives.hpp"
-#include "render/mesh_renderer.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene_object.hpp"
+#include "features/interaction/highlight/highlight_world.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/mesh_primitives.hpp"
+#include "engine/render/mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

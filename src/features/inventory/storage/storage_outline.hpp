@@ -8,10 +8,10 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/bounds.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "render/mesh_renderer.hpp"
+#include "engine/core/bounds.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/render/mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class SceneObject;

@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "client/entry/client_entry.hpp"
-#include "client/replication/client_replica_registry.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/threading/cancellation.hpp"
-#include "interaction/targets/interaction_target.hpp"
-#include "inventory/client/inventory_world_for_tests.hpp"
-#include "inventory/shared/inventory_command_records.hpp"
-#include "inventory_storage/box_storage_rack.hpp"
-#include "inventory_storage/inventory_client_storage_runtime.hpp"
-#include "inventory_storage/storage_test_scene_for_tests.hpp"
-#include "inventory_storage/trash_bin_entity.hpp"
-#include "protocol/wire_codec.hpp"
+#include "core/client/entry/client_entry.hpp"
+#include "core/client/replication/client_replica_registry.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/threading/cancellation.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "features/inventory/client/inventory_world_for_tests.hpp"
+#include "features/inventory/shared/inventory_command_records.hpp"
+#include "features/inventory/storage/box_storage_rack.hpp"
+#include "features/inventory/storage/inventory_client_storage_runtime.hpp"
+#include "features/inventory/storage/storage_test_scene_for_tests.hpp"
+#include "features/inventory/storage/trash_bin_entity.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 namespace {

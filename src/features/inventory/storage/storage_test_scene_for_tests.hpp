@@ -8,17 +8,17 @@
 #include <memory>
 #include <string>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "engine/scene_object.hpp"
-#include "engine/transform.hpp"
-#include "interaction/carry/carryable_entity.hpp"
-#include "interaction/carry/player_carry_slot.hpp"
-#include "interaction/highlight/highlight.hpp"
-#include "interaction/highlight/highlight_world.hpp"
-#include "interaction/targets/interaction_target_registry.hpp"
-#include "inventory_storage/storage_fakes_for_tests.hpp"
-#include "inventory_view/boxes/product_box_entity.hpp"
-#include "render/material.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/transform.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
+#include "features/interaction/highlight/highlight.hpp"
+#include "features/interaction/highlight/highlight_world.hpp"
+#include "features/interaction/targets/interaction_target_registry.hpp"
+#include "features/inventory/storage/storage_fakes_for_tests.hpp"
+#include "features/inventory/view/boxes/product_box_entity.hpp"
+#include "engine/render/material.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::Testing {
 

@@ -1,18 +1,18 @@
-#include "inventory_storage/tool_storage_target.hpp"
+#include "features/inventory/storage/tool_storage_target.hpp"
 
 #include <algorithm>
 
-#include "crypto/random.hpp"
-#include "engine/engine_instance.hpp"
-#include "engine/scene.hpp"
-#include "engine/scene_object.hpp"
-#include "engine/transform.hpp"
-#include "foundation/errors.hpp"
-#include "interaction/carry/carryable_entity.hpp"
-#include "interaction/carry/player_carry_slot.hpp"
-#include "interaction/targets/interaction_target.hpp"
-#include "inventory/shared/inventory_wire_contract.hpp"
-#include "inventory_view/boxes/inventory_carry_requests.hpp"
+#include "core/crypto/random.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/transform.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "features/inventory/shared/inventory_wire_contract.hpp"
+#include "features/inventory/view/boxes/inventory_carry_requests.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 #include <string_view>
 
-#include "engine/component.hpp"
-#include "engine/object_ref.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/object_ref.hpp"
 #include "engine/physics/collider.hpp"
-#include "interaction/targets/interaction_interfaces.hpp"
-#include "inventory_storage/storage_outline.hpp"
-#include "inventory_view/boxes/network_carryable_entity.hpp"
+#include "features/interaction/targets/interaction_interfaces.hpp"
+#include "features/inventory/storage/storage_outline.hpp"
+#include "features/inventory/view/boxes/network_carryable_entity.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class Transform;

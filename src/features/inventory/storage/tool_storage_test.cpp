@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/ui/image.hpp"
-#include "foundation/errors.hpp"
-#include "interaction/targets/interaction_target.hpp"
-#include "inventory_storage/storage_test_scene_for_tests.hpp"
-#include "inventory_storage/tool_storage_target.hpp"
-#include "render/mesh.hpp"
-#include "render/mesh_renderer.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "features/inventory/storage/storage_test_scene_for_tests.hpp"
+#include "features/inventory/storage/tool_storage_target.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 namespace {

@@ -1,15 +1,15 @@
-#include "inventory_storage/trash_bin_entity.hpp"
+#include "features/inventory/storage/trash_bin_entity.hpp"
 
 #include <algorithm>
 #include <string>
 
-#include "crypto/random.hpp"
-#include "engine/transform.hpp"
-#include "interaction/carry/carryable_entity.hpp"
-#include "interaction/carry/player_carry_slot.hpp"
-#include "interaction/targets/interaction_target.hpp"
-#include "inventory_view/boxes/product_box_entity.hpp"
-#include "visual_effects/visual_effect_player.hpp"
+#include "core/crypto/random.hpp"
+#include "engine/core/transform.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "features/inventory/view/boxes/product_box_entity.hpp"
+#include "presentation/visual_effects/visual_effect_player.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

@@ -13,13 +13,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/component.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/scene_object.hpp"
-#include "interaction/targets/interaction_interfaces.hpp"
-#include "inventory_storage/storage_inventory_ports.hpp"
-#include "visual_effects/visual_effect_definition.hpp"
-#include "visual_effects/visual_effects.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene_object.hpp"
+#include "features/interaction/targets/interaction_interfaces.hpp"
+#include "features/inventory/storage/storage_inventory_ports.hpp"
+#include "presentation/visual_effects/visual_effect_definition.hpp"
+#include "presentation/visual_effects/visual_effects.hpp"
 
 namespace Quorvane::Pellowick::VisualEffects {
 class VisualEffectPlayer;

@@ -1,11 +1,11 @@
-#include "inventory_storage/trash_bin_lid_presentation.hpp"
+#include "features/inventory/storage/trash_bin_lid_presentation.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/engine_instance.hpp"
-#include "engine/transform.hpp"
-#include "interaction/targets/interaction_target.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/transform.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

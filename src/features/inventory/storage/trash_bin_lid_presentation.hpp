@@ -4,13 +4,13 @@
 // and closes it shortly after: a turn about the lid's local x axis from its
 // closed rotation, on unscaled time.
 
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/scene_object.hpp"
-#include "engine/tween.hpp"
-#include "foundation/event.hpp"
-#include "interaction/targets/interaction_target.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/tween.hpp"
+#include "core/foundation/event.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

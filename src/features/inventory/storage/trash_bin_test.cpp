@@ -4,15 +4,15 @@
 #include <memory>
 #include <string>
 
-#include "engine/engine_instance.hpp"
-#include "engine/object_template.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/object_template.hpp"
 #include "engine/particles/particle_system.hpp"
-#include "foundation/errors.hpp"
-#include "interaction/targets/interaction_target.hpp"
-#include "inventory_storage/storage_test_scene_for_tests.hpp"
-#include "inventory_storage/trash_bin_entity.hpp"
-#include "inventory_storage/trash_bin_lid_presentation.hpp"
-#include "visual_effects/visual_effect_player.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "features/inventory/storage/storage_test_scene_for_tests.hpp"
+#include "features/inventory/storage/trash_bin_entity.hpp"
+#include "features/inventory/storage/trash_bin_lid_presentation.hpp"
+#include "presentation/visual_effects/visual_effect_player.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 namespace {

@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "engine/object_template.hpp"
-#include "engine/scene_object.hpp"
-#include "render/material.hpp"
-#include "render/mesh.hpp"
-#include "render/mesh_renderer.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/object_template.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::Testing {
 

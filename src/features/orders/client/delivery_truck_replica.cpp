@@ -1,10 +1,10 @@
-#include "orders_client/delivery_truck_replica.hpp"
+#include "features/orders/client/delivery_truck_replica.hpp"
 
 #include <limits>
 #include <optional>
 #include <utility>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Client {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string_view>
 
-#include "client/replication/client_replica_registry.hpp"
-#include "client/replication/replica_interfaces.hpp"
-#include "orders/shared/delivery_fleet_records.hpp"
+#include "core/client/replication/client_replica_registry.hpp"
+#include "core/client/replication/replica_interfaces.hpp"
+#include "features/orders/shared/delivery_fleet_records.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Client {
 

@@ -1,13 +1,13 @@
-#include "orders_client/delivery_truck_replica.hpp"
+#include "features/orders/client/delivery_truck_replica.hpp"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "foundation/errors.hpp"
-#include "orders/shared/orders_json.hpp"
-#include "protocol/wire_codec.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/orders/shared/orders_json.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Client {
 namespace {

@@ -1,10 +1,10 @@
-#include "orders_client/orders_client_runtime.hpp"
+#include "features/orders/client/orders_client_runtime.hpp"
 
 #include <string>
 #include <utility>
 
-#include "foundation/errors.hpp"
-#include "orders/shared/orders_json.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/orders/shared/orders_json.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Client {
 

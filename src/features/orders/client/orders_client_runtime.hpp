@@ -10,8 +10,8 @@
 #include <optional>
 #include <string_view>
 
-#include "client/entry/client_entry.hpp"
-#include "orders/shared/orders_records.hpp"
+#include "core/client/entry/client_entry.hpp"
+#include "features/orders/shared/orders_records.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Client {
 

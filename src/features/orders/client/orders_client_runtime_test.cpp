@@ -1,4 +1,4 @@
-#include "orders_client/orders_client_runtime.hpp"
+#include "features/orders/client/orders_client_runtime.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/errors.hpp"
-#include "foundation/threading/cancellation.hpp"
-#include "orders/shared/orders_json.hpp"
-#include "orders_client/orders_replica.hpp"
-#include "protocol/wire_codec.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/threading/cancellation.hpp"
+#include "features/orders/shared/orders_json.hpp"
+#include "features/orders/client/orders_replica.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Client {
 namespace {

@@ -1,4 +1,4 @@
-#include "orders_client/orders_replica.hpp"
+#include "features/orders/client/orders_replica.hpp"
 
 #include <limits>
 #include <optional>
@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "foundation/errors.hpp"
-#include "orders/shared/orders_json.hpp"
-#include "protocol/network_identity_rules.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/orders/shared/orders_json.hpp"
+#include "core/protocol/network_identity_rules.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Client {
 

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string_view>
 
-#include "client/replication/client_replica_registry.hpp"
-#include "client/replication/replica_interfaces.hpp"
-#include "foundation/event.hpp"
-#include "orders/shared/orders_records.hpp"
+#include "core/client/replication/client_replica_registry.hpp"
+#include "core/client/replication/replica_interfaces.hpp"
+#include "core/foundation/event.hpp"
+#include "features/orders/shared/orders_records.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Client {
 

@@ -1,4 +1,4 @@
-#include "orders_client/orders_replica.hpp"
+#include "features/orders/client/orders_replica.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/errors.hpp"
-#include "orders/shared/orders_json.hpp"
-#include "protocol/wire_codec.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/orders/shared/orders_json.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Client {
 namespace {

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "economy/server/economy_authority_runtime.hpp"
-#include "economy_client/economy_replica.hpp"
-#include "orders/server/orders_authority_runtime.hpp"
-#include "orders/shared/orders_json.hpp"
-#include "orders_client/delivery_truck_replica.hpp"
-#include "orders_client/orders_client_runtime.hpp"
-#include "orders_client/orders_replica.hpp"
-#include "runtime/testing/router_room_for_tests.hpp"
-#include "server/snapshots/authority_snapshot_composer.hpp"
+#include "features/economy/server/economy_authority_runtime.hpp"
+#include "features/economy/client/economy_replica.hpp"
+#include "features/orders/server/orders_authority_runtime.hpp"
+#include "features/orders/shared/orders_json.hpp"
+#include "features/orders/client/delivery_truck_replica.hpp"
+#include "features/orders/client/orders_client_runtime.hpp"
+#include "features/orders/client/orders_replica.hpp"
+#include "core/runtime/testing/router_room_for_tests.hpp"
+#include "core/server/snapshots/authority_snapshot_composer.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Client {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "orders/server/testing/orders_room_for_tests.hpp"
+#include "features/orders/server/testing/orders_room_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Server::Testing {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <limits>
 
-#include "foundation/checked_math.hpp"
-#include "foundation/errors.hpp"
-#include "orders/server/orders_authority_runtime.hpp"
-#include "orders/server/orders_plan_helpers.hpp"
-#include "orders/shared/orders_json.hpp"
-#include "protocol/network_identity_rules.hpp"
+#include "core/foundation/checked_math.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/orders/server/orders_authority_runtime.hpp"
+#include "features/orders/server/orders_plan_helpers.hpp"
+#include "features/orders/shared/orders_json.hpp"
+#include "core/protocol/network_identity_rules.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Server {
 namespace {

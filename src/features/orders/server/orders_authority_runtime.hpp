@@ -18,12 +18,12 @@
 #include <string_view>
 #include <vector>
 
-#include "economy/server/economy_authority_runtime.hpp"
-#include "inventory/shared/product_catalog.hpp"
-#include "orders/shared/orders_records.hpp"
-#include "persistence/sections/save_section_registry.hpp"
-#include "server/commands/authority_command_plan.hpp"
-#include "server/entry/authority_server_entry.hpp"
+#include "features/economy/server/economy_authority_runtime.hpp"
+#include "features/inventory/shared/product_catalog.hpp"
+#include "features/orders/shared/orders_records.hpp"
+#include "content/persistence/sections/save_section_registry.hpp"
+#include "core/server/commands/authority_command_plan.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Server {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "orders/server/testing/orders_room_for_tests.hpp"
-#include "persistence/sections/save_section_registry.hpp"
+#include "features/orders/server/testing/orders_room_for_tests.hpp"
+#include "content/persistence/sections/save_section_registry.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Server::Testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "server/commands/authority_command_plan.hpp"
+#include "core/server/commands/authority_command_plan.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Server::Detail {
 

@@ -1,12 +1,12 @@
-#include "orders/shared/delivery_fleet_records.hpp"
+#include "features/orders/shared/delivery_fleet_records.hpp"
 
 #include <cmath>
 #include <set>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "json/reader.hpp"
-#include "protocol/mapping/record_map.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "core/json/reader.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Shared {
 namespace {

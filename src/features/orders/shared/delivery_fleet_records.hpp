@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "orders/shared/orders_wire_contract.hpp"
-#include "protocol/mapping/record_map_fwd.hpp"
+#include "features/orders/shared/orders_wire_contract.hpp"
+#include "core/protocol/mapping/record_map_fwd.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Shared {
 

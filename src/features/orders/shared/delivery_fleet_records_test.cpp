@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "foundation/errors.hpp"
-#include "orders/shared/orders_json.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/orders/shared/orders_json.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Shared {
 namespace {

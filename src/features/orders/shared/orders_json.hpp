@@ -3,8 +3,8 @@
 // Reading and writing the orders records as compact JSON text: the same
 // never-raising reader the economy records use.
 
-#include "economy/shared/economy_json.hpp"
-#include "orders/shared/orders_records.hpp"
+#include "features/economy/shared/economy_json.hpp"
+#include "features/orders/shared/orders_records.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Shared {
 

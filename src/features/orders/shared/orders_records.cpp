@@ -1,11 +1,11 @@
-#include "orders/shared/orders_records.hpp"
+#include "features/orders/shared/orders_records.hpp"
 
 #include <set>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "protocol/mapping/record_map.hpp"
-#include "protocol/network_identity_rules.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "core/protocol/mapping/record_map.hpp"
+#include "core/protocol/network_identity_rules.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Shared {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "orders/shared/delivery_fleet_records.hpp"
-#include "orders/shared/orders_wire_contract.hpp"
-#include "protocol/mapping/record_map_fwd.hpp"
+#include "features/orders/shared/delivery_fleet_records.hpp"
+#include "features/orders/shared/orders_wire_contract.hpp"
+#include "core/protocol/mapping/record_map_fwd.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Shared {
 

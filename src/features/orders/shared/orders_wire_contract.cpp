@@ -1,7 +1,7 @@
-#include "orders/shared/orders_wire_contract.hpp"
+#include "features/orders/shared/orders_wire_contract.hpp"
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Shared {
 OrderProductRule::OrderProductRule(std::string productId, std::int32_t unitsPerBox, std::int32_t unitCostCents)

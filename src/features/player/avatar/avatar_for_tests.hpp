@@ -10,19 +10,19 @@
 #include <vector>
 
 #include "engine/animation/animator.hpp"
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 #include "engine/physics/character_controller.hpp"
 #include "engine/physics/collider.hpp"
-#include "engine/scene_object.hpp"
-#include "player/avatar/first_person_motor.hpp"
-#include "player/avatar/local_player_avatar.hpp"
-#include "player/client/player_body_for_tests.hpp"
-#include "player/shared/player_pose_bridges.hpp"
-#include "player/visibility/local_body_visibility.hpp"
-#include "player_input/input_system_player_input_source.hpp"
-#include "render/camera.hpp"
-#include "render/mesh.hpp"
-#include "render/skinned_mesh_renderer.hpp"
+#include "engine/core/scene_object.hpp"
+#include "features/player/avatar/first_person_motor.hpp"
+#include "features/player/avatar/local_player_avatar.hpp"
+#include "features/player/client/player_body_for_tests.hpp"
+#include "features/player/shared/player_pose_bridges.hpp"
+#include "features/player/visibility/local_body_visibility.hpp"
+#include "features/player/input/input_system_player_input_source.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/skinned_mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client::Testing {
 

@@ -1,13 +1,13 @@
-#include "player/avatar/first_person_motor.hpp"
+#include "features/player/avatar/first_person_motor.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/physics/character_controller.hpp"
-#include "engine/transform.hpp"
-#include "foundation/errors.hpp"
-#include "player_input/input_system_player_input_source.hpp"
-#include "render/camera.hpp"
+#include "engine/core/transform.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/player/input/input_system_player_input_source.hpp"
+#include "engine/render/camera.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 

@@ -5,11 +5,11 @@
 // (carrying multiplier, wardrobe bonuses) plus gravity and jumping. No acceleration, no crouch, no step handling
 // of its own (the controller climbs steps). Main thread only.
 
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/scene_object.hpp"
-#include "player_input/player_input_frame.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene_object.hpp"
+#include "features/player/input/player_input_frame.hpp"
 
 namespace Quorvane::Pellowick::Engine::Physics {
 class CharacterController;

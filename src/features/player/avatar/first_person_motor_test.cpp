@@ -1,4 +1,4 @@
-#include "player/avatar/first_person_motor.hpp"
+#include "features/player/avatar/first_person_motor.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <limits>
 #include <string>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "foundation/errors.hpp"
-#include "player/avatar/avatar_for_tests.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/player/avatar/avatar_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 namespace {

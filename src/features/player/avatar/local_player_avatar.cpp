@@ -1,15 +1,15 @@
-#include "player/avatar/local_player_avatar.hpp"
+#include "features/player/avatar/local_player_avatar.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
 
-#include "engine/transform.hpp"
-#include "foundation/errors.hpp"
-#include "player/avatar/first_person_motor.hpp"
-#include "player/client/remote_player_presenter.hpp"
-#include "player/visibility/local_body_visibility.hpp"
-#include "render/camera.hpp"
+#include "engine/core/transform.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/player/avatar/first_person_motor.hpp"
+#include "features/player/client/remote_player_presenter.hpp"
+#include "features/player/visibility/local_body_visibility.hpp"
+#include "engine/render/camera.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 

@@ -10,14 +10,14 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/scene_object.hpp"
-#include "foundation/event.hpp"
-#include "player/avatar/pose_send_schedule.hpp"
-#include "player/shared/player_pose_bridges.hpp"
-#include "player_input/player_input_frame.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/event.hpp"
+#include "features/player/avatar/pose_send_schedule.hpp"
+#include "features/player/shared/player_pose_bridges.hpp"
+#include "features/player/input/player_input_frame.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class Camera;

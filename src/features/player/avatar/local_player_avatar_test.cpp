@@ -1,4 +1,4 @@
-#include "player/avatar/local_player_avatar.hpp"
+#include "features/player/avatar/local_player_avatar.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "foundation/errors.hpp"
-#include "player/avatar/avatar_for_tests.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/player/avatar/avatar_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 namespace {

@@ -1,9 +1,9 @@
-#include "player/avatar/pose_send_schedule.hpp"
+#include "features/player/avatar/pose_send_schedule.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 

@@ -1,12 +1,12 @@
-#include "player/avatar/pose_send_schedule.hpp"
+#include "features/player/avatar/pose_send_schedule.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 
-#include "foundation/errors.hpp"
-#include "player/shared/player_pose_frame.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/player/shared/player_pose_frame.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 namespace {

@@ -1,6 +1,6 @@
-#include "player/client/character_animation_presenter.hpp"
+#include "features/player/client/character_animation_presenter.hpp"
 
-#include "engine/scene_object.hpp"
+#include "engine/core/scene_object.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,9 +4,9 @@
 // smoothed move direction and speed, carrying, one-shot action triggers and a run-speed playback boost.
 
 #include "engine/animation/animator.hpp"
-#include "engine/component.hpp"
-#include "engine/object_ref.hpp"
-#include "player/shared/character_animation_state.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/object_ref.hpp"
+#include "features/player/shared/character_animation_state.hpp"
 
 #include <cstdint>
 #include <unordered_map>

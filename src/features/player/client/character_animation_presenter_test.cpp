@@ -1,7 +1,7 @@
-#include "player/client/character_animation_presenter.hpp"
+#include "features/player/client/character_animation_presenter.hpp"
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "player/client/player_body_for_tests.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "features/player/client/player_body_for_tests.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 
 #include "engine/animation/animator.hpp"
 #include "engine/animation/animator_controller.hpp"
-#include "engine/engine_instance.hpp"
-#include "engine/scene_object.hpp"
-#include "player/client/character_animation_presenter.hpp"
-#include "player/client/remote_carry_ik.hpp"
-#include "player/client/remote_player_presenter.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene_object.hpp"
+#include "features/player/client/character_animation_presenter.hpp"
+#include "features/player/client/remote_carry_ik.hpp"
+#include "features/player/client/remote_player_presenter.hpp"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
-#include "player/client/remote_carry_ik.hpp"
+#include "features/player/client/remote_carry_ik.hpp"
 
-#include "player/client/remote_carry_pose.hpp"
-#include "player/client/remote_player_presenter.hpp"
-#include "player/client/remote_pose_playback.hpp"
+#include "features/player/client/remote_carry_pose.hpp"
+#include "features/player/client/remote_player_presenter.hpp"
+#include "features/player/client/remote_pose_playback.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -5,10 +5,10 @@
 // hands, raises the right arm in a pointing gesture that follows the carry rotation.
 
 #include "engine/animation/animator.hpp"
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/scene_object.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene_object.hpp"
 
 #include <string_view>
 

@@ -1,8 +1,8 @@
-#include "player/client/remote_carry_ik.hpp"
+#include "features/player/client/remote_carry_ik.hpp"
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "player/client/player_body_for_tests.hpp"
-#include "player/client/remote_carry_pose.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "features/player/client/player_body_for_tests.hpp"
+#include "features/player/client/remote_carry_pose.hpp"
 
 #include <gtest/gtest.h>
 

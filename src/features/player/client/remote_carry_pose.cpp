@@ -1,7 +1,7 @@
-#include "player/client/remote_carry_pose.hpp"
+#include "features/player/client/remote_carry_pose.hpp"
 
-#include "engine/scene_object.hpp"
-#include "player/client/remote_carry_ik.hpp"
+#include "engine/core/scene_object.hpp"
+#include "features/player/client/remote_carry_ik.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 

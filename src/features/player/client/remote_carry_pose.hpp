@@ -3,10 +3,10 @@
 // Where a carried prop sits on a body's carry socket and where the hands and elbows go on it. Sits on every
 // carryable prop template; belongs to at most one carry IK at a time.
 
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/scene_object.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene_object.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 

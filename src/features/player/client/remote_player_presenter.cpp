@@ -1,17 +1,17 @@
-#include "player/client/remote_player_presenter.hpp"
+#include "features/player/client/remote_player_presenter.hpp"
 
 #include "engine/animation/animator.hpp"
-#include "engine/scene_object.hpp"
+#include "engine/core/scene_object.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/text_label.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "player/client/character_animation_presenter.hpp"
-#include "player/client/remote_carry_ik.hpp"
-#include "player/shared/player_display_name.hpp"
-#include "render/skinned_mesh_renderer.hpp"
-#include "text_moderation/text_folding.hpp"
-#include "text_moderation/utf16_text.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "features/player/client/character_animation_presenter.hpp"
+#include "features/player/client/remote_carry_ik.hpp"
+#include "features/player/shared/player_display_name.hpp"
+#include "engine/render/skinned_mesh_renderer.hpp"
+#include "content/text_moderation/text_folding.hpp"
+#include "content/text_moderation/utf16_text.hpp"
 
 #include <algorithm>
 #include <cmath>

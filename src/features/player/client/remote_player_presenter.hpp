@@ -4,13 +4,13 @@
 // (RemotePosePlayback); local mode is the local player's own body under the avatar, fed its velocity and pitch
 // directly. Both drive the body animation, pitch held props with the view and show a nameplate.
 
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/scene_object.hpp"
-#include "player/client/remote_pose_playback.hpp"
-#include "player/shared/character_animation_state.hpp"
-#include "player/shared/player_pose_frame.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene_object.hpp"
+#include "features/player/client/remote_pose_playback.hpp"
+#include "features/player/shared/character_animation_state.hpp"
+#include "features/player/shared/player_pose_frame.hpp"
 
 #include <cstddef>
 #include <cstdint>

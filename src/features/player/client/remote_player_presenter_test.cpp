@@ -1,12 +1,12 @@
-#include "player/client/remote_player_presenter.hpp"
+#include "features/player/client/remote_player_presenter.hpp"
 
-#include "engine/engine_fixture_for_tests.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/text_label.hpp"
 #include "engine/ui/ui_build.hpp"
-#include "foundation/errors.hpp"
-#include "player/client/player_body_for_tests.hpp"
-#include "render/skinned_mesh_renderer.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/player/client/player_body_for_tests.hpp"
+#include "engine/render/skinned_mesh_renderer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "player/client/remote_pose_playback.hpp"
+#include "features/player/client/remote_pose_playback.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 // adaptive delay, interpolation, bounded extrapolation and decaying corrections. No engine objects: the
 // presenter hands in the body's presented pose and applies what comes out.
 
-#include "engine/math.hpp"
-#include "player/shared/player_pose_frame.hpp"
+#include "engine/core/math.hpp"
+#include "features/player/shared/player_pose_frame.hpp"
 
 #include <cstddef>
 #include <cstdint>

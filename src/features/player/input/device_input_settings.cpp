@@ -1,4 +1,4 @@
-#include "player_input/device_input_settings.hpp"
+#include "features/player/input/device_input_settings.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 

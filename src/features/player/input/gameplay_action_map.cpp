@@ -1,8 +1,8 @@
-#include "player_input/gameplay_action_map.hpp"
+#include "features/player/input/gameplay_action_map.hpp"
 
 #include <cmath>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 

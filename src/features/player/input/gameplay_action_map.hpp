@@ -9,7 +9,7 @@
 
 #include "engine/input/input_action.hpp"
 #include "engine/input/input_system.hpp"
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 

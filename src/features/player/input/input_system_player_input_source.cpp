@@ -1,11 +1,11 @@
-#include "player_input/input_system_player_input_source.hpp"
+#include "features/player/input/input_system_player_input_source.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "engine/engine_instance.hpp"
-#include "player_input/third_party_joystick_input_adapter.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "features/player/input/third_party_joystick_input_adapter.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "player_input/gameplay_action_map.hpp"
-#include "player_input/player_input_frame.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "features/player/input/gameplay_action_map.hpp"
+#include "features/player/input/player_input_frame.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 

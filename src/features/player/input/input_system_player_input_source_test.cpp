@@ -1,11 +1,11 @@
-#include "player_input/input_system_player_input_source.hpp"
+#include "features/player/input/input_system_player_input_source.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "player_input/player_input_test_support_for_tests.hpp"
+#include "features/player/input/player_input_test_support_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 namespace {

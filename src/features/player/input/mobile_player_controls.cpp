@@ -1,14 +1,14 @@
-#include "player_input/mobile_player_controls.hpp"
+#include "features/player/input/mobile_player_controls.hpp"
 
 #include <algorithm>
 
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 #include "engine/ui/rect_transform.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "player_input/input_system_player_input_source.hpp"
-#include "player_input/mobile_touch_controls.hpp"
-#include "player_input/third_party_joystick_input_adapter.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "features/player/input/input_system_player_input_source.hpp"
+#include "features/player/input/mobile_touch_controls.hpp"
+#include "features/player/input/third_party_joystick_input_adapter.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 

@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/text_label.hpp"
-#include "render/camera.hpp"
-#include "ui/ui_view.hpp"
+#include "engine/render/camera.hpp"
+#include "presentation/ui/ui_view.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 

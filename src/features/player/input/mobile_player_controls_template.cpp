@@ -1,4 +1,4 @@
-#include "player_input/mobile_player_controls_template.hpp"
+#include "features/player/input/mobile_player_controls_template.hpp"
 
 #include <string>
 
@@ -6,11 +6,11 @@
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text_label.hpp"
 #include "engine/ui/ui_build.hpp"
-#include "player_input/mobile_player_controls.hpp"
-#include "player_input/mobile_touch_controls.hpp"
-#include "player_input/on_screen_joystick.hpp"
-#include "player_input/third_party_joystick_input_adapter.hpp"
-#include "ui/ui_scene_builders.hpp"
+#include "features/player/input/mobile_player_controls.hpp"
+#include "features/player/input/mobile_touch_controls.hpp"
+#include "features/player/input/on_screen_joystick.hpp"
+#include "features/player/input/third_party_joystick_input_adapter.hpp"
+#include "presentation/ui/ui_scene_builders.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "ui/ui_view_catalog.hpp"
+#include "presentation/ui/ui_view_catalog.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 

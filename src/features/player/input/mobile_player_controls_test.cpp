@@ -1,4 +1,4 @@
-#include "player_input/mobile_player_controls.hpp"
+#include "features/player/input/mobile_player_controls.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,16 +6,16 @@
 #include <string>
 
 #include "engine/ui/image.hpp"
-#include "foundation/errors.hpp"
-#include "player_input/device_input_settings.hpp"
-#include "player_input/input_system_player_input_source.hpp"
-#include "player_input/mobile_player_controls_template.hpp"
-#include "player_input/mobile_touch_controls.hpp"
-#include "player_input/on_screen_joystick.hpp"
-#include "player_input/player_input_test_support_for_tests.hpp"
-#include "player_input/third_party_joystick_input_adapter.hpp"
-#include "render/camera.hpp"
-#include "ui/ui_fixture_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/player/input/device_input_settings.hpp"
+#include "features/player/input/input_system_player_input_source.hpp"
+#include "features/player/input/mobile_player_controls_template.hpp"
+#include "features/player/input/mobile_touch_controls.hpp"
+#include "features/player/input/on_screen_joystick.hpp"
+#include "features/player/input/player_input_test_support_for_tests.hpp"
+#include "features/player/input/third_party_joystick_input_adapter.hpp"
+#include "engine/render/camera.hpp"
+#include "presentation/ui/ui_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 namespace {

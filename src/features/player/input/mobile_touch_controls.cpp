@@ -1,4 +1,4 @@
-#include "player_input/mobile_touch_controls.hpp"
+#include "features/player/input/mobile_touch_controls.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
 #include "engine/ui/event_handlers.hpp"
-#include "player_input/input_system_player_input_source.hpp"
+#include "features/player/input/input_system_player_input_source.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 

@@ -1,4 +1,4 @@
-#include "player_input/on_screen_joystick.hpp"
+#include "features/player/input/on_screen_joystick.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
 #include "engine/ui/event_handlers.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/ui_behaviour.hpp"

@@ -1,4 +1,4 @@
-#include "player_input/player_input_frame.hpp"
+#include "features/player/input/player_input_frame.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 

@@ -3,7 +3,7 @@
 // One frame of gameplay input as the first-person motor and interaction read it, and the source that
 // produces it once per frame.
 
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 

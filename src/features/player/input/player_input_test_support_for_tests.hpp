@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "player_input/input_system_player_input_source.hpp"
-#include "player_input/on_screen_joystick.hpp"
-#include "player_input/third_party_joystick_input_adapter.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "features/player/input/input_system_player_input_source.hpp"
+#include "features/player/input/on_screen_joystick.hpp"
+#include "features/player/input/third_party_joystick_input_adapter.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client::Testing {
 

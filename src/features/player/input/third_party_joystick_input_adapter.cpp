@@ -1,12 +1,12 @@
-#include "player_input/third_party_joystick_input_adapter.hpp"
+#include "features/player/input/third_party_joystick_input_adapter.hpp"
 
 #include <cmath>
 
-#include "engine/engine_instance.hpp"
-#include "foundation/errors.hpp"
-#include "player_input/input_system_player_input_source.hpp"
-#include "player_input/on_screen_joystick.hpp"
-#include "ui/type_names.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/player/input/input_system_player_input_source.hpp"
+#include "features/player/input/on_screen_joystick.hpp"
+#include "presentation/ui/type_names.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 

@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/tween.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/tween.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
-#include "player_input/input_system_player_input_source.hpp"
+#include "features/player/input/input_system_player_input_source.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 

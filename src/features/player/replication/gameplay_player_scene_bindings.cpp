@@ -1,12 +1,12 @@
-#include "player/replication/gameplay_player_scene_bindings.hpp"
+#include "features/player/replication/gameplay_player_scene_bindings.hpp"
 
 #include "engine/audio/audio_listener.hpp"
-#include "engine/scene.hpp"
-#include "engine/scene_object.hpp"
-#include "foundation/errors.hpp"
-#include "player_input/mobile_player_controls.hpp"
-#include "render/camera.hpp"
-#include "ui/in_game_ui_root.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/player/input/mobile_player_controls.hpp"
+#include "engine/render/camera.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Replication {
 

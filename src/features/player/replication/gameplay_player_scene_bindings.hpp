@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.hpp"
-#include "engine/object_ref.hpp"
-#include "foundation/event.hpp"
-#include "player/replication/player_gameplay_runtime_module.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/object_ref.hpp"
+#include "core/foundation/event.hpp"
+#include "features/player/replication/player_gameplay_runtime_module.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class Camera;

@@ -1,4 +1,4 @@
-#include "player/replication/gameplay_player_scene_bindings.hpp"
+#include "features/player/replication/gameplay_player_scene_bindings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "engine/audio/audio_listener.hpp"
-#include "foundation/errors.hpp"
-#include "player/replication/player_root_for_tests.hpp"
-#include "player_input/mobile_player_controls.hpp"
-#include "player_input/mobile_player_controls_template.hpp"
-#include "render/camera.hpp"
-#include "ui/ui_fixture_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/player/replication/player_root_for_tests.hpp"
+#include "features/player/input/mobile_player_controls.hpp"
+#include "features/player/input/mobile_player_controls_template.hpp"
+#include "engine/render/camera.hpp"
+#include "presentation/ui/ui_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Replication {
 namespace {

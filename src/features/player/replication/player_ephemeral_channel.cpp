@@ -1,9 +1,9 @@
-#include "player/replication/player_ephemeral_channel.hpp"
+#include "features/player/replication/player_ephemeral_channel.hpp"
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "protocol/ephemeral_batch_protocol.hpp"
-#include "runtime/multiplayer/router/multiplayer_session_router.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "core/protocol/ephemeral_batch_protocol.hpp"
+#include "core/runtime/multiplayer/router/multiplayer_session_router.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Replication {
 

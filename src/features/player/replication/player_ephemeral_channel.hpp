@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/event.hpp"
-#include "protocol/command_messages.hpp"
+#include "core/foundation/event.hpp"
+#include "core/protocol/command_messages.hpp"
 
 namespace Quorvane::Pellowick::Networking::Multiplayer {
 class MultiplayerSessionRouter;

@@ -1,9 +1,9 @@
-#include "player/replication/player_gameplay_runtime_module.hpp"
+#include "features/player/replication/player_gameplay_runtime_module.hpp"
 
 #include <algorithm>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Replication {
 

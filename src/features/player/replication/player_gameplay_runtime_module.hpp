@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/object_ref.hpp"
-#include "engine/scene_object.hpp"
-#include "foundation/lifecycle/runtime_module_base.hpp"
-#include "player/root/player_feature_root.hpp"
-#include "player/shared/player_pose_bridges.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/lifecycle/runtime_module_base.hpp"
+#include "features/player/root/player_feature_root.hpp"
+#include "features/player/shared/player_pose_bridges.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Replication {
 

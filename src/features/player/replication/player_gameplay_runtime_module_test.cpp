@@ -1,13 +1,13 @@
-#include "player/replication/player_gameplay_runtime_module.hpp"
+#include "features/player/replication/player_gameplay_runtime_module.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "foundation/errors.hpp"
-#include "player/replication/player_root_for_tests.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/player/replication/player_root_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Replication {
 namespace {

@@ -1,10 +1,10 @@
-#include "player/replication/player_pose_authority_handler.hpp"
+#include "features/player/replication/player_pose_authority_handler.hpp"
 
 #include <cstdint>
 #include <optional>
 
-#include "player/replication/player_pose_wire_contract.hpp"
-#include "server/entry/authority_server_entry.hpp"
+#include "features/player/replication/player_pose_wire_contract.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Replication {
 

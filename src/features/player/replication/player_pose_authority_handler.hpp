@@ -7,8 +7,8 @@
 #include <memory>
 #include <string_view>
 
-#include "protocol/wire_codec.hpp"
-#include "server/entry/authority_ephemeral_state_registry.hpp"
+#include "core/protocol/wire_codec.hpp"
+#include "core/server/entry/authority_ephemeral_state_registry.hpp"
 
 namespace Quorvane::Pellowick::Server::Entry {
 class AuthorityServerEntry;

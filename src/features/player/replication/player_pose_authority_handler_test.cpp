@@ -1,4 +1,4 @@
-#include "player/replication/player_pose_authority_handler.hpp"
+#include "features/player/replication/player_pose_authority_handler.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "player/replication/player_pose_replication_bridge.hpp"
+#include "features/player/replication/player_pose_replication_bridge.hpp"
 
 #include <cmath>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "player/replication/player_pose_wire_contract.hpp"
-#include "player/shared/player_display_name.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "features/player/replication/player_pose_wire_contract.hpp"
+#include "features/player/shared/player_display_name.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Replication {
 

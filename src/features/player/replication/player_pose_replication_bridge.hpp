@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/event.hpp"
-#include "foundation/threading/main_thread_guard.hpp"
-#include "player/replication/player_ephemeral_channel.hpp"
-#include "player/shared/player_pose_bridges.hpp"
-#include "protocol/wire_codec.hpp"
+#include "core/foundation/event.hpp"
+#include "core/foundation/threading/main_thread_guard.hpp"
+#include "features/player/replication/player_ephemeral_channel.hpp"
+#include "features/player/shared/player_pose_bridges.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Replication {
 

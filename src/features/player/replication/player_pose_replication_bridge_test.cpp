@@ -1,4 +1,4 @@
-#include "player/replication/player_pose_replication_bridge.hpp"
+#include "features/player/replication/player_pose_replication_bridge.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/errors.hpp"
-#include "player/replication/player_pose_wire_contract.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/player/replication/player_pose_wire_contract.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Replication {
 namespace {

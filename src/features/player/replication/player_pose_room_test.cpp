@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "player/replication/player_ephemeral_channel.hpp"
-#include "player/replication/player_gameplay_runtime_module.hpp"
-#include "player/replication/player_pose_authority_handler.hpp"
-#include "player/replication/player_pose_replication_bridge.hpp"
-#include "player/replication/player_pose_wire_contract.hpp"
-#include "player/replication/player_root_for_tests.hpp"
-#include "runtime/testing/router_room_for_tests.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "features/player/replication/player_ephemeral_channel.hpp"
+#include "features/player/replication/player_gameplay_runtime_module.hpp"
+#include "features/player/replication/player_pose_authority_handler.hpp"
+#include "features/player/replication/player_pose_replication_bridge.hpp"
+#include "features/player/replication/player_pose_wire_contract.hpp"
+#include "features/player/replication/player_root_for_tests.hpp"
+#include "core/runtime/testing/router_room_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Replication {
 namespace {

@@ -1,8 +1,8 @@
-#include "player/replication/player_pose_wire_contract.hpp"
+#include "features/player/replication/player_pose_wire_contract.hpp"
 
 #include <cmath>
 
-#include "protocol/mapping/record_map.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Replication {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "player/shared/player_pose_bridges.hpp"
-#include "player/shared/player_pose_frame.hpp"
-#include "protocol/wire_codec.hpp"
+#include "features/player/shared/player_pose_bridges.hpp"
+#include "features/player/shared/player_pose_frame.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Replication {
 

@@ -1,11 +1,11 @@
-#include "player/replication/player_pose_wire_contract.hpp"
+#include "features/player/replication/player_pose_wire_contract.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 
-#include "protocol/wire_codec.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Replication {
 namespace {

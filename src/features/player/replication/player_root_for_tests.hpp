@@ -5,17 +5,17 @@
 #include <memory>
 
 #include "engine/physics/character_controller.hpp"
-#include "engine/scene_object.hpp"
-#include "engine/transform.hpp"
-#include "player/avatar/avatar_for_tests.hpp"
-#include "player/avatar/first_person_motor.hpp"
-#include "player/avatar/local_player_avatar.hpp"
-#include "player/client/character_animation_presenter.hpp"
-#include "player/client/remote_player_presenter.hpp"
-#include "player/root/player_feature_root.hpp"
-#include "player_input/input_system_player_input_source.hpp"
-#include "render/camera.hpp"
-#include "render/skinned_mesh_renderer.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/transform.hpp"
+#include "features/player/avatar/avatar_for_tests.hpp"
+#include "features/player/avatar/first_person_motor.hpp"
+#include "features/player/avatar/local_player_avatar.hpp"
+#include "features/player/client/character_animation_presenter.hpp"
+#include "features/player/client/remote_player_presenter.hpp"
+#include "features/player/root/player_feature_root.hpp"
+#include "features/player/input/input_system_player_input_source.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/skinned_mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Replication::Testing {
 

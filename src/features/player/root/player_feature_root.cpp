@@ -1,22 +1,22 @@
-#include "player/root/player_feature_root.hpp"
+#include "features/player/root/player_feature_root.hpp"
 
 #include <cmath>
 #include <utility>
 
 #include <glm/gtc/matrix_access.hpp>
 
-#include "engine/engine_instance.hpp"
-#include "engine/layer_names.hpp"
-#include "engine/transform.hpp"
-#include "engine/screen_info.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "player/avatar/local_player_avatar.hpp"
-#include "player/client/remote_player_presenter.hpp"
-#include "player/visibility/local_body_visibility.hpp"
-#include "player_input/mobile_player_controls.hpp"
-#include "render/camera.hpp"
-#include "settings/local_settings_data.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/layer_names.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/core/screen_info.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "features/player/avatar/local_player_avatar.hpp"
+#include "features/player/client/remote_player_presenter.hpp"
+#include "features/player/visibility/local_body_visibility.hpp"
+#include "features/player/input/mobile_player_controls.hpp"
+#include "engine/render/camera.hpp"
+#include "presentation/settings/local_settings_data.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 

@@ -16,14 +16,14 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/bounds.hpp"
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/object_template.hpp"
-#include "engine/scene_object.hpp"
-#include "foundation/event.hpp"
-#include "player/shared/player_pose_bridges.hpp"
+#include "engine/core/bounds.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/object_template.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/event.hpp"
+#include "features/player/shared/player_pose_bridges.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class Camera;

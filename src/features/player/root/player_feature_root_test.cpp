@@ -1,4 +1,4 @@
-#include "player/root/player_feature_root.hpp"
+#include "features/player/root/player_feature_root.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,24 +8,24 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_fixture_for_tests.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/physics/character_controller.hpp"
-#include "engine/transform.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/ui/canvas.hpp"
-#include "foundation/errors.hpp"
-#include "player/avatar/avatar_for_tests.hpp"
-#include "player/avatar/first_person_motor.hpp"
-#include "player/avatar/local_player_avatar.hpp"
-#include "player/client/character_animation_presenter.hpp"
-#include "player/client/remote_player_presenter.hpp"
-#include "player/visibility/local_body_visibility.hpp"
-#include "player_input/input_system_player_input_source.hpp"
-#include "player_input/mobile_player_controls.hpp"
-#include "player_input/mobile_player_controls_template.hpp"
-#include "render/camera.hpp"
-#include "render/skinned_mesh_renderer.hpp"
-#include "settings/local_settings_data.hpp"
-#include "ui/ui_fixture_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/player/avatar/avatar_for_tests.hpp"
+#include "features/player/avatar/first_person_motor.hpp"
+#include "features/player/avatar/local_player_avatar.hpp"
+#include "features/player/client/character_animation_presenter.hpp"
+#include "features/player/client/remote_player_presenter.hpp"
+#include "features/player/visibility/local_body_visibility.hpp"
+#include "features/player/input/input_system_player_input_source.hpp"
+#include "features/player/input/mobile_player_controls.hpp"
+#include "features/player/input/mobile_player_controls_template.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/skinned_mesh_renderer.hpp"
+#include "presentation/settings/local_settings_data.hpp"
+#include "presentation/ui/ui_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 namespace {

@@ -1,4 +1,4 @@
-#include "player/shared/character_animation_state.hpp"
+#include "features/player/shared/character_animation_state.hpp"
 
 #include <cmath>
 

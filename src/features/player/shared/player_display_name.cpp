@@ -1,7 +1,7 @@
-#include "player/shared/player_display_name.hpp"
+#include "features/player/shared/player_display_name.hpp"
 
-#include "foundation/text.hpp"
-#include "text_moderation/local_text_moderation.hpp"
+#include "core/foundation/text.hpp"
+#include "content/text_moderation/local_text_moderation.hpp"
 
 #include <unicode/uchar.h>
 

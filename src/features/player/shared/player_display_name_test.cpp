@@ -1,6 +1,6 @@
-#include "player/shared/player_display_name.hpp"
+#include "features/player/shared/player_display_name.hpp"
 
-#include "foundation/text.hpp"
+#include "core/foundation/text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 // The presentation's view of pose replication and the filming mode's view of the same channel.
 
-#include "foundation/event.hpp"
-#include "player/shared/player_pose_frame.hpp"
+#include "core/foundation/event.hpp"
+#include "features/player/shared/player_pose_frame.hpp"
 
 #include <array>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "player/shared/player_pose_frame.hpp"
+#include "features/player/shared/player_pose_frame.hpp"
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 #include <cmath>
 #include <utility>

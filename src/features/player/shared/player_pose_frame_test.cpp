@@ -1,7 +1,7 @@
-#include "player/shared/character_animation_state.hpp"
-#include "player/shared/player_pose_frame.hpp"
+#include "features/player/shared/character_animation_state.hpp"
+#include "features/player/shared/player_pose_frame.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "player/visibility/local_body_visibility.hpp"
+#include "features/player/visibility/local_body_visibility.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "engine/engine_instance.hpp"
-#include "engine/transform.hpp"
-#include "foundation/errors.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/transform.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "engine/animation/animator.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/scene_object.hpp"
-#include "render/camera.hpp"
-#include "render/mesh.hpp"
-#include "render/skinned_mesh_renderer.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/skinned_mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 

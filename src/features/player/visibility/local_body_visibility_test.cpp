@@ -1,4 +1,4 @@
-#include "player/visibility/local_body_visibility.hpp"
+#include "features/player/visibility/local_body_visibility.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "foundation/errors.hpp"
-#include "render/material.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "engine/render/material.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Client {
 namespace {

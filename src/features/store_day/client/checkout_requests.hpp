@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "checkout/shared/checkout_records.hpp"
-#include "checkout/shared/checkout_wire_contract.hpp"
+#include "features/checkout/shared/checkout_records.hpp"
+#include "features/checkout/shared/checkout_wire_contract.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 

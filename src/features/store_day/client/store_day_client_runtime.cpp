@@ -1,11 +1,11 @@
-#include "store_day_client/store_day_client_runtime.hpp"
+#include "features/store_day/client/store_day_client_runtime.hpp"
 
 #include <algorithm>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "protocol/mapping/record_map.hpp"
-#include "store_day/shared/store_day_json.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "core/protocol/mapping/record_map.hpp"
+#include "features/store_day/shared/store_day_json.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 

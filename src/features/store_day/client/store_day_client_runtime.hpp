@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "client/entry/client_entry.hpp"
-#include "store_day_client/checkout_requests.hpp"
-#include "store_day_client/store_day_replica.hpp"
+#include "core/client/entry/client_entry.hpp"
+#include "features/store_day/client/checkout_requests.hpp"
+#include "features/store_day/client/store_day_replica.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 

@@ -1,4 +1,4 @@
-#include "store_day_client/store_day_client_runtime.hpp"
+#include "features/store_day/client/store_day_client_runtime.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/errors.hpp"
-#include "protocol/codec/random_id.hpp"
-#include "runtime/compositions/runtime_composition_factory.hpp"
-#include "runtime/testing/runtime_test_bench_for_tests.hpp"
-#include "server/commands/authority_command_plan.hpp"
-#include "store_day/shared/store_day_json.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/codec/random_id.hpp"
+#include "core/runtime/compositions/runtime_composition_factory.hpp"
+#include "core/runtime/testing/runtime_test_bench_for_tests.hpp"
+#include "core/server/commands/authority_command_plan.hpp"
+#include "features/store_day/shared/store_day_json.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 namespace {

@@ -1,14 +1,14 @@
-#include "store_day_client/store_day_replica.hpp"
+#include "features/store_day/client/store_day_replica.hpp"
 
 #include <algorithm>
 #include <limits>
 #include <optional>
 #include <string>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "store_day/shared/store_day_json.hpp"
-#include "store_day_client/store_day_state_rules.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "features/store_day/shared/store_day_json.hpp"
+#include "features/store_day/client/store_day_state_rules.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 

@@ -1,4 +1,4 @@
-#include "store_day_client/store_day_replica.hpp"
+#include "features/store_day/client/store_day_replica.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/errors.hpp"
-#include "protocol/wire_codec.hpp"
-#include "store_day/shared/store_day_json.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/wire_codec.hpp"
+#include "features/store_day/shared/store_day_json.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 namespace {

@@ -1,12 +1,12 @@
-#include "store_day_client/store_day_state_rules.hpp"
+#include "features/store_day/client/store_day_state_rules.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 

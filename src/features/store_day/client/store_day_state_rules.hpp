@@ -3,7 +3,7 @@
 // The checks every store-day state passes before a replica takes it, from a
 // snapshot or from a commit.
 
-#include "store_day/shared/store_day_records.hpp"
+#include "features/store_day/shared/store_day_records.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 

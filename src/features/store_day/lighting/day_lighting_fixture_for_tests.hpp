@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "day_lighting/store_day_lighting.hpp"
-#include "engine/engine_fixture_for_tests.hpp"
-#include "engine/scene_object.hpp"
-#include "render/mesh_renderer.hpp"
-#include "render/render_settings.hpp"
-#include "render/texture.hpp"
+#include "features/store_day/lighting/store_day_lighting.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "engine/render/render_settings.hpp"
+#include "engine/render/texture.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client::Testing {
 

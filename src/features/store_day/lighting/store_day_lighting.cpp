@@ -1,11 +1,11 @@
-#include "day_lighting/store_day_lighting.hpp"
+#include "features/store_day/lighting/store_day_lighting.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/engine_instance.hpp"
-#include "engine/scene_object.hpp"
-#include "foundation/errors.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 namespace {

@@ -16,15 +16,15 @@
 #include <utility>
 #include <vector>
 
-#include "day_lighting/store_day_seasonal_decor.hpp"
-#include "engine/bounds.hpp"
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/tween.hpp"
-#include "render/camera.hpp"
-#include "render/material.hpp"
-#include "render/render_settings.hpp"
+#include "features/store_day/lighting/store_day_seasonal_decor.hpp"
+#include "engine/core/bounds.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/tween.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/render_settings.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 

@@ -1,4 +1,4 @@
-#include "day_lighting/store_day_lighting_driver.hpp"
+#include "features/store_day/lighting/store_day_lighting_driver.hpp"
 
 #include <cmath>
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "day_lighting/store_day_lighting.hpp"
-#include "store_day/shared/store_day_wire_contract.hpp"
+#include "features/store_day/lighting/store_day_lighting.hpp"
+#include "features/store_day/shared/store_day_wire_contract.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 

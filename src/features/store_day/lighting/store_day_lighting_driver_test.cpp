@@ -1,10 +1,10 @@
-#include "day_lighting/store_day_lighting_driver.hpp"
+#include "features/store_day/lighting/store_day_lighting_driver.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "day_lighting/day_lighting_fixture_for_tests.hpp"
+#include "features/store_day/lighting/day_lighting_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 namespace {

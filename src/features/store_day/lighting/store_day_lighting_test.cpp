@@ -1,4 +1,4 @@
-#include "day_lighting/store_day_lighting.hpp"
+#include "features/store_day/lighting/store_day_lighting.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <ostream>
 #include <string>
 
-#include "day_lighting/day_lighting_fixture_for_tests.hpp"
-#include "foundation/errors.hpp"
+#include "features/store_day/lighting/day_lighting_fixture_for_tests.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 namespace {

@@ -1,8 +1,8 @@
-#include "day_lighting/store_day_seasonal_decor.hpp"
+#include "features/store_day/lighting/store_day_seasonal_decor.hpp"
 
 #include <utility>
 
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 

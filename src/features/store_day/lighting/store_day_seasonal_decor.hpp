@@ -14,14 +14,14 @@
 #include <string_view>
 #include <vector>
 
-#include "day_lighting/seasonal_atmosphere_profile.hpp"
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
+#include "features/store_day/lighting/seasonal_atmosphere_profile.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
 #include "engine/particles/particle_system.hpp"
-#include "engine/scene_object.hpp"
-#include "engine/tween.hpp"
-#include "render/renderer.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/tween.hpp"
+#include "engine/render/renderer.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 

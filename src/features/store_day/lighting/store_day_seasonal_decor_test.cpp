@@ -1,8 +1,8 @@
-#include "day_lighting/store_day_seasonal_decor.hpp"
+#include "features/store_day/lighting/store_day_seasonal_decor.hpp"
 
 #include <gtest/gtest.h>
 
-#include "day_lighting/day_lighting_fixture_for_tests.hpp"
+#include "features/store_day/lighting/day_lighting_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 namespace {

@@ -1,8 +1,8 @@
-#include "store_day/server/customer_day_save_dto.hpp"
+#include "features/store_day/server/customer_day_save_dto.hpp"
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "protocol/mapping/record_map.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Server {
 

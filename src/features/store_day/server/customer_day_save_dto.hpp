@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "data_tables/rows/table_enums.hpp"
-#include "protocol/mapping/record_map_fwd.hpp"
+#include "content/data_tables/rows/table_enums.hpp"
+#include "core/protocol/mapping/record_map_fwd.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Server {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "foundation/event.hpp"
-#include "store_day/server/customer_day_save_dto.hpp"
+#include "core/foundation/event.hpp"
+#include "features/store_day/server/customer_day_save_dto.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Server {
 

@@ -5,9 +5,9 @@
 
 #include <limits>
 
-#include "server/snapshots/authority_snapshot_composer.hpp"
-#include "store_day/server/store_day_authority_runtime.hpp"
-#include "store_day/shared/store_day_json.hpp"
+#include "core/server/snapshots/authority_snapshot_composer.hpp"
+#include "features/store_day/server/store_day_authority_runtime.hpp"
+#include "features/store_day/shared/store_day_json.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Server {
 

@@ -1,12 +1,12 @@
 // Construction, registration, snapshot, save and restore of the store-day authority.
 
-#include "store_day/server/store_day_authority_runtime.hpp"
+#include "features/store_day/server/store_day_authority_runtime.hpp"
 
 #include <limits>
 
-#include "foundation/errors.hpp"
-#include "store_day/server/store_day_authority_handlers.hpp"
-#include "store_day/shared/store_day_json.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/store_day/server/store_day_authority_handlers.hpp"
+#include "features/store_day/shared/store_day_json.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Server {
 

@@ -24,14 +24,14 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/event.hpp"
-#include "persistence/sections/save_section_registry.hpp"
-#include "server/commands/authority_command_plan.hpp"
-#include "server/entry/authority_server_entry.hpp"
-#include "store_day/server/customer_day_services.hpp"
-#include "store_day/server/store_day_opening.hpp"
-#include "store_day/server/store_day_save_dto.hpp"
-#include "store_day/shared/store_day_records.hpp"
+#include "core/foundation/event.hpp"
+#include "content/persistence/sections/save_section_registry.hpp"
+#include "core/server/commands/authority_command_plan.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
+#include "features/store_day/server/customer_day_services.hpp"
+#include "features/store_day/server/store_day_opening.hpp"
+#include "features/store_day/server/store_day_save_dto.hpp"
+#include "features/store_day/shared/store_day_records.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Server {
 

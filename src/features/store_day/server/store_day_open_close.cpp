@@ -4,10 +4,10 @@
 #include <exception>
 #include <limits>
 
-#include "foundation/errors.hpp"
-#include "store_day/server/store_day_authority_handlers.hpp"
-#include "store_day/server/store_day_authority_runtime.hpp"
-#include "store_day/shared/store_day_json.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/store_day/server/store_day_authority_handlers.hpp"
+#include "features/store_day/server/store_day_authority_runtime.hpp"
+#include "features/store_day/shared/store_day_json.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Server {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "store_day/server/testing/store_day_authority_fixture_for_tests.hpp"
+#include "features/store_day/server/testing/store_day_authority_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Server::Testing {
 namespace {

@@ -1,6 +1,6 @@
-#include "store_day/server/store_day_opening.hpp"
+#include "features/store_day/server/store_day_opening.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Server {
 

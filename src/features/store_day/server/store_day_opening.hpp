@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "server/commands/authority_command_plan.hpp"
-#include "store_day/shared/store_day_records.hpp"
+#include "core/server/commands/authority_command_plan.hpp"
+#include "features/store_day/shared/store_day_records.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Server {
 

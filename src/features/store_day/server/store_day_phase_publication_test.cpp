@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "economy/server/economy_authority_runtime.hpp"
-#include "store_day/server/testing/store_day_authority_fixture_for_tests.hpp"
+#include "features/economy/server/economy_authority_runtime.hpp"
+#include "features/store_day/server/testing/store_day_authority_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Server::Testing {
 namespace {

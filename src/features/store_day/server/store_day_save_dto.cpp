@@ -1,7 +1,7 @@
-#include "store_day/server/store_day_save_dto.hpp"
+#include "features/store_day/server/store_day_save_dto.hpp"
 
-#include "protocol/mapping/record_map.hpp"
-#include "store_day/shared/store_day_json.hpp"
+#include "core/protocol/mapping/record_map.hpp"
+#include "features/store_day/shared/store_day_json.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Server {
 

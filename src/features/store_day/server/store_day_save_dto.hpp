@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "store_day/server/customer_day_services.hpp"
-#include "store_day/shared/store_day_records.hpp"
+#include "features/store_day/server/customer_day_services.hpp"
+#include "features/store_day/shared/store_day_records.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Server {
 

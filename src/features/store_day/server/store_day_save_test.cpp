@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "persistence/sections/save_section_registry.hpp"
-#include "store_day/server/testing/store_day_authority_fixture_for_tests.hpp"
+#include "content/persistence/sections/save_section_registry.hpp"
+#include "features/store_day/server/testing/store_day_authority_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Server::Testing {
 namespace {

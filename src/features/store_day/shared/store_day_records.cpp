@@ -1,6 +1,6 @@
-#include "store_day/shared/store_day_records.hpp"
+#include "features/store_day/shared/store_day_records.hpp"
 
-#include "protocol/mapping/record_map.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Shared {
 

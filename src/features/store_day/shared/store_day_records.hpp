@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/mapping/record_map_fwd.hpp"
-#include "store_day/shared/store_day_wire_contract.hpp"
+#include "core/protocol/mapping/record_map_fwd.hpp"
+#include "features/store_day/shared/store_day_wire_contract.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Shared {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/errors.hpp"
-#include "json/reader.hpp"
-#include "store_day/shared/store_day_json.hpp"
-#include "store_day/shared/store_day_records.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/json/reader.hpp"
+#include "features/store_day/shared/store_day_json.hpp"
+#include "features/store_day/shared/store_day_records.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Shared {
 namespace {

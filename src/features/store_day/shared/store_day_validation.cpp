@@ -8,10 +8,10 @@
 #include <set>
 #include <utility>
 
-#include "foundation/checked_math.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "store_day/shared/store_day_records.hpp"
+#include "core/foundation/checked_math.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "features/store_day/shared/store_day_records.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Shared {
 

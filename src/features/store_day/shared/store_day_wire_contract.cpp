@@ -1,6 +1,6 @@
-#include "store_day/shared/store_day_wire_contract.hpp"
+#include "features/store_day/shared/store_day_wire_contract.hpp"
 
-#include "foundation/text.hpp"
+#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Shared {
 

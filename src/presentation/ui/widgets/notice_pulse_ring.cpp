@@ -1,10 +1,10 @@
-#include "ui/widgets/notice_pulse_ring.hpp"
+#include "presentation/ui/widgets/notice_pulse_ring.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 #include "engine/ui/rect_transform.hpp"
 
 namespace Quorvane::Pellowick::Ui {

@@ -5,7 +5,7 @@
 // rectangle); while enabled in play mode it grows from 1.05 to 2.1 times its
 // size over 0.85 s and fades out, then rests for 2.15 s, on real time, forever.
 
-#include "engine/tween.hpp"
+#include "engine/core/tween.hpp"
 #include "engine/ui/graphic.hpp"
 
 namespace Quorvane::Pellowick::Ui {

@@ -1,7 +1,7 @@
-#include "ui/widgets/ui_button_binding.hpp"
+#include "presentation/ui/widgets/ui_button_binding.hpp"
 
-#include "foundation/errors.hpp"
-#include "ui/widgets/ui_button_feedback.hpp"
+#include "core/foundation/errors.hpp"
+#include "presentation/ui/widgets/ui_button_feedback.hpp"
 
 namespace Quorvane::Pellowick::Ui {
 

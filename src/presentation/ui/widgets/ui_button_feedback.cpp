@@ -1,6 +1,6 @@
-#include "ui/widgets/ui_button_feedback.hpp"
+#include "presentation/ui/widgets/ui_button_feedback.hpp"
 
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 
 namespace Quorvane::Pellowick::Ui {
 

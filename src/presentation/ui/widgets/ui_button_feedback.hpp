@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "audio/audio_services.hpp"
-#include "engine/tween.hpp"
+#include "presentation/audio/audio_services.hpp"
+#include "engine/core/tween.hpp"
 #include "engine/ui/event_handlers.hpp"
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/ui_behaviour.hpp"

@@ -1,10 +1,10 @@
-#include "ui/widgets/ui_device_status_view.hpp"
+#include "presentation/ui/widgets/ui_device_status_view.hpp"
 
 #include <array>
 #include <cmath>
 #include <cstdio>
 
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 
 namespace Quorvane::Pellowick::Ui {
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "engine/device_info.hpp"
-#include "engine/scene_object.hpp"
-#include "engine/tween.hpp"
+#include "engine/core/device_info.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/tween.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/text_label.hpp"
 #include "engine/ui/ui_behaviour.hpp"

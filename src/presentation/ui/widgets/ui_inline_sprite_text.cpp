@@ -1,4 +1,4 @@
-#include "ui/widgets/ui_inline_sprite_text.hpp"
+#include "presentation/ui/widgets/ui_inline_sprite_text.hpp"
 
 namespace Quorvane::Pellowick::Ui {
 

@@ -1,8 +1,8 @@
-#include "ui/widgets/ui_layout_fitters.hpp"
+#include "presentation/ui/widgets/ui_layout_fitters.hpp"
 
 #include <algorithm>
 
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 #include "engine/ui/canvas.hpp"
 
 namespace Quorvane::Pellowick::Ui {

@@ -12,10 +12,10 @@
 
 #include <array>
 
-#include "engine/screen_info.hpp"
+#include "engine/core/screen_info.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/ui_behaviour.hpp"
-#include "foundation/event.hpp"
+#include "core/foundation/event.hpp"
 
 namespace Quorvane::Pellowick::Ui {
 

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "engine/easing.hpp"
-#include "engine/tween.hpp"
+#include "engine/core/easing.hpp"
+#include "engine/core/tween.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/ui_behaviour.hpp"

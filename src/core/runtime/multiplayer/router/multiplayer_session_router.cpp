@@ -2,15 +2,15 @@
 // session, the guest handshake start, the gameplay start decision, suspend and
 // resume, and the session state.
 
-#include "runtime/multiplayer/router/multiplayer_session_router.hpp"
+#include "core/runtime/multiplayer/router/multiplayer_session_router.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "foundation/errors.hpp"
-#include "protocol/codec/random_id.hpp"
-#include "runtime/loopback/serialized_loopback_pair.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/codec/random_id.hpp"
+#include "core/runtime/loopback/serialized_loopback_pair.hpp"
 
 namespace Quorvane::Pellowick::Networking::Multiplayer {
 

@@ -2,14 +2,14 @@
 // the session calls, the session state a guest shows before its handshake,
 // stopping, and what suspend and resume do to a running room.
 
-#include "runtime/multiplayer/router/multiplayer_session_router.hpp"
+#include "core/runtime/multiplayer/router/multiplayer_session_router.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "foundation/errors.hpp"
-#include "runtime/testing/router_room_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/runtime/testing/router_room_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Runtime::Testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/multiplayer/router/playback_wire_mapping.hpp"
+#include "core/runtime/multiplayer/router/playback_wire_mapping.hpp"
 
 namespace Quorvane::Pellowick::Audio {
 

@@ -3,9 +3,9 @@
 // The JSON form of the networked playback messages: one object per record,
 // members named as declared, enumerations as numbers.
 
-#include "playback/audio_playback_message.hpp"
-#include "playback/visual_effect_playback_message.hpp"
-#include "protocol/mapping/record_map.hpp"
+#include "core/playback/audio_playback_message.hpp"
+#include "core/playback/visual_effect_playback_message.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Audio {
 

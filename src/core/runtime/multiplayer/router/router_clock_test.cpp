@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "runtime/testing/router_room_for_tests.hpp"
+#include "core/runtime/testing/router_room_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Runtime::Testing {
 namespace {

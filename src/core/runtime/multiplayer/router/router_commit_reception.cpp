@@ -5,7 +5,7 @@
 // applied, answered with a receipt. Anything invalid or overfull asks for a
 // resynchronisation.
 
-#include "runtime/multiplayer/router/multiplayer_session_router.hpp"
+#include "core/runtime/multiplayer/router/multiplayer_session_router.hpp"
 
 namespace Quorvane::Pellowick::Networking::Multiplayer {
 

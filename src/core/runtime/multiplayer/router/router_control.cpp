@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "foundation/errors.hpp"
-#include "protocol/ephemeral_batch_protocol.hpp"
-#include "runtime/multiplayer/router/multiplayer_session_router.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/ephemeral_batch_protocol.hpp"
+#include "core/runtime/multiplayer/router/multiplayer_session_router.hpp"
 
 namespace Quorvane::Pellowick::Networking::Multiplayer {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/testing/pass_through_ephemeral_handler_for_tests.hpp"
-#include "runtime/testing/router_room_for_tests.hpp"
+#include "core/runtime/testing/pass_through_ephemeral_handler_for_tests.hpp"
+#include "core/runtime/testing/router_room_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Runtime::Testing {
 namespace {

@@ -8,10 +8,10 @@
 
 #include <algorithm>
 
-#include "foundation/errors.hpp"
-#include "protocol/codec/random_id.hpp"
-#include "runtime/multiplayer/router/multiplayer_session_router.hpp"
-#include "runtime/multiplayer/router/playback_wire_mapping.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/codec/random_id.hpp"
+#include "core/runtime/multiplayer/router/multiplayer_session_router.hpp"
+#include "core/runtime/multiplayer/router/playback_wire_mapping.hpp"
 
 namespace Quorvane::Pellowick::Networking::Multiplayer {
 

@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "protocol/wire_codec.hpp"
-#include "runtime/multiplayer/router/playback_wire_mapping.hpp"
-#include "runtime/testing/router_room_for_tests.hpp"
+#include "core/protocol/wire_codec.hpp"
+#include "core/runtime/multiplayer/router/playback_wire_mapping.hpp"
+#include "core/runtime/testing/router_room_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Runtime::Testing {
 namespace {

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "protocol/command_messages.hpp"
-#include "protocol/commit_fragments.hpp"
-#include "protocol/snapshot_transfer.hpp"
-#include "runtime/multiplayer/reliable_wire_outbox.hpp"
+#include "core/protocol/command_messages.hpp"
+#include "core/protocol/commit_fragments.hpp"
+#include "core/protocol/snapshot_transfer.hpp"
+#include "core/runtime/multiplayer/reliable_wire_outbox.hpp"
 
 namespace Quorvane::Pellowick::Networking::Multiplayer::RouterRecords {
 

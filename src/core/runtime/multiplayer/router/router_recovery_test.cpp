@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/testing/router_room_for_tests.hpp"
+#include "core/runtime/testing/router_room_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Runtime::Testing {
 namespace {

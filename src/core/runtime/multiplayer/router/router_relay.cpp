@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "protocol/ephemeral_batch_protocol.hpp"
-#include "runtime/multiplayer/router/multiplayer_session_router.hpp"
+#include "core/protocol/ephemeral_batch_protocol.hpp"
+#include "core/runtime/multiplayer/router/multiplayer_session_router.hpp"
 
 namespace Quorvane::Pellowick::Networking::Multiplayer {
 

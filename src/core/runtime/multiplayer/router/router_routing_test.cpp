@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "runtime/testing/router_room_for_tests.hpp"
+#include "core/runtime/testing/router_room_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Runtime::Testing {
 namespace {

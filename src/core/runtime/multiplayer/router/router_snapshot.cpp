@@ -10,9 +10,9 @@
 #include <memory>
 #include <typeinfo>
 
-#include "foundation/errors.hpp"
-#include "protocol/codec/random_id.hpp"
-#include "runtime/multiplayer/router/multiplayer_session_router.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/codec/random_id.hpp"
+#include "core/runtime/multiplayer/router/multiplayer_session_router.hpp"
 
 namespace Quorvane::Pellowick::Networking::Multiplayer {
 

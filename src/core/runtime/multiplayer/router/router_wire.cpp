@@ -6,8 +6,8 @@
 #include <cmath>
 #include <utility>
 
-#include "foundation/errors.hpp"
-#include "runtime/multiplayer/router/multiplayer_session_router.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/runtime/multiplayer/router/multiplayer_session_router.hpp"
 
 namespace Quorvane::Pellowick::Networking::Multiplayer {
 

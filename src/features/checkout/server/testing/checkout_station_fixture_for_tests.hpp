@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "checkout/server/checkout_station_authority_runtime.hpp"
-#include "checkout/shared/checkout_json.hpp"
-#include "server/entry/authority_server_entry.hpp"
-#include "server/testing/authority_command_driver_for_tests.hpp"
-#include "store_day/server/testing/store_day_fakes_for_tests.hpp"
+#include "features/checkout/server/checkout_station_authority_runtime.hpp"
+#include "features/checkout/shared/checkout_json.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
+#include "core/server/testing/authority_command_driver_for_tests.hpp"
+#include "features/store_day/server/testing/store_day_fakes_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server::Testing {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "customer_day/customer_day_authority_runtime.hpp"
-#include "customer_day/customer_day_runtime_module.hpp"
-#include "data_tables/default_tables_for_tests.hpp"
-#include "data_tables/table_documents_for_tests.hpp"
-#include "data_tables/table_text_resource.hpp"
-#include "foundation/errors.hpp"
+#include "features/customers/day/customer_day_authority_runtime.hpp"
+#include "features/customers/day/customer_day_runtime_module.hpp"
+#include "content/data_tables/default_tables_for_tests.hpp"
+#include "content/data_tables/table_documents_for_tests.hpp"
+#include "content/data_tables/table_text_resource.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server::Testing {
 

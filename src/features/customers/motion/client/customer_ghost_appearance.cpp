@@ -1,12 +1,12 @@
-#include "customer_motion/client/customer_ghost_appearance.hpp"
+#include "features/customers/motion/client/customer_ghost_appearance.hpp"
 
 #include <algorithm>
 
 #include "engine/animation/animator.hpp"
-#include "engine/engine_instance.hpp"
-#include "engine/scene_object.hpp"
-#include "render/mesh_renderer.hpp"
-#include "render/skinned_mesh_renderer.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "engine/render/skinned_mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
 

@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/component.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/tween.hpp"
-#include "render/material.hpp"
-#include "render/renderer.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/tween.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/renderer.hpp"
 
 namespace Quorvane::Pellowick::Engine::Animation {
 class Animator;

@@ -1,13 +1,13 @@
-#include "customer_motion/client/customer_ghost_appearance.hpp"
+#include "features/customers/motion/client/customer_ghost_appearance.hpp"
 
 #include <gtest/gtest.h>
 
 #include "engine/animation/animator.hpp"
-#include "engine/engine_fixture_for_tests.hpp"
-#include "engine/scene_object.hpp"
-#include "engine/transform.hpp"
-#include "render/mesh_renderer.hpp"
-#include "render/skinned_mesh_renderer.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "engine/render/skinned_mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
 namespace {

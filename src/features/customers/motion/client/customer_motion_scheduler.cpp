@@ -1,7 +1,7 @@
-#include "customer_motion/client/customer_motion_scheduler.hpp"
+#include "features/customers/motion/client/customer_motion_scheduler.hpp"
 
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 #include <algorithm>
 #include <cmath>

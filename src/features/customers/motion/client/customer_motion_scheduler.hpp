@@ -6,7 +6,7 @@
 // (a resting customer every 5 seconds, a leaving one every 2 seconds). The
 // page stays the same set of customers until its delivery is reported.
 
-#include "customer_motion/shared/customer_motion_wire.hpp"
+#include "features/customers/motion/shared/customer_motion_wire.hpp"
 
 #include <functional>
 #include <map>

@@ -1,6 +1,6 @@
-#include "customer_motion/client/customer_motion_scheduler.hpp"
+#include "features/customers/motion/client/customer_motion_scheduler.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 #include <gtest/gtest.h>
 

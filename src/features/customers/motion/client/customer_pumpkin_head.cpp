@@ -1,13 +1,13 @@
-#include "customer_motion/client/customer_pumpkin_head.hpp"
+#include "features/customers/motion/client/customer_pumpkin_head.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "engine/animation/animator.hpp"
-#include "engine/engine_instance.hpp"
-#include "engine/scene_object.hpp"
-#include "engine/transform.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/transform.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
 

@@ -9,13 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/object_template.hpp"
-#include "engine/tween.hpp"
-#include "render/mesh.hpp"
-#include "render/skinned_mesh_renderer.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/object_template.hpp"
+#include "engine/core/tween.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/skinned_mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Engine::Animation {
 class Animator;

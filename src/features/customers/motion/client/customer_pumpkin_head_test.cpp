@@ -1,11 +1,11 @@
-#include "customer_motion/client/customer_pumpkin_head.hpp"
+#include "features/customers/motion/client/customer_pumpkin_head.hpp"
 
 #include <gtest/gtest.h>
 
 #include "engine/animation/animator.hpp"
-#include "engine/engine_fixture_for_tests.hpp"
-#include "engine/scene_object.hpp"
-#include "engine/transform.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/transform.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
 namespace {

@@ -1,6 +1,6 @@
-#include "customer_motion/client/customer_seasonal_look.hpp"
+#include "features/customers/motion/client/customer_seasonal_look.hpp"
 
-#include "customers/server/deterministic_customer_random.hpp"
+#include "features/customers/server/deterministic_customer_random.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
 

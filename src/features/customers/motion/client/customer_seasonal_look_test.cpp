@@ -1,4 +1,4 @@
-#include "customer_motion/client/customer_seasonal_look.hpp"
+#include "features/customers/motion/client/customer_seasonal_look.hpp"
 
 #include <gtest/gtest.h>
 

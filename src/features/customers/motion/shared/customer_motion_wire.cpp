@@ -1,8 +1,8 @@
-#include "customer_motion/shared/customer_motion_wire.hpp"
+#include "features/customers/motion/shared/customer_motion_wire.hpp"
 
-#include "crypto/base64.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
+#include "core/crypto/base64.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
-#include "customer_motion/shared/customer_motion_wire.hpp"
+#include "features/customers/motion/shared/customer_motion_wire.hpp"
 
-#include "crypto/base64.hpp"
-#include "foundation/errors.hpp"
+#include "core/crypto/base64.hpp"
+#include "core/foundation/errors.hpp"
 
 #include <gtest/gtest.h>
 

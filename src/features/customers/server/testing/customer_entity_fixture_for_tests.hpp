@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "customers/server/customer_entity_authority_runtime.hpp"
-#include "customers/shared/customer_json.hpp"
-#include "data_tables/table_documents_for_tests.hpp"
-#include "server/testing/authority_command_driver_for_tests.hpp"
+#include "features/customers/server/customer_entity_authority_runtime.hpp"
+#include "features/customers/shared/customer_json.hpp"
+#include "content/data_tables/table_documents_for_tests.hpp"
+#include "core/server/testing/authority_command_driver_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server::Testing {
 

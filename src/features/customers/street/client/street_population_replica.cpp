@@ -1,9 +1,9 @@
-#include "street_population/client/street_population_replica.hpp"
+#include "features/customers/street/client/street_population_replica.hpp"
 
 #include <set>
 #include <utility>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
 namespace {

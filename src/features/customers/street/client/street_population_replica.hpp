@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "client/replication/client_replica_registry.hpp"
-#include "client/replication/replica_interfaces.hpp"
-#include "foundation/event.hpp"
-#include "foundation/text.hpp"
-#include "street_population/shared/street_population_wire.hpp"
+#include "core/client/replication/client_replica_registry.hpp"
+#include "core/client/replication/replica_interfaces.hpp"
+#include "core/foundation/event.hpp"
+#include "core/foundation/text.hpp"
+#include "features/customers/street/shared/street_population_wire.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
 

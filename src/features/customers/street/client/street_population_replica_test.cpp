@@ -1,4 +1,4 @@
-#include "street_population/client/street_population_replica.hpp"
+#include "features/customers/street/client/street_population_replica.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/errors.hpp"
-#include "protocol/wire_codec.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/wire_codec.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
 namespace {

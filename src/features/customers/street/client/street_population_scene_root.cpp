@@ -1,15 +1,15 @@
-#include "street_population/client/street_population_scene_root.hpp"
+#include "features/customers/street/client/street_population_scene_root.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 #include "engine/physics/physics_world.hpp"
-#include "engine/transform.hpp"
-#include "foundation/errors.hpp"
-#include "render/camera.hpp"
-#include "render/material.hpp"
+#include "engine/core/transform.hpp"
+#include "core/foundation/errors.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/material.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
 namespace {

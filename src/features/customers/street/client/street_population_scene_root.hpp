@@ -18,15 +18,15 @@
 
 #include "engine/animation/animator.hpp"
 #include "engine/animation/animator_controller.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
 #include "engine/physics/collider.hpp"
-#include "engine/scene_object.hpp"
-#include "foundation/event.hpp"
-#include "foundation/text.hpp"
-#include "render/renderer.hpp"
-#include "street_population/client/street_population_replica.hpp"
-#include "street_population/shared/street_population_wire.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/event.hpp"
+#include "core/foundation/text.hpp"
+#include "engine/render/renderer.hpp"
+#include "features/customers/street/client/street_population_replica.hpp"
+#include "features/customers/street/shared/street_population_wire.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
 

@@ -1,4 +1,4 @@
-#include "street_population/client/street_population_scene_root.hpp"
+#include "features/customers/street/client/street_population_scene_root.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_fixture_for_tests.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/physics/collider.hpp"
-#include "engine/scene_manager.hpp"
-#include "engine/transform.hpp"
-#include "foundation/errors.hpp"
-#include "render/camera.hpp"
-#include "render/material.hpp"
-#include "render/mesh_renderer.hpp"
+#include "engine/core/scene_manager.hpp"
+#include "engine/core/transform.hpp"
+#include "core/foundation/errors.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
 namespace {

@@ -1,11 +1,11 @@
-#include "street_population/server/street_population_authority.hpp"
+#include "features/customers/street/server/street_population_authority.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 namespace {

@@ -22,13 +22,13 @@
 #include <string_view>
 #include <vector>
 
-#include "customers/server/customer_world_point.hpp"
-#include "customers/shared/customer_entity_records.hpp"
-#include "foundation/text.hpp"
-#include "server/commands/authority_command_plan.hpp"
-#include "server/entry/authority_server_entry.hpp"
-#include "street_population/server/street_population_world.hpp"
-#include "street_population/shared/street_population_wire.hpp"
+#include "features/customers/server/customer_world_point.hpp"
+#include "features/customers/shared/customer_entity_records.hpp"
+#include "core/foundation/text.hpp"
+#include "core/server/commands/authority_command_plan.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
+#include "features/customers/street/server/street_population_world.hpp"
+#include "features/customers/street/shared/street_population_wire.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

@@ -1,4 +1,4 @@
-#include "street_population/server/street_population_authority.hpp"
+#include "features/customers/street/server/street_population_authority.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/errors.hpp"
-#include "server/entry/authority_server_entry.hpp"
-#include "server/testing/authority_command_driver_for_tests.hpp"
-#include "street_population/client/street_population_replica.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
+#include "core/server/testing/authority_command_driver_for_tests.hpp"
+#include "features/customers/street/client/street_population_replica.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "street_population/shared/street_population_wire.hpp"
+#include "features/customers/street/shared/street_population_wire.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 

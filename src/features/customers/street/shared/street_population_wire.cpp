@@ -1,11 +1,11 @@
-#include "street_population/shared/street_population_wire.hpp"
+#include "features/customers/street/shared/street_population_wire.hpp"
 
 #include <cmath>
 
-#include "checkout/shared/checkout_json.hpp"
-#include "foundation/text.hpp"
-#include "json/reader.hpp"
-#include "protocol/mapping/record_map.hpp"
+#include "features/checkout/shared/checkout_json.hpp"
+#include "core/foundation/text.hpp"
+#include "core/json/reader.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 namespace {

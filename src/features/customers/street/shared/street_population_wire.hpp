@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/mapping/record_map_fwd.hpp"
+#include "core/protocol/mapping/record_map_fwd.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 

@@ -1,4 +1,4 @@
-#include "street_population/shared/street_population_wire.hpp"
+#include "features/customers/street/shared/street_population_wire.hpp"
 
 #include <gtest/gtest.h>
 

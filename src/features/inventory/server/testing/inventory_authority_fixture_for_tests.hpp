@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "inventory/shared/inventory_json_for_tests.hpp"
-#include "inventory_server/inventory_authority_runtime.hpp"
-#include "server/entry/authority_server_entry.hpp"
+#include "features/inventory/shared/inventory_json_for_tests.hpp"
+#include "features/inventory/server/inventory_authority_runtime.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server::Testing {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "inventory/client/inventory_replica.hpp"
-#include "inventory_server/testing/inventory_authority_fixture_for_tests.hpp"
-#include "server/testing/authority_command_driver_for_tests.hpp"
+#include "features/inventory/client/inventory_replica.hpp"
+#include "features/inventory/server/testing/inventory_authority_fixture_for_tests.hpp"
+#include "core/server/testing/authority_command_driver_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server::Testing {
 

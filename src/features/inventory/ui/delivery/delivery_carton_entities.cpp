@@ -1,8 +1,8 @@
-#include "inventory_ui/delivery/delivery_carton_entities.hpp"
+#include "features/inventory/ui/delivery/delivery_carton_entities.hpp"
 
-#include "engine/assets.hpp"
+#include "engine/core/assets.hpp"
 #include "engine/physics/collider.hpp"
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/object_ref.hpp"
-#include "inventory_ui/delivery/delivery_carton_template.hpp"
-#include "inventory_ui/delivery/delivery_stack_views.hpp"
-#include "inventory_view/boxes/product_box_entity.hpp"
+#include "engine/core/object_ref.hpp"
+#include "features/inventory/ui/delivery/delivery_carton_template.hpp"
+#include "features/inventory/ui/delivery/delivery_stack_views.hpp"
+#include "features/inventory/view/boxes/product_box_entity.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 

@@ -1,13 +1,13 @@
-#include "inventory_ui/delivery/delivery_carton_entities.hpp"
+#include "features/inventory/ui/delivery/delivery_carton_entities.hpp"
 
 #include <gtest/gtest.h>
 
-#include "engine/assets.hpp"
-#include "engine/engine_fixture_for_tests.hpp"
-#include "engine/engine_instance.hpp"
+#include "engine/core/assets.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/engine_instance.hpp"
 #include "engine/physics/collider.hpp"
-#include "foundation/errors.hpp"
-#include "inventory_ui/delivery/delivery_test_scene_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/ui/delivery/delivery_test_scene_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 namespace {

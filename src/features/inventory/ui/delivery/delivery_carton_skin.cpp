@@ -1,13 +1,13 @@
-#include "inventory_ui/delivery/delivery_carton_skin.hpp"
+#include "features/inventory/ui/delivery/delivery_carton_skin.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
 
-#include "engine/scene_object.hpp"
-#include "foundation/errors.hpp"
-#include "render/mesh_renderer.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/errors.hpp"
+#include "engine/render/mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 

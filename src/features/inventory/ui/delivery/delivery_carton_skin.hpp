@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "render/material.hpp"
-#include "render/texture.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/texture.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class SceneObject;

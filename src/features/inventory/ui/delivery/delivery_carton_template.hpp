@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/math.hpp"
-#include "render/material.hpp"
+#include "engine/core/math.hpp"
+#include "engine/render/material.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class SceneObject;

@@ -1,9 +1,9 @@
-#include "inventory_ui/delivery/delivery_label_atlas.hpp"
+#include "features/inventory/ui/delivery/delivery_label_atlas.hpp"
 
 #include <cmath>
 #include <vector>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 

@@ -1,8 +1,8 @@
-#include "inventory_ui/delivery/delivery_label_atlas.hpp"
+#include "features/inventory/ui/delivery/delivery_label_atlas.hpp"
 
 #include <gtest/gtest.h>
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 namespace {

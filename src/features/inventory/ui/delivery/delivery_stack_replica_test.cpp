@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "engine/engine_instance.hpp"
-#include "inventory/client/inventory_replica.hpp"
-#include "inventory/client/inventory_world_for_tests.hpp"
-#include "inventory/shared/inventory_json_for_tests.hpp"
-#include "inventory_ui/delivery/delivery_stack_views.hpp"
-#include "inventory_ui/delivery/delivery_test_scene_for_tests.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "features/inventory/client/inventory_replica.hpp"
+#include "features/inventory/client/inventory_world_for_tests.hpp"
+#include "features/inventory/shared/inventory_json_for_tests.hpp"
+#include "features/inventory/ui/delivery/delivery_stack_views.hpp"
+#include "features/inventory/ui/delivery/delivery_test_scene_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 namespace {

@@ -1,13 +1,13 @@
-#include "inventory_ui/delivery/delivery_stack_views.hpp"
+#include "features/inventory/ui/delivery/delivery_stack_views.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/engine_time.hpp"
-#include "engine/transform.hpp"
-#include "foundation/errors.hpp"
-#include "render/mesh_combine.hpp"
+#include "engine/core/engine_time.hpp"
+#include "engine/core/transform.hpp"
+#include "core/foundation/errors.hpp"
+#include "engine/render/mesh_combine.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 

@@ -16,13 +16,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/math.hpp"
-#include "inventory/shared/product_box_state.hpp"
-#include "inventory_ui/delivery/delivery_carton_skin.hpp"
-#include "inventory_ui/delivery/delivery_carton_template.hpp"
-#include "inventory_ui/delivery/delivery_label_atlas.hpp"
-#include "inventory_ui/delivery/mesh_draw_sink.hpp"
-#include "render/mesh.hpp"
+#include "engine/core/math.hpp"
+#include "features/inventory/shared/product_box_state.hpp"
+#include "features/inventory/ui/delivery/delivery_carton_skin.hpp"
+#include "features/inventory/ui/delivery/delivery_carton_template.hpp"
+#include "features/inventory/ui/delivery/delivery_label_atlas.hpp"
+#include "features/inventory/ui/delivery/mesh_draw_sink.hpp"
+#include "engine/render/mesh.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class EngineTime;

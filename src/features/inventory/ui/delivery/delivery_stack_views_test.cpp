@@ -1,10 +1,10 @@
-#include "inventory_ui/delivery/delivery_stack_views.hpp"
+#include "features/inventory/ui/delivery/delivery_stack_views.hpp"
 
 #include <gtest/gtest.h>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "engine/engine_instance.hpp"
-#include "inventory_ui/delivery/delivery_test_scene_for_tests.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "features/inventory/ui/delivery/delivery_test_scene_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 namespace {

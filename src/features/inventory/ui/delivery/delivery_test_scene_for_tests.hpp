@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/scene_object.hpp"
-#include "inventory/shared/product_box_state.hpp"
-#include "inventory_ui/delivery/delivery_stack_views.hpp"
-#include "render/mesh_renderer.hpp"
+#include "engine/core/scene_object.hpp"
+#include "features/inventory/shared/product_box_state.hpp"
+#include "features/inventory/ui/delivery/delivery_stack_views.hpp"
+#include "engine/render/mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory::Testing {
 

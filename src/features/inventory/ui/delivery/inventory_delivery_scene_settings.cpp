@@ -1,13 +1,13 @@
-#include "inventory_ui/delivery/inventory_delivery_scene_settings.hpp"
+#include "features/inventory/ui/delivery/inventory_delivery_scene_settings.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/physics_world.hpp"
-#include "engine/scene_object.hpp"
-#include "foundation/errors.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 

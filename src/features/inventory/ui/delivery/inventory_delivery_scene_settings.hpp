@@ -10,11 +10,11 @@
 #include <memory>
 #include <optional>
 
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/object_template.hpp"
-#include "engine/scene_object.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/object_template.hpp"
+#include "engine/core/scene_object.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 

@@ -1,15 +1,15 @@
-#include "inventory_ui/delivery/inventory_delivery_scene_settings.hpp"
+#include "features/inventory/ui/delivery/inventory_delivery_scene_settings.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/engine_instance.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/rigid_body.hpp"
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 namespace {

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/bounds.hpp"
-#include "engine/math.hpp"
-#include "render/material.hpp"
-#include "render/mesh.hpp"
+#include "engine/core/bounds.hpp"
+#include "engine/core/math.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/mesh.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 

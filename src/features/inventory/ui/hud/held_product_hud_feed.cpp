@@ -1,7 +1,7 @@
-#include "inventory_ui/hud/held_product_hud_feed.hpp"
+#include "features/inventory/ui/hud/held_product_hud_feed.hpp"
 
-#include "foundation/errors.hpp"
-#include "inventory_ui/hud/held_product_hud_view.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/ui/hud/held_product_hud_view.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
 

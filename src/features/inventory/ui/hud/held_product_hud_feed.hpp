@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "inventory/shared/inventory_section_records.hpp"
-#include "inventory/shared/product_catalog.hpp"
-#include "ui/in_game_ui_root.hpp"
+#include "features/inventory/shared/inventory_section_records.hpp"
+#include "features/inventory/shared/product_catalog.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "foundation/errors.hpp"
-#include "inventory_ui/hud/held_product_hud_feed.hpp"
-#include "inventory_ui/hud/held_product_hud_view.hpp"
-#include "inventory_ui/hud/inventory_ui_presenter.hpp"
-#include "inventory_ui/page/inventory_page_templates.hpp"
-#include "inventory_ui/page/inventory_ui_fixture_for_tests.hpp"
-#include "ui/ui_fixture_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/ui/hud/held_product_hud_feed.hpp"
+#include "features/inventory/ui/hud/held_product_hud_view.hpp"
+#include "features/inventory/ui/hud/inventory_ui_presenter.hpp"
+#include "features/inventory/ui/page/inventory_page_templates.hpp"
+#include "features/inventory/ui/page/inventory_ui_fixture_for_tests.hpp"
+#include "presentation/ui/ui_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
 namespace {

@@ -1,9 +1,9 @@
-#include "inventory_ui/hud/held_product_hud_view.hpp"
+#include "features/inventory/ui/hud/held_product_hud_view.hpp"
 
-#include "engine/scene_object.hpp"
+#include "engine/core/scene_object.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/ui_build.hpp"
-#include "ui/ui_scene_builders.hpp"
+#include "presentation/ui/ui_scene_builders.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
 

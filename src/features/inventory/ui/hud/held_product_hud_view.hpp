@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/object_ref.hpp"
+#include "engine/core/object_ref.hpp"
 #include "engine/ui/text_label.hpp"
-#include "ui/ui_view.hpp"
-#include "ui/ui_view_catalog.hpp"
+#include "presentation/ui/ui_view.hpp"
+#include "presentation/ui/ui_view_catalog.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
 

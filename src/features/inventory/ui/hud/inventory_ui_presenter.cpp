@@ -1,10 +1,10 @@
-#include "inventory_ui/hud/inventory_ui_presenter.hpp"
+#include "features/inventory/ui/hud/inventory_ui_presenter.hpp"
 
-#include "engine/scene_object.hpp"
+#include "engine/core/scene_object.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/ui_build.hpp"
-#include "foundation/errors.hpp"
-#include "ui/ui_scene_builders.hpp"
+#include "core/foundation/errors.hpp"
+#include "presentation/ui/ui_scene_builders.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
 

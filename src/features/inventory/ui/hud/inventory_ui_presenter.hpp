@@ -6,11 +6,11 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/object_ref.hpp"
+#include "engine/core/object_ref.hpp"
 #include "engine/ui/text_label.hpp"
-#include "inventory_ui/page/inventory_management_page_view.hpp"
-#include "ui/ui_view.hpp"
-#include "ui/ui_view_catalog.hpp"
+#include "features/inventory/ui/page/inventory_management_page_view.hpp"
+#include "presentation/ui/ui_view.hpp"
+#include "presentation/ui/ui_view_catalog.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/component.hpp"
-#include "foundation/event.hpp"
+#include "engine/core/component.hpp"
+#include "core/foundation/event.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Shared {
 class ProductCatalog;

@@ -1,9 +1,9 @@
-#include "inventory_ui/page/inventory_management_page_view.hpp"
+#include "features/inventory/ui/page/inventory_management_page_view.hpp"
 
-#include "engine/engine_instance.hpp"
-#include "engine/scene_object.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene_object.hpp"
 #include "engine/ui/graphic.hpp"
-#include "store_day_client/summary/amount_text.hpp"
+#include "features/store_day/client/summary/amount_text.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
 

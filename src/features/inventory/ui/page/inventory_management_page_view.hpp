@@ -12,19 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "engine/object_ref.hpp"
-#include "engine/object_template.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/object_template.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/scroll_rect.hpp"
 #include "engine/ui/text_label.hpp"
-#include "foundation/event.hpp"
-#include "inventory/shared/inventory_section_records.hpp"
-#include "inventory/shared/product_catalog.hpp"
-#include "inventory_ui/licenses/product_license_filter.hpp"
-#include "inventory_ui/page/inventory_overview_row.hpp"
-#include "inventory_ui/page/inventory_stock_status.hpp"
-#include "inventory_ui/page/needs_stock_switch.hpp"
-#include "store_hud/ui/store_management_page_view.hpp"
+#include "core/foundation/event.hpp"
+#include "features/inventory/shared/inventory_section_records.hpp"
+#include "features/inventory/shared/product_catalog.hpp"
+#include "features/inventory/ui/licenses/product_license_filter.hpp"
+#include "features/inventory/ui/page/inventory_overview_row.hpp"
+#include "features/inventory/ui/page/inventory_stock_status.hpp"
+#include "features/inventory/ui/page/needs_stock_switch.hpp"
+#include "features/store_day/hud/ui/store_management_page_view.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
 

@@ -1,14 +1,14 @@
-#include "inventory_ui/page/inventory_management_page_view.hpp"
+#include "features/inventory/ui/page/inventory_management_page_view.hpp"
 
 #include <gtest/gtest.h>
 
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/ui_build.hpp"
-#include "foundation/errors.hpp"
-#include "inventory_ui/page/inventory_page_feed.hpp"
-#include "inventory_ui/page/inventory_page_templates.hpp"
-#include "inventory_ui/page/inventory_ui_fixture_for_tests.hpp"
-#include "ui/ui_fixture_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/ui/page/inventory_page_feed.hpp"
+#include "features/inventory/ui/page/inventory_page_templates.hpp"
+#include "features/inventory/ui/page/inventory_ui_fixture_for_tests.hpp"
+#include "presentation/ui/ui_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
 namespace {

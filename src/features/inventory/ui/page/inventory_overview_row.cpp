@@ -1,9 +1,9 @@
-#include "inventory_ui/page/inventory_overview_row.hpp"
+#include "features/inventory/ui/page/inventory_overview_row.hpp"
 
 #include <string_view>
 
 #include "engine/ui/graphic.hpp"
-#include "inventory_ui/page/inventory_stock_status.hpp"
+#include "features/inventory/ui/page/inventory_stock_status.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
 

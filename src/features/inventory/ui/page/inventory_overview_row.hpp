@@ -7,14 +7,14 @@
 #include <functional>
 #include <string>
 
-#include "engine/component.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/scene_object.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene_object.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/text_label.hpp"
-#include "foundation/event.hpp"
-#include "inventory/shared/product_definition.hpp"
+#include "core/foundation/event.hpp"
+#include "features/inventory/shared/product_definition.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
 

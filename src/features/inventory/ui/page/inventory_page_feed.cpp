@@ -1,8 +1,8 @@
-#include "inventory_ui/page/inventory_page_feed.hpp"
+#include "features/inventory/ui/page/inventory_page_feed.hpp"
 
-#include "engine/engine_instance.hpp"
-#include "engine/log.hpp"
-#include "foundation/errors.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/log.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
 

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "engine/object_ref.hpp"
-#include "inventory_ui/page/inventory_management_page_view.hpp"
-#include "inventory_ui/page/inventory_snapshot_source.hpp"
+#include "engine/core/object_ref.hpp"
+#include "features/inventory/ui/page/inventory_management_page_view.hpp"
+#include "features/inventory/ui/page/inventory_snapshot_source.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
 

@@ -1,6 +1,6 @@
-#include "inventory_ui/page/inventory_page_templates.hpp"
+#include "features/inventory/ui/page/inventory_page_templates.hpp"
 
-#include "engine/scene_object.hpp"
+#include "engine/core/scene_object.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/scroll_rect.hpp"

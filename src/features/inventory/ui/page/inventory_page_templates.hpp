@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "engine/object_template.hpp"
-#include "inventory_ui/page/inventory_management_page_view.hpp"
+#include "engine/core/object_template.hpp"
+#include "features/inventory/ui/page/inventory_management_page_view.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
 

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "foundation/errors.hpp"
-#include "inventory/client/inventory_replica.hpp"
-#include "inventory/client/inventory_world_for_tests.hpp"
-#include "inventory/shared/inventory_json_for_tests.hpp"
-#include "inventory_ui/page/inventory_page_feed.hpp"
-#include "inventory_ui/page/inventory_page_templates.hpp"
-#include "inventory_ui/page/inventory_replica_snapshot_source.hpp"
-#include "inventory_ui/page/inventory_ui_fixture_for_tests.hpp"
-#include "ui/ui_fixture_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/client/inventory_replica.hpp"
+#include "features/inventory/client/inventory_world_for_tests.hpp"
+#include "features/inventory/shared/inventory_json_for_tests.hpp"
+#include "features/inventory/ui/page/inventory_page_feed.hpp"
+#include "features/inventory/ui/page/inventory_page_templates.hpp"
+#include "features/inventory/ui/page/inventory_replica_snapshot_source.hpp"
+#include "features/inventory/ui/page/inventory_ui_fixture_for_tests.hpp"
+#include "presentation/ui/ui_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
 namespace {

@@ -1,6 +1,6 @@
-#include "inventory_ui/page/inventory_replica_snapshot_source.hpp"
+#include "features/inventory/ui/page/inventory_replica_snapshot_source.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "inventory/client/inventory_replica.hpp"
-#include "inventory_ui/page/inventory_snapshot_source.hpp"
+#include "features/inventory/client/inventory_replica.hpp"
+#include "features/inventory/ui/page/inventory_snapshot_source.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
 

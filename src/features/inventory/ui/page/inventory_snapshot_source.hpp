@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "foundation/event.hpp"
-#include "inventory/shared/inventory_section_records.hpp"
+#include "core/foundation/event.hpp"
+#include "features/inventory/shared/inventory_section_records.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
 

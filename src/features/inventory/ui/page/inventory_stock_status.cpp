@@ -1,4 +1,4 @@
-#include "inventory_ui/page/inventory_stock_status.hpp"
+#include "features/inventory/ui/page/inventory_stock_status.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "engine/math.hpp"
-#include "inventory/shared/inventory_section_records.hpp"
+#include "engine/core/math.hpp"
+#include "features/inventory/shared/inventory_section_records.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
 

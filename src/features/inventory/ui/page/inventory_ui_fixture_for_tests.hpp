@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "inventory/shared/catalogs_for_tests.hpp"
-#include "inventory_ui/licenses/product_license_filter.hpp"
-#include "inventory_ui/page/inventory_snapshot_source.hpp"
+#include "features/inventory/shared/catalogs_for_tests.hpp"
+#include "features/inventory/ui/licenses/product_license_filter.hpp"
+#include "features/inventory/ui/page/inventory_snapshot_source.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::UI::Testing {
 

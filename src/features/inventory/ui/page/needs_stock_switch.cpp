@@ -1,4 +1,4 @@
-#include "inventory_ui/page/needs_stock_switch.hpp"
+#include "features/inventory/ui/page/needs_stock_switch.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
 

@@ -3,10 +3,10 @@
 // An on/off switch: a button that flips its value when clicked. Its graphic is
 // the button's target graphic; the page that owns it draws the on and off looks.
 
-#include "engine/component.hpp"
-#include "engine/object_ref.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/object_ref.hpp"
 #include "engine/ui/selectable.hpp"
-#include "foundation/event.hpp"
+#include "core/foundation/event.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
 

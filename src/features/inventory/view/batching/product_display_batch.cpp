@@ -1,4 +1,4 @@
-#include "inventory_view/batching/product_display_batch.hpp"
+#include "features/inventory/view/batching/product_display_batch.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -7,9 +7,9 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/scene_object.hpp"
-#include "render/mesh_combine.hpp"
-#include "render/mesh_renderer.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/render/mesh_combine.hpp"
+#include "engine/render/mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

@@ -10,9 +10,9 @@
 #include <span>
 #include <vector>
 
-#include "engine/object_ref.hpp"
-#include "engine/scene_object.hpp"
-#include "render/renderer.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/render/renderer.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class Mesh;

@@ -1,14 +1,14 @@
-#include "inventory_view/batching/product_display_batch.hpp"
+#include "features/inventory/view/batching/product_display_batch.hpp"
 
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <vector>
 
-#include "engine/engine_instance.hpp"
-#include "foundation/errors.hpp"
-#include "inventory_view/inventory_view_fixture_for_tests.hpp"
-#include "render/mesh_combine.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/view/inventory_view_fixture_for_tests.hpp"
+#include "engine/render/mesh_combine.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 namespace {

@@ -1,8 +1,8 @@
-#include "inventory_view/boxes/inventory_carry_requests.hpp"
+#include "features/inventory/view/boxes/inventory_carry_requests.hpp"
 
-#include "crypto/random.hpp"
-#include "interaction/carry/carryable_entity.hpp"
-#include "interaction/carry/player_carry_slot.hpp"
+#include "core/crypto/random.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

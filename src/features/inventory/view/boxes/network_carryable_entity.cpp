@@ -1,13 +1,13 @@
-#include "inventory_view/boxes/network_carryable_entity.hpp"
+#include "features/inventory/view/boxes/network_carryable_entity.hpp"
 
-#include "engine/engine_instance.hpp"
-#include "engine/scene_object.hpp"
-#include "interaction/carry/player_carry_slot.hpp"
-#include "inventory_view/boxes/inventory_carry_requests.hpp"
-#include "multiplayer_scene/network_entity.hpp"
-#include "multiplayer_scene/network_physics_body.hpp"
-#include "render/mesh_renderer.hpp"
-#include "render/skinned_mesh_renderer.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene_object.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
+#include "features/inventory/view/boxes/inventory_carry_requests.hpp"
+#include "presentation/multiplayer_scene/network_entity.hpp"
+#include "presentation/multiplayer_scene/network_physics_body.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "engine/render/skinned_mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

@@ -6,13 +6,13 @@
 
 #include <memory>
 
-#include "engine/bounds.hpp"
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "interaction/carry/carryable_entity.hpp"
-#include "multiplayer_scene/network_entity.hpp"
-#include "multiplayer_scene/network_physics_body.hpp"
+#include "engine/core/bounds.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "presentation/multiplayer_scene/network_entity.hpp"
+#include "presentation/multiplayer_scene/network_physics_body.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class ObjectTemplate;

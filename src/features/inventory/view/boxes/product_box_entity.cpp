@@ -1,21 +1,21 @@
-#include "inventory_view/boxes/product_box_entity.hpp"
+#include "features/inventory/view/boxes/product_box_entity.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 #include "engine/physics/collider.hpp"
-#include "engine/scene_object.hpp"
+#include "engine/core/scene_object.hpp"
 #include "engine/ui/canvas.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "interaction/carry/player_carry_slot.hpp"
-#include "inventory/shared/product_catalog.hpp"
-#include "inventory/shared/product_definition.hpp"
-#include "inventory_view/boxes/inventory_carry_requests.hpp"
-#include "inventory_view/boxes/product_box_presentation.hpp"
-#include "multiplayer_scene/network_entity.hpp"
-#include "render/material.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
+#include "features/inventory/shared/product_catalog.hpp"
+#include "features/inventory/shared/product_definition.hpp"
+#include "features/inventory/view/boxes/inventory_carry_requests.hpp"
+#include "features/inventory/view/boxes/product_box_presentation.hpp"
+#include "presentation/multiplayer_scene/network_entity.hpp"
+#include "engine/render/material.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

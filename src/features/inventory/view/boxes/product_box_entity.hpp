@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
 #include "engine/physics/collider.hpp"
-#include "engine/scene_object.hpp"
-#include "engine/tween.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/tween.hpp"
 #include "engine/ui/canvas.hpp"
-#include "interaction/carry/carryable_entity.hpp"
-#include "interaction/targets/interaction_interfaces.hpp"
-#include "inventory_view/boxes/product_box_presentation.hpp"
-#include "multiplayer_scene/network_entity.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "features/interaction/targets/interaction_interfaces.hpp"
+#include "features/inventory/view/boxes/product_box_presentation.hpp"
+#include "presentation/multiplayer_scene/network_entity.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class Material;

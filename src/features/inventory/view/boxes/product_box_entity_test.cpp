@@ -1,4 +1,4 @@
-#include "inventory_view/boxes/product_box_entity.hpp"
+#include "features/inventory/view/boxes/product_box_entity.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,19 +6,19 @@
 #include <memory>
 #include <string>
 
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/rigid_body.hpp"
 #include "engine/ui/canvas.hpp"
-#include "foundation/errors.hpp"
-#include "interaction/carry/carryable_entity.hpp"
-#include "interaction/carry/player_carry_slot.hpp"
-#include "interaction/targets/interaction_target.hpp"
-#include "inventory/shared/catalogs_for_tests.hpp"
-#include "inventory_view/boxes/network_carryable_entity.hpp"
-#include "inventory_view/boxes/product_box_fixture_for_tests.hpp"
-#include "multiplayer_scene/network_entity.hpp"
-#include "multiplayer_scene/network_physics_body.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "features/inventory/shared/catalogs_for_tests.hpp"
+#include "features/inventory/view/boxes/network_carryable_entity.hpp"
+#include "features/inventory/view/boxes/product_box_fixture_for_tests.hpp"
+#include "presentation/multiplayer_scene/network_entity.hpp"
+#include "presentation/multiplayer_scene/network_physics_body.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 namespace {

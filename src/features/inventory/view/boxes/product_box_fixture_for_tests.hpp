@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "engine/ui/image.hpp"
-#include "inventory/shared/catalogs_for_tests.hpp"
-#include "inventory/shared/product_definition.hpp"
-#include "inventory_view/boxes/inventory_carry_requests.hpp"
-#include "inventory_view/boxes/product_box_presentation.hpp"
-#include "inventory_view/inventory_view_fixture_for_tests.hpp"
+#include "features/inventory/shared/catalogs_for_tests.hpp"
+#include "features/inventory/shared/product_definition.hpp"
+#include "features/inventory/view/boxes/inventory_carry_requests.hpp"
+#include "features/inventory/view/boxes/product_box_presentation.hpp"
+#include "features/inventory/view/inventory_view_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::Testing {
 

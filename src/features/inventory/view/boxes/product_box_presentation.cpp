@@ -1,14 +1,14 @@
-#include "inventory_view/boxes/product_box_presentation.hpp"
+#include "features/inventory/view/boxes/product_box_presentation.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "engine/object_template.hpp"
-#include "engine/scene_object.hpp"
+#include "engine/core/object_template.hpp"
+#include "engine/core/scene_object.hpp"
 #include "engine/ui/image.hpp"
-#include "foundation/errors.hpp"
-#include "inventory/shared/product_definition.hpp"
-#include "inventory_view/layout/product_unit_layout.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/shared/product_definition.hpp"
+#include "features/inventory/view/layout/product_unit_layout.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/scene_object.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene_object.hpp"
 #include "engine/ui/image.hpp"
-#include "inventory_view/batching/product_display_batch.hpp"
-#include "inventory_view/layout/product_layout_key.hpp"
+#include "features/inventory/view/batching/product_display_batch.hpp"
+#include "features/inventory/view/layout/product_layout_key.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Shared {
 class ProductDefinition;

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "engine/engine_instance.hpp"
-#include "foundation/errors.hpp"
-#include "inventory_view/boxes/product_box_fixture_for_tests.hpp"
-#include "inventory_view/layout/product_unit_layout.hpp"
-#include "inventory_view/layout/product_visual_cache.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/view/boxes/product_box_fixture_for_tests.hpp"
+#include "features/inventory/view/layout/product_unit_layout.hpp"
+#include "features/inventory/view/layout/product_visual_cache.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 namespace {

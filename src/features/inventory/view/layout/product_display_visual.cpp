@@ -1,12 +1,12 @@
-#include "inventory_view/layout/product_display_visual.hpp"
+#include "features/inventory/view/layout/product_display_visual.hpp"
 
 #include <utility>
 
-#include "engine/engine_instance.hpp"
-#include "engine/scene_object.hpp"
-#include "inventory_view/layout/product_unit_layout.hpp"
-#include "inventory_view/layout/product_visual_cache.hpp"
-#include "render/renderer.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene_object.hpp"
+#include "features/inventory/view/layout/product_unit_layout.hpp"
+#include "features/inventory/view/layout/product_visual_cache.hpp"
+#include "engine/render/renderer.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

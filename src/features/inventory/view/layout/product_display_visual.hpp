@@ -7,13 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/scene_object.hpp"
-#include "inventory_view/layout/product_layout_key.hpp"
-#include "inventory_view/layout/product_unit_shape.hpp"
-#include "render/renderer.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene_object.hpp"
+#include "features/inventory/view/layout/product_layout_key.hpp"
+#include "features/inventory/view/layout/product_unit_shape.hpp"
+#include "engine/render/renderer.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class ObjectTemplate;

@@ -1,4 +1,4 @@
-#include "inventory_view/layout/product_layout_key.hpp"
+#include "features/inventory/view/layout/product_layout_key.hpp"
 
 #include <functional>
 #include <utility>

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class ObjectTemplate;

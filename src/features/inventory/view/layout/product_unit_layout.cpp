@@ -1,4 +1,4 @@
-#include "inventory_view/layout/product_unit_layout.hpp"
+#include "features/inventory/view/layout/product_unit_layout.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,16 +6,16 @@
 #include <utility>
 #include <vector>
 
-#include "engine/engine_instance.hpp"
-#include "engine/object_template.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/object_template.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/rigid_body.hpp"
-#include "engine/scene_object.hpp"
-#include "foundation/diagnostics/performance_diagnostics.hpp"
-#include "foundation/errors.hpp"
-#include "inventory_view/layout/product_display_visual.hpp"
-#include "inventory_view/layout/product_visual_cache.hpp"
-#include "render/renderer.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/diagnostics/performance_diagnostics.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/view/layout/product_display_visual.hpp"
+#include "features/inventory/view/layout/product_visual_cache.hpp"
+#include "engine/render/renderer.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

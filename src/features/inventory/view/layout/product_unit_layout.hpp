@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/bounds.hpp"
-#include "engine/math.hpp"
-#include "engine/scene.hpp"
-#include "inventory_view/layout/product_layout_key.hpp"
-#include "inventory_view/layout/product_unit_shape.hpp"
+#include "engine/core/bounds.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/scene.hpp"
+#include "features/inventory/view/layout/product_layout_key.hpp"
+#include "features/inventory/view/layout/product_unit_shape.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class ObjectTemplate;

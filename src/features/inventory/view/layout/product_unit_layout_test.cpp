@@ -1,4 +1,4 @@
-#include "inventory_view/layout/product_unit_layout.hpp"
+#include "features/inventory/view/layout/product_unit_layout.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_instance.hpp"
-#include "foundation/errors.hpp"
-#include "inventory_view/inventory_view_fixture_for_tests.hpp"
-#include "inventory_view/layout/product_display_visual.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/view/inventory_view_fixture_for_tests.hpp"
+#include "features/inventory/view/layout/product_display_visual.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 namespace {

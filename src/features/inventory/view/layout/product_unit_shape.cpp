@@ -1,8 +1,8 @@
-#include "inventory_view/layout/product_unit_shape.hpp"
+#include "features/inventory/view/layout/product_unit_shape.hpp"
 
-#include "engine/scene_object.hpp"
-#include "render/mesh_renderer.hpp"
-#include "render/skinned_mesh_renderer.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "engine/render/skinned_mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

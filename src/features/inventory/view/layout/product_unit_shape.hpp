@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "engine/bounds.hpp"
-#include "engine/math.hpp"
+#include "engine/core/bounds.hpp"
+#include "engine/core/math.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class SceneObject;

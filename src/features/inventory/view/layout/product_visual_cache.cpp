@@ -1,13 +1,13 @@
-#include "inventory_view/layout/product_visual_cache.hpp"
+#include "features/inventory/view/layout/product_visual_cache.hpp"
 
 #include <utility>
 
-#include "engine/component.hpp"
-#include "engine/engine_instance.hpp"
-#include "engine/scene_object.hpp"
-#include "foundation/errors.hpp"
-#include "inventory_view/layout/product_display_visual.hpp"
-#include "inventory_view/layout/product_unit_layout.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/view/layout/product_display_visual.hpp"
+#include "features/inventory/view/layout/product_unit_layout.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 

@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/object_ref.hpp"
-#include "engine/scene.hpp"
-#include "inventory_view/layout/product_layout_key.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene.hpp"
+#include "features/inventory/view/layout/product_layout_key.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class ObjectTemplate;

@@ -1,17 +1,17 @@
-#include "inventory_view/layout/product_visual_cache.hpp"
+#include "features/inventory/view/layout/product_visual_cache.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/rigid_body.hpp"
-#include "engine/tween.hpp"
-#include "foundation/errors.hpp"
-#include "inventory_view/inventory_view_fixture_for_tests.hpp"
-#include "inventory_view/layout/product_display_visual.hpp"
-#include "inventory_view/layout/product_unit_layout.hpp"
+#include "engine/core/tween.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/inventory/view/inventory_view_fixture_for_tests.hpp"
+#include "features/inventory/view/layout/product_display_visual.hpp"
+#include "features/inventory/view/layout/product_unit_layout.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client {
 namespace {

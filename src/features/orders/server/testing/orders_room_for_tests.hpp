@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "economy/server/economy_authority_for_tests.hpp"
-#include "inventory_server/testing/inventory_authority_fixture_for_tests.hpp"
-#include "orders/server/orders_authority_runtime.hpp"
-#include "orders/shared/orders_json.hpp"
-#include "server/testing/authority_command_driver_for_tests.hpp"
+#include "features/economy/server/economy_authority_for_tests.hpp"
+#include "features/inventory/server/testing/inventory_authority_fixture_for_tests.hpp"
+#include "features/orders/server/orders_authority_runtime.hpp"
+#include "features/orders/shared/orders_json.hpp"
+#include "core/server/testing/authority_command_driver_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Server::Testing {
 

@@ -1,4 +1,4 @@
-#include "store_day_client/summary/amount_text.hpp"
+#include "features/store_day/client/summary/amount_text.hpp"
 
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/checked_math.hpp"
+#include "core/foundation/checked_math.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 

@@ -1,9 +1,9 @@
-#include "store_day_client/summary/customer_sales_summary.hpp"
+#include "features/store_day/client/summary/customer_sales_summary.hpp"
 
 #include <limits>
 
-#include "foundation/errors.hpp"
-#include "store_day_client/summary/amount_text.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/store_day/client/summary/amount_text.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 

@@ -2,7 +2,7 @@
 
 // The day summary's colours, opaque red, green and blue on 0-255.
 
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client::DaySummaryColors {
 

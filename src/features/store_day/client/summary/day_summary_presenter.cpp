@@ -1,9 +1,9 @@
-#include "store_day_client/summary/day_summary_presenter.hpp"
+#include "features/store_day/client/summary/day_summary_presenter.hpp"
 
 #include <string>
 
-#include "foundation/errors.hpp"
-#include "store_day_client/summary/amount_text.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/store_day/client/summary/amount_text.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 

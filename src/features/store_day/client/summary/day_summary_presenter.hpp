@@ -3,9 +3,9 @@
 // Fills the day summary's summary block from a completed day: from the day's
 // settlement when it has arrived, else from the live sales totals.
 
-#include "store_day/shared/store_day_records.hpp"
-#include "store_day_client/summary/customer_sales_summary.hpp"
-#include "store_day_client/summary/day_summary_view.hpp"
+#include "features/store_day/shared/store_day_records.hpp"
+#include "features/store_day/client/summary/customer_sales_summary.hpp"
+#include "features/store_day/client/summary/day_summary_view.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 

@@ -1,4 +1,4 @@
-#include "store_day_client/summary/day_summary_presenter.hpp"
+#include "features/store_day/client/summary/day_summary_presenter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/errors.hpp"
-#include "store_day_client/summary/day_summary_colors.hpp"
-#include "store_day_client/summary/day_summary_view_templates.hpp"
-#include "ui/ui_fixture_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/store_day/client/summary/day_summary_colors.hpp"
+#include "features/store_day/client/summary/day_summary_view_templates.hpp"
+#include "presentation/ui/ui_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 namespace {

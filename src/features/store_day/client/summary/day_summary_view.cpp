@@ -1,14 +1,14 @@
-#include "store_day_client/summary/day_summary_view.hpp"
+#include "features/store_day/client/summary/day_summary_view.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "engine/engine_instance.hpp"
+#include "engine/core/engine_instance.hpp"
 #include "engine/ui/scroll_rect.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "store_day_client/summary/amount_text.hpp"
-#include "store_day_client/summary/day_summary_colors.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "features/store_day/client/summary/amount_text.hpp"
+#include "features/store_day/client/summary/day_summary_colors.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 

@@ -19,17 +19,17 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/object_ref.hpp"
-#include "engine/object_template.hpp"
-#include "engine/tween.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/object_template.hpp"
+#include "engine/core/tween.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/text_label.hpp"
-#include "foundation/event.hpp"
-#include "store_day/shared/store_day_records.hpp"
-#include "store_day_client/summary/product_sales_row_view.hpp"
-#include "ui/ui_view.hpp"
+#include "core/foundation/event.hpp"
+#include "features/store_day/shared/store_day_records.hpp"
+#include "features/store_day/client/summary/product_sales_row_view.hpp"
+#include "presentation/ui/ui_view.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 

@@ -1,4 +1,4 @@
-#include "store_day_client/summary/day_summary_view_templates.hpp"
+#include "features/store_day/client/summary/day_summary_view_templates.hpp"
 
 #include <string>
 
@@ -7,9 +7,9 @@
 #include "engine/ui/scroll_rect.hpp"
 #include "engine/ui/text_label.hpp"
 #include "engine/ui/ui_build.hpp"
-#include "store_day_client/summary/day_summary_view.hpp"
-#include "store_day_client/summary/product_sales_row_view.hpp"
-#include "ui/ui_scene_builders.hpp"
+#include "features/store_day/client/summary/day_summary_view.hpp"
+#include "features/store_day/client/summary/product_sales_row_view.hpp"
+#include "presentation/ui/ui_scene_builders.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client::DaySummaryViewTemplates {
 

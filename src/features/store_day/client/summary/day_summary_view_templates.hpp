@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "engine/object_template.hpp"
-#include "ui/ui_view_catalog.hpp"
+#include "engine/core/object_template.hpp"
+#include "presentation/ui/ui_view_catalog.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client::DaySummaryViewTemplates {
 

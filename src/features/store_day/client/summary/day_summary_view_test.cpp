@@ -1,4 +1,4 @@
-#include "store_day_client/summary/day_summary_view.hpp"
+#include "features/store_day/client/summary/day_summary_view.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 
 #include "engine/ui/image.hpp"
 #include "engine/ui/scroll_rect.hpp"
-#include "foundation/errors.hpp"
-#include "store_day_client/summary/amount_text.hpp"
-#include "store_day_client/summary/day_summary_colors.hpp"
-#include "store_day_client/summary/day_summary_view_templates.hpp"
-#include "ui/ui_fixture_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/store_day/client/summary/amount_text.hpp"
+#include "features/store_day/client/summary/day_summary_colors.hpp"
+#include "features/store_day/client/summary/day_summary_view_templates.hpp"
+#include "presentation/ui/ui_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 namespace {

@@ -1,9 +1,9 @@
-#include "store_day_client/summary/product_sales_row_view.hpp"
+#include "features/store_day/client/summary/product_sales_row_view.hpp"
 
 #include <algorithm>
 
-#include "store_day_client/summary/amount_text.hpp"
-#include "store_day_client/summary/day_summary_colors.hpp"
+#include "features/store_day/client/summary/amount_text.hpp"
+#include "features/store_day/client/summary/day_summary_colors.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 

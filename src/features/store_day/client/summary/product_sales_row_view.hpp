@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.hpp"
-#include "engine/object_ref.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/object_ref.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/text_label.hpp"
-#include "foundation/event.hpp"
-#include "store_day/shared/store_day_records.hpp"
+#include "core/foundation/event.hpp"
+#include "features/store_day/shared/store_day_records.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store_hud/door/store_day_client_surface.hpp"
+#include "features/store_day/hud/door/store_day_client_surface.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client::Testing {
 

@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "client/entry/client_entry.hpp"
-#include "client/replication/client_replica_registry.hpp"
-#include "economy/shared/economy_json.hpp"
-#include "engine/engine_fixture_for_tests.hpp"
-#include "engine/scene_object.hpp"
-#include "foundation/errors.hpp"
-#include "protocol/wire_codec.hpp"
-#include "store_day/shared/store_day_json.hpp"
-#include "store_hud/door/store_day_door_control_panel.hpp"
-#include "store_hud/door/store_day_runtime_surface.hpp"
-#include "store_hud/feed/economy_replica_money_source.hpp"
+#include "core/client/entry/client_entry.hpp"
+#include "core/client/replication/client_replica_registry.hpp"
+#include "features/economy/shared/economy_json.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/wire_codec.hpp"
+#include "features/store_day/shared/store_day_json.hpp"
+#include "features/store_day/hud/door/store_day_door_control_panel.hpp"
+#include "features/store_day/hud/door/store_day_runtime_surface.hpp"
+#include "features/store_day/hud/feed/economy_replica_money_source.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 namespace {

@@ -8,9 +8,9 @@
 
 #include <string_view>
 
-#include "client/entry/client_entry_records.hpp"
-#include "foundation/event.hpp"
-#include "store_day/shared/store_day_records.hpp"
+#include "core/client/entry/client_entry_records.hpp"
+#include "core/foundation/event.hpp"
+#include "features/store_day/shared/store_day_records.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 

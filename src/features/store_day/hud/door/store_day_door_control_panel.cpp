@@ -1,12 +1,12 @@
-#include "store_hud/door/store_day_door_control_panel.hpp"
+#include "features/store_day/hud/door/store_day_door_control_panel.hpp"
 
 #include <cmath>
 
-#include "crypto/random.hpp"
-#include "engine/engine_instance.hpp"
-#include "engine/scene_object.hpp"
-#include "engine/transform.hpp"
-#include "foundation/errors.hpp"
+#include "core/crypto/random.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/transform.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 

@@ -16,17 +16,17 @@
 #include <string>
 #include <string_view>
 
-#include "engine/component.hpp"
-#include "engine/math.hpp"
-#include "engine/object_ref.hpp"
-#include "engine/scene_object.hpp"
-#include "engine/tween.hpp"
-#include "foundation/event.hpp"
-#include "interaction/targets/interaction_interfaces.hpp"
-#include "render/mesh.hpp"
-#include "render/mesh_renderer.hpp"
-#include "render/renderer.hpp"
-#include "store_hud/door/store_day_client_surface.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/tween.hpp"
+#include "core/foundation/event.hpp"
+#include "features/interaction/targets/interaction_interfaces.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "engine/render/renderer.hpp"
+#include "features/store_day/hud/door/store_day_client_surface.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 

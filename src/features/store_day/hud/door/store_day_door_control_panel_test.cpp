@@ -1,17 +1,17 @@
-#include "store_hud/door/store_day_door_control_panel.hpp"
+#include "features/store_day/hud/door/store_day_door_control_panel.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "engine/scene_object.hpp"
-#include "engine/transform.hpp"
-#include "foundation/errors.hpp"
-#include "interaction/targets/interaction_target.hpp"
-#include "interaction/targets/interaction_target_registry.hpp"
-#include "store_hud/door/fake_store_day_client_for_tests.hpp"
-#include "store_hud/door/store_day_scene_binding.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/transform.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "features/interaction/targets/interaction_target_registry.hpp"
+#include "features/store_day/hud/door/fake_store_day_client_for_tests.hpp"
+#include "features/store_day/hud/door/store_day_scene_binding.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 namespace {

@@ -1,6 +1,6 @@
-#include "store_hud/door/store_day_runtime_surface.hpp"
+#include "features/store_day/hud/door/store_day_runtime_surface.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "store_day_client/store_day_client_runtime.hpp"
-#include "store_hud/door/store_day_client_surface.hpp"
+#include "features/store_day/client/store_day_client_runtime.hpp"
+#include "features/store_day/hud/door/store_day_client_surface.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 

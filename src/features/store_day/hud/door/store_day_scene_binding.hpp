@@ -6,9 +6,9 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/object_ref.hpp"
-#include "engine/scene.hpp"
-#include "store_hud/door/store_day_door_control_panel.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene.hpp"
+#include "features/store_day/hud/door/store_day_door_control_panel.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 

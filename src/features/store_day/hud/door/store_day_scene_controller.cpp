@@ -1,15 +1,15 @@
-#include "store_hud/door/store_day_scene_controller.hpp"
+#include "features/store_day/hud/door/store_day_scene_controller.hpp"
 
 #include <algorithm>
 
-#include "crypto/random.hpp"
-#include "engine/scene_object.hpp"
+#include "core/crypto/random.hpp"
+#include "engine/core/scene_object.hpp"
 #include "engine/ui/ui_build.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "protocol/command_messages.hpp"
-#include "store_day/shared/store_day_wire_contract.hpp"
-#include "ui/ui_scene_builders.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "core/protocol/command_messages.hpp"
+#include "features/store_day/shared/store_day_wire_contract.hpp"
+#include "presentation/ui/ui_scene_builders.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 

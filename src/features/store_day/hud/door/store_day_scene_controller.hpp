@@ -9,14 +9,14 @@
 #include <string>
 #include <string_view>
 
-#include "engine/object_ref.hpp"
+#include "engine/core/object_ref.hpp"
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/text_label.hpp"
-#include "foundation/event.hpp"
-#include "store_hud/door/store_day_client_surface.hpp"
-#include "ui/in_game_ui_root.hpp"
-#include "ui/ui_view.hpp"
-#include "ui/ui_view_catalog.hpp"
+#include "core/foundation/event.hpp"
+#include "features/store_day/hud/door/store_day_client_surface.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
+#include "presentation/ui/ui_view.hpp"
+#include "presentation/ui/ui_view_catalog.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 

@@ -1,11 +1,11 @@
-#include "store_hud/door/store_day_scene_controller.hpp"
+#include "features/store_day/hud/door/store_day_scene_controller.hpp"
 
 #include <gtest/gtest.h>
 
-#include "foundation/errors.hpp"
-#include "protocol/command_messages.hpp"
-#include "store_hud/door/fake_store_day_client_for_tests.hpp"
-#include "ui/ui_fixture_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/command_messages.hpp"
+#include "features/store_day/hud/door/fake_store_day_client_for_tests.hpp"
+#include "presentation/ui/ui_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Client {
 namespace {

@@ -1,6 +1,6 @@
-#include "store_hud/feed/economy_replica_money_source.hpp"
+#include "features/store_day/hud/feed/economy_replica_money_source.hpp"
 
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Store::Client {
 

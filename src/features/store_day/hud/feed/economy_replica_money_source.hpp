@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "economy_client/economy_replica.hpp"
-#include "store_hud/feed/store_hud_sources.hpp"
+#include "features/economy/client/economy_replica.hpp"
+#include "features/store_day/hud/feed/store_hud_sources.hpp"
 
 namespace Quorvane::Pellowick::Features::Store::Client {
 

@@ -1,10 +1,10 @@
-#include "store_hud/feed/store_hud_feed.hpp"
+#include "features/store_day/hud/feed/store_hud_feed.hpp"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "foundation/errors.hpp"
-#include "store_day_client/summary/amount_text.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/store_day/client/summary/amount_text.hpp"
 
 namespace Quorvane::Pellowick::Features::Store::Client {
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <string_view>
 
-#include "engine/object_ref.hpp"
-#include "foundation/event.hpp"
-#include "store_day/shared/store_day_records.hpp"
-#include "store_hud/door/store_day_client_surface.hpp"
-#include "store_hud/feed/store_hud_sources.hpp"
-#include "store_hud/ui/store_hud_view.hpp"
+#include "engine/core/object_ref.hpp"
+#include "core/foundation/event.hpp"
+#include "features/store_day/shared/store_day_records.hpp"
+#include "features/store_day/hud/door/store_day_client_surface.hpp"
+#include "features/store_day/hud/feed/store_hud_sources.hpp"
+#include "features/store_day/hud/ui/store_hud_view.hpp"
 
 namespace Quorvane::Pellowick::Features::Store::Client {
 

@@ -1,14 +1,14 @@
-#include "store_hud/feed/store_hud_feed.hpp"
+#include "features/store_day/hud/feed/store_hud_feed.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "engine/scene_object.hpp"
-#include "foundation/errors.hpp"
-#include "store_hud/door/fake_store_day_client_for_tests.hpp"
-#include "store_hud/ui/store_hud_templates.hpp"
-#include "ui/ui_fixture_for_tests.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/store_day/hud/door/fake_store_day_client_for_tests.hpp"
+#include "features/store_day/hud/ui/store_hud_templates.hpp"
+#include "presentation/ui/ui_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Store::Client {
 namespace {

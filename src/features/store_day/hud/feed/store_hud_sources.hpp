@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "foundation/event.hpp"
+#include "core/foundation/event.hpp"
 
 namespace Quorvane::Pellowick::Features::Store::Client {
 

@@ -1,8 +1,8 @@
-#include "store_hud/ui/store_hud_templates.hpp"
+#include "features/store_day/hud/ui/store_hud_templates.hpp"
 
-#include "engine/scene_object.hpp"
+#include "engine/core/scene_object.hpp"
 #include "engine/ui/ui_build.hpp"
-#include "ui/ui_scene_builders.hpp"
+#include "presentation/ui/ui_scene_builders.hpp"
 
 namespace Quorvane::Pellowick::Features::Store::Client::UI {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "store_hud/ui/store_hud_view.hpp"
-#include "store_hud/ui/store_status_hud_view.hpp"
-#include "ui/ui_view_catalog.hpp"
+#include "features/store_day/hud/ui/store_hud_view.hpp"
+#include "features/store_day/hud/ui/store_status_hud_view.hpp"
+#include "presentation/ui/ui_view_catalog.hpp"
 
 namespace Quorvane::Pellowick::Features::Store::Client::UI {
 

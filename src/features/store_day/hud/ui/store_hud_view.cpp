@@ -1,4 +1,4 @@
-#include "store_hud/ui/store_hud_view.hpp"
+#include "features/store_day/hud/ui/store_hud_view.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -6,11 +6,11 @@
 #include <limits>
 #include <numbers>
 
-#include "engine/engine_instance.hpp"
-#include "engine/scene_object.hpp"
-#include "foundation/errors.hpp"
-#include "foundation/text.hpp"
-#include "ui/in_game_ui_root.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene_object.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
 
 namespace Quorvane::Pellowick::Features::Store::Client::UI {
 

@@ -14,14 +14,14 @@
 #include <string>
 #include <string_view>
 
-#include "engine/object_ref.hpp"
-#include "engine/tween.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/tween.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/text_label.hpp"
-#include "foundation/event.hpp"
-#include "ui/ui_view.hpp"
+#include "core/foundation/event.hpp"
+#include "presentation/ui/ui_view.hpp"
 
 namespace Quorvane::Pellowick::Features::Store::Client::UI {
 

@@ -1,7 +1,7 @@
-#include "store_hud/ui/store_management_page_view.hpp"
+#include "features/store_day/hud/ui/store_management_page_view.hpp"
 
 #include "engine/ui/graphic.hpp"
-#include "foundation/errors.hpp"
+#include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Store::Client::UI {
 

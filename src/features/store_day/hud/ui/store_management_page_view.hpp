@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/component.hpp"
-#include "engine/object_ref.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/object_ref.hpp"
 #include "engine/ui/text_label.hpp"
-#include "store_hud/ui/store_hud_view.hpp"
+#include "features/store_day/hud/ui/store_hud_view.hpp"
 
 namespace Quorvane::Pellowick::Features::Store::Client::UI {
 

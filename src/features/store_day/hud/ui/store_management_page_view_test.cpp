@@ -1,13 +1,13 @@
-#include "store_hud/ui/store_management_page_view.hpp"
+#include "features/store_day/hud/ui/store_management_page_view.hpp"
 
 #include <gtest/gtest.h>
 
-#include "engine/engine_fixture_for_tests.hpp"
-#include "engine/scene_object.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/scene_object.hpp"
 #include "engine/ui/ui_build.hpp"
-#include "foundation/errors.hpp"
-#include "store_hud/ui/store_hud_templates.hpp"
-#include "ui/ui_fixture_for_tests.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/store_day/hud/ui/store_hud_templates.hpp"
+#include "presentation/ui/ui_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Store::Client::UI {
 namespace {

@@ -1,11 +1,11 @@
-#include "store_hud/ui/store_status_hud_view.hpp"
+#include "features/store_day/hud/ui/store_status_hud_view.hpp"
 
 #include <algorithm>
 
-#include "engine/engine_instance.hpp"
-#include "engine/scene_object.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene_object.hpp"
 #include "engine/ui/ui_behaviour.hpp"
-#include "ui/in_game_ui_root.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
 
 namespace Quorvane::Pellowick::Features::Store::Client::UI {
 

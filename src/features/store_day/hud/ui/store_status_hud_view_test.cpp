@@ -1,11 +1,11 @@
-#include "store_hud/ui/store_status_hud_view.hpp"
+#include "features/store_day/hud/ui/store_status_hud_view.hpp"
 
 #include <gtest/gtest.h>
 
-#include "engine/engine_instance.hpp"
-#include "engine/scene_object.hpp"
-#include "store_hud/ui/store_hud_templates.hpp"
-#include "ui/ui_fixture_for_tests.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene_object.hpp"
+#include "features/store_day/hud/ui/store_hud_templates.hpp"
+#include "presentation/ui/ui_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Store::Client::UI {
 namespace {

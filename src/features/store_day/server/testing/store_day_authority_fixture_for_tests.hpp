@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "server/entry/authority_server_entry.hpp"
-#include "server/testing/authority_command_driver_for_tests.hpp"
-#include "store_day/server/store_day_authority_runtime.hpp"
-#include "store_day/server/testing/store_day_fakes_for_tests.hpp"
-#include "store_day/shared/store_day_json.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
+#include "core/server/testing/authority_command_driver_for_tests.hpp"
+#include "features/store_day/server/store_day_authority_runtime.hpp"
+#include "features/store_day/server/testing/store_day_fakes_for_tests.hpp"
+#include "features/store_day/shared/store_day_json.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Server::Testing {
 

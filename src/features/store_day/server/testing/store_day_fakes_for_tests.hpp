@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/errors.hpp"
-#include "store_day/server/customer_day_services.hpp"
-#include "store_day/server/store_day_opening.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/store_day/server/customer_day_services.hpp"
+#include "features/store_day/server/store_day_opening.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDay::Server::Testing {
 
