@@ -14,6 +14,7 @@
 #include "core/foundation/scheduling/monotonic_clock.hpp"
 #include "local_session_monitor.hpp"
 #include "core/runtime/compositions/runtime_composition_factory.hpp"
+#include "features/player/replication/player_pose_authority_handler.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
 
 namespace Quorvane::Pellowick::Apps::LocalSession {
@@ -109,6 +110,8 @@ int RunLocalSessionProcess(const LocalSessionArguments& arguments) {
                        options, transport,
                        [&authority](Server::Entry::AuthorityServerEntry& server) {
                            Runtime::Development::ConfigureDevelopmentCounterAuthority(server, authority);
+                           // Every host checks player poses; without it the router relays none.
+                           Features::Player::Replication::PlayerPoseAuthorityHandler::Register(server);
                        },
                        configureReplica, clock, nullptr, std::nullopt, modules)
                  : Runtime::RuntimeCompositionFactory::CreateGuest(options, transport, configureReplica, clock,

@@ -47,6 +47,30 @@ TEST(JsonRead, RefusalsTable) {
     EXPECT_EQ(Read(Nested(65), {64}).Error, ReadError::DepthExceeded);
 }
 
+TEST(JsonRead, NulByteIsASyntaxErrorWhereverItStands) {
+    using namespace std::string_literals;
+    // The lexer stops at a NUL: without the check each of these read as the value before it.
+    const std::string refused[] = {
+        "123\0"s,
+        "123\0 456"s,
+        "{\"a\":1}\0"s,
+        "{\"a\":1}\0{\"a\":2}"s,
+        "{\"rows\":[{\"id\":\"a\"}]\0,\"extra\":1}"s,
+        "[1,\0 2]"s,
+        "{\"a\":\"x\0y\"}"s,
+        "\0"s,
+        " \0 "s,
+    };
+    for (const auto& text : refused) {
+        const auto result = Read(text);
+        EXPECT_EQ(result.Error, ReadError::Syntax) << ToString(result.Error) << " " << result.Detail;
+        EXPECT_FALSE(result.Root.has_value());
+    }
+    const auto escaped = Read(R"({"a":"x\u0000y"})");
+    ASSERT_TRUE(escaped.Ok()) << escaped.Detail;
+    EXPECT_EQ(*escaped.Root->Find("a")->AsString(), "x\0y"s);
+}
+
 TEST(JsonRead, DuplicateDetectionInLargeObjects) {
     std::string text = "{";
     for (int i = 0; i < 100; ++i) {

@@ -188,6 +188,11 @@ ReadResult Read(std::string_view text, const ReadOptions& options) {
     if (!Foundation::Text::IsValidUtf8(text)) {
         return refuse(ReadError::InvalidUtf8, "the text is not well-formed UTF-8");
     }
+    // The parser takes a NUL for the end of its input and would accept what precedes it; JSON allows a NUL
+    // byte nowhere (inside a string only as the escape \u0000).
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+        return refuse(ReadError::Syntax, "a NUL byte at offset " + std::to_string(nul));
+    }
     DomBuilder builder(options.MaxDepth);
     bool parsed = false;
     try {

@@ -1,8 +1,8 @@
 #pragma once
 
 // Strict JSON reading: RFC 8259 with strict UTF-8, no byte-order mark, no
-// trailing content, a nesting limit, and refusal of a member name repeated in
-// one object. Never throws on bad input.
+// trailing content, no NUL byte anywhere, a nesting limit, and refusal of a
+// member name repeated in one object. Never throws on bad input.
 
 #include "core/json/value.hpp"
 
@@ -18,7 +18,7 @@ enum class ReadError : std::uint8_t {
     Empty,            // no text, or white space only
     ByteOrderMark,    // starts with EF BB BF
     InvalidUtf8,      // the text is not well-formed UTF-8
-    Syntax,           // not JSON, content after the value, or a number beyond the double range
+    Syntax,           // not JSON, content after the value, a NUL byte, or a number beyond the double range
     DepthExceeded,    // more nested containers than allowed
     DuplicateMember,  // a member name repeated in one object
 };

@@ -97,6 +97,10 @@ TEST(JsonWireCodecDecode, ResultTable) {
         {"top level number", "64", E::MissingRequiredField},
         {"text after the envelope", Envelope() + " x", E::MissingRequiredField},
         {"second value after the envelope", Envelope() + "{}", E::MissingRequiredField},
+        {"NUL after the envelope", Envelope() + std::string(1, '\0'), E::MissingRequiredField},
+        {"NUL and a second envelope after the envelope", Envelope() + std::string(1, '\0') + Envelope(),
+         E::MissingRequiredField},
+        {"NUL before the last members", "{" + head + std::string(1, '\0') + R"(,"p":"{}"})", E::MalformedJson},
         {"literal null", "null", E::MalformedJson},
         {"not JSON", R"({"v":64,)", E::MalformedJson},
         {"trailing comma", R"({"v":64,"sid":"","e":3,"mid":9,"k":10,"tid":10,"sv":1,"f":0,"p":"",})", E::MalformedJson},
@@ -333,6 +337,8 @@ TEST(JsonWireCodecPayload, DecodesRecordsAndReportsFailures) {
         {"[]", WireDecodeError::PayloadDeserializationFailed, true},
         {R"({"x":)" + Nested(31) + "}", WireDecodeError::None, false},
         {R"({"x":)" + Nested(32) + "}", WireDecodeError::PayloadDeserializationFailed, true},
+        {R"({"ci":"c","seq":4})" + std::string(1, '\0') + R"({"ci":"d"})", WireDecodeError::PayloadDeserializationFailed,
+         true},
         {R"({"ci":"c","seq":3,"unknown":[{}]})", WireDecodeError::None, false},
     };
     for (const auto& c : cases) {

@@ -5,9 +5,19 @@
 #include "core/json/reader.hpp"
 #include "core/json/writer.hpp"
 #include "core/server/commands/authority_command_plan.hpp"
+#include "core/server/commands/authority_stale_plan_error.hpp"
 
 namespace Quorvane::Pellowick::Runtime::Development {
 namespace {
+
+// value + delta, or nothing when the sum leaves the 64-bit range.
+std::optional<std::int64_t> TryAdd(std::int64_t value, std::int64_t delta) noexcept {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(value, delta, &sum)) {
+        return std::nullopt;
+    }
+    return sum;
+}
 
 std::string IntegerObject(std::string_view member, std::int64_t value, std::string_view padding) {
     Json::Writer writer;
@@ -34,8 +44,19 @@ public:
             return AuthorityCommandPlan::Reject(Server::Commands::AuthorityCommandRejection::InvalidPayload,
                                                 "The counter command needs an integer \"d\".");
         }
-        return AuthorityCommandPlan::Accept([this, d = *delta] { _counter.Value += d; },
-                                            {{DevelopmentCounterEvent, 1, IntegerObject("d", *delta, _counter.EventPadding)}});
+        if (!TryAdd(_counter.Value, *delta)) {
+            return AuthorityCommandPlan::Reject(Server::Commands::AuthorityCommandRejection::Conflict,
+                                                "The counter cannot take this delta without overflowing.");
+        }
+        return AuthorityCommandPlan::Accept(
+            [this, d = *delta] {
+                const auto next = TryAdd(_counter.Value, d);
+                if (!next) {
+                    throw Server::Commands::AuthorityStalePlanError("The counter changed since the delta was planned.");
+                }
+                _counter.Value = *next;
+            },
+            {{DevelopmentCounterEvent, 1, IntegerObject("d", *delta, _counter.EventPadding)}});
     }
 
 private:
@@ -66,7 +87,11 @@ public:
         if (!delta) {
             throw Foundation::InvalidDataError("Malformed counter event.");
         }
-        _replica.Value += *delta;
+        const auto next = TryAdd(_replica.Value, *delta);
+        if (!next) {
+            throw Foundation::InvalidDataError("Counter event overflows the replica.");
+        }
+        _replica.Value = *next;
         ++_replica.EventsSinceSnapshot;
         if (_replica.RecordAppliedDeltas) {
             _replica.AppliedDeltas.push_back(*delta);

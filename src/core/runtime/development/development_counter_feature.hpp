@@ -3,7 +3,9 @@
 // The development room's shared counter, a stand-in feature until real ones
 // exist: command 500 {"d":1} adds to the counter on the host, event 500
 // {"d":1} adds the same on every replica, snapshot section 510 {"v":7}
-// carries the value to a joining guest. Filler text can make snapshots and
+// carries the value to a joining guest. A delta that would take the counter
+// out of the 64-bit range is rejected (Conflict), and such an event is
+// malformed on a replica. Filler text can make snapshots and
 // commits as large as a load test needs; a normal session carries none.
 
 #include <cstdint>

@@ -52,6 +52,8 @@ struct AuthorityCommandRejectionReasons {
     static constexpr std::string_view CommitWireBudgetExceeded = "Command commit exceeds the safe wire budget.";
     static constexpr std::string_view CommitPayloadLimitExceeded =
         "Command commit exceeds the logical transaction byte limit.";
+    // With Conflict: the commit action found the state it was planned against changed.
+    static constexpr std::string_view StalePlan = "Command was planned against state that has since changed.";
 };
 
 // One client command: sender (as vouched for by the transport), client instance and sequence.

@@ -5,6 +5,7 @@
 #include "core/foundation/errors.hpp"
 #include "core/foundation/text.hpp"
 #include "core/protocol/ephemeral_batch_protocol.hpp"
+#include "core/server/commands/authority_stale_plan_error.hpp"
 
 namespace Quorvane::Pellowick::Server::Commands {
 namespace {
@@ -213,6 +214,10 @@ void AuthorityCommandProcessor::ProcessClientCommand(const QueuedCommand& queued
     }
     try {
         plan->Commit()();
+    } catch (const AuthorityStalePlanError&) {
+        // Raised before anything changed: a refusal like any other, at the unchanged revision.
+        AnswerRejected(key, AuthorityCommandRejection::Conflict, StableStalePlanReason);
+        return;
     } catch (...) {
         Fault(std::current_exception());
         AnswerRejected(key, AuthorityCommandRejection::AuthorityFaulted, Reasons::CommitFailed);

@@ -10,7 +10,10 @@
 // before anything changes, then the plan's commit action runs, the commit is
 // journalled and published, and the revision rises by exactly one. Every
 // answer is cached per client stream so a repeated command gets the same
-// result. A failing commit action or publication, or a system plan that cannot
+// result. A commit action that raises AuthorityStalePlanError refuses its plan
+// (a command is answered Conflict, a system plan is dropped and reported
+// through StaleSystemPlanDropped): no revision is spent, nothing is published.
+// Any other failing commit action or publication, or a system plan that cannot
 // be enriched or prepared, faults the processor for good.
 //
 // Runtime thread only; no locks.
@@ -27,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/foundation/event.hpp"
 #include "core/protocol/command_messages.hpp"
 #include "core/protocol/wire_codec.hpp"
 #include "core/server/commands/authority_command_model.hpp"
@@ -50,6 +54,15 @@ struct ClientStreamKeyHash {
     std::size_t operator()(const ClientStreamKey& key) const noexcept;
 };
 
+// A system plan dropped because its commit action found it stale.
+struct AuthorityStaleSystemPlan {
+    std::string StableCauseId;
+    std::uint64_t Sequence = 0;  // the plan's place among the system plans
+    std::int64_t ServerTick = 0;
+    std::int64_t Revision = 0;  // unchanged by the drop
+    std::string Message;        // the commit action's message
+};
+
 class AuthorityCommandProcessor {
 public:
     static constexpr std::int32_t ConservativeSessionIdProbeCharacters = 128;
@@ -62,6 +75,7 @@ public:
     static constexpr std::string_view StableInvalidCommitReason = AuthorityCommandRejectionReasons::InvalidCommit;
     static constexpr std::string_view StableCommitTooLargeReason =
         AuthorityCommandRejectionReasons::CommitWireBudgetExceeded;
+    static constexpr std::string_view StableStalePlanReason = AuthorityCommandRejectionReasons::StalePlan;
 
     // Applied to every accepted client plan and every system plan just before
     // commit preparation; returns the plan to commit instead.
@@ -126,6 +140,11 @@ public:
     bool IsFaulted() const noexcept { return _isFaulted; }
     const std::exception_ptr& FatalException() const noexcept { return _fatalException; }
 
+    // The log of stale system plans: raised once for each one dropped, during ProcessSealed. A listener's
+    // error is swallowed; it never faults the processor.
+    Foundation::Event<const AuthorityStaleSystemPlan&>& StaleSystemPlanDropped() noexcept { return _staleSystemPlan; }
+    std::int64_t DroppedStaleSystemPlanCount() const noexcept { return _droppedStaleSystemPlans; }
+
     bool PersistenceCaptureRequested() const noexcept { return _persistenceCaptureRequested; }
     void SetPersistenceCaptureRequested(bool requested) noexcept { _persistenceCaptureRequested = requested; }
     const PlanAugmenterFunction& PlanAugmenter() const noexcept { return _planAugmenter; }
@@ -174,6 +193,7 @@ private:
     void CacheAndSend(const AuthorityCommandKey& key, Protocol::CommandResultMessage result);
     void QueueResult(const std::string& playerId, Protocol::CommandResultMessage result);
     void Fault(std::exception_ptr error) noexcept;
+    void DropStaleSystemPlan(const QueuedSystemPlan& queued, std::int64_t serverTick, const char* message) noexcept;
 
     Replication::AuthorityPeerRegistry& _peers;
     Replication::AuthorityEventJournal& _journal;
@@ -205,6 +225,8 @@ private:
     bool _isFaulted = false;
     std::exception_ptr _fatalException;
     PlanAugmenterFunction _planAugmenter;
+    Foundation::Event<const AuthorityStaleSystemPlan&> _staleSystemPlan;
+    std::int64_t _droppedStaleSystemPlans = 0;
 };
 
 }  // namespace Quorvane::Pellowick::Server::Commands

@@ -6,6 +6,7 @@
 #include "core/foundation/text.hpp"
 #include "core/protocol/commit_fragments.hpp"
 #include "core/server/commands/authority_command_processor.hpp"
+#include "core/server/commands/authority_stale_plan_error.hpp"
 
 namespace Quorvane::Pellowick::Server::Commands {
 namespace {
@@ -168,11 +169,30 @@ void AuthorityCommandProcessor::ExecuteSystemPlan(const QueuedSystemPlan& queued
     }
     try {
         plan->Commit()();
-        if (preparation.Commit) {
-            PublishCommit(std::move(*preparation.Commit), preparation.PayloadUtf8Bytes);
-        }
+    } catch (const AuthorityStalePlanError& error) {
+        DropStaleSystemPlan(queued, serverTick, error.what());
+        return;
     } catch (...) {
         Fault(std::current_exception());
+        return;
+    }
+    if (preparation.Commit) {
+        try {
+            PublishCommit(std::move(*preparation.Commit), preparation.PayloadUtf8Bytes);
+        } catch (...) {
+            Fault(std::current_exception());
+        }
+    }
+}
+
+void AuthorityCommandProcessor::DropStaleSystemPlan(const QueuedSystemPlan& queued, std::int64_t serverTick,
+                                                    const char* message) noexcept {
+    ++_droppedStaleSystemPlans;
+    try {
+        _staleSystemPlan.Raise(
+            AuthorityStaleSystemPlan{queued.StableCauseId, queued.Sequence, serverTick, _revision, message});
+    } catch (...) {
+        // A log must not change what the authority does.
     }
 }
 

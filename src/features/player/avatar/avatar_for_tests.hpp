@@ -4,6 +4,7 @@
 // source, the motor and the avatar, a "View" camera at eye height, a bindable body with a head bone and one
 // skinned mesh, a recording pose bridge and a floor.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +41,7 @@ public:
         }
         Poses.push_back(pose);
     }
+    std::uint32_t LastLocalSequence() const override { return Poses.empty() ? 0 : Poses.back().Sequence; }
 
     bool Ready = true;
     std::vector<Shared::PlayerPoseFrame> Poses;

@@ -56,7 +56,8 @@ void LocalPlayerAvatar::Initialize(Shared::IPlayerPoseReplicationBridge* bridge,
     motor->Initialize(spawnPosition, spawnRotation);
     _viewCamera = Object().GetComponentInChildren<Engine::Camera>(true);
     _bridge = bridge;
-    _schedule.Reset();
+    // The bridge outlives avatars: a re-attached player goes on after its last pose.
+    _schedule.Reset(bridge->LastLocalSequence());
     _initialized = true;
     SubmitPose();
 }

@@ -44,7 +44,8 @@ public:
 
     // ArgumentNullError ("bridge"); InvalidOperationError "LocalPlayerAvatar requires a FirstPersonMotor." and the
     // motor's own reference errors. Takes the first camera below (inactive ones included) as the view and
-    // submits a first pose at once when the bridge is ready. The bridge must outlive the avatar or its Shutdown.
+    // submits a first pose at once when the bridge is ready. Pose sequences go on after the bridge's
+    // LastLocalSequence. The bridge must outlive the avatar or its Shutdown.
     void Initialize(Shared::IPlayerPoseReplicationBridge* bridge, Engine::Vec3 spawnPosition,
                     Engine::Quat spawnRotation);
     // Makes `body` the own body: a child at the avatar's origin in local mode, split for the first-person camera.

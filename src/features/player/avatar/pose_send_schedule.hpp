@@ -17,7 +17,7 @@ public:
     void ConfigureRate(float rate);
     float Rate() const noexcept { return _rate; }
 
-    // Zeroes the accumulator, the sample clock and the sequence (the next pose carries 1).
+    // Zeroes the accumulator and the sample clock; the next pose carries lastSequence + 1.
     void Reset(std::uint32_t lastSequence = 0) noexcept;
     // Zeroes the accumulator only.
     void ClearAccumulator() noexcept { _accumulator = 0.0f; }

@@ -67,6 +67,13 @@ void PlayerGameplayRuntimeModule::Attach(Client::PlayerFeatureRoot* root, const 
         root->SetApplicationPaused(_paused);
     } catch (...) {
         _root.Reset();
+        // A root that failed part-way still holds the bridge, its subscriptions and what it made; a retry must
+        // find it clean.
+        try {
+            root->Shutdown();
+        } catch (...) {
+            // The first error is the one to report.
+        }
         throw;
     }
 }

@@ -38,7 +38,7 @@ public:
     Client::PlayerFeatureRoot* AttachedRoot() const noexcept { return _root.Get(); }
 
     // Initialises the root at the spawn point ResolveSpawnIndex picks; see the source for the messages. A failing
-    // Initialize detaches the root again and passes the error on.
+    // Initialize detaches the root again, shuts down what it made and passes the error on.
     void Attach(Client::PlayerFeatureRoot* root, const SpawnPoints& spawnPoints,
                 const std::vector<std::string>& roomPlayerIds);
     // Detaches and shuts down the attached root, unless `expected` is given and is another root.

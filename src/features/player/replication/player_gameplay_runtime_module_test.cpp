@@ -129,6 +129,51 @@ TEST_F(PlayerGameplayRuntimeModuleTest, TicksPausesAndDetachesTheRoot) {
     EXPECT_EQ(_module.LocalPlayerId(), "");
 }
 
+TEST_F(PlayerGameplayRuntimeModuleTest, AFailedAttachShutsThePartInitialisedRootDown) {
+    auto& root = Testing::CreatePlayerRoot(_engine);
+    // A body that cannot be split for the first-person camera fails after the root subscribed and made the avatar.
+    root.SetPlayerBodyTemplate(std::make_shared<const Engine::ObjectTemplate>(
+        "Bare", [](Engine::SceneObject& body) { body.AddComponent<Client::RemotePlayerPresenter>(); }));
+    Run();
+    _module.Bind("p1", _bridge);
+    EXPECT_THROW(_module.Attach(&root, _spawns, {}), Foundation::ArgumentError);
+    EXPECT_EQ(_module.AttachedRoot(), nullptr);
+    EXPECT_EQ(root.PoseBridge(), nullptr);
+    EXPECT_EQ(_bridge->RemotePoseReceived().SubscriberCount(), 0u);
+    EXPECT_EQ(_bridge->RemotePlayerRemoved().SubscriberCount(), 0u);
+    StepFrames(1);
+    EXPECT_EQ(root.Object().ChildCount(), 0u);
+
+    root.SetPlayerBodyTemplate(Testing::PlayerBodyTemplate());
+    _module.Attach(&root, _spawns, {});
+    EXPECT_TRUE(_module.IsAttached());
+    EXPECT_EQ(_bridge->RemotePoseReceived().SubscriberCount(), 1u);
+    StepFrames(1);
+    EXPECT_EQ(root.Object().ChildCount(), 1u);  // one local player
+}
+
+TEST_F(PlayerGameplayRuntimeModuleTest, ReattachingTheSceneGoesOnWithThePoseSequence) {
+    auto& root = Testing::CreatePlayerRoot(_engine);
+    Run();
+    _module.Bind("p1", _bridge);
+    const RuntimeTickContext context(1, 0, 0.1, 1.0, false, 0.0);
+    _module.Attach(&root, _spawns, {});
+    for (int frame = 0; frame < 5; ++frame) {
+        _module.Tick(RuntimePhase::Presentation, context);
+    }
+    const auto lastBefore = _bridge->Poses.back().Sequence;
+    ASSERT_GE(lastBefore, 5u);
+
+    _module.Detach();
+    _module.Attach(&root, _spawns, {});
+    _module.Tick(RuntimePhase::Presentation, context);
+    const auto& poses = _bridge->Poses;
+    for (std::size_t i = 1; i < poses.size(); ++i) {
+        EXPECT_EQ(poses[i].Sequence, poses[i - 1].Sequence + 1) << i;
+    }
+    EXPECT_GT(poses.back().Sequence, lastBefore + 1);
+}
+
 TEST(PlayerSpawnIndexTest, SortedRosterModuloSpawnCount) {
     const std::vector<std::string> room{"b", "a", "", "a"};
     EXPECT_EQ(PlayerGameplayRuntimeModule::ResolveSpawnIndex("c", room, 2), 0);  // a, b, c: 2 % 2

@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "features/player/replication/player_pose_wire_contract.hpp"
+#include "core/runtime/multiplayer/router/multiplayer_session_router.hpp"
 #include "core/server/entry/authority_server_entry.hpp"
+#include "features/player/replication/player_pose_wire_contract.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Replication {
 
@@ -18,11 +19,32 @@ void PlayerPoseAuthorityHandler::Register(Server::Entry::AuthorityServerEntry& s
     server.Ephemeral().Register(std::make_shared<PlayerPoseAuthorityHandler>());
 }
 
+bool PlayerPoseAuthorityHandler::TryGetLastPlausiblePose(
+    const Networking::Multiplayer::MultiplayerSessionRouter& router, std::string_view playerId,
+    Shared::PlayerPoseFrame& pose) {
+    static const Networking::Protocol::JsonWireCodec codec(PlayerPoseWireContract::PayloadDecodeLimitUtf8Bytes,
+                                                           PlayerPoseWireContract::PayloadMaxJsonDepth);
+    std::optional<EphemeralMessage> state;
+    std::optional<PlayerPosePayload> payload;
+    if (!router.TryGetAuthorityEphemeralState(playerId, PlayerPoseWireContract::StateTypeId, state) || !state ||
+        state->StateSchemaVersion != PlayerPoseWireContract::SchemaVersion || state->Sequence > UINT32_MAX ||
+        !PlayerPosePayload::TryDecode(codec, state->Payload, payload)) {
+        return false;
+    }
+    const auto decoded = payload->ToPose(static_cast<std::uint32_t>(state->Sequence));
+    if (!PlayerPoseWireContract::IsWithinProtocolBounds(decoded)) {
+        return false;
+    }
+    pose = decoded;
+    return true;
+}
+
 std::uint16_t PlayerPoseAuthorityHandler::StateTypeId() const { return PlayerPoseWireContract::StateTypeId; }
 
 std::uint16_t PlayerPoseAuthorityHandler::SchemaVersion() const { return PlayerPoseWireContract::SchemaVersion; }
 
-bool PlayerPoseAuthorityHandler::TryCanonicalize(std::string_view, double, const EphemeralMessage& incoming,
+bool PlayerPoseAuthorityHandler::TryCanonicalize(std::string_view trustedSenderPlayerId,
+                                                 double authorityElapsedSeconds, const EphemeralMessage& incoming,
                                                  EphemeralMessage& canonical) {
     if (incoming.StateTypeId != StateTypeId() || incoming.StateSchemaVersion != SchemaVersion() ||
         incoming.Sequence > UINT32_MAX) {
@@ -37,8 +59,14 @@ bool PlayerPoseAuthorityHandler::TryCanonicalize(std::string_view, double, const
     if (payload->Filming && !payload->ValidFilming()) {
         payload->Filming.reset();
     }
+    std::string canonicalPayload = _codec->EncodePayload(*payload);
+    // Last, so that only an admitted pose becomes the player's reference.
+    if (!_plausibility.TryAdmit(trustedSenderPlayerId, authorityElapsedSeconds,
+                                {payload->PositionX, payload->PositionY, payload->PositionZ})) {
+        return false;
+    }
     canonical = incoming;
-    canonical.Payload = _codec->EncodePayload(*payload);
+    canonical.Payload = std::move(canonicalPayload);
     return true;
 }
 

@@ -1,17 +1,27 @@
 #pragma once
 
 // The host's admission of player poses (ephemeral state 1000, schema 2). The router relays a client's sample only
-// through a registered handler; this one admits a pose whose payload decodes and lies within the protocol bounds
-// and rebroadcasts it in the payload's canonical form: only the known members, an invalid filming pose left out.
+// through a registered handler; this one admits a pose whose payload decodes, lies within the protocol bounds and
+// is plausible (PlayerPosePlausibility: no further from the player's last admitted pose than the maximum speed
+// allows over the host time passed), and rebroadcasts it in the payload's canonical form: only the known members,
+// an invalid filming pose left out. A refused sample leaves the player's last admitted pose in place, so the
+// router's copy of a player's pose, which host-side "near" checks read, is always the last plausible one.
+// Every host composition registers it.
 
 #include <memory>
 #include <string_view>
 
 #include "core/protocol/wire_codec.hpp"
 #include "core/server/entry/authority_ephemeral_state_registry.hpp"
+#include "features/player/replication/player_pose_plausibility.hpp"
+#include "features/player/shared/player_pose_frame.hpp"
 
 namespace Quorvane::Pellowick::Server::Entry {
 class AuthorityServerEntry;
+}
+
+namespace Quorvane::Pellowick::Networking::Multiplayer {
+class MultiplayerSessionRouter;
 }
 
 namespace Quorvane::Pellowick::Features::Player::Replication {
@@ -24,6 +34,12 @@ public:
     // Registers a new handler on the authority's ephemeral registry (its errors pass on).
     static void Register(Server::Entry::AuthorityServerEntry& server);
 
+    // Host: the player's last plausible pose, as the router keeps it for rebroadcast (the sequence, position,
+    // angles and sample time of the last pose this handler admitted). False on a guest, for an unknown or removed
+    // player, or when no pose handler is registered (the router then relays no pose at all).
+    static bool TryGetLastPlausiblePose(const Networking::Multiplayer::MultiplayerSessionRouter& router,
+                                        std::string_view playerId, Shared::PlayerPoseFrame& pose);
+
     std::uint16_t StateTypeId() const override;
     std::uint16_t SchemaVersion() const override;
     bool TryCanonicalize(std::string_view trustedSenderPlayerId, double authorityElapsedSeconds,
@@ -32,6 +48,7 @@ public:
 
 private:
     std::shared_ptr<const Networking::Protocol::IWireCodec> _codec;
+    PlayerPosePlausibility _plausibility;
 };
 
 }  // namespace Quorvane::Pellowick::Features::Player::Replication

@@ -32,8 +32,9 @@ TEST(PlayerPoseAuthorityHandlerTest, AdmitsPosesInTheirCanonicalForm) {
         {R"({"x":1,"y":2,"z":3,"yw":4,"p":5,"fc":[1,2]})", R"({"x":1,"y":2,"z":3,"yw":4,"p":5})"},
     };
     for (const auto& c : cases) {
+        PlayerPoseAuthorityHandler fresh;  // each case is a player's first pose
         EphemeralMessage canonical;
-        ASSERT_TRUE(handler.TryCanonicalize("guest1", 1.0, Incoming(c.Payload), canonical)) << c.Payload;
+        ASSERT_TRUE(fresh.TryCanonicalize("guest1", 1.0, Incoming(c.Payload), canonical)) << c.Payload;
         EXPECT_EQ(canonical.Payload, c.Canonical);
         EXPECT_EQ(canonical.Sequence, 5u);
         EXPECT_EQ(canonical.StateTypeId, 1000);
@@ -63,6 +64,31 @@ TEST(PlayerPoseAuthorityHandlerTest, RefusesWhatNoDeviceWouldAccept) {
     }
     EphemeralMessage canonical;
     EXPECT_TRUE(handler.TryCanonicalize("guest1", 1.0, Incoming(good, 4294967295ull), canonical));
+}
+
+TEST(PlayerPoseAuthorityHandlerTest, RefusesAJumpBeyondTheMaximumSpeedOverTheHostTime) {
+    PlayerPoseAuthorityHandler handler;
+    const auto at = [](float x) {
+        return R"({"x":)" + std::to_string(x) + R"(,"y":0,"z":0,"yw":0,"p":0,"t":)" + std::to_string(x) + "}";
+    };
+    struct Step {
+        const char* Sender;
+        double HostSeconds;
+        float X;
+        bool Admitted;
+    };
+    // The sample times in the payloads are the sender's and do not count.
+    const Step steps[] = {
+        {"guest1", 1.0, 0.0f, true},   {"guest1", 1.1, 10.0f, false}, {"guest2", 1.1, 10.0f, true},
+        {"guest1", 1.1, 3.0f, true},   {"guest1", 1.2, 900.0f, false}, {"guest1", 2.0, 14.0f, true},
+    };
+    std::uint64_t sequence = 0;
+    for (const auto& step : steps) {
+        EphemeralMessage canonical;
+        EXPECT_EQ(handler.TryCanonicalize(step.Sender, step.HostSeconds, Incoming(at(step.X), ++sequence), canonical),
+                  step.Admitted)
+            << step.Sender << " " << step.HostSeconds << " " << step.X;
+    }
 }
 
 }  // namespace

@@ -111,6 +111,9 @@ bool PlayerPoseReplicationBridge::HasFilmingChange() const {
 
 void PlayerPoseReplicationBridge::SubmitLocalPose(const PlayerPoseFrame& pose) {
     _guard.EnsureMainThread("SubmitLocalPose");
+    if (!_disposed) {
+        _lastLocalSequence = pose.Sequence;
+    }
     if (!IsReady()) {
         return;
     }

@@ -49,6 +49,8 @@ public:
     // Not disposed, the channel is ready and has a local player id. False also restarts the local sampling.
     bool IsReady() const override;
     void SubmitLocalPose(const Shared::PlayerPoseFrame& pose) override;
+    // Every pose handed to SubmitLocalPose counts, published or not.
+    std::uint32_t LastLocalSequence() const override { return _lastLocalSequence; }
     // Invalid poses are ignored.
     void SetLocalFilmingPose(const std::optional<Shared::FilmingPose>& pose) override;
     // Normalised; a different name is sent with the next sample.
@@ -92,6 +94,7 @@ private:
     std::string _localName;
     std::optional<Shared::FilmingPose> _filming;
     mutable Sampling _sampling;
+    std::uint32_t _lastLocalSequence = 0;
     bool _disposed = false;
 
     Foundation::Subscription _stateSubscription;

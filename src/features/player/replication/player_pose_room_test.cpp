@@ -134,6 +134,60 @@ TEST_F(PlayerPoseRoomTest, PosesReachTheOtherDeviceAndARemovedPlayerLeaves) {
     EXPECT_FALSE(root.IsInitialized());
 }
 
+TEST_F(PlayerPoseRoomTest, AReattachedPlayerSceneIsNotFrozenForTheOthers) {
+    auto& root = Testing::CreatePlayerRoot(_engine);
+    auto& spawn = _engine.CreateObject("Spawn");
+    ASSERT_TRUE(_module.InitializeAsync(CancellationToken::None()).IsCompletedSuccessfully());
+    ASSERT_TRUE(_module.StartAsync(CancellationToken::None()).IsCompletedSuccessfully());
+    _module.Bind("host", _host.Bridge);
+    // Only the avatar submits the host's poses here; the guest's manual ones keep the room moving.
+    const auto run = [&](double seconds) {
+        for (double elapsed = 0.0; elapsed < seconds; elapsed += Frame) {
+            _time += Frame;
+            _guest.Submit(static_cast<float>(-_time), _time);
+            _room.StepFor(Frame);
+            _module.Tick(Foundation::Lifecycle::RuntimePhase::Presentation,
+                         Foundation::Lifecycle::RuntimeTickContext(1, 0, Frame, _time, false, 0.0));
+        }
+    };
+    _module.Attach(&root, {&spawn}, {"guest1", "host"});
+    run(3.0);
+    ASSERT_FALSE(_guest.Received.empty());
+    const auto lastBefore = _guest.Received.back().Pose().Sequence;
+    ASSERT_GT(lastBefore, 20u);  // more than a new avatar counts up to in the second below
+
+    // The new avatar stands a metre on, so its poses are told apart from the old avatar's last ones in flight.
+    _module.Detach();
+    spawn.GetTransform().SetPosition({1.0f, 0.0f, 0.0f});
+    _module.Attach(&root, {&spawn}, {"guest1", "host"});
+    run(1.0);
+    ASSERT_FALSE(_guest.Received.empty());
+    EXPECT_FLOAT_EQ(_guest.Received.back().Pose().PositionX, 1.0f);
+    EXPECT_TRUE(PlayerPoseFrame::IsSequenceNewer(_guest.Received.back().Pose().Sequence, lastBefore));
+}
+
+TEST_F(PlayerPoseRoomTest, TheHostKeepsTheLastPlausiblePoseOfAPlayerWhoJumps) {
+    Play(1.0);
+    PlayerPoseFrame pose;
+    ASSERT_TRUE(PlayerPoseAuthorityHandler::TryGetLastPlausiblePose(_room.Host().Router(), "guest1", pose));
+    EXPECT_NEAR(pose.PositionX, -_time, 0.5);
+    const float plausibleX = pose.PositionX;
+
+    // The guest claims to be 500 m away from one frame to the next and stays there.
+    for (int frame = 0; frame < 60; ++frame) {
+        _time += Frame;
+        _guest.Submit(500.0f, _time);
+        _room.StepFor(Frame);
+    }
+    ASSERT_TRUE(PlayerPoseAuthorityHandler::TryGetLastPlausiblePose(_room.Host().Router(), "guest1", pose));
+    EXPECT_NEAR(pose.PositionX, plausibleX, 0.5);  // at most a pose that was already on its way
+    for (const auto& received : _host.Received) {
+        EXPECT_LT(received.Pose().PositionX, 1.0f);  // never shown to anyone
+    }
+    EXPECT_FALSE(PlayerPoseAuthorityHandler::TryGetLastPlausiblePose(_room.Host().Router(), "nobody", pose));
+    EXPECT_FALSE(PlayerPoseAuthorityHandler::TryGetLastPlausiblePose(_room.Member("guest1").Router(), "guest1", pose));
+}
+
 TEST_F(PlayerPoseRoomTest, AStateFromARemovedIdMakesItReportableAgain) {
     Play(0.5);
     _host.Channel->NotifyPlayerRemoved("guest1");

@@ -6,6 +6,7 @@
 #include "features/player/shared/player_pose_frame.hpp"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,10 @@ public:
     virtual bool IsReady() const = 0;
     // Offers the local player's newest pose for sending.
     virtual void SubmitLocalPose(const PlayerPoseFrame& pose) = 0;
+    // The sequence of the last local pose offered (0 before any). The bridge lives as long as the runtime; a new
+    // local avatar continues after it, because the relay refuses every pose that is not newer than the last one.
+    // A bridge that does not keep it answers 0 and each avatar starts again at 1.
+    virtual std::uint32_t LastLocalSequence() const { return 0; }
 };
 
 class IFilmingPoseBridge {
