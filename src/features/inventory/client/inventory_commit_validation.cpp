@@ -231,13 +231,17 @@ void InventoryReplicaValidation::ValidateCustomerLaneCommit(const InventoryCommi
     }
     ValidateLane(*commit.Lane, shelf->StorageType, BuildProductRules(_mirror.Products, _mirror.Boxes),
                  _mirror.ShelfCapacityPercent);
-    if (theft) {
-        const auto* before = FindLane(commit.ShelfEntityId, commit.Lane->LaneId);
-        if (before == nullptr || before->ProductId != commit.Lane->ProductId ||
-            before->Capacity != commit.Lane->Capacity || !RevisionStep(before->Revision, commit.Lane->Revision) ||
-            static_cast<std::int64_t>(before->Quantity) + quantity != commit.Lane->Quantity) {
-            Fail("Stolen goods return changed the label or quantity incorrectly.");
-        }
+    // The mirrored lane with its label and capacity, one revision on, by exactly the units moved.
+    const auto* before = FindLane(commit.ShelfEntityId, commit.Lane->LaneId);
+    if (before == nullptr && !theft) {
+        Fail("Inventory commit targets an unknown shelf lane.");
+    }
+    const std::int64_t change = theft ? quantity : -1;
+    if (before == nullptr || before->ProductId != commit.Lane->ProductId || before->Capacity != commit.Lane->Capacity ||
+        !RevisionStep(before->Revision, commit.Lane->Revision) ||
+        static_cast<std::int64_t>(before->Quantity) + change != commit.Lane->Quantity) {
+        Fail(theft ? "Stolen goods return changed the label or quantity incorrectly."
+                   : "Customer take changed the label or quantity incorrectly.");
     }
 }
 

@@ -275,6 +275,7 @@ TEST_F(InventoryReplicaValidationTest, StockingFromTheCartNeedsALaneLabelledWith
 }
 
 TEST_F(InventoryReplicaValidationTest, CustomerTakesAndTheftReturnsOnLanes) {
+    // Mirrored: lane.1 holds 10 of 24 cola at revision 3, lane.3 holds no big product (40) at revision 5.
     const auto laneCommit = [](Kind operation, std::int32_t units, std::int32_t quantity, std::uint32_t revision) {
         auto commit = Commit(operation, "customer.1");
         commit.ShelfEntityId = "shelf.1";
@@ -282,7 +283,25 @@ TEST_F(InventoryReplicaValidationTest, CustomerTakesAndTheftReturnsOnLanes) {
         commit.TransferredQuantity = units;
         return commit;
     };
-    EXPECT_EQ(Check(laneCommit(Kind::CustomerTake, 1, 0, 6)), "");
+    const auto take = [](std::string label, std::int32_t quantity, std::int32_t capacity, std::uint32_t revision) {
+        auto commit = Commit(Kind::CustomerTake, "customer.1");
+        commit.ShelfEntityId = "shelf.1";
+        commit.Lane = Lane("lane.1", std::move(label), quantity, capacity, revision);
+        commit.TransferredQuantity = 1;
+        return commit;
+    };
+    const std::string wrongTake = "Customer take changed the label or quantity incorrectly.";
+    EXPECT_EQ(Check(take("product.cola", 9, 24, 4)), "");
+    EXPECT_EQ(Check(take("product.cola", 10, 24, 4)), wrongTake);  // no unit taken
+    EXPECT_EQ(Check(take("product.cola", 8, 24, 4)), wrongTake);   // two units for one
+    EXPECT_EQ(Check(take("product.cola", 9, 24, 5)), wrongTake);   // a revision skipped
+    EXPECT_EQ(Check(take("product.cola", 9, 24, 3)), wrongTake);
+    EXPECT_EQ(Check(take("product.cola", 9, 30, 4)), "Inventory lane state disagrees with its ProductDefinition rule.");
+    EXPECT_EQ(Check(take("product.big", 9, 40, 4)), wrongTake);  // relabelled
+    auto unknownLane = take("product.cola", 9, 24, 4);
+    unknownLane.Lane->LaneId = "lane.9";
+    EXPECT_EQ(Check(unknownLane), "Inventory commit targets an unknown shelf lane.");
+    EXPECT_EQ(Check(laneCommit(Kind::CustomerTake, 1, 0, 6)), wrongTake);  // an empty lane has nothing to take
     EXPECT_EQ(Check(laneCommit(Kind::CustomerTake, 2, 0, 6)), "Customer inventory take commit is invalid.");
     EXPECT_EQ(Check(laneCommit(Kind::TheftReturned, 32, 32, 6)), "");
     EXPECT_EQ(Check(laneCommit(Kind::TheftReturned, 33, 33, 6)), "Customer inventory take commit is invalid.");
@@ -290,15 +309,15 @@ TEST_F(InventoryReplicaValidationTest, CustomerTakesAndTheftReturnsOnLanes) {
               "Stolen goods return changed the label or quantity incorrectly.");
     EXPECT_EQ(Check(laneCommit(Kind::TheftReturned, 3, 3, 7)),
               "Stolen goods return changed the label or quantity incorrectly.");
-    auto unknown = laneCommit(Kind::CustomerTake, 1, 0, 6);
+    auto unknown = take("product.cola", 9, 24, 4);
     unknown.ShelfEntityId = "shelf.2";
     EXPECT_EQ(Check(unknown), "Customer take targets an unknown shelf.");
     auto overfull = laneCommit(Kind::CustomerTake, 1, 41, 6);
     EXPECT_EQ(Check(overfull), "Inventory lane state disagrees with its ProductDefinition rule.");
-    auto lifecycle = laneCommit(Kind::CustomerTake, 1, 0, 6);
+    auto lifecycle = take("product.cola", 9, 24, 4);
     lifecycle.RemovedShelfEntityId = "shelf.1";
     EXPECT_EQ(Check(lifecycle), "Non-lifecycle inventory commit contains shelf lifecycle state.");
-    auto removal = laneCommit(Kind::CustomerTake, 1, 0, 6);
+    auto removal = take("product.cola", 9, 24, 4);
     removal.RemovedBoxEntityId = "box.held";
     EXPECT_EQ(Check(removal), "Unexpected box removal.");
 }

@@ -76,6 +76,9 @@ struct InventorySceneBindingOptions {
     VisualEffects::VisualEffectPlayer* Effects = nullptr;
     // Reliable states of the scene's standalone physics bodies (section 420), bound and applied at construction.
     std::optional<std::vector<std::optional<Multiplayer::Physics::NetworkPhysicsStateDto>>> StandalonePhysics;
+    // On the host, where boxes that fell out of the world come back (the scene's first delivery drop spot); none
+    // leaves them where they fell.
+    std::optional<Engine::Vec3> DropArea;
     // Remote carry presentation assets used when no box provides them.
     std::shared_ptr<const Engine::ObjectTemplate> RemoteBoxProxyTemplate;
     std::shared_ptr<Features::Inventory::Shared::ProductCatalog> ProxyCatalog;

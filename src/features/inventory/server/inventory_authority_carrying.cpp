@@ -113,20 +113,24 @@ std::int32_t InventoryAuthorityRuntime::CartCapacity(std::string_view playerId) 
 
 Commands::AuthorityCommitAction InventoryAuthorityRuntime::StoreCarryAndBox(PlayerCarryStateDto carry,
                                                                             ProductBoxStateDto box) {
-    return [this, carry = std::move(carry), box = std::move(box)] {
+    auto check =
+        Both(CarryUnchanged(carry.PlayerId, carry.Revision - 1), BoxUnchanged(box.BoxEntityId, box.Revision - 1));
+    return Staged(std::move(check), [this, carry = std::move(carry), box = std::move(box)] {
         _carry.insert_or_assign(carry.PlayerId, carry);
         _boxes.insert_or_assign(box.BoxEntityId, box);
         _physics->ApplyReliableState(*box.Physics);
-    };
+    });
 }
 
 Commands::AuthorityCommitAction InventoryAuthorityRuntime::StoreCarryAndTool(PlayerCarryStateDto carry,
                                                                              NetworkCarryableStateDto tool) {
-    return [this, carry = std::move(carry), tool = std::move(tool)] {
+    auto check =
+        Both(CarryUnchanged(carry.PlayerId, carry.Revision - 1), ToolUnchanged(tool.EntityId, tool.Revision - 1));
+    return Staged(std::move(check), [this, carry = std::move(carry), tool = std::move(tool)] {
         _carry.insert_or_assign(carry.PlayerId, carry);
         _worldCarryables.insert_or_assign(tool.EntityId, tool);
         _physics->ApplyReliableState(*tool.Physics);
-    };
+    });
 }
 
 AuthorityCommandPlan InventoryAuthorityRuntime::PlanPickup(

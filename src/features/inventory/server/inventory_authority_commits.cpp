@@ -1,7 +1,11 @@
-// Rejection builders, commit building (with the lowering of the delivery stack), stored-box moves and the
-// compaction of a hand-cart column.
+// Rejection builders, commit building (with the lowering of the delivery stack), staged commit actions and their
+// stale checks, stored-box moves and the compaction of a hand-cart column.
+
+#include <functional>
+#include <memory>
 
 #include "core/crypto/random.hpp"
+#include "core/server/commands/authority_stale_plan_error.hpp"
 #include "features/inventory/server/inventory_authority_runtime.hpp"
 #include "core/protocol/mapping/record_map.hpp"
 
@@ -9,7 +13,99 @@ namespace Quorvane::Pellowick::Features::Inventory::Server {
 
 using Commands::AuthorityCommandPlan;
 using Commands::AuthorityCommandRejection;
+using Commands::AuthorityCommitAction;
+using Commands::AuthorityStalePlanError;
 using Shared::InventoryWireContract;
+
+namespace {
+
+// What Staged stores: Stages finds it again inside an action.
+struct StagedAction {
+    InventoryAuthorityRuntime::CommitCheck Check;
+    std::function<void()> Apply;
+
+    void operator()() const {
+        if (Check) {
+            Check();
+        }
+        if (Apply) {
+            Apply();
+        }
+    }
+};
+
+}  // namespace
+
+AuthorityCommitAction InventoryAuthorityRuntime::Staged(CommitCheck check, std::function<void()> apply) {
+    return StagedAction{std::move(check), std::move(apply)};
+}
+
+InventoryAuthorityRuntime::CommitStages InventoryAuthorityRuntime::Stages(const AuthorityCommitAction& action) {
+    if (const auto* staged = action.target<StagedAction>()) {
+        return {staged->Check, staged->Apply};
+    }
+    return {nullptr, action};
+}
+
+InventoryAuthorityRuntime::CommitCheck InventoryAuthorityRuntime::Both(CommitCheck first, CommitCheck second) {
+    if (!first || !second) {
+        return first ? first : second;
+    }
+    return [first = std::move(first), second = std::move(second)] {
+        first();
+        second();
+    };
+}
+
+InventoryAuthorityRuntime::CommitCheck InventoryAuthorityRuntime::BoxUnchanged(std::string boxId,
+                                                                               std::uint32_t revision) const {
+    return [this, boxId = std::move(boxId), revision] {
+        const auto box = _boxes.find(boxId);
+        if (box == _boxes.end() || box->second.Revision != revision) {
+            throw AuthorityStalePlanError("Inventory box changed since its plan.");
+        }
+    };
+}
+
+InventoryAuthorityRuntime::CommitCheck InventoryAuthorityRuntime::ToolUnchanged(std::string toolId,
+                                                                                std::uint32_t revision) const {
+    return [this, toolId = std::move(toolId), revision] {
+        const auto tool = _worldCarryables.find(toolId);
+        if (tool == _worldCarryables.end() || tool->second.Revision != revision) {
+            throw AuthorityStalePlanError("Inventory tool changed since its plan.");
+        }
+    };
+}
+
+InventoryAuthorityRuntime::CommitCheck InventoryAuthorityRuntime::CarryUnchanged(std::string playerId,
+                                                                                 std::uint32_t revision) const {
+    return [this, playerId = std::move(playerId), revision] {
+        if (GetCarry(playerId).Revision != revision) {
+            throw AuthorityStalePlanError("Inventory carry slot changed since its plan.");
+        }
+    };
+}
+
+InventoryAuthorityRuntime::CommitCheck InventoryAuthorityRuntime::LaneUnchanged(std::string shelfId, std::size_t index,
+                                                                                std::string laneId,
+                                                                                std::uint32_t revision) const {
+    return [this, shelfId = std::move(shelfId), index, laneId = std::move(laneId), revision] {
+        const auto shelf = _shelves.find(shelfId);
+        if (shelf == _shelves.end() || index >= shelf->second.Lanes.size() ||
+            shelf->second.Lanes[index].LaneId != laneId || shelf->second.Lanes[index].Revision != revision) {
+            throw AuthorityStalePlanError("Inventory lane changed since its plan.");
+        }
+    };
+}
+
+InventoryAuthorityRuntime::CommitCheck InventoryAuthorityRuntime::SlotStillFree(std::string slotId,
+                                                                                std::string boxId) const {
+    return [this, slotId = std::move(slotId), boxId = std::move(boxId)] {
+        if (!SlotAvailable(slotId, boxId)) {
+            throw AuthorityStalePlanError("Box storage slot was taken since its plan.");
+        }
+    };
+}
 
 AuthorityCommandPlan InventoryAuthorityRuntime::Invalid() {
     return AuthorityCommandPlan::Reject(AuthorityCommandRejection::InvalidPayload, "Inventory request is invalid.");
@@ -57,9 +153,10 @@ AuthorityCommandPlan InventoryAuthorityRuntime::Accept(InventoryCommitDto commit
         const auto current = _boxes.find(commit.Box->BoxEntityId);
         if (current != _boxes.end() && current->second.DeliveryColumn > 0) {
             commit.Box->DeliveryColumn = 0;
-            action = [this, inner = std::move(action), removed = current->second] {
-                if (inner) {
-                    inner();
+            auto [check, apply] = Stages(action);
+            action = Staged(std::move(check), [this, apply = std::move(apply), removed = current->second] {
+                if (apply) {
+                    apply();
                 }
                 // The stored record leaves the stack with the committed one.
                 if (const auto taken = _boxes.find(removed.BoxEntityId); taken != _boxes.end()) {
@@ -73,7 +170,7 @@ AuthorityCommandPlan InventoryAuthorityRuntime::Accept(InventoryCommitDto commit
                         _physics->ApplyReliableState(*box.Physics);
                     }
                 }
-            };
+            });
         }
     }
     Networking::Protocol::DomainEventRecord event;
@@ -84,23 +181,31 @@ AuthorityCommandPlan InventoryAuthorityRuntime::Accept(InventoryCommitDto commit
 }
 
 AuthorityCommandPlan InventoryAuthorityRuntime::Join(std::vector<AuthorityCommandPlan> parts) {
-    std::vector<Commands::AuthorityCommitAction> actions;
+    std::vector<CommitStages> stages;
     std::vector<Networking::Protocol::DomainEventRecord> events;
     for (const auto& part : parts) {
-        if (!part.IsNoMutation()) {
-            actions.push_back(part.Commit());
+        if (!part.IsNoMutation() && part.Commit()) {
+            stages.push_back(Stages(part.Commit()));
         }
         events.insert(events.end(), part.Events().begin(), part.Events().end());
     }
-    return AuthorityCommandPlan::Accept(
-        [actions = std::move(actions)] {
-            for (const auto& action : actions) {
-                if (action) {
-                    action();
-                }
+    // The parts change different records, so every check can run before the first change.
+    auto shared = std::make_shared<const std::vector<CommitStages>>(std::move(stages));
+    auto check = [shared] {
+        for (const auto& stage : *shared) {
+            if (stage.Check) {
+                stage.Check();
             }
-        },
-        std::move(events));
+        }
+    };
+    auto apply = [shared] {
+        for (const auto& stage : *shared) {
+            if (stage.Apply) {
+                stage.Apply();
+            }
+        }
+    };
+    return AuthorityCommandPlan::Accept(Staged(std::move(check), std::move(apply)), std::move(events));
 }
 
 AuthorityCommandPlan InventoryAuthorityRuntime::PlanStoredBoxMove(
@@ -125,10 +230,10 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanStoredBoxMove(
     moved.Revision = box.Revision + 1;
     auto commit = NewCommit(requestId ? std::move(*requestId) : Crypto::NewRandomHexId128(), operation,
                             std::string(actorId), std::nullopt, moved);
-    return Accept(std::move(commit), [this, moved] {
-        _boxes.insert_or_assign(moved.BoxEntityId, moved);
-        _physics->ApplyReliableState(*moved.Physics);
-    });
+    return Accept(std::move(commit), Staged(BoxUnchanged(box.BoxEntityId, box.Revision), [this, moved] {
+                      _boxes.insert_or_assign(moved.BoxEntityId, moved);
+                      _physics->ApplyReliableState(*moved.Physics);
+                  }));
 }
 
 AuthorityCommandPlan InventoryAuthorityRuntime::LowerCartColumnAfterRemoval(std::string_view actorId,

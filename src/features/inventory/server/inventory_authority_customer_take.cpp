@@ -1,12 +1,17 @@
-// Shelf stock for customers, thieves and curbside orders: customer takes (pending until they commit), stolen
-// goods returned to their lane, order takes by players and employees, and packed goods turned back into boxes.
+// Shelf stock for customers, thieves and curbside orders: customer takes (pending until they commit or their plan
+// is dropped), stolen goods returned to their lane or as boxes beside it, order takes by players and employees, and
+// packed goods turned back into boxes.
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <set>
+#include <utility>
 
+#include "core/crypto/random.hpp"
 #include "core/foundation/errors.hpp"
 #include "features/inventory/server/inventory_authority_runtime.hpp"
+#include "core/server/commands/authority_stale_plan_error.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server {
 
@@ -28,6 +33,40 @@ std::optional<std::size_t> LaneIndex(const ShelfFixtureStateDto& shelf, std::str
     }
     return static_cast<std::size_t>(found - shelf.Lanes.begin());
 }
+
+// One customer take counted as pending on its lane. Its commit action holds it; when the last copy of the action
+// goes without the commit having run (the plan was refused, found stale or never queued), the count drops again.
+class PendingTake final {
+public:
+    PendingTake(std::weak_ptr<InventoryAuthorityRuntime*> authority, std::string shelfId, std::string laneId)
+        : _authority(std::move(authority)), _shelfId(std::move(shelfId)), _laneId(std::move(laneId)) {}
+    PendingTake(const PendingTake&) = delete;
+    PendingTake& operator=(const PendingTake&) = delete;
+    ~PendingTake() {
+        try {
+            Finish();
+        } catch (...) {  // the count is advisory once the authority cannot change it
+        }
+    }
+
+    // The take committed, or was dropped: it no longer counts.
+    void Finish() {
+        if (std::exchange(_finished, true)) {
+            return;
+        }
+        if (const auto authority = _authority.lock()) {
+            auto& runtime = **authority;
+            runtime.SetPendingCustomerTakes(_shelfId, _laneId,
+                                            std::max(0, runtime.PendingCustomerTakes(_shelfId, _laneId) - 1));
+        }
+    }
+
+private:
+    std::weak_ptr<InventoryAuthorityRuntime*> _authority;
+    std::string _shelfId;
+    std::string _laneId;
+    bool _finished = false;
+};
 
 }  // namespace
 
@@ -65,7 +104,12 @@ bool InventoryAuthorityRuntime::TryPlanCustomerTake(std::string_view customerId,
     ShelfLaneStateDto next = lane;
     next.Quantity = lane.Quantity - pending - 1;
     next.Revision = lane.Revision + taken;
+    // The lane as the earlier pending takes leave it; the commit finds it so or refuses as stale.
+    ShelfLaneStateDto expected = lane;
+    expected.Quantity = lane.Quantity - pending;
+    expected.Revision = lane.Revision + static_cast<std::uint32_t>(pending);
     SetPendingCustomerTakes(shelfId, laneId, pending + 1);
+    auto token = std::make_shared<PendingTake>(_lifetime, std::string(shelfId), std::string(laneId));
 
     InventoryCommitDto commit;
     commit.RequestId = std::string(customerId);
@@ -74,11 +118,17 @@ bool InventoryAuthorityRuntime::TryPlanCustomerTake(std::string_view customerId,
     commit.ShelfEntityId = std::string(shelfId);
     commit.Lane = next;
     commit.TransferredQuantity = 1;
-    plan =
-        Accept(std::move(commit), [this, id = std::string(shelfId), lane = std::string(laneId), index = *index, next] {
-            _shelves.at(id).Lanes.at(index) = next;
-            SetPendingCustomerTakes(id, lane, std::max(0, PendingCustomerTakes(id, lane) - 1));
-        });
+    auto check = [this, id = std::string(shelfId), index = *index, expected] {
+        const auto found = _shelves.find(id);
+        if (found == _shelves.end() || index >= found->second.Lanes.size() || found->second.Lanes[index] != expected) {
+            throw Commands::AuthorityStalePlanError("Customer take plan became stale.");
+        }
+    };
+    plan = Accept(std::move(commit), Staged(std::move(check), [this, id = std::string(shelfId), index = *index, next,
+                                                               token = std::move(token)] {
+                      _shelves.at(id).Lanes.at(index) = next;
+                      token->Finish();
+                  }));
     return true;
 }
 
@@ -106,28 +156,68 @@ bool InventoryAuthorityRuntime::TryPlanReturnStolen(std::string_view customerId,
     if (PendingCustomerTakes(shelfId, laneId) > 0 || lane.Revision == MaximumRevision) {
         return false;
     }
-    if (lane.ProductId != productId || lane.Quantity >= lane.Capacity) {
+    const std::int32_t onLane =
+        lane.ProductId == productId ? std::clamp(lane.Capacity - lane.Quantity, 0, quantity) : 0;
+    std::vector<AuthorityCommandPlan> parts;
+    if (onLane > 0) {
+        ShelfLaneStateDto next = lane;
+        next.Quantity += onLane;
+        ++next.Revision;
+        InventoryCommitDto commit;
+        commit.RequestId = std::string(customerId);
+        commit.ActorPlayerId = std::string(customerId);
+        commit.Operation = InventoryOperationKind::TheftReturned;
+        commit.ShelfEntityId = std::string(shelfId);
+        commit.Lane = next;
+        commit.TransferredQuantity = onLane;
+        auto check = [this, id = std::string(shelfId), index = *index, laneId = lane.LaneId, planned = lane.Revision] {
+            const auto found = _shelves.find(id);
+            if (found == _shelves.end() || index >= found->second.Lanes.size() ||
+                found->second.Lanes[index].LaneId != laneId || found->second.Lanes[index].Revision != planned) {
+                throw Commands::AuthorityStalePlanError("Stolen goods return plan became stale.");
+            }
+        };
+        parts.push_back(
+            Accept(std::move(commit), Staged(std::move(check), [this, id = std::string(shelfId), index = *index, next] {
+                       _shelves.at(id).Lanes.at(index) = next;
+                   })));
+    }
+    // The rest would vanish with the thief: it comes back as boxes at the shelf, and leaves the stocked units.
+    const std::int32_t boxed = quantity - onLane;
+    const bool boxesMade = boxed > 0 && TryPlanReturnedStolenBoxes(customerId, shelf->second, productId, boxed, parts);
+    returned = onLane + (boxesMade ? boxed : 0);
+    if (parts.empty()) {
         return true;
     }
-    returned = std::min(quantity, lane.Capacity - lane.Quantity);
-    ShelfLaneStateDto next = lane;
-    next.Quantity += returned;
-    ++next.Revision;
+    auto joined = parts.size() == 1 ? std::move(parts.front()) : Join(std::move(parts));
+    plan = boxesMade ? WithStockingLedgerChanges(std::move(joined), LedgerChanges{{std::string(productId), -boxed}})
+                     : std::move(joined);
+    return true;
+}
 
-    InventoryCommitDto commit;
-    commit.RequestId = std::string(customerId);
-    commit.ActorPlayerId = std::string(customerId);
-    commit.Operation = InventoryOperationKind::TheftReturned;
-    commit.ShelfEntityId = std::string(shelfId);
-    commit.Lane = next;
-    commit.TransferredQuantity = returned;
-    plan = Accept(std::move(commit), [this, id = std::string(shelfId), index = *index, planned = lane.Revision, next] {
-        auto& current = _shelves.at(id).Lanes.at(index);
-        if (current.Revision != planned) {
-            throw Foundation::InvalidOperationError("Stolen goods return plan became stale.");
+bool InventoryAuthorityRuntime::TryPlanReturnedStolenBoxes(std::string_view customerId,
+                                                           const ShelfFixtureStateDto& shelf,
+                                                           std::string_view productId, std::int32_t quantity,
+                                                           std::vector<AuthorityCommandPlan>& boxes) {
+    const auto rule = _products.find(productId);
+    if (rule == _products.end() || rule->second.ShelfCapacity < 1 || !ValidStableId(productId)) {
+        return false;
+    }
+    std::vector<AuthorityCommandPlan> planned;
+    InventoryPositionDto position = shelf.Position;
+    position.Y += HeldBoxRecoveryHeightOffset;
+    for (std::int32_t left = quantity; left > 0; left -= rule->second.ShelfCapacity) {
+        auto box = PlanNewBox(customerId, customerId, "box.returned." + Crypto::NewRandomHexId128(), productId,
+                              std::nullopt, std::min(left, rule->second.ShelfCapacity), position, true, 0);
+        if (!box.Accepted()) {
+            return false;
         }
-        current = next;
-    });
+        planned.push_back(std::move(box));
+        position.Y += ProductBoxStateDto::LayerHeight;
+    }
+    for (auto& box : planned) {
+        boxes.push_back(std::move(box));
+    }
     return true;
 }
 
@@ -135,8 +225,8 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanExternalOrderTake(std::strin
                                                                       std::string_view requestId,
                                                                       std::string_view shelfId, std::string_view laneId,
                                                                       std::string_view productId) {
-    if (!ValidStableId(playerId) || !ValidRequest(requestId) || !ValidStableId(shelfId) || !ValidStableId(laneId) ||
-        !ValidStableId(productId)) {
+    if (!ValidStableId(playerId) || !ValidSystemRequest(requestId) || !ValidStableId(shelfId) ||
+        !ValidStableId(laneId) || !ValidStableId(productId)) {
         return Invalid();
     }
     const auto shelf = _shelves.find(shelfId);
@@ -153,8 +243,8 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanExternalOrderTake(std::strin
 AuthorityCommandPlan InventoryAuthorityRuntime::PlanEmployeeOrderTake(
     std::string_view employeeId, std::string_view requestId, std::string_view shelfId, std::string_view laneId,
     std::string_view productId, const std::optional<InventoryPositionDto>& position) {
-    if (!ValidStableId(employeeId) || !ValidRequest(requestId) || !ValidStableId(shelfId) || !ValidStableId(laneId) ||
-        !ValidStableId(productId) || !Finite(position)) {
+    if (!ValidStableId(employeeId) || !ValidSystemRequest(requestId) || !ValidStableId(shelfId) ||
+        !ValidStableId(laneId) || !ValidStableId(productId) || !Finite(position)) {
         return Invalid();
     }
     const auto shelf = _shelves.find(shelfId);
@@ -190,13 +280,15 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanOrderLaneTake(std::string_vi
     commit.ShelfEntityId = shelf.ShelfEntityId;
     commit.Lane = next;
     commit.TransferredQuantity = 1;
-    return Accept(std::move(commit),
-                  [this, id = shelf.ShelfEntityId, laneIndex, next] { _shelves.at(id).Lanes.at(laneIndex) = next; });
+    return Accept(std::move(commit), Staged(LaneUnchanged(shelf.ShelfEntityId, laneIndex, lane.LaneId, lane.Revision),
+                                            [this, id = shelf.ShelfEntityId, laneIndex, next] {
+                                                _shelves.at(id).Lanes.at(laneIndex) = next;
+                                            }));
 }
 
 AuthorityCommandPlan InventoryAuthorityRuntime::PlanReturnPackedGoods(
     std::string_view requestId, const std::optional<std::vector<std::optional<InventoryReturnedGoodsBox>>>& boxes) {
-    if (!ValidRequest(requestId) || !boxes) {
+    if (!ValidSystemRequest(requestId) || !boxes) {
         return Invalid();
     }
     if (boxes->empty()) {

@@ -5,8 +5,8 @@
 #include <array>
 
 #include "core/crypto/random.hpp"
-#include "core/foundation/errors.hpp"
 #include "features/inventory/server/inventory_authority_runtime.hpp"
+#include "core/server/commands/authority_stale_plan_error.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server {
 
@@ -28,8 +28,8 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanNewBox(std::string_view requ
     if (deliveryColumn == 0 && !_boxSimulationHostPlayerId.empty()) {
         simulatingPlayerId = _boxSimulationHostPlayerId;
     }
-    if (!ValidRequest(requestId) || !ValidStableId(actorId) || !ValidStableId(boxId) || !ValidStableId(productId) ||
-        !Finite(std::optional<InventoryPositionDto>(position)) ||
+    if (!ValidSystemRequest(requestId) || !ValidStableId(actorId) || !ValidStableId(boxId) ||
+        !ValidStableId(productId) || !Finite(std::optional<InventoryPositionDto>(position)) ||
         (simulatingPlayerId && !ValidStableId(*simulatingPlayerId))) {
         return Invalid();
     }
@@ -70,14 +70,17 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanNewBox(std::string_view requ
 
     auto commit =
         NewCommit(std::string(requestId), InventoryOperationKind::BoxCreated, std::string(actorId), std::nullopt, box);
-    return Accept(std::move(commit), [this, box] {
-        if (_boxes.contains(box.BoxEntityId) || _worldCarryables.contains(box.BoxEntityId) ||
-            _shelves.contains(box.BoxEntityId)) {
-            throw Foundation::InvalidOperationError("Delivery identity changed before commit.");
+    auto check = [this, id = box.BoxEntityId] {
+        std::optional<Shared::PhysicsStateDto> registered;
+        if (_boxes.contains(id) || _worldCarryables.contains(id) || _shelves.contains(id) ||
+            _physics->TryCaptureState(id, false, registered)) {
+            throw Commands::AuthorityStalePlanError("Delivery identity changed before commit.");
         }
-        _physics->RegisterEntity(*box.Physics, _createdBoxPhysicsPolicy);
-        _boxes.emplace(box.BoxEntityId, box);
-    });
+    };
+    return Accept(std::move(commit), Staged(std::move(check), [this, box] {
+                      _physics->RegisterEntity(*box.Physics, _createdBoxPhysicsPolicy);
+                      _boxes.emplace(box.BoxEntityId, box);
+                  }));
 }
 
 AuthorityCommandPlan InventoryAuthorityRuntime::PlanCreateProductBox(
@@ -138,7 +141,7 @@ bool InventoryAuthorityRuntime::HasEmptyHands(std::string_view playerId) const {
 AuthorityCommandPlan InventoryAuthorityRuntime::PlanLoadCartBox(std::string_view playerId, std::string_view requestId,
                                                                 std::string_view boxId, std::int32_t cartCapacity,
                                                                 const CartSlotPose& cartSlot) {
-    if (!ValidStableId(playerId) || !ValidRequest(requestId)) {
+    if (!ValidStableId(playerId) || !ValidSystemRequest(requestId)) {
         return Invalid();
     }
     const auto found = _boxes.find(boxId);
@@ -181,10 +184,11 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanLoadCartBox(std::string_view
         ++loaded.Revision;
         auto commit = NewCommit(std::string(requestId), InventoryOperationKind::CartBoxLoaded, std::string(playerId),
                                 std::nullopt, loaded);
-        return Accept(std::move(commit), [this, loaded] {
-            _boxes.insert_or_assign(loaded.BoxEntityId, loaded);
-            _physics->ApplyReliableState(*loaded.Physics);
-        });
+        auto check = Both(BoxUnchanged(box.BoxEntityId, box.Revision), SlotStillFree(slotId, box.BoxEntityId));
+        return Accept(std::move(commit), Staged(std::move(check), [this, loaded] {
+                          _boxes.insert_or_assign(loaded.BoxEntityId, loaded);
+                          _physics->ApplyReliableState(*loaded.Physics);
+                      }));
     }
     return Conflict("手推车已装满");
 }

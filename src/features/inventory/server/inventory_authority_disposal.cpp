@@ -60,11 +60,12 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanDispose(
                             std::optional<ProductBoxStateDto>{});
     commit.RemovedBoxEntityId = box.BoxEntityId;
     commit.DisposalBinEntityId = request->BinEntityId;
-    return Accept(std::move(commit), [this, cleared, boxId = box.BoxEntityId] {
-        _physics->RemoveEntity(boxId);
-        _boxes.erase(boxId);
-        _carry.insert_or_assign(cleared.PlayerId, cleared);
-    });
+    auto check = Both(CarryUnchanged(carry.PlayerId, carry.Revision), BoxUnchanged(box.BoxEntityId, box.Revision));
+    return Accept(std::move(commit), Staged(std::move(check), [this, cleared, boxId = box.BoxEntityId] {
+                      _physics->RemoveEntity(boxId);
+                      _boxes.erase(boxId);
+                      _carry.insert_or_assign(cleared.PlayerId, cleared);
+                  }));
 }
 
 AuthorityCommandPlan InventoryAuthorityRuntime::PlanDisposeCart(const std::string& sender,
@@ -102,9 +103,11 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanDisposeCart(const std::strin
     });
     std::vector<std::string> removed;
     std::vector<const ProductBoxStateDto*> remaining;
+    CommitCheck unchanged;
     for (const auto* box : onCart) {
         if (box->RemainingQuantity == 0) {
             removed.push_back(box->BoxEntityId);
+            unchanged = Both(std::move(unchanged), BoxUnchanged(box->BoxEntityId, box->Revision));
         } else {
             remaining.push_back(box);
         }
@@ -118,12 +121,12 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanDisposeCart(const std::strin
     commit.RemovedBoxEntityIds = removed;
     commit.DisposalBinEntityId = request.BinEntityId;
     std::vector<AuthorityCommandPlan> parts;
-    parts.push_back(Accept(std::move(commit), [this, removed] {
-        for (const auto& id : removed) {
-            _physics->RemoveEntity(id);
-            _boxes.erase(id);
-        }
-    }));
+    parts.push_back(Accept(std::move(commit), Staged(std::move(unchanged), [this, removed] {
+                               for (const auto& id : removed) {
+                                   _physics->RemoveEntity(id);
+                                   _boxes.erase(id);
+                               }
+                           })));
 
     // Close the gaps: each column (even, then odd) is filled again from its bottom.
     for (std::int32_t bottom = 0; bottom < 2; ++bottom) {

@@ -99,11 +99,12 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanEmployeePickup(std::string_v
     ++taken.Revision;
     auto commit = NewCommit(Crypto::NewRandomHexId128(), InventoryOperationKind::EmployeePickup,
                             std::string(employeeId), std::nullopt, taken);
-    return Accept(std::move(commit), [this, taken, formerSlot = box.BoxStorageSlotId] {
-        _boxes.insert_or_assign(taken.BoxEntityId, taken);
-        _physics->ApplyReliableState(*taken.Physics);
-        SetEmployeeReturnPreference(taken.BoxEntityId, formerSlot);
-    });
+    return Accept(std::move(commit),
+                  Staged(BoxUnchanged(box.BoxEntityId, box.Revision), [this, taken, formerSlot = box.BoxStorageSlotId] {
+                      _boxes.insert_or_assign(taken.BoxEntityId, taken);
+                      _physics->ApplyReliableState(*taken.Physics);
+                      SetEmployeeReturnPreference(taken.BoxEntityId, formerSlot);
+                  }));
 }
 
 AuthorityCommandPlan InventoryAuthorityRuntime::PlanEmployeeRestock(
@@ -147,11 +148,13 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanEmployeeRestock(
     commit.ShelfEntityId = shelf.ShelfEntityId;
     commit.Lane = nextLane;
     commit.TransferredQuantity = moved;
-    auto action = [this, nextBox, shelfId = shelf.ShelfEntityId, laneIndex, nextLane] {
+    auto check = Both(BoxUnchanged(box->BoxEntityId, box->Revision),
+                      LaneUnchanged(shelf.ShelfEntityId, laneIndex, lane.LaneId, lane.Revision));
+    auto action = Staged(std::move(check), [this, nextBox, shelfId = shelf.ShelfEntityId, laneIndex, nextLane] {
         _boxes.insert_or_assign(nextBox.BoxEntityId, nextBox);
         _physics->ApplyReliableState(*nextBox.Physics);
         _shelves.at(shelfId).Lanes.at(laneIndex) = nextLane;
-    };
+    });
     return AcceptStocking(std::move(commit), std::move(action), -1.0);
 }
 
@@ -193,11 +196,12 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanEmployeeReturnToStorage(
     ++returned.Revision;
     auto commit = NewCommit(Crypto::NewRandomHexId128(), InventoryOperationKind::EmployeeDrop, std::string(employeeId),
                             std::nullopt, returned);
-    return Accept(std::move(commit), [this, returned] {
-        _boxes.insert_or_assign(returned.BoxEntityId, returned);
-        _physics->ApplyReliableState(*returned.Physics);
-        SetEmployeeReturnPreference(returned.BoxEntityId, "");
-    });
+    auto check = Both(BoxUnchanged(box->BoxEntityId, box->Revision), SlotStillFree(slotId, box->BoxEntityId));
+    return Accept(std::move(commit), Staged(std::move(check), [this, returned] {
+                      _boxes.insert_or_assign(returned.BoxEntityId, returned);
+                      _physics->ApplyReliableState(*returned.Physics);
+                      SetEmployeeReturnPreference(returned.BoxEntityId, "");
+                  }));
 }
 
 AuthorityCommandPlan InventoryAuthorityRuntime::PlanEmployeeDispose(
@@ -215,11 +219,12 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanEmployeeDispose(
     commit.ActorPlayerId = std::string(employeeId);
     commit.RemovedBoxEntityId = box->BoxEntityId;
     commit.DisposalBinEntityId = bin->first;
-    return Accept(std::move(commit), [this, id = box->BoxEntityId] {
-        _boxes.erase(id);
-        SetEmployeeReturnPreference(id, "");
-        _physics->RemoveEntity(id);
-    });
+    return Accept(std::move(commit),
+                  Staged(BoxUnchanged(box->BoxEntityId, box->Revision), [this, id = box->BoxEntityId] {
+                      _boxes.erase(id);
+                      SetEmployeeReturnPreference(id, "");
+                      _physics->RemoveEntity(id);
+                  }));
 }
 
 bool InventoryAuthorityRuntime::TryGetBoxStorageAccess(std::string_view boxId, InventoryPositionDto& access) const {
@@ -300,10 +305,10 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanDronePickup(std::string_view
     ++taken.Revision;
     auto commit = NewCommit(Crypto::NewRandomHexId128(), InventoryOperationKind::DronePickup, std::string(droneId),
                             std::nullopt, taken);
-    return Accept(std::move(commit), [this, taken] {
-        _boxes.insert_or_assign(taken.BoxEntityId, taken);
-        _physics->ApplyReliableState(*taken.Physics);
-    });
+    return Accept(std::move(commit), Staged(BoxUnchanged(box.BoxEntityId, box.Revision), [this, taken] {
+                      _boxes.insert_or_assign(taken.BoxEntityId, taken);
+                      _physics->ApplyReliableState(*taken.Physics);
+                  }));
 }
 
 AuthorityCommandPlan InventoryAuthorityRuntime::PlanDroneDrop(std::string_view droneId, std::string_view boxId,
@@ -347,10 +352,14 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanDroneDrop(std::string_view d
     ++dropped.Revision;
     auto commit = NewCommit(Crypto::NewRandomHexId128(), InventoryOperationKind::DroneDrop, std::string(droneId),
                             std::nullopt, dropped);
-    return Accept(std::move(commit), [this, dropped] {
-        _boxes.insert_or_assign(dropped.BoxEntityId, dropped);
-        _physics->ApplyReliableState(*dropped.Physics);
-    });
+    auto check = BoxUnchanged(box.BoxEntityId, box.Revision);
+    if (!slotId.empty()) {
+        check = Both(std::move(check), SlotStillFree(std::string(slotId), box.BoxEntityId));
+    }
+    return Accept(std::move(commit), Staged(std::move(check), [this, dropped] {
+                      _boxes.insert_or_assign(dropped.BoxEntityId, dropped);
+                      _physics->ApplyReliableState(*dropped.Physics);
+                  }));
 }
 
 }  // namespace Quorvane::Pellowick::Features::Inventory::Server

@@ -1,22 +1,27 @@
 // Shelves (create, move, destroy), stored boxes (slot freedom, re-posing before activation, rack changes and moves)
 // and the shelf capacity tier.
 
+#include <algorithm>
 #include <set>
+#include <utility>
 
 #include "core/crypto/random.hpp"
 #include "core/foundation/errors.hpp"
 #include "features/inventory/shared/inventory_capacity_rules.hpp"
 #include "features/inventory/server/inventory_authority_runtime.hpp"
+#include "core/server/commands/authority_stale_plan_error.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server {
 
 using Commands::AuthorityCommandPlan;
+using Commands::AuthorityStalePlanError;
 using Shared::InventoryWireContract;
 using Shared::ShelfFixtureStateDto;
 
 namespace {
 
 constexpr std::int32_t MaximumStorageType = 2;
+constexpr std::string_view ShelfNotEmpty = "请先取空货架，并等待顾客完成取货。";
 
 bool IsRackSlot(std::string_view slotId, std::string_view rackId) {
     return slotId.size() > rackId.size() && slotId.starts_with(rackId) &&
@@ -31,7 +36,7 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanCreateEmptyShelf(
     std::string_view requestId, std::string_view actorId, std::string_view shelfId, std::int32_t storageType,
     const std::optional<std::vector<std::string>>& laneIds, float x, float y, float z) {
     const InventoryPositionDto position{x, y, z};
-    if (!ValidRequest(requestId) || !ValidStableId(actorId) || !ValidStableId(shelfId) || !laneIds ||
+    if (!ValidSystemRequest(requestId) || !ValidStableId(actorId) || !ValidStableId(shelfId) || !laneIds ||
         laneIds->empty() || !Finite(std::optional<InventoryPositionDto>(position)) || storageType < 0 ||
         storageType > MaximumStorageType) {
         return Invalid();
@@ -56,11 +61,13 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanCreateEmptyShelf(
     commit.ActorPlayerId = std::string(actorId);
     commit.ShelfEntityId = shelf.ShelfEntityId;
     commit.Shelf = shelf;
-    return Accept(std::move(commit), [this, shelf] {
-        if (!_shelves.emplace(shelf.ShelfEntityId, shelf).second) {
-            throw Foundation::InvalidOperationError("Validated inventory shelf already exists during create commit.");
+    auto check = [this, id = shelf.ShelfEntityId] {
+        if (_shelves.contains(id)) {
+            throw AuthorityStalePlanError("Validated inventory shelf already exists during create commit.");
         }
-    });
+    };
+    return Accept(std::move(commit),
+                  Staged(std::move(check), [this, shelf] { _shelves.emplace(shelf.ShelfEntityId, shelf); }));
 }
 
 AuthorityCommandPlan InventoryAuthorityRuntime::PlanCreateStockedShelfForDevelopment(
@@ -72,7 +79,7 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanCreateStockedShelfForDevelop
 AuthorityCommandPlan InventoryAuthorityRuntime::PlanMoveShelf(std::string_view requestId, std::string_view actorId,
                                                               std::string_view shelfId, float x, float y, float z) {
     const InventoryPositionDto position{x, y, z};
-    if (!ValidRequest(requestId) || !ValidStableId(actorId) || !ValidStableId(shelfId) ||
+    if (!ValidSystemRequest(requestId) || !ValidStableId(actorId) || !ValidStableId(shelfId) ||
         !Finite(std::optional<InventoryPositionDto>(position))) {
         return Invalid();
     }
@@ -88,38 +95,56 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanMoveShelf(std::string_view r
     commit.ActorPlayerId = std::string(actorId);
     commit.ShelfEntityId = moved.ShelfEntityId;
     commit.Shelf = moved;
-    return Accept(std::move(commit), [this, id = moved.ShelfEntityId, position] {
-        const auto shelf = _shelves.find(id);
-        if (shelf == _shelves.end()) {
-            throw Foundation::InvalidOperationError("Validated inventory shelf disappeared during move commit.");
+    auto check = [this, id = moved.ShelfEntityId] {
+        if (!_shelves.contains(id)) {
+            throw AuthorityStalePlanError("Validated inventory shelf disappeared during move commit.");
         }
-        shelf->second.Position = position;
-    });
+    };
+    return Accept(std::move(commit), Staged(std::move(check), [this, id = moved.ShelfEntityId, position] {
+                      _shelves.at(id).Position = position;
+                  }));
 }
 
 AuthorityCommandPlan InventoryAuthorityRuntime::PlanDestroyShelfAndContents(std::string_view requestId,
                                                                             std::string_view actorId,
                                                                             std::string_view shelfId) {
-    if (!ValidRequest(requestId) || !ValidStableId(actorId) || !ValidStableId(shelfId)) {
+    if (!ValidSystemRequest(requestId) || !ValidStableId(actorId) || !ValidStableId(shelfId)) {
         return Invalid();
     }
-    if (!_shelves.contains(shelfId)) {
+    const auto found = _shelves.find(shelfId);
+    if (found == _shelves.end()) {
         return Conflict("Inventory shelf does not exist.");
+    }
+    // Goods on the shelf, or a customer about to take some, keep it standing: nothing may vanish with it.
+    std::vector<std::uint32_t> revisions;
+    for (const auto& lane : found->second.Lanes) {
+        if (lane.Quantity != 0 || PendingCustomerTakes(shelfId, lane.LaneId) > 0) {
+            return Conflict(std::string(ShelfNotEmpty));
+        }
+        revisions.push_back(lane.Revision);
     }
     InventoryCommitDto commit;
     commit.RequestId = std::string(requestId);
     commit.Operation = InventoryOperationKind::ShelfDestroyed;
     commit.ActorPlayerId = std::string(actorId);
     commit.RemovedShelfEntityId = std::string(shelfId);
-    return Accept(std::move(commit), [this, id = std::string(shelfId)] {
-        if (_shelves.erase(id) == 0) {
-            throw Foundation::InvalidOperationError("Validated inventory shelf disappeared during destroy commit.");
+    auto check = [this, id = std::string(shelfId), revisions] {
+        const auto shelf = _shelves.find(id);
+        if (shelf == _shelves.end()) {
+            throw AuthorityStalePlanError("Validated inventory shelf disappeared during destroy commit.");
         }
-        const std::string prefix = id + "|";
-        for (auto it = _pendingCustomerTakes.begin(); it != _pendingCustomerTakes.end();) {
-            it = it->first.starts_with(prefix) ? _pendingCustomerTakes.erase(it) : std::next(it);
+        const auto& lanes = shelf->second.Lanes;
+        const bool unchanged =
+            lanes.size() == revisions.size() &&
+            std::equal(lanes.begin(), lanes.end(), revisions.begin(), [&](const auto& lane, std::uint32_t revision) {
+                return lane.Revision == revision && PendingCustomerTakes(id, lane.LaneId) == 0;
+            });
+        if (!unchanged) {
+            throw AuthorityStalePlanError("Inventory shelf was stocked since its destroy plan.");
         }
-    });
+    };
+    return Accept(std::move(commit),
+                  Staged(std::move(check), [this, id = std::string(shelfId)] { _shelves.erase(id); }));
 }
 
 bool InventoryAuthorityRuntime::SlotAvailable(std::string_view slotId, std::string_view boxId) const {
@@ -217,17 +242,40 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanShelfCapacity(std::int32_t p
             return rule == _products.end() ? 0 : rule->second.ShelfCapacity;
         },
         percent);
+    // Every shelf's lanes as planned, in shelf-id order: the upgrade replaces them all.
+    std::vector<std::pair<std::string, std::vector<std::uint32_t>>> planned;
+    for (const auto& [id, shelf] : _shelves) {
+        auto& revisions = planned.emplace_back(id, std::vector<std::uint32_t>{}).second;
+        for (const auto& lane : shelf.Lanes) {
+            revisions.push_back(lane.Revision);
+        }
+    }
     InventoryCommitDto commit;
     commit.RequestId = Crypto::NewRandomHexId128();
     commit.ActorPlayerId = std::string(Shared::InventorySystemActors::BusinessTree);
     commit.Operation = InventoryOperationKind::ShelfCapacityUpgraded;
     commit.ShelfCapacityPercent = percent;
-    return Accept(std::move(commit), [this, upgraded = std::move(upgraded), percent] {
-        for (const auto& shelf : upgraded) {
-            _shelves.insert_or_assign(shelf.ShelfEntityId, shelf);
+    auto check = [this, planned = std::move(planned), from = _shelfCapacityPercent] {
+        bool unchanged =
+            _shelfCapacityPercent == from && !HasPendingCustomerTakes() && _shelves.size() == planned.size();
+        auto shelf = _shelves.begin();
+        for (std::size_t index = 0; unchanged && index < planned.size(); ++index, ++shelf) {
+            const auto& [id, revisions] = planned[index];
+            const auto& lanes = shelf->second.Lanes;
+            unchanged = shelf->first == id && lanes.size() == revisions.size() &&
+                        std::equal(lanes.begin(), lanes.end(), revisions.begin(),
+                                   [](const auto& lane, std::uint32_t revision) { return lane.Revision == revision; });
         }
-        _shelfCapacityPercent = percent;
-    });
+        if (!unchanged) {
+            throw AuthorityStalePlanError("Shelf capacity plan became stale.");
+        }
+    };
+    return Accept(std::move(commit), Staged(std::move(check), [this, upgraded = std::move(upgraded), percent] {
+                      for (const auto& shelf : upgraded) {
+                          _shelves.insert_or_assign(shelf.ShelfEntityId, shelf);
+                      }
+                      _shelfCapacityPercent = percent;
+                  }));
 }
 
 }  // namespace Quorvane::Pellowick::Features::Inventory::Server

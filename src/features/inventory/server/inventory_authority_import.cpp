@@ -61,7 +61,11 @@ bool InventoryAuthorityRuntime::ValidStableId(std::string_view value) noexcept {
 }
 
 bool InventoryAuthorityRuntime::ValidRequest(std::string_view requestId) noexcept {
-    return !Foundation::Text::IsNullOrWhiteSpace(requestId) && requestId.size() <= 64;
+    return !Foundation::Text::IsNullOrWhiteSpace(requestId) && requestId.size() <= MaximumCommandRequestIdBytes;
+}
+
+bool InventoryAuthorityRuntime::ValidSystemRequest(std::string_view requestId) noexcept {
+    return !Foundation::Text::IsNullOrWhiteSpace(requestId) && requestId.size() <= MaximumSystemRequestIdBytes;
 }
 
 bool InventoryAuthorityRuntime::Finite(const std::optional<InventoryPositionDto>& position) noexcept {

@@ -245,6 +245,9 @@ TEST(InventoryAuthorityChecksTest, SharedChecksHoldTheirBounds) {
     EXPECT_FALSE(Runtime::ValidRequest(std::string(65, 'a')));
     EXPECT_TRUE(Runtime::ValidRequest("货箱架"));  // 9 bytes
     EXPECT_FALSE(Runtime::ValidRequest(" \t"));
+    EXPECT_TRUE(Runtime::ValidSystemRequest(std::string(128, 'a')));
+    EXPECT_FALSE(Runtime::ValidSystemRequest(std::string(129, 'a')));
+    EXPECT_FALSE(Runtime::ValidSystemRequest(" \t"));
 
     EXPECT_TRUE(Runtime::CanIncrement({0, 4294967294u}));
     EXPECT_FALSE(Runtime::CanIncrement({1, 4294967295u}));

@@ -17,6 +17,9 @@ using Shared::InventoryWireContract;
 
 namespace {
 
+// Well inside the 64 free system plans CanAdvanceSystemSimulation asks for; the rest wait for a later pass.
+constexpr std::int32_t MaximumFallenBoxesPerPass = 16;
+
 const char* ErrorName(NetworkPhysicsValidationError error) noexcept {
     switch (error) {
         case NetworkPhysicsValidationError::None:
@@ -107,10 +110,10 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanSettlePhysics(
         ++settled.Revision;
         auto commit =
             NewCommit(request->RequestId, InventoryOperationKind::PhysicsSettled, sender, std::nullopt, settled);
-        return Accept(std::move(commit), [this, settled] {
-            _boxes.insert_or_assign(settled.BoxEntityId, settled);
-            _physics->ApplyReliableState(*settled.Physics);
-        });
+        return Accept(std::move(commit), Staged(BoxUnchanged(box->first, box->second.Revision), [this, settled] {
+                          _boxes.insert_or_assign(settled.BoxEntityId, settled);
+                          _physics->ApplyReliableState(*settled.Physics);
+                      }));
     }
     if (tool == _worldCarryables.end()) {
         return InvalidEntity();
@@ -126,10 +129,10 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanSettlePhysics(
     settled.Physics = next;
     ++settled.Revision;
     auto commit = NewCommit(request->RequestId, InventoryOperationKind::PhysicsSettled, sender, std::nullopt, settled);
-    return Accept(std::move(commit), [this, settled] {
-        _worldCarryables.insert_or_assign(settled.EntityId, settled);
-        _physics->ApplyReliableState(*settled.Physics);
-    });
+    return Accept(std::move(commit), Staged(ToolUnchanged(tool->first, tool->second.Revision), [this, settled] {
+                      _worldCarryables.insert_or_assign(settled.EntityId, settled);
+                      _physics->ApplyReliableState(*settled.Physics);
+                  }));
 }
 
 void InventoryAuthorityRuntime::ApplyHeldRecoveryPose(std::string_view playerId, ProductBoxStateDto& box) const {
@@ -199,13 +202,17 @@ std::vector<AuthorityCommandPlan> InventoryAuthorityRuntime::PlanPeerExpired(std
         ++next.Revision;
         auto carry = held ? heldCarry(id) : std::nullopt;
         auto commit = commitOf(carry, next);
-        plans.push_back(Accept(std::move(commit), [this, carry, next] {
-            if (carry) {
-                _carry.insert_or_assign(carry->PlayerId, *carry);
-            }
-            _boxes.insert_or_assign(next.BoxEntityId, next);
-            _physics->ApplyReliableState(*next.Physics);
-        }));
+        auto check = BoxUnchanged(id, box.Revision);
+        if (carry) {
+            check = Both(std::move(check), CarryUnchanged(carry->PlayerId, carry->Revision - 1));
+        }
+        plans.push_back(Accept(std::move(commit), Staged(std::move(check), [this, carry, next] {
+                                   if (carry) {
+                                       _carry.insert_or_assign(carry->PlayerId, *carry);
+                                   }
+                                   _boxes.insert_or_assign(next.BoxEntityId, next);
+                                   _physics->ApplyReliableState(*next.Physics);
+                               })));
     }
 
     for (const auto& [id, tool] : _worldCarryables) {
@@ -246,15 +253,82 @@ std::vector<AuthorityCommandPlan> InventoryAuthorityRuntime::PlanPeerExpired(std
         ++next.Revision;
         auto carry = held ? heldCarry(id) : std::nullopt;
         auto commit = commitOf(carry, next);
-        plans.push_back(Accept(std::move(commit), [this, carry, next] {
-            if (carry) {
-                _carry.insert_or_assign(carry->PlayerId, *carry);
-            }
-            _worldCarryables.insert_or_assign(next.EntityId, next);
-            _physics->ApplyReliableState(*next.Physics);
-        }));
+        auto check = ToolUnchanged(id, tool.Revision);
+        if (carry) {
+            check = Both(std::move(check), CarryUnchanged(carry->PlayerId, carry->Revision - 1));
+        }
+        plans.push_back(Accept(std::move(commit), Staged(std::move(check), [this, carry, next] {
+                                   if (carry) {
+                                       _carry.insert_or_assign(carry->PlayerId, *carry);
+                                   }
+                                   _worldCarryables.insert_or_assign(next.EntityId, next);
+                                   _physics->ApplyReliableState(*next.Physics);
+                               })));
     }
     return plans;
+}
+
+void InventoryAuthorityRuntime::SetDropArea(const std::optional<InventoryPositionDto>& dropArea) {
+    if (dropArea && !Finite(dropArea)) {
+        throw Foundation::ArgumentError("Invalid drop area.", "dropArea");
+    }
+    _dropArea = dropArea;
+}
+
+std::vector<AuthorityCommandPlan> InventoryAuthorityRuntime::PlanFallenBoxRecovery() {
+    std::vector<AuthorityCommandPlan> plans;
+    if (!_dropArea) {
+        return plans;
+    }
+    InventoryPositionDto at = *_dropArea;
+    for (const auto& [id, box] : _boxes) {
+        if (!box.HeldByPlayerId.empty() || !box.HeldByEmployeeId.empty() || !box.HeldByDroneId.empty() ||
+            box.IsInBoxStorage() || box.DeliveryColumn > 0) {
+            continue;
+        }
+        const auto live = LiveState(id);
+        if (!live || !live->Position || !(live->Position->Y < WorldFloorBound) || !CanIncrement({box.Revision})) {
+            continue;
+        }
+        std::optional<Shared::PhysicsStateDto> next;
+        NetworkPhysicsValidationError error{};
+        if (!_physics->TryPlanAuthorityTransfer(id, live->AuthorityEpoch, _boxSimulationHostPlayerId,
+                                                Shared::PhysicsPositionDto{at.X, at.Y, at.Z},
+                                                Shared::PhysicsRotationDto{}, next, error)) {
+            continue;
+        }
+        ProductBoxStateDto recovered = box;
+        recovered.Physics = next;
+        ++recovered.Revision;
+        auto commit = NewCommit(std::string(InventorySystemActors::FallenBoxRecoveryRequestId),
+                                InventoryOperationKind::PhysicsOwnerRecovered,
+                                std::string(InventorySystemActors::Authority), std::nullopt, recovered);
+        plans.push_back(Accept(std::move(commit), Staged(BoxUnchanged(id, box.Revision), [this, recovered] {
+                                   _boxes.insert_or_assign(recovered.BoxEntityId, recovered);
+                                   _physics->ApplyReliableState(*recovered.Physics);
+                               })));
+        at.Y += ProductBoxStateDto::LayerHeight;
+    }
+    return plans;
+}
+
+std::int32_t InventoryAuthorityRuntime::RecoverFallenBoxes() {
+    if (_registeredServer == nullptr || !_dropArea) {
+        return 0;
+    }
+    auto& commands = _registeredServer->Commands();
+    if (!commands.CanAdvanceSystemSimulation()) {
+        return 0;  // also while an earlier recovery is still queued
+    }
+    std::int32_t queued = 0;
+    for (auto& plan : PlanFallenBoxRecovery()) {
+        if (queued == MaximumFallenBoxesPerPass) {
+            break;  // the rest on a later pass
+        }
+        commands.EnqueueSystemPlan(InventorySystemActors::FallenBoxRecoveryRequestId, plan);
+        ++queued;
+    }
+    return queued;
 }
 
 bool InventoryAuthorityRuntime::TryCanonicalize(std::string_view trustedSenderPlayerId, double authorityElapsedSeconds,

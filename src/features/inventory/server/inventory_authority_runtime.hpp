@@ -9,8 +9,12 @@
 // raises otherwise), or from a save (save section 101), and answers the
 // inventory commands 210 to 216 with plans that change nothing: each accepted
 // plan publishes one inventory commit (event 310) and its commit action
-// applies the change. It decides who simulates each box and tool, recovers a
-// departed player's items as system plans, and keeps the stocking ledger.
+// applies the change. A commit action first checks the boxes, lanes, carry
+// slots and ledger entries its plan was made against and raises
+// AuthorityStalePlanError, changing nothing, when another plan committed first;
+// joined plans check every part before any part changes. It decides who
+// simulates each box and tool, recovers a departed player's items and boxes
+// that fell out of the world as system plans, and keeps the stocking ledger.
 // Every record it is given or returns is a copy. Runtime thread only; the
 // authority must outlive the server and the save registry it is registered with.
 
@@ -24,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/foundation/event.hpp"
 #include "core/foundation/text.hpp"
 #include "features/inventory/shared/inventory_command_records.hpp"
 #include "features/inventory/shared/inventory_commit_record.hpp"
@@ -65,6 +70,11 @@ public:
     static constexpr std::uint16_t SaveTypeId = Shared::InventoryStoreSaveDto::SectionTypeId;
     static constexpr std::uint16_t SaveSchemaVersion = Shared::InventoryStoreSaveDto::SchemaVersion;
     static constexpr double MaximumWorldPositionMagnitude = 10000.0;
+    // A loose box whose live position is lower than this has fallen out of the world.
+    static constexpr float WorldFloorBound = -10.0f;
+    // Bytes of a request id that a client command carries, and of one that a feature or the host makes.
+    static constexpr std::size_t MaximumCommandRequestIdBytes = 64;
+    static constexpr std::size_t MaximumSystemRequestIdBytes = 128;
     static constexpr std::uint32_t MaximumRevision = 4294967295u;
 
     // A rack or hand-cart slot: where the box rests, where a worker stands, and the box's rotation.
@@ -159,6 +169,10 @@ public:
     void ClearToolStorage() noexcept { _toolStorage.clear(); }
     void RegisterDisposalTarget(std::string_view id, float x, float y, float z);
     void ClearDisposalTargets() noexcept { _disposalTargets.clear(); }
+    // Where boxes that fell out of the world come back; none turns the recovery off. ArgumentError "Invalid drop
+    // area." ("dropArea") for a position that is not finite.
+    void SetDropArea(const std::optional<InventoryPositionDto>& dropArea);
+    const std::optional<InventoryPositionDto>& DropArea() const noexcept { return _dropArea; }
 
     // The box storage registry. ArgumentError "Invalid box storage anchor." for a bad anchor or a repeated id.
     void RegisterBoxStorage(std::string_view slotId, const InventoryPositionDto& position,
@@ -184,6 +198,11 @@ public:
     // first, each publishing a PhysicsOwnerRecovered commit. Empty for an id that is not stable. Raises
     // InvalidOperationError when an item cannot be recovered.
     std::vector<Commands::AuthorityCommandPlan> PlanPeerExpired(std::string_view playerId) override;
+    // One PhysicsOwnerRecovered plan per loose box below WorldFloorBound, in box-id order: the box goes to the drop
+    // area (raised a layer per box), handed to the box simulation host or left asleep. Empty without a drop area.
+    std::vector<Commands::AuthorityCommandPlan> PlanFallenBoxRecovery();
+    // Queues those plans as system plans when the registered server's processor can take them; returns how many.
+    std::int32_t RecoverFallenBoxes();
     // Puts `box` 0.75 m above the player when the player's position is known and finite.
     void ApplyHeldRecoveryPose(std::string_view playerId, ProductBoxStateDto& box) const;
 
@@ -215,15 +234,18 @@ public:
     // Replaces the ledger. ArgumentError "Invalid stocking progress ledger." for a missing list or more entries
     // than product rules, "Invalid stocking progress ledger entry." for a bad entry.
     void RestoreStockingLedger(const std::optional<std::vector<Shared::InventoryStockingLedgerDto>>& entries);
-    // Customer takes in progress on a lane (written by the customer services); 0 removes the entry.
+    // Customer takes in progress on a lane (written by the customer services); 0 removes the entry. A planned take
+    // counts until its commit runs, or until every copy of its plan is gone unrun (refused, stale or never queued).
     void SetPendingCustomerTakes(std::string_view shelfId, std::string_view laneId, std::int32_t count);
     std::int32_t PendingCustomerTakes(std::string_view shelfId, std::string_view laneId) const;
     bool HasPendingCustomerTakes() const noexcept { return !_pendingCustomerTakes.empty(); }
 
     // Saving and loading (save section 101).
-    // The world to save; the authority does not change. InvalidOperationError "Missing employee recovery
-    // position." and OverflowError as documented in the save layout.
+    // The world to save; the authority does not change. An employee box whose employee has no known position
+    // stays at its last physics pose and a warning is raised. OverflowError as documented in the save layout.
     Shared::InventoryStoreSaveDto CaptureSave() const;
+    // Recoverable faults worth a log line (a missing employee position at save time); a handler's error is ignored.
+    Foundation::Event<std::string_view>& Warnings() const noexcept { return _warnings; }
     // A new, unregistered authority from a save; raises the import, ledger and recovery errors.
     static std::unique_ptr<InventoryAuthorityRuntime> FromSave(
         const std::optional<Shared::InventoryStoreSaveDto>& save,
@@ -284,8 +306,10 @@ public:
     // now until the plan commits.
     bool TryPlanCustomerTake(std::string_view customerId, std::string_view shelfId, std::string_view laneId,
                              std::optional<ServicePlan>& plan, std::string& failureReason);
-    // A caught thief's units back onto their lane. False when the whole caller's plan must be refused; true with
-    // `returned` 0 and a no-change plan when the units are lost.
+    // A caught thief's units back onto their lane; what does not fit there (a full lane, or one labelled with
+    // another product by now) comes back as boxes at the shelf, and the product's net stocked units fall by those.
+    // `returned` counts the units back in the store. True with `returned` 0 and a no-change plan when the units are
+    // lost (no such shelf or lane, or a product without a rule); false when the whole caller's plan must be refused.
     bool TryPlanReturnStolen(std::string_view customerId, std::string_view shelfId, std::string_view laneId,
                              std::string_view productId, std::int32_t quantity, std::int32_t& returned,
                              std::optional<ServicePlan>& plan);
@@ -314,7 +338,7 @@ public:
                                                      float y, float z);
     ServicePlan PlanMoveShelf(std::string_view requestId, std::string_view actorId, std::string_view shelfId, float x,
                               float y, float z);
-    // The goods on its lanes go with it; its pending customer takes are dropped.
+    // Conflict "请先取空货架，并等待顾客完成取货。" while a lane holds units or a customer take is pending on it.
     ServicePlan PlanDestroyShelfAndContents(std::string_view requestId, std::string_view actorId,
                                             std::string_view shelfId);
     // True when no other box (exact id) is in `slotId`; an empty `boxId` asks for no box at all.
@@ -385,7 +409,10 @@ public:
 
     // The shared checks.
     static bool ValidStableId(std::string_view value) noexcept;
+    // Not blank and at most 64 bytes: a client command's request id.
     static bool ValidRequest(std::string_view requestId) noexcept;
+    // Not blank and at most 128 bytes (the stable-id bound): a request id a feature or the host makes.
+    static bool ValidSystemRequest(std::string_view requestId) noexcept;
     static bool Finite(const std::optional<InventoryPositionDto>& position) noexcept;
     static bool Finite(const std::optional<Shared::PhysicsPositionDto>& position) noexcept;
     static std::optional<InventoryRotationDto> TryNormalize(
@@ -410,8 +437,20 @@ public:
                                         std::optional<PlayerCarryStateDto> carry,
                                         std::optional<NetworkCarryableStateDto> tool);
     Commands::AuthorityCommandPlan Accept(InventoryCommitDto commit, Commands::AuthorityCommitAction action);
-    // One accepted plan: the parts' events in order and an action that runs theirs in order.
+    // One accepted plan: the parts' events in order and an action that runs every part's check, then every part's
+    // change, in order.
     static Commands::AuthorityCommandPlan Join(std::vector<Commands::AuthorityCommandPlan> parts);
+
+    // A commit action in two steps: `check` raises AuthorityStalePlanError when what the plan was made against has
+    // changed, and changes nothing; `apply` makes the change.
+    using CommitCheck = std::function<void()>;
+    static Commands::AuthorityCommitAction Staged(CommitCheck check, std::function<void()> apply);
+    struct CommitStages {
+        CommitCheck Check;
+        std::function<void()> Apply;
+    };
+    // The two steps of an action made by Staged; any other action is all change and no check.
+    static CommitStages Stages(const Commands::AuthorityCommitAction& action);
 
 private:
     template <class V>
@@ -461,8 +500,24 @@ private:
     // Sets the box record's pose to the slot's and applies its physics as reliable state.
     void ApplyStoredBoxPose(ProductBoxStateDto& box, const BoxStorageSlot& slot);
     // The commit action of a carrying plan: stores the records and applies the item's physics.
+    // Both records were planned one revision below `carry` and `box` (or `tool`).
     Commands::AuthorityCommitAction StoreCarryAndBox(PlayerCarryStateDto carry, ProductBoxStateDto box);
     Commands::AuthorityCommitAction StoreCarryAndTool(PlayerCarryStateDto carry, NetworkCarryableStateDto tool);
+    // Commit checks: the record still has the revision the plan read (a box or tool must exist; a carry slot
+    // without an entry has revision 0), or the lane at `index` is still `laneId` at `revision`.
+    CommitCheck BoxUnchanged(std::string boxId, std::uint32_t revision) const;
+    CommitCheck ToolUnchanged(std::string toolId, std::uint32_t revision) const;
+    CommitCheck CarryUnchanged(std::string playerId, std::uint32_t revision) const;
+    CommitCheck LaneUnchanged(std::string shelfId, std::size_t index, std::string laneId, std::uint32_t revision) const;
+    // Raises Warnings; a listener's error is swallowed.
+    void Warn(const std::string& message) const noexcept;
+    // No box other than `boxId` has taken `slotId` since the plan found it free.
+    CommitCheck SlotStillFree(std::string slotId, std::string boxId) const;
+    static CommitCheck Both(CommitCheck first, CommitCheck second);
+    // Stolen units that do not fit onto their lane come back as boxes at the shelf; false when none can be made.
+    bool TryPlanReturnedStolenBoxes(std::string_view customerId, const Shared::ShelfFixtureStateDto& shelf,
+                                    std::string_view productId, std::int32_t quantity,
+                                    std::vector<Commands::AuthorityCommandPlan>& boxes);
     std::int32_t CartCapacity(std::string_view playerId) const;
     // The box's record with the physics service's live state laid over it.
     std::optional<Shared::PhysicsStateDto> LiveState(std::string_view entityId) const;
@@ -505,6 +560,10 @@ private:
     BusinessDay _careerBusinessDay;
     EmployeeGrowthSignalHook _employeeGrowthSignal;
     BusinessDay _employeeGrowthBusinessDay;
+    std::optional<InventoryPositionDto> _dropArea;
+    mutable Foundation::Event<std::string_view> _warnings;
+    // Held weakly by pending customer takes; declared last so that it goes first.
+    std::shared_ptr<InventoryAuthorityRuntime*> _lifetime = std::make_shared<InventoryAuthorityRuntime*>(this);
 };
 
 }  // namespace Quorvane::Pellowick::Features::Inventory::Server

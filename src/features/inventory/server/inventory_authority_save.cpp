@@ -90,6 +90,13 @@ std::vector<NetworkCarryableStateDto> InventoryAuthorityRuntime::RemoveUtilityTo
     return kept;
 }
 
+void InventoryAuthorityRuntime::Warn(const std::string& message) const noexcept {
+    try {
+        _warnings.Raise(message);
+    } catch (...) {  // a failing listener must not fail the caller
+    }
+}
+
 void InventoryAuthorityRuntime::SetEmployeeReturnPreference(std::string_view boxId, std::string_view slotId) {
     if (slotId.empty()) {
         _employeeReturnPreferences.erase(std::string(boxId));
@@ -171,10 +178,13 @@ InventoryStoreSaveDto InventoryAuthorityRuntime::CaptureSave() const {
         } else {
             box.BoxStorageSlotId.clear();
             const auto at = _employeePositionSource ? _employeePositionSource(box.HeldByEmployeeId) : std::nullopt;
-            if (!at) {
-                throw Foundation::InvalidOperationError("Missing employee recovery position.");
+            if (at && Finite(at)) {
+                box.SetPosition(Shared::PhysicsPositionDto{at->X, at->Y + EmployeeRecoveryHeightOffset, at->Z});
+            } else {
+                // The box keeps its last physics pose: the checkpoint must not fail for a lost employee.
+                Warn("Missing employee recovery position for box '" + box.BoxEntityId + "' of employee '" +
+                     box.HeldByEmployeeId + "'; saved at its last pose.");
             }
-            box.SetPosition(Shared::PhysicsPositionDto{at->X, at->Y + EmployeeRecoveryHeightOffset, at->Z});
         }
         box.HeldByEmployeeId.clear();
         RaiseRevisionAndEpoch(box);

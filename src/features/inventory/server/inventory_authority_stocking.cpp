@@ -9,6 +9,7 @@
 #include "core/foundation/text.hpp"
 #include "features/inventory/shared/inventory_capacity_rules.hpp"
 #include "features/inventory/server/inventory_authority_runtime.hpp"
+#include "core/server/commands/authority_stale_plan_error.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server {
 
@@ -223,10 +224,12 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanRestock(
     commit.ShelfEntityId = shelf.ShelfEntityId;
     commit.Lane = nextLane;
     commit.TransferredQuantity = moved;
-    auto action = [this, nextBox, shelfId = shelf.ShelfEntityId, laneIndex, nextLane] {
+    auto check = Both(BoxUnchanged(box.BoxEntityId, box.Revision),
+                      LaneUnchanged(shelf.ShelfEntityId, laneIndex, lane.LaneId, lane.Revision));
+    auto action = Staged(std::move(check), [this, nextBox, shelfId = shelf.ShelfEntityId, laneIndex, nextLane] {
         _boxes.insert_or_assign(nextBox.BoxEntityId, nextBox);
         _shelves.at(shelfId).Lanes.at(laneIndex) = nextLane;
-    };
+    });
     double nextAllowedAt = -1.0;
     if (!returnToBox) {
         const double current = next == _nextStockingAt.end() ? 0.0 : next->second;
@@ -287,21 +290,26 @@ AuthorityCommandPlan InventoryAuthorityRuntime::AcceptStocking(InventoryCommitDt
     }
 
     const std::string actor = commit.ActorPlayerId;
-    auto plan = Accept(std::move(commit), [this, action = std::move(action), entry, net, high, actor, nextAllowedAt] {
-        const auto current = _stockingLedger.find(entry.ProductId);
+    auto [innerCheck, innerApply] = Stages(action);
+    auto ledgerCheck = [this, product = entry.ProductId, net, high] {
+        const auto current = _stockingLedger.find(product);
         const std::int64_t currentNet = current == _stockingLedger.end() ? 0 : current->second.NetStocked;
         const std::int64_t currentHigh = current == _stockingLedger.end() ? 0 : current->second.HighWater;
         if (currentNet != net || currentHigh != high) {
-            throw Foundation::InvalidOperationError("Stale stocking progress plan.");
+            throw Commands::AuthorityStalePlanError("Stale stocking progress plan.");
         }
-        if (action) {
-            action();
+    };
+    auto apply = [this, innerApply = std::move(innerApply), entry, actor, nextAllowedAt] {
+        if (innerApply) {
+            innerApply();
         }
         _stockingLedger.insert_or_assign(entry.ProductId, entry);
         if (nextAllowedAt >= 0.0) {
             _nextStockingAt.insert_or_assign(actor, nextAllowedAt);
         }
-    });
+    };
+    auto plan =
+        Accept(std::move(commit), Staged(Both(std::move(ledgerCheck), std::move(innerCheck)), std::move(apply)));
     if (!extra) {
         return plan;
     }
@@ -329,25 +337,28 @@ AuthorityCommandPlan InventoryAuthorityRuntime::WithStockingLedgerChanges(Author
         next.HighWater = std::max(old.HighWater, next.NetStocked);
         updates.emplace_back(std::move(old), std::move(next));
     }
-    auto inner = plan.IsNoMutation() ? Commands::AuthorityCommitAction() : plan.Commit();
-    return AuthorityCommandPlan::Accept(
-        [this, inner = std::move(inner), updates = std::move(updates)] {
-            for (const auto& [old, next] : updates) {
-                const auto current = _stockingLedger.find(old.ProductId);
-                const std::int64_t net = current == _stockingLedger.end() ? 0 : current->second.NetStocked;
-                const std::int64_t high = current == _stockingLedger.end() ? 0 : current->second.HighWater;
-                if (net != old.NetStocked || high != old.HighWater) {
-                    throw Foundation::InvalidOperationError("Stale stocking progress plan.");
-                }
+    auto [innerCheck, innerApply] = plan.IsNoMutation() ? CommitStages{} : Stages(plan.Commit());
+    auto shared = std::make_shared<const decltype(updates)>(std::move(updates));
+    auto ledgerCheck = [this, shared] {
+        for (const auto& [old, next] : *shared) {
+            const auto current = _stockingLedger.find(old.ProductId);
+            const std::int64_t net = current == _stockingLedger.end() ? 0 : current->second.NetStocked;
+            const std::int64_t high = current == _stockingLedger.end() ? 0 : current->second.HighWater;
+            if (net != old.NetStocked || high != old.HighWater) {
+                throw Commands::AuthorityStalePlanError("Stale stocking progress plan.");
             }
-            if (inner) {
-                inner();
-            }
-            for (const auto& [old, next] : updates) {
-                _stockingLedger.insert_or_assign(next.ProductId, next);
-            }
-        },
-        plan.Events());
+        }
+    };
+    auto apply = [this, innerApply = std::move(innerApply), shared] {
+        if (innerApply) {
+            innerApply();
+        }
+        for (const auto& [old, next] : *shared) {
+            _stockingLedger.insert_or_assign(next.ProductId, next);
+        }
+    };
+    return AuthorityCommandPlan::Accept(Staged(Both(std::move(ledgerCheck), std::move(innerCheck)), std::move(apply)),
+                                        plan.Events());
 }
 
 std::vector<InventoryStockingLedgerDto> InventoryAuthorityRuntime::CaptureStockingLedger() const {
@@ -417,9 +428,10 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanClearLaneLabel(
     commit.Operation = InventoryOperationKind::LaneLabelCleared;
     commit.ShelfEntityId = shelf.ShelfEntityId;
     commit.Lane = nextLane;
-    return Accept(std::move(commit), [this, shelfId = shelf.ShelfEntityId, laneIndex, nextLane] {
-        _shelves.at(shelfId).Lanes.at(laneIndex) = nextLane;
-    });
+    return Accept(std::move(commit), Staged(LaneUnchanged(shelf.ShelfEntityId, laneIndex, lane.LaneId, lane.Revision),
+                                            [this, shelfId = shelf.ShelfEntityId, laneIndex, nextLane] {
+                                                _shelves.at(shelfId).Lanes.at(laneIndex) = nextLane;
+                                            }));
 }
 
 }  // namespace Quorvane::Pellowick::Features::Inventory::Server

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/server/commands/authority_stale_plan_error.hpp"
 #include "features/inventory/server/testing/inventory_service_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server::Testing {
@@ -69,7 +70,7 @@ TEST_F(CustomerServicesTest, CustomerTakeFailureCodes) {
     RebuildWithLaneA({"lane.a", "milk", 0, 12, 2});
     EXPECT_EQ(TakeFailure("shelf.1", "lane.a"), "out-of-stock");
     RebuildWithLaneA({"lane.a", "milk", 3, 12, std::numeric_limits<std::uint32_t>::max() - 1});
-    Take("c.1");
+    const auto pending = Take("c.1");
     EXPECT_EQ(TakeFailure("shelf.1", "lane.a", "c.2"), "revision-exhausted");
     EXPECT_EQ(authority->PendingCustomerTakes("shelf.1", "lane.a"), 1);
 }
@@ -99,44 +100,70 @@ TEST_F(CustomerServicesTest, UnitsReservedForACarOrderGoToTheOrderNotToCustomers
     EXPECT_EQ(Lane("shelf.1", "lane.a"), (Shared::ShelfLaneStateDto{"lane.a", "milk", 2, 12, 3}));
 }
 
-TEST_F(CustomerServicesTest, StolenGoodsReturnToTheirLaneUpToItsCapacity) {
+TEST_F(CustomerServicesTest, StolenGoodsReturnToTheirLaneAndWhatDoesNotFitComesBackAsBoxes) {
     struct Case {
         const char* Name;
         std::int32_t OnLane;
         std::string Product;
         std::int32_t Quantity;
         bool Result;
-        std::int32_t Returned;
+        std::int32_t ToLane;
+        std::vector<std::int32_t> Boxes;
     };
     const Case cases[] = {
-        {"fills the free places", 8, "milk", 10, true, 4},   {"all fit", 3, "milk", 2, true, 2},
-        {"a full lane loses them", 12, "milk", 10, true, 0}, {"another label loses them", 3, "ice", 1, true, 0},
-        {"more than 32 refuses", 3, "milk", 33, false, 0},   {"none refuses", 3, "milk", 0, false, 0},
+        {"fills the free places, the rest in a box", 8, "milk", 10, true, 4, {6}},
+        {"all fit", 3, "milk", 2, true, 2, {}},
+        {"a full lane gives a box", 12, "milk", 10, true, 0, {10}},
+        {"another label gives a box", 3, "ice", 1, true, 0, {1}},
+        {"more than a box holds gives several", 12, "milk", 32, true, 0, {12, 12, 8}},
+        {"a product without a rule is lost", 3, "bread", 1, true, 0, {}},
+        {"more than 32 refuses", 3, "milk", 33, false, 0, {}},
+        {"none refuses", 3, "milk", 0, false, 0, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         RebuildWithLaneA({"lane.a", "milk", c.OnLane, 12, 2});
+        authority->RestoreStockingLedger(std::vector<Shared::InventoryStockingLedgerDto>{{"milk", 20, 20}});
         std::int32_t returned = -1;
         std::optional<ServicePlan> plan;
         EXPECT_EQ(authority->TryPlanReturnStolen("thief.1", "shelf.1", "lane.a", c.Product, c.Quantity, returned, plan),
                   c.Result);
-        EXPECT_EQ(returned, c.Returned);
+        std::int32_t boxed = 0;
+        for (const auto units : c.Boxes) {
+            boxed += units;
+        }
+        EXPECT_EQ(returned, c.ToLane + boxed);
         ASSERT_TRUE(plan);
-        if (c.Returned == 0) {
+        if (returned == 0) {
             EXPECT_TRUE(plan->Accepted() && plan->Events().empty());
             continue;
         }
         const auto commits = Commit(*plan);
-        ASSERT_EQ(commits.size(), 1u);
-        EXPECT_EQ(commits[0].Operation, InventoryOperationKind::TheftReturned);
-        EXPECT_EQ(commits[0].TransferredQuantity, c.Returned);
+        ASSERT_EQ(commits.size(), (c.ToLane > 0 ? 1u : 0u) + c.Boxes.size());
+        std::size_t next = 0;
+        if (c.ToLane > 0) {
+            EXPECT_EQ(commits[0].Operation, InventoryOperationKind::TheftReturned);
+            EXPECT_EQ(commits[0].TransferredQuantity, c.ToLane);
+            next = 1;
+        }
         EXPECT_EQ(Lane("shelf.1", "lane.a"),
-                  (Shared::ShelfLaneStateDto{"lane.a", "milk", c.OnLane + c.Returned, 12, 3}));
+                  (Shared::ShelfLaneStateDto{"lane.a", "milk", c.OnLane + c.ToLane, 12, c.ToLane > 0 ? 3u : 2u}));
+        for (const auto units : c.Boxes) {
+            ASSERT_LT(next, commits.size());
+            const auto& created = commits[next++];
+            EXPECT_EQ(created.Operation, InventoryOperationKind::BoxCreated);
+            EXPECT_EQ(created.Box->ProductId, c.Product);
+            EXPECT_EQ(created.Box->RemainingQuantity, units);
+            EXPECT_TRUE(FindBox(created.Box->BoxEntityId));
+        }
+        // Units back in a box leave the stocked count, as returned packed goods do.
+        EXPECT_EQ(NetStocked("milk"), c.Product == "milk" ? 20 - boxed : 20);
     }
     std::int32_t returned = -1;
     std::optional<ServicePlan> plan;
     EXPECT_TRUE(authority->TryPlanReturnStolen("thief.1", "", "", "milk", 3, returned, plan));
     EXPECT_TRUE(authority->TryPlanReturnStolen("thief.1", "shelf.9", "lane.a", "milk", 3, returned, plan));
+    EXPECT_EQ(returned, 0);
     EXPECT_FALSE(authority->TryPlanReturnStolen("", "shelf.1", "lane.a", "milk", 3, returned, plan));
 }
 
@@ -149,9 +176,37 @@ TEST_F(CustomerServicesTest, StolenGoodsReturnPlannedOnAnOlderLaneFailsAtCommit)
     try {
         plan->Commit()();
         ADD_FAILURE() << "no error";
-    } catch (const Foundation::InvalidOperationError& error) {
+    } catch (const Commands::AuthorityStalePlanError& error) {
         EXPECT_STREQ(error.what(), "Stolen goods return plan became stale.");
     }
+    EXPECT_EQ(Lane("shelf.1", "lane.a").Quantity, 2);
+}
+
+TEST_F(CustomerServicesTest, ATakeWhosePlanIsDroppedStopsHoldingItsLane) {
+    {
+        const auto neverQueued = Take("c.1");
+        EXPECT_EQ(authority->PendingCustomerTakes("shelf.1", "lane.a"), 1);
+    }
+    EXPECT_EQ(authority->PendingCustomerTakes("shelf.1", "lane.a"), 0);
+
+    // Two takes planned; the first goes unqueued, so the second describes a lane that will not be: the processor
+    // refuses it as stale and the take stops counting with its last copy.
+    {
+        const auto first = Take("c.1");
+        const auto second = Take("c.2");
+        server->Commands().EnqueueSystemPlan("test.take", second);
+    }
+    EXPECT_EQ(authority->PendingCustomerTakes("shelf.1", "lane.a"), 1);  // the queued copy
+    EXPECT_TRUE(CommitTogether({}).empty());
+    EXPECT_EQ(server->Commands().DroppedStaleSystemPlanCount(), 1);
+    EXPECT_FALSE(authority->HasPendingCustomerTakes());
+    EXPECT_EQ(Lane("shelf.1", "lane.a"), (Shared::ShelfLaneStateDto{"lane.a", "milk", 3, 12, 2}));
+
+    // The lane and the store take changes again.
+    EXPECT_TRUE(authority->PlanShelfCapacity(150).Accepted());
+    positions->Positions["p1"] = {4.0f, 0.0f, 0.0f};
+    EXPECT_TRUE(authority->PlanExternalOrderTake("p1", "req.1", "shelf.1", "lane.a", "milk").Accepted());
+    EXPECT_TRUE(Take("c.3").Accepted());
 }
 
 TEST_F(CustomerServicesTest, OrderTakeRefusals) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/server/commands/authority_stale_plan_error.hpp"
 #include "features/inventory/server/testing/inventory_service_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server::Testing {
@@ -153,6 +154,21 @@ TEST_F(DeliveriesTest, CreatedBoxesAreFullOwnerSimulatedAndRegistered) {
     EXPECT_TRUE(FindBox("order.1.box.1")->PhysicsOwnerPlayerId().empty());
 }
 
+// Request ids made from buildable and order ids share the stable-id bound.
+TEST_F(DeliveriesTest, RequestIdsAsLongAsStableIdsCreateShelvesAndDeliveries) {
+    const std::string id(128, 'o');
+    const auto shelf = Commit(authority->PlanCreateEmptyShelf(
+        id, "construction", "shelf.2", 0, std::vector<std::string>{"shelf.2/lane/lane.00"}, 2.0f, 0.0f, 3.0f));
+    ASSERT_EQ(shelf.size(), 1u);
+    EXPECT_EQ(shelf[0].RequestId, id);
+    const auto delivered =
+        Commit(authority->PlanDeliveryStackBox(id, "store.day", "order.1.box.1", "milk", Everywhere, 12));
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].RequestId, id);
+    EXPECT_FALSE(
+        authority->PlanDeliveryStackBox(id + "o", "store.day", "order.1.box.2", "milk", Everywhere, 12).Accepted());
+}
+
 TEST_F(DeliveriesTest, ABoxWhoseIdWasTakenAfterPlanningFailsAtCommit) {
     const auto first =
         authority->PlanCreateProductBox("req.1", "store.day", "box.new", "milk", 1.0f, 0.0f, 3.0f, std::nullopt, 4);
@@ -162,7 +178,7 @@ TEST_F(DeliveriesTest, ABoxWhoseIdWasTakenAfterPlanningFailsAtCommit) {
     try {
         second.Commit()();
         ADD_FAILURE() << "no error";
-    } catch (const Foundation::InvalidOperationError& error) {
+    } catch (const Commands::AuthorityStalePlanError& error) {
         EXPECT_STREQ(error.what(), "Delivery identity changed before commit.");
     }
     EXPECT_EQ(FindBox("box.new")->RemainingQuantity, 4);

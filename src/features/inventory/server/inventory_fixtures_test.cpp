@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/server/commands/authority_stale_plan_error.hpp"
 #include "features/inventory/server/testing/inventory_service_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server::Testing {
@@ -46,7 +47,7 @@ TEST_F(FixturesTest, ShelfCreationRefusals) {
     ExpectRefused(CreateShelf("shelf.2", 0, Lanes{std::vector<std::string>{}}), invalid, bad);
     ExpectRefused(CreateShelf("shelf.2", 0, std::nullopt), invalid, bad);
     ExpectRefused(CreateShelf("shelf.2", 3, Lanes{{"l.0"}}), invalid, bad);
-    ExpectRefused(CreateShelf("shelf.2", 0, Lanes{{"l.0"}}, std::string(65, 'r')), invalid, bad);
+    ExpectRefused(CreateShelf("shelf.2", 0, Lanes{{"l.0"}}, std::string(129, 'r')), invalid, bad);
     ExpectRefused(CreateShelf("shelf.2", 0, Lanes{{""}}), invalid, bad);
     ExpectConflict(CreateShelf("shelf.1", 0, Lanes{{"l.0", "l.0"}}), "Inventory shelf already exists.");
     ExpectRefused(authority->PlanCreateStockedShelfForDevelopment("build.7", "p1", "shelf.2", 0, Lanes{{"l.0"}},
@@ -54,24 +55,38 @@ TEST_F(FixturesTest, ShelfCreationRefusals) {
                   AuthorityCommandRejection::PermissionDenied, "正式版本不支持宣传片布置。");
 }
 
-TEST_F(FixturesTest, MovingAShelfKeepsItsLanesAndDestroyingItDropsItsPendingTakes) {
+TEST_F(FixturesTest, MovingAShelfKeepsItsLanes) {
     const auto lanesBefore = authority->Capture().Shelves[0].Lanes;
     const auto moved = Commit(authority->PlanMoveShelf("build.8", "p1", "shelf.1", 6.0f, 0.0f, 1.0f));
     ASSERT_EQ(moved.size(), 1u);
     EXPECT_EQ(moved[0].Operation, InventoryOperationKind::ShelfMoved);
     EXPECT_EQ(authority->Capture().Shelves[0].Position, (InventoryPositionDto{6.0f, 0.0f, 1.0f}));
     EXPECT_EQ(authority->Capture().Shelves[0].Lanes, lanesBefore);
+}
 
-    std::optional<ServicePlan> take;
-    std::string failure;
-    ASSERT_TRUE(authority->TryPlanCustomerTake("c.1", "shelf.1", "lane.a", take, failure));
-    authority->SetPendingCustomerTakes("shelf.10", "lane.a", 2);  // another shelf whose id begins alike
+TEST_F(FixturesTest, OnlyAShelfWithoutGoodsOrPendingTakesIsDestroyed) {
+    const std::string refused = "请先取空货架，并等待顾客完成取货。";
+    ExpectConflict(authority->PlanDestroyShelfAndContents("build.9", "p1", "shelf.1"), refused);  // 3 units
+
+    auto world = SmallWorld();
+    world.Shelves[0].Lanes[0].Quantity = 0;
+    Rebuild(world);
+    authority->SetPendingCustomerTakes("shelf.1", "lane.b", 1);
+    ExpectConflict(authority->PlanDestroyShelfAndContents("build.9", "p1", "shelf.1"), refused);
+    authority->SetPendingCustomerTakes("shelf.1", "lane.b", 0);
+
+    // A take that becomes pending after the plan stops it at commit.
+    const auto late = authority->PlanDestroyShelfAndContents("build.9", "p1", "shelf.1");
+    ASSERT_TRUE(late.Accepted());
+    authority->SetPendingCustomerTakes("shelf.1", "lane.a", 1);
+    EXPECT_THROW(late.Commit()(), Commands::AuthorityStalePlanError);
+    authority->SetPendingCustomerTakes("shelf.1", "lane.a", 0);
+    ASSERT_EQ(authority->Capture().Shelves.size(), 1u);
+
     const auto destroyed = Commit(authority->PlanDestroyShelfAndContents("build.9", "p1", "shelf.1"));
     ASSERT_EQ(destroyed.size(), 1u);
     EXPECT_EQ(destroyed[0].RemovedShelfEntityId, "shelf.1");
     EXPECT_TRUE(authority->Capture().Shelves.empty());
-    EXPECT_EQ(authority->PendingCustomerTakes("shelf.1", "lane.a"), 0);
-    EXPECT_EQ(authority->PendingCustomerTakes("shelf.10", "lane.a"), 2);
 
     ExpectConflict(authority->PlanMoveShelf("build.8", "p1", "shelf.1", 6.0f, 0.0f, 1.0f),
                    "Inventory shelf does not exist.");

@@ -205,11 +205,28 @@ TEST_F(InventorySaveTest, BoxesOfEmployeesAndDronesArePutDownWhenSaved) {
     world.Boxes.push_back(box);
     takeSlots({1, 2, 3})(world);
     BuildWithRacks(world);
-    try {
-        authority->CaptureSave();
-        ADD_FAILURE() << "saved";
-    } catch (const Foundation::InvalidOperationError& error) {
-        EXPECT_EQ(error.Message(), "Missing employee recovery position.");
+    // No slot free and nowhere to find the employee: the box stays where it last rested, with a warning.
+    std::vector<std::string> warnings;
+    auto logged = authority->Warnings().Subscribe([&](std::string_view line) { warnings.emplace_back(line); });
+    auto failing =
+        authority->Warnings().Subscribe([](std::string_view) { throw Foundation::InvalidOperationError(""); });
+    for (const bool hook : {false, true}) {
+        SCOPED_TRACE(hook ? "the hook knows no position" : "no hook");
+        if (hook) {
+            authority->SetEmployeePositionSource(
+                [](std::string_view) { return std::optional<InventoryPositionDto>(); });
+        }
+        warnings.clear();
+        const auto save = authority->CaptureSave();
+        const auto* saved = Find(save.Boxes, "box.carried");
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->HeldByEmployeeId, "");
+        EXPECT_EQ(saved->BoxStorageSlotId, "");
+        EXPECT_EQ(saved->Position(), (Shared::PhysicsPositionDto{5.0f, 0.0f, 5.0f}));
+        EXPECT_EQ(saved->Revision, box.Revision + 1);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("box.carried"), std::string::npos);
+        EXPECT_NO_THROW(InventoryAuthorityRuntime::FromSave(save, positions));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/foundation/errors.hpp"
+#include "core/server/commands/authority_stale_plan_error.hpp"
 #include "features/inventory/server/testing/inventory_authority_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Server::Testing {
@@ -344,7 +345,7 @@ TEST_F(InventoryStockingTest, EmployeeRestocksFeedEmployeeGrowth) {
     // A plan made before another commit changed the ledger is stale.
     const auto stale = authority->AcceptStocking(commit, nullptr, -1.0);
     authority->AcceptStocking(commit, nullptr, -1.0).Commit()();
-    EXPECT_THROW(stale.Commit()(), Foundation::InvalidOperationError);
+    EXPECT_THROW(stale.Commit()(), Commands::AuthorityStalePlanError);
 }
 
 TEST_F(InventoryStockingTest, OtherPlansChangeTheLedgerWhenTheyCommit) {
@@ -359,7 +360,7 @@ TEST_F(InventoryStockingTest, OtherPlansChangeTheLedgerWhenTheyCommit) {
     plan.Commit()();
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(authority->CaptureStockingLedger(), (Entries{{"ice", 2, 2}, {"milk", 1, 4}}));
-    EXPECT_THROW(plan.Commit()(), Foundation::InvalidOperationError);  // stale now
+    EXPECT_THROW(plan.Commit()(), Commands::AuthorityStalePlanError);  // stale now
     EXPECT_EQ(ran, 1);
 
     const auto rejected = Commands::AuthorityCommandPlan::Reject(AuthorityCommandRejection::Conflict, "no");

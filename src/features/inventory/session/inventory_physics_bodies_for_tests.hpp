@@ -20,6 +20,7 @@ struct FakeBody {
     std::vector<NetworkPhysicsFrameDto> Observed;
     std::vector<std::uint64_t> Captured;
     int SettleFreezes = 0;
+    int Resumes = 0;
 };
 
 class FakePhysicsBodies final : public IInventoryPhysicsBodies {
@@ -89,6 +90,12 @@ public:
         body.Role = NetworkPhysicsBodyRole::AwaitingReliableSettle;
         body.Epoch = frame.AuthorityEpoch;
         ++body.SettleFreezes;
+    }
+    void ResumeLocalSimulation(std::string_view id, const NetworkPhysicsStateDto& reliable) override {
+        auto& body = Bodies.find(id)->second;
+        body.Role = NetworkPhysicsBodyRole::LocalAuthorityDynamic;
+        body.Epoch = reliable.AuthorityEpoch;
+        ++body.Resumes;
     }
 };
 

@@ -429,9 +429,23 @@ void InventoryPhysicsReplication::HandleReliableCommandCompleted(
         request.OwnershipEpoch != settle.OwnershipEpoch || request.PhysicsSequence != settle.PhysicsSequence) {
         return;
     }
+    if (++settle.Rejections >= MaximumSettleRejections) {
+        AbandonSettle();
+        return;
+    }
     settle.CommandSubmitted = false;
     settle.RetrySeconds = 0.0f;
     settle.RequestId = Crypto::NewRandomHexId128();
+}
+
+void InventoryPhysicsReplication::AbandonSettle() {
+    const std::string id = std::move(_pendingSettle->BoxEntityId);
+    _pendingSettle.reset();
+    _physicsSampleAccumulator = PhysicsSampleIntervalSeconds;
+    const auto reliable = ReliableState(id);
+    if (reliable && reliable->SimulationOwnerPeerId == LocalPlayerId() && _bodies->IsBound(id)) {
+        _bodies->ResumeLocalSimulation(id, *reliable);
+    }
 }
 
 void InventoryPhysicsReplication::ClearSettleIfReliableOwnershipChanged(std::string_view entityId,

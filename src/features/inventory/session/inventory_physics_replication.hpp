@@ -9,7 +9,9 @@
 // and epoch, then drive the other devices' bodies. A body that came to rest is
 // handed back in two steps: its sleeping frame must come back from the host,
 // then settle command 213 is sent (again with a new request id after a
-// rejection) until the reliable ownership changes.
+// rejection) until the reliable ownership changes. After MaximumSettleRejections
+// rejections the settle is dropped: the body is simulated again from where it
+// rests and sampling takes it up at once.
 //
 // Bodies are reached through IInventoryPhysicsBodies, which the scene binding
 // implements over its NetworkPhysicsBody components. Malformed or foreign
@@ -60,6 +62,9 @@ public:
                                       std::optional<NetworkPhysicsFrameDto>& frame) = 0;
     virtual bool PushObserverFrame(std::string_view entityId, const NetworkPhysicsFrameDto& frame) = 0;
     virtual void EnterAwaitingReliableSettle(std::string_view entityId, const NetworkPhysicsFrameDto& frame) = 0;
+    // Gives a body frozen for a settle back to the local simulation where it rests, under `reliable`'s owner and
+    // epoch.
+    virtual void ResumeLocalSimulation(std::string_view entityId, const NetworkPhysicsStateDto& reliable) = 0;
 };
 
 // The batch sequence numbers of one runtime's bindings: each batch takes the next; 0 is never used.
@@ -83,6 +88,7 @@ public:
     static constexpr float SettleCommandRetrySeconds = 0.25f;
     static constexpr double SleepingBoxRefreshSeconds = 2.0;
     static constexpr std::size_t GroupSize = 2;
+    static constexpr std::int32_t MaximumSettleRejections = 3;
 
     struct PhysicsSamplingGroup {
         std::vector<std::string> BoxEntityIds;
@@ -112,6 +118,7 @@ public:
         float AgeSeconds = 0.0f;
         float RetrySeconds = 0.0f;
         bool CommandSubmitted = false;
+        std::int32_t Rejections = 0;
     };
 
     // Subscribes to the router's authority ephemeral states and the client's command completions. Raises
@@ -164,6 +171,8 @@ private:
     void ObserveGroupEcho(std::string_view ownerPlayerId, const NetworkPhysicsFrameDto& frame);
     void TryAcceptSettleEcho(const NetworkPhysicsFrameDto& frame);
     void SubmitSettle();
+    // Forgets the settle in its commit phase and lets the body move again.
+    void AbandonSettle();
 
     std::shared_ptr<Networking::Multiplayer::MultiplayerSessionRouter> _router;
     Features::Inventory::Client::InventoryClientRuntime* _client;

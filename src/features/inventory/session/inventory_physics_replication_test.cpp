@@ -134,6 +134,44 @@ TEST_F(InventoryPhysicsReplicationTest, ASettleStartsOnlyFromTheEchoOfItsOwnSlee
     EXPECT_EQ(body.SettleFreezes, 0);
 }
 
+TEST_F(InventoryPhysicsReplicationTest, ASettleRejectedTooOftenIsDroppedAndTheBodyIsSampledAgain) {
+    const auto dropped = DropLadder();
+    FakePhysicsBodies bodies;
+    auto& body = bodies.Bodies[ladder];
+    body.Epoch = dropped.Physics->AuthorityEpoch;
+    body.Position = *dropped.Physics->Position;
+    body.Sleeping = true;
+    auto replication = GuestReplication(bodies);
+    replication->Tick(0.05f);
+    ASSERT_TRUE(replication->CurrentSettle());
+    const auto sequence = replication->CurrentSettle()->PhysicsSequence;
+    replication->HandleAuthorityEphemeral(Batch(GuestId, sequence, {Frame(ladder, body.Epoch, sequence, true)}));
+    replication->ApplyCanonicalPhysicsFrames();
+    ASSERT_EQ(replication->CurrentSettle()->Phase, Phase::AwaitingReliableCommit);
+
+    for (std::int32_t rejection = 1; rejection < InventoryPhysicsReplication::MaximumSettleRejections; ++rejection) {
+        SCOPED_TRACE(rejection);
+        const auto settle = *replication->CurrentSettle();
+        ASSERT_TRUE(settle.CommandSubmitted);
+        replication->HandleReliableCommandCompleted(Rejected(settle.RequestId, settle));
+        ASSERT_TRUE(replication->CurrentSettle()) << "resent after a rejection";
+        EXPECT_FALSE(replication->CurrentSettle()->CommandSubmitted);
+        replication->AdvancePendingSettle(InventoryPhysicsReplication::SettleCommandRetrySeconds);
+    }
+    const auto last = *replication->CurrentSettle();
+    ASSERT_TRUE(last.CommandSubmitted);
+    EXPECT_EQ(body.Resumes, 0);
+    replication->HandleReliableCommandCompleted(Rejected(last.RequestId, last));
+
+    EXPECT_FALSE(replication->CurrentSettle());
+    EXPECT_EQ(body.Role, NetworkPhysicsBodyRole::LocalAuthorityDynamic);
+    EXPECT_EQ(body.Resumes, 1);
+    body.Sleeping = false;
+    const auto captured = body.Captured.size();
+    replication->Tick(0.0f);
+    EXPECT_EQ(body.Captured.size(), captured + 1) << "sampled at once";
+}
+
 TEST_F(InventoryPhysicsReplicationTest, GroupsOfTwoGoRoundRobinOnTimeOutOrEcho) {
     StartRoom();
     FakePhysicsBodies bodies;

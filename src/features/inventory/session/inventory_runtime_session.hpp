@@ -106,9 +106,10 @@ public:
     // A blank id changes nothing. Otherwise the client runtime's player and, on the host, the recovery owner and
     // the box simulation host (the authority refuses a new one once its session is active).
     void RefreshLocalPlayerId(std::string_view playerId);
-    // Binds the loaded gameplay scene: on the host registers its rack slots, tool storage places and active trash
-    // bins with the authority (the slot check runs everywhere), captures the standalone HostSimulated bodies,
-    // creates the scene binding with `audio` and runs the box physics replication on its physics ticks.
+    // Binds the loaded gameplay scene: on the host registers its rack slots, tool storage places, active trash
+    // bins and the options' drop area with the authority (the slot check runs everywhere) and logs the
+    // authority's warnings, captures the standalone HostSimulated bodies, creates the scene binding with `audio`
+    // and runs the box physics replication on its physics ticks (on the host also the recovery of fallen boxes).
     // InvalidOperationError "Bind the runtime composition before the gameplay scene.", "Inventory multiplayer
     // routing is not configured.", "Inventory gameplay scene is already bound.", "Invalid or duplicate box storage
     // slot." and the standalone capture's errors; the binding's own errors pass through.
@@ -148,6 +149,7 @@ private:
     std::unique_ptr<InventoryPhysicsReplication> _physics;
     Foundation::Subscription _physicsTicked;
     Foundation::Subscription _physicsReset;
+    Foundation::Subscription _authorityWarnings;
 };
 
 }  // namespace Quorvane::Pellowick::Session::Inventory

@@ -5,6 +5,7 @@
 
 #include "core/foundation/errors.hpp"
 #include "core/foundation/text.hpp"
+#include "engine/core/engine_instance.hpp"
 #include "features/interaction/carry/carryable_entity.hpp"
 #include "features/inventory/shared/inventory_wire_contract.hpp"
 #include "features/inventory/scene/inventory_scene_source.hpp"
@@ -48,6 +49,11 @@ InventorySceneBinding& InventoryRuntimeSession::BindScene(Engine::EngineInstance
     }
     DisposeScene();
     RegisterSceneAnchors(scene);
+    if (_authority) {
+        _authority->SetDropArea(options.DropArea ? std::optional(ToPosition(*options.DropArea)) : std::nullopt);
+        _authorityWarnings = _authority->Warnings().Subscribe(
+            [&logger = engine.Log()](std::string_view message) { logger.Warning("Inventory", message); });
+    }
     auto standalone = CaptureStandaloneScenePhysics(scene);
 
     auto binding = std::make_unique<InventorySceneBinding>(
@@ -62,6 +68,9 @@ InventorySceneBinding& InventoryRuntimeSession::BindScene(Engine::EngineInstance
     _physicsTicked = binding->PhysicsTicked().Subscribe([this](float dt) {
         if (_physics) {
             _physics->Tick(dt);
+        }
+        if (_authority) {
+            _authority->RecoverFallenBoxes();
         }
     });
     _physicsReset = binding->PhysicsReset().Subscribe([this] {
@@ -198,6 +207,7 @@ std::vector<ISceneShelfFixture*> InventoryRuntimeSession::RegisteredShelves() co
 }
 
 void InventoryRuntimeSession::DisposeScene() {
+    _authorityWarnings.Reset();
     _physicsTicked.Reset();
     _physicsReset.Reset();
     _physics.reset();

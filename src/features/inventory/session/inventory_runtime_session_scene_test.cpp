@@ -116,6 +116,21 @@ TEST_F(InventorySessionSceneTest, BindingTheSceneRegistersItsAnchorsAndRunsThePh
     }
 }
 
+TEST_F(InventorySessionSceneTest, TheHostTakesTheDropAreaAndLogsTheAuthoritysWarnings) {
+    auto& session = *host.Session;
+    auto options = Options();
+    options.DropArea = Engine::Vec3(2.0f, 0.5f, 3.0f);
+    session.BindScene(_engine, _scene, options);
+    EXPECT_EQ(session.Authority()->DropArea(), (Features::Inventory::Shared::InventoryPositionDto{2.0f, 0.5f, 3.0f}));
+    session.Authority()->Warnings().Raise("Missing employee recovery position.");
+    EXPECT_TRUE(_logSink->Contains("[Inventory] Missing employee recovery position."));
+
+    session.Dispose();
+    _logSink->Clear();
+    session.Authority()->Warnings().Raise("after the scene");
+    EXPECT_FALSE(_logSink->Contains("after the scene"));
+}
+
 TEST_F(InventorySessionSceneTest, TwoActiveSlotsWithOneIdFailTheBindingEvenOnAGuest) {
     auto& inactive = RackSlot("rack.1.slot.1", {5.0f, 0.0f, 1.0f});
     inactive.Object().SetActive(false);

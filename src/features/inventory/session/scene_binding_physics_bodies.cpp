@@ -56,4 +56,19 @@ void SceneBindingPhysicsBodies::EnterAwaitingReliableSettle(std::string_view ent
                                       frame.AuthorityEpoch);
 }
 
+void SceneBindingPhysicsBodies::ResumeLocalSimulation(std::string_view entityId,
+                                                      const NetworkPhysicsStateDto& reliable) {
+    auto* body = Body(entityId);
+    if (!body || reliable.EntityId != entityId) {
+        return;
+    }
+    // Where the body rests now, not the reliable pose it started from.
+    NetworkPhysicsStateDto resting = reliable;
+    const auto p = body->Body().Position();
+    const auto r = body->Body().Rotation();
+    resting.Position = NetworkPhysicsPositionDto{p.x, p.y, p.z};
+    resting.Rotation = NetworkPhysicsRotationDto{r.x, r.y, r.z, r.w};
+    body->ApplyReliableState(resting, reliable.SimulationOwnerPeerId, true, false);
+}
+
 }  // namespace Quorvane::Pellowick::Session::Inventory

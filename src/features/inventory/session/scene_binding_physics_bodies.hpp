@@ -23,6 +23,7 @@ public:
                               std::optional<NetworkPhysicsFrameDto>& frame) override;
     bool PushObserverFrame(std::string_view entityId, const NetworkPhysicsFrameDto& frame) override;
     void EnterAwaitingReliableSettle(std::string_view entityId, const NetworkPhysicsFrameDto& frame) override;
+    void ResumeLocalSimulation(std::string_view entityId, const NetworkPhysicsStateDto& reliable) override;
 
 private:
     Multiplayer::Physics::NetworkPhysicsBody* Body(std::string_view entityId) const {

@@ -72,6 +72,8 @@ struct InventoryCommitDto {
 struct InventorySystemActors {
     static constexpr std::string_view Authority = "@authority";
     static constexpr std::string_view PhysicsOwnerRecoveryRequestId = "authority.physics-owner-recovery";
+    // Request id and system cause of a box put back at the drop area after it fell out of the world.
+    static constexpr std::string_view FallenBoxRecoveryRequestId = "authority.fallen-box-recovery";
     static constexpr std::string_view BusinessTree = "business.tree";
 };
 

@@ -45,6 +45,16 @@ public:
         return Published(driver->Tick());
     }
 
+    // Queues the plans in order and commits them in one tick, as plans made in one tick and committed in the next
+    // are; returns the inventory commits of those the processor did not refuse. No plans: just one tick.
+    std::vector<InventoryCommitDto> CommitTogether(const std::vector<ServicePlan>& plans) {
+        for (const auto& plan : plans) {
+            EXPECT_TRUE(plan.Accepted()) << plan.Detail();
+            server->Commands().EnqueueSystemPlan("test.cause." + std::to_string(++causes), plan);
+        }
+        return Published(driver->Tick());
+    }
+
     // A player's inventory command through the driver; its commits are applied to the replica.
     std::vector<InventoryCommitDto> PlayerCommand(const std::string& player, std::uint16_t typeId,
                                                   const std::string& payload) {
