@@ -712,7 +712,7 @@ const std::string_view GeneratedTableSchema::Json = R"schema({
         {"name": "Positioning", "type": "ProductPositioning", "label": "市场定位"},
         {"name": "UnitsPerBox", "type": "int", "min": 1, "label": "每箱件数"},
         {"name": "UnitCostCents", "type": "int", "min": 0, "label": "进货单价（分）"},
-        {"name": "MarketPriceCents", "type": "int", "min": 1, "label": "市场价（分）"},
+        {"name": "MarketPriceCents", "type": "int", "min": 1, "max": 999999, "label": "市场价（分）"},
         {"name": "ShelfCapacity", "type": "int", "min": 1, "label": "货架单列容量"},
         {"name": "LowStockThreshold", "type": "int", "min": 0, "label": "低库存阈值"},
         {"name": "DemandWeight", "type": "int", "min": 1, "label": "需求权重"},

@@ -81,6 +81,9 @@ TEST(TableJson, FaultyDocumentsGiveTheirExactMessages) {
          "products.rows[0].DemandWeight: incorrect numeric type"},
         {"products", [](Value& d) { Set(Row(d), "UnitsPerBox", Value::Integer(0)); },
          "products.rows[0].UnitsPerBox: below minimum"},
+        // a market price must be a valid shelf price, which is what a new store's default price becomes
+        {"products", [](Value& d) { Set(Row(d), "MarketPriceCents", Value::Integer(1000000)); },
+         "products.rows[0].MarketPriceCents: above maximum"},
         {"store", [](Value& d) { Set(Row(d), "InitialPrimaryAmountCents", Number("9223372036854775808")); },
          "store.rows[0].InitialPrimaryAmountCents: long overflow"},
         {"store", [](Value& d) { Set(Row(d), "DeliveryNormalSpeed", Number("3.5e38")); },
@@ -185,6 +188,7 @@ TEST(TableJson, AcceptsWhatTheRulesAllow) {
     const std::vector<std::pair<const char*, std::function<void(Value&)>>> cases = {
         {"products", [](Value& d) { Set(Row(d, 1), "ProductId", Value::String("product.COLA")); }},
         {"products", [](Value& d) { Set(Row(d), "UnitCostCents", Value::Integer(0)); }},
+        {"products", [](Value& d) { Set(Row(d), "MarketPriceCents", Value::Integer(999999)); }},
         {"products",
          [](Value& d) { Set(Row(d, 1), "UnitsPerBox", Value::Integer(1)); Set(Row(d, 1), "ShelfCapacity", Value::Integer(1));
                         Set(Row(d, 1), "LowStockThreshold", Value::Integer(0)); Set(Row(d, 1), "UnitCostCents", Value::Integer(2147483647)); }},

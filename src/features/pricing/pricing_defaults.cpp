@@ -29,9 +29,11 @@ EconomyStoreSaveDto PricingDefaults::CreateStoreSave(Inventory::Shared::ProductC
         if (!product) {
             throw Foundation::InvalidOperationError("Product catalog contains a null product.");
         }
-        state.Prices.push_back(
-            ProductPriceDto{product->ProductId(),
-                            std::max(EconomyWireContract::MinimumUnitPriceCents, product->MarketPriceCents()), 0});
+        state.Prices.push_back(ProductPriceDto{product->ProductId(),
+                                               std::clamp(product->MarketPriceCents(),
+                                                          EconomyWireContract::MinimumUnitPriceCents,
+                                                          EconomyWireContract::MaximumUnitPriceCents),
+                                               0});
     }
     std::stable_sort(state.Prices.begin(), state.Prices.end(), [](const ProductPriceDto& a, const ProductPriceDto& b) {
         return Foundation::Text::Utf16OrdinalCompare(a.ProductId, b.ProductId) < 0;

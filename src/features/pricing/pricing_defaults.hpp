@@ -13,8 +13,9 @@ class PricingDefaults {
 public:
     PricingDefaults() = delete;
 
-    // Every catalog product at the larger of 10 cents and its market price, revision 0 (not on sale yet),
-    // sorted by product id (ordinal); balances Primary and Secondary; no receipts, revisions 0, no loan.
+    // Every catalog product at its market price clamped to a valid shelf price (10 to 999,999 cents), revision 0
+    // (not on sale yet), sorted by product id (ordinal); balances Primary and Secondary; no receipts, revisions 0,
+    // no loan.
     // ArgumentNullError "catalog", ArgumentOutOfRangeError "primaryAmount" / "secondaryAmount" for a negative
     // amount, InvalidOperationError "Product catalog contains a null product." and the catalog's own errors.
     static Economy::Shared::EconomyStoreSaveDto CreateStoreSave(Inventory::Shared::ProductCatalog* catalog,

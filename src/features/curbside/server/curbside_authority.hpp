@@ -5,12 +5,16 @@
 // order's lines from the priced shelf stock, settles the order on departure (payment or return of the packed
 // goods), emits labour records, publishes every change as one event 661 carrying the whole new state, serves
 // snapshot section 662 and save section 210, and restores from a save. Every plan works on a copy; only its
-// commit changes the state. Runtime thread only; the authority must outlive the server it is registered with.
+// commit changes the state; a commit whose state moved since it was planned raises
+// Server::Commands::AuthorityStalePlanError before it changes anything (the processor refuses it, and a refused
+// timeline step is planned again on the next tick). Runtime thread only; the authority must outlive the server it
+// is registered with.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +49,9 @@ public:
     std::function<std::optional<std::string>(std::string_view playerId)> CareerOutfit;
     std::function<std::int32_t()> CareerBusinessDay;
     std::function<std::optional<DomainEvent>(const EmployeeLaborRecord&)> EmployeeGrowthSignal;
+    // The host's warnings about answers it worked around: stock without a market reference price is left out of
+    // car orders (once per product).
+    std::function<void(std::string_view message)> Warning;
 
     // Command 660: a payload longer than 2,048 characters or not a request is refused with "订单操作无效".
     Commands::AuthorityCommandPlan Plan(const Commands::AuthorityCommandContext& context, std::string_view payload);
@@ -116,6 +123,7 @@ private:
     ::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry* _server = nullptr;
     double _milliseconds = 0.0;
     bool _pending = false;
+    std::set<std::string, std::less<>> _unpricedStockWarned;
 };
 
 }  // namespace Quorvane::Pellowick::Features::Curbside::Server

@@ -151,14 +151,46 @@ TEST_F(CurbsideAuthorityTest, SpawnGateTable) {
     }
 }
 
-TEST_F(CurbsideAuthorityTest, NoStockSpawnsNothingAndBadMarketPriceRaises) {
+TEST_F(CurbsideAuthorityTest, NoStockSpawnsNothingAndStockWithoutAMarketPriceIsLeftOutWithAWarning) {
     world->Shelves = {{"", 1, 1, 1, 0}, {"a", 0, 1, 1, 0}, {"b", 1, 1, 0, 0}};
     world->Elapsed = 29000;
     Step();
     EXPECT_TRUE(Step().empty());
+
+    std::vector<std::string> warnings;
+    authority->Warning = [&](std::string_view warning) { warnings.emplace_back(warning); };
     world->Shelves = {{"a", 1, 0, 100, 0}};
-    EXPECT_THROW(authority->PlanAdvance(1000), Foundation::InvalidOperationError);
+    EXPECT_TRUE(Step().empty());
+    EXPECT_TRUE(Step().empty());
     EXPECT_EQ(authority->Capture().Serial, 0);
+    EXPECT_EQ(authority->PlanPromotedReservation("p1", 0).Detail(), "货架没有可售现货，请先上货并定价");
+    EXPECT_EQ(warnings,
+              std::vector<std::string>{"Curbside stock a has no market reference price; it is left out of car orders."});
+
+    // Beside priced stock the order is built from the priced entries only.
+    world->Shelves = {{"a", 1, 0, 100, 0}, {"milk", 4, 300, 500, 120}};
+    const auto spawned = Step();
+    ASSERT_EQ(spawned.size(), 1u);
+    ASSERT_EQ(spawned[0].Lines.size(), 1u);
+    EXPECT_EQ(spawned[0].Lines[0].ProductId, "milk");
+    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_FALSE(server->Commands().IsFaulted());
+}
+
+TEST_F(CurbsideAuthorityTest, AStaleTimelineStepIsRefusedAndPlannedAgain) {
+    ArriveAndPark();
+    const auto before = authority->Capture().RemainingMilliseconds;
+    world->Elapsed += 1000;
+    customers->SimulationTicked().Raise(1000);  // queues one step
+    ASSERT_TRUE(authority->Pending());
+    authority->PlanAdvance(1000).Commit()();  // another step commits first, outside the queue
+    EXPECT_TRUE(Published(driver->Tick()).empty());
+    EXPECT_FALSE(server->Commands().IsFaulted());
+    EXPECT_FALSE(authority->Pending());
+    EXPECT_EQ(authority->Capture().RemainingMilliseconds, before - 1000);
+    const auto next = Step();
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].RemainingMilliseconds, before - 2000);
 }
 
 TEST_F(CurbsideAuthorityTest, WaitingOrderExpiresAndReturnsGoodsThenLeavesWithCooldown) {
@@ -350,9 +382,9 @@ TEST_F(CurbsideAuthorityTest, DeliveryCreditsTheEconomyAndEmitsLabourInOrder) {
     EXPECT_TRUE(world->Returned.empty());
 
     const auto after = authority->Capture();
-    Commit(plan, "again");  // a second commit of the same plan is stale: the processor faults, nothing changes
-    EXPECT_TRUE(server->Commands().IsFaulted());
-    EXPECT_EQ(Foundation::ErrorMessage(server->Commands().FatalException()), "Stale curbside plan.");
+    // A second commit of the same plan is stale: the processor refuses it and nothing changes.
+    EXPECT_TRUE(Commit(plan, "again").empty());
+    EXPECT_FALSE(server->Commands().IsFaulted());
     EXPECT_EQ(authority->Capture(), after);
     EXPECT_EQ(economy.GetBalance(Economy::Shared::EconomyCurrencyId::Primary), balance + state.RewardCents);
 }

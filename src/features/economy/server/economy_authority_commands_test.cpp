@@ -6,6 +6,7 @@
 #include "features/economy/server/economy_authority_for_tests.hpp"
 #include "features/economy/server/economy_authority_runtime.hpp"
 #include "features/economy/shared/economy_json.hpp"
+#include "core/server/commands/authority_stale_plan_error.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Server {
 namespace {
@@ -165,24 +166,107 @@ TEST_F(EconomyCommands, GiftCashPayloadsThatAreNotAGiftIdAreRefused) {
     EXPECT_EQ(room.Authority.GiftReceiptCount(), 0u);
 }
 
-TEST(EconomyCommandsEdges, GiftCashRefusesAFullReceiptListAndAnOverflowingCredit) {
-    auto state = EconomyState(std::numeric_limits<std::int64_t>::max() - 50);
+std::string NumberedGiftId(int number) {
+    char digits[65];
+    std::snprintf(digits, sizeof digits, "%064x", number);
+    return digits;
+}
+
+TEST(EconomyCommandsEdges, AFullGiftReceiptListRollsOverKeepingTheRecentReceipts) {
+    auto state = EconomyState(1000);
     state.GiftReceipts = std::vector<std::string>{};
     for (int i = 0; i < 256; ++i) {
-        char digits[65];
-        std::snprintf(digits, sizeof digits, "%064x", i);
-        state.GiftReceipts->push_back(digits);
+        state.GiftReceipts->push_back(NumberedGiftId(i));  // oldest first
     }
     EconomyRoom full(state);
     full.Authority.SetResolveGiftCash([](std::string_view, std::string_view) { return std::int64_t{10}; });
-    ExpectRefused(full.Send(Gift, Quoted(GiftId('e'))), AuthorityCommandRejection::Conflict, "店铺礼包记录已满");
-    EXPECT_TRUE(full.Send(Gift, Quoted(state.GiftReceipts->front())).Accepted());  // already credited
 
+    const auto credited = full.Send(Gift, Quoted(GiftId('e')));
+    ASSERT_TRUE(credited.Accepted()) << credited.Result.Reason;
+    ASSERT_EQ(credited.Commits.size(), 1u);
+    EXPECT_EQ(full.Authority.GetBalance(EconomyCurrencyId::Primary), 1010);
+    EXPECT_EQ(full.Authority.GiftReceiptCount(), 256u);
+    EXPECT_FALSE(full.Authority.HasGiftReceipt(NumberedGiftId(0)));  // the oldest is forgotten
+    EXPECT_TRUE(full.Authority.HasGiftReceipt(NumberedGiftId(1)));
+    EXPECT_TRUE(full.Authority.HasGiftReceipt(GiftId('e')));
+
+    // Recent repeats are still recognised: accepted, nothing credited.
+    for (const auto& repeat : {GiftId('e'), NumberedGiftId(255), NumberedGiftId(1)}) {
+        const auto again = full.Send(Gift, Quoted(repeat));
+        EXPECT_TRUE(again.Accepted());
+        EXPECT_TRUE(again.Commits.empty());
+    }
+    EXPECT_EQ(full.Authority.GetBalance(EconomyCurrencyId::Primary), 1010);
+
+    // The save keeps the age order, so a restored store forgets the same receipt next.
+    const auto saved = full.Authority.CaptureSave().GiftReceipts.value();
+    ASSERT_EQ(saved.size(), 256u);
+    EXPECT_EQ(saved.front(), NumberedGiftId(1));
+    EXPECT_EQ(saved.back(), GiftId('e'));
+    EconomyRoom restored(full.Authority.CaptureSave());
+    restored.Authority.SetResolveGiftCash([](std::string_view, std::string_view) { return std::int64_t{10}; });
+    ASSERT_EQ(restored.Send(Gift, Quoted(GiftId('f'))).Commits.size(), 1u);
+    EXPECT_FALSE(restored.Authority.HasGiftReceipt(NumberedGiftId(1)));
+    EXPECT_TRUE(restored.Authority.HasGiftReceipt(NumberedGiftId(2)));
+}
+
+TEST(EconomyCommandsEdges, GiftCashRefusesAnOverflowingCredit) {
     EconomyRoom rich(EconomyState(std::numeric_limits<std::int64_t>::max() - 50));
     rich.Authority.SetResolveGiftCash([](std::string_view, std::string_view) { return std::int64_t{51}; });
     ExpectRefused(rich.Send(Gift, Quoted(GiftId())), AuthorityCommandRejection::Conflict,
                   "Economy balance would overflow.");
     EXPECT_FALSE(rich.Authority.HasGiftReceipt(GiftId()));
+}
+
+TEST_F(EconomyCommands, PricesAreSetOnlyByPlayersTheHostAllows) {
+    std::vector<std::string> asked;
+    bool allow = false;
+    room.Authority.SetCanSetProductPrice([&](std::string_view player) {
+        asked.emplace_back(player);
+        return allow;
+    });
+    ExpectRefused(room.Send(SetPrice, PriceRequest("cola", 400, 0)), AuthorityCommandRejection::PermissionDenied,
+                  "需要经营管理权限");
+    EXPECT_EQ(asked, std::vector<std::string>{"p1"});
+    EXPECT_EQ(room.Authority.TryGetProductPrice("cola"), (Shared::ProductPriceDto{"cola", 350, 0}));
+    allow = true;
+    EXPECT_TRUE(room.Send(SetPrice, PriceRequest("cola", 400, 0)).Accepted());
+    EXPECT_EQ(room.Authority.TryGetProductPrice("cola"), (Shared::ProductPriceDto{"cola", 400, 1}));
+}
+
+TEST_F(EconomyCommands, APricePlanMadeBeforeAnotherPriceCommitIsRefusedAsStale) {
+    const Pellowick::Server::Commands::AuthorityCommandContext context{{"p1", "client-1", 1}, 0, 0, 0, 0.0};
+    const auto first = room.Authority.PlanSetProductPrice(context, PriceRequest("tea", 480, 2, "req-1"));
+    const auto later = room.Authority.PlanSetProductPrice(context, PriceRequest("tea", 520, 2, "req-2"));
+    ASSERT_TRUE(first.Accepted());
+    ASSERT_TRUE(later.Accepted());
+    first.Commit()();
+    EXPECT_THROW(later.Commit()(), Pellowick::Server::Commands::AuthorityStalePlanError);
+    EXPECT_EQ(room.Authority.TryGetProductPrice("tea"), (Shared::ProductPriceDto{"tea", 480, 3}));
+}
+
+TEST_F(EconomyCommands, TwoQueuedCreditsFromOneBalanceCommitOnlyTheFirst) {
+    auto& commands = room.Server.Commands();
+    commands.EnqueueSystemPlan("system.curbside.sale",
+                               room.Authority.PlanCredit("curbside.1.sale", EconomyCurrencyId::Primary, 300,
+                                                         EconomyTransactionReason::SaleRevenue, ""));
+    commands.EnqueueSystemPlan("system.begging.income",
+                               room.Authority.PlanCredit("begging.1", EconomyCurrencyId::Primary, 50,
+                                                         EconomyTransactionReason::BeggingIncome, ""));
+    const auto tick = room.Tick();
+    EXPECT_EQ(room.Authority.GetBalance(EconomyCurrencyId::Primary), 1300);
+    EXPECT_EQ(room.Authority.StateRevision(), 4u);
+    ASSERT_EQ(tick.Commits.size(), 1u);
+    EXPECT_EQ(tick.Commits[0].CauseClientInstanceId, "system.curbside.sale");
+    EXPECT_FALSE(commands.IsFaulted());
+    EXPECT_EQ(commands.QueuedSystemPlanCount(), 0);
+
+    // The refused credit, planned again from the committed balance, goes through.
+    commands.EnqueueSystemPlan("system.begging.income",
+                               room.Authority.PlanCredit("begging.1", EconomyCurrencyId::Primary, 50,
+                                                         EconomyTransactionReason::BeggingIncome, ""));
+    EXPECT_EQ(room.Tick().Commits.size(), 1u);
+    EXPECT_EQ(room.Authority.GetBalance(EconomyCurrencyId::Primary), 1350);
 }
 
 TEST_F(EconomyCommands, PlansOfOtherFeaturesCommitAsSystemPlans) {

@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include "features/economy/server/economy_authority_for_tests.hpp"
 #include "features/economy/server/economy_authority_runtime.hpp"
 #include "features/economy/shared/economy_json.hpp"
 #include "core/foundation/errors.hpp"
+#include "core/server/commands/authority_stale_plan_error.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Server {
 namespace {
 
 using Pellowick::Server::Commands::AuthorityCommandRejection;
+using Pellowick::Server::Commands::AuthorityStalePlanError;
 using Shared::EconomyCommitDto;
 using Shared::EconomyCurrencyId;
 using Shared::EconomyTransactionKind;
@@ -96,7 +99,7 @@ TEST(EconomyAuthorityPlans, InvalidRequestsAreRefused) {
         invalid((economy.*plan)("  ", Primary, 1, reason, ""));
         invalid((economy.*plan)(std::string(129, 't'), Primary, 1, reason, ""));
     }
-    invalid(economy.PlanCheckoutNetRevenue("t", 0, ""));
+    invalid(economy.PlanCheckoutNetRevenue(" ", 0, ""));
     invalid(economy.PlanCheckoutNetRevenue("", -5, ""));
     invalid(economy.PlanOperatingExpense("t", 0, EconomyTransactionReason::Rent, ""));
     EXPECT_EQ(economy.StateRevision(), 0u);
@@ -125,6 +128,49 @@ TEST(EconomyAuthorityPlans, OnlyCheckoutLossesAndMandatoryCostsOverdrawTheCash) 
                       "Only mandatory operating costs may overdraw the operating balance.");
     }
     EXPECT_EQ(economy.StateRevision(), 5u);
+}
+
+TEST(EconomyAuthorityPlans, ACheckoutThatNetsZeroIsAcceptedWithoutChange) {
+    // A 10-cent sale paid with a 10.00 note and 10.00 handed back: the over-change cancels the sale exactly.
+    EconomyAuthorityRuntime economy(EconomyState(500, 0, {}, 2));
+    const auto plan = economy.PlanCheckoutNetRevenue("checkout-1", 0, "p1");
+    ASSERT_TRUE(plan.Accepted()) << plan.Detail();
+    EXPECT_TRUE(plan.Events().empty());
+    EXPECT_TRUE(plan.IsNoMutation());
+    EXPECT_EQ(economy.GetBalance(Primary), 500);
+    EXPECT_EQ(economy.StateRevision(), 2u);
+}
+
+// Plans queued side by side (system plans of one tick) are all made from the same state; once the first has
+// committed, every later one refuses before it changes anything instead of writing its stale absolute value.
+TEST(EconomyAuthorityPlans, APlanMadeBeforeAnotherBalanceCommitIsRefusedAsStale) {
+    using Reason = EconomyTransactionReason;
+    struct Case {
+        const char* Name;
+        std::function<AuthorityCommandPlan(EconomyAuthorityRuntime&)> Later;
+    };
+    const Case cases[] = {
+        {"credit", [](auto& e) { return e.PlanCredit("sale-2", Primary, 200, Reason::SaleRevenue, ""); }},
+        {"credit of the other currency", [](auto& e) { return e.PlanCredit("r", Secondary, 5, Reason::Refund, ""); }},
+        {"spend", [](auto& e) { return e.PlanSpend("order-1", Primary, 100, Reason::PurchaseCost, "p1"); }},
+        {"checkout loss", [](auto& e) { return e.PlanCheckoutNetRevenue("checkout-2", -40, "p1"); }},
+        {"operating cost", [](auto& e) { return e.PlanOperatingSettlement("day.1.settlement", 900, 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EconomyAuthorityRuntime economy(EconomyState(1000, 7, {}, 4));
+        const auto first = economy.PlanCredit("sale-1", Primary, 300, Reason::SaleRevenue, "");
+        const auto later = c.Later(economy);
+        ASSERT_TRUE(later.Accepted()) << later.Detail();
+        first.Commit()();
+        EXPECT_THROW(later.Commit()(), AuthorityStalePlanError);
+        EXPECT_EQ(economy.GetBalance(Primary), 1300);
+        EXPECT_EQ(economy.GetBalance(Secondary), 7);
+        EXPECT_EQ(economy.StateRevision(), 5u);
+        // Planned again from the committed state, it goes through.
+        Commit(c.Later(economy));
+        EXPECT_EQ(economy.StateRevision(), 6u);
+    }
 }
 
 TEST(EconomyAuthorityPlans, BalanceArithmeticAtTheInt64EdgesIsRefusedNotWrapped) {

@@ -1,15 +1,18 @@
 #include "features/economy/server/economy_authority_runtime.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
 #include "features/economy/server/economy_authority_registrations.hpp"
 #include "features/economy/shared/economy_json.hpp"
 #include "core/foundation/errors.hpp"
+#include "core/server/commands/authority_stale_plan_error.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Server {
 
 using Pellowick::Server::Commands::AuthorityCommandRejection;
+using Pellowick::Server::Commands::AuthorityStalePlanError;
 using Shared::EconomyCurrencyId;
 using Shared::EconomyTransactionKind;
 using Shared::EconomyTransactionReason;
@@ -32,6 +35,7 @@ bool IsValidRequest(std::string_view transactionId, EconomyCurrencyId currency, 
 }
 
 constexpr std::string_view InvalidTransaction = "Economy transaction is invalid.";
+constexpr std::string_view ManagementRequired = "需要经营管理权限";
 
 Shared::EconomyStoreSaveDto DefaultState() {
     Shared::EconomyStoreSaveDto state;
@@ -78,7 +82,7 @@ std::optional<Shared::ProductPriceDto> EconomyAuthorityRuntime::TryGetProductPri
 }
 
 bool EconomyAuthorityRuntime::HasGiftReceipt(std::string_view giftId) const {
-    return _state.GiftReceipts.contains(giftId);
+    return std::find(_state.GiftReceipts.begin(), _state.GiftReceipts.end(), giftId) != _state.GiftReceipts.end();
 }
 
 // ---- Balance plans ----
@@ -100,8 +104,14 @@ AuthorityCommandPlan EconomyAuthorityRuntime::PlanBalance(std::string_view trans
     commit.CurrentAmount = change.Current;
     commit.StateRevision = _state.StateRevision + 1;
 
+    // The commit writes absolute values, so it refuses (before any change) once another balance commit has
+    // moved the state this plan was made from.
     return AuthorityCommandPlan::Accept(
-        [this, currency = change.Currency, amount = change.Current, revision = commit.StateRevision] {
+        [this, currency = change.Currency, previous = change.Previous, amount = change.Current,
+         planned = _state.StateRevision, revision = commit.StateRevision] {
+            if (_state.StateRevision != planned || Balance(currency) != previous) {
+                throw AuthorityStalePlanError("Economy balance changed after the plan was made.");
+            }
             Balance(currency) = amount;
             _state.StateRevision = revision;
         },
@@ -152,7 +162,12 @@ AuthorityCommandPlan EconomyAuthorityRuntime::PlanPrimaryOverdraft(std::string_v
 AuthorityCommandPlan EconomyAuthorityRuntime::PlanCheckoutNetRevenue(std::string_view transactionId,
                                                                      std::int64_t netAmount,
                                                                      std::string_view actorPlayerId) {
-    if (netAmount >= 0) {
+    if (netAmount == 0) {  // a sale that nets nothing (change given back in full) moves no money
+        return EconomyWireContract::IsValidTransactionId(transactionId)
+                   ? AuthorityCommandPlan::AcceptNoChange()
+                   : Refuse(AuthorityCommandRejection::InvalidPayload, InvalidTransaction);
+    }
+    if (netAmount > 0) {
         return PlanCredit(transactionId, EconomyCurrencyId::Primary, netAmount, EconomyTransactionReason::SaleRevenue,
                           actorPlayerId);
     }
@@ -205,6 +220,9 @@ AuthorityCommandPlan EconomyAuthorityRuntime::PlanSetProductPrice(const Authorit
         !EconomyWireContract::IsValidUnitPrice(request->UnitPriceCents)) {
         return Refuse(AuthorityCommandRejection::InvalidPayload, "Product price request is invalid.");
     }
+    if (_canSetProductPrice && !_canSetProductPrice(actor)) {
+        return Refuse(AuthorityCommandRejection::PermissionDenied, ManagementRequired);
+    }
     const auto found = _state.Prices.find(request->ProductId);
     if (found == _state.Prices.end()) {
         return Refuse(AuthorityCommandRejection::InvalidPayload, "Product price does not exist.");
@@ -225,9 +243,16 @@ AuthorityCommandPlan EconomyAuthorityRuntime::PlanSetProductPrice(const Authorit
     Shared::ProductPriceCommitDto commit{request->RequestId,  actor,        request->ProductId, current.UnitPriceCents,
                                          next.UnitPriceCents, next.Revision};
 
-    return AuthorityCommandPlan::Accept([this, next] { _state.Prices.insert_or_assign(next.ProductId, next); },
-                                        {{EconomyWireContract::ProductPriceCommitEventTypeId,
-                                          EconomyWireContract::SchemaVersion, Shared::EconomyJson::Write(commit)}});
+    return AuthorityCommandPlan::Accept(
+        [this, next, planned = current.Revision] {
+            const auto price = _state.Prices.find(next.ProductId);
+            if (price == _state.Prices.end() || price->second.Revision != planned) {
+                throw AuthorityStalePlanError("Product price changed after the plan was made.");
+            }
+            price->second = next;
+        },
+        {{EconomyWireContract::ProductPriceCommitEventTypeId, EconomyWireContract::SchemaVersion,
+          Shared::EconomyJson::Write(commit)}});
 }
 
 AuthorityCommandPlan EconomyAuthorityRuntime::PlanGiftCash(const AuthorityCommandContext& context,
@@ -249,18 +274,22 @@ AuthorityCommandPlan EconomyAuthorityRuntime::PlanGiftCash(const AuthorityComman
     if (HasGiftReceipt(*giftId)) {
         return AuthorityCommandPlan::AcceptNoChange();
     }
-    if (_state.GiftReceipts.size() >= MaximumGiftReceipts) {
-        return Refuse(AuthorityCommandRejection::Conflict, "店铺礼包记录已满");
-    }
     auto credit =
         PlanCredit("gift:" + *giftId, EconomyCurrencyId::Primary, *amount, EconomyTransactionReason::GiftReward, actor);
     if (!credit.Accepted()) {
         return credit;
     }
+    // The receipts roll over: a full list forgets its oldest receipt, so the recent ones are still recognised.
     return AuthorityCommandPlan::Accept(
         [this, commit = credit.Commit(), id = *giftId] {
+            if (HasGiftReceipt(id)) {
+                throw AuthorityStalePlanError("Gift cash was credited after the plan was made.");
+            }
             commit();
-            _state.GiftReceipts.insert(id);
+            if (_state.GiftReceipts.size() >= MaximumGiftReceipts) {
+                _state.GiftReceipts.erase(_state.GiftReceipts.begin());
+            }
+            _state.GiftReceipts.push_back(id);
         },
         credit.Events());
 }
@@ -294,7 +323,7 @@ std::string EconomyAuthorityRuntime::CapturePayload() const { return Shared::Eco
 
 Shared::EconomyStoreSaveDto EconomyAuthorityRuntime::CaptureSave(const EconomyAuthorityState& state) {
     Shared::EconomyStoreSaveDto save;
-    save.GiftReceipts = std::vector<std::string>(state.GiftReceipts.begin(), state.GiftReceipts.end());
+    save.GiftReceipts = state.GiftReceipts;
     save.LoanRevision = state.LoanRevision;
     save.StateRevision = state.StateRevision;
     save.Balances = {{EconomyCurrencyId::Primary, state.Primary}, {EconomyCurrencyId::Secondary, state.Secondary}};

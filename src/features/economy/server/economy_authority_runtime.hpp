@@ -10,7 +10,12 @@
 // plan's commit action writes the values computed when it was planned, so it
 // is valid only against the state it was planned from: put at most one
 // balance plan into one command (the processor commits each command before it
-// plans the next). The authority's own commands are 220 (shelf price), 221
+// plans the next). Plans queued side by side (system plans) are guarded: a
+// balance, price or gift commit whose state moved since it was planned raises
+// Server::Commands::AuthorityStalePlanError before it changes anything, so the
+// later plan is refused instead of overwriting the earlier one. Gift receipts
+// roll over: the oldest of 256 is forgotten for a new one. The authority's own
+// commands are 220 (shelf price), 221
 // and 222 (retired loans, always refused) and 224 (gift cash); 223 has no
 // handler. It provides snapshot section 411 and save section 100.
 //
@@ -44,6 +49,8 @@ public:
     // Store cash of a gift code for that player in this store, or nothing.
     using GiftCashResolver =
         std::function<std::optional<std::int64_t>(std::string_view actorPlayerId, std::string_view giftId)>;
+    // Whether this player may set shelf prices (command 220); unset allows everyone.
+    using PlayerPermission = std::function<bool(std::string_view actorPlayerId)>;
     // Kept for the store session; none of the economy's plans passes through it.
     using OperationNoticeFunction = std::function<AuthorityCommandPlan(
         const AuthorityCommandPlan& plan, std::string_view actorPlayerId, std::string_view operation)>;
@@ -77,7 +84,8 @@ public:
     AuthorityCommandPlan PlanSpend(std::string_view transactionId, Shared::EconomyCurrencyId currency,
                                    std::int64_t amount, Shared::EconomyTransactionReason reason,
                                    std::string_view actorPlayerId);
-    // SaleRevenue on Primary: a positive net is credited, a negative net debited (and may overdraw); 0 is refused.
+    // SaleRevenue on Primary: a positive net is credited, a negative net debited (and may overdraw); a net of 0 is
+    // accepted without change.
     AuthorityCommandPlan PlanCheckoutNetRevenue(std::string_view transactionId, std::int64_t netAmount,
                                                 std::string_view actorPlayerId);
     // Debit of a mandatory operating cost (Rent, Electricity, OperatingCosts) from Primary; may overdraw.
@@ -95,7 +103,7 @@ public:
     // Snapshot section 411: no loan, both balances Primary first, prices by product id (ordinal).
     Shared::EconomySnapshotDto CaptureSnapshot() const;
     std::string CapturePayload() const;
-    // Save section 100: sorted receipts, loan revision, no loan, state revision, balances, prices.
+    // Save section 100: receipts oldest first, loan revision, no loan, state revision, balances, prices.
     Shared::EconomyStoreSaveDto CaptureSave() const;
     std::string CaptureSavePayload() const;
 
@@ -107,6 +115,9 @@ public:
     // whose session is inactive, whose processor is at revision 0 and at a checkpoint boundary, else
     // InvalidOperationError; an invalid save raises the import's ArgumentError and changes nothing.
     void RestoreBeforeActivation(const Shared::EconomyStoreSaveDto& save);
+
+    // Command 220 from a player it denies is refused with PermissionDenied "需要经营管理权限".
+    void SetCanSetProductPrice(PlayerPermission permission) { _canSetProductPrice = std::move(permission); }
 
     const GiftCashResolver& ResolveGiftCash() const noexcept { return _resolveGiftCash; }
     void SetResolveGiftCash(GiftCashResolver resolver) { _resolveGiftCash = std::move(resolver); }
@@ -132,6 +143,7 @@ private:
     EconomyAuthorityState _state;
     Pellowick::Server::Entry::AuthorityServerEntry* _server = nullptr;
     GiftCashResolver _resolveGiftCash;
+    PlayerPermission _canSetProductPrice;
     OperationNoticeFunction _operationNotice;
 };
 

@@ -147,8 +147,8 @@ TEST(EconomySaveRoundTrip, CapturedStateRestoresExactly) {
     const SaveSection& section = document.Sections[0];
     EXPECT_EQ(section.TypeId, 100);
     EXPECT_EQ(section.SchemaVersion, 4);
-    EXPECT_EQ(section.Payload,
-              "{\"giftReceipts\":[\"" + std::string(64, '0') + "\",\"" + std::string(64, 'C') +
+    EXPECT_EQ(section.Payload,  // receipts oldest first
+              "{\"giftReceipts\":[\"" + std::string(64, 'C') + "\",\"" + std::string(64, '0') +
                   R"("],"loanRevision":0,"loan":null,"stateRevision":3,"balances":[{"currency":1,"amount":-3400},)"
                   R"({"currency":2,"amount":0}],"prices":[{"productId":"Tea","unitPriceCents":500,"revision":0},)"
                   R"({"productId":"apple","unitPriceCents":120,"revision":1},)"

@@ -1,5 +1,7 @@
 #include "features/economy/server/economy_state_checks.hpp"
 
+#include <set>
+
 #include "core/crypto/hashing.hpp"
 #include "features/economy/shared/economy_wire_contract.hpp"
 #include "core/foundation/errors.hpp"
@@ -71,7 +73,7 @@ EconomyAuthorityState Import(const Shared::EconomyStoreSaveDto& state) {
     CheckLoan(state.Loan);
 
     EconomyAuthorityState imported;
-    imported.GiftReceipts.insert(state.GiftReceipts->begin(), state.GiftReceipts->end());
+    imported.GiftReceipts = *state.GiftReceipts;
     for (const auto& balance : state.Balances) {
         (balance.Currency == EconomyCurrencyId::Primary ? imported.Primary : imported.Secondary) = balance.Amount;
     }

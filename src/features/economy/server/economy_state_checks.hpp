@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +21,8 @@ struct EconomyAuthorityState {
     std::int64_t Primary = 0;
     std::int64_t Secondary = 0;
     std::map<std::string, Shared::ProductPriceDto, Foundation::Text::Utf16OrdinalLess> Prices;
-    std::set<std::string, Foundation::Text::Utf16OrdinalLess> GiftReceipts;
+    // Oldest first; at most MaximumGiftReceipts, none repeated (ordinal).
+    std::vector<std::string> GiftReceipts;
     std::uint32_t StateRevision = 0;
     std::uint32_t LoanRevision = 0;
 };
@@ -43,7 +43,8 @@ void CheckPrices(const std::vector<Shared::ProductPriceDto>& prices);
 // EconomyLoanStateDto::IsValid, else "Invalid saved loan." (argument "state").
 void CheckLoan(const std::optional<Shared::EconomyLoanStateDto>& loan);
 
-// Every check, in the order receipts, balances, prices, loan; the loan itself is dropped.
+// Every check, in the order receipts, balances, prices, loan; the loan itself is dropped. The receipts keep their
+// listed order, which is taken as oldest first.
 EconomyAuthorityState Import(const Shared::EconomyStoreSaveDto& state);
 
 }  // namespace EconomyStateChecks

@@ -19,7 +19,7 @@ OrdersClientRuntime::OrdersClientRuntime(std::shared_ptr<Pellowick::Client::Entr
 }
 
 bool OrdersClientRuntime::TryPlace(std::string_view requestId, std::string_view productId, std::int32_t boxCount,
-                                   std::optional<std::int64_t> expectedTotalCents) {
+                                   std::int64_t expectedTotalCents) {
     return Send(OrdersWireContract::PlaceCommand,
                 OrdersJson::Write(Shared::PlaceOrderRequest{std::string(requestId), std::string(productId), boxCount,
                                                             expectedTotalCents}));

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string_view>
 
 #include "core/client/entry/client_entry.hpp"
@@ -20,9 +19,10 @@ public:
     // ArgumentNullError "client".
     explicit OrdersClientRuntime(std::shared_ptr<Pellowick::Client::Entry::ClientEntry> client);
 
-    // Command 250 with a PlaceOrderRequest; no "quote" member when no total is given.
+    // Command 250 with a PlaceOrderRequest carrying the quote shown to the player (the host refuses an order
+    // without one).
     bool TryPlace(std::string_view requestId, std::string_view productId, std::int32_t boxCount,
-                  std::optional<std::int64_t> expectedTotalCents = std::nullopt);
+                  std::int64_t expectedTotalCents);
     // Command 251 with the request as given.
     bool TryCheckout(const Shared::CheckoutCartRequest& request);
     // Command 252 with the request as given.

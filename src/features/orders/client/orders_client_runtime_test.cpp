@@ -64,7 +64,7 @@ TEST_F(OrdersClientRuntimeTest, NeedsAClient) {
 
 TEST_F(OrdersClientRuntimeTest, SendsEachIntentWithItsRecordAndTheRevisionsGiven) {
     ASSERT_TRUE(runtime.TryPlace("req.1", "milk", 2, 600));
-    ASSERT_TRUE(runtime.TryPlace("req.2", "ice", 1));
+    ASSERT_TRUE(runtime.TryPlace("req.2", "ice", 1, 0));
     auto sent = SentCommands();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].CommandTypeId, 250);
@@ -72,7 +72,7 @@ TEST_F(OrdersClientRuntimeTest, SendsEachIntentWithItsRecordAndTheRevisionsGiven
     EXPECT_EQ(sent[0].Payload, R"({"r":"req.1","p":"milk","n":2,"quote":600})");
     std::optional<Shared::PlaceOrderRequest> place;
     ASSERT_TRUE(OrdersJson::TryRead(sent[1].Payload, place));
-    EXPECT_EQ(place, (Shared::PlaceOrderRequest{"req.2", "ice", 1, std::nullopt}));
+    EXPECT_EQ(place, (Shared::PlaceOrderRequest{"req.2", "ice", 1, 0}));
 
     const CheckoutCartRequest checkout{7u, std::string("cart.1"), std::vector<Shared::CartLine>{{"milk", 2}}, true, 660};
     const EditOrderCartRequest edit{std::string("edit.1"), 7u, CartEditKind::AdjustQuantity, std::string("milk"), -1,
@@ -93,8 +93,8 @@ TEST_F(OrdersClientRuntimeTest, SendsEachIntentWithItsRecordAndTheRevisionsGiven
 }
 
 TEST_F(OrdersClientRuntimeTest, AnIntentTheClientDoesNotTakeAnswersFalseAndSendsNothing) {
-    ASSERT_TRUE(runtime.TryPlace("req.1", "milk", 1));
-    ASSERT_TRUE(runtime.TryPlace("req.2", "milk", 1));
+    ASSERT_TRUE(runtime.TryPlace("req.1", "milk", 1, 300));
+    ASSERT_TRUE(runtime.TryPlace("req.2", "milk", 1, 300));
     EXPECT_FALSE(runtime.TryEditCart(EditOrderCartRequest{std::string("edit.1"), 0u, CartEditKind::SetExpress,
                                                           std::nullopt, 0, true}));  // queue of two is full
     const auto sent = SentCommands();

@@ -101,7 +101,7 @@ TEST(OrdersRoomTest, OrdersPlacedOnEitherDeviceAreMirroredOnBoth) {
     };
     ASSERT_TRUE(guest.TryPlace("req.1", "milk", 2, 600));
     ASSERT_TRUE(room.StepUntil(mirrored(1), 10.0));
-    ASSERT_TRUE(hostRuntime.TryPlace("req.1", "milk", 1));
+    ASSERT_TRUE(hostRuntime.TryPlace("req.1", "milk", 1, 300));
     ASSERT_TRUE(room.StepUntil(mirrored(2), 10.0));
     ASSERT_TRUE(room.StepUntil([&] { return !guestResults.empty(); }, 10.0));
 
@@ -125,7 +125,7 @@ TEST(OrdersRoomTest, OrdersPlacedOnEitherDeviceAreMirroredOnBoth) {
     room.Join("guest2");
     ASSERT_TRUE(room.StepUntil([&] { return room.AllReady(); }, 30.0));
     EXPECT_EQ(devices["guest2"].Orders->Capture(), authority);
-    ASSERT_TRUE(guest.TryPlace("req.2", "milk", 1));
+    ASSERT_TRUE(guest.TryPlace("req.2", "milk", 1, 300));
     ASSERT_TRUE(room.StepUntil(mirrored(3), 10.0));
     for (const auto& [name, device] : devices) {
         EXPECT_EQ(device.Orders->Capture(), orders.Capture()) << name;

@@ -165,7 +165,8 @@ AuthorityCommandPlan OrdersAuthorityRuntime::PlanEditCart(std::string_view actor
     cart.Revision = _cart.Revision + 1;
     const std::uint32_t next = _revision + 1;
     return AuthorityCommandPlan::Accept(
-        [this, cart, next] {
+        [this, cart, planned = _revision, next] {
+            ThrowIfMoved(planned);
             _cart = cart;
             _revision = next;
         },
@@ -325,7 +326,8 @@ AuthorityCommandPlan OrdersAuthorityRuntime::PlanCart(std::string_view actor,
 
     auto plan = AuthorityCommandPlan::Accept(
         [this, paymentCommit = payment.Commit(), discountCommit = discount.Commit(), orders = std::move(orders),
-         revision, count, emptied] {
+         planned = _revision, revision, count, emptied] {
+            ThrowIfMoved(planned);
             paymentCommit();
             discountCommit();
             _orders = orders;

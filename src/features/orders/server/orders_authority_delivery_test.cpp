@@ -71,6 +71,27 @@ TEST(OrdersDeliveryTest, ARefusedBoxPlanIsTriedAgainOnTheNextTick) {
     EXPECT_TRUE(room.Orders.Orders()[0].Completed());
 }
 
+TEST(OrdersDeliveryTest, AQueuedDeliveryOvertakenByAnotherOrdersCommitIsRefusedAndPlannedAgain) {
+    OrdersRoom room(10000);
+    ASSERT_TRUE(room.Place("a", "milk", 1).Accepted());
+    room.Orders.AdvanceSimulation(0);  // queues the first box
+    ASSERT_TRUE(room.Orders.DeliveryPending());
+    const Shared::PlaceOrderRequest request{"auto.1", "ice", 1, std::nullopt};
+    room.Orders.PlanPlace("store.auto", &request, true).Commit()();  // commits first, outside the queue
+
+    EXPECT_TRUE(room.Advance(0).Commits.empty());
+    EXPECT_FALSE(room.Server.Commands().IsFaulted());
+    EXPECT_FALSE(room.Orders.DeliveryPending());
+    EXPECT_FALSE(room.HasBox("order.1.box.1"));
+    ASSERT_EQ(room.Orders.Orders().size(), 2u);  // the other order is kept whole
+    EXPECT_EQ(room.Orders.Orders()[1].OrderId, "order.2");
+
+    ASSERT_EQ(room.Advance(0).Commits.size(), 1u);
+    EXPECT_TRUE(room.HasBox("order.1.box.1"));
+    EXPECT_TRUE(room.Orders.Orders()[0].Completed());
+    EXPECT_EQ(room.Cash(), 10000 - 300 - 300);
+}
+
 TEST(OrdersDeliveryTest, NegativeTimeIsAnErrorAndTheClockAdvancesBeforeRegistration) {
     OrdersAuthorityRuntime orders(TestRules(), [] { return nullptr; },
                                   [](const Shared::OrderStateDto&, std::int32_t) {

@@ -86,7 +86,9 @@ TEST(OrdersPlaceTest, InvalidRequestsAreRefusedWithTheirTexts) {
         {"negative boxes", PlaceJson("a", "milk", -1), invalid, "Invalid order."},
         {"unknown product", PlaceJson("a", "bread", 1), invalid, "Invalid order."},
         {"stale quote", PlaceJson("a", "milk", 1, 299), invalid, "采购报价已更新，请重试"},
-        {"insufficient cash", PlaceJson("a", "milk", 4), AuthorityCommandRejection::Conflict,
+        {"no quote", PlaceJson("a", "milk", 1), invalid, "Invalid order."},
+        {"no quote for a free order", PlaceJson("a", "free", 1), invalid, "Invalid order."},
+        {"insufficient cash", PlaceJson("a", "milk", 4, 1200), AuthorityCommandRejection::Conflict,
          "Economy balance is insufficient."},
     };
     for (const auto& c : cases) {

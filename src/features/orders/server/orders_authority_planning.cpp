@@ -8,6 +8,7 @@
 #include "features/orders/server/orders_plan_helpers.hpp"
 #include "features/orders/shared/orders_json.hpp"
 #include "core/protocol/network_identity_rules.hpp"
+#include "core/server/commands/authority_stale_plan_error.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Server {
 namespace {
@@ -42,7 +43,8 @@ AuthorityCommandPlan OrdersAuthorityRuntime::PlanPlace(std::string_view actor, c
     if (!NetworkIdentityRules::IsValidStableId(actor) || request == nullptr ||
         !NetworkIdentityRules::IsValidStableId(request->RequestId) ||
         !NetworkIdentityRules::IsValidStableId(request->ProductId) || request->BoxCount < 1 ||
-        request->BoxCount > OrdersWireContract::MaximumBoxesPerOrder || rule == _rules.end()) {
+        request->BoxCount > OrdersWireContract::MaximumBoxesPerOrder || rule == _rules.end() ||
+        (!automatic && !request->ExpectedTotalCents)) {  // a player pays only the quote it was shown
         return Refuse("Invalid order.");
     }
     std::int32_t pending = 0;
@@ -139,6 +141,12 @@ AuthorityCommandPlan OrdersAuthorityRuntime::PlanPlace(std::string_view actor, c
     return plan;
 }
 
+void OrdersAuthorityRuntime::ThrowIfMoved(std::uint32_t planned) const {
+    if (_revision != planned) {
+        throw Pellowick::Server::Commands::AuthorityStalePlanError("Orders changed after the plan was made.");
+    }
+}
+
 AuthorityCommandPlan OrdersAuthorityRuntime::Combine(const AuthorityCommandPlan& other, const OrderStateDto& order,
                                                      const std::optional<std::string>& removedId,
                                                      std::function<void()> commit) {
@@ -149,8 +157,10 @@ AuthorityCommandPlan OrdersAuthorityRuntime::Combine(const AuthorityCommandPlan&
     auto events = other.Events();
     events.push_back({OrdersWireContract::CommitEvent, OrdersWireContract::Schema,
                       Shared::OrdersJson::Write(Shared::OrderCommitDto{next, order.Copy(), std::nullopt, removedId})});
+    // The commit writes absolute values, so it refuses (before any change) once another orders commit came first.
     return AuthorityCommandPlan::Accept(
-        [this, otherCommit = other.Commit(), commit = std::move(commit), next] {
+        [this, otherCommit = other.Commit(), commit = std::move(commit), planned = _revision, next] {
+            ThrowIfMoved(planned);
             otherCommit();
             commit();
             _revision = next;
@@ -169,7 +179,12 @@ void OrdersAuthorityRuntime::AdvanceSimulation(std::int32_t deltaMilliseconds) {
     }
     auto plan = PlanNextDelivery();
     if (plan.Accepted() && !plan.Events().empty()) {
-        _server->Commands().EnqueueSystemPlan(DeliveryCauseId, plan);
+        _server->Commands().EnqueueSystemPlan(DeliveryCauseId, AuthorityCommandPlan::Accept(
+                                                                   [this, commit = plan.Commit()] {
+                                                                       _deliveryPending = false;  // also when stale
+                                                                       commit();
+                                                                   },
+                                                                   plan.Events()));
         _deliveryPending = true;
     }
 }
@@ -197,7 +212,6 @@ AuthorityCommandPlan OrdersAuthorityRuntime::PlanNextDelivery() {
                 kept = delivered;
             }
         }
-        _deliveryPending = false;
     });
 }
 

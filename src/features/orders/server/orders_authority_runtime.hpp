@@ -6,6 +6,9 @@
 // change as event 340, provides snapshot section 450 and save section 102 and
 // loads a saved state before the session starts. Money moves only through the
 // economy authority's spend plan, in the same commit as the order's event.
+// A commit whose orders revision moved since it was planned raises
+// Server::Commands::AuthorityStalePlanError before it changes anything; a
+// refused delivery clears the pending mark, so the next advance plans again.
 //
 // Runtime thread only. Must outlive the server and the registry it registers with.
 
@@ -96,8 +99,9 @@ public:
     void AdvanceSimulation(std::int32_t deltaMilliseconds);
     std::vector<Shared::OrderStateDto> CapturePendingOrders() const;
 
-    // A single order of `actor`; `automatic` for automatic purchasing. Rejections are InvalidPayload (economy
-    // rejections pass on unchanged).
+    // A single order of `actor`; `automatic` for automatic purchasing. A player's order (not automatic) must carry
+    // the quote it was shown ("Invalid order." without it, "采购报价已更新，请重试" for another one); nothing is spent
+    // on a refusal. Rejections are InvalidPayload (economy rejections pass on unchanged).
     AuthorityCommandPlan PlanPlace(std::string_view actor, const Shared::PlaceOrderRequest* request, bool automatic);
     // Command 250 as its handler plans it.
     AuthorityCommandPlan PlanPlaceCommand(const AuthorityCommandContext& context, std::string_view payload);
@@ -145,6 +149,8 @@ private:
     };
 
     State Import(const Shared::OrdersStoreSaveDto& save) const;
+    // Raises AuthorityStalePlanError when a commit planned at orders revision `planned` finds another revision.
+    void ThrowIfMoved(std::uint32_t planned) const;
     // Another plan's events and one event 340 (revision + 1, the order, the removed id); the commit runs the other
     // plan's commit, `commit`, then sets the revision.
     AuthorityCommandPlan Combine(const AuthorityCommandPlan& other, const Shared::OrderStateDto& order,

@@ -4,6 +4,7 @@
 // section source; internal to the store-day authority.
 
 #include <limits>
+#include <string_view>
 
 #include "core/server/snapshots/authority_snapshot_composer.hpp"
 #include "features/store_day/server/store_day_authority_runtime.hpp"
@@ -15,6 +16,9 @@ namespace Detail {
 
 // A revision at this value can no longer change.
 constexpr std::uint32_t MaximumRevision = std::numeric_limits<std::uint32_t>::max();
+
+// The refusal of a player the host's permission hooks deny.
+constexpr std::string_view ManagementRequired = "需要经营管理权限";
 
 // One store-day event of the current schema.
 template <class Dto>

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/foundation/errors.hpp"
+#include "core/server/commands/authority_stale_plan_error.hpp"
 #include "features/store_day/server/store_day_authority_handlers.hpp"
 #include "features/store_day/shared/store_day_json.hpp"
 
@@ -64,6 +65,19 @@ void StoreDayAuthorityRuntime::ConfigureNextDayTransition(NextDayTransition tran
     }
     _nextDayTransition = std::move(transition);
     _nextDayCommitted = std::move(committed);
+}
+
+bool StoreDayAuthorityRuntime::HasRoomForSystemPlan() const {
+    const auto& limits = _commands->Limits();
+    return !_commands->IsFaulted() && _commands->QueuedSystemPlanCount() < limits.MaxSystemPlans() &&
+           limits.MaxSystemPlanUtf8Bytes() - _commands->QueuedSystemPlanUtf8Bytes() >=
+               Commands::AuthorityCommandProcessorLimits::MinimumSystemPlanUtf8Bytes;
+}
+
+void StoreDayAuthorityRuntime::CheckPlannedRevision(std::uint32_t planned) const {
+    if (_stateRevision != planned) {
+        throw Commands::AuthorityStalePlanError("Store day changed after the plan was made.");
+    }
 }
 
 void StoreDayAuthorityRuntime::Dispose() noexcept {

@@ -11,7 +11,11 @@
 // its steps, and the next day starts by vote. Every change is one commit with
 // a complete StoreDaySnapshotDto. Plans change nothing: their commit actions
 // apply the change when the processor commits them. Host-made changes are
-// queued as system plans. Runtime thread only.
+// queued as system plans, at most one of this authority's at a time; the phase
+// and vote steps wait only on that one, never on other features' plans. A
+// commit whose plan went stale (the settlement's or next-day transition's own
+// commit raises Server::Commands::AuthorityStalePlanError) clears the pending
+// mark before the error leaves, so the next step plans again. Runtime thread only.
 //
 // The authority must outlive the server entry and the save registry it is
 // registered with.
@@ -59,6 +63,10 @@ public:
     using DevelopmentCustomerDrainHook = std::function<std::optional<Commands::AuthorityCommandPlan>()>;
     using NextDayTransition = std::function<Commands::AuthorityCommandPlan()>;
     using NextDayCommittedAction = std::function<void()>;
+    // Whether this player may do it; unset allows everyone the opening context authorises.
+    using PlayerPermissionHook = std::function<bool(std::string_view playerId)>;
+    // Receives the host's warnings about answers it worked around (dropped voters).
+    using WarningSink = std::function<void(std::string_view message)>;
 
     // Raises ArgumentNullError naming "customers" or "openingContext"; a save is
     // restored at once (see RestoreBeforeActivation for its checks).
@@ -89,6 +97,11 @@ public:
     void SetCanCompleteDay(CanCompleteDayHook hook) { _canCompleteDay = std::move(hook); }
     void SetSettlementPlanner(SettlementPlannerHook hook) { _settlementPlanner = std::move(hook); }
     void SetDevelopmentCustomerDrain(DevelopmentCustomerDrainHook hook) { _developmentCustomerDrain = std::move(hook); }
+    // Commands 230 and 231 from a player it denies are refused with PermissionDenied "需要经营管理权限".
+    void SetCanOperateStore(PlayerPermissionHook hook) { _canOperateStore = std::move(hook); }
+    // Command 238 from a player it denies is refused with PermissionDenied "需要经营管理权限".
+    void SetCanVoteNextDay(PlayerPermissionHook hook) { _canVoteNextDay = std::move(hook); }
+    void SetWarningSink(WarningSink sink) { _warning = std::move(sink); }
 
     Shared::StoreDaySnapshotDto CaptureSnapshot() const;
     // Raises while the customer day cannot be captured.
@@ -116,7 +129,12 @@ private:
 
     void OnSimulationTicked(std::int32_t stepMilliseconds);
     void VoteTick(std::int32_t stepMilliseconds);
+    // The opening context's voters without blank ids and repeats, in ordinal order, at most the first five;
+    // a warning names what was dropped (once, until the drop changes).
     std::vector<std::string> CaptureVoters() const;
+    bool HasRoomForSystemPlan() const;
+    // Raises AuthorityStalePlanError when a commit planned at revision `planned` finds another revision.
+    void CheckPlannedRevision(std::uint32_t planned) const;
     void ApplySave(const StoreDaySaveDto& save);
     static void ClearDaySpecific(Shared::StoreDaySnapshotDto& state);
 
@@ -129,6 +147,7 @@ private:
 
     Shared::StoreDayPhase _publishedPhase = Shared::StoreDayPhase::Preparation;
     bool _transitionPending = false;
+    bool _drainPending = false;
     bool _admissionsPaused = false;
     bool _developmentEndRequested = false;
     std::uint32_t _stateRevision = 0;
@@ -152,6 +171,10 @@ private:
     DevelopmentCustomerDrainHook _developmentCustomerDrain;
     NextDayTransition _nextDayTransition;
     NextDayCommittedAction _nextDayCommitted;
+    PlayerPermissionHook _canOperateStore;
+    PlayerPermissionHook _canVoteNextDay;
+    WarningSink _warning;
+    mutable std::string _voterWarning;
 };
 
 }  // namespace Quorvane::Pellowick::Features::StoreDay::Server

@@ -16,6 +16,7 @@ using Shared::StoreDayDecodeStatus;
 using Shared::StoreDayPhase;
 using Shared::StoreDayWireContract;
 
+using Detail::ManagementRequired;
 using Detail::MaximumRevision;
 using Detail::StoreDayEvent;
 
@@ -33,6 +34,9 @@ StoreDayAuthorityRuntime::Plan StoreDayAuthorityRuntime::PlanOpen(const Commands
     if (!_openingContext->IsAuthorizedToOpen(sender)) {
         return Plan::Reject(AuthorityCommandRejection::PermissionDenied,
                             "The player is not authorized to open the store.");
+    }
+    if (_canOperateStore && !_canOperateStore(sender)) {
+        return Plan::Reject(AuthorityCommandRejection::PermissionDenied, std::string(ManagementRequired));
     }
     if (request->ExpectedRevision != _stateRevision) {
         return Plan::Reject(AuthorityCommandRejection::Conflict, "Store day revision changed.");
@@ -98,7 +102,8 @@ StoreDayAuthorityRuntime::Plan StoreDayAuthorityRuntime::PlanOpen(const Commands
 
     const Shared::StoreDayOpenedCommitDto commit{request->RequestId, sender, state};
     return Plan::Accept(
-        [this, prepared, state] {
+        [this, prepared, state, planned = _stateRevision] {
+            CheckPlannedRevision(planned);
             _customers->OpenPreparedDay(prepared);
             _publishedPhase = StoreDayPhase::Open;
             _stateRevision = state.StateRevision;
@@ -126,6 +131,9 @@ StoreDayAuthorityRuntime::Plan StoreDayAuthorityRuntime::PlanClose(const Command
         return Plan::Reject(AuthorityCommandRejection::PermissionDenied,
                             "The player is not authorized to close the store.");
     }
+    if (_canOperateStore && !_canOperateStore(sender)) {
+        return Plan::Reject(AuthorityCommandRejection::PermissionDenied, std::string(ManagementRequired));
+    }
     if (request->ExpectedRevision != _stateRevision) {
         return Plan::Reject(AuthorityCommandRejection::Conflict, "Store day revision changed.");
     }
@@ -150,7 +158,8 @@ StoreDayAuthorityRuntime::Plan StoreDayAuthorityRuntime::PlanAdmissionsChange(bo
                         : StoreDayEvent(StoreDayWireContract::StoreDayOpenedEventTypeId,
                                         Shared::StoreDayOpenedCommitDto{requestId, actor, state});
     return Plan::Accept(
-        [this, paused, revision = state.StateRevision] {
+        [this, paused, planned = _stateRevision, revision = state.StateRevision] {
+            CheckPlannedRevision(planned);
             _customers->Runtime().SetAdmissionsPaused(paused);
             _admissionsPaused = paused;
             _stateRevision = revision;

@@ -153,6 +153,28 @@ TEST_F(StoreDayOpenCloseTest, RefusedClosings) {
     EXPECT_FALSE(customers->Paused);
 }
 
+TEST_F(StoreDayOpenCloseTest, OpeningPausingAndResumingNeedTheHostsPermission) {
+    std::vector<std::string> asked;
+    authority->SetCanOperateStore([&](std::string_view player) {
+        asked.emplace_back(player);
+        return player != "p2";
+    });
+    const auto denied = [&](const Answer& answer) {
+        ExpectRejected(answer.Result, AuthorityCommandRejection::PermissionDenied, "需要经营管理权限");
+        EXPECT_TRUE(answer.Commits.empty());
+    };
+    denied(Open("p2"));
+    EXPECT_EQ(authority->StateRevision(), 0u);
+    EXPECT_TRUE(customers->PrepareCalls.empty());
+    ASSERT_TRUE(Open("p1").Accepted());
+    denied(Close("p2"));
+    EXPECT_FALSE(customers->Paused);
+    ASSERT_TRUE(Close("p1").Accepted());
+    denied(Open("p2"));  // resuming
+    EXPECT_TRUE(customers->Paused);
+    EXPECT_EQ(asked, (std::vector<std::string>{"p2", "p1", "p2", "p1", "p2"}));
+}
+
 TEST_F(StoreDayOpenCloseTest, WrongSchemaAndCommand237FindNoHandler) {
     ExpectRejected(Send("p1", OpenType, Request("r", 0), 12).Result, AuthorityCommandRejection::UnsupportedSchema,
                    "Unsupported command schema.");

@@ -7,6 +7,7 @@
 
 #include "core/foundation/errors.hpp"
 #include "core/foundation/text.hpp"
+#include "core/server/commands/authority_stale_plan_error.hpp"
 #include "features/store_day/server/store_day_authority_handlers.hpp"
 #include "features/store_day/server/store_day_authority_runtime.hpp"
 #include "features/store_day/shared/store_day_json.hpp"
@@ -18,6 +19,7 @@ using Shared::StoreDayDecodeStatus;
 using Shared::StoreDayPhase;
 using Shared::StoreDayWireContract;
 
+using Detail::ManagementRequired;
 using Detail::MaximumRevision;
 using Detail::StoreDayEvent;
 
@@ -35,21 +37,36 @@ bool Contains(const std::vector<std::string>& ids, std::string_view id) {
 
 std::vector<std::string> StoreDayAuthorityRuntime::CaptureVoters() const {
     std::set<std::string, Foundation::Text::Utf16OrdinalLess> distinct;
+    std::size_t blank = 0;
     for (auto& id : _openingContext->CaptureNextDayVoters()) {
         if (Foundation::Text::IsNullOrWhiteSpace(id)) {
-            throw Foundation::InvalidOperationError("Invalid next day voter.");
+            ++blank;
+        } else {
+            distinct.insert(std::move(id));
         }
-        distinct.insert(std::move(id));
     }
-    if (distinct.size() > MaximumNextDayVoters) {
-        throw Foundation::InvalidOperationError("Too many next day voters.");
+    std::vector<std::string> voters(distinct.begin(), distinct.end());
+    std::string warning;
+    if (blank > 0) {
+        warning = "Dropped " + std::to_string(blank) + " blank next day voter id(s).";
     }
-    return {distinct.begin(), distinct.end()};
+    if (voters.size() > MaximumNextDayVoters) {
+        warning += std::string(warning.empty() ? "" : " ") + "Kept the first " + std::to_string(MaximumNextDayVoters) +
+                   " of " + std::to_string(voters.size()) + " next day voters.";
+        voters.resize(MaximumNextDayVoters);
+    }
+    if (warning != _voterWarning) {
+        _voterWarning = warning;
+        if (!warning.empty() && _warning) {
+            _warning(warning);
+        }
+    }
+    return voters;
 }
 
 void StoreDayAuthorityRuntime::OnSimulationTicked(std::int32_t stepMilliseconds) {
-    if (!_commands || _disposed || _transitionPending || _dayNumber == 0 || _stateRevision == MaximumRevision ||
-        _commands->QueuedSystemPlanCount() > 0) {
+    if (!_commands || _disposed || _transitionPending || _drainPending || _dayNumber == 0 ||
+        _stateRevision == MaximumRevision || !HasRoomForSystemPlan()) {
         return;
     }
     if (_publishedPhase == StoreDayPhase::Completed) {
@@ -60,7 +77,13 @@ void StoreDayAuthorityRuntime::OnSimulationTicked(std::int32_t stepMilliseconds)
     if (_developmentEndRequested && runtime.Statistics().ActiveCustomers > 0) {
         std::optional<Plan> drain = _developmentCustomerDrain ? _developmentCustomerDrain() : std::nullopt;
         if (drain && drain->Accepted() && !drain->Events().empty()) {
-            _commands->EnqueueSystemPlan(DrainCauseId, *drain);
+            _commands->EnqueueSystemPlan(DrainCauseId, Plan::Accept(
+                                                           [this, commit = drain->Commit()] {
+                                                               _drainPending = false;
+                                                               commit();
+                                                           },
+                                                           drain->Events()));
+            _drainPending = true;
             return;
         }
         const std::string reason = drain && !drain->Detail().empty() ? drain->Detail() : "缺少顾客接线";
@@ -119,9 +142,15 @@ void StoreDayAuthorityRuntime::OnSimulationTicked(std::int32_t stepMilliseconds)
     events.push_back(StoreDayEvent(StoreDayWireContract::StoreDayClosedEventTypeId, commit));
 
     auto plan = Plan::Accept(
-        [this, settlement, state, completing] {
-            if (settlement) {
-                settlement->Commit();
+        [this, settlement, state, completing, planned = _stateRevision] {
+            try {
+                CheckPlannedRevision(planned);
+                if (settlement) {
+                    settlement->Commit();
+                }
+            } catch (const Commands::AuthorityStalePlanError&) {
+                _transitionPending = false;  // nothing changed; the next step plans again
+                throw;
             }
             _stateRevision = state.StateRevision;
             _publishedPhase = state.Phase;
@@ -153,6 +182,9 @@ StoreDayAuthorityRuntime::Plan StoreDayAuthorityRuntime::PlanPrepareNextDay(
     const std::string& sender = context.TrustedSenderPlayerId();
     if (!_openingContext->IsAuthorizedToOpen(sender)) {
         return Plan::Reject(AuthorityCommandRejection::PermissionDenied, "请等待玩家连接就绪。");
+    }
+    if (_canVoteNextDay && !_canVoteNextDay(sender)) {
+        return Plan::Reject(AuthorityCommandRejection::PermissionDenied, std::string(ManagementRequired));
     }
     if (request->ExpectedRevision < _nextDayVoteBaseRevision || request->ExpectedRevision > _stateRevision ||
         _publishedPhase != StoreDayPhase::Completed ||
@@ -218,9 +250,15 @@ StoreDayAuthorityRuntime::Plan StoreDayAuthorityRuntime::PlanVote(const std::str
     events.push_back(StoreDayEvent(StoreDayWireContract::NextDayPreparedEventTypeId,
                                    Shared::StoreDayOpenedCommitDto{requestId, std::string(actor), state}));
     return Plan::Accept(
-        [this, transition, state, elapsedMilliseconds] {
-            if (transition) {
-                transition->Commit()();
+        [this, transition, state, elapsedMilliseconds, planned = _stateRevision] {
+            try {
+                CheckPlannedRevision(planned);
+                if (transition) {
+                    transition->Commit()();
+                }
+            } catch (const Commands::AuthorityStalePlanError&) {
+                _transitionPending = false;  // nothing changed; the next step plans again
+                throw;
             }
             _stateRevision = state.StateRevision;
             _dayNumber = state.DayNumber;

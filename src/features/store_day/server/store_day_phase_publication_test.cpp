@@ -318,7 +318,7 @@ TEST_F(StoreDayPhaseTest, RejectedSettlementWaitsAndIsRetried) {
     EXPECT_EQ(EventTypes(commits[0]), (std::vector<std::uint16_t>{901, 322}));
 }
 
-TEST_F(StoreDayPhaseTest, BrokenSettlementsAndVotersFailTheStep) {
+TEST_F(StoreDayPhaseTest, BrokenSettlementsFailTheStep) {
     struct Case {
         const char* Name;
         std::function<void(StoreDayPhaseTest&)> Arrange;
@@ -339,9 +339,6 @@ TEST_F(StoreDayPhaseTest, BrokenSettlementsAndVotersFailTheStep) {
              });
          },
          "Wrong settlement day."},
-        {"blank voter", [](auto& t) { t.context->Voters = {"p1", " "}; }, "Invalid next day voter."},
-        {"six voters", [](auto& t) { t.context->Voters = {"a", "b", "c", "d", "e", "f", "a"}; },
-         "Too many next day voters."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -358,6 +355,49 @@ TEST_F(StoreDayPhaseTest, BrokenSettlementsAndVotersFailTheStep) {
         EXPECT_FALSE(authority->TransitionPending());
         EXPECT_EQ(server->Commands().QueuedSystemPlanCount(), 0);
     }
+}
+
+TEST_F(StoreDayPhaseTest, VoterCaptureDropsBlankIdsAndKeepsTheFirstFiveWithAWarning) {
+    std::vector<std::string> warnings;
+    authority->SetWarningSink([&](std::string_view warning) { warnings.emplace_back(warning); });
+    Ready("p6");
+    context->Voters = {"p6", " ", "p2", "", "p5", "p1", "p4", "p3", "p2"};
+    OpenDay(1);
+    SetCustomerState(CustomerBusinessDayState::Completed);
+    const auto completed = StepAndTick();
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(LastState(completed).NextDayVoters, (std::vector<std::string>{"p1", "p2", "p3", "p4", "p5"}));
+    EXPECT_EQ(warnings, std::vector<std::string>{
+                            "Dropped 2 blank next day voter id(s). Kept the first 5 of 6 next day voters."});
+
+    // The same answer on later steps warns no more; the sixth player is not among the voters.
+    EXPECT_TRUE(StepAndTick().empty());
+    const auto outside = Vote("p6");
+    EXPECT_EQ(outside.Result.ReasonCode, static_cast<std::uint16_t>(AuthorityCommandRejection::PermissionDenied));
+    EXPECT_EQ(outside.Result.Reason, "玩家已离开本次投票。");
+    EXPECT_EQ(warnings.size(), 1u);
+
+    // Only blank ids: a new warning, and the voters the rest names.
+    context->Voters = {"p1", "  "};
+    EXPECT_EQ(LastState(StepAndTick()).NextDayVoters, std::vector<std::string>{"p1"});
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[1], "Dropped 1 blank next day voter id(s).");
+}
+
+TEST_F(StoreDayPhaseTest, VotesNeedTheHostsPermission) {
+    authority->SetCanVoteNextDay([](std::string_view player) { return player != "p2"; });
+    context->Voters = {"p1", "p2"};
+    OpenDay(1);
+    SetCustomerState(CustomerBusinessDayState::Completed);
+    ASSERT_EQ(StepAndTick().size(), 1u);
+    const auto denied = Vote("p2");
+    EXPECT_EQ(denied.Result.ReasonCode, static_cast<std::uint16_t>(AuthorityCommandRejection::PermissionDenied));
+    EXPECT_EQ(denied.Result.Reason, "需要经营管理权限");
+    EXPECT_TRUE(denied.Commits.empty());
+    EXPECT_TRUE(authority->CaptureSnapshot().NextDayVotes.empty());
+    const auto allowed = Vote("p1");
+    ASSERT_TRUE(allowed.Accepted()) << allowed.Result.Reason;
+    EXPECT_EQ(LastState(allowed.Commits).NextDayVotes, std::vector<std::string>{"p1"});
 }
 
 TEST_F(StoreDayPhaseTest, RejectedNextDayTransitionAnswersTheVote) {

@@ -227,7 +227,10 @@ TEST_F(StoreDaySaveTest, DevelopmentEndRequestDrainsCustomersBeforeCompleting) {
         return std::optional<Commands::AuthorityCommandPlan>(Commands::AuthorityCommandPlan::Accept(
             [this] { customers->Stats.ActiveCustomers = 0; }, {Protocol::DomainEventRecord{902, 1, "{}"}}));
     });
-    auto commits = StepAndTick();
+    customers->Step();
+    customers->Step();  // the queued drain is still waiting: nothing more is queued
+    EXPECT_EQ(server->Commands().QueuedSystemPlanCount(), 1);
+    auto commits = Tick();
     ASSERT_EQ(commits.size(), 1u);
     EXPECT_EQ(commits[0].CauseClientInstanceId, "gm-end-day-drain");
     EXPECT_FALSE(authority->TransitionPending());

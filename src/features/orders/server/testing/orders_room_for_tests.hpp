@@ -15,6 +15,7 @@
 #include "features/inventory/server/testing/inventory_authority_fixture_for_tests.hpp"
 #include "features/orders/server/orders_authority_runtime.hpp"
 #include "features/orders/shared/orders_json.hpp"
+#include "core/foundation/errors.hpp"
 #include "core/server/testing/authority_command_driver_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Server::Testing {
@@ -50,7 +51,8 @@ public:
                         std::vector<Shared::OrderProductRule> rules = TestRules())
         : Economy(Economy::Server::Testing::EconomyState(cash)),
           Inventory(DeliveryWorld(), std::make_shared<Inventory::Server::Testing::FakePositions>()),
-          Orders(std::move(rules), &Economy, DeliveryPlanner(), deliveryMilliseconds, save, std::move(canOrder)) {
+          Orders(rules, &Economy, DeliveryPlanner(), deliveryMilliseconds, save, std::move(canOrder)),
+          _rules(std::move(rules)) {
         Economy.Register(Server);
         Inventory.Register(&Server);
         Orders.Register(Server);
@@ -58,9 +60,28 @@ public:
         _driver.Ready("p2");
     }
 
+    // A player's single order carrying `quote`, or else the quote the host's hooks give now (what the order page
+    // shows).
     AuthorityCommandOutcome Place(const std::string& request, const std::string& product, int boxes,
                                   std::optional<std::int64_t> quote = std::nullopt, const std::string& player = "p1") {
-        return Send(PlaceJson(request, product, boxes, quote), player);
+        return Send(PlaceJson(request, product, boxes, quote ? quote : Quote(product, boxes)), player);
+    }
+    // The paid price of `boxes` of `product` under the current quote hooks; 0 for an unknown product or a base
+    // price beyond 64 bits.
+    std::int64_t Quote(const std::string& product, int boxes) const {
+        for (const auto& rule : _rules) {
+            if (rule.ProductId() == product) {
+                std::int64_t base = 0;
+                try {
+                    base = rule.Price(boxes);
+                } catch (const Foundation::OverflowError&) {
+                    return 0;
+                }
+                const std::int64_t market = Orders.MarketQuote(product, base);
+                return Orders.QuotePurchase ? Orders.QuotePurchase(market) : market;
+            }
+        }
+        return 0;
     }
     AuthorityCommandOutcome Send(std::string payload, const std::string& player = "p1",
                                  std::uint16_t schema = OrdersWireContract::Schema) {
@@ -114,6 +135,7 @@ private:
         };
     }
 
+    std::vector<Shared::OrderProductRule> _rules;
     Pellowick::Server::Testing::AuthorityCommandDriver _driver{Server};
 };
 
