@@ -3,6 +3,8 @@
 // What the checkout facilities need of the host's customers and of the world. The customer entity authority
 // implements ICheckoutCustomerSide: it owns the queues, the customer states and their revisions, and makes the
 // customer plans (scan, payment, re-queueing, forced departures); the facilities decide when to ask for them.
+// Every plan of it stays within the command processor's event and byte limits: what does not fit (the tail of a
+// long queue) is moved in later steps.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "features/checkout/server/customer_facility_world.hpp"
 #include "features/checkout/shared/checkout_records.hpp"
 #include "core/server/commands/authority_command_plan.hpp"
 
@@ -32,7 +35,7 @@ struct CheckoutQueueHead {
     friend bool operator==(const CheckoutQueueHead&, const CheckoutQueueHead&) = default;
 };
 
-// A forced departure of a customer who waited too long for a counter.
+// A forced departure of a customer who waited too long for a counter, or who is still inside after the day.
 struct CheckoutAbandonmentPlan {
     std::string CustomerId;
     ::Quorvane::Pellowick::Server::Commands::AuthorityCommandPlan Plan;
@@ -61,22 +64,24 @@ public:
     // Completes the customer's checkout with the payment an employee entered.
     virtual Plan PlanCompleteCheckout(std::string_view customerId, const Shared::CheckoutCustomerRequestDto& request,
                                       std::string_view employeeId) = 0;
+    // The stations whose queue is not empty, in ordinal order of id (a removed station may still be listed while
+    // its customers are being moved).
+    virtual std::vector<std::string> QueuedStationIds() const = 0;
+    // Customers of the station are still to be moved after a displacement that did not fit one transaction.
+    virtual bool IsDisplacementPending(std::string_view stationId) const = 0;
     // Sends the customers queued at the station elsewhere (or home, when already paid) together with the accepted
-    // station plan, whose events come first; the station's queue is not empty.
+    // station plan, whose events come first; the station's queue is not empty. As many customers as fit one
+    // transaction go now, from the queue's tail; the rest are left pending (IsDisplacementPending).
     virtual Plan PlanRequeueDisplaced(std::string_view stationId, const Plan& stationPlan) = 0;
     // Plans a thief's departure when one is due; true when it did.
     virtual bool TryPlanThiefDeparture() = 0;
     // The forced departure of the first customer (ordinal id) who has waited for a counter past the repair grace
     // period and still finds none; none when there is no such customer.
     virtual std::optional<CheckoutAbandonmentPlan> PlanNextRepairAbandonment() = 0;
-};
-
-// The world's report on the counters.
-class ICustomerFacilityWorld {
-public:
-    virtual ~ICustomerFacilityWorld() = default;
-
-    virtual bool IsCheckoutOperational(std::string_view stationId) const = 0;
+    // After the business day has ended and its closing grace has passed: the forced departure of the unpaid
+    // customer furthest back in a queue (customers outside a queue last, smaller ids first); none when there is
+    // none.
+    virtual std::optional<CheckoutAbandonmentPlan> PlanNextClosingDeparture() = 0;
 };
 
 }  // namespace Quorvane::Pellowick::Features::Customers::Server

@@ -36,7 +36,8 @@ std::int64_t ScannedTotalCents(const CheckoutQueueHead& head) noexcept {
 CheckoutFacilitiesRuntime::CheckoutFacilitiesRuntime(std::shared_ptr<StoreDay::Server::ICustomerDayRuntimeModule> module,
                                                      CheckoutStationAuthorityRuntime* stations,
                                                      std::shared_ptr<ICheckoutCustomerSide> customers,
-                                                     std::shared_ptr<const ICustomerFacilityWorld> world)
+                                                     std::shared_ptr<const ICustomerFacilityWorld> world,
+                                                     bool followSimulationSteps)
     : _module(std::move(module)), _stations(stations), _customers(std::move(customers)), _world(std::move(world)) {
     if (!_module) {
         throw Foundation::ArgumentNullError("module");
@@ -51,8 +52,10 @@ CheckoutFacilitiesRuntime::CheckoutFacilitiesRuntime(std::shared_ptr<StoreDay::S
     _stations->BindAvailability([world = _world](std::string_view stationId) {
         return !world || world->IsCheckoutOperational(stationId);
     });
-    _ticked = _module->SimulationTicked().Subscribe(
-        [this](std::int32_t milliseconds) { ReconcileFacilities(milliseconds); });
+    if (followSimulationSteps) {
+        _ticked = _module->SimulationTicked().Subscribe(
+            [this](std::int32_t milliseconds) { ReconcileFacilities(milliseconds); });
+    }
 }
 
 void CheckoutFacilitiesRuntime::BindEmployees(std::shared_ptr<const IEmployeeCashierRoster> roster) {
@@ -196,23 +199,26 @@ void CheckoutFacilitiesRuntime::ReconcileFacilities(std::int64_t /*elapsedMillis
     if (_server == nullptr || HasPendingWork() || _customers->TryPlanThiefDeparture()) {
         return;
     }
-    for (const auto& station : _stations->CaptureSnapshot().Stations) {
-        if (_customers->QueueLength(station.StationId) == 0 || IsCheckoutOperational(station.StationId)) {
-            continue;
-        }
-        const auto plan = PlanDisplaceCheckoutStation(station.StationId, false, true);
+    const auto enqueue = [this](std::string_view prefix, std::string_view id, const Plan& plan) {
         if (plan.Accepted() && !plan.Events().empty()) {
             _server->Commands().EnqueueSystemPlan(
-                std::string(DisabledCausePrefix) + station.StationId + "-" + std::to_string(_customers->StateRevision()),
-                plan);
+                Shared::CheckoutStationWireContract::BoundedCauseId(prefix, id, _customers->StateRevision()), plan);
         }
+    };
+    for (const auto& stationId : _customers->QueuedStationIds()) {
+        if (_stations->Capture(stationId) && IsCheckoutOperational(stationId) &&
+            !_customers->IsDisplacementPending(stationId)) {
+            continue;
+        }
+        enqueue(DisabledCausePrefix, stationId, PlanDisplaceCheckoutStation(stationId, false, true));
         return;
     }
-    const auto abandon = _customers->PlanNextRepairAbandonment();
-    if (abandon && abandon->Plan.Accepted() && !abandon->Plan.Events().empty()) {
-        _server->Commands().EnqueueSystemPlan(
-            std::string(AbandonCausePrefix) + abandon->CustomerId + "-" + std::to_string(_customers->StateRevision()),
-            abandon->Plan);
+    if (const auto abandon = _customers->PlanNextRepairAbandonment()) {
+        enqueue(AbandonCausePrefix, abandon->CustomerId, abandon->Plan);
+        return;
+    }
+    if (const auto closing = _customers->PlanNextClosingDeparture()) {
+        enqueue(ClosingCausePrefix, closing->CustomerId, closing->Plan);
     }
 }
 
@@ -244,7 +250,7 @@ CheckoutFacilitiesRuntime::Plan CheckoutFacilitiesRuntime::PlanDisplaceCheckoutS
     Plan stationPlan = Plan::AcceptNoChange();
     if (removed) {
         stationPlan = _stations->PlanRemoveStation(stationId);
-    } else if (invalidated) {
+    } else if (invalidated && !IsCheckoutOperational(stationId)) {
         const auto station = _stations->Capture(stationId);
         if (station && !station->OwnerPlayerId.empty()) {
             stationPlan = _stations->PlanReleaseStation(stationId);

@@ -36,14 +36,18 @@ public:
     static constexpr std::string_view CommitPendingRefusal = "收银事务正在提交，请稍后重试。";
     static constexpr std::string_view DisabledCausePrefix = "facility-disabled-";
     static constexpr std::string_view AbandonCausePrefix = "facility-abandon-";
+    static constexpr std::string_view ClosingCausePrefix = "closing-exit-";
 
-    // Binds IsCheckoutOperational as the station authority's usability test and follows the module's
-    // SimulationTicked with ReconcileFacilities. `world` may be null (every counter usable). Raise
-    // ArgumentNullError naming "module", "stations" or "customers".
+    // Binds IsCheckoutOperational as the station authority's usability test and, unless told otherwise, follows
+    // the module's SimulationTicked with ReconcileFacilities (the customer authority calls it itself at the end of
+    // each step, once its customers have moved, so that a facility plan is the step's last customer change).
+    // `world` may be null (every counter usable). Raise ArgumentNullError naming "module", "stations" or
+    // "customers".
     CheckoutFacilitiesRuntime(std::shared_ptr<StoreDay::Server::ICustomerDayRuntimeModule> module,
                               CheckoutStationAuthorityRuntime* stations,
                               std::shared_ptr<ICheckoutCustomerSide> customers,
-                              std::shared_ptr<const ICustomerFacilityWorld> world = nullptr);
+                              std::shared_ptr<const ICustomerFacilityWorld> world = nullptr,
+                              bool followSimulationSteps = true);
     CheckoutFacilitiesRuntime(const CheckoutFacilitiesRuntime&) = delete;
     CheckoutFacilitiesRuntime& operator=(const CheckoutFacilitiesRuntime&) = delete;
     ~CheckoutFacilitiesRuntime() = default;
@@ -82,7 +86,9 @@ public:
     DomainEvent EmployeeLaborSignal(std::string_view employeeId, EmployeeWorkKind kind, std::string_view sourceId,
                                     bool natural) const;
 
-    // One simulation step: queues at most one facility change.
+    // One simulation step: queues at most one facility change: a thief's departure, then the first station with a
+    // queue (ordinal id) that is gone, unusable or still being displaced, then one customer sent home after the
+    // repair grace, then one customer sent out after the business day's closing grace.
     void ReconcileFacilities(std::int64_t elapsedMilliseconds);
 
     Plan PlanCreateCheckoutStation(std::string_view stationId);
@@ -90,8 +96,8 @@ public:
     bool CanRelocateCheckoutStation(std::string_view stationId) const;
     Plan PlanMoveCheckoutStation(std::string_view stationId);
     Plan PlanRemoveCheckoutStation(std::string_view stationId);
-    // The station plan (removal, release of an unusable counter's operator, or nothing for a move) together with
-    // the re-queueing of the station's customers.
+    // The station plan (removal, release of an unusable counter's operator, or nothing for a move or for the
+    // rest of a displacement) together with the re-queueing of the station's customers.
     Plan PlanDisplaceCheckoutStation(std::string_view stationId, bool removed, bool invalidated);
 
 private:

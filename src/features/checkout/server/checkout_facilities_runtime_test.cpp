@@ -52,6 +52,18 @@ public:
         Requests.push_back(request);
         return Planned("pay " + std::string(customerId) + " by " + std::string(employeeId));
     }
+    std::vector<std::string> QueuedStationIds() const override {
+        std::vector<std::string> ids;
+        for (const auto& [station, length] : Queues) {
+            if (length > 0) {
+                ids.push_back(station);
+            }
+        }
+        return ids;
+    }
+    bool IsDisplacementPending(std::string_view stationId) const override {
+        return PendingDisplacements.contains(std::string(stationId));
+    }
     Plan PlanRequeueDisplaced(std::string_view stationId, const Plan& stationPlan) override {
         auto events = stationPlan.Events();
         events.push_back(Event("requeue " + std::string(stationId)));
@@ -71,6 +83,12 @@ public:
         }
         return CheckoutAbandonmentPlan{*Abandoning, Planned("abandon " + *Abandoning)};
     }
+    std::optional<CheckoutAbandonmentPlan> PlanNextClosingDeparture() override {
+        if (!Closing) {
+            return std::nullopt;
+        }
+        return CheckoutAbandonmentPlan{*Closing, Planned("closing " + *Closing)};
+    }
 
     static DomainEventRecord Event(const std::string& name) { return {CustomerEvent, 21, "\"" + name + "\""}; }
     Plan Planned(const std::string& name) {
@@ -81,6 +99,8 @@ public:
     bool Pending = false;
     bool ThiefDue = false;
     std::optional<std::string> Abandoning;
+    std::optional<std::string> Closing;
+    std::set<std::string> PendingDisplacements;
     std::map<std::string, std::size_t> Queues;
     std::map<std::string, CheckoutQueueHead> Heads;
     std::vector<std::string> Log;
@@ -92,6 +112,8 @@ public:
     bool IsCheckoutOperational(std::string_view stationId) const override {
         return !Broken.contains(std::string(stationId));
     }
+    bool IsShelfOperational(std::string_view) const override { return true; }
+    bool HasUnavailableCheckout() const override { return !Broken.empty(); }
     std::set<std::string> Broken;
 };
 
@@ -406,6 +428,37 @@ TEST_F(CheckoutFacilitiesTest, TheSweepDisplacesTheFirstUnusableCounterWithAQueu
     side->Abandoning.reset();
     customers->Step();
     EXPECT_EQ(server->Commands().QueuedSystemPlanCount(), 0);
+}
+
+TEST_F(CheckoutFacilitiesTest, TheSweepFinishesDisplacementsAndSendsOutTheLastCustomersAfterTheDay) {
+    // A sold counter whose customers did not all fit one transaction: the rest are moved, nothing is released.
+    side->Queues = {{"checkout.sold", 2}};
+    customers->Step();
+    Tick();
+    EXPECT_EQ(side->Log, std::vector<std::string>{"requeue checkout.sold"});
+
+    // A moved counter still being displaced, now operated by a player: its customers move on, the player stays.
+    side->Queues = {{Initial, 3}};
+    side->PendingDisplacements = {Initial};
+    ASSERT_TRUE(Lease("p1", CheckoutLeaseAction::Acquire, LeaseA).Accepted());
+    const auto plan = facilities->PlanDisplaceCheckoutStation(Initial, false, true);
+    ASSERT_EQ(plan.Events().size(), 1u) << "no release of a usable counter";
+    customers->Step();
+    Tick();
+    EXPECT_EQ(side->Log.back(), "requeue checkout.initial");
+    EXPECT_EQ(OwnerOf(Initial), "p1");
+
+    // Nothing left to move or repair: the customers still inside after the day go one per step.
+    side->Queues.clear();
+    side->PendingDisplacements.clear();
+    side->Closing = "customer.7";
+    customers->Step();
+    Tick();
+    EXPECT_EQ(side->Log.back(), "closing customer.7");
+    side->Abandoning = "customer.8";
+    customers->Step();
+    Tick();
+    EXPECT_EQ(side->Log.back(), "abandon customer.8") << "a repair abandonment comes before the closing";
 }
 
 TEST_F(CheckoutFacilitiesTest, TheCounterUsabilityIsTheWorldsAndBindsTheStationAuthority) {

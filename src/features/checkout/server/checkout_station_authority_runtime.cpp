@@ -272,7 +272,7 @@ bool CheckoutStationAuthorityRuntime::IsOwned(const AuthorityCommandContext& con
 }
 
 AuthorityCommandPlan CheckoutStationAuthorityRuntime::PlanAddStation(std::string_view stationId) {
-    if (!NetworkIdentityRules::IsValidStableId(stationId) || _stations.contains(stationId) ||
+    if (!CheckoutStationWireContract::IsValidNewStationId(stationId) || _stations.contains(stationId) ||
         _stations.size() >= static_cast<std::size_t>(CheckoutStationWireContract::MaximumStations)) {
         return Conflict(InvalidOrFull);
     }
@@ -316,7 +316,7 @@ void CheckoutStationAuthorityRuntime::Tick(std::int64_t elapsedMilliseconds) {
         if (!plan.Accepted()) {
             return;
         }
-        const std::string cause = std::string(ReleaseCausePrefix) + stationId + "-" + std::to_string(_revision);
+        const std::string cause = CheckoutStationWireContract::BoundedCauseId(ReleaseCausePrefix, stationId, _revision);
         _server->Commands().EnqueueSystemPlan(cause, plan);
         lease.ReleaseQueued = true;
         _expiryPending = true;

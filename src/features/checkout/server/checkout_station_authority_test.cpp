@@ -234,7 +234,8 @@ TEST_F(CheckoutStationAuthorityTest, DisconnectedHolderOrUnusableCounterIsReleas
 }
 
 TEST_F(CheckoutStationAuthorityTest, StationsAreAddedAndRemoved) {
-    for (const std::string id : {"", " ", "bad\"id", Initial}) {
+    // A station id is at most 64 UTF-16 units, so that every cause built from it stays within 128.
+    for (const std::string& id : std::vector<std::string>{"", " ", "bad\"id", Initial, std::string(65, 'c')}) {
         const auto plan = authority->PlanAddStation(id);
         EXPECT_FALSE(plan.Accepted()) << id;
         EXPECT_EQ(plan.Rejection(), AuthorityCommandRejection::Conflict);
@@ -260,6 +261,28 @@ TEST_F(CheckoutStationAuthorityTest, StationsAreAddedAndRemoved) {
     EXPECT_EQ(States(commits), Only("checkout.3", true, 18, "", ""));
     EXPECT_FALSE(authority->Capture("checkout.3").has_value());
     EXPECT_EQ(authority->CaptureSnapshot().Stations.size(), 15u);
+}
+
+TEST(CheckoutStationWireContractTest, CauseIdsStayWithinTheProcessorsBound) {
+    using Contract = Shared::CheckoutStationWireContract;
+    EXPECT_TRUE(Contract::IsValidNewStationId(std::string(64, 'c')));
+    EXPECT_FALSE(Contract::IsValidNewStationId(std::string(65, 'c')));
+    struct Case {
+        std::string Id;
+        std::string Cause;
+    };
+    const std::vector<Case> cases{
+        {"checkout.b", "facility-disabled-checkout.b-4294967295"},
+        // A longer id from an older save is shortened to fit, never split inside a character.
+        {std::string(120, 'x'), "facility-disabled-" + std::string(99, 'x') + "-4294967295"},
+        {std::string(98, 'x') + "\xE4\xB8\xAD\xE4\xB8\xAD", "facility-disabled-" + std::string(98, 'x') +
+                                                                "\xE4\xB8\xAD-4294967295"},
+    };
+    for (const auto& test : cases) {
+        const auto cause = Contract::BoundedCauseId("facility-disabled-", test.Id, 4294967295u);
+        EXPECT_EQ(cause, test.Cause);
+        EXPECT_LE(Foundation::Text::Utf16Length(cause), Contract::MaximumCauseUtf16Units);
+    }
 }
 
 TEST_F(CheckoutStationAuthorityTest, SnapshotSectionCarriesEveryStationInIdOrder) {

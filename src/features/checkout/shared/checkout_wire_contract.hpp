@@ -4,6 +4,7 @@
 // id checks the checkout payloads share.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace Quorvane::Pellowick::Features::Customers::Shared {
@@ -21,8 +22,19 @@ public:
     static constexpr std::int64_t LeaseMilliseconds = 15000;
     static constexpr std::int64_t RenewMilliseconds = 5000;
 
+    // A new station's id (a counter fixture's instance id) is a stable id of at most this many UTF-16 units, so
+    // that every system plan cause built from it stays within the processor's 128-character bound.
+    static constexpr std::size_t MaximumStationIdUtf16Units = 64;
+    // The longest cause id the command processor accepts.
+    static constexpr std::size_t MaximumCauseUtf16Units = 128;
+
     // Exactly 32 hexadecimal digits (either case), no separators: request and lease ids.
     static bool IsValidLeaseId(std::string_view text) noexcept;
+    // A stable id (NetworkIdentityRules) of at most MaximumStationIdUtf16Units.
+    static bool IsValidNewStationId(std::string_view text) noexcept;
+    // prefix + id + "-" + revision, the id shortened (never split inside a character) when the whole would exceed
+    // MaximumCauseUtf16Units: older saves may hold longer station ids.
+    static std::string BoundedCauseId(std::string_view prefix, std::string_view id, std::uint64_t revision);
 };
 
 }  // namespace Quorvane::Pellowick::Features::Customers::Shared

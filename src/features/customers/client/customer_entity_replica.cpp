@@ -162,6 +162,9 @@ void CustomerEntityReplica::CheckSales(const CustomerEntityCommitDto& commit) co
               p->TheftTargetUnits != c.TheftTargetUnits)) {
         Fail("Visitor event identity cannot change after arrival.");
     }
+    // The forced-exit rule judges the one commit that turns a visit into a forced exit (the one that books its
+    // loss); the customer's later commits on its way out (knocked down, up again, departed) carry no sales and
+    // are never judged by it.
     if (c.Outcome == CustomerShoppingOutcome::ForcedUnpaidExit) {
         if (!p || p->Phase == CustomerActivityPhase::Leaving || p->CheckoutStage == CustomerCheckoutStage::Completed ||
             p->Outcome == CustomerShoppingOutcome::Purchased || p->Items.size() != c.Items.size() ||

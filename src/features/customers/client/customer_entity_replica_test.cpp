@@ -257,6 +257,20 @@ TEST_F(CustomerEntityReplicaTest, ForcedExitMustKeepTheLockedBasket) {
     EXPECT_EQ(replica->CaptureSales().ForcedExitCustomers, 1);
     EXPECT_EQ(Refusal(3, Kind::Updated, forced, CustomerSummaryRules::WithForcedExit({}, forced)),
               "Forced exit must target an active unpaid basket exactly once.");
+
+    // Only the transition into the forced exit is judged: the customer's later commits on its way out (knocked
+    // down, up again, departed) apply.
+    auto down = forced;
+    down.IsInterrupted = true;
+    down.HitSequence = 1;
+    down.Feedback = CustomerFeedbackReason::Attacked;
+    auto up = forced;
+    up.HitSequence = 1;
+    Apply(3, Kind::Updated, down);
+    Apply(4, Kind::Updated, up);
+    Apply(5, Kind::Departed, up);
+    EXPECT_EQ(replica->ActiveCount(), 0);
+    EXPECT_EQ(replica->CaptureSales().ForcedExitCustomers, 1);
 }
 
 TEST_F(CustomerEntityReplicaTest, SubscriberFailureUndoesTheCommitBeforeItPropagates) {

@@ -179,21 +179,43 @@ void CustomerDayAuthorityRuntime::ProcessDueArrivals(std::int32_t through, bool 
     }
 }
 
-std::vector<CustomerDemandCandidate> CustomerDayAuthorityRuntime::CaptureSource() {
-    return CaptureCandidates(_demandSource->CaptureDemandCandidates());
+bool CustomerDayAuthorityRuntime::IsStoreFull() const {
+    return static_cast<std::int64_t>(_activePlanIndices.size()) >= std::max(1, _catalog->Data().MaxActiveCustomers);
+}
+
+void CustomerDayAuthorityRuntime::Report(std::string_view message) const {
+    if (Warning) {
+        Warning(message);
+    }
 }
 
 void CustomerDayAuthorityRuntime::Admit(const CustomerArrivalPlanEntry& entry, bool guaranteed) {
+    if (IsStoreFull()) {
+        // The store holds as many customers as it may: the arrival is lost to the active limit.
+        ++_activeLimitLosses;
+        _arrivalProcessed.Raise(CustomerArrivalResult{entry, CustomerArrivalDisposition::ActiveLimit, {}});
+        return;
+    }
     const auto fresh = CaptureSource();
     std::map<std::string, CustomerDemandCandidate, Foundation::Text::Utf16OrdinalLess> merged;
-    for (const auto& known : _knownDemand) {
-        merged.insert_or_assign(known.ProductId, known);
-    }
     for (const auto& candidate : fresh) {
         merged.insert_or_assign(candidate.ProductId, candidate);
     }
-    if (merged.size() > MaximumProductHistory) {
-        throw Foundation::InvalidOperationError("Daily customer product history exceeds the technical budget.");
+    // The day's product history keeps every product offered now and as many earlier ones as its budget allows.
+    std::size_t dropped = 0;
+    for (const auto& known : _knownDemand) {
+        if (merged.contains(known.ProductId)) {
+            continue;
+        }
+        if (merged.size() >= MaximumProductHistory) {
+            ++dropped;
+            continue;
+        }
+        merged.emplace(known.ProductId, known);
+    }
+    if (dropped != 0) {
+        Report("Daily customer product history exceeds the technical budget; " + std::to_string(dropped) +
+               " earlier products dropped.");
     }
     _knownDemand.clear();
     for (auto& [id, candidate] : merged) {
@@ -236,7 +258,7 @@ void CustomerDayAuthorityRuntime::InstallEntries(std::vector<CustomerArrivalPlan
 }
 
 void CustomerDayAuthorityRuntime::TryIntroduceFirstNaturalThief(bool paused) {
-    if (paused || _guaranteedFirstThiefIndex || !NeedsFirstNaturalThief || !NeedsFirstNaturalThief() ||
+    if (paused || _guaranteedFirstThiefIndex || IsStoreFull() || !NeedsFirstNaturalThief || !NeedsFirstNaturalThief() ||
         !_eventRules || !_schedule || !_eventRules->CanOccurOnDay(ThiefEventId, _trafficBusinessDay)) {
         return;
     }
@@ -386,6 +408,9 @@ CustomerArrivalResult CustomerDayAuthorityRuntime::PrepareRecruitedCustomer() {
     if (_schedule->PlannedCustomerCount() >= _catalog->Data().MaximumDailyPlan) {
         throw Foundation::InvalidOperationError("今日客流已达上限");
     }
+    if (IsStoreFull()) {
+        throw Foundation::InvalidOperationError(std::string(StoreFullRefusal));
+    }
     const auto index = static_cast<std::uint64_t>(_nextArrivalIndex);
     const std::uint64_t seed = _schedule->DaySeed() ^ ((index + 1) * EventSeedGamma);
     const auto fresh = CaptureSource();
@@ -414,6 +439,9 @@ CustomerArrivalResult CustomerDayAuthorityRuntime::PrepareSummonedEvent(const st
     (void)_eventRules->Get(eventId);
     if (_nextArrivalIndex >= _catalog->Data().MaximumDailyPlan) {
         throw Foundation::InvalidOperationError("今日测试召唤已达到技术上限，请开始新营业日。");
+    }
+    if (IsStoreFull()) {
+        throw Foundation::InvalidOperationError(std::string(StoreFullRefusal));
     }
     const auto position = static_cast<std::size_t>(_nextArrivalIndex);
     const bool planned = position < _schedule->Entries().size();

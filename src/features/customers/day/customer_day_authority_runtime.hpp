@@ -13,10 +13,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "features/customers/day/customer_day_records.hpp"
-#include "features/customers/day/random_event_rules.hpp"
+#include "features/customers/server/random_event_rules.hpp"
 #include "features/customers/shared/customer_balance_catalog.hpp"
 #include "features/customers/shared/customer_entity_records.hpp"
 #include "features/customers/shared/customer_summary_records.hpp"
@@ -51,6 +52,11 @@ public:
     CountHook DurableIntentBonusPercent;
     ArrivalHook CanAdmitNaturalEvent;  // onboarding protection
     FlagHook NeedsFirstNaturalThief;
+    // Told about content the day truncated instead of refusing (more products or arrivals than its budgets).
+    std::function<void(std::string_view message)> Warning;
+
+    // Refusal of a recruited or summoned visitor while the store holds MaxActiveCustomers customers.
+    static constexpr std::string_view StoreFullRefusal = "店内顾客已满，请稍后再试";
 
     const std::shared_ptr<const RandomEventRules>& EventRules() const noexcept { return _eventRules; }
 
@@ -125,7 +131,11 @@ private:
     std::string DayKey(std::int32_t businessDay) const;
     std::int32_t DayTrafficPercent(std::int32_t businessDay) const;
     std::int32_t PlannedWithPromotion(std::int32_t daily, std::int32_t promotion, std::int32_t businessDay) const;
+    // The demand source cleaned as CaptureCandidates does, but never refusing: unusable entries are dropped and
+    // more than 512 products are cut to the first 512 by id, with a warning.
     std::vector<CustomerDemandCandidate> CaptureSource();
+    bool IsStoreFull() const;
+    void Report(std::string_view message) const;
     CustomerArrivalSchedule PlanEvents(const CustomerArrivalSchedule& schedule, std::int32_t businessDay,
                                        const std::vector<std::string>& committed, std::int32_t boundary) const;
     CustomerArrivalSchedule PlanThiefWaves(const RandomEventRules& rules, const CustomerArrivalSchedule& schedule,

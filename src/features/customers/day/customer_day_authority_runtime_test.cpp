@@ -90,11 +90,21 @@ TEST_F(CustomerDayAuthorityTest, TheSameSeedAndOfferGiveTheSameDay) {
     other.Authority->AdvanceTo(DayLength());
     EXPECT_EQ(results, otherResults);
     EXPECT_EQ(results.size(), static_cast<std::size_t>(Day().Statistics().PlannedArrivals));
-    for (const auto& r : results) {
-        EXPECT_EQ(r.Disposition, CustomerArrivalDisposition::Entered);
-        ASSERT_TRUE(r.Customer.has_value());
-        EXPECT_EQ(r.Customer->CustomerSeed, r.Arrival.CustomerSeed);
+    // Nobody leaves here, so once the store holds its active limit the later arrivals are lost to it.
+    const auto cap = static_cast<std::size_t>(rig.Catalog->MaxActiveCustomers());
+    ASSERT_GT(results.size(), cap);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const auto& r = results[i];
+        if (i < cap) {
+            EXPECT_EQ(r.Disposition, CustomerArrivalDisposition::Entered);
+            ASSERT_TRUE(r.Customer.has_value());
+            EXPECT_EQ(r.Customer->CustomerSeed, r.Arrival.CustomerSeed);
+        } else {
+            EXPECT_EQ(r.Disposition, CustomerArrivalDisposition::ActiveLimit);
+            EXPECT_FALSE(r.Customer.has_value());
+        }
     }
+    EXPECT_EQ(Day().Statistics().ActiveLimitLosses, static_cast<std::int32_t>(results.size() - cap));
     ExpectInvariants();
 }
 
@@ -194,9 +204,13 @@ TEST_F(CustomerDayAuthorityTest, PromotionTrafficAndSpecialDays) {
     const auto special = Day().PrepareDay(0, 1, 2);
     EXPECT_EQ(special->PlannedArrivals(), (base + 3) * 3 / 2 + ((base + 3) % 2 ? 1 : 0));  // ceiling
     EXPECT_EQ(dynamic_cast<const PreparedCustomerDay&>(*special).SpecialEventKey, "fair");
+    // Traffic beyond the day's budget is cut to it (and reported), never a day that cannot open.
+    std::vector<std::string> warnings;
+    Day().Warning = [&](std::string_view message) { warnings.emplace_back(message); };
     Day().SpecialTrafficPercent = [](std::int32_t) { return 10000; };
-    EXPECT_EQ(ErrorOf([&] { Day().PrepareDay(0, 1, 1); }),
-              "Daily arrival plan exceeds the technical budget. Review customer configuration.");
+    EXPECT_EQ(Day().PrepareDay(0, 1, 1)->PlannedArrivals(), rig.Catalog->Data().MaximumDailyPlan);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("technical budget"), std::string::npos);
 }
 
 TEST_F(CustomerDayAuthorityTest, ServiceDaySettlementIsPreparedThenCommittedOnce) {

@@ -48,6 +48,38 @@ std::vector<CustomerDemandCandidate> CustomerDayAuthorityRuntime::CaptureCandida
     return cleaned;
 }
 
+std::vector<CustomerDemandCandidate> CustomerDayAuthorityRuntime::CaptureSource() {
+    const auto source = _demandSource->CaptureDemandCandidates();
+    std::map<std::string, CustomerDemandCandidate, Foundation::Text::Utf16OrdinalLess> byProduct;
+    std::size_t unusable = 0;
+    for (const auto& candidate : source) {
+        if (!candidate || Foundation::Text::Utf16Length(candidate->CategoryId) > MaximumCategoryLength) {
+            ++unusable;
+            continue;
+        }
+        try {
+            candidate->Validate();
+        } catch (const Foundation::ArgumentError&) {
+            ++unusable;
+            continue;
+        }
+        byProduct.insert_or_assign(candidate->ProductId, *candidate);
+    }
+    std::vector<CustomerDemandCandidate> cleaned;
+    cleaned.reserve(std::min(byProduct.size(), MaximumCandidates));
+    for (auto& [id, candidate] : byProduct) {
+        if (cleaned.size() == MaximumCandidates) {
+            break;
+        }
+        cleaned.push_back(std::move(candidate));
+    }
+    if (unusable != 0 || cleaned.size() < byProduct.size()) {
+        Report("Customer demand pool trimmed: " + std::to_string(unusable) + " unusable entries, " +
+               std::to_string(byProduct.size() - cleaned.size()) + " products beyond the technical budget.");
+    }
+    return cleaned;
+}
+
 std::string CustomerDayAuthorityRuntime::DayKey(std::int32_t businessDay) const {
     if (!SpecialEventKey) {
         return "";
@@ -87,7 +119,12 @@ std::shared_ptr<const StoreDay::Server::IPreparedCustomerDay> CustomerDayAuthori
         throw Foundation::InvalidOperationError("Invalid permanent promotion traffic.");
     }
     const std::int32_t planned = PlannedWithPromotion(daily, promotion, businessDay);
-    const auto schedule = CustomerAuthorityPlanner::BuildArrivalSchedule(*_catalog, planned, daySeed);
+    if (planned > data.MaximumDailyPlan) {
+        Report("Daily arrival plan of " + std::to_string(planned) + " cut to the technical budget of " +
+               std::to_string(data.MaximumDailyPlan) + ".");
+    }
+    const auto schedule =
+        CustomerAuthorityPlanner::BuildArrivalSchedule(*_catalog, std::min(planned, data.MaximumDailyPlan), daySeed);
     return std::make_shared<PreparedCustomerDay>(variation, businessDay, promotion, DayKey(businessDay),
                                                  PlanEvents(schedule, businessDay, {}, -1), std::move(candidates),
                                                  _categoryDays);
@@ -110,9 +147,10 @@ void CustomerDayAuthorityRuntime::RefreshAssortmentTraffic(std::int32_t boundary
     }
     const std::int32_t daily = CustomerBalanceRules::AssortmentDailyCustomers(
         *_catalog, productTypes, ReputationTrafficMultiplier(_reputationScore), _trafficVariationPercent);
+    const std::int32_t maximum = _catalog->Data().MaximumDailyPlan;
     const std::int32_t planned = PlannedWithPromotion(daily, _promotionCustomers, _trafficBusinessDay);
     const std::uint64_t seed = _schedule->DaySeed() ^ (static_cast<std::uint64_t>(boundary) * GoldenGamma);
-    const auto fresh = CustomerAuthorityPlanner::BuildArrivalSchedule(*_catalog, planned, seed);
+    const auto fresh = CustomerAuthorityPlanner::BuildArrivalSchedule(*_catalog, std::min(planned, maximum), seed);
 
     const auto processed = static_cast<std::size_t>(_nextArrivalIndex);
     std::vector<CustomerArrivalPlanEntry> entries(_schedule->Entries().begin(),
@@ -129,8 +167,13 @@ void CustomerDayAuthorityRuntime::RefreshAssortmentTraffic(std::int32_t boundary
             entries.push_back(std::move(entry));
         }
     }
-    if (static_cast<std::int32_t>(entries.size()) > _catalog->Data().MaximumDailyPlan) {
-        throw Foundation::InvalidOperationError("Updated assortment exceeds the daily technical budget.");
+    // Growth beyond the day's budget is cut: the processed entries stay, the latest planned ones go.
+    if (planned > maximum || static_cast<std::int32_t>(entries.size()) > maximum) {
+        Report("Updated assortment exceeds the daily technical budget; the plan is cut to " +
+               std::to_string(maximum) + " arrivals.");
+    }
+    if (static_cast<std::int32_t>(entries.size()) > maximum) {
+        entries.resize(std::max(processed, static_cast<std::size_t>(std::max(0, maximum))));
     }
     _schedule = PlanEvents(CustomerArrivalSchedule(_schedule->DaySeed(), std::move(entries)), _trafficBusinessDay,
                            committed, boundary);

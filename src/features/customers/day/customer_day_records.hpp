@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "content/data_tables/rows/table_enums.hpp"
+#include "features/customers/server/random_event_rules.hpp"
 #include "features/store_day/server/customer_day_services.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
@@ -26,7 +27,6 @@ using Shared::ProductConsumptionGroup;
 
 inline constexpr std::uint64_t GoldenGamma = 0x9E3779B97F4A7C15ULL;
 inline constexpr std::uint64_t EventSeedGamma = 0xD6E8FEB86659FD93ULL;
-inline constexpr const char* ThiefEventId = "event.thief";
 
 enum class CustomerArrivalDisposition : std::int32_t {
     Entered = 0,

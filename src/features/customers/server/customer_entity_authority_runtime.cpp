@@ -7,6 +7,7 @@
 #include "features/customers/shared/customer_json.hpp"
 #include "features/customers/shared/customer_quality_rules.hpp"
 #include "core/foundation/errors.hpp"
+#include "core/server/commands/authority_stale_plan_error.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 
@@ -77,6 +78,13 @@ CustomerEntityAuthorityRuntime::CustomerEntityAuthorityRuntime(std::shared_ptr<I
                          return station == CheckoutStationWireContract::DefaultStationId &&
                                 _world->IsPlayerNearCheckout(player);
                      }));
+    _checkoutSide = CreateCheckoutSide();
+    const auto* facilityWorld = dynamic_cast<const ICustomerFacilityWorld*>(_world.get());
+    // The facility sweep runs at the end of each customers' step (OnCustomersTicked): a plan it makes against the
+    // committed revision is then the step's last customer change, committed before anything else is reserved.
+    _facilities = std::make_unique<CheckoutFacilitiesRuntime>(
+        _module, _checkoutStation.get(), _checkoutSide,
+        std::shared_ptr<const ICustomerFacilityWorld>(_world, facilityWorld), false);
     _checkoutStation->BindAvailability([this](std::string_view station) { return IsCheckoutOperational(station); });
     _subscriptions.push_back(_module->DayOpened().Subscribe([this](std::uint64_t seed) { OnDayOpened(seed); }));
     _subscriptions.push_back(
@@ -106,6 +114,7 @@ void CustomerEntityAuthorityRuntime::Register(::Quorvane::Pellowick::Server::Ent
         return _commands != nullptr && _commands->HasSystemSimulationCapacity(plans, bytes);
     });
     _checkoutStation->Register(server);
+    _facilities->Register(server);
     _commands->RegisterHandler(std::make_shared<CommandHandler>(*this, CustomerEntityWireContract::CheckoutCommandTypeId,
                                                                 CustomerEntityWireContract::CheckoutCommandSchemaVersion,
                                                                 &CustomerEntityAuthorityRuntime::PlanCheckout));
@@ -130,6 +139,9 @@ void CustomerEntityAuthorityRuntime::Dispose() noexcept {
         return;
     }
     _disposed = true;
+    if (_facilities) {
+        _facilities->Dispose();
+    }
     if (_checkoutStation) {
         _checkoutStation->Dispose();
     }
@@ -141,6 +153,7 @@ void CustomerEntityAuthorityRuntime::Dispose() noexcept {
     _active.clear();
     _behaviors.clear();
     _checkoutQueues.clear();
+    _pendingDisplacements.clear();
 }
 
 std::vector<CustomerEntityStateDto> CustomerEntityAuthorityRuntime::CaptureActiveCustomers() const {
@@ -170,6 +183,17 @@ const CustomerEntityAuthorityRuntime::BehaviorState* CustomerEntityAuthorityRunt
     std::string_view entityId) const {
     const auto found = _behaviors.find(std::string(entityId));
     return found == _behaviors.end() ? nullptr : &found->second;
+}
+
+std::vector<std::string> CustomerEntityAuthorityRuntime::CaptureQueue(std::string_view stationId) const {
+    const auto found = _checkoutQueues.find(std::string(stationId));
+    return found == _checkoutQueues.end() ? std::vector<std::string>{} : found->second;
+}
+
+void CustomerEntityAuthorityRuntime::Report(std::string_view message) const {
+    if (Warning) {
+        Warning(message);
+    }
 }
 
 CustomerEntityAuthorityRuntime::BehaviorState* CustomerEntityAuthorityRuntime::Find(std::string_view entityId) {
@@ -260,6 +284,14 @@ std::optional<CustomerEntityCommitDto> CustomerEntityAuthorityRuntime::NextComma
     commit.Kind = CustomerEntityChangeKind::Updated;
     commit.Customer = proposal.Copy();
     return commit;
+}
+
+void CustomerEntityAuthorityRuntime::RequireNext(const CustomerEntityCommitDto& commit) const {
+    if (commit.StateRevision != static_cast<std::uint64_t>(_stateRevision) + 1 ||
+        _stateRevision != _reservedRevision) {
+        throw Commands::AuthorityStalePlanError("Customer command plan is stale; another customer change committed "
+                                                "first.");
+    }
 }
 
 void CustomerEntityAuthorityRuntime::Commit(const CustomerEntityCommitDto& commit) {

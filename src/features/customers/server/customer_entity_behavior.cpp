@@ -1,62 +1,23 @@
-// The customer's visit on the host: the day opening, arrivals, the per-step tick and the behaviour state machine
-// from the entrance through the shelves to the checkout queue and out again.
+// The customer's visit on the host: the day opening, the per-step tick and the behaviour state machine from the
+// entrance through the shelves to the checkout queue and out again. Arrivals are in
+// customer_entity_admissions.cpp, thieves and knock-downs in customer_entity_thieves.cpp.
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
 #include <limits>
 
 #include "features/checkout/shared/checkout_payment_rules.hpp"
 #include "features/customers/server/customer_entity_authority_runtime.hpp"
+#include "features/customers/server/customer_entity_helpers.hpp"
 #include "features/customers/shared/customer_quality_rules.hpp"
 #include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
 
 using namespace Shared;
-
-namespace {
-
-constexpr std::int32_t MaximumListEntries = 32;
-
-std::string Hex16(std::uint64_t value) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016" PRIx64, value);
-    return text;
-}
-
-std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b) {
-    const std::int64_t sum = static_cast<std::int64_t>(a) + b;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-}
-
-CustomerWorldPoint TargetOf(const CustomerEntityStateDto& state) {
-    return {state.TargetXMillimeters, state.TargetYMillimeters, state.TargetZMillimeters};
-}
-
-void SetTarget(CustomerEntityStateDto& state, const CustomerWorldPoint& point) {
-    state.TargetXMillimeters = point.XMillimeters;
-    state.TargetYMillimeters = point.YMillimeters;
-    state.TargetZMillimeters = point.ZMillimeters;
-}
-
-bool IsWaitingFeedback(CustomerFeedbackReason feedback) {
-    return feedback == CustomerFeedbackReason::Impatient || feedback == CustomerFeedbackReason::UnstaffedCheckout ||
-           feedback == CustomerFeedbackReason::NoCheckout;
-}
-
-std::vector<std::string> ExpandShoppingList(const std::vector<CustomerEntityShoppingItem>& items) {
-    std::vector<std::string> list;
-    for (const auto& item : items) {
-        for (std::int32_t unit = 0; unit < item.DesiredQuantity && list.size() < MaximumListEntries; ++unit) {
-            list.push_back(item.ProductId);
-        }
-    }
-    return list;
-}
-
-}  // namespace
+using Detail::IsWaitingFeedback;
+using Detail::SaturatingAdd;
+using Detail::SetTarget;
+using Detail::TargetOf;
 
 void CustomerEntityAuthorityRuntime::OnDayOpened(std::uint64_t daySeed) {
     if (_commands == nullptr) {
@@ -64,93 +25,28 @@ void CustomerEntityAuthorityRuntime::OnDayOpened(std::uint64_t daySeed) {
     }
     _behaviors.clear();
     _checkoutQueues.clear();
-    Enqueue("customer-day-" + Hex16(daySeed), CustomerEntityChangeKind::Reset, nullptr, std::nullopt);
-}
-
-void CustomerEntityAuthorityRuntime::OnArrival(const CustomerEntityArrival& arrival) {
-    if (_commands == nullptr) {
-        return;
-    }
-    if (!arrival.RandomEventId.empty()) {
-        // Event visitors (thieves) need the day's random event rules, which this authority is not given.
-        throw Foundation::InvalidOperationError("Event visitors require rules.");
-    }
-    BehaviorState behavior;
-    auto& state = behavior.State;
-    state.EntityId = "customer-" + Hex16(arrival.CustomerSeed) + "-" + std::to_string(arrival.PlanIndex);
-    state.PlanIndex = arrival.PlanIndex;
-    _world->TryGetSpawnPoint(behavior.Position);
-    if (auto* spawn = WorldAs<ICustomerSpawnWorld>()) {
-        CustomerWorldPoint point;
-        if (spawn->TryGetSpawnPoint(arrival.CustomerSeed, point)) {
-            behavior.Position = point;
-        }
-    }
-    CustomerWorldPoint entry;
-    const bool hasEntry = _world->TryGetEntryPoint(entry);
-    SetTarget(state, entry);
-    behavior.Target.Point = entry;
-    state.ProductId = arrival.ShoppingList.empty() ? std::string() : arrival.ShoppingList.front().ProductId;
-    state.VisualSeed = arrival.CustomerSeed;
-    state.BrowsingOnly = arrival.BrowsingOnly;
-    state.CheckoutStationId = arrival.BrowsingOnly ? std::string() : std::string(CheckoutStationWireContract::DefaultStationId);
-    state.WalkSpeedMillimetersPerSecond = arrival.WalkSpeedMillimetersPerSecond;
-    state.Satisfaction = _balance->InitialSatisfaction();
-    state.Phase = CustomerActivityPhase::Entering;
-    state.Outcome = CustomerShoppingOutcome::None;
-    behavior.Shopping = arrival.BrowsingOnly ? std::vector<std::string>{} : ExpandShoppingList(arrival.ShoppingList);
-    behavior.Archetype = arrival.Archetype;
-    behavior.BudgetCents = arrival.BudgetCents;
-    behavior.DurableProductId = arrival.DurableProductId;
-    behavior.DurableBudgetCents = arrival.DurableBudgetCents;
-    behavior.OriginalShoppingLength = static_cast<std::int32_t>(behavior.Shopping.size());
-    behavior.RemainingMilliseconds = TravelMilliseconds(behavior.Position, entry, state.WalkSpeedMillimetersPerSecond);
-
-    // Admission from the street.
-    Dependency admissionPlan;
-    if (_admissionStreet && hasEntry && state.VisitKind == CustomerVisitKind::Customer) {
-        double approachSeconds = _balance->Data().PedestrianMaxApproachSeconds;
-        std::int32_t keep = _balance->Data().MinimumAmbientPedestrians;
-        const bool tutorial = !arrival.Recruited && _module->Runtime().Statistics().EnteredCustomers == 1 &&
-                              NeedsTutorialFirstCustomer && NeedsTutorialFirstCustomer();
-        if (tutorial) {
-            std::int64_t distance = 0;
-            if (auto* travel = WorldAs<ICustomerTravelWorld>();
-                travel != nullptr && travel->TryGetTravelDistanceMillimeters(behavior.Position, entry, distance) &&
-                distance > 0) {
-                approachSeconds = std::max(approachSeconds, static_cast<double>(distance) /
-                                                                std::max(1, state.WalkSpeedMillimetersPerSecond));
-            }
-            keep = 0;
-        }
-        CustomerAdmissionOriginDto origin;
-        bool admitted = tutorial && _admissionStreet->TryPlanTutorialAdmission(entry, origin, admissionPlan);
-        if (!admitted) {
-            admissionPlan.reset();
-            origin = {};
-            admitted = _admissionStreet->TryPlanAdmission(entry, state.WalkSpeedMillimetersPerSecond, approachSeconds,
-                                                          keep, origin, admissionPlan);
-        }
-        if (admitted) {
-            state.AdmissionOrigin = origin;
-            behavior.Position = {origin.XMillimeters, origin.YMillimeters, origin.ZMillimeters};
-            behavior.RemainingMilliseconds =
-                TravelMilliseconds(behavior.Position, entry, state.WalkSpeedMillimetersPerSecond);
-            _admissionStreet->ReserveAdmission(origin);
-        } else {
-            admissionPlan.reset();
-        }
-    }
-    const std::string cause = "customer-enter-" + Hex16(arrival.CustomerSeed);
-    const auto [placed, inserted] = _behaviors.insert_or_assign(state.EntityId, std::move(behavior));
-    (void)inserted;
-    Enqueue(cause, CustomerEntityChangeKind::Entered, &placed->second.State, admissionPlan);
+    _pendingDisplacements.clear();
+    _closingMilliseconds = 0;
+    Enqueue("customer-day-" + Detail::Hex16(daySeed), CustomerEntityChangeKind::Reset, nullptr, std::nullopt);
 }
 
 void CustomerEntityAuthorityRuntime::OnCustomersTicked(std::int32_t milliseconds) {
-    if (milliseconds <= 0 || _commands == nullptr || _behaviors.empty()) {
+    if (milliseconds <= 0 || _commands == nullptr) {
         return;
     }
+    _closingMilliseconds = _module->Runtime().State() == StoreDay::Server::CustomerBusinessDayState::Closing
+                               ? SaturatingAdd(_closingMilliseconds, milliseconds)
+                               : 0;
+    TickCustomers(milliseconds);
+    // Last: the sweep plans only when this step changed nothing, so its plan is the step's one customer change.
+    _facilities->ReconcileFacilities(milliseconds);
+}
+
+void CustomerEntityAuthorityRuntime::TickCustomers(std::int32_t milliseconds) {
+    if (_behaviors.empty()) {
+        return;
+    }
+    ReconcileQueuePlaces();
     _tickKeys.clear();
     for (const auto& [id, behavior] : _behaviors) {
         _tickKeys.push_back(id);  // the map keeps ordinal order
@@ -187,8 +83,9 @@ void CustomerEntityAuthorityRuntime::OnCustomersTicked(std::int32_t milliseconds
 
 bool CustomerEntityAuthorityRuntime::RefreshShelfTarget(BehaviorState& behavior) {
     const auto phase = behavior.State.Phase;
-    if (phase != CustomerActivityPhase::GoingToShelf && phase != CustomerActivityPhase::InspectingShelf &&
-        phase != CustomerActivityPhase::TakingProduct) {
+    if ((phase != CustomerActivityPhase::GoingToShelf && phase != CustomerActivityPhase::InspectingShelf &&
+         phase != CustomerActivityPhase::TakingProduct) ||
+        IsThiefReadyToLeave(behavior)) {
         return false;
     }
     auto* shelves = WorldAs<ICustomerShelfTargetWorld>();
@@ -247,8 +144,7 @@ void CustomerEntityAuthorityRuntime::WaitingFeedback(BehaviorState& behavior, st
         const std::int32_t used = std::min(step, std::max(0, grace - behavior.GraceMilliseconds));
         behavior.GraceMilliseconds += used;
         step -= used;
-    } else if (_checkoutStation->HasActiveOperator(state.CheckoutStationId) ||
-               (EmployeeStaffingQuery && EmployeeStaffingQuery(state.CheckoutStationId))) {
+    } else if (IsStationServed(state.CheckoutStationId)) {
         behavior.WaitingMilliseconds = 0;
         behavior.GraceMilliseconds = 0;
         if (IsWaitingFeedback(state.Feedback)) {
@@ -299,6 +195,10 @@ bool CustomerEntityAuthorityRuntime::TryConfirmArrival(BehaviorState& behavior) 
 
 void CustomerEntityAuthorityRuntime::Advance(const std::string& entityId, BehaviorState& behavior) {
     auto& state = behavior.State;
+    if (IsThiefReadyToLeave(behavior)) {
+        return;  // stands until its departure is planned
+    }
+    const auto thief = ThiefOf(state);
     switch (state.Phase) {
         case CustomerActivityPhase::Entering:
             if (!TryConfirmArrival(behavior)) {
@@ -324,16 +224,22 @@ void CustomerEntityAuthorityRuntime::Advance(const std::string& entityId, Behavi
             behavior.Position = TargetOf(state);
             state.Feedback = CustomerFeedbackReason::None;
             state.Phase = CustomerActivityPhase::InspectingShelf;
-            behavior.RemainingMilliseconds = SecondsToMilliseconds(_balance->ShelfObservationSeconds());
+            behavior.RemainingMilliseconds = thief ? std::max(1, thief->ObservationMilliseconds)
+                                                   : SecondsToMilliseconds(_balance->ShelfObservationSeconds());
             EnqueueUpdate(state, "inspect", std::nullopt);
             return;
         case CustomerActivityPhase::InspectingShelf:
             state.Phase = CustomerActivityPhase::TakingProduct;
-            behavior.RemainingMilliseconds = SecondsToMilliseconds(_balance->TakeItemSeconds());
+            behavior.RemainingMilliseconds = thief ? std::max(1, thief->TakeMilliseconds)
+                                                   : SecondsToMilliseconds(_balance->TakeItemSeconds());
             EnqueueUpdate(state, "take", std::nullopt);
             return;
         case CustomerActivityPhase::TakingProduct:
-            DecideProduct(behavior);
+            if (state.VisitKind == CustomerVisitKind::Thief) {
+                TakeStolenProduct(behavior);
+            } else {
+                DecideProduct(behavior);
+            }
             return;
         case CustomerActivityPhase::GoingToCheckout:
             if (!TryConfirmArrival(behavior)) {
@@ -348,6 +254,15 @@ void CustomerEntityAuthorityRuntime::Advance(const std::string& entityId, Behavi
             AdvanceCheckout(behavior);
             return;
         case CustomerActivityPhase::Leaving:
+            // A thief with loot may be held at the exit (the guard dog), but never for longer than the bound.
+            if (state.VisitKind == CustomerVisitKind::Thief && !state.Items.empty() &&
+                state.Outcome != CustomerShoppingOutcome::TheftStopped && HoldThiefDeparture &&
+                behavior.ThiefHoldMilliseconds < MaximumThiefHoldMilliseconds && HoldThiefDeparture(entityId)) {
+                behavior.ThiefHoldMilliseconds =
+                    SaturatingAdd(behavior.ThiefHoldMilliseconds, ArrivalRecheckMilliseconds);
+                behavior.RemainingMilliseconds = ArrivalRecheckMilliseconds;
+                return;
+            }
             Depart(entityId);
             return;
         case CustomerActivityPhase::Browsing:
@@ -364,6 +279,10 @@ void CustomerEntityAuthorityRuntime::Depart(const std::string& entityId) {
     const CustomerEntityStateDto final = found->second.State.Copy();
     for (auto& [station, queue] : _checkoutQueues) {
         std::erase(queue, entityId);
+    }
+    for (auto pending = _pendingDisplacements.begin(); pending != _pendingDisplacements.end();) {
+        pending->second.erase(entityId);
+        pending = pending->second.empty() ? _pendingDisplacements.erase(pending) : std::next(pending);
     }
     _behaviors.erase(found);
     _module->MarkCustomerDeparted(final.PlanIndex);
@@ -421,6 +340,8 @@ void CustomerEntityAuthorityRuntime::DecideProduct(BehaviorState& behavior) {
     item.ProductId = product;
     item.PriceCents = price;
     item.CostCents = cost;
+    item.SourceShelfId = behavior.Target.ShelfEntityId;  // where the unit came from, for the day's stock records
+    item.SourceLaneId = behavior.Target.LaneId;
     state.Items.push_back(std::move(item));
     state.TotalPriceCents += price;
     if (product != behavior.DurableProductId && behavior.ExtraEvaluated.insert(product).second &&
@@ -458,7 +379,8 @@ void CustomerEntityAuthorityRuntime::ContinueShopping(BehaviorState& behavior, D
             return;
         }
         auto* stock = WorldAs<ICustomerStockWorld>();
-        const auto reason = stock != nullptr && !stock->HasProductStock(product)
+        const auto reason = state.VisitKind == CustomerVisitKind::Thief ? CustomerFeedbackReason::None
+                            : stock != nullptr && !stock->HasProductStock(product)
                                 ? CustomerFeedbackReason::OutOfStock
                                 : CustomerFeedbackReason::ProductInaccessible;
         state.Feedback = reason;
@@ -468,6 +390,12 @@ void CustomerEntityAuthorityRuntime::ContinueShopping(BehaviorState& behavior, D
     }
     if (state.Items.empty()) {
         BeginLeaving(behavior, CustomerShoppingOutcome::ProductUnavailable, std::move(dependency));
+        return;
+    }
+    if (state.VisitKind == CustomerVisitKind::Thief) {
+        state.Phase = CustomerActivityPhase::TakingProduct;
+        behavior.RemainingMilliseconds = 1;
+        EnqueueUpdate(state, "theft-finished", dependency);  // ready to leave
         return;
     }
     if (AssignCheckoutQueue(behavior, dependency)) {
@@ -493,12 +421,7 @@ void CustomerEntityAuthorityRuntime::BeginLeaving(BehaviorState& behavior, Custo
     state.Phase = CustomerActivityPhase::Leaving;
     state.Outcome = outcome;
     const bool ordinary = state.VisitKind == CustomerVisitKind::Customer && !state.BrowsingOnly;
-    if (ordinary && !state.QualityFinalized) {
-        if (auto* hygiene = WorldAs<ICustomerHygieneWorld>()) {
-            CustomerQualityRules::Penalize(state, CustomerQualityRules::HygieneKey,
-                                           hygiene->GetHygienePenalty(state.EntityId));
-        }
-    }
+    ApplyDepartureHygiene(state);
     CustomerQualityRules::Finalize(state, _balance->SatisfiedThreshold(), _balance->NeutralThreshold(),
                                    behavior.OnlyBudgetShoppingFailures);
     CustomerFeedbackReason fallback = state.Feedback;
@@ -556,6 +479,16 @@ void CustomerEntityAuthorityRuntime::ApplyShoppingPenalty(BehaviorState& behavio
     }
     CustomerQualityRules::Penalize(behavior.State,
                                    std::to_string(static_cast<int>(reason)) + ":" + std::string(productId), amount);
+}
+
+void CustomerEntityAuthorityRuntime::ApplyDepartureHygiene(CustomerEntityStateDto& state) const {
+    if (state.VisitKind != CustomerVisitKind::Customer || state.BrowsingOnly || state.QualityFinalized) {
+        return;
+    }
+    if (auto* hygiene = WorldAs<ICustomerHygieneWorld>()) {
+        CustomerQualityRules::Penalize(state, CustomerQualityRules::HygieneKey,
+                                       hygiene->GetHygienePenalty(state.EntityId));
+    }
 }
 
 CustomerWorldPoint CustomerEntityAuthorityRuntime::CurrentPosition(const BehaviorState& behavior) const {

@@ -1,5 +1,5 @@
-// The checkout half of the customer authority: joining a station's queue, the counter stages of the queue head,
-// and the cashier commands 234 (scan), 235 (payment interaction) and 232 (payment).
+// The cashier side of the customer authority: the commands 234 (scan), 235 (payment interaction) and 232 (payment)
+// of a player in cashier mode, and the same steps for an employee cashier, with their labour records.
 
 #include <algorithm>
 #include <limits>
@@ -20,12 +20,6 @@ namespace {
 
 constexpr const char* LeaseRequired = "请先取得收银台使用权。";
 constexpr const char* Recovering = "顾客正在恢复。";
-
-void SetTarget(CustomerEntityStateDto& state, const CustomerWorldPoint& point) {
-    state.TargetXMillimeters = point.XMillimeters;
-    state.TargetYMillimeters = point.YMillimeters;
-    state.TargetZMillimeters = point.ZMillimeters;
-}
 
 std::uint64_t Mix(std::uint64_t z) {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
@@ -48,200 +42,6 @@ int DoubleScanRoll(std::uint64_t visualSeed, std::int32_t itemId) {
 
 }  // namespace
 
-bool CustomerEntityAuthorityRuntime::IsCheckoutOperational(std::string_view stationId) {
-    auto* facilities = WorldAs<ICustomerFacilityWorld>();
-    return facilities == nullptr || facilities->IsCheckoutOperational(stationId);
-}
-
-bool CustomerEntityAuthorityRuntime::TryQueuePoint(std::string_view stationId, std::int32_t index,
-                                                   CustomerWorldPoint& point) {
-    point = {};
-    if (auto* stations = WorldAs<ICustomerCheckoutStationsWorld>()) {
-        return stations->TryGetCheckoutQueuePoint(stationId, index, point);
-    }
-    if (stationId != CheckoutStationWireContract::DefaultStationId) {
-        return false;
-    }
-    if (auto* queue = WorldAs<ICustomerCheckoutQueueWorld>(); queue != nullptr && queue->TryGetCheckoutQueuePoint(index, point)) {
-        return true;
-    }
-    if (!_world->TryGetCheckoutPoint(point)) {
-        point = {};
-        return false;
-    }
-    point.ZMillimeters = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        static_cast<std::int64_t>(point.ZMillimeters) + 900LL * index, std::numeric_limits<std::int32_t>::min(),
-        std::numeric_limits<std::int32_t>::max()));
-    return true;
-}
-
-std::vector<std::string>* CustomerEntityAuthorityRuntime::QueueOf(std::string_view stationId) {
-    const auto found = _checkoutQueues.find(std::string(stationId));
-    return found == _checkoutQueues.end() ? nullptr : &found->second;
-}
-
-bool CustomerEntityAuthorityRuntime::AssignCheckoutQueue(BehaviorState& behavior, const Dependency& dependency) {
-    std::vector<std::string> candidates;
-    if (auto* stations = WorldAs<ICustomerCheckoutStationsWorld>()) {
-        candidates = stations->GetOpenCheckoutStationIds();
-    } else {
-        candidates.emplace_back(CheckoutStationWireContract::DefaultStationId);
-    }
-    const CustomerWorldPoint origin = behavior.Position;
-    std::string best;
-    CustomerWorldPoint bestPoint;
-    std::int64_t bestLoad = 0;
-    std::int64_t bestDistance = 0;
-    for (const auto& station : candidates) {
-        if (station.empty() || !_checkoutStation->Capture(station) || !IsCheckoutOperational(station)) {
-            continue;
-        }
-        auto& queue = _checkoutQueues[station];
-        CustomerWorldPoint point;
-        if (!TryQueuePoint(station, static_cast<std::int32_t>(queue.size()), point)) {
-            continue;
-        }
-        std::int64_t load = 0;
-        for (const auto& id : queue) {
-            if (const auto* waiting = FindBehavior(id)) {
-                const auto unscanned = std::count_if(waiting->State.Items.begin(), waiting->State.Items.end(),
-                                                     [](const CheckoutItemDto& item) { return !item.Scanned; });
-                load += std::max<std::int64_t>(1, unscanned);
-            }
-        }
-        const std::int64_t dx = static_cast<std::int64_t>(point.XMillimeters) - origin.XMillimeters;
-        const std::int64_t dz = static_cast<std::int64_t>(point.ZMillimeters) - origin.ZMillimeters;
-        const std::int64_t distance = dx * dx + dz * dz;
-        const bool better = best.empty() || load < bestLoad || (load == bestLoad && distance < bestDistance) ||
-                            (load == bestLoad && distance == bestDistance &&
-                             Foundation::Text::Utf16OrdinalCompare(station, best) < 0);
-        if (better) {
-            best = station;
-            bestPoint = point;
-            bestLoad = load;
-            bestDistance = distance;
-        }
-    }
-    if (best.empty()) {
-        return false;
-    }
-    auto& state = behavior.State;
-    behavior.WaitingForRepair = false;
-    behavior.RepairWaitingMilliseconds = 0;
-    behavior.WaitingWalkMilliseconds = 0;
-    if (state.Feedback == CustomerFeedbackReason::Impatient ||
-        state.Feedback == CustomerFeedbackReason::UnstaffedCheckout ||
-        state.Feedback == CustomerFeedbackReason::NoCheckout) {
-        state.Feedback = CustomerFeedbackReason::None;
-    }
-    auto& queue = _checkoutQueues[best];
-    state.CheckoutStationId = best;
-    state.QueueIndex = static_cast<std::int32_t>(queue.size());
-    queue.push_back(state.EntityId);
-    state.CheckoutStage = CustomerCheckoutStage::Queued;
-    state.Phase = CustomerActivityPhase::GoingToCheckout;
-    SetTarget(state, bestPoint);
-    behavior.ArrivalWaitMilliseconds = 0;
-    behavior.RemainingMilliseconds =
-        TravelMilliseconds(behavior.Position, bestPoint, state.WalkSpeedMillimetersPerSecond);
-    EnqueueUpdate(state, "checkout", dependency);
-    return true;
-}
-
-bool CustomerEntityAuthorityRuntime::IsQueueHead(const BehaviorState& behavior) const {
-    const auto found = _checkoutQueues.find(behavior.State.CheckoutStationId);
-    return found != _checkoutQueues.end() && !found->second.empty() &&
-           found->second.front() == behavior.State.EntityId;
-}
-
-void CustomerEntityAuthorityRuntime::AdvanceCheckout(BehaviorState& behavior) {
-    auto& state = behavior.State;
-    if (state.CheckoutStationId.empty()) {
-        behavior.Position = CurrentPosition(behavior);
-        if (!AssignCheckoutQueue(behavior, std::nullopt)) {
-            behavior.RemainingMilliseconds = 500;
-        }
-        return;
-    }
-    if (!IsQueueHead(behavior)) {
-        behavior.RemainingMilliseconds = 100;
-        return;
-    }
-    const std::int32_t place = std::max(1, _balance->CheckoutPlaceMilliseconds());
-    switch (state.CheckoutStage) {
-        case CustomerCheckoutStage::Queued: {
-            const bool allScanned = !state.Items.empty() &&
-                                    std::all_of(state.Items.begin(), state.Items.end(),
-                                                [](const CheckoutItemDto& item) { return item.Scanned; });
-            state.CheckoutStage = allScanned ? CustomerCheckoutStage::Presenting : CustomerCheckoutStage::Placing;
-            behavior.RemainingMilliseconds = place;
-            EnqueueUpdate(state, "begin-scan", std::nullopt);
-            return;
-        }
-        case CustomerCheckoutStage::Placing: {
-            const std::int32_t slots = std::clamp(_balance->CheckoutSlotCount(), 0, 12);
-            std::vector<bool> taken(static_cast<std::size_t>(slots), false);
-            for (const auto& item : state.Items) {
-                if (!item.Scanned && item.SlotIndex >= 0 && item.SlotIndex < slots) {
-                    taken[static_cast<std::size_t>(item.SlotIndex)] = true;
-                }
-            }
-            bool placed = false;
-            for (auto& item : state.Items) {
-                if (item.Scanned || item.SlotIndex >= 0) {
-                    continue;
-                }
-                const auto free = std::find(taken.begin(), taken.end(), false);
-                if (free == taken.end()) {
-                    break;
-                }
-                *free = true;
-                item.SlotIndex = static_cast<std::int32_t>(free - taken.begin());
-                placed = true;
-            }
-            if (placed) {
-                EnqueueUpdate(state, "place", std::nullopt);
-            }
-            behavior.RemainingMilliseconds = place;
-            return;
-        }
-        case CustomerCheckoutStage::Presenting:
-            state.CheckoutStage = CustomerCheckoutStage::AwaitingPayment;
-            behavior.RemainingMilliseconds = 100;
-            EnqueueUpdate(state, "payment-ready", std::nullopt);
-            return;
-        case CustomerCheckoutStage::Completed: {
-            const std::string station = state.CheckoutStationId;
-            auto& queue = _checkoutQueues[station];
-            queue.erase(queue.begin());
-            state.QueueIndex = -1;
-            BeginLeaving(behavior, CustomerShoppingOutcome::Purchased, std::nullopt);
-            for (std::size_t i = 0; i < queue.size(); ++i) {
-                BehaviorState* next = Find(queue[i]);
-                if (next == nullptr) {
-                    continue;
-                }
-                next->State.QueueIndex = static_cast<std::int32_t>(i);
-                next->State.Phase = CustomerActivityPhase::GoingToCheckout;
-                next->Position = CurrentPosition(*next);
-                CustomerWorldPoint point;
-                if (!TryQueuePoint(station, static_cast<std::int32_t>(i), point)) {
-                    point = next->Position;
-                }
-                SetTarget(next->State, point);
-                next->ArrivalWaitMilliseconds = 0;
-                next->RemainingMilliseconds =
-                    TravelMilliseconds(next->Position, point, next->State.WalkSpeedMillimetersPerSecond);
-                EnqueueUpdate(next->State, "queue-advance", std::nullopt);
-            }
-            return;
-        }
-        default:
-            behavior.RemainingMilliseconds = 100;
-            return;
-    }
-}
-
 Commands::AuthorityCommandPlan CustomerEntityAuthorityRuntime::PlanScan(const Commands::AuthorityCommandContext& context,
                                                                         std::string_view payload) {
     std::optional<CheckoutScanRequestDto> request;
@@ -259,12 +59,13 @@ Commands::AuthorityCommandPlan CustomerEntityAuthorityRuntime::PlanScan(const Co
     if (!_checkoutStation->IsOwned(context, request->LeaseId, behavior->State.CheckoutStationId)) {
         return Plan::Reject(AuthorityCommandRejection::PermissionDenied, LeaseRequired);
     }
-    return PlanScanItem(*behavior, request->ItemId, context.TrustedSenderPlayerId());
+    return PlanScanItem(*behavior, request->ItemId, context.TrustedSenderPlayerId(), {});
 }
 
 Commands::AuthorityCommandPlan CustomerEntityAuthorityRuntime::PlanScanItem(BehaviorState& behavior,
                                                                             std::int32_t itemId,
-                                                                            std::string_view operatorId) {
+                                                                            std::string_view operatorId,
+                                                                            std::string_view employeeId) {
     if (behavior.State.IsInterrupted) {
         return Plan::Reject(AuthorityCommandRejection::Conflict, Recovering);
     }
@@ -276,6 +77,7 @@ Commands::AuthorityCommandPlan CustomerEntityAuthorityRuntime::PlanScanItem(Beha
     }
     unit->Scanned = true;
     unit->SlotIndex = -1;
+    std::int32_t units = 1;
     if (DoubleScanChancePercent && !operatorId.empty()) {
         const std::int32_t chance = DoubleScanChancePercent(operatorId);
         if (chance < 0 || chance > 100) {
@@ -287,6 +89,7 @@ Commands::AuthorityCommandPlan CustomerEntityAuthorityRuntime::PlanScanItem(Beha
             if (other != proposal.Items.end()) {
                 other->Scanned = true;
                 other->SlotIndex = -1;
+                units = 2;
             }
         }
     }
@@ -301,8 +104,20 @@ Commands::AuthorityCommandPlan CustomerEntityAuthorityRuntime::PlanScanItem(Beha
         return Plan::Reject(AuthorityCommandRejection::Conflict, "Customer entity revision space is exhausted.");
     }
     const std::string id = proposal.EntityId;
+    std::vector<Protocol::DomainEventRecord> events{EventOf(*commit)};
+    const std::string source = "scan:" + id + ":" + std::to_string(itemId);
+    const bool natural = !proposal.DevelopmentSpawn;
+    if (auto career = _facilities->LaborSignal(operatorId, CareerActionKind::Scan, source, units, natural)) {
+        events.push_back(std::move(*career));
+    }
+    if (!employeeId.empty()) {
+        if (auto growth = _facilities->EmployeeLaborSignal(employeeId, EmployeeWorkKind::Scan, source, natural)) {
+            events.push_back(std::move(*growth));
+        }
+    }
     return Plan::Accept(
         [this, id, commit = *commit, allScanned] {
+            RequireNext(commit);
             _reservedRevision = commit.StateRevision;
             if (BehaviorState* target = Find(id)) {
                 target->State = commit.Customer->Copy();
@@ -312,7 +127,7 @@ Commands::AuthorityCommandPlan CustomerEntityAuthorityRuntime::PlanScanItem(Beha
             }
             Commit(commit);
         },
-        {EventOf(*commit)});
+        std::move(events));
 }
 
 Commands::AuthorityCommandPlan CustomerEntityAuthorityRuntime::PlanPaymentInteraction(
@@ -346,6 +161,38 @@ Commands::AuthorityCommandPlan CustomerEntityAuthorityRuntime::PlanPaymentIntera
     const std::string id = proposal.EntityId;
     return Plan::Accept(
         [this, id, commit = *commit] {
+            RequireNext(commit);
+            _reservedRevision = commit.StateRevision;
+            if (BehaviorState* target = Find(id)) {
+                target->State = commit.Customer->Copy();
+            }
+            Commit(commit);
+        },
+        {EventOf(*commit)});
+}
+
+Commands::AuthorityCommandPlan CustomerEntityAuthorityRuntime::PlanOpenPayment(std::string_view customerId) {
+    BehaviorState* behavior = Find(customerId);
+    if (behavior == nullptr || !IsQueueHead(*behavior) ||
+        behavior->State.CheckoutStage != CustomerCheckoutStage::AwaitingPayment) {
+        return Plan::Reject(AuthorityCommandRejection::Conflict, "当前无法打开付款操作。");
+    }
+    if (behavior->State.IsInterrupted) {
+        return Plan::Reject(AuthorityCommandRejection::Conflict, Recovering);
+    }
+    if (behavior->State.PaymentOpen) {
+        return Plan::AcceptNoChange();
+    }
+    auto proposal = behavior->State.Copy();
+    proposal.PaymentOpen = true;
+    const auto commit = NextCommandCommit(proposal);
+    if (!commit) {
+        return Plan::Reject(AuthorityCommandRejection::Conflict, "Customer entity revision space is exhausted.");
+    }
+    const std::string id = proposal.EntityId;
+    return Plan::Accept(
+        [this, id, commit = *commit] {
+            RequireNext(commit);
             _reservedRevision = commit.StateRevision;
             if (BehaviorState* target = Find(id)) {
                 target->State = commit.Customer->Copy();
@@ -383,16 +230,18 @@ Commands::AuthorityCommandPlan CustomerEntityAuthorityRuntime::PlanCheckout(
     if (!_checkoutStation->IsOwned(context, request->LeaseId, behavior->State.CheckoutStationId)) {
         return Plan::Reject(AuthorityCommandRejection::PermissionDenied, LeaseRequired);
     }
-    return CompleteCheckout(*behavior, *request, context.TrustedSenderPlayerId());
+    return CompleteCheckout(*behavior, *request, context.TrustedSenderPlayerId(), false);
 }
 
 Commands::AuthorityCommandPlan CustomerEntityAuthorityRuntime::CompleteCheckout(
-    BehaviorState& behavior, const CheckoutCustomerRequestDto& request, std::string_view actorId) {
+    BehaviorState& behavior, const CheckoutCustomerRequestDto& request, std::string_view actorId, bool employee) {
     const auto& state = behavior.State;
     if (state.IsInterrupted) {
         return Plan::Reject(AuthorityCommandRejection::Conflict, Recovering);
     }
-    if (state.PaymentMethod != CheckoutPaymentMethod::WeChat && !state.PaymentOpen) {
+    const auto& automatic = _facilities->AutomaticEmployeePayment;
+    if (state.PaymentMethod != CheckoutPaymentMethod::WeChat && !state.PaymentOpen &&
+        !(employee && automatic && automatic(state.PaymentMethod))) {
         return Plan::Reject(AuthorityCommandRejection::Conflict, "请先与顾客手中的支付物交互。");
     }
     if (request.Payment.Method != state.PaymentMethod) {
@@ -422,8 +271,16 @@ Commands::AuthorityCommandPlan CustomerEntityAuthorityRuntime::CompleteCheckout(
     std::vector<Protocol::DomainEventRecord> events = economy->Events();
     events.push_back(EventOf(*commit));
     const std::string id = proposal.EntityId;
+    const std::string source = "checkout:" + id;
+    const bool natural = !proposal.DevelopmentSpawn;
+    auto labor = employee ? _facilities->EmployeeLaborSignal(actorId, EmployeeWorkKind::Checkout, source, natural)
+                          : _facilities->LaborSignal(actorId, CareerActionKind::Checkout, source, 1, natural);
+    if (labor) {
+        events.push_back(std::move(*labor));
+    }
     return Plan::Accept(
         [this, id, commit = *commit, inner = economy->Commit()] {
+            RequireNext(commit);  // before the economy's change
             if (inner) {
                 inner();
             }

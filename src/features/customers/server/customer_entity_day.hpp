@@ -7,11 +7,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "features/customers/server/customer_world_point.hpp"
+#include "features/customers/server/random_event_rules.hpp"
 #include "features/customers/shared/customer_entity_records.hpp"
 #include "content/data_tables/rows/table_enums.hpp"
 #include "core/foundation/event.hpp"
@@ -57,6 +60,14 @@ public:
     virtual void MarkNaturalCustomerArrived(std::int32_t planIndex) = 0;
     virtual bool MarkCustomerDeparted(std::int32_t planIndex) = 0;
     virtual void RecordCompletedSale(const Shared::CustomerEntityStateDto& customer) = 0;
+    // The day's random-event rules; null when the day has none.
+    virtual std::shared_ptr<const RandomEventRules> EventRules() const = 0;
+    // One more customer of the day (a coupon's or a flyer's), prepared without changing the day. Raises
+    // InvalidOperationError with the text to show ("请先开店", "今日客流已达上限", "请先摆好商品价签", ...).
+    virtual CustomerEntityArrival PrepareRecruitedCustomer() = 0;
+    // Commits what PrepareRecruitedCustomer gave, from the accepted plan's commit action; raises
+    // InvalidOperationError, before changing anything, when the day moved since.
+    virtual void CommitRecruitedCustomer(const CustomerEntityArrival& arrival) = 0;
 };
 
 // The street whose pedestrians may walk into the store as customers.
@@ -72,6 +83,9 @@ public:
                                   double maximumApproachSeconds, std::int32_t pedestriansToKeep,
                                   Shared::CustomerAdmissionOriginDto& origin, std::optional<Plan>& plan) = 0;
     virtual void ReserveAdmission(const Shared::CustomerAdmissionOriginDto& origin) = 0;
+    // Admits the one named pedestrian (a flyer's recruit); reserves nothing.
+    virtual bool TryPlanSpecificAdmission(std::string_view pedestrianId, const CustomerWorldPoint& entry,
+                                          Shared::CustomerAdmissionOriginDto& origin, std::optional<Plan>& plan) = 0;
 };
 
 }  // namespace Quorvane::Pellowick::Features::Customers::Server

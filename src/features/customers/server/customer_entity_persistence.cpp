@@ -75,6 +75,34 @@ CustomerEntityStateDto CustomerEntityAuthorityRuntime::WithAdmissionPosition(Cus
     return state;
 }
 
+CustomerEntityStateDto CustomerEntityAuthorityRuntime::WithQueuePlace(CustomerEntityStateDto state) const {
+    if (state.QueueIndex < 0) {
+        return state;
+    }
+    // A place still to move up after a long queue's forced exit is saved as the place it is moving to; a customer
+    // still queued at a counter sold meanwhile is saved waiting for a counter, as its displacement would leave it.
+    const auto queue = _checkoutQueues.find(state.CheckoutStationId);
+    if (queue != _checkoutQueues.end() && _checkoutStation->Capture(state.CheckoutStationId)) {
+        const auto place = std::find(queue->second.begin(), queue->second.end(), state.EntityId);
+        if (place != queue->second.end()) {
+            state.QueueIndex = static_cast<std::int32_t>(place - queue->second.begin());
+            return state;
+        }
+    }
+    state.CheckoutStationId.clear();
+    state.QueueIndex = -1;
+    state.PaymentOpen = false;
+    for (auto& item : state.Items) {
+        item.SlotIndex = -1;
+    }
+    if (state.CheckoutStage != CustomerCheckoutStage::Completed) {
+        state.CheckoutStage = CustomerCheckoutStage::Queued;
+        state.Phase = CustomerActivityPhase::WaitingForCheckout;
+        state.Feedback = CustomerFeedbackReason::NoCheckout;
+    }
+    return state;
+}
+
 CustomerEntitiesSaveDto CustomerEntityAuthorityRuntime::CaptureSave() const {
     if (_stateRevision != _reservedRevision) {
         throw Foundation::InvalidOperationError(
@@ -86,7 +114,7 @@ CustomerEntitiesSaveDto CustomerEntityAuthorityRuntime::CaptureSave() const {
             throw Foundation::InvalidOperationError("Customer behavior has no committed entity.");
         }
         CustomerBehaviorSaveDto record;
-        record.State = WithAdmissionPosition(CapturePersistentState(behavior.State));
+        record.State = WithQueuePlace(WithAdmissionPosition(CapturePersistentState(behavior.State)));
         record.Position = behavior.Position;
         record.Target = behavior.Target;
         record.RemainingMilliseconds = behavior.RemainingMilliseconds;
@@ -284,11 +312,17 @@ void CustomerEntityAuthorityRuntime::Restore(const CustomerEntitiesSaveDto& save
         if (planIndex >= arrivals.size() || !arrivals[planIndex]) {
             SaveError("Saved visitor has no arrival.");
         }
-        if (state.RandomEventId != arrivals[planIndex]->RandomEventId) {
+        // An event arrival the authority could not make into its visitor came in as an ordinary customer.
+        if (state.RandomEventId != arrivals[planIndex]->RandomEventId &&
+            !(state.VisitKind == CustomerVisitKind::Customer && state.RandomEventId.empty())) {
             SaveError("Saved visitor event does not match its arrival.");
         }
         if (state.VisitKind == CustomerVisitKind::Thief) {
-            throw Foundation::InvalidOperationError("Unknown thief event: " + state.RandomEventId);
+            const auto rules = _module->EventRules();
+            if (!rules) {
+                throw Foundation::InvalidOperationError("Unknown thief event: " + state.RandomEventId);
+            }
+            (void)rules->GetThief(state.RandomEventId);  // raises for an event without thief data
         }
         if (state.Phase == CustomerActivityPhase::Leaving && !state.QualityFinalized) {
             CustomerQualityRules::Finalize(state, _balance->SatisfiedThreshold(), _balance->NeutralThreshold(),

@@ -6,6 +6,13 @@
 // use, and each has a fixed fallback when missing. Answers never change
 // authoritative state: plans come back and are committed with the customer's
 // commit. A Try... that fails leaves its out value at zero or empty.
+//
+// Walking is the world's: a navigation-backed world walks each presented
+// customer to the target of its state and answers travel distances
+// (ICustomerTravelWorld), arrivals (ICustomerArrivalWorld) and positions
+// (ICustomerPositionWorld); without them a walk ends when its straight-line
+// travel time runs out. HeadlessCustomerWalker (headless_customer_walker.hpp)
+// is the deterministic stand-in for a host without a scene.
 
 #include <cstdint>
 #include <optional>
@@ -13,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "features/checkout/server/customer_facility_world.hpp"
 #include "features/customers/server/customer_world_point.hpp"
 #include "core/server/commands/authority_command_plan.hpp"
 
@@ -75,14 +83,6 @@ public:
     virtual bool TryGetCustomerPosition(std::string_view customerId, CustomerWorldPoint& point) = 0;
 };
 
-class ICustomerFacilityWorld {
-public:
-    virtual ~ICustomerFacilityWorld() = default;
-    virtual bool IsCheckoutOperational(std::string_view stationId) = 0;
-    virtual bool IsShelfOperational(std::string_view shelfId) = 0;
-    virtual bool HasUnavailableCheckout() = 0;
-};
-
 class ICustomerCheckoutStationsWorld {
 public:
     virtual ~ICustomerCheckoutStationsWorld() = default;
@@ -98,10 +98,44 @@ public:
     virtual bool TryGetCheckoutQueuePoint(std::int32_t index, CustomerWorldPoint& point) = 0;
 };
 
+// Whether a customer at the origin can walk to a station's next free queue point; unreachable stations are
+// skipped when a queue is chosen.
+class ICustomerCheckoutReachabilityWorld {
+public:
+    virtual ~ICustomerCheckoutReachabilityWorld() = default;
+    virtual bool CanReachCheckout(const CustomerWorldPoint& origin, const CustomerWorldPoint& destination) = 0;
+};
+
+// A walkable point near the origin for a customer who has no station (`seed` chooses it, within `radiusMeters`).
+class ICustomerWaitingWalkWorld {
+public:
+    virtual ~ICustomerWaitingWalkWorld() = default;
+    virtual bool TryGetWaitingWalkPoint(const CustomerWorldPoint& origin, std::uint64_t seed, double radiusMeters,
+                                        CustomerWorldPoint& point) = 0;
+};
+
 class ICustomerHygieneWorld {
 public:
     virtual ~ICustomerHygieneWorld() = default;
     virtual std::int32_t GetHygienePenalty(std::string_view customerId) = 0;
+};
+
+// Puts stolen units back on their lane when a thief is caught: a plan for up to `quantity` units and how many of
+// them fit (`returned`); false while the shelf transaction is not ready.
+class ICustomerTheftRecoveryWorld {
+public:
+    virtual ~ICustomerTheftRecoveryWorld() = default;
+    virtual bool TryPlanReturnStolen(std::string_view customerId, std::string_view shelfId, std::string_view laneId,
+                                     std::string_view productId, std::int32_t quantity, std::int32_t& returned,
+                                     std::optional<::Quorvane::Pellowick::Server::Commands::AuthorityCommandPlan>& plan) = 0;
+};
+
+// What a thief's intent is measured against: the business day (from 1) and the units on every shelf.
+class ICustomerTheftContext {
+public:
+    virtual ~ICustomerTheftContext() = default;
+    virtual std::int32_t BusinessDay() = 0;
+    virtual std::int64_t CaptureShelfUnits() = 0;
 };
 
 class ICustomerSpawnWorld {

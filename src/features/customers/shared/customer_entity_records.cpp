@@ -27,6 +27,13 @@ std::int32_t CustomerEntityStateDto::ScannedTotalCents() const {
     return static_cast<std::int32_t>(total);
 }
 
+const Mapping::RecordMap<SummonRandomEventRequestDto>& WireMapping(Mapping::Tag<SummonRandomEventRequestDto>) {
+    using T = SummonRandomEventRequestDto;
+    static const auto map =
+        Mapping::RecordMap<T>().Add<&T::RequestId>("requestId", Req).Add<&T::EventId>("eventId", Req);
+    return map;
+}
+
 const Mapping::RecordMap<CustomerAdmissionOriginDto>& WireMapping(Mapping::Tag<CustomerAdmissionOriginDto>) {
     using T = CustomerAdmissionOriginDto;
     static const auto map = Mapping::RecordMap<T>()

@@ -102,7 +102,16 @@ struct CustomerEntitySnapshotDto {
     friend bool operator==(const CustomerEntitySnapshotDto&, const CustomerEntitySnapshotDto&) = default;
 };
 
+// Command 236, schema 1: "requestId" (a stable id), "eventId" (a random event id), both required.
+struct SummonRandomEventRequestDto {
+    std::string RequestId;
+    std::string EventId;
+
+    friend bool operator==(const SummonRandomEventRequestDto&, const SummonRandomEventRequestDto&) = default;
+};
+
 const Mapping::RecordMap<CustomerAdmissionOriginDto>& WireMapping(Mapping::Tag<CustomerAdmissionOriginDto>);
+const Mapping::RecordMap<SummonRandomEventRequestDto>& WireMapping(Mapping::Tag<SummonRandomEventRequestDto>);
 const Mapping::RecordMap<CustomerEntityStateDto>& WireMapping(Mapping::Tag<CustomerEntityStateDto>);
 const Mapping::RecordMap<CustomerEntityCommitDto>& WireMapping(Mapping::Tag<CustomerEntityCommitDto>);
 const Mapping::RecordMap<CustomerEntitySnapshotDto>& WireMapping(Mapping::Tag<CustomerEntitySnapshotDto>);

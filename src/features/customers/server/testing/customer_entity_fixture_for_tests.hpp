@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "features/customers/client/customer_entity_replica.hpp"
 #include "features/customers/server/customer_entity_authority_runtime.hpp"
 #include "features/customers/shared/customer_json.hpp"
 #include "content/data_tables/table_documents_for_tests.hpp"
+#include "core/foundation/errors.hpp"
 #include "core/server/testing/authority_command_driver_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server::Testing {
@@ -54,6 +56,32 @@ public:
     void RecordCompletedSale(const Shared::CustomerEntityStateDto& customer) override {
         Sales.push_back(customer.EntityId);
     }
+    std::shared_ptr<const RandomEventRules> EventRules() const override { return Rules; }
+    // The next plan index with a recruited customer who buys one milk; RecruitRefusal refuses instead.
+    CustomerEntityArrival PrepareRecruitedCustomer() override {
+        if (!RecruitRefusal.empty()) {
+            throw Foundation::InvalidOperationError(RecruitRefusal);
+        }
+        CustomerEntityArrival arrival = Recruit;
+        arrival.PlanIndex = static_cast<std::int32_t>(Save.Arrivals->size());
+        arrival.CustomerSeed = 0x5000 + static_cast<std::uint64_t>(arrival.PlanIndex);
+        arrival.Recruited = true;
+        return arrival;
+    }
+    void CommitRecruitedCustomer(const CustomerEntityArrival& arrival) override {
+        if (arrival.PlanIndex != static_cast<std::int32_t>(Save.Arrivals->size())) {
+            throw Foundation::InvalidOperationError("Stale recruited customer.");
+        }
+        Recruited.push_back(arrival.PlanIndex);
+        StoreDay::Server::CustomerArrivalPlanEntry entry;
+        entry.PlanIndex = arrival.PlanIndex;
+        entry.CustomerSeed = arrival.CustomerSeed;
+        entry.Recruited = true;
+        Save.Arrivals->push_back(entry);
+        ++Save.EnteredCustomers;
+        ++Stats.EnteredCustomers;
+        Save.ActivePlanIndices->push_back(arrival.PlanIndex);
+    }
 
     // Opens a day and admits customers: the day's save follows as the customer day would.
     void Open(std::uint64_t seed) {
@@ -89,6 +117,10 @@ public:
 
     StoreDay::Server::CustomerDayStatistics Stats;
     StoreDay::Server::CustomerDaySaveDto Save;
+    std::shared_ptr<const RandomEventRules> Rules;
+    CustomerEntityArrival Recruit;
+    std::string RecruitRefusal;
+    std::vector<std::int32_t> Recruited;
     std::function<bool()> Gate;
     std::vector<std::int32_t> Arrived;
     std::vector<std::int32_t> Departed;
@@ -109,7 +141,7 @@ public:
 
     bool TryGetSpawnPoint(CustomerWorldPoint& point) override { return (point = Spawn, true); }
     bool TryGetEntryPoint(CustomerWorldPoint& point) override { return (point = Entry, true); }
-    bool TryGetExitPoint(CustomerWorldPoint& point) override { return (point = Exit, true); }
+    bool TryGetExitPoint(CustomerWorldPoint& point) override { return (point = Exit, HasExit); }
     bool TryGetCheckoutPoint(CustomerWorldPoint& point) override { return (point = Checkout, true); }
     bool IsPlayerNearCheckout(std::string_view) override { return true; }
     bool TryGetUnitCost(std::string_view product, std::int32_t& cost) override {
@@ -164,6 +196,7 @@ public:
     std::int64_t Cash = 0;
     bool RefuseTakes = false;
     bool NeverArrives = false;
+    bool HasExit = true;
 
 private:
     static bool Lookup(const std::map<std::string, std::int32_t, std::less<>>& values, std::string_view key,
@@ -222,12 +255,53 @@ public:
     std::vector<Protocol::CommitMessage> Run(std::int32_t steps, std::int32_t milliseconds = 50) {
         std::vector<Protocol::CommitMessage> commits;
         for (std::int32_t i = 0; i < steps; ++i) {
+            if (BeforeStep) {
+                BeforeStep(milliseconds);
+            }
             day->Step(milliseconds);
-            for (auto& commit : driver->Tick().Commits) {
+            for (auto& commit : Tick()) {
                 commits.push_back(std::move(commit));
             }
         }
         return commits;
+    }
+    // One processor tick; with `mirror` set every customer event published is applied to it as a device would.
+    std::vector<Protocol::CommitMessage> Tick() {
+        auto commits = driver->Tick().Commits;
+        Mirror(commits);
+        return commits;
+    }
+    void Mirror(const std::vector<Protocol::CommitMessage>& commits) {
+        if (!mirror) {
+            return;
+        }
+        for (const auto& commit : commits) {
+            for (const auto& event : commit.Events) {
+                if (event && event->TypeId == Shared::CustomerEntityWireContract::CommitEventTypeId) {
+                    EXPECT_NO_THROW(mirror->Apply(event->Payload.value_or(""))) << event->Payload.value_or("");
+                }
+            }
+        }
+    }
+    // Queues the plan as a system plan and runs one tick; the commits published.
+    std::vector<Protocol::CommitMessage> CommitPlan(const Plan& plan, const std::string& cause = "test") {
+        EXPECT_TRUE(plan.Accepted()) << plan.Detail();
+        if (!plan.Accepted() || plan.Events().empty()) {
+            return {};
+        }
+        server->Commands().EnqueueSystemPlan(cause, plan);
+        return Tick();
+    }
+    // Replaces the world by one of type W with the same settings and builds a fresh server and authority on it.
+    template <class W>
+    std::shared_ptr<W> RebuildWith() {
+        auto next = std::make_shared<W>();
+        static_cast<FakeCustomerWorld&>(*next) = *world;
+        world = next;
+        driver.reset();
+        authority.reset();
+        CustomerEntityFixture::SetUp();
+        return next;
     }
     // Steps until the customer's committed phase is `phase` (at most `limit` steps).
     bool RunUntil(const std::string& id, Shared::CustomerActivityPhase phase, std::int32_t limit = 2000) {
@@ -271,6 +345,10 @@ public:
     std::unique_ptr<::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry> server;
     std::unique_ptr<CustomerEntityAuthorityRuntime> authority;
     std::unique_ptr<::Quorvane::Pellowick::Server::Testing::AuthorityCommandDriver> driver;
+    // A device's replica fed with every customer event, when set.
+    std::shared_ptr<Client::CustomerEntityReplica> mirror;
+    // Called before each simulation step of Run.
+    std::function<void(std::int32_t milliseconds)> BeforeStep;
 };
 
 }  // namespace Quorvane::Pellowick::Features::Customers::Server::Testing
@@ -296,9 +374,14 @@ public:
     void ReserveAdmission(const Shared::CustomerAdmissionOriginDto& origin) override {
         Reserved.push_back(origin.PedestrianId);
     }
+    bool TryPlanSpecificAdmission(std::string_view id, const CustomerWorldPoint&,
+                                  Shared::CustomerAdmissionOriginDto& origin, std::optional<Plan>& plan) override {
+        return Offer(OfferSpecific.contains(std::string(id)), std::string(id), origin, plan);
+    }
 
     bool OfferTutorial = true;
     bool OfferOrdinary = true;
+    std::set<std::string> OfferSpecific;
     int TutorialRequests = 0;
     double LastApproachSeconds = 0.0;
     std::int32_t LastKeep = -1;

@@ -41,11 +41,13 @@ void DaySummaryPresenter::Present(const Shared::StoreDaySnapshotDto* day, const 
         return;
     }
     CustomerSalesSummaryDto::Validate(sales);
-    const auto grossProfit = sales->GrossProfitCents();
+    // Goods that left unpaid (forced exits, thieves) are a cost of the day like the change given away.
+    const auto grossProfit = CheckedSubtract(sales->GrossProfitCents(), sales->LostCostCents);
     _view->SetDay(day->DayNumber);
     _view->SetProfitNegative(grossProfit < 0);
     _view->SetSummary(FormatAmount(sales->GrossRevenueCents),
-                      FormatAmount(sales->SoldCostCents) + "\n" + FormatAmount(sales->ChangeLossCents),
+                      FormatAmount(sales->SoldCostCents) + "\n" + FormatAmount(sales->ChangeLossCents) + "\n" +
+                          FormatAmount(sales->LostCostCents),
                       FormatAmount(grossProfit),
                       std::to_string(sales->Transactions) + " / " + std::to_string(day->EnteredCustomers));
 }

@@ -145,14 +145,21 @@ TEST_F(DaySummaryPresenterTest, WithoutTheDaysSettlementTheLiveSalesAreShown) {
     EXPECT_EQ(Text(Refs().DayText), "第 5 天");
     EXPECT_FALSE(Refs().GrowthRoot->ActiveSelf());
     EXPECT_EQ(Text(Refs().LevelText), "—");
-    EXPECT_EQ(Text(Refs().CostLabelText), "已售成本\n找零损失");
+    EXPECT_EQ(Text(Refs().CostLabelText), "已售成本\n找零损失\n货物损失");
     EXPECT_EQ(Text(Refs().ProfitLabelText), "销售毛利（历史统计）");
     EXPECT_EQ(Text(Refs().ProfitNoteText), "历史记录未包含费用结算");
     EXPECT_EQ(Text(Refs().RevenueText), "120.00");
-    EXPECT_EQ(Text(Refs().CostText), "90.00\n0.20");
+    EXPECT_EQ(Text(Refs().CostText), "90.00\n0.20\n0.00");
     EXPECT_EQ(Text(Refs().ProfitText), "29.80");
     EXPECT_EQ(Text(Refs().CustomersText), "3 / 6");
     EXPECT_EQ(Refs().ProfitText->Color(), DaySummaryColors::SummaryProfitGain());
+
+    // Goods lost to forced exits and thieves show beside the change loss and come off the margin.
+    const CustomerSalesSummaryDto lost{3, 7, 12000, 9000, 20, 2, 4, 3500};
+    _presenter->Present(&day, &lost);
+    EXPECT_EQ(Text(Refs().CostText), "90.00\n0.20\n35.00");
+    EXPECT_EQ(Text(Refs().ProfitText), "-5.20");
+    EXPECT_EQ(Refs().ProfitText->Color(), DaySummaryColors::SummaryProfitLoss());
 }
 
 TEST_F(DaySummaryPresenterTest, ItRefusesWhatCannotBeSummarized) {

@@ -114,7 +114,7 @@ void DaySummaryView::SetSummary(std::string_view revenue, std::string_view cost,
                                 const std::optional<std::string>& customers) {
     SetActive(_refs.GrowthRoot, false);
     SetText(_refs.LevelText, Dash);
-    SetText(_refs.CostLabelText, "已售成本\n找零损失");
+    SetText(_refs.CostLabelText, "已售成本\n找零损失\n货物损失");
     SetText(_refs.ProfitLabelText, "销售毛利（历史统计）");
     SetText(_refs.ProfitNoteText, "历史记录未包含费用结算");
     SetText(_refs.RevenueText, revenue);

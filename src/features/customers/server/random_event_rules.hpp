@@ -1,8 +1,10 @@
 #pragma once
 
-// What the customer day reads of the random-event rules: the definitions, the
+// What the customers read of the random-event rules: the definitions, the
 // thief data and waves, and the planner that draws one event per arrival. The
-// events feature supplies the implementation.
+// customer day plans with them; the customer entity authority turns an event
+// arrival into its visitor (a thief) with them. The events feature supplies the
+// implementation.
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +13,8 @@
 #include <vector>
 
 namespace Quorvane::Pellowick::Features::Customers::Server {
+
+inline constexpr const char* ThiefEventId = "event.thief";
 
 enum class RandomEventKind : std::int32_t { Thief = 1 };
 
@@ -26,9 +30,19 @@ struct RandomEventDefinition {
 };
 
 struct ThiefEventDefinition {
-    std::int32_t WalkSpeedMillimetersPerSecond = 0;
-    std::int32_t EscapeSpeedMillimetersPerSecond = 0;
+    std::int32_t WalkSpeedMillimetersPerSecond = 0;    // also given to a thief without a generated plan
+    std::int32_t EscapeSpeedMillimetersPerSecond = 0;  // fleeing once caught
     std::int32_t FirstArrivalDay = 1;
+    std::int32_t ObservationMilliseconds = 0;  // at a shelf before taking
+    std::int32_t TakeMilliseconds = 0;         // taking one unit
+    std::int32_t MaximumStolenUnits = 0;
+    std::int32_t DaysPerAdditionalUnit = 0;  // 0: one unit whatever the day
+    std::int32_t StockPercent = 0;
+
+    // min(MaximumStolenUnits, (businessDay - 1) / DaysPerAdditionalUnit + 1, floor(shelfUnits * StockPercent / 100)),
+    // never negative and without overflow. ArgumentOutOfRangeError naming "businessDay" below 1 or "shelfUnits"
+    // when negative.
+    std::int32_t CalculateStolenUnits(std::int32_t businessDay, std::int64_t shelfUnits) const;
 };
 
 class RandomEventRules {
