@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_set>
 
-#include "features/construction/shared/buildable_runtime_rule.hpp"
-#include "features/construction/shared/outdoor_and_stockroom.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/foundation/text.hpp"
+#include "features/construction/shared/buildable_runtime_rule.hpp"
+#include "features/construction/shared/outdoor_and_stockroom.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 namespace {
@@ -41,6 +42,23 @@ void BuildableCatalog::SetOutdoorRegions(std::vector<ConstructionGridAreaRules> 
 void BuildableCatalog::SetStockroomArea(ConstructionGridAreaRules area) {
     _stockroomArea = std::move(area);
     Invalidate();
+}
+
+void BuildableCatalog::SetFixedFeatures(std::vector<FixedSceneFeature> features) {
+    _fixedFeatures = std::move(features);
+    Invalidate();
+}
+
+std::vector<GridCell> BuildableCatalog::FixedFeatureCells() const {
+    std::vector<GridCell> cells;
+    for (const auto& feature : _fixedFeatures) {
+        for (std::int32_t x = feature.MinX; x <= feature.MaxX; ++x) {
+            for (std::int32_t z = feature.MinZ; z <= feature.MaxZ; ++z) {
+                cells.push_back(GridCell{x, z});
+            }
+        }
+    }
+    return cells;
 }
 
 void BuildableCatalog::BindExpansionJson(DataTables::TableText json) {
@@ -125,7 +143,7 @@ const StoreExpansionRules& BuildableCatalog::ExpansionRules() {
     if (!sites.empty()) {
         site = std::move(sites.front());
     }
-    return _expansionRules.emplace(std::move(rows), std::move(site));
+    return _expansionRules.emplace(std::move(rows), std::move(site), FixedFeatureCells());
 }
 
 std::array<ConstructionGridAreaRules, 3> BuildableCatalog::Areas(const StoreExpansionProgress& progress) {
@@ -154,6 +172,8 @@ void BuildableCatalog::ValidateData() {
             }
         }
     }
+    ValidateAreasDisjoint();
+    ValidateFixedFeatures();
     for (const auto& definition : Definitions()) {
         if (definition->Prefab().empty()) {
             throw InvalidOperationError(definition->DefinitionId() + ": missing prefab");
@@ -162,6 +182,74 @@ void BuildableCatalog::ValidateData() {
     }
     if (_stored.size() != Definitions().size()) {
         throw InvalidOperationError("Remove building resource IDs absent from JSON");
+    }
+}
+
+void BuildableCatalog::ValidateAreasDisjoint() {
+    std::unordered_set<GridCell> store;
+    for (const auto& tile : ExpansionRules().Rows()) {
+        for (std::int32_t x = tile.MinX; x <= tile.MaxX; ++x) {
+            for (std::int32_t z = tile.MinZ; z <= tile.MaxZ; ++z) {
+                store.insert(GridCell{x, z});
+            }
+        }
+    }
+    const ConstructionGridAreaRules street = OutdoorArea();
+    const ConstructionGridAreaRules& stockroom = ExpandedStockroomArea();
+    const auto overlap = [](std::string_view a, std::string_view b, GridCell cell) {
+        throw InvalidOperationError("Placement areas " + std::string(a) + " and " + std::string(b) +
+                                    " overlap at cell (" + std::to_string(cell.X) + ", " + std::to_string(cell.Z) +
+                                    ").");
+    };
+    for (const auto& cell : *street.AllowedCells) {
+        if (store.contains(cell)) {
+            overlap("store.main", street.AreaId, cell);
+        }
+    }
+    if (stockroom.MinX > stockroom.MaxX || stockroom.MinZ > stockroom.MaxZ) {
+        return;
+    }
+    if ((static_cast<std::int64_t>(stockroom.MaxX) - stockroom.MinX + 1) *
+            (static_cast<std::int64_t>(stockroom.MaxZ) - stockroom.MinZ + 1) >
+        200'000) {
+        throw InvalidOperationError("The stockroom area is too large.");
+    }
+    for (std::int32_t x = stockroom.MinX; x <= stockroom.MaxX; ++x) {
+        for (std::int32_t z = stockroom.MinZ; z <= stockroom.MaxZ; ++z) {
+            const GridCell cell{x, z};
+            if (!stockroom.Contains(cell)) {
+                continue;
+            }
+            if (store.contains(cell)) {
+                overlap("store.main", stockroom.AreaId, cell);
+            }
+            if (street.AllowedCells->contains(cell)) {
+                overlap(street.AreaId, stockroom.AreaId, cell);
+            }
+        }
+    }
+}
+
+void BuildableCatalog::ValidateFixedFeatures() {
+    const ConstructionGridAreaRules base = ExpansionRules().CreateArea(StoreExpansionProgress{});
+    const std::unordered_set<GridCell> passage(base.PlacementBlockedCells.begin(), base.PlacementBlockedCells.end());
+    std::unordered_set<std::string> ids;
+    for (const auto& feature : _fixedFeatures) {
+        if (Foundation::Text::IsNullOrWhiteSpace(feature.Id) || !ids.insert(feature.Id).second ||
+            feature.MinX > feature.MaxX || feature.MinZ > feature.MaxZ ||
+            (static_cast<std::int64_t>(feature.MaxX) - feature.MinX + 1) *
+                    (static_cast<std::int64_t>(feature.MaxZ) - feature.MinZ + 1) >
+                1024) {
+            throw InvalidOperationError("Invalid fixed scene feature " + feature.Id + ".");
+        }
+        for (std::int32_t x = feature.MinX; x <= feature.MaxX; ++x) {
+            for (std::int32_t z = feature.MinZ; z <= feature.MaxZ; ++z) {
+                if (!base.Contains(GridCell{x, z}) || passage.contains(GridCell{x, z})) {
+                    throw InvalidOperationError("Fixed scene feature " + feature.Id +
+                                                " must lie in the base room off its protected passage.");
+                }
+            }
+        }
     }
 }
 

@@ -43,6 +43,13 @@ struct DefinitionJson {
     friend bool operator==(const DefinitionJson&, const DefinitionJson&) = default;
 };
 
+struct FeatureJson {
+    std::string id;
+    std::int32_t minX = 0, maxX = 0, minZ = 0, maxZ = 0;
+
+    friend bool operator==(const FeatureJson&, const FeatureJson&) = default;
+};
+
 struct CatalogJson {
     std::int32_t schemaVersion = 0;
     std::string name;
@@ -50,6 +57,7 @@ struct CatalogJson {
     std::string expansionWallMaterial, previewFrameMaterial;
     AreaJson stockroomArea;
     std::vector<AreaJson> outdoorRegions;
+    std::vector<FeatureJson> fixedFeatures;
     std::vector<DefinitionJson> definitions;
 
     friend bool operator==(const CatalogJson&, const CatalogJson&) = default;
@@ -76,6 +84,18 @@ const Mapping::RecordMap<AreaJson>& WireMapping(Mapping::Tag<AreaJson>) {
                                 .Add<&T::reservedAccessCells>("reservedAccessCells", Mapping::FieldRule::NotNull)
                                 .Add<&T::entranceCells>("entranceCells", Mapping::FieldRule::NotNull)
                                 .Add<&T::exitCells>("exitCells", Mapping::FieldRule::NotNull)
+                                .RefuseUnknownMembers();
+    return map;
+}
+
+const Mapping::RecordMap<FeatureJson>& WireMapping(Mapping::Tag<FeatureJson>) {
+    using T = FeatureJson;
+    static const auto map = Mapping::RecordMap<T>()
+                                .Add<&T::id>("id", Req)
+                                .Add<&T::minX>("minX", Req)
+                                .Add<&T::maxX>("maxX", Req)
+                                .Add<&T::minZ>("minZ", Req)
+                                .Add<&T::maxZ>("maxZ", Req)
                                 .RefuseUnknownMembers();
     return map;
 }
@@ -107,6 +127,7 @@ const Mapping::RecordMap<CatalogJson>& WireMapping(Mapping::Tag<CatalogJson>) {
                                 .Add<&T::previewFrameMaterial>("previewFrameMaterial")
                                 .Add<&T::stockroomArea>("stockroomArea", Req)
                                 .Add<&T::outdoorRegions>("outdoorRegions", Mapping::FieldRule::NotNull)
+                                .Add<&T::fixedFeatures>("fixedFeatures", Mapping::FieldRule::NotNull)
                                 .Add<&T::definitions>("definitions", Req)
                                 .RefuseUnknownMembers();
     return map;
@@ -220,6 +241,11 @@ bool BuildableCatalogAsset::TryLoad(std::string_view text, const DataTables::Tab
     }
     result->SetOutdoorRegions(std::move(regions));
     result->SetStockroomArea(ToArea(json.stockroomArea));
+    std::vector<FixedSceneFeature> features;
+    for (const auto& feature : json.fixedFeatures) {
+        features.push_back(FixedSceneFeature{feature.id, feature.minX, feature.maxX, feature.minZ, feature.maxZ});
+    }
+    result->SetFixedFeatures(std::move(features));
     result->SetMaterials(json.expansionWallMaterial, json.previewFrameMaterial);
     result->SetDefinitions(std::move(definitions));
     catalog = std::move(result);

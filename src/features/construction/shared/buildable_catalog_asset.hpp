@@ -1,12 +1,14 @@
 #pragma once
 
 // The packaged form of the buildable catalog (data/construction/buildable_catalog.json): the definition
-// entries, the stockroom yard and street regions, the ids of the balance tables it reads and its two
-// materials. Tables are taken from a balance table set by id; a table left out stays unbound.
+// entries, the stockroom yard and street regions, the store's fixed scene features, the ids of the balance
+// tables it reads and its two materials. Tables are taken from a balance table set by id; a table left out stays
+// unbound.
 //
 // {"schemaVersion":1, "name":"...", "buildablesTable":"buildables", "expansionsTable":"expansions",
 //  "siteTable":"storeSite", "expansionWallMaterial":"...", "previewFrameMaterial":"...",
 //  "stockroomArea":{area}, "outdoorRegions":[{area}...],
+//  "fixedFeatures":[{"id", "minX", "maxX", "minZ", "maxZ"}...],
 //  "definitions":[{"definitionId", "icon", "prefab", "iconViewAngles":[x,y,z], "iconMargin", "iconScale",
 //                  "iconOffset":[x,y], "previewHeightMeters"}...]}
 // An area: {"areaId", "minX", "maxX", "minZ", "maxZ", "blockedCells", "placementBlockedCells",
@@ -18,8 +20,8 @@
 #include <string>
 #include <string_view>
 
-#include "features/construction/shared/buildable_catalog.hpp"
 #include "content/data_tables/table_set_catalog.hpp"
+#include "features/construction/shared/buildable_catalog.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 

@@ -4,12 +4,13 @@
 
 #include <functional>
 
+#include "content/data_tables/default_tables_for_tests.hpp"
+#include "core/foundation/errors.hpp"
 #include "features/construction/shared/buildable_catalog_asset.hpp"
 #include "features/construction/shared/buildable_catalog_for_tests.hpp"
 #include "features/construction/shared/buildable_runtime_rule.hpp"
+#include "features/construction/shared/construction_grid.hpp"
 #include "features/construction/shared/outdoor_and_stockroom.hpp"
-#include "content/data_tables/default_tables_for_tests.hpp"
-#include "core/foundation/errors.hpp"
 #include "features/inventory/shared/catalogs_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
@@ -46,6 +47,9 @@ struct CatalogParts {
     std::optional<std::string> Expansions = ExpansionRows();
     std::optional<std::string> Site = SiteRow();
     bool Prefabs = true;
+    std::optional<ConstructionGridAreaRules> Stockroom;
+    std::vector<ConstructionGridAreaRules> Street;
+    std::vector<FixedSceneFeature> Features;
 
     std::unique_ptr<BuildableCatalog> Make() const {
         auto catalog = std::make_unique<BuildableCatalog>("SO_Test");
@@ -62,9 +66,25 @@ struct CatalogParts {
                                                  : std::make_shared<BuildableDefinition>(id, Prefabs ? "prefab" : ""));
         }
         catalog->SetDefinitions(std::move(definitions));
+        if (Stockroom) {
+            catalog->SetStockroomArea(*Stockroom);
+        }
+        catalog->SetOutdoorRegions(Street);
+        catalog->SetFixedFeatures(Features);
         return catalog;
     }
 };
+
+ConstructionGridAreaRules Rect(std::string id, std::int32_t minX, std::int32_t maxX, std::int32_t minZ,
+                               std::int32_t maxZ) {
+    ConstructionGridAreaRules area;
+    area.AreaId = std::move(id);
+    area.MinX = minX;
+    area.MaxX = maxX;
+    area.MinZ = minZ;
+    area.MaxZ = maxZ;
+    return area;
+}
 
 std::string ErrorOf(const std::function<void()>& action) {
     try {
@@ -135,13 +155,48 @@ TEST(BuildableCatalogTest, RefusesInconsistentContent) {
          "Entrance/exit must lie in the initial opened store."},
         {"overlapping tiles",
          [](CatalogParts& p) {
-             p.Expansions = Table(
-                 R"({"Number":0,"MinX":0,"MaxX":9,"MinZ":0,"MaxZ":9,"PriceCents":0,"UnlockId":"",)"
-                 R"("IsPlaceholder":false,"ReservedAccess":[]},)"
-                 R"({"Number":1,"MinX":0,"MaxX":9,"MinZ":9,"MaxZ":19,"PriceCents":100,)"
-                 R"("UnlockId":"","IsPlaceholder":false,"ReservedAccess":[]})");
+             p.Expansions = Table(R"({"Number":0,"MinX":0,"MaxX":9,"MinZ":0,"MaxZ":9,"PriceCents":0,"UnlockId":"",)"
+                                  R"("IsPlaceholder":false,"ReservedAccess":[]},)"
+                                  R"({"Number":1,"MinX":0,"MaxX":9,"MinZ":9,"MaxZ":19,"PriceCents":100,)"
+                                  R"("UnlockId":"","IsPlaceholder":false,"ReservedAccess":[]})");
          },
          "ok", "Expansion tiles overlap."},
+        {"stockroom over an expansion", [](CatalogParts& p) { p.Stockroom = Rect("stockroom.yard", 5, 12, 15, 16); },
+         "ok", "Placement areas store.main and stockroom.yard overlap at cell (5, 15)."},
+        {"street over the store", [](CatalogParts& p) { p.Street = {Rect("street.begging", -3, 0, -2, 0)}; }, "ok",
+         "Placement areas store.main and street.begging overlap at cell (0, 0)."},
+        {"street under the stockroom",
+         [](CatalogParts& p) {
+             p.Stockroom = Rect("stockroom.yard", 20, 22, 0, 0);
+             p.Street = {Rect("street.begging", 22, 23, 0, 1)};
+         },
+         "ok", "Placement areas street.begging and stockroom.yard overlap at cell (22, 0)."},
+        {"areas side by side",
+         [](CatalogParts& p) {
+             p.Stockroom = Rect("stockroom.yard", 10, 12, 0, 9);
+             p.Street = {Rect("street.begging", 0, 9, -3, -1)};
+         },
+         "ok", "ok"},
+        {"fixed feature on the entrance",
+         [](CatalogParts& p) {
+             p.Features = {{"door.panel", 0, 0, 0, 0}};
+         },
+         "ok", "Fixed scene feature door.panel must lie in the base room off its protected passage."},
+        {"fixed feature in an expansion",
+         [](CatalogParts& p) {
+             p.Features = {{"flyer.rack", 3, 3, 12, 12}};
+         },
+         "ok", "Fixed scene feature flyer.rack must lie in the base room off its protected passage."},
+        {"inverted fixed feature",
+         [](CatalogParts& p) {
+             p.Features = {{"x", 3, 2, 4, 4}};
+         },
+         "ok", "Invalid fixed scene feature x."},
+        {"repeated fixed feature",
+         [](CatalogParts& p) {
+             p.Features = {{"x", 3, 3, 4, 4}, {"x", 5, 5, 4, 4}};
+         },
+         "ok", "Invalid fixed scene feature x."},
     };
     for (const auto& c : cases) {
         CatalogParts parts;
@@ -208,6 +263,10 @@ TEST(BuildableCatalogTest, AreasAndStockroom) {
     EXPECT_EQ(areas[2].MaxX, 63);
     progress.OpenedCount = 2;
     EXPECT_THROW(catalog->Areas(progress), Foundation::ArgumentError);
+
+    catalog->SetFixedFeatures({{"flyer.rack", 4, 5, 4, 4}});
+    EXPECT_EQ(catalog->FixedFeatureCells(), (std::vector<GridCell>{{4, 4}, {5, 4}}));
+    EXPECT_EQ(catalog->Areas(StoreExpansionProgress{})[0].BlockedCells, catalog->FixedFeatureCells());
 }
 
 TEST(BuildableCatalogAssetTest, PackagedCatalogIsConsistent) {
@@ -245,6 +304,33 @@ TEST(BuildableCatalogAssetTest, PackagedCatalogIsConsistent) {
     EXPECT_FALSE(catalog->OutdoorArea().AllowedCells->empty());
 }
 
+TEST(BuildableCatalogAssetTest, PackagedFixedFeaturesAreBlockedInTheStore) {
+    auto catalog = Testing::DefaultBuildableCatalog();
+    std::vector<std::string> ids;
+    for (const auto& feature : catalog->FixedFeatures()) {
+        ids.push_back(feature.Id);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"delivery.area", "flyer.rack", "door.panel"}));
+    std::shared_ptr<BuildableDefinition> plant;
+    ASSERT_TRUE(catalog->TryGet("buildable.decor.plant", plant));
+    const auto rule = BuildableRuleCompiler::CompileRule(*plant);
+    for (std::int32_t opened = 0; opened <= catalog->ExpansionRules().Count(); ++opened) {
+        StoreExpansionProgress progress;
+        progress.OpenedCount = progress.PurchasedCount = opened;
+        const auto areas = catalog->Areas(progress);
+        ConstructionGrid grid({std::make_shared<ConstructionGridAreaRules>(areas[0])});
+        for (const auto& cell : catalog->FixedFeatureCells()) {
+            EXPECT_EQ(grid.Validate(rule.get(), GridPoseDto("store.main", cell.X, cell.Z, 0), {}, false),
+                      ConstructionPlacementError::BlockedCell)
+                << cell.X << "," << cell.Z;
+        }
+        for (const auto& cell : areas[0].EntranceCells) {
+            EXPECT_EQ(grid.Validate(rule.get(), GridPoseDto("store.main", cell.X, cell.Z, 0), {}, false),
+                      ConstructionPlacementError::ProtectedPassage);
+        }
+    }
+}
+
 TEST(BuildableCatalogAssetTest, RefusesMalformedAssets) {
     const auto& tables = DataTables::Testing::DefaultCatalog();
     const std::string area = R"({"areaId":"stockroom.yard","minX":1,"maxX":0,"minZ":1,"maxZ":0})";
@@ -276,6 +362,8 @@ TEST(BuildableCatalogAssetTest, RefusesMalformedAssets) {
         {asset(R"(,"outdoorRegions":[{"areaId":"street.begging","minX":0,"maxX":1,"minZ":0,"maxZ":1,)"
                R"("blockedCells":[{"x":1}]}])"),
          "$.outdoorRegions[0].blockedCells[0].z"},
+        {asset(R"(,"fixedFeatures":[{"id":"a","minX":0,"maxX":0,"minZ":0}])"), "$.fixedFeatures[0].maxZ"},
+        {asset(R"(,"fixedFeatures":[{"id":"a","minX":0,"maxX":0,"minZ":0,"maxZ":0,"kind":1}])"), "unknown member"},
     };
     for (const auto& [text, part] : cases) {
         catalog = std::make_unique<BuildableCatalog>();

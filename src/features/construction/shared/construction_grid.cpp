@@ -11,8 +11,11 @@ namespace {
 
 std::int32_t NormalTurns(std::int32_t turns) { return ((turns % 4) + 4) % 4; }
 
-// Two's-complement wrap-around: a pose far outside every area stays far outside instead of overflowing.
-std::int32_t Wrap(std::int64_t value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value)); }
+// Cell sums are taken in 64 bits and pinned to the 32-bit range: a pose far outside every area stays far outside
+// (no area reaches the range's ends) instead of wrapping round into one.
+std::int32_t Pin(std::int64_t value) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
 
 std::unordered_set<GridCell> SetOf(const std::vector<GridCell>& cells) { return {cells.begin(), cells.end()}; }
 
@@ -193,6 +196,16 @@ ConstructionPlacementError ConstructionGrid::Validate(const BuildableRuntimeRule
             return ConstructionPlacementError::Occupied;
         }
     }
+    // Every exit must stay reachable from the entrances with the building in place.
+    if (!restoringLayout && !area->EntranceCells.empty() && !area->ExitCells.empty()) {
+        occupied.insert(solid.begin(), solid.end());
+        const auto reached = Flood(*area, occupied, blocked);
+        for (const auto& exit : area->ExitCells) {
+            if (!reached.contains(exit)) {
+                return ConstructionPlacementError::CriticalAccessDisconnected;
+            }
+        }
+    }
     return ConstructionPlacementError::None;
 }
 
@@ -202,10 +215,10 @@ std::vector<GridCell> ConstructionGrid::Transform(const std::vector<GridCell>& c
     std::unordered_set<GridCell> seen;
     for (GridCell cell : cells) {
         for (std::int32_t i = 0; i < turns; ++i) {
-            cell = GridCell{cell.Z, Wrap(-static_cast<std::int64_t>(cell.X))};
+            cell = GridCell{cell.Z, Pin(-static_cast<std::int64_t>(cell.X))};
         }
-        const GridCell placed{Wrap(static_cast<std::int64_t>(cell.X) + pose.CellX),
-                              Wrap(static_cast<std::int64_t>(cell.Z) + pose.CellZ)};
+        const GridCell placed{Pin(static_cast<std::int64_t>(cell.X) + pose.CellX),
+                              Pin(static_cast<std::int64_t>(cell.Z) + pose.CellZ)};
         if (seen.insert(placed).second) {
             result.push_back(placed);
         }

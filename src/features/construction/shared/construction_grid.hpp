@@ -14,10 +14,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/foundation/text.hpp"
 #include "features/construction/shared/buildable_runtime_rule.hpp"
 #include "features/construction/shared/construction_grid_area_rules.hpp"
 #include "features/construction/shared/construction_records.hpp"
-#include "core/foundation/text.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 
@@ -28,7 +28,7 @@ enum class ConstructionPlacementError : std::int32_t {
     BlockedCell = 3,
     Occupied = 4,
     AccessBlocked = 5,               // not returned by validation
-    CriticalAccessDisconnected = 6,  // not returned by validation
+    CriticalAccessDisconnected = 6,  // an exit would no longer be reachable from the entrances
     DuplicateInstance = 7,
     MissingInstance = 8,
     InstanceLimit = 9,
@@ -74,10 +74,14 @@ public:
     void ReplaceArea(AreaRulesPtr area);
     void SetSuspended(std::string_view instanceId, bool suspended);
 
+    // The first failing check: rule and area, instance limit, each solid cell (bounds, blocked, protected passage
+    // unless restoring), overlap, and, unless restoring, that every exit of an area with entrances and exits stays
+    // reachable from them with the building in place (CriticalAccessDisconnected).
     ConstructionPlacementError Validate(const BuildableRuntimeRule* rule, const GridPoseDto& pose,
                                         std::string_view ignoredInstanceId, bool restoringLayout) const;
 
     // The cells turned by the pose's quarter turns and offset by its cell, without repeats, in first-seen order.
+    // Sums are taken in 64 bits and pinned to the 32-bit range, so no cell wraps round into an area.
     static std::vector<GridCell> Transform(const std::vector<GridCell>& cells, const GridPoseDto& pose);
     static bool Contains(const ConstructionGridAreaRules& area, GridCell cell) { return area.Contains(cell); }
     // The cells reachable from the area's entrances (or its first critical access cell); every free cell of

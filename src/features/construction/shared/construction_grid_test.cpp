@@ -187,6 +187,39 @@ TEST(ConstructionGridTest, ServiceEvaluation) {
     EXPECT_EQ(grid.Availability("missing"), FacilityAvailability::Available);
 }
 
+TEST(ConstructionGridTest, PlacementThatCutsOffAnExitIsRefused) {
+    // A 3-wide corridor: entrance at the bottom left, exit at the top right.
+    auto store = Area("store.main", 0, 2, 0, 4, {{0, 0}});
+    store->ExitCells = {{2, 4}};
+    ConstructionGrid grid({store});
+    const auto bar = Rule("buildable.bar", {{-1, 0}, {0, 0}});  // two cells wide
+    const auto left = Instance("left", "buildable.bar", Pose(1, 2));
+    ASSERT_EQ(grid.Add(&left, bar, false), Error::None);                      // (0, 2) and (1, 2): (2, 2) still open
+    EXPECT_EQ(grid.Validate(bar.get(), Pose(1, 4), {}, false), Error::None);  // beside the exit, the way stays open
+    const auto plug = Rule("buildable.plug", {{0, 0}});
+    EXPECT_EQ(grid.Validate(plug.get(), Pose(2, 2), {}, false), Error::CriticalAccessDisconnected);
+    EXPECT_EQ(grid.DescribeRejection(plug.get(), Pose(2, 2), {}),
+              "CriticalAccessDisconnected: critical access connectivity failed");
+    // A restored layout is taken as it was; moving the blocker away validates against its own absence.
+    EXPECT_EQ(grid.Validate(plug.get(), Pose(2, 2), {}, true), Error::None);
+    EXPECT_EQ(grid.Validate(bar.get(), Pose(2, 2), "left", false), Error::None);
+    // Without exits (or without entrances) nothing is required.
+    ConstructionGrid open({Area("store.main", 0, 2, 0, 4, {{0, 0}})});
+    ASSERT_EQ(open.Add(&left, bar, false), Error::None);
+    EXPECT_EQ(open.Validate(plug.get(), Pose(2, 2), {}, false), Error::None);
+}
+
+TEST(ConstructionGridTest, FarPosesNeverWrapIntoAnArea) {
+    // Cells are summed in 64 bits: a footprint reaching past the 32-bit range is pinned there, far outside.
+    ConstructionGrid grid({Area("store.main", INT32_MIN, INT32_MIN + 4, 0, 4)});
+    const auto wide = Rule("buildable.wide", {{0, 0}, {1, 0}});
+    EXPECT_EQ(ConstructionGrid::Transform(wide->SolidCells, Pose(INT32_MAX, 0)),
+              (Cells{{INT32_MAX, 0}}));  // both cells pinned to the same column
+    EXPECT_EQ(grid.Validate(wide.get(), Pose(INT32_MAX, 1), {}, false), Error::OutOfBounds);
+    EXPECT_EQ(ConstructionGrid::Transform({{0, 1}}, Pose(0, INT32_MIN, 1)), (Cells{{1, INT32_MIN}}));
+    EXPECT_EQ(ConstructionGrid::Transform({{INT32_MIN, 0}}, Pose(0, 0, 3)), (Cells{{0, -INT32_MAX}}));
+}
+
 TEST(ConstructionGridTest, DescribeRejection) {
     auto store = Area("store.main", 0, 9, 0, 9);
     store->BlockedCells = {{5, 5}};

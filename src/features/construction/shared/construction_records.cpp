@@ -38,7 +38,8 @@ const Mapping::RecordMap<BuildableInstanceDto>& WireMapping(Mapping::Tag<Buildab
     static const auto map = Mapping::RecordMap<T>()
                                 .Add<&T::InstanceId>("InstanceId")
                                 .Add<&T::DefinitionId>("DefinitionId")
-                                .Add<&T::Pose>("Pose");
+                                .Add<&T::Pose>("Pose")
+                                .Add<&T::PaidCents>("PaidCents");
     return map;
 }
 

@@ -28,11 +28,13 @@ struct GridPoseDto {
     friend bool operator==(const GridPoseDto&, const GridPoseDto&) = default;
 };
 
-// One placed building.
+// One placed building. PaidCents is what the store paid for it, the base of its refund: 0 for starter and
+// adopted buildings; none in layouts saved before it was recorded.
 struct BuildableInstanceDto {
     std::string InstanceId;
     std::string DefinitionId;
     GridPoseDto Pose;
+    std::optional<std::int64_t> PaidCents = std::nullopt;
 
     friend bool operator==(const BuildableInstanceDto&, const BuildableInstanceDto&) = default;
 };

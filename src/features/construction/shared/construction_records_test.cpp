@@ -42,7 +42,7 @@ constexpr const char* ProgressJson =
     R"({"Version":1,"OpenedCount":1,"PurchasedCount":2,"LegacyLayout":false,"GeometrySignature":"0:-23,23,-19,7;"})";
 constexpr const char* InstanceJson =
     R"({"InstanceId":"buildable.a","DefinitionId":"buildable.decor.plant",)"
-    R"("Pose":{"AreaId":"store.main","CellX":-3,"CellZ":4,"QuarterTurns":1}})";
+    R"("Pose":{"AreaId":"store.main","CellX":-3,"CellZ":4,"QuarterTurns":1},"PaidCents":null})";
 
 BuildableInstanceDto Instance() {
     return {"buildable.a", "buildable.decor.plant", GridPoseDto("store.main", -3, 4, 1)};
@@ -56,6 +56,24 @@ TEST(GridPoseDtoTest, ConstructorBringsQuarterTurnsIntoRange) {
     }
 }
 
+TEST(GridPoseDtoTest, ContractBoundsCellsAndNormalisesTurns) {
+    struct Case {
+        std::int32_t X, Z;
+        bool Accepted;
+    };
+    const Case cases[] = {{0, 0, true},        {10'000, -10'000, true}, {10'001, 0, false},
+                          {0, -10'001, false}, {INT32_MAX, 0, false},   {0, INT32_MIN, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ConstructionWireContract::IsAcceptedPose(GridPoseDto("store.main", c.X, c.Z, 0)), c.Accepted)
+            << c.X << "," << c.Z;
+    }
+    GridPoseDto sent("store.main", 1, 2, 0);
+    sent.QuarterTurns = -7;  // as read from the wire
+    EXPECT_EQ(ConstructionWireContract::Normalized(sent), GridPoseDto("store.main", 1, 2, 1));
+    sent.QuarterTurns = INT32_MIN;
+    EXPECT_EQ(ConstructionWireContract::Normalized(sent).QuarterTurns, 0);
+}
+
 TEST(GridPoseDtoTest, JsonKeepsTurnsAsSentAndMissingAreaReadsEmpty) {
     std::optional<GridPoseDto> pose;
     ASSERT_TRUE(ConstructionJson::TryRead(R"({"CellX":2,"QuarterTurns":6,"Extra":1})", pose));
@@ -67,6 +85,13 @@ TEST(GridPoseDtoTest, JsonKeepsTurnsAsSentAndMissingAreaReadsEmpty) {
 TEST(ConstructionRecordsTest, EveryRecordRoundTripsWithItsNamesInOrder) {
     ExpectRoundTrip(Progress(), ProgressJson);
     ExpectRoundTrip(Instance(), InstanceJson);
+    auto paid = Instance();
+    paid.PaidCents = 60000;
+    ExpectRoundTrip(paid, std::string(InstanceJson).replace(std::string(InstanceJson).find("null"), 4, "60000"));
+    // Layouts saved before the paid price was recorded read as unknown.
+    std::optional<BuildableInstanceDto> old;
+    ASSERT_TRUE(ConstructionJson::TryRead(R"({"InstanceId":"a","DefinitionId":"b"})", old));
+    EXPECT_FALSE(old->PaidCents.has_value());
     ExpectRoundTrip(ConstructionMovePreviewDto{"buildable.a", "player.1", "lease.1"},
                     R"({"InstanceId":"buildable.a","OwnerPlayerId":"player.1","LeaseId":"lease.1"})");
     ExpectRoundTrip(ConstructionMovePreviewDto{}, R"({"InstanceId":null,"OwnerPlayerId":null,"LeaseId":null})");

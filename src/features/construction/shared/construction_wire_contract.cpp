@@ -12,4 +12,13 @@ bool ConstructionWireContract::IsAcceptedTransactionId(std::string_view id) noex
     return IsAcceptedId(id) && id.size() <= MaximumTransactionIdUtf8Bytes;
 }
 
+bool ConstructionWireContract::IsAcceptedPose(const GridPoseDto& pose) noexcept {
+    const auto within = [](std::int32_t cell) { return cell >= -MaximumPoseCell && cell <= MaximumPoseCell; };
+    return within(pose.CellX) && within(pose.CellZ);
+}
+
+GridPoseDto ConstructionWireContract::Normalized(const GridPoseDto& pose) {
+    return GridPoseDto(pose.AreaId, pose.CellX, pose.CellZ, pose.QuarterTurns);
+}
+
 }  // namespace Quorvane::Pellowick::Construction::Shared

@@ -1,11 +1,13 @@
 #pragma once
 
 // Type ids of the construction commands, commit event, snapshot and save sections, the trailer preset
-// command's contract, and the limits the authority puts on request and lease ids.
+// command's contract, and the limits the authority puts on request and lease ids and on poses.
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "features/construction/shared/construction_records.hpp"
 
 namespace Quorvane::Pellowick::Construction::Shared {
 
@@ -33,12 +35,18 @@ struct ConstructionWireContract {
     static constexpr std::size_t MaximumIdUtf16Units = 128;
     static constexpr std::size_t MaximumTransactionIdUtf8Bytes = 128;
     static constexpr std::string_view InvalidRequestJson = "Construction request JSON is invalid.";
+    // Pose cells a request may name; every placement area lies well inside.
+    static constexpr std::int32_t MaximumPoseCell = 10'000;
 
     // A request id (or a move-lease request's lease id) the authority accepts: not blank and at most
     // 128 UTF-16 code units.
     static bool IsAcceptedId(std::string_view id) noexcept;
     // A request id that also serves as an economy transaction id: accepted and at most 128 bytes of UTF-8.
     static bool IsAcceptedTransactionId(std::string_view id) noexcept;
+    // Both pose cells within ±MaximumPoseCell.
+    static bool IsAcceptedPose(const GridPoseDto& pose) noexcept;
+    // The pose with its turns brought into 0..3.
+    static GridPoseDto Normalized(const GridPoseDto& pose);
 };
 
 }  // namespace Quorvane::Pellowick::Construction::Shared

@@ -1,6 +1,7 @@
 #include "features/construction/shared/store_expansion_rules.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/foundation/errors.hpp"
 
@@ -80,11 +81,14 @@ void Widen(ConstructionGridAreaRules& area, std::int32_t minX, std::int32_t maxX
 }  // namespace
 
 StoreExpansionRules::StoreExpansionRules(const std::vector<StoreExpansionData>* rows,
-                                         std::optional<StoreSiteLimitsData> site)
-    : StoreExpansionRules(rows ? *rows : throw Foundation::ArgumentNullError("rows"), std::move(site)) {}
+                                         std::optional<StoreSiteLimitsData> site,
+                                         std::vector<GridCell> fixedBlockedCells)
+    : StoreExpansionRules(rows ? *rows : throw Foundation::ArgumentNullError("rows"), std::move(site),
+                          std::move(fixedBlockedCells)) {}
 
-StoreExpansionRules::StoreExpansionRules(std::vector<StoreExpansionData> rows, std::optional<StoreSiteLimitsData> site)
-    : _rows(std::move(rows)), _site(std::move(site)) {
+StoreExpansionRules::StoreExpansionRules(std::vector<StoreExpansionData> rows, std::optional<StoreSiteLimitsData> site,
+                                         std::vector<GridCell> fixedBlockedCells)
+    : _rows(std::move(rows)), _site(std::move(site)), _fixedBlockedCells(std::move(fixedBlockedCells)) {
     Shared::Validate(_rows, _site);
 }
 
@@ -163,7 +167,42 @@ ConstructionGridAreaRules StoreExpansionRules::CreateArea(const StoreExpansionPr
             area.ExitCells.push_back(GridCell{point.X, point.Z});
         }
     }
+    std::unordered_set<GridCell> passage;
+    for (const auto* cells : {&area.EntranceCells, &area.ExitCells, &area.ReservedAccessCells}) {
+        for (const auto& cell : *cells) {
+            if (passage.insert(cell).second) {
+                area.PlacementBlockedCells.push_back(cell);
+            }
+        }
+    }
+    area.BlockedCells = _fixedBlockedCells;
     return area;
+}
+
+bool StoreExpansionRules::IsInOpenedTiles(std::int32_t openedCount, std::int64_t cellX,
+                                          std::int64_t cellZ) const noexcept {
+    for (std::int32_t n = 0; n <= openedCount && n < static_cast<std::int32_t>(_rows.size()); ++n) {
+        const auto& tile = _rows[static_cast<std::size_t>(n)];
+        if (cellX >= tile.MinX && cellX <= tile.MaxX && cellZ >= tile.MinZ && cellZ <= tile.MaxZ) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::int64_t StoreExpansionRules::DailyRentCents(std::int64_t baseRentCents, std::int64_t expansionRentCents,
+                                                 std::int32_t openedCount) {
+    if (openedCount < 0) {
+        throw Foundation::ArgumentOutOfRangeError("openedCount", openedCount,
+                                                  "The opened expansion count is negative.");
+    }
+    std::int64_t expansions = 0;
+    std::int64_t total = 0;
+    if (__builtin_mul_overflow(expansionRentCents, static_cast<std::int64_t>(openedCount), &expansions) ||
+        __builtin_add_overflow(baseRentCents, expansions, &total)) {
+        throw Foundation::OverflowError("Daily rent exceeds the money range.");
+    }
+    return total;
 }
 
 ConstructionGridAreaRules StoreExpansionRules::CreateImportArea() const {

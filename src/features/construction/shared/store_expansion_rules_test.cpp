@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 
 #include "core/foundation/errors.hpp"
@@ -163,7 +164,15 @@ TEST(StoreExpansionRulesTest, CreateAreaCoversOpenedTiles) {
     EXPECT_EQ(area.ReservedAccessCells, (std::vector<GridCell>{{-1, -19}, {0, -19}, {0, -19}, {0, -18}}));
     EXPECT_EQ(area.EntranceCells, (std::vector<GridCell>{{0, -19}}));
     EXPECT_EQ(area.ExitCells, (std::vector<GridCell>{{1, -19}}));
+    // Entrances, exits and reserved access are the protected passage, each cell once.
+    EXPECT_EQ(area.PlacementBlockedCells, (std::vector<GridCell>{{0, -19}, {1, -19}, {-1, -19}, {0, -18}}));
     EXPECT_TRUE(area.BlockedCells.empty());
+    const StoreExpansionRules fixed(rows, Site(), {{5, -10}, {6, -10}});
+    EXPECT_EQ(fixed.CreateArea(progress).BlockedCells, (std::vector<GridCell>{{5, -10}, {6, -10}}));
+    EXPECT_TRUE(fixed.IsInOpenedTiles(0, 23, 7));
+    EXPECT_FALSE(fixed.IsInOpenedTiles(0, 0, 8));
+    EXPECT_TRUE(fixed.IsInOpenedTiles(1, 0, 8));
+    EXPECT_FALSE(fixed.IsInOpenedTiles(1, 24, 8));
 
     progress.OpenedCount = 1;
     EXPECT_EQ(rules.CreateArea(progress).MaxZ, 19);
@@ -171,6 +180,20 @@ TEST(StoreExpansionRulesTest, CreateAreaCoversOpenedTiles) {
     EXPECT_THROW(rules.CreateArea(progress), Foundation::ArgumentError);
     const auto import = rules.CreateImportArea();
     EXPECT_EQ((std::array{import.MinX, import.MaxX, import.MinZ, import.MaxZ}), (std::array{-100, 100, -100, 100}));
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Construction::Shared
+
+namespace Quorvane::Pellowick::Construction::Shared {
+namespace {
+
+TEST(StoreExpansionRulesTest, DailyRentGrowsWithTheOpenedExpansions) {
+    EXPECT_EQ(StoreExpansionRules::DailyRentCents(20000, 8000, 0), 20000);
+    EXPECT_EQ(StoreExpansionRules::DailyRentCents(20000, 8000, 3), 44000);
+    EXPECT_THROW(StoreExpansionRules::DailyRentCents(20000, 8000, -1), Foundation::ArgumentOutOfRangeError);
+    EXPECT_THROW(StoreExpansionRules::DailyRentCents(INT64_MAX, 1, 1), Foundation::OverflowError);
+    EXPECT_THROW(StoreExpansionRules::DailyRentCents(0, INT64_MAX, 2), Foundation::OverflowError);
 }
 
 }  // namespace

@@ -1,0 +1,83 @@
+// The store shell of the packaged expansion table, the largest layout the store can reach (every room is
+// generated and navigated at once): generating it with the full navigation rebuild, the navigation rebuild on
+// its own, and one building's obstacle moved and carved into the mesh.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+// The packaged tables and catalog, read from the source tree.
+static const std::filesystem::path BenchDataDirectory =
+    std::filesystem::path(__FILE__).parent_path().parent_path() / "data";
+#define PWK_SOURCE_TABLES_DIR (BenchDataDirectory / "tables")
+#define PWK_SOURCE_CONSTRUCTION_DIR (BenchDataDirectory / "construction")
+
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/engine_options_for_tests.hpp"
+#include "engine/core/scene_manager.hpp"
+#include "features/construction/shared/buildable_catalog_for_tests.hpp"
+#include "features/construction/world/navigation_box_obstacle.hpp"
+#include "features/construction/world/store_room_scene.hpp"
+
+namespace {
+
+using namespace Quorvane::Pellowick;
+using Construction::World::StoreRoomArt;
+using Construction::World::StoreRoomScene;
+
+struct Store {
+    Engine::EngineInstance Engine{Engine::Testing::TestOptions()};
+    std::unique_ptr<Construction::Shared::BuildableCatalog> Catalog =
+        Construction::Shared::Testing::DefaultBuildableCatalog();
+    StoreRoomArt Art = StoreRoomArt::Create();
+    StoreRoomScene Scene;
+
+    Store() {
+        Engine.Scenes().Register("StorePrototype", [](Quorvane::Pellowick::Engine::Scene) {});
+        Engine.Start("StorePrototype");
+        Scene = StoreRoomScene::Build(Engine.Scenes().ActiveScene(), Art);
+    }
+};
+
+void GenerateShellAndNavigation(benchmark::State& state) {
+    Store store;
+    const auto& rules = store.Catalog->ExpansionRules();
+    for (auto _ : state) {
+        store.Scene.Shell->Generate(rules, true);
+        state.PauseTiming();
+        store.Engine.Step(1.0 / 60.0);  // the replaced shell is destroyed at the end of the frame
+        state.ResumeTiming();
+    }
+    state.counters["rooms"] = static_cast<double>(rules.Rows().size());
+    state.counters["polygons"] = static_cast<double>(store.Scene.Navigation->Build().Polygons);
+}
+BENCHMARK(GenerateShellAndNavigation)->Unit(benchmark::kMillisecond);
+
+void RebuildNavigation(benchmark::State& state) {
+    Store store;
+    store.Scene.Shell->Generate(store.Catalog->ExpansionRules(), true);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(store.Scene.Navigation->Build());
+    }
+}
+BENCHMARK(RebuildNavigation)->Unit(benchmark::kMillisecond);
+
+void MoveOneBuildingObstacle(benchmark::State& state) {
+    Store store;
+    store.Scene.Shell->Generate(store.Catalog->ExpansionRules(), true);
+    auto& shelf = store.Scene.Buildings->CreateChild("Shelf");
+    auto& obstacle = shelf.AddComponent<Construction::World::NavigationBoxObstacle>(Engine::Vec3(0.0F, 1.0F, 0.0F),
+                                                                                    Engine::Vec3(3.0F, 2.0F, 1.0F));
+    auto& world = store.Scene.Navigation->World();
+    world.UpdateObstacles();
+    float x = -6.0F;
+    for (auto _ : state) {
+        x = x > 6.0F ? -6.0F : x + 0.5F;
+        shelf.GetTransform().SetPosition({x, 0.0F, -2.0F});
+        obstacle.Refresh();
+        world.UpdateObstacles();
+    }
+}
+BENCHMARK(MoveOneBuildingObstacle)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
