@@ -125,7 +125,7 @@ TEST(CanonicalJson, FractionsUseTheShortestRoundTripText) {
 
 // The content of the shipped tables. Update on purpose when the default content changes.
 TEST(TableSetCatalog, DefaultContentHashIsPinned) {
-    EXPECT_EQ(DefaultCatalog().ComputeHash(), "bef2caf641b8bf83cd7d317c600cd9ec419561b2e18b802d96427c0408e1690a");
+    EXPECT_EQ(DefaultCatalog().ComputeHash(), "da3ea9156e5265bb933463abd0438a3649830e6fcb01ebe590fa3fca905e1b16");
 }
 
 }  // namespace
