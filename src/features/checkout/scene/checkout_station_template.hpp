@@ -1,0 +1,38 @@
+#pragma once
+
+// A checkout counter built in code, with everything the counter presentation
+// and the cashier mode need: the counter body (a static collider whose top
+// is the product area at 0.9 m), the authoring with its placement areas,
+// points and camera poses, the cash register with its drawer, poses and
+// notes and coins, the bag's park and pour points, the receipt screen, the
+// device screen holding the payment panel, the rig that installs the cashier
+// mode, and the presentation. The counter faces +Z: customers stand on the
+// +Z side, the cashier on the -Z side.
+
+#include <memory>
+#include <string>
+
+#include "features/checkout/scene/checkout_presentation_catalog.hpp"
+
+namespace Quorvane::Pellowick::Engine {
+class ObjectTemplate;
+class SceneObject;
+}  // namespace Quorvane::Pellowick::Engine
+
+namespace Quorvane::Pellowick::Features::Customers::Client {
+
+namespace CheckoutStationTemplate {
+
+inline constexpr float CounterHeight = 0.9f;
+inline constexpr float DenominationValues[] = {100.0f, 50.0f, 20.0f, 10.0f, 5.0f, 1.0f, 0.5f, 0.1f};
+
+// Card, cash and phone as small boxes with colliders; a tip font and the coin icon.
+std::shared_ptr<const CheckoutPresentationCatalog> DefaultCatalog();
+// Builds the counter on `root` (the station root).
+void Build(Engine::SceneObject& root, std::shared_ptr<const CheckoutPresentationCatalog> catalog);
+std::shared_ptr<const Engine::ObjectTemplate> Create(std::string name = "CheckoutStation",
+                                                     std::shared_ptr<const CheckoutPresentationCatalog> catalog = {});
+
+}  // namespace CheckoutStationTemplate
+
+}  // namespace Quorvane::Pellowick::Features::Customers::Client
