@@ -23,7 +23,7 @@ using AllRowRecords = std::tuple<
     Construction::Shared::ExpansionAccessRectData, Construction::Shared::StoreSiteLimitsData,
     Construction::Shared::FacilityGridPointData,
     // store
-    StoreBalanceData, LoanOfferData, CurbsideRuleData, FlyerRuleData,
+    StoreBalanceData, StoreFeatureSwitchData, LoanOfferData, CurbsideRuleData, FlyerRuleData,
     // employees
     EmployeeRuleData, EmployeeTrainingLevelData, EmployeeGrowthRuleData,
     // events

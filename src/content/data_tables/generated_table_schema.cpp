@@ -85,7 +85,25 @@ const std::string_view GeneratedTableSchema::Json = R"schema({
         {"name": "DeliveryUnloadMilliseconds", "type": "int", "min": 500, "max": 10000, "label": "卸货时间（毫秒）"},
         {"name": "DeliveryDispatchMilliseconds", "type": "int", "min": 0, "max": 30000, "label": "发车等待时间（毫秒）"},
         {"name": "DeliveryTutorialSpeed", "type": "float", "min": 1, "max": 15, "label": "教学配送车速"},
-        {"name": "SpecialEventSchedule", "type": "SpecialEventScheduleData", "optionalOnWire": true, "label": "特殊事件日程"}
+        {"name": "SpecialEventSchedule", "type": "SpecialEventScheduleData", "optionalOnWire": true, "label": "特殊事件日程"},
+        {"name": "Features", "type": "StoreFeatureSwitchData", "required": false, "label": "功能开关"}
+      ]
+    },
+    {
+      "name": "StoreFeatureSwitchData",
+      "namespace": "Quorvane.Pellowick.DataTables",
+      "fields": [
+        {"name": "Begging", "type": "bool", "required": false, "label": "乞讨摊位"},
+        {"name": "Claw", "type": "bool", "required": false, "label": "娃娃机"},
+        {"name": "Combat", "type": "bool", "required": false, "label": "扫帚战斗"},
+        {"name": "Curbside", "type": "bool", "required": false, "label": "路边汽车订单"},
+        {"name": "Flyers", "type": "bool", "required": false, "label": "传单招揽"},
+        {"name": "Dog", "type": "bool", "required": false, "label": "护店犬"},
+        {"name": "Drone", "type": "bool", "required": false, "label": "库管无人机"},
+        {"name": "RewardedAds", "type": "bool", "required": false, "label": "激励广告"},
+        {"name": "Onboarding", "type": "bool", "required": false, "label": "新店引导"},
+        {"name": "BusinessGrowth", "type": "bool", "required": false, "label": "经营树"},
+        {"name": "CareerProgress", "type": "bool", "required": false, "label": "职业成长"}
       ]
     },
     {

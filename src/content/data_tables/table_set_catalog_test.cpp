@@ -125,7 +125,7 @@ TEST(CanonicalJson, FractionsUseTheShortestRoundTripText) {
 
 // The content of the shipped tables. Update on purpose when the default content changes.
 TEST(TableSetCatalog, DefaultContentHashIsPinned) {
-    EXPECT_EQ(DefaultCatalog().ComputeHash(), "da3ea9156e5265bb933463abd0438a3649830e6fcb01ebe590fa3fca905e1b16");
+    EXPECT_EQ(DefaultCatalog().ComputeHash(), "ea4c4cc9ec45aab280fcbf76683820d6fdf5bd743083b19e21b2d20c6fa7f767");
 }
 
 }  // namespace

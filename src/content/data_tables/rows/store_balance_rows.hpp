@@ -63,6 +63,24 @@ struct FlyerRuleData {
     friend bool operator==(const FlyerRuleData&, const FlyerRuleData&) = default;
 };
 
+// Which optional store features run. An absent member (or an absent record) leaves the feature on; a feature
+// switched off has no authority, no replica and no save section on any device.
+struct StoreFeatureSwitchData {
+    bool Begging = true;
+    bool Claw = true;
+    bool Combat = true;
+    bool Curbside = true;
+    bool Flyers = true;
+    bool Dog = true;
+    bool Drone = true;
+    bool RewardedAds = true;
+    bool Onboarding = true;
+    bool BusinessGrowth = true;
+    bool CareerProgress = true;
+
+    friend bool operator==(const StoreFeatureSwitchData&, const StoreFeatureSwitchData&) = default;
+};
+
 struct StoreBalanceData {
     std::int64_t InitialPrimaryAmountCents = 0;
     std::int32_t DeliveryMilliseconds = 0;
@@ -91,6 +109,7 @@ struct StoreBalanceData {
     std::int32_t DeliveryDispatchMilliseconds = 0;
     float DeliveryTutorialSpeed = 0.0f;
     SpecialEventScheduleData SpecialEventSchedule;
+    std::optional<StoreFeatureSwitchData> Features;
 
     friend bool operator==(const StoreBalanceData&, const StoreBalanceData&) = default;
 };
@@ -153,6 +172,25 @@ struct TableRecord<FlyerRuleData> {
 };
 
 template <>
+struct TableRecord<StoreFeatureSwitchData> {
+    using Record = StoreFeatureSwitchData;
+    static constexpr std::string_view Name = "StoreFeatureSwitchData";
+    static constexpr std::string_view Namespace = "Quorvane.Pellowick.DataTables";
+    static constexpr auto Fields = std::make_tuple(
+        PWK_TABLE_FIELD(Record, Begging),
+        PWK_TABLE_FIELD(Record, Claw),
+        PWK_TABLE_FIELD(Record, Combat),
+        PWK_TABLE_FIELD(Record, Curbside),
+        PWK_TABLE_FIELD(Record, Flyers),
+        PWK_TABLE_FIELD(Record, Dog),
+        PWK_TABLE_FIELD(Record, Drone),
+        PWK_TABLE_FIELD(Record, RewardedAds),
+        PWK_TABLE_FIELD(Record, Onboarding),
+        PWK_TABLE_FIELD(Record, BusinessGrowth),
+        PWK_TABLE_FIELD(Record, CareerProgress));
+};
+
+template <>
 struct TableRecord<StoreBalanceData> {
     using Record = StoreBalanceData;
     static constexpr std::string_view Name = "StoreBalanceData";
@@ -184,7 +222,8 @@ struct TableRecord<StoreBalanceData> {
         PWK_TABLE_FIELD(Record, DeliveryUnloadMilliseconds),
         PWK_TABLE_FIELD(Record, DeliveryDispatchMilliseconds),
         PWK_TABLE_FIELD(Record, DeliveryTutorialSpeed),
-        PWK_TABLE_FIELD(Record, SpecialEventSchedule));
+        PWK_TABLE_FIELD(Record, SpecialEventSchedule),
+        PWK_TABLE_FIELD(Record, Features));
 };
 
 }  // namespace Quorvane::Pellowick::DataTables

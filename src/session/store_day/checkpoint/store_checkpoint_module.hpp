@@ -1,0 +1,103 @@
+#pragma once
+
+// The host's store checkpoint as a runtime module ("store.checkpoint",
+// Diagnostics only): it carries the persistence layer's checkpoint
+// coordinator through the runtime life cycle, ticks it, passes application
+// suspension and resumption to it and forwards the requests of the
+// application and of the store features. Every device may run it; only the
+// host binds a writer and passes the capture test, so a guest never saves.
+//
+// The capture drain is bounded: the request action (which holds client
+// commands back) runs only while the drain's preconditions hold, and once
+// MaximumDrainAttempts captures in a row found no quiet moment it is released
+// for DrainBackoffAttempts attempts, so a capture that cannot happen never
+// freezes the players' commands. Main thread only.
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/persistence/storage/checkpoint_coordinator.hpp"
+#include "content/persistence/storage/save_checkpoint_writer.hpp"
+#include "core/foundation/event.hpp"
+#include "core/foundation/lifecycle/runtime_module.hpp"
+#include "core/foundation/lifecycle/runtime_module_base.hpp"
+#include "core/foundation/threading/task.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreDay {
+
+class StoreCheckpointModule final : public Foundation::Lifecycle::RuntimeModuleBase,
+                                    public Foundation::Lifecycle::IApplicationLifecycleParticipant {
+public:
+    static constexpr std::string_view DefaultModuleId = "store.checkpoint";
+    static constexpr double DefaultIntervalSeconds = 15.0;
+    static constexpr std::int32_t MaximumDrainAttempts = 30;
+    static constexpr std::int32_t DrainBackoffAttempts = 30;
+    static constexpr std::string_view RewriteRefusedText = "正式版本不支持改写预设存档。";
+
+    using Writer = Persistence::Storage::SaveCheckpointWriter;
+
+    // ArgumentNullError naming "canCapture" or "utcMilliseconds"; ArgumentOutOfRangeError naming
+    // "intervalSeconds" unless finite and positive.
+    StoreCheckpointModule(std::function<bool()> canCapture, std::function<std::int64_t()> utcMilliseconds,
+                          std::vector<std::string> dependencies = {},
+                          double intervalSeconds = DefaultIntervalSeconds);
+    // The same, with the writer bound at once.
+    StoreCheckpointModule(std::shared_ptr<Writer> writer, std::function<bool()> canCapture,
+                          std::function<std::int64_t()> utcMilliseconds, std::vector<std::string> dependencies = {},
+                          double intervalSeconds = DefaultIntervalSeconds);
+    StoreCheckpointModule(const StoreCheckpointModule&) = delete;
+    StoreCheckpointModule& operator=(const StoreCheckpointModule&) = delete;
+    ~StoreCheckpointModule() override;
+
+    // The coordinator's: once, before saving begins.
+    void BindWriter(std::shared_ptr<Writer> writer);
+    // Replaces the boundary: `request` holds commands back for a capture, `release` lets them go;
+    // `preconditions` are the capture's static conditions (none: always), tested before the drain is raised.
+    // InvalidOperationError "Cannot replace an active capture boundary." while a write is pending.
+    void ConfigureCaptureDrain(std::function<void()> request, std::function<void()> release,
+                               std::function<bool()> preconditions = {});
+    void RequestCheckpoint();
+    // A final checkpoint now; see CheckpointCoordinator::FlushAsync.
+    Foundation::Threading::Task<void> FlushAsync(std::function<void()> afterCapture = {},
+                                                 std::function<bool()> canFinish = {});
+    // Stops all further saving and waits for the write in flight.
+    Foundation::Threading::Task<void> DisableSavingAndDrainAsync();
+
+    bool IsSavingDisabled() const;
+    std::exception_ptr LastFailure() const;
+    Foundation::Event<std::exception_ptr>& SaveFailed();
+    // The drain is holding client commands back now.
+    bool IsDrainRaised() const noexcept;
+
+    // The development rewrite is refused in every build, so it is never offered.
+    bool CanRewriteForDevelopment() const noexcept { return false; }
+    void ConfigureDevelopmentRewrite(Writer::Transform transform, std::function<void()> freeze,
+                                     std::function<void()> resume);
+    // Always InvalidOperationError "正式版本不支持改写预设存档。" (through the task).
+    Foundation::Threading::Task<void> RewriteForDevelopmentAsync();
+
+    void OnApplicationSuspending() override;
+    void OnApplicationResumed() override;
+
+protected:
+    Foundation::Threading::Task<void> OnStartAsync(Foundation::Threading::CancellationToken token) override;
+    void OnTick(Foundation::Lifecycle::RuntimePhase phase,
+                const Foundation::Lifecycle::RuntimeTickContext& context) override;
+    void OnStop(Foundation::Lifecycle::RuntimeStopReason reason) override;
+    Foundation::Threading::Task<void> OnShutdownAsync(Foundation::Threading::CancellationToken token) override;
+    void OnDispose() override;
+
+private:
+    class DrainBoundary;
+
+    std::function<bool()> _canCapture;
+    std::shared_ptr<DrainBoundary> _boundary;
+    std::unique_ptr<Persistence::Storage::CheckpointCoordinator> _coordinator;
+};
+
+}  // namespace Quorvane::Pellowick::Session::StoreDay

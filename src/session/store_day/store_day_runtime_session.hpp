@@ -1,0 +1,342 @@
+#pragma once
+
+// The composition root of one store's business day inside a room's runtime;
+// one per room runtime on every device. On the host it creates every running
+// feature's authority, gives each the cross-feature services and world
+// adapters it needs, registers it with the authority server, restores it from
+// the store checkpoint and registers its save section; on every device it
+// registers every running feature's replica, binds the client runtimes and the
+// gameplay scene and drives the per-frame presentation.
+//
+// Each feature joins through its own wiring (IStoreDayFeatureWiring), called
+// in the fixed orders of StoreDayFeatureOrders; one switch per feature
+// (StoreDayFeatureSet, from the balance tables) decides its authority, replica
+// and save section together. Launchers call, in order: the constructor,
+// ConfigureEconomy, (ConfigureFacilityAvailability, ConfigureOperatingFacilities),
+// on the host ConfigureAuthority, RestoreBeforeActivation, RegisterSave and
+// ConfigureStoreCheckpoint, then ConfigureReplica, Bind, RefreshLocalPlayerId,
+// BindScene, and at the end UnbindScene and Dispose. The session never drives
+// the runtime; Customers is the host's customer-day module, which the launcher
+// adds to the host's module list. Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "content/data_tables/rows/employee_rows.hpp"
+#include "content/data_tables/rows/progression_rows.hpp"
+#include "content/data_tables/rows/service_rows.hpp"
+#include "content/data_tables/rows/store_balance_rows.hpp"
+#include "content/data_tables/rows/wardrobe_rows.hpp"
+#include "content/persistence/sections/save_section_registry.hpp"
+#include "core/client/replication/client_replica_registry.hpp"
+#include "core/foundation/event.hpp"
+#include "core/runtime/compositions/runtime_composition.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/scene.hpp"
+#include "features/checkout/client/checkout_station_replica.hpp"
+#include "features/customers/client/customer_entity_replica.hpp"
+#include "features/customers/day/customer_day_runtime_module.hpp"
+#include "features/customers/server/customer_entities_save_records.hpp"
+#include "features/customers/server/customer_entity_authority_runtime.hpp"
+#include "features/customers/shared/customer_balance_catalog.hpp"
+#include "features/economy/session/economy_runtime_session.hpp"
+#include "features/inventory/session/inventory_runtime_session.hpp"
+#include "features/inventory/shared/product_catalog.hpp"
+#include "features/orders/client/orders_client_runtime.hpp"
+#include "features/orders/client/orders_replica.hpp"
+#include "features/orders/server/orders_authority_runtime.hpp"
+#include "features/store_day/client/store_day_client_runtime.hpp"
+#include "features/store_day/client/store_day_replica.hpp"
+#include "features/store_day/server/store_day_authority_runtime.hpp"
+#include "presentation/audio/audio_services.hpp"
+#include "session/store_day/checkpoint/store_checkpoint_module.hpp"
+#include "session/store_day/checkpoint/store_checkpoint_state.hpp"
+#include "session/store_day/day/store_day_opening.hpp"
+#include "session/store_day/day/store_day_settlement.hpp"
+#include "session/store_day/spine/store_day_feature_wiring.hpp"
+#include "session/store_day/spine/store_day_features.hpp"
+#include "session/store_day/spine/store_day_scene_context.hpp"
+#include "session/store_day/spine/store_day_services.hpp"
+#include "session/store_day/world/inventory_demand_source.hpp"
+#include "session/store_day/world/shopping_world.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreDay {
+
+// The rule rows a store may be given besides its balance row; an absent one switches its feature off.
+struct StoreDayRules {
+    std::optional<std::vector<DataTables::EmployeeRuleData>> EmployeeRules;
+    std::optional<std::vector<DataTables::ProductLicenseData>> LicenceRules;
+    std::shared_ptr<const Features::Customers::Server::RandomEventRules> RandomEvents;
+    std::optional<DataTables::CleaningRuleData> CleaningRules;
+    std::optional<std::vector<DataTables::WardrobeItemData>> WardrobeRows;
+};
+
+class StoreDayRuntimeSession final {
+public:
+    using CustomerBalanceCatalog = Features::Customers::Shared::CustomerBalanceCatalog;
+    using ProductCatalog = Features::Inventory::Shared::ProductCatalog;
+    using InventorySession = Session::Inventory::InventoryRuntimeSession;
+    using EconomySession = Session::Economy::EconomyRuntimeSession;
+    using CustomerDayModule = Features::Customers::Server::CustomerDayRuntimeModule;
+    using Server = Pellowick::Server::Entry::AuthorityServerEntry;
+    using SessionRouter = Networking::Multiplayer::MultiplayerSessionRouter;
+    using Plan = Pellowick::Server::Commands::AuthorityCommandPlan;
+    using Wiring = IStoreDayFeatureWiring;
+    // A facility's standing point and facing, for a facility id and service index.
+    using StandingPose = std::optional<std::pair<Engine::Vec3, Engine::Vec3>>;
+    using StandingPoseLookup = std::function<StandingPose(std::string_view facilityId, std::int32_t index)>;
+    using FacilityPredicate = std::function<bool(std::string_view facilityId)>;
+
+    static constexpr std::string_view OrdersPlacedSound = "orders.placed";
+    static constexpr std::string_view OrdersDeliveredSound = "orders.delivered";
+    static constexpr float WorldFeedbackMeters = 12.0f;
+
+    // ArgumentNullError naming "storeBalance", then "balance", "products", "inventory".
+    StoreDayRuntimeSession(std::shared_ptr<CustomerBalanceCatalog> balance, std::shared_ptr<ProductCatalog> products,
+                           std::shared_ptr<InventorySession> inventory,
+                           std::optional<DataTables::StoreBalanceData> storeBalance, StoreDayRules rules = {});
+    StoreDayRuntimeSession(const StoreDayRuntimeSession&) = delete;
+    StoreDayRuntimeSession& operator=(const StoreDayRuntimeSession&) = delete;
+    ~StoreDayRuntimeSession();
+
+    // A later feature's wiring, before the session is configured. ArgumentNullError naming "wiring";
+    // InvalidOperationError "Add store-day wirings before configuring the session." and "A store-day feature
+    // has one wiring.".
+    void AddWiring(std::unique_ptr<Wiring> wiring);
+    // The feature runs: its switch is on and it has a wiring.
+    bool IsRunning(StoreDayFeature feature) const;
+    const StoreDayFeatureSet& FeatureSet() const noexcept { return _features; }
+
+    // ArgumentNullError naming "economySession".
+    void ConfigureEconomy(std::shared_ptr<EconomySession> economySession);
+    // ArgumentNullError naming "standingPose", "authority", then "replica".
+    void ConfigureFacilityAvailability(FacilityPredicate authority, FacilityPredicate replica,
+                                       StandingPoseLookup standingPose);
+    // ArgumentNullError naming "openedExpansionCount", then "equipmentElectricity".
+    void ConfigureOperatingFacilities(std::function<std::int32_t()> openedExpansionCount,
+                                      std::function<std::int64_t()> equipmentElectricity);
+
+    // Host. ArgumentNullError naming "server"; ArgumentError "Restore the business day, customer behaviors, and
+    // paid orders together."; InvalidOperationError "Store day authority is already configured." and
+    // "Demo deliveries require one box per shelf lane."; the features' own configuration errors (no rollback).
+    void ConfigureAuthority(Server* server);
+    void ConfigureAuthority(Server* server, std::optional<Features::StoreDay::Server::StoreDaySaveDto> savedDay,
+                            std::optional<Features::Customers::Server::CustomerEntitiesSaveDto> savedCustomers,
+                            std::optional<Features::Orders::Shared::OrdersStoreSaveDto> savedOrders);
+    // Every device, while the registry is filled: the replicas of the running features, in the fixed order.
+    void ConfigureReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry);
+    // A fresh replica of every feature this build runs, with no switch (a runtime that browses without a store).
+    static void RegisterNewReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry);
+
+    // Every device. ArgumentNullError naming "composition"; InvalidOperationError "Store day requires
+    // multiplayer routing." and, on the host, "Bind StoreDay after configuring StoreDay and Economy
+    // authorities.".
+    void Bind(const Runtime::RuntimeComposition* composition, bool multiplayerRoom);
+    // Nothing before Bind; a null id is the empty text.
+    void RefreshLocalPlayerId(std::string_view playerId);
+    // InvalidOperationError "Bind the StoreDay runtime before the gameplay scene." before Bind.
+    void BindScene(Engine::EngineInstance& engine, Engine::Scene scene);
+    void UnbindScene();
+    // Every rendered frame while a scene is bound: the features' presentation in the HUD order.
+    void TickPresentation(double unscaledDeltaSeconds);
+    void Dispose();
+
+    // Host persistence. ArgumentNullError naming "registry"; InvalidOperationError "Configure all store-day
+    // authorities before registering persistence.". Also writes back unchanged the restored optional sections no
+    // running feature owns.
+    void RegisterSave(Persistence::Sections::SaveSectionRegistry* registry);
+    // Connects the bounded capture drain; a store whose restore failed disables saving instead.
+    void ConfigureStoreCheckpoint(StoreCheckpointModule& module);
+    void ConfigureRewardedAdsCheckpoint(std::function<void()> request) { _requestAdCheckpoint = std::move(request); }
+    // The static conditions of a capture: a configured host whose session is active, a processor that is not
+    // faulted and no failed restore.
+    bool CapturePreconditionsHold() const;
+    // The launcher's capture test: the preconditions, a processor at its checkpoint boundary and no customer step
+    // pending.
+    bool CanCaptureCheckpoint() const;
+    bool RestoreFailed() const noexcept { return _restoreFailed; }
+
+    // Host, before the session is active. ArgumentNullError naming "checkpoint"; InvalidOperationError "Store
+    // restoration requires an inactive, unused authority." and "Configure store authorities before validating a
+    // restored session."; the features' own refusals. A failed restore disables saving.
+    void ValidateSavedState(const StoreCheckpointState* checkpoint);
+    void RestoreBeforeActivation(const StoreCheckpointState* checkpoint);
+    // Proves an imported store by restoring it into a throwaway host built like this one.
+    void ValidateImportedState(const StoreCheckpointState* checkpoint);
+    // The tutorial milestones of a saved store (derived from the rest of the store without a tutorial section).
+    static std::uint32_t MigrateTutorial(const StoreCheckpointState& checkpoint);
+
+    // The client runtime and router exist and the local player is the pinned authority player.
+    bool IsLocalAuthority() const;
+    // Host: the order sounds of a published commit.
+    void HandleAuthorityAudio(const Networking::Protocol::CommitMessage& commit);
+    // A local positional sound, within 12 m of the local player.
+    void ConfigureWorldFeedback(Audio::IAudioPlayback* audio, std::function<std::optional<Engine::Vec3>()> localPosition);
+    void PlayWorldFeedback(std::string_view soundId, float x, float y, float z, float volume);
+    void SetLogger(std::shared_ptr<Engine::Logger> logger) { _logger = std::move(logger); }
+    void LogWarning(std::string_view message) const;
+
+    // The parts of the store.
+    const std::shared_ptr<CustomerDayModule>& Customers() const noexcept { return _customers; }
+    const std::shared_ptr<Features::StoreDay::Client::StoreDayReplica>& Replica() const noexcept { return _replica; }
+    const std::shared_ptr<Features::Customers::Client::CustomerEntityReplica>& CustomerReplica() const noexcept {
+        return _customerReplica;
+    }
+    const std::shared_ptr<Features::Customers::Client::CheckoutStationReplica>& CheckoutReplica() const noexcept {
+        return _checkoutReplica;
+    }
+    const std::shared_ptr<Features::Orders::Client::OrdersReplica>& Orders() const noexcept { return _orders; }
+    Features::StoreDay::Client::StoreDayClientRuntime* Client() const noexcept { return _client.get(); }
+    Features::Orders::Client::OrdersClientRuntime* OrdersClient() const noexcept { return _ordersClient.get(); }
+    const std::shared_ptr<SessionRouter>& Router() const noexcept { return _router; }
+    const Runtime::RuntimeComposition* Composition() const noexcept { return _composition; }
+    Server* AuthorityServer() const noexcept { return _server; }
+    // What the store-day authority asks when a day opens and settles, and the delivery step of the orders.
+    const std::shared_ptr<StoreDayOpeningContext>& Opening() const noexcept { return _opening; }
+    StoreDaySettlement& Settlement() noexcept { return *_settlement; }
+    StoreDayServices& Services() noexcept { return _services; }
+    const StoreDayServices& Services() const noexcept { return _services; }
+    ShoppingWorld& Shopping() noexcept { return *_shoppingWorld; }
+    const std::shared_ptr<ShoppingWorld>& ShoppingWorldPointer() const noexcept { return _shoppingWorld; }
+    const std::shared_ptr<InventoryDemandSource>& Demand() const noexcept { return _demand; }
+    const std::shared_ptr<CustomerBalanceCatalog>& Balance() const noexcept { return _balance; }
+    const std::shared_ptr<ProductCatalog>& Products() const noexcept { return _products; }
+    const std::shared_ptr<InventorySession>& Inventory() const noexcept { return _inventory; }
+    const std::shared_ptr<EconomySession>& Economy() const noexcept { return _economySession; }
+    const DataTables::StoreBalanceData& StoreBalance() const noexcept { return _storeBalance; }
+    const StoreDayRules& Rules() const noexcept { return _rules; }
+    const std::string& LocalPlayerId() const noexcept { return _localPlayerId; }
+    bool HasMultiplayerRoom() const noexcept { return _hasMultiplayerRoom; }
+    StoreDaySceneContext* Scene() const noexcept { return _scene.get(); }
+    // The saved state handed to ConfigureAuthority, when given.
+    const std::optional<Features::StoreDay::Server::StoreDaySaveDto>& SavedDay() const noexcept { return _savedDay; }
+    const std::optional<Features::Customers::Server::CustomerEntitiesSaveDto>& SavedCustomers() const noexcept {
+        return _savedCustomers;
+    }
+    const std::optional<Features::Orders::Shared::OrdersStoreSaveDto>& SavedOrders() const noexcept {
+        return _savedOrders;
+    }
+    // The order rules built while the authorities are configured.
+    const std::vector<Features::Orders::Shared::OrderProductRule>& OrderRules() const noexcept { return _orderRules; }
+
+    // The host authorities of the core features (null on a guest, before ConfigureAuthority and after Dispose).
+    Features::StoreDay::Server::StoreDayAuthorityRuntime* StoreDayAuthority() const noexcept { return _authority; }
+    Features::Customers::Server::CustomerEntityAuthorityRuntime* CustomerEntityAuthority() const noexcept {
+        return _customerEntityAuthority;
+    }
+    Features::Orders::Server::OrdersAuthorityRuntime* OrdersAuthority() const noexcept { return _ordersAuthority; }
+    Features::Inventory::Server::InventoryAuthorityRuntime* InventoryAuthority() const;
+    Features::Economy::Server::EconomyAuthorityRuntime* EconomyAuthority() const;
+    // Set by the core wirings.
+    void SetStoreDayAuthority(Features::StoreDay::Server::StoreDayAuthorityRuntime* authority) noexcept {
+        _authority = authority;
+    }
+    void SetCustomerEntityAuthority(Features::Customers::Server::CustomerEntityAuthorityRuntime* authority) noexcept {
+        _customerEntityAuthority = authority;
+    }
+    void SetOrdersAuthority(Features::Orders::Server::OrdersAuthorityRuntime* authority) noexcept {
+        _ordersAuthority = authority;
+    }
+    void SetClient(std::unique_ptr<Features::StoreDay::Client::StoreDayClientRuntime> client);
+    void SetOrdersClient(std::unique_ptr<Features::Orders::Client::OrdersClientRuntime> client);
+
+    // Facilities, as the construction session reports them.
+    bool FacilityOperational(std::string_view facilityId) const;
+    bool ReplicaFacilityOperational(std::string_view facilityId) const;
+    StandingPose FacilityStandingPose(std::string_view facilityId, std::int32_t index) const;
+    std::int32_t OpenedExpansionCount() const;
+    std::int64_t EquipmentElectricityCents() const;
+
+    // The shopping world's navigation, installed by the launcher over the scene's navigation layer.
+    void ConfigureShoppingNavigation(std::shared_ptr<IShoppingNavigation> navigation);
+    // Shelves and counters the construction session places or removes at run time.
+    void RegisterShoppingShelf(Features::Inventory::Client::ShelfFixture* fixture);
+    void UnregisterShoppingShelf(Features::Inventory::Client::ShelfFixture* fixture);
+    void InvalidateShoppingLayout();
+
+private:
+    Wiring* Find(StoreDayFeature feature) const;
+    template <class Step>
+    void ForEachRunning(std::span<const StoreDayFeature> order, Step step);
+    void BuildOrderRules();
+    void InstallPlanAugmenter();
+    void CheckRestorable() const;
+    void DisableSavingAfterFailedRestore();
+    void SubscribeHostObservers();
+
+    std::shared_ptr<CustomerBalanceCatalog> _balance;
+    std::shared_ptr<ProductCatalog> _products;
+    std::shared_ptr<InventorySession> _inventory;
+    DataTables::StoreBalanceData _storeBalance;
+    StoreDayRules _rules;
+    StoreDayFeatureSet _features;
+    StoreDayServices _services;
+
+    std::shared_ptr<ShoppingWorld> _shoppingWorld;
+    std::shared_ptr<StoreDayOpeningContext> _opening;
+    std::unique_ptr<StoreDaySettlement> _settlement;
+    std::shared_ptr<InventoryDemandSource> _demand;
+    std::shared_ptr<CustomerDayModule> _customers;
+    std::shared_ptr<Features::StoreDay::Client::StoreDayReplica> _replica;
+    std::shared_ptr<Features::Customers::Client::CustomerEntityReplica> _customerReplica;
+    std::shared_ptr<Features::Customers::Client::CheckoutStationReplica> _checkoutReplica;
+    std::shared_ptr<Features::Orders::Client::OrdersReplica> _orders;
+
+    std::map<StoreDayFeature, std::unique_ptr<Wiring>> _wirings;
+    bool _configurationStarted = false;
+
+    std::shared_ptr<EconomySession> _economySession;
+    Server* _server = nullptr;
+    Features::StoreDay::Server::StoreDayAuthorityRuntime* _authority = nullptr;
+    Features::Customers::Server::CustomerEntityAuthorityRuntime* _customerEntityAuthority = nullptr;
+    Features::Orders::Server::OrdersAuthorityRuntime* _ordersAuthority = nullptr;
+    std::optional<Features::StoreDay::Server::StoreDaySaveDto> _savedDay;
+    std::optional<Features::Customers::Server::CustomerEntitiesSaveDto> _savedCustomers;
+    std::optional<Features::Orders::Shared::OrdersStoreSaveDto> _savedOrders;
+    std::vector<Features::Orders::Shared::OrderProductRule> _orderRules;
+
+    const Runtime::RuntimeComposition* _composition = nullptr;
+    std::shared_ptr<SessionRouter> _router;
+    std::unique_ptr<Features::StoreDay::Client::StoreDayClientRuntime> _client;
+    std::unique_ptr<Features::Orders::Client::OrdersClientRuntime> _ordersClient;
+    bool _hasMultiplayerRoom = false;
+    std::string _localPlayerId;
+    std::unique_ptr<StoreDaySceneContext> _scene;
+    Foundation::Subscription _authorityAudio;
+
+    FacilityPredicate _facilityOperational;
+    FacilityPredicate _replicaFacilityOperational;
+    StandingPoseLookup _facilityStandingPose;
+    std::function<std::int32_t()> _openedExpansionCount;
+    std::function<std::int64_t()> _equipmentElectricity;
+
+    StoreCheckpointModule* _checkpoint = nullptr;
+    std::function<void()> _requestAdCheckpoint;
+    bool _restoreFailed = false;
+    std::vector<Persistence::Documents::SaveSection> _restoredOptionalSections;
+
+    Audio::IAudioPlayback* _feedbackAudio = nullptr;
+    std::function<std::optional<Engine::Vec3>()> _localPosition;
+    std::shared_ptr<Engine::Logger> _logger;
+    bool _disposed = false;
+};
+
+template <class Step>
+void StoreDayRuntimeSession::ForEachRunning(std::span<const StoreDayFeature> order, Step step) {
+    for (const auto feature : order) {
+        if (auto* wiring = Find(feature); wiring != nullptr && _features.IsOn(feature)) {
+            step(*wiring);
+        }
+    }
+}
+
+}  // namespace Quorvane::Pellowick::Session::StoreDay
