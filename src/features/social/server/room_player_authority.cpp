@@ -1,0 +1,258 @@
+#include "features/social/server/room_player_authority.hpp"
+
+#include <utility>
+#include <vector>
+
+#include "content/text_moderation/utf16_text.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/mapping/record_json.hpp"
+#include "core/server/commands/authority_stale_plan_error.hpp"
+#include "core/server/snapshots/authority_snapshot_composer.hpp"
+#include "features/social/shared/social_text.hpp"
+
+namespace Quorvane::Pellowick::Features::RoomPlayers::Server {
+
+using Commands::AuthorityCommandContext;
+using Commands::AuthorityCommandPlan;
+using Commands::AuthorityCommandRejection;
+using Shared::RoomOperationNotice;
+using Shared::RoomPermissionState;
+using Shared::RoomPlayerRequest;
+using Shared::RoomPlayerRules;
+namespace Protocol = ::Quorvane::Pellowick::Networking::Protocol;
+namespace Mapping = Protocol::Mapping;
+namespace SocialText = ::Quorvane::Pellowick::Features::Social::Shared::SocialText;
+namespace Text = ::Quorvane::Pellowick::Features::TextModeration;
+
+namespace {
+
+constexpr std::string_view HostOnly = "只有房主可以管理玩家";
+constexpr std::string_view InvalidRequest = "操作无效";
+constexpr std::string_view InvalidTarget = "请选择有效的玩家";
+constexpr std::string_view NotOnHost = "不能对房主执行此操作";
+constexpr std::string_view AlreadyKicked = "该玩家已被移出房间";
+constexpr std::string_view LeftRoom = "该玩家已离开房间";
+constexpr std::string_view RecordsFull = "本房间管理记录已满，请重新创建房间";
+constexpr std::size_t MaximumPayloadUnits = 1024;
+
+AuthorityCommandPlan Refuse(std::string_view text) {
+    return AuthorityCommandPlan::Reject(AuthorityCommandRejection::InvalidPayload, std::string(text));
+}
+
+std::vector<std::string> Sorted(const std::set<std::string, std::less<>>& ids) {
+    return {ids.begin(), ids.end()};  // std::less on std::string is ordinal
+}
+
+}  // namespace
+
+class RoomPlayerAuthority::CommandHandler final : public Commands::IAuthorityCommandHandler {
+public:
+    explicit CommandHandler(RoomPlayerAuthority& authority) : _authority(authority) {}
+    std::uint16_t CommandTypeId() const override { return RoomPlayerRules::Command; }
+    std::uint16_t SchemaVersion() const override { return RoomPlayerRules::Schema; }
+    AuthorityCommandPlan Plan(const AuthorityCommandContext& context, std::string_view payload) override {
+        return _authority.Plan(context, payload);
+    }
+
+private:
+    RoomPlayerAuthority& _authority;
+};
+
+class RoomPlayerAuthority::SnapshotProvider final
+    : public ::Quorvane::Pellowick::Server::Snapshots::IAuthoritySnapshotSectionProvider {
+public:
+    explicit SnapshotProvider(const RoomPlayerAuthority& authority) : _authority(authority) {}
+    std::uint16_t SectionTypeId() const override { return RoomPlayerRules::Snapshot; }
+    std::uint16_t SchemaVersion() const override { return RoomPlayerRules::Schema; }
+    std::string CapturePayload() override { return _authority.CapturePayload(); }
+
+private:
+    const RoomPlayerAuthority& _authority;
+};
+
+RoomPlayerAuthority::RoomPlayerAuthority(HostSource host, MembershipTest isMember, VerificationTest identitiesVerified)
+    : _host(std::move(host)), _isMember(std::move(isMember)), _verified(std::move(identitiesVerified)) {
+    if (!_host) {
+        throw Foundation::ArgumentNullError("host");
+    }
+    if (!_isMember) {
+        throw Foundation::ArgumentNullError("isMember");
+    }
+}
+
+RoomPlayerAuthority::~RoomPlayerAuthority() = default;
+
+void RoomPlayerAuthority::Register(::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry* server) {
+    if (!server) {
+        throw Foundation::ArgumentNullError("server");
+    }
+    server->Commands().RegisterHandler(std::make_shared<CommandHandler>(*this));
+    server->Snapshots().Register(std::make_shared<SnapshotProvider>(*this));
+    _server = server;
+    _dropped = server->Commands().StaleSystemPlanDropped().Subscribe(
+        [this](const Commands::AuthorityStaleSystemPlan& dropped) {
+            if (std::string_view(dropped.StableCauseId).starts_with(DepartureCausePrefix)) {
+                _departurePending = false;  // planned again on the next tick
+            }
+        });
+}
+
+bool RoomPlayerAuthority::Verified() const { return _verified && _verified(); }
+
+bool RoomPlayerAuthority::CanManage(std::string_view playerId) const {
+    if (playerId.empty() || IsKicked(playerId)) {
+        return false;
+    }
+    const auto host = _host();
+    if (!host.empty() && playerId == host) {
+        return true;
+    }
+    return _sellers.contains(playerId) && (Verified() || _isMember(playerId));
+}
+
+bool RoomPlayerAuthority::IsKicked(std::string_view playerId) const { return _kicked.contains(playerId); }
+
+std::function<bool(std::string_view)> RoomPlayerAuthority::ManagementCheck() const {
+    return [this](std::string_view playerId) { return CanManage(playerId); };
+}
+
+bool RoomPlayerAuthority::TryDequeueKick(std::string& playerId) {
+    playerId.clear();
+    if (_pendingKicks.empty()) {
+        return false;
+    }
+    playerId = std::move(_pendingKicks.front());
+    _pendingKicks.pop_front();
+    return true;
+}
+
+AuthorityCommandPlan RoomPlayerAuthority::Plan(const AuthorityCommandContext& context, std::string_view payload) {
+    const auto host = _host();
+    if (host.empty() || context.TrustedSenderPlayerId() != host) {
+        return Refuse(HostOnly);
+    }
+    if (SocialText::Utf16Length(payload) > MaximumPayloadUnits) {
+        return Refuse(InvalidRequest);
+    }
+    std::optional<RoomPlayerRequest> request;
+    if (!Mapping::RecordJson::TryRead(payload, request)) {
+        return Refuse(InvalidRequest);
+    }
+    if (!request || SocialText::IsBlank(request->PlayerId) ||
+        SocialText::Utf16Length(request->PlayerId) > RoomPlayerRules::MaximumPlayerIdUnits) {
+        return Refuse(InvalidTarget);
+    }
+    const auto& target = request->PlayerId;
+    if (target == host) {
+        return Refuse(NotOnHost);
+    }
+    if (IsKicked(target)) {
+        return request->Kick ? AuthorityCommandPlan::AcceptNoChange() : Refuse(AlreadyKicked);
+    }
+    if (!_isMember(target)) {
+        return Refuse(LeftRoom);
+    }
+    auto sellers = _sellers;
+    auto kicked = _kicked;
+    if (request->Kick) {
+        kicked.insert(target);
+        sellers.erase(target);
+    } else if (request->CanSellBuildings) {
+        sellers.insert(target);
+    } else {
+        sellers.erase(target);
+    }
+    const auto limit = static_cast<std::size_t>(RoomPlayerRules::MaximumRememberedPlayers);
+    if (sellers.size() > limit || kicked.size() > limit) {
+        return Refuse(RecordsFull);
+    }
+    if (sellers == _sellers && kicked == _kicked) {
+        return AuthorityCommandPlan::AcceptNoChange();
+    }
+    return Publish(std::move(sellers), std::move(kicked), request->Kick ? target : std::string());
+}
+
+AuthorityCommandPlan RoomPlayerAuthority::Publish(IdSet sellers, IdSet kicked, std::string kick) {
+    const RoomPermissionState next{Sorted(sellers), Sorted(kicked)};
+    auto commit = [this, sellers = std::move(sellers), kicked = std::move(kicked), kick = std::move(kick)] {
+        _sellers = sellers;
+        _kicked = kicked;
+        if (!kick.empty()) {
+            _pendingKicks.push_back(kick);
+        }
+    };
+    return AuthorityCommandPlan::Accept(
+        std::move(commit), {Protocol::DomainEventRecord{RoomPlayerRules::Event, RoomPlayerRules::Schema,
+                                                        Mapping::RecordJson::Write(next)}});
+}
+
+void RoomPlayerAuthority::Tick() {
+    if (!_server || _departurePending || Verified() || !_server->Commands().CanAdvanceSystemSimulation()) {
+        return;
+    }
+    auto sellers = _sellers;
+    std::erase_if(sellers, [this](const std::string& id) { return !_isMember(id); });
+    if (sellers.size() == _sellers.size()) {
+        return;
+    }
+    const auto plan = Publish(sellers, _kicked, {});
+    auto commit = [this, before = _sellers, kicked = _kicked, inner = plan.Commit()] {
+        if (_sellers != before || _kicked != kicked) {
+            throw Commands::AuthorityStalePlanError("Room permissions changed before the departure commit.");
+        }
+        _departurePending = false;
+        inner();
+    };
+    _departurePending = true;
+    _server->Commands().EnqueueSystemPlan(std::string(DepartureCausePrefix) +
+                                              std::to_string(_server->Commands().Revision()),
+                                          AuthorityCommandPlan::Accept(std::move(commit), plan.Events()));
+}
+
+RoomPermissionState RoomPlayerAuthority::Capture() const { return {Sorted(_sellers), Sorted(_kicked)}; }
+
+std::string RoomPlayerAuthority::CapturePayload() const { return Mapping::RecordJson::Write(Capture()); }
+
+AuthorityCommandPlan RoomOperationNotices::Append(const AuthorityCommandPlan& plan, std::string_view actorId,
+                                                  std::string_view displayName, std::string_view operation) {
+    if (!plan.Accepted() || plan.Events().empty()) {
+        return plan;
+    }
+    const RoomOperationNotice notice{std::string(actorId), SafeName(displayName), std::string(operation)};
+    if (!notice.IsValid()) {
+        throw Foundation::ArgumentError("Invalid room operation notice.", "operation");
+    }
+    auto events = plan.Events();
+    events.push_back(Protocol::DomainEventRecord{RoomPlayerRules::NoticeEvent, RoomPlayerRules::Schema,
+                                                 Mapping::RecordJson::Write(notice)});
+    return AuthorityCommandPlan::Accept(plan.Commit(), std::move(events));
+}
+
+std::string RoomOperationNotices::SafeName(std::string_view name) {
+    static constexpr std::string_view Fallback = "玩家";
+    const auto units = Text::ToUtf16(name);
+    if (!units) {
+        return std::string(Fallback);
+    }
+    std::u16string safe;
+    for (const char16_t unit : *units) {
+        switch (unit) {
+            case u'<': safe.push_back(u'\uFF1C'); break;
+            case u'>': safe.push_back(u'\uFF1E'); break;
+            case u'\n':
+            case u'\r': safe.push_back(u' '); break;
+            default: safe.push_back(unit);
+        }
+    }
+    safe = SocialText::Trim(safe);
+    if (safe.empty()) {
+        return std::string(Fallback);
+    }
+    constexpr std::size_t Limit = RoomOperationNotice::MaximumDisplayNameUnits;
+    if (safe.size() > Limit) {
+        safe.resize(Text::IsHighSurrogate(safe[Limit - 1]) ? Limit - 1 : Limit);
+    }
+    return Text::ToUtf8(safe);
+}
+
+}  // namespace Quorvane::Pellowick::Features::RoomPlayers::Server

@@ -1,0 +1,98 @@
+#pragma once
+
+// The host's keeper of the room's management rights. Command 650 (host only) grants or withdraws a player's
+// selling right or kicks a player still in the room; every change publishes the whole RoomPermissionState as
+// event 651 (section 652 carries it to joiners), and a committed kick is queued for the store-day session
+// (TryDequeueKick). CanManage is the management check handed to other host features.
+//
+// Where the host cannot verify the room's identities (a local-network room: a player id is whatever the
+// device claims), a seller who leaves loses the selling right: CanManage answers no for an absent seller at
+// once, and Tick publishes the withdrawal, so nobody can take a seller's id from a room listing and manage the
+// store. Runtime thread only; the authority must outlive the server entry it registered with.
+
+#include <deque>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "core/foundation/event.hpp"
+#include "core/server/commands/authority_command_plan.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
+#include "features/social/shared/room_player_rules.hpp"
+
+namespace Quorvane::Pellowick::Features::RoomPlayers::Server {
+
+namespace Commands = ::Quorvane::Pellowick::Server::Commands;
+
+class RoomPlayerAuthority {
+public:
+    using HostSource = std::function<std::string()>;
+    using MembershipTest = std::function<bool(std::string_view playerId)>;
+    using VerificationTest = std::function<bool()>;
+
+    static constexpr std::string_view DepartureCausePrefix = "room-players-departed-";
+
+    // `host` gives the host's player id at every use, `isMember` whether a player is in the room now;
+    // `identitiesVerified` whether the room's transport vouches for player ids (none: they are not verified).
+    // Raises ArgumentNullError naming "host" or "isMember".
+    RoomPlayerAuthority(HostSource host, MembershipTest isMember, VerificationTest identitiesVerified = {});
+    RoomPlayerAuthority(const RoomPlayerAuthority&) = delete;
+    RoomPlayerAuthority& operator=(const RoomPlayerAuthority&) = delete;
+    ~RoomPlayerAuthority();
+
+    // Registers the handler of command 650 and the provider of section 652. Raises ArgumentNullError "server".
+    void Register(::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry* server);
+
+    // False for an empty id and a kicked player; true for the host and for a seller (who must be in the room
+    // while identities are not verified).
+    bool CanManage(std::string_view playerId) const;
+    bool CanSell(std::string_view playerId) const { return CanManage(playerId); }
+    bool IsKicked(std::string_view playerId) const;
+    // CanManage as a function for the host features that need a management right.
+    std::function<bool(std::string_view)> ManagementCheck() const;
+    // The oldest committed kick not yet carried out.
+    bool TryDequeueKick(std::string& playerId);
+
+    // Once per host simulation step: while identities are not verified, withdraws (one system plan at a time)
+    // the selling right of sellers who are no longer in the room.
+    void Tick();
+
+    Commands::AuthorityCommandPlan Plan(const Commands::AuthorityCommandContext& context, std::string_view payload);
+    Shared::RoomPermissionState Capture() const;
+    std::string CapturePayload() const;
+
+private:
+    class CommandHandler;
+    class SnapshotProvider;
+    using IdSet = std::set<std::string, std::less<>>;
+
+    Commands::AuthorityCommandPlan Publish(IdSet sellers, IdSet kicked, std::string kick);
+    bool Verified() const;
+
+    HostSource _host;
+    MembershipTest _isMember;
+    VerificationTest _verified;
+    IdSet _sellers;
+    IdSet _kicked;
+    std::deque<std::string> _pendingKicks;
+    ::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry* _server = nullptr;
+    bool _departurePending = false;
+    Foundation::Subscription _dropped;
+};
+
+// Short notices about other features' management actions, shown on every device as tips (event 653).
+struct RoomOperationNotices {
+    RoomOperationNotices() = delete;
+
+    // The plan with one more event: a notice naming the actor and what was done. A rejection or an accepted
+    // plan without events comes back unchanged. Raises ArgumentError "Invalid room operation notice." for an
+    // actor or operation beyond the notice's limits (a fault of the reporting feature).
+    static Commands::AuthorityCommandPlan Append(const Commands::AuthorityCommandPlan& plan, std::string_view actorId,
+                                                 std::string_view displayName, std::string_view operation);
+    // A name safe inside rich text: blank becomes "玩家", angle brackets their full-width forms, line breaks
+    // spaces; trimmed, at most 24 UTF-16 units without splitting a surrogate pair.
+    static std::string SafeName(std::string_view name);
+};
+
+}  // namespace Quorvane::Pellowick::Features::RoomPlayers::Server

@@ -1,0 +1,169 @@
+#include "features/social/server/room_player_authority.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/foundation/errors.hpp"
+#include "core/protocol/mapping/record_json.hpp"
+
+namespace Quorvane::Pellowick::Features::RoomPlayers::Server {
+namespace {
+
+using Commands::AuthorityCommandContext;
+using Commands::AuthorityCommandPlan;
+using Commands::AuthorityCommandRejection;
+using Shared::RoomPermissionState;
+using Shared::RoomPlayerRequest;
+namespace Mapping = ::Quorvane::Pellowick::Networking::Protocol::Mapping;
+
+class RoomPlayerAuthorityTest : public ::testing::Test {
+protected:
+    AuthorityCommandContext From(const std::string& sender) {
+        AuthorityCommandContext context;
+        context.Key.TrustedSenderPlayerId = sender;
+        return context;
+    }
+    AuthorityCommandPlan Ask(const RoomPlayerRequest& request, const std::string& sender = "host") {
+        return authority.Plan(From(sender), Mapping::RecordJson::Write(request));
+    }
+    // Plans and, when accepted, commits.
+    AuthorityCommandPlan Run(const RoomPlayerRequest& request, const std::string& sender = "host") {
+        auto plan = Ask(request, sender);
+        if (plan.Accepted()) {
+            plan.Commit()();
+        }
+        return plan;
+    }
+    static RoomPermissionState Published(const AuthorityCommandPlan& plan) {
+        EXPECT_EQ(plan.Events().size(), 1u);
+        RoomPermissionState state;
+        EXPECT_TRUE(Mapping::RecordJson::TryReadObject(*plan.Events().front().Payload, state));
+        return state;
+    }
+
+    std::set<std::string, std::less<>> members{"host", "a", "b"};
+    bool verified = true;
+    RoomPlayerAuthority authority{[] { return std::string("host"); },
+                                  [this](std::string_view id) { return members.contains(id); },
+                                  [this] { return verified; }};
+};
+
+TEST_F(RoomPlayerAuthorityTest, RefusalsCarryTheirOwnTexts) {
+    struct Case {
+        const char* Name;
+        std::string Sender;
+        std::string Payload;
+        const char* Text;
+    };
+    const std::vector<Case> cases = {
+        {"a guest, whatever it asks", "a", "not json", "只有房主可以管理玩家"},
+        {"payload of 1,025 units", "host", std::string(1025, ' '), "操作无效"},
+        {"not JSON", "host", "{", "操作无效"},
+        {"null", "host", "null", "请选择有效的玩家"},
+        {"blank target", "host", R"({"PlayerId":"  ","Kick":true})", "请选择有效的玩家"},
+        {"over-long target", "host", R"({"PlayerId":")" + std::string(129, 'x') + R"(","Kick":true})",
+         "请选择有效的玩家"},
+        {"the host itself", "host", R"({"PlayerId":"host","Kick":true})", "不能对房主执行此操作"},
+        {"a player who left", "host", R"({"PlayerId":"gone","CanSellBuildings":true})", "该玩家已离开房间"},
+    };
+    for (const auto& c : cases) {
+        const auto plan = authority.Plan(From(c.Sender), c.Payload);
+        EXPECT_FALSE(plan.Accepted()) << c.Name;
+        EXPECT_EQ(plan.Rejection(), AuthorityCommandRejection::InvalidPayload) << c.Name;
+        EXPECT_EQ(plan.Detail(), c.Text) << c.Name;
+    }
+}
+
+TEST_F(RoomPlayerAuthorityTest, GrantsKicksAndTheManagementCheck) {
+    EXPECT_FALSE(authority.CanManage("a"));
+    EXPECT_TRUE(authority.CanManage("host"));
+    EXPECT_FALSE(authority.CanManage(""));
+
+    const auto grant = Run({"a", true, false});
+    EXPECT_EQ(Published(grant), (RoomPermissionState{{"a"}, {}}));
+    EXPECT_TRUE(authority.CanManage("a"));
+    const auto again = Run({"a", true, false});
+    EXPECT_TRUE(again.Accepted());
+    EXPECT_TRUE(again.Events().empty()) << "granting twice changes nothing";
+    std::string kicked;
+    EXPECT_FALSE(authority.TryDequeueKick(kicked));
+
+    const auto plan = Ask({"a", false, true});
+    EXPECT_EQ(Published(plan), (RoomPermissionState{{}, {"a"}})) << "a kicked seller loses the right in one event";
+    EXPECT_TRUE(authority.CanManage("a")) << "planning alone changes nothing";
+    plan.Commit()();
+    EXPECT_FALSE(authority.CanManage("a"));
+    ASSERT_TRUE(authority.TryDequeueKick(kicked));
+    EXPECT_EQ(kicked, "a");
+
+    const auto twice = Run({"a", false, true});
+    EXPECT_TRUE(twice.Accepted());
+    EXPECT_TRUE(twice.Events().empty());
+    EXPECT_FALSE(authority.TryDequeueKick(kicked)) << "a repeated kick queues nothing";
+    EXPECT_EQ(Ask({"a", true, false}).Detail(), "该玩家已被移出房间");
+    EXPECT_EQ(authority.CapturePayload(), R"({"Sellers":[],"Kicked":["a"]})");
+}
+
+TEST_F(RoomPlayerAuthorityTest, RecordsAreCappedAt128) {
+    for (int i = 0; i < 129; ++i) {
+        members.insert("p" + std::to_string(1000 + i));
+    }
+    for (int i = 0; i < 128; ++i) {
+        ASSERT_TRUE(Run({"p" + std::to_string(1000 + i), true, false}).Accepted()) << i;
+    }
+    EXPECT_EQ(Ask({"p1128", true, false}).Detail(), "本房间管理记录已满，请重新创建房间");
+    EXPECT_EQ(Published(Ask({"p1000", false, false})).Sellers.size(), 127u) << "withdrawing still works";
+}
+
+TEST_F(RoomPlayerAuthorityTest, AnAbsentSellerCannotManageWhileIdentitiesAreUnverified) {
+    ASSERT_TRUE(Run({"a", true, false}).Accepted());
+    members.erase("a");
+    EXPECT_TRUE(authority.CanManage("a")) << "a verified identity keeps the right across a rejoin";
+    verified = false;
+    EXPECT_FALSE(authority.CanManage("a")) << "an unverified id of a departed seller is worthless";
+    members.insert("a");
+    EXPECT_TRUE(authority.CanManage("a")) << "until the departure is published";
+}
+
+TEST(RoomOperationNotices, AppendAndSafeName) {
+    using Protocol = ::Quorvane::Pellowick::Networking::Protocol::DomainEventRecord;
+    bool ran = false;
+    const auto accepted = AuthorityCommandPlan::Accept([&] { ran = true; }, {Protocol{700, 1, "{}"}});
+    const auto noticed = RoomOperationNotices::Append(accepted, "a", "Mia", "调整了价格");
+    ASSERT_EQ(noticed.Events().size(), 2u);
+    EXPECT_EQ(noticed.Events()[0].TypeId, 700) << "the plan's own events come first";
+    EXPECT_EQ(noticed.Events()[1].TypeId, 653);
+    EXPECT_EQ(*noticed.Events()[1].Payload, R"({"PlayerId":"a","DisplayName":"Mia","Operation":"调整了价格"})");
+    noticed.Commit()();
+    EXPECT_TRUE(ran) << "the commit action is kept";
+
+    const auto rejected = AuthorityCommandPlan::Reject(AuthorityCommandRejection::InvalidPayload, "no");
+    EXPECT_FALSE(RoomOperationNotices::Append(rejected, "a", "Mia", "x").Accepted());
+    EXPECT_TRUE(RoomOperationNotices::Append(AuthorityCommandPlan::AcceptNoChange(), "a", "Mia", "x").Events().empty());
+    EXPECT_THROW(RoomOperationNotices::Append(accepted, "a", "Mia", std::string(161, 'o')), Foundation::ArgumentError);
+    EXPECT_THROW(RoomOperationNotices::Append(accepted, "", "Mia", "x"), Foundation::ArgumentError);
+
+    struct Case {
+        std::string Input;
+        std::string Expected;
+    };
+    const std::string Emoji = "\xF0\x9F\x98\x80";
+    const std::vector<Case> cases = {
+        {"", "玩家"},
+        {"  ", "玩家"},
+        {"<b>Mia</b>", "\xEF\xBC\x9C" "b\xEF\xBC\x9EMia\xEF\xBC\x9C/b\xEF\xBC\x9E"},
+        {" Mia\nLee\r", "Mia Lee"},
+        {std::string(30, 'n'), std::string(24, 'n')},
+        {std::string(23, 'n') + Emoji, std::string(23, 'n')},
+        {std::string(22, 'n') + Emoji, std::string(22, 'n') + Emoji},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RoomOperationNotices::SafeName(c.Input), c.Expected) << c.Input;
+    }
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Features::RoomPlayers::Server
