@@ -1,0 +1,91 @@
+// The wardrobe mirror: strict revision order, customers never falling, rollback, and the personal wardrobes
+// the personal progress replica brings in.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/protocol/mapping/record_json.hpp"
+#include "features/personal/client/personal_progress_replica.hpp"
+#include "features/personal/client/wardrobe_replica.hpp"
+#include "features/personal/server/personal_authority_for_tests.hpp"
+
+namespace Quorvane::Pellowick::Features::Personal::Testing {
+namespace {
+
+using Client::WardrobeReplica;
+using Shared::WardrobeSnapshot;
+
+std::string MessageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "";
+}
+
+WardrobeSnapshot At(std::uint32_t revision, std::int64_t customers) {
+    WardrobeSnapshot snapshot;
+    snapshot.Revision = revision;
+    snapshot.Customers = customers;
+    return snapshot;
+}
+
+TEST(WardrobeReplicaTest, EventsApplyInStrictOrderAndUndo) {
+    auto replica = std::make_shared<WardrobeReplica>();
+    EXPECT_EQ(MessageOf([&] { replica->Apply(RecordJson::Write(At(1, 0))); }), "Invalid wardrobe commit");
+    replica->Stage(RecordJson::Write(At(7, 10)))->Commit();
+    const struct {
+        WardrobeSnapshot Next;
+        const char* Message;
+    } cases[] = {
+        {At(9, 10), "Invalid wardrobe commit"},
+        {At(8, 9), "Invalid wardrobe commit"},
+        {At(7, 10), "Invalid wardrobe commit"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MessageOf([&] { replica->Apply(RecordJson::Write(c.Next)); }), c.Message);
+        EXPECT_EQ(replica->Snapshot().Revision, 7u);
+    }
+    auto unowned = At(8, 10);
+    unowned.Looks.push_back({.PlayerId = "guest", .OutfitId = "outfit-chef"});
+    EXPECT_EQ(MessageOf([&] { replica->Apply(RecordJson::Write(unowned)); }), "Unowned wardrobe look");
+
+    const auto undo = replica->Apply(RecordJson::Write(At(8, 12)));
+    EXPECT_EQ(replica->Snapshot().Customers, 12);
+    undo();
+    EXPECT_EQ(replica->Snapshot().Revision, 7u);
+
+    auto stage = replica->Stage(RecordJson::Write(At(20, 30)));
+    stage->Commit();
+    EXPECT_EQ(MessageOf([&] { stage->Commit(); }), "Already committed");
+    stage->Rollback();
+    EXPECT_EQ(replica->Snapshot(), At(7, 10));
+    EXPECT_TRUE(replica->IsReady());
+}
+
+TEST(WardrobeReplicaTest, PersonalWardrobesArriveThroughThePersonalReplica) {
+    PersonalHost room;
+    room.Driver.Ready("guest");
+    auto personal = std::make_shared<Client::PersonalProgressReplica>();
+    personal->Stage(room.Personal->CaptureSnapshotPayload())->Commit();
+    auto wardrobe = std::make_shared<WardrobeReplica>();
+    wardrobe->Stage(RecordJson::Write(WardrobeSnapshot{}))->Commit();
+    auto subscription = personal->Changed().Subscribe([&] {
+        std::vector<Shared::PersonalWardrobeProfile> profiles;
+        for (const auto& profile : personal->Capture().Profiles) {
+            profiles.push_back(*profile.Wardrobe);
+        }
+        wardrobe->SynchronizePersonalProfiles(profiles, {});
+    });
+    const auto imported = room.Upload(PersonalHost::ChefProfile("guest"));
+    personal->Apply(*imported.Commits[0].Events[0]->Payload);
+    EXPECT_EQ(wardrobe->Snapshot().Look("guest").OutfitId, "outfit-chef");
+    EXPECT_EQ(wardrobe->Snapshot().Revision, 0u);  // a projection, not a wardrobe commit
+    EXPECT_TRUE(Shared::WardrobeWire::IsRetiredOutfit("player-zombie"));
+    EXPECT_FALSE(Shared::WardrobeWire::IsRetiredOutfit("player-beggar"));
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Features::Personal::Testing

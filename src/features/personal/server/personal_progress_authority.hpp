@@ -1,0 +1,130 @@
+#pragma once
+
+// The host's personal progress: the profiles of up to eight players in this store, their chunked uploads and
+// imports, labour credited to careers, coupon training, guarded personal operations and gifts. Its plan
+// augmenter turns labour (714) and operation (715) signals of every accepted plan into one delta (712).
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/persistence/sections/save_section_registry.hpp"
+#include "core/server/commands/authority_command_plan.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
+#include "features/personal/server/personal_catalog.hpp"
+#include "features/personal/shared/wire_records.hpp"
+
+namespace Quorvane::Pellowick::Features::Personal::Server {
+
+namespace Authority = ::Quorvane::Pellowick::Server;
+using Authority::Commands::AuthorityCommandPlan;
+
+class PersonalProgressAuthority {
+public:
+    // Business days a pending career award waits for its player before it expires.
+    static constexpr std::int32_t PendingAwardDays = 3;
+
+    // ArgumentError "Missing stable store identity." for a key that is not 64 characters.
+    PersonalProgressAuthority(std::shared_ptr<const PersonalCatalog> catalog, std::string storeKey,
+                              std::function<std::int32_t()> day, std::function<std::int64_t()> utc,
+                              std::function<bool(const std::string&)> online = {});
+
+    // Hooks the store-day session sets before the store opens.
+    std::function<std::optional<std::string>(const std::string&)> ImportSession;
+    bool RequireSessionPolicy = false;
+    std::function<bool(const std::string&)> HasUnsettledContribution;
+    std::function<std::optional<Shared::GiftReward>(const std::string&, const std::string&)> ResolveVerifiedGift;
+    std::function<void(const std::vector<Shared::PersonalProgressProfile>&, const std::vector<std::string>&)>
+        SynchronizeProjections;
+    // Lines for the host's log (dropped awards, recovery copies).
+    std::function<void(std::string_view)> Log;
+
+    // Handlers 710, 711, 718, 717 and 716, the snapshot section 713, and the plan augmenter.
+    // InvalidOperationError "Transaction augmenter already installed." when one is installed.
+    void Register(Authority::Entry::AuthorityServerEntry& server);
+    void RegisterSave(Persistence::Sections::SaveSectionRegistry& registry);
+    void ConfigureStoreKey(const std::string& key);
+
+    // InvalidDataError "Invalid personal progress save." / "Invalid store personal-progress checkpoint.".
+    void ValidateSave(const std::optional<Shared::PersonalProgressSave>& save) const;
+    void ValidateState(const std::optional<Shared::PersonalProgressState>& state) const;
+    void Restore(const std::optional<Shared::PersonalProgressSave>& save);
+    void RestoreState(const std::optional<Shared::PersonalProgressState>& state);
+    std::string CaptureSnapshotPayload() const;
+    std::string CaptureSavePayload() const;
+    Shared::PersonalProgressState Capture() const { return _state; }
+
+    std::uint32_t Revision() const noexcept { return _state.Revision; }
+    std::optional<Shared::PersonalProgressProfile> Profile(const std::string& playerId) const;
+    bool IsImported(const std::string& playerId) const;
+    std::optional<std::string> Outfit(const std::string& playerId) const;
+    std::int32_t Experience(const std::string& playerId, const std::string& outfitId) const;
+    bool SessionMatches(const std::string& playerId, const std::optional<std::string>& sessionId) const;
+    bool SessionRetired(const std::string& playerId, const std::optional<std::string>& sessionId) const;
+    // Pending awards dropped because the offline ledger was full.
+    std::int64_t DroppedPendingAwards() const noexcept { return _droppedAwards; }
+
+    // Structure and configuration. ArgumentError with the first rule broken.
+    void ValidateProfile(const Shared::PersonalProgressProfile& profile) const;
+    // Brings configuration-dependent values into today's rules; true when something changed.
+    bool NormalizeProfile(Shared::PersonalProgressProfile& profile) const;
+    Shared::PersonalProgressProfile NewProfile(const std::string& playerId) const;
+    std::int32_t TrainingExperience(const Shared::PersonalProgressProfile* profile, const std::string& outfitId) const;
+    std::int32_t Today() const;
+    static std::string Fingerprint(const Shared::PersonalProgressRequest& request);
+
+    AuthorityCommandPlan Plan(std::uint16_t typeId, const std::string& sender, std::string_view payload);
+    AuthorityCommandPlan PlanChunk(const std::string& sender, std::string_view payload);
+    AuthorityCommandPlan Augment(const AuthorityCommandPlan& plan);
+    AuthorityCommandPlan GuardOperation(const std::string& playerId, std::uint64_t sequence, const std::string& requestId,
+                                        std::uint64_t expectedRevision, const std::string& fingerprint,
+                                        const std::function<AuthorityCommandPlan()>& prepare, bool allowNewerRevision);
+
+private:
+    struct Upload {
+        std::string Id;
+        std::string Checksum;
+        std::optional<std::string> Session;
+        std::vector<std::optional<std::string>> Chunks;
+    };
+    struct Transaction;
+
+    std::optional<std::string> CurrentImportSession(const std::string& playerId) const;
+    bool Online(const std::string& playerId) const;
+    bool Pinned(const Shared::PersonalProgressState& state, const Shared::PersonalProgressProfile& profile) const;
+    const Shared::PersonalProgressProfile* Evictable(const Shared::PersonalProgressState& state) const;
+    AuthorityCommandPlan PlanImport(const std::string& sender, const Shared::PersonalProgressRequest& request);
+    AuthorityCommandPlan PlanTraining(const std::string& sender, const Shared::PersonalProgressRequest& request);
+    AuthorityCommandPlan PlanTrialHint(const std::string& sender, const Shared::PersonalProgressRequest& request);
+    AuthorityCommandPlan PlanGift(const std::string& sender, const Shared::PersonalProgressRequest& request);
+    bool AwardLabor(Transaction& tx, const Labor::CareerLaborRecord& record, bool mayDefer);
+    void ApplySignal(Transaction& tx, const Shared::PersonalOperationSignal& signal);
+    void InstallImport(Transaction& tx, const std::string& player, Shared::PersonalProgressProfile imported);
+    void ExpirePending(Transaction& tx);
+    // Event 510: newer personal wardrobes join the profiles (with the experience of a duplicate claw prize).
+    void AbsorbWardrobe(Transaction& tx, std::string_view payload);
+    // The kept 510 events carry the personal copies of the wardrobes they named, and only those.
+    void RewriteWardrobe(std::vector<Networking::Protocol::DomainEventRecord>& events,
+                         const Shared::PersonalProgressState& state) const;
+    void Synchronize();
+
+    std::shared_ptr<const PersonalCatalog> _catalog;
+    std::string _storeKey;
+    std::function<std::int32_t()> _day;
+    std::function<std::int64_t()> _utc;
+    std::function<bool(const std::string&)> _online;
+    std::set<std::string> _imported;
+    std::map<std::string, std::optional<std::string>> _importSessions;
+    std::map<std::string, Upload> _uploads;  // insertion-ordered eviction uses _uploadOrder
+    std::vector<std::string> _uploadOrder;
+    Shared::PersonalProgressState _state;
+    std::int64_t _droppedAwards = 0;
+};
+
+}  // namespace Quorvane::Pellowick::Features::Personal::Server

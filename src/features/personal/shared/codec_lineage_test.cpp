@@ -1,0 +1,149 @@
+// The transfer codec's round trip and budget, and the lineage rules.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "core/crypto/base64.hpp"
+#include "core/protocol/codec/gzip.hpp"
+#include "features/personal/shared/codec.hpp"
+#include "features/personal/shared/lineage.hpp"
+#include "features/personal/shared/test_profiles.hpp"
+
+namespace Quorvane::Pellowick::Features::Personal::Shared {
+namespace {
+
+using Testing::HashOf;
+using Testing::NewProfile;
+
+std::string MessageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "";
+}
+
+std::string Pack(const std::string& json) {
+    return Crypto::Base64Encode(Networking::Protocol::Codec::GzipCompress(Crypto::AsBytes(json)));
+}
+
+std::string Corrupt(const std::string& json) {
+    auto bytes = Networking::Protocol::Codec::GzipCompress(Crypto::AsBytes(json));
+    bytes[12] ^= 0x5A;
+    return Crypto::Base64Encode(bytes);
+}
+
+TEST(PersonalProgressCodecTest, EncodedProfilesDecodeIdentically) {
+    auto profile = NewProfile();
+    profile.Careers = {{"outfit-chef", 7}};
+    profile.Ancestors = {HashOf("earlier")};
+    const auto text = PersonalProgressCodec::Encode(profile);
+    EXPECT_EQ(text.size() % 4, 0u);
+    EXPECT_EQ(PersonalProgressCodec::Decode(text), profile);
+
+    profile.TrialHintShown = true;
+    EXPECT_EQ(MessageOf([&] { PersonalProgressCodec::Encode(profile); }), "Invalid personal progress profile.");
+}
+
+TEST(PersonalProgressCodecTest, DecodingRefusesBadTransferText) {
+    const auto valid = ProfileJson(NewProfile());
+    const struct {
+        const char* Name;
+        std::string Text;
+        const char* Message;
+    } cases[] = {
+        {"empty", "", "Invalid personal progress import."},
+        {"longer than 65,536", std::string(65'540, 'A'), "Invalid personal progress import."},
+        {"not Base64", "@@@@", "Invalid personal progress encoding."},
+        {"corrupt gzip", Corrupt(valid), "Personal progress data is not a valid gzip stream."},
+        {"65,537 decompressed bytes", Pack(valid + std::string(65'537 - valid.size(), ' ')),
+         "Personal progress import exceeds its budget."},
+        {"malformed JSON", Pack("{\"Format\":"), "Invalid personal progress JSON: "},
+        {"another profile rule", Pack(R"({"Format":3,"PlayerId":"p"})"), "Invalid personal progress profile."},
+    };
+    for (const auto& c : cases) {
+        const auto message = MessageOf([&] { PersonalProgressCodec::Decode(c.Text); });
+        EXPECT_EQ(message.substr(0, std::string(c.Message).size()), c.Message) << c.Name << ": " << message;
+    }
+    // Exactly 65,536 decompressed bytes still decode.
+    EXPECT_EQ(PersonalProgressCodec::Decode(Pack(valid + std::string(65'536 - valid.size(), ' '))), NewProfile());
+}
+
+TEST(PersonalLineage, HashIgnoresAncestryButNotTheRevision) {
+    auto a = NewProfile();
+    auto b = a;
+    b.Ancestors = {HashOf("x")};
+    EXPECT_TRUE(PersonalProgressLineage::Same(a, b));
+    b.SetRevision(1);
+    EXPECT_FALSE(PersonalProgressLineage::Same(a, b));
+    EXPECT_EQ(b.Wardrobe->Revision, 1u);
+    EXPECT_EQ(b.Coupons->Revision, 1);
+    EXPECT_THROW(b.SetRevision(MaximumProfileRevision + 1), Foundation::OverflowError);
+
+    auto stranger = NewProfile("player-b");
+    EXPECT_FALSE(PersonalProgressLineage::DescendsFrom(stranger, a));
+}
+
+TEST(PersonalLineage, AdvanceChainsWithoutRepeatsAndKeepsTheLast64) {
+    auto previous = NewProfile();
+    auto next = previous;
+    next.SetRevision(1);
+    PersonalProgressLineage::Advance(next, previous);
+    EXPECT_EQ(next.Ancestors, std::vector<std::string>{PersonalProgressLineage::Hash(previous)});
+    EXPECT_TRUE(PersonalProgressLineage::DescendsFrom(next, previous));
+    EXPECT_FALSE(PersonalProgressLineage::DescendsFrom(previous, next));
+
+    previous.Ancestors = {PersonalProgressLineage::Hash(previous)};
+    PersonalProgressLineage::Advance(next, previous);
+    EXPECT_EQ(next.Ancestors.size(), 1u);  // already there: nothing added
+
+    previous.Ancestors.clear();
+    for (int i = 0; i < 64; ++i) {
+        previous.Ancestors.push_back(HashOf(std::to_string(i)));
+    }
+    PersonalProgressLineage::Advance(next, previous);
+    ASSERT_EQ(next.Ancestors.size(), 64u);
+    EXPECT_EQ(next.Ancestors.front(), HashOf("1"));
+    EXPECT_EQ(next.Ancestors.back(), PersonalProgressLineage::Hash(previous));
+
+    auto otherBranch = next;
+    otherBranch.Branch = "side";
+    EXPECT_EQ(MessageOf([&] { PersonalProgressLineage::Advance(otherBranch, previous); }),
+              "Cannot advance another personal branch.");
+}
+
+TEST(PersonalLineage, ResolveDescendsFromBothSidesOnANewBranch) {
+    auto device = NewProfile();
+    device.Careers = {{"outfit-chef", 5}};
+    auto host = NewProfile();
+    host.SetRevision(3);
+    const auto resolved = PersonalProgressLineage::Resolve(device, host);
+    EXPECT_EQ(resolved.Branch.size(), 32u);
+    EXPECT_NE(resolved.Branch, "root");
+    EXPECT_TRUE(PersonalProgressLineage::DescendsFrom(resolved, device));
+    EXPECT_TRUE(PersonalProgressLineage::DescendsFrom(resolved, host));
+    EXPECT_EQ(resolved.Careers, device.Careers);
+    PersonalProgressLineage::Validate(resolved);
+    EXPECT_EQ(MessageOf([&] { PersonalProgressLineage::Resolve(device, NewProfile("player-b")); }),
+              "Personal account differs.");
+}
+
+TEST(PersonalLineage, MigrateV2StartsTheRootBranch) {
+    auto old = NewProfile();
+    old.Format = 2;
+    old.Branch = "legacy";
+    old.Ancestors = {HashOf("old")};
+    const auto migrated = PersonalProgressLineage::MigrateV2(old);
+    EXPECT_EQ(migrated.Format, 3);
+    EXPECT_EQ(migrated.Branch, "root");
+    EXPECT_TRUE(migrated.Ancestors.empty());
+    EXPECT_EQ(MessageOf([&] { PersonalProgressLineage::MigrateV2(NewProfile()); }), "Expected personal format 2.");
+    old.Coupons.reset();
+    EXPECT_EQ(MessageOf([&] { PersonalProgressLineage::MigrateV2(old); }), "Incomplete legacy personal profile.");
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Features::Personal::Shared
