@@ -367,23 +367,15 @@ void CustomerPresentationSceneRoot::SpawnAdmitted(const CustomerEntityStateDto& 
     view->EntityId = state.EntityId;
     view->Target = resolvedTarget;
     view->Speed = static_cast<float>(state.WalkSpeedMillimetersPerSecond) / 1000.0f;
-    view->NavigationProgressPosition = character->GetTransform().Position();
     if (_simulateNavigation && Navigation != nullptr) {
-        CustomerAgentSettings agent;
-        agent.Speed = view->Speed;
-        agent.AngularSpeedDegrees = _settings.TurnSpeedDegrees;
-        agent.Acceleration = AgentAcceleration;
-        agent.StoppingDistance = _settings.ArrivalDistance;
-        Vec3 start = character->GetTransform().Position();
-        if (!takenOver) {
-            if (const auto point = Navigation->FindNearestPublicPoint(start, SpawnWarpRadius)) {
-                start = *point;
-                character->GetTransform().SetPosition(start);
-            }
-        }
-        view->Agent = Navigation->CreateAgent(state.EntityId, *character, start, agent);
+        // Placed at the nearest public point near the character; the state's own order follows at once.
+        CustomerWalkOrder first;
+        first.Target = resolvedTarget;
+        first.Speed = view->Speed;
+        first.MayWalk = false;
+        view->Agent = Navigation->CreateAgent(state.EntityId, character->GetTransform().Position(), first);
         if (view->Agent && !takenOver) {
-            view->Agent->Warp(start);
+            character->GetTransform().SetPosition(view->Agent->Pose().Position);
         }
     }
     SetMoving(*view, true);
@@ -484,9 +476,7 @@ void CustomerPresentationSceneRoot::Remove(std::string_view id) {
     view->HasTarget = true;
     view->Retiring = {};
     view->RetiringProgressPosition = character->GetTransform().Position();
-    view->NavigationProgressPosition = view->RetiringProgressPosition;
     view->ShelfLookTarget.Reset();
-    view->RetrySeconds = 0.0f;
     view->MaintainQueueSlot = false;
     view->WaitingWithoutCheckout = false;
     view->QueueIndex = -1;
@@ -494,9 +484,9 @@ void CustomerPresentationSceneRoot::Remove(std::string_view id) {
     view->MovementAllowed = true;
     view->Arrived = false;
     SetAnimatorBool(view->Animator.Get(), "PresentPayment", false);
-    if (_simulateNavigation && view->Agent && view->Agent->IsEnabled() && view->Agent->IsOnMesh()) {
-        Restart(*view);
-        RequestNavigation(*view, view->Target, false);
+    view->ConversationPaused = false;
+    if (_simulateNavigation && view->Agent) {
+        view->Agent->Apply(OrderOf(*view));
     }
     _retiringViews.push_back(std::move(view));
 }
@@ -537,6 +527,9 @@ void CustomerPresentationSceneRoot::TickPresentation(float unscaledDeltaTime) {
     }
     ApplyPendingAdmissions();
     ApplyPendingMotion();
+    if (_simulateNavigation && Navigation != nullptr) {
+        Guard("customer walking", [&] { Navigation->Tick(unscaledDeltaTime); });
+    }
     for (auto& [id, view] : _views) {
         Guard("customer " + id, [&] { TickView(*view, unscaledDeltaTime); });
     }

@@ -7,9 +7,10 @@
 // and walked out to the street's despawn point when it departs before it is
 // destroyed where no camera sees it.
 //
-// Bound with simulateNavigation on the host, each character walks on its
-// navigation agent (ICustomerNavigation) to the target of its customer's state,
-// and the customer authority asks HasReachedTarget and TryGetPosition; the host
+// Bound with simulateNavigation on the host, each character follows its walking
+// agent (ICustomerNavigation), which is told the order of its customer's state
+// and decides the walk (arrival, queue slots, watchdog, recovery); the customer
+// authority asks HasReachedTarget and TryGetPosition; the host
 // also captures the characters' poses for the motion pages. On guests the
 // characters move toward the latest poses received (ReceiveMotion).
 //
@@ -64,18 +65,11 @@ public:
     static constexpr float DefaultArrivalDistance = 0.08f;
     static constexpr float DefaultTurnSpeedDegrees = 540.0f;
     static constexpr float ResolveRadius = 0.3f;
-    static constexpr float SpawnWarpRadius = 3.0f;
-    static constexpr float WatchdogSeconds = 2.0f;
-    static constexpr float WatchdogLeastProgress = 0.05f;
-    static constexpr float RecoverySeconds = 0.5f;
-    static constexpr float OffMeshSquared = 0.0001f;
-    static constexpr float MovingVelocitySquared = 0.002f;
     static constexpr float TargetChangedSquared = 0.000001f;
     static constexpr float SameTargetSquared = 0.000004f;
     static constexpr float GuestMovingSquared = 0.000001f;
     static constexpr float NearDisplayMeters = 8.0f;
     static constexpr float StandardDisplayMeters = 25.0f;
-    static constexpr float AgentAcceleration = 8.0f;
     static constexpr std::string_view InitialStationId = "checkout.initial";
     static constexpr std::string_view PaymentHoldState = "Payment.Hold";
     static constexpr std::string_view EscapingState = "Base Layer.Escaping";
@@ -119,10 +113,6 @@ public:
         bool Interrupted = false;
         std::uint32_t Hit = 0;
         bool ConversationPaused = false;
-        bool NavigationRecoveryPending = false;
-        float RetrySeconds = 0.0f;
-        float CheckoutOriginCheckSeconds = 0.0f;
-        Engine::Vec3 NavigationProgressPosition{0.0f};
         bool NearCamera = true;
         bool DisplayVisible = true;
         std::vector<Engine::Renderer*> DisplayRenderers;
@@ -138,8 +128,6 @@ public:
         Engine::Quat MotionRotation = Engine::IdentityRotation();
         CustomerRetiringClock Retiring;
         Engine::Vec3 RetiringProgressPosition{0.0f};
-        // The agent turns the character toward its velocity (host).
-        bool UpdateRotation = true;
         bool Moving = false;
         // The renderers this view forced off (to switch back on).
         std::vector<Engine::ObjectRef<Engine::Renderer>> HiddenRenderers;
@@ -155,8 +143,8 @@ public:
     std::function<ShelfLane*(std::string_view shelfId, std::string_view laneId)> ShelfResolver;
     // Set by the begging feature: a point means the customer is held in a conversation and faces it.
     std::function<std::optional<Engine::Vec3>(std::string_view id)> ConversationLookTarget;
-    // The host's navigation agents; the session sets it before binding. Without one the host moves characters
-    // straight to their targets.
+    // The host's walking agents; the session sets it before binding and it outlives the binding. Without one the
+    // host moves characters straight to their targets.
     ICustomerNavigation* Navigation = nullptr;
 
     // InvalidOperationError "Customer presentation is already bound.", ArgumentNullError "replica" or
@@ -256,15 +244,11 @@ private:
     void TickView(CustomerView& view, float dt);
     void TickHostView(CustomerView& view, float dt);
     void TickRemoteMotion(CustomerView& view, float dt);
-    void TickQueueSlot(CustomerView& view, float dt);
+    void TickStraight(CustomerView& view, float dt);
     void FollowAgent(CustomerView& view, float dt);
+    static CustomerWalkOrder OrderOf(const CustomerView& view);
     Engine::Vec3 ToTarget(const Shared::CustomerEntityStateDto& state) const;
     Engine::Vec3 ResolveNavigationTarget(Engine::Vec3 point) const;
-    bool RequestNavigation(CustomerView& view, Engine::Vec3 target, bool retry);
-    void StopNavigation(CustomerView& view);
-    void Restart(CustomerView& view);
-    bool TryRecoverNavigation(CustomerView& view);
-    bool NeedsCheckoutOriginRecovery(CustomerView& view, float dt);
     void Face(CustomerView& view, Engine::Vec3 point);
     void TurnToward(CustomerView& view, Engine::Quat wanted, float dt);
     void FaceQueueAhead(CustomerView& view);
@@ -272,7 +256,6 @@ private:
     static void SetMoving(CustomerView& view, bool moving);
     static void SetAnimatorBool(Engine::Animation::Animator* animator, std::string_view name, bool value);
     void ApplyDisplayVisibility(CustomerView& view);
-    float ArrivalTolerance(const CustomerView& view) const;
 
     // customer_scene_motion.cpp: pose capture and the received poses.
     std::optional<Shared::CustomerMotionPose> CapturePose(const CustomerView& view, bool retiring) const;

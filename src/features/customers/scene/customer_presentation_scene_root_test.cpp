@@ -262,10 +262,12 @@ TEST(CustomerPresentationTest, HostCharactersWalkToTheirTargetsAndAnswerTheAutho
     rig.Root->ConversationLookTarget = nullptr;
     EXPECT_TRUE(rig.Root->HasReachedTarget(customer.EntityId, shelf));
 
-    // Re-applying the same target does not restart the walk.
-    auto* agent = rig.Navigation.Agents.at(customer.EntityId);
+    // Re-applying the same target leaves the customer standing there.
     rig.Update(customer);
-    EXPECT_FALSE(agent->HasPath());
+    rig.Frame();
+    EXPECT_TRUE(view->Arrived);
+    EXPECT_FALSE(view->Moving);
+    EXPECT_TRUE(rig.Root->HasReachedTarget(customer.EntityId, shelf));
 }
 
 TEST(CustomerPresentationTest, ThePhaseDecidesWhereACustomerStandsWalksOrWaits) {
@@ -287,7 +289,7 @@ TEST(CustomerPresentationTest, ThePhaseDecidesWhereACustomerStandsWalksOrWaits) 
     EXPECT_LT(Flat(rig.PositionOf(waiting.EntityId), {-1.0f, 0.0f, 3.0f}), 0.16f) << "waiting without a station walks";
 }
 
-TEST(CustomerPresentationTest, AQueuedCustomerKeepsItsSlotUntilPushedBeyondTheToleranceAndFacesAhead) {
+TEST(CustomerPresentationTest, AQueuedCustomerWalksBackToItsSlotWhenPushedAndFacesAhead) {
     CustomerSceneRig rig;
     auto& cashier = rig.Engine.CreateObject("Cashier");
     cashier.GetTransform().SetPosition({0.0f, 0.0f, 6.0f});
@@ -307,12 +309,10 @@ TEST(CustomerPresentationTest, AQueuedCustomerKeepsItsSlotUntilPushedBeyondTheTo
         << "the head of checkout.initial faces the root's own look target";
 
     auto* agent = rig.Navigation.Agents.at(head.EntityId);
-    agent->Push({0.2f, 0.0f, 0.0f});
+    EXPECT_TRUE(agent->Order().KeepQueueSlot) << "the slot is the walking's to keep";
+    agent->Place({0.5f, 0.0f, 2.0f});
     rig.Frame();
-    EXPECT_TRUE(view->Arrived) << "0.2 m is within tolerance + arrival distance (0.24 m)";
-    agent->Push({0.1f, 0.0f, 0.0f});
-    rig.Frame();
-    EXPECT_FALSE(view->Arrived);
+    EXPECT_FALSE(view->Arrived) << "pushed out of its slot";
     rig.Run(2.0f);
     EXPECT_TRUE(view->Arrived) << "walked back into the slot";
     EXPECT_LT(Flat(rig.PositionOf(head.EntityId), {0.0f, 0.0f, 2.0f}), 0.16f);
@@ -330,7 +330,7 @@ TEST(CustomerPresentationTest, AQueuedCustomerKeepsItsSlotUntilPushedBeyondTheTo
         0.99f);
 }
 
-TEST(CustomerPresentationTest, ALostAgentIsRecoveredNearWhereItStandsWhileItsCharacterWaits) {
+TEST(CustomerPresentationTest, ACharacterFollowsItsAgentWhereverTheWalkingPutsItAndStandsWhileHeld) {
     CustomerSceneRig rig;
     rig.Bind();
     auto customer = Customer(0, 8, CustomerActivityPhase::GoingToShelf, {0.0f, 0.0f, 0.0f});
@@ -338,19 +338,31 @@ TEST(CustomerPresentationTest, ALostAgentIsRecoveredNearWhereItStandsWhileItsCha
     customer.TargetXMillimeters = 4000;
     rig.Update(customer);
     rig.Run(1.0f);
-    const Vec3 stuck = rig.PositionOf(customer.EntityId);
-    bool hole = true;
-    rig.Navigation.Hole = [&](Vec3 point) { return hole && Flat(point, stuck) < 0.5f; };
-    rig.Run(1.0f);
+    auto* agent = rig.Navigation.Agents.at(customer.EntityId);
     const auto* view = rig.Root->FindView(customer.EntityId);
-    EXPECT_TRUE(view->NavigationRecoveryPending);
+    EXPECT_TRUE(view->Moving);
+
+    // Recovered or relocated by the walking: the character is where the agent is from the next frame.
+    agent->Place({1.0f, 0.0f, 2.0f});
+    rig.Frame();
+    EXPECT_LT(Flat(rig.PositionOf(customer.EntityId), {1.0f, 0.0f, 2.0f}), 0.05f);
+
+    // Knocked down: the agent is held and the character stands.
+    customer.IsInterrupted = true;
+    customer.HitSequence = 1;
+    rig.Update(customer);
+    EXPECT_TRUE(agent->Order().Held);
+    const Vec3 down = rig.PositionOf(customer.EntityId);
+    rig.Run(1.0f);
     EXPECT_FALSE(view->Moving);
-    EXPECT_LT(Flat(rig.PositionOf(customer.EntityId), stuck), 0.05f) << "stands while lost";
-    hole = false;
-    rig.Run(0.6f);
-    EXPECT_FALSE(view->NavigationRecoveryPending);
-    rig.Run(4.0f);
-    EXPECT_LT(Flat(rig.PositionOf(customer.EntityId), {4.0f, 0.0f, 0.0f}), 0.16f) << "walks on after recovery";
+    EXPECT_LT(Flat(rig.PositionOf(customer.EntityId), down), 0.01f);
+
+    customer.IsInterrupted = false;
+    rig.Update(customer);
+    EXPECT_FALSE(agent->Order().Held);
+    rig.Run(5.0f);
+    EXPECT_LT(Flat(rig.PositionOf(customer.EntityId), {4.0f, 0.0f, 0.0f}), 0.16f) << "walks on";
+    EXPECT_TRUE(rig.Root->HasReachedTarget(customer.EntityId, {4.0f, 0.0f, 0.0f}));
 }
 
 TEST(CustomerPresentationTest, AnInspectingCustomerFacesItsShelfLaneOnceArrived) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,87 +47,54 @@ public:
     std::function<bool(Vec3)> OutOfView;
 };
 
-// Walks straight to its destination at its speed on the floor y = 0; a path is pending for one step after it is
-// asked for. Points the navigation marks as holes are off the mesh.
+// Walks straight to its order's target at its speed on the floor y = 0 and arrives within 0.16 m; it stands when
+// it may not walk, is held, or its target is in a hole (no path). Tests move an agent as the walking's recovery
+// would (Place). The real rules are the walking area's.
 class StraightNavigation;
 
 class StraightAgent final : public ICustomerAgent {
 public:
-    StraightAgent(StraightNavigation& navigation, Vec3 position, const CustomerAgentSettings& settings)
-        : _navigation(navigation), _position(position), _settings(settings) {}
+    static constexpr float ArrivalTolerance = 0.16f;
+
+    StraightAgent(StraightNavigation& navigation, Vec3 position, const CustomerWalkOrder& order)
+        : _navigation(navigation), _position(position) {
+        Apply(order);
+    }
     ~StraightAgent() override;
 
-    bool IsEnabled() const override { return _enabled; }
-    void SetEnabled(bool enabled) override { _enabled = enabled; }
-    bool IsOnMesh() const override;
-    Vec3 Position() const override { return _position; }
-    Vec3 Velocity() const override { return _stopped || !_path ? Vec3(0.0f) : _velocity; }
-    bool HasPath() const override { return _path.has_value(); }
-    bool IsPathPending() const override { return _pending; }
-    bool IsPathComplete() const override { return _path.has_value() && !_pending; }
-    bool IsStopped() const override { return _stopped; }
-    void SetStopped(bool stopped) override { _stopped = stopped; }
-    float StoppingDistance() const override { return _settings.StoppingDistance; }
-    void SetSpeed(float speed) override { _settings.Speed = speed; }
-    bool SetDestination(Vec3 target) override;
-    // Planned at once: the path is there without a pending step.
-    bool SetCompletePath(Vec3 target) override {
-        if (!SetDestination(target)) {
-            return false;
-        }
-        _pending = false;
-        return true;
+    void Apply(const CustomerWalkOrder& order) override {
+        _order = order;
+        _order.Target.y = 0.0f;
+        _arrived = (!order.MayWalk && !order.KeepQueueSlot) || Flat(_order.Target - _position) <= ArrivalTolerance;
     }
-    void ResetPath() override {
-        _path.reset();
-        _pending = false;
-        _velocity = Vec3(0.0f);
+    CustomerAgentPose Pose() const override {
+        return {.Position = _position, .YawDegrees = _yaw, .Moving = _moving, .Arrived = _arrived};
     }
-    bool Warp(Vec3 position) override {
-        _enabled = true;
-        _position = Vec3(position.x, 0.0f, position.z);
-        ResetPath();
-        return IsOnMesh();
+    bool HasReachedTarget(Vec3 target) const override {
+        return !_order.Held && Flat(Vec3(target.x, 0.0f, target.z) - _order.Target) <= 0.002f &&
+               Flat(_order.Target - _position) <= ArrivalTolerance;
     }
 
-    void Step(float dt) {
-        if (!_enabled || !IsOnMesh() || !_path || _stopped) {
-            _velocity = Vec3(0.0f);
-            return;
-        }
-        if (_pending) {
-            _pending = false;
-            return;
-        }
-        Vec3 toward = *_path - _position;
-        toward.y = 0.0f;
-        const float distance = glm::length(toward);
-        if (distance <= _settings.StoppingDistance * 0.5f) {
-            _velocity = Vec3(0.0f);
-            return;
-        }
-        const float step = std::min(distance, _settings.Speed * dt);
-        _velocity = toward / distance * _settings.Speed;
-        _position += toward / distance * step;
-    }
-    void Push(Vec3 offset) { _position += offset; }
+    void Step(float dt);
+    void Place(Vec3 position) { _position = Vec3(position.x, 0.0f, position.z); }
+    const CustomerWalkOrder& Order() const noexcept { return _order; }
 
 private:
+    static float Flat(Vec3 offset) { return std::sqrt(offset.x * offset.x + offset.z * offset.z); }
+
     StraightNavigation& _navigation;
     Vec3 _position;
-    CustomerAgentSettings _settings;
-    std::optional<Vec3> _path;
-    Vec3 _velocity{0.0f};
-    bool _enabled = true;
-    bool _stopped = false;
-    bool _pending = false;
+    CustomerWalkOrder _order;
+    float _yaw = 0.0f;
+    bool _moving = false;
+    bool _arrived = false;
 };
 
 class StraightNavigation final : public ICustomerNavigation {
 public:
-    std::unique_ptr<ICustomerAgent> CreateAgent(std::string_view id, Engine::SceneObject&, Vec3 position,
-                                                const CustomerAgentSettings& settings) override {
-        auto agent = std::make_unique<StraightAgent>(*this, Vec3(position.x, 0.0f, position.z), settings);
+    std::unique_ptr<ICustomerAgent> CreateAgent(std::string_view id, Vec3 position,
+                                                const CustomerWalkOrder& order) override {
+        auto agent = std::make_unique<StraightAgent>(*this, Vec3(position.x, 0.0f, position.z), order);
         Agents[std::string(id)] = agent.get();
         return agent;
     }
@@ -135,12 +104,12 @@ public:
         }
         return Vec3(point.x, 0.0f, point.z);
     }
-    bool IsHole(Vec3 point) const { return Hole && Hole(point); }
-    void Step(float dt) {
+    void Tick(float dt) override {
         for (auto& [id, agent] : Agents) {
             agent->Step(dt);
         }
     }
+    bool IsHole(Vec3 point) const { return Hole && Hole(point); }
     void Forget(const StraightAgent* agent) {
         std::erase_if(Agents, [agent](const auto& entry) { return entry.second == agent; });
     }
@@ -150,14 +119,22 @@ public:
 };
 
 inline StraightAgent::~StraightAgent() { _navigation.Forget(this); }
-inline bool StraightAgent::IsOnMesh() const { return _enabled && !_navigation.IsHole(_position); }
-inline bool StraightAgent::SetDestination(Vec3 target) {
-    if (!IsOnMesh() || _navigation.IsHole(target)) {
-        return false;
+inline void StraightAgent::Step(float dt) {
+    _moving = false;
+    if (_order.Held || (!_order.MayWalk && !_order.KeepQueueSlot) || _navigation.IsHole(_order.Target)) {
+        return;
     }
-    _path = Vec3(target.x, 0.0f, target.z);
-    _pending = true;
-    return true;
+    const Vec3 toward = _order.Target - _position;
+    const float distance = Flat(toward);
+    _arrived = distance <= ArrivalTolerance;
+    if (_arrived) {
+        return;
+    }
+    const float step = std::min(distance, std::max(_order.Speed, 0.01f) * dt);
+    _position += toward / distance * step;
+    _yaw = glm::degrees(std::atan2(toward.x, toward.z));
+    _moving = true;
+    _arrived = Flat(_order.Target - _position) <= ArrivalTolerance;
 }
 
 // A customer state the replica accepts: id "customer-<seed>-<plan>", walking 1.2 m/s toward `target` (metres).
@@ -246,14 +223,13 @@ public:
     void Bind() {
         Root->Configure(Settings);
         if (Host) {
-            Root->Navigation = &Navigation;
+            Root->Navigation = HostNavigation != nullptr ? HostNavigation : &Navigation;
         }
         Root->Bind(Replica, &Player, Host);
     }
 
-    // One rendered frame: the agents walk, the player root ticks, the engine steps.
+    // One rendered frame: the player root ticks (the root walks the agents), the engine steps.
     void Frame(float dt = 1.0f / 30.0f) {
-        Navigation.Step(dt);
         Player.Ticked.Raise(dt);
         Engine.Step(dt);
     }
@@ -305,6 +281,8 @@ public:
     Engine::Camera* Camera = nullptr;
     FakeScenePlayer Player;
     StraightNavigation Navigation;
+    // Another host navigation in place of the straight one (set before Bind).
+    ICustomerNavigation* HostNavigation = nullptr;
     std::shared_ptr<CustomerEntityReplica> Replica = std::make_shared<CustomerEntityReplica>();
     Engine::SceneObject* Spawn = nullptr;
     Engine::SceneObject* Entry = nullptr;

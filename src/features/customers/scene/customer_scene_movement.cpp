@@ -1,7 +1,7 @@
-// How shown customers move and animate: a state becomes a navigation target, the host's agents walk the
-// characters there (with a watchdog and recovery of lost agents), guests close on the received poses, customers
-// keep their queue slots and face shelves, the customer ahead, the cashier or a conversation partner, and far or
-// off-screen characters are not drawn.
+// How shown customers move and animate: a state becomes a walk order, the host's characters follow their walking
+// agents (which decide arrival, queue slots, the watchdog and recovery), guests close on the received poses,
+// customers face shelves, the customer ahead, the cashier or a conversation partner, and far or off-screen
+// characters are not drawn.
 
 #include <algorithm>
 #include <cmath>
@@ -52,10 +52,6 @@ Vec3 CustomerPresentationSceneRoot::ResolveNavigationTarget(Vec3 point) const {
     return point;
 }
 
-float CustomerPresentationSceneRoot::ArrivalTolerance(const CustomerView& view) const {
-    return (view.Agent ? view.Agent->StoppingDistance() : 0.0f) + _settings.ArrivalDistance;
-}
-
 void CustomerPresentationSceneRoot::SetAnimatorBool(Engine::Animation::Animator* animator, std::string_view name,
                                                     bool value) {
     if (animator == nullptr || !animator->HasController()) {
@@ -88,31 +84,15 @@ void CustomerPresentationSceneRoot::SetMoving(CustomerView& view, bool moving) {
     }
 }
 
-bool CustomerPresentationSceneRoot::RequestNavigation(CustomerView& view, Vec3 target, bool retry) {
-    if (!view.Agent) {
-        return false;
-    }
-    const Vec3 resolved = ResolveNavigationTarget(target);
-    if (!retry && view.Agent->SetDestination(resolved)) {
-        return true;
-    }
-    return view.Agent->SetCompletePath(resolved);
-}
-
-void CustomerPresentationSceneRoot::StopNavigation(CustomerView& view) {
-    if (!view.Agent || !view.Agent->IsEnabled() || !view.Agent->IsOnMesh()) {
-        return;
-    }
-    view.Agent->ResetPath();
-    view.Agent->SetStopped(true);
-    view.UpdateRotation = false;
-}
-
-void CustomerPresentationSceneRoot::Restart(CustomerView& view) {
-    if (view.Agent) {
-        view.Agent->SetStopped(false);
-    }
-    view.UpdateRotation = true;
+CustomerWalkOrder CustomerPresentationSceneRoot::OrderOf(const CustomerView& view) {
+    CustomerWalkOrder order;
+    order.Target = view.Target;
+    order.Speed = view.Speed;
+    order.MayWalk = view.MovementAllowed && !view.ConversationPaused;
+    order.KeepQueueSlot = view.MaintainQueueSlot && !view.ConversationPaused;
+    order.WaitingWithoutCheckout = view.WaitingWithoutCheckout;
+    order.Held = view.Interrupted;
+    return order;
 }
 
 void CustomerPresentationSceneRoot::Face(CustomerView& view, Vec3 point) {
@@ -176,9 +156,6 @@ void CustomerPresentationSceneRoot::ApplyTarget(CustomerView& view, const Custom
     view.Hit = state.HitSequence;
     view.TheftStopped = state.Outcome == Shared::CustomerShoppingOutcome::TheftStopped;
     view.Speed = static_cast<float>(state.WalkSpeedMillimetersPerSecond) / 1000.0f;
-    if (view.Agent) {
-        view.Agent->SetSpeed(view.Speed);
-    }
     SetAnimatorBool(view.Animator.Get(), "IsEscaping", view.TheftStopped);
     if (_bubbles) {
         _bubbles->Apply(state, view.Transform.Get(), snapshot);
@@ -193,16 +170,11 @@ void CustomerPresentationSceneRoot::ApplyTarget(CustomerView& view, const Custom
     }
     view.Interrupted = state.IsInterrupted;
     if (view.Interrupted) {
-        StopNavigation(view);
-        if (view.Agent) {
-            view.Agent->SetEnabled(false);
+        if (_simulateNavigation && view.Agent) {
+            view.Agent->Apply(OrderOf(view));
         }
         SetMoving(view, false);
         return;
-    }
-    if (_simulateNavigation && view.Agent && !view.Agent->IsEnabled()) {
-        view.HasTarget = false;
-        view.NavigationRecoveryPending = true;
     }
     const Vec3 target = ToTarget(state);
     const auto movement = CustomerMotionRules::Movement(state);
@@ -223,25 +195,13 @@ void CustomerPresentationSceneRoot::ApplyTarget(CustomerView& view, const Custom
         SetMoving(view, false);
         return;
     }
-    if (view.NavigationRecoveryPending) {
-        TryRecoverNavigation(view);
-    }
-    if (view.MaintainQueueSlot) {
-        if (changed) {
-            view.Arrived = false;
-            StopNavigation(view);
-            TickQueueSlot(view, 0.0f);
-        }
-    } else if (!view.MovementAllowed) {
-        StopNavigation(view);
+    if (view.Agent) {
+        view.Agent->Apply(OrderOf(view));
+        view.Arrived = view.Agent->Pose().Arrived;
+    } else if (!view.MovementAllowed && !view.MaintainQueueSlot) {
         view.Arrived = true;
     } else if (changed) {
         view.Arrived = false;
-        view.RetrySeconds = 0.0f;
-        if (view.Agent && view.Agent->IsEnabled() && view.Agent->IsOnMesh()) {
-            Restart(view);
-            RequestNavigation(view, view.Target, false);
-        }
     }
     FindShelfLookTarget(view, state);
     if (view.Arrived) {
@@ -252,20 +212,20 @@ void CustomerPresentationSceneRoot::ApplyTarget(CustomerView& view, const Custom
     if (view.MaintainQueueSlot) {
         return;
     }
-    SetMoving(view, view.MovementAllowed && !view.Arrived && !view.NavigationRecoveryPending);
+    SetMoving(view, view.MovementAllowed && !view.Arrived);
 }
 
 void CustomerPresentationSceneRoot::FollowAgent(CustomerView& view, float dt) {
-    auto* agent = view.Agent.get();
     auto* character = view.Transform.Get();
-    if (agent == nullptr || character == nullptr || !agent->IsEnabled() || !agent->IsOnMesh()) {
+    if (view.Agent == nullptr || character == nullptr) {
         return;
     }
-    character->GetTransform().SetPosition(agent->Position());
-    Vec3 velocity = agent->Velocity();
-    velocity.y = 0.0f;
-    if (view.UpdateRotation && HorizontalSquared(velocity) > 1e-6f) {
-        TurnToward(view, Engine::LookRotation(velocity, Engine::UpAxis()), dt);
+    const CustomerAgentPose pose = view.Agent->Pose();
+    character->GetTransform().SetPosition(pose.Position);
+    view.Arrived = pose.Arrived;
+    if (pose.Moving) {
+        const float yaw = glm::radians(pose.YawDegrees);
+        TurnToward(view, Engine::LookRotation(Vec3(std::sin(yaw), 0.0f, std::cos(yaw)), Engine::UpAxis()), dt);
     }
 }
 
@@ -295,11 +255,12 @@ void CustomerPresentationSceneRoot::TickView(CustomerView& view, float dt) {
     }
     if (ConversationLookTarget) {
         if (const auto point = ConversationLookTarget(view.EntityId)) {
-            if (view.Agent && view.Agent->IsEnabled() && view.Agent->IsOnMesh()) {
-                view.Agent->SetStopped(true);
+            if (!view.ConversationPaused) {
+                view.ConversationPaused = true;
+                if (_simulateNavigation && view.Agent) {
+                    view.Agent->Apply(OrderOf(view));
+                }
             }
-            view.UpdateRotation = false;
-            view.ConversationPaused = true;
             Vec3 offset = *point - character->GetTransform().Position();
             offset.y = 0.0f;
             if (HorizontalSquared(offset) > CustomerMotionRules::FacingLeastSquared) {
@@ -311,9 +272,8 @@ void CustomerPresentationSceneRoot::TickView(CustomerView& view, float dt) {
     }
     if (view.ConversationPaused) {
         view.ConversationPaused = false;
-        if (_simulateNavigation && view.Agent && view.Agent->IsEnabled() && view.Agent->IsOnMesh()) {
-            view.Agent->SetStopped(!view.MovementAllowed || view.Arrived);
-            view.UpdateRotation = true;
+        if (_simulateNavigation && view.Agent) {
+            view.Agent->Apply(OrderOf(view));
         }
     }
     if (!_simulateNavigation) {
@@ -324,127 +284,52 @@ void CustomerPresentationSceneRoot::TickView(CustomerView& view, float dt) {
 }
 
 void CustomerPresentationSceneRoot::TickHostView(CustomerView& view, float dt) {
-    auto& transform = view.Transform->GetTransform();
-    auto* agent = view.Agent.get();
-    if (!_stations.empty() && NeedsCheckoutOriginRecovery(view, dt)) {
-        view.RetrySeconds = 0.0f;
-        view.NavigationRecoveryPending = true;
-    } else if (!view.NavigationRecoveryPending && agent != nullptr && (!agent->IsEnabled() || !agent->IsOnMesh())) {
-        agent->SetEnabled(false);
-        view.RetrySeconds = 0.0f;
-        view.NavigationRecoveryPending = true;
-    }
-    if (view.NavigationRecoveryPending) {
-        view.RetrySeconds -= dt;
-        if (view.RetrySeconds > 0.0f || !TryRecoverNavigation(view)) {
-            SetMoving(view, false);
-            return;
-        }
-    }
-    if (view.MaintainQueueSlot) {
-        TickQueueSlot(view, dt);
+    if (view.Agent == nullptr) {
+        TickStraight(view, dt);
         return;
     }
-    if (!view.MovementAllowed || view.Arrived) {
-        if (auto* shelf = view.ShelfLookTarget.Get(); shelf != nullptr && view.Arrived) {
+    const CustomerAgentPose pose = view.Agent->Pose();
+    view.Arrived = pose.Arrived;
+    if (pose.Arrived) {
+        if (view.MaintainQueueSlot) {
+            FaceQueueAhead(view);
+        } else if (auto* shelf = view.ShelfLookTarget.Get()) {
+            Face(view, shelf->GetTransform().Position());
+        }
+    }
+    SetMoving(view, pose.Moving);
+}
+
+// Without navigation (or without an agent) the host walks characters straight to their targets, except with a
+// street or while waiting without a checkout.
+void CustomerPresentationSceneRoot::TickStraight(CustomerView& view, float dt) {
+    auto& transform = view.Transform->GetTransform();
+    if (view.Arrived || (!view.MovementAllowed && !view.MaintainQueueSlot)) {
+        if (view.Arrived && view.MaintainQueueSlot) {
+            FaceQueueAhead(view);
+        } else if (auto* shelf = view.ShelfLookTarget.Get(); shelf != nullptr && view.Arrived) {
             Face(view, shelf->GetTransform().Position());
         }
         SetMoving(view, false);
         return;
     }
-    if (agent != nullptr && agent->IsEnabled() && agent->IsOnMesh()) {
-        const Vec3 position = transform.Position();
-        if (agent->IsPathPending() || !agent->IsPathComplete()) {
-            view.Arrived = false;
-        } else if (glm::length(position - view.Target) <= ArrivalTolerance(view)) {
-            view.Arrived = true;
-            StopNavigation(view);
-            if (auto* shelf = view.ShelfLookTarget.Get()) {
-                Face(view, shelf->GetTransform().Position());
-            }
-            SetMoving(view, false);
-            return;
-        }
-        const Vec3 velocity = agent->Velocity();
-        SetMoving(view, glm::dot(velocity, velocity) > MovingVelocitySquared);
-        view.RetrySeconds -= dt;
-        if (view.RetrySeconds <= 0.0f) {
-            const float progress = glm::length(position - view.NavigationProgressPosition);
-            view.NavigationProgressPosition = position;
-            view.RetrySeconds = WatchdogSeconds;
-            if (!agent->HasPath() || agent->IsStopped() || progress < WatchdogLeastProgress ||
-                (!agent->IsPathPending() && !agent->IsPathComplete())) {
-                Restart(view);
-                RequestNavigation(view, view.Target, true);
-            }
-        }
+    if (_settings.StreetPopulation != nullptr || view.WaitingWithoutCheckout) {
+        SetMoving(view, false);
         return;
     }
-    if (agent == nullptr) {
-        if (_settings.StreetPopulation != nullptr || view.WaitingWithoutCheckout) {
-            SetMoving(view, false);
-            return;
-        }
-        Vec3 offset = view.Target - transform.Position();
-        offset.y = 0.0f;
-        if (std::sqrt(HorizontalSquared(offset)) <= _settings.ArrivalDistance) {
-            view.Arrived = true;
-            SetMoving(view, false);
-            return;
-        }
-        TurnToward(view, Engine::LookRotation(offset, Engine::UpAxis()), dt);
-        const Vec3 toward = view.Target - transform.Position();
-        const float distance = glm::length(toward);
-        const float step = std::min(distance, view.Speed * dt);
-        transform.SetPosition(transform.Position() + (distance > 0.0f ? toward / distance * step : Vec3(0.0f)));
-        SetMoving(view, step > 0.0f);
-    }
-}
-
-void CustomerPresentationSceneRoot::TickQueueSlot(CustomerView& view, float dt) {
-    auto* character = view.Transform.Get();
-    if (character == nullptr) {
-        return;
-    }
-    auto* agent = view.Agent.get();
-    const Vec3 position = character->GetTransform().Position();
-    Vec3 offset = view.Target - position;
+    Vec3 offset = view.Target - transform.Position();
     offset.y = 0.0f;
-    const float distance = std::sqrt(HorizontalSquared(offset));
-    const float tolerance = _settings.ArrivalDistance + (agent != nullptr ? agent->StoppingDistance() : 0.0f);
-    const bool wasArrived = view.Arrived;
-    const bool arrived = wasArrived ? distance <= tolerance + _settings.ArrivalDistance : distance <= tolerance;
-    if (arrived) {
-        if (!wasArrived) {
-            StopNavigation(view);
-        }
+    if (std::sqrt(HorizontalSquared(offset)) <= _settings.ArrivalDistance) {
         view.Arrived = true;
         SetMoving(view, false);
-        FaceQueueAhead(view);
         return;
     }
-    view.Arrived = false;
-    if (agent == nullptr || !agent->IsEnabled() || !agent->IsOnMesh()) {
-        SetMoving(view, false);
-        return;
-    }
-    view.RetrySeconds -= dt;
-    bool expired = false;
-    bool stalled = false;
-    if (view.RetrySeconds <= 0.0f) {
-        expired = true;
-        stalled = glm::length(position - view.NavigationProgressPosition) < WatchdogLeastProgress;
-        view.NavigationProgressPosition = position;
-        view.RetrySeconds = WatchdogSeconds;
-    }
-    if (wasArrived || agent->IsStopped() ||
-        (expired && !agent->IsPathPending() && (stalled || !agent->IsPathComplete()))) {
-        Restart(view);
-        RequestNavigation(view, view.Target, true);
-        view.RetrySeconds = WatchdogSeconds;
-    }
-    const Vec3 velocity = agent->Velocity();
-    SetMoving(view, glm::dot(velocity, velocity) > MovingVelocitySquared);
+    TurnToward(view, Engine::LookRotation(offset, Engine::UpAxis()), dt);
+    const Vec3 toward = view.Target - transform.Position();
+    const float distance = glm::length(toward);
+    const float step = std::min(distance, view.Speed * dt);
+    transform.SetPosition(transform.Position() + (distance > 0.0f ? toward / distance * step : Vec3(0.0f)));
+    SetMoving(view, step > 0.0f);
 }
 
 void CustomerPresentationSceneRoot::FaceQueueAhead(CustomerView& view) {
@@ -475,9 +360,6 @@ void CustomerPresentationSceneRoot::FaceQueueAhead(CustomerView& view) {
 }
 
 void CustomerPresentationSceneRoot::TickRemoteMotion(CustomerView& view, float dt) {
-    if (view.Agent && view.Agent->IsEnabled()) {
-        view.Agent->SetEnabled(false);
-    }
     auto* character = view.Transform.Get();
     if (character == nullptr || !view.HasMotion) {
         SetMoving(view, false);
@@ -494,51 +376,6 @@ void CustomerPresentationSceneRoot::TickRemoteMotion(CustomerView& view, float d
     TurnToward(view, view.MotionRotation, dt);
     const Vec3 moved = transform.Position() - before;
     SetMoving(view, glm::dot(moved, moved) > GuestMovingSquared);
-}
-
-bool CustomerPresentationSceneRoot::TryRecoverNavigation(CustomerView& view) {
-    view.RetrySeconds = RecoverySeconds;
-    auto* character = view.Transform.Get();
-    if (character == nullptr || !view.Agent || Navigation == nullptr) {
-        return false;
-    }
-    const auto point = Navigation->FindNearestPublicPoint(character->GetTransform().Position(), ResolveRadius);
-    if (!point) {
-        return false;
-    }
-    view.Agent->SetEnabled(true);
-    if (!view.Agent->Warp(*point) || !view.Agent->IsOnMesh()) {
-        view.Agent->SetEnabled(false);
-        return false;
-    }
-    character->GetTransform().SetPosition(view.Agent->Position());
-    view.NavigationRecoveryPending = false;
-    view.Arrived = false;
-    view.NavigationProgressPosition = character->GetTransform().Position();
-    view.RetrySeconds = 0.0f;
-    Restart(view);
-    if (view.MovementAllowed || view.MaintainQueueSlot) {
-        RequestNavigation(view, view.Target, true);
-    } else {
-        StopNavigation(view);
-    }
-    return true;
-}
-
-bool CustomerPresentationSceneRoot::NeedsCheckoutOriginRecovery(CustomerView& view, float dt) {
-    auto* character = view.Transform.Get();
-    if (!view.WaitingWithoutCheckout || view.NavigationRecoveryPending || !view.Agent || !view.Agent->IsEnabled() ||
-        !view.Agent->IsOnMesh() || character == nullptr || Navigation == nullptr) {
-        return false;
-    }
-    view.CheckoutOriginCheckSeconds -= dt;
-    if (view.CheckoutOriginCheckSeconds > 0.0f) {
-        return false;
-    }
-    view.CheckoutOriginCheckSeconds = RecoverySeconds;
-    const Vec3 position = character->GetTransform().Position();
-    const auto nearest = Navigation->FindNearestPublicPoint(position, ResolveRadius);
-    return nearest && HorizontalSquared(*nearest - position) > OffMeshSquared;
 }
 
 void CustomerPresentationSceneRoot::ApplyDisplayVisibility(CustomerView& view) {

@@ -5,11 +5,11 @@
 // - ICustomerScenePlayer: the local player's feature root (the per-frame tick,
 //   the local player's camera, display culling); PlayerFeatureRootScenePlayer
 //   implements it over PlayerFeatureRoot.
-// - ICustomerNavigation and ICustomerAgent: the host's navigation agents, one
-//   per customer character. The agent owns no transform: the presentation reads
-//   its position and velocity every frame and moves the character (the agent
-//   drives the view). The customer walking area implements them over the
-//   navigation world; without one the host moves characters straight to their
+// - ICustomerNavigation and ICustomerAgent: the host's walking agents, one per
+//   customer character. The agent owns no transform and decides the walk: the
+//   presentation gives it the customer's order and moves the character to its
+//   pose every frame. The customer walking area implements them over its
+//   CustomerWalking; without one the host moves characters straight to their
 //   targets.
 // - CustomerSeasonalProfile: the seasonal event's look assets and themed lines.
 
@@ -49,54 +49,47 @@ public:
                                        bool previouslyNear) const = 0;
 };
 
-// One customer's navigation agent. "Stopped" is a flag of its own: a stopped agent keeps its path but neither
-// walks nor moves until the flag is cleared.
+// What one host character is told to do: walk to the target of its customer's state at its speed, or stand
+// (MayWalk false), keep a checkout queue slot, wait without a checkout, or be held still (knocked down).
+struct CustomerWalkOrder {
+    Engine::Vec3 Target{0.0f};
+    float Speed = 1.2f;  // m/s
+    bool MayWalk = true;
+    bool KeepQueueSlot = false;
+    bool WaitingWithoutCheckout = false;
+    bool Held = false;
+};
+
+// Where the agent put its character this frame.
+struct CustomerAgentPose {
+    Engine::Vec3 Position{0.0f};
+    float YawDegrees = 0.0f;  // about +Y, 0 facing +Z
+    bool Moving = false;
+    bool Arrived = false;
+};
+
+// One customer character's walk. The agent decides (paths, arrival, queue slots, the watchdog, recovery of lost
+// or walled-in agents); the presentation only tells it the order and reads the pose.
 class ICustomerAgent {
 public:
     virtual ~ICustomerAgent() = default;
-    virtual bool IsEnabled() const = 0;
-    // A disabled agent neither moves nor plans and is off the mesh; enabling places it again where it was.
-    virtual void SetEnabled(bool enabled) = 0;
-    virtual bool IsOnMesh() const = 0;
-    virtual Engine::Vec3 Position() const = 0;
-    // Zero while stopped.
-    virtual Engine::Vec3 Velocity() const = 0;
-    virtual bool HasPath() const = 0;
-    virtual bool IsPathPending() const = 0;
-    // The path reaches the destination.
-    virtual bool IsPathComplete() const = 0;
-    virtual bool IsStopped() const = 0;
-    virtual void SetStopped(bool stopped) = 0;
-    virtual float StoppingDistance() const = 0;
-    virtual void SetSpeed(float metresPerSecond) = 0;
-    // Asks for a path to the target; false when none can be asked for (off the mesh, disabled, no mesh near it).
-    virtual bool SetDestination(Engine::Vec3 target) = 0;
-    // Plans at once and takes the path only when it reaches the target.
-    virtual bool SetCompletePath(Engine::Vec3 target) = 0;
-    // Drops the destination and path and stands still at once.
-    virtual void ResetPath() = 0;
-    // Places the agent (enabling it) at the nearest mesh point; true when it is on the mesh.
-    virtual bool Warp(Engine::Vec3 position) = 0;
-};
-
-struct CustomerAgentSettings {
-    float Speed = 1.0f;               // m/s
-    float AngularSpeedDegrees = 540;  // the character's own turn speed
-    float Acceleration = 8.0f;        // m/s²
-    float StoppingDistance = 0.08f;   // m
-    float Radius = 0.0f;
-    bool ObstacleAvoidance = false;
+    virtual void Apply(const CustomerWalkOrder& order) = 0;
+    virtual CustomerAgentPose Pose() const = 0;
+    // Stands at `target` (already resolved to the public mesh) as its order asked.
+    virtual bool HasReachedTarget(Engine::Vec3 target) const = 0;
 };
 
 class ICustomerNavigation {
 public:
     virtual ~ICustomerNavigation() = default;
-    // A new agent for one customer's character at `position`, on the public areas; null when none can be made.
-    virtual std::unique_ptr<ICustomerAgent> CreateAgent(std::string_view customerId, Engine::SceneObject& character,
-                                                        Engine::Vec3 position,
-                                                        const CustomerAgentSettings& settings) = 0;
+    // A new agent for one customer's character placed near `position` on the public areas and given `order`;
+    // null when none can be made.
+    virtual std::unique_ptr<ICustomerAgent> CreateAgent(std::string_view customerId, Engine::Vec3 position,
+                                                        const CustomerWalkOrder& order) = 0;
     // The nearest point of the public navigation areas within `radius` metres.
     virtual std::optional<Engine::Vec3> FindNearestPublicPoint(Engine::Vec3 point, float radius) const = 0;
+    // Advances every agent; the presentation calls it once a frame before it reads the poses.
+    virtual void Tick(float seconds) = 0;
 };
 
 // The seasonal event's look: whether it shows at all, the pumpkin-head template, the ghost material (whose shader

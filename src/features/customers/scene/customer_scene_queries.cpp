@@ -133,10 +133,7 @@ bool CustomerPresentationSceneRoot::HasReachedTarget(std::string_view id, Vec3 t
         return false;
     }
     const auto* agent = view->Agent.get();
-    if (agent == nullptr || !agent->IsEnabled() || !agent->IsOnMesh() || agent->IsPathPending()) {
-        return false;
-    }
-    return glm::length(character->GetTransform().Position() - resolved) <= ArrivalTolerance(*view);
+    return agent != nullptr && agent->HasReachedTarget(resolved);
 }
 
 bool CustomerPresentationSceneRoot::PrepareCombatRecoveryPose(std::string_view id) {

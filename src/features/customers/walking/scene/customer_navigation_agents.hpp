@@ -1,14 +1,16 @@
 #pragma once
 
 // The customer presentation's navigation (Client::ICustomerNavigation) on a
-// navigation world: one crowd agent per host customer character on the public
-// areas (every area but "StaffOnly"), and the nearest public point of a query.
-// The agents pass through each other, so the settings' radius and avoidance are
-// not used. "Stopped" holds an agent where it is: its destination is kept and
-// asked for again when it is let go.
+// navigation world: each host customer character is a CustomerWalking walker,
+// so the presented store walks by the same rules as the customer authority's
+// walker (target resolution, arrival, queue slots, the watchdog, the widening
+// recovery and the relocation of walled-in walkers). An agent turns the
+// presentation's order into a WalkOrder and answers the walker's pose.
 //
-// Runtime thread only; the world must outlive the agents it made.
+// Runtime thread only; the world must outlive this object, and this object the
+// agents it made.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -16,24 +18,31 @@
 #include "engine/core/math.hpp"
 #include "engine/navigation/navigation_world.hpp"
 #include "features/customers/scene/customer_scene_ports.hpp"
+#include "features/customers/walking/customer_walking.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Walking {
 
 class CustomerNavigationAgents final : public Client::ICustomerNavigation {
 public:
-    explicit CustomerNavigationAgents(Engine::Navigation::NavigationWorld& world);
+    explicit CustomerNavigationAgents(Engine::Navigation::NavigationWorld& world,
+                                      CustomerWalkingSettings settings = {});
 
-    Engine::Navigation::AreaMask PublicAreas() const noexcept { return _publicAreas; }
+    Engine::Navigation::AreaMask PublicAreas() const noexcept { return _walking.PublicAreas(); }
+    const CustomerWalking& Walking() const noexcept { return _walking; }
 
-    // Null past the world's agent limit or when its area masks are used up.
-    std::unique_ptr<Client::ICustomerAgent> CreateAgent(std::string_view customerId, Engine::SceneObject& character,
-                                                        Engine::Vec3 position,
-                                                        const Client::CustomerAgentSettings& settings) override;
+    // Past the world's agent limit the walker moves straight to its targets.
+    std::unique_ptr<Client::ICustomerAgent> CreateAgent(std::string_view customerId, Engine::Vec3 position,
+                                                        const Client::CustomerWalkOrder& order) override;
     std::optional<Engine::Vec3> FindNearestPublicPoint(Engine::Vec3 point, float radius) const override;
+    // After the navigation world's step.
+    void Tick(float seconds) override;
+
+    static WalkOrder ToWalkOrder(const Client::CustomerWalkOrder& order);
 
 private:
     Engine::Navigation::NavigationWorld& _world;
-    Engine::Navigation::AreaMask _publicAreas;
+    CustomerWalking _walking;
+    std::uint64_t _nextAgent = 0;
 };
 
 }  // namespace Quorvane::Pellowick::Features::Customers::Walking
