@@ -9,6 +9,7 @@
 #include "features/construction/shared/construction_json.hpp"
 #include "features/construction/shared/construction_wire_contract.hpp"
 #include "features/construction/shared/outdoor_and_stockroom.hpp"
+#include "features/construction/shared/store_expansion_purchase.hpp"
 #include "features/economy/server/economy_authority_runtime.hpp"
 
 namespace Quorvane::Pellowick::Construction::Server {
@@ -386,13 +387,18 @@ AuthorityCommandPlan ConstructionAuthorityRuntime::PlanPurchaseExpansion(
         return Conflict(Texts::ExpansionLevel);
     }
     const auto& tile = _expansionRules->Rows()[static_cast<std::size_t>(number)];
-    if (!tile.UnlockId.empty() && (!_isUnlocked || !_isUnlocked(tile.UnlockId))) {
+    if (!Shared::StoreExpansionPurchase::IsUnlocked(tile.UnlockId, _isUnlocked)) {
         return Conflict(Texts::ExpansionUnlock);
+    }
+    // Only a balance below the price is "资金不足"; the economy's other refusals (a request id it does not take
+    // as a transaction id, for one) keep their own kind and reason.
+    if (_economy->GetBalance(EconomyCurrencyId::Primary) < tile.PriceCents) {
+        return Conflict(Texts::ExpansionFunds);
     }
     AuthorityCommandPlan spend = _economy->PlanSpend(*request->RequestId, EconomyCurrencyId::Primary, tile.PriceCents,
                                                      EconomyTransactionReason::ExpansionInvestment, actorPlayerId);
     if (!spend.Accepted()) {
-        return Conflict(Texts::ExpansionFunds);
+        return spend;
     }
     Shared::StoreExpansionProgress next = _expansion->Copy();
     next.OpenedCount = next.PurchasedCount = number;

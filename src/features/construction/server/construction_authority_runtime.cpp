@@ -4,6 +4,7 @@
 
 #include "core/foundation/errors.hpp"
 #include "features/construction/server/construction_authority_registrations.hpp"
+#include "features/construction/server/construction_preview_ephemeral_handler.hpp"
 #include "features/construction/shared/construction_json.hpp"
 #include "features/construction/shared/construction_wire_contract.hpp"
 #include "features/construction/shared/outdoor_and_stockroom.hpp"
@@ -132,6 +133,8 @@ void ConstructionAuthorityRuntime::Register(Pellowick::Server::Entry::AuthorityS
             MakeConstructionCommandHandler(*this, ConstructionWireTypeIds::PurchaseExpansionCommand));
     }
     server.Snapshots().Register(MakeConstructionSnapshotProvider(*this));
+    // The live previews of construction mode travel as admitted ephemeral states.
+    server.Ephemeral().Register(MakeConstructionPreviewEphemeralHandler());
     _server = &server;
 }
 

@@ -91,6 +91,7 @@ public:
     using PlacementBlockReason = std::function<std::string(std::string_view definitionId)>;
     // Whether the player may manage the store's buildings and expansions.
     using ManagementAuthorization = std::function<bool(std::string_view playerId)>;
+    // The licence test of StoreExpansionPurchase::IsUnlocked (given a licence id, whether the store owns it).
     using UnlockTest = std::function<bool(std::string_view unlockId)>;
     using ExpansionSequenceLimit = std::function<std::int32_t()>;
     using Flag = std::function<bool()>;

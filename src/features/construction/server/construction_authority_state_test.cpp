@@ -130,5 +130,37 @@ TEST(ConstructionAuthorityStateTest, ExpansionsOpenInOrder) {
               28000);
 }
 
+// Only a short balance reads "资金不足"; another spend refusal keeps its own reason, and nothing is bought.
+TEST(ConstructionAuthorityStateTest, ExpansionSpendRefusalKeepsItsReason) {
+    ConstructionRoom room(ConstructionRoomOptions{.Cash = 400000});
+    room.Authority->BindExpansionProgression([] { return 8; });
+    std::string longId;
+    for (int i = 0; i < 50; ++i) {
+        longId += "扩";  // 50 UTF-16 units (a request id) but 150 bytes (too long for a transaction id)
+    }
+    const auto refused = room.Send(ConstructionRoom::Host, Shared::ConstructionWireTypeIds::PurchaseExpansionCommand,
+                                   Shared::PurchaseExpansionRequest{longId, 1});
+    EXPECT_FALSE(refused.Accepted());
+    EXPECT_NE(refused.Result.Reason, Texts::ExpansionFunds);
+    EXPECT_EQ(refused.Result.Reason, "Economy transaction is invalid.");
+    EXPECT_EQ(room.Cash(), 400000);
+    EXPECT_EQ(room.Authority->Expansion()->OpenedCount, 0);
+}
+
+// An expansion behind a licence opens once the store owns it; the host asks the same test as every device.
+TEST(ConstructionAuthorityStateTest, ExpansionWithUnlockIdOpensOnceUnlocked) {
+    ConstructionRoom room(ConstructionRoomOptions{
+        .Cash = 400000, .ExpansionRows = [](auto& rows) { rows.at(1).UnlockId = "license.expansion.one"; }});
+    room.Authority->BindExpansionProgression([] { return 8; });
+    EXPECT_EQ(room.Expand(1).Result.Reason, Texts::ExpansionUnlock);  // no unlock test bound
+    bool owned = false;
+    room.Authority->BindExpansionUnlocks([&](std::string_view id) { return owned && id == "license.expansion.one"; });
+    EXPECT_EQ(room.Expand(1).Result.Reason, Texts::ExpansionUnlock);
+    owned = true;
+    const auto bought = room.Expand(1);
+    EXPECT_TRUE(bought.Accepted()) << bought.Result.Reason;
+    EXPECT_EQ(room.Authority->Expansion()->OpenedCount, 1);
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::Construction::Server

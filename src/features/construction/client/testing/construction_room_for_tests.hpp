@@ -65,6 +65,9 @@ public:
             [this](Pellowick::Server::Entry::AuthorityServerEntry& server) {
                 Economy.Register(server);
                 Authority.Register(server);
+                if (RegisterMore) {
+                    RegisterMore(server);
+                }
             },
             [&host](Pellowick::Client::Replication::ClientReplicaRegistry& registry) {
                 RegisterReplicas(host, registry);
@@ -140,6 +143,8 @@ public:
     std::string NextRequestId() { return "construction." + std::to_string(++_requests); }
 
     std::unique_ptr<Shared::BuildableCatalog> Catalog;
+    // Further host registrations (set before StartHost).
+    std::function<void(Pellowick::Server::Entry::AuthorityServerEntry&)> RegisterMore;
     Features::Economy::Server::EconomyAuthorityRuntime Economy;
     Server::ConstructionAuthorityRuntime Authority;
 

@@ -3,6 +3,7 @@
 // A real authority server with the economy and construction registered over the packaged catalog, driven a
 // command at a time, for the construction authority's tests.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,9 +43,21 @@ struct ConstructionRoomOptions {
     std::optional<Shared::ConstructionStoreSaveDto> Save = std::nullopt;
     ConstructionAuthorityRuntime::OwnedContentHooks Hooks = {};
     bool Expansions = true;
+    // Edits the packaged expansion rows before the authority takes them.
+    std::function<void(std::vector<Shared::StoreExpansionData>&)> ExpansionRows = {};
 };
 
 class ConstructionRoom {
+    Shared::StoreExpansionRules EditedRules(const std::function<void(std::vector<Shared::StoreExpansionData>&)>& edit) {
+        const Shared::StoreExpansionRules& packaged = Catalog->ExpansionRules();
+        if (!edit) {
+            return packaged;
+        }
+        std::vector<Shared::StoreExpansionData> rows = packaged.Rows();
+        edit(rows);
+        return Shared::StoreExpansionRules(std::move(rows), packaged.Site(), packaged.FixedBlockedCells());
+    }
+
 public:
     static constexpr const char* Host = "host";
     static constexpr const char* Guest = "guest";
@@ -55,7 +68,8 @@ public:
         Authority = std::make_unique<ConstructionAuthorityRuntime>(
             StoreAreas(*Catalog), CompileRules(*Catalog), &Economy, std::move(options.Initial),
             std::move(options.Hooks), std::move(options.Save),
-            options.Expansions ? std::optional<Shared::StoreExpansionRules>(Catalog->ExpansionRules()) : std::nullopt);
+            options.Expansions ? std::optional<Shared::StoreExpansionRules>(EditedRules(options.ExpansionRows))
+                               : std::nullopt);
         Economy.Register(Server);
         Authority->Register(Server);
         Driver.Ready(Host);
