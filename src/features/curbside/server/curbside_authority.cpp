@@ -107,6 +107,17 @@ void CurbsideAuthority::Register(::Quorvane::Pellowick::Server::Entry::Authority
     server->Commands().RegisterHandler(std::make_shared<DevelopmentSpawnHandler>(*this));
     server->Snapshots().Register(std::make_shared<SnapshotProvider>(*this));
     _server = server;
+    _dropped = server->Commands().StaleSystemPlanDropped().Subscribe(
+        [this](const ::Quorvane::Pellowick::Server::Commands::AuthorityStaleSystemPlan& dropped) {
+            if (!std::string_view(dropped.StableCauseId).starts_with(TickCausePrefix)) {
+                return;
+            }
+            _pending = false;  // the queued commit clears it too, unless it never ran
+            if (Warning) {
+                Warning("Curbside timeline step " + dropped.StableCauseId + " dropped (" + dropped.Message +
+                        "); the next tick plans again.");
+            }
+        });
 }
 
 void CurbsideAuthority::RegisterSave(Persistence::Sections::SaveSectionRegistry& registry) {

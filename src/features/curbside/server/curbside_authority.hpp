@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/foundation/event.hpp"
 #include "features/curbside/server/curbside_labor_records.hpp"
 #include "features/curbside/server/curbside_world.hpp"
 #include "features/curbside/shared/curbside_wire.hpp"
@@ -123,6 +124,7 @@ private:
     ::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry* _server = nullptr;
     double _milliseconds = 0.0;
     bool _pending = false;
+    Foundation::Subscription _dropped;
     std::set<std::string, std::less<>> _unpricedStockWarned;
 };
 

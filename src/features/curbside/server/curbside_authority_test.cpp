@@ -179,6 +179,8 @@ TEST_F(CurbsideAuthorityTest, NoStockSpawnsNothingAndStockWithoutAMarketPriceIsL
 
 TEST_F(CurbsideAuthorityTest, AStaleTimelineStepIsRefusedAndPlannedAgain) {
     ArriveAndPark();
+    std::vector<std::string> log;
+    authority->Warning = [&](std::string_view line) { log.emplace_back(line); };
     const auto before = authority->Capture().RemainingMilliseconds;
     world->Elapsed += 1000;
     customers->SimulationTicked().Raise(1000);  // queues one step
@@ -187,6 +189,8 @@ TEST_F(CurbsideAuthorityTest, AStaleTimelineStepIsRefusedAndPlannedAgain) {
     EXPECT_TRUE(Published(driver->Tick()).empty());
     EXPECT_FALSE(server->Commands().IsFaulted());
     EXPECT_FALSE(authority->Pending());
+    ASSERT_EQ(log.size(), 1u);  // the drop is logged
+    EXPECT_NE(log[0].find("dropped"), std::string::npos) << log[0];
     EXPECT_EQ(authority->Capture().RemainingMilliseconds, before - 1000);
     const auto next = Step();
     ASSERT_EQ(next.size(), 1u);

@@ -7,6 +7,7 @@
 #include "features/flyers/shared/flyer_json.hpp"
 #include "core/foundation/errors.hpp"
 #include "content/persistence/sections/save_section_registry.hpp"
+#include "core/server/commands/authority_stale_plan_error.hpp"
 #include "core/server/snapshots/authority_snapshot_composer.hpp"
 
 namespace Quorvane::Pellowick::Features::Flyers::Server {
@@ -124,6 +125,18 @@ void FlyerAuthority::Register(::Quorvane::Pellowick::Server::Entry::AuthoritySer
     server->Commands().RegisterHandler(std::make_shared<CommandHandler>(*this));
     server->Snapshots().Register(std::make_shared<SnapshotProvider>(*this));
     _server = server;
+    _dropped = server->Commands().StaleSystemPlanDropped().Subscribe(
+        [this](const Commands::AuthorityStaleSystemPlan& dropped) {
+            const std::string_view cause = dropped.StableCauseId;
+            if (!cause.starts_with(RefreshCausePrefix) && !cause.starts_with(RackCausePrefix)) {
+                return;
+            }
+            _pending = false;  // the queued commit clears it too, unless it never ran
+            if (Warning) {
+                Warning("Flyer plan " + dropped.StableCauseId + " dropped (" + dropped.Message +
+                        "); the next tick plans again.");
+            }
+        });
 }
 
 void FlyerAuthority::RegisterSave(Persistence::Sections::SaveSectionRegistry& registry) {
@@ -373,7 +386,7 @@ AuthorityCommandPlan FlyerAuthority::Publish(FlyerState next, std::optional<Auth
     auto dependencyCommit = dependency ? dependency->Commit() : AuthorityCommandPlan::NoMutation();
     auto commit = [this, expected, dependencyCommit = std::move(dependencyCommit), state = std::move(next)] {
         if (_state.Revision != expected) {
-            throw Foundation::InvalidOperationError("Stale flyer plan.");
+            throw Commands::AuthorityStalePlanError("Stale flyer plan.");
         }
         if (dependencyCommit) {
             dependencyCommit();

@@ -4,7 +4,9 @@
 // offered a flyer today and the one-tap rack hand-out. Command 680 plans take, give, return and rack hand-out;
 // every change is one event 681 carrying the whole state at revision + 1, and the commit actions refuse plans
 // made against an older state. Tick (once per host simulation step) drops stacks of players who left, starts a
-// new flyer day and drains the rack hand-out, one system plan at a time. Snapshot section 682 carries the state,
+// new flyer day and drains the rack hand-out, one system plan at a time; a stale commit raises
+// AuthorityStalePlanError before any change, and a plan the processor drops clears the pending mark (logged
+// through Warning) so the next tick plans again. Snapshot section 682 carries the state,
 // save section 220 the day and the used count. Rejections meant for players use the reason Conflict.
 // Runtime thread only; the authority must outlive the server entry and the save registry it registered with.
 
@@ -16,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/foundation/event.hpp"
 #include "features/customers/server/deterministic_customer_random.hpp"
 #include "content/data_tables/rows/store_balance_rows.hpp"
 #include "features/flyers/server/flyer_world.hpp"
@@ -61,6 +64,8 @@ public:
     // Candidate passers-by for a rack hand-out, in the order to try them.
     std::function<std::optional<std::vector<std::string>>()> RackTargets;
     std::function<bool()> BulkFlyersUnlocked;
+    // Receives the host's log lines (a queued plan the processor dropped, planned again on the next tick).
+    std::function<void(std::string_view message)> Warning;
 
     // Registers the handler of command 680 and the provider of section 682. Raises ArgumentNullError "server".
     void Register(::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry* server);
@@ -117,6 +122,7 @@ private:
     std::vector<std::string> _rackQueue;
     std::string _rackActor;
     std::int32_t _rackDay = 0;
+    Foundation::Subscription _dropped;
 };
 
 }  // namespace Quorvane::Pellowick::Features::Flyers::Server

@@ -528,6 +528,28 @@ TEST_F(FlyerAuthorityTest, ACommitAfterAnotherChangeIsStale) {
     EXPECT_EQ(authority->Capture().Held.size(), 1u);
 }
 
+TEST_F(FlyerAuthorityTest, AQueuedRefreshOvertakenByACommandIsDroppedLoggedAndPlannedAgain) {
+    std::vector<std::string> log;
+    authority->Warning = [&](std::string_view line) { log.emplace_back(line); };
+    ExpectAccepted("p1", FlyerAction::Take);
+    ExpectAccepted("p2", FlyerAction::Take);
+    const auto back = authority->Plan(Context("p1"), RequestText(FlyerAction::Return));
+    ASSERT_TRUE(back.Accepted()) << back.Detail();
+    world->notReady.insert("p2");
+    authority->Tick(16);  // queues the refresh that drops p2's stack
+    ASSERT_TRUE(authority->Pending());
+    back.Commit()();  // another change commits first, outside the queue
+    EXPECT_TRUE(driver->Tick().Commits.empty());
+    EXPECT_FALSE(server->Commands().IsFaulted());  // a stale plan is refused, not a fault
+    EXPECT_FALSE(authority->Pending());
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("Stale flyer plan."), std::string::npos) << log[0];
+    authority->Tick(16);
+    const auto again = driver->Tick();
+    ASSERT_EQ(again.Commits.size(), 1u);
+    EXPECT_EQ(Published(again.Commits[0]).Count("p2"), 0);
+}
+
 TEST_F(FlyerAuthorityTest, SnapshotAndSaveCarryTheState) {
     ExpectAccepted("p1", FlyerAction::Take);
     ExpectAccepted("p1", FlyerAction::Give, "ped-1");

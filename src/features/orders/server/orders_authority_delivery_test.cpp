@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/server/commands/authority_stale_plan_error.hpp"
 #include "features/orders/server/testing/orders_room_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Server::Testing {
@@ -121,6 +122,27 @@ TEST(OrdersDeliveryTest, ConstructorArgumentsAreChecked) {
     EXPECT_EQ(param([&] { OrdersAuthorityRuntime(TestRules(), &economy, deliver, -1); }), "deliveryMilliseconds");
     EXPECT_EQ(param([&] { OrdersAuthorityRuntime({{"milk", 1, 1}, {"milk", 2, 2}}, &economy, deliver, 0); }),
               "rules");
+}
+
+TEST(OrdersDeliveryTest, ADeliveryDroppedBeforeItsCommitRanIsLoggedAndPlannedAgain) {
+    OrdersRoom room(10000);
+    std::vector<std::string> log;
+    room.Orders.Warning = [&](std::string_view line) { log.emplace_back(line); };
+    ASSERT_TRUE(room.Place("a", "milk", 1).Accepted());
+    // Another layer's commit refuses the queued delivery before the orders' own commit runs.
+    room.Server.Commands().SetPlanAugmenter([](const AuthorityCommandPlan& plan) {
+        return AuthorityCommandPlan::Accept(
+            [] { throw Pellowick::Server::Commands::AuthorityStalePlanError("overtaken"); }, plan.Events());
+    });
+    room.Orders.AdvanceSimulation(0);
+    ASSERT_TRUE(room.Orders.DeliveryPending());
+    EXPECT_TRUE(room.Tick().Commits.empty());
+    EXPECT_FALSE(room.Orders.DeliveryPending());
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("overtaken"), std::string::npos);
+    room.Server.Commands().SetPlanAugmenter(nullptr);
+    EXPECT_EQ(room.Advance(0).Commits.size(), 1u);
+    EXPECT_TRUE(room.Orders.Orders()[0].Completed());
 }
 
 }  // namespace

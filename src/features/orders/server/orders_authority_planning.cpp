@@ -73,8 +73,10 @@ AuthorityCommandPlan OrdersAuthorityRuntime::PlanPlace(std::string_view actor, c
             return Refuse(std::move(reason));
         }
     }
-    const std::int64_t paid = QuotePurchase ? QuotePurchase(market) : market;
+    // Automatic purchasing pays the price after lasting discounts only and never takes the players' one-time
+    // discounts (see AutomaticQuote).
     const std::int64_t permanent = QuotePermanentPurchase ? QuotePermanentPurchase(market) : market;
+    const std::int64_t paid = automatic ? permanent : (QuotePurchase ? QuotePurchase(market) : market);
     if (permanent < paid || permanent > market) {
         throw Foundation::InvalidOperationError("Invalid permanent purchase quote.");
     }
@@ -91,7 +93,7 @@ AuthorityCommandPlan OrdersAuthorityRuntime::PlanPlace(std::string_view actor, c
     if (!payment.Accepted()) {
         return payment;
     }
-    if (PlanPurchaseDiscount) {
+    if (PlanPurchaseDiscount && !automatic) {
         auto discount = PlanPurchaseDiscount(market);
         if (!discount.Accepted()) {
             return discount;
@@ -139,6 +141,11 @@ AuthorityCommandPlan OrdersAuthorityRuntime::PlanPlace(std::string_view actor, c
         }
     }
     return plan;
+}
+
+std::int64_t OrdersAuthorityRuntime::AutomaticQuote(std::string_view productId, std::int64_t amount) const {
+    const std::int64_t market = MarketQuote(productId, amount);
+    return QuotePermanentPurchase ? QuotePermanentPurchase(market) : market;
 }
 
 void OrdersAuthorityRuntime::ThrowIfMoved(std::uint32_t planned) const {

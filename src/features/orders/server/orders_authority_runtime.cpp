@@ -142,6 +142,16 @@ void OrdersAuthorityRuntime::Register(Pellowick::Server::Entry::AuthorityServerE
     server.Commands().RegisterHandler(CartHandler());
     server.Commands().RegisterHandler(EditCartHandler());
     server.Snapshots().Register(std::make_shared<OrdersSnapshotProvider>(*this));
+    _dropped = server.Commands().StaleSystemPlanDropped().Subscribe(
+        [this](const Pellowick::Server::Commands::AuthorityStaleSystemPlan& dropped) {
+            if (dropped.StableCauseId != DeliveryCauseId) {
+                return;
+            }
+            _deliveryPending = false;  // the queued commit clears it too, unless it never ran
+            if (Warning) {
+                Warning("Orders delivery dropped (" + dropped.Message + "); the next advance plans it again.");
+            }
+        });
 }
 
 void OrdersAuthorityRuntime::RegisterSave(Persistence::Sections::SaveSectionRegistry& registry) {

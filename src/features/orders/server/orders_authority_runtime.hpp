@@ -8,7 +8,8 @@
 // economy authority's spend plan, in the same commit as the order's event.
 // A commit whose orders revision moved since it was planned raises
 // Server::Commands::AuthorityStalePlanError before it changes anything; a
-// refused delivery clears the pending mark, so the next advance plans again.
+// refused or dropped delivery clears the pending mark, so the next advance
+// plans again (a drop is logged through Warning).
 //
 // Runtime thread only. Must outlive the server and the registry it registers with.
 
@@ -21,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/foundation/event.hpp"
 #include "features/economy/server/economy_authority_runtime.hpp"
 #include "features/inventory/shared/product_catalog.hpp"
 #include "features/orders/shared/orders_records.hpp"
@@ -99,8 +101,8 @@ public:
     void AdvanceSimulation(std::int32_t deltaMilliseconds);
     std::vector<Shared::OrderStateDto> CapturePendingOrders() const;
 
-    // A single order of `actor`; `automatic` for automatic purchasing. A player's order (not automatic) must carry
-    // the quote it was shown ("Invalid order." without it, "采购报价已更新，请重试" for another one); nothing is spent
+    // A single order of `actor`; `automatic` for automatic purchasing (priced by AutomaticQuote, no one-time
+    // discount). A player's order (not automatic) must carry the quote it was shown ("Invalid order." without it, "采购报价已更新，请重试" for another one); nothing is spent
     // on a refusal. Rejections are InvalidPayload (economy rejections pass on unchanged).
     AuthorityCommandPlan PlanPlace(std::string_view actor, const Shared::PlaceOrderRequest* request, bool automatic);
     // Command 250 as its handler plans it.
@@ -127,6 +129,10 @@ public:
     AuthorityCommandPlan PlanNextDelivery();
     // QuoteMarketPurchase's quote, or the amount when it is not set.
     std::int64_t MarketQuote(std::string_view productId, std::int64_t amount) const;
+    // What an automatic order of that base amount pays: the market quote after lasting discounts only
+    // (QuotePermanentPurchase). Automatic orders never consume the players' one-time discounts
+    // (PlanPurchaseDiscount), so their coupon saving is 0.
+    std::int64_t AutomaticQuote(std::string_view productId, std::int64_t amount) const;
 
     // Hooks; each optional.
     OrderPredicate CanDeliver;
@@ -139,6 +145,8 @@ public:
     PriceQuoteFunction QuotePermanentPurchase;
     std::function<std::string()> PurchaseBlockReason;
     DiscountPlanFunction PlanPurchaseDiscount;
+    // Receives the host's log lines (a delivery the processor dropped, planned again on the next advance).
+    std::function<void(std::string_view message)> Warning;
 
 private:
     struct State {
@@ -170,6 +178,7 @@ private:
     Shared::SharedOrderCart _cart;
     bool _deliveryPending = false;
     Pellowick::Server::Entry::AuthorityServerEntry* _server = nullptr;
+    Foundation::Subscription _dropped;
 };
 
 }  // namespace Quorvane::Pellowick::Features::Orders::Server

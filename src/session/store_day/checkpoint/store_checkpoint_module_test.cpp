@@ -78,9 +78,14 @@ TEST_F(StoreCheckpointModuleTest, RunsInDiagnosticsAndSavesOnTheIntervalAndOnReq
         Tick(0.5);
     }
     EXPECT_EQ(raises, 1);
+    // The first write's completion reaches the module through the dispatcher, possibly a few pumps after the
+    // file is stored; a request made meanwhile is served once the coordinator is idle.
     module.RequestCheckpoint();
-    Tick(0.0);
-    EXPECT_EQ(raises, 2);
+    ASSERT_TRUE(Persistence::Testing::WaitUntil([&] {
+        Tick(0.0);
+        dispatcher.RunPending();
+        return raises == 2;
+    }));
     FinishWrite();
     EXPECT_EQ(slot.Source->Captures, 2);
 }

@@ -87,14 +87,24 @@ public:
                                  std::uint16_t schema = OrdersWireContract::Schema) {
         return _driver.Send(player, OrdersWireContract::PlaceCommand, schema, std::move(payload));
     }
-    // Any orders command (cart edit 252, checkout 251) with the orders schema.
-    AuthorityCommandOutcome SendCommand(std::uint16_t command, std::string payload, const std::string& player = "p1") {
-        return _driver.Send(player, command, OrdersWireContract::Schema, std::move(payload));
+    // Any orders command (cart edit 252, checkout 251) with the orders schema, or another command with its own.
+    AuthorityCommandOutcome SendCommand(std::uint16_t command, std::string payload, const std::string& player = "p1",
+                                        std::uint16_t schema = OrdersWireContract::Schema) {
+        return _driver.Send(player, command, schema, std::move(payload));
     }
     // Advances the orders clock, then one tick (which commits a queued delivery).
     AuthorityCommandOutcome Advance(std::int32_t milliseconds) {
         Orders.AdvanceSimulation(milliseconds);
         return _driver.Tick();
+    }
+    // One tick alone: queued system plans, then sealed commands.
+    AuthorityCommandOutcome Tick() { return _driver.Tick(); }
+    // Starts the server module and activates the host session (registrations end here).
+    void Activate() {
+        if (!Server.InitializeAsync({}).IsCompletedSuccessfully() || !Server.StartAsync({}).IsCompletedSuccessfully()) {
+            throw Foundation::InvalidOperationError("The test server did not start.");
+        }
+        Server.ActivateSession();
     }
     std::int64_t Cash() const { return Economy.GetBalance(Economy::Shared::EconomyCurrencyId::Primary); }
 
