@@ -10,6 +10,7 @@
 #include "session/store_day/wiring/customers_wiring.hpp"
 #include "session/store_day/wiring/flyers_wiring.hpp"
 #include "session/store_day/wiring/orders_wiring.hpp"
+#include "session/store_day/wiring/social_wiring.hpp"
 #include "session/store_day/wiring/store_day_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -59,6 +60,7 @@ StoreDayRuntimeSession::StoreDayRuntimeSession(std::shared_ptr<CustomerBalanceCa
     AddWiring(std::make_unique<CustomersWiring>(*this));
     AddWiring(std::make_unique<OrdersWiring>(*this));
     AddWiring(std::make_unique<FlyersWiring>(*this));
+    _social = &SocialWiring::AddTo(*this);
 }
 
 StoreDayRuntimeSession::~StoreDayRuntimeSession() = default;
@@ -222,6 +224,9 @@ void StoreDayRuntimeSession::ConfigureReplica(Pellowick::Client::Replication::Cl
 }
 
 void StoreDayRuntimeSession::RegisterNewReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) {
+    Features::RoomPlayers::Client::RoomPlayerReplica::Create()->Register(&registry);
+    Features::Chat::Client::ChatReplica::Create()->Register(&registry);
+    Features::StoreManagement::Client::StoreAppearanceReplica::Create()->Register(&registry);
     Features::Flyers::Client::FlyerReplica::Create()->Register(&registry);
     Features::Orders::Client::OrdersReplica::Create()->Register(&registry);
     std::make_shared<Features::StoreDay::Client::StoreDayReplica>()->Register(&registry);

@@ -80,6 +80,8 @@ struct StoreDayRules {
     std::optional<std::vector<DataTables::WardrobeItemData>> WardrobeRows;
 };
 
+class SocialWiring;
+
 class StoreDayRuntimeSession final {
 public:
     using CustomerBalanceCatalog = Features::Customers::Shared::CustomerBalanceCatalog;
@@ -214,6 +216,8 @@ public:
     const std::shared_ptr<EconomySession>& Economy() const noexcept { return _economySession; }
     const DataTables::StoreBalanceData& StoreBalance() const noexcept { return _storeBalance; }
     const StoreDayRules& Rules() const noexcept { return _rules; }
+    // Chat, room players and the store's appearance; configure it (SocialWiring::Configure) before the host.
+    SocialWiring& Social() const noexcept { return *_social; }
     const std::string& LocalPlayerId() const noexcept { return _localPlayerId; }
     bool HasMultiplayerRoom() const noexcept { return _hasMultiplayerRoom; }
     StoreDaySceneContext* Scene() const noexcept { return _scene.get(); }
@@ -292,6 +296,7 @@ private:
     std::shared_ptr<Features::Orders::Client::OrdersReplica> _orders;
 
     std::map<StoreDayFeature, std::unique_ptr<Wiring>> _wirings;
+    SocialWiring* _social = nullptr;
     bool _configurationStarted = false;
 
     std::shared_ptr<EconomySession> _economySession;

@@ -247,8 +247,8 @@ TEST(StoreDayRuntimeSessionTest, TheHostRegistersTheSectionsOfItsRunningFeatures
         for (const auto& section : document.Sections) {
             sections.push_back(section.TypeId);
         }
-        const std::vector<std::uint16_t> expected =
-            flyers ? std::vector<std::uint16_t>{102, 103, 104, 220} : std::vector<std::uint16_t>{102, 103, 104};
+        const std::vector<std::uint16_t> expected = flyers ? std::vector<std::uint16_t>{102, 103, 104, 200, 220}
+                                                           : std::vector<std::uint16_t>{102, 103, 104, 200};
         EXPECT_EQ(sections, expected);
     }
 }

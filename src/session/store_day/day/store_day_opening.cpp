@@ -5,6 +5,7 @@
 #include "core/foundation/errors.hpp"
 #include "core/foundation/text.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/wiring/social_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -58,9 +59,12 @@ bool StoreDayOpeningContext::IsAuthorizedToOpen(std::string_view trustedPlayerId
 
 std::vector<std::string> StoreDayOpeningContext::CaptureNextDayVoters() {
     std::vector<std::string> voters;
+    // Only players with the management right may vote, so only they are counted.
+    const bool managersOnly = _owner.IsRunning(StoreDayFeature::RoomPlayers);
     if (auto* server = _owner.AuthorityServer()) {
         for (const auto* peer : server->Peers().Snapshot()) {
-            if (peer->State != AuthorityPeerSyncState::Expired) {
+            if (peer->State != AuthorityPeerSyncState::Expired &&
+                (!managersOnly || _owner.Social().CanManage(peer->PlayerId))) {
                 voters.push_back(peer->PlayerId);
             }
         }

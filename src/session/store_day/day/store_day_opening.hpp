@@ -24,7 +24,8 @@ public:
 
     // A connected player whose sync state is Ready.
     bool IsAuthorizedToOpen(std::string_view trustedPlayerId) override;
-    // Every peer that has not expired, in the registry's order.
+    // Every peer that has not expired and (while room players run) has the management right, in the registry's
+    // order.
     std::vector<std::string> CaptureNextDayVoters() override;
     // InvalidOperationError "Store day runtime is not bound." without a router or a server.
     Features::StoreDay::Server::StoreDayOpeningParameters CaptureOpeningParameters(std::int32_t dayNumber,

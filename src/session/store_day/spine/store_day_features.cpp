@@ -60,7 +60,8 @@ constexpr F ConfigureFirst[] = {F::CustomerMotion, F::Tutorial, F::StoreDay, F::
 constexpr F ConfigureSecond[] = {F::Licences, F::RewardedAds, F::Wardrobe, F::Orders, F::DeliveryTruck, F::Employees,
                                  F::PersonalProgress, F::AutoPurchase, F::Onboarding, F::BusinessGrowth,
                                  F::SpecialEvents, F::BossPhone};
-constexpr F ReplicaOrder[] = {F::BusinessGrowth, F::Chat, F::Appearance, F::Curbside, F::RoomPlayers, F::Claw,
+// Room players first: their replica brings the notice applier (653) every noticed commit needs.
+constexpr F ReplicaOrder[] = {F::RoomPlayers, F::BusinessGrowth, F::Chat, F::Appearance, F::Curbside, F::Claw,
                               F::Tutorial, F::Onboarding, F::Combat, F::Street, F::Traffic, F::Begging, F::Flyers,
                               F::Dog, F::Drones, F::Cleaning, F::SpecialEvents, F::Radio, F::BossPhone, F::Orders,
                               F::DeliveryTruck, F::AutoPurchase, F::RewardedAds, F::Licences, F::Wardrobe,
@@ -94,9 +95,9 @@ constexpr F HudTickOrder[] = {F::Analytics, F::BossPhone, F::StoreHud, F::Chat, 
 constexpr F AugmenterOrder[] = {F::Employees, F::PersonalProgress, F::Onboarding, F::BusinessGrowth,
                                 F::StockCosts, F::SpecialEvents};
 constexpr F DisposalOrder[] = {F::Gifts, F::BossPhone, F::Begging, F::Claw, F::Combat, F::Dog, F::Traffic,
-                               F::Curbside, F::Cleaning, F::SpecialEvents, F::Street, F::StoreDay, F::Orders,
-                               F::DeliveryTruck, F::AutoPurchase, F::Employees, F::Licences, F::Flyers, F::Customers,
-                               F::Tutorial, F::CustomerMotion};
+                               F::Curbside, F::Cleaning, F::SpecialEvents, F::Street, F::RoomPlayers, F::StoreDay,
+                               F::Orders, F::DeliveryTruck, F::AutoPurchase, F::Employees, F::Licences, F::Flyers,
+                               F::Customers, F::Tutorial, F::CustomerMotion};
 
 }  // namespace
 

@@ -19,12 +19,14 @@
 #include "content/persistence/storage/save_checkpoint_writer.hpp"
 #include "content/persistence/storage/save_repository.hpp"
 #include "core/crypto/random.hpp"
+#include "core/protocol/mapping/record_json.hpp"
 #include "core/runtime/compositions/runtime_composition_factory.hpp"
 #include "core/runtime/testing/runtime_test_bench_for_tests.hpp"
 #include "features/construction/shared/construction_json.hpp"
 #include "features/player/replication/player_pose_authority_handler.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/testing/store_day_fixtures_for_tests.hpp"
+#include "session/store_day/wiring/social_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay::Testing {
 
@@ -175,8 +177,23 @@ public:
 
     static std::string NewRequestId() { return Crypto::NewRandomHexId128(); }
 
-    // The guest prices every shelved product at its market price (command 220) and opens the store (230).
+    // The host grants a player the selling right (command 650), which carries the store's management right.
+    void GrantSelling(const std::string& playerId) {
+        const auto payload = Networking::Protocol::Mapping::RecordJson::Write(
+            Features::RoomPlayers::Shared::RoomPlayerRequest{playerId, true, false});
+        Require(Host().Composition->Client()->TrySubmitIntent(Pellowick::Client::Entry::ClientIntent{
+                    Features::RoomPlayers::Shared::RoomPlayerRules::Command, 1, payload}),
+                "The grant was not sent.");
+        Require(StepUntil([&] { return Settled() && Host().Store->Social().CanManage(playerId); }),
+                "The grant did not settle.");
+    }
+
+    // The guest, given the selling right, prices every shelved product at its market price (command 220) and
+    // opens the store (230).
     void PriceAndOpen(StoreDevice& guest) {
+        if (&guest != &Host()) {
+            GrantSelling(guest.Name);
+        }
         for (const auto& shelf : _world.Shelves) {
             for (const auto& lane : shelf.Lanes) {
                 if (lane.ProductId.empty()) {
