@@ -35,3 +35,8 @@ cmake --preset tsan
 cmake --build --preset tsan
 TSAN_OPTIONS="halt_on_error=1" build/tsan/src/core/runtime/runtime_tests --gtest_filter='BoundedMpscQueue.*'
 # --- end runtime ---
+
+# --- online rooms: the bounded concurrent queue's stress test under ThreadSanitizer ---
+echo "== tsan: BoundedConcurrentQueue stress test"
+TSAN_OPTIONS="halt_on_error=1" build/tsan/src/online/rooms/online_rooms_tests --gtest_filter='BoundedConcurrentQueue.*'
+# --- end online rooms ---
