@@ -142,8 +142,8 @@ public:
     // One simulation step (the customer day's fixed step in whole milliseconds). The clock, timers, walking and
     // poses always advance; only a decision that changes the roster waits for a free system-plan slot and for no
     // roster change of its own being queued. At most one employee decides per step; its change is queued as the
-    // system plan "employees-<revision>". The role duties (restocking, picking) join with the world's inventory and curbside
-    // members; until then those employees wait at their post. Cashiers serve and cleaners sweep.
+    // system plan "employees-<revision>". Cashiers serve, restockers stock lanes through the world's inventory plans,
+    // cleaners sweep and pickers fill curbside orders.
     void Tick(std::int32_t milliseconds);
     // Starts a walk along the world's path (at most 64 corners); false with "路径受阻" and a retry timer.
     bool Move(Shared::EmployeeState& e, const EmployeePoint& target, Shared::EmployeeActivity activity,
@@ -155,6 +155,14 @@ public:
     bool OwnsStation(std::string_view employeeId, std::string_view stationId) const override;
     bool HasCashierAtStation(std::string_view stationId) const override;
     std::int64_t SimulationMilliseconds() const noexcept { return _simulationMilliseconds; }
+    // Whether a picker's current task still belongs to the waiting order; the step moves a picker only while it
+    // does and resets its task when it stops.
+    static bool PickerTaskCurrent(const Shared::EmployeeState& e,
+                                  const std::optional<Curbside::Shared::CurbsideState>& order);
+    // Where a box this employee holds is saved when it cannot go back to storage: a free drop point near the
+    // employee, else near its ReturnPoint; none for an unknown employee or when neither is found. The inventory's
+    // save asks it (InventoryAuthorityRuntime::SetEmployeePositionSource).
+    std::optional<Inventory::Shared::InventoryPositionDto> RecoveryPosition(std::string_view employeeId) const;
 
     // Before the authority session activates (InvalidOperationError "Bind the employee pose channel before the
     // authority session activates."); ArgumentNullError "sink".
@@ -191,6 +199,37 @@ private:
                                                 const EmployeeRuleData& rule);
     std::optional<AuthorityCommandPlan> Cleaner(Shared::EmployeeState& e, EmployeeSnapshot& next,
                                                 const EmployeeRuleData& rule);
+    // Restocking (employee_restocking.cpp). `inventory` is the step's decision copy.
+    std::optional<AuthorityCommandPlan> Restocker(Shared::EmployeeState& e, EmployeeSnapshot& next,
+                                                  const EmployeeRuleData& rule, const InventorySnapshotDto& inventory);
+    std::optional<AuthorityCommandPlan> ChooseRestock(Shared::EmployeeState& e, EmployeeSnapshot& next,
+                                                      const EmployeeRuleData& rule,
+                                                      const InventorySnapshotDto& inventory);
+    std::optional<AuthorityCommandPlan> PickUp(Shared::EmployeeState& e, EmployeeSnapshot& next,
+                                               const InventorySnapshotDto& inventory);
+    // The box goes back to storage (or, when empty, to a bin) before a paused or leaving employee lets go.
+    std::optional<AuthorityCommandPlan> HandBack(Shared::EmployeeState& e, const EmployeeRuleData& rule,
+                                                 const ProductBoxStateDto& box, const InventorySnapshotDto& inventory);
+    bool HasPreferredPartialBox(const Shared::EmployeeState& e, const EmployeeSnapshot& state,
+                                const InventorySnapshotDto& inventory, const ProductBoxStateDto& selected);
+    bool TryStartHeldRestock(Shared::EmployeeState& e, const EmployeeSnapshot& next,
+                             const InventorySnapshotDto& inventory, const ProductBoxStateDto* current);
+    void ReturnBox(Shared::EmployeeState& e);
+    std::optional<AuthorityCommandPlan> DisposeEmptyBox(Shared::EmployeeState& e, const EmployeeRuleData& rule,
+                                                        const InventorySnapshotDto& inventory);
+    std::optional<AuthorityCommandPlan> DropAtStorage(Shared::EmployeeState& e, const EmployeeRuleData& rule,
+                                                      const InventorySnapshotDto& inventory);
+    static void FinishCurrentBox(Shared::EmployeeState& e, const InventorySnapshotDto& inventory);
+    // The curbside picker (employee_picker.cpp).
+    std::optional<AuthorityCommandPlan> Picker(Shared::EmployeeState& e, EmployeeSnapshot& next,
+                                               const EmployeeRuleData& rule);
+    static void WaitForOrder(Shared::EmployeeState& e, const EmployeeRuleData& rule, std::string_view reason);
+    // The restock cart (employee_restock_cart.cpp).
+    void ReserveSecondBox(Shared::EmployeeState& e, const EmployeeSnapshot& next, const InventorySnapshotDto& inventory);
+    bool TryCollectSecondBox(Shared::EmployeeState& e, const EmployeeSnapshot& next,
+                             const InventorySnapshotDto& inventory, std::optional<AuthorityCommandPlan>& plan);
+    static void RecoverCartTask(Shared::EmployeeState& e, const InventorySnapshotDto& inventory);
+    const InventorySnapshotDto& DecisionInventory();
     // Keeps the employee off this box or litter for five retry periods of simulated time.
     void Defer(const Shared::EmployeeState& e, const std::string& targetId);
     bool Deferred(std::string_view employeeId, std::string_view targetId) const;
@@ -227,6 +266,7 @@ private:
     std::size_t _poseCursor = 0;
     std::int32_t _ticksSincePosePublish = 0;
     Foundation::Subscription _staleDropped;
+    std::optional<InventorySnapshotDto> _decisionInventory;
     SenderCheck _canManage;
     SenderCheck _canTrain;
 };

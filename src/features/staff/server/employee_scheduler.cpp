@@ -8,6 +8,7 @@
 #include "core/protocol/mapping/record_json.hpp"
 #include "features/staff/server/employee_authority.hpp"
 #include "features/staff/server/employee_placement.hpp"
+#include "features/staff/server/employee_restock_rules.hpp"
 
 namespace Quorvane::Pellowick::Features::Employees::Server {
 namespace {
@@ -267,22 +268,44 @@ std::optional<AuthorityCommandPlan> EmployeeAuthorityRuntime::Step(EmployeeState
     if (e.Role == EmployeeRole::Cleaner) {
         return Cleaner(e, next, rule);
     }
-    if (e.NavigationBlocked && !e.Route.empty()) {
+    if (e.Role == EmployeeRole::Picker) {
+        return Picker(e, next, rule);
+    }
+    const bool restocker = e.Role == EmployeeRole::Restocker;
+    const InventorySnapshotDto* inventory = &DecisionInventory();
+    if (restocker) {
+        RecoverCartTask(e, *inventory);
+    }
+    const auto* box = e.BoxId.empty() ? nullptr : EmployeeRestockRules::FindBox(*inventory, e.BoxId);
+    const bool held = box != nullptr && box->HeldByEmployeeId == e.Id;
+    const bool working = !e.Paused && !e.DismissRequested;
+    if (e.NavigationBlocked && !e.Route.empty() && (working || IsSafeBoxHandover(e))) {
         e.Route.clear();
         e.NavigationBlocked = false;
-        e.Activity = EmployeeActivity::Idle;
+        if (held || !restocker) {
+            e.Activity = EmployeeActivity::Idle;
+        } else {
+            Defer(e, e.BoxId);
+            EmployeePlacement::ResetTask(e);
+        }
     }
-    if (!e.Paused && !e.DismissRequested) {
+    if (working) {
         if (e.Role == EmployeeRole::Cashier) {
             return Cashier(e, next, rule);
         }
         if (e.Role == EmployeeRole::Security) {
             e.Reason = "看家巡逻";
             e.Activity = EmployeeActivity::Idle;
+            return std::nullopt;
+        }
+        if (restocker) {
+            return Restocker(e, next, rule, *inventory);
         }
         return std::nullopt;
     }
-    // Without the inventory members no employee can hold a box here: a leaving employee leaves at once.
+    if (held) {
+        return HandBack(e, rule, *box, *inventory);
+    }
     EmployeePlacement::ResetTask(e);
     if (!e.DismissRequested) {
         return std::nullopt;
@@ -309,14 +332,26 @@ void EmployeeAuthorityRuntime::Tick(std::int32_t milliseconds) {
     std::erase_if(_pickupRetryAfter, [this](const auto& entry) {
         return entry.second <= _simulationMilliseconds || _state.Find(entry.first.first) == nullptr;
     });
+    const auto* curbside = dynamic_cast<const IEmployeeCurbsideWorld*>(_world.get());
+    std::optional<std::optional<Curbside::Shared::CurbsideState>> order;
+    const auto taskCurrent = [&](const EmployeeState& e) {
+        if (e.Role != EmployeeRole::Picker || curbside == nullptr) {
+            return true;
+        }
+        if (!order) {
+            order = curbside->Order();
+        }
+        return PickerTaskCurrent(e, *order);
+    };
     for (auto& e : _state.Employees) {
         e.RemainingMilliseconds = std::max(0, e.RemainingMilliseconds - step);
-        if (!e.Route.empty() && !e.NavigationBlocked && e.RemainingMilliseconds == 0 &&
+        if (taskCurrent(e) && !e.Route.empty() && !e.NavigationBlocked && e.RemainingMilliseconds == 0 &&
             (!e.Paused || e.DismissRequested || (e.UsesCart && IsSafeBoxHandover(e)))) {
             Advance(e, step);
         }
     }
     PublishPose();
+    _decisionInventory.reset();
     if (_pending || !_server->Commands().HasSystemSimulationCapacity(1, CommitLimitBytes)) {
         return;
     }
@@ -341,10 +376,11 @@ void EmployeeAuthorityRuntime::Tick(std::int32_t milliseconds) {
                 playerTookStation = playerTookStation || (station.Id == current.StationId && station.PlayerOccupied);
             }
         }
+        const bool currentTask = taskCurrent(current);
         const bool due = current.RemainingMilliseconds == 0 &&
                          (current.Route.empty() || current.NavigationBlocked ||
                           ((current.Paused || current.DismissRequested) && !IsSafeBoxHandover(current)));
-        if (!trialExpired && !overrideExpired && !playerTookStation && !due) {
+        if (currentTask && !trialExpired && !overrideExpired && !playerTookStation && !due) {
             continue;
         }
         EmployeeSnapshot next = _state.Copy();
@@ -357,6 +393,9 @@ void EmployeeAuthorityRuntime::Tick(std::int32_t milliseconds) {
         if (overrideExpired) {
             e.TrialOverrideLevel = 0;
             e.TrialOverrideUntilUtc = 0;
+        }
+        if (!currentTask) {
+            EmployeePlacement::ResetTask(e);
         }
         if (playerTookStation) {
             e.Route.clear();
