@@ -6,17 +6,15 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/core/scene_object.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text_label.hpp"
 #include "engine/ui/ui_build.hpp"
+#include "engine/desktop/desktop_screenshot_for_tests.hpp"
 #include "engine/desktop/preview_scene.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/render/render_settings.hpp"
@@ -25,43 +23,18 @@
 namespace Quorvane::Pellowick::Engine::Desktop {
 namespace {
 
-class DesktopScreenshot : public ::testing::Test {
+class DesktopScreenshot : public Testing::DesktopScreenshotTest {
 protected:
-    // The X display stays open for the whole test program: Mesa's software
-    // renderer can hang closing and reopening it many times in one process.
-    static void SetUpTestSuite() {
-        if (std::getenv("PWK_DISPLAY_TESTS") != nullptr) {
-            SDL_InitSubSystem(SDL_INIT_VIDEO);  // never quit; the process exit closes it
-        }
-    }
-
     void SetUp() override {
-        if (std::getenv("PWK_DISPLAY_TESTS") == nullptr) {
-            GTEST_SKIP() << "needs a display; run through the engine_desktop.Screenshot test";
-        }
-        DesktopOptions options;
-        options.Width = 960;
-        options.Height = 540;
-        options.VSync = false;
-        options.Audio = false;
+        auto options = WindowOptions(960, 540);
         options.Fonts.Texts = PreviewLabels();
-        auto created = DesktopBackend::Create(std::move(options));
-        ASSERT_TRUE(created.Backend) << created.Error;
-        _backend = created.Backend.get();
-        auto engineOptions = Engine::Testing::TestOptions(_log);
-        engineOptions.Backend = std::move(created.Backend);
-        _engine = std::make_unique<EngineInstance>(std::move(engineOptions));
-        _engine->Scenes().Register("Main", [](Scene) {});
-        _engine->Start("Main");
+        OpenWindow(std::move(options), "the engine_desktop.Screenshot test");
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
         _scene = BuildPreviewScene(*_engine, *_backend);
         _engine->Step(1.0 / 60.0);  // a new UI window shows from its second frame
         _engine->Step(1.0 / 60.0);
-    }
-
-    std::vector<std::uint8_t> Frame() {
-        _backend->CaptureNextFrame();
-        _engine->Step(1.0 / 60.0);
-        return _backend->CapturedFrame();
     }
 
     float Luminance(const std::vector<std::uint8_t>& pixels, int x, int y) const {
@@ -69,27 +42,13 @@ protected:
         return (0.2126f * pixels[at] + 0.7152f * pixels[at + 1] + 0.0722f * pixels[at + 2]) / 255.0f;
     }
 
-    void SaveArtifact(const std::vector<std::uint8_t>& pixels, const std::string& name) const {
-        const char* folder = std::getenv("PWK_ARTIFACTS_DIR");
-        std::filesystem::path directory = folder != nullptr ? folder : ".";
-        std::filesystem::create_directories(directory);
-        const std::string path = (directory / name).string();
-        ASSERT_NE(stbi_write_png(path.c_str(), _backend->Width(), _backend->Height(), 4, pixels.data(),
-                                 _backend->Width() * 4),
-                  0);
-        std::printf("screenshot: %s\n", path.c_str());
-    }
-
-    std::shared_ptr<CapturingLogSink> _log = std::make_shared<CapturingLogSink>();
-    DesktopBackend* _backend = nullptr;
-    std::unique_ptr<EngineInstance> _engine;
     PreviewScene _scene;
 };
 
 TEST_F(DesktopScreenshot, OutlinedBoxShowsItsInkLines) {
     const auto outlined = Frame();
     ASSERT_FALSE(outlined.empty());
-    SaveArtifact(outlined, "desktop-screenshot.png");
+    Save(outlined, "desktop-screenshot.png");
     auto shader = _scene.Outline->OutlineMaterial()->GetShader();
     _scene.Outline->SetShader(nullptr);
     const auto plain = Frame();
@@ -144,7 +103,7 @@ TEST_F(DesktopScreenshot, HighlightMaterialsDrawARingAroundTheObject) {
     }
     renderer.SetSharedMaterials(materials);
     const auto highlighted = Frame();
-    SaveArtifact(highlighted, "desktop-highlight.png");
+    Save(highlighted, "desktop-highlight.png");
 
     int ringBefore = 0;
     int ring = 0;
@@ -180,7 +139,7 @@ TEST_F(DesktopScreenshot, ASecondCameraDrawsIntoATextureThatAUiImageShows) {
     image.SetColor({1, 1, 1, 1});
     _scene.Widgets->ShowTexture(image, texture);
     const auto frame = Frame();
-    SaveArtifact(frame, "desktop-camera-image.png");
+    Save(frame, "desktop-camera-image.png");
     EXPECT_EQ(_backend->Renderer().LastFrame().Cameras, 2);
 
     const auto corners = image.Rect()->WorldCorners();
@@ -257,7 +216,7 @@ TEST_F(DesktopScreenshot, ChineseLabelsAreDrawnAsGlyphsNotFallbackBoxes) {
         }
     });
     const auto frame = Frame();
-    SaveArtifact(frame, "desktop-labels.png");
+    Save(frame, "desktop-labels.png");
     auto cell = [&](std::size_t i) {
         std::vector<bool> ink;
         for (int y = 400; y < 428; ++y) {
@@ -377,7 +336,7 @@ TEST_F(DesktopScreenshot, ASkinnedBoxFollowsItsRotatedBone) {
 
     skin.Upper->SetLocalEulerAngles({0.0f, 0.0f, 90.0f});
     const auto bent = Frame();
-    SaveArtifact(bent, "desktop-skinned.png");
+    Save(bent, "desktop-skinned.png");
     EXPECT_EQ(pixels(bent, bentMiddle), 81) << "the skin follows the bone";
     EXPECT_EQ(pixels(bent, straightMiddle), 0) << "and left its old place";
 }
@@ -460,7 +419,7 @@ TEST_F(DesktopScreenshot, AWorldSpaceLabelIsDrawnWhereTheCameraSeesItsPoint) {
     EXPECT_NEAR(before->y, expected().y, 10.0f);
     const auto near = _scene.Widgets->TextBounds(label);
     ASSERT_TRUE(near.has_value());
-    SaveArtifact(Frame(), "desktop-world-label.png");
+    Save(Frame(), "desktop-world-label.png");
 
     // The camera steps back and aside: the text follows the point's projection and shrinks.
     view.SetPosition(view.Position() - view.Forward() * 4.0f + view.Right() * 1.0f);
@@ -531,7 +490,7 @@ TEST_F(DesktopScreenshot, TheRenderSunAmbientAndFogChangeTheDrawnScene) {
     settings.SetAmbientEquatorColor({0.05f, 0.06f, 0.2f, 1.0f});
     settings.SetAmbientGroundColor({0.02f, 0.02f, 0.05f, 1.0f});
     const auto night = Frame();
-    SaveArtifact(night, "desktop-night.png");
+    Save(night, "desktop-night.png");
     settings.SetFogEnabled(true);
     settings.SetFogColor({0.9f, 0.1f, 0.1f, 1.0f});
     settings.SetFogDensity(0.5f);

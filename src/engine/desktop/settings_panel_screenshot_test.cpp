@@ -4,12 +4,9 @@
 // readable labels.
 
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <set>
 #include <unordered_map>
 
@@ -20,7 +17,7 @@
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/slider.hpp"
 #include "engine/ui/text_label.hpp"
-#include "engine/desktop/desktop_backend.hpp"
+#include "engine/desktop/desktop_screenshot_for_tests.hpp"
 #include "engine/desktop/preview_scene.hpp"
 #include "engine/desktop/widget_tree_drawer.hpp"
 #include "presentation/settings/engine_settings_output.hpp"
@@ -61,34 +58,17 @@ std::string Describe(const ScreenBox& box) {
            std::to_string(static_cast<int>(box.Right)) + "," + std::to_string(static_cast<int>(box.Bottom)) + ")";
 }
 
-class SettingsPanelScreenshot : public ::testing::Test {
+class SettingsPanelScreenshot : public Testing::DesktopScreenshotTest {
 protected:
-    static void SetUpTestSuite() {
-        if (std::getenv("PWK_DISPLAY_TESTS") != nullptr) {
-            SDL_InitSubSystem(SDL_INIT_VIDEO);  // kept open: see DesktopScreenshot
-        }
-    }
-
     void SetUp() override {
-        if (std::getenv("PWK_DISPLAY_TESTS") == nullptr) {
-            GTEST_SKIP() << "needs a display; run through the engine_desktop.Screenshot test";
-        }
-        DesktopOptions options;
-        options.Width = 1280;
-        options.Height = 720;
-        options.VSync = false;
-        options.Audio = false;
         // As the game bakes them: its texts beside the common set, here the panel's.
+        auto options = WindowOptions();
         options.Fonts.Texts = PreviewLabels();
         options.Fonts.Texts.insert(options.Fonts.Texts.end(), {"触屏灵敏度", "兑换", "已到账"});
-        auto created = DesktopBackend::Create(std::move(options));
-        ASSERT_TRUE(created.Backend) << created.Error;
-        _backend = created.Backend.get();
-        auto engineOptions = Engine::Testing::TestOptions(_log);
-        engineOptions.Backend = std::move(created.Backend);
-        _engine = std::make_unique<EngineInstance>(std::move(engineOptions));
-        _engine->Scenes().Register("Main", [](Scene) {});
-        _engine->Start("Main");
+        OpenWindow(std::move(options), "the engine_desktop.Screenshot test");
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
 
         SceneObject& canvas = _engine->CreateObject("UI");
         _root = &Ui::UiSceneBuilders::BuildRoot(canvas);
@@ -114,12 +94,6 @@ protected:
         _audio.reset();
     }
 
-    std::vector<std::uint8_t> Frame() {
-        _backend->CaptureNextFrame();
-        _engine->Step(1.0 / 60.0);
-        return _backend->CapturedFrame();
-    }
-
     void OpenPanel() {
         _presenter->Open();
         for (int i = 0; i < 60; ++i) {
@@ -127,27 +101,10 @@ protected:
         }
     }
 
-    void Save(const std::vector<std::uint8_t>& frame, const std::string& name) {
-        const char* folder = std::getenv("PWK_ARTIFACTS_DIR");
-        const std::filesystem::path directory = folder != nullptr ? folder : ".";
-        std::filesystem::create_directories(directory);
-        const std::string path = (directory / name).string();
-        ASSERT_NE(
-            stbi_write_png(path.c_str(), _backend->Width(), _backend->Height(), 4, frame.data(), _backend->Width() * 4),
-            0);
-        std::printf("screenshot: %s\n", path.c_str());
-    }
-
     ScreenBox OnScreen(const RectTransform& rect) const {
         const auto corners = rect.WorldCorners();
         const auto height = static_cast<float>(_backend->Height());
         return {corners[1].x, height - corners[1].y, corners[3].x, height - corners[3].y};
-    }
-
-    const std::uint8_t* Pixel(const std::vector<std::uint8_t>& frame, int x, int y) const {
-        x = std::clamp(x, 0, _backend->Width() - 1);
-        y = std::clamp(y, 0, _backend->Height() - 1);
-        return &frame[(static_cast<std::size_t>(y) * _backend->Width() + x) * 4];
     }
 
     // The strongest contrast of a pixel of `box` against the box's most common colour (the background).
@@ -248,9 +205,6 @@ protected:
         return shown;
     }
 
-    std::shared_ptr<CapturingLogSink> _log = std::make_shared<CapturingLogSink>();
-    DesktopBackend* _backend = nullptr;
-    std::unique_ptr<EngineInstance> _engine;
     Ui::InGameUiRoot* _root = nullptr;
     std::unique_ptr<Ui::UiInputService> _input;
     std::unique_ptr<Audio::AudioManager> _audio;
@@ -294,30 +248,10 @@ TEST_F(SettingsPanelScreenshot, EveryLabelOfThePanelIsDrawnWithGlyphs) {
         }
     }
     ASSERT_NE(sample, nullptr);
-    const auto corners = sample->Rect()->WorldCorners();
-    auto region = [&](const std::vector<std::uint8_t>& pixels) {
-        std::vector<std::uint8_t> out;
-        const int width = _backend->Width();
-        const int height = _backend->Height();
-        const int x0 = std::clamp(static_cast<int>(corners[1].x), 0, width - 1);
-        const int x1 = std::clamp(static_cast<int>(corners[3].x), 0, width);
-        const int y0 = std::clamp(height - static_cast<int>(corners[1].y), 0, height - 1);
-        const int y1 = std::clamp(height - static_cast<int>(corners[3].y), 0, height);
-        for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) {
-                out.push_back(pixels[(static_cast<std::size_t>(y) * width + x) * 4]);
-            }
-        }
-        return out;
-    };
-    const auto drawn = region(frame);
+    const auto drawn = LabelRegion(frame, *sample);
     const std::string original = sample->Text();
-    std::string boxes;
-    for (std::size_t i = 0; i < Codepoints(original).size(); ++i) {
-        boxes += "\uE000";
-    }
-    sample->SetText(boxes);
-    const auto fallback = region(Frame());
+    sample->SetText(FallbackBoxes(original));
+    const auto fallback = LabelRegion(Frame(), *sample);
     EXPECT_FALSE(drawn.empty());
     EXPECT_NE(drawn, fallback) << sample->Object().Name() << " '" << original << "' looks like fallback boxes";
 }

@@ -5,15 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "engine/desktop/desktop_backend.hpp"
-#include "engine/desktop/imgui_layer.hpp"
+#include "engine/desktop/desktop_screenshot_for_tests.hpp"
 #include "engine/desktop/widget_tree_drawer.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/ui/text_label.hpp"
@@ -51,30 +46,15 @@ std::vector<std::string> BakedTexts() {
     return texts;
 }
 
-class CheckoutScreenshot : public ::testing::Test {
+class CheckoutScreenshot : public Engine::Desktop::Testing::DesktopScreenshotTest {
 protected:
-    static void SetUpTestSuite() {
-        if (std::getenv("PWK_DISPLAY_TESTS") != nullptr) {
-            SDL_InitSubSystem(SDL_INIT_VIDEO);  // kept open: llvmpipe can hang closing and reopening the display
-        }
-    }
-
     void SetUp() override {
-        if (std::getenv("PWK_DISPLAY_TESTS") == nullptr) {
-            GTEST_SKIP() << "needs a display; run through the checkout_scene.Screenshot test";
-        }
-        Engine::Desktop::DesktopOptions options;
-        options.VSync = false;
-        options.Audio = false;
+        auto options = WindowOptions();
         options.Fonts.Texts = BakedTexts();
-        auto created = Engine::Desktop::DesktopBackend::Create(std::move(options));
-        ASSERT_TRUE(created.Backend) << created.Error;
-        _backend = created.Backend.get();
-        auto engineOptions = Engine::Testing::TestOptions(_log);
-        engineOptions.Backend = std::move(created.Backend);
-        _engine = std::make_unique<Engine::EngineInstance>(std::move(engineOptions));
-        _engine->Scenes().Register("Main", [](Engine::Scene) {});
-        _engine->Start("Main");
+        OpenWindow(std::move(options), "the checkout_scene.Screenshot test");
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
 
         auto& camera = _engine->CreateObject("Main Camera");
         camera.GetTransform().SetPosition(Engine::Vec3(0.62f, 1.22f, -0.95f));
@@ -113,21 +93,6 @@ protected:
         _input.reset();
     }
 
-    std::vector<std::uint8_t> Frame() {
-        _backend->CaptureNextFrame();
-        _engine->Step(1.0 / 60.0);
-        return _backend->CapturedFrame();
-    }
-
-    void Save(const std::string& name) {
-        const char* folder = std::getenv("PWK_ARTIFACTS_DIR");
-        const std::filesystem::path directory = folder != nullptr ? folder : ".";
-        std::filesystem::create_directories(directory);
-        const std::string path = (directory / name).string();
-        ASSERT_TRUE(_backend->SaveCapturedFrame(path));
-        std::printf("screenshot: %s\n", path.c_str());
-    }
-
     // Every shown label under `object` is on screen with baked glyphs; returns the texts shown.
     std::vector<std::string> ExpectGlyphs(Engine::SceneObject& object, const std::string& where) {
         std::vector<std::string> shown;
@@ -150,33 +115,18 @@ protected:
         const auto box = _widgets->TextBounds(label);
         ASSERT_TRUE(box.has_value()) << label.Text();
         const auto region = [&](const std::vector<std::uint8_t>& pixels) {
-            std::vector<std::uint8_t> out;
-            const int width = _backend->Width();
-            for (int y = std::max(0, static_cast<int>(box->Top)); y < std::min(_backend->Height(), static_cast<int>(box->Bottom));
-                 ++y) {
-                for (int x = std::max(0, static_cast<int>(box->Left)); x < std::min(width, static_cast<int>(box->Right));
-                     ++x) {
-                    out.push_back(pixels[(static_cast<std::size_t>(y) * width + x) * 4]);
-                }
-            }
-            return out;
+            return RedChannel(pixels, static_cast<int>(box->Left), static_cast<int>(box->Top),
+                              static_cast<int>(box->Right), static_cast<int>(box->Bottom));
         };
         const auto drawn = region(Frame());
         const std::string original = label.Text();
-        std::string boxes;
-        for (std::size_t i = 0; i < Engine::Desktop::Codepoints(original).size(); ++i) {
-            boxes += "\uE000";
-        }
-        label.SetText(boxes);
+        label.SetText(FallbackBoxes(original));
         const auto fallback = region(Frame());
         label.SetText(original);
         EXPECT_FALSE(drawn.empty());
         EXPECT_NE(drawn, fallback) << "'" << original << "' looks like fallback boxes";
     }
 
-    std::shared_ptr<Engine::CapturingLogSink> _log = std::make_shared<Engine::CapturingLogSink>();
-    Engine::Desktop::DesktopBackend* _backend = nullptr;
-    std::unique_ptr<Engine::EngineInstance> _engine;
     Engine::SceneObject* _station = nullptr;
     CheckoutWorldPresentation* _presentation = nullptr;
     CheckoutStationTestController* _controller = nullptr;
@@ -207,7 +157,7 @@ TEST_F(CheckoutScreenshot, ThePaymentPanelAndTheReceiptShowChineseGlyphs) {
         Frame();
     }
     Frame();
-    Save("checkout-cash-panel.png");
+    SaveCaptured("checkout-cash-panel.png");
     const auto panelTexts = ExpectGlyphs(view.Object(), "cash panel");
     EXPECT_NE(std::find(panelTexts.begin(), panelTexts.end(), "顾客支付  ¥30.00"), panelTexts.end());
     EXPECT_NE(std::find(panelTexts.begin(), panelTexts.end(), "找零正好"), panelTexts.end());
@@ -225,7 +175,7 @@ TEST_F(CheckoutScreenshot, ThePaymentPanelAndTheReceiptShowChineseGlyphs) {
         panel.PressKey(std::string(1, key));
     }
     Frame();
-    Save("checkout-card-panel.png");
+    SaveCaptured("checkout-card-panel.png");
     const auto cardTexts = ExpectGlyphs(view.Object(), "card panel");
     EXPECT_NE(std::find(cardTexts.begin(), cardTexts.end(), "订单金额  ¥28.00"), cardTexts.end());
     ExpectDrawnAsGlyphs(*view.Widgets().CardStatusText);

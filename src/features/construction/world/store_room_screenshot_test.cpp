@@ -3,12 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
-#include "engine/core/engine_options_for_tests.hpp"
 #include "engine/core/scene_manager.hpp"
-#include "engine/desktop/desktop_backend.hpp"
+#include "engine/desktop/desktop_screenshot_for_tests.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/comic_outline_feature.hpp"
 #include "features/construction/shared/buildable_catalog_for_tests.hpp"
@@ -21,37 +17,11 @@ namespace {
 
 using Shared::GridPoseDto;
 
-class StoreRoomScreenshot : public ::testing::Test {
+class StoreRoomScreenshot : public Engine::Desktop::Testing::DesktopScreenshotTest {
 protected:
-    // The X display stays open for the whole program: Mesa's software renderer can hang reopening it.
-    static void SetUpTestSuite() {
-        if (std::getenv("PWK_DISPLAY_TESTS") != nullptr) {
-            SDL_InitSubSystem(SDL_INIT_VIDEO);
-        }
-    }
-
     void SetUp() override {
-        if (std::getenv("PWK_DISPLAY_TESTS") == nullptr) {
-            GTEST_SKIP() << "needs a display; run through the construction_world.Screenshot test";
-        }
-        Engine::Desktop::DesktopOptions options;
-        options.Width = 960;
-        options.Height = 540;
-        options.VSync = false;
-        options.Audio = false;
-        auto created = Engine::Desktop::DesktopBackend::Create(std::move(options));
-        ASSERT_TRUE(created.Backend) << created.Error;
-        _backend = created.Backend.get();
-        auto engineOptions = Engine::Testing::TestOptions(_log);
-        engineOptions.Backend = std::move(created.Backend);
-        _engine = std::make_unique<Engine::EngineInstance>(std::move(engineOptions));
-        _engine->Scenes().Register("StorePrototype", [](Engine::Scene) {});
-        _engine->Start("StorePrototype");
+        OpenWindow(WindowOptions(960, 540), "the construction_world.Screenshot test", "StorePrototype");
     }
-
-    std::shared_ptr<Engine::CapturingLogSink> _log = std::make_shared<Engine::CapturingLogSink>();
-    Engine::Desktop::DesktopBackend* _backend = nullptr;
-    std::unique_ptr<Engine::EngineInstance> _engine;
 };
 
 TEST_F(StoreRoomScreenshot, GeneratedRoomWithBuildingsAndInkOutlines) {
@@ -97,12 +67,8 @@ TEST_F(StoreRoomScreenshot, GeneratedRoomWithBuildingsAndInkOutlines) {
     _engine->Step(1.0 / 60.0);
     const std::vector<std::uint8_t> pixels = _backend->CapturedFrame();
     ASSERT_FALSE(pixels.empty());
-    const char* folder = std::getenv("PWK_ARTIFACTS_DIR");
-    std::filesystem::path directory = folder != nullptr ? folder : ".";
-    std::filesystem::create_directories(directory);
-    const std::string path = (directory / "store-room-screenshot.png").string();
-    ASSERT_TRUE(_backend->SaveCapturedFrame(path));
-    std::printf("screenshot: %s\n", path.c_str());
+    SaveCaptured("store-room-screenshot.png");
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_GE(_backend->Renderer().LastFrame().Passes, 1) << "the outline pass ran";
     EXPECT_GT(_backend->Renderer().LastFrame().DrawCalls, 40);
 

@@ -2,16 +2,11 @@
 // PWK_DISPLAY_TESTS is set; the CTest entry customers_scene.Screenshot runs it under xvfb-run with Mesa's software
 // renderer and keeps the picture in PWK_ARTIFACTS_DIR.
 
-#include <SDL.h>
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 
-#include "engine/desktop/desktop_backend.hpp"
-#include "engine/desktop/imgui_layer.hpp"
+#include "engine/desktop/desktop_screenshot_for_tests.hpp"
 #include "engine/desktop/widget_tree_drawer.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/ui/canvas.hpp"
@@ -26,32 +21,15 @@ using Engine::Vec4;
 using Shared::CustomerActivityPhase;
 using Shared::CustomerFeedbackReason;
 
-class CustomerSceneScreenshot : public ::testing::Test {
+class CustomerSceneScreenshot : public Engine::Desktop::Testing::DesktopScreenshotTest {
 protected:
-    static void SetUpTestSuite() {
-        if (std::getenv("PWK_DISPLAY_TESTS") != nullptr) {
-            SDL_InitSubSystem(SDL_INIT_VIDEO);  // kept open for the whole program (llvmpipe)
-        }
-    }
-
     void SetUp() override {
-        if (std::getenv("PWK_DISPLAY_TESTS") == nullptr) {
-            GTEST_SKIP() << "needs a display; run through the customers_scene.Screenshot test";
-        }
-        Engine::Desktop::DesktopOptions options;
-        options.Width = 1280;
-        options.Height = 720;
-        options.VSync = false;
-        options.Audio = false;
+        auto options = WindowOptions();
         options.Fonts.Texts = CustomerBubblePhrases::FontTexts();  // the bubbles' texts, as the game bakes them
-        auto created = Engine::Desktop::DesktopBackend::Create(std::move(options));
-        ASSERT_TRUE(created.Backend) << created.Error;
-        _backend = created.Backend.get();
-        auto engineOptions = Engine::Testing::TestOptions(_log);
-        engineOptions.Backend = std::move(created.Backend);
-        _engine = std::make_unique<Engine::EngineInstance>(std::move(engineOptions));
-        _engine->Scenes().Register("Main", [](Engine::Scene) {});
-        _engine->Start("Main");
+        OpenWindow(std::move(options), "the customers_scene.Screenshot test");
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
         BuildAisle();
         _widgets = std::make_unique<Engine::Desktop::WidgetTreeDrawer>(*_engine, _backend->Ui(), _backend->Renderer());
     }
@@ -120,17 +98,10 @@ protected:
         _ids.push_back(state.EntityId);
     }
 
+    // A frame after the player's tick, which moves the bubbles.
     std::vector<std::uint8_t> Frame() {
         _player.Ticked.Raise(1.0f / 60.0f);
-        _backend->CaptureNextFrame();
-        _engine->Step(1.0 / 60.0);
-        return _backend->CapturedFrame();
-    }
-
-    const std::uint8_t* Pixel(const std::vector<std::uint8_t>& frame, int x, int y) const {
-        x = std::clamp(x, 0, _backend->Width() - 1);
-        y = std::clamp(y, 0, _backend->Height() - 1);
-        return &frame[(static_cast<std::size_t>(y) * _backend->Width() + x) * 4];
+        return DesktopScreenshotTest::Frame();
     }
 
     // Pixels of the box (screen pixels from the top-left) that differ between two frames.
@@ -147,20 +118,6 @@ protected:
         return changed;
     }
 
-    void Save(const std::vector<std::uint8_t>& frame, const std::string& name) {
-        const char* folder = std::getenv("PWK_ARTIFACTS_DIR");
-        const std::filesystem::path directory = folder != nullptr ? folder : ".";
-        std::filesystem::create_directories(directory);
-        const std::string path = (directory / name).string();
-        ASSERT_NE(
-            stbi_write_png(path.c_str(), _backend->Width(), _backend->Height(), 4, frame.data(), _backend->Width() * 4),
-            0);
-        std::printf("screenshot: %s\n", path.c_str());
-    }
-
-    std::shared_ptr<Engine::CapturingLogSink> _log = std::make_shared<Engine::CapturingLogSink>();
-    Engine::Desktop::DesktopBackend* _backend = nullptr;
-    std::unique_ptr<Engine::EngineInstance> _engine;
     std::unique_ptr<Engine::Desktop::WidgetTreeDrawer> _widgets;
     Engine::Camera* _camera = nullptr;
     Testing::FakeScenePlayer _player;
@@ -199,11 +156,7 @@ TEST_F(CustomerSceneScreenshot, CustomersInAnAisleWithAChineseSpeechBubbleDrawnA
     EXPECT_GT(Changed(frame, withoutBubble, *box), 100) << "the bubble's text is drawn";
 
     // Glyphs, not fallback boxes: the same label with unknown characters looks different.
-    std::string boxes;
-    for (std::size_t i = 0; i < Engine::Desktop::Codepoints(chinese).size(); ++i) {
-        boxes += "\uE000";
-    }
-    bubble->Label()->SetText(boxes);
+    bubble->Label()->SetText(FallbackBoxes(chinese));
     const auto fallback = Frame();
     EXPECT_GT(Changed(frame, fallback, *box), 100) << "'" << chinese << "' looks like fallback boxes";
     bubble->Label()->SetText(spoken);

@@ -17,12 +17,13 @@
 #include "features/inventory/session/inventory_session_world_for_tests.hpp"
 #include "features/player/replication/player_pose_authority_handler.hpp"
 #include "core/runtime/compositions/runtime_composition_factory.hpp"
+#include "core/runtime/testing/bench_room_for_tests.hpp"
 #include "core/runtime/testing/pass_through_ephemeral_handler_for_tests.hpp"
 #include "core/runtime/testing/runtime_test_bench_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory::Testing {
 
-inline constexpr const char* HostId = "host";
+inline constexpr const char* HostId = Runtime::Testing::BenchRoom::HostId;
 inline constexpr const char* GuestId = "guest1";
 
 struct SessionDevice {
@@ -57,10 +58,8 @@ public:
     // Builds both devices, runs the handshake and starts gameplay; both client runtimes end Ready.
     void StartRoom(const Features::Inventory::Shared::InventorySnapshotDto& world = SmallWorld()) {
         host.Session = std::make_unique<InventoryRuntimeSession>(world);
-        auto hostOptions = std::make_shared<Runtime::RuntimeLaunchOptions>(
-            Runtime::RuntimeLaunchOptions::CreateHost(HostId, "host-instance", "1.0.0", "1", "catalog-a"));
         host.Composition.emplace(Runtime::RuntimeCompositionFactory::CreateHost(
-            hostOptions, Endpoint(HostId),
+            Runtime::Testing::BenchRoom::HostOptions(), Endpoint(HostId),
             [this](Pellowick::Server::Entry::AuthorityServerEntry& server) {
                 if (RawPoses) {
                     server.Ephemeral().Register(std::make_shared<Runtime::Testing::PassThroughEphemeralHandler>(1000));
@@ -82,14 +81,8 @@ public:
         bench.AddKernel(HostId, host.Composition->Kernel());
 
         guest.Session = std::make_unique<InventoryRuntimeSession>(world);
-        auto guestOptions = std::make_shared<Runtime::RuntimeLaunchOptions>();
-        guestOptions->Topology = Runtime::RuntimeTopology::Guest;
-        guestOptions->ClientInstanceId = "guest1-instance";
-        guestOptions->BuildVersion = "1.0.0";
-        guestOptions->AssetCatalogVersion = "1";
-        guestOptions->AssetCatalogHash = "catalog-a";
         guest.Composition.emplace(Runtime::RuntimeCompositionFactory::CreateGuest(
-            guestOptions, Endpoint(GuestId),
+            Runtime::Testing::BenchRoom::GuestOptions(GuestId), Endpoint(GuestId),
             [this](Pellowick::Client::Replication::ClientReplicaRegistry& registry) {
                 guest.Session->ConfigureReplica(registry);
             },
@@ -98,12 +91,13 @@ public:
         bench.AddKernel(GuestId, guest.Composition->Kernel());
 
         bench.StartAll();
-        ASSERT_TRUE(StepUntil([&] {
-            return host.IsReady() && host.Composition->Server()->Peers().IsReady(HostId, hostOptions->ClientInstanceId);
-        }));
-        std::string reason;
-        ASSERT_TRUE(host.Router().TryStartGameplay("StorePrototype", reason)) << reason;
-        guest.Router().BeginGuestHandshake(HostId, "", 0);
+        Runtime::Testing::BenchRoom::StartHostGameplay(
+            *host.Composition, [this] { return host.IsReady(); },
+            [this](const std::function<bool()>& condition) { return StepUntil(condition); });
+        if (::testing::Test::HasFatalFailure()) {
+            return;
+        }
+        Runtime::Testing::BenchRoom::BeginHandshake(*guest.Composition);
         ASSERT_TRUE(StepUntil([&] {
             return guest.IsReady() && guest.Router().ClientGameplayStarted() && host.Session->Client()->IsReady() &&
                    guest.Session->Client()->IsReady();
@@ -112,8 +106,7 @@ public:
     }
 
     std::shared_ptr<Networking::Transport::IWireTransport> Endpoint(const std::string& name) {
-        return bench.DevelopmentNetwork()->CreateEndpoint(name, "network.development." + name,
-                                                          Networking::Loopback::DevelopmentNetworkConditions::Direct());
+        return Runtime::Testing::BenchRoom::Endpoint(bench, name);
     }
 
     bool StepUntil(const std::function<bool()>& condition, double seconds = 20.0) {

@@ -17,6 +17,7 @@
 
 #include "core/protocol/mapping/record_json.hpp"
 #include "core/runtime/compositions/runtime_composition_factory.hpp"
+#include "core/runtime/testing/bench_room_for_tests.hpp"
 #include "core/runtime/testing/runtime_test_bench_for_tests.hpp"
 #include "features/player/shared/player_display_name.hpp"
 #include "features/social/client/chat_replica.hpp"
@@ -74,7 +75,7 @@ struct SocialDevice {
 class SocialRouterRoom {
 public:
     static constexpr double FrameSeconds = 1.0 / 60.0;
-    static constexpr const char* HostId = "host";
+    static constexpr const char* HostId = Runtime::Testing::BenchRoom::HostId;
 
     // `restore` runs on the host's appearance authority after registration, before the session starts.
     explicit SocialRouterRoom(std::function<void(StoreManagement::Server::StoreAppearanceAuthority&)> restore = {})
@@ -88,11 +89,9 @@ public:
     }
 
     void StartHost() {
-        auto options = std::make_shared<Runtime::RuntimeLaunchOptions>(
-            Runtime::RuntimeLaunchOptions::CreateHost(HostId, "host-instance", "1.0.0", "1", "catalog-a"));
-        auto& host = NewDevice(HostId);
+        auto& host = _devices.Add(HostId);
         host.Composition.emplace(Runtime::RuntimeCompositionFactory::CreateHost(
-            options, Endpoint(HostId),
+            Runtime::Testing::BenchRoom::HostOptions(), Runtime::Testing::BenchRoom::Endpoint(Bench, HostId),
             [this](Pellowick::Server::Entry::AuthorityServerEntry& server) {
                 Players.Register(&server);
                 Chat.Register(&server);
@@ -106,43 +105,29 @@ public:
         Bind(host);
         Bench.AddKernel(HostId, host.Composition->Kernel());
         Bench.StartAll();
-        ASSERT_TRUE(StepUntil([&] {
-            return host.IsReady() && host.Composition->Server()->Peers().IsReady(HostId, options->ClientInstanceId);
-        }));
-        std::string reason;
-        ASSERT_TRUE(host.Router().TryStartGameplay("StorePrototype", reason)) << reason;
+        Runtime::Testing::BenchRoom::StartHostGameplay(
+            *host.Composition, [&host] { return host.IsReady(); },
+            [this](const std::function<bool()>& condition) { return StepUntil(condition); });
     }
 
     SocialDevice& JoinGuest(const std::string& name) {
-        auto options = std::make_shared<Runtime::RuntimeLaunchOptions>();
-        options->Topology = Runtime::RuntimeTopology::Guest;
-        options->ClientInstanceId = name + "-instance";
-        options->BuildVersion = "1.0.0";
-        options->AssetCatalogVersion = "1";
-        options->AssetCatalogHash = "catalog-a";
-        auto& guest = NewDevice(name);
+        auto& guest = _devices.Add(name);
         guest.Composition.emplace(Runtime::RuntimeCompositionFactory::CreateGuest(
-            options, Endpoint(name),
+            Runtime::Testing::BenchRoom::GuestOptions(name), Runtime::Testing::BenchRoom::Endpoint(Bench, name),
             [this, &guest](Replication::ClientReplicaRegistry& registry) { Register(guest, registry); },
             Bench.Clock()));
         Bind(guest);
         Bench.AddKernel(name, guest.Composition->Kernel());
         Bench.StartAll();
         Roster.insert(name);
-        guest.Router().BeginGuestHandshake(HostId, "", 0);
+        Runtime::Testing::BenchRoom::BeginHandshake(*guest.Composition);
         EXPECT_TRUE(StepUntil([&] { return guest.IsReady() && guest.Router().ClientGameplayStarted(); }));
         return guest;
     }
 
-    SocialDevice& Device(const std::string& name) { return *_devices.at(name); }
+    SocialDevice& Device(const std::string& name) { return _devices.At(name); }
     SocialDevice& Host() { return Device(HostId); }
-    std::vector<SocialDevice*> Devices() {
-        std::vector<SocialDevice*> all;
-        for (auto& entry : _devices) {
-            all.push_back(entry.second.get());
-        }
-        return all;
-    }
+    std::vector<SocialDevice*> Devices() { return _devices.All(); }
 
     // Steps (ticking the room player authority once a frame, as the store-day session does) until true.
     bool StepUntil(const std::function<bool()>& condition, double seconds = 20.0) {
@@ -202,19 +187,10 @@ private:
                 device.Results.push_back(notification);
             });
     }
-    SocialDevice& NewDevice(const std::string& name) {
-        auto device = std::make_unique<SocialDevice>();
-        device->Name = name;
-        return *_devices.emplace(name, std::move(device)).first->second;
-    }
-    std::shared_ptr<Networking::Transport::IWireTransport> Endpoint(const std::string& name) {
-        return Bench.DevelopmentNetwork()->CreateEndpoint(name, "network.development." + name,
-                                                          Networking::Loopback::DevelopmentNetworkConditions::Direct());
-    }
 
     std::function<void(StoreManagement::Server::StoreAppearanceAuthority&)> _restore;
     // Declared before the bench, which stops and disposes the runtimes first.
-    std::map<std::string, std::unique_ptr<SocialDevice>> _devices;
+    Runtime::Testing::BenchRoomDevices<SocialDevice> _devices;
 
 public:
     Runtime::Testing::RuntimeTestBench Bench{Runtime::Testing::BenchNetwork::Development, FrameSeconds};

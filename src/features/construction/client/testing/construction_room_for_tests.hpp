@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "core/runtime/compositions/runtime_composition_factory.hpp"
+#include "core/runtime/testing/bench_room_for_tests.hpp"
 #include "core/runtime/testing/runtime_test_bench_for_tests.hpp"
 #include "features/construction/client/construction_client_runtime.hpp"
 #include "features/construction/client/construction_network_replica.hpp"
@@ -45,7 +45,7 @@ struct ConstructionDevice {
 class ConstructionRouterRoom {
 public:
     static constexpr double FrameSeconds = 1.0 / 60.0;
-    static constexpr const char* HostId = "host";
+    static constexpr const char* HostId = Runtime::Testing::BenchRoom::HostId;
 
     // `initial`: the buildings the store starts with (shelves adopted from the scene, say).
     explicit ConstructionRouterRoom(std::int64_t cash = 10'000'000,
@@ -57,11 +57,9 @@ public:
 
     // Builds the host and starts gameplay; its client runtime ends Ready.
     void StartHost() {
-        auto options = std::make_shared<Runtime::RuntimeLaunchOptions>(
-            Runtime::RuntimeLaunchOptions::CreateHost(HostId, "host-instance", "1.0.0", "1", "catalog-a"));
-        auto& host = NewDevice(HostId);
+        auto& host = _devices.Add(HostId);
         host.Composition.emplace(Runtime::RuntimeCompositionFactory::CreateHost(
-            options, Endpoint(HostId),
+            Runtime::Testing::BenchRoom::HostOptions(), Runtime::Testing::BenchRoom::Endpoint(Bench, HostId),
             [this](Pellowick::Server::Entry::AuthorityServerEntry& server) {
                 Economy.Register(server);
                 Authority.Register(server);
@@ -76,11 +74,9 @@ public:
         Bind(host);
         Bench.AddKernel(HostId, host.Composition->Kernel());
         Bench.StartAll();
-        ASSERT_TRUE(StepUntil([&] {
-            return host.IsReady() && host.Composition->Server()->Peers().IsReady(HostId, options->ClientInstanceId);
-        }));
-        std::string reason;
-        ASSERT_TRUE(host.Router().TryStartGameplay("StorePrototype", reason)) << reason;
+        Runtime::Testing::BenchRoom::StartHostGameplay(
+            *host.Composition, [&host] { return host.IsReady(); },
+            [this](const std::function<bool()>& condition) { return StepUntil(condition); });
     }
 
     // Builds a guest, lets it join and steps until it is Ready.
@@ -91,15 +87,9 @@ public:
 
     // Builds a guest and starts its runtime without joining.
     ConstructionDevice& AddGuest(const std::string& name) {
-        auto options = std::make_shared<Runtime::RuntimeLaunchOptions>();
-        options->Topology = Runtime::RuntimeTopology::Guest;
-        options->ClientInstanceId = name + "-instance";
-        options->BuildVersion = "1.0.0";
-        options->AssetCatalogVersion = "1";
-        options->AssetCatalogHash = "catalog-a";
-        auto& guest = NewDevice(name);
+        auto& guest = _devices.Add(name);
         guest.Composition.emplace(Runtime::RuntimeCompositionFactory::CreateGuest(
-            options, Endpoint(name),
+            Runtime::Testing::BenchRoom::GuestOptions(name), Runtime::Testing::BenchRoom::Endpoint(Bench, name),
             [&guest](Pellowick::Client::Replication::ClientReplicaRegistry& registry) {
                 RegisterReplicas(guest, registry);
             },
@@ -113,12 +103,12 @@ public:
     // The guest's handshake; steps until it is Ready and gameplay has started for it.
     ConstructionDevice& Join(const std::string& name) {
         auto& guest = Device(name);
-        guest.Router().BeginGuestHandshake(HostId, "", 0);
+        Runtime::Testing::BenchRoom::BeginHandshake(*guest.Composition);
         EXPECT_TRUE(StepUntil([&] { return guest.IsReady() && guest.Router().ClientGameplayStarted(); }));
         return guest;
     }
 
-    ConstructionDevice& Device(const std::string& name) { return *_devices.at(name); }
+    ConstructionDevice& Device(const std::string& name) { return _devices.At(name); }
     ConstructionDevice& Host() { return Device(HostId); }
 
     bool StepUntil(const std::function<bool()>& condition, double seconds = 20.0) {
@@ -165,20 +155,9 @@ private:
             });
     }
 
-    ConstructionDevice& NewDevice(const std::string& name) {
-        auto device = std::make_unique<ConstructionDevice>();
-        device->Name = name;
-        return *_devices.emplace(name, std::move(device)).first->second;
-    }
-
-    std::shared_ptr<Networking::Transport::IWireTransport> Endpoint(const std::string& name) {
-        return Bench.DevelopmentNetwork()->CreateEndpoint(name, "network.development." + name,
-                                                          Networking::Loopback::DevelopmentNetworkConditions::Direct());
-    }
-
     int _requests = 0;
     // Declared before the bench, which stops and disposes the runtimes first.
-    std::map<std::string, std::unique_ptr<ConstructionDevice>> _devices;
+    Runtime::Testing::BenchRoomDevices<ConstructionDevice> _devices;
 
 public:
     Runtime::Testing::RuntimeTestBench Bench{Runtime::Testing::BenchNetwork::Development, FrameSeconds};
