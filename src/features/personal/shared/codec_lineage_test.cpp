@@ -145,5 +145,42 @@ TEST(PersonalLineage, MigrateV2StartsTheRootBranch) {
     EXPECT_EQ(MessageOf([&] { PersonalProgressLineage::MigrateV2(old); }), "Incomplete legacy personal profile.");
 }
 
+TEST(PersonalLineage, MigrateSaveBringsOlderStoreSavesToTheCurrentFormat) {
+    auto legacy = NewProfile("player-a");
+    legacy.Format = 2;
+    legacy.Branch = "legacy";
+    PersonalProgressState state;
+    state.Profiles = {legacy};
+    const auto v2 = PersonalProgressLineage::MigrateSave(PersonalProgressSave{.Format = 2, .Progress = state});
+    ASSERT_TRUE(v2 && v2->Progress);
+    EXPECT_EQ(v2->Format, 4);
+    ASSERT_EQ(v2->Progress->Profiles.size(), 1u);
+    EXPECT_EQ(v2->Progress->Profiles[0].Format, 3);
+    EXPECT_EQ(v2->Progress->Profiles[0].Branch, "root");
+
+    PersonalProgressState current;
+    current.Profiles = {NewProfile("player-b")};
+    const auto v3 = PersonalProgressLineage::MigrateSave(PersonalProgressSave{.Format = 3, .Progress = current});
+    ASSERT_TRUE(v3 && v3->Progress);
+    EXPECT_EQ(v3->Format, 4);
+    EXPECT_EQ(*v3->Progress, current);
+    const auto v4 = PersonalProgressLineage::MigrateSave(PersonalProgressSave{.Format = 4, .Progress = current});
+    ASSERT_TRUE(v4 && v4->Progress);
+    EXPECT_EQ(*v4->Progress, current);
+    EXPECT_FALSE(PersonalProgressLineage::MigrateSave(std::nullopt).has_value());
+
+    const std::vector<PersonalProgressSave> refused{{.Format = 1, .Progress = current},
+                                                    {.Format = 5, .Progress = current},
+                                                    {.Format = 3, .Progress = std::nullopt},
+                                                    {.Format = 2, .Progress = std::nullopt}};
+    for (const auto& save : refused) {
+        EXPECT_EQ(MessageOf([&] { PersonalProgressLineage::MigrateSave(save); }), "Invalid personal save format.")
+            << save.Format;
+    }
+    // A format-2 save whose profile is already of format 3 is not a legacy save.
+    EXPECT_EQ(MessageOf([&] { PersonalProgressLineage::MigrateSave(PersonalProgressSave{.Format = 2, .Progress = current}); }),
+              "Expected personal format 2.");
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::Features::Personal::Shared

@@ -125,4 +125,20 @@ PersonalProgressProfile PersonalProgressLineage::MigrateV2(const PersonalProgres
     return result;
 }
 
+std::optional<PersonalProgressSave> PersonalProgressLineage::MigrateSave(const std::optional<PersonalProgressSave>& save) {
+    if (!save || save->Format == 4) {
+        return save;
+    }
+    if ((save->Format != 2 && save->Format != 3) || !save->Progress) {
+        throw Foundation::InvalidDataError("Invalid personal save format.");
+    }
+    PersonalProgressSave migrated{.Format = 4, .Progress = save->Progress};
+    if (save->Format == 2) {
+        for (auto& profile : migrated.Progress->Profiles) {
+            profile = MigrateV2(profile);
+        }
+    }
+    return migrated;
+}
+
 }  // namespace Quorvane::Pellowick::Features::Personal::Shared

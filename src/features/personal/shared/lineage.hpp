@@ -3,9 +3,11 @@
 // Lineage of personal profiles: content hashes chained as ancestors, so that a copy is known to descend from
 // another and two diverged copies are never silently overwritten.
 
+#include <optional>
 #include <string>
 
 #include "features/personal/shared/profile.hpp"
+#include "features/personal/shared/wire_records.hpp"
 
 namespace Quorvane::Pellowick::Features::Personal::Shared {
 
@@ -25,6 +27,9 @@ struct PersonalProgressLineage {
     static void Validate(const PersonalProgressProfile& profile);
     // Format 2 to 3: branch "root", no ancestors, validated. ArgumentError "Expected personal format 2.".
     static PersonalProgressProfile MigrateV2(const PersonalProgressProfile& old);
+    // A store's save of format 2 or 3 as format 4 (format-2 profiles through MigrateV2); format 4 and none as
+    // they are. InvalidDataError "Invalid personal save format." for any other format or a save without state.
+    static std::optional<PersonalProgressSave> MigrateSave(const std::optional<PersonalProgressSave>& save);
 };
 
 }  // namespace Quorvane::Pellowick::Features::Personal::Shared
