@@ -31,4 +31,11 @@ if [ -z "${PELLOWICK_SAVE_ENCRYPTION_KEY:-}${PELLOWICK_SAVE_AUTHENTICATION_KEY:-
   fi
 fi
 # <<< persistence: per-install save keys <<<
-cmake --build --preset dev --target pellowick-local-session && ./build/dev/apps/local-session/pellowick-local-session --pwk-local-session --pwk-guest-count=2 --pwk-seconds=8 "$@"
+cmake --build --preset dev --target pellowick-local-session
+# One store day with a host and a guest whose bots play it (README.md, "What the main job runs today");
+# --counter runs the shared-counter room instead.
+if [ "${1:-}" = "--counter" ]; then
+  shift
+  exec ./build/dev/apps/local-session/pellowick-local-session --pwk-local-session --pwk-guest-count=2 --pwk-seconds=8 "$@"
+fi
+exec ./build/dev/apps/local-session/pellowick-local-session --pwk-local-session --pwk-store --pwk-guest-count=1 "$@"

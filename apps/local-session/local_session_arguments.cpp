@@ -1,6 +1,8 @@
 #include "local_session_arguments.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -16,6 +18,12 @@ constexpr std::string_view PortSwitch = "--pwk-port=";
 constexpr std::string_view GuestCountSwitch = "--pwk-guest-count=";
 constexpr std::string_view SecondsSwitch = "--pwk-seconds=";
 constexpr std::string_view SubmitSwitch = "--pwk-submit-seconds=";
+constexpr std::string_view StoreSwitch = "--pwk-store";
+constexpr std::string_view BotSwitch = "--pwk-bot=";
+constexpr std::string_view DaySecondsSwitch = "--pwk-day-seconds=";
+constexpr std::string_view DataDirectorySwitch = "--pwk-data-dir=";
+constexpr std::string_view SaveDirectorySwitch = "--pwk-save-dir=";
+constexpr std::string_view KnownBots[] = {"pricer", "opener", "cashier", "voter"};
 
 std::int32_t ParseNumber(std::string_view text) {
     std::int32_t value = 0;
@@ -60,6 +68,32 @@ std::optional<LocalSessionArguments> ParseLocalSessionArguments(const std::vecto
             parsed.Seconds = ParseSeconds(argument.substr(SecondsSwitch.size()));
         } else if (argument.starts_with(SubmitSwitch)) {
             parsed.SubmitForSeconds = ParseSeconds(argument.substr(SubmitSwitch.size()));
+        } else if (argument == StoreSwitch) {
+            parsed.Store = true;
+        } else if (argument.starts_with(BotSwitch)) {
+            parsed.Bots.clear();
+            parsed.BotsGiven = true;
+            std::string_view list = argument.substr(BotSwitch.size());
+            while (!list.empty()) {
+                const auto comma = list.find(',');
+                const std::string_view bot = list.substr(0, comma);
+                if (std::find(std::begin(KnownBots), std::end(KnownBots), bot) == std::end(KnownBots)) {
+                    error = "Unknown bot '" + std::string(bot) + "' (pricer, opener, cashier, voter).";
+                    return std::nullopt;
+                }
+                parsed.Bots.insert(std::string(bot));
+                list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+            }
+        } else if (argument.starts_with(DaySecondsSwitch)) {
+            parsed.DaySeconds = ParseNumber(argument.substr(DaySecondsSwitch.size()));
+            if (parsed.DaySeconds != 0 && (parsed.DaySeconds < 60 || parsed.DaySeconds > 3600)) {
+                error = "--pwk-day-seconds= takes 0 (the tables' day) or 60 to 3600.";
+                return std::nullopt;
+            }
+        } else if (argument.starts_with(DataDirectorySwitch)) {
+            parsed.DataDirectory = std::string(argument.substr(DataDirectorySwitch.size()));
+        } else if (argument.starts_with(SaveDirectorySwitch)) {
+            parsed.SaveDirectory = std::string(argument.substr(SaveDirectorySwitch.size()));
         } else {
             error = "Unknown argument '" + std::string(argument) + "'.";
             return std::nullopt;

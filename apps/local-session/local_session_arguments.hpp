@@ -8,9 +8,21 @@
 //   --pwk-local-host [--pwk-port=N] [--pwk-guest-count=N]                   a host (port 0: a free port)
 //   --pwk-local-session [--pwk-port=N] [--pwk-guest-count=N]                a host and N guest processes
 //   --pwk-seconds=S                                                         exit after S seconds (any role)
+//
+// Store mode (any role; a whole session passes it on): the processes run one store day instead of the
+// shared counter.
+//   --pwk-store                        the store mode
+//   --pwk-bot=NAME[,NAME...]           the process's scripted players: pricer, opener, cashier, voter
+//                                      (without it: a host votes, a guest plays all four; a whole session
+//                                      gives guest-1 all four, or the ones given, and everyone else voter)
+//   --pwk-day-seconds=S                the business day's length, 60 to 3600 (default 60; 0: the tables')
+//   --pwk-data-dir=PATH                the balance tables and the world manifest (default: the source tree's data/)
+//   --pwk-save-dir=PATH                the host's offline save directory (default: a new folder under the
+//                                      temporary directory)
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +37,12 @@ struct LocalSessionArguments {
     std::int32_t GuestCount = 2;    // 1 to 3
     double Seconds = 0.0;           // 0: until SIGINT or SIGTERM
     double SubmitForSeconds = 0.0;  // guest: stop adding to the counter after this long (0: never stop)
+    bool Store = false;
+    std::set<std::string> Bots;     // given explicitly: BotsGiven
+    bool BotsGiven = false;
+    std::int32_t DaySeconds = 60;
+    std::string DataDirectory;      // empty: the built-in default
+    std::string SaveDirectory;      // empty: a new temporary folder
 };
 
 // The arguments, or nothing with `error` set.

@@ -30,6 +30,7 @@ namespace {
 constexpr double HostExtraSeconds = 1.5;
 constexpr double GuestQuietSeconds = 2.0;
 constexpr double PortReportTimeoutSeconds = 10.0;
+constexpr double StoreDefaultSeconds = 300.0;
 
 struct Child {
     std::string Id;
@@ -111,6 +112,18 @@ std::string Field(const std::string& final, std::string_view key) {
     return final.substr(start, final.find(' ', start) - start);
 }
 
+// A guest's bots: the ones given (guest 1 only), otherwise voter.
+std::string BotList(const LocalSessionArguments& arguments, std::int32_t guest) {
+    if (guest != 1 || !arguments.BotsGiven) {
+        return "voter";
+    }
+    std::string list;
+    for (const auto& bot : arguments.Bots) {
+        list += (list.empty() ? "" : ",") + bot;
+    }
+    return list;
+}
+
 void TerminateAll(std::vector<Child>& children) {
     for (auto& child : children) {
         if (child.Pid > 0 && child.ExitCode < 0) {
@@ -122,13 +135,27 @@ void TerminateAll(std::vector<Child>& children) {
 }  // namespace
 
 int RunWholeLocalSession(const LocalSessionArguments& arguments, const char* executable) {
-    const double seconds = arguments.Seconds;
+    // A store day never runs unbounded: without a duration it ends after StoreDefaultSeconds.
+    const double seconds = arguments.Seconds > 0.0 ? arguments.Seconds : arguments.Store ? StoreDefaultSeconds : 0.0;
     std::vector<Child> children;
     children.reserve(static_cast<std::size_t>(arguments.GuestCount) + 1);
     std::vector<std::string> hostArguments{"--pwk-local-host", "--pwk-port=" + std::to_string(arguments.Port),
                                            "--pwk-guest-count=" + std::to_string(arguments.GuestCount)};
     if (seconds > 0.0) {
         hostArguments.push_back("--pwk-seconds=" + SecondsText(seconds + HostExtraSeconds));
+    }
+    // Store mode: every child runs the store; the host votes, guest-1 plays every bot, the other guests vote.
+    std::vector<std::string> storeArguments;
+    if (arguments.Store) {
+        storeArguments = {"--pwk-store", "--pwk-day-seconds=" + std::to_string(arguments.DaySeconds)};
+        if (!arguments.DataDirectory.empty()) {
+            storeArguments.push_back("--pwk-data-dir=" + arguments.DataDirectory);
+        }
+        hostArguments.insert(hostArguments.end(), storeArguments.begin(), storeArguments.end());
+        hostArguments.push_back("--pwk-bot=voter");
+        if (!arguments.SaveDirectory.empty()) {
+            hostArguments.push_back("--pwk-save-dir=" + arguments.SaveDirectory);
+        }
     }
     children.emplace_back();
     children.back().Id = HostPlayerId;
@@ -180,7 +207,16 @@ int RunWholeLocalSession(const LocalSessionArguments& arguments, const char* exe
                         "--pwk-guest-count=" + std::to_string(arguments.GuestCount)};
                     if (seconds > 0.0) {
                         guestArguments.push_back("--pwk-seconds=" + SecondsText(seconds));
-                        guestArguments.push_back("--pwk-submit-seconds=" + SecondsText(seconds - GuestQuietSeconds));
+                        if (!arguments.Store) {
+                            guestArguments.push_back("--pwk-submit-seconds=" +
+                                                     SecondsText(seconds - GuestQuietSeconds));
+                        }
+                    }
+                    if (arguments.Store) {
+                        guestArguments.insert(guestArguments.end(), storeArguments.begin(), storeArguments.end());
+                        guestArguments.push_back(guest == 1 && !arguments.BotsGiven
+                                                     ? "--pwk-bot=pricer,opener,cashier,voter"
+                                                     : "--pwk-bot=" + BotList(arguments, guest));
                     }
                     children.push_back(std::move(child));
                     if (!Spawn(executable, guestArguments, children.back())) {
@@ -221,7 +257,14 @@ int RunWholeLocalSession(const LocalSessionArguments& arguments, const char* exe
         if (final.empty() || Field(final, "ready") != "yes") {
             allReady = false;
         }
-        const std::string state = Field(final, "revision") + "/" + Field(final, "counter");
+        // Counter mode compares the last revision and the counter; store mode the day's figures on every replica.
+        std::string state;
+        for (const char* key : {"revision", "counter", "day", "phase", "entered", "paid", "revenue", "sales", "money",
+                                "prices"}) {
+            if (!arguments.Store || std::string_view(key) != "revision") {
+                state += Field(final, key) + "/";
+            }
+        }
         if (reference == nullptr) {
             reference = &child.Id;
             referenceState = state;
@@ -230,8 +273,8 @@ int RunWholeLocalSession(const LocalSessionArguments& arguments, const char* exe
         }
     }
     agree = agree && allReady;
-    std::printf("[Session] local session ended: %s\n[Session] all Ready: %s; all agree: %s\n", summary.c_str(),
-                allReady ? "yes" : "no", agree ? "yes" : "no");
+    std::printf("[Session] local session ended: %s\n[Session] all %s: %s; all agree: %s\n", summary.c_str(),
+                arguments.Store ? "finished the day" : "Ready", allReady ? "yes" : "no", agree ? "yes" : "no");
     std::fflush(stdout);
     return allReady && agree ? 0 : 1;
 }

@@ -10,9 +10,14 @@ namespace Quorvane::Pellowick::Apps::LocalSession {
 // process reached Ready.
 int RunLocalSessionProcess(const LocalSessionArguments& arguments);
 
+// The same for a store-mode process (store_session_process.cpp): 0 when the day completed, day 2 is in
+// preparation and, on the host, the checkpoint was written.
+int RunStoreSessionProcess(const LocalSessionArguments& arguments);
+
 // Starts a host and arguments.GuestCount guests as child processes of
 // `executable`, passes their lines through, and prints a summary. 0 only when
-// every process reached Ready and all report the same revision and counter.
+// every process reached Ready and all report the same revision and counter; in store mode, every process
+// finished the day and all report the same day, phase, settlement figures, money and prices.
 int RunWholeLocalSession(const LocalSessionArguments& arguments, const char* executable);
 
 }  // namespace Quorvane::Pellowick::Apps::LocalSession

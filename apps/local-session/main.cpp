@@ -31,5 +31,5 @@ int main(int argc, char** argv) {
     if (parsed->Role == LocalSessionRole::WholeSession) {
         return RunWholeLocalSession(*parsed, "/proc/self/exe");
     }
-    return RunLocalSessionProcess(*parsed);
+    return parsed->Store ? RunStoreSessionProcess(*parsed) : RunLocalSessionProcess(*parsed);
 }

@@ -1,0 +1,200 @@
+#include "store_session_content.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "content/data_tables/store_balance_catalog.hpp"
+#include "content/data_tables/table_set_catalog.hpp"
+#include "content/data_tables/table_text_resource.hpp"
+#include "core/json/reader.hpp"
+#include "core/json/value.hpp"
+#include "core/json/writer.hpp"
+#include "engine/core/object_template.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/transform.hpp"
+#include "features/checkout/shared/checkout_wire_contract.hpp"
+#include "features/inventory/session/inventory_world_manifest.hpp"
+#include "features/inventory/shelves/shelf_fixture.hpp"
+#include "features/inventory/shelves/shelf_lane_entity.hpp"
+#include "session/store_day/spine/store_day_balance_hash.hpp"
+
+namespace Quorvane::Pellowick::Apps::LocalSession {
+namespace {
+
+using Features::Inventory::Shared::InventoryStorageType;
+
+std::string TableText(const DataTables::TableSetCatalog& tables, std::string_view id) {
+    for (const auto& entry : *tables.Tables()) {
+        if (entry.Id == id && entry.Json) {
+            return entry.Json->Text;
+        }
+    }
+    throw std::runtime_error("The balance tables lack the table " + std::string(id) + ".");
+}
+
+Json::Value* Member(Json::Value& object, std::string_view name) {
+    for (auto& member : object.Members()) {
+        if (member.Name == name) {
+            return &member.Value;
+        }
+    }
+    return nullptr;
+}
+
+// The customers table with a business day of `daySeconds`; each traffic phase keeps its share of the day.
+std::string WithDayLength(const std::string& text, std::int32_t daySeconds) {
+    auto read = Json::Read(text, {.MaxDepth = 64});
+    Json::Value* rows = read.Ok() ? Member(*read.Root, "rows") : nullptr;
+    if (rows == nullptr || rows->Items().empty()) {
+        throw std::runtime_error("The customers table does not parse.");
+    }
+    auto& row = rows->Items().front();
+    Json::Value* length = Member(row, "BusinessDayDurationSeconds");
+    const auto defaultSeconds = length ? length->AsInteger<std::int64_t>() : std::nullopt;
+    if (!defaultSeconds || *defaultSeconds <= 0) {
+        throw std::runtime_error("The customers table has no business day length.");
+    }
+    *length = Json::Value::Integer(daySeconds);
+    if (Json::Value* phases = Member(row, "TrafficPhases")) {
+        for (auto& phase : phases->Items()) {
+            for (const char* bound : {"StartSecond", "EndSecond"}) {
+                if (Json::Value* second = Member(phase, bound); second && second->AsInteger<std::int64_t>()) {
+                    *second = Json::Value::Integer(*second->AsInteger<std::int64_t>() * daySeconds / *defaultSeconds);
+                }
+            }
+        }
+    }
+    return Json::ToCompactText(*read.Root);
+}
+
+}  // namespace
+
+StoreSessionContent LoadStoreSessionContent(const std::filesystem::path& dataDirectory, std::int32_t daySeconds) {
+    const auto tables = DataTables::TableSetCatalog::FromDirectory(dataDirectory / "tables");
+    StoreSessionContent content;
+    content.DaySeconds = daySeconds;
+
+    DataTables::StoreBalanceCatalog store;
+    store.BindJson(DataTables::MakeTableText("store.json", TableText(tables, "store")));
+    content.Balance = store.Data();
+
+    const std::string customers = TableText(tables, "customers");
+    content.Customers = std::make_shared<Features::Customers::Shared::CustomerBalanceCatalog>();
+    content.Customers->BindJson(DataTables::MakeTableText(
+        "customers.json", daySeconds > 0 ? WithDayLength(customers, daySeconds) : customers));
+
+    // Every product row gets a binding; a headless store shows no unit models, so each is an empty template.
+    content.Products = std::make_shared<Features::Inventory::Shared::ProductCatalog>();
+    const std::string products = TableText(tables, "products");
+    content.Products->BindJson(DataTables::MakeTableText("products.json", products));
+    std::vector<std::shared_ptr<Features::Inventory::Shared::ProductDefinition>> bindings;
+    auto read = Json::Read(products, {.MaxDepth = 64});
+    Json::Value* rows = read.Ok() ? Member(*read.Root, "rows") : nullptr;
+    if (rows == nullptr) {
+        throw std::runtime_error("The products table does not parse.");
+    }
+    for (auto& row : rows->Items()) {
+        Json::Value* id = Member(row, "ProductId");
+        if (id == nullptr || !id->AsString()) {
+            throw std::runtime_error("A product row has no ProductId.");
+        }
+        auto binding = std::make_shared<Features::Inventory::Shared::ProductDefinition>(*id->AsString());
+        binding->SetUnitDisplayModel(std::make_shared<Engine::ObjectTemplate>(*id->AsString(), [](Engine::SceneObject&) {}));
+        bindings.push_back(std::move(binding));
+    }
+    content.Products->SetBindings(std::move(bindings));
+
+    content.Shelves = std::make_shared<Features::Inventory::Shared::ShelfCatalog>();
+    content.Shelves->BindJson(DataTables::MakeTableText("shelves.json", TableText(tables, "shelves")));
+
+    std::optional<Session::Inventory::InventoryWorldManifest> manifest;
+    std::string error;
+    const auto manifestPath = dataDirectory / "inventory" / "world_manifest.json";
+    if (!Session::Inventory::InventoryWorldManifest::TryLoadFile(manifestPath.string(), content.Products, manifest,
+                                                                error)) {
+        throw std::runtime_error(error);
+    }
+    content.World = manifest->CreateSnapshot();
+    content.AssetCatalogHash = Session::StoreDay::StoreDayBalanceHash(tables) + ":day" + std::to_string(daySeconds);
+    return content;
+}
+
+Construction::Shared::ConstructionStoreSaveDto MatchingConstruction(
+    const Features::Inventory::Shared::InventorySnapshotDto& world) {
+    Construction::Shared::ConstructionStoreSaveDto construction;
+    std::int32_t x = 2;
+    for (const auto& shelf : world.Shelves) {
+        Construction::Shared::BuildableInstanceDto instance;
+        instance.InstanceId = shelf.ShelfEntityId;
+        instance.DefinitionId = shelf.StorageType == InventoryStorageType::Ambient ? "buildable.shelf.ambient.basic"
+                                                                                   : "buildable.shelf.refrigerated.basic";
+        instance.Pose = Construction::Shared::GridPoseDto("store.main", x, 2, 0);
+        instance.PaidCents = 0;
+        construction.Instances.push_back(std::move(instance));
+        x += 6;
+    }
+    return construction;
+}
+
+bool FlatStoreNavigation::SamplePosition(Engine::Vec3 point, float, Engine::Vec3& sampled) {
+    sampled = {point.x, 0.0f, point.z};
+    return true;
+}
+
+bool FlatStoreNavigation::CalculatePath(Engine::Vec3 from, Engine::Vec3 to, std::vector<Engine::Vec3>& corners) {
+    corners = {from, to};
+    return true;
+}
+
+bool HeadlessCustomerPoints::TryGetSpawnPoint(Engine::Vec3& point) {
+    point = Spawn;
+    return true;
+}
+bool HeadlessCustomerPoints::TryGetStreetSpawnPoint(Engine::Vec3&) { return false; }
+bool HeadlessCustomerPoints::TryGetEntryPoint(Engine::Vec3& point) {
+    point = Entry;
+    return true;
+}
+bool HeadlessCustomerPoints::TryGetExitPoint(Engine::Vec3& point) {
+    point = Spawn;
+    return true;
+}
+bool HeadlessCustomerPoints::TryGetPosition(std::string_view, Engine::Vec3& position) {
+    position = Spawn;
+    return true;
+}
+
+std::string HeadlessCheckoutCounter::StationId() const {
+    return std::string(Features::Customers::Shared::CheckoutStationWireContract::DefaultStationId);
+}
+std::optional<Engine::Vec3> HeadlessCheckoutCounter::PayPoint() const { return Engine::Vec3{0.0f, 0.0f, 2.0f}; }
+std::vector<std::optional<Engine::Vec3>> HeadlessCheckoutCounter::QueuePoints() const {
+    return {Engine::Vec3{0.0f, 0.0f, 3.0f}, Engine::Vec3{0.0f, 0.0f, 4.0f}, Engine::Vec3{0.0f, 0.0f, 5.0f}};
+}
+
+void BuildHeadlessStoreScene(Engine::Scene scene, const StoreSessionContent& content) {
+    for (const auto& shelf : content.World.Shelves) {
+        auto& object = scene.CreateObject(shelf.ShelfEntityId);
+        object.GetTransform().SetPosition({shelf.Position.X, shelf.Position.Y, shelf.Position.Z});
+        const bool ambient = shelf.StorageType == InventoryStorageType::Ambient;
+        const auto storage = ambient ? Features::Inventory::Shared::ShelfStorageType::Ambient
+                                     : Features::Inventory::Shared::ShelfStorageType::Refrigerated;
+        object.AddComponent<Features::Inventory::Client::ShelfFixture>().SetSceneValues(
+            shelf.ShelfEntityId, content.Shelves, ambient ? "shelf.ambient.basic" : "shelf.refrigerated.basic",
+            storage);
+        float offset = 0.0f;
+        for (const auto& lane : shelf.Lanes) {
+            auto& child = object.CreateChild(lane.LaneId);
+            child.GetTransform().SetLocalPosition({offset, 1.0f, 0.0f});
+            child.AddComponent<Features::Inventory::Client::ShelfLaneEntity>().SetSceneValues(
+                lane.LaneId, content.Products, storage, lane.ProductId, lane.Quantity);
+            offset += 0.6f;
+        }
+    }
+    scene.CreateObject(std::string(Features::Customers::Shared::CheckoutStationWireContract::DefaultStationId))
+        .AddComponent<HeadlessCheckoutCounter>();
+    scene.CreateObject("customers").AddComponent<HeadlessCustomerPoints>();
+}
+
+}  // namespace Quorvane::Pellowick::Apps::LocalSession

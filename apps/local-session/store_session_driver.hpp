@@ -1,0 +1,132 @@
+#pragma once
+
+// The module that drives and reports one process of a store-mode local
+// session, ticked in the Diagnostics phase after the router. Every process
+// joins (a guest begins its handshake once connected; the host starts gameplay
+// once its expected guests are Ready, or after a grace period) and reports the
+// day on stdout as "[Session] ..." lines: phases, customers entering and
+// paying, the settlement's figures, the votes and the host's checkpoint. Its
+// scripted players (bots) act for nobody at the keyboard:
+//
+//   pricer    sets every shelved product's price to its market price (command 220)
+//   opener    opens day 1 once the prices are set (230)
+//   cashier   holds the initial counter's lease and serves the customer at its head: scans every item,
+//             opens the payment and pays with the customer's method (232 to 235)
+//   voter     votes for the next day once the day has completed (238)
+//
+// The process is done once day 2 is in preparation and its replicas have
+// settled (the host: and its checkpoint is written after the vote).
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "content/persistence/storage/save_repository.hpp"
+#include "core/foundation/lifecycle/runtime_module_base.hpp"
+#include "core/runtime/compositions/runtime_composition.hpp"
+#include "core/runtime/localhost/localhost_development_wire_transport.hpp"
+#include "features/economy/session/economy_runtime_session.hpp"
+#include "features/inventory/session/inventory_runtime_session.hpp"
+#include "local_session_arguments.hpp"
+#include "session/store_day/checkpoint/store_checkpoint_module.hpp"
+#include "session/store_day/store_day_runtime_session.hpp"
+
+namespace Quorvane::Pellowick::Apps::LocalSession {
+
+struct StoreSessionDevice {
+    std::shared_ptr<Session::Inventory::InventoryRuntimeSession> Inventory;
+    std::shared_ptr<Session::Economy::EconomyRuntimeSession> Economy;
+    std::unique_ptr<Session::StoreDay::StoreDayRuntimeSession> Store;
+    // Host only.
+    std::shared_ptr<Session::StoreDay::StoreCheckpointModule> Checkpoint;
+    std::shared_ptr<Persistence::Storage::SaveRepository> Repository;
+    std::string SlotId;
+};
+
+class StoreSessionDriver final : public Foundation::Lifecycle::RuntimeModuleBase {
+public:
+    StoreSessionDriver(LocalSessionArguments arguments,
+                       std::shared_ptr<Networking::Development::LocalhostDevelopmentWireTransport> transport,
+                       StoreSessionDevice& device, std::function<void()> finished);
+
+    // Set before the kernel starts.
+    void Bind(const Runtime::RuntimeComposition& composition) { _composition = &composition; }
+
+    // The day completed, day 2 is in preparation (and on the host the checkpoint exists).
+    bool Succeeded() const noexcept { return _done; }
+    // One line: "[Session] final <id> ready=yes|no day=D phase=P entered=E paid=N revenue=R money=M prices=..."
+    std::string FinalLine() const;
+
+protected:
+    void OnTick(Foundation::Lifecycle::RuntimePhase phase,
+                const Foundation::Lifecycle::RuntimeTickContext& context) override;
+
+private:
+    bool Has(const std::string& bot) const { return _arguments.Bots.contains(bot); }
+    bool IsClientReady() const;
+    void Join(double now);
+    void StartGameplay(double now);
+    void ReportDay();
+    void ReportCustomers();
+    void Price();
+    void Open();
+    void Serve(double now);
+    void Vote(double now);
+    void Finish(double now);
+
+    LocalSessionArguments _arguments;
+    std::shared_ptr<Networking::Development::LocalhostDevelopmentWireTransport> _transport;
+    StoreSessionDevice& _device;
+    std::function<void()> _finished;
+    const Runtime::RuntimeComposition* _composition = nullptr;
+
+    bool _portReported = false;
+    bool _ready = false;
+    double _readyAt = -1.0;
+    bool _joined = false;
+    double _joinedAt = -1.0;
+    bool _playing = false;  // gameplay started here and the local player id is known to the sessions
+    std::set<std::string> _readyPeers;
+
+    std::int32_t _reportedDay = -1;
+    std::int32_t _reportedPhase = -1;
+    std::size_t _reportedVotes = 0;
+    bool _summaryReported = false;
+    std::set<std::string> _seenCustomers;
+    std::int64_t _reportedTransactions = 0;
+
+    double _now = 0.0;
+    std::set<std::string> _granted;  // host: guests given the selling right
+    bool _priced = false;
+    double _nextPriceAt = 0.0;
+    double _nextOpenAt = 0.0;
+    bool _opened = false;
+    bool _openRefusedReported = false;
+    bool _voted = false;
+    double _nextVoteAt = 0.0;
+
+    // Cashier: the lease and the customer being served.
+    std::string _leaseId;
+    bool _leaseHeld = false;
+    double _leaseSentAt = -100.0;
+    double _nextPoseAt = 0.0;
+    double _nextScanAt = 0.0;
+    std::uint64_t _poseSequence = 0;
+    std::string _serving;
+    std::set<std::int32_t> _scanned;
+    double _paymentOpenSentAt = -100.0;
+    double _checkoutSentAt = -100.0;
+
+    bool _checkpointRequested = false;
+    bool _checkpointSaved = false;
+    double _nextCheckpointPollAt = 0.0;
+    double _settledSince = -1.0;
+    std::int64_t _finishRevision = -1;
+    bool _done = false;
+    Foundation::Subscription _rejections;
+};
+
+}  // namespace Quorvane::Pellowick::Apps::LocalSession
