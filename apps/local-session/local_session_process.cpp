@@ -12,6 +12,7 @@
 #include "engine/core/headless_runner.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/foundation/scheduling/monotonic_clock.hpp"
+#include "local_session_loop.hpp"
 #include "local_session_monitor.hpp"
 #include "core/runtime/compositions/runtime_composition_factory.hpp"
 #include "features/player/replication/player_pose_authority_handler.hpp"
@@ -23,39 +24,7 @@ namespace {
 using Networking::Development::LocalhostDevelopmentWireTransport;
 
 // The content identity every process of a local session shares.
-constexpr const char* BuildVersion = "0.1.0";
-constexpr const char* AssetCatalogVersion = "1";
 constexpr const char* AssetCatalogHash = "development-local-session";
-constexpr double FrameRate = 60.0;
-constexpr int MaxPumpFrames = 600;
-
-// Requests `stop` when SIGINT or SIGTERM arrives or `seconds` (0: never) have passed.
-std::jthread WatchForEnd(std::stop_source stop, double seconds) {
-    return std::jthread([stop, seconds](std::stop_token own) mutable {
-        sigset_t signals;
-        sigemptyset(&signals);
-        sigaddset(&signals, SIGINT);
-        sigaddset(&signals, SIGTERM);
-        const auto start = std::chrono::steady_clock::now();
-        const timespec slice{0, 50'000'000};
-        while (!own.stop_requested() && !stop.stop_requested()) {
-            const int signal = sigtimedwait(&signals, nullptr, &slice);
-            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (signal == SIGINT || signal == SIGTERM || (seconds > 0.0 && elapsed >= seconds)) {
-                stop.request_stop();
-            }
-        }
-    });
-}
-
-// Steps the engine until `task` completes or the frame budget is spent.
-template <typename TaskType>
-void Pump(Engine::EngineInstance& engine, TaskType& task) {
-    for (int frame = 0; frame < MaxPumpFrames && !task.IsCompleted(); ++frame) {
-        engine.Step(1.0 / FrameRate);
-        std::this_thread::sleep_for(std::chrono::milliseconds(16));
-    }
-}
 
 std::shared_ptr<Runtime::RuntimeLaunchOptions> MakeOptions(const LocalSessionArguments& arguments) {
     if (arguments.Role == LocalSessionRole::Host) {

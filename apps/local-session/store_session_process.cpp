@@ -31,6 +31,7 @@
 #include "features/construction/shared/construction_json.hpp"
 #include "features/customers/server/headless_customer_walker.hpp"
 #include "features/player/replication/player_pose_authority_handler.hpp"
+#include "local_session_loop.hpp"
 #include "local_session_monitor.hpp"
 #include "local_session_process.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
@@ -47,11 +48,7 @@ namespace {
 
 using Networking::Development::LocalhostDevelopmentWireTransport;
 
-constexpr const char* BuildVersion = "0.1.0";
-constexpr const char* AssetCatalogVersion = "1";
 constexpr const char* SlotId = "store-1";
-constexpr double FrameRate = 60.0;
-constexpr int MaxPumpFrames = 600;
 // Only the driver's request after the vote saves; the periodic checkpoint stays out of a short run.
 constexpr double CheckpointIntervalSeconds = 3600.0;
 
@@ -66,32 +63,6 @@ public:
 private:
     Construction::Shared::ConstructionStoreSaveDto _layout;
 };
-
-template <typename TaskType>
-void Pump(Engine::EngineInstance& engine, TaskType& task) {
-    for (int frame = 0; frame < MaxPumpFrames && !task.IsCompleted(); ++frame) {
-        engine.Step(1.0 / FrameRate);
-        std::this_thread::sleep_for(std::chrono::milliseconds(16));
-    }
-}
-
-std::jthread WatchForEnd(std::stop_source stop, double seconds) {
-    return std::jthread([stop, seconds](std::stop_token own) mutable {
-        sigset_t signals;
-        sigemptyset(&signals);
-        sigaddset(&signals, SIGINT);
-        sigaddset(&signals, SIGTERM);
-        const auto start = std::chrono::steady_clock::now();
-        const timespec slice{0, 50'000'000};
-        while (!own.stop_requested() && !stop.stop_requested()) {
-            const int signal = sigtimedwait(&signals, nullptr, &slice);
-            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (signal == SIGINT || signal == SIGTERM || (seconds > 0.0 && elapsed >= seconds)) {
-                stop.request_stop();
-            }
-        }
-    });
-}
 
 std::filesystem::path SaveDirectory(const LocalSessionArguments& arguments) {
     if (!arguments.SaveDirectory.empty()) {
