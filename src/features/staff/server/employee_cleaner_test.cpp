@@ -8,6 +8,7 @@
 #include "core/server/testing/authority_command_driver_for_tests.hpp"
 #include "features/economy/server/economy_authority_for_tests.hpp"
 #include "features/staff/server/employee_authority.hpp"
+#include "features/staff/server/testing/employee_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Employees::Server {
 namespace {
@@ -16,22 +17,12 @@ using Shared::EmployeeActivity;
 using Shared::EmployeeState;
 
 // An open floor with litter: a litter item can be swept from the point beside it.
-class LitterWorld final : public IEmployeeWorld, public IEmployeeCleaningWorld {
+class LitterWorld final : public Testing::OpenFloorWorld, public IEmployeeCleaningWorld {
 public:
     std::vector<EmployeeLitter> Items;
     bool Refuse = false;
     std::vector<std::string> Swept;
 
-    bool Ready() const override { return true; }
-    bool TrySpawn(EmployeePoint& point) const override {
-        point = {};
-        return true;
-    }
-    bool TryPath(const EmployeePoint& from, const EmployeePoint& to, std::vector<EmployeePoint>& corners) const override {
-        corners = {from, to};
-        return true;
-    }
-    bool CanWalk(const EmployeePoint&, const EmployeePoint&) const override { return true; }
     std::vector<EmployeeLitter> Litter() const override { return Items; }
     bool TryCleanPoint(const EmployeePoint&, const EmployeeLitter& litter, EmployeePoint& point) const override {
         point = {litter.Position.X - 0.5f, 0.0f, litter.Position.Z};
@@ -63,21 +54,7 @@ public:
     bool CanWalk(const EmployeePoint&, const EmployeePoint&) const override { return true; }
 };
 
-Shared::EmployeeRuleData Row(EmployeeRole role, std::string id) {
-    Shared::EmployeeRuleData row;
-    row.DefinitionId = std::move(id);
-    row.Role = static_cast<std::int32_t>(role);
-    row.HirePriceCents = 100;
-    row.DailyWageCents = 200;
-    row.RequiredLevel = 1;
-    row.AdditionalHireLevels = {1, 1, 1};
-    row.MaximumCount = 4;
-    row.WalkSpeedMillimetersPerSecond = 10000;
-    row.ScanMilliseconds = row.PaymentMilliseconds = row.RestockMilliseconds = 500;
-    row.RetryMilliseconds = 200;
-    row.CleanMilliseconds = 400;
-    return row;
-}
+Shared::EmployeeRuleData Row(EmployeeRole role, std::string id) { return Testing::QuickRow(role, std::move(id)); }
 
 template <class World>
 struct CleaningRoom {

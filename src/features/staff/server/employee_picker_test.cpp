@@ -8,6 +8,7 @@
 #include "core/server/testing/authority_command_driver_for_tests.hpp"
 #include "features/economy/server/economy_authority_for_tests.hpp"
 #include "features/staff/server/employee_authority.hpp"
+#include "features/staff/server/testing/employee_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Employees::Server {
 namespace {
@@ -30,7 +31,7 @@ ShelfFixtureStateDto Shelf(std::string id, float x, std::vector<ShelfLaneStateDt
 
 // A scripted curbside service: the carton stands at (0, 0, 5), the car at (-5, 0, 5); the order's plans change it
 // only when committed.
-class CurbWorld final : public IEmployeeWorld, public IEmployeeCurbsideWorld {
+class CurbWorld final : public Testing::OpenFloorWorld, public IEmployeeCurbsideWorld {
 public:
     InventorySnapshotDto Store;
     std::optional<CurbsideState> Current;
@@ -38,16 +39,6 @@ public:
     int Delivered = 0;
     int Released = 0;
 
-    bool Ready() const override { return true; }
-    bool TrySpawn(EmployeePoint& point) const override {
-        point = {};
-        return true;
-    }
-    bool TryPath(const EmployeePoint& from, const EmployeePoint& to, std::vector<EmployeePoint>& corners) const override {
-        corners = {from, to};
-        return true;
-    }
-    bool CanWalk(const EmployeePoint&, const EmployeePoint&) const override { return true; }
     InventorySnapshotDto Inventory() const override { return Store; }
     bool TryShelf(std::string_view shelfId, std::string_view, EmployeePoint& point) const override {
         for (const auto& shelf : Store.Shelves) {
@@ -105,21 +96,7 @@ public:
     }
 };
 
-Shared::EmployeeRuleData Row(EmployeeRole role, std::string id) {
-    Shared::EmployeeRuleData row;
-    row.DefinitionId = std::move(id);
-    row.Role = static_cast<std::int32_t>(role);
-    row.HirePriceCents = 100;
-    row.DailyWageCents = 200;
-    row.RequiredLevel = 1;
-    row.AdditionalHireLevels = {1, 1, 1};
-    row.MaximumCount = 4;
-    row.WalkSpeedMillimetersPerSecond = 10000;
-    row.ScanMilliseconds = row.PaymentMilliseconds = row.RestockMilliseconds = 500;
-    row.RetryMilliseconds = 200;
-    row.CleanMilliseconds = 400;
-    return row;
-}
+Shared::EmployeeRuleData Row(EmployeeRole role, std::string id) { return Testing::QuickRow(role, std::move(id)); }
 
 CurbsideState Waiting(std::vector<Curbside::Shared::CurbsideLine> lines) {
     CurbsideState order;

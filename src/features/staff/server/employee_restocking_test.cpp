@@ -8,6 +8,7 @@
 #include "core/server/testing/authority_command_driver_for_tests.hpp"
 #include "features/economy/server/economy_authority_for_tests.hpp"
 #include "features/staff/server/employee_authority.hpp"
+#include "features/staff/server/testing/employee_fixture_for_tests.hpp"
 #include "features/staff/server/employee_restock_rules.hpp"
 
 namespace Quorvane::Pellowick::Features::Employees::Server {
@@ -39,22 +40,12 @@ ShelfFixtureStateDto Shelf(std::string id, float x, std::vector<ShelfLaneStateDt
 }
 
 // A scripted store: box storage along z = 5, shelves along z = -5, one bin. Plans change it only when committed.
-class StoreWorld final : public IEmployeeWorld {
+class StoreWorld final : public Testing::OpenFloorWorld {
 public:
     InventorySnapshotDto Store;
     bool HasBin = true;
     std::vector<std::string> Disposed;
 
-    bool Ready() const override { return true; }
-    bool TrySpawn(EmployeePoint& point) const override {
-        point = {};
-        return true;
-    }
-    bool TryPath(const EmployeePoint& from, const EmployeePoint& to, std::vector<EmployeePoint>& corners) const override {
-        corners = {from, to};
-        return true;
-    }
-    bool CanWalk(const EmployeePoint&, const EmployeePoint&) const override { return true; }
     InventorySnapshotDto Inventory() const override { return Store; }
     bool CanTakeBox(const ProductBoxStateDto& box) const override { return !box.BoxStorageSlotId.empty(); }
     bool TryBoxStoragePoint(std::string_view boxId, EmployeePoint& point) const override {
@@ -141,21 +132,7 @@ private:
     }
 };
 
-Shared::EmployeeRuleData Row(EmployeeRole role, std::string id) {
-    Shared::EmployeeRuleData row;
-    row.DefinitionId = std::move(id);
-    row.Role = static_cast<std::int32_t>(role);
-    row.HirePriceCents = 100;
-    row.DailyWageCents = 200;
-    row.RequiredLevel = 1;
-    row.AdditionalHireLevels = {1, 1, 1};
-    row.MaximumCount = 4;
-    row.WalkSpeedMillimetersPerSecond = 10000;
-    row.ScanMilliseconds = row.PaymentMilliseconds = row.RestockMilliseconds = 500;
-    row.RetryMilliseconds = 200;
-    row.CleanMilliseconds = 400;
-    return row;
-}
+Shared::EmployeeRuleData Row(EmployeeRole role, std::string id) { return Testing::QuickRow(role, std::move(id)); }
 
 struct StoreRoom {
     StoreRoom() {
