@@ -3,7 +3,7 @@
 #include "core/protocol/game_type_ids.hpp"
 #include "features/events/shared/begging_records.hpp"
 #include "features/events/shared/radio_rules.hpp"
-#include "features/events/shared/special_event_rules.hpp"
+#include "features/events/shared/event_day_rules.hpp"
 
 namespace Quorvane::Pellowick::Features::Events::Shared {
 namespace {

@@ -1,4 +1,4 @@
-#include "features/events/shared/special_event_rules.hpp"
+#include "features/events/shared/event_day_rules.hpp"
 
 #include <gtest/gtest.h>
 
