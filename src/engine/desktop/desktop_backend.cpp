@@ -61,6 +61,8 @@ DesktopBackend::~DesktopBackend() {
     _renderer.reset();
     _pipeline.reset();
     if (_gl != nullptr) {
+        // Released before deletion: the software renderer can fault deleting the current context.
+        SDL_GL_MakeCurrent(_window, nullptr);
         SDL_GL_DeleteContext(_gl);
     }
     if (_window != nullptr) {
