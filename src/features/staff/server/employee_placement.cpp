@@ -1,5 +1,6 @@
 #include "features/staff/server/employee_placement.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -94,6 +95,20 @@ bool EmployeePlacement::TryFreeSpawn(const IEmployeeWorld& world, const Shared::
         }
     }
     return false;
+}
+
+bool EmployeePlacement::TrySeparation(const IEmployeeWorld& world, const EmployeeState& e,
+                                      const Shared::EmployeeSnapshot& next, EmployeePoint& point) {
+    if (dynamic_cast<const IEmployeePlacementWorld*>(&world) == nullptr || !OccupiesStandingSpace(e) || e.Paused ||
+        e.DismissRequested || e.Activity != EmployeeActivity::Idle || !e.Route.empty() || !e.BoxId.empty() ||
+        !e.StationId.empty()) {
+        return false;
+    }
+    const bool crowded = std::any_of(next.Employees.begin(), next.Employees.end(), [&](const EmployeeState& other) {
+        return other.Id != e.Id && OccupiesStandingSpace(other) && other.Route.empty() &&
+               TooClose(other.Position, e.Position);
+    });
+    return crowded && TryFreeSpawn(world, next, e.Id, point);
 }
 
 }  // namespace Quorvane::Pellowick::Features::Employees::Server

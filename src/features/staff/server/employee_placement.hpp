@@ -26,6 +26,10 @@ public:
     // employee (by position or route end) is too close to. Without IEmployeePlacementWorld: the entrance.
     static bool TryFreeSpawn(const IEmployeeWorld& world, const Shared::EmployeeSnapshot& state,
                              std::string_view excludedId, EmployeePoint& point);
+    // An idle, unpaused employee with no route, box or station that another standing employee without a route is
+    // too close to: the free spawn point it should walk to. False when it stays put.
+    static bool TrySeparation(const IEmployeeWorld& world, const EmployeeState& e, const Shared::EmployeeSnapshot& next,
+                              EmployeePoint& point);
 };
 
 }  // namespace Quorvane::Pellowick::Features::Employees::Server

@@ -88,7 +88,15 @@ protected:
     }
 };
 
-// Optional: without it spawning uses the entrance point alone.
+// Optional: without it every standing position counts as valid and no employee is ever relocated.
+class IEmployeeRecoveryWorld {
+public:
+    virtual ~IEmployeeRecoveryWorld() = default;
+    // The point is valid and lies on the walkable floor (within a few centimetres).
+    virtual bool IsStandingPositionValid(const EmployeePoint& point) const = 0;
+};
+
+// Optional: without it spawning uses the entrance point alone and idle employees are never moved apart.
 class IEmployeePlacementWorld {
 public:
     virtual ~IEmployeePlacementWorld() = default;
