@@ -1,47 +1,18 @@
 #include "features/construction/ui/construction_views.hpp"
 
-#include "engine/core/scene_object.hpp"
-#include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
-#include "engine/ui/ui_build.hpp"
+#include "features/construction/ui/construction_view_parts.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
 
 namespace Quorvane::Pellowick::Construction::Ui {
 namespace {
 
 using Engine::Vec2;
-using Engine::Vec4;
-
-constexpr Vec4 Ink{0.18f, 0.23f, 0.21f, 1.0f};
-constexpr Vec4 Paper{0.97f, 0.97f, 0.94f, 0.96f};
-constexpr Vec4 Green{0.16f, 0.39f, 0.29f, 1.0f};
-
-Engine::TextLabel& Text(Engine::SceneObject& parent, std::string name, std::string_view text, Vec2 size, Vec2 at,
-                        float fontSize, Vec4 color = Ink) {
-    auto& label = Engine::UiBuild::Label(parent, std::move(name), text, size, at);
-    label.SetFontSize(fontSize);
-    label.SetColor(color);
-    return label;
-}
-
-Engine::Image& Box(Engine::SceneObject& parent, std::string name, Vec2 size, Vec2 at, Vec4 color) {
-    auto& image = Engine::UiBuild::Image(parent, std::move(name), size, at);
-    image.SetColor(color);
-    image.SetRaycastTarget(false);
-    return image;
-}
-
-// A button with its label in the panel's ink.
-Engine::Button& InkButton(Engine::SceneObject& parent, std::string name, std::string_view label, Vec2 size, Vec2 at) {
-    auto& button = Engine::UiBuild::Button(parent, std::move(name), label, size, at);
-    if (auto* child = button.Object().FindChild("Label")) {
-        if (auto* text = child->GetComponent<Engine::TextLabel>()) {
-            text->SetColor(Green);
-            text->SetFontSize(20.0f);
-        }
-    }
-    return button;
-}
+using Parts::Box;
+using Parts::Green;
+using Parts::InkButton;
+using Parts::Paper;
+using Parts::Text;
 
 }  // namespace
 

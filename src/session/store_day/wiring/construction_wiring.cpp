@@ -1,0 +1,25 @@
+#include "session/store_day/wiring/construction_wiring.hpp"
+
+#include "session/store_day/store_day_runtime_session.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreDay {
+
+void ConstructionWiring::Configure(StoreDayRuntimeSession& session,
+                                   Construction::Session::ConstructionFacilityQueries& queries) {
+    auto* facilities = &queries;
+    session.ConfigureFacilityAvailability(
+        [facilities](std::string_view id) { return facilities->AuthorityOperational(id); },
+        [facilities](std::string_view id) { return facilities->ReplicaOperational(id); },
+        [facilities](std::string_view id, std::int32_t index) -> StoreDayRuntimeSession::StandingPose {
+            const auto pose = facilities->StandingPose(id, index);
+            if (!pose) {
+                return std::nullopt;
+            }
+            return std::make_pair(Engine::Vec3(pose->X, pose->Y, pose->Z),
+                                  Engine::Vec3(pose->FacingX, 0.0f, pose->FacingZ));
+        });
+    session.ConfigureOperatingFacilities([facilities] { return facilities->OpenedExpansionCount(); },
+                                         [facilities] { return facilities->EquipmentElectricityCents(); });
+}
+
+}  // namespace Quorvane::Pellowick::Session::StoreDay
