@@ -1,15 +1,22 @@
-// The game in a window. Until the store's scenes exist it shows the preview
-// scene with the baked UI font.
+// The game in a window: the store. The local player hosts a store room on
+// 127.0.0.1 (or joins a local host), walks the store with the keyboard
+// (W/A/S/D, Q/E or the arrows), opens the day (or stops new customers coming
+// in) with F at the door panel, and sees the shelves, the customers and the store HUD; the day
+// summary and the next-day vote show when a day is over. Scripted players can take the
+// local seat's work (pricing, opening, the counter, the vote).
 //
-// Usage: pellowick-game [--pwk-backend=desktop|headless] [--pwk-frames=N] [--pwk-screenshot=FILE]
-// Without a display it says so and points to the headless session.
+// Usage: pellowick-game [--pwk-backend=desktop|headless] [--pwk-join=PORT] [--pwk-port=PORT]
+//                       [--pwk-bot=pricer,opener,cashier,voter] [--pwk-bot-guests=N (0..3)]
+//                       [--pwk-day-seconds=S (60..3600)]
+//                       [--pwk-data-dir=DIR] [--pwk-save-dir=DIR]
+//                       [--pwk-frames=N] [--pwk-screenshot=FILE] [--pwk-screenshot-when=customers|summary]
+// --pwk-frames=N stops after N frames; with --pwk-screenshot-when the frame is
+// captured once the store shows customers (or the summary) and N is the limit
+// to wait for it. --pwk-bot-guests=N starts N local-session guests whose bots
+// price, open, serve and vote. Without a display it says so and points to the headless session.
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <sstream>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -17,37 +24,17 @@
 #include "engine/core/headless_runner.hpp"
 #include "engine/desktop/backend_choice.hpp"
 #include "engine/desktop/desktop_backend.hpp"
-#include "engine/desktop/preview_scene.hpp"
+#include "engine/desktop/widget_tree_drawer.hpp"
+#include "features/customers/scene/rules/customer_bubble_phrases.hpp"
 #include "features/interaction/highlight/highlight_world.hpp"
+#include "game_arguments.hpp"
+#include "game_capture.hpp"
+#include "game_store.hpp"
 
 namespace {
 
+using namespace Quorvane::Pellowick;
 using namespace Quorvane::Pellowick::Engine;
-
-// Every text of the packaged data tables, so their glyphs are baked.
-std::vector<std::string> TableTexts() {
-    std::vector<std::string> texts;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(PWK_SOURCE_TABLES_DIR, error)) {
-        if (entry.path().extension() == ".json") {
-            std::ifstream file(entry.path(), std::ios::binary);
-            texts.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        }
-    }
-    return texts;
-}
-
-int ParseFrames(const Application& app) {
-    auto value = app.ArgumentValue("--pwk-frames=");
-    if (!value) {
-        return 0;
-    }
-    try {
-        return std::max(0, std::stoi(*value));
-    } catch (...) {
-        return 0;
-    }
-}
 
 }  // namespace
 
@@ -61,18 +48,25 @@ int main(int argc, char** argv) {
         if (choice.Refused || !choice.Message.empty()) {
             return 2;
         }
-        std::fprintf(stderr, "The game has no headless scene of its own yet; run pellowick-headless.\n");
+        std::fprintf(stderr, "The game has no headless mode; run pellowick-local-session --pwk-store.\n");
         return 0;
+    }
+    std::string error;
+    const auto parsed = Apps::Game::ParseGameArguments(arguments, error);
+    if (!parsed) {
+        std::fprintf(stderr, "pellowick-game: %s\n", error.c_str());
+        return 2;
     }
 
     Desktop::DesktopOptions desktop;
-    desktop.Fonts.Texts = TableTexts();
-    desktop.Fonts.Texts.insert(desktop.Fonts.Texts.end(), Desktop::PreviewLabels().begin(),
-                               Desktop::PreviewLabels().end());
+    desktop.Fonts.Texts = Apps::Game::GameFontTexts();
+    const auto phrases = Features::Customers::Client::CustomerBubblePhrases::FontTexts();
+    desktop.Fonts.Texts.insert(desktop.Fonts.Texts.end(), phrases.begin(), phrases.end());
     auto created = Desktop::DesktopBackend::Create(std::move(desktop));
     if (!created.Backend) {
         std::fprintf(stderr,
-                     "The game window could not open: %s\nRun the headless session instead: pellowick-headless.\n",
+                     "The game window could not open: %s\nRun the headless session instead: "
+                     "pellowick-local-session --pwk-store.\n",
                      created.Error.c_str());
         return 2;
     }
@@ -81,30 +75,36 @@ int main(int argc, char** argv) {
     options.Arguments = arguments;
     options.Backend = std::move(created.Backend);
     EngineInstance engine(std::move(options));
-    engine.Scenes().Register("Preview", [](Scene) {});
-    engine.Start("Preview");
+    engine.Scenes().Register("StorePrototype", [](Scene) {});
+    engine.Start("StorePrototype");
     engine.CreateObject("HighlightWorld")
-        .AddComponent<Quorvane::Pellowick::Features::Interaction::HighlightWorld>()
+        .AddComponent<Features::Interaction::HighlightWorld>()
         .BindShaders(&backend.Pipeline().Shaders());
-    Desktop::PreviewScene scene = Desktop::BuildPreviewScene(engine, backend);
 
-    const int frames = ParseFrames(engine.App());
-    const auto screenshot = engine.App().ArgumentValue("--pwk-screenshot=");
-    auto counter = engine.Frame().Subscribe(FrameSlot::Render, [&] {
-        if (frames > 0 && backend.RenderedFrames() + 1 == frames) {
-            if (screenshot) {
-                backend.CaptureNextFrame();
-            }
+    int status = 0;
+    {
+        std::optional<Apps::Game::GameStore> store;
+        try {
+            store.emplace(engine, parsed->Store);
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "pellowick-game: the store could not be built: %s\n", failure.what());
+            return 1;
         }
-        if (frames > 0 && backend.RenderedFrames() >= frames) {
-            engine.App().Quit();
+        if (!store->Start(error)) {
+            std::fprintf(stderr, "pellowick-game: the store did not start: %s\n", error.c_str());
+            return 1;
         }
-    });
-    RunRealtime(engine, 60.0);
-    if (screenshot && !backend.SaveCapturedFrame(*screenshot)) {
-        std::fprintf(stderr, "The screenshot '%s' could not be written.\n", screenshot->c_str());
-        return 1;
+        std::printf("pellowick-game: %s the store on port %d\n", store->IsHost() ? "hosting" : "joined",
+                    static_cast<int>(store->Port()));
+        std::fflush(stdout);
+        // The UI widgets (HUD, summary, tips) are drawn over the store.
+        Desktop::WidgetTreeDrawer widgets(engine, backend.Ui(), backend.Renderer());
+        std::stop_source stop;
+        Apps::Game::GameCapture capture(engine, backend, *store, parsed->Capture, stop);
+        RunRealtime(engine, 60.0, stop.get_token());
+        status = capture.Finish();
+        store->Shutdown();
     }
     std::printf("pellowick-game: %lld frames drawn\n", static_cast<long long>(backend.RenderedFrames()));
-    return 0;
+    return status;
 }

@@ -23,7 +23,8 @@ constexpr std::string_view BotSwitch = "--pwk-bot=";
 constexpr std::string_view DaySecondsSwitch = "--pwk-day-seconds=";
 constexpr std::string_view DataDirectorySwitch = "--pwk-data-dir=";
 constexpr std::string_view SaveDirectorySwitch = "--pwk-save-dir=";
-constexpr std::string_view KnownBots[] = {"pricer", "opener", "cashier", "voter"};
+constexpr std::string_view RestoreSwitch = "--pwk-restore";
+constexpr std::string_view KnownBots[] = {"pricer", "opener", "cashier", "orderer", "voter"};
 
 std::int32_t ParseNumber(std::string_view text) {
     std::int32_t value = 0;
@@ -78,7 +79,7 @@ std::optional<LocalSessionArguments> ParseLocalSessionArguments(const std::vecto
                 const auto comma = list.find(',');
                 const std::string_view bot = list.substr(0, comma);
                 if (std::find(std::begin(KnownBots), std::end(KnownBots), bot) == std::end(KnownBots)) {
-                    error = "Unknown bot '" + std::string(bot) + "' (pricer, opener, cashier, voter).";
+                    error = "Unknown bot '" + std::string(bot) + "' (pricer, opener, cashier, orderer, voter).";
                     return std::nullopt;
                 }
                 parsed.Bots.insert(std::string(bot));
@@ -94,6 +95,8 @@ std::optional<LocalSessionArguments> ParseLocalSessionArguments(const std::vecto
             parsed.DataDirectory = std::string(argument.substr(DataDirectorySwitch.size()));
         } else if (argument.starts_with(SaveDirectorySwitch)) {
             parsed.SaveDirectory = std::string(argument.substr(SaveDirectorySwitch.size()));
+        } else if (argument == RestoreSwitch) {
+            parsed.Restore = true;
         } else {
             error = "Unknown argument '" + std::string(argument) + "'.";
             return std::nullopt;
@@ -132,6 +135,10 @@ std::optional<LocalSessionArguments> ParseLocalSessionArguments(const std::vecto
     }
     if (parsed.GuestCount < 1 || parsed.GuestCount > 3) {
         error = "--pwk-guest-count= takes 1 to 3.";
+        return std::nullopt;
+    }
+    if (parsed.Restore && parsed.SaveDirectory.empty()) {
+        error = "--pwk-restore needs --pwk-save-dir=.";
         return std::nullopt;
     }
     return parsed;

@@ -12,13 +12,16 @@
 // Store mode (any role; a whole session passes it on): the processes run one store day instead of the
 // shared counter.
 //   --pwk-store                        the store mode
-//   --pwk-bot=NAME[,NAME...]           the process's scripted players: pricer, opener, cashier, voter
-//                                      (without it: a host votes, a guest plays all four; a whole session
-//                                      gives guest-1 all four, or the ones given, and everyone else voter)
+//   --pwk-bot=NAME[,NAME...]           the process's scripted players: pricer, opener, cashier, orderer,
+//                                      voter (without it: a host votes, a guest plays all five; a whole
+//                                      session gives guest-1 all five, or the ones given, and everyone else
+//                                      voter)
 //   --pwk-day-seconds=S                the business day's length, 60 to 3600 (default 60; 0: the tables')
 //   --pwk-data-dir=PATH                the balance tables and the world manifest (default: the source tree's data/)
 //   --pwk-save-dir=PATH                the host's offline save directory (default: a new folder under the
 //                                      temporary directory)
+//   --pwk-restore                      the host restores the save directory's checkpoint when one is stored
+//                                      (with --pwk-save-dir=; without a checkpoint, a new store)
 
 #include <cstdint>
 #include <optional>
@@ -43,6 +46,7 @@ struct LocalSessionArguments {
     std::int32_t DaySeconds = 60;
     std::string DataDirectory;      // empty: the built-in default
     std::string SaveDirectory;      // empty: a new temporary folder
+    bool Restore = false;           // the host restores the save directory's checkpoint
 };
 
 // The arguments, or nothing with `error` set.

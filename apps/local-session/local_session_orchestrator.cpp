@@ -156,6 +156,9 @@ int RunWholeLocalSession(const LocalSessionArguments& arguments, const char* exe
         if (!arguments.SaveDirectory.empty()) {
             hostArguments.push_back("--pwk-save-dir=" + arguments.SaveDirectory);
         }
+        if (arguments.Restore) {
+            hostArguments.push_back(std::string("--pwk-restore"));
+        }
     }
     children.emplace_back();
     children.back().Id = HostPlayerId;
@@ -215,7 +218,7 @@ int RunWholeLocalSession(const LocalSessionArguments& arguments, const char* exe
                     if (arguments.Store) {
                         guestArguments.insert(guestArguments.end(), storeArguments.begin(), storeArguments.end());
                         guestArguments.push_back(guest == 1 && !arguments.BotsGiven
-                                                     ? "--pwk-bot=pricer,opener,cashier,voter"
+                                                     ? "--pwk-bot=pricer,opener,cashier,orderer,voter"
                                                      : "--pwk-bot=" + BotList(arguments, guest));
                     }
                     children.push_back(std::move(child));
@@ -260,7 +263,7 @@ int RunWholeLocalSession(const LocalSessionArguments& arguments, const char* exe
         // Counter mode compares the last revision and the counter; store mode the day's figures on every replica.
         std::string state;
         for (const char* key : {"revision", "counter", "day", "phase", "entered", "paid", "revenue", "sales", "money",
-                                "prices"}) {
+                                "prices", "lanes"}) {
             if (!arguments.Store || std::string_view(key) != "revision") {
                 state += Field(final, key) + "/";
             }

@@ -7,6 +7,7 @@
 #include "core/foundation/errors.hpp"
 #include "features/customers/day/customer_day_authority_runtime.hpp"
 #include "features/inventory/ui/delivery/inventory_delivery_scene_settings.hpp"
+#include "session/store_day/wiring/customer_motion_wiring.hpp"
 #include "session/store_day/wiring/customers_wiring.hpp"
 #include "session/store_day/wiring/flyers_wiring.hpp"
 #include "session/store_day/wiring/orders_wiring.hpp"
@@ -60,6 +61,9 @@ StoreDayRuntimeSession::StoreDayRuntimeSession(std::shared_ptr<CustomerBalanceCa
     AddWiring(std::make_unique<CustomersWiring>(*this));
     AddWiring(std::make_unique<OrdersWiring>(*this));
     AddWiring(std::make_unique<FlyersWiring>(*this));
+    auto motion = std::make_unique<CustomerMotionWiring>(*this);
+    _customerMotion = motion.get();
+    AddWiring(std::move(motion));
     _social = &SocialWiring::AddTo(*this);
 }
 

@@ -81,6 +81,7 @@ struct StoreDayRules {
 };
 
 class SocialWiring;
+class CustomerMotionWiring;
 
 class StoreDayRuntimeSession final {
 public:
@@ -218,6 +219,8 @@ public:
     const StoreDayRules& Rules() const noexcept { return _rules; }
     // Chat, room players and the store's appearance; configure it (SocialWiring::Configure) before the host.
     SocialWiring& Social() const noexcept { return *_social; }
+    // Customer motion between devices; the scene's customer binding calls its BindCustomerMotion.
+    CustomerMotionWiring& CustomerMotion() const noexcept { return *_customerMotion; }
     const std::string& LocalPlayerId() const noexcept { return _localPlayerId; }
     bool HasMultiplayerRoom() const noexcept { return _hasMultiplayerRoom; }
     StoreDaySceneContext* Scene() const noexcept { return _scene.get(); }
@@ -297,6 +300,7 @@ private:
 
     std::map<StoreDayFeature, std::unique_ptr<Wiring>> _wirings;
     SocialWiring* _social = nullptr;
+    CustomerMotionWiring* _customerMotion = nullptr;
     bool _configurationStarted = false;
 
     std::shared_ptr<EconomySession> _economySession;

@@ -1,21 +1,24 @@
 #pragma once
 
-// The module that drives and reports one process of a store-mode local
-// session, ticked in the Diagnostics phase after the router. Every process
+// The module that drives and reports one device of a store room, ticked in
+// the Diagnostics phase after the router. Every device
 // joins (a guest begins its handshake once connected; the host starts gameplay
 // once its expected guests are Ready, or after a grace period) and reports the
 // day on stdout as "[Session] ..." lines: phases, customers entering and
-// paying, the settlement's figures, the votes and the host's checkpoint. Its
-// scripted players (bots) act for nobody at the keyboard:
+// paying, the settlement's figures, the votes, the host's checkpoint and the
+// bytes received while the day ran. Its scripted players (bots) act for
+// nobody at the keyboard:
 //
 //   pricer    sets every shelved product's price to its market price (command 220)
 //   opener    opens day 1 once the prices are set (230)
 //   cashier   holds the initial counter's lease and serves the customer at its head: scans every item,
 //             opens the payment and pays with the customer's method (232 to 235)
+//   orderer   orders one box of a product once one of its lanes runs low while the store is open (250)
 //   voter     votes for the next day once the day has completed (238)
 //
-// The process is done once day 2 is in preparation and its replicas have
-// settled (the host: and its checkpoint is written after the vote).
+// The device is done once day 2 is in preparation and its replicas have
+// settled (the host: and its checkpoint is written after the vote). A host
+// that restored a checkpoint already in day 2 is done without a new one.
 
 #include <cstdint>
 #include <functional>
@@ -24,40 +27,37 @@
 #include <set>
 #include <string>
 
-#include "content/persistence/storage/save_repository.hpp"
 #include "core/foundation/lifecycle/runtime_module_base.hpp"
 #include "core/runtime/compositions/runtime_composition.hpp"
 #include "core/runtime/localhost/localhost_development_wire_transport.hpp"
-#include "features/economy/session/economy_runtime_session.hpp"
-#include "features/inventory/session/inventory_runtime_session.hpp"
-#include "local_session_arguments.hpp"
-#include "session/store_day/checkpoint/store_checkpoint_module.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "engine/core/math.hpp"
+#include "session/store_room/store_room_device.hpp"
 
-namespace Quorvane::Pellowick::Apps::LocalSession {
+namespace Quorvane::Pellowick::Session::StoreRoom {
 
-struct StoreSessionDevice {
-    std::shared_ptr<Session::Inventory::InventoryRuntimeSession> Inventory;
-    std::shared_ptr<Session::Economy::EconomyRuntimeSession> Economy;
-    std::unique_ptr<Session::StoreDay::StoreDayRuntimeSession> Store;
-    // Host only.
-    std::shared_ptr<Session::StoreDay::StoreCheckpointModule> Checkpoint;
-    std::shared_ptr<Persistence::Storage::SaveRepository> Repository;
-    std::string SlotId;
+struct StoreRoomDriverOptions {
+    std::string PlayerId = StoreRoomHostPlayerId;
+    std::int32_t GuestCount = 1;   // the host starts gameplay once this many guests are Ready (or after a grace)
+    std::set<std::string> Bots;    // pricer, opener, cashier, orderer, voter
+    // Where the cashier stands, near the initial counter (the host checks the player pose).
+    Engine::Vec3 CashierPosition{0.0f, 0.0f, 3.0f};
 };
 
-class StoreSessionDriver final : public Foundation::Lifecycle::RuntimeModuleBase {
+class StoreRoomDriver final : public Foundation::Lifecycle::RuntimeModuleBase {
 public:
-    StoreSessionDriver(LocalSessionArguments arguments,
+    StoreRoomDriver(StoreRoomDriverOptions options,
                        std::shared_ptr<Networking::Development::LocalhostDevelopmentWireTransport> transport,
-                       StoreSessionDevice& device, std::function<void()> finished);
+                       StoreRoomDevice& device, std::function<void()> finished);
 
     // Set before the kernel starts.
     void Bind(const Runtime::RuntimeComposition& composition) { _composition = &composition; }
 
     // The day completed, day 2 is in preparation (and on the host the checkpoint exists).
     bool Succeeded() const noexcept { return _done; }
-    // One line: "[Session] final <id> ready=yes|no day=D phase=P entered=E paid=N revenue=R money=M prices=..."
+    // One line: "[Session] final <id> ready=yes|no day=D phase=P entered=E paid=N revenue=R sales=N/R money=M
+    // prices=... lanes=shelf/lane:Q,... units=now/packaged" (and " walked=arrivals" on a host whose customers walk
+    // on the navigation mesh), " motion=N" (the host: customer motion pages published; a guest: pages taken) and on
+    // the host " checkpoint=yes|no restored=revision|no".
     std::string FinalLine() const;
 
 protected:
@@ -65,21 +65,23 @@ protected:
                 const Foundation::Lifecycle::RuntimeTickContext& context) override;
 
 private:
-    bool Has(const std::string& bot) const { return _arguments.Bots.contains(bot); }
+    bool Has(const std::string& bot) const { return _options.Bots.contains(bot); }
     bool IsClientReady() const;
     void Join(double now);
     void StartGameplay(double now);
     void ReportDay();
     void ReportCustomers();
+    void ReportTraffic(Features::StoreDay::Shared::StoreDayPhase phase);
     void Price();
     void Open();
     void Serve(double now);
+    void Order();
     void Vote(double now);
     void Finish(double now);
 
-    LocalSessionArguments _arguments;
+    StoreRoomDriverOptions _options;
     std::shared_ptr<Networking::Development::LocalhostDevelopmentWireTransport> _transport;
-    StoreSessionDevice& _device;
+    StoreRoomDevice& _device;
     std::function<void()> _finished;
     const Runtime::RuntimeComposition* _composition = nullptr;
 
@@ -97,6 +99,8 @@ private:
     bool _summaryReported = false;
     std::set<std::string> _seenCustomers;
     std::int64_t _reportedTransactions = 0;
+    double _openedAt = -1.0;
+    std::int64_t _openedBytes = 0;
 
     double _now = 0.0;
     std::set<std::string> _granted;  // host: guests given the selling right
@@ -105,6 +109,7 @@ private:
     double _nextOpenAt = 0.0;
     bool _opened = false;
     bool _openRefusedReported = false;
+    std::set<std::string> _ordered;  // products a box was ordered of
     bool _voted = false;
     double _nextVoteAt = 0.0;
 
@@ -129,4 +134,4 @@ private:
     Foundation::Subscription _rejections;
 };
 
-}  // namespace Quorvane::Pellowick::Apps::LocalSession
+}  // namespace Quorvane::Pellowick::Session::StoreRoom

@@ -1,4 +1,4 @@
-#include "store_session_content.hpp"
+#include "session/store_room/store_room_content.hpp"
 
 #include <algorithm>
 #include <stdexcept>
@@ -12,14 +12,11 @@
 #include "core/json/writer.hpp"
 #include "engine/core/object_template.hpp"
 #include "engine/core/scene_object.hpp"
-#include "engine/core/transform.hpp"
-#include "features/checkout/shared/checkout_wire_contract.hpp"
+#include "features/construction/shared/buildable_catalog_asset.hpp"
 #include "features/inventory/session/inventory_world_manifest.hpp"
-#include "features/inventory/shelves/shelf_fixture.hpp"
-#include "features/inventory/shelves/shelf_lane_entity.hpp"
 #include "session/store_day/spine/store_day_balance_hash.hpp"
 
-namespace Quorvane::Pellowick::Apps::LocalSession {
+namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {
 
 using Features::Inventory::Shared::InventoryStorageType;
@@ -70,9 +67,9 @@ std::string WithDayLength(const std::string& text, std::int32_t daySeconds) {
 
 }  // namespace
 
-StoreSessionContent LoadStoreSessionContent(const std::filesystem::path& dataDirectory, std::int32_t daySeconds) {
+StoreRoomContent LoadStoreRoomContent(const std::filesystem::path& dataDirectory, std::int32_t daySeconds) {
     const auto tables = DataTables::TableSetCatalog::FromDirectory(dataDirectory / "tables");
-    StoreSessionContent content;
+    StoreRoomContent content;
     content.DaySeconds = daySeconds;
 
     DataTables::StoreBalanceCatalog store;
@@ -108,8 +105,16 @@ StoreSessionContent LoadStoreSessionContent(const std::filesystem::path& dataDir
     content.Shelves = std::make_shared<Features::Inventory::Shared::ShelfCatalog>();
     content.Shelves->BindJson(DataTables::MakeTableText("shelves.json", TableText(tables, "shelves")));
 
-    std::optional<Session::Inventory::InventoryWorldManifest> manifest;
     std::string error;
+    std::unique_ptr<Construction::Shared::BuildableCatalog> buildables;
+    if (!Construction::Shared::BuildableCatalogAsset::TryLoadFile(
+            dataDirectory / "construction" / Construction::Shared::BuildableCatalogAsset::DefaultFileName, tables,
+            buildables, error)) {
+        throw std::runtime_error(error);
+    }
+    content.Buildables = std::move(buildables);
+
+    std::optional<Session::Inventory::InventoryWorldManifest> manifest;
     const auto manifestPath = dataDirectory / "inventory" / "world_manifest.json";
     if (!Session::Inventory::InventoryWorldManifest::TryLoadFile(manifestPath.string(), content.Products, manifest,
                                                                 error)) {
@@ -147,54 +152,4 @@ bool FlatStoreNavigation::CalculatePath(Engine::Vec3 from, Engine::Vec3 to, std:
     return true;
 }
 
-bool HeadlessCustomerPoints::TryGetSpawnPoint(Engine::Vec3& point) {
-    point = Spawn;
-    return true;
-}
-bool HeadlessCustomerPoints::TryGetStreetSpawnPoint(Engine::Vec3&) { return false; }
-bool HeadlessCustomerPoints::TryGetEntryPoint(Engine::Vec3& point) {
-    point = Entry;
-    return true;
-}
-bool HeadlessCustomerPoints::TryGetExitPoint(Engine::Vec3& point) {
-    point = Spawn;
-    return true;
-}
-bool HeadlessCustomerPoints::TryGetPosition(std::string_view, Engine::Vec3& position) {
-    position = Spawn;
-    return true;
-}
-
-std::string HeadlessCheckoutCounter::StationId() const {
-    return std::string(Features::Customers::Shared::CheckoutStationWireContract::DefaultStationId);
-}
-std::optional<Engine::Vec3> HeadlessCheckoutCounter::PayPoint() const { return Engine::Vec3{0.0f, 0.0f, 2.0f}; }
-std::vector<std::optional<Engine::Vec3>> HeadlessCheckoutCounter::QueuePoints() const {
-    return {Engine::Vec3{0.0f, 0.0f, 3.0f}, Engine::Vec3{0.0f, 0.0f, 4.0f}, Engine::Vec3{0.0f, 0.0f, 5.0f}};
-}
-
-void BuildHeadlessStoreScene(Engine::Scene scene, const StoreSessionContent& content) {
-    for (const auto& shelf : content.World.Shelves) {
-        auto& object = scene.CreateObject(shelf.ShelfEntityId);
-        object.GetTransform().SetPosition({shelf.Position.X, shelf.Position.Y, shelf.Position.Z});
-        const bool ambient = shelf.StorageType == InventoryStorageType::Ambient;
-        const auto storage = ambient ? Features::Inventory::Shared::ShelfStorageType::Ambient
-                                     : Features::Inventory::Shared::ShelfStorageType::Refrigerated;
-        object.AddComponent<Features::Inventory::Client::ShelfFixture>().SetSceneValues(
-            shelf.ShelfEntityId, content.Shelves, ambient ? "shelf.ambient.basic" : "shelf.refrigerated.basic",
-            storage);
-        float offset = 0.0f;
-        for (const auto& lane : shelf.Lanes) {
-            auto& child = object.CreateChild(lane.LaneId);
-            child.GetTransform().SetLocalPosition({offset, 1.0f, 0.0f});
-            child.AddComponent<Features::Inventory::Client::ShelfLaneEntity>().SetSceneValues(
-                lane.LaneId, content.Products, storage, lane.ProductId, lane.Quantity);
-            offset += 0.6f;
-        }
-    }
-    scene.CreateObject(std::string(Features::Customers::Shared::CheckoutStationWireContract::DefaultStationId))
-        .AddComponent<HeadlessCheckoutCounter>();
-    scene.CreateObject("customers").AddComponent<HeadlessCustomerPoints>();
-}
-
-}  // namespace Quorvane::Pellowick::Apps::LocalSession
+}  // namespace Quorvane::Pellowick::Session::StoreRoom

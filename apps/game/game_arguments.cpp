@@ -1,0 +1,135 @@
+#include "game_arguments.hpp"
+
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+#ifndef PWK_GAME_DATA_DIR
+#define PWK_GAME_DATA_DIR "data"
+#endif
+#ifndef PWK_GAME_TEXT_SOURCES
+#define PWK_GAME_TEXT_SOURCES ""
+#endif
+
+namespace Quorvane::Pellowick::Apps::Game {
+namespace {
+
+bool Number(std::string_view text, std::int32_t low, std::int32_t high, std::int32_t& value) {
+    const auto* end = text.data() + text.size();
+    const auto [at, failure] = std::from_chars(text.data(), end, value);
+    return failure == std::errc() && at == end && value >= low && value <= high;
+}
+
+void AppendFile(const std::filesystem::path& path, std::vector<std::string>& texts) {
+    std::ifstream file(path, std::ios::binary);
+    texts.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& arguments, std::string& error) {
+    GameArguments parsed;
+    parsed.Store.DataDirectory = PWK_GAME_DATA_DIR;
+    for (const std::string& argument : arguments) {
+        const std::string_view text(argument);
+        const auto value = [&](std::string_view prefix) { return text.substr(prefix.size()); };
+        std::int32_t number = 0;
+        if (text.starts_with("--pwk-join=")) {
+            if (!Number(value("--pwk-join="), 1, 65535, number)) {
+                error = "--pwk-join= needs the host's port (1 to 65535).";
+                return std::nullopt;
+            }
+            parsed.Store.JoinPort = number;
+        } else if (text.starts_with("--pwk-port=")) {
+            if (!Number(value("--pwk-port="), 0, 65535, number)) {
+                error = "--pwk-port= needs a port (0 to 65535).";
+                return std::nullopt;
+            }
+            parsed.Store.Port = number;
+        } else if (text.starts_with("--pwk-bot=")) {
+            std::string_view list = value("--pwk-bot=");
+            while (!list.empty()) {
+                const auto comma = list.find(',');
+                const std::string bot(list.substr(0, comma));
+                if (bot != "pricer" && bot != "opener" && bot != "cashier" && bot != "voter") {
+                    error = "Unknown bot '" + bot + "' (pricer, opener, cashier, voter).";
+                    return std::nullopt;
+                }
+                parsed.Store.Bots.insert(bot);
+                list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+            }
+        } else if (text.starts_with("--pwk-day-seconds=")) {
+            if (!Number(value("--pwk-day-seconds="), 0, 3600, number) || (number != 0 && number < 60)) {
+                error = "--pwk-day-seconds= needs 60 to 3600 (0: the tables' day).";
+                return std::nullopt;
+            }
+            parsed.Store.DaySeconds = number;
+        } else if (text.starts_with("--pwk-bot-guests=")) {
+            if (!Number(value("--pwk-bot-guests="), 0, 3, number)) {
+                error = "--pwk-bot-guests= takes 0 to 3.";
+                return std::nullopt;
+            }
+            parsed.Store.BotGuests = number;
+        } else if (text.starts_with("--pwk-data-dir=")) {
+            parsed.Store.DataDirectory = std::string(value("--pwk-data-dir="));
+        } else if (text.starts_with("--pwk-save-dir=")) {
+            parsed.Store.SaveDirectory = std::string(value("--pwk-save-dir="));
+        } else if (text.starts_with("--pwk-frames=")) {
+            if (!Number(value("--pwk-frames="), 0, 10'000'000, number)) {
+                error = "--pwk-frames= needs a count of frames.";
+                return std::nullopt;
+            }
+            parsed.Capture.Frames = number;
+        } else if (text.starts_with("--pwk-screenshot=")) {
+            parsed.Capture.Screenshot = std::string(value("--pwk-screenshot="));
+        } else if (text.starts_with("--pwk-screenshot-when=")) {
+            const auto when = value("--pwk-screenshot-when=");
+            if (when == "customers") {
+                parsed.Capture.When = CaptureMoment::Customers;
+            } else if (when == "summary") {
+                parsed.Capture.When = CaptureMoment::Summary;
+            } else {
+                error = "--pwk-screenshot-when= is customers or summary.";
+                return std::nullopt;
+            }
+        }
+    }
+    if (parsed.Store.BotGuests > 0 && parsed.Store.JoinPort) {
+        error = "--pwk-bot-guests= is for the host.";
+        return std::nullopt;
+    }
+    if (parsed.Capture.When != CaptureMoment::Frame && (!parsed.Capture.Screenshot || parsed.Capture.Frames <= 0)) {
+        error = "--pwk-screenshot-when= needs --pwk-screenshot= and --pwk-frames= (the frames to wait).";
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+std::vector<std::string> GameFontTexts() {
+    std::vector<std::string> texts;
+    std::error_code error;
+    const std::filesystem::path tables = std::filesystem::path(PWK_GAME_DATA_DIR) / "tables";
+    for (const auto& entry : std::filesystem::directory_iterator(tables, error)) {
+        if (entry.path().extension() == ".json") {
+            AppendFile(entry.path(), texts);
+        }
+    }
+    // The sources of the store's presentation (folders split by '|') hold its texts; every glyph in them is baked.
+    std::string_view folders(PWK_GAME_TEXT_SOURCES);
+    while (!folders.empty()) {
+        const auto separator = folders.find('|');
+        const std::filesystem::path folder(std::string(folders.substr(0, separator)));
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+            const auto extension = entry.path().extension();
+            if ((extension == ".cpp" || extension == ".hpp") &&
+                entry.path().filename().string().find("_test") == std::string::npos) {
+                AppendFile(entry.path(), texts);
+            }
+        }
+        folders = separator == std::string_view::npos ? std::string_view() : folders.substr(separator + 1);
+    }
+    return texts;
+}
+
+}  // namespace Quorvane::Pellowick::Apps::Game

@@ -1,0 +1,141 @@
+#include "game_capture.hpp"
+
+#include <cstdio>
+
+#include "engine/animation/animator.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/desktop/imgui_layer.hpp"
+#include "engine/ui/text_label.hpp"
+#include "features/inventory/shelves/shelf_lane_presentation.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+namespace {
+
+constexpr int StatusMomentMissed = 3;
+constexpr int StatusFrameFaulty = 4;
+constexpr int StatusNoScreenshot = 1;
+// Past the counter, on the way to the shelves: in front of the player's camera.
+constexpr float InsideTheStoreZ = -5.5F;
+
+}  // namespace
+
+GameCapture::GameCapture(Engine::EngineInstance& engine, Engine::Desktop::DesktopBackend& backend, GameStore& store,
+                         GameCaptureOptions options, std::stop_source stop)
+    : _engine(engine), _backend(backend), _store(store), _options(std::move(options)), _stop(std::move(stop)) {
+    _frame = engine.Frame().Subscribe(Engine::FrameSlot::Render, [this] { OnFrame(); });
+}
+
+bool GameCapture::MomentReached() const {
+    switch (_options.When) {
+        case CaptureMoment::Frame:
+            return _options.Frames > 0 && _backend.RenderedFrames() + 1 >= _options.Frames;
+        case CaptureMoment::Customers: {
+            const auto* root = _store.Scene().Customers;
+            if (root == nullptr) {
+                return false;
+            }
+            for (auto* child : root->Object().GetComponentsInChildren<Engine::Animation::Animator>(false)) {
+                if (child->GetTransform().Position().z > InsideTheStoreZ) {
+                    return true;
+                }
+            }
+            return false;
+        }
+        case CaptureMoment::Summary:
+            return _store.Hud() != nullptr && _store.Hud()->SummaryOpen();
+    }
+    return false;
+}
+
+void GameCapture::OnFrame() {
+    const auto frames = _backend.RenderedFrames();
+    if (_captureRequested) {
+        if (!_captured && !_backend.CapturedFrame().empty()) {
+            _captured = true;
+            _status = CheckFrame();
+            _stop.request_stop();
+        }
+        return;
+    }
+    if (_reachedAt < 0 && MomentReached()) {
+        _reachedAt = static_cast<std::int32_t>(frames);
+    }
+    const bool settled =
+        _reachedAt >= 0 && (_options.When == CaptureMoment::Frame || frames >= _reachedAt + SettleFrames);
+    if (settled) {
+        if (_options.Screenshot) {
+            _backend.CaptureNextFrame();
+            _captureRequested = true;
+        } else {
+            _stop.request_stop();
+        }
+        return;
+    }
+    if (_options.Frames > 0 && frames >= _options.Frames + (_options.When == CaptureMoment::Frame ? 0 : SettleFrames)) {
+        if (_options.When != CaptureMoment::Frame) {
+            std::fprintf(stderr, "pellowick-game: the %s never showed within %d frames\n",
+                         _options.When == CaptureMoment::Customers ? "customers" : "day summary",
+                         static_cast<int>(_options.Frames));
+            _status = StatusMomentMissed;
+        }
+        _stop.request_stop();
+    }
+}
+
+int GameCapture::CheckFrame() {
+    auto& scene = _store.Scene();
+    int units = 0;
+    for (auto* fixture : scene.ShelfFixtures) {
+        for (auto* lane :
+             fixture->Object().GetComponentsInChildren<Features::Inventory::Client::ShelfLanePresentation>(true)) {
+            units += lane->VisibleUnitCount();
+        }
+    }
+    int labels = 0;
+    int chinese = 0;
+    int missing = 0;
+    const auto check = [&](const std::string& text, const std::string& name) {
+        if (text.empty()) {
+            return;
+        }
+        ++labels;
+        const auto absent = _backend.Ui().MissingGlyphs(text);
+        if (!absent.empty()) {
+            ++missing;
+            std::fprintf(stderr, "pellowick-game: '%s' (%s) has glyphs the font lacks\n", text.c_str(), name.c_str());
+        }
+        for (char32_t c : Engine::Desktop::Codepoints(text)) {
+            chinese += c >= 0x4E00 && c <= 0x9FFF ? 1 : 0;
+        }
+    };
+    for (auto* label : scene.UiCanvas->GetComponentsInChildren<Engine::TextLabel>(false)) {
+        check(label->Text(), label->Object().Name());
+    }
+    for (auto* label : scene.UiCanvas->GetComponentsInChildren<Engine::RichTextLabel>(false)) {
+        check(label->Text(), label->Object().Name());
+    }
+    const auto customers = scene.Customers != nullptr ? scene.Customers->ActiveViewCount() : 0;
+    std::printf(
+        "pellowick-game: captured frame %lld: %zu customers, %d product units on the shelves, %d HUD labels "
+        "with %d Chinese characters, %d with missing glyphs%s\n",
+        static_cast<long long>(_backend.RenderedFrames()), customers, units, labels, chinese, missing,
+        _store.Hud() != nullptr && _store.Hud()->SummaryOpen() ? ", the day summary open" : "");
+    const bool faulty =
+        missing > 0 || chinese == 0 || units == 0 || (_options.When == CaptureMoment::Customers && customers == 0);
+    return faulty ? StatusFrameFaulty : 0;
+}
+
+int GameCapture::Finish() {
+    if (_options.Screenshot && _captured && !_backend.SaveCapturedFrame(_options.Screenshot->string())) {
+        std::fprintf(stderr, "pellowick-game: the screenshot '%s' could not be written\n",
+                     _options.Screenshot->c_str());
+        return StatusNoScreenshot;
+    }
+    if (_options.Screenshot && !_captured && _status == 0) {
+        std::fprintf(stderr, "pellowick-game: no frame was captured\n");
+        return StatusNoScreenshot;
+    }
+    return _status;
+}
+
+}  // namespace Quorvane::Pellowick::Apps::Game

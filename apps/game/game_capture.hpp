@@ -1,0 +1,48 @@
+#pragma once
+
+// When the game window stops and what it captures: after a number of frames,
+// or once the store shows a customer inside (or the day summary) with that
+// number as the limit. The captured frame is checked as a player would see it:
+// every HUD label drawn with baked glyphs, products on the shelves, customers
+// or the summary present; a check that fails makes the exit status non-zero.
+
+#include <cstdint>
+#include <stop_token>
+
+#include "core/foundation/event.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/desktop/desktop_backend.hpp"
+#include "game_arguments.hpp"
+#include "game_store.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+
+class GameCapture {
+public:
+    static constexpr std::int32_t SettleFrames = 40;
+
+    // Ends the run through `stop` (the scene stays until the store has shut down).
+    GameCapture(Engine::EngineInstance& engine, Engine::Desktop::DesktopBackend& backend, GameStore& store,
+                GameCaptureOptions options, std::stop_source stop);
+
+    // After the loop: writes the screenshot and reports; the exit status.
+    int Finish();
+
+private:
+    void OnFrame();
+    bool MomentReached() const;
+    int CheckFrame();
+
+    Engine::EngineInstance& _engine;
+    Engine::Desktop::DesktopBackend& _backend;
+    GameStore& _store;
+    GameCaptureOptions _options;
+    std::stop_source _stop;
+    std::int32_t _reachedAt = -1;
+    bool _captureRequested = false;
+    bool _captured = false;
+    int _status = 0;
+    Foundation::Subscription _frame;
+};
+
+}  // namespace Quorvane::Pellowick::Apps::Game

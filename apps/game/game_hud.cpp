@@ -1,0 +1,183 @@
+#include "game_hud.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/crypto/random.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/ui/image.hpp"
+#include "features/store_day/client/summary/day_summary_presenter.hpp"
+#include "features/store_day/client/summary/day_summary_view_templates.hpp"
+#include "features/store_day/hud/door/store_day_runtime_surface.hpp"
+#include "features/store_day/hud/feed/economy_replica_money_source.hpp"
+#include "features/store_day/hud/ui/store_hud_templates.hpp"
+#include "presentation/ui/ui_view_catalog.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+namespace {
+
+using Features::StoreDay::Client::DaySummaryView;
+using Features::StoreDay::Shared::StoreDayPhase;
+using Features::StoreDay::Shared::StoreDaySnapshotDto;
+
+constexpr float SummaryPanelScale = 0.78F;
+
+// 08:00 before the day opens, 20:00 from its end; in between the share of the business day shown.
+std::int32_t ClockMinutes(const StoreDaySnapshotDto& day, double elapsedSeconds, std::int32_t businessDaySeconds) {
+    double fraction = 0.0;
+    if (day.Phase == StoreDayPhase::Open) {
+        fraction =
+            businessDaySeconds >= 1 ? std::min(1.0, elapsedSeconds / static_cast<double>(businessDaySeconds)) : 0.0;
+    } else if (day.Phase != StoreDayPhase::Preparation) {
+        fraction = 1.0;
+    }
+    return static_cast<std::int32_t>(std::nearbyint(fraction * 720.0)) + 480;
+}
+
+// The summary's panel is laid out for 1600 x 900 with light texts: scaled into the window on a dark card.
+void FitSummaryPanel(DaySummaryView& view) {
+    auto* panel = view.Object().FindChild("Panel");
+    if (panel == nullptr) {
+        return;
+    }
+    panel->GetTransform().SetLocalScale(Engine::Vec3(SummaryPanelScale));
+    if (auto* image = panel->GetComponent<Engine::Image>()) {
+        image->SetColor({0.17F, 0.21F, 0.27F, 0.97F});
+    }
+}
+
+}  // namespace
+
+GameHud::GameHud(Ui::InGameUiRoot& root, Sources sources) : _root(root), _sources(std::move(sources)) {
+    _root.Initialize({std::make_shared<Ui::UiViewCatalog>(
+        "Store",
+        std::vector<Ui::UiViewCatalog::Entry>{{Features::Store::Client::UI::StoreHudViewTemplate(true)},
+                                              {Features::StoreDay::Client::DaySummaryViewTemplates::DaySummary()}})});
+    _hud = &_root.Show<Features::Store::Client::UI::StoreHudView>();
+    // The client runtime belongs to the store session, which outlives the HUD.
+    std::shared_ptr<Features::StoreDay::Client::StoreDayClientRuntime> client(std::shared_ptr<void>(), _sources.Client);
+    const std::int32_t daySeconds = _sources.BusinessDaySeconds;
+    _feed = std::make_unique<Features::Store::Client::StoreHudFeed>(
+        _hud, std::make_shared<Features::Store::Client::EconomyReplicaMoneySource>(_sources.Economy),
+        std::make_shared<Features::StoreDay::Client::StoreDayClientRuntimeSurface>(client), nullptr,
+        [this, daySeconds](const StoreDaySnapshotDto& day) -> std::optional<std::int32_t> {
+            return ClockMinutes(day, _displayElapsedSeconds, daySeconds);
+        });
+    _results = _sources.Client->ReliableCommandCompleted().Subscribe(
+        [this](const Pellowick::Client::Entry::ClientCommandResultNotification& notification) {
+            if (notification.Command.CommandTypeId == 238) {
+                _nextDayPending = false;
+                if (notification.Result.Status == Networking::Protocol::CommandResultStatus::Rejected) {
+                    _root.Notify("进入下一天失败，请重试", Ui::UiTipKind::Warning);
+                }
+            }
+        });
+}
+
+GameHud::~GameHud() {
+    _results = {};
+    _nextDay = {};
+    _feed.reset();
+}
+
+DaySummaryView* GameHud::Summary() const {
+    DaySummaryView* view = nullptr;
+    _root.TryGet(view);
+    return view;
+}
+
+bool GameHud::SummaryOpen() const {
+    const auto* view = Summary();
+    return view != nullptr && view->IsOpen();
+}
+
+void GameHud::Tick(double deltaSeconds) {
+    if (auto* client = _sources.Client; client != nullptr && client->Replica()) {
+        const StoreDaySnapshotDto day = client->Replica()->Capture();
+        if (day.ElapsedMilliseconds != _lastElapsedMilliseconds) {
+            _lastElapsedMilliseconds = day.ElapsedMilliseconds;
+            _displayElapsedSeconds = day.ElapsedMilliseconds / 1000.0;
+        } else if (client->IsReady() && day.Phase == StoreDayPhase::Open) {
+            _displayElapsedSeconds = std::min(_displayElapsedSeconds + std::max(0.0, deltaSeconds),
+                                              static_cast<double>(_sources.BusinessDaySeconds));
+        }
+    }
+    if (_feed) {
+        _feed->PresentState();
+    }
+    TickSummary();
+}
+
+void GameHud::TickSummary() {
+    auto* client = _sources.Client;
+    if (client == nullptr || !client->Replica()) {
+        return;
+    }
+    const StoreDaySnapshotDto day = client->Replica()->Capture();
+    auto* view = Summary();
+    if (day.Phase != StoreDayPhase::Completed) {
+        _summaryShownDay = 0;
+        _nextDayPending = false;
+        if (view != nullptr && view->IsOpen()) {
+            _root.Close<DaySummaryView>();
+        }
+        return;
+    }
+    const auto voted =
+        std::find(day.NextDayVotes.begin(), day.NextDayVotes.end(), client->LocalPlayerId()) != day.NextDayVotes.end();
+    if (view != nullptr) {
+        view->SetNextDayVote(static_cast<std::int32_t>(day.NextDayVotes.size()),
+                             static_cast<std::int32_t>(day.NextDayVoters.size()), voted, client->IsReady(),
+                             _nextDayPending, day.NextDayCountdownMilliseconds);
+    }
+    const bool settled = day.LastSettlement.has_value() && day.LastSettlement->DayNumber == day.DayNumber;
+    const bool storeEmpty = !_sources.Customers || _sources.Customers->ActiveCount() == 0;
+    if (day.DayNumber < 1 || day.DayNumber == _summaryShownDay || !settled || !storeEmpty) {
+        return;
+    }
+    auto& shown = _root.Show<DaySummaryView>();
+    if (&shown != view) {
+        _nextDay = shown.NextDayRequested().Subscribe([this] { RequestNextDay(); });
+        FitSummaryPanel(shown);
+    }
+    shown.SetNextDayVote(static_cast<std::int32_t>(day.NextDayVotes.size()),
+                         static_cast<std::int32_t>(day.NextDayVoters.size()), voted, client->IsReady(), _nextDayPending,
+                         day.NextDayCountdownMilliseconds);
+    Features::StoreDay::Client::CustomerSalesSummaryDto sales;
+    if (_sources.Customers) {
+        const auto live = _sources.Customers->CaptureSales();
+        sales = {live.Transactions,  live.Units,           live.GrossRevenueCents,
+                 live.SoldCostCents, live.ChangeLossCents, live.ForcedExitCustomers,
+                 live.LostUnits,     live.LostCostCents};
+    }
+    try {
+        Features::StoreDay::Client::DaySummaryPresenter(&shown).Present(&day, &sales);
+        const auto products = _sources.Products;
+        shown.PresentReport(
+            *day.LastSettlement,
+            [products](const std::string& productId) -> std::optional<std::string> {
+                std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;
+                if (products && products->TryGet(productId, product) && product->IsBound()) {
+                    return product->DisplayName();
+                }
+                return productId;
+            },
+            false, [](const std::string&) { return nullptr; });
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "pellowick-game: the day summary could not be shown: %s\n", error.what());
+    }
+    _summaryShownDay = day.DayNumber;
+}
+
+void GameHud::RequestNextDay() {
+    if (_nextDayPending) {
+        return;
+    }
+    _nextDayPending = _sources.Client->TryPrepareNextDay(Crypto::NewGuidHex());
+    if (!_nextDayPending) {
+        _root.Notify("当前无法进入下一天，请稍后重试", Ui::UiTipKind::Warning);
+    }
+}
+
+}  // namespace Quorvane::Pellowick::Apps::Game

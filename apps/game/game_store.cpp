@@ -1,0 +1,255 @@
+#include "game_store.hpp"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+
+#include "core/foundation/errors.hpp"
+#include "core/foundation/scheduling/monotonic_clock.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/render/camera.hpp"
+#include "features/store_day/hud/door/store_day_runtime_surface.hpp"
+#include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
+#include "session/store_scene/store_scene_art.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+namespace {
+
+using Networking::Development::LocalhostDevelopmentWireTransport;
+using namespace Session::StoreRoom;
+
+constexpr const char* BuildVersion = "0.1.0";
+constexpr const char* AssetCatalogVersion = "1";
+constexpr const char* GuestPlayerId = "player-2";
+constexpr int MaxPumpFrames = 600;
+constexpr float DoorReachMeters = 2.5F;
+
+#ifndef PWK_GAME_LOCAL_SESSION
+#define PWK_GAME_LOCAL_SESSION "pellowick-local-session"
+#endif
+
+std::filesystem::path SaveDirectory(const std::filesystem::path& given) {
+    if (!given.empty()) {
+        return given;
+    }
+    std::string pattern = (std::filesystem::temp_directory_path() / "pellowick-game-store-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("Cannot create a save directory under " + pattern);
+    }
+    return pattern;
+}
+
+template <typename TaskType>
+void Pump(Engine::EngineInstance& engine, TaskType& task) {
+    for (int frame = 0; frame < MaxPumpFrames && !task.IsCompleted(); ++frame) {
+        engine.Step(1.0 / 60.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+}
+
+}  // namespace
+
+GameStore::GameStore(Engine::EngineInstance& engine, GameStoreOptions options)
+    : _engine(engine), _options(std::move(options)) {
+    _content.emplace(LoadStoreRoomContent(_options.DataDirectory, _options.DaySeconds));
+    Session::StoreScene::DressProducts(*_content->Products);
+    Session::StoreScene::StoreSceneContent scene;
+    scene.Expansions = &_content->Buildables->ExpansionRules();
+    scene.World = &_content->World;
+    scene.Products = _content->Products;
+    scene.Shelves = _content->Shelves;
+    scene.DisplayUnits = true;
+    _scene = Session::StoreScene::StoreScene::Build(engine.Scenes().ActiveScene(), scene);
+    auto& sun = engine.CreateObject("Sun");
+    sun.GetTransform().SetLocalEulerAngles({50.0F, 30.0F, 0.0F});
+    sun.AddComponent<Engine::DirectionalLight>();
+    const auto& spawn = _scene->PlayerSpawns[IsHost() ? 0 : 1];
+    _player = std::make_unique<GamePlayer>(engine, _scene->Navigation(), spawn->GetTransform().Position());
+}
+
+GameStore::~GameStore() { Shutdown(); }
+
+std::int32_t GameStore::Port() const { return _transport ? _transport->BoundPort() : 0; }
+
+bool GameStore::Start(std::string& error) {
+    if (_started) {
+        return true;
+    }
+    auto clock = std::make_shared<Foundation::Scheduling::StopwatchMonotonicClock>();
+    try {
+        StoreRoomSettings settings;
+        settings.Host = IsHost();
+        settings.PlayerId = IsHost() ? StoreRoomHostPlayerId : GuestPlayerId;
+        const std::int32_t seats = std::max<std::int32_t>(1, _options.BotGuests);
+        settings.GuestCount = seats;
+        settings.BuildVersion = BuildVersion;
+        settings.AssetCatalogVersion = AssetCatalogVersion;
+        if (IsHost()) {
+            settings.SaveDirectory = SaveDirectory(_options.SaveDirectory);
+            std::printf("pellowick-game: the store saves to %s\n", settings.SaveDirectory.string().c_str());
+        }
+        _device.emplace(*_content, settings);
+        _transport = IsHost() ? LocalhostDevelopmentWireTransport::CreateHost(StoreRoomHostPlayerId, _options.Port,
+                                                                              clock, std::nullopt, seats)
+                              : LocalhostDevelopmentWireTransport::CreateGuest(GuestPlayerId, StoreRoomHostPlayerId,
+                                                                               *_options.JoinPort, clock);
+        _driver = std::make_shared<StoreRoomDriver>(StoreRoomDriverOptions{settings.PlayerId, seats, _options.Bots},
+                                                    _transport, *_device, [] {});
+        auto composition = _device->Compose(_transport, clock, {_driver});
+        // The scene's own customer presentation answers where customers are (BindCustomers walks it).
+        StoreRoomMotion motion;
+        motion.Navigation = _scene->ShoppingNavigation();
+        _device->BindScene(_engine, _engine.Scenes().ActiveScene(), std::move(motion));
+        _driver->Bind(*composition);
+        BindCustomers();
+        _hud = std::make_unique<GameHud>(*_scene->UiRoot,
+                                         GameHud::Sources{_device->Store()->Client(), _device->Economy()->Replica(),
+                                                          _device->Store()->CustomerReplica(), _content->Products,
+                                                          _content->Customers->BusinessDayDurationSeconds()});
+        // The door panel sends the open and close requests of the local player (the host checks the right).
+        _doorSurface = std::make_shared<Features::StoreDay::Client::StoreDayClientRuntimeSurface>(
+            std::shared_ptr<Features::StoreDay::Client::StoreDayClientRuntime>(std::shared_ptr<void>(),
+                                                                               _device->Store()->Client()));
+        _scene->DoorPanel->Bind(_doorSurface, true);
+        _hudTick = _player->PresentationTicked().Subscribe([this](float delta) {
+            _hud->Tick(delta);
+            HandleDoorPanel();
+        });
+        _quitting = _engine.App().Quitting().Subscribe([this] { ReleaseScene(); });
+        auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(_engine);
+        auto start = bridge.InstallAndStartAsync(composition);
+        Pump(_engine, start);
+        if (IsHost() && start.IsCompletedSuccessfully()) {
+            StartBotGuests();
+        }
+        if (!start.IsCompletedSuccessfully()) {
+            error = start.IsFaulted() ? Foundation::ErrorMessage(start.Error()) : "the runtime did not start in time";
+            return false;
+        }
+    } catch (const std::exception& failure) {
+        error = failure.what();
+        return false;
+    }
+    _started = true;
+    return true;
+}
+
+void GameStore::BindCustomers() {
+    auto* root = _scene->Customers;
+    // Every device walks the figures on the store's mesh toward the targets the replica gives them; on the host
+    // they are the customers' bodies (the customer day waits for them to arrive).
+    _walking = std::make_unique<Features::Customers::Walking::CustomerNavigationAgents>(_scene->Navigation().World());
+    root->Navigation = _walking.get();
+    root->ShelfResolver = [this](std::string_view shelfId,
+                                 std::string_view laneId) -> Features::Inventory::Client::ShelfLaneEntity* {
+        for (auto* fixture : _scene->ShelfFixtures) {
+            if (fixture->ShelfEntityId() == shelfId) {
+                for (auto* lane :
+                     fixture->Object().GetComponentsInChildren<Features::Inventory::Client::ShelfLaneEntity>(true)) {
+                    if (lane->LaneId() == laneId) {
+                        return lane;
+                    }
+                }
+            }
+        }
+        return nullptr;
+    };
+    root->Bind(_device->Store()->CustomerReplica(), _player.get(), true);
+    _customers = root;
+}
+
+// Each guest is a store-mode local-session process on 127.0.0.1 with its default bots.
+void GameStore::StartBotGuests() {
+    for (std::int32_t index = 1; index <= _options.BotGuests; ++index) {
+        std::vector<std::string> arguments = {PWK_GAME_LOCAL_SESSION,
+                                              "--pwk-local-guest",
+                                              "--pwk-store",
+                                              "--pwk-port=" + std::to_string(Port()),
+                                              "--pwk-player-id=bot-" + std::to_string(index),
+                                              "--pwk-guest-count=" + std::to_string(_options.BotGuests),
+                                              "--pwk-day-seconds=" + std::to_string(_options.DaySeconds),
+                                              "--pwk-data-dir=" + _options.DataDirectory.string()};
+        std::vector<char*> argv;
+        for (auto& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0) {
+            _botGuests.push_back(pid);
+            std::printf("pellowick-game: bot guest bot-%d started (process %d)\n", static_cast<int>(index),
+                        static_cast<int>(pid));
+        } else {
+            std::fprintf(stderr, "pellowick-game: the bot guest could not start: %s\n", argv[0]);
+        }
+    }
+}
+
+void GameStore::StopBotGuests() {
+    for (const int pid : _botGuests) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    _botGuests.clear();
+}
+
+void GameStore::HandleDoorPanel() {
+    auto* panel = _scene->DoorPanel;
+    bool pressed = false;
+    for (const auto& key : _engine.Input().FrameKeyEvents()) {
+        pressed = pressed || (key.Key == Engine::Key::F && key.Down);
+    }
+    if (!pressed || panel == nullptr) {
+        return;
+    }
+    const Engine::Vec3 offset = _player->Body().GetTransform().Position() - panel->GetTransform().Position();
+    if (offset.x * offset.x + offset.z * offset.z > DoorReachMeters * DoorReachMeters) {
+        return;
+    }
+    const bool open = !panel->IsStoreOpen();
+    if (!panel->TryRequest(open)) {
+        std::printf("pellowick-game: the store cannot be %s now\n", open ? "opened" : "closed");
+    }
+}
+
+void GameStore::ReleaseScene() {
+    _hudTick = {};
+    _hud.reset();
+    if (_scene && _scene->DoorPanel != nullptr && _doorSurface) {
+        _scene->DoorPanel->Unbind();
+    }
+    _doorSurface.reset();
+    if (auto* customers = _customers.Get()) {
+        customers->Unbind();
+    }
+    if (_device && _device->Store() != nullptr) {
+        _device->Store()->UnbindScene();
+    }
+}
+
+void GameStore::Shutdown() {
+    if (_shutDown) {
+        return;
+    }
+    _shutDown = true;
+    _quitting = {};
+    ReleaseScene();
+    if (_started && !_engine.App().IsQuitRequested()) {
+        auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(_engine);
+        auto shutdown = bridge.ShutdownRuntimeAsync(Foundation::Lifecycle::RuntimeStopReason::Requested);
+        Pump(_engine, shutdown);
+    }
+    StopBotGuests();
+    if (_device) {
+        _device->Shutdown();
+    }
+}
+
+}  // namespace Quorvane::Pellowick::Apps::Game

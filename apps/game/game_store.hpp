@@ -1,0 +1,89 @@
+#pragma once
+
+// The store in the game window: the packaged content, the store scene built in
+// code, the local device of a store room over the localhost transport (the
+// host by default, or a guest of a local host), the scripted players the
+// switches ask for, the customers' figures walking on the scene's navigation
+// mesh, the local player and the HUD with the day summary.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/foundation/event.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/object_ref.hpp"
+#include "features/customers/scene/customer_scene_ports.hpp"
+#include "features/customers/walking/scene/customer_navigation_agents.hpp"
+#include "features/store_day/hud/door/store_day_client_surface.hpp"
+#include "game_hud.hpp"
+#include "game_player.hpp"
+#include "session/store_room/store_room_content.hpp"
+#include "session/store_room/store_room_device.hpp"
+#include "session/store_room/store_room_driver.hpp"
+#include "session/store_scene/store_scene.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+
+struct GameStoreOptions {
+    std::optional<std::int32_t> JoinPort;  // a guest of the host on this port; the host otherwise
+    std::int32_t Port = 0;                 // the host's port (0: any free one)
+    std::set<std::string> Bots;            // pricer, opener, cashier, voter
+    std::int32_t DaySeconds = 0;           // 0: the tables' business day
+    std::int32_t BotGuests = 0;            // host: local-session guest processes whose bots fill the other seats
+    std::filesystem::path DataDirectory;
+    std::filesystem::path SaveDirectory;  // the host's; a new temporary folder when empty
+};
+
+class GameStore {
+public:
+    // Loads the content and builds the scene in the engine's active scene; raises with the content's error.
+    GameStore(Engine::EngineInstance& engine, GameStoreOptions options);
+    GameStore(const GameStore&) = delete;
+    GameStore& operator=(const GameStore&) = delete;
+    ~GameStore();
+
+    // Composes the device, binds the scene and starts the runtime; false with `error` when it cannot.
+    bool Start(std::string& error);
+    // Stops the runtime and releases the sessions; once.
+    void Shutdown();
+
+    Session::StoreScene::StoreScene& Scene() const { return *_scene; }
+    GamePlayer& Player() const { return *_player; }
+    GameHud* Hud() const { return _hud.get(); }
+    bool IsHost() const noexcept { return !_options.JoinPort.has_value(); }
+    std::int32_t Port() const;
+
+private:
+    void BindCustomers();
+    void StartBotGuests();
+    // F by the door panel opens the day, or while it is open stops new customers coming in.
+    void HandleDoorPanel();
+    void StopBotGuests();
+    // What is bound to the scene, released before the engine destroys it (a window closed by the player).
+    void ReleaseScene();
+
+    Engine::EngineInstance& _engine;
+    GameStoreOptions _options;
+    std::optional<Session::StoreRoom::StoreRoomContent> _content;
+    std::unique_ptr<Session::StoreScene::StoreScene> _scene;
+    std::unique_ptr<GamePlayer> _player;
+    std::optional<Session::StoreRoom::StoreRoomDevice> _device;
+    std::shared_ptr<Networking::Development::LocalhostDevelopmentWireTransport> _transport;
+    std::shared_ptr<Session::StoreRoom::StoreRoomDriver> _driver;
+    std::unique_ptr<Features::Customers::Walking::CustomerNavigationAgents> _walking;
+    std::unique_ptr<GameHud> _hud;
+    Foundation::Subscription _hudTick;
+    Foundation::Subscription _quitting;
+    std::shared_ptr<Features::StoreDay::Client::IStoreDayClientSurface> _doorSurface;
+    Engine::ObjectRef<Features::Customers::Client::CustomerPresentationSceneRoot> _customers;
+    std::vector<int> _botGuests;  // process ids of the guests this game started
+    bool _started = false;
+    bool _shutDown = false;
+};
+
+}  // namespace Quorvane::Pellowick::Apps::Game

@@ -1,0 +1,215 @@
+#include "session/store_room/store_room_device.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <utility>
+
+#include "content/persistence/serialization/persistence_json_codec.hpp"
+#include "content/persistence/storage/atomic_local_save_store.hpp"
+#include "content/persistence/storage/save_checkpoint_writer.hpp"
+#include "core/foundation/text.hpp"
+#include "features/construction/shared/construction_json.hpp"
+#include "features/customers/server/headless_customer_walker.hpp"
+#include "engine/core/frame_loop.hpp"
+#include "features/player/replication/player_pose_authority_handler.hpp"
+#include "session/store_day/wiring/customer_motion_wiring.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreRoom {
+namespace {
+
+// Section 110 as the construction session would save it: the restored layout, or one instance per packaged shelf.
+class FixedConstructionSave final : public Persistence::Sections::ISaveSectionSource {
+public:
+    explicit FixedConstructionSave(Construction::Shared::ConstructionStoreSaveDto layout) : _layout(std::move(layout)) {}
+    std::uint16_t TypeId() const override { return StoreDay::StoreCheckpointSections::Construction; }
+    std::uint16_t SchemaVersion() const override { return 1; }
+    std::string CapturePayload() override { return Construction::Shared::ConstructionJson::Write(_layout); }
+
+private:
+    Construction::Shared::ConstructionStoreSaveDto _layout;
+};
+
+// Every product at its market price, not on sale yet, in ordinal order of id; the table's starting money.
+Features::Economy::Shared::EconomyStoreSaveDto StartingEconomy(const StoreRoomContent& content) {
+    Features::Economy::Shared::EconomyStoreSaveDto economy;
+    economy.Balances = {{Features::Economy::Shared::EconomyCurrencyId::Primary, content.Balance.InitialPrimaryAmountCents},
+                        {Features::Economy::Shared::EconomyCurrencyId::Secondary, 0}};
+    for (const auto& product : content.Products->Products()) {
+        economy.Prices.push_back({product->ProductId(), std::clamp(product->MarketPriceCents(), 10, 999999), 0});
+    }
+    std::sort(economy.Prices.begin(), economy.Prices.end(), [](const auto& a, const auto& b) {
+        return Foundation::Text::Utf16OrdinalCompare(a.ProductId, b.ProductId) < 0;
+    });
+    return economy;
+}
+
+std::int64_t UtcMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::shared_ptr<Runtime::RuntimeLaunchOptions> MakeOptions(const StoreRoomSettings& settings,
+                                                           const std::string& catalogHash) {
+    if (settings.Host) {
+        auto options = std::make_shared<Runtime::RuntimeLaunchOptions>(Runtime::RuntimeLaunchOptions::CreateHost(
+            StoreRoomHostPlayerId, "host-instance", settings.BuildVersion, settings.AssetCatalogVersion, catalogHash));
+        options->MaxPlayers = settings.GuestCount + 1;
+        return options;
+    }
+    auto options = std::make_shared<Runtime::RuntimeLaunchOptions>();
+    options->Topology = Runtime::RuntimeTopology::Guest;
+    options->LocalPlayerId = settings.PlayerId;
+    options->ClientInstanceId = settings.PlayerId + "-instance";
+    options->BuildVersion = settings.BuildVersion;
+    options->AssetCatalogVersion = settings.AssetCatalogVersion;
+    options->AssetCatalogHash = catalogHash;
+    options->MaxPlayers = settings.GuestCount + 1;
+    return options;
+}
+
+}  // namespace
+
+StoreRoomDevice::StoreRoomDevice(const StoreRoomContent& content, StoreRoomSettings settings)
+    : _content(content), _settings(std::move(settings)) {
+    if (_settings.Host) {
+        if (_settings.SaveDirectory.empty()) {
+            throw std::invalid_argument("A store host needs a save directory.");
+        }
+        std::filesystem::create_directories(_settings.SaveDirectory);
+        auto codec = std::make_shared<const Persistence::Serialization::PersistenceJsonCodec>();
+        _repository = std::make_shared<Persistence::Storage::SaveRepository>(
+            std::make_shared<Persistence::Storage::AtomicLocalSaveStore>(_settings.SaveDirectory), codec);
+        if (_settings.RestoreCheckpoint) {
+            _restored = StoreDay::StoreCheckpointState::Load(_repository.get(), codec, _settings.SlotId,
+                                                             StoreRoomHostPlayerId, false);
+            if (_restored) {
+                _restored->ValidateLayoutLinks(_content.Buildables.get());
+            }
+        }
+    }
+    _inventory = std::make_shared<Session::Inventory::InventoryRuntimeSession>(_content.World);
+    _economy = std::make_shared<Session::Economy::EconomyRuntimeSession>(
+        StartingEconomy(_content), _restored ? std::optional(_restored->Economy) : std::nullopt);
+    _store = std::make_unique<StoreDay::StoreDayRuntimeSession>(_content.Customers, _content.Products, _inventory,
+                                                                _content.Balance);
+    _store->ConfigureEconomy(_economy);
+    _saves = std::make_shared<Persistence::Sections::SaveSectionRegistry>();
+    if (_settings.Host) {
+        auto* store = _store.get();
+        _checkpoint = std::make_shared<StoreDay::StoreCheckpointModule>(
+            [store] { return store->CanCaptureCheckpoint(); }, UtcMilliseconds,
+            std::vector<std::string>{"runtime.multiplayer-router"}, _settings.CheckpointIntervalSeconds);
+    }
+}
+
+StoreRoomDevice::~StoreRoomDevice() { Shutdown(); }
+
+void StoreRoomDevice::ConfigureHost(Server::Entry::AuthorityServerEntry& server) {
+    const auto* restore = _restored ? &*_restored : nullptr;
+    Features::Player::Replication::PlayerPoseAuthorityHandler::Register(server);
+    _inventory->ConfigureAuthority(server, restore ? std::optional(restore->Inventory) : std::nullopt);
+    _economy->ConfigureAuthority(server);
+    _store->ConfigureAuthority(&server);
+    if (restore != nullptr) {
+        _store->RestoreBeforeActivation(restore);
+    }
+    _economy->RegisterSave(*_saves);
+    _inventory->RegisterSave(*_saves);
+    _saves->Register(std::make_shared<FixedConstructionSave>(restore ? restore->Construction
+                                                                     : MatchingConstruction(_content.World)));
+    _store->RegisterSave(_saves.get());
+    _saves->Freeze();
+    auto* store = _store.get();
+    auto* entry = &server;
+    _checkpoint->BindWriter(std::make_shared<Persistence::Storage::SaveCheckpointWriter>(
+        _repository, _saves, _settings.SlotId, StoreRoomHostPlayerId, restore ? restore->Revision : 0,
+        [store] { return store->CanCaptureCheckpoint(); }, [entry] { return entry->Commands().Revision(); }));
+    _store->ConfigureStoreCheckpoint(*_checkpoint);
+}
+
+std::shared_ptr<Runtime::RuntimeComposition> StoreRoomDevice::Compose(
+    std::shared_ptr<Networking::Transport::IWireTransport> transport,
+    std::shared_ptr<Foundation::Scheduling::IMonotonicClock> clock,
+    const Runtime::RuntimeCompositionFactory::ModuleList& modules) {
+    if (_composition) {
+        throw std::logic_error("The store device is composed already.");
+    }
+    const auto configureReplica = [this](Client::Replication::ClientReplicaRegistry& registry) {
+        _inventory->ConfigureReplica(registry);
+        _store->ConfigureReplica(registry);
+        _economy->ConfigureReplica(registry);
+    };
+    auto options = MakeOptions(_settings, _content.AssetCatalogHash);
+    if (_settings.Host) {
+        Runtime::RuntimeCompositionFactory::ModuleList all{_store->Customers(), _checkpoint};
+        all.insert(all.end(), modules.begin(), modules.end());
+        _composition = std::make_shared<Runtime::RuntimeComposition>(Runtime::RuntimeCompositionFactory::CreateHost(
+            options, std::move(transport), [this](Server::Entry::AuthorityServerEntry& server) { ConfigureHost(server); },
+            configureReplica, std::move(clock), nullptr, std::nullopt, all));
+    } else {
+        _composition = std::make_shared<Runtime::RuntimeComposition>(Runtime::RuntimeCompositionFactory::CreateGuest(
+            options, std::move(transport), configureReplica, std::move(clock), nullptr, modules));
+    }
+    _inventory->Bind(_composition.get());
+    _economy->Bind(_composition.get());
+    _store->Bind(_composition.get(), true);
+    return _composition;
+}
+
+void StoreRoomDevice::BindScene(Engine::EngineInstance& engine, Engine::Scene scene, StoreRoomMotion motion) {
+    _store->ConfigureShoppingNavigation(motion.Navigation ? std::move(motion.Navigation)
+                                                          : std::make_shared<FlatStoreNavigation>());
+    if (motion.Surface != nullptr && _settings.Host) {
+        // Created after the scene's own presentation, so the shopping world takes this one (the last found).
+        _walking = &scene.CreateObject("[CustomerWalking]").AddComponent<StoreRoomCustomerWalking>();
+        _walking->Bind(*motion.Surface, motion.Points, _store->CustomerReplica());
+    } else {
+        _store->Shopping().SetWalker(std::make_shared<Features::Customers::Server::HeadlessCustomerWalker>(
+            StoreDay::ShoppingWorld::ToMillimeters(FlatStoreNavigation::Spawn)));
+    }
+    _store->BindScene(engine, scene);
+    _frame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this, &engine] {
+        _presentationTicked.Raise(static_cast<float>(engine.Time().DeltaTime()));
+    });
+    _store->CustomerMotion().BindCustomerMotion(_presentationTicked);
+    if (auto* delivery = motion.Delivery) {
+        _store->Settlement().SetDeliveryGround(
+            [delivery](std::int32_t column) -> std::optional<Features::Inventory::Shared::InventoryPositionDto> {
+                auto ground = delivery->StackGround(column);
+                if (!ground) {
+                    try {
+                        ground = delivery->GetDropPosition(column);
+                    } catch (const std::exception&) {
+                        return std::nullopt;
+                    }
+                }
+                return Features::Inventory::Shared::InventoryPositionDto{ground->x, ground->y, ground->z};
+            });
+    } else {
+        // The ordered boxes stand in rows of four beside the counter.
+        _store->Settlement().SetDeliveryGround(
+            [](std::int32_t column) -> std::optional<Features::Inventory::Shared::InventoryPositionDto> {
+                return Features::Inventory::Shared::InventoryPositionDto{
+                    10.5f + 1.5f * static_cast<float>(column % 4), 0.0f, -17.3f + 1.5f * static_cast<float>(column / 4)};
+            });
+    }
+    _sceneBound = true;
+}
+
+void StoreRoomDevice::Shutdown() {
+    if (_shutDown) {
+        return;
+    }
+    _shutDown = true;
+    _frame = {};
+    if (_sceneBound) {
+        _store->UnbindScene();
+    }
+    if (_walking != nullptr) {
+        _walking->Unbind();
+    }
+    _store->Dispose();
+}
+
+}  // namespace Quorvane::Pellowick::Session::StoreRoom

@@ -1,0 +1,126 @@
+#pragma once
+
+// One device of a store room: the inventory, economy and store-day sessions
+// composed over a host or guest runtime composition. A host also owns the
+// store checkpoint over an offline save directory (one slot), restores that
+// slot's checkpoint when asked to and it exists, and runs the customer day.
+// Every device binds a store scene: the scene's customers walk either on the
+// flat floor (the headless walker) or through a navigation adapter given, and
+// their motion goes from the host to the guests every rendered frame.
+//
+// Order: construct (a host loads the checkpoint here), Compose, BindScene,
+// run the kernel through the runtime bridge, then Shutdown after the runtime
+// stopped. The device outlives its composition's server. Main thread only.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "content/persistence/sections/save_section_registry.hpp"
+#include "content/persistence/storage/save_repository.hpp"
+#include "core/foundation/event.hpp"
+#include "core/foundation/scheduling/monotonic_clock.hpp"
+#include "core/runtime/compositions/runtime_composition.hpp"
+#include "core/runtime/compositions/runtime_composition_factory.hpp"
+#include "core/runtime/transport/wire_transport.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene.hpp"
+#include "features/economy/session/economy_runtime_session.hpp"
+#include "features/inventory/session/inventory_runtime_session.hpp"
+#include "features/inventory/ui/delivery/inventory_delivery_scene_settings.hpp"
+#include "session/store_day/checkpoint/store_checkpoint_module.hpp"
+#include "session/store_day/checkpoint/store_checkpoint_state.hpp"
+#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/world/shopping_scene_ports.hpp"
+#include "session/store_room/store_room_content.hpp"
+#include "session/store_room/store_room_customer_walking.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreRoom {
+
+inline constexpr const char* StoreRoomHostPlayerId = "host";
+inline constexpr const char* StoreRoomGameplaySceneId = "StorePrototype";
+
+struct StoreRoomSettings {
+    bool Host = true;
+    std::string PlayerId = StoreRoomHostPlayerId;  // a guest's own id
+    std::int32_t GuestCount = 1;                   // the room's guest seats (1 to 3)
+    std::string BuildVersion = "0.1.0";
+    std::string AssetCatalogVersion = "1";
+    // Host: the offline save directory (required) and its slot.
+    std::filesystem::path SaveDirectory;
+    std::string SlotId = "store-1";
+    // Host: restore the slot's checkpoint when one is stored (a new store otherwise).
+    bool RestoreCheckpoint = false;
+    // Host: the periodic checkpoint; requests save in between.
+    double CheckpointIntervalSeconds = 3600.0;
+};
+
+// How the scene's customers find their way (BindScene). Without a navigation, the flat floor. With a surface, the
+// host's customers walk on it as crowd agents between the points (StoreRoomCustomerWalking); without one, the
+// scene's own customer presentation (or, lacking that, the headless walker) answers.
+struct StoreRoomMotion {
+    std::shared_ptr<StoreDay::IShoppingNavigation> Navigation;
+    Engine::Navigation::NavigationSurface* Surface = nullptr;
+    StoreRoomCustomerPoints Points;
+    // Where ordered boxes are stacked (its stack ground, else its drop spots); none: a row beside (10.5, 0, -17.3).
+    Session::Inventory::InventoryDeliverySceneSettings* Delivery = nullptr;
+};
+
+class StoreRoomDevice {
+public:
+    // Raises when the host has no save directory or its stored checkpoint cannot be restored.
+    StoreRoomDevice(const StoreRoomContent& content, StoreRoomSettings settings);
+    StoreRoomDevice(const StoreRoomDevice&) = delete;
+    StoreRoomDevice& operator=(const StoreRoomDevice&) = delete;
+    ~StoreRoomDevice();
+
+    // The host or guest composition over `transport`; `modules` (a driver) join the device's own.
+    std::shared_ptr<Runtime::RuntimeComposition> Compose(
+        std::shared_ptr<Networking::Transport::IWireTransport> transport,
+        std::shared_ptr<Foundation::Scheduling::IMonotonicClock> clock,
+        const Runtime::RuntimeCompositionFactory::ModuleList& modules = {});
+    void BindScene(Engine::EngineInstance& engine, Engine::Scene scene, StoreRoomMotion motion = {});
+    // Unbinds the scene and disposes the sessions; call once the runtime has stopped.
+    void Shutdown();
+
+    bool IsHost() const noexcept { return _settings.Host; }
+    const StoreRoomSettings& Settings() const noexcept { return _settings; }
+    const StoreRoomContent& Content() const noexcept { return _content; }
+    // Host: the checkpoint restored at construction, if any.
+    const std::optional<StoreDay::StoreCheckpointState>& Restored() const noexcept { return _restored; }
+
+    const std::shared_ptr<Session::Inventory::InventoryRuntimeSession>& Inventory() const noexcept { return _inventory; }
+    const std::shared_ptr<Session::Economy::EconomyRuntimeSession>& Economy() const noexcept { return _economy; }
+    StoreDay::StoreDayRuntimeSession* Store() const noexcept { return _store.get(); }
+    // Host only.
+    const std::shared_ptr<StoreDay::StoreCheckpointModule>& Checkpoint() const noexcept { return _checkpoint; }
+    const std::shared_ptr<Persistence::Storage::SaveRepository>& Repository() const noexcept { return _repository; }
+    const std::shared_ptr<Runtime::RuntimeComposition>& Composition() const noexcept { return _composition; }
+    // Host with a navigation surface: the customers' walking agents.
+    StoreRoomCustomerWalking* CustomerWalking() const noexcept { return _walking; }
+
+private:
+    void ConfigureHost(Server::Entry::AuthorityServerEntry& server);
+
+    const StoreRoomContent& _content;
+    StoreRoomSettings _settings;
+    std::optional<StoreDay::StoreCheckpointState> _restored;
+    std::shared_ptr<Persistence::Storage::SaveRepository> _repository;
+    std::shared_ptr<Session::Inventory::InventoryRuntimeSession> _inventory;
+    std::shared_ptr<Session::Economy::EconomyRuntimeSession> _economy;
+    std::unique_ptr<StoreDay::StoreDayRuntimeSession> _store;
+    std::shared_ptr<StoreDay::StoreCheckpointModule> _checkpoint;
+    std::shared_ptr<Persistence::Sections::SaveSectionRegistry> _saves;
+    std::shared_ptr<Runtime::RuntimeComposition> _composition;
+    StoreRoomCustomerWalking* _walking = nullptr;
+    // Each rendered frame's seconds, for the customer motion between devices.
+    Foundation::Event<float> _presentationTicked;
+    Foundation::Subscription _frame;
+    bool _sceneBound = false;
+    bool _shutDown = false;
+};
+
+}  // namespace Quorvane::Pellowick::Session::StoreRoom

@@ -1,0 +1,342 @@
+#include "session/store_room/store_room_driver.hpp"
+#include "session/store_room/store_room_driver_lines.hpp"
+#include "session/store_day/wiring/customer_motion_wiring.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "core/crypto/random.hpp"
+#include "core/protocol/mapping/record_json.hpp"
+#include "core/runtime/multiplayer/router/network_session_state.hpp"
+#include "features/social/shared/room_player_rules.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreRoom {
+namespace {
+
+
+using Features::StoreDay::Shared::StoreDayPhase;
+using Foundation::Lifecycle::RuntimePhase;
+using Foundation::Lifecycle::RuntimePhaseMask;
+using Networking::Multiplayer::NetworkSessionState;
+using namespace DriverLines;
+
+constexpr double GameplayStartGraceSeconds = 5.0;
+constexpr double SettleSeconds = 1.0;
+
+const char* PhaseName(StoreDayPhase phase) {
+    switch (phase) {
+        case StoreDayPhase::Preparation:
+            return "Preparation";
+        case StoreDayPhase::Open:
+            return "Open";
+        case StoreDayPhase::Closing:
+            return "Closing";
+        case StoreDayPhase::Completed:
+            return "Completed";
+    }
+    return "Unknown";
+}
+}  // namespace
+
+StoreRoomDriver::StoreRoomDriver(
+    StoreRoomDriverOptions options,
+    std::shared_ptr<Networking::Development::LocalhostDevelopmentWireTransport> transport, StoreRoomDevice& device,
+    std::function<void()> finished)
+    : RuntimeModuleBase("development.local-store-driver", RuntimePhaseMask::Diagnostics, {"runtime.multiplayer-router"}),
+      _options(std::move(options)),
+      _transport(std::move(transport)),
+      _device(device),
+      _finished(std::move(finished)) {}
+
+std::string StoreRoomDriver::FinalLine() const {
+    const auto day = _device.Store()->Replica()->Capture();
+    const auto economy = _device.Economy()->Replica()->Capture();
+    const auto sales = _device.Store()->CustomerReplica()->CaptureSales();
+    std::string prices;
+    for (const auto& price : economy.Prices) {
+        if (price.Revision > 0) {
+            prices += (prices.empty() ? "" : ",") + price.ProductId + ":" + std::to_string(price.UnitPriceCents);
+        }
+    }
+    std::int64_t units = 0;
+    std::int64_t startUnits = 0;
+    for (const auto& shelf : _device.Inventory()->InitialWorld().Shelves) {
+        for (const auto& lane : shelf.Lanes) {
+            startUnits += lane.Quantity;
+        }
+    }
+    std::string lanes;
+    for (const auto& shelf : _device.Inventory()->Replica()->Capture().Shelves) {
+        for (const auto& lane : shelf.Lanes) {
+            units += lane.Quantity;
+            lanes += (lanes.empty() ? "" : ",") + shelf.ShelfEntityId + "/" + lane.LaneId + ":" + std::to_string(lane.Quantity);
+        }
+    }
+    const auto& settlement = day.LastSettlement;
+    return "[Session] final " + _options.PlayerId + " ready=" + (_done ? "yes" : "no") +
+           " day=" + std::to_string(day.DayNumber) + " phase=" + PhaseName(day.Phase) +
+           " entered=" + std::to_string(settlement ? settlement->EnteredCustomers : 0) +
+           " paid=" + std::to_string(settlement ? settlement->PaidCustomers : 0) +
+           " revenue=" + std::to_string(settlement ? settlement->RevenueCents : 0) +
+           " sales=" + std::to_string(sales.Transactions) + "/" + std::to_string(sales.GrossRevenueCents) +
+           " money=" + std::to_string(economy.Balances.empty() ? 0 : economy.Balances.front().Amount) +
+           " prices=" + (prices.empty() ? "-" : prices) + " lanes=" + (lanes.empty() ? "-" : lanes) +
+           " units=" + std::to_string(units) + "/" + std::to_string(startUnits) +
+           (_device.CustomerWalking() != nullptr
+                ? " walked=" + std::to_string(_device.CustomerWalking()->Walker()
+                                                  ? _device.CustomerWalking()->Walker()->Walking().Counters().Arrivals
+                                                  : 0)
+                : std::string()) +
+           " motion=" + std::to_string(_composition && _composition->IsHost()
+                                            ? static_cast<std::int64_t>(_device.Store()->CustomerMotion().PublishedSequence())
+                                            : _device.Store()->CustomerMotion().PagesReceived()) +
+           (_composition && _composition->IsHost()
+                ? std::string(" checkpoint=") + (_checkpointSaved ? "yes" : "no") +
+                      " restored=" + (_device.Restored() ? std::to_string(_device.Restored()->Revision) : "no")
+                : std::string());
+}
+
+bool StoreRoomDriver::IsClientReady() const {
+    return _composition->Router()->SessionState() == NetworkSessionState::Ready &&
+           _device.Store()->Client() != nullptr && _device.Store()->Client()->IsReady();
+}
+
+void StoreRoomDriver::OnTick(RuntimePhase, const Foundation::Lifecycle::RuntimeTickContext& context) {
+    if (_composition == nullptr || _done) {
+        return;
+    }
+    const double now = context.ElapsedSeconds();
+    _now = now;
+    auto& router = *_composition->Router();
+    if (!_ready && router.SessionState() == NetworkSessionState::Ready) {
+        _ready = true;
+        _readyAt = now;
+        Say(_options.PlayerId + " Ready");
+    }
+    if (_composition->IsHost()) {
+        StartGameplay(now);
+    } else {
+        Join(now);
+    }
+    if (!_playing) {
+        if (!router.ClientGameplayStarted() || !IsClientReady()) {
+            return;
+        }
+        // The sessions learn the local player id once the handshake has given it.
+        _device.Inventory()->RefreshLocalPlayerId(router.LocalPlayerId());
+        _device.Economy()->RefreshLocalPlayerId(router.LocalPlayerId());
+        _device.Store()->RefreshLocalPlayerId(router.LocalPlayerId());
+        _playing = true;
+        _rejections = _device.Store()->Client()->ReliableCommandCompleted().Subscribe(
+            [this](const Client::Entry::ClientCommandResultNotification& notification) {
+                if (notification.Completion != Client::Commands::ClientCommandCompletion::Rejected) {
+                    return;
+                }
+                Say(_options.PlayerId + " command " + std::to_string(notification.Command.CommandTypeId) +
+                    " rejected: " + notification.Result.Reason);
+                // A price or the opening refused (no management right yet) is tried again.
+                if (notification.Command.CommandTypeId == ScanCommand) {
+                    _scanned.clear();
+                } else if (notification.Command.CommandTypeId == OpenCommand) {
+                    _opened = false;
+                }
+            });
+        Say(_options.PlayerId + " playing in " + router.GameplaySceneId() + " as " + router.LocalPlayerId());
+    }
+    ReportDay();
+    ReportCustomers();
+    if (Has("pricer")) {
+        Price();
+    }
+    if (Has("opener")) {
+        Open();
+    }
+    if (Has("cashier")) {
+        Serve(now);
+    }
+    if (Has("orderer")) {
+        Order();
+    }
+    if (Has("voter")) {
+        Vote(now);
+    }
+    Finish(now);
+}
+
+void StoreRoomDriver::StartGameplay(double now) {
+    if (!_portReported && _transport->IsListening()) {
+        _portReported = true;
+        Say("host listening on port " + std::to_string(_transport->BoundPort()));
+    }
+    auto& peers = _composition->Server()->Peers();
+    for (const auto* peer : peers.Snapshot()) {
+        if (peer->PlayerId != StoreRoomHostPlayerId && peers.IsReady(peer->PlayerId, peer->ClientInstanceId) &&
+            _readyPeers.insert(peer->PlayerId).second) {
+            Say("host: peer " + peer->PlayerId + " Ready");
+        }
+    }
+    auto& router = *_composition->Router();
+    // Every guest gets the selling right, which carries the store's management right (prices, opening).
+    if (router.ClientGameplayStarted() && _playing) {
+        for (const auto& peer : _readyPeers) {
+            if (_granted.contains(peer)) {
+                continue;
+            }
+            const auto payload = Networking::Protocol::Mapping::RecordJson::Write(
+                Features::RoomPlayers::Shared::RoomPlayerRequest{peer, true, false});
+            if (_composition->Client()->TrySubmitIntent(
+                    Client::Entry::ClientIntent{Features::RoomPlayers::Shared::RoomPlayerRules::Command, 1, payload})) {
+                _granted.insert(peer);
+                Say("host: " + peer + " may manage the store");
+            }
+        }
+    }
+    if (router.ClientGameplayStarted() || !router.StartId().empty() || !_ready ||
+        !peers.IsReady(StoreRoomHostPlayerId, _composition->Client()->ClientInstanceId())) {
+        return;
+    }
+    const bool allGuests = static_cast<std::int32_t>(_readyPeers.size()) >= _options.GuestCount;
+    if (!allGuests && now - _readyAt < GameplayStartGraceSeconds) {
+        return;
+    }
+    std::string reason;
+    if (!router.TryStartGameplay(StoreRoomGameplaySceneId, reason)) {
+        Say("host: gameplay start refused: " + reason);
+        _readyAt = now;
+    }
+}
+
+void StoreRoomDriver::Join(double now) {
+    auto& router = *_composition->Router();
+    const auto state = router.SessionState();
+    const bool needsHandshake =
+        !_joined || state == NetworkSessionState::Reconnecting || state == NetworkSessionState::Disconnected;
+    if (_transport->IsConnected() && needsHandshake && (_joinedAt < 0.0 || now - _joinedAt > 1.0)) {
+        Say(_options.PlayerId + (_joined ? " connected again, new handshake" : " connected, handshake begun"));
+        router.BeginGuestHandshake(StoreRoomHostPlayerId, "", 0);
+        _joined = true;
+        _joinedAt = now;
+    }
+}
+
+void StoreRoomDriver::ReportDay() {
+    const auto day = _device.Store()->Replica()->Capture();
+    if (day.DayNumber != _reportedDay || static_cast<std::int32_t>(day.Phase) != _reportedPhase) {
+        _reportedDay = day.DayNumber;
+        _reportedPhase = static_cast<std::int32_t>(day.Phase);
+        Say(_options.PlayerId + " day " + std::to_string(day.DayNumber) + " " + PhaseName(day.Phase));
+        ReportTraffic(day.Phase);
+        if (day.Phase == StoreDayPhase::Preparation) {
+            _summaryReported = false;
+            _reportedVotes = 0;
+        }
+    }
+    if (day.Phase == StoreDayPhase::Completed && day.LastSettlement && !_summaryReported) {
+        _summaryReported = true;
+        const auto& s = *day.LastSettlement;
+        const auto sales = _device.Store()->CustomerReplica()->CaptureSales();
+        Say(_options.PlayerId + " day " + std::to_string(s.DayNumber) + " summary: customers entered " +
+            std::to_string(s.EnteredCustomers) + ", paid " + std::to_string(s.PaidCustomers) + "; revenue " +
+            Money(s.RevenueCents) + ", sold cost " + Money(s.SoldCostCents) + ", change loss " +
+            Money(s.ChangeLossCents) + ", rent " + Money(s.RentCents) + ", electricity " + Money(s.ElectricityCents) +
+            ", wages " + Money(s.WagesCents) + "; operating profit " + Money(s.OperatingProfitCents()) +
+            "; balance " + Money(s.ClosingBalanceCents) + "; sales summary " + std::to_string(sales.Transactions) +
+            " checkouts, " + std::to_string(sales.Units) + " units, " + Money(sales.GrossRevenueCents) + ", " +
+            std::to_string(sales.ForcedExitCustomers) + " sent out unpaid");
+    }
+    if (day.Phase == StoreDayPhase::Completed && day.NextDayVotes.size() != _reportedVotes) {
+        _reportedVotes = day.NextDayVotes.size();
+        std::string votes;
+        for (const auto& vote : day.NextDayVotes) {
+            votes += (votes.empty() ? "" : ", ") + vote;
+        }
+        Say(_options.PlayerId + " next-day votes " + std::to_string(day.NextDayVotes.size()) + "/" +
+            std::to_string(day.NextDayVoters.size()) + ": " + votes);
+    }
+}
+
+void StoreRoomDriver::ReportTraffic(StoreDayPhase phase) {
+    // What this device received from the opening to the completed day.
+    const auto traffic = _transport->CaptureDiagnostics();
+    if (phase == StoreDayPhase::Open) {
+        _openedAt = _now;
+        _openedBytes = traffic.ReceivedUtf8Bytes;
+    } else if (phase == StoreDayPhase::Completed && _openedAt >= 0.0 && _now > _openedAt) {
+        const auto bytes = traffic.ReceivedUtf8Bytes - _openedBytes;
+        char line[160];
+        std::snprintf(line, sizeof line, " received %lld bytes in %.1f s of the day: %.0f bytes/s",
+                      static_cast<long long>(bytes), _now - _openedAt, static_cast<double>(bytes) / (_now - _openedAt));
+        Say(_options.PlayerId + line);
+        _openedAt = -1.0;
+    }
+}
+
+void StoreRoomDriver::ReportCustomers() {
+    // The host tells who comes in; the cashier's process tells who pays.
+    if (_composition->IsHost()) {
+        for (const auto& customer : _device.Store()->CustomerReplica()->Capture().ActiveCustomers) {
+            if (_seenCustomers.insert(customer.EntityId).second) {
+                Say("host: customer " + customer.EntityId + " entered");
+            }
+        }
+    }
+    const auto sales = _device.Store()->CustomerReplica()->CaptureSales();
+    if (sales.Transactions != _reportedTransactions) {
+        _reportedTransactions = sales.Transactions;
+        if (Has("cashier") || _composition->IsHost()) {
+            Say(_options.PlayerId + " sales: " + std::to_string(sales.Transactions) + " paid, " +
+                Money(sales.GrossRevenueCents) + " taken");
+        }
+    }
+}
+
+void StoreRoomDriver::Finish(double now) {
+    const auto day = _device.Store()->Replica()->Capture();
+    const bool nextDay = day.DayNumber >= 2 && day.Phase == StoreDayPhase::Preparation;
+    if (!nextDay) {
+        _settledSince = -1.0;
+        return;
+    }
+    // A host that restored a later day goes on from the checkpoint it read.
+    if (_composition->IsHost() && _device.Restored() && _device.Restored()->Day.DayNumber >= 2) {
+        _checkpointSaved = true;
+    }
+    if (_composition->IsHost() && _device.Checkpoint() && !_checkpointSaved) {
+        if (!_checkpointRequested) {
+            _checkpointRequested = true;
+            _device.Checkpoint()->RequestCheckpoint();
+            Say("host: checkpoint requested");
+        } else if (now >= _nextCheckpointPollAt) {
+            _nextCheckpointPollAt = now + 0.5;
+            const auto loaded = _device.Repository()->Load(_device.Settings().SlotId);
+            if (loaded.Success && loaded.Document && loaded.Document->Revision > 0) {
+                _checkpointSaved = true;
+                Say("host: checkpoint saved, slot " + _device.Settings().SlotId + " revision " +
+                    std::to_string(loaded.Document->Revision));
+            } else if (_device.Checkpoint()->LastFailure()) {
+                Say("host: checkpoint failed");
+                _checkpointRequested = false;
+            }
+        }
+        return;
+    }
+    const std::int64_t revision = _composition->Client()->Replication().AppliedRevision();
+    if (_settledSince < 0.0 || revision != _finishRevision) {
+        _settledSince = now;
+        _finishRevision = revision;
+        return;
+    }
+    // The host waits for its guests to have seen day 2 and leave first.
+    const bool guestsGone = !_composition->IsHost() || _composition->Server()->Peers().Snapshot().size() <= 1;
+    if (now - _settledSince >= SettleSeconds && (guestsGone || now - _settledSince >= 10.0)) {
+        _done = true;
+        Say(_options.PlayerId + " done: day " + std::to_string(day.DayNumber) + " in preparation");
+        if (_finished) {
+            _finished();
+        }
+    }
+}
+
+}  // namespace Quorvane::Pellowick::Session::StoreRoom

@@ -1,0 +1,252 @@
+// The driver's scripted players: pricer, opener, orderer, cashier and voter.
+
+#include "session/store_room/store_room_driver.hpp"
+#include "session/store_room/store_room_driver_lines.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "core/crypto/random.hpp"
+#include "features/checkout/shared/checkout_payment_rules.hpp"
+#include "features/checkout/shared/checkout_wire_contract.hpp"
+#include "features/player/replication/player_pose_wire_contract.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreRoom {
+namespace {
+
+
+using Features::Customers::Shared::CheckoutLeaseAction;
+using Features::Customers::Shared::CheckoutPaymentDto;
+using Features::Customers::Shared::CheckoutPaymentMethod;
+using Features::Customers::Shared::CheckoutPaymentRules;
+using Features::Customers::Shared::CheckoutStationWireContract;
+using Features::Customers::Shared::CustomerCheckoutStage;
+using Features::StoreDay::Shared::StoreDayPhase;
+using namespace DriverLines;
+
+const char* MethodName(CheckoutPaymentMethod method) {
+    switch (method) {
+        case CheckoutPaymentMethod::Card:
+            return "card";
+        case CheckoutPaymentMethod::Cash:
+            return "cash";
+        case CheckoutPaymentMethod::WeChat:
+            return "phone";
+    }
+    return "none";
+}
+
+// The customer's own method, settled exactly (cash: the customer hands over the next 10.00, the smallest change back).
+CheckoutPaymentDto PaymentFor(CheckoutPaymentMethod method, std::int32_t billCents) {
+    CheckoutPaymentDto payment;
+    payment.Method = method;
+    payment.BillCents = billCents;
+    if (method == CheckoutPaymentMethod::Card) {
+        payment.EnteredCents = billCents;
+    } else if (method == CheckoutPaymentMethod::Cash) {
+        payment.GivenCents = CheckoutPaymentRules::CashGivenCents(billCents);
+        payment.ChangeCents = CheckoutPaymentRules::MinimumCashChangeCents(billCents);
+    }
+    return payment;
+}
+}  // namespace
+
+void StoreRoomDriver::Price() {
+    // Before the first opening, every shelved product whose price was not set yet, again every 2 s until the
+    // prices come back (the host grants the management right a moment after gameplay starts).
+    const auto day = _device.Store()->Replica()->Capture();
+    if (_priced || _now < _nextPriceAt || day.DayNumber > 0 || day.Phase != StoreDayPhase::Preparation) {
+        return;
+    }
+    _nextPriceAt = _now + RetrySeconds;
+    const auto economy = _device.Economy()->Replica()->Capture();
+    std::set<std::string> products;
+    for (const auto& shelf : _device.Inventory()->InitialWorld().Shelves) {
+        for (const auto& lane : shelf.Lanes) {
+            const auto price = std::find_if(economy.Prices.begin(), economy.Prices.end(),
+                                            [&](const auto& candidate) { return candidate.ProductId == lane.ProductId; });
+            if (!lane.ProductId.empty() && (price == economy.Prices.end() || price->Revision == 0)) {
+                products.insert(lane.ProductId);
+            }
+        }
+    }
+    _priced = products.empty();
+    for (const auto& productId : products) {
+        std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;
+        if (!_device.Store()->Products()->TryGet(productId, product) ||
+            !_device.Economy()->Client()->TrySetProductPrice(Crypto::NewRandomHexId128(), productId,
+                                                           product->MarketPriceCents())) {
+            Say(_options.PlayerId + " pricer: the price of " + productId + " was not sent");
+            continue;
+        }
+        Say(_options.PlayerId + " pricer: " + productId + " at " + Money(product->MarketPriceCents()));
+    }
+}
+
+void StoreRoomDriver::Open() {
+    const auto day = _device.Store()->Replica()->Capture();
+    if (_opened || _now < _nextOpenAt || day.DayNumber > 1 || day.Phase != StoreDayPhase::Preparation) {
+        return;
+    }
+    // After the pricer's prices have come back (a price set this day has a revision above 0).
+    if (Has("pricer")) {
+        const auto economy = _device.Economy()->Replica()->Capture();
+        for (const auto& shelf : _device.Inventory()->InitialWorld().Shelves) {
+            for (const auto& lane : shelf.Lanes) {
+                const auto price = std::find_if(economy.Prices.begin(), economy.Prices.end(),
+                                                [&](const auto& candidate) { return candidate.ProductId == lane.ProductId; });
+                if (!lane.ProductId.empty() && (price == economy.Prices.end() || price->Revision == 0)) {
+                    return;
+                }
+            }
+        }
+    }
+    _nextOpenAt = _now + RetrySeconds;
+    if (_device.Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128())) {
+        _opened = true;
+        Say(_options.PlayerId + " opener: opening the first day");
+    } else if (!_openRefusedReported) {
+        _openRefusedReported = true;
+        Say(_options.PlayerId + " opener: the opening was not sent");
+    }
+}
+
+void StoreRoomDriver::Order() {
+    // While the store is open, one box of a shelved product once one of its lanes holds one unit or none.
+    if (_device.Store()->Replica()->Capture().Phase != StoreDayPhase::Open) {
+        return;
+    }
+    for (const auto& shelf : _device.Inventory()->Replica()->Capture().Shelves) {
+        for (const auto& lane : shelf.Lanes) {
+            if (lane.ProductId.empty() || lane.Quantity > LowLaneUnits || _ordered.contains(lane.ProductId)) {
+                continue;
+            }
+            std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;
+            if (!_device.Store()->Products()->TryGet(lane.ProductId, product) || !product) {
+                continue;
+            }
+            _ordered.insert(lane.ProductId);
+            const std::int64_t quote = std::int64_t{product->UnitCostCents()} * product->UnitsPerBox();
+            if (_device.Store()->OrdersClient()->TryPlace(Crypto::NewRandomHexId128(), lane.ProductId, 1, quote)) {
+                Say(_options.PlayerId + " orderer: a box of " + lane.ProductId + " for " + Money(quote));
+            } else {
+                Say(_options.PlayerId + " orderer: the order of " + lane.ProductId + " was not sent");
+            }
+        }
+    }
+}
+
+void StoreRoomDriver::Serve(double now) {
+    const auto phase = _device.Store()->Replica()->Capture().Phase;
+    const std::string station(CheckoutStationWireContract::DefaultStationId);
+    auto* client = _device.Store()->Client();
+    const std::string self = _composition->Router()->LocalPlayerId();
+    const bool owner = _device.Store()->CheckoutReplica()->Capture(station).OwnerPlayerId == self;
+    if (owner != _leaseHeld) {
+        _leaseHeld = owner;
+        Say(_options.PlayerId + " cashier: " + (owner ? "at the counter" : "left the counter"));
+    }
+    // The cashier stands at the counter (the host checks the player pose there).
+    if (now >= _nextPoseAt) {
+        _nextPoseAt = now + 0.25;
+        Networking::Protocol::EphemeralMessage pose;
+        pose.EntityId = self;
+        pose.Sequence = ++_poseSequence;
+        pose.StateTypeId = Features::Player::Replication::PlayerPoseWireContract::StateTypeId;
+        pose.StateSchemaVersion = Features::Player::Replication::PlayerPoseWireContract::SchemaVersion;
+        char payload[96];
+        const auto& at = _options.CashierPosition;
+        std::snprintf(payload, sizeof payload, "{\"x\":%.3f,\"y\":%.3f,\"z\":%.3f}", static_cast<double>(at.x),
+                      static_cast<double>(at.y), static_cast<double>(at.z));
+        pose.Payload = payload;
+        _composition->Router()->TrySetLatestClientEphemeral(pose);
+    }
+    if (phase == StoreDayPhase::Preparation || phase == StoreDayPhase::Completed) {
+        if (_leaseHeld && now - _leaseSentAt > RetrySeconds) {
+            client->TryCheckoutLease(Crypto::NewRandomHexId128(), _leaseId, CheckoutLeaseAction::Release, station);
+            _leaseSentAt = now;
+        }
+        return;
+    }
+    if (!_leaseHeld) {
+        if (now - _leaseSentAt > RetrySeconds) {
+            _leaseId = Crypto::NewRandomHexId128();
+            client->TryCheckoutLease(Crypto::NewRandomHexId128(), _leaseId, CheckoutLeaseAction::Acquire, station);
+            _leaseSentAt = now;
+        }
+        return;
+    }
+    if (now - _leaseSentAt > LeaseRenewSeconds) {
+        client->TryCheckoutLease(Crypto::NewRandomHexId128(), _leaseId, CheckoutLeaseAction::Renew, station);
+        _leaseSentAt = now;
+    }
+
+    // The customer at the head of the queue, once they have begun placing their basket.
+    std::vector<Features::Customers::Shared::CustomerEntityStateDto> waiting;
+    _device.Store()->CustomerReplica()->CopyStationCustomers(station, &waiting);
+    const auto head = std::find_if(waiting.begin(), waiting.end(), [&](const auto& state) {
+        return state.CheckoutStationId == station && state.QueueIndex == 0 && state.TotalPriceCents > 0 &&
+               state.CheckoutStage > CustomerCheckoutStage::Queued && state.CheckoutStage < CustomerCheckoutStage::Completed;
+    });
+    if (head == waiting.end()) {
+        return;
+    }
+    if (head->EntityId != _serving) {
+        _serving = head->EntityId;
+        _scanned.clear();
+        _paymentOpenSentAt = -100.0;
+        _checkoutSentAt = -100.0;
+        Say(_options.PlayerId + " cashier: serving " + _serving + " (" + std::to_string(head->Items.size()) +
+            " items, " + Money(head->TotalPriceCents) + ")");
+    }
+    if (head->CheckoutStage == CustomerCheckoutStage::Placing) {
+        if (now < _nextScanAt) {
+            return;
+        }
+        _nextScanAt = now + 0.2;
+        for (const auto& item : head->Items) {
+            // An item can be scanned once the customer has put it on a counter slot.
+            if (!item.Scanned && item.SlotIndex >= 0 && _scanned.insert(item.ItemId).second) {
+                client->TryScanCheckoutItem(Crypto::NewRandomHexId128(), _serving, _leaseId, item.ItemId);
+            }
+        }
+        return;
+    }
+    if (head->CheckoutStage != CustomerCheckoutStage::AwaitingPayment) {
+        return;
+    }
+    if (head->PaymentMethod != CheckoutPaymentMethod::WeChat && !head->PaymentOpen) {
+        if (now - _paymentOpenSentAt > RetrySeconds) {
+            client->TryPaymentInteraction(Crypto::NewRandomHexId128(), _serving, _leaseId, true);
+            _paymentOpenSentAt = now;
+        }
+        return;
+    }
+    if (now - _checkoutSentAt > RetrySeconds) {
+        client->TryCheckoutCustomer(Crypto::NewRandomHexId128(), _serving, _leaseId,
+                                    PaymentFor(head->PaymentMethod, head->TotalPriceCents));
+        _checkoutSentAt = now;
+        Say(_options.PlayerId + " cashier: " + _serving + " pays " + Money(head->TotalPriceCents) + " by " +
+            MethodName(head->PaymentMethod));
+    }
+}
+
+void StoreRoomDriver::Vote(double now) {
+    const auto day = _device.Store()->Replica()->Capture();
+    if (day.Phase != StoreDayPhase::Completed) {
+        _voted = false;
+        return;
+    }
+    if (_voted || now < _nextVoteAt) {
+        return;
+    }
+    _nextVoteAt = now + RetrySeconds;
+    if (_device.Store()->Client()->TryPrepareNextDay(Crypto::NewRandomHexId128())) {
+        _voted = true;
+        Say(_options.PlayerId + " voter: votes for day " + std::to_string(day.DayNumber + 1));
+    }
+}
+
+}  // namespace Quorvane::Pellowick::Session::StoreRoom

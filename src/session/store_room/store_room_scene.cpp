@@ -1,0 +1,35 @@
+#include "session/store_room/store_room_scene.hpp"
+
+#include "engine/core/scene_object.hpp"
+#include "engine/core/transform.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreRoom {
+
+std::unique_ptr<StoreScene::StoreScene> BuildStoreRoomScene(Engine::Scene scene, const StoreRoomContent& content) {
+    StoreScene::StoreSceneContent built;
+    built.Expansions = &content.Buildables->ExpansionRules();
+    built.World = &content.World;
+    built.Products = content.Products;
+    built.Shelves = content.Shelves;
+    built.DisplayUnits = false;
+    return StoreScene::StoreScene::Build(scene, built);
+}
+
+StoreRoomMotion MotionOf(const StoreScene::StoreScene& scene) {
+    StoreRoomMotion motion;
+    motion.Navigation = scene.ShoppingNavigation();
+    motion.Surface = &scene.Navigation();
+    motion.Points.Spawn = scene.CustomerSpawn->GetTransform().Position();
+    motion.Points.Entry = scene.CustomerEntry->GetTransform().Position();
+    motion.Delivery = scene.Delivery;
+    return motion;
+}
+
+Engine::Vec3 CashierStandPoint(const StoreScene::StoreScene& scene) {
+    if (scene.CashierPoint != nullptr) {
+        return scene.CashierPoint->Position();
+    }
+    return scene.Counter != nullptr ? scene.Counter->GetTransform().Position() : Engine::Vec3{0.0f};
+}
+
+}  // namespace Quorvane::Pellowick::Session::StoreRoom

@@ -1,0 +1,28 @@
+#pragma once
+
+// The store scene of a store room process: the gameplay store scene (room
+// shell, navigation mesh, the packaged shelves, the initial counter and the
+// customers' points) built without unit models, and how the device's
+// customers walk on it.
+
+#include <memory>
+
+#include "engine/core/math.hpp"
+#include "engine/core/scene.hpp"
+#include "session/store_room/store_room_content.hpp"
+#include "session/store_room/store_room_device.hpp"
+#include "session/store_scene/store_scene.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreRoom {
+
+// Keep the result as long as the scene. Raises with the scene builder's errors.
+std::unique_ptr<StoreScene::StoreScene> BuildStoreRoomScene(Engine::Scene scene, const StoreRoomContent& content);
+
+// The scene's navigation for the shopping world, its mesh and points for the host's walking customers and its
+// delivery area for ordered boxes.
+StoreRoomMotion MotionOf(const StoreScene::StoreScene& scene);
+
+// Where a cashier stands at the initial counter.
+Engine::Vec3 CashierStandPoint(const StoreScene::StoreScene& scene);
+
+}  // namespace Quorvane::Pellowick::Session::StoreRoom

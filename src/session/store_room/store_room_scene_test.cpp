@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <glm/geometric.hpp>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/scene.hpp"
+#include "features/customers/motion/shared/customer_motion_wire.hpp"
+#include "features/customers/shared/customer_json.hpp"
+#include "session/store_room/store_room_device.hpp"
+#include "session/store_room/store_room_scene.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreRoom {
+namespace {
+
+using Engine::Vec3;
+
+const StoreRoomContent& Packaged() {
+    static const StoreRoomContent content = LoadStoreRoomContent(PWK_SOURCE_DATA_DIR, 60);
+    return content;
+}
+
+class StoreRoomSceneTest : public Engine::Testing::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        scene = BuildStoreRoomScene(_engine.Scenes().ActiveScene(), Packaged());
+        motion = MotionOf(*scene);
+    }
+
+    Vec3 OnMesh(Vec3 point) {
+        Vec3 sampled{};
+        EXPECT_TRUE(motion.Navigation->SamplePosition(point, 0.3f, sampled)) << point.x << ", " << point.z;
+        return sampled;
+    }
+
+    std::unique_ptr<StoreScene::StoreScene> scene;
+    StoreRoomMotion motion;
+};
+
+TEST_F(StoreRoomSceneTest, CustomersWalkFromTheStreetToTheCounterWhereTheCashierStands) {
+    ASSERT_NE(motion.Surface, nullptr);
+    ASSERT_TRUE(motion.Surface->World().IsBuilt());
+    const auto queue = scene->CounterLayout->QueuePoints();
+    ASSERT_FALSE(queue.empty());
+    ASSERT_TRUE(queue.front().has_value());
+    std::vector<Vec3> corners;
+    for (const Vec3 to : {motion.Points.Entry, *queue.front(), *scene->CounterLayout->PayPoint()}) {
+        EXPECT_TRUE(motion.Navigation->CalculatePath(OnMesh(motion.Points.Spawn), OnMesh(to), corners))
+            << to.x << ", " << to.z;
+    }
+    // The host hands the counter's lease only to a player within 10 m of the first queue point.
+    EXPECT_LE(glm::distance(CashierStandPoint(*scene), *queue.front()), 10.0f);
+    // Ordered boxes are stacked inside the store, behind its front wall.
+    ASSERT_NE(motion.Delivery, nullptr);
+    EXPECT_GT(motion.Delivery->GetDropPosition(0).z, -9.75f);
+}
+
+TEST_F(StoreRoomSceneTest, TheHostsCustomersWalkOnTheMeshAndAnswerTheShoppingWorld) {
+    auto replica = std::make_shared<Features::Customers::Client::CustomerEntityReplica>();
+    auto& walking = _engine.Scenes().ActiveScene().CreateObject("[CustomerWalking]").AddComponent<StoreRoomCustomerWalking>();
+    walking.Bind(*motion.Surface, motion.Points, replica);
+    // The shopping world asks the last customer presentation of the scene.
+    const auto presentations = _engine.Scenes().ActiveScene().FindComponents<StoreDay::IShoppingCustomerPresentation>();
+    ASSERT_FALSE(presentations.empty());
+    EXPECT_EQ(presentations.back(), &walking);
+
+    const Vec3 target = *scene->CounterLayout->QueuePoints().front();
+    Features::Customers::Shared::CustomerEntityStateDto customer;
+    customer.EntityId = Features::Customers::Shared::CustomerMotionWire::ExpandId(7, 1);
+    customer.PlanIndex = 1;
+    customer.VisualSeed = 7;
+    customer.Phase = Features::Customers::Shared::CustomerActivityPhase::Entering;
+    customer.TargetXMillimeters = static_cast<std::int32_t>(target.x * 1000.0f);
+    customer.TargetYMillimeters = static_cast<std::int32_t>(target.y * 1000.0f);
+    customer.TargetZMillimeters = static_cast<std::int32_t>(target.z * 1000.0f);
+    customer.WalkSpeedMillimetersPerSecond = 1000;
+    Features::Customers::Shared::CustomerEntityCommitDto commit;
+    commit.StateRevision = 1;
+    commit.Kind = Features::Customers::Shared::CustomerEntityChangeKind::Entered;
+    commit.Customer = customer;
+    replica->Apply(Features::Customers::Shared::CustomerJson::Write(commit));
+
+    // A customer coming in appears on the street; the first queue place is a walk away, not a jump.
+    Vec3 at{};
+    ASSERT_TRUE(walking.TryGetPosition(customer.EntityId, at));
+    EXPECT_GT(glm::distance(at, target), 3.0f);
+    EXPECT_FALSE(walking.HasReachedTarget(customer.EntityId, target));
+    StepFrames(60);
+    EXPECT_FALSE(walking.HasReachedTarget(customer.EntityId, target)) << "about 8 m at 1 m/s";
+    StepFrames(200);
+    EXPECT_TRUE(walking.HasReachedTarget(customer.EntityId, target));
+    ASSERT_TRUE(walking.TryGetPosition(customer.EntityId, at));
+    EXPECT_LT(glm::distance(at, target), 0.3f);
+    const auto pose = walking.CaptureMotion(customer.EntityId);
+    ASSERT_TRUE(pose.has_value());
+    EXPECT_NEAR(pose->Z, static_cast<std::int32_t>(at.z * 1000.0f), 1);
+}
+
+class StoreRoomDeviceTest : public ::testing::Test {
+protected:
+    void TearDown() override { std::filesystem::remove_all(directory); }
+
+    StoreRoomSettings HostSettings() {
+        StoreRoomSettings settings;
+        settings.SaveDirectory = directory;
+        settings.RestoreCheckpoint = true;
+        return settings;
+    }
+
+    std::filesystem::path directory = std::filesystem::temp_directory_path() /
+                                      ("store-room-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                       "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+};
+
+TEST_F(StoreRoomDeviceTest, AHostRestoresOnlyAStoredCheckpointAndNeedsASaveDirectory) {
+    StoreRoomSettings noDirectory;
+    EXPECT_THROW(StoreRoomDevice(Packaged(), noDirectory), std::invalid_argument);
+
+    StoreRoomDevice fresh(Packaged(), HostSettings());
+    EXPECT_FALSE(fresh.Restored().has_value()) << "nothing stored: a new store";
+    EXPECT_NE(fresh.Checkpoint(), nullptr);
+}
+
+TEST_F(StoreRoomDeviceTest, AnUnreadableCheckpointIsRefusedAndLeftAsItIs) {
+    std::filesystem::create_directories(directory);
+    const auto slot = directory / "store-1.save";
+    {
+        std::ofstream broken(slot, std::ios::binary);
+        broken << "not a save";
+    }
+    EXPECT_ANY_THROW(StoreRoomDevice(Packaged(), HostSettings()));
+    std::ifstream kept(slot, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "not a save");
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Session::StoreRoom

@@ -1,0 +1,92 @@
+#pragma once
+
+// The gameplay store scene ("StorePrototype") built in code, the same on every device and usable headless: the
+// room shell with its service wing, the street and yard ground and the navigation surface from construction; the
+// shelves and lanes of the packaged world manifest; the initial checkout counter "checkout.initial" with its pay,
+// queue and cashier points; the door panel, trash bin, tool storage (broom and pricing gun hooks), delivery area,
+// the customers' presentation root with spawn, entry and exit; the player spawn points and the UI root. The
+// navigation mesh is built once everything solid stands, so it routes round the shelves and the counter.
+//
+// Coordinates are the shell's: x east, z from the street (front, z < -10) to the rear, y up, metres.
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/scene.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/navigation/navigation_surface.hpp"
+#include "features/checkout/scene/checkout_world_presentation.hpp"
+#include "features/construction/client/construction_replica.hpp"
+#include "features/construction/shared/store_expansion_rules.hpp"
+#include "features/construction/world/store_expansion_world_presenter.hpp"
+#include "features/construction/world/store_room_scene.hpp"
+#include "features/customers/scene/customer_presentation_scene_root.hpp"
+#include "features/inventory/shared/inventory_section_records.hpp"
+#include "features/inventory/shared/product_catalog.hpp"
+#include "features/inventory/shared/shelf_catalog.hpp"
+#include "features/inventory/shelves/shelf_fixture.hpp"
+#include "features/inventory/storage/trash_bin_entity.hpp"
+#include "features/inventory/ui/delivery/inventory_delivery_scene_settings.hpp"
+#include "features/store_day/hud/door/store_day_door_control_panel.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
+#include "session/store_scene/store_scene_ports.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreScene {
+
+struct StoreSceneContent {
+    const Construction::Shared::StoreExpansionRules* Expansions = nullptr;  // required
+    // The shelves with their lanes (the manifest's snapshot); boxes and tools are the inventory binding's.
+    const Features::Inventory::Shared::InventorySnapshotDto* World = nullptr;  // required
+    std::shared_ptr<Features::Inventory::Shared::ProductCatalog> Products;     // required
+    std::shared_ptr<Features::Inventory::Shared::ShelfCatalog> Shelves;        // required
+    // The construction replica that opens expansions; without one the scene keeps its own with the base room.
+    std::shared_ptr<Construction::Client::ConstructionReplica> Construction;
+    // Lanes draw their units (the products' unit models); off for headless processes.
+    bool DisplayUnits = false;
+};
+
+class StoreScene {
+public:
+    static constexpr int PlayerSpawnCount = 4;
+
+    // ArgumentError naming the missing member of `content`; the shell's InvalidOperationErrors propagate.
+    static std::unique_ptr<StoreScene> Build(Engine::Scene scene, const StoreSceneContent& content);
+
+    StoreScene(const StoreScene&) = delete;
+    StoreScene& operator=(const StoreScene&) = delete;
+    ~StoreScene();
+
+    // The customers' queries of the navigation mesh (every area but "StaffOnly").
+    std::shared_ptr<StoreSceneNavigation> ShoppingNavigation() const { return _navigation; }
+    Engine::Navigation::NavigationSurface& Navigation() const { return *Room.Navigation; }
+
+    Construction::World::StoreRoomScene Room;
+    std::vector<Features::Inventory::Client::ShelfFixture*> ShelfFixtures;
+    Engine::SceneObject* Counter = nullptr;  // "checkout.initial"
+    Features::Customers::Client::CheckoutWorldPresentation* CounterPresentation = nullptr;
+    StoreSceneCheckoutLayout* CounterLayout = nullptr;
+    Engine::Transform* CashierPoint = nullptr;
+    Engine::SceneObject* DoorPanelObject = nullptr;
+    Features::StoreDay::Client::StoreDayDoorControlPanel* DoorPanel = nullptr;
+    Features::Inventory::Client::TrashBinEntity* TrashBin = nullptr;
+    Engine::SceneObject* ToolStorage = nullptr;
+    Engine::SceneObject* BroomHook = nullptr;
+    Engine::SceneObject* PricingGunHook = nullptr;
+    Session::Inventory::InventoryDeliverySceneSettings* Delivery = nullptr;
+    Features::Customers::Client::CustomerPresentationSceneRoot* Customers = nullptr;
+    StoreSceneCustomerPoints* CustomerPoints = nullptr;
+    Engine::SceneObject* CustomerSpawn = nullptr;  // on the street; also the exit
+    Engine::SceneObject* CustomerEntry = nullptr;  // inside the entrance
+    std::vector<Engine::ObjectRef<Engine::SceneObject>> PlayerSpawns;
+    Engine::SceneObject* UiCanvas = nullptr;
+    Ui::InGameUiRoot* UiRoot = nullptr;
+
+private:
+    StoreScene() = default;
+
+    std::shared_ptr<Construction::Client::ConstructionReplica> _construction;
+    std::unique_ptr<Construction::World::StoreExpansionWorldPresenter> _expansions;
+    std::shared_ptr<StoreSceneNavigation> _navigation;
+};
+
+}  // namespace Quorvane::Pellowick::Session::StoreScene
