@@ -1,0 +1,43 @@
+#include "features/personal/gifts/gift_transport.hpp"
+
+#include "features/personal/gifts/gift_protocol.hpp"
+
+namespace Quorvane::Pellowick::Features::Personal::Gifts {
+namespace {
+
+std::size_t Characters(const std::string& text) {
+    std::size_t count = 0;
+    for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return count;
+}
+
+}  // namespace
+
+GiftTransport::GiftTransport(Engine::Web::WebClient& web, std::string serviceUrl, std::chrono::milliseconds timeout)
+    : _web(web), _url(std::move(serviceUrl) + GiftProtocol::SubmitPath), _timeout(timeout) {}
+
+Engine::Web::WebClient::RequestId GiftTransport::Submit(const std::string& body,
+                                                        std::function<void(const GiftSubmitResult&)> done) {
+    Engine::Web::WebRequest request;
+    request.Method = "POST";
+    request.Url = _url;
+    request.Headers = {{"Content-Type", "application/json; charset=utf-8"}};
+    request.Body = body;
+    request.Timeout = _timeout;
+    request.MaximumResponseBytes = GiftProtocol::MaximumReplyCharacters * 4;
+    return _web.Send(std::move(request), [done = std::move(done)](const Engine::Web::WebResponse& response) {
+        using Engine::Web::WebResultKind;
+        const bool answered =
+            response.Kind == WebResultKind::Success ||
+            (response.Kind == WebResultKind::HttpError && response.Status >= 400 && response.Status <= 599);
+        GiftSubmitResult result;
+        if (answered && !response.Body.empty() && Characters(response.Body) <= GiftProtocol::MaximumReplyCharacters) {
+            result.Reply = response.Body;
+        } else {
+            result.Error = "兑换结果暂未确认";
+        }
+        done(result);
+    });
+}
+
+}  // namespace Quorvane::Pellowick::Features::Personal::Gifts

@@ -1,0 +1,97 @@
+#pragma once
+
+// PersonalProgressStore owns one account's personal progress file on the device: it finds it (the
+// per-account layout or the legacy one), reads it with fallbacks (primary, backup, legacy copies), migrates
+// older formats, validates every read and write, writes through a temporary file that is read back before
+// it replaces the primary, and keeps recovery copies of what a migration or a backup-based rewrite would
+// otherwise overwrite. Main thread only; file operations are synchronous.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "content/data_tables/rows/wardrobe_rows.hpp"
+#include "core/foundation/event.hpp"
+#include "features/personal/shared/wardrobe_rules.hpp"
+#include "features/personal/storage/personal_progress_file_codec.hpp"
+
+namespace Quorvane::Pellowick::Features::Personal::Storage {
+
+class PersonalProgressStore {
+public:
+    using BeforeReplace = std::function<void(const std::filesystem::path& temporaryPath)>;
+    // Recovery sets kept beside the file; older ones are removed after a new set is written.
+    static constexpr std::size_t MaximumRecoverySets = 16;
+
+    // ArgumentError "Missing personal progress directory." ("directory"), "Invalid personal account."
+    // ("accountId"), ArgumentNullError for the rules, "Invalid career rules." ("rules"), "Invalid personal
+    // player." ("playerId"). `protection` null: the game's save protection.
+    PersonalProgressStore(const std::filesystem::path& directory, std::string accountId,
+                          std::shared_ptr<const Shared::WardrobeRules> wardrobe,
+                          std::shared_ptr<const DataTables::CareerProgressRuleData> rules,
+                          BeforeReplace beforeReplace = {}, std::optional<std::string> playerId = {},
+                          std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> protection = {});
+
+    const std::string& AccountId() const noexcept { return _accountId; }
+    const std::string& PlayerId() const noexcept { return _playerId; }
+    const std::filesystem::path& PrimaryPath() const noexcept { return _primary; }
+    std::filesystem::path BackupPath() const { return Suffixed(".bak"); }
+    std::filesystem::path RecoveryDirectory() const;
+
+    Shared::PersonalProgressProfile Load();
+    PersonalProgressSnapshot Capture();
+    // Writes the held contents when no file exists yet, a migration is due or they came from the backup.
+    void EnsureDurable();
+    bool VerifyDurableContents();
+    bool HasFiles() const;
+    std::optional<std::string> CloudBase();
+    bool CloudKnown();
+
+    std::vector<std::uint8_t> EncodeSnapshot(const PersonalProgressSnapshot& snapshot) const;
+    // Keeps the raw bytes as a "-original-cloud.json" recovery copy first when they needed migration.
+    PersonalProgressSnapshot DecodeSnapshot(std::span<const std::uint8_t> bytes, bool* migrated = nullptr);
+
+    // The one path by which the primary file changes. False when nothing needed writing. Metadata-only
+    // writes keep the given cloud bookkeeping and time and raise no Saved.
+    bool Write(PersonalProgressContents contents, bool metadataOnly = false);
+
+    // Raised after each full write with its urgency.
+    Foundation::Event<bool>& Saved() noexcept { return _saved; }
+
+    // Argument errors for a profile that does not fit this store's rules or player.
+    void ValidateProfile(const Shared::PersonalProgressProfile& profile,
+                         const std::string* expectedPlayer = nullptr) const;
+    void ValidateSnapshot(const PersonalProgressSnapshot& snapshot) const;
+
+private:
+    std::filesystem::path Suffixed(const char* suffix) const;
+    std::vector<std::filesystem::path> LegacyCandidates() const;
+    PersonalProgressContents Read(const std::filesystem::path& path, bool& migrated) const;
+    PersonalProgressDecoded DecodeValidated(std::span<const std::uint8_t> bytes) const;
+    void EnsureLoaded();
+    bool TryLoadLegacy();
+    void PreserveFiles();
+    void WriteRecovery(const std::string& prefix, const char* suffix, std::span<const std::uint8_t> bytes);
+    std::string NewRecoveryPrefix();
+    void PruneRecovery(const std::string& keep);
+
+    std::string _accountId;
+    std::string _playerId;
+    std::shared_ptr<const Shared::WardrobeRules> _wardrobe;
+    std::shared_ptr<const DataTables::CareerProgressRuleData> _rules;
+    BeforeReplace _beforeReplace;
+    std::optional<PersonalProgressFileCodec> _codec;  // made once the arguments are checked
+    std::filesystem::path _primary;
+    std::filesystem::path _legacy;
+    std::optional<PersonalProgressContents> _loaded;
+    bool _loadedFromBackup = false;
+    bool _needsMigration = false;
+    Foundation::Event<bool> _saved;
+};
+
+}  // namespace Quorvane::Pellowick::Features::Personal::Storage
