@@ -1,0 +1,135 @@
+// Two-step purchases (debit, saved receipt, confirmation within 30 s), their refunds, and the paid-at-once
+// claw retry.
+
+#include <gtest/gtest.h>
+
+#include "core/server/commands/authority_stale_plan_error.hpp"
+#include "features/rewarded_ads/testing/ad_host_for_tests.hpp"
+
+namespace Quorvane::Pellowick::Features::RewardedAds {
+namespace {
+
+using namespace Testing;
+using Shared::CouponBenefit;
+using Server::Host::Commands::AuthorityCommandRejection;
+constexpr auto Coupon = RewardedAdPlacement::Coupon;
+
+struct PurchaseHost : AdHost {
+    bool DebitSaved = false;
+    int Granted = 0;
+
+    PurchaseHost() {
+        Benefit = [this](const std::string&, CouponBenefit) {
+            return std::optional(Plan::Accept([this] { ++Granted; }, {{.TypeId = 900, .SchemaVersion = 1, .Payload = "1"}}));
+        };
+        Authority.HasPurchaseDebitReceipt = [this](const std::string&, const RewardedAdRequest&) { return DebitSaved; };
+        EnableCoupons({Profile("alice", 20), Profile("bob", 20)});
+    }
+
+    RewardedAdRequest Redeem(const std::string& player, CouponBenefit benefit, std::int32_t cost) const {
+        auto request = Request(RewardedAdAction::RedeemCoupons, Coupon, "buy-" + player);
+        request.Benefit = benefit;
+        request.ExpectedCost = cost;
+        request.ExpectedProfileRevision = Authority.Profile(player)->Revision;
+        return request;
+    }
+
+    static RewardedAdRequest Confirm(RewardedAdRequest redeem) {
+        redeem.Action = RewardedAdAction::ConfirmPurchase;
+        return redeem;
+    }
+};
+
+TEST(RewardedAdPurchase, DebitThenConfirmGrantsTheBenefitOnce) {
+    PurchaseHost host;
+    const auto redeem = host.Redeem("alice", CouponBenefit::Picker, 5);
+    const auto debit = host.Run("alice", redeem);
+    ASSERT_TRUE(debit.Accepted()) << debit.Detail();
+    EXPECT_EQ(debit.Events().size(), 1u);
+    EXPECT_EQ(host.Balance("alice"), 15);
+    EXPECT_EQ(host.Granted, 0);
+    EXPECT_EQ(host.Authority.PendingPurchaseCount(), 1u);
+
+    ExpectRefused(host.Run("alice", PurchaseHost::Confirm(redeem)), "尚未确认本次扣券记录");
+    host.DebitSaved = true;
+    const auto confirmed = host.Run("alice", PurchaseHost::Confirm(redeem));
+    ASSERT_TRUE(confirmed.Accepted()) << confirmed.Detail();
+    EXPECT_EQ(confirmed.Events().front().TypeId, 900);
+    EXPECT_EQ(host.Granted, 1);
+    EXPECT_EQ(host.Balance("alice"), 15);
+    EXPECT_TRUE(host.Run("alice", PurchaseHost::Confirm(redeem)).IsNoMutation());
+    EXPECT_EQ(host.Granted, 1);
+    EXPECT_TRUE(host.Authority.PlanPurchaseRefunds().IsNoMutation());
+}
+
+TEST(RewardedAdPurchase, ALapsedPurchaseRefundsItsCouponsOnce) {
+    PurchaseHost host;
+    host.DebitSaved = true;
+    const auto redeem = host.Redeem("alice", CouponBenefit::AutoPurchase, 6);
+    ASSERT_TRUE(host.Run("alice", redeem).Accepted());
+    host.Now += 30'000;
+    ExpectRefused(host.Run("alice", PurchaseHost::Confirm(redeem)), "本次购买已结束，请重新选择");
+    const auto first = host.Authority.PlanPurchaseRefunds();
+    const auto twin = host.Authority.PlanPurchaseRefunds();  // queued side by side
+    ASSERT_TRUE(first.Accepted());
+    AdHost::Commit(first);
+    EXPECT_THROW(twin.Commit()(), Server::Host::Commands::AuthorityStalePlanError);
+    EXPECT_EQ(host.Balance("alice"), 20);
+    EXPECT_TRUE(host.Authority.PlanPurchaseRefunds().IsNoMutation());
+    EXPECT_EQ(host.Granted, 0);
+}
+
+TEST(RewardedAdPurchase, ARefusedConfirmationIsRejectedAndRefunded) {
+    PurchaseHost host;
+    host.DebitSaved = true;
+    const auto redeem = host.Redeem("alice", CouponBenefit::Customers, 2);
+    ASSERT_TRUE(host.Run("alice", redeem).Accepted());
+    host.Benefit = [](const std::string&, CouponBenefit) {
+        return std::optional(Plan::Reject(AuthorityCommandRejection::Conflict, "店铺尚未营业"));
+    };
+    const auto refused = host.Run("alice", PurchaseHost::Confirm(redeem));
+    EXPECT_EQ(refused.Rejection(), AuthorityCommandRejection::Conflict);
+    EXPECT_EQ(refused.Detail(), "店铺尚未营业");
+    const auto repeat = host.Run("alice", PurchaseHost::Confirm(redeem));
+    EXPECT_FALSE(repeat.Accepted());
+    EXPECT_EQ(repeat.Detail(), "店铺尚未营业");
+    EXPECT_EQ(host.Balance("alice"), 18);
+    AdHost::Commit(host.Authority.PlanPurchaseRefunds());
+    EXPECT_EQ(host.Balance("alice"), 20);
+    EXPECT_EQ(host.Authority.OwedRefundCount(), 0u);
+}
+
+TEST(RewardedAdPurchase, OnePendingPurchasePerTarget) {
+    PurchaseHost host;
+    host.Authority.EmployeeTrialCost = [](const RewardedAdRequest&) { return 3; };
+    host.Authority.EmployeeTrialBenefit = [](const std::string&, const RewardedAdRequest&, std::int64_t) {
+        return Plan::AcceptNoChange();
+    };
+    ASSERT_TRUE(host.Run("alice", host.Redeem("alice", CouponBenefit::Picker, 5)).Accepted());
+    ExpectRefused(host.Run("bob", host.Redeem("bob", CouponBenefit::EmployeeTrial, 3)), "该购买正在处理中，请稍后重试");
+    ExpectRefused(host.Run("bob", host.Redeem("bob", CouponBenefit::Customers, 9)), "兑换价格已更新，请确认后重试");
+    ExpectRefused(host.Run("bob", host.Redeem("bob", CouponBenefit::CashierTrial, 4)), "该福利已下架");
+    ExpectRefused(host.Run("bob", host.Redeem("bob", static_cast<CouponBenefit>(15), 1)), "兑换项目无效");
+    ExpectRefused(host.Run("bob", host.Redeem("bob", CouponBenefit::SecondDrone, 6)),
+                  "请先升满第一架无人机，并确认第二架当前等级");
+}
+
+TEST(RewardedAdPurchase, AClawRetryCostsOneCouponAtOnce) {
+    PurchaseHost host;
+    auto missed = Profile("alice", 20);
+    missed.ClawStage = 1;
+    host.EnableCoupons({missed});
+    const auto retry = host.Run("alice", host.Redeem("alice", CouponBenefit::ClawRetry, 1));
+    ASSERT_TRUE(retry.Accepted()) << retry.Detail();
+    EXPECT_EQ(host.Balance("alice"), 19);
+    EXPECT_EQ(host.Authority.Profile("alice")->ClawStage, 2);
+    EXPECT_EQ(host.Authority.Profile("alice")->ClawPaidCost, 1);
+    EXPECT_EQ(host.Authority.PendingPurchaseCount(), 0u);
+    auto again = host.Redeem("alice", CouponBenefit::ClawRetry, 1);
+    EXPECT_TRUE(host.Run("alice", again).IsNoMutation());  // the same request again
+    again.RequestId = "buy-again";
+    ExpectRefused(host.Run("alice", again), "当前没有可兑换的抓取机会");
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Features::RewardedAds
