@@ -26,7 +26,7 @@ struct GameEphemeralStateIds {
     static constexpr std::uint16_t EmployeePose = 1001;
     static constexpr std::uint16_t CustomerMotion = 1002;
     static constexpr std::uint16_t InventoryPhysics = 1100;
-    // Broom combat's ragdoll pose; its host handler refuses every client sample.
+    // Broom combat's ragdoll pose; no sender exists yet, so the host registers no handler for it.
     static constexpr std::uint16_t CombatRagdollPose = 1200;
     static constexpr std::uint16_t StreetPopulationPose = 1210;
     // Live construction previews, relayed unchanged by the host (no authority handler).
@@ -175,9 +175,9 @@ inline constexpr std::array All = {
     GameTypeId{K::SnapshotSection, 672, "features/social", "store appearance"},
     GameTypeId{K::SaveSection, 200, "features/social", "store appearance"},
     // reserved for features still to come
-    GameTypeId{K::Command, 280, "combat (reserved)", "combat"},
-    GameTypeId{K::Event, 380, "combat (reserved)", "combat"},
-    GameTypeId{K::SnapshotSection, 480, "combat (reserved)", "combat"},
+    GameTypeId{K::Command, 280, "features/events (combat)", "combat"},
+    GameTypeId{K::Event, 380, "features/events (combat)", "combat"},
+    GameTypeId{K::SnapshotSection, 480, "features/events (combat)", "combat"},
     GameTypeId{K::Command, 297, "features/events", "begging"},
     GameTypeId{K::Event, 397, "features/events", "begging"},
     GameTypeId{K::SnapshotSection, 497, "features/events", "begging"},
@@ -197,8 +197,8 @@ inline constexpr std::array All = {
     GameTypeId{K::Event, 631, "rewarded ads (reserved)", "rewarded ads"},
     GameTypeId{K::SnapshotSection, 632, "rewarded ads (reserved)", "rewarded ads"},
     GameTypeId{K::SaveSection, 170, "rewarded ads (reserved)", "rewarded ads"},
-    GameTypeId{K::Event, 654, "traffic (reserved)", "traffic"},
-    GameTypeId{K::SnapshotSection, 650, "traffic (reserved)", "traffic"},
+    GameTypeId{K::Event, 654, "features/events (traffic)", "traffic"},
+    GameTypeId{K::SnapshotSection, 650, "features/events (traffic)", "traffic"},
     GameTypeId{K::Command, 710, "features/personal", "personal progress"},
     GameTypeId{K::Command, 711, "features/personal", "personal progress"},
     GameTypeId{K::Command, 716, "features/personal", "personal progress"},
@@ -227,11 +227,11 @@ inline constexpr std::array All = {
     GameTypeId{K::EphemeralState, 1091, "features/staff/drones", "first drone clock sample"},
     GameTypeId{K::EphemeralState, 1092, "features/staff/drones", "second drone clock sample"},
     GameTypeId{K::EphemeralState, GameEphemeralStateIds::InventoryPhysics, "features/inventory", "box physics"},
-    GameTypeId{K::EphemeralState, GameEphemeralStateIds::CombatRagdollPose, "combat (reserved)", "ragdoll pose"},
+    GameTypeId{K::EphemeralState, GameEphemeralStateIds::CombatRagdollPose, "features/events (combat)", "ragdoll pose"},
     GameTypeId{K::EphemeralState, GameEphemeralStateIds::StreetPopulationPose, "features/customers/street",
                "street population pose"},
     GameTypeId{K::EphemeralState, GameEphemeralStateIds::ConstructionPreview, "features/construction", "live preview"},
-    GameTypeId{K::EphemeralState, GameEphemeralStateIds::TrafficPose, "traffic (reserved)", "traffic"},
+    GameTypeId{K::EphemeralState, GameEphemeralStateIds::TrafficPose, "features/events (traffic)", "traffic"},
     GameTypeId{K::EphemeralState, GameEphemeralStateIds::RewardedAds, "rewarded ads (reserved)", "rewarded ads"},
 };
 }  // namespace GameTypeIdList
