@@ -147,10 +147,13 @@ TEST(LanAcrossProcesses, AStoppedGuestIsDroppedAfterFifteenSecondsOfSilence) {
     ASSERT_TRUE(guest.WaitFor("ready "));
     ASSERT_TRUE(host.WaitFor("players 2"));
     guest.Signal(SIGSTOP);
+    // Silence counts from the guest's last packet, up to one ping interval (plus a loaded machine's delay)
+    // before the stop.
     const auto stopped = Clock::now();
-    EXPECT_FALSE(host.WaitFor("players 1", 14.0));
-    EXPECT_TRUE(host.WaitFor("players 1", 6.0));
-    EXPECT_GE(Clock::now() - stopped, std::chrono::seconds(15));
+    const double earliest = LanRoomFacade::SilenceSeconds - LanRoomFacade::PingSeconds - 1.0;
+    EXPECT_FALSE(host.WaitFor("players 1", earliest));
+    EXPECT_TRUE(host.WaitFor("players 1", 20.0 - earliest));
+    EXPECT_GE(Clock::now() - stopped, std::chrono::duration<double>(earliest));
 }
 
 }  // namespace
