@@ -1,0 +1,121 @@
+#pragma once
+
+// The host's owner of the store's claw machines. Plans command 298 through the machine rules, publishes every
+// change as event 398 (the changed machine with its changed poses), provides section 498 and saves section
+// 180. `Tick` ages the machines and queues one system plan at a time: first stocking, closing a restored
+// attempt, the daily restock and lease recovery. A rewarded change joins the reward adapter's plan: its events
+// come first and its commit runs before the machine changes. Runtime thread only.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/persistence/sections/save_section_registry.hpp"
+#include "core/server/entry/authority_server_entry.hpp"
+#include "features/claw/server/claw_machine_rules.hpp"
+#include "features/claw/server/claw_save_rules.hpp"
+#include "features/claw/server/claw_stock.hpp"
+
+namespace Quorvane::Pellowick::Features::Lottery::Server {
+
+namespace Commands = ::Quorvane::Pellowick::Server::Commands;
+using Commands::AuthorityCommandContext;
+using Commands::AuthorityCommandPlan;
+
+class IClawWorld {
+public:
+    virtual ~IClawWorld() = default;
+    // The host's own player: reports poses of machines without operator.
+    virtual std::string Simulator() const = 0;
+    virtual std::vector<Shared::ClawState> InitialMachines() const = 0;
+    virtual bool Available(std::string_view machineId) const = 0;
+    virtual bool CanOperate(std::string_view playerId, std::string_view machineId) const = 0;
+};
+
+// The personal side of a rewarded grab: claw chances, the attempt ledger and the outfit grant.
+class IClawRewards : public IClawPrizeSource {
+public:
+    virtual std::int32_t Day() const = 0;
+    virtual std::int32_t Level() const = 0;
+    virtual bool CanClaim(std::string_view playerId) const = 0;
+    virtual std::string OpportunityToken(std::string_view playerId) const = 0;
+    // Runs `prepare` inside the player's personal-operation guard for this request.
+    virtual AuthorityCommandPlan PlanGuardedBegin(std::string_view playerId, const Shared::ClawRequest& request,
+                                                  const std::function<AuthorityCommandPlan()>& prepare) = 0;
+    // A journalled start not seen confirmed: `cancel` when `storeKey` is this store's and no attempt opened,
+    // else Conflict with the pending-start text.
+    virtual AuthorityCommandPlan PlanResolveStart(std::string_view playerId, const Shared::ClawRequest& request,
+                                                  std::string_view storeKey,
+                                                  const std::function<AuthorityCommandPlan()>& cancel) = 0;
+    virtual AuthorityCommandPlan PlanBeginAttempt(std::string_view playerId, std::string_view attemptId,
+                                                  std::string_view token) = 0;
+    virtual AuthorityCommandPlan PlanAbortAttempt(std::string_view playerId, std::string_view attemptId) = 0;
+    virtual AuthorityCommandPlan PlanMiss(std::string_view playerId, std::string_view attemptId) = 0;
+    virtual std::int32_t DuplicateCash(std::string_view playerId, std::string_view outfitId) const = 0;
+    virtual AuthorityCommandPlan PlanReward(std::string_view playerId, std::string_view attemptId,
+                                            std::string_view receiptId, std::string_view outfitId) = 0;
+};
+
+class ClawAuthority {
+public:
+    // Registers command 298 and section 498. With rules, `rewards` is required (ArgumentError
+    // "Claw rewards require an explicit world adapter.").
+    ClawAuthority(::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry& server, IClawWorld& world,
+                  IClawRewards* rewards, std::optional<Shared::ClawGameRules> rules);
+    ClawAuthority(const ClawAuthority&) = delete;
+    ClawAuthority& operator=(const ClawAuthority&) = delete;
+
+    // (player, session id) -> the session is the player's current one.
+    std::function<bool(std::string_view, std::string_view)> PersonalSessionMatches;
+
+    AuthorityCommandPlan Plan(const AuthorityCommandContext& context, std::string_view payload);
+    void Tick(std::int64_t milliseconds);
+
+    std::string CapturePayload() const;
+    Shared::ClawSnapshot CurrentState() const { return _state; }
+    Shared::ClawSave CaptureSave() const { return ClawSaveRules::Capture(_state, _contents); }
+    void RegisterSave(Persistence::Sections::SaveSectionRegistry& registry);
+    // Inactive session at revision 0 on a checkpoint boundary only (InvalidOperationError "Claw restore
+    // requires inactive authority."). Built whole before anything is replaced: a failure keeps the old state.
+    void Restore(const std::optional<Shared::ClawSave>& save);
+
+    bool IsOperating(std::string_view playerId) const;
+    bool HasAttempt(std::string_view playerId, std::string_view attemptId) const;
+    bool HasRewardStock() const;
+
+private:
+    class CommandHandler;
+    class SnapshotProvider;
+    class SaveSource;
+
+    AuthorityCommandPlan RequestPlan(std::string_view sender, const Shared::ClawRequest& request, bool guarded);
+    // The events fit one commit (65,536 bytes at the widest header).
+    static bool FitsCommit(const std::vector<::Quorvane::Pellowick::Networking::Protocol::DomainEventRecord>& events);
+    bool Queue(std::string_view cause, const AuthorityCommandPlan& plan);
+    AuthorityCommandPlan CancelUnstarted(std::string_view sender);
+    AuthorityCommandPlan AbandonPlan(const ClawMachineChange& change, const Shared::ClawState& old);
+    AuthorityCommandPlan RewardPlan(std::string_view sender, const ClawMachineChange& change,
+                                    const Shared::ClawState& old);
+    AuthorityCommandPlan CommitChange(const Shared::ClawState& old, Shared::ClawState next, bool heartbeat,
+                                      const AuthorityCommandPlan& reward,
+                                      std::optional<std::vector<Shared::ClawSavedPrize>> contents);
+    ClawOperatorChecks ChecksFor(std::string_view sender, const Shared::ClawState& machine) const;
+    const Shared::ClawState* Find(std::string_view id) const;
+    bool OperatorValid(const Shared::ClawState& machine) const;
+    void Initialize();
+    std::optional<ClawStockRules> StockRules() const;
+
+    ::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry& _server;
+    IClawWorld& _world;
+    IClawRewards* _rewards;
+    std::optional<Shared::ClawGameRules> _rules;
+    Shared::ClawSnapshot _state;
+    ClawContents _contents;
+    std::map<std::string, ClawTimers, std::less<>> _timers;
+};
+
+}  // namespace Quorvane::Pellowick::Features::Lottery::Server

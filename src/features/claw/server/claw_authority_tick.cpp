@@ -1,0 +1,168 @@
+#include "features/claw/server/claw_authority.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <random>
+
+#include "core/foundation/errors.hpp"
+#include "core/protocol/mapping/record_json.hpp"
+#include "core/server/commands/authority_stale_plan_error.hpp"
+
+namespace Quorvane::Pellowick::Features::Lottery::Server {
+
+namespace Mapping = ::Quorvane::Pellowick::Networking::Protocol::Mapping;
+namespace Protocol = ::Quorvane::Pellowick::Networking::Protocol;
+using Shared::ClawPhase;
+using Shared::ClawSnapshot;
+using Shared::ClawState;
+using Shared::ClawWire;
+
+namespace {
+
+constexpr std::uint32_t Exhausted = std::numeric_limits<std::uint32_t>::max();
+
+ClawRandom TickRandom() {
+    std::random_device device;
+    return [engine = std::mt19937(device())]() mutable {
+        return std::uniform_int_distribution<std::int32_t>(0, 2'147'483'646)(engine);
+    };
+}
+
+}  // namespace
+
+bool ClawAuthority::Queue(std::string_view cause, const AuthorityCommandPlan& plan) {
+    // A plan over the commit limit is not queued; the machine waits.
+    if (!plan.Accepted()) {
+        return false;
+    }
+    _server.Commands().EnqueueSystemPlan(cause, plan);
+    return true;
+}
+
+bool ClawAuthority::OperatorValid(const ClawState& machine) const {
+    return (!PersonalSessionMatches || PersonalSessionMatches(machine.Owner, machine.SessionId)) &&
+           _world.Available(machine.Id) && _world.CanOperate(machine.Owner, machine.Id);
+}
+
+void ClawAuthority::Initialize() {
+    auto machines = _world.InitialMachines();
+    if (machines.empty()) {
+        return;
+    }
+    const auto stock = StockRules();
+    ClawSnapshot snapshot;
+    ClawContents contents;
+    for (const auto& initial : machines) {
+        auto machine = initial.Copy();
+        if (stock) {
+            machine.RewardsEnabled = true;
+            machine.Day = std::max(1, machine.Day);
+            machine.Level = machine.ProcessedLevel = std::max(1, machine.Level);
+            contents[machine.Id] = stock->Fill(machine, {}, _rules->InitialStock(), std::nullopt, std::nullopt,
+                                               TickRandom());
+        }
+        snapshot.Machines.push_back(std::move(machine));
+    }
+    if (!snapshot.Valid()) {
+        throw Foundation::InvalidOperationError("Invalid claw scene manifest.");
+    }
+    auto events = std::vector<Protocol::DomainEventRecord>{
+        {ClawWire::Event, ClawWire::Schema, Mapping::RecordJson::Write(snapshot)}};
+    if (!FitsCommit(events)) {
+        return;
+    }
+    _server.Commands().EnqueueSystemPlan(
+        "claw-initialize",
+        AuthorityCommandPlan::Accept(
+            [this, snapshot, contents] {
+                if (!_state.Machines.empty()) {
+                    throw Commands::AuthorityStalePlanError("Stale claw plan.");
+                }
+                _state = snapshot;
+                _contents = contents;
+                _timers.clear();
+            },
+            std::move(events)));
+}
+
+void ClawAuthority::Tick(std::int64_t milliseconds) {
+    auto& commands = _server.Commands();
+    if (milliseconds < 1 || !_server.SessionActive() || !commands.HasPublicationCapacity() ||
+        commands.QueuedSystemPlanCount() > 0) {
+        return;
+    }
+    if (_state.Machines.empty()) {
+        Initialize();
+        return;
+    }
+    const auto step = static_cast<std::int32_t>(std::min<std::int64_t>(milliseconds, ClawMachineRules::MaximumAge));
+    for (const auto& machine : _state.Machines) {
+        if (machine.Revision == Exhausted) {
+            continue;
+        }
+        if (machine.Owner.empty() && !machine.AttemptId.empty()) {
+            ClawMachineChange change;
+            change.Reward = ClawRewardStep::AbortAttempt;
+            change.AttemptActor = machine.AttemptActor;
+            change.AttemptId = machine.AttemptId;
+            const auto reward = AbandonPlan(change, machine);
+            if (!reward.Accepted()) {
+                continue;
+            }
+            auto next = machine.Copy();
+            ClawMachineRules::RecoverPrizes(next);
+            next.AttemptId.clear();
+            next.AttemptActor.clear();
+            next.OpportunityToken.clear();
+            if (Queue("claw-abort-restored-attempt", CommitChange(machine, std::move(next), false, reward, std::nullopt))) {
+                return;
+            }
+            continue;
+        }
+        if (_rewards && machine.RewardsEnabled && machine.Day < _rewards->Day() && machine.Owner.empty() &&
+            machine.Phase == ClawPhase::Idle) {
+            if (machine.Lease == Exhausted) {
+                continue;
+            }
+            auto next = machine.Copy();
+            next.Day = _rewards->Day();
+            next.Level = std::max(machine.Level, _rewards->Level());
+            const auto found = _contents.find(machine.Id);
+            auto prizes = StockRules()->Rotate(
+                next, found == _contents.end() ? std::vector<Shared::ClawSavedPrize>{} : found->second, TickRandom());
+            if (Queue("claw-daily-restock", CommitChange(machine, std::move(next), false,
+                                                         AuthorityCommandPlan::AcceptNoChange(), std::move(prizes)))) {
+                return;
+            }
+            continue;
+        }
+        auto& timers = _timers[machine.Id];
+        const bool operatorValid = machine.Owner.empty() || OperatorValid(machine);
+        auto change = ClawMachineRules::Tick(machine, timers, step, operatorValid);
+        if (!change) {
+            continue;
+        }
+        const auto reward = AbandonPlan(*change, machine);
+        if (!reward.Accepted()) {
+            continue;
+        }
+        if (Queue("claw-recover-lease", CommitChange(machine, std::move(change->Next), false, reward, std::nullopt))) {
+            return;
+        }
+    }
+}
+
+void ClawAuthority::Restore(const std::optional<Shared::ClawSave>& save) {
+    auto& commands = _server.Commands();
+    if (_server.SessionActive() || commands.Revision() != 0 || !commands.IsAtCheckpointBoundary()) {
+        throw Foundation::InvalidOperationError("Claw restore requires inactive authority.");
+    }
+    const IClawPrizeSource* source = _rewards;
+    auto restored = save ? ClawSaveRules::Build(*save, _rules ? &*_rules : nullptr, source) : ClawRestored{};
+    // Swapped in only once every machine was built.
+    _state = std::move(restored.State);
+    _contents = std::move(restored.Contents);
+    _timers.clear();
+}
+
+}  // namespace Quorvane::Pellowick::Features::Lottery::Server
