@@ -1,4 +1,4 @@
-#include "features/events/server/special_event_authority.hpp"
+#include "features/events/server/event_day_authority.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "features/events/client/special_event_replica.hpp"
+#include "features/events/client/event_day_replica.hpp"
 
 #include <optional>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "features/events/server/special_event_authority.hpp"
+#include "features/events/server/event_day_authority.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
 #include "core/server/testing/authority_command_driver_for_tests.hpp"
-#include "features/events/testing/special_event_rows_for_tests.hpp"
+#include "features/events/testing/event_day_rows_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::SpecialEvents::Server {
 namespace {

@@ -1,11 +1,11 @@
-#include "features/events/client/special_event_replica.hpp"
+#include "features/events/client/event_day_replica.hpp"
 
 #include <gtest/gtest.h>
 
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
 #include "features/events/client/seasonal_atmosphere_profile.hpp"
-#include "features/events/testing/special_event_rows_for_tests.hpp"
+#include "features/events/testing/event_day_rows_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::SpecialEvents::Client {
 namespace {

@@ -6,7 +6,7 @@
 #include "core/crypto/random.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
-#include "features/events/server/special_event_authority.hpp"
+#include "features/events/server/event_day_authority.hpp"
 
 namespace Quorvane::Pellowick::Features::SpecialEvents::Server {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "features/events/server/special_event_authority.hpp"
+#include "features/events/server/event_day_authority.hpp"
 
 namespace Quorvane::Pellowick::Features::SpecialEvents::Testing {
 

@@ -9,9 +9,9 @@
 
 #include "core/protocol/mapping/record_json.hpp"
 #include "core/runtime/testing/bench_room_for_tests.hpp"
-#include "features/events/client/special_event_replica.hpp"
-#include "features/events/server/special_event_authority.hpp"
-#include "features/events/testing/special_event_rows_for_tests.hpp"
+#include "features/events/client/event_day_replica.hpp"
+#include "features/events/server/event_day_authority.hpp"
+#include "features/events/testing/event_day_rows_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::SpecialEvents::Testing {
 namespace {
