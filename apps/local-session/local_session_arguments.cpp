@@ -24,7 +24,7 @@ constexpr std::string_view DaySecondsSwitch = "--pwk-day-seconds=";
 constexpr std::string_view DataDirectorySwitch = "--pwk-data-dir=";
 constexpr std::string_view SaveDirectorySwitch = "--pwk-save-dir=";
 constexpr std::string_view RestoreSwitch = "--pwk-restore";
-constexpr std::string_view KnownBots[] = {"pricer", "opener", "cashier", "orderer", "voter"};
+constexpr std::string_view KnownBots[] = {"pricer", "opener", "cashier", "orderer", "voter", "builder"};
 
 std::int32_t ParseNumber(std::string_view text) {
     std::int32_t value = 0;
@@ -79,7 +79,7 @@ std::optional<LocalSessionArguments> ParseLocalSessionArguments(const std::vecto
                 const auto comma = list.find(',');
                 const std::string_view bot = list.substr(0, comma);
                 if (std::find(std::begin(KnownBots), std::end(KnownBots), bot) == std::end(KnownBots)) {
-                    error = "Unknown bot '" + std::string(bot) + "' (pricer, opener, cashier, orderer, voter).";
+                    error = "Unknown bot '" + std::string(bot) + "' (pricer, opener, cashier, orderer, voter, builder).";
                     return std::nullopt;
                 }
                 parsed.Bots.insert(std::string(bot));

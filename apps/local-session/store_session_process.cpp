@@ -77,13 +77,6 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
     std::unique_ptr<Session::StoreScene::StoreScene> scene;
     engine.Scenes().Register("Store", [](Engine::Scene) {});
     engine.Start("Store");
-    try {
-        scene = BuildStoreRoomScene(engine.Scenes().ActiveScene(), content);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "[Session] %s cannot build the store scene: %s\n", arguments.PlayerId.c_str(),
-                     error.what());
-        return 1;
-    }
 
     auto clock = std::make_shared<Foundation::Scheduling::StopwatchMonotonicClock>();
     std::stop_source stop;
@@ -103,6 +96,14 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
             settings.SaveDirectory = SaveDirectory(arguments);
         }
         device.emplace(content, settings);
+        // The room shell follows the device's construction replica.
+        try {
+            scene = BuildStoreRoomScene(engine.Scenes().ActiveScene(), content, device->Construction().Replica());
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "[Session] %s cannot build the store scene: %s\n", arguments.PlayerId.c_str(),
+                         error.what());
+            return 1;
+        }
         if (host) {
             std::printf("[Session] host saves to %s\n", settings.SaveDirectory.string().c_str());
             if (const auto& restored = device->Restored()) {

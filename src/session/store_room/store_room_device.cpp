@@ -9,26 +9,15 @@
 #include "content/persistence/storage/atomic_local_save_store.hpp"
 #include "content/persistence/storage/save_checkpoint_writer.hpp"
 #include "core/foundation/text.hpp"
-#include "features/construction/shared/construction_json.hpp"
 #include "features/customers/server/headless_customer_walker.hpp"
 #include "engine/core/frame_loop.hpp"
 #include "features/player/replication/player_pose_authority_handler.hpp"
+#include "session/store_day/wiring/construction_wiring.hpp"
+#include "session/store_day/wiring/social_wiring.hpp"
 #include "session/store_day/wiring/customer_motion_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {
-
-// Section 110 as the construction session would save it: the restored layout, or one instance per packaged shelf.
-class FixedConstructionSave final : public Persistence::Sections::ISaveSectionSource {
-public:
-    explicit FixedConstructionSave(Construction::Shared::ConstructionStoreSaveDto layout) : _layout(std::move(layout)) {}
-    std::uint16_t TypeId() const override { return StoreDay::StoreCheckpointSections::Construction; }
-    std::uint16_t SchemaVersion() const override { return 1; }
-    std::string CapturePayload() override { return Construction::Shared::ConstructionJson::Write(_layout); }
-
-private:
-    Construction::Shared::ConstructionStoreSaveDto _layout;
-};
 
 // Every product at its market price, not on sale yet, in ordinal order of id; the table's starting money.
 Features::Economy::Shared::EconomyStoreSaveDto StartingEconomy(const StoreRoomContent& content) {
@@ -94,6 +83,8 @@ StoreRoomDevice::StoreRoomDevice(const StoreRoomContent& content, StoreRoomSetti
     _store = std::make_unique<StoreDay::StoreDayRuntimeSession>(_content.Customers, _content.Products, _inventory,
                                                                 _content.Balance);
     _store->ConfigureEconomy(_economy);
+    _construction = std::make_unique<StoreRoomConstruction>(_content);
+    StoreDay::ConstructionWiring::Configure(*_store, _construction->Facilities());
     _saves = std::make_shared<Persistence::Sections::SaveSectionRegistry>();
     if (_settings.Host) {
         auto* store = _store.get();
@@ -116,8 +107,9 @@ void StoreRoomDevice::ConfigureHost(Server::Entry::AuthorityServerEntry& server)
     }
     _economy->RegisterSave(*_saves);
     _inventory->RegisterSave(*_saves);
-    _saves->Register(std::make_shared<FixedConstructionSave>(restore ? restore->Construction
-                                                                     : MatchingConstruction(_content.World)));
+    _construction->ConfigureAuthority(server, *_economy->Authority(), *_inventory->Authority(),
+                                      restore ? &restore->Construction : nullptr, _store->Social().ManagementCheck(),
+                                      *_saves);
     _store->RegisterSave(_saves.get());
     _saves->Freeze();
     auto* store = _store.get();
@@ -139,6 +131,7 @@ std::shared_ptr<Runtime::RuntimeComposition> StoreRoomDevice::Compose(
         _inventory->ConfigureReplica(registry);
         _store->ConfigureReplica(registry);
         _economy->ConfigureReplica(registry);
+        _construction->ConfigureReplica(registry);
     };
     auto options = MakeOptions(_settings, _content.AssetCatalogHash);
     if (_settings.Host) {
@@ -154,7 +147,16 @@ std::shared_ptr<Runtime::RuntimeComposition> StoreRoomDevice::Compose(
     _inventory->Bind(_composition.get());
     _economy->Bind(_composition.get());
     _store->Bind(_composition.get(), true);
+    _construction->Bind(*_composition);
     return _composition;
+}
+
+void StoreRoomDevice::BindConstructionMode(Construction::Mode::IConstructionModeScene& scene,
+                                           Construction::Mode::ConstructionModeSettings settings) {
+    if (!_composition) {
+        throw std::logic_error("Compose the store device before construction mode.");
+    }
+    _construction->BindMode(*_composition, scene, settings);
 }
 
 void StoreRoomDevice::BindScene(Engine::EngineInstance& engine, Engine::Scene scene, StoreRoomMotion motion) {
@@ -209,6 +211,7 @@ void StoreRoomDevice::Shutdown() {
     if (_walking != nullptr) {
         _walking->Unbind();
     }
+    _construction->Dispose();
     _store->Dispose();
 }
 

@@ -4,6 +4,8 @@
 // composed over a host or guest runtime composition. A host also owns the
 // store checkpoint over an offline save directory (one slot), restores that
 // slot's checkpoint when asked to and it exists, and runs the customer day.
+// Construction (StoreRoomConstruction) answers the store day's facility
+// queries on every device; its layout is the checkpoint's section 110.
 // Every device binds a store scene: the scene's customers walk either on the
 // flat floor (the headless walker) or through a navigation adapter given, and
 // their motion goes from the host to the guests every rendered frame.
@@ -35,6 +37,7 @@
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/world/shopping_scene_ports.hpp"
+#include "session/store_room/store_room_construction.hpp"
 #include "session/store_room/store_room_content.hpp"
 #include "session/store_room/store_room_customer_walking.hpp"
 
@@ -83,6 +86,9 @@ public:
         std::shared_ptr<Foundation::Scheduling::IMonotonicClock> clock,
         const Runtime::RuntimeCompositionFactory::ModuleList& modules = {});
     void BindScene(Engine::EngineInstance& engine, Engine::Scene scene, StoreRoomMotion motion = {});
+    // After Compose: construction mode and live previews over `scene`, kept by the caller until Shutdown.
+    void BindConstructionMode(Construction::Mode::IConstructionModeScene& scene,
+                              Construction::Mode::ConstructionModeSettings settings = {});
     // Unbinds the scene and disposes the sessions; call once the runtime has stopped.
     void Shutdown();
 
@@ -95,6 +101,8 @@ public:
     const std::shared_ptr<Session::Inventory::InventoryRuntimeSession>& Inventory() const noexcept { return _inventory; }
     const std::shared_ptr<Session::Economy::EconomyRuntimeSession>& Economy() const noexcept { return _economy; }
     StoreDay::StoreDayRuntimeSession* Store() const noexcept { return _store.get(); }
+    // The construction replica exists from construction on, so the store scene's shell can follow it.
+    StoreRoomConstruction& Construction() const noexcept { return *_construction; }
     // Host only.
     const std::shared_ptr<StoreDay::StoreCheckpointModule>& Checkpoint() const noexcept { return _checkpoint; }
     const std::shared_ptr<Persistence::Storage::SaveRepository>& Repository() const noexcept { return _repository; }
@@ -111,6 +119,8 @@ private:
     std::shared_ptr<Persistence::Storage::SaveRepository> _repository;
     std::shared_ptr<Session::Inventory::InventoryRuntimeSession> _inventory;
     std::shared_ptr<Session::Economy::EconomyRuntimeSession> _economy;
+    // Before the store day, whose facility queries it answers.
+    std::unique_ptr<StoreRoomConstruction> _construction;
     std::unique_ptr<StoreDay::StoreDayRuntimeSession> _store;
     std::shared_ptr<StoreDay::StoreCheckpointModule> _checkpoint;
     std::shared_ptr<Persistence::Sections::SaveSectionRegistry> _saves;

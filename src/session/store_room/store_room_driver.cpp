@@ -159,6 +159,9 @@ void StoreRoomDriver::OnTick(RuntimePhase, const Foundation::Lifecycle::RuntimeT
     if (Has("orderer")) {
         Order();
     }
+    if (Has("builder")) {
+        Build();
+    }
     if (Has("voter")) {
         Vote(now);
     }

@@ -15,6 +15,7 @@
 //             opens the payment and pays with the customer's method (232 to 235)
 //   orderer   orders one box of a product once one of its lanes runs low while the store is open (250)
 //   voter     votes for the next day once the day has completed (238)
+//   builder   places one ambient shelf on a free spot of the store floor during the first preparation (240)
 //
 // The device is done once day 2 is in preparation and its replicas have
 // settled (the host: and its checkpoint is written after the vote). A host
@@ -38,7 +39,7 @@ namespace Quorvane::Pellowick::Session::StoreRoom {
 struct StoreRoomDriverOptions {
     std::string PlayerId = StoreRoomHostPlayerId;
     std::int32_t GuestCount = 1;   // the host starts gameplay once this many guests are Ready (or after a grace)
-    std::set<std::string> Bots;    // pricer, opener, cashier, orderer, voter
+    std::set<std::string> Bots;    // pricer, opener, cashier, orderer, voter, builder (off by default)
     // Where the cashier stands, near the initial counter (the host checks the player pose).
     Engine::Vec3 CashierPosition{0.0f, 0.0f, 3.0f};
 };
@@ -76,6 +77,7 @@ private:
     void Open();
     void Serve(double now);
     void Order();
+    void Build();
     void Vote(double now);
     void Finish(double now);
 
@@ -110,6 +112,8 @@ private:
     bool _opened = false;
     bool _openRefusedReported = false;
     std::set<std::string> _ordered;  // products a box was ordered of
+    std::string _buildRequest;  // the builder's one placement
+    Foundation::Subscription _buildResults;
     bool _voted = false;
     double _nextVoteAt = 0.0;
 

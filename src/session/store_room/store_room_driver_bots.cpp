@@ -1,4 +1,4 @@
-// The driver's scripted players: pricer, opener, orderer, cashier and voter.
+// The driver's scripted players: pricer, opener, orderer, cashier, voter and builder.
 
 #include "session/store_room/store_room_driver.hpp"
 #include "session/store_room/store_room_driver_lines.hpp"
@@ -111,6 +111,27 @@ void StoreRoomDriver::Open() {
         _openRefusedReported = true;
         Say(_options.PlayerId + " opener: the opening was not sent");
     }
+}
+
+void StoreRoomDriver::Build() {
+    // Once, in the first preparation: an ambient shelf on the store floor clear of the packaged shelves.
+    auto& construction = _device.Construction();
+    const auto day = _device.Store()->Replica()->Capture();
+    if (!_buildRequest.empty() || day.Phase != StoreDayPhase::Preparation || day.DayNumber > 1 ||
+        !construction.Replica()->HasSnapshot() || construction.Client() == nullptr) {
+        return;
+    }
+    _buildRequest = Crypto::NewRandomHexId128();
+    _buildResults = construction.Client()->Completed().Subscribe(
+        [this](const Construction::Client::ConstructionCommandResult& result) {
+            if (result.RequestId == _buildRequest) {
+                Say(_options.PlayerId + " builder: " +
+                    (result.Succeeded ? std::string("the shelf stands") : "refused: " + result.Detail));
+            }
+        });
+    Say(_options.PlayerId + " builder: placing a shelf");
+    construction.Client()->Place({_buildRequest, "buildable.shelf.ambient.basic",
+                                  Construction::Shared::GridPoseDto("store.main", 10, -6, 0)});
 }
 
 void StoreRoomDriver::Order() {

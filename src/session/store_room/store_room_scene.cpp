@@ -5,13 +5,16 @@
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 
-std::unique_ptr<StoreScene::StoreScene> BuildStoreRoomScene(Engine::Scene scene, const StoreRoomContent& content) {
+std::unique_ptr<StoreScene::StoreScene> BuildStoreRoomScene(
+    Engine::Scene scene, const StoreRoomContent& content,
+    std::shared_ptr<Construction::Client::ConstructionReplica> construction) {
     StoreScene::StoreSceneContent built;
     built.Expansions = &content.Buildables->ExpansionRules();
     built.World = &content.World;
     built.Products = content.Products;
     built.Shelves = content.Shelves;
     built.DisplayUnits = false;
+    built.Construction = std::move(construction);
     return StoreScene::StoreScene::Build(scene, built);
 }
 

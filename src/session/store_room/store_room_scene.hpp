@@ -15,8 +15,11 @@
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 
-// Keep the result as long as the scene. Raises with the scene builder's errors.
-std::unique_ptr<StoreScene::StoreScene> BuildStoreRoomScene(Engine::Scene scene, const StoreRoomContent& content);
+// Keep the result as long as the scene. The room shell follows `construction` (a device's replica) when given, else
+// the base room. Raises with the scene builder's errors.
+std::unique_ptr<StoreScene::StoreScene> BuildStoreRoomScene(
+    Engine::Scene scene, const StoreRoomContent& content,
+    std::shared_ptr<Construction::Client::ConstructionReplica> construction = nullptr);
 
 // The scene's navigation for the shopping world, its mesh and points for the host's walking customers and its
 // delivery area for ordered boxes.
