@@ -1,31 +1,11 @@
 #include "features/construction/world/store_room_art.hpp"
 
-#include "engine/physics/collider.hpp"
+#include "engine/render/box_parts.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "presentation/multiplayer_scene/network_entity.hpp"
 
 namespace Quorvane::Pellowick::Construction::World {
 namespace {
-
-std::shared_ptr<Engine::Material> Flat(const std::shared_ptr<Engine::Shader>& shader, std::string name,
-                                       Engine::Vec4 color) {
-    auto material = std::make_shared<Engine::Material>(shader, std::move(name));
-    material->SetColor(Engine::Material::ColorProperty, color);
-    return material;
-}
-
-void BoxPart(Engine::SceneObject& parent, std::string name, Engine::Vec3 center, Engine::Vec3 size,
-             const std::shared_ptr<Engine::Material>& material, bool collider) {
-    auto& part = parent.CreateChild(std::move(name));
-    part.GetTransform().SetLocalPosition(center);
-    part.GetTransform().SetLocalScale(size);
-    auto& renderer = part.AddComponent<Engine::MeshRenderer>();
-    renderer.SetSharedMesh(Engine::Mesh::Box(Engine::Vec3(1.0F)));
-    renderer.SetSharedMaterial(material);
-    if (collider) {
-        part.AddComponent<Engine::Physics::BoxCollider>(Engine::Vec3(1.0F));
-    }
-}
 
 // A hinged leaf of 1.2 x 2.2 m swinging about its hinge at the door's west end.
 std::shared_ptr<const Engine::ObjectTemplate> Door(std::string name, std::shared_ptr<Engine::Material> material) {
@@ -61,22 +41,22 @@ float HeightOf(const Shared::BuildableDefinition& definition) {
 StoreRoomArt StoreRoomArt::Create() {
     const auto lit = std::make_shared<Engine::Shader>(std::string(LitShader));
     StoreRoomArt art;
-    art.Floor = Flat(lit, "StoreWall", {0.93F, 0.9F, 0.84F, 1.0F});
-    art.Ceiling = Flat(lit, "StoreCeiling", {0.97F, 0.97F, 0.95F, 1.0F});
-    art.Joint = Flat(lit, "StoreJoint", {0.55F, 0.52F, 0.48F, 1.0F});
-    art.Tile = Flat(lit, "StoreTile", {0.78F, 0.8F, 0.76F, 1.0F});
-    art.Exterior = Flat(lit, "StoreExterior", {0.6F, 0.6F, 0.62F, 1.0F});
-    art.ExpansionWall = Flat(lit, "ExpansionWall", {0.85F, 0.8F, 0.7F, 1.0F});
-    art.PreviewFrame = Flat(lit, "PreviewFrame", {1.0F, 1.0F, 1.0F, 0.3F});
+    art.Floor = Engine::FlatMaterial(lit, "StoreWall", {0.93F, 0.9F, 0.84F, 1.0F});
+    art.Ceiling = Engine::FlatMaterial(lit, "StoreCeiling", {0.97F, 0.97F, 0.95F, 1.0F});
+    art.Joint = Engine::FlatMaterial(lit, "StoreJoint", {0.55F, 0.52F, 0.48F, 1.0F});
+    art.Tile = Engine::FlatMaterial(lit, "StoreTile", {0.78F, 0.8F, 0.76F, 1.0F});
+    art.Exterior = Engine::FlatMaterial(lit, "StoreExterior", {0.6F, 0.6F, 0.62F, 1.0F});
+    art.ExpansionWall = Engine::FlatMaterial(lit, "ExpansionWall", {0.85F, 0.8F, 0.7F, 1.0F});
+    art.PreviewFrame = Engine::FlatMaterial(lit, "PreviewFrame", {1.0F, 1.0F, 1.0F, 0.3F});
     const auto wall = art.Floor;
     art.WallSegment = std::make_shared<Engine::ObjectTemplate>("WallSegment", [wall](Engine::SceneObject& root) {
-        BoxPart(root, "Body", {0.0F, 2.1F, 0.0F}, {5.0F, 4.2F, 0.4F}, wall, true);
+        Engine::AddBoxPart(root, "Body", {0.0F, 2.1F, 0.0F}, {5.0F, 4.2F, 0.4F}, wall, true);
     });
     const auto ceiling = art.Ceiling;
     art.Lamp = std::make_shared<Engine::ObjectTemplate>("CeilingLamp", [ceiling](Engine::SceneObject& root) {
-        BoxPart(root, "Panel", {0.0F, 0.0F, 0.0F}, {0.9F, 0.05F, 0.9F}, ceiling, false);
+        Engine::AddBoxPart(root, "Panel", {0.0F, 0.0F, 0.0F}, {0.9F, 0.05F, 0.9F}, ceiling, false);
     });
-    const auto doors = Flat(lit, "ServiceDoor", {0.45F, 0.55F, 0.62F, 1.0F});
+    const auto doors = Engine::FlatMaterial(lit, "ServiceDoor", {0.45F, 0.55F, 0.62F, 1.0F});
     art.UtilityDoor = Door("UtilityRoomDoor", doors);
     art.StaffDoor = Door("StaffPassageDoor", doors);
     return art;
@@ -110,8 +90,9 @@ std::shared_ptr<const Engine::ObjectTemplate> StoreRoomArt::BuildableTemplate(
     const Shared::BuildableDefinition& definition) const {
     const auto shader = Floor->GetShader();
     const bool shelf = definition.Category() == Shared::BuildableCategory::Shelf;
-    const auto body = Flat(shader, definition.DefinitionId(),
-                           shelf ? Engine::Vec4(0.35F, 0.55F, 0.75F, 1.0F) : Engine::Vec4(0.8F, 0.55F, 0.3F, 1.0F));
+    const auto body =
+        Engine::FlatMaterial(shader, definition.DefinitionId(),
+                             shelf ? Engine::Vec4(0.35F, 0.55F, 0.75F, 1.0F) : Engine::Vec4(0.8F, 0.55F, 0.3F, 1.0F));
     const auto center = definition.FootprintCenterCells();
     const Engine::Vec3 size{0.5F * static_cast<float>(definition.FootprintWidthCells()) - 0.04F, HeightOf(definition),
                             0.5F * static_cast<float>(definition.FootprintDepthCells()) - 0.04F};
@@ -121,7 +102,7 @@ std::shared_ptr<const Engine::ObjectTemplate> StoreRoomArt::BuildableTemplate(
         root.AddComponent<Multiplayer::Scene::NetworkEntity>(
             std::string(Multiplayer::Scene::NetworkEntity::UnconfiguredEntityId),
             Multiplayer::Core::NetworkEntitySpawnKind::Dynamic, id);
-        BoxPart(root, "Body", offset, size, body, true);
+        Engine::AddBoxPart(root, "Body", offset, size, body, true);
     });
 }
 

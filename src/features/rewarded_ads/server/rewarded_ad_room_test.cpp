@@ -3,15 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "core/protocol/mapping/record_json.hpp"
-#include "core/runtime/compositions/runtime_composition_factory.hpp"
 #include "core/runtime/testing/bench_room_for_tests.hpp"
-#include "core/runtime/testing/runtime_test_bench_for_tests.hpp"
+#include "core/runtime/testing/feature_room_for_tests.hpp"
 #include "features/economy/client/economy_replica.hpp"
 #include "features/economy/server/economy_authority_runtime.hpp"
 #include "features/rewarded_ads/client/rewarded_ad_replica.hpp"
@@ -29,20 +28,13 @@ using Shared::RewardedAdAction;
 using Shared::RewardedAdPlacement;
 using Cash = Economy::Shared::EconomyCurrencyId;
 
-struct AdDevice {
-    std::string Name;
+struct AdDevice : Runtime::Testing::FeatureRoomDevice {
     std::shared_ptr<Client::RewardedAdReplica> Ads = Client::RewardedAdReplica::Create();
     std::shared_ptr<Economy::Client::EconomyReplica> Economy = Economy::Client::EconomyReplica::Create();
-    std::optional<Runtime::RuntimeComposition> Composition;
-    std::vector<Entry::ClientCommandResultNotification> Results;
-    Foundation::Subscription ResultSubscription;
 
     void Register(Replication::ClientReplicaRegistry& registry) {
         Ads->Register(&registry);
         Economy->Register(&registry);
-    }
-    bool IsReady() const {
-        return Composition->Router()->SessionState() == Networking::Multiplayer::NetworkSessionState::Ready;
     }
 };
 
@@ -53,66 +45,31 @@ public:
     std::unique_ptr<Server::RewardedAdAuthority> Authority;
 
     void StartHost() {
-        auto& host = _devices.Add(BenchRoom::HostId);
-        host.Composition.emplace(Runtime::RuntimeCompositionFactory::CreateHost(
-            BenchRoom::HostOptions(), BenchRoom::Endpoint(Bench, BenchRoom::HostId),
-            [this](::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry& server) {
-                EconomyAuthority = std::make_unique<Economy::Server::EconomyAuthorityRuntime>();
-                EconomyAuthority->Register(server);
-                Authority = std::make_unique<Server::RewardedAdAuthority>(
-                    Shared::RewardedAdRules(Testing::AdRulesData()), [this] { return Now; }, [] { return 4321; },
-                    [this](const std::string& transaction, std::int64_t cents, const std::string& player) {
-                        return EconomyAuthority->PlanCredit(transaction, Cash::Primary, cents,
-                                                            Economy::Shared::EconomyTransactionReason::AdvertisingReward,
-                                                            player);
-                    },
-                    std::function<Server::RewardedAdAuthority::AdPlan()>{}, [](RewardedAdPlacement) { return true; });
-                Authority->Register(server);
-            },
-            [&host](Replication::ClientReplicaRegistry& registry) { host.Register(registry); }, Bench.Clock()));
-        Bind(host);
-        Bench.AddKernel(BenchRoom::HostId, host.Composition->Kernel());
-        Bench.StartAll();
-        BenchRoom::StartHostGameplay(
-            *host.Composition, [&host] { return host.IsReady(); },
-            [this](const std::function<bool()>& condition) { return StepUntil(condition); });
+        Room.StartHost([this](::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry& server) {
+            EconomyAuthority = std::make_unique<Economy::Server::EconomyAuthorityRuntime>();
+            EconomyAuthority->Register(server);
+            Authority = std::make_unique<Server::RewardedAdAuthority>(
+                Shared::RewardedAdRules(Testing::AdRulesData()), [this] { return Now; }, [] { return 4321; },
+                [this](const std::string& transaction, std::int64_t cents, const std::string& player) {
+                    return EconomyAuthority->PlanCredit(transaction, Cash::Primary, cents,
+                                                        Economy::Shared::EconomyTransactionReason::AdvertisingReward,
+                                                        player);
+                },
+                std::function<Server::RewardedAdAuthority::AdPlan()>{}, [](RewardedAdPlacement) { return true; });
+            Authority->Register(server);
+        });
     }
-
-    AdDevice& JoinGuest(const std::string& name) {
-        auto& guest = _devices.Add(name);
-        guest.Composition.emplace(Runtime::RuntimeCompositionFactory::CreateGuest(
-            BenchRoom::GuestOptions(name), BenchRoom::Endpoint(Bench, name),
-            [&guest](Replication::ClientReplicaRegistry& registry) { guest.Register(registry); }, Bench.Clock()));
-        Bind(guest);
-        Bench.AddKernel(name, guest.Composition->Kernel());
-        Bench.StartAll();
-        BenchRoom::BeginHandshake(*guest.Composition);
-        EXPECT_TRUE(StepUntil([&] { return guest.IsReady() && guest.Composition->Router()->ClientGameplayStarted(); }));
-        return guest;
-    }
-
-    AdDevice& Device(const std::string& name) { return _devices.At(name); }
-
-    bool StepUntil(const std::function<bool()>& condition) { return Bench.StepUntil(condition, 1800); }
+    AdDevice& JoinGuest(const std::string& name) { return Room.JoinGuest(name); }
+    AdDevice& Device(const std::string& name) { return Room.At(name); }
+    bool StepUntil(const std::function<bool()>& condition) { return Room.StepUntil(condition); }
 
     Entry::ClientCommandResultNotification Send(AdDevice& device, const Shared::RewardedAdRequest& request) {
-        const auto seen = device.Results.size();
-        EXPECT_TRUE(device.Composition->Client()->TrySubmitIntent(
-            Entry::ClientIntent{Shared::RewardedAdWire::Command, Shared::RewardedAdWire::Schema, RecordJson::Write(request)}));
-        StepUntil([&] { return device.Results.size() > seen; });
-        return device.Results.size() > seen ? device.Results.back() : Entry::ClientCommandResultNotification{};
+        return Room.Submit(device, Entry::ClientIntent{Shared::RewardedAdWire::Command, Shared::RewardedAdWire::Schema,
+                                                       RecordJson::Write(request)});
     }
 
-private:
-    void Bind(AdDevice& device) {
-        device.ResultSubscription = device.Composition->Client()->CommandCompleted().Subscribe(
-            [&device](const Entry::ClientCommandResultNotification& n) { device.Results.push_back(n); });
-    }
-
-    Runtime::Testing::BenchRoomDevices<AdDevice> _devices;
-
-public:
-    Runtime::Testing::RuntimeTestBench Bench{Runtime::Testing::BenchNetwork::Development, 1.0 / 60.0};
+    // Last, so the room's compositions go before the authorities they call.
+    Runtime::Testing::FeatureRoom<AdDevice> Room{1.0 / 60.0, 30.0};
 };
 
 TEST(RewardedAdsOverTheRouter, AGuestsWatchedAdvertPaysOnHostAndGuest) {

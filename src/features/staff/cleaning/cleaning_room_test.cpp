@@ -3,15 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "core/protocol/mapping/record_json.hpp"
-#include "core/runtime/compositions/runtime_composition_factory.hpp"
 #include "core/runtime/testing/bench_room_for_tests.hpp"
-#include "core/runtime/testing/runtime_test_bench_for_tests.hpp"
+#include "core/runtime/testing/feature_room_for_tests.hpp"
 #include "features/staff/cleaning/client/cleaning_replica.hpp"
 #include "features/staff/cleaning/server/cleaning_authority.hpp"
 #include "features/staff/cleaning/server/testing/cleaning_room_for_tests.hpp"
@@ -23,94 +21,47 @@ namespace Replication = ::Quorvane::Pellowick::Client::Replication;
 namespace Entry = ::Quorvane::Pellowick::Client::Entry;
 using Runtime::Testing::BenchRoom;
 
-struct CleaningDevice {
-    std::string Name;
+struct CleaningDevice : Runtime::Testing::FeatureRoomDevice {
     std::shared_ptr<Client::CleaningReplica> Litter = Client::CleaningReplica::Create();
-    std::optional<Runtime::RuntimeComposition> Composition;
-    std::vector<Entry::ClientCommandResultNotification> Results;
-    Foundation::Subscription ResultSubscription;
 
-    bool IsReady() const {
-        return Composition->Router()->SessionState() == Networking::Multiplayer::NetworkSessionState::Ready;
-    }
+    void Register(Replication::ClientReplicaRegistry& registry) { Litter->Register(&registry); }
 };
 
 class CleaningRouterRoom {
 public:
-    static constexpr double FrameSeconds = 1.0 / 60.0;
+    // Gives the authority one 50 ms simulation step every third frame.
+    CleaningRouterRoom() {
+        Room.EachFrame = [this] {
+            if (Authority && ++_frame % 3 == 0) {
+                Authority->Tick(50);
+            }
+        };
+    }
 
     void StartHost() {
-        auto& host = _devices.Add(BenchRoom::HostId);
-        host.Composition.emplace(Runtime::RuntimeCompositionFactory::CreateHost(
-            BenchRoom::HostOptions(), BenchRoom::Endpoint(Bench, BenchRoom::HostId),
-            [this](::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry& server) {
-                Authority = std::make_unique<Server::CleaningAuthority>(&server, World, Testing::Rules(), false);
-            },
-            [&host](Replication::ClientReplicaRegistry& registry) { host.Litter->Register(&registry); },
-            Bench.Clock()));
-        Bind(host);
-        Bench.AddKernel(BenchRoom::HostId, host.Composition->Kernel());
-        Bench.StartAll();
-        BenchRoom::StartHostGameplay(
-            *host.Composition, [&host] { return host.IsReady(); },
-            [this](const std::function<bool()>& condition) { return StepUntil(condition); });
+        Room.StartHost([this](::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry& server) {
+            Authority = std::make_unique<Server::CleaningAuthority>(&server, World, Testing::Rules(), false);
+        });
     }
-
-    CleaningDevice& JoinGuest(const std::string& name) {
-        auto& guest = _devices.Add(name);
-        guest.Composition.emplace(Runtime::RuntimeCompositionFactory::CreateGuest(
-            BenchRoom::GuestOptions(name), BenchRoom::Endpoint(Bench, name),
-            [&guest](Replication::ClientReplicaRegistry& registry) { guest.Litter->Register(&registry); },
-            Bench.Clock()));
-        Bind(guest);
-        Bench.AddKernel(name, guest.Composition->Kernel());
-        Bench.StartAll();
-        BenchRoom::BeginHandshake(*guest.Composition);
-        EXPECT_TRUE(StepUntil([&] { return guest.IsReady() && guest.Composition->Router()->ClientGameplayStarted(); }));
-        return guest;
-    }
-
-    CleaningDevice& Device(const std::string& name) { return _devices.At(name); }
-
-    // Steps the room, giving the authority one 50 ms simulation step every third frame.
-    bool StepUntil(const std::function<bool()>& condition, double seconds = 20.0) {
-        return Bench.StepUntil(
-            [&] {
-                if (Authority && ++_frame % 3 == 0) {
-                    Authority->Tick(50);
-                }
-                return condition();
-            },
-            static_cast<std::int32_t>(seconds / FrameSeconds) + 1);
-    }
+    CleaningDevice& JoinGuest(const std::string& name) { return Room.JoinGuest(name); }
+    CleaningDevice& Device(const std::string& name) { return Room.At(name); }
+    bool StepUntil(const std::function<bool()>& condition) { return Room.StepUntil(condition); }
 
     Entry::ClientCommandResultNotification Send(CleaningDevice& device, const std::string& litterId) {
-        const auto seen = device.Results.size();
-        EXPECT_TRUE(device.Composition->Client()->TrySubmitIntent(Entry::ClientIntent{
-            Shared::CleaningWire::Clean, Shared::CleaningWire::Schema,
-            Networking::Protocol::Mapping::RecordJson::Write(Shared::CleanLitterRequest{litterId})}));
-        StepUntil([&] { return device.Results.size() > seen; });
-        if (device.Results.size() <= seen) {
-            ADD_FAILURE() << "no answer";
-            return {};
-        }
-        return device.Results.back();
+        return Room.Submit(device, Entry::ClientIntent{Shared::CleaningWire::Clean, Shared::CleaningWire::Schema,
+                                                       Networking::Protocol::Mapping::RecordJson::Write(
+                                                           Shared::CleanLitterRequest{litterId})});
     }
 
     std::shared_ptr<Testing::FakeCleaningWorld> World = std::make_shared<Testing::FakeCleaningWorld>();
     std::unique_ptr<Server::CleaningAuthority> Authority;
 
 private:
-    void Bind(CleaningDevice& device) {
-        device.ResultSubscription = device.Composition->Client()->CommandCompleted().Subscribe(
-            [&device](const Entry::ClientCommandResultNotification& n) { device.Results.push_back(n); });
-    }
-
     int _frame = 0;
-    Runtime::Testing::BenchRoomDevices<CleaningDevice> _devices;
 
 public:
-    Runtime::Testing::RuntimeTestBench Bench{Runtime::Testing::BenchNetwork::Development, FrameSeconds};
+    // Last, so the room's compositions go before the authority they call.
+    Runtime::Testing::FeatureRoom<CleaningDevice> Room;
 };
 
 TEST(CleaningOverTheRouter, AGuestSweepsLitterACustomerDroppedAndBothDevicesSeeItGo) {

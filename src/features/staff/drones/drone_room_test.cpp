@@ -3,16 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/protocol/mapping/record_json.hpp"
-#include "core/runtime/compositions/runtime_composition_factory.hpp"
 #include "core/runtime/testing/bench_room_for_tests.hpp"
-#include "core/runtime/testing/runtime_test_bench_for_tests.hpp"
+#include "core/runtime/testing/feature_room_for_tests.hpp"
 #include "features/staff/drones/client/drone_replica.hpp"
 #include "features/staff/drones/server/drone_authority.hpp"
 #include "features/staff/drones/server/testing/drone_room_for_tests.hpp"
@@ -25,95 +24,53 @@ namespace Entry = ::Quorvane::Pellowick::Client::Entry;
 using Runtime::Testing::BenchRoom;
 using Shared::DronePhase;
 
-struct DroneDevice {
-    std::string Name;
+struct DroneDevice : Runtime::Testing::FeatureRoomDevice {
     std::shared_ptr<Client::DroneReplica> Drone = Client::DroneReplica::Create(false);
-    std::optional<Runtime::RuntimeComposition> Composition;
-    std::vector<Entry::ClientCommandResultNotification> Results;
-    Foundation::Subscription ResultSubscription;
     std::set<DronePhase> Seen;
 
-    bool IsReady() const {
-        return Composition->Router()->SessionState() == Networking::Multiplayer::NetworkSessionState::Ready;
-    }
+    void Register(Replication::ClientReplicaRegistry& registry) { Drone->Register(&registry); }
 };
 
 class DroneRouterRoom {
 public:
-    static constexpr double FrameSeconds = 1.0 / 60.0;
+    // Gives the drone one 50 ms simulation step every third frame; every device notes each phase it shows.
+    DroneRouterRoom() {
+        Room.EachFrame = [this] {
+            if (Authority && ++_frame % 3 == 0) {
+                Authority->Tick(50);
+            }
+            for (auto* device : Room.All()) {
+                device->Seen.insert(device->Drone->Capture().Phase);
+            }
+        };
+    }
 
     void StartHost() {
-        auto& host = _devices.Add(BenchRoom::HostId);
-        host.Composition.emplace(Runtime::RuntimeCompositionFactory::CreateHost(
-            BenchRoom::HostOptions(), BenchRoom::Endpoint(Bench, BenchRoom::HostId),
-            [this](::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry& server) {
-                Authority = std::make_unique<Server::DroneAuthority>(&server, Testing::Rules(), World, false);
-            },
-            [&host](Replication::ClientReplicaRegistry& registry) { host.Drone->Register(&registry); }, Bench.Clock()));
-        Bind(host);
-        Bench.AddKernel(BenchRoom::HostId, host.Composition->Kernel());
-        Bench.StartAll();
-        BenchRoom::StartHostGameplay(
-            *host.Composition, [&host] { return host.IsReady(); },
-            [this](const std::function<bool()>& condition) { return StepUntil(condition); });
+        Room.StartHost([this](::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry& server) {
+            Authority = std::make_unique<Server::DroneAuthority>(&server, Testing::Rules(), World, false);
+        });
     }
-
-    DroneDevice& JoinGuest(const std::string& name) {
-        auto& guest = _devices.Add(name);
-        guest.Composition.emplace(Runtime::RuntimeCompositionFactory::CreateGuest(
-            BenchRoom::GuestOptions(name), BenchRoom::Endpoint(Bench, name),
-            [&guest](Replication::ClientReplicaRegistry& registry) { guest.Drone->Register(&registry); },
-            Bench.Clock()));
-        Bind(guest);
-        Bench.AddKernel(name, guest.Composition->Kernel());
-        Bench.StartAll();
-        BenchRoom::BeginHandshake(*guest.Composition);
-        EXPECT_TRUE(StepUntil([&] { return guest.IsReady() && guest.Composition->Router()->ClientGameplayStarted(); }));
-        return guest;
-    }
-
-    DroneDevice& Device(const std::string& name) { return _devices.At(name); }
-
-    // Steps the room, giving the drone one 50 ms simulation step every third frame.
-    bool StepUntil(const std::function<bool()>& condition, double seconds = 30.0) {
-        return Bench.StepUntil(
-            [&] {
-                if (Authority && ++_frame % 3 == 0) {
-                    Authority->Tick(50);
-                }
-                for (auto* device : _devices.All()) {
-                    device->Seen.insert(device->Drone->Capture().Phase);
-                }
-                return condition();
-            },
-            static_cast<std::int32_t>(seconds / FrameSeconds) + 1);
-    }
+    DroneDevice& JoinGuest(const std::string& name) { return Room.JoinGuest(name); }
+    DroneDevice& Device(const std::string& name) { return Room.At(name); }
+    bool StepUntil(const std::function<bool()>& condition) { return Room.StepUntil(condition); }
 
     Entry::ClientCommandResultNotification Switch(DroneDevice& device, bool enabled) {
-        const auto seen = device.Results.size();
         const auto state = device.Drone->Capture();
-        EXPECT_TRUE(device.Composition->Client()->TrySubmitIntent(
-            Entry::ClientIntent{Shared::DroneWire::Command, Shared::DroneWire::Schema,
-                                Networking::Protocol::Mapping::RecordJson::Write(
-                                    Shared::DroneRequest{state.Revision, state.PadId, enabled})}));
-        StepUntil([&] { return device.Results.size() > seen; });
-        return device.Results.size() > seen ? device.Results.back() : Entry::ClientCommandResultNotification{};
+        return Room.Submit(device,
+                           Entry::ClientIntent{Shared::DroneWire::Command, Shared::DroneWire::Schema,
+                                               Networking::Protocol::Mapping::RecordJson::Write(
+                                                   Shared::DroneRequest{state.Revision, state.PadId, enabled})});
     }
 
     std::shared_ptr<Testing::FakeDroneWorld> World = std::make_shared<Testing::FakeDroneWorld>();
     std::unique_ptr<Server::DroneAuthority> Authority;
 
 private:
-    void Bind(DroneDevice& device) {
-        device.ResultSubscription = device.Composition->Client()->CommandCompleted().Subscribe(
-            [&device](const Entry::ClientCommandResultNotification& n) { device.Results.push_back(n); });
-    }
-
     int _frame = 0;
-    Runtime::Testing::BenchRoomDevices<DroneDevice> _devices;
 
 public:
-    Runtime::Testing::RuntimeTestBench Bench{Runtime::Testing::BenchNetwork::Development, FrameSeconds};
+    // Last, so the room's compositions go before the authority they call.
+    Runtime::Testing::FeatureRoom<DroneDevice> Room{1.0 / 60.0, 30.0};
 };
 
 TEST(DronesOverTheRouter, AGuestSwitchesTheDroneOnAndWatchesAWholeHaul) {

@@ -3,15 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "core/protocol/mapping/record_json.hpp"
-#include "core/runtime/compositions/runtime_composition_factory.hpp"
 #include "core/runtime/testing/bench_room_for_tests.hpp"
-#include "core/runtime/testing/runtime_test_bench_for_tests.hpp"
+#include "core/runtime/testing/feature_room_for_tests.hpp"
 #include "features/staff/guard_dog/client/dog_replica.hpp"
 #include "features/staff/guard_dog/server/dog_authority.hpp"
 #include "features/staff/guard_dog/server/testing/dog_room_for_tests.hpp"
@@ -24,16 +23,10 @@ namespace Entry = ::Quorvane::Pellowick::Client::Entry;
 using Runtime::Testing::BenchRoom;
 using Shared::DogActivity;
 
-struct DogDevice {
-    std::string Name;
+struct DogDevice : Runtime::Testing::FeatureRoomDevice {
     std::shared_ptr<Client::StoreDogReplica> Dogs = Client::StoreDogReplica::Create();
-    std::optional<Runtime::RuntimeComposition> Composition;
-    std::vector<Entry::ClientCommandResultNotification> Results;
-    Foundation::Subscription ResultSubscription;
 
-    bool IsReady() const {
-        return Composition->Router()->SessionState() == Networking::Multiplayer::NetworkSessionState::Ready;
-    }
+    void Register(Replication::ClientReplicaRegistry& registry) { Dogs->Register(&registry); }
     std::optional<DogActivity> Activity() const {
         const auto dog = Dogs->Capture("employee.4");
         return dog ? std::optional(dog->Activity) : std::nullopt;
@@ -42,76 +35,41 @@ struct DogDevice {
 
 class DogRouterRoom {
 public:
-    static constexpr double FrameSeconds = 1.0 / 60.0;
+    // Gives the authority one 50 ms simulation step every third frame.
+    DogRouterRoom() {
+        Room.EachFrame = [this] {
+            if (Authority && ++_frame % 3 == 0) {
+                Authority->Tick(50);
+            }
+        };
+    }
 
     void StartHost() {
-        auto& host = _devices.Add(BenchRoom::HostId);
-        host.Composition.emplace(Runtime::RuntimeCompositionFactory::CreateHost(
-            BenchRoom::HostOptions(), BenchRoom::Endpoint(Bench, BenchRoom::HostId),
-            [this](::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry& server) {
-                Authority = std::make_unique<Server::StoreDogAuthority>(&server, Testing::Rules(), World);
-            },
-            [&host](Replication::ClientReplicaRegistry& registry) { host.Dogs->Register(&registry); }, Bench.Clock()));
-        Bind(host);
-        Bench.AddKernel(BenchRoom::HostId, host.Composition->Kernel());
-        Bench.StartAll();
-        BenchRoom::StartHostGameplay(
-            *host.Composition, [&host] { return host.IsReady(); },
-            [this](const std::function<bool()>& condition) { return StepUntil(condition); });
+        Room.StartHost([this](::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry& server) {
+            Authority = std::make_unique<Server::StoreDogAuthority>(&server, Testing::Rules(), World);
+        });
     }
-
-    DogDevice& JoinGuest(const std::string& name) {
-        auto& guest = _devices.Add(name);
-        guest.Composition.emplace(Runtime::RuntimeCompositionFactory::CreateGuest(
-            BenchRoom::GuestOptions(name), BenchRoom::Endpoint(Bench, name),
-            [&guest](Replication::ClientReplicaRegistry& registry) { guest.Dogs->Register(&registry); },
-            Bench.Clock()));
-        Bind(guest);
-        Bench.AddKernel(name, guest.Composition->Kernel());
-        Bench.StartAll();
-        BenchRoom::BeginHandshake(*guest.Composition);
-        EXPECT_TRUE(StepUntil([&] { return guest.IsReady() && guest.Composition->Router()->ClientGameplayStarted(); }));
-        return guest;
-    }
-
-    DogDevice& Device(const std::string& name) { return _devices.At(name); }
-
-    bool StepUntil(const std::function<bool()>& condition, double seconds = 20.0) {
-        return Bench.StepUntil(
-            [&] {
-                if (Authority && ++_frame % 3 == 0) {
-                    Authority->Tick(50);
-                }
-                return condition();
-            },
-            static_cast<std::int32_t>(seconds / FrameSeconds) + 1);
-    }
+    DogDevice& JoinGuest(const std::string& name) { return Room.JoinGuest(name); }
+    DogDevice& Device(const std::string& name) { return Room.At(name); }
+    bool StepUntil(const std::function<bool()>& condition) { return Room.StepUntil(condition); }
 
     Entry::ClientCommandResultNotification Pet(DogDevice& device) {
-        const auto seen = device.Results.size();
         const auto dog = device.Dogs->Capture("employee.4");
-        EXPECT_TRUE(device.Composition->Client()->TrySubmitIntent(
-            Entry::ClientIntent{Shared::DogWire::Command, Shared::DogWire::Schema,
-                                Networking::Protocol::Mapping::RecordJson::Write(
-                                    Shared::DogPetRequest{dog ? dog->Revision : 0, "employee.4"})}));
-        StepUntil([&] { return device.Results.size() > seen; });
-        return device.Results.size() > seen ? device.Results.back() : Entry::ClientCommandResultNotification{};
+        return Room.Submit(device,
+                           Entry::ClientIntent{Shared::DogWire::Command, Shared::DogWire::Schema,
+                                               Networking::Protocol::Mapping::RecordJson::Write(
+                                                   Shared::DogPetRequest{dog ? dog->Revision : 0, "employee.4"})});
     }
 
     std::shared_ptr<Testing::FakeDogWorld> World = std::make_shared<Testing::FakeDogWorld>();
     std::unique_ptr<Server::StoreDogAuthority> Authority;
 
 private:
-    void Bind(DogDevice& device) {
-        device.ResultSubscription = device.Composition->Client()->CommandCompleted().Subscribe(
-            [&device](const Entry::ClientCommandResultNotification& n) { device.Results.push_back(n); });
-    }
-
     int _frame = 0;
-    Runtime::Testing::BenchRoomDevices<DogDevice> _devices;
 
 public:
-    Runtime::Testing::RuntimeTestBench Bench{Runtime::Testing::BenchNetwork::Development, FrameSeconds};
+    // Last, so the room's compositions go before the authority they call.
+    Runtime::Testing::FeatureRoom<DogDevice> Room;
 };
 
 TEST(DogsOverTheRouter, AGuestPetsTheRestingDogAndIsRefusedWhileItBarks) {

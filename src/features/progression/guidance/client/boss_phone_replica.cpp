@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/foundation/errors.hpp"
+#include "features/progression/guidance/client/replacing_snapshot_stage.hpp"
 
 namespace Quorvane::Pellowick::Features::Tutorial::Client {
 
@@ -16,36 +17,6 @@ BossPhoneState ReadBossPhoneState(std::string_view payload) {
     state->Validate();
     return *std::move(state);
 }
-
-class BossPhoneReplica::SnapshotStage final : public Pellowick::Client::Replication::IClientSnapshotStage {
-public:
-    SnapshotStage(std::shared_ptr<BossPhoneReplica> owner, BossPhoneState next)
-        : _owner(std::move(owner)), _next(std::move(next)) {}
-
-    void Commit() override {
-        _previous = _owner->_state;
-        _committed = true;
-        _owner->_state = _next;
-        _ready = _owner->_ready;
-        _owner->_ready = true;
-    }
-    void Rollback() override {
-        if (!_committed) {
-            return;
-        }
-        _owner->_state = _previous;
-        _owner->_ready = _ready;
-        _committed = false;
-    }
-    void Dispose() override {}
-
-private:
-    std::shared_ptr<BossPhoneReplica> _owner;
-    BossPhoneState _next;
-    BossPhoneState _previous;
-    bool _ready = false;
-    bool _committed = false;
-};
 
 std::shared_ptr<BossPhoneReplica> BossPhoneReplica::Create() {
     return std::shared_ptr<BossPhoneReplica>(new BossPhoneReplica());
@@ -63,7 +34,8 @@ BossPhoneReplica::UndoAction BossPhoneReplica::Apply(std::string_view payload) {
 
 std::unique_ptr<Pellowick::Client::Replication::IClientSnapshotStage> BossPhoneReplica::Stage(
     std::string_view payload) {
-    return std::make_unique<SnapshotStage>(shared_from_this(), ReadBossPhoneState(payload));
+    return std::make_unique<ReplacingSnapshotStage<BossPhoneState>>(shared_from_this(), _state, _ready,
+                                                                    ReadBossPhoneState(payload));
 }
 
 }  // namespace Quorvane::Pellowick::Features::Tutorial::Client

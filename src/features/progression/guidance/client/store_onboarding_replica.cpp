@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/foundation/errors.hpp"
+#include "features/progression/guidance/client/replacing_snapshot_stage.hpp"
 
 namespace Quorvane::Pellowick::Features::Tutorial::Client {
 
@@ -16,36 +17,6 @@ StoreOnboardingState ReadOnboardingState(std::string_view payload) {
     state->Validate();
     return *std::move(state);
 }
-
-class StoreOnboardingReplica::SnapshotStage final : public Pellowick::Client::Replication::IClientSnapshotStage {
-public:
-    SnapshotStage(std::shared_ptr<StoreOnboardingReplica> owner, StoreOnboardingState next)
-        : _owner(std::move(owner)), _next(std::move(next)) {}
-
-    void Commit() override {
-        _previous = _owner->_state;
-        _committed = true;
-        _owner->_state = _next;
-        _ready = _owner->_ready;
-        _owner->_ready = true;
-    }
-    void Rollback() override {
-        if (!_committed) {
-            return;
-        }
-        _owner->_state = _previous;
-        _owner->_ready = _ready;
-        _committed = false;
-    }
-    void Dispose() override {}
-
-private:
-    std::shared_ptr<StoreOnboardingReplica> _owner;
-    StoreOnboardingState _next;
-    StoreOnboardingState _previous;
-    bool _ready = false;
-    bool _committed = false;
-};
 
 std::shared_ptr<StoreOnboardingReplica> StoreOnboardingReplica::Create() {
     return std::shared_ptr<StoreOnboardingReplica>(new StoreOnboardingReplica());
@@ -68,7 +39,8 @@ StoreOnboardingReplica::UndoAction StoreOnboardingReplica::Apply(std::string_vie
 
 std::unique_ptr<Pellowick::Client::Replication::IClientSnapshotStage> StoreOnboardingReplica::Stage(
     std::string_view payload) {
-    return std::make_unique<SnapshotStage>(shared_from_this(), ReadOnboardingState(payload));
+    return std::make_unique<ReplacingSnapshotStage<StoreOnboardingState>>(shared_from_this(), _state, _ready,
+                                                                          ReadOnboardingState(payload));
 }
 
 }  // namespace Quorvane::Pellowick::Features::Tutorial::Client

@@ -35,7 +35,6 @@ public:
     std::unique_ptr<Pellowick::Client::Replication::IClientSnapshotStage> Stage(std::string_view payload) override;
 
 private:
-    class SnapshotStage;
     StoreOnboardingReplica() = default;
 
     Shared::StoreOnboardingState _state;

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/foundation/errors.hpp"
+#include "features/progression/guidance/client/replacing_snapshot_stage.hpp"
 
 namespace Quorvane::Pellowick::Features::Tutorial::Client {
 
@@ -16,36 +17,6 @@ TutorialMilestone ReadTutorialState(std::string_view payload) {
     Shared::TutorialWire::Validate(state->Milestones);
     return state->Milestones;
 }
-
-class TutorialReplica::StageState final : public Pellowick::Client::Replication::IClientSnapshotStage {
-public:
-    StageState(std::shared_ptr<TutorialReplica> owner, TutorialMilestone next)
-        : _owner(std::move(owner)), _next(next) {}
-
-    void Commit() override {
-        _previous = _owner->_progress;
-        _ready = _owner->_ready;
-        _owner->_progress = _next;
-        _owner->_ready = true;
-        _committed = true;
-    }
-    void Rollback() override {
-        if (!_committed) {
-            return;
-        }
-        _owner->_progress = _previous;
-        _owner->_ready = _ready;
-        _committed = false;
-    }
-    void Dispose() override {}
-
-private:
-    std::shared_ptr<TutorialReplica> _owner;
-    TutorialMilestone _next;
-    TutorialMilestone _previous = TutorialMilestone::None;
-    bool _ready = false;
-    bool _committed = false;
-};
 
 std::shared_ptr<TutorialReplica> TutorialReplica::Create() {
     return std::shared_ptr<TutorialReplica>(new TutorialReplica());
@@ -67,7 +38,8 @@ TutorialReplica::UndoAction TutorialReplica::Apply(std::string_view payload) {
 }
 
 std::unique_ptr<Pellowick::Client::Replication::IClientSnapshotStage> TutorialReplica::Stage(std::string_view payload) {
-    return std::make_unique<StageState>(shared_from_this(), ReadTutorialState(payload));
+    return std::make_unique<ReplacingSnapshotStage<TutorialMilestone>>(shared_from_this(), _progress, _ready,
+                                                                       ReadTutorialState(payload));
 }
 
 }  // namespace Quorvane::Pellowick::Features::Tutorial::Client

@@ -33,7 +33,6 @@ public:
     std::unique_ptr<Pellowick::Client::Replication::IClientSnapshotStage> Stage(std::string_view payload) override;
 
 private:
-    class StageState;
     TutorialReplica() = default;
 
     Shared::TutorialMilestone _progress = Shared::TutorialMilestone::None;

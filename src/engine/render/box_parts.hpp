@@ -1,0 +1,21 @@
+#pragma once
+
+// Blockout art from boxes: a flat-coloured material and a unit-box child drawn with it.
+
+#include <memory>
+#include <string>
+
+#include "engine/core/scene_object.hpp"
+#include "engine/render/material.hpp"
+
+namespace Quorvane::Pellowick::Engine {
+
+// A material `name` of `shader` whose colour is `color`.
+std::shared_ptr<Material> FlatMaterial(const std::shared_ptr<Shader>& shader, std::string name, Vec4 color);
+
+// A child `name` of `parent`: a unit box at `center` scaled to `size`, drawn with `material`, with a unit box
+// collider when `collider` is set.
+SceneObject& AddBoxPart(SceneObject& parent, std::string name, Vec3 center, Vec3 size,
+                        const std::shared_ptr<Material>& material, bool collider);
+
+}  // namespace Quorvane::Pellowick::Engine
