@@ -37,10 +37,10 @@ struct PlayerPoseWireContract {
 
 // The JSON object in the payload text. Members in this order; a member is left out while it holds its default.
 struct PlayerPosePayload {
-    float PositionX = 0.0f;                     // "x", millimetres
+    float PositionX = 0.0f;                     // "x", metres to the millimetre
     float PositionY = 0.0f;                     // "y"
     float PositionZ = 0.0f;                     // "z"
-    float Yaw = 0.0f;                           // "yw", tenths of a degree
+    float Yaw = 0.0f;                           // "yw", degrees to a tenth
     float Pitch = 0.0f;                         // "p"
     std::optional<double> SampleTimeSeconds;    // "t"; absent: no sample time
     std::optional<std::string> DisplayName;     // "n"; absent: the name is not sent with this sample
