@@ -40,4 +40,16 @@ Engine::Web::WebClient::RequestId GiftTransport::Submit(const std::string& body,
     });
 }
 
+Foundation::Threading::Task<std::string> GiftTransport::SubmitAsync(const std::string& body) {
+    Foundation::Threading::TaskCompletionSource<std::string> source;
+    Submit(body, [source](const GiftSubmitResult& result) mutable {
+        if (result.Reply) {
+            source.TrySetResult(*result.Reply);
+        } else {
+            source.TrySetException(std::make_exception_ptr(Foundation::InvalidOperationError(result.Error)));
+        }
+    });
+    return source.GetTask();
+}
+
 }  // namespace Quorvane::Pellowick::Features::Personal::Gifts

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "core/foundation/threading/task.hpp"
 #include "engine/web/web_client.hpp"
 
 namespace Quorvane::Pellowick::Features::Personal::Gifts {
@@ -27,6 +28,8 @@ public:
 
     Engine::Web::WebClient::RequestId Submit(const std::string& body,
                                              std::function<void(const GiftSubmitResult&)> done);
+    // The reply text, or an InvalidOperationError with the player's text.
+    Foundation::Threading::Task<std::string> SubmitAsync(const std::string& body);
 
 private:
     Engine::Web::WebClient& _web;

@@ -21,7 +21,20 @@ int main(int argc, char** argv) {
             Personal::Testing::OpenStore(argv[1], SaveKeySettings::Load(SaveKeySettings::ProcessEnvironment()));
         auto snapshot = store->Capture();
         // Large enough that a kill often lands inside a write.
-        snapshot.DroneRefundStores.assign(2000, std::string(64, 'a'));
+        Personal::Storage::GiftLedgers ledgers;
+        for (int i = 0; i < 8; ++i) {
+            Personal::Storage::AccountGiftRecord record;
+            Personal::Storage::GiftJournal journal;
+            journal.RequestId = std::string(31, 'a') + static_cast<char>('0' + i);
+            journal.PlayerId = store->AccountId();
+            journal.StoreKey = Personal::Storage::GiftLedger::AccountGiftStoreKey();
+            journal.CodeHash = std::string(63, 'c') + static_cast<char>('0' + i);
+            journal.Response = std::string(16'000, 'r');
+            journal.RequestedUtc = 1;
+            record.Journal = std::move(journal);
+            ledgers.Gifts.push_back(std::move(record));
+        }
+        Personal::Storage::GiftLedger::Write(snapshot, ledgers);
         long long written = snapshot.Profile.Statistics.LaborExperience;
         for (;;) {
             ++written;

@@ -169,6 +169,13 @@ void PersonalProgressStore::ValidateSnapshot(const PersonalProgressSnapshot& sna
         !snapshot.FailedGiftAttempts.IsArray()) {
         throw Foundation::ArgumentError("Invalid personal progress evidence.", "snapshot");
     }
+    try {
+        if (const auto pending = ReadPendingOperation(snapshot.Pending)) ValidatePendingOperation(*pending);
+        if (const auto journal = GiftLedger::ReadJournal(snapshot.Gift)) GiftLedger::ValidateJournal(*journal, _accountId);
+    } catch (const Foundation::InvalidDataError&) {
+        throw Foundation::ArgumentError("Invalid personal progress evidence.", "snapshot");
+    }
+    GiftLedger::Validate(snapshot, _accountId);
 }
 
 PersonalProgressDecoded PersonalProgressStore::DecodeValidated(std::span<const std::uint8_t> bytes) const {

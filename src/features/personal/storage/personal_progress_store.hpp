@@ -18,7 +18,9 @@
 #include "content/data_tables/rows/wardrobe_rows.hpp"
 #include "core/foundation/event.hpp"
 #include "features/personal/shared/wardrobe_rules.hpp"
+#include "features/personal/storage/gift_ledger.hpp"
 #include "features/personal/storage/personal_progress_file_codec.hpp"
+#include "features/personal/storage/personal_session_records.hpp"
 
 namespace Quorvane::Pellowick::Features::Personal::Storage {
 
@@ -63,6 +65,43 @@ public:
     // Raised after each full write with its urgency.
     Foundation::Event<bool>& Saved() noexcept { return _saved; }
 
+    // Store visits: profiles saved only forward within the open session; a staged personal command.
+    bool Save(const Shared::PersonalProgressProfile& profile);
+    // A refund the coupon balance (with a paid claw cost) or the full refund ledger cannot take is skipped.
+    Shared::PersonalProgressProfile BeginSession(const std::string& refundStoreKey, std::int32_t droneRefund);
+    void EndSession(const std::optional<std::string>& reason = std::nullopt);
+    bool StageOperation(const PendingPersonalOperation& operation);
+    bool ClearPendingOperation(std::uint64_t sequence);
+    std::optional<PendingPersonalOperation> LoadPendingOperation();
+    std::filesystem::path DepartureEvidencePath() const { return Suffixed(".departure"); }
+    std::optional<PersonalDepartureEvidence> ReadDepartureEvidence();
+    void ResolveDepartureEvidence(const std::string& storeKey);
+
+    // Raw cloud copies kept as recovery files ("-cloud-<n>.json") under one new prefix.
+    void KeepCloudCopies(const std::vector<std::vector<std::uint8_t>>& copies);
+
+    // Reconciling two copies of the file (local and cloud, or local and a store's cached copy).
+    static PersonalProgressSnapshot CarryEvidence(const PersonalProgressSnapshot& local,
+                                                  const PersonalProgressSnapshot& next);
+    void BackupPair(const PersonalProgressSnapshot& local, const PersonalProgressSnapshot& other);
+    void Install(const PersonalProgressSnapshot& snapshot, const std::optional<std::string>& expectedLocalHash,
+                 const std::optional<std::string>& cloudBase);
+    void Resolve(const PersonalProgressSnapshot& local, const PersonalProgressSnapshot& other, bool useLocal,
+                 const std::optional<std::string>& cloudBase);
+    void ConfirmCloud(const std::string& hash);
+
+    // The account gift ledger.
+    std::vector<AccountGiftRecord> LoadGifts();
+    std::vector<AccountGiftRecord> LoadFailedGiftAttempts();
+    void BeginAccountGift(const AccountGiftRecord& record);
+    void SaveAccountGift(const AccountGiftRecord& record);
+    void SaveAccountGiftResponse(const AccountGiftRecord& record);
+    void CompleteFailedGift(const AccountGiftRecord& record);
+    bool ApplyAccountGift(const std::string& requestId);
+    void MigrateLegacyGift();
+    // UnsupportedGiftError for an outfit this version does not know.
+    void ValidateGiftBundle(const Shared::GiftReward& reward) const;
+
     // Argument errors for a profile that does not fit this store's rules or player.
     void ValidateProfile(const Shared::PersonalProgressProfile& profile,
                          const std::string* expectedPlayer = nullptr) const;
@@ -79,6 +118,9 @@ private:
     void WriteRecovery(const std::string& prefix, const char* suffix, std::span<const std::uint8_t> bytes);
     std::string NewRecoveryPrefix();
     void PruneRecovery(const std::string& keep);
+    PersonalProgressContents& Held();
+    void AdvanceRevision(Shared::PersonalProgressProfile& next, const Shared::PersonalProgressProfile& previous) const;
+    void WriteGifts(PersonalProgressSnapshot snapshot, bool normalize);
 
     std::string _accountId;
     std::string _playerId;

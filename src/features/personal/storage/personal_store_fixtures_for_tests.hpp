@@ -41,4 +41,29 @@ inline std::unique_ptr<Storage::PersonalProgressStore> OpenStore(
                                                             std::move(hook), std::move(player), std::move(protection));
 }
 
+// A journalled gift attempt of code `code` with request id "<n padded to 32 digits>".
+inline Storage::AccountGiftRecord GiftRecord(int requestId, int code, std::optional<std::string> response = {},
+                                             std::int64_t requestedUtc = 1'700'000'000) {
+    auto id = std::to_string(requestId);
+    Storage::GiftJournal journal;
+    journal.RequestId = std::string(32 - id.size(), '0') + id;
+    journal.PlayerId = "account-a";
+    journal.StoreKey = Storage::GiftLedger::AccountGiftStoreKey();
+    journal.CodeHash = Shared::PersonalProgressWire::Hash("code-" + std::to_string(code));
+    journal.Response = std::move(response);
+    journal.RequestedUtc = requestedUtc;
+    if (journal.Response) journal.ReceivedUtc = requestedUtc + 1;
+    Storage::AccountGiftRecord record;
+    record.Journal = std::move(journal);
+    return record;
+}
+
+inline Shared::GiftReward CouponReward(std::int32_t coupons, std::int64_t cashCents = 0) {
+    Shared::GiftReward reward;
+    reward.Id = Shared::PersonalProgressWire::Hash("reward-" + std::to_string(coupons));
+    reward.Coupons = coupons;
+    reward.StoreCashCents = cashCents;
+    return reward;
+}
+
 }  // namespace Quorvane::Pellowick::Features::Personal::Testing
