@@ -374,6 +374,13 @@ void PhysicsWorld::Impl::Remove(RigidBody& body) {
     }
     body._linearVelocity = FromBullet(record->Body->getLinearVelocity());
     body._angularVelocity = FromBullet(record->Body->getAngularVelocity());
+    // Joints on the body leave the world with it (a HingeJoint rebuilds its constraint when used again).
+    for (int i = World.getNumConstraints() - 1; i >= 0; --i) {
+        btTypedConstraint* constraint = World.getConstraint(i);
+        if (&constraint->getRigidBodyA() == record->Body.get() || &constraint->getRigidBodyB() == record->Body.get()) {
+            World.removeConstraint(constraint);
+        }
+    }
     World.removeRigidBody(record->Body.get());
     body._record = nullptr;
     // Its colliders move to the next body up, or become static; the compound goes with the record.

@@ -27,6 +27,9 @@ namespace Quorvane::Pellowick::Engine::Physics {
 class CharacterController;
 class Collider;
 class RigidBody;
+namespace Detail {
+struct BulletAccess;
+}
 
 inline constexpr int LayerCount = 32;
 using LayerMask = std::uint32_t;
@@ -143,6 +146,7 @@ private:
     friend class CharacterController;
     friend class Collider;
     friend class RigidBody;
+    friend struct Detail::BulletAccess;
 
     PhysicsSettings _settings;
     std::unique_ptr<Impl> _impl;

@@ -16,6 +16,7 @@ namespace Quorvane::Pellowick::Engine::Physics {
 class PhysicsWorld;
 namespace Detail {
 struct BodyRecord;
+struct BulletAccess;
 }
 
 enum class RigidBodyInterpolation : std::uint8_t {
@@ -61,6 +62,7 @@ protected:
 private:
     friend class PhysicsWorld;
     friend struct Detail::BodyRecord;
+    friend struct Detail::BulletAccess;
 
     Detail::BodyRecord* _record = nullptr;  // while in the world
     PhysicsWorld* _world = nullptr;

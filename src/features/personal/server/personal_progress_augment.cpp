@@ -396,7 +396,7 @@ AuthorityCommandPlan PersonalProgressAuthority::Augment(const AuthorityCommandPl
     if (!plan.Accepted() || plan.Events().empty() ||
         std::none_of(plan.Events().begin(), plan.Events().end(), [](const auto& e) {
             return e.TypeId == PersonalProgressWire::LaborSignal || e.TypeId == PersonalProgressWire::OperationSignal ||
-                   e.TypeId == Shared::WardrobeWire::Event;
+                   e.TypeId == Shared::WardrobeWire::Event || e.TypeId == RewardedAdEvent;
         })) {
         return plan;
     }
@@ -423,6 +423,9 @@ AuthorityCommandPlan PersonalProgressAuthority::Augment(const AuthorityCommandPl
         } else {
             if (event.TypeId == Shared::WardrobeWire::Event) {
                 AbsorbWardrobe(tx, payload);
+                projections = true;
+            } else if (event.TypeId == RewardedAdEvent) {
+                AbsorbCoupons(tx, payload);
                 projections = true;
             }
             kept.push_back(event);

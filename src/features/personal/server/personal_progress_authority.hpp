@@ -109,6 +109,8 @@ private:
     void ExpirePending(Transaction& tx);
     // Event 510: newer personal wardrobes join the profiles (with the experience of a duplicate claw prize).
     void AbsorbWardrobe(Transaction& tx, std::string_view payload);
+    // Event 631: newer coupon profiles join the profiles, with a claw fact when a claw event was recorded.
+    void AbsorbCoupons(Transaction& tx, std::string_view payload);
     // The kept 510 events carry the personal copies of the wardrobes they named, and only those.
     void RewriteWardrobe(std::vector<Networking::Protocol::DomainEventRecord>& events,
                          const Shared::PersonalProgressState& state) const;

@@ -21,9 +21,22 @@ Shared::WardrobeSnapshot ReadWardrobe(std::string_view payload) {
     return snapshot;
 }
 
-std::string ApartFromRevision(Shared::PersonalWardrobeProfile profile) {
+template <typename Profile>
+std::string ApartFromRevision(Profile profile) {
     profile.Revision = 0;
     return RecordJson::Write(profile);
+}
+
+// The coupon profiles of a rewarded-ad state event; its other members are not read here.
+struct CouponProjection {
+    std::vector<Shared::AdCouponProfile> Profiles;
+};
+
+const Networking::Protocol::Mapping::RecordMap<CouponProjection>& WireMapping(
+    Networking::Protocol::Mapping::Tag<CouponProjection>) {
+    static const auto map =
+        Networking::Protocol::Mapping::RecordMap<CouponProjection>().Add<&CouponProjection::Profiles>("Profiles");
+    return map;
 }
 
 }  // namespace
@@ -57,6 +70,42 @@ void PersonalProgressAuthority::AbsorbWardrobe(Transaction& tx, std::string_view
         }
         w.Wardrobe = wardrobe;
         w.Wardrobe->Revision = w.Revision;
+        tx.StateChanged = true;
+    }
+}
+
+void PersonalProgressAuthority::AbsorbCoupons(Transaction& tx, std::string_view payload) {
+    CouponProjection projection;
+    if (!RecordJson::TryReadObject(payload, projection)) {
+        throw Foundation::ArgumentError("Invalid rewarded ad state", "payload");
+    }
+    for (const auto& coupons : projection.Profiles) {
+        const auto* profile = tx.Next.Find(coupons.PlayerId);
+        if (!profile || !profile->Coupons || profile->Revision >= static_cast<std::uint64_t>(coupons.Revision) ||
+            ApartFromRevision(*profile->Coupons) == ApartFromRevision(coupons)) {
+            continue;
+        }
+        auto& w = tx.Writable(coupons.PlayerId);
+        if (coupons.ClawEventSequence != w.Coupons->ClawEventSequence) {
+            Shared::PersonalProgressFact fact;
+            fact.ActorPlayerId = coupons.PlayerId;
+            fact.Kind = coupons.LastClawEvent;
+            fact.Id = coupons.LastClawEventId;
+            fact.Source = coupons.LastClawSource;
+            fact.Amount = coupons.LastClawAmount;
+            fact.Date = coupons.LastClawDate;
+            fact.Stage = coupons.LastClawStage;
+            if (coupons.LastClawEvent == "claw_attempt_success") {
+                fact.OutfitId = w.Wardrobe->LastRewardOutfitId;
+                const auto* row = fact.OutfitId ? _catalog->Find(*fact.OutfitId) : nullptr;
+                fact.Rarity = row ? row->Rarity : 0;
+                fact.DuplicateExperience = w.Wardrobe->LastDuplicateExperience;
+                fact.DuplicateCashCents = w.Wardrobe->LastDuplicateCashCents;
+            }
+            tx.Facts.push_back(std::move(fact));
+        }
+        w.Coupons = coupons;
+        w.Coupons->Revision = static_cast<decltype(w.Coupons->Revision)>(w.Revision);
         tx.StateChanged = true;
     }
 }

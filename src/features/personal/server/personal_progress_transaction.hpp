@@ -3,6 +3,7 @@
 // One augmenter transaction: the next state, the players it wrote, imports and facts. Internal to the authority.
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -14,6 +15,9 @@
 #include "features/personal/server/personal_progress_authority.hpp"
 
 namespace Quorvane::Pellowick::Features::Personal::Server {
+
+// The rewarded-ad state event, whose coupon profiles the augmenter takes into the personal profiles.
+inline constexpr std::uint16_t RewardedAdEvent = 631;
 
 struct PersonalProgressAuthority::Transaction {
     Shared::PersonalProgressState Next;
