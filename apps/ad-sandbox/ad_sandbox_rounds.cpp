@@ -69,19 +69,14 @@ AdSandboxReply Rounds::Handle(const AdSandboxRequest& request, std::int64_t nowM
         reply.ok = true;
         reply.lines = _receipts.Read(nowMs, request.maxAgeMs);
     } else if (request.op == "gapEvents") {
-        if (!_offered && !_gaps.empty()) {
-            const auto count = std::min<std::size_t>(_gaps.size(), 64);
-            _offered = Features::RewardedAds::Shared::AdGapBatch{"child-" + std::to_string(++_batches), nowMs,
-                                                                 {_gaps.begin(), _gaps.begin() + static_cast<std::ptrdiff_t>(count)}};
-            _gaps.erase(_gaps.begin(), _gaps.begin() + static_cast<std::ptrdiff_t>(count));
-        }
         reply.ok = true;
-        reply.batch = _offered;
+        reply.batch = _gaps.Offer(nowMs);
     } else if (request.op == "ackGap") {
-        reply.ok = _offered && _offered->batchId == request.batchId;
-        if (reply.ok) {
-            _offered.reset();
-        }
+        reply.ok = _gaps.Acknowledge(request.batchId);
+    } else if (request.op == "frame" && found != _rounds.end()) {
+        Advance(found->second, nowMs);
+        reply.ok = true;
+        reply.frame = Frame(found->second, nowMs);
     } else if (request.op == "ack") {
         reply.ok = _receipts.Acknowledge(request.ticket, request.accountHash, request.storeKey);
     } else {
@@ -169,7 +164,20 @@ void Rounds::WriteReceipt(Round& round, std::int64_t nowMs, bool late, std::int6
 }
 
 void Rounds::Gap(const char* event, const char* phase, const char* failure, std::int64_t durationMs) {
-    _gaps.push_back({event, phase, "none", "not_applicable", failure, 1, 0, durationMs, durationMs, true});
+    _gaps.Add({event, phase, "none", "not_applicable", failure, 1, 0, durationMs, durationMs, true});
+}
+
+Features::RewardedAds::Integration::AdVideoFrame Rounds::Frame(const Round& round, std::int64_t nowMs) const {
+    const auto elapsed = std::clamp<std::int64_t>(nowMs - round.StartedMs, 0, round.VideoMs);
+    const auto index = static_cast<std::int32_t>(elapsed / 100);
+    // A slow walk around the colour wheel, one step a frame.
+    const auto hue = (index * 7) % 360;
+    const auto ramp = [hue](int offset) {
+        const auto h = (hue + offset) % 360;
+        return h < 120 ? 255 - h * 2 : h < 240 ? 15 + (h - 120) * 2 : 255;
+    };
+    const auto rgb = (ramp(0) << 16) | (ramp(120) << 8) | ramp(240);
+    return {round.State.token, index, elapsed, round.VideoMs, rgb};
 }
 
 IsolatedAdState Rounds::Report(const Round& round) const {

@@ -9,6 +9,7 @@
 #include <vector>
 #include <string>
 
+#include "ad_sandbox_continuity.hpp"
 #include "ad_sandbox_receipts.hpp"
 #include "features/rewarded_ads/integration/ad_sandbox_protocol.hpp"
 
@@ -41,15 +42,14 @@ private:
     void Advance(Round& round, std::int64_t nowMs);
     void WriteReceipt(Round& round, std::int64_t nowMs, bool late, std::int64_t lateDelayMs);
     IsolatedAdState Report(const Round& round) const;
+    Features::RewardedAds::Integration::AdVideoFrame Frame(const Round& round, std::int64_t nowMs) const;
     void Gap(const char* event, const char* phase, const char* failure, std::int64_t durationMs);
 
     ReceiptStore& _receipts;
     std::int32_t _parent;
     std::int32_t _next = 0;
     std::map<std::int32_t, Round> _rounds;
-    std::vector<Features::RewardedAds::Shared::AdGapEvent> _gaps;  // not yet offered
-    std::optional<Features::RewardedAds::Shared::AdGapBatch> _offered;  // offered until acknowledged
-    std::int32_t _batches = 0;
+    GapQueue _gaps{"child-"};
 };
 
 }  // namespace Quorvane::Pellowick::AdSandbox

@@ -5,6 +5,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ad_sandbox_continuity.hpp"
 #include "ad_sandbox_receipts.hpp"
 #include "ad_sandbox_rounds.hpp"
 #include "core/protocol/mapping/record_json.hpp"
@@ -70,12 +72,15 @@ int main(int argc, char** argv) {
         else if (key == "--parent") parent = std::atoi(argv[i + 1]);
     }
     const int listener = Listen(socketPath);
+    struct stat bound {};
+    ::stat(socketPath.c_str(), &bound);
     if (listener < 0 || receiptsDir.empty()) {
         std::fprintf(stderr, "pellowick-ad-sandbox: usage: --socket PATH --receipts DIR [--parent PID]\n");
         return 2;
     }
     AdSandbox::ReceiptStore receipts(receiptsDir);
     AdSandbox::Rounds rounds(receipts, parent);
+    AdSandbox::Continuity continuity;
     int client = -1;
     std::string buffer;
     while (parent == 0 || ::getppid() == parent) {
@@ -108,7 +113,8 @@ int main(int argc, char** argv) {
             Features::RewardedAds::Integration::AdSandboxRequest request;
             Features::RewardedAds::Integration::AdSandboxReply reply;
             if (RecordJson::TryReadObject(line, request)) {
-                reply = rounds.Handle(request, NowMs());
+                reply = AdSandbox::Continuity::Handles(request.op) ? continuity.Handle(request, NowMs())
+                                                                   : rounds.Handle(request, NowMs());
             } else {
                 reply.error = "malformed request";
             }
@@ -119,6 +125,10 @@ int main(int argc, char** argv) {
             }
         }
     }
-    ::unlink(socketPath.c_str());
+    // A later sandbox of the same game may have bound the path meanwhile: only our own socket goes.
+    struct stat now {};
+    if (::stat(socketPath.c_str(), &now) == 0 && now.st_ino == bound.st_ino && now.st_dev == bound.st_dev) {
+        ::unlink(socketPath.c_str());
+    }
     return 0;
 }

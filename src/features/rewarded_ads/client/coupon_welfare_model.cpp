@@ -32,6 +32,19 @@ std::string RarityText(const DataTables::AdCouponMilestoneData& row, std::int32_
     }
 }
 
+std::int32_t RarityRgb(const DataTables::AdCouponMilestoneData& row, std::int32_t quality) {
+    if (row.OutfitId.empty()) {
+        return quality == 4 ? 0xc1313e : 0x8d8265;
+    }
+    switch (quality) {
+        case 4: return 0xc1313e;
+        case 1: return 0x3875a2;
+        case 2: return 0x7e4da2;
+        case 3: return 0x2d844c;
+        default: return 0x6e7d66;
+    }
+}
+
 float Fill(const std::vector<DataTables::AdCouponMilestoneData>& rows, std::int64_t watched) {
     const auto n = rows.size();
     if (n == 1) {
@@ -118,7 +131,9 @@ CouponWelfarePanel PresentCouponWelfare(const Shared::AdCouponRules& rules, cons
         card.Label = PrizeName(row) + "\n<size=80%>" + (row.Views == 0 ? std::string("免费领取") : std::to_string(row.Views) + "次") +
                      "</size>";
         card.Usable = card.Reached && !card.Claimed && !in.Pending;
-        card.Rarity = RarityText(row, i < in.OutfitRarities.size() ? in.OutfitRarities[i] : 0);
+        card.Quality = i < in.OutfitRarities.size() ? in.OutfitRarities[i] : 0;
+        card.Rarity = RarityText(row, card.Quality);
+        card.RarityRgb = RarityRgb(row, card.Quality);
         panel.Milestones.push_back(card);
     }
     return panel;

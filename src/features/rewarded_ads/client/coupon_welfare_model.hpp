@@ -25,6 +25,8 @@ struct CouponBenefitCard {
 struct CouponMilestoneCard {
     std::string Label;
     std::string Rarity;
+    std::int32_t Quality = 0;    // 0 common to 4 legendary
+    std::int32_t RarityRgb = 0;  // 0xRRGGBB
     bool Reached = false;
     bool Claimed = false;
     bool Usable = false;

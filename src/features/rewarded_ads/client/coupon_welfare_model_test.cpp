@@ -52,7 +52,10 @@ TEST(CouponWelfarePanel, ProgressMilestonesAndBenefitCards) {
     EXPECT_EQ(panel.Milestones[0].Rarity, "赠券");
     EXPECT_TRUE(panel.Milestones[0].Claimed);
     EXPECT_FALSE(panel.Milestones[0].Usable);
+    EXPECT_EQ(panel.Milestones[0].RarityRgb, 0x8d8265);
     EXPECT_EQ(panel.Milestones[1].Rarity, "史诗");
+    EXPECT_EQ(panel.Milestones[1].RarityRgb, 0x7e4da2);
+    EXPECT_EQ(panel.Milestones[1].Quality, 2);
     EXPECT_FALSE(panel.Milestones[1].Reached);
 
     auto input = Input(&profile);

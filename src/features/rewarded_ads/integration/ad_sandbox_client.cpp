@@ -203,6 +203,71 @@ void AdSandboxClient::Detach(std::int32_t token) {
     }
 }
 
+std::optional<std::int32_t> AdSandboxClient::Live(const std::map<std::int32_t, Issued>& tokens,
+                                                 std::int32_t token) const {
+    const auto it = tokens.find(token);
+    if (it == tokens.end() || it->second.Generation != _generation || _socket < 0) {
+        return std::nullopt;
+    }
+    return it->second.SandboxToken;
+}
+
+std::int32_t AdSandboxClient::BeginAd(bool hasMultiplayerRoom) {
+    auto request = Op("beginAd");
+    request.room = hasMultiplayerRoom;
+    const auto reply = Call(request);
+    if (!reply || !reply->ok || reply->token <= 0) {
+        return 0;
+    }
+    const auto token = ++_nextContinuity;
+    _continuities[token] = {_generation, reply->token};
+    return token;
+}
+
+std::int32_t AdSandboxClient::AdState(std::int32_t token) {
+    const auto live = Live(_continuities, token);
+    if (!live) {
+        return 2;
+    }
+    const auto reply = Call(Op("adState", *live));
+    return reply && reply->ok ? reply->value : 2;
+}
+
+void AdSandboxClient::EndAd(std::int32_t token) {
+    const auto live = Live(_continuities, token);
+    const bool known = _continuities.erase(token) > 0;
+    if (known) {
+        if (live) {
+            Call(Op("endAd", *live));
+        }
+    } else if (_socket >= 0) {
+        Call(Op("endAd", 0));  // a second end: the running sandbox counts it as gated
+    }
+}
+
+void AdSandboxClient::PrepareGameInput() {
+    Call(Op("prepareGameInput"));
+}
+
+bool AdSandboxClient::ConsumeRoomTimeout() {
+    const auto reply = Call(Op("consumeRoomTimeout"));
+    return reply && reply->ok;
+}
+
+std::optional<AdVideoFrame> AdSandboxClient::ReadFrame(std::int32_t token) {
+    const auto live = Live(_tokens, token);
+    if (!live) {
+        return std::nullopt;
+    }
+    const auto reply = Call(Op("frame", *live));
+    if (!reply || !reply->frame) {
+        return std::nullopt;
+    }
+    auto frame = *reply->frame;
+    frame.token = token;
+    return frame;
+}
+
 std::vector<std::string> AdSandboxClient::ReadRewardReceipts(std::int64_t maxAgeMs) {
     auto request = Op("receipts");
     request.maxAgeMs = maxAgeMs;
@@ -220,13 +285,13 @@ bool AdSandboxClient::AckRewardReceipt(const std::string& ticket, const std::str
     return reply && reply->ok;
 }
 
-std::optional<Shared::AdGapBatch> AdSandboxClient::ReadGapBatch() {
-    const auto reply = Call(Op("gapEvents"));
+std::optional<Shared::AdGapBatch> AdSandboxClient::ReadGapBatch(const std::string& stream) {
+    const auto reply = Call(Op(stream == "surface" ? "surfaceEvents" : "gapEvents"));
     return reply ? reply->batch : std::nullopt;
 }
 
-bool AdSandboxClient::AckGapBatch(const std::string& batchId) {
-    auto request = Op("ackGap");
+bool AdSandboxClient::AckGapBatch(const std::string& batchId, const std::string& stream) {
+    auto request = Op(stream == "surface" ? "ackSurface" : "ackGap");
     request.batchId = batchId;
     const auto reply = Call(request);
     return reply && reply->ok;
@@ -236,14 +301,14 @@ std::optional<Shared::AdGapBatch> AdSandboxGapSource::ReadPending(const std::str
     if (stream != "surface" && stream != "child") {
         throw Foundation::ArgumentError("stream", "stream");
     }
-    return stream == "child" ? _client.ReadGapBatch() : std::nullopt;
+    return _client.ReadGapBatch(stream);
 }
 
 bool AdSandboxGapSource::Acknowledge(const std::string& stream, const std::string& batchId) {
     if (stream != "surface" && stream != "child") {
         throw Foundation::ArgumentError("stream", "stream");
     }
-    return stream == "child" && _client.AckGapBatch(batchId);
+    return _client.AckGapBatch(batchId, stream);
 }
 
 Shared::AdRuntimeEnvironment AdSandboxGapSource::ReadEnvironment() {

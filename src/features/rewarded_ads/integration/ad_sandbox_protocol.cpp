@@ -15,7 +15,19 @@ const Mapping::RecordMap<AdSandboxRequest>& WireMapping(Mapping::Tag<AdSandboxRe
                                 .Add<&T::ticket>("ticket")
                                 .Add<&T::accountHash>("accountHash")
                                 .Add<&T::storeKey>("storeKey")
-                                .Add<&T::batchId>("batchId");
+                                .Add<&T::batchId>("batchId")
+                                .Add<&T::room>("room");
+    return map;
+}
+
+const Mapping::RecordMap<AdVideoFrame>& WireMapping(Mapping::Tag<AdVideoFrame>) {
+    using T = AdVideoFrame;
+    static const auto map = Mapping::RecordMap<T>()
+                                .Add<&T::token>("token")
+                                .Add<&T::index>("index")
+                                .Add<&T::elapsedMs>("elapsedMs")
+                                .Add<&T::durationMs>("durationMs")
+                                .Add<&T::rgb>("rgb");
     return map;
 }
 
@@ -24,10 +36,12 @@ const Mapping::RecordMap<AdSandboxReply>& WireMapping(Mapping::Tag<AdSandboxRepl
     static const auto map = Mapping::RecordMap<T>()
                                 .Add<&T::ok>("ok")
                                 .Add<&T::token>("token")
+                                .Add<&T::value>("value")
                                 .Add<&T::pid>("pid")
                                 .Add<&T::state>("state")
                                 .Add<&T::lines>("lines")
                                 .Add<&T::batch>("batch")
+                                .Add<&T::frame>("frame")
                                 .Add<&T::error>("error");
     return map;
 }

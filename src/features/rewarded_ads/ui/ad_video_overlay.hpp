@@ -1,0 +1,58 @@
+#pragma once
+
+// The advert over the game on the desktop: while the driver presents, the frames of the advert process's video
+// (its picture colour, a countdown and a progress bar) cover the screen; otherwise the overlay is hidden.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/ui/image.hpp"
+#include "engine/ui/text_label.hpp"
+#include "features/rewarded_ads/integration/ad_sandbox_protocol.hpp"
+#include "features/rewarded_ads/integration/rewarded_video.hpp"
+#include "presentation/ui/ui_view.hpp"
+#include "presentation/ui/ui_view_catalog.hpp"
+
+namespace Quorvane::Pellowick::Features::RewardedAds::UI {
+
+struct AdVideoOverlayParts {
+    Engine::Image* Backdrop = nullptr;
+    Engine::Image* Picture = nullptr;
+    Engine::TextLabel* Countdown = nullptr;
+    Engine::Image* Fill = nullptr;
+};
+
+class AdVideoOverlayView final : public Ui::UiView {
+public:
+    // "广告剩余 N 秒", N the whole seconds left (rounded up).
+    static std::string CountdownText(const Integration::AdVideoFrame& frame);
+
+    void SetParts(AdVideoOverlayParts parts) { _parts = parts; }
+    const AdVideoOverlayParts& Parts() const noexcept { return _parts; }
+    // Shows the frame; none hides the overlay.
+    void Present(const std::optional<Integration::AdVideoFrame>& frame);
+
+private:
+    AdVideoOverlayParts _parts;
+};
+
+// A full-screen overlay on the toast layer, above every panel.
+std::shared_ptr<const Pellowick::Ui::UiViewTemplate> AdVideoOverlayTemplate();
+
+// Feeds the overlay from the driver each frame. The view, driver and source must outlive it.
+class AdVideoOverlay {
+public:
+    AdVideoOverlay(AdVideoOverlayView& view, const Integration::IsolatedMediationRewardedVideo& video,
+                   Integration::IAdVideoFrameSource& frames)
+        : _view(view), _video(video), _frames(frames) {}
+    void Update();
+
+private:
+    AdVideoOverlayView& _view;
+    const Integration::IsolatedMediationRewardedVideo& _video;
+    Integration::IAdVideoFrameSource& _frames;
+};
+
+}  // namespace Quorvane::Pellowick::Features::RewardedAds::UI
