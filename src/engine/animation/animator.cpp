@@ -28,6 +28,7 @@ const IkLayerState& EmptyIk() noexcept {
 
 void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
     _controller = std::move(controller);
+    _clips.Reset();
     _values.clear();
     _layerWeights.clear();
     _recordedIk.clear();
@@ -253,6 +254,7 @@ void Animator::Update(float deltaSeconds) {
     _playbackTime += static_cast<double>(deltaSeconds) * _speed;
     if (_controller) {
         const auto controller = _controller;  // kept alive through the listeners
+        _clips.Step(*controller, Object(), deltaSeconds * _speed, [this](std::int32_t id) { return GetBool(id); });
         const auto layers = controller->Layers();
         for (std::size_t i = 0; i < layers.size() && _controller == controller; ++i) {
             if (layers[i].IkPass) {
@@ -268,6 +270,12 @@ void Animator::Update(float deltaSeconds) {
             }
         }
     }
+}
+
+bool Animator::Play(std::string_view state) { return _controller && _clips.Play(*_controller, Object(), state); }
+
+bool Animator::CrossFade(std::string_view state, float seconds) {
+    return _controller && _clips.CrossFade(*_controller, Object(), state, seconds);
 }
 
 void Animator::OnEnable() {

@@ -2,9 +2,11 @@
 
 // The animation component, headless: a parameter store over its controller's
 // parameters, layer weights, playback speed and a humanoid rig of plain scene
-// nodes. Clips are not played, so bones stay where their transforms put them.
+// nodes. The base layer plays its controller's states (clips on the transforms
+// below the animator's object) with cross-fades, see clip_playback.hpp.
 //
-// Each frame's Animation slot (or an explicit Update) runs, for every layer
+// Each frame's Animation slot (or an explicit Update) first takes the first
+// matching transition and advances and writes the playing clip, then runs, for every layer
 // with an IK pass in layer order: the goals and hints start from the bones'
 // current world poses with all weights 0, then every IAnimatorIkListener
 // component on the animator's object is called in component order with the
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "engine/animation/animator_controller.hpp"
+#include "engine/animation/clip_playback.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/object_ref.hpp"
@@ -142,6 +145,16 @@ public:
     Transform* GetBoneTransform(HumanBone bone) const noexcept;
     void SetBoneTransform(HumanBone bone, SceneObject* node);
 
+    // Clip states of the base layer: false for a state the controller lacks. Play switches at once;
+    // CrossFade blends from the pose last written over `seconds` and does nothing when already there.
+    bool Play(std::string_view state);
+    bool CrossFade(std::string_view state, float seconds);
+    // The state played (or faded to); "" without states or before the first step.
+    std::string_view CurrentState() const noexcept { return _clips.State(); }
+    bool IsInTransition() const noexcept { return _clips.InTransition(); }
+    // Seconds played in the current state (times its speed and the animator's).
+    double StateTime() const noexcept { return _clips.StateSeconds(); }
+
     // IK goals and hints of the pass now running (or the last one outside it).
     Vec3 GetIkPosition(AvatarIkGoal goal) const noexcept;
     Quat GetIkRotation(AvatarIkGoal goal) const noexcept;
@@ -188,6 +201,7 @@ private:
     bool _applyRootMotion = false;
     bool _isHuman = false;
     AnimatorCullingMode _cullingMode = AnimatorCullingMode::CullUpdateTransforms;
+    ClipPlayback _clips;
     Foundation::Subscription _frame;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/animation/animator_controller.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "core/foundation/errors.hpp"
@@ -53,6 +54,46 @@ void AnimatorController::SetIkPass(int layerIndex, bool ikPass) {
         throw Foundation::ArgumentOutOfRangeError("layerIndex", layerIndex, "No layer has this index.");
     }
     _layers[static_cast<std::size_t>(layerIndex)].IkPass = ikPass;
+}
+
+void AnimatorController::AddState(std::string name, std::shared_ptr<const AnimationClip> clip, float speed) {
+    if (name.empty() || FindState(name) != nullptr) {
+        throw Foundation::ArgumentError("name", "A state needs a name no other state has.");
+    }
+    if (!clip) {
+        throw Foundation::ArgumentNullError("clip");
+    }
+    if (!std::isfinite(speed) || speed < 0.0f) {
+        throw Foundation::ArgumentOutOfRangeError("speed", speed, "A state plays at a finite speed of 0 or more.");
+    }
+    _states.push_back({std::move(name), std::move(clip), speed});
+}
+
+const AnimatorState* AnimatorController::FindState(std::string_view name) const noexcept {
+    for (const auto& state : _states) {
+        if (state.Name == name) {
+            return &state;
+        }
+    }
+    return nullptr;
+}
+
+void AnimatorController::AddTransition(std::string to, std::vector<AnimatorCondition> conditions, float fadeSeconds) {
+    if (FindState(to) == nullptr) {
+        throw Foundation::ArgumentError("to", "A transition leads to a state of the controller.");
+    }
+    for (const auto& condition : conditions) {
+        const auto hash = StringToHash(condition.Parameter);
+        if (!std::ranges::any_of(_parameters, [hash](const AnimatorParameter& p) {
+                return p.NameHash == hash && p.Kind == AnimatorParameterKind::Bool;
+            })) {
+            throw Foundation::ArgumentError("conditions", "A condition reads a Bool parameter.");
+        }
+    }
+    if (!std::isfinite(fadeSeconds) || fadeSeconds < 0.0f) {
+        throw Foundation::ArgumentOutOfRangeError("fadeSeconds", fadeSeconds, "A fade lasts 0 s or more.");
+    }
+    _transitions.push_back({std::move(to), std::move(conditions), fadeSeconds});
 }
 
 }  // namespace Quorvane::Pellowick::Engine::Animation

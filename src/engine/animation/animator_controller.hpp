@@ -2,14 +2,18 @@
 
 // The data of an animation controller that a headless animator reads: named
 // parameters with their kinds and defaults, and layers with their default
-// weights and whether they run an inverse-kinematics pass. Clips and state
-// machines are not modelled. Shared between animators; not changed while in use.
+// weights and whether they run an inverse-kinematics pass, and the base layer's
+// states (each playing a clip) with transitions taken when bool parameters
+// match. Shared between animators; not changed while in use.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/animation/animation_clip.hpp"
 
 namespace Quorvane::Pellowick::Engine::Animation {
 
@@ -36,6 +40,25 @@ struct AnimatorLayer {
     friend bool operator==(const AnimatorLayer&, const AnimatorLayer&) = default;
 };
 
+// A base-layer state: the clip it plays at `Speed`.
+struct AnimatorState {
+    std::string Name;
+    std::shared_ptr<const AnimationClip> Clip;
+    float Speed = 1.0f;
+};
+
+struct AnimatorCondition {
+    std::string Parameter;  // a Bool parameter
+    bool Value = true;
+};
+
+// From any state to `To`, cross-faded over `FadeSeconds`, when every condition holds.
+struct AnimatorTransition {
+    std::string To;
+    std::vector<AnimatorCondition> Conditions;
+    float FadeSeconds = 0.0f;
+};
+
 class AnimatorController {
 public:
     // A controller starts with one layer, "Base Layer", weight 1, without an IK pass.
@@ -53,10 +76,26 @@ public:
     void SetIkPass(int layerIndex, bool ikPass);
     std::span<const AnimatorLayer> Layers() const noexcept { return _layers; }
 
+    // The first state added is the one an animator starts in. Raises ArgumentError ("name") for an empty or
+    // repeated name, ArgumentNullError ("clip"), ArgumentOutOfRangeError ("speed") for a speed that is not
+    // finite or below 0.
+    void AddState(std::string name, std::shared_ptr<const AnimationClip> clip, float speed = 1.0f);
+    std::span<const AnimatorState> States() const noexcept { return _states; }
+    // The state of that name, or null.
+    const AnimatorState* FindState(std::string_view name) const noexcept;
+
+    // Checked in the order added, once per animation step. Raises ArgumentError ("to") for an unknown state,
+    // ArgumentError ("conditions") for a condition on anything but a Bool parameter, ArgumentOutOfRangeError
+    // ("fadeSeconds") for a fade that is not finite or below 0.
+    void AddTransition(std::string to, std::vector<AnimatorCondition> conditions, float fadeSeconds);
+    std::span<const AnimatorTransition> Transitions() const noexcept { return _transitions; }
+
 private:
     std::string _name;
     std::vector<AnimatorParameter> _parameters;
     std::vector<AnimatorLayer> _layers;
+    std::vector<AnimatorState> _states;
+    std::vector<AnimatorTransition> _transitions;
 };
 
 }  // namespace Quorvane::Pellowick::Engine::Animation

@@ -21,9 +21,9 @@ using namespace Detail;
 
 void EmployeeStaffPage::SetParts(EmployeeStaffPageParts parts) { _parts = std::move(parts); }
 
-void EmployeeStaffPage::Listen(Engine::Button* button, std::function<void()> action) {
+void EmployeeStaffPage::Listen(Engine::Button* button, std::function<void()> action, bool feedback) {
     if (button) {
-        _buttons.push_back(button->OnClick().Subscribe(std::move(action)));
+        _buttons.push_back(Ui::UiButtonBinding::Bind(button, std::move(action), feedback));
     }
 }
 
@@ -36,8 +36,10 @@ void EmployeeStaffPage::Bind(EmployeeStaffPageInputs inputs) {
     }
     Unbind();
     _in = std::move(inputs);
-    Listen(_parts.HireTab, [this] { ShowRecruitment(true); });
-    Listen(_parts.StaffTab, [this] { ShowRecruitment(false); });
+    Listen(
+        _parts.HireTab, [this] { ShowRecruitment(true); }, true);
+    Listen(
+        _parts.StaffTab, [this] { ShowRecruitment(false); }, true);
     for (const auto& card : _parts.Cards) {
         const auto role = card.Role;
         Listen(card.Hire, [this, role] {
@@ -56,19 +58,25 @@ void EmployeeStaffPage::Bind(EmployeeStaffPageInputs inputs) {
             _extra.Request(*_trainingId);
         }
     });
-    Listen(_parts.Dismiss.Cancel, [this] { CloseDismiss(); });
-    Listen(_parts.Rename.Cancel, [this] { CloseRename(); });
-    Listen(_parts.Rename.Confirm, [this] { ConfirmRename(); });
-    Listen(_parts.Dismiss.Confirm, [this] {
-        const auto id = _dismissId;
-        CloseDismiss();
-        if (id && _in.Replica) {
-            const auto roster = _in.Replica->Capture();
-            if (const auto* e = Find(roster, *id); e && !e->DismissRequested) {
-                Send(EmployeeAction::Dismiss, e->Role, e->Id);
+    Listen(
+        _parts.Dismiss.Cancel, [this] { CloseDismiss(); }, true);
+    Listen(
+        _parts.Rename.Cancel, [this] { CloseRename(); }, true);
+    Listen(
+        _parts.Rename.Confirm, [this] { ConfirmRename(); }, true);
+    Listen(
+        _parts.Dismiss.Confirm,
+        [this] {
+            const auto id = _dismissId;
+            CloseDismiss();
+            if (id && _in.Replica) {
+                const auto roster = _in.Replica->Capture();
+                if (const auto* e = Find(roster, *id); e && !e->DismissRequested) {
+                    Send(EmployeeAction::Dismiss, e->Role, e->Id);
+                }
             }
-        }
-    });
+        },
+        true);
     _changed = _in.Replica->Changed().Subscribe([this] { Refresh(); });
     ShowRecruitment(true);
     SetText(_parts.Notice, "");
@@ -103,6 +111,13 @@ void EmployeeStaffPage::ShowRecruitment(bool recruitment) {
     if (_parts.StaffRoot) {
         _parts.StaffRoot->SetActive(!recruitment);
     }
+    const auto colour = [](Engine::Button* tab, bool selected) {
+        if (auto* image = tab != nullptr ? tab->Object().GetComponent<Engine::Image>() : nullptr) {
+            image->SetColor(selected ? SelectedTabColour : TabColour);
+        }
+    };
+    colour(_parts.HireTab, recruitment);
+    colour(_parts.StaffTab, !recruitment);
 }
 
 const Shared::EmployeeRuleData* EmployeeStaffPage::RuleOf(EmployeeRole role) const {

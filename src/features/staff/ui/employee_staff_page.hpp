@@ -26,6 +26,7 @@
 #include "features/staff/shared/employee_growth_rules.hpp"
 #include "features/staff/shared/employee_hiring_rules.hpp"
 #include "features/store_day/hud/ui/store_management_page_view.hpp"
+#include "presentation/ui/widgets/ui_button_binding.hpp"
 
 namespace Quorvane::Pellowick::Features::Employees::Client::UI {
 
@@ -137,6 +138,10 @@ struct EmployeeStaffPageParts {
 // A page of the store management tablet (the tablet shows and hides it).
 class EmployeeStaffPage final : public Store::Client::UI::ManagementPageView {
 public:
+    // The selected tab's image colour and the other tab's.
+    static constexpr Engine::Vec4 SelectedTabColour{217.0f / 255.0f, 231.0f / 255.0f, 197.0f / 255.0f, 1.0f};
+    static constexpr Engine::Vec4 TabColour{1.0f, 254.0f / 255.0f, 250.0f / 255.0f, 1.0f};
+
     void SetParts(EmployeeStaffPageParts parts);
     const EmployeeStaffPageParts& Parts() const noexcept { return _parts; }
     const std::vector<EmployeeRowParts>& Rows() const noexcept { return _rows; }
@@ -181,12 +186,13 @@ private:
     void SubmitTraining();
     void RenderTraining(const Shared::EmployeeSnapshot& roster);
     void Tip(std::string_view text, StaffTipKind kind) const;
-    void Listen(Engine::Button* button, std::function<void()> action);
+    // With `feedback` the button gets press feedback (the tabs and the dialogs' buttons).
+    void Listen(Engine::Button* button, std::function<void()> action, bool feedback = false);
 
     EmployeeStaffPageParts _parts;
     std::vector<EmployeeRowParts> _rows;
     EmployeeStaffPageInputs _in;
-    std::vector<Foundation::Subscription> _buttons;
+    std::vector<std::unique_ptr<Ui::UiButtonBinding>> _buttons;
     std::vector<Foundation::Subscription> _rowButtons;
     Foundation::Subscription _changed;
     std::optional<std::string> _pending;

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "core/protocol/mapping/record_json.hpp"
+#include "engine/ui/image.hpp"
 #include "engine/ui/ui_fixture_for_tests.hpp"
 #include "features/staff/ui/employee_staff_page_template.hpp"
 #include "features/staff/ui/staff_ui_fixture_for_tests.hpp"
+#include "presentation/ui/widgets/ui_button_feedback.hpp"
 
 namespace Quorvane::Pellowick::Features::Employees::Client::UI {
 namespace {
@@ -171,6 +173,21 @@ TEST_F(EmployeeStaffPageTest, LockedRolesOfferACouponTrialUntilItIsUsedToday) {
     level = 5;  // unlocked: no trial offered
     page->Refresh();
     EXPECT_FALSE(cleaner.Trial->Object().ActiveSelf());
+}
+
+TEST_F(EmployeeStaffPageTest, TheSelectedTabIsColouredAndTabsAndDialogsGivePressFeedback) {
+    Bind();
+    const auto colourOf = [](Engine::Button* tab) { return tab->Object().GetComponent<Engine::Image>()->Color(); };
+    const auto& parts = page->Parts();
+    EXPECT_EQ(colourOf(parts.HireTab), EmployeeStaffPage::SelectedTabColour);
+    EXPECT_EQ(colourOf(parts.StaffTab), EmployeeStaffPage::TabColour);
+    parts.StaffTab->Press();
+    EXPECT_EQ(colourOf(parts.HireTab), EmployeeStaffPage::TabColour);
+    EXPECT_EQ(colourOf(parts.StaffTab), EmployeeStaffPage::SelectedTabColour);
+    for (auto* button : {parts.HireTab, parts.StaffTab, parts.Dismiss.Cancel, parts.Dismiss.Confirm,
+                         parts.Rename.Cancel, parts.Rename.Confirm}) {
+        EXPECT_NE(button->Object().GetComponent<Ui::UiButtonFeedback>(), nullptr) << button->Object().Name();
+    }
 }
 
 TEST_F(EmployeeStaffPageTest, RowsGrowWithTheRosterAndPauseOrResumeTheirEmployee) {

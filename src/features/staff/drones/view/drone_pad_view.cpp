@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/transform.hpp"
+#include "features/staff/drones/view/drone_visual.hpp"
+
 namespace Quorvane::Pellowick::Features::Drones::View {
 
 void DronePadView::SetParts(Engine::SceneObject* dockedPreview, Engine::SceneObject* chargeContact,
@@ -9,6 +13,14 @@ void DronePadView::SetParts(Engine::SceneObject* dockedPreview, Engine::SceneObj
     _preview = dockedPreview;
     _chargeContact = chargeContact;
     _collider = interactionCollider;
+}
+
+void DronePadView::SetLamps(const Lamps& lamps) {
+    _indicatorLamp = lamps.Indicator;
+    _contactLamp = lamps.ContactLight;
+    _chargeAudio = lamps.ChargeAudio;
+    _chargeStart = lamps.ChargeStartSound;
+    _chargeReady = lamps.ChargeReadySound;
 }
 
 void DronePadView::BindRuntime(Callbacks callbacks) {
@@ -43,27 +55,66 @@ Client::DronePadTexts DronePadView::Texts() const {
 }
 
 void DronePadView::Present(const Shared::DroneState& state, bool settled) {
+    const bool presentedBefore = _presented.has_value();
     _presented = state;
     const bool charging = settled && state.Phase == Shared::DronePhase::Charging;
     if (charging != _charging) {
         _charging = charging;
+        _pulseTween.Kill();
+        _pulse = 1.0f;
+        if (charging) {
+            _pulseTween = GetEngine()
+                              .Tweens()
+                              .To([this] { return _pulse; }, [this](float p) { _pulse = p; }, 0.35f, 0.8)
+                              .SetEase(Engine::Ease::InOutSine)
+                              .SetLoops(-1, Engine::LoopType::Yoyo)
+                              .SetLink(*this);
+        }
+        if (auto* audio = _chargeAudio.Get(); audio != nullptr && presentedBefore) {
+            if (charging && _chargeStart) {
+                audio->PlayOneShot(_chargeStart, 0.35f);
+            } else if (!charging && state.Battery >= 0.999f && _chargeReady) {
+                audio->PlayOneShot(_chargeReady, 0.35f);
+            }
+        }
+    }
+    if (charging != _engaged) {
+        _engaged = charging;
         MoveContact(charging);
     }
-    _indicator = Client::DronePadPresentation::Indicator(state, charging, 1.0f);
-    _contact = Client::DronePadPresentation::ContactLight(charging, 1.0f);
+    _indicator = Client::DronePadPresentation::Indicator(state, charging, _pulse);
+    _contact = Client::DronePadPresentation::ContactLight(charging, _pulse);
+    TintLamp(_indicatorLamp.Get(), _indicator, 0.4f);
+    TintLamp(_contactLamp.Get(), _contact, 0.4f);
 }
 
 void DronePadView::StopCharging() {
+    _pulseTween.Kill();
+    _contactTween.Kill();
     _presented.reset();
     _charging = false;
-    MoveContact(false);
+    _engaged = false;
+    _pulse = 1.0f;
+    if (auto* contact = _chargeContact.Get()) {
+        auto position = contact->GetTransform().LocalPosition();
+        position.y = ContactRestY;
+        contact->GetTransform().SetLocalPosition(position);
+    }
+    if (auto* audio = _chargeAudio.Get()) {
+        audio->Stop();
+    }
 }
 
 void DronePadView::MoveContact(bool raised) {
+    _contactTween.Kill();
     if (auto* contact = _chargeContact.Get()) {
         auto position = contact->GetTransform().LocalPosition();
         position.y = raised ? ContactRaisedY : ContactRestY;
-        contact->GetTransform().SetLocalPosition(position);
+        _contactTween = GetEngine()
+                            .Tweens()
+                            .LocalMove(contact->GetTransform(), position, raised ? 0.45 : 0.18)
+                            .SetEase(Engine::Ease::InOutSine)
+                            .SetLink(*contact);
     }
 }
 

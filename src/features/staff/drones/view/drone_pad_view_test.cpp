@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/render/mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Features::Drones::View {
 namespace {
@@ -19,6 +20,13 @@ protected:
         contact = &pad.CreateChild("ChargeContact");
         view = &pad.AddComponent<DronePadView>();
         view->SetParts(preview, contact, nullptr);
+        auto& lamp = pad.CreateChild("Indicator");
+        indicator = &lamp.AddComponent<Engine::MeshRenderer>();
+        indicator->SetSharedMaterial(
+            std::make_shared<Engine::Material>(std::make_shared<Engine::Shader>("Lit"), "Lamp"));
+        chargeAudio = &pad.AddComponent<Engine::AudioSource>();
+        chargeAudio->SetPlayOnAwake(false);
+        view->SetLamps({indicator, nullptr, chargeAudio, std::make_shared<Engine::AudioClip>("start", 1.0f), nullptr});
         DronePadView::Callbacks callbacks;
         callbacks.Available = [this] { return available; };
         callbacks.Submit = [this] { return ++submits > 0; };
@@ -30,6 +38,8 @@ protected:
     Engine::SceneObject* preview = nullptr;
     Engine::SceneObject* contact = nullptr;
     DronePadView* view = nullptr;
+    Engine::MeshRenderer* indicator = nullptr;
+    Engine::AudioSource* chargeAudio = nullptr;
     DroneState state;
     bool available = true;
     bool unlocked = false;
@@ -64,10 +74,20 @@ TEST_F(DronePadViewTest, ASettledChargingDroneRaisesTheContact) {
     EXPECT_FLOAT_EQ(contact->GetTransform().LocalPosition().y, 0.0f);
     view->Present(charging, true);
     EXPECT_TRUE(view->Charging());
-    EXPECT_FLOAT_EQ(contact->GetTransform().LocalPosition().y, DronePadView::ContactRaisedY);
+    EXPECT_TRUE(view->ContactEngaged());
     EXPECT_FLOAT_EQ(view->ContactColour().A, 1.0f);
+    _engine.Step(0.45);
+    EXPECT_FLOAT_EQ(contact->GetTransform().LocalPosition().y, DronePadView::ContactRaisedY) << "risen in 0.45 s";
+    _engine.Step(0.4);
+    view->Present(charging, true);
+    EXPECT_NEAR(view->ContactColour().A, 0.35f * 0.6f + 0.4f, 0.01f) << "pulsed down to 0.35 in 0.8 s";
+    EXPECT_EQ(chargeAudio->IsPlaying(), true) << "the start sound";
+    const auto tint = indicator->InstanceMaterial()->GetColor(Engine::Material::ColorProperty);
+    ASSERT_TRUE(tint.has_value());
+    EXPECT_NEAR(tint->g, view->IndicatorColour().G, 1e-5f) << "the lamp wears the indicator colour";
     view->Unbind();
     EXPECT_FLOAT_EQ(contact->GetTransform().LocalPosition().y, DronePadView::ContactRestY);
+    EXPECT_FALSE(chargeAudio->IsPlaying());
     EXPECT_FALSE(view->CanInteract(nullptr));
 }
 

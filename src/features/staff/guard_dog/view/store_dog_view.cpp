@@ -87,6 +87,9 @@ void StoreDogView::Present(const Shared::DogState& dog, bool ready) {
     const std::string state(Client::DogAnimationState(dog));
     if (state != _animation) {
         _animation = state;
+        if (auto* animator = _animator.Get()) {
+            animator->CrossFade(_animation, static_cast<float>(Client::DogCrossFadeSeconds));
+        }
         if (_animate) {
             _animate(_animation, Client::DogCrossFadeSeconds);
         }

@@ -2,14 +2,16 @@
 
 // One guard dog in the store scene: moved (0.2 s, linear) and turned (0.15 s) to each new sample, or placed at once
 // the first time and beyond 3 m, the petting
-// hearts shown exactly while petted, the animation state handed to the bound animate callback with a 0.15 s
-// cross-fade when it changes, and the interaction target through which the local player pets it ("撸狗").
+// hearts shown exactly while petted, the animation state cross-faded over 0.15 s on the model's animator (and
+// handed to the bound animate callback) when it changes, and the interaction target through which the local
+// player pets it ("撸狗").
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "engine/animation/animator.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/object_ref.hpp"
 #include "engine/core/scene_object.hpp"
@@ -31,6 +33,8 @@ public:
     // The template's references; each may be missing.
     void SetParts(Engine::SceneObject* model, Engine::SceneObject* head, Engine::SceneObject* petAnchor,
                   Engine::SceneObject* hearts, const Engine::Physics::Collider* interactionCollider);
+    // The model's animator with the states "Idle", "Walk", "Run", "Beg", "Pet", "Bark" and "Attack"; may be null.
+    void SetAnimator(Engine::Animation::Animator* animator) { _animator = animator; }
     void SetDisplayName(std::string name) { _displayName = std::move(name); }
     void Bind(std::function<bool(Interaction::PlayerCarrySlot*)> available, std::function<bool()> pet, Animate animate);
     void Unbind();
@@ -64,6 +68,7 @@ private:
     Engine::ObjectRef<Engine::SceneObject> _head;
     Engine::ObjectRef<Engine::SceneObject> _petAnchor;
     Engine::ObjectRef<Engine::SceneObject> _heartsObject;
+    Engine::ObjectRef<Engine::Animation::Animator> _animator;
     const Engine::Physics::Collider* _collider = nullptr;
     std::string _displayName = "保安";
     std::function<bool(Interaction::PlayerCarrySlot*)> _available;

@@ -11,7 +11,7 @@
 #include "features/staff/shared/employee_pose.hpp"
 #include "features/staff/shared/employee_records.hpp"
 
-namespace Quorvane::Pellowick::Features::Employees::Client::UI {
+namespace Quorvane::Pellowick::Features::Employees::Client::Scene {
 
 struct EmployeeActorLook {
     bool IsMoving = false;
@@ -64,4 +64,4 @@ private:
     bool _awaitingReset = false;
 };
 
-}  // namespace Quorvane::Pellowick::Features::Employees::Client::UI
+}  // namespace Quorvane::Pellowick::Features::Employees::Client::Scene

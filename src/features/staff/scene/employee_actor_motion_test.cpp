@@ -1,12 +1,12 @@
-#include "features/staff/ui/employee_actor_motion.hpp"
+#include "features/staff/scene/employee_actor_motion.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "features/staff/ui/staff_ui_fixture_for_tests.hpp"
+#include "features/staff/scene/employee_scene_fixture_for_tests.hpp"
 
-namespace Quorvane::Pellowick::Features::Employees::Client::UI {
+namespace Quorvane::Pellowick::Features::Employees::Client::Scene {
 namespace {
 
 using Shared::EmployeeActivity;
@@ -82,4 +82,4 @@ TEST(EmployeeActorMotion, TheLookShowsWalkingCarryingSweepingAndTheTill) {
 }
 
 }  // namespace
-}  // namespace Quorvane::Pellowick::Features::Employees::Client::UI
+}  // namespace Quorvane::Pellowick::Features::Employees::Client::Scene

@@ -1,9 +1,9 @@
-#include "features/staff/ui/employee_actor_motion.hpp"
+#include "features/staff/scene/employee_actor_motion.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-namespace Quorvane::Pellowick::Features::Employees::Client::UI {
+namespace Quorvane::Pellowick::Features::Employees::Client::Scene {
 
 using Shared::EmployeeActivity;
 using Shared::EmployeePoint;
@@ -108,4 +108,4 @@ EmployeeActorLook EmployeeActorMotion::Look(const EmployeeState& employee, bool 
     return look;
 }
 
-}  // namespace Quorvane::Pellowick::Features::Employees::Client::UI
+}  // namespace Quorvane::Pellowick::Features::Employees::Client::Scene
