@@ -3,7 +3,8 @@
 // A host and guests over the real router for one feature: each device is a `Device` (a FeatureRoomDevice with the
 // feature's replicas and `void Register(Client::Replication::ClientReplicaRegistry&)`), every device keeps the
 // command results its client hears, and the room steps in seconds with an optional per-frame hook (e.g. the
-// feature authority's simulation step).
+// feature authority's simulation step), an optional hook on the host's fixed server steps, and an optional hook
+// on each device before its composition is made.
 //
 //   Runtime::Testing::FeatureRoom<MyDevice> room;
 //   room.EachFrame = [&] { authority->Tick(50); };
@@ -44,13 +45,26 @@ public:
 
     // Runs every frame while stepping, before the condition is checked.
     std::function<void()> EachFrame;
+    // Runs on every fixed server step inside the host's runtime, also when the bench is stepped directly; set it
+    // before StartHost.
+    std::function<void()> EachHostFixedStep;
+    // Runs on each device as it is added, before its composition is made (e.g. to give a replica the bench's clock).
+    std::function<void(Device&)> EachNewDevice;
 
     // Starts the host "host" with `configure` installing the feature's authorities, and its gameplay.
     Device& StartHost(const RuntimeCompositionFactory::ConfigureAuthority& configure) {
-        auto& host = _devices.Add(BenchRoom::HostId);
+        auto& host = Add(BenchRoom::HostId);
+        RuntimeCompositionFactory::ModuleList modules;
+        if (EachHostFixedStep) {
+            auto step = std::make_shared<PhaseRecordingModule>(
+                "test.host-fixed-step", Foundation::Lifecycle::RuntimePhaseMask::ServerFixedTick);
+            step->OnPhase = [this](auto, const auto&) { EachHostFixedStep(); };
+            modules.push_back(std::move(step));
+        }
         host.Composition.emplace(RuntimeCompositionFactory::CreateHost(
             BenchRoom::HostOptions(), BenchRoom::Endpoint(Bench, BenchRoom::HostId), configure,
-            [&host](Client::Replication::ClientReplicaRegistry& registry) { host.Register(registry); }, Bench.Clock()));
+            [&host](Client::Replication::ClientReplicaRegistry& registry) { host.Register(registry); }, Bench.Clock(),
+            nullptr, std::nullopt, modules));
         Bind(host, BenchRoom::HostId);
         BenchRoom::StartHostGameplay(
             *host.Composition, [&host] { return host.IsReady(); },
@@ -60,7 +74,7 @@ public:
 
     // Joins the guest `name` and waits until its gameplay has started.
     Device& JoinGuest(const std::string& name) {
-        auto& guest = _devices.Add(name);
+        auto& guest = Add(name);
         guest.Composition.emplace(RuntimeCompositionFactory::CreateGuest(
             BenchRoom::GuestOptions(name), BenchRoom::Endpoint(Bench, name),
             [&guest](Client::Replication::ClientReplicaRegistry& registry) { guest.Register(registry); },
@@ -99,6 +113,14 @@ public:
     }
 
 private:
+    Device& Add(const std::string& name) {
+        auto& device = _devices.Add(name);
+        if (EachNewDevice) {
+            EachNewDevice(device);
+        }
+        return device;
+    }
+
     void Bind(Device& device, const std::string& name) {
         device.ResultSubscription = device.Composition->Client()->CommandCompleted().Subscribe(
             [&device](const Client::Entry::ClientCommandResultNotification& n) { device.Results.push_back(n); });

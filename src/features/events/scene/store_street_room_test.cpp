@@ -7,44 +7,21 @@
 #include <array>
 #include <cmath>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "core/runtime/testing/bench_room_for_tests.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/engine_options_for_tests.hpp"
 #include "features/events/client/traffic_replica.hpp"
 #include "features/events/scene/store_street_scene.hpp"
-#include "features/events/server/traffic_authority.hpp"
 #include "features/events/shared/traffic_flow.hpp"
+#include "features/events/testing/traffic_room_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Traffic::Scene {
 namespace {
 
-using Runtime::Testing::BenchRoom;
+using Testing::TrafficDevice;
 namespace Protocol = ::Quorvane::Pellowick::Networking::Protocol;
-
-struct Device {
-    std::string Name;
-    std::shared_ptr<Client::TrafficReplica> Replica = Client::TrafficReplica::Create();
-    std::optional<Runtime::RuntimeComposition> Composition;
-    Foundation::Subscription Samples;
-
-    // The session's feed: the host's clock samples reach the device's replica (the host's own too).
-    void FeedSamples() {
-        Samples = Composition->Router()->AuthorityEphemeralReceived().Subscribe(
-            [this](const Protocol::EphemeralMessage& message) {
-                if (message.StateTypeId == Shared::TrafficWire::Pose) {
-                    Replica->ReceiveTime(message.Payload);
-                }
-            });
-    }
-
-    bool IsReady() const {
-        return Composition->Router()->SessionState() == Networking::Multiplayer::NetworkSessionState::Ready;
-    }
-};
 
 // A device's store street: its own engine, the street's cars bound to the device's replica.
 struct DeviceStreet {
@@ -61,56 +38,35 @@ struct DeviceStreet {
     std::unique_ptr<UI::StreetTrafficScene> traffic;
 };
 
-class StreetRoom {
-public:
-    Shared::TrafficFlow Flow{StoreStreetScene::Routes()};
+// The people on the street, a base of the room so that they outlive its runtimes.
+struct StreetPeople {
     Client::StreetCrosswalks Crosswalks;
     std::vector<Engine::Vec3> People;  // on the pavements or crossing
-    std::unique_ptr<Server::TrafficAuthority> Authority;
 
-    void StartHost() {
-        auto& host = _devices.Add(BenchRoom::HostId);
-        auto ticker = std::make_shared<Runtime::Testing::PhaseRecordingModule>(
-            "test.traffic-step", Foundation::Lifecycle::RuntimePhaseMask::ServerFixedTick);
-        ticker->OnPhase = [this](auto, const auto&) {
-            if (Authority) {
-                Authority->Tick(50);
+    std::vector<Shared::TrafficObstacle> Crossing() const {
+        std::vector<Shared::TrafficObstacle> obstacles;
+        for (const auto& person : People) {
+            if (Crosswalks.IsCrossing({person.x, person.y, person.z})) {
+                obstacles.push_back({person.x, person.y, person.z, 0.4F, 0.4F});
             }
-        };
-        host.Composition.emplace(Runtime::RuntimeCompositionFactory::CreateHost(
-            BenchRoom::HostOptions(), BenchRoom::Endpoint(Bench, BenchRoom::HostId),
-            [this](Pellowick::Server::Entry::AuthorityServerEntry& server) {
-                Authority = std::make_unique<Server::TrafficAuthority>(
-                    &server, [] { return std::string(BenchRoom::HostId); }, [] { return true; },
-                    [this](std::int64_t previous, std::int64_t clock) {
-                        Flow.Tick(clock - previous, clock, Crossing());
-                    });
-                Authority->CaptureCars = [this] { return Flow.Cars(); };
-            },
-            [&host](Pellowick::Client::Replication::ClientReplicaRegistry& registry) {
-                host.Replica->Register(&registry);
-            },
-            Bench.Clock(), nullptr, std::nullopt, {ticker}));
-        Bench.AddKernel(host.Name, host.Composition->Kernel());
-        Bench.StartAll();
-        BenchRoom::StartHostGameplay(
-            *host.Composition, [&] { return host.IsReady(); }, Stepper());
-        host.FeedSamples();
-        _host = &host;
+        }
+        return obstacles;
+    }
+};
+
+class StreetRoom : public StreetPeople, public Testing::TrafficRoom {
+public:
+    StreetRoom() : Testing::TrafficRoom(Shared::TrafficFlow{StoreStreetScene::Routes()}) {
+        Obstacles = [this] { return Crossing(); };
     }
 
-    Device& JoinGuest(const std::string& name) {
-        auto& guest = _devices.Add(name);
-        guest.Composition.emplace(Runtime::RuntimeCompositionFactory::CreateGuest(
-            BenchRoom::GuestOptions(name), BenchRoom::Endpoint(Bench, name),
-            [&guest](Pellowick::Client::Replication::ClientReplicaRegistry& registry) {
-                guest.Replica->Register(&registry);
-            },
-            Bench.Clock()));
-        Bench.AddKernel(name, guest.Composition->Kernel());
-        Bench.StartAll();
-        BenchRoom::BeginHandshake(*guest.Composition);
-        EXPECT_TRUE(StepUntil([&] { return guest.IsReady() && guest.Composition->Router()->ClientGameplayStarted(); }));
+    void StartHost() {
+        _host = &Testing::TrafficRoom::StartHost();
+        _host->FeedSamples();
+    }
+
+    TrafficDevice& JoinGuest(const std::string& name) {
+        auto& guest = Testing::TrafficRoom::JoinGuest(name);
         guest.FeedSamples();
         return guest;
     }
@@ -122,37 +78,19 @@ public:
                 _host->Composition->Router()->TrySetLatestClientEphemeral(Protocol::EphemeralMessage{
                     "", ++_sequence, Shared::TrafficWire::Pose, Shared::TrafficWire::Schema, "{}"});
             }
-            Bench.Step();
+            Room.Bench.Step();
             for (auto* street : streets) {
-                street->traffic->Present(Bench.FrameSeconds(), true);
+                street->traffic->Present(Room.Bench.FrameSeconds(), true);
             }
         }
     }
 
-    Device& Host() { return *_host; }
-    bool StepUntil(const std::function<bool()>& condition) { return Bench.StepUntil(condition, 1200); }
-    std::function<bool(const std::function<bool()>&)> Stepper() {
-        return [this](const std::function<bool()>& condition) { return StepUntil(condition); };
-    }
+    TrafficDevice& Host() { return *_host; }
 
 private:
-    std::vector<Shared::TrafficObstacle> Crossing() const {
-        std::vector<Shared::TrafficObstacle> obstacles;
-        for (const auto& person : People) {
-            if (Crosswalks.IsCrossing({person.x, person.y, person.z})) {
-                obstacles.push_back({person.x, person.y, person.z, 0.4F, 0.4F});
-            }
-        }
-        return obstacles;
-    }
-
-    Runtime::Testing::BenchRoomDevices<Device> _devices;
-    Device* _host = nullptr;
+    TrafficDevice* _host = nullptr;
     std::uint64_t _sequence = 0;
     int _frame = 0;
-
-public:
-    Runtime::Testing::RuntimeTestBench Bench{Runtime::Testing::BenchNetwork::Development, 1.0 / 60.0};
 };
 
 TEST(StoreStreetRoomTest, HostAndGuestShowTheCarsWhereTheHostsClockHasThemAndACarYieldsAtACrossing) {

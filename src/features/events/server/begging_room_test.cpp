@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "core/protocol/mapping/record_json.hpp"
 #include "core/runtime/testing/bench_room_for_tests.hpp"
+#include "core/runtime/testing/feature_room_for_tests.hpp"
 #include "features/economy/client/economy_replica.hpp"
 #include "features/economy/server/economy_authority_runtime.hpp"
 #include "features/events/client/begging_replica.hpp"
@@ -31,8 +33,7 @@ using Shared::BeggingRequest;
 using Shared::BeggingWire;
 namespace Commands = ::Quorvane::Pellowick::Server::Commands;
 
-struct Device {
-    std::string Name;
+struct Device : Runtime::Testing::FeatureRoomDevice {
     std::shared_ptr<Client::BeggingReplica> Replica = Client::BeggingReplica::Create();
     std::shared_ptr<Economy::Client::EconomyReplica> Money = Economy::Client::EconomyReplica::Create();
 
@@ -40,77 +41,44 @@ struct Device {
         Replica->Register(&registry);
         Money->Register(&registry);
     }
-    std::optional<Runtime::RuntimeComposition> Composition;
-    std::vector<Entry::ClientCommandResultNotification> Results;
-    Foundation::Subscription ResultSubscription;
-
-    bool IsReady() const {
-        return Composition->Router()->SessionState() == Networking::Multiplayer::NetworkSessionState::Ready;
-    }
 };
 
 class BeggingRoom {
 public:
-    // Declared first: they outlive the server entry they registered with.
+    BeggingRoom() {
+        Room.EachHostFixedStep = [this] {
+            if (Authority) {
+                Authority->Tick(50);
+            }
+        };
+    }
+
     DataTables::BeggingRulesData Rules = BeggingRulesForTests();
     std::shared_ptr<ScriptedBeggingWorld> World = std::make_shared<ScriptedBeggingWorld>();
     std::unique_ptr<Economy::Server::EconomyAuthorityRuntime> Cash;
     std::unique_ptr<Server::BeggingAuthority> Authority;
 
     void StartHost() {
-        auto& host = _devices.Add(BenchRoom::HostId);
-        auto ticker = std::make_shared<Runtime::Testing::PhaseRecordingModule>(
-            "test.begging-step", Foundation::Lifecycle::RuntimePhaseMask::ServerFixedTick);
-        ticker->OnPhase = [this](auto, const auto&) {
-            if (Authority) {
-                Authority->Tick(50);
-            }
-        };
-        host.Composition.emplace(Runtime::RuntimeCompositionFactory::CreateHost(
-            BenchRoom::HostOptions(), BenchRoom::Endpoint(Bench, BenchRoom::HostId),
-            [this](Pellowick::Server::Entry::AuthorityServerEntry& server) {
-                Cash = std::make_unique<Economy::Server::EconomyAuthorityRuntime>();
-                Cash->Register(server);
-                World->economy = Cash.get();
-                Authority = std::make_unique<Server::BeggingAuthority>(&server, World, &Rules, 91, nullptr, nullptr);
-                Authority->CareerSignal = [](const Labor::CareerLaborRecord& record) {
-                    return std::optional<Protocol::DomainEventRecord>(PersonalProgressWire::Labor(record));
-                };
-                server.Commands().SetPlanAugmenter(
-                    [this](const Commands::AuthorityCommandPlan& plan) { return TakeLabour(plan); });
-            },
-            [&host](Pellowick::Client::Replication::ClientReplicaRegistry& registry) { host.Register(registry); },
-            Bench.Clock(), nullptr, std::nullopt, {ticker}));
-        Bind(host);
-        Bench.AddKernel(host.Name, host.Composition->Kernel());
-        Bench.StartAll();
-        BenchRoom::StartHostGameplay(
-            *host.Composition, [&] { return host.IsReady(); }, Stepper());
+        Room.StartHost([this](Pellowick::Server::Entry::AuthorityServerEntry& server) {
+            Cash = std::make_unique<Economy::Server::EconomyAuthorityRuntime>();
+            Cash->Register(server);
+            World->economy = Cash.get();
+            Authority = std::make_unique<Server::BeggingAuthority>(&server, World, &Rules, 91, nullptr, nullptr);
+            Authority->CareerSignal = [](const Labor::CareerLaborRecord& record) {
+                return std::optional<Protocol::DomainEventRecord>(PersonalProgressWire::Labor(record));
+            };
+            server.Commands().SetPlanAugmenter(
+                [this](const Commands::AuthorityCommandPlan& plan) { return TakeLabour(plan); });
+        });
     }
 
-    Device& JoinGuest(const std::string& name) {
-        auto& guest = _devices.Add(name);
-        guest.Composition.emplace(Runtime::RuntimeCompositionFactory::CreateGuest(
-            BenchRoom::GuestOptions(name), BenchRoom::Endpoint(Bench, name),
-            [&guest](Pellowick::Client::Replication::ClientReplicaRegistry& registry) { guest.Register(registry); },
-            Bench.Clock()));
-        Bind(guest);
-        Bench.AddKernel(name, guest.Composition->Kernel());
-        Bench.StartAll();
-        BenchRoom::BeginHandshake(*guest.Composition);
-        EXPECT_TRUE(StepUntil([&] { return guest.IsReady() && guest.Composition->Router()->ClientGameplayStarted(); }));
-        return guest;
-    }
-
-    Device& At(const std::string& name) { return _devices.At(name); }
+    Device& JoinGuest(const std::string& name) { return Room.JoinGuest(name); }
+    Device& At(const std::string& name) { return Room.At(name); }
     void Submit(Device& device, const BeggingRequest& request) {
         EXPECT_TRUE(device.Composition->Client()->TrySubmitIntent(
             Entry::ClientIntent{BeggingWire::Command, BeggingWire::Schema, Mapping::RecordJson::Write(request)}));
     }
-    bool StepUntil(const std::function<bool()>& condition) { return Bench.StepUntil(condition, 1200); }
-    std::function<bool(const std::function<bool()>&)> Stepper() {
-        return [this](const std::function<bool()>& condition) { return StepUntil(condition); };
-    }
+    bool StepUntil(const std::function<bool()>& condition) { return Room.StepUntil(condition); }
 
     // What the personal progress augmenter saw: each plan carrying labour, its event types and the record.
     struct LabourPlan {
@@ -140,18 +108,9 @@ private:
         return Commands::AuthorityCommandPlan::Accept(plan.Commit(), std::move(kept));
     }
 
-    static void Bind(Device& device) {
-        device.ResultSubscription = device.Composition->Client()->CommandCompleted().Subscribe(
-            [&device](const Entry::ClientCommandResultNotification& notification) {
-                device.Results.push_back(notification);
-            });
-    }
-
-    // Declared before the bench, which stops and disposes the runtimes first.
-    Runtime::Testing::BenchRoomDevices<Device> _devices;
-
 public:
-    Runtime::Testing::RuntimeTestBench Bench{Runtime::Testing::BenchNetwork::Development, 1.0 / 60.0};
+    // Last, so the room's compositions go before the authorities they call.
+    Runtime::Testing::FeatureRoom<Device> Room;
 };
 
 TEST(BeggingRoomTest, TwoPlayersSitAtOnceAndADonationCommitsWithCashAndLabour) {

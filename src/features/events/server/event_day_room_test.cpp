@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/protocol/mapping/record_json.hpp"
-#include "core/runtime/testing/bench_room_for_tests.hpp"
+#include "core/runtime/testing/feature_room_for_tests.hpp"
 #include "features/events/client/event_day_replica.hpp"
 #include "features/events/server/event_day_authority.hpp"
 #include "features/events/testing/event_day_rows_for_tests.hpp"
@@ -18,25 +20,21 @@ namespace {
 
 namespace Entry = ::Quorvane::Pellowick::Client::Entry;
 namespace Mapping = ::Quorvane::Pellowick::Networking::Protocol::Mapping;
-using Runtime::Testing::BenchRoom;
 using Shared::SpecialEventPhase;
 using Shared::SpecialEventWire;
 
-struct Device {
-    std::string Name;
+struct Device : Runtime::Testing::FeatureRoomDevice {
     std::shared_ptr<Client::SpecialEventReplica> Replica = Client::SpecialEventReplica::Create();
-    std::optional<Runtime::RuntimeComposition> Composition;
-    std::vector<Entry::ClientCommandResultNotification> Results;
-    Foundation::Subscription ResultSubscription;
 
-    bool IsReady() const {
-        return Composition->Router()->SessionState() == Networking::Multiplayer::NetworkSessionState::Ready;
-    }
+    void Register(Pellowick::Client::Replication::ClientReplicaRegistry& registry) { Replica->Register(&registry); }
 };
 
 class EventRoom {
 public:
-    // Declared first: they outlive the server entry they registered with.
+    EventRoom() {
+        Room.EachHostFixedStep = [this] { Authority->Tick(50); };
+    }
+
     std::vector<Shared::SpecialEventRuleData> Rules{EventRow("event.a", 10, 5)};
     std::shared_ptr<ScriptedEventDay> World = std::make_shared<ScriptedEventDay>();
     std::int32_t ForecastDay = 0;
@@ -44,61 +42,19 @@ public:
     Pellowick::Server::Entry::AuthorityServerEntry* HostServer = nullptr;
 
     void StartHost() {
-        auto& host = _devices.Add(BenchRoom::HostId);
-        auto ticker = std::make_shared<Runtime::Testing::PhaseRecordingModule>(
-            "test.special-step", Foundation::Lifecycle::RuntimePhaseMask::ServerFixedTick);
-        ticker->OnPhase = [this](auto, const auto&) { Authority->Tick(50); };
-        host.Composition.emplace(Runtime::RuntimeCompositionFactory::CreateHost(
-            BenchRoom::HostOptions(), BenchRoom::Endpoint(Bench, BenchRoom::HostId),
-            [this](Pellowick::Server::Entry::AuthorityServerEntry& server) {
-                HostServer = &server;
-                Authority = std::make_unique<Server::SpecialEventAuthority>(&server, World, &Rules, true);
-                Authority->Schedule = ScheduleRow(2, 3);
-                Authority->ForecastDay = [this] { return ForecastDay; };
-            },
-            [&host](Pellowick::Client::Replication::ClientReplicaRegistry& registry) {
-                host.Replica->Register(&registry);
-            },
-            Bench.Clock(), nullptr, std::nullopt, {ticker}));
-        Bind(host);
-        Bench.AddKernel(host.Name, host.Composition->Kernel());
-        Bench.StartAll();
-        BenchRoom::StartHostGameplay(
-            *host.Composition, [&] { return host.IsReady(); },
-            [this](const std::function<bool()>& c) { return StepUntil(c); });
+        Room.StartHost([this](Pellowick::Server::Entry::AuthorityServerEntry& server) {
+            HostServer = &server;
+            Authority = std::make_unique<Server::SpecialEventAuthority>(&server, World, &Rules, true);
+            Authority->Schedule = ScheduleRow(2, 3);
+            Authority->ForecastDay = [this] { return ForecastDay; };
+        });
     }
 
-    Device& JoinGuest(const std::string& name) {
-        auto& guest = _devices.Add(name);
-        guest.Composition.emplace(Runtime::RuntimeCompositionFactory::CreateGuest(
-            BenchRoom::GuestOptions(name), BenchRoom::Endpoint(Bench, name),
-            [&guest](Pellowick::Client::Replication::ClientReplicaRegistry& registry) {
-                guest.Replica->Register(&registry);
-            },
-            Bench.Clock()));
-        Bind(guest);
-        Bench.AddKernel(name, guest.Composition->Kernel());
-        Bench.StartAll();
-        BenchRoom::BeginHandshake(*guest.Composition);
-        EXPECT_TRUE(StepUntil([&] { return guest.IsReady() && guest.Composition->Router()->ClientGameplayStarted(); }));
-        return guest;
-    }
+    Device& JoinGuest(const std::string& name) { return Room.JoinGuest(name); }
+    bool StepUntil(const std::function<bool()>& condition) { return Room.StepUntil(condition); }
 
-    Device& At(const std::string& name) { return _devices.At(name); }
-    bool StepUntil(const std::function<bool()>& condition) { return Bench.StepUntil(condition, 1200); }
-
-private:
-    static void Bind(Device& device) {
-        device.ResultSubscription = device.Composition->Client()->CommandCompleted().Subscribe(
-            [&device](const Entry::ClientCommandResultNotification& notification) {
-                device.Results.push_back(notification);
-            });
-    }
-
-    Runtime::Testing::BenchRoomDevices<Device> _devices;
-
-public:
-    Runtime::Testing::RuntimeTestBench Bench{Runtime::Testing::BenchNetwork::Development, 1.0 / 60.0};
+    // Last, so the room's compositions go before the authority they call.
+    Runtime::Testing::FeatureRoom<Device> Room;
 };
 
 TEST(SpecialEventRoomTest, AnEventOpensOnItsForecastDayDrainsAndEnds) {

@@ -2,16 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <map>
+#include <cstdint>
+#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "core/protocol/mapping/record_json.hpp"
-#include "core/runtime/compositions/runtime_composition_factory.hpp"
-#include "core/runtime/testing/runtime_test_bench_for_tests.hpp"
+#include "core/runtime/testing/bench_room_for_tests.hpp"
+#include "core/runtime/testing/feature_room_for_tests.hpp"
 #include "features/events/client/radio_replica.hpp"
 #include "features/events/server/radio_authority.hpp"
 
@@ -24,101 +23,50 @@ namespace Mapping = ::Quorvane::Pellowick::Networking::Protocol::Mapping;
 using Shared::RadioRequest;
 using Shared::RadioWire;
 
-struct RadioDevice {
+struct RadioDevice : Runtime::Testing::FeatureRoomDevice {
     std::shared_ptr<Client::RadioReplica> Radio;
-    std::optional<Runtime::RuntimeComposition> Composition;
-    std::vector<Entry::ClientCommandResultNotification> Results;
-    Foundation::Subscription ResultSubscription;
 
+    void Register(Replication::ClientReplicaRegistry& registry) { Radio->Register(&registry); }
     Entry::ClientEntry& Client() const { return *Composition->Client(); }
-    bool IsReady() const {
-        return Composition->Router()->SessionState() == Networking::Multiplayer::NetworkSessionState::Ready;
-    }
 };
 
 class RadioRoom {
 public:
-    static constexpr double FrameSeconds = 1.0 / 60.0;
-    static constexpr const char* HostId = "host";
+    static constexpr const char* HostId = Runtime::Testing::BenchRoom::HostId;
 
-    // Declared first: it outlives the server entry it registered with.
+    // Each device's radio runs on the bench's clock.
+    RadioRoom() {
+        Room.EachNewDevice = [this](RadioDevice& device) {
+            device.Radio = Client::RadioReplica::Create([this] { return Room.Bench.Now(); });
+        };
+    }
+
     std::unique_ptr<Server::RadioAuthority> Authority;
 
     void StartHost() {
-        Authority = std::make_unique<Server::RadioAuthority>([this] { return Bench.Now(); },
+        Authority = std::make_unique<Server::RadioAuthority>([this] { return Room.Bench.Now(); },
                                                              [](std::string_view id) { return !id.empty(); });
-        auto options = std::make_shared<Runtime::RuntimeLaunchOptions>(
-            Runtime::RuntimeLaunchOptions::CreateHost(HostId, "host-instance", "1.0.0", "1", "catalog-a"));
-        auto& host = NewDevice(HostId);
-        host.Composition.emplace(Runtime::RuntimeCompositionFactory::CreateHost(
-            options, Endpoint(HostId), [this](Pellowick::Server::Entry::AuthorityServerEntry& server) {
-                Authority->Register(&server);
-            },
-            [&host](Replication::ClientReplicaRegistry& registry) { host.Radio->Register(&registry); },
-            Bench.Clock()));
-        Bind(host);
-        Bench.AddKernel(HostId, host.Composition->Kernel());
-        Bench.StartAll();
-        ASSERT_TRUE(Bench.StepUntil([&] {
-            return host.IsReady() && host.Composition->Server()->Peers().IsReady(HostId, options->ClientInstanceId);
-        }, 1200));
-        std::string reason;
-        ASSERT_TRUE(host.Composition->Router()->TryStartGameplay("StorePrototype", reason)) << reason;
+        Room.StartHost(
+            [this](Pellowick::Server::Entry::AuthorityServerEntry& server) { Authority->Register(&server); });
     }
 
     RadioDevice& JoinGuest(const std::string& name) {
-        auto options = std::make_shared<Runtime::RuntimeLaunchOptions>();
-        options->Topology = Runtime::RuntimeTopology::Guest;
-        options->ClientInstanceId = name + "-instance";
-        options->BuildVersion = "1.0.0";
-        options->AssetCatalogVersion = "1";
-        options->AssetCatalogHash = "catalog-a";
-        auto& guest = NewDevice(name);
-        guest.Composition.emplace(Runtime::RuntimeCompositionFactory::CreateGuest(
-            options, Endpoint(name),
-            [&guest](Replication::ClientReplicaRegistry& registry) { guest.Radio->Register(&registry); },
-            Bench.Clock()));
-        Bind(guest);
-        Bench.AddKernel(name, guest.Composition->Kernel());
-        Bench.StartAll();
-        guest.Composition->Router()->BeginGuestHandshake(HostId, "", 0);
-        EXPECT_TRUE(Bench.StepUntil(
-            [&] { return guest.IsReady() && guest.Composition->Router()->ClientGameplayStarted() && guest.Radio->IsReady(); },
-            1200));
+        auto& guest = Room.JoinGuest(name);
+        EXPECT_TRUE(Room.StepUntil([&] { return guest.Radio->IsReady(); }));
         return guest;
     }
 
-    RadioDevice& Device(const std::string& name) { return *_devices.at(name); }
+    RadioDevice& Device(const std::string& name) { return Room.At(name); }
 
     void Submit(RadioDevice& device, const std::string& track, std::int64_t expected) {
         EXPECT_TRUE(device.Client().TrySubmitIntent(
             Entry::ClientIntent{RadioWire::Command, RadioWire::Schema,
                                 Mapping::RecordJson::Write(RadioRequest{track, expected})}));
     }
-    bool StepUntil(const std::function<bool()>& condition) { return Bench.StepUntil(condition, 1200); }
+    bool StepUntil(const std::function<bool()>& condition) { return Room.StepUntil(condition); }
 
-private:
-    void Bind(RadioDevice& device) {
-        device.ResultSubscription = device.Composition->Client()->CommandCompleted().Subscribe(
-            [&device](const Entry::ClientCommandResultNotification& notification) {
-                device.Results.push_back(notification);
-            });
-    }
-    RadioDevice& NewDevice(const std::string& name) {
-        auto device = std::make_unique<RadioDevice>();
-        device->Radio = Client::RadioReplica::Create([this] { return Bench.Now(); });
-        return *_devices.emplace(name, std::move(device)).first->second;
-    }
-    std::shared_ptr<Networking::Transport::IWireTransport> Endpoint(const std::string& name) {
-        return Bench.DevelopmentNetwork()->CreateEndpoint(name, "network.development." + name,
-                                                          Networking::Loopback::DevelopmentNetworkConditions::Direct());
-    }
-
-    // Declared before the bench, which stops and disposes the runtimes first.
-    std::map<std::string, std::unique_ptr<RadioDevice>> _devices;
-
-public:
-    Runtime::Testing::RuntimeTestBench Bench{Runtime::Testing::BenchNetwork::Development, FrameSeconds};
+    // Last, so the room's compositions go before the authority they call.
+    Runtime::Testing::FeatureRoom<RadioDevice> Room;
 };
 
 TEST(RadioRoomTest, OneSwitchReachesEveryDeviceAndAStaleSwitchIsRefused) {
@@ -146,7 +94,7 @@ TEST(RadioRoomTest, OneSwitchReachesEveryDeviceAndAStaleSwitchIsRefused) {
     }
 
     // A device joining later starts the track where the room is.
-    room.Bench.StepUntil([] { return false; }, 180);
+    room.Room.Bench.StepUntil([] { return false; }, 180);
     auto& late = room.JoinGuest("late");
     const double expected = room.Authority->Capture().PositionSeconds;
     EXPECT_GT(expected, 2.5);

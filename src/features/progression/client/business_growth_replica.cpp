@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/foundation/errors.hpp"
+#include "features/progression/client/installed_state.hpp"
 
 namespace Quorvane::Pellowick::Features::BusinessGrowth::Client {
 namespace {
@@ -40,34 +41,6 @@ private:
     std::shared_ptr<BusinessGrowthReplica> _owner;
 };
 
-class BusinessGrowthReplica::SnapshotStage final : public Pellowick::Client::Replication::IClientSnapshotStage {
-public:
-    SnapshotStage(std::shared_ptr<BusinessGrowthReplica> owner, BusinessGrowthState next)
-        : _owner(std::move(owner)), _next(std::move(next)) {}
-
-    void Commit() override {
-        _previous = _owner->_state;
-        _wasReady = _owner->_ready;
-        _committed = true;
-        _owner->Install(_next, true);
-    }
-    void Rollback() override {
-        if (!_committed) {
-            return;
-        }
-        _committed = false;
-        _owner->Install(std::move(_previous), _wasReady);
-    }
-    void Dispose() override {}
-
-private:
-    std::shared_ptr<BusinessGrowthReplica> _owner;
-    BusinessGrowthState _next;
-    BusinessGrowthState _previous;
-    bool _wasReady = false;
-    bool _committed = false;
-};
-
 std::shared_ptr<BusinessGrowthReplica> BusinessGrowthReplica::Create() {
     return std::shared_ptr<BusinessGrowthReplica>(new BusinessGrowthReplica());
 }
@@ -94,14 +67,7 @@ BusinessGrowthReplica::UndoAction BusinessGrowthReplica::Apply(std::string_view 
         next.ClockRevision < _state.ClockRevision || next.ExperienceGeneration < _state.ExperienceGeneration) {
         throw Foundation::InvalidOperationError("Invalid business progression commit.");
     }
-    BusinessGrowthState previous = _state;
-    Install(std::move(next), true);
-    std::weak_ptr<BusinessGrowthReplica> weak = shared_from_this();
-    return [weak, previous = std::move(previous)] {
-        if (auto self = weak.lock()) {
-            self->Install(previous, self->_ready);
-        }
-    };
+    return Progression::Client::InstallWithUndo(weak_from_this(), _state, _ready, _changed, std::move(next));
 }
 
 BusinessGrowthReplica::UndoAction BusinessGrowthReplica::ApplyClock(std::string_view payload) {
@@ -125,19 +91,8 @@ BusinessGrowthReplica::UndoAction BusinessGrowthReplica::ApplyClock(std::string_
 
 std::unique_ptr<Pellowick::Client::Replication::IClientSnapshotStage> BusinessGrowthReplica::Stage(
     std::string_view payload) {
-    return std::make_unique<SnapshotStage>(shared_from_this(), ReadBusinessState(payload));
-}
-
-void BusinessGrowthReplica::Install(BusinessGrowthState state, bool ready) {
-    BusinessGrowthState previous = std::exchange(_state, std::move(state));
-    const bool wasReady = std::exchange(_ready, ready);
-    try {
-        _changed.Raise();
-    } catch (...) {
-        _state = std::move(previous);
-        _ready = wasReady;
-        throw;
-    }
+    return std::make_unique<Progression::Client::InstallingSnapshotStage<BusinessGrowthState>>(
+        shared_from_this(), _state, _ready, _changed, ReadBusinessState(payload));
 }
 
 BusinessGrowthClient::BusinessGrowthClient(std::shared_ptr<Pellowick::Client::Entry::ClientEntry> client)

@@ -51,12 +51,9 @@ public:
 
 private:
     class ClockApplier;
-    class SnapshotStage;
 
     BusinessGrowthReplica() = default;
     UndoAction ApplyClock(std::string_view payload);
-    // Mirrors the state and raises Changed; a failing handler puts the previous state back and propagates.
-    void Install(Shared::BusinessGrowthState state, bool ready);
 
     Shared::BusinessGrowthState _state;
     bool _ready = false;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/foundation/errors.hpp"
+#include "features/progression/client/installed_state.hpp"
 
 namespace Quorvane::Pellowick::Features::Licenses::Client {
 namespace {
@@ -63,36 +64,6 @@ private:
     std::shared_ptr<LicenseReplica> _owner;
 };
 
-class LicenseReplica::SnapshotStage final : public Pellowick::Client::Replication::IClientSnapshotStage {
-public:
-    SnapshotStage(std::shared_ptr<LicenseReplica> owner, LicenseSnapshot next)
-        : _owner(std::move(owner)), _next(std::move(next)) {}
-
-    void Commit() override {
-        if (_replaced) {
-            throw Foundation::InvalidOperationError("Already committed.");
-        }
-        _replaced = _owner->_state;
-        _wasReady = _owner->_ready;
-        _owner->Install(_next, true);
-    }
-    void Rollback() override {
-        if (!_replaced) {
-            return;
-        }
-        auto previous = std::move(*_replaced);
-        _replaced.reset();
-        _owner->Install(std::move(previous), _wasReady);
-    }
-    void Dispose() override {}
-
-private:
-    std::shared_ptr<LicenseReplica> _owner;
-    LicenseSnapshot _next;
-    std::optional<LicenseSnapshot> _replaced;
-    bool _wasReady = false;
-};
-
 std::shared_ptr<LicenseReplica> LicenseReplica::Create(std::shared_ptr<const Shared::LicenseRules> rules) {
     return std::shared_ptr<LicenseReplica>(new LicenseReplica(std::move(rules)));
 }
@@ -146,31 +117,13 @@ LicenseReplica::UndoAction LicenseReplica::ApplyEvent(std::string_view payload, 
     if (!_ready || !IsMonotonicSuccessor(_state, next, administrative)) {
         throw Foundation::InvalidOperationError("Invalid license progression commit.");
     }
-    LicenseSnapshot old = _state;
-    Install(std::move(next), true);
-    std::weak_ptr<LicenseReplica> weak = shared_from_this();
-    return [weak, old = std::move(old)] {
-        if (auto self = weak.lock()) {
-            self->Install(old, self->_ready);
-        }
-    };
+    return Progression::Client::InstallWithUndo(weak_from_this(), _state, _ready, _changed, std::move(next));
 }
 
 std::unique_ptr<Pellowick::Client::Replication::IClientSnapshotStage> LicenseReplica::Stage(
     std::string_view payload) {
-    return std::make_unique<SnapshotStage>(shared_from_this(), ReadLicenseSnapshot(payload));
-}
-
-void LicenseReplica::Install(LicenseSnapshot state, bool ready) {
-    LicenseSnapshot previous = std::exchange(_state, std::move(state));
-    const bool wasReady = std::exchange(_ready, ready);
-    try {
-        _changed.Raise();
-    } catch (...) {
-        _state = std::move(previous);
-        _ready = wasReady;
-        throw;
-    }
+    return std::make_unique<Progression::Client::InstallingSnapshotStage<LicenseSnapshot>>(
+        shared_from_this(), _state, _ready, _changed, ReadLicenseSnapshot(payload));
 }
 
 }  // namespace Quorvane::Pellowick::Features::Licenses::Client

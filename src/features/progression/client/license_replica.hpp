@@ -67,13 +67,10 @@ public:
 
 private:
     class AdministrativeApplier;
-    class SnapshotStage;
 
     explicit LicenseReplica(std::shared_ptr<const Shared::LicenseRules> rules);
 
     UndoAction ApplyEvent(std::string_view payload, bool administrative);
-    // Mirrors `state` and raises Changed; a failing handler puts the previous state back and propagates.
-    void Install(Shared::LicenseSnapshot state, bool ready);
 
     std::shared_ptr<const Shared::LicenseRules> _rules;
     Shared::LicenseSnapshot _state;

@@ -16,32 +16,13 @@
 #include "features/economy/shared/economy_json.hpp"
 #include "features/progression/server/business_growth_authority.hpp"
 #include "features/progression/server/license_authority_runtime.hpp"
+#include "features/progression/testing/commit_events_for_tests.hpp"
 #include "features/progression/testing/progression_tables_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Progression::Testing {
 
 namespace Protocol = Networking::Protocol;
 using Outcome = Pellowick::Server::Testing::AuthorityCommandOutcome;
-
-// The event type ids of a commit, in order.
-inline std::vector<std::uint16_t> EventTypes(const Protocol::CommitMessage& commit) {
-    std::vector<std::uint16_t> types;
-    for (const auto& event : commit.Events) {
-        types.push_back(event ? event->TypeId : 0);
-    }
-    return types;
-}
-
-// The payload of the commit's first event of that type.
-inline std::string EventPayload(const Protocol::CommitMessage& commit, std::uint16_t type) {
-    for (const auto& event : commit.Events) {
-        if (event && event->TypeId == type) {
-            return event->Payload.value_or("");
-        }
-    }
-    ADD_FAILURE() << "no event " << type;
-    return {};
-}
 
 class ProgressionAuthorities {
 public:

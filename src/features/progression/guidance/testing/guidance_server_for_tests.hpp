@@ -5,34 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "core/server/entry/authority_server_entry.hpp"
 #include "core/server/testing/authority_command_driver_for_tests.hpp"
+#include "features/progression/testing/commit_events_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Tutorial::Testing {
 
 namespace Protocol = Networking::Protocol;
 using Outcome = Pellowick::Server::Testing::AuthorityCommandOutcome;
 
-inline std::vector<std::uint16_t> EventTypes(const Protocol::CommitMessage& commit) {
-    std::vector<std::uint16_t> types;
-    for (const auto& event : commit.Events) {
-        types.push_back(event ? event->TypeId : 0);
-    }
-    return types;
-}
-
-inline std::string EventPayload(const Protocol::CommitMessage& commit, std::uint16_t type) {
-    for (const auto& event : commit.Events) {
-        if (event && event->TypeId == type) {
-            return event->Payload.value_or("");
-        }
-    }
-    ADD_FAILURE() << "no event " << type;
-    return {};
-}
+using Progression::Testing::EventPayload;
+using Progression::Testing::EventTypes;
 
 // Limits that admit `systemPlans` queued system plans.
 inline Pellowick::Server::Commands::AuthorityCommandProcessorLimits SystemPlanLimits(std::int32_t systemPlans) {

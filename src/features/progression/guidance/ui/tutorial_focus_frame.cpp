@@ -95,15 +95,6 @@ void Hand(UiMesh& mesh, Vec2 tip, Vec2 outward, float scale) {
     finger({20, 36}, {20, 41}, 1.5F, crease);
 }
 
-bool IsWithin(const Engine::SceneObject& object, const Engine::SceneObject& ancestor) {
-    for (const Engine::Transform* at = &object.GetTransform(); at != nullptr; at = at->Parent()) {
-        if (&at->Object() == &ancestor) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 float FocusFrameMotion::Inset(float motion) { return 3.0F + 3.0F * (0.5F - 0.5F * std::cos(2.0F * Pi * motion)); }
@@ -202,8 +193,9 @@ bool TutorialFocusFrame::HasPointerSpace(Vec2 tip, Vec2 outward) const {
     for (const auto& entry : _neighbours) {
         auto* neighbour = entry.Get();
         if (neighbour == nullptr || !neighbour->Object().ActiveInHierarchy() || target == nullptr ||
-            &neighbour->Object() == &target->Object() || IsWithin(neighbour->Object(), target->Object()) ||
-            IsWithin(target->Object(), neighbour->Object())) {
+            &neighbour->Object() == &target->Object() ||
+            neighbour->Object().GetTransform().IsChildOf(target->Object().GetTransform()) ||
+            target->Object().GetTransform().IsChildOf(neighbour->Object().GetTransform())) {
             continue;
         }
         auto* rect = neighbour->Object().GetComponent<Engine::RectTransform>();

@@ -12,15 +12,6 @@ namespace {
 
 constexpr std::int32_t ZTestAlways = 8;
 
-bool IsWithin(const Engine::SceneObject& object, const Engine::SceneObject& ancestor) {
-    for (const Engine::Transform* at = &object.GetTransform(); at != nullptr; at = at->Parent()) {
-        if (&at->Object() == &ancestor) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 Engine::Vec4 TutorialHighlight::Green() { return {0.86F, 0.67F, 0.22F, 1.0F}; }
@@ -160,7 +151,7 @@ void TutorialHighlight::Render(const Engine::Camera* camera) {
         if (renderer == nullptr) {
             continue;
         }
-        if (IsWithin(renderer->Object(), *world)) {
+        if (renderer->Object().GetTransform().IsChildOf(world->GetTransform())) {
             Attach(*renderer);
         } else {
             Detach(*renderer);
