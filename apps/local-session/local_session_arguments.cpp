@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "local_session_lan_arguments.hpp"
+
 namespace Quorvane::Pellowick::Apps::LocalSession {
 namespace {
 
@@ -52,7 +54,11 @@ std::optional<LocalSessionArguments> ParseLocalSessionArguments(const std::vecto
     std::optional<std::int32_t> port;
     std::optional<std::int32_t> guestCount;
     LocalSessionArguments parsed;
+    LanSwitches lan;
     for (const std::string_view argument : arguments) {
+        if (TakeLanSwitch(argument, lan)) {
+            continue;
+        }
         if (argument == LocalGuest) {
             guest = true;
         } else if (argument == LocalHost) {
@@ -102,12 +108,28 @@ std::optional<LocalSessionArguments> ParseLocalSessionArguments(const std::vecto
             return std::nullopt;
         }
     }
-    if (static_cast<int>(guest) + static_cast<int>(host) + static_cast<int>(whole) > 1) {
-        error = "Choose one of --pwk-local-guest, --pwk-local-host and --pwk-local-session.";
+    if (static_cast<int>(guest) + static_cast<int>(host) + static_cast<int>(whole) + static_cast<int>(lan.Host) +
+            static_cast<int>(lan.Join) >
+        1) {
+        error = "Choose one of --pwk-local-guest, --pwk-local-host, --pwk-local-session, --pwk-lan-host and "
+                "--pwk-lan-join.";
         return std::nullopt;
     }
     parsed.Role = guest ? LocalSessionRole::Guest : host ? LocalSessionRole::Host : LocalSessionRole::WholeSession;
-    if (guest) {
+    if (lan.Host || lan.Join) {
+        parsed.Role = lan.Host ? LocalSessionRole::LanHost : LocalSessionRole::LanGuest;
+        if (lan.Host && playerId) {
+            error = "--pwk-player-id= is for a guest.";
+            return std::nullopt;
+        }
+        parsed.PlayerId = lan.Host ? "host" : playerId.value_or("");
+        if (!ApplyLanSwitches(lan, port, guestCount, parsed, error)) {
+            return std::nullopt;
+        }
+    } else if (lan.Discovery || lan.Room) {
+        error = "--pwk-lan-discovery= and --pwk-lan-room= are for --pwk-lan-host and --pwk-lan-join.";
+        return std::nullopt;
+    } else if (guest) {
         // Every guest switch is required.
         parsed.PlayerId = playerId.value_or("");
         parsed.Port = port.value_or(0);

@@ -22,6 +22,22 @@
 //                                      temporary directory)
 //   --pwk-restore                      the host restores the save directory's checkpoint when one is stored
 //                                      (with --pwk-save-dir=; without a checkpoint, a new store)
+//
+// Local-network mode: one host or guest process of a room on the local network, over the LAN room facade:
+// the shared counter, or with --pwk-store the store day (its other switches as above). Everything stays on
+// 127.0.0.1 unless an address beyond it is given.
+//   --pwk-lan-host[=ADDR[:PORT]]       a host listening and answering searches on ADDR (default 127.0.0.1;
+//                                      0.0.0.0: every interface) and PORT (default --pwk-port= or 47741;
+//                                      0: a free port); it starts gameplay once --pwk-guest-count= guests
+//                                      (default 1) are Ready (the store: or after a grace period); the room
+//                                      holds 4 players (the store: the guests + 1)
+//   --pwk-lan-join                     a guest that searches on --pwk-port= (default 47741), prints the rows
+//                                      and joins the first one (or the one --pwk-lan-room= names)
+//   --pwk-lan-join=ADDR[:PORT][/ROOM]  a guest that joins that host (PORT: --pwk-port= or 47741)
+//   --pwk-lan-discovery=ADDR[,ADDR...] where a search asks (default 127.0.0.1; a broadcast address such
+//                                      as 127.255.255.255 needs a host on 0.0.0.0)
+//   --pwk-lan-room=NAME                the host's room name (default "Pellowick"); a guest's room to join
+// A LAN guest needs --pwk-player-id=.
 
 #include <cstdint>
 #include <optional>
@@ -31,7 +47,7 @@
 
 namespace Quorvane::Pellowick::Apps::LocalSession {
 
-enum class LocalSessionRole { Host, Guest, WholeSession };
+enum class LocalSessionRole { Host, Guest, WholeSession, LanHost, LanGuest };
 
 struct LocalSessionArguments {
     LocalSessionRole Role = LocalSessionRole::WholeSession;
@@ -47,6 +63,11 @@ struct LocalSessionArguments {
     std::string DataDirectory;      // empty: the built-in default
     std::string SaveDirectory;      // empty: a new temporary folder
     bool Restore = false;           // the host restores the save directory's checkpoint
+    // Local-network mode (Port is the room's port).
+    std::uint32_t LanBindAddress = 0x7F000001;              // host; 0: every interface
+    std::string LanJoinAddress;                             // guest: "host:port[/room]"; empty: search
+    std::vector<std::uint32_t> LanDiscoveryTargets{0x7F000001};  // a searching guest's targets
+    std::string RoomName;                                   // host: the room's name; guest: the room to join
 };
 
 // The arguments, or nothing with `error` set.

@@ -87,7 +87,7 @@ void LocalSessionMonitor::ReportCommits() {
 }
 
 void LocalSessionMonitor::TickHost(double now) {
-    if (!_portReported && _transport->IsListening()) {
+    if (_transport && !_portReported && _transport->IsListening()) {
         _portReported = true;
         Say("host listening on port " + std::to_string(_transport->BoundPort()));
     }
@@ -126,20 +126,22 @@ void LocalSessionMonitor::TickHost(double now) {
         return;
     }
     const bool allGuests = static_cast<std::int32_t>(_readyPeers.size()) >= _arguments.GuestCount;
-    if (!allGuests && now - _readyAt < GameplayStartGraceSeconds) {
+    if ((!allGuests && (!_transport || now - _readyAt < GameplayStartGraceSeconds)) || now < _retryStartAt) {
         return;
     }
     std::string reason;
     if (!router.TryStartGameplay(GameplaySceneId, reason)) {
         Say("host: gameplay start refused: " + reason);
         _readyAt = now;  // try again after another grace period
+        _retryStartAt = now + GameplayStartGraceSeconds;
     }
 }
 
 void LocalSessionMonitor::TickGuest(double now) {
     auto& router = *_composition->Router();
     const auto state = router.SessionState();
-    const bool connected = _transport->IsConnected();
+    // Over a room the room handle begins the handshake.
+    const bool connected = _transport && _transport->IsConnected();
     const bool needsHandshake =
         !_joined || state == NetworkSessionState::Reconnecting || state == NetworkSessionState::Disconnected;
     if (connected && needsHandshake && (_joinedAt < 0.0 || now - _joinedAt > 1.0)) {

@@ -6,7 +6,9 @@
 // shared counter every second once gameplay has started; the host starts
 // gameplay once it is Ready and its expected guests are (or after a grace
 // period). Progress goes to stdout as "[Session] ..." lines; a removed peer's
-// line says how long the host had not heard from it.
+// line says how long the host had not heard from it. Over a room (no
+// localhost transport) the room handle begins the guest's handshake and the
+// host waits for its expected guests with no grace period.
 
 #include <cstdint>
 #include <map>
@@ -27,6 +29,7 @@ inline constexpr const char* GameplaySceneId = "StorePrototype";
 
 class LocalSessionMonitor final : public Foundation::Lifecycle::RuntimeModuleBase {
 public:
+    // `transport` is null over a room.
     LocalSessionMonitor(LocalSessionArguments arguments,
                         std::shared_ptr<Networking::Development::LocalhostDevelopmentWireTransport> transport,
                         const Runtime::Development::DevelopmentCounterReplica& replica);
@@ -61,6 +64,7 @@ private:
     bool _joined = false;
     double _joinedAt = -1.0;
     double _readyAt = -1.0;
+    double _retryStartAt = 0.0;
     double _firstTick = -1.0;
     double _nextSubmitAt = 0.0;
     std::int64_t _lastRevision = -1;

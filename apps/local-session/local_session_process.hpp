@@ -14,6 +14,10 @@ int RunLocalSessionProcess(const LocalSessionArguments& arguments);
 // preparation and, on the host, the checkpoint was written.
 int RunStoreSessionProcess(const LocalSessionArguments& arguments);
 
+// The same for a local-network process (lan_session_process.cpp): the shared counter over a LAN room. 0 when
+// the process reached Ready.
+int RunLanSessionProcess(const LocalSessionArguments& arguments);
+
 // Starts a host and arguments.GuestCount guests as child processes of
 // `executable`, passes their lines through, and prints a summary. 0 only when
 // every process reached Ready and all report the same revision and counter; in store mode, every process

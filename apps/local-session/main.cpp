@@ -1,5 +1,6 @@
 // pellowick-local-session: a store room of separate processes on one machine,
-// a host and up to three guests over TCP on 127.0.0.1. See local_session_arguments.hpp.
+// a host and up to three guests over TCP on 127.0.0.1, or one host or guest of
+// a local-network room. See local_session_arguments.hpp.
 
 #include <csignal>
 #include <cstdio>
@@ -31,5 +32,9 @@ int main(int argc, char** argv) {
     if (parsed->Role == LocalSessionRole::WholeSession) {
         return RunWholeLocalSession(*parsed, "/proc/self/exe");
     }
-    return parsed->Store ? RunStoreSessionProcess(*parsed) : RunLocalSessionProcess(*parsed);
+    if (parsed->Store) {
+        return RunStoreSessionProcess(*parsed);
+    }
+    const bool lan = parsed->Role == LocalSessionRole::LanHost || parsed->Role == LocalSessionRole::LanGuest;
+    return lan ? RunLanSessionProcess(*parsed) : RunLocalSessionProcess(*parsed);
 }

@@ -1,7 +1,7 @@
 // One process of a store-mode local session: a store room device (host or
-// guest) on the localhost transport, the store scene (the host's customers
-// walking on its navigation mesh) and the driver's bots, run on the headless
-// engine's real-time loop.
+// guest) on the localhost transport or over a LAN room, the store scene (the
+// host's customers walking on its navigation mesh) and the driver's bots, run
+// on the headless engine's real-time loop.
 
 #include <unistd.h>
 
@@ -17,9 +17,11 @@
 #include "core/foundation/scheduling/monotonic_clock.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/headless_runner.hpp"
+#include "lan_session_lobby.hpp"
 #include "local_session_loop.hpp"
 #include "local_session_monitor.hpp"
 #include "local_session_process.hpp"
+#include "online/runtime/online_runtime_factory.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
 #include "session/store_room/store_room_content.hpp"
 #include "session/store_room/store_room_device.hpp"
@@ -47,11 +49,46 @@ std::filesystem::path SaveDirectory(const LocalSessionArguments& arguments) {
     return pattern;
 }
 
+// The store over a LAN room: the room transport over the process's facade, the handle once composed, and the
+// lobby that connects, creates or joins the room and activates the session.
+struct LanStoreRoom {
+    Networking::Lan::LanRoomFacade* Facade = nullptr;
+    Runtime::Online::OnlineRuntimeHandle::TransportPointer Transport;
+    std::unique_ptr<Runtime::Online::OnlineRuntimeHandle> Handle;
+    std::unique_ptr<LanSessionLobby> Lobby;
+    Foundation::Subscription Frames;
+
+    LanStoreRoom(const LocalSessionArguments& arguments, const StoreRoomContent& content,
+                 const std::shared_ptr<Foundation::Scheduling::StopwatchMonotonicClock>& clock) {
+        auto facade = MakeLanFacade(arguments, std::string(BuildVersion) + "/" + content.AssetCatalogHash);
+        Facade = facade.get();
+        Transport = Runtime::Online::OnlineRuntimeFactory::CreateTransport(
+            LanPlatformOptions(), std::move(facade), clock, Networking::Lan::LanRoomFacade::Profile().TransportLimits());
+    }
+
+    void Attach(const LocalSessionArguments& arguments, Engine::EngineInstance& engine,
+                const std::shared_ptr<Runtime::RuntimeComposition>& composition,
+                const std::shared_ptr<Foundation::Scheduling::StopwatchMonotonicClock>& clock, std::stop_source& stop) {
+        // The room supplies the player ids when the session is activated.
+        composition->Options()->LocalPlayerId.clear();
+        composition->Options()->AuthorityPlayerId.clear();
+        Handle = std::make_unique<Runtime::Online::OnlineRuntimeHandle>(
+            composition, Transport, clock,
+            std::make_shared<Networking::Protocol::JsonWireCodec>(
+                Networking::Protocol::WireProtocol::TransportHardMaxUtf8Bytes,
+                Networking::Protocol::JsonWireCodec::DefaultMaxJsonDepth));
+        Lobby = std::make_unique<LanSessionLobby>(arguments, *Handle, *Facade, [&stop] { stop.request_stop(); });
+        Frames = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationIngress,
+                                          [this, clock] { Lobby->Frame(clock->ElapsedSeconds()); });
+    }
+};
+
 }  // namespace
 
 int RunStoreSessionProcess(const LocalSessionArguments& given) {
     LocalSessionArguments arguments = given;
-    const bool host = arguments.Role == LocalSessionRole::Host;
+    const bool lan = arguments.Role == LocalSessionRole::LanHost || arguments.Role == LocalSessionRole::LanGuest;
+    const bool host = arguments.Role == LocalSessionRole::Host || arguments.Role == LocalSessionRole::LanHost;
     if (!arguments.BotsGiven) {
         arguments.Bots = host ? std::set<std::string>{"voter"}
                               : std::set<std::string>{"pricer", "opener", "cashier", "orderer", "voter"};
@@ -83,6 +120,7 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
     // Declared before the composition's users; the device keeps its sessions until the composition is gone.
     std::optional<StoreRoomDevice> device;
     std::shared_ptr<StoreRoomDriver> driver;
+    std::optional<LanStoreRoom> room;
     auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(engine);
     try {
         StoreRoomSettings settings;
@@ -113,18 +151,30 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
                 std::printf("[Session] host found no checkpoint, a new store\n");
             }
         }
-        auto transport = host ? LocalhostDevelopmentWireTransport::CreateHost(HostPlayerId, arguments.Port, clock,
-                                                                              std::nullopt, arguments.GuestCount)
-                              : LocalhostDevelopmentWireTransport::CreateGuest(arguments.PlayerId, HostPlayerId,
-                                                                               arguments.Port, clock);
+        std::shared_ptr<LocalhostDevelopmentWireTransport> localhost;
+        std::shared_ptr<Networking::Transport::IWireTransport> transport;
+        if (lan) {
+            room.emplace(arguments, content, clock);
+            transport = room->Transport;
+        } else {
+            localhost = host ? LocalhostDevelopmentWireTransport::CreateHost(HostPlayerId, arguments.Port, clock,
+                                                                             std::nullopt, arguments.GuestCount)
+                             : LocalhostDevelopmentWireTransport::CreateGuest(arguments.PlayerId, HostPlayerId,
+                                                                              arguments.Port, clock);
+            transport = localhost;
+        }
         driver = std::make_shared<StoreRoomDriver>(
             StoreRoomDriverOptions{arguments.PlayerId, arguments.GuestCount, arguments.Bots, CashierStandPoint(*scene)},
-            transport, *device, [&stop] { stop.request_stop(); });
+            localhost, *device, [&stop] { stop.request_stop(); });
         auto composition = device->Compose(transport, clock, {driver});
+        if (room) {
+            room->Attach(arguments, engine, composition, clock, stop);
+        }
         device->BindScene(engine, engine.Scenes().ActiveScene(), MotionOf(*scene));
         driver->Bind(*composition);
-        std::printf("[Session] %s starting the store (%s, port %d, business day %d s)\n", arguments.PlayerId.c_str(),
-                    host ? "host" : "guest", static_cast<int>(arguments.Port), static_cast<int>(content.DaySeconds));
+        std::printf("[Session] %s starting the store (%s%s, port %d, business day %d s)\n", arguments.PlayerId.c_str(),
+                    lan ? "LAN " : "", host ? "host" : "guest", static_cast<int>(arguments.Port),
+                    static_cast<int>(content.DaySeconds));
         std::fflush(stdout);
         auto start = bridge.InstallAndStartAsync(composition);
         Pump(engine, start);
@@ -144,6 +194,10 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
     }
     const std::string finalLine = driver->FinalLine();
     const bool succeeded = driver->Succeeded();
+    if (room) {
+        LeaveLanRoom(engine, *room->Handle);
+        room->Frames = {};
+    }
     auto shutdown = bridge.ShutdownRuntimeAsync(Foundation::Lifecycle::RuntimeStopReason::Requested);
     Pump(engine, shutdown);
     device->Shutdown();

@@ -169,7 +169,7 @@ void StoreRoomDriver::OnTick(RuntimePhase, const Foundation::Lifecycle::RuntimeT
 }
 
 void StoreRoomDriver::StartGameplay(double now) {
-    if (!_portReported && _transport->IsListening()) {
+    if (_transport && !_portReported && _transport->IsListening()) {
         _portReported = true;
         Say("host listening on port " + std::to_string(_transport->BoundPort()));
     }
@@ -216,7 +216,8 @@ void StoreRoomDriver::Join(double now) {
     const auto state = router.SessionState();
     const bool needsHandshake =
         !_joined || state == NetworkSessionState::Reconnecting || state == NetworkSessionState::Disconnected;
-    if (_transport->IsConnected() && needsHandshake && (_joinedAt < 0.0 || now - _joinedAt > 1.0)) {
+    // Over a room (no localhost transport) the room handle begins the handshake.
+    if (_transport && _transport->IsConnected() && needsHandshake && (_joinedAt < 0.0 || now - _joinedAt > 1.0)) {
         Say(_options.PlayerId + (_joined ? " connected again, new handshake" : " connected, handshake begun"));
         router.BeginGuestHandshake(StoreRoomHostPlayerId, "", 0);
         _joined = true;
@@ -262,7 +263,12 @@ void StoreRoomDriver::ReportDay() {
 
 void StoreRoomDriver::ReportTraffic(StoreDayPhase phase) {
     // What this device received from the opening to the completed day.
-    const auto traffic = _transport->CaptureDiagnostics();
+    const auto* roomTransport =
+        dynamic_cast<const Networking::Transport::IWireTransportDiagnostics*>(_composition->ExternalTransport().get());
+    if (!_transport && roomTransport == nullptr) {
+        return;
+    }
+    const auto traffic = _transport ? _transport->CaptureDiagnostics() : roomTransport->CaptureDiagnostics();
     if (phase == StoreDayPhase::Open) {
         _openedAt = _now;
         _openedBytes = traffic.ReceivedUtf8Bytes;

@@ -46,6 +46,7 @@ struct StoreRoomDriverOptions {
 
 class StoreRoomDriver final : public Foundation::Lifecycle::RuntimeModuleBase {
 public:
+    // `transport` is null over a room, whose handle begins the guest's handshake.
     StoreRoomDriver(StoreRoomDriverOptions options,
                        std::shared_ptr<Networking::Development::LocalhostDevelopmentWireTransport> transport,
                        StoreRoomDevice& device, std::function<void()> finished);

@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# A local-network room of separate processes on 127.0.0.1: a host and two guests that find it by search
+# (one row "Shop 1/4 等待中", then "Shop 2/4 等待中"), join and reach Ready; the host starts gameplay once both
+# are Ready, and a third guest's search then shows "Shop 3/4 营业中". Every process agrees on the counter; when
+# the host is killed every guest reports the lost room with its text and ends. Command lines that would aim
+# the room elsewhere are refused first.
+#
+#   lan_room_test.sh PATH-TO-pellowick-local-session
+set -uo pipefail
+
+readonly APP="${1:?usage: lan_room_test.sh PATH-TO-pellowick-local-session}"
+# Every process ends on its own after this long, even if this script cannot stop it.
+readonly SAFETY_SECONDS=60
+
+work="$(mktemp -d)"
+declare -A pids=()
+
+cleanup() {
+    local name
+    for name in "${!pids[@]}"; do
+        kill -KILL "${pids[$name]}" 2> /dev/null
+    done
+    for name in "${!pids[@]}"; do
+        wait "${pids[$name]}" 2> /dev/null
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 2' INT TERM
+
+now() { echo "$EPOCHREALTIME"; }
+elapsed_since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }'; }
+
+fail() {
+    echo "FAIL: $*"
+    local log
+    for log in "$work"/*.out; do
+        [ -e "$log" ] || continue
+        echo "---- $(basename "$log") (last 30 lines)"
+        tail -n 30 "$log"
+        tail -n 10 "${log%.out}.err"
+    done
+    exit 1
+}
+
+start() {
+    local name="$1"
+    shift
+    "$APP" "$@" --pwk-seconds="$SAFETY_SECONDS" > "$work/$name.out" 2> "$work/$name.err" &
+    pids[$name]=$!
+}
+
+wait_for() {
+    local file="$1" pattern="$2" deadline
+    deadline=$(awk -v t="$(now)" -v s="$3" 'BEGIN { printf "%.3f", t + s }')
+    until grep -Eq -- "$pattern" "$file" 2> /dev/null; do
+        if awk -v t="$(now)" -v d="$deadline" 'BEGIN { exit !(t > d) }'; then
+            return 1
+        fi
+        sleep 0.05
+    done
+}
+
+last_revision() {
+    grep -Eo 'applied revision [0-9]+' "$1" 2> /dev/null | tail -n 1 | grep -Eo '[0-9]+$' || echo 0
+}
+
+began="$(now)"
+
+# 1. Refused command lines: exit code 2 before any socket is opened.
+refused=(
+    "--pwk-lan-join=0.0.0.0 --pwk-player-id=g"
+    "--pwk-lan-join=224.0.0.1:47741 --pwk-player-id=g"
+    "--pwk-lan-join=127.0.0.1:70000 --pwk-player-id=g"
+    "--pwk-lan-join --pwk-player-id=g --pwk-lan-discovery=0.0.0.0"
+    "--pwk-lan-join --pwk-player-id=g --pwk-lan-discovery=239.1.2.3"
+    "--pwk-lan-join=127.0.0.1 --pwk-player-id=g --pwk-lan-discovery=127.0.0.1"
+    "--pwk-lan-join"
+    "--pwk-lan-host=255.255.255.255"
+    "--pwk-lan-host=127.0.0.1:80"
+    "--pwk-lan-host --pwk-lan-discovery=127.255.255.255"
+    "--pwk-lan-host --pwk-lan-join --pwk-player-id=g"
+    "--pwk-lan-host --pwk-guest-count=4"
+    "--pwk-local-host --pwk-lan-room=Shop"
+)
+for line in "${refused[@]}"; do
+    # shellcheck disable=SC2086
+    timeout 10 "$APP" $line > /dev/null 2>&1
+    code=$?
+    [ "$code" -eq 2 ] || fail "'$line' exited with $code, not 2"
+done
+
+# 2. The host on a free port of 127.0.0.1, waiting for two guests.
+start host --pwk-lan-host=127.0.0.1:0 --pwk-lan-room=Shop --pwk-guest-count=2
+wait_for "$work/host.out" '^\[Session\] host hosting room Shop at 127\.0\.0\.1:[0-9]+$' 15 ||
+    fail "the host did not open its room"
+port="$(grep -Eo 'hosting room Shop at 127\.0\.0\.1:[0-9]+' "$work/host.out" | grep -Eo '[0-9]+$')"
+echo "host listens on 127.0.0.1:$port"
+
+# 3. Two guests, one after the other, find the room waiting by search and reach Ready.
+guest_args=(--pwk-lan-join --pwk-port="$port" --pwk-lan-room=Shop --pwk-submit-seconds=8)
+players=1
+for name in guest-1 guest-2; do
+    start "$name" "${guest_args[@]}" --pwk-player-id="$name"
+    wait_for "$work/$name.out" "^\[Session\] $name found room Shop $players/4 等待中 at 127\.0\.0\.1:$port/[0-9a-f]{32}$" 10 ||
+        fail "$name did not find the room with $players/4 等待中"
+    wait_for "$work/$name.out" "^\[Session\] $name Ready$" 20 || fail "$name did not reach Ready"
+    players=$((players + 1))
+done
+for name in host guest-1 guest-2; do
+    wait_for "$work/$name.out" "^\[Session\] $name gameplay started" 10 || fail "$name did not start gameplay"
+done
+echo "host and two guests Ready, gameplay started ($(elapsed_since "$began") s)"
+
+# 4. Once the day has started, a third guest's search shows the room open.
+start guest-3 "${guest_args[@]}" --pwk-player-id=guest-3
+wait_for "$work/guest-3.out" "^\[Session\] guest-3 found room Shop 3/4 营业中 at " 10 ||
+    fail "guest-3 did not find the room with 3/4 营业中"
+wait_for "$work/guest-3.out" '^\[Session\] guest-3 Ready$' 20 || fail "guest-3 did not reach Ready"
+
+# 5. The guests add to the counter for a while; every process settles on the same revision.
+deadline=$(($(date +%s) + 30))
+seen=""
+stable_since="$(now)"
+while :; do
+    [ "$(date +%s)" -le "$deadline" ] || fail "the commits did not settle on every process"
+    revision="$(last_revision "$work/host.out")"
+    if [ "$revision" != "$seen" ]; then
+        seen="$revision"
+        stable_since="$(now)"
+    fi
+    if [ "$revision" -ge 3 ] && [ "$(last_revision "$work/guest-1.out")" = "$revision" ] &&
+        [ "$(last_revision "$work/guest-2.out")" = "$revision" ] &&
+        [ "$(last_revision "$work/guest-3.out")" = "$revision" ] &&
+        awk -v a="$stable_since" -v b="$(now)" 'BEGIN { exit !(b - a > 2.5) }'; then
+        break
+    fi
+    sleep 0.1
+done
+echo "all agree on revision $revision ($(elapsed_since "$began") s)"
+
+# 6. The host is killed: every guest reports the lost room and ends on its own, Ready and on the same state.
+kill -KILL "${pids[host]}"
+wait "${pids[host]}" 2> /dev/null
+unset "pids[host]"
+for name in guest-1 guest-2 guest-3; do
+    wait_for "$work/$name.out" "^\[Session\] $name room disconnected: .*局域网连接已断开。" 15 ||
+        fail "$name did not report the lost room"
+done
+for name in guest-1 guest-2 guest-3; do
+    wait "${pids[$name]}"
+    code=$?
+    unset "pids[$name]"
+    [ "$code" -eq 0 ] || fail "$name exited with code $code"
+done
+finals="$(cat "$work"/guest-*.out | grep -E '^\[Session\] final ')"
+echo "$finals"
+[ "$(echo "$finals" | wc -l)" -eq 3 ] || fail "not every guest printed its final line"
+echo "$finals" | grep -vq "ready=yes revision=$revision " && fail "a guest ended on another state"
+echo "PASS in $(elapsed_since "$began") s"
