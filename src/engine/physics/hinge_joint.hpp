@@ -29,7 +29,7 @@ public:
     HingeJoint& operator=(const HingeJoint&) = delete;
     ~HingeJoint();
 
-    // Degrees of b about the axis, relative to its pose at construction time.
+    // Degrees of b about the axis; 0 where the frames of a and b line up.
     void SetLimits(float lowDegrees, float highDegrees);
     // Drives the hinge towards `targetDegrees` with at most `maxImpulse` per step; 0 leaves it free.
     void SetSpring(float targetDegrees, float maxImpulse);

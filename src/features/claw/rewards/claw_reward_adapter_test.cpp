@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "core/server/testing/authority_command_driver_for_tests.hpp"
 #include "features/claw/rewards/claw_reward_host_for_tests.hpp"
 
@@ -44,7 +46,7 @@ protected:
         server.ActivateSession();
         driver.Ready("host");
         driver.Ready("guest");
-        for (const auto& [type, payload] : ClawRewardHost::UploadCommands(ClawRewardHost::ProfileOf("guest"))) {
+        for (const auto& [type, payload] : ClawRewardHost::UploadCommands(Profile())) {
             const auto sent = driver.Send("guest", type, 4, payload);
             ASSERT_TRUE(sent.Accepted()) << sent.Result.Reason;
         }
@@ -53,6 +55,8 @@ protected:
         ASSERT_EQ(driver.Tick().Commits.size(), 1U);
         ASSERT_TRUE(Send(Request(ClawAction::Enter)).Accepted());
     }
+
+    virtual Personal::Shared::PersonalProgressProfile Profile() const { return ClawRewardHost::ProfileOf("guest"); }
 
     const Shared::ClawState& Machine() { return state = host.Claw->CurrentState(), state.Machines.at(0); }
 
@@ -150,6 +154,39 @@ TEST_F(ClawRewardAdapterTest, AGuardedGrabOpensTheAttemptAndWinsTheOutfitInOneCo
     EXPECT_FALSE(host.Ads.CanClaw("guest"));
 }
 
+// A guest who already owns every outfit of the pool.
+class ClawRewardDuplicateTest : public ClawRewardAdapterTest {
+protected:
+    Personal::Shared::PersonalProgressProfile Profile() const override {
+        auto profile = ClawRewardHost::ProfileOf("guest");
+        profile.Wardrobe->Owned.insert(profile.Wardrobe->Owned.end(), {"outfit-chef", "outfit-nurse"});
+        return profile;
+    }
+};
+
+TEST_F(ClawRewardDuplicateTest, AnOwnedOutfitPaysItsDuplicateCashFirstInTheSameCommit) {
+    const auto prize = host.Claw->CaptureSave().Machines.at(0).Prizes.at(0);
+    ASSERT_TRUE(host.Wardrobe.OwnsOutfit("guest", prize.OutfitId));
+    ASSERT_TRUE(Send(Start()).Accepted());
+    for (const auto& [phase, held] : std::vector<std::pair<ClawPhase, std::int32_t>>{
+             {ClawPhase::Closing, -1}, {ClawPhase::Lifting, prize.Id}, {ClawPhase::Delivering, prize.Id},
+             {ClawPhase::Releasing, prize.Id}, {ClawPhase::Returning, -1}}) {
+        ASSERT_TRUE(Send(Request(ClawAction::Frame, phase, held)).Accepted()) << static_cast<int>(phase);
+    }
+    const auto won = Send(Request(ClawAction::Complete, ClawPhase::Returning, prize.Id));
+    ASSERT_TRUE(won.Accepted()) << won.Result.Reason;
+    const auto base = std::array<std::int64_t, 4>{1000, 2500, 4000, 1500}.at(static_cast<std::size_t>(prize.Rarity));
+    EXPECT_EQ(Types(won), (std::vector<std::uint16_t>{311, Personal::Shared::WardrobeWire::Event, 631, ClawWire::Event,
+                                                      PersonalProgressWire::Event}));
+    EXPECT_EQ(host.Economy.GetBalance(Economy::Shared::EconomyCurrencyId::Primary), base);
+    EXPECT_EQ(Machine().ResultCashCents, base);
+    EXPECT_EQ(Machine().ResultOutfit, prize.OutfitId);
+    const auto success = Facts(won, "claw_attempt_success");
+    ASSERT_EQ(success.size(), 1U);
+    EXPECT_EQ(success[0].OutfitId, prize.OutfitId);
+    EXPECT_EQ(success[0].DuplicateCashCents, base);
+}
+
 TEST_F(ClawRewardAdapterTest, RefusedStartsChangeNothing) {
     struct Case {
         const char* Name;
@@ -173,6 +210,21 @@ TEST_F(ClawRewardAdapterTest, RefusedStartsChangeNothing) {
         EXPECT_EQ(Machine().Phase, ClawPhase::Aiming) << c.Name;
         EXPECT_TRUE(host.Ads.CanClaw("guest")) << c.Name;
     }
+}
+
+TEST_F(ClawRewardAdapterTest, LeavingAnOpenAttemptClosesItAsAborted) {
+    ASSERT_TRUE(Send(Start()).Accepted());
+    const auto attempt = Machine().AttemptId;
+    const auto left = Send(Request(ClawAction::Leave));
+    ASSERT_TRUE(left.Accepted()) << left.Result.Reason;
+    EXPECT_EQ(Types(left), (std::vector<std::uint16_t>{631, ClawWire::Event, PersonalProgressWire::Event}));
+    const auto aborted = Facts(left, "claw_attempt_aborted");
+    ASSERT_EQ(aborted.size(), 1U);
+    EXPECT_EQ(aborted[0].Id, attempt);
+    EXPECT_TRUE(host.Ads.Profile("guest")->ClawAttemptId.empty());
+    EXPECT_EQ(*host.Personal.Profile("guest")->Coupons, *host.Ads.Profile("guest"));
+    EXPECT_EQ(Machine().Owner, "");
+    EXPECT_TRUE(Machine().AttemptId.empty());
 }
 
 TEST_F(ClawRewardAdapterTest, AnUnconfirmedStartIsCancelledOnlyInItsOwnStore) {

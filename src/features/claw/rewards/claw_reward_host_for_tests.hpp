@@ -2,7 +2,7 @@
 
 // The host's claw machine with its real reward side for tests: personal progress, the wardrobe, rewarded ads
 // with coupons and the claw authority, joined by `ClawRewardAdapter` on one authority server. One machine
-// "claw-a" of six slots; the prize pool holds two career outfits.
+// "claw-a" of six slots; the prize pool holds two career outfits; a duplicate prize is credited to the economy.
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/protocol/mapping/record_json.hpp"
+#include "features/economy/server/economy_authority_runtime.hpp"
 #include "features/claw/rewards/claw_reward_adapter.hpp"
 #include "features/claw/server/claw_machine_rules.hpp"
 #include "features/personal/server/personal_authority_for_tests.hpp"
@@ -61,6 +62,10 @@ struct ClawRewardHost {
             Adapter.SynchronizeProjections(profiles, imported);
         };
         Wardrobe.DisableLegacyImport = true;
+        Wardrobe.CreditDuplicate = [this](const std::string& receipt, std::int64_t cents, const std::string& player) {
+            return Economy.PlanCredit(receipt, Economy::Shared::EconomyCurrencyId::Primary, cents,
+                                      Economy::Shared::EconomyTransactionReason::ClawDuplicateReward, player);
+        };
         Wardrobe.PersonalImportReady = [this](const std::string& player) { return Personal.IsImported(player); };
         Ads.ConfigureCoupons(std::make_shared<RewardedAds::Shared::AdCouponRules>(RewardedAds::Testing::CouponData(),
                                                                                   std::nullopt),
@@ -73,6 +78,7 @@ struct ClawRewardHost {
 
     // Registers every authority with the host's server.
     void Install(::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry& server) {
+        Economy.Register(server);
         Personal.Register(server);
         Wardrobe.Register(server);
         Ads.Register(server);
@@ -120,7 +126,9 @@ struct ClawRewardHost {
         StoreKey, [this] { return Day; }, [] { return std::int64_t{RewardedAds::Testing::Noon}; }};
     std::shared_ptr<const Personal::Shared::WardrobeRules> Rules =
         std::make_shared<const Personal::Shared::WardrobeRules>(PrizeRows());
-    Personal::Server::WardrobeAuthority Wardrobe{Rules};
+    // Duplicate prizes pay their rarity's base cash.
+    Personal::Server::WardrobeAuthority Wardrobe{Rules, {}, {1000, 2500, 4000, 1500}};
+    Economy::Server::EconomyAuthorityRuntime Economy;
     RewardedAds::Server::RewardedAdAuthority Ads{
         RewardedAds::Shared::RewardedAdRules(RewardedAds::Testing::AdRulesData()),
         [] { return RewardedAds::Testing::Noon; }, [] { return std::int64_t{0}; }, {}, {},

@@ -6,6 +6,7 @@
 #include "core/runtime/testing/feature_room_for_tests.hpp"
 #include "features/claw/client/claw_replica.hpp"
 #include "features/claw/rewards/claw_reward_host_for_tests.hpp"
+#include "features/economy/client/economy_replica.hpp"
 #include "features/personal/client/personal_progress_replica.hpp"
 #include "features/personal/client/wardrobe_replica.hpp"
 #include "features/rewarded_ads/client/rewarded_ad_replica.hpp"
@@ -29,12 +30,14 @@ struct ClawDevice : Runtime::Testing::FeatureRoomDevice {
         std::make_shared<Personal::Client::PersonalProgressReplica>();
     std::shared_ptr<Personal::Client::WardrobeReplica> Wardrobe = std::make_shared<Personal::Client::WardrobeReplica>();
     std::shared_ptr<RewardedAds::Client::RewardedAdReplica> Ads = RewardedAds::Client::RewardedAdReplica::Create();
+    std::shared_ptr<Economy::Client::EconomyReplica> Cash = Economy::Client::EconomyReplica::Create();
 
     void Register(Replication::ClientReplicaRegistry& registry) {
         Claw->Register(&registry);
         Personal->Register(registry);
         Wardrobe->Register(registry);
         Ads->Register(&registry);
+        Cash->Register(&registry);
     }
 };
 

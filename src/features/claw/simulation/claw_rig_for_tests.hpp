@@ -5,6 +5,7 @@
 // round prizes (0.09 m across, 0.08 kg) at machine-local positions. The machine stands at (2, 0, 1).
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
