@@ -14,6 +14,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/graphic.hpp"
+#include "engine/ui/raw_image.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text_label.hpp"
 #include "engine/ui/ui_world.hpp"
@@ -266,15 +267,18 @@ void WidgetTreeDrawer::DrawCanvas(Canvas& canvas, const Camera* view, float widt
         ++_lastCount;
         std::uint32_t textureId = 0;
         bool topRowFirst = false;  // decoded pictures; render textures start at the bottom row
+        std::shared_ptr<Texture> shown;
         for (const auto& [owner, texture] : _textures) {
-            if (owner.Get() == graphic) {
-                if (auto picture = std::dynamic_pointer_cast<Texture2D>(texture)) {
-                    textureId = _renderer.TextureId(picture);
-                    topRowFirst = true;
-                } else if (auto target = std::dynamic_pointer_cast<RenderTexture>(texture)) {
-                    textureId = _renderer.TextureId(*target);
-                }
-            }
+            if (owner.Get() == graphic) shown = texture;
+        }
+        if (const auto* raw = dynamic_cast<const RawImage*>(graphic); raw != nullptr && !shown) {
+            shown = raw->Texture();  // a raw image shows its own texture unless one was given for it here
+        }
+        if (auto picture = std::dynamic_pointer_cast<Texture2D>(shown)) {
+            textureId = _renderer.TextureId(picture);
+            topRowFirst = true;
+        } else if (auto target = std::dynamic_pointer_cast<RenderTexture>(shown)) {
+            textureId = _renderer.TextureId(*target);
         }
         if (textureId != 0) {
             list->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(textureId)));

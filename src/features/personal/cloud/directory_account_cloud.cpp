@@ -164,6 +164,10 @@ Task<void> DirectoryAccountCloud::UploadAsync(const std::string& name, const std
             replaced = std::find_if(entries.begin(), entries.end(),
                                     [&](const Entry& e) { return e.Archive.Id == previous->Id; });
             if (replaced == entries.end()) throw Foundation::IoError("Cloud archive to replace is gone.");
+            // Replacing is conditional on the copy listed: another device's upload since then is not overwritten.
+            if (replaced->Archive.FileId != previous->FileId) {
+                throw Foundation::IoError("Cloud archive changed since it was listed.");
+            }
             entry.Archive.Id = replaced->Archive.Id;
         }
         WriteFile(_folder / "blobs" / entry.Archive.FileId, bytes);

@@ -3,8 +3,10 @@
 // The account cloud of the platform, kept in a directory: one folder per account (named by the hash of the
 // account id) holding "index.json" (the archives: id, file id, name, title, size) and "blobs/<file id>".
 // Every write goes through a verified temporary file and a rename, under an exclusive lock of the folder, so
-// two processes of one account behave as two devices. Operations complete synchronously; fault switches
-// inject latency, failing calls, a misreported size, a duplicate archive on upload and silent non-storage.
+// two processes of one account behave as two devices. Replacing an archive requires the file id it was listed
+// with, so an upload never overwrites another device's upload made since that listing. Operations complete
+// synchronously; fault switches inject latency, failing calls, a misreported size, a duplicate archive on
+// upload and silent non-storage.
 
 #include <chrono>
 #include <cstdint>

@@ -45,6 +45,9 @@ TEST_F(DirectoryAccountCloudTest, TwoDevicesOfOneAccountShareArchives) {
     EXPECT_EQ(replaced[0].Id, listed[0].Id);
     EXPECT_EQ(Await(_phone.DownloadAsync(replaced[0])), newer);
     EXPECT_THROW(Await(_phone.DownloadAsync(listed[0])), Foundation::IoError);  // the old blob is gone
+    // Replacing what was listed before the tablet's upload would overwrite it: refused.
+    EXPECT_THROW(Await(_phone.UploadAsync("personal", "个人进度", Copy, listed[0])), Foundation::IoError);
+    EXPECT_EQ(Await(_phone.DownloadAsync(Await(_phone.ListAsync())[0])), newer);
 
     Await(_phone.DeleteAsync(replaced[0]));
     EXPECT_TRUE(Await(_tablet.ListAsync()).empty());

@@ -95,7 +95,8 @@ TEST(GiftLedgerTest, NormalisingArchivesFailuresAndSplitsEarlierAttempts) {
 class AccountGiftStoreTest : public ::testing::Test {
 protected:
     Persistence::Testing::ScratchDirectory _scratch;
-    std::unique_ptr<PersonalProgressStore> _store = Testing::OpenStore(_scratch.Path(), Persistence::Testing::RandomProtection());
+    std::unique_ptr<PersonalProgressStore> _store =
+        Testing::OpenStore(_scratch.Path(), Persistence::Testing::RandomProtection());
 };
 
 TEST_F(AccountGiftStoreTest, ACodeIsRedeemedAgainOnlyAfterAFinishedFailure) {

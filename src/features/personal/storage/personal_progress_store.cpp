@@ -171,7 +171,8 @@ void PersonalProgressStore::ValidateSnapshot(const PersonalProgressSnapshot& sna
     }
     try {
         if (const auto pending = ReadPendingOperation(snapshot.Pending)) ValidatePendingOperation(*pending);
-        if (const auto journal = GiftLedger::ReadJournal(snapshot.Gift)) GiftLedger::ValidateJournal(*journal, _accountId);
+        if (const auto journal = GiftLedger::ReadJournal(snapshot.Gift))
+            GiftLedger::ValidateJournal(*journal, _accountId);
     } catch (const Foundation::InvalidDataError&) {
         throw Foundation::ArgumentError("Invalid personal progress evidence.", "snapshot");
     }

@@ -74,7 +74,13 @@ public:
     bool ClearPendingOperation(std::uint64_t sequence);
     std::optional<PendingPersonalOperation> LoadPendingOperation();
     std::filesystem::path DepartureEvidencePath() const { return Suffixed(".departure"); }
+    // The single gift-claim journal awaiting the host (older files hold one); ArgumentError "礼包恢复记录无效",
+    // InvalidOperationError "上一份礼包尚待确认" while another one is held.
+    void SaveGift(const std::optional<GiftJournal>& journal);
+    std::optional<GiftJournal> LoadGift();
     std::optional<PersonalDepartureEvidence> ReadDepartureEvidence();
+    // True when the file reads back as the same record.
+    bool SaveDepartureEvidence(const PersonalDepartureEvidence& evidence);
     void ResolveDepartureEvidence(const std::string& storeKey);
 
     // Raw cloud copies kept as recovery files ("-cloud-<n>.json") under one new prefix.

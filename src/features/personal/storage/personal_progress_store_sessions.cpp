@@ -5,6 +5,7 @@
 #include "content/persistence/storage/atomic_save_file.hpp"
 #include "core/crypto/random.hpp"
 #include "core/json/reader.hpp"
+#include "core/json/writer.hpp"
 #include "core/protocol/mapping/record_json.hpp"
 #include "features/personal/shared/lineage.hpp"
 #include "features/personal/storage/personal_progress_store.hpp"
@@ -59,8 +60,10 @@ PersonalProgressContents& PersonalProgressStore::Held() {
     return *_loaded;
 }
 
-void PersonalProgressStore::AdvanceRevision(PersonalProgressProfile& next, const PersonalProgressProfile& previous) const {
-    if (previous.Revision >= Shared::MaximumProfileRevision) throw Foundation::OverflowError("Personal revision overflow.");
+void PersonalProgressStore::AdvanceRevision(PersonalProgressProfile& next,
+                                            const PersonalProgressProfile& previous) const {
+    if (previous.Revision >= Shared::MaximumProfileRevision)
+        throw Foundation::OverflowError("Personal revision overflow.");
     next.SetRevision(previous.Revision + 1);
     Shared::PersonalProgressLineage::Advance(next, previous);
 }
@@ -85,7 +88,8 @@ bool PersonalProgressStore::Save(const PersonalProgressProfile& profile) {
     return Write(std::move(contents));
 }
 
-PersonalProgressProfile PersonalProgressStore::BeginSession(const std::string& refundStoreKey, std::int32_t droneRefund) {
+PersonalProgressProfile PersonalProgressStore::BeginSession(const std::string& refundStoreKey,
+                                                            std::int32_t droneRefund) {
     EndSession(std::string("new-session"));
     auto contents = Held();
     const auto previous = contents.Snapshot.Profile;
@@ -185,7 +189,8 @@ std::optional<PersonalDepartureEvidence> PersonalProgressStore::ReadDepartureEvi
     if (read.Status != Persistence::Storage::SaveFileReadStatus::Read) {
         throw Foundation::InvalidDataError("Departure record exceeds budget.");
     }
-    const auto envelope = Json::Read(std::string_view(reinterpret_cast<const char*>(read.Bytes.data()), read.Bytes.size()));
+    const auto envelope =
+        Json::Read(std::string_view(reinterpret_cast<const char*>(read.Bytes.data()), read.Bytes.size()));
     const auto* payload = envelope.Ok() && envelope.Root->IsObject() ? envelope.Root->Find("Payload") : nullptr;
     const auto* checksum = envelope.Ok() && envelope.Root->IsObject() ? envelope.Root->Find("Checksum") : nullptr;
     if (payload == nullptr || !payload->IsString() || checksum == nullptr || !checksum->IsString() ||
@@ -198,6 +203,40 @@ std::optional<PersonalDepartureEvidence> PersonalProgressStore::ReadDepartureEvi
         throw Foundation::InvalidDataError("Departure record identity or version failed.");
     }
     return evidence;
+}
+
+void PersonalProgressStore::SaveGift(const std::optional<GiftJournal>& journal) {
+    if (journal) GiftLedger::ValidateJournal(*journal, _accountId);
+    auto contents = Held();
+    const auto held = GiftLedger::ReadJournal(contents.Snapshot.Gift);
+    if (journal && held && held->RequestId != journal->RequestId) throw InvalidOperationError("上一份礼包尚待确认");
+    contents.Snapshot.Gift = GiftLedger::JournalValue(journal);
+    Write(std::move(contents));
+}
+
+std::optional<GiftJournal> PersonalProgressStore::LoadGift() { return GiftLedger::ReadJournal(Held().Snapshot.Gift); }
+
+bool PersonalProgressStore::SaveDepartureEvidence(const PersonalDepartureEvidence& evidence) {
+    if (evidence.Version != 1 || evidence.AccountId != _accountId || evidence.StoreKey.size() != 64) {
+        throw Foundation::ArgumentError("Invalid departure record.", "evidence");
+    }
+    if (const auto existing = ReadDepartureEvidence(); existing && existing->StoreKey != evidence.StoreKey) {
+        throw InvalidOperationError("Previous store recovery is unresolved.");
+    }
+    const auto payload = Mapping::ToJsonText(evidence);
+    Json::Writer writer;
+    writer.BeginObject().Key("Payload").String(payload);
+    writer.Key("Checksum").String(Shared::PersonalProgressWire::Hash(payload)).EndObject();
+    const auto& text = writer.Text();
+    if (text.size() > DepartureBudget) throw Foundation::InvalidDataError("Departure record exceeds budget.");
+    const auto path = DepartureEvidencePath();
+    const fs::path temporary(path.string() + ".tmp");
+    AtomicSaveFile::WriteVerified(temporary,
+                                  std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    if (fs::exists(path)) AtomicSaveFile::Backup(path, fs::path(path.string() + ".bak"));
+    AtomicSaveFile::Commit(temporary, path);
+    const auto read = ReadDepartureEvidence();
+    return read && Mapping::ToJsonText(*read) == payload;
 }
 
 void PersonalProgressStore::ResolveDepartureEvidence(const std::string& storeKey) {

@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "content/persistence/persistence_fixtures_for_tests.hpp"
-#include "core/json/writer.hpp"
 #include "features/personal/shared/lineage.hpp"
 #include "features/personal/storage/personal_store_fixtures_for_tests.hpp"
 
@@ -58,11 +57,8 @@ protected:
         PersonalDepartureEvidence evidence;
         evidence.AccountId = _store->AccountId();
         evidence.StoreKey = storeKey;
-        const auto payload = Mapping::ToJsonText(evidence);
-        Json::Writer writer;
-        writer.BeginObject().Key("Payload").String(payload);
-        writer.Key("Checksum").String(Shared::PersonalProgressWire::Hash(payload)).EndObject();
-        Persistence::Testing::WriteFile(_store->DepartureEvidencePath(), Persistence::Testing::Bytes(writer.Text()));
+        evidence.Command = "{\"RequestId\":\"r1\"}";
+        ASSERT_TRUE(_store->SaveDepartureEvidence(evidence));
     }
 };
 
@@ -169,6 +165,13 @@ TEST_F(PersonalSessionTest, DepartureEvidenceIsRetiredOnlyByItsOwnStore) {
     WriteDeparture(StoreKey('a'));
     _store->ResolveDepartureEvidence(StoreKey('b'));
     ASSERT_TRUE(_store->ReadDepartureEvidence());
+    EXPECT_EQ(_store->ReadDepartureEvidence()->Command, "{\"RequestId\":\"r1\"}");
+    PersonalDepartureEvidence other;
+    other.AccountId = _store->AccountId();
+    other.StoreKey = StoreKey('b');
+    EXPECT_EQ(MessageOf([&] { _store->SaveDepartureEvidence(other); }), "Previous store recovery is unresolved.");
+    other.AccountId = "account-b";
+    EXPECT_EQ(MessageOf([&] { _store->SaveDepartureEvidence(other); }), "Invalid departure record.");
     _store->ResolveDepartureEvidence(StoreKey('a'));
     EXPECT_FALSE(_store->ReadDepartureEvidence());
 
@@ -203,6 +206,16 @@ TEST_F(PersonalSessionTest, ReconcilingKeepsBothCopiesAndCarriesTheEvidence) {
     auto clash = other;
     clash.Pending = PendingOperationValue(Operation(1, 'f'));
     EXPECT_EQ(MessageOf([&] { PersonalProgressStore::CarryEvidence(staged, clash); }), "Pending operations conflict.");
+
+    // A single gift journal is kept until the host answers; another one waits.
+    auto journal = *GiftRecord(7, 7).Journal;
+    _store->SaveGift(journal);
+    EXPECT_EQ(_store->LoadGift(), journal);
+    EXPECT_EQ(MessageOf([&] { _store->SaveGift(*GiftRecord(8, 8).Journal); }), "上一份礼包尚待确认");
+    _store->SaveGift(std::nullopt);
+    EXPECT_FALSE(_store->LoadGift());
+    const auto unchanged = _store->Capture();
+    ASSERT_EQ(unchanged.Hash(), local.Hash());
 
     // Keeping the local copy still merges the other's gift ledger, and both sides stay as recovery copies.
     _store->Resolve(local, other, true, other.Hash());

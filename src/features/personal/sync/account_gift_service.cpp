@@ -58,17 +58,13 @@ AccountGiftService::AccountGiftService(PersonalProgressService& personal, Client
     });
 }
 
-AccountGiftService::~AccountGiftService() {
-    *_alive = false;
-}
+AccountGiftService::~AccountGiftService() { *_alive = false; }
 
 bool AccountGiftService::PersonalIdle() const {
     return _personal.Ready() && !_personal.IsBusy() && !_personal.Conflict();
 }
 
-bool AccountGiftService::CanRedeem() const {
-    return Available() && !_busy && _inLobby && _inLobby() && PersonalIdle();
-}
+bool AccountGiftService::CanRedeem() const { return Available() && !_busy && _inLobby && _inLobby() && PersonalIdle(); }
 
 std::vector<AccountGiftRecord> AccountGiftService::Records() { return Store().LoadGifts(); }
 
@@ -235,7 +231,8 @@ void AccountGiftService::Parse(AccountGiftRecord record) {
     record.Rejected = failure.Kind == GiftFailureKind::Rejected || failure.Kind == GiftFailureKind::Retryable;
     if (failure.Kind == GiftFailureKind::None) {
         try {
-            const Gifts::GiftAttempt attempt{journal.RequestId, journal.PlayerId, journal.CodeHash, journal.ReceivedUtc};
+            const Gifts::GiftAttempt attempt{journal.RequestId, journal.PlayerId, journal.CodeHash,
+                                             journal.ReceivedUtc};
             const auto reading = GiftProtocol::Reward(*journal.Response, _clientId(), _macKey, attempt);
             Store().ValidateGiftBundle(reading.Reward);
             journal.ActivityId = reading.ActivityId;

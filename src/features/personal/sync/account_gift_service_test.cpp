@@ -47,14 +47,16 @@ protected:
         _process.reset();
         _process = std::make_unique<ServiceProcess>(PWK_GIFT_SERVICE_EXECUTABLE, _service.Path(), faults);
         ASSERT_GT(_process->Port, 0);
-        _transport = std::make_unique<Gifts::GiftTransport>(
-            _web, "http://127.0.0.1:" + std::to_string(_process->Port), 400ms);
+        _transport =
+            std::make_unique<Gifts::GiftTransport>(_web, "http://127.0.0.1:" + std::to_string(_process->Port), 400ms);
     }
 
+public:
     static void Await(Foundation::Threading::Task<void> task) {
         if (task.IsFaulted()) std::rethrow_exception(task.Error());
     }
 
+protected:
     // Runs a task to its end, polling the web client as the lobby's frame would.
     void Run(Foundation::Threading::Task<void> task) {
         const auto deadline = std::chrono::steady_clock::now() + 5s;
@@ -104,8 +106,8 @@ TEST_F(AccountGiftServiceTest, ARewardIsGrantedOnceAndStoreCashWaitsForItsStore)
     EXPECT_EQ(Balance(), balance + 5);
 
     EXPECT_EQ(Redeem("CASH"), "金币 ¥1,200 待领取");
-    const auto cash = _gifts->Records()[0].Journal->Reward->StoreCashCents > 0 ? _gifts->Records()[0]
-                                                                                 : _gifts->Records()[1];
+    const auto cash =
+        _gifts->Records()[0].Journal->Reward->StoreCashCents > 0 ? _gifts->Records()[0] : _gifts->Records()[1];
     _gifts->BindStore(cash.RequestId(), std::string(64, 'a'), "街角小店");
     EXPECT_THROW(
         {
@@ -192,6 +194,25 @@ TEST_F(AccountGiftServiceTest, AStalledRequestIsConfirmedLaterByResendingTheSame
     _now += AccountGiftService::ResendDelaySeconds;
     EXPECT_EQ(Redeem("SUMMER"), "广告券 ×2 已到账");
     EXPECT_EQ(_gifts->Records().size(), 2u);
+}
+
+TEST(AccountGiftServiceLifetime, AServiceGoneWhileARequestIsOutIsNeverTouchedAgain) {
+    Persistence::Testing::ScratchDirectory device;
+    std::shared_ptr<Storage::PersonalProgressStore> store =
+        Testing::OpenStore(device.Path(), Persistence::Testing::RandomProtection());
+    PersonalProgressService personal(store, nullptr, [] { return 0.0; });
+    AccountGiftServiceTest::Await(personal.PrepareAsync());
+    Foundation::Threading::TaskCompletionSource<std::string> reply;
+    auto gifts = std::make_unique<AccountGiftService>(
+        personal, [] { return std::string("client-1"); }, [&](const std::string&) { return reply.GetTask(); },
+        [] { return true; }, "key");
+    auto redeem = gifts->RedeemAsync("SPRING");
+    EXPECT_FALSE(redeem.IsCompleted());
+    gifts.reset();
+    reply.SetResult(std::string("{\"error\":0}"));
+    EXPECT_TRUE(redeem.IsCompleted());
+    EXPECT_EQ(store->LoadGifts().size(), 1u);  // journalled before it was sent, still without a reply
+    EXPECT_FALSE(store->LoadGifts()[0].Journal->Response);
 }
 
 }  // namespace

@@ -66,6 +66,11 @@ std::string Describe(const std::exception_ptr& error) {
 
 std::string PendingText(const PersonalProgressSnapshot& snapshot) { return Json::ToCompactText(snapshot.Pending); }
 
+// After an awaited call: the service may have been destroyed meanwhile.
+void AliveOrThrow(const std::shared_ptr<bool>& alive) {
+    if (!*alive) throw Foundation::ObjectDisposedError("PersonalProgressService");
+}
+
 }  // namespace
 
 PersonalProgressService::PersonalProgressService(std::shared_ptr<Storage::PersonalProgressStore> store,
@@ -80,7 +85,10 @@ PersonalProgressService::PersonalProgressService(std::shared_ptr<Storage::Person
     _saved = _store->Saved().Subscribe([this](bool urgent) { MarkDirty(urgent); });
 }
 
-PersonalProgressService::~PersonalProgressService() { Dispose(); }
+PersonalProgressService::~PersonalProgressService() {
+    Dispose();
+    *_alive = false;
+}
 
 void PersonalProgressService::ThrowIfDisposed() const {
     if (_disposed) throw Foundation::ObjectDisposedError("PersonalProgressService");
@@ -133,6 +141,7 @@ Task<void> PersonalProgressService::SynchronizeAsync() {
 }
 
 Task<void> PersonalProgressService::RunSyncAsync() {
+    const auto alive = _alive;
     _diagnostic.clear();
     bool localLoaded = false;
     std::exception_ptr failure;
@@ -141,6 +150,7 @@ Task<void> PersonalProgressService::RunSyncAsync() {
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!*alive) co_return;  // the service is gone; nothing of it may be touched
     if (failure) Fail(failure, localLoaded);
     _busy = false;
 }
@@ -169,7 +179,9 @@ void PersonalProgressService::Fail(std::exception_ptr error, bool localLoaded) {
 }
 
 Task<PersonalProgressService::Remote> PersonalProgressService::ReadRemoteAsync() {
+    const auto alive = _alive;
     auto listed = co_await _cloud->ListAsync();
+    AliveOrThrow(alive);
     ThrowIfDisposed();
     std::vector<AccountCloudArchive> found;
     for (auto& archive : listed) {
@@ -179,6 +191,7 @@ Task<PersonalProgressService::Remote> PersonalProgressService::ReadRemoteAsync()
     if (found.size() > 1) co_return co_await DeduplicateAsync(std::move(found));
     if (found[0].Size > MaximumArchiveBytes) throw Foundation::InvalidDataError("Personal cloud archive is too large.");
     const auto bytes = co_await _cloud->DownloadAsync(found[0]);
+    AliveOrThrow(alive);
     ThrowIfDisposed();
     Remote remote;
     remote.Archive = found[0];
@@ -189,7 +202,9 @@ Task<PersonalProgressService::Remote> PersonalProgressService::ReadRemoteAsync()
 // Several archives of the personal name: every one is kept as a recovery copy, one stays in the cloud (the
 // copy of the last baseline, else the newest), the others are removed. Copies that disagreed are reported so
 // that the run presents a conflict instead of picking one silently.
-Task<PersonalProgressService::Remote> PersonalProgressService::DeduplicateAsync(std::vector<AccountCloudArchive> found) {
+Task<PersonalProgressService::Remote> PersonalProgressService::DeduplicateAsync(
+    std::vector<AccountCloudArchive> found) {
+    const auto alive = _alive;
     auto* cleanup = dynamic_cast<Persistence::Cloud::IAccountCloudCleanup*>(_cloud.get());
     if (cleanup == nullptr) throw Foundation::InvalidDataError("Duplicate personal cloud archives.");
     std::vector<std::vector<std::uint8_t>> raw;
@@ -201,6 +216,7 @@ Task<PersonalProgressService::Remote> PersonalProgressService::DeduplicateAsync(
         migrated.push_back(false);
         if (archive.Size > MaximumArchiveBytes) continue;
         raw.back() = co_await _cloud->DownloadAsync(archive);
+        AliveOrThrow(alive);
         ThrowIfDisposed();
         try {
             bool wasMigrated = false;
@@ -225,6 +241,7 @@ Task<PersonalProgressService::Remote> PersonalProgressService::DeduplicateAsync(
     for (std::size_t i = 0; i < found.size(); ++i) {
         if (i == *keep) continue;
         co_await cleanup->DeleteAsync(found[i]);
+        AliveOrThrow(alive);
         ThrowIfDisposed();
     }
     Remote remote;
@@ -244,6 +261,7 @@ void PersonalProgressService::Adopt(const PersonalProgressSnapshot& local, const
 }
 
 Task<void> PersonalProgressService::RunAsync(bool& localLoaded) {
+    const auto alive = _alive;
     std::optional<PersonalProgressSnapshot> local;
     if (_store->HasFiles()) {
         try {
@@ -262,6 +280,7 @@ Task<void> PersonalProgressService::RunAsync(bool& localLoaded) {
         co_return;
     }
     auto remote = co_await ReadRemoteAsync();
+    AliveOrThrow(alive);
     ThrowIfDisposed();
     if (_conflict && _conflict->IsRoom) co_return;
     if (local) local = _store->Capture();
@@ -336,7 +355,9 @@ Task<void> PersonalProgressService::RunAsync(bool& localLoaded) {
 }
 
 Task<void> PersonalProgressService::UploadAsync(PersonalProgressSnapshot frozen, Remote observed) {
+    const auto alive = _alive;
     auto again = co_await ReadRemoteAsync();
+    AliveOrThrow(alive);
     ThrowIfDisposed();
     if (HashOf(again.Snapshot) != HashOf(observed.Snapshot)) {
         if (!again.Snapshot) throw Foundation::InvalidOperationError("Cloud changed during synchronization.");
@@ -345,8 +366,10 @@ Task<void> PersonalProgressService::UploadAsync(PersonalProgressSnapshot frozen,
     }
     const auto frozenHash = frozen.Hash();
     co_await _cloud->UploadAsync(ArchiveName, ArchiveTitle, _store->EncodeSnapshot(frozen), again.Archive);
+    AliveOrThrow(alive);
     ThrowIfDisposed();
     auto after = co_await ReadRemoteAsync();
+    AliveOrThrow(alive);
     ThrowIfDisposed();
     if (HashOf(after.Snapshot) != frozenHash) {
         // Still the copy seen before (or none): the upload was not stored, so retry rather than ask the player.

@@ -99,6 +99,7 @@ private:
     std::function<void()> _disposeGifts;
     Foundation::Subscription _saved;
     std::unique_ptr<Foundation::Event<>> _changed = std::make_unique<Foundation::Event<>>();
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);  // false once destroyed; runs check it
     bool _ready = false;
     bool _inRoom = false;
     bool _busy = false;

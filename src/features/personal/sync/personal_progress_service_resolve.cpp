@@ -30,6 +30,7 @@ Task<void> PersonalProgressService::ResolveCloudAsync(bool useLocal, std::string
     ThrowIfDisposed();
     if (_inRoom || _busy || !_conflict || _conflict->IsRoom) throw InvalidOperationError("Cannot resolve now.");
     _busy = true;
+    const auto alive = _alive;
     std::exception_ptr failure;
     try {
         auto remote = co_await ReadRemoteAsync();
@@ -46,6 +47,7 @@ Task<void> PersonalProgressService::ResolveCloudAsync(bool useLocal, std::string
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!*alive) co_return;
     _busy = false;
     if (failure) std::rethrow_exception(failure);
     co_await SynchronizeAsync();

@@ -86,8 +86,8 @@ struct Device {
         : Store(Testing::OpenStore(Folder.Path(), std::move(protection))),
           Cloud(std::make_shared<DirectoryAccountCloud>(cloudRoot, "account-a")),
           Hooked(std::make_shared<HookedCloud>(Cloud)),
-          Service(std::make_unique<PersonalProgressService>(Store, withCloud ? Hooked : nullptr,
-                                                            [this] { return Now; })) {}
+          Service(
+              std::make_unique<PersonalProgressService>(Store, withCloud ? Hooked : nullptr, [this] { return Now; })) {}
 
     // Writes one more unit of labour on this device's own lineage.
     void Work(std::int64_t labor) {
@@ -204,7 +204,8 @@ TEST_F(PersonalProgressServiceTest, EveryFaultSwitchEndsSyncedOrPendingWithTheLo
             _phone.Now += PersonalProgressService::Delay;
             _phone.Service->Tick();
         }
-        EXPECT_EQ(_phone.Service->State(), PersonalSyncState::Synced) << c.Name << ' ' << _phone.Service->FailureDiagnostic();
+        EXPECT_EQ(_phone.Service->State(), PersonalSyncState::Synced)
+            << c.Name << ' ' << _phone.Service->FailureDiagnostic();
         EXPECT_EQ(_phone.Archives(), 1u) << c.Name;
         EXPECT_EQ(_phone.Labor(), labor) << c.Name;
     }
@@ -293,6 +294,35 @@ TEST_F(PersonalProgressServiceTest, LeavingARoomAdoptsItsNewerCopyOrAsks) {
     _phone.Service->ResolveRoom(false, conflict.Local.Hash(), conflict.Other.Hash(), diverged);
     EXPECT_FALSE(_phone.Service->Conflict());
     EXPECT_EQ(_phone.Labor(), 50);
+}
+
+// A cloud whose listing answers only when the test says so.
+class WaitingCloud final : public Persistence::Cloud::IAccountCloudStore {
+public:
+    Foundation::Threading::TaskCompletionSource<std::vector<Persistence::Cloud::AccountCloudArchive>> Listing;
+    Foundation::Threading::Task<std::vector<Persistence::Cloud::AccountCloudArchive>> ListAsync() override {
+        return Listing.GetTask();
+    }
+    Foundation::Threading::Task<std::vector<std::uint8_t>> DownloadAsync(
+        const Persistence::Cloud::AccountCloudArchive&) override {
+        return Foundation::Threading::FromResult(std::vector<std::uint8_t>{});
+    }
+    Foundation::Threading::Task<void> UploadAsync(
+        const std::string&, const std::string&, const std::vector<std::uint8_t>&,
+        const std::optional<Persistence::Cloud::AccountCloudArchive>&) override {
+        return Foundation::Threading::CompletedTask();
+    }
+};
+
+TEST_F(PersonalProgressServiceTest, AServiceGoneDuringARunIsNeverTouchedAgain) {
+    auto cloud = std::make_shared<WaitingCloud>();
+    auto service = std::make_unique<PersonalProgressService>(_phone.Store, cloud, [] { return 0.0; });
+    auto run = service->PrepareAsync();
+    EXPECT_FALSE(run.IsCompleted());
+    EXPECT_TRUE(service->IsBusy());
+    service.reset();
+    cloud->Listing.SetResult(std::vector<Persistence::Cloud::AccountCloudArchive>{});
+    EXPECT_TRUE(run.IsCompleted());
 }
 
 }  // namespace

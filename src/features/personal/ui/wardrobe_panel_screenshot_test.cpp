@@ -14,6 +14,11 @@
 #include "engine/desktop/desktop_backend.hpp"
 #include "engine/desktop/preview_scene.hpp"
 #include "engine/desktop/widget_tree_drawer.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "engine/ui/raw_image.hpp"
+#include "engine/ui/rect_transform.hpp"
 #include "engine/ui/ui_build.hpp"
 #include "features/personal/ui/wardrobe_panel_test_fixtures_for_tests.hpp"
 #include "features/personal/ui/wardrobe_panel_view.hpp"
@@ -21,10 +26,11 @@
 namespace Quorvane::Pellowick::Features::Personal::Client {
 namespace {
 
-WardrobePanelView& BuildScene(Engine::EngineInstance& engine) {
+WardrobePanelView& BuildScene(Engine::EngineInstance& engine,
+                              std::shared_ptr<const WardrobePanelModel> catalog = Testing::PanelCatalog()) {
     auto& canvas = engine.CreateObject("UI");
     Engine::UiBuild::Canvas(canvas);
-    auto& view = BuildWardrobePanel(canvas, Testing::PanelCatalog());
+    auto& view = BuildWardrobePanel(canvas, std::move(catalog));
     view.Present(Testing::PanelState());
     view.Open();
     view.SelectItem("outfit-chef");
@@ -90,7 +96,16 @@ TEST_F(WardrobePanelScreenshot, ThePanelShowsItsCardsAndCareerInChinese) {
     _engine = std::make_unique<Engine::EngineInstance>(std::move(engineOptions));
     _engine->Scenes().Register("Main", [](Engine::Scene) {});
     _engine->Start("Main");
-    auto& view = BuildScene(*_engine);
+    // The chef outfit as a red figure, so that the preview's render shows in the panel.
+    auto material = std::make_shared<Engine::Material>(_backend->Pipeline().Shaders().Find("Pellowick/Lit"), "Chef");
+    material->SetColor(Engine::Material::ColorProperty, {0.85f, 0.15f, 0.1f, 1.0f});
+    auto& view = BuildScene(*_engine, Testing::PanelCatalog([material](Engine::SceneObject& root) {
+        auto& body = root.CreateChild("Body");
+        body.GetTransform().SetLocalPosition({0.0f, 0.9f, 0.0f});
+        auto& renderer = body.AddComponent<Engine::MeshRenderer>();
+        renderer.SetSharedMesh(Engine::Mesh::Box({0.6f, 1.8f, 0.4f}));
+        renderer.SetSharedMaterial(material);
+    }));
     _widgets = std::make_unique<Engine::Desktop::WidgetTreeDrawer>(*_engine, _backend->Ui(), _backend->Renderer());
     for (int i = 0; i < 10; ++i) _engine->Step(1.0 / 60.0);
 
@@ -109,6 +124,23 @@ TEST_F(WardrobePanelScreenshot, ThePanelShowsItsCardsAndCareerInChinese) {
         for (char32_t c : Engine::Desktop::Codepoints(label->Text())) chinese += c >= 0x4E00 && c <= 0x9FFF ? 1 : 0;
     }
     EXPECT_GT(chinese, 40) << "card titles, the selection, its ability and career";
+
+    // The preview image shows the stage camera's render of the selected outfit.
+    auto* preview = view.Object().FindChild("Detail/Preview");
+    ASSERT_NE(preview, nullptr);
+    const auto corners = preview->GetComponent<Engine::RawImage>()->Rect()->WorldCorners();
+    int figure = 0;
+    const int top = std::max(0, _backend->Height() - static_cast<int>(corners[1].y));
+    const int bottom = std::min(_backend->Height(), _backend->Height() - static_cast<int>(corners[0].y));
+    const int left = std::max(0, static_cast<int>(corners[1].x));
+    const int right = std::min(_backend->Width(), static_cast<int>(corners[2].x));
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            const std::size_t at = (static_cast<std::size_t>(y) * _backend->Width() + x) * 4;
+            figure += frame[at] > frame[at + 1] + 60 && frame[at] > frame[at + 2] + 60 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(figure, 1000) << "the red figure inside the preview";
 
     // The title's box changes when its glyphs become fallback boxes: it is drawn with glyphs.
     auto& title = *view.Object().FindChild("Title")->GetComponent<Engine::TextLabel>();

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "engine/core/scene_object.hpp"
+#include "engine/ui/raw_image.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/ui_behaviour.hpp"
 #include "engine/ui/ui_build.hpp"
@@ -108,8 +109,9 @@ WardrobePanelView& BuildWardrobePanel(Engine::SceneObject& parent, std::shared_p
     auto& detail = Engine::UiBuild::Image(root, "Detail", Vec2(480.0f, 600.0f), Vec2(330.0f, -25.0f));
     detail.SetColor(Hex(0xFFFFFF));
     auto& d = detail.Object();
-    auto& preview = Engine::UiBuild::Image(d, "Preview", Vec2(200.0f, 320.0f), Vec2(-120.0f, 120.0f));
-    preview.SetColor(Hex(0xE0E8D4));
+    Engine::UiBuild::Image(d, "PreviewArea", Vec2(200.0f, 320.0f), Vec2(-120.0f, 120.0f)).SetColor(Hex(0xE0E8D4));
+    auto& previewRect = Engine::UiBuild::Rect(d, "Preview", Vec2(160.0f, 320.0f), Vec2(-120.0f, 120.0f));
+    auto& preview = previewRect.Object().AddComponent<Engine::RawImage>();
     parts.Preview = &preview.Object().AddComponent<WardrobePreview>();
     parts.PreviewController = std::move(controller);
     parts.MysteryPreview = &Text(d, "MysteryPreview", Vec2(200.0f, 120.0f), Vec2(-120.0f, 120.0f), 96.0f).Object();

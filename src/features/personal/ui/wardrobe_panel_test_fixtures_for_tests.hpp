@@ -2,6 +2,7 @@
 
 // A small wardrobe catalog and display state for the panel's tests.
 
+#include <functional>
 #include <memory>
 
 #include "engine/core/scene_object.hpp"
@@ -9,14 +10,17 @@
 
 namespace Quorvane::Pellowick::Features::Personal::Testing {
 
-inline std::shared_ptr<const Client::WardrobePanelModel> PanelCatalog() {
-    auto entry = [](std::string id, std::string title, std::string effect, bool conceal = false) {
+// `chefBody` builds the chef outfit's model (by default an empty "Body" child).
+inline std::shared_ptr<const Client::WardrobePanelModel> PanelCatalog(
+    std::function<void(Engine::SceneObject&)> chefBody = {}) {
+    auto entry = [&](std::string id, std::string title, std::string effect, bool conceal = false) {
         Client::WardrobeVisualEntry e;
         e.Id = std::move(id);
         e.Title = std::move(title);
         e.EffectPreviewText = std::move(effect);
-        e.Model =
-            std::make_shared<Engine::ObjectTemplate>(e.Id, [](Engine::SceneObject& root) { root.CreateChild("Body"); });
+        auto body =
+            e.Id == "outfit-chef" && chefBody ? chefBody : [](Engine::SceneObject& root) { root.CreateChild("Body"); };
+        e.Model = std::make_shared<Engine::ObjectTemplate>(e.Id, std::move(body));
         e.ConcealUntilOwned = conceal;
         return e;
     };

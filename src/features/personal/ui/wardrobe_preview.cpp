@@ -1,10 +1,13 @@
 #include "features/personal/ui/wardrobe_preview.hpp"
 
+#include <cmath>
+
 #include "engine/animation/animator.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/scene_object.hpp"
 #include "engine/render/renderer.hpp"
-#include "engine/ui/image.hpp"
+#include "engine/ui/raw_image.hpp"
+#include "features/personal/ui/wardrobe_preview_foot_plant.hpp"
 
 namespace Quorvane::Pellowick::Features::Personal::Client {
 namespace {
@@ -21,7 +24,7 @@ void WardrobePreview::ShowModel(std::shared_ptr<const Engine::ObjectTemplate> mo
                                 bool upperBody) {
     if (HasStage() && model == _lastModel && controller == _lastController && upperBody == _lastUpperBody) return;
     Release();
-    auto* image = Object().GetComponent<Engine::Image>();
+    auto* image = Object().GetComponent<Engine::RawImage>();
     if (image != nullptr) image->SetEnabled(model != nullptr);
     if (!model) return;
     auto& engine = GetEngine();
@@ -33,6 +36,7 @@ void WardrobePreview::ShowModel(std::shared_ptr<const Engine::ObjectTemplate> mo
     PutOnStageLayer(copy);
     for (auto* renderer : copy.GetComponentsInChildren<Engine::Renderer>(true)) {
         renderer->SetShadows(Engine::ShadowMode::Off);
+        renderer->SetLayer(StageLayer);  // renderers carry their own layer, matched against the culling mask
     }
     const bool fullBody = !upperBody;
     if (auto* animator = copy.GetComponentInChildren<Engine::Animation::Animator>(true);
@@ -42,16 +46,22 @@ void WardrobePreview::ShowModel(std::shared_ptr<const Engine::ObjectTemplate> mo
         animator->SetApplyRootMotion(false);
         animator->Update(0.0f);
         for (int i = 0; i < 25; ++i) animator->Update(0.02f);  // half a second of the idle animation
+        if (fullBody) {
+            animator->Object().AddComponent<WardrobePreviewFootPlant>().Initialize(*animator);
+            animator->Update(0.0f);
+        }
         animator->SetEnabled(fullBody && engine.App().IsPlaying());
     }
 
     auto& cameraObject = engine.CreateObject("PreviewCamera");
     cameraObject.GetTransform().SetParent(&stage.GetTransform(), false);
-    cameraObject.GetTransform().SetLocalPosition(Engine::Vec3(0.0f, fullBody ? 1.0f : 1.57f, 6.0f));
+    cameraObject.GetTransform().SetLocalPosition(Engine::Vec3(0.0f, fullBody ? 1.0f : 1.57f, CameraDistance));
     cameraObject.GetTransform().SetLocalEulerAngles(Engine::Vec3(0.0f, 180.0f, 0.0f));
     auto& camera = cameraObject.AddComponent<Engine::Camera>();
     camera.SetKind(Engine::CameraKind::Preview);
     camera.SetClipPlanes(0.1f, 10.0f);
+    const float size = fullBody ? FullBodySize : UpperBodySize;
+    camera.SetFieldOfView(2.0f * std::atan(size / CameraDistance) * 57.29578f);
     camera.SetCullingMask(1u << StageLayer);
     camera.SetClearColor(Engine::Vec4(0.88f, 0.91f, 0.83f, 0.0f));
     _camera = &camera;
@@ -65,6 +75,7 @@ void WardrobePreview::ShowModel(std::shared_ptr<const Engine::ObjectTemplate> mo
     _texture = fullBody ? std::make_shared<Engine::RenderTexture>(400, 800)
                         : std::make_shared<Engine::RenderTexture>(600, 720);
     camera.SetTargetTexture(_texture);
+    if (image != nullptr) image->SetTexture(_texture);
     _lastModel = std::move(model);
     _lastController = std::move(controller);
     _lastUpperBody = upperBody;
@@ -73,6 +84,7 @@ void WardrobePreview::ShowModel(std::shared_ptr<const Engine::ObjectTemplate> mo
 }
 
 void WardrobePreview::Release() {
+    if (auto* image = Object().GetComponent<Engine::RawImage>()) image->SetTexture(nullptr);
     if (auto* camera = _camera.Get()) camera->SetTargetTexture(nullptr);
     if (auto* stage = _stage.Get()) {
         stage->SetActive(false);

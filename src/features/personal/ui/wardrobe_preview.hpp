@@ -1,9 +1,10 @@
 #pragma once
 
 // Shows an outfit as a turning model: a private stage far below the scene (y = -30) on layer 31 with a copy of
-// the model, its own camera and light, rendering into a texture for the image it sits on. Dragging across
-// the image turns the model by -0.35 degrees per pixel. The stage goes when the preview is disabled or
-// destroyed.
+// the model, its own camera and light, rendering into a texture that the raw image it sits on shows. The
+// camera sees a fixed height of 2 x OrthographicSize at the model (a narrow lens 6 m away, close to an
+// orthographic view). Dragging across the image turns the model by -0.35 degrees per pixel. The stage goes
+// when the preview is disabled or destroyed.
 
 #include <memory>
 
@@ -22,6 +23,10 @@ public:
     static constexpr int StageLayer = 31;
     static constexpr float DragDegreesPerPixel = -0.35f;
     static constexpr float StartYaw = -12.0f;
+    static constexpr float CameraDistance = 6.0f;
+    // Half the visible height at the model: full body, upper body.
+    static constexpr float FullBodySize = 1.0f;
+    static constexpr float UpperBodySize = 0.4f;
 
     // Nothing when a stage exists and all three arguments equal the last ones.
     void ShowModel(std::shared_ptr<const Engine::ObjectTemplate> model,

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/animation/animator.hpp"
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/scene_object.hpp"
-#include "engine/ui/image.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "engine/ui/raw_image.hpp"
+#include "engine/ui/rect_transform.hpp"
 #include "engine/ui/ui_build.hpp"
+#include "features/personal/ui/wardrobe_preview_foot_plant.hpp"
 
 namespace Quorvane::Pellowick::Features::Personal::Client {
 namespace {
@@ -21,7 +25,8 @@ protected:
         _engine.Start("Main");
         auto& canvas = _engine.CreateObject("UI");
         Engine::UiBuild::Canvas(canvas);
-        _image = &Engine::UiBuild::Image(canvas, "Preview", Engine::Vec2(200.0f, 400.0f));
+        auto& rect = Engine::UiBuild::Rect(canvas, "Preview", Engine::Vec2(200.0f, 400.0f));
+        _image = &rect.Object().AddComponent<Engine::RawImage>();
         _preview = &_image->Object().AddComponent<WardrobePreview>();
     }
 
@@ -33,10 +38,11 @@ protected:
     }
 
     Engine::EngineInstance _engine{Engine::Testing::TestOptions()};
-    Engine::Image* _image = nullptr;
+    Engine::RawImage* _image = nullptr;
     WardrobePreview* _preview = nullptr;
     std::shared_ptr<const Engine::ObjectTemplate> _chef = std::make_shared<Engine::ObjectTemplate>(
-        "outfit-chef", [](Engine::SceneObject& root) { root.CreateChild("Body"); });
+        "outfit-chef",
+        [](Engine::SceneObject& root) { root.CreateChild("Body").AddComponent<Engine::MeshRenderer>(); });
 };
 
 TEST_F(WardrobePreviewTest, TheSameArgumentsKeepTheStage) {
@@ -47,8 +53,12 @@ TEST_F(WardrobePreviewTest, TheSameArgumentsKeepTheStage) {
     EXPECT_EQ(texture->Height(), 800);
     EXPECT_EQ(_preview->StageCamera()->CullingMask(), 1u << WardrobePreview::StageLayer);
     EXPECT_EQ(_preview->Model()->Layer(), WardrobePreview::StageLayer);
+    const auto* body = _preview->Model()->Child(0).GetComponent<Engine::MeshRenderer>();
+    EXPECT_EQ(body->Layer(), WardrobePreview::StageLayer);  // what the stage camera's mask is matched against
+    EXPECT_EQ(body->Shadows(), Engine::ShadowMode::Off);
     _preview->ShowModel(_chef, nullptr, false);
     EXPECT_EQ(_preview->Texture(), texture);
+    EXPECT_EQ(_image->Texture(), texture);  // the image shows what the stage camera draws
 
     _preview->ShowModel(_chef, nullptr, true);  // upper body: a new stage
     EXPECT_EQ(_preview->Texture()->Width(), 600);
@@ -61,6 +71,7 @@ TEST_F(WardrobePreviewTest, NoModelOrDisablingLeavesNoStage) {
     _preview->ShowModel(nullptr, nullptr, false);
     EXPECT_FALSE(_preview->HasStage());
     EXPECT_FALSE(_image->Enabled());
+    EXPECT_FALSE(_image->Texture());
     _engine.Step(0.01);
     EXPECT_EQ(Stages(), 0u);
 
@@ -69,6 +80,16 @@ TEST_F(WardrobePreviewTest, NoModelOrDisablingLeavesNoStage) {
     EXPECT_FALSE(_preview->HasStage());
     _engine.Step(0.01);
     EXPECT_EQ(Stages(), 0u);
+}
+
+TEST_F(WardrobePreviewTest, OnlyTheFullBodyPoseIsPlantedOnItsFeet) {
+    const auto rigged = std::make_shared<Engine::ObjectTemplate>(
+        "outfit-chef", [](Engine::SceneObject& root) { root.AddComponent<Engine::Animation::Animator>(); });
+    const auto controller = std::make_shared<Engine::Animation::AnimatorController>("Idle");
+    for (const bool upperBody : {false, true}) {
+        _preview->ShowModel(rigged, controller, upperBody);
+        EXPECT_EQ(_preview->Model()->GetComponent<WardrobePreviewFootPlant>() != nullptr, !upperBody) << upperBody;
+    }
 }
 
 TEST_F(WardrobePreviewTest, DraggingTurnsTheModel) {
