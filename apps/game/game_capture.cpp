@@ -114,14 +114,24 @@ int GameCapture::CheckFrame() {
     for (auto* label : scene.UiCanvas->GetComponentsInChildren<Engine::RichTextLabel>(false)) {
         check(label->Text(), label->Object().Name());
     }
+    // The shelves show the replicated lanes: units drawn exactly when the replica's lanes hold some.
+    int replicated = 0;
+    if (auto* device = _store.Device(); device != nullptr && device->Inventory() && device->Inventory()->Replica()) {
+        for (const auto& shelf : device->Inventory()->Replica()->Capture().Shelves) {
+            for (const auto& lane : shelf.Lanes) {
+                replicated += lane.Quantity;
+            }
+        }
+    }
     const auto customers = scene.Customers != nullptr ? scene.Customers->ActiveViewCount() : 0;
     std::printf(
-        "pellowick-game: captured frame %lld: %zu customers, %d product units on the shelves, %d HUD labels "
-        "with %d Chinese characters, %d with missing glyphs%s\n",
-        static_cast<long long>(_backend.RenderedFrames()), customers, units, labels, chinese, missing,
+        "pellowick-game: captured frame %lld: %zu customers, %d product units on the shelves (%d on the replica), "
+        "%d HUD labels with %d Chinese characters, %d with missing glyphs%s\n",
+        static_cast<long long>(_backend.RenderedFrames()), customers, units, replicated, labels, chinese, missing,
         _store.Hud() != nullptr && _store.Hud()->SummaryOpen() ? ", the day summary open" : "");
     const bool faulty =
-        missing > 0 || chinese == 0 || units == 0 || (_options.When == CaptureMoment::Customers && customers == 0);
+        missing > 0 || chinese == 0 || (units > 0) != (replicated > 0) ||
+        (_options.When == CaptureMoment::Customers && units == 0) || (_options.When == CaptureMoment::Customers && customers == 0);
     return faulty ? StatusFrameFaulty : 0;
 }
 

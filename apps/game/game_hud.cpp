@@ -1,4 +1,5 @@
 #include "game_hud.hpp"
+#include "game_summary_layout.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +7,13 @@
 
 #include "core/crypto/random.hpp"
 #include "engine/core/transform.hpp"
-#include "engine/ui/image.hpp"
+#include "features/inventory/ui/hud/held_product_hud_view.hpp"
 #include "features/store_day/client/summary/day_summary_presenter.hpp"
 #include "features/store_day/client/summary/day_summary_view_templates.hpp"
 #include "features/store_day/hud/door/store_day_runtime_surface.hpp"
 #include "features/store_day/hud/feed/economy_replica_money_source.hpp"
 #include "features/store_day/hud/ui/store_hud_templates.hpp"
+#include "presentation/ui/ui_scene_builders.hpp"
 #include "presentation/ui/ui_view_catalog.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
@@ -20,8 +22,6 @@ namespace {
 using Features::StoreDay::Client::DaySummaryView;
 using Features::StoreDay::Shared::StoreDayPhase;
 using Features::StoreDay::Shared::StoreDaySnapshotDto;
-
-constexpr float SummaryPanelScale = 0.78F;
 
 // 08:00 before the day opens, 20:00 from its end; in between the share of the business day shown.
 std::int32_t ClockMinutes(const StoreDaySnapshotDto& day, double elapsedSeconds, std::int32_t businessDaySeconds) {
@@ -35,26 +35,24 @@ std::int32_t ClockMinutes(const StoreDaySnapshotDto& day, double elapsedSeconds,
     return static_cast<std::int32_t>(std::nearbyint(fraction * 720.0)) + 480;
 }
 
-// The summary's panel is laid out for 1600 x 900 with light texts: scaled into the window on a dark card.
-void FitSummaryPanel(DaySummaryView& view) {
-    auto* panel = view.Object().FindChild("Panel");
-    if (panel == nullptr) {
-        return;
-    }
-    panel->GetTransform().SetLocalScale(Engine::Vec3(SummaryPanelScale));
-    if (auto* image = panel->GetComponent<Engine::Image>()) {
-        image->SetColor({0.17F, 0.21F, 0.27F, 0.97F});
-    }
-}
-
 }  // namespace
 
 GameHud::GameHud(Ui::InGameUiRoot& root, Sources sources) : _root(root), _sources(std::move(sources)) {
     _root.Initialize({std::make_shared<Ui::UiViewCatalog>(
         "Store",
         std::vector<Ui::UiViewCatalog::Entry>{{Features::Store::Client::UI::StoreHudViewTemplate(true)},
-                                              {Features::StoreDay::Client::DaySummaryViewTemplates::DaySummary()}})});
+                                              {Features::StoreDay::Client::DaySummaryViewTemplates::DaySummary()},
+                                              {Features::Inventory::Client::UI::HeldProductHudView::Template()},
+                                              {Features::Store::Client::UI::StoreStatusHudViewTemplate(
+                                                  {Session::StoreScene::StoreStatusEffects::RescueEffectId,
+                                                   Session::StoreScene::StoreStatusEffects::ExperienceEffectId,
+                                                   std::string(Features::Store::Client::UI::StoreStatusBadge::
+                                                                   SpecialEventEffectId)})},
+                                              {Ui::UiSceneBuilders::TipQueueViewTemplate()}})});
     _hud = &_root.Show<Features::Store::Client::UI::StoreHudView>();
+    MakeButtonsReadable(_hud->Object());
+    // The store room runs no rewarded adverts: their buttons stay hidden.
+    _hud->SetAdsVisible(false);
     // The client runtime belongs to the store session, which outlives the HUD.
     std::shared_ptr<Features::StoreDay::Client::StoreDayClientRuntime> client(std::shared_ptr<void>(), _sources.Client);
     const std::int32_t daySeconds = _sources.BusinessDaySeconds;
@@ -64,6 +62,19 @@ GameHud::GameHud(Ui::InGameUiRoot& root, Sources sources) : _root(root), _source
         [this, daySeconds](const StoreDaySnapshotDto& day) -> std::optional<std::int32_t> {
             return ClockMinutes(day, _displayElapsedSeconds, daySeconds);
         });
+    _status = std::make_unique<Session::StoreScene::StoreStatusEffects>(_root);
+    _held = std::make_unique<Features::Inventory::Client::UI::HeldProductHudFeed>(&_root, _sources.Products);
+    // The day's opening and closing as short tips.
+    if (const auto& replica = _sources.Client->Replica()) {
+        using Features::StoreDay::Shared::StoreDayClosedCommitDto;
+        using Features::StoreDay::Shared::StoreDayOpenedCommitDto;
+        _opened = replica->StoreDayOpened().Subscribe([this](const StoreDayOpenedCommitDto& opened) {
+            _root.Notify(opened.State.ElapsedMilliseconds > 0 ? "已恢复营业" : "已开始营业");
+        });
+        _closed = replica->StoreDayClosed().Subscribe([this](const StoreDayClosedCommitDto& closed) {
+            _root.Notify(closed.State.AdmissionsPaused ? "已暂停接待新顾客" : "营业时间结束");
+        });
+    }
     _results = _sources.Client->ReliableCommandCompleted().Subscribe(
         [this](const Pellowick::Client::Entry::ClientCommandResultNotification& notification) {
             if (notification.Command.CommandTypeId == 238) {
@@ -76,8 +87,15 @@ GameHud::GameHud(Ui::InGameUiRoot& root, Sources sources) : _root(root), _source
 }
 
 GameHud::~GameHud() {
+    _opened = {};
+    _closed = {};
     _results = {};
     _nextDay = {};
+    _held.reset();
+    if (_status) {
+        _status->Unbind();
+    }
+    _status.reset();
     _feed.reset();
 }
 
@@ -103,10 +121,48 @@ void GameHud::Tick(double deltaSeconds) {
                                               static_cast<double>(_sources.BusinessDaySeconds));
         }
     }
+    TickStatusEffects();
+    TickHeldProduct();
     if (_feed) {
         _feed->PresentState();
     }
     TickSummary();
+}
+
+// The room composes no rescue, experience or special-event sources: the day's figures only.
+void GameHud::TickStatusEffects() {
+    if (!_status) {
+        return;
+    }
+    Session::StoreScene::StoreStatusEffectsInput input;
+    if (auto* client = _sources.Client; client != nullptr && client->Replica()) {
+        const StoreDaySnapshotDto day = client->Replica()->Capture();
+        input.ClientReady = client->IsReady();
+        input.DayNumber = day.DayNumber;
+        input.Preparation = day.Phase == StoreDayPhase::Preparation;
+    }
+    _status->Tick(input);
+}
+
+void GameHud::TickHeldProduct() {
+    if (!_held) {
+        return;
+    }
+    Features::Inventory::Client::UI::HeldProductHudInput input;
+    input.ClientReady = _sources.Client != nullptr && _sources.Client->IsReady();
+    input.LocalPlayerId = _sources.LocalPlayerId;
+    // Only the local player's carry slot and held box, not the whole mirror each frame.
+    Features::Inventory::Shared::InventorySnapshotDto held;
+    if (_sources.Inventory) {
+        const auto carry = _sources.Inventory->GetCarry(_sources.LocalPlayerId);
+        Features::Inventory::Shared::ProductBoxStateDto box;
+        if (!carry.HeldEntityId.empty() && _sources.Inventory->TryGetBox(carry.HeldEntityId, box)) {
+            held.Boxes.push_back(std::move(box));
+        }
+        held.CarrySlots.push_back(carry);
+        input.Inventory = &held;
+    }
+    _held->Tick(input);
 }
 
 void GameHud::TickSummary() {
@@ -164,6 +220,7 @@ void GameHud::TickSummary() {
                 return productId;
             },
             false, [](const std::string&) { return nullptr; });
+        FitSummaryDetails(shown);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "pellowick-game: the day summary could not be shown: %s\n", error.what());
     }

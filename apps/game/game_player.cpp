@@ -13,14 +13,15 @@ namespace {
 using Engine::Key;
 using Engine::Vec3;
 
-void Part(Engine::SceneObject& parent, const char* name, Vec3 center, Vec3 size,
-          const std::shared_ptr<Engine::Material>& material) {
+Engine::SceneObject& Part(Engine::SceneObject& parent, const char* name, Vec3 center, Vec3 size,
+                          const std::shared_ptr<Engine::Material>& material) {
     auto& part = parent.CreateChild(name);
     part.GetTransform().SetLocalPosition(center);
     part.GetTransform().SetLocalScale(size);
     auto& renderer = part.AddComponent<Engine::MeshRenderer>();
     renderer.SetSharedMesh(Engine::Mesh::Box(Vec3(1.0F)));
     renderer.SetSharedMaterial(material);
+    return part;
 }
 
 float Axis(const Engine::InputSystem& input, Key positive, Key positiveAlt, Key negative, Key negativeAlt) {
@@ -44,6 +45,14 @@ GamePlayer::GamePlayer(Engine::EngineInstance& engine, Engine::Navigation::Navig
     Part(body, "Torso", {0.0F, 1.05F, 0.0F}, {0.45F, 0.7F, 0.28F}, shirt);
     Part(body, "Legs", {0.0F, 0.35F, 0.0F}, {0.36F, 0.7F, 0.24F}, shirt);
     Part(body, "Head", {0.0F, 1.6F, 0.0F}, {0.26F, 0.28F, 0.26F}, skin);
+    auto cardboard = std::make_shared<Engine::Material>(shader, "HeldBox");
+    cardboard->SetColor(Engine::Material::ColorProperty, {0.72F, 0.55F, 0.36F, 1.0F});
+    auto metal = std::make_shared<Engine::Material>(shader, "HeldTool");
+    metal->SetColor(Engine::Material::ColorProperty, {0.35F, 0.37F, 0.4F, 1.0F});
+    _heldBox = &Part(body, "HeldBox", {0.0F, 1.0F, 0.42F}, {0.5F, 0.36F, 0.36F}, cardboard);
+    _heldTool = &Part(body, "HeldTool", {0.22F, 1.05F, 0.35F}, {0.08F, 0.12F, 0.3F}, metal);
+    _heldBox->SetActive(false);
+    _heldTool->SetActive(false);
     auto& view = body.CreateChild("PlayerCamera");
     // Over the shoulder and high, inside the room even with the back to the storefront.
     view.GetTransform().SetLocalPosition({0.0F, 3.4F, -1.7F});
@@ -59,12 +68,23 @@ GamePlayer::GamePlayer(Engine::EngineInstance& engine, Engine::Navigation::Navig
 
 GamePlayer::~GamePlayer() = default;
 
+void GamePlayer::ShowHeld(const std::string& contentId) {
+    const bool tool = contentId.starts_with("tool.");
+    if (auto* box = _heldBox.Get(); box != nullptr && box->ActiveSelf() != (!contentId.empty() && !tool)) {
+        box->SetActive(!contentId.empty() && !tool);
+    }
+    if (auto* held = _heldTool.Get(); held != nullptr && held->ActiveSelf() != tool) {
+        held->SetActive(tool);
+    }
+}
+
 void GamePlayer::Tick() {
     const float dt = static_cast<float>(_engine.Time().UnscaledDeltaTime());
     auto* body = _body.Get();
     if (body != nullptr && dt > 0.0F) {
         const auto& input = _engine.Input();
-        _heading += TurnSpeed * dt * Axis(input, Key::E, Key::RightArrow, Key::Q, Key::LeftArrow);
+        _heading += TurnSpeed * dt * Axis(input, Key::RightArrow, Key::RightArrow, Key::LeftArrow, Key::LeftArrow) +
+                    MouseDegreesPerPixel * input.MouseDelta().x;
         const float forward = Axis(input, Key::W, Key::UpArrow, Key::S, Key::DownArrow);
         const float strafe = Axis(input, Key::D, Key::D, Key::A, Key::A);
         const float radians = _heading * 3.14159265F / 180.0F;

@@ -2,12 +2,14 @@
 
 // The local player in the game window: a figure standing at its spawn point
 // with the camera over its shoulder, walked by the keyboard (W/S or the up and
-// down arrows forward and back, A/D strafe, Q/E or the left and right arrows
-// turn) and kept on the store's walkable mesh (F at the door panel is the store's). It is also the customers'
-// scene player: it raises the per-frame presentation tick and lends its
-// camera for the customers' display distance.
+// down arrows forward and back, A/D strafe, the left and right arrows or the
+// mouse turn) and kept on the store's walkable mesh (its buttons are
+// GameControls'). It is also the customers' scene player: it raises the
+// per-frame presentation tick and lends its camera for the customers' display
+// distance.
 
 #include <memory>
+#include <string>
 
 #include "core/foundation/event.hpp"
 #include "engine/core/engine_instance.hpp"
@@ -23,6 +25,7 @@ public:
     static constexpr float WalkSpeed = 2.6F;    // metres per second
     static constexpr float TurnSpeed = 110.0F;  // degrees per second
     static constexpr float MeshSnapRadius = 0.4F;
+    static constexpr float MouseDegreesPerPixel = 0.12F;
 
     // The figure at `spawn`, facing into the store (+z).
     GamePlayer(Engine::EngineInstance& engine, Engine::Navigation::NavigationSurface& navigation, Engine::Vec3 spawn);
@@ -32,6 +35,11 @@ public:
 
     Engine::SceneObject& Body() const { return *_body; }
     Engine::Camera& Camera() const { return *_camera; }
+    // Degrees about y; 0 faces +z.
+    float Heading() const noexcept { return _heading; }
+    // What the figure holds in front of it: a carton for a product, a small tool for a "tool." id, nothing when
+    // empty.
+    void ShowHeld(const std::string& contentId);
 
     // ICustomerScenePlayer
     Foundation::Event<float>& PresentationTicked() override { return _ticked; }
@@ -47,6 +55,8 @@ private:
     Engine::ObjectRef<Engine::Navigation::NavigationSurface> _navigation;
     Engine::ObjectRef<Engine::SceneObject> _body;
     Engine::ObjectRef<Engine::Camera> _camera;
+    Engine::ObjectRef<Engine::SceneObject> _heldBox;
+    Engine::ObjectRef<Engine::SceneObject> _heldTool;
     float _heading = 0.0F;
     Foundation::Event<float> _ticked;
     Foundation::Event<> _initialized;

@@ -17,6 +17,7 @@
 #include "engine/render/camera.hpp"
 #include "features/store_day/hud/door/store_day_runtime_surface.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
+#include "session/store_room/store_room_scene.hpp"
 #include "session/store_scene/store_scene_art.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
@@ -29,7 +30,6 @@ constexpr const char* BuildVersion = "0.1.0";
 constexpr const char* AssetCatalogVersion = "1";
 constexpr const char* GuestPlayerId = "player-2";
 constexpr int MaxPumpFrames = 600;
-constexpr float DoorReachMeters = 2.5F;
 
 #ifndef PWK_GAME_LOCAL_SESSION
 #define PWK_GAME_LOCAL_SESSION "pellowick-local-session"
@@ -60,11 +60,24 @@ GameStore::GameStore(Engine::EngineInstance& engine, GameStoreOptions options)
     : _engine(engine), _options(std::move(options)) {
     _content.emplace(LoadStoreRoomContent(_options.DataDirectory, _options.DaySeconds));
     Session::StoreScene::DressProducts(*_content->Products);
+    StoreRoomSettings settings;
+    settings.Host = IsHost();
+    settings.PlayerId = IsHost() ? StoreRoomHostPlayerId : GuestPlayerId;
+    settings.GuestCount = Seats();
+    settings.BuildVersion = BuildVersion;
+    settings.AssetCatalogVersion = AssetCatalogVersion;
+    if (IsHost()) {
+        settings.SaveDirectory = SaveDirectory(_options.SaveDirectory);
+        std::printf("pellowick-game: the store saves to %s\n", settings.SaveDirectory.string().c_str());
+    }
+    _device.emplace(*_content, settings);
     Session::StoreScene::StoreSceneContent scene;
     scene.Expansions = &_content->Buildables->ExpansionRules();
     scene.World = &_content->World;
     scene.Products = _content->Products;
     scene.Shelves = _content->Shelves;
+    // The shell follows the device's construction replica (expansions opened in this store).
+    scene.Construction = _device->Construction().Replica();
     scene.DisplayUnits = true;
     _scene = Session::StoreScene::StoreScene::Build(engine.Scenes().ActiveScene(), scene);
     auto& sun = engine.CreateObject("Sun");
@@ -76,6 +89,8 @@ GameStore::GameStore(Engine::EngineInstance& engine, GameStoreOptions options)
 
 GameStore::~GameStore() { Shutdown(); }
 
+std::int32_t GameStore::Seats() const { return std::max<std::int32_t>(1, _options.BotGuests); }
+
 std::int32_t GameStore::Port() const { return _transport ? _transport->BoundPort() : 0; }
 
 bool GameStore::Start(std::string& error) {
@@ -84,18 +99,8 @@ bool GameStore::Start(std::string& error) {
     }
     auto clock = std::make_shared<Foundation::Scheduling::StopwatchMonotonicClock>();
     try {
-        StoreRoomSettings settings;
-        settings.Host = IsHost();
-        settings.PlayerId = IsHost() ? StoreRoomHostPlayerId : GuestPlayerId;
-        const std::int32_t seats = std::max<std::int32_t>(1, _options.BotGuests);
-        settings.GuestCount = seats;
-        settings.BuildVersion = BuildVersion;
-        settings.AssetCatalogVersion = AssetCatalogVersion;
-        if (IsHost()) {
-            settings.SaveDirectory = SaveDirectory(_options.SaveDirectory);
-            std::printf("pellowick-game: the store saves to %s\n", settings.SaveDirectory.string().c_str());
-        }
-        _device.emplace(*_content, settings);
+        const auto& settings = _device->Settings();
+        const std::int32_t seats = Seats();
         _transport = IsHost() ? LocalhostDevelopmentWireTransport::CreateHost(StoreRoomHostPlayerId, _options.Port,
                                                                               clock, std::nullopt, seats)
                               : LocalhostDevelopmentWireTransport::CreateGuest(GuestPlayerId, StoreRoomHostPlayerId,
@@ -103,24 +108,36 @@ bool GameStore::Start(std::string& error) {
         _driver = std::make_shared<StoreRoomDriver>(StoreRoomDriverOptions{settings.PlayerId, seats, _options.Bots},
                                                     _transport, *_device, [] {});
         auto composition = _device->Compose(_transport, clock, {_driver});
-        // The scene's own customer presentation answers where customers are (BindCustomers walks it).
+        // The scene's own customer presentation answers where customers are; the store day binds its figures.
         StoreRoomMotion motion;
         motion.Navigation = _scene->ShoppingNavigation();
+        PrepareCustomers();
+        motion.Customers = _scene->Customers;
+        motion.Player = _player.get();
         _device->BindScene(_engine, _engine.Scenes().ActiveScene(), std::move(motion));
+        _customers = _scene->Customers;
         _driver->Bind(*composition);
-        BindCustomers();
         _hud = std::make_unique<GameHud>(*_scene->UiRoot,
                                          GameHud::Sources{_device->Store()->Client(), _device->Economy()->Replica(),
                                                           _device->Store()->CustomerReplica(), _content->Products,
-                                                          _content->Customers->BusinessDayDurationSeconds()});
+                                                          _content->Customers->BusinessDayDurationSeconds(),
+                                                          _device->Inventory()->Replica(), settings.PlayerId});
+        // The shelves show the replicated lanes (the manifest's stock until the first snapshot).
+        _lanes = std::make_unique<Session::StoreScene::StoreSceneLanes>(*_scene, _device->Inventory()->Replica());
+        // The boxes stand where the replica puts them (the starter boxes, deliveries, what players set down).
+        _boxes = std::make_unique<Session::StoreScene::StoreSceneBoxes>(_engine.Scenes().ActiveScene(),
+                                                                        _device->Inventory()->Replica());
         // The door panel sends the open and close requests of the local player (the host checks the right).
         _doorSurface = std::make_shared<Features::StoreDay::Client::StoreDayClientRuntimeSurface>(
             std::shared_ptr<Features::StoreDay::Client::StoreDayClientRuntime>(std::shared_ptr<void>(),
                                                                                _device->Store()->Client()));
         _scene->DoorPanel->Bind(_doorSurface, true);
+        _actions = std::make_unique<StoreRoomPlayerActions>(*_device, PlacesOf(*_scene));
+        _controls = std::make_unique<GameControls>(_engine, *_actions, *_player,
+                                                   [this] { return _hud && _hud->SummaryOpen(); });
         _hudTick = _player->PresentationTicked().Subscribe([this](float delta) {
+            _controls->Tick(delta);
             _hud->Tick(delta);
-            HandleDoorPanel();
         });
         _quitting = _engine.App().Quitting().Subscribe([this] { ReleaseScene(); });
         auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(_engine);
@@ -141,10 +158,10 @@ bool GameStore::Start(std::string& error) {
     return true;
 }
 
-void GameStore::BindCustomers() {
+void GameStore::PrepareCustomers() {
     auto* root = _scene->Customers;
-    // Every device walks the figures on the store's mesh toward the targets the replica gives them; on the host
-    // they are the customers' bodies (the customer day waits for them to arrive).
+    // The figures walk on the store's mesh toward the targets the replica gives them: on the host they are the
+    // customers' bodies (the customer day waits for them to arrive); a guest's follow the host's motion pages.
     _walking = std::make_unique<Features::Customers::Walking::CustomerNavigationAgents>(_scene->Navigation().World());
     root->Navigation = _walking.get();
     root->ShelfResolver = [this](std::string_view shelfId,
@@ -161,8 +178,6 @@ void GameStore::BindCustomers() {
         }
         return nullptr;
     };
-    root->Bind(_device->Store()->CustomerReplica(), _player.get(), true);
-    _customers = root;
 }
 
 // Each guest is a store-mode local-session process on 127.0.0.1 with its default bots.
@@ -200,28 +215,12 @@ void GameStore::StopBotGuests() {
     _botGuests.clear();
 }
 
-void GameStore::HandleDoorPanel() {
-    auto* panel = _scene->DoorPanel;
-    bool pressed = false;
-    for (const auto& key : _engine.Input().FrameKeyEvents()) {
-        pressed = pressed || (key.Key == Engine::Key::F && key.Down);
-    }
-    if (!pressed || panel == nullptr) {
-        return;
-    }
-    const Engine::Vec3 offset = _player->Body().GetTransform().Position() - panel->GetTransform().Position();
-    if (offset.x * offset.x + offset.z * offset.z > DoorReachMeters * DoorReachMeters) {
-        return;
-    }
-    const bool open = !panel->IsStoreOpen();
-    if (!panel->TryRequest(open)) {
-        std::printf("pellowick-game: the store cannot be %s now\n", open ? "opened" : "closed");
-    }
-}
-
 void GameStore::ReleaseScene() {
     _hudTick = {};
+    _controls.reset();
     _hud.reset();
+    _lanes.reset();
+    _boxes.reset();
     if (_scene && _scene->DoorPanel != nullptr && _doorSurface) {
         _scene->DoorPanel->Unbind();
     }

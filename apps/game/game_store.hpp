@@ -4,7 +4,9 @@
 // code, the local device of a store room over the localhost transport (the
 // host by default, or a guest of a local host), the scripted players the
 // switches ask for, the customers' figures walking on the scene's navigation
-// mesh, the local player and the HUD with the day summary.
+// mesh (bound by the store day: on a guest they follow the host's motion), the
+// local player with its actions, the live lanes and boxes, and the HUD with the
+// day summary.
 
 #include <cstdint>
 #include <filesystem>
@@ -20,12 +22,16 @@
 #include "features/customers/scene/customer_scene_ports.hpp"
 #include "features/customers/walking/scene/customer_navigation_agents.hpp"
 #include "features/store_day/hud/door/store_day_client_surface.hpp"
+#include "game_controls.hpp"
 #include "game_hud.hpp"
 #include "game_player.hpp"
 #include "session/store_room/store_room_content.hpp"
 #include "session/store_room/store_room_device.hpp"
 #include "session/store_room/store_room_driver.hpp"
+#include "session/store_room/store_room_player_actions.hpp"
 #include "session/store_scene/store_scene.hpp"
+#include "session/store_scene/store_scene_boxes.hpp"
+#include "session/store_scene/store_scene_lanes.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 
@@ -41,7 +47,8 @@ struct GameStoreOptions {
 
 class GameStore {
 public:
-    // Loads the content and builds the scene in the engine's active scene; raises with the content's error.
+    // Loads the content, makes the device (a host's save folder) and builds the scene in the engine's active scene
+    // with the device's construction replica; raises with the content's or the device's error.
     GameStore(Engine::EngineInstance& engine, GameStoreOptions options);
     GameStore(const GameStore&) = delete;
     GameStore& operator=(const GameStore&) = delete;
@@ -57,12 +64,16 @@ public:
     GameHud* Hud() const { return _hud.get(); }
     bool IsHost() const noexcept { return !_options.JoinPort.has_value(); }
     std::int32_t Port() const;
+    // The device (its replicas are what the window shows).
+    const Session::StoreRoom::StoreRoomDevice* Device() const { return _device ? &*_device : nullptr; }
+    // The local player's actions (after Start).
+    Session::StoreRoom::StoreRoomPlayerActions* Actions() const { return _actions.get(); }
 
 private:
-    void BindCustomers();
+    // The customer figures' navigation and lanes, before the store day binds them.
+    void PrepareCustomers();
+    std::int32_t Seats() const;
     void StartBotGuests();
-    // F by the door panel opens the day, or while it is open stops new customers coming in.
-    void HandleDoorPanel();
     void StopBotGuests();
     // What is bound to the scene, released before the engine destroys it (a window closed by the player).
     void ReleaseScene();
@@ -77,6 +88,10 @@ private:
     std::shared_ptr<Session::StoreRoom::StoreRoomDriver> _driver;
     std::unique_ptr<Features::Customers::Walking::CustomerNavigationAgents> _walking;
     std::unique_ptr<GameHud> _hud;
+    std::unique_ptr<Session::StoreScene::StoreSceneLanes> _lanes;
+    std::unique_ptr<Session::StoreScene::StoreSceneBoxes> _boxes;
+    std::unique_ptr<Session::StoreRoom::StoreRoomPlayerActions> _actions;
+    std::unique_ptr<GameControls> _controls;
     Foundation::Subscription _hudTick;
     Foundation::Subscription _quitting;
     std::shared_ptr<Features::StoreDay::Client::IStoreDayClientSurface> _doorSurface;

@@ -1,8 +1,11 @@
 // The game in a window: the store. The local player hosts a store room on
 // 127.0.0.1 (or joins a local host), walks the store with the keyboard
-// (W/A/S/D, Q/E or the arrows), opens the day (or stops new customers coming
-// in) with F at the door panel, and sees the shelves, the customers and the store HUD; the day
-// summary and the next-day vote show when a day is over. Scripted players can take the
+// (W/A/S/D or the arrows; the mouse turns), picks up boxes and the pricing gun,
+// stocks lanes and takes the counter with E (or the left button), prices with R
+// (or the right button), drops or leaves the counter with Q, opens the day (or
+// stops new customers coming in) with F at the door panel, and sees the
+// shelves, the customers and the store HUD; the day summary and the next-day
+// vote show when a day is over. Scripted players can take the
 // local seat's work (pricing, opening, the counter, the vote).
 //
 // Usage: pellowick-game [--pwk-backend=desktop|headless] [--pwk-join=PORT] [--pwk-port=PORT]

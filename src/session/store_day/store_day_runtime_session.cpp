@@ -324,6 +324,7 @@ void StoreDayRuntimeSession::UnbindScene() {
         return;
     }
     ForEachRunning(StoreDayFeatureOrders::Unbinds(), [](Wiring& w) { w.UnbindScene(); });
+    UnbindCustomerPresentation();
     _settlement->SetDeliveryGround({});
     _shoppingWorld->Unbind();
     _scene.reset();

@@ -44,7 +44,9 @@
 #include "engine/core/scene.hpp"
 #include "features/checkout/client/checkout_station_replica.hpp"
 #include "features/customers/client/customer_entity_replica.hpp"
+#include "engine/core/object_ref.hpp"
 #include "features/customers/day/customer_day_runtime_module.hpp"
+#include "features/customers/scene/customer_presentation_scene_root.hpp"
 #include "features/customers/server/customer_entities_save_records.hpp"
 #include "features/customers/server/customer_entity_authority_runtime.hpp"
 #include "features/customers/shared/customer_balance_catalog.hpp"
@@ -148,6 +150,16 @@ public:
     void RefreshLocalPlayerId(std::string_view playerId);
     // InvalidOperationError "Bind the StoreDay runtime before the gameplay scene." before Bind.
     void BindScene(Engine::EngineInstance& engine, Engine::Scene scene);
+    // After BindScene, the scene's customer figures: `root` (its shelf resolver and navigation set by the caller)
+    // bound to the customer replica and `player`, navigation simulated on the host only; customer motion bound to
+    // the player's presentation tick, and on a guest every page taken moves the figures (ReceiveMotion).
+    // InvalidOperationError "Bind the gameplay scene before its customer presentation." before BindScene; the
+    // root's own errors pass through, nothing bound. Unbound by UnbindScene.
+    void BindCustomerPresentation(Features::Customers::Client::CustomerPresentationSceneRoot& root,
+                                  Features::Customers::Client::ICustomerScenePlayer& player);
+    Features::Customers::Client::CustomerPresentationSceneRoot* CustomerPresentation() const {
+        return _customerPresentation.Get();
+    }
     void UnbindScene();
     // Every rendered frame while a scene is bound: the features' presentation in the HUD order.
     void TickPresentation(double unscaledDeltaSeconds);
@@ -279,6 +291,7 @@ private:
     void CheckRestorable() const;
     void DisableSavingAfterFailedRestore();
     void SubscribeHostObservers();
+    void UnbindCustomerPresentation();
 
     std::shared_ptr<CustomerBalanceCatalog> _balance;
     std::shared_ptr<ProductCatalog> _products;
@@ -320,6 +333,8 @@ private:
     bool _hasMultiplayerRoom = false;
     std::string _localPlayerId;
     std::unique_ptr<StoreDaySceneContext> _scene;
+    Engine::ObjectRef<Features::Customers::Client::CustomerPresentationSceneRoot> _customerPresentation;
+    Foundation::Subscription _customerMotionPages;
     Foundation::Subscription _authorityAudio;
 
     FacilityPredicate _facilityOperational;

@@ -171,10 +171,14 @@ void StoreRoomDevice::BindScene(Engine::EngineInstance& engine, Engine::Scene sc
             StoreDay::ShoppingWorld::ToMillimeters(FlatStoreNavigation::Spawn)));
     }
     _store->BindScene(engine, scene);
-    _frame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this, &engine] {
-        _presentationTicked.Raise(static_cast<float>(engine.Time().DeltaTime()));
-    });
-    _store->CustomerMotion().BindCustomerMotion(_presentationTicked);
+    if (motion.Customers != nullptr && motion.Player != nullptr) {
+        _store->BindCustomerPresentation(*motion.Customers, *motion.Player);
+    } else {
+        _frame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this, &engine] {
+            _presentationTicked.Raise(static_cast<float>(engine.Time().DeltaTime()));
+        });
+        _store->CustomerMotion().BindCustomerMotion(_presentationTicked);
+    }
     if (auto* delivery = motion.Delivery) {
         _store->Settlement().SetDeliveryGround(
             [delivery](std::int32_t column) -> std::optional<Features::Inventory::Shared::InventoryPositionDto> {

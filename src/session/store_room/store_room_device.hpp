@@ -8,7 +8,8 @@
 // queries on every device; its layout is the checkpoint's section 110.
 // Every device binds a store scene: the scene's customers walk either on the
 // flat floor (the headless walker) or through a navigation adapter given, and
-// their motion goes from the host to the guests every rendered frame.
+// their motion goes from the host to the guests every rendered frame (a window
+// gives its customer figures and player, which the store day binds).
 //
 // Order: construct (a host loads the checkpoint here), Compose, BindScene,
 // run the kernel through the runtime bridge, then Shutdown after the runtime
@@ -70,6 +71,10 @@ struct StoreRoomMotion {
     StoreRoomCustomerPoints Points;
     // Where ordered boxes are stacked (its stack ground, else its drop spots); none: a row beside (10.5, 0, -17.3).
     Session::Inventory::InventoryDeliverySceneSettings* Delivery = nullptr;
+    // A window's customer figures and the local player: both given, the store day binds them (and the customer
+    // motion to the player's presentation tick); otherwise the motion runs on every rendered frame.
+    Features::Customers::Client::CustomerPresentationSceneRoot* Customers = nullptr;
+    Features::Customers::Client::ICustomerScenePlayer* Player = nullptr;
 };
 
 class StoreRoomDevice {

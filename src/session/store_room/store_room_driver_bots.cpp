@@ -2,6 +2,7 @@
 
 #include "session/store_room/store_room_driver.hpp"
 #include "session/store_room/store_room_driver_lines.hpp"
+#include "session/store_room/store_room_player_actions.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,18 +10,13 @@
 #include <vector>
 
 #include "core/crypto/random.hpp"
-#include "features/checkout/shared/checkout_payment_rules.hpp"
 #include "features/checkout/shared/checkout_wire_contract.hpp"
-#include "features/player/replication/player_pose_wire_contract.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {
 
-
 using Features::Customers::Shared::CheckoutLeaseAction;
-using Features::Customers::Shared::CheckoutPaymentDto;
 using Features::Customers::Shared::CheckoutPaymentMethod;
-using Features::Customers::Shared::CheckoutPaymentRules;
 using Features::Customers::Shared::CheckoutStationWireContract;
 using Features::Customers::Shared::CustomerCheckoutStage;
 using Features::StoreDay::Shared::StoreDayPhase;
@@ -38,19 +34,6 @@ const char* MethodName(CheckoutPaymentMethod method) {
     return "none";
 }
 
-// The customer's own method, settled exactly (cash: the customer hands over the next 10.00, the smallest change back).
-CheckoutPaymentDto PaymentFor(CheckoutPaymentMethod method, std::int32_t billCents) {
-    CheckoutPaymentDto payment;
-    payment.Method = method;
-    payment.BillCents = billCents;
-    if (method == CheckoutPaymentMethod::Card) {
-        payment.EnteredCents = billCents;
-    } else if (method == CheckoutPaymentMethod::Cash) {
-        payment.GivenCents = CheckoutPaymentRules::CashGivenCents(billCents);
-        payment.ChangeCents = CheckoutPaymentRules::MinimumCashChangeCents(billCents);
-    }
-    return payment;
-}
 }  // namespace
 
 void StoreRoomDriver::Price() {
@@ -172,17 +155,7 @@ void StoreRoomDriver::Serve(double now) {
     // The cashier stands at the counter (the host checks the player pose there).
     if (now >= _nextPoseAt) {
         _nextPoseAt = now + 0.25;
-        Networking::Protocol::EphemeralMessage pose;
-        pose.EntityId = self;
-        pose.Sequence = ++_poseSequence;
-        pose.StateTypeId = Features::Player::Replication::PlayerPoseWireContract::StateTypeId;
-        pose.StateSchemaVersion = Features::Player::Replication::PlayerPoseWireContract::SchemaVersion;
-        char payload[96];
-        const auto& at = _options.CashierPosition;
-        std::snprintf(payload, sizeof payload, "{\"x\":%.3f,\"y\":%.3f,\"z\":%.3f}", static_cast<double>(at.x),
-                      static_cast<double>(at.y), static_cast<double>(at.z));
-        pose.Payload = payload;
-        _composition->Router()->TrySetLatestClientEphemeral(pose);
+        PublishPlayerPose(*_composition->Router(), ++_poseSequence, _options.CashierPosition, 0.0f);
     }
     if (phase == StoreDayPhase::Preparation || phase == StoreDayPhase::Completed) {
         if (_leaseHeld && now - _leaseSentAt > RetrySeconds) {
@@ -247,7 +220,7 @@ void StoreRoomDriver::Serve(double now) {
     }
     if (now - _checkoutSentAt > RetrySeconds) {
         client->TryCheckoutCustomer(Crypto::NewRandomHexId128(), _serving, _leaseId,
-                                    PaymentFor(head->PaymentMethod, head->TotalPriceCents));
+                                    ExactPayment(head->PaymentMethod, head->TotalPriceCents));
         _checkoutSentAt = now;
         Say(_options.PlayerId + " cashier: " + _serving + " pays " + Money(head->TotalPriceCents) + " by " +
             MethodName(head->PaymentMethod));

@@ -35,4 +35,16 @@ Engine::Vec3 CashierStandPoint(const StoreScene::StoreScene& scene) {
     return scene.Counter != nullptr ? scene.Counter->GetTransform().Position() : Engine::Vec3{0.0f};
 }
 
+StoreRoomPlayerPlaces PlacesOf(const StoreScene::StoreScene& scene) {
+    StoreRoomPlayerPlaces places;
+    places.Cashier = CashierStandPoint(scene);
+    if (scene.DoorPanelObject != nullptr) {
+        places.DoorPanel = scene.DoorPanelObject->GetTransform().Position();
+    }
+    if (scene.ToolStorage != nullptr) {
+        places.ToolStorage = scene.ToolStorage->GetTransform().Position();
+    }
+    return places;
+}
+
 }  // namespace Quorvane::Pellowick::Session::StoreRoom

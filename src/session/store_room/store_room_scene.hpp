@@ -11,6 +11,7 @@
 #include "engine/core/scene.hpp"
 #include "session/store_room/store_room_content.hpp"
 #include "session/store_room/store_room_device.hpp"
+#include "session/store_room/store_room_player_actions.hpp"
 #include "session/store_scene/store_scene.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
@@ -27,5 +28,8 @@ StoreRoomMotion MotionOf(const StoreScene::StoreScene& scene);
 
 // Where a cashier stands at the initial counter.
 Engine::Vec3 CashierStandPoint(const StoreScene::StoreScene& scene);
+
+// The places the player's actions reach: the cashier's stand, the door panel and the tool storage.
+StoreRoomPlayerPlaces PlacesOf(const StoreScene::StoreScene& scene);
 
 }  // namespace Quorvane::Pellowick::Session::StoreRoom

@@ -12,7 +12,11 @@
 #include "engine/core/scene.hpp"
 #include "features/customers/motion/shared/customer_motion_wire.hpp"
 #include "features/customers/shared/customer_json.hpp"
+#include "core/crypto/random.hpp"
+#include "engine/core/engine_options_for_tests.hpp"
+#include "session/store_day/wiring/customer_motion_wiring.hpp"
 #include "session/store_room/store_room_device.hpp"
+#include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_scene.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
@@ -20,10 +24,22 @@ namespace {
 
 using Engine::Vec3;
 
-const StoreRoomContent& Packaged() {
-    static const StoreRoomContent content = LoadStoreRoomContent(PWK_SOURCE_DATA_DIR, 60);
-    return content;
-}
+using Testing::Packaged;
+
+// A window's local player as the customer figures see it: a tick raised by hand, no camera.
+class TickingPlayer final : public Features::Customers::Client::ICustomerScenePlayer {
+public:
+    Foundation::Event<float>& PresentationTicked() override { return Ticked; }
+    Foundation::Event<>& LocalPlayerInitialized() override { return _initialized; }
+    Engine::Camera* LocalPlayerCamera() const override { return nullptr; }
+    bool IntersectsDisplayView(const Engine::Bounds&) const override { return true; }
+    bool WithinDisplayDistance(const Engine::Bounds&, float, float, bool) const override { return true; }
+
+    Foundation::Event<float> Ticked;
+
+private:
+    Foundation::Event<> _initialized;
+};
 
 class StoreRoomSceneTest : public Engine::Testing::EngineTest {
 protected:
@@ -100,6 +116,82 @@ TEST_F(StoreRoomSceneTest, TheHostsCustomersWalkOnTheMeshAndAnswerTheShoppingWor
     const auto pose = walking.CaptureMotion(customer.EntityId);
     ASSERT_TRUE(pose.has_value());
     EXPECT_NEAR(pose->Z, static_cast<std::int32_t>(at.z * 1000.0f), 1);
+}
+
+TEST_F(StoreRoomSceneTest, TheStoreDayBindsAWindowsCustomerFiguresAndAGuestsFollowTheHost) {
+    // The guest's window is an engine of its own with its own store scene.
+    Engine::EngineInstance guestEngine(Engine::Testing::TestOptions());
+    guestEngine.Scenes().Register("Main", [](Engine::Scene) {});
+    guestEngine.Start("Main");
+    auto guestScene = BuildStoreRoomScene(guestEngine.Scenes().ActiveScene(), Packaged());
+    const auto directory =
+        std::filesystem::temp_directory_path() / ("store-room-figures-" + Crypto::NewRandomHexId128());
+    {
+        TickingPlayer hostPlayer;
+        TickingPlayer guestPlayer;
+        Testing::Room room(directory);
+        auto hostMotion = motion;
+        hostMotion.Customers = scene->Customers;
+        hostMotion.Player = &hostPlayer;
+        room.Host->BindScene(_engine, _engine.Scenes().ActiveScene(), hostMotion);
+        auto& guest = room.Join();
+        room.GrantSelling();
+        auto guestMotion = MotionOf(*guestScene);
+        guestMotion.Surface = nullptr;  // a guest walks nobody
+        guestMotion.Customers = guestScene->Customers;
+        guestMotion.Player = &guestPlayer;
+        guest.BindScene(guestEngine, guestEngine.Scenes().ActiveScene(), guestMotion);
+        ASSERT_EQ(room.Host->Store()->CustomerPresentation(), scene->Customers);
+        EXPECT_TRUE(scene->Customers->IsBound() && scene->Customers->SimulatesNavigation());
+        EXPECT_TRUE(guestScene->Customers->IsBound());
+        EXPECT_FALSE(guestScene->Customers->SimulatesNavigation()) << "the host's figures lead";
+
+        const std::string self = guest.Composition()->Router()->LocalPlayerId();
+        guest.Economy()->RefreshLocalPlayerId(self);
+        guest.Store()->RefreshLocalPlayerId(self);
+        for (const auto& shelf : Packaged().World.Shelves) {
+            for (const auto& lane : shelf.Lanes) {
+                std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;
+                if (!lane.ProductId.empty() && guest.Store()->Products()->TryGet(lane.ProductId, product)) {
+                    guest.Economy()->Client()->TrySetProductPrice(Crypto::NewRandomHexId128(), lane.ProductId,
+                                                                  product->MarketPriceCents());
+                }
+            }
+        }
+        const auto frame = [&] {
+            _engine.Step(Testing::FrameSeconds);
+            guestEngine.Step(Testing::FrameSeconds);
+            hostPlayer.Ticked.Raise(static_cast<float>(Testing::FrameSeconds));
+            guestPlayer.Ticked.Raise(static_cast<float>(Testing::FrameSeconds));
+        };
+        ASSERT_TRUE(room.StepUntil([&] {
+            frame();
+            return guest.Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128());
+        }));
+        // Customers come in on the host; a guest's figure takes the poses of the pages the host's tick publishes.
+        const auto followed = [&] {
+            for (const auto& customer : guest.Store()->CustomerReplica()->Capture().ActiveCustomers) {
+                const auto* view = guestScene->Customers->FindView(customer.EntityId);
+                if (view != nullptr && view->HasMotion) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        ASSERT_TRUE(room.StepUntil(
+            [&] {
+                frame();
+                return guest.Store()->CustomerMotion().PagesReceived() > 0 && followed();
+            },
+            60.0));
+        EXPECT_GT(room.Host->Store()->CustomerMotion().PublishedSequence(), 0U);
+
+        room.Host->Store()->UnbindScene();
+        EXPECT_FALSE(scene->Customers->IsBound());
+        EXPECT_EQ(room.Host->Store()->CustomerPresentation(), nullptr);
+        guest.Store()->UnbindScene();
+    }
+    std::filesystem::remove_all(directory);
 }
 
 class StoreRoomDeviceTest : public ::testing::Test {

@@ -1,0 +1,135 @@
+#include "game_summary_layout.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "engine/core/transform.hpp"
+#include "engine/ui/image.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/selectable.hpp"
+#include "engine/ui/text_label.hpp"
+#include "engine/ui/ui_build.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+namespace {
+
+using Engine::Vec2;
+using Engine::Vec4;
+
+constexpr Vec4 CardColor{0.17F, 0.21F, 0.27F, 0.97F};
+constexpr Vec4 BoxColor{0.25F, 0.30F, 0.38F, 0.95F};
+constexpr Vec4 DarkText{0.13F, 0.15F, 0.19F, 1.0F};
+// The details page's area under its tabs, in the template's units.
+constexpr Vec2 DetailsColumnSize{220.0F, 440.0F};
+constexpr float DetailsTop = 200.0F;
+constexpr float LineHeightPerFontPoint = 1.3F;
+constexpr float MaximumDetailsFont = 20.0F;
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
+    std::string text;
+    // An empty line keeps its place, so labels and values stay level.
+    for (std::size_t index = from; index < to; ++index) {
+        const bool blank = index >= lines.size() || lines[index].empty();
+        text += (index > from ? "\n" : "") + (blank ? std::string(" ") : lines[index]);
+    }
+    return text;
+}
+
+bool Light(Vec4 color) { return color.r > 0.85F && color.g > 0.85F && color.b > 0.85F; }
+
+bool OnButton(const Engine::SceneObject& object) {
+    for (const auto* node = &object.GetTransform(); node != nullptr; node = node->Parent()) {
+        if (node->Object().GetComponent<Engine::Button>() != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Engine::TextLabel& Column(Engine::SceneObject& page, const char* name, float x) {
+    if (auto* existing = page.FindChild(name)) {
+        return *existing->GetComponent<Engine::TextLabel>();
+    }
+    return Engine::UiBuild::Label(page, name, "", DetailsColumnSize,
+                                  Vec2(x, DetailsTop - DetailsColumnSize.y / 2.0F));
+}
+
+}  // namespace
+
+void MakeButtonsReadable(Engine::SceneObject& root) {
+    for (auto* button : root.GetComponentsInChildren<Engine::Button>(true)) {
+        auto* background = button->Object().GetComponent<Engine::Image>();
+        auto* label = button->Object().FindChild("Label");
+        auto* text = label != nullptr ? label->GetComponent<Engine::TextLabel>() : nullptr;
+        if (background != nullptr && text != nullptr && Light(background->Color()) && Light(text->Color())) {
+            text->SetColor(DarkText);
+        }
+    }
+}
+
+void FitSummaryPanel(Features::StoreDay::Client::DaySummaryView& view) {
+    auto* panel = view.Object().FindChild("Panel");
+    if (panel == nullptr) {
+        return;
+    }
+    panel->GetTransform().SetLocalScale(Engine::Vec3(SummaryPanelScale));
+    if (auto* image = panel->GetComponent<Engine::Image>()) {
+        image->SetColor(CardColor);
+    }
+    for (auto* image : panel->GetComponentsInChildren<Engine::Image>(true)) {
+        const Vec4 color = image->Color();
+        if (&image->Object() != panel && !OnButton(image->Object()) && Light(color)) {
+            image->SetColor({BoxColor.r, BoxColor.g, BoxColor.b, std::min(color.a, BoxColor.a)});
+        }
+    }
+    MakeButtonsReadable(*panel);
+}
+
+void FitSummaryDetails(Features::StoreDay::Client::DaySummaryView& view) {
+    const auto& refs = view.Refs();
+    if (refs.DetailsLabelText == nullptr || refs.DetailsValueText == nullptr || refs.ReportPages.size() < 2 ||
+        refs.ReportPages[1] == nullptr) {
+        return;
+    }
+    auto& page = *refs.ReportPages[1];
+    if (auto* scroll = page.FindChild("Scroll")) {
+        scroll->SetActive(false);
+    }
+    const auto labels = SplitLines(refs.DetailsLabelText->Text());
+    const auto values = SplitLines(refs.DetailsValueText->Text());
+    const std::size_t half = (std::max(labels.size(), values.size()) + 1) / 2;
+    const float rows = static_cast<float>(std::max<std::size_t>(half, 1));
+    const float font = std::min(MaximumDetailsFont, DetailsColumnSize.y / (rows * LineHeightPerFontPoint));
+    const struct {
+        const char* Name;
+        float X;
+        const std::vector<std::string>* Lines;
+        std::size_t From;
+    } columns[] = {{"LabelsLeft", -340.0F, &labels, 0},
+                   {"ValuesLeft", -120.0F, &values, 0},
+                   {"LabelsRight", 120.0F, &labels, half},
+                   {"ValuesRight", 340.0F, &values, half}};
+    for (const auto& column : columns) {
+        auto& label = Column(page, column.Name, column.X);
+        label.SetFontSize(font);
+        label.SetText(JoinLines(*column.Lines, column.From, column.From + half));
+    }
+}
+
+}  // namespace Quorvane::Pellowick::Apps::Game

@@ -1,0 +1,37 @@
+// The store-day session's binding of the scene's customer figures.
+
+#include "core/foundation/errors.hpp"
+#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/wiring/customer_motion_wiring.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreDay {
+
+void StoreDayRuntimeSession::BindCustomerPresentation(Features::Customers::Client::CustomerPresentationSceneRoot& root,
+                                                      Features::Customers::Client::ICustomerScenePlayer& player) {
+    if (!_scene) {
+        throw Foundation::InvalidOperationError("Bind the gameplay scene before its customer presentation.");
+    }
+    UnbindCustomerPresentation();
+    const bool host = _server != nullptr;
+    root.Bind(_customerReplica, &player, host);
+    _customerPresentation = &root;
+    _customerMotion->BindCustomerMotion(player.PresentationTicked());
+    if (!host) {
+        _customerMotionPages = _customerMotion->MotionReceived().Subscribe(
+            [this](std::uint32_t revision, CustomerMotionWiring::Poses poses) {
+                if (auto* figures = _customerPresentation.Get()) {
+                    figures->ReceiveMotion(revision, poses);
+                }
+            });
+    }
+}
+
+void StoreDayRuntimeSession::UnbindCustomerPresentation() {
+    _customerMotionPages = {};
+    if (auto* root = _customerPresentation.Get()) {
+        root->Unbind();
+    }
+    _customerPresentation = nullptr;
+}
+
+}  // namespace Quorvane::Pellowick::Session::StoreDay

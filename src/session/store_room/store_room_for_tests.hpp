@@ -1,0 +1,81 @@
+#pragma once
+
+// A store room of devices on one in-process bench over the real session router: a host with its save directory
+// (restoring it when asked) and a guest that joins; the host can give the guest the selling right.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/protocol/mapping/record_json.hpp"
+#include "core/runtime/testing/bench_room_for_tests.hpp"
+#include "core/runtime/testing/runtime_test_bench_for_tests.hpp"
+#include "features/social/shared/room_player_rules.hpp"
+#include "session/store_day/wiring/social_wiring.hpp"
+#include "session/store_room/store_room_device.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreRoom::Testing {
+
+using BenchRoom = Runtime::Testing::BenchRoom;
+
+inline constexpr double FrameSeconds = 1.0 / 60.0;
+inline constexpr const char* Guest = "guest-1";
+
+inline const StoreRoomContent& Packaged() {
+    static const StoreRoomContent content = LoadStoreRoomContent(PWK_SOURCE_DATA_DIR, 60);
+    return content;
+}
+
+// A room of store devices on one bench; the devices are declared before the bench, which stops them first.
+struct Room {
+    explicit Room(const std::filesystem::path& directory, bool restore = false) {
+        StoreRoomSettings settings;
+        settings.SaveDirectory = directory;
+        settings.RestoreCheckpoint = restore;
+        Host = std::make_unique<StoreRoomDevice>(Packaged(), settings);
+        auto composition = Host->Compose(BenchRoom::Endpoint(Bench, BenchRoom::HostId), Bench.Clock());
+        Bench.AddKernel(BenchRoom::HostId, composition->Kernel());
+        Bench.StartAll();
+        BenchRoom::StartHostGameplay(
+            *composition, [this] { return Host->Construction().Client()->IsReady(); },
+            [this](const std::function<bool()>& condition) { return StepUntil(condition); });
+    }
+
+    StoreRoomDevice& Join() {
+        StoreRoomSettings settings;
+        settings.Host = false;
+        settings.PlayerId = Guest;
+        GuestDevice = std::make_unique<StoreRoomDevice>(Packaged(), settings);
+        auto composition = GuestDevice->Compose(BenchRoom::Endpoint(Bench, Guest), Bench.Clock());
+        Bench.AddKernel(Guest, composition->Kernel());
+        Bench.StartAll();
+        BenchRoom::BeginHandshake(*composition);
+        EXPECT_TRUE(StepUntil([&] {
+            return GuestDevice->Construction().Client()->IsReady() && composition->Router()->ClientGameplayStarted() &&
+                   GuestDevice->Construction().Replica()->HasSnapshot();
+        }));
+        return *GuestDevice;
+    }
+
+    // The host gives the guest the selling right (command 650), which carries the management right.
+    void GrantSelling() {
+        const auto payload = Networking::Protocol::Mapping::RecordJson::Write(
+            Features::RoomPlayers::Shared::RoomPlayerRequest{Guest, true, false});
+        ASSERT_TRUE(Host->Composition()->Client()->TrySubmitIntent(
+            Client::Entry::ClientIntent{Features::RoomPlayers::Shared::RoomPlayerRules::Command, 1, payload}));
+        ASSERT_TRUE(StepUntil([&] { return Host->Store()->Social().CanManage(Guest); }));
+    }
+
+    bool StepUntil(const std::function<bool()>& condition, double seconds = 20.0) {
+        return Bench.StepUntil(condition, static_cast<std::int32_t>(seconds / FrameSeconds) + 1);
+    }
+
+    std::unique_ptr<StoreRoomDevice> Host;
+    std::unique_ptr<StoreRoomDevice> GuestDevice;
+    Runtime::Testing::RuntimeTestBench Bench{Runtime::Testing::BenchNetwork::Development, FrameSeconds};
+};
+
+}  // namespace Quorvane::Pellowick::Session::StoreRoom::Testing
