@@ -4,15 +4,12 @@
 // command line names other addresses.
 
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <stop_token>
 
-#include "core/foundation/errors.hpp"
 #include "core/foundation/event.hpp"
 #include "core/foundation/scheduling/monotonic_clock.hpp"
 #include "engine/core/engine_instance.hpp"
-#include "engine/core/headless_runner.hpp"
 #include "features/player/replication/player_pose_authority_handler.hpp"
 #include "lan_session_lobby.hpp"
 #include "local_session_loop.hpp"
@@ -52,11 +49,7 @@ std::shared_ptr<Runtime::RuntimeLaunchOptions> MakeOptions(const LocalSessionArg
 }  // namespace
 
 int RunLanSessionProcess(const LocalSessionArguments& arguments) {
-    Engine::EngineOptions engineOptions;
-    engineOptions.LogSink = std::make_shared<Engine::StreamLogSink>(std::cerr);
-    engineOptions.KeyValueStore = std::make_unique<Engine::MemoryKeyValueStore>();
-    engineOptions.WorkerThreads = 1;
-    Engine::EngineInstance engine(std::move(engineOptions));
+    Engine::EngineInstance engine(HeadlessEngineOptions());
     engine.Scenes().Register("Main", [](Engine::Scene) {});
     engine.Start("Main");
 
@@ -100,30 +93,19 @@ int RunLanSessionProcess(const LocalSessionArguments& arguments) {
         std::printf("[Session] %s starting (%s)\n", arguments.PlayerId.c_str(), where.c_str());
         std::fflush(stdout);
         auto start = bridge.InstallAndStartAsync(handle->Composition());
-        Pump(engine, start);
-        if (!start.IsCompletedSuccessfully()) {
-            std::fprintf(stderr, "[Session] %s failed to start: %s\n", arguments.PlayerId.c_str(),
-                         start.IsFaulted() ? Foundation::ErrorMessage(start.Error()).c_str() : "timed out");
+        if (!PumpUntilStarted(engine, start, arguments.PlayerId)) {
             return 1;
         }
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "[Session] %s failed to start: %s\n", arguments.PlayerId.c_str(), error.what());
-        return 1;
+        return StartFailed(arguments.PlayerId, error.what());
     }
 
-    {
-        auto watcher = WatchForEnd(stop, arguments.Seconds);
-        Engine::RunRealtime(engine, FrameRate, stop.get_token());
-    }
+    RunUntilEnd(engine, stop, arguments.Seconds);
     const std::string finalLine = monitor->FinalLine();
     const bool ready = monitor->ReachedReady();
     LeaveLanRoom(engine, *handle);
     frames = {};
-    auto shutdown = bridge.ShutdownRuntimeAsync(Foundation::Lifecycle::RuntimeStopReason::Requested);
-    Pump(engine, shutdown);
-    std::printf("[Session] %s stopped after %lld frames\n%s\n", arguments.PlayerId.c_str(),
-                static_cast<long long>(engine.Time().FrameCount()), finalLine.c_str());
-    std::fflush(stdout);
+    ShutDownAndReport(engine, bridge, arguments.PlayerId, finalLine);
     return ready ? 0 : 1;
 }
 

@@ -1,16 +1,21 @@
 #pragma once
 
 // The real-time loop pieces every local-session process shares: the content
-// identity of the build, the frame rate, pumping the engine until a start or
-// shutdown task completes, and the watcher that ends the run.
+// identity of the build, the frame rate, the headless engine, pumping it until
+// a start or shutdown task completes, the watcher that ends the run and the
+// closing lines.
 
 #include <chrono>
 #include <csignal>
 #include <ctime>
+#include <functional>
 #include <stop_token>
+#include <string>
 #include <thread>
 
+#include "core/foundation/threading/task.hpp"
 #include "engine/core/engine_instance.hpp"
+#include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
 
 namespace Quorvane::Pellowick::Apps::LocalSession {
 
@@ -46,5 +51,23 @@ inline std::jthread WatchForEnd(std::stop_source stop, double seconds) {
         }
     });
 }
+
+// A headless engine's options: its log on stderr, settings in memory and one worker thread.
+Engine::EngineOptions HeadlessEngineOptions();
+
+// Prints why `playerId` did not start; 1, the process's exit code then.
+int StartFailed(const std::string& playerId, const std::string& reason);
+
+// Pumps `engine` until the runtime has started; false, with the reason printed, when it faulted or timed out.
+bool PumpUntilStarted(Engine::EngineInstance& engine, Foundation::Threading::Task<void>& start,
+                      const std::string& playerId);
+
+// Runs the real-time loop until `stop` is requested, SIGINT or SIGTERM arrives or `seconds` (0: never) pass.
+void RunUntilEnd(Engine::EngineInstance& engine, std::stop_source stop, double seconds);
+
+// Shuts the runtime down, runs `afterShutdown`, then prints the stop line and `finalLine`.
+void ShutDownAndReport(Engine::EngineInstance& engine, Runtime::GameRuntimeBehaviour& bridge,
+                       const std::string& playerId, const std::string& finalLine,
+                       const std::function<void()>& afterShutdown = {});
 
 }  // namespace Quorvane::Pellowick::Apps::LocalSession

@@ -1,16 +1,10 @@
 #include "local_session_process.hpp"
 
-#include <csignal>
 #include <cstdio>
-#include <ctime>
-#include <iostream>
 #include <memory>
 #include <stop_token>
-#include <thread>
 
 #include "engine/core/engine_instance.hpp"
-#include "engine/core/headless_runner.hpp"
-#include "core/foundation/errors.hpp"
 #include "core/foundation/scheduling/monotonic_clock.hpp"
 #include "local_session_loop.hpp"
 #include "local_session_monitor.hpp"
@@ -47,11 +41,7 @@ std::shared_ptr<Runtime::RuntimeLaunchOptions> MakeOptions(const LocalSessionArg
 }  // namespace
 
 int RunLocalSessionProcess(const LocalSessionArguments& arguments) {
-    Engine::EngineOptions engineOptions;
-    engineOptions.LogSink = std::make_shared<Engine::StreamLogSink>(std::cerr);
-    engineOptions.KeyValueStore = std::make_unique<Engine::MemoryKeyValueStore>();
-    engineOptions.WorkerThreads = 1;
-    Engine::EngineInstance engine(std::move(engineOptions));
+    Engine::EngineInstance engine(HeadlessEngineOptions());
     engine.Scenes().Register("Main", [](Engine::Scene) {});
     engine.Start("Main");
 
@@ -90,29 +80,17 @@ int RunLocalSessionProcess(const LocalSessionArguments& arguments) {
                     static_cast<int>(arguments.Port));
         std::fflush(stdout);
         auto start = bridge.InstallAndStartAsync(composition);
-        Pump(engine, start);
-        if (!start.IsCompletedSuccessfully()) {
-            std::fprintf(stderr, "[Session] %s failed to start: %s\n", arguments.PlayerId.c_str(),
-                         start.IsFaulted() ? Foundation::ErrorMessage(start.Error()).c_str() : "timed out");
+        if (!PumpUntilStarted(engine, start, arguments.PlayerId)) {
             return 1;
         }
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "[Session] %s failed to start: %s\n", arguments.PlayerId.c_str(), error.what());
-        return 1;
+        return StartFailed(arguments.PlayerId, error.what());
     }
 
-    std::stop_source stop;
-    {
-        auto watcher = WatchForEnd(stop, arguments.Seconds);
-        Engine::RunRealtime(engine, FrameRate, stop.get_token());
-    }
+    RunUntilEnd(engine, {}, arguments.Seconds);
     const std::string finalLine = monitor->FinalLine();
     const bool ready = monitor->ReachedReady();
-    auto shutdown = bridge.ShutdownRuntimeAsync(Foundation::Lifecycle::RuntimeStopReason::Requested);
-    Pump(engine, shutdown);
-    std::printf("[Session] %s stopped after %lld frames\n%s\n", arguments.PlayerId.c_str(),
-                static_cast<long long>(engine.Time().FrameCount()), finalLine.c_str());
-    std::fflush(stdout);
+    ShutDownAndReport(engine, bridge, arguments.PlayerId, finalLine);
     return ready ? 0 : 1;
 }
 

@@ -7,16 +7,13 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <set>
 #include <stop_token>
 
-#include "core/foundation/errors.hpp"
 #include "core/foundation/scheduling/monotonic_clock.hpp"
 #include "engine/core/engine_instance.hpp"
-#include "engine/core/headless_runner.hpp"
 #include "lan_session_lobby.hpp"
 #include "local_session_loop.hpp"
 #include "local_session_monitor.hpp"
@@ -105,11 +102,7 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
     }
     const StoreRoomContent& content = *loaded;
 
-    Engine::EngineOptions engineOptions;
-    engineOptions.LogSink = std::make_shared<Engine::StreamLogSink>(std::cerr);
-    engineOptions.KeyValueStore = std::make_unique<Engine::MemoryKeyValueStore>();
-    engineOptions.WorkerThreads = 1;
-    Engine::EngineInstance engine(std::move(engineOptions));
+    Engine::EngineInstance engine(HeadlessEngineOptions());
     // The store scene with its navigation mesh; kept as long as the scene.
     std::unique_ptr<Session::StoreScene::StoreScene> scene;
     engine.Scenes().Register("Store", [](Engine::Scene) {});
@@ -177,33 +170,21 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
                     static_cast<int>(content.DaySeconds));
         std::fflush(stdout);
         auto start = bridge.InstallAndStartAsync(composition);
-        Pump(engine, start);
-        if (!start.IsCompletedSuccessfully()) {
-            std::fprintf(stderr, "[Session] %s failed to start: %s\n", arguments.PlayerId.c_str(),
-                         start.IsFaulted() ? Foundation::ErrorMessage(start.Error()).c_str() : "timed out");
+        if (!PumpUntilStarted(engine, start, arguments.PlayerId)) {
             return 1;
         }
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "[Session] %s failed to start: %s\n", arguments.PlayerId.c_str(), error.what());
-        return 1;
+        return StartFailed(arguments.PlayerId, error.what());
     }
 
-    {
-        auto watcher = WatchForEnd(stop, arguments.Seconds);
-        Engine::RunRealtime(engine, FrameRate, stop.get_token());
-    }
+    RunUntilEnd(engine, stop, arguments.Seconds);
     const std::string finalLine = driver->FinalLine();
     const bool succeeded = driver->Succeeded();
     if (room) {
         LeaveLanRoom(engine, *room->Handle);
         room->Frames = {};
     }
-    auto shutdown = bridge.ShutdownRuntimeAsync(Foundation::Lifecycle::RuntimeStopReason::Requested);
-    Pump(engine, shutdown);
-    device->Shutdown();
-    std::printf("[Session] %s stopped after %lld frames\n%s\n", arguments.PlayerId.c_str(),
-                static_cast<long long>(engine.Time().FrameCount()), finalLine.c_str());
-    std::fflush(stdout);
+    ShutDownAndReport(engine, bridge, arguments.PlayerId, finalLine, [&device] { device->Shutdown(); });
     return succeeded ? 0 : 1;
 }
 

@@ -13,69 +13,10 @@ readonly HEARTBEAT_SECONDS=2
 # Every process ends on its own after this long, even if this script cannot stop it.
 readonly SAFETY_SECONDS=90
 
-work="$(mktemp -d)"
-declare -A pids=()
-
-cleanup() {
-    local name
-    for name in "${!pids[@]}"; do
-        kill -KILL "${pids[$name]}" 2> /dev/null
-    done
-    for name in "${!pids[@]}"; do
-        wait "${pids[$name]}" 2> /dev/null
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 2' INT TERM
-
-now() { echo "$EPOCHREALTIME"; }
-elapsed_since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }'; }
-
-fail() {
-    echo "FAIL: $*"
-    local log
-    for log in "$work"/*.out; do
-        echo "---- $(basename "$log") (last 40 lines)"
-        tail -n 40 "$log"
-    done
-    exit 1
-}
-
-# start NAME ARGS...: runs the app in the background, stdout to NAME.out, stderr to NAME.err.
-start() {
-    local name="$1"
-    shift
-    "$APP" "$@" --pwk-seconds="$SAFETY_SECONDS" > "$work/$name.out" 2> "$work/$name.err" &
-    pids[$name]=$!
-}
-
-# wait_for FILE PATTERN SECONDS: waits until FILE has a line matching the extended regex PATTERN.
-wait_for() {
-    local file="$1" pattern="$2" deadline
-    deadline=$(awk -v t="$(now)" -v s="$3" 'BEGIN { printf "%.3f", t + s }')
-    until grep -Eq -- "$pattern" "$file" 2> /dev/null; do
-        if awk -v t="$(now)" -v d="$deadline" 'BEGIN { exit !(t > d) }'; then
-            return 1
-        fi
-        sleep 0.05
-    done
-}
-
-# last_revision FILE: the revision of the last "applied revision" line (0 when none).
-last_revision() {
-    grep -Eo 'applied revision [0-9]+' "$1" 2> /dev/null | tail -n 1 | grep -Eo '[0-9]+$' || echo 0
-}
-
-# stop NAME: SIGTERM, then the exit code.
-stop() {
-    local name="$1" code
-    kill -TERM "${pids[$name]}" 2> /dev/null
-    wait "${pids[$name]}"
-    code=$?
-    unset "pids[$name]"
-    return "$code"
-}
+FAIL_OUT_LINES=40
+FAIL_ERR_LINES=0
+# shellcheck source=session_processes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/session_processes.sh"
 
 began="$(now)"
 
@@ -101,9 +42,7 @@ done
 echo "all Ready, commits flowing ($(elapsed_since "$began") s)"
 
 # 2. Kill guest-1; the host removes it once its lease has run out, and not before.
-kill -KILL "${pids[guest-1]}"
-wait "${pids[guest-1]}" 2> /dev/null
-unset "pids[guest-1]"
+kill_now guest-1
 killed="$(now)"
 removal_pattern='^\[Session\] host: peer guest-1 removed after [0-9.]+ s of silence$'
 wait_for "$work/host.out" "$removal_pattern" $((LEASE_SECONDS + 10)) || fail "the host did not remove guest-1"
@@ -137,23 +76,8 @@ echo "guest-1 rejoined ($(elapsed_since "$began") s)"
 
 # guest-1 adds for 4 s from its start. Wait until its commands have committed and the host's revision has
 # stood still for a while (guests add once a second) with both guests on it.
-deadline=$(($(date +%s) + 25))
-seen=""
-stable_since="$(now)"
-while :; do
-    [ "$(date +%s)" -le "$deadline" ] || fail "the commits after the rejoin did not settle on every process"
-    revision="$(last_revision "$work/host.out")"
-    if [ "$revision" != "$seen" ]; then
-        seen="$revision"
-        stable_since="$(now)"
-    fi
-    if [ "$revision" -gt "$revision_at_removal" ] && [ "$(last_revision "$work/guest-1.out")" = "$revision" ] &&
-        [ "$(last_revision "$work/guest-2.out")" = "$revision" ] &&
-        awk -v a="$stable_since" -v b="$(now)" 'BEGIN { exit !(b - a > 2.5) }'; then
-        break
-    fi
-    sleep 0.1
-done
+wait_settled $((revision_at_removal + 1)) 25 guest-1 guest-2 ||
+    fail "the commits after the rejoin did not settle on every process"
 echo "commits after the rejoin settled at revision $revision ($(elapsed_since "$began") s)"
 
 # 4. Stop everyone cleanly; all final lines agree.

@@ -12,58 +12,8 @@ readonly APP="${1:?usage: lan_room_test.sh PATH-TO-pellowick-local-session}"
 # Every process ends on its own after this long, even if this script cannot stop it.
 readonly SAFETY_SECONDS=60
 
-work="$(mktemp -d)"
-declare -A pids=()
-
-cleanup() {
-    local name
-    for name in "${!pids[@]}"; do
-        kill -KILL "${pids[$name]}" 2> /dev/null
-    done
-    for name in "${!pids[@]}"; do
-        wait "${pids[$name]}" 2> /dev/null
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 2' INT TERM
-
-now() { echo "$EPOCHREALTIME"; }
-elapsed_since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }'; }
-
-fail() {
-    echo "FAIL: $*"
-    local log
-    for log in "$work"/*.out; do
-        [ -e "$log" ] || continue
-        echo "---- $(basename "$log") (last 30 lines)"
-        tail -n 30 "$log"
-        tail -n 10 "${log%.out}.err"
-    done
-    exit 1
-}
-
-start() {
-    local name="$1"
-    shift
-    "$APP" "$@" --pwk-seconds="$SAFETY_SECONDS" > "$work/$name.out" 2> "$work/$name.err" &
-    pids[$name]=$!
-}
-
-wait_for() {
-    local file="$1" pattern="$2" deadline
-    deadline=$(awk -v t="$(now)" -v s="$3" 'BEGIN { printf "%.3f", t + s }')
-    until grep -Eq -- "$pattern" "$file" 2> /dev/null; do
-        if awk -v t="$(now)" -v d="$deadline" 'BEGIN { exit !(t > d) }'; then
-            return 1
-        fi
-        sleep 0.05
-    done
-}
-
-last_revision() {
-    grep -Eo 'applied revision [0-9]+' "$1" 2> /dev/null | tail -n 1 | grep -Eo '[0-9]+$' || echo 0
-}
+# shellcheck source=session_processes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/session_processes.sh"
 
 began="$(now)"
 
@@ -119,39 +69,17 @@ wait_for "$work/guest-3.out" "^\[Session\] guest-3 found room Shop 3/4 营业中
 wait_for "$work/guest-3.out" '^\[Session\] guest-3 Ready$' 20 || fail "guest-3 did not reach Ready"
 
 # 5. The guests add to the counter for a while; every process settles on the same revision.
-deadline=$(($(date +%s) + 30))
-seen=""
-stable_since="$(now)"
-while :; do
-    [ "$(date +%s)" -le "$deadline" ] || fail "the commits did not settle on every process"
-    revision="$(last_revision "$work/host.out")"
-    if [ "$revision" != "$seen" ]; then
-        seen="$revision"
-        stable_since="$(now)"
-    fi
-    if [ "$revision" -ge 3 ] && [ "$(last_revision "$work/guest-1.out")" = "$revision" ] &&
-        [ "$(last_revision "$work/guest-2.out")" = "$revision" ] &&
-        [ "$(last_revision "$work/guest-3.out")" = "$revision" ] &&
-        awk -v a="$stable_since" -v b="$(now)" 'BEGIN { exit !(b - a > 2.5) }'; then
-        break
-    fi
-    sleep 0.1
-done
+wait_settled 3 30 guest-1 guest-2 guest-3 || fail "the commits did not settle on every process"
 echo "all agree on revision $revision ($(elapsed_since "$began") s)"
 
 # 6. The host is killed: every guest reports the lost room and ends on its own, Ready and on the same state.
-kill -KILL "${pids[host]}"
-wait "${pids[host]}" 2> /dev/null
-unset "pids[host]"
+kill_now host
 for name in guest-1 guest-2 guest-3; do
     wait_for "$work/$name.out" "^\[Session\] $name room disconnected: .*局域网连接已断开。" 15 ||
         fail "$name did not report the lost room"
 done
 for name in guest-1 guest-2 guest-3; do
-    wait "${pids[$name]}"
-    code=$?
-    unset "pids[$name]"
-    [ "$code" -eq 0 ] || fail "$name exited with code $code"
+    finish "$name" || fail "$name exited with code $?"
 done
 finals="$(cat "$work"/guest-*.out | grep -E '^\[Session\] final ')"
 echo "$finals"

@@ -10,49 +10,22 @@ set -uo pipefail
 readonly APP="${1:?usage: lan_store_day_test.sh PATH-TO-pellowick-local-session}"
 readonly SAFETY_SECONDS=200
 
-work="$(mktemp -d)"
-declare -A pids=()
-cleanup() {
-    local name
-    for name in "${!pids[@]}"; do
-        kill -KILL "${pids[$name]}" 2> /dev/null
-        wait "${pids[$name]}" 2> /dev/null
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 2' INT TERM
+FAIL_OUT_LINES=20
+FAIL_ERR_LINES=5
+FAIL_SKIP="applied revision"
+# shellcheck source=session_processes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/session_processes.sh"
 
-fail() {
-    echo "FAIL: $*"
-    local name
-    for name in host guest-1; do
-        echo "---- $name (last 20 lines)"
-        grep -v "applied revision" "$work/$name.out" | tail -n 20
-        tail -n 5 "$work/$name.err"
-    done
-    exit 1
-}
 field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<< "$2"; }
 
-"$APP" --pwk-lan-host=127.0.0.1:0 --pwk-store --pwk-bot=voter --pwk-guest-count=1 --pwk-save-dir="$work/saves" \
-    --pwk-seconds="$SAFETY_SECONDS" > "$work/host.out" 2> "$work/host.err" &
-pids[host]=$!
-for _ in $(seq 200); do
-    grep -Eq '^\[Session\] host hosting room Pellowick at 127\.0\.0\.1:[0-9]+$' "$work/host.out" && break
-    sleep 0.05
-done
+start host --pwk-lan-host=127.0.0.1:0 --pwk-store --pwk-bot=voter --pwk-guest-count=1 --pwk-save-dir="$work/saves"
+wait_for "$work/host.out" '^\[Session\] host hosting room Pellowick at 127\.0\.0\.1:[0-9]+$' 10 ||
+    fail "the host did not open its room"
 port="$(grep -Eo 'hosting room Pellowick at 127\.0\.0\.1:[0-9]+' "$work/host.out" | grep -Eo '[0-9]+$')"
-[ -n "$port" ] || fail "the host did not open its room"
-"$APP" --pwk-lan-join --pwk-port="$port" --pwk-store --pwk-player-id=guest-1 --pwk-seconds="$SAFETY_SECONDS" \
-    > "$work/guest-1.out" 2> "$work/guest-1.err" &
-pids[guest-1]=$!
+start guest-1 --pwk-lan-join --pwk-port="$port" --pwk-store --pwk-player-id=guest-1
 
 for name in guest-1 host; do
-    wait "${pids[$name]}"
-    code=$?
-    unset "pids[$name]"
-    [ "$code" -eq 0 ] || fail "$name exited with $code"
+    finish "$name" || fail "$name exited with $?"
 done
 host="$(grep '^\[Session\] final host ' "$work/host.out")" || fail "no final line of the host"
 guest="$(grep '^\[Session\] final guest-1 ' "$work/guest-1.out")" || fail "no final line of the guest"

@@ -2,8 +2,8 @@
 
 // The real-window part of every screenshot test: they run only under the virtual display of their ctest entry
 // (PWK_DISPLAY_TESTS set, see CMakeLists.txt) and skip otherwise. The fixture opens an engine on the desktop
-// backend, captures frames, writes PNGs to PWK_ARTIFACTS_DIR and cuts label regions out of frames to compare
-// them with the same label drawn as fallback boxes.
+// backend, captures frames, writes PNGs to PWK_ARTIFACTS_DIR, counts pixels by colour and cuts label regions out
+// of frames to compare them with the same label drawn as fallback boxes.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,46 @@ protected:
         const int height = _backend->Height();
         return RedChannel(pixels, static_cast<int>(corners[1].x), height - static_cast<int>(corners[1].y),
                           static_cast<int>(corners[3].x), height - static_cast<int>(corners[3].y));
+    }
+
+    // How many of the frame's pixels `colour(r, g, b)` picks.
+    static int CountPixels(const std::vector<std::uint8_t>& frame, const std::function<bool(int, int, int)>& colour) {
+        int found = 0;
+        for (std::size_t at = 0; at + 3 < frame.size(); at += 4) {
+            found += colour(frame[at], frame[at + 1], frame[at + 2]) ? 1 : 0;
+        }
+        return found;
+    }
+
+    // `label` has its glyphs baked, is drawn in `frame`, and its pixels change when its text becomes fallback
+    // boxes (drawn in a new frame; the text is put back afterwards).
+    void ExpectRealGlyphs(const std::vector<std::uint8_t>& frame, TextLabel& label) {
+        const std::string text = label.Text();
+        EXPECT_TRUE(_backend->Ui().MissingGlyphs(text).empty()) << label.Object().Name() << ": " << text;
+        const auto drawn = LabelRegion(frame, label);
+        EXPECT_FALSE(drawn.empty()) << label.Object().Name() << ": " << text;
+        label.SetText(FallbackBoxes(text));
+        const auto fallback = LabelRegion(Frame(), label);
+        label.SetText(text);
+        EXPECT_NE(drawn, fallback) << label.Object().Name() << " '" << text << "' looks like fallback boxes";
+    }
+
+    // Every active label under `root` has its glyphs baked; returns the texts and counts the Chinese characters.
+    std::set<std::string> ExpectBakedGlyphs(SceneObject& root, int& chinese) const {
+        std::set<std::string> shown;
+        chinese = 0;
+        for (auto* label : root.GetComponentsInChildren<TextLabel>(false)) {
+            const auto& text = label->Text();
+            if (text.empty()) {
+                continue;
+            }
+            shown.insert(text);
+            EXPECT_TRUE(_backend->Ui().MissingGlyphs(text).empty()) << label->Object().Name() << ": " << text;
+            for (char32_t c : Codepoints(text)) {
+                chinese += c >= 0x4E00 && c <= 0x9FFF ? 1 : 0;
+            }
+        }
+        return shown;
     }
 
     std::shared_ptr<CapturingLogSink> _log = std::make_shared<CapturingLogSink>();

@@ -2,7 +2,8 @@
 
 // A UI scene for tests: a started engine, a UI root on a screen canvas with its
 // five layers and an event system, a small catalog of views, an audio service
-// that records what it is asked to play, and a driver.
+// that records what it is asked to play, and a driver. RootWithViews gives any
+// engine a root over one catalog of a feature's views.
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,14 @@ inline std::shared_ptr<const UiViewCatalog> TestCatalog() {
                     {CountingTemplate<ToastBlockingView>("ToastBlocking", UiLayer::Toast, true)},
                     {UiSceneBuilders::TipQueueViewTemplate()},
                 });
+}
+
+// A UI root on a new screen canvas "UI" of `engine`, initialised with the one catalog `name` of `entries`.
+inline InGameUiRoot& RootWithViews(Engine::EngineInstance& engine, std::string name,
+                                   std::vector<UiViewCatalog::Entry> entries) {
+    auto& root = UiSceneBuilders::BuildRoot(engine.CreateObject("UI"));
+    root.Initialize({std::make_shared<UiViewCatalog>(std::move(name), std::move(entries))});
+    return root;
 }
 
 class UiRootTest : public Engine::Testing::EngineTest {

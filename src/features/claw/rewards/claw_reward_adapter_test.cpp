@@ -6,6 +6,7 @@
 
 #include "core/server/testing/authority_command_driver_for_tests.hpp"
 #include "features/claw/rewards/claw_reward_host_for_tests.hpp"
+#include "features/claw/server/claw_adapter_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Lottery::Testing {
 namespace {
@@ -61,20 +62,7 @@ protected:
     const Shared::ClawState& Machine() { return state = host.Claw->CurrentState(), state.Machines.at(0); }
 
     ClawRequest Request(ClawAction action, ClawPhase phase = ClawPhase::Idle, std::int32_t prize = -1) {
-        const auto& machine = Machine();
-        ClawRequest request;
-        request.SessionId = "connection-guest";
-        request.Machine = machine.Id;
-        request.Action = action;
-        request.Lease = machine.Lease;
-        request.Cycle = machine.Cycle + (phase == ClawPhase::Descending && machine.Phase == ClawPhase::Aiming ? 1 : 0);
-        request.Sequence = machine.Sequence + 1;
-        request.Phase = phase;
-        request.X = machine.X;
-        request.Z = machine.Z;
-        request.Height = machine.Height;
-        request.Prize = prize;
-        return request;
+        return Server::Testing::NextRequest(Machine(), action, phase, prize, "connection-guest");
     }
 
     // The journalled start of the next cycle.
@@ -116,9 +104,7 @@ TEST_F(ClawRewardAdapterTest, AGuardedGrabOpensTheAttemptAndWinsTheOutfitInOneCo
     const auto saved = host.Claw->CaptureSave().Machines.at(0).Prizes;
     const auto& prize = saved.at(1);
     const auto& other = saved.at(0);
-    for (const auto& [phase, held] : std::vector<std::pair<ClawPhase, std::int32_t>>{
-             {ClawPhase::Closing, -1}, {ClawPhase::Lifting, prize.Id}, {ClawPhase::Delivering, prize.Id},
-             {ClawPhase::Releasing, prize.Id}, {ClawPhase::Returning, -1}}) {
+    for (const auto& [phase, held] : Server::Testing::GrabFrames(prize.Id)) {
         const auto frame = Send(Request(ClawAction::Frame, phase, held));
         ASSERT_TRUE(frame.Accepted()) << static_cast<int>(phase) << " " << frame.Result.Reason;
     }
@@ -168,9 +154,7 @@ TEST_F(ClawRewardDuplicateTest, AnOwnedOutfitPaysItsDuplicateCashFirstInTheSameC
     const auto prize = host.Claw->CaptureSave().Machines.at(0).Prizes.at(0);
     ASSERT_TRUE(host.Wardrobe.OwnsOutfit("guest", prize.OutfitId));
     ASSERT_TRUE(Send(Start()).Accepted());
-    for (const auto& [phase, held] : std::vector<std::pair<ClawPhase, std::int32_t>>{
-             {ClawPhase::Closing, -1}, {ClawPhase::Lifting, prize.Id}, {ClawPhase::Delivering, prize.Id},
-             {ClawPhase::Releasing, prize.Id}, {ClawPhase::Returning, -1}}) {
+    for (const auto& [phase, held] : Server::Testing::GrabFrames(prize.Id)) {
         ASSERT_TRUE(Send(Request(ClawAction::Frame, phase, held)).Accepted()) << static_cast<int>(phase);
     }
     const auto won = Send(Request(ClawAction::Complete, ClawPhase::Returning, prize.Id));

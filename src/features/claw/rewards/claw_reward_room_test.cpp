@@ -6,6 +6,7 @@
 #include "core/runtime/testing/feature_room_for_tests.hpp"
 #include "features/claw/client/claw_replica.hpp"
 #include "features/claw/rewards/claw_reward_host_for_tests.hpp"
+#include "features/claw/server/claw_adapter_for_tests.hpp"
 #include "features/economy/client/economy_replica.hpp"
 #include "features/personal/client/personal_progress_replica.hpp"
 #include "features/personal/client/wardrobe_replica.hpp"
@@ -67,19 +68,7 @@ public:
 };
 
 ClawRequest Next(const Shared::ClawState& machine, ClawAction action, ClawPhase phase, std::int32_t prize) {
-    ClawRequest request;
-    request.SessionId = "connection-guest";
-    request.Machine = machine.Id;
-    request.Action = action;
-    request.Lease = machine.Lease;
-    request.Cycle = machine.Cycle + (phase == ClawPhase::Descending && machine.Phase == ClawPhase::Aiming ? 1 : 0);
-    request.Sequence = machine.Sequence + 1;
-    request.Phase = phase;
-    request.X = machine.X;
-    request.Z = machine.Z;
-    request.Height = machine.Height;
-    request.Prize = prize;
-    return request;
+    return Server::Testing::NextRequest(machine, action, phase, prize, "connection-guest");
 }
 
 TEST(ClawRewardRoomTest, AWonOutfitReachesTheGuestsWardrobeCouponAndPersonalReplicas) {
@@ -103,9 +92,7 @@ TEST(ClawRewardRoomTest, AWonOutfitReachesTheGuestsWardrobeCouponAndPersonalRepl
     start.PersonalRequestId = "claw-start-1";
     ASSERT_EQ(room.Send(guest, start), "");
     ASSERT_TRUE(room.Room.StepUntil([&] { return machine().Phase == ClawPhase::Descending; }));
-    for (const auto& [phase, held] : std::vector<std::pair<ClawPhase, std::int32_t>>{
-             {ClawPhase::Closing, -1}, {ClawPhase::Lifting, prize.Id}, {ClawPhase::Delivering, prize.Id},
-             {ClawPhase::Releasing, prize.Id}, {ClawPhase::Returning, -1}}) {
+    for (const auto& [phase, held] : Server::Testing::GrabFrames(prize.Id)) {
         ASSERT_EQ(room.Send(guest, Next(machine(), ClawAction::Frame, phase, held)), "") << static_cast<int>(phase);
         ASSERT_TRUE(room.Room.StepUntil([&] { return machine().Phase == phase; }));
     }

@@ -1,9 +1,11 @@
 #pragma once
 
 // A scripted world and reward adapter for claw tests: one machine of six slots; every reward plan carries one
-// event of type 631 and records what it did in the ledger when committed.
+// event of type 631 and records what it did in the ledger when committed. NextRequest and GrabFrames build an
+// operator's steps through a grab.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "features/claw/server/claw_authority.hpp"
@@ -12,11 +14,39 @@ namespace Quorvane::Pellowick::Features::Lottery::Server::Testing {
 
 namespace Protocol = ::Quorvane::Pellowick::Networking::Protocol;
 using Shared::ClawAction;
+using Shared::ClawPhase;
 using Shared::ClawRequest;
 using Shared::ClawState;
 using Shared::ClawWire;
 
 constexpr std::uint16_t RewardEvent = 631;
+
+// The request that takes `machine` on to `phase` (a new cycle when it descends from aiming) holding `prize`.
+inline ClawRequest NextRequest(const ClawState& machine, ClawAction action, ClawPhase phase, std::int32_t prize,
+                               std::string sessionId = {}) {
+    ClawRequest request;
+    request.SessionId = std::move(sessionId);
+    request.Machine = machine.Id;
+    request.Action = action;
+    request.Lease = machine.Lease;
+    request.Cycle = machine.Cycle + (phase == ClawPhase::Descending && machine.Phase == ClawPhase::Aiming ? 1 : 0);
+    request.Sequence = machine.Sequence + 1;
+    request.Phase = phase;
+    request.X = machine.X;
+    request.Z = machine.Z;
+    request.Height = machine.Height;
+    request.Prize = prize;
+    return request;
+}
+
+// The frames after descending, each phase with the prize it holds, that carry `prize` to the chute and back.
+inline std::vector<std::pair<ClawPhase, std::int32_t>> GrabFrames(std::int32_t prize) {
+    return {{ClawPhase::Closing, -1},
+            {ClawPhase::Lifting, prize},
+            {ClawPhase::Delivering, prize},
+            {ClawPhase::Releasing, prize},
+            {ClawPhase::Returning, -1}};
+}
 
 class Adapter final : public IClawWorld, public IClawRewards {
 public:

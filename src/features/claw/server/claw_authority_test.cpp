@@ -79,9 +79,7 @@ protected:
     void Carry(std::int32_t prize) {
         ASSERT_TRUE(Send("p1", Request(ClawAction::Enter)).Accepted());
         ASSERT_TRUE(Frame(ClawPhase::Descending, -1, true).Accepted());
-        for (const auto& [phase, held] : std::vector<std::pair<ClawPhase, std::int32_t>>{
-                 {ClawPhase::Closing, -1}, {ClawPhase::Lifting, prize}, {ClawPhase::Delivering, prize},
-                 {ClawPhase::Releasing, prize}, {ClawPhase::Returning, -1}}) {
+        for (const auto& [phase, held] : Testing::GrabFrames(prize)) {
             const auto outcome = Frame(phase, held);
             ASSERT_TRUE(outcome.Accepted()) << static_cast<int>(phase) << outcome.Result.Reason;
         }

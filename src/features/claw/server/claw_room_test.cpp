@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/protocol/mapping/record_json.hpp"
-#include "core/runtime/testing/bench_room_for_tests.hpp"
+#include "core/runtime/testing/feature_room_for_tests.hpp"
 #include "features/claw/client/claw_replica.hpp"
 #include "features/claw/server/claw_adapter_for_tests.hpp"
 
@@ -32,20 +32,13 @@ public:
     }
 };
 
-struct Device {
-    std::string Name;
+struct Device : Runtime::Testing::FeatureRoomDevice {
     std::shared_ptr<Client::ClawReplica> Replica = Client::ClawReplica::Create();
     std::shared_ptr<RewardEvents> Rewards = std::make_shared<RewardEvents>();
-    std::optional<Runtime::RuntimeComposition> Composition;
-    std::vector<Entry::ClientCommandResultNotification> Results;
-    Foundation::Subscription ResultSubscription;
 
     void Register(Replication::ClientReplicaRegistry& registry) {
         Replica->Register(&registry);
         registry.RegisterEventApplier(Rewards);
-    }
-    bool IsReady() const {
-        return Composition->Router()->SessionState() == Networking::Multiplayer::NetworkSessionState::Ready;
     }
 };
 
@@ -56,83 +49,35 @@ public:
     std::unique_ptr<Server::ClawAuthority> Authority;
 
     void StartHost() {
-        auto& host = _devices.Add(BenchRoom::HostId);
-        auto ticker = std::make_shared<Runtime::Testing::PhaseRecordingModule>(
-            "test.claw-step", Foundation::Lifecycle::RuntimePhaseMask::ServerFixedTick);
-        ticker->OnPhase = [this](auto, const auto&) {
+        Room.EachHostFixedStep = [this] {
             if (Authority) {
                 Authority->Tick(50);
             }
         };
-        host.Composition.emplace(Runtime::RuntimeCompositionFactory::CreateHost(
-            BenchRoom::HostOptions(), BenchRoom::Endpoint(Bench, BenchRoom::HostId),
-            [this](Pellowick::Server::Entry::AuthorityServerEntry& server) {
-                Authority = std::make_unique<Server::ClawAuthority>(server, World, &World,
-                                                                    Shared::ClawGameRules(3, 4, 1, 2, 1));
-            },
-            [&host](Replication::ClientReplicaRegistry& registry) { host.Register(registry); }, Bench.Clock(),
-            nullptr, std::nullopt, {ticker}));
-        Bind(host);
-        Bench.AddKernel(host.Name, host.Composition->Kernel());
-        Bench.StartAll();
-        BenchRoom::StartHostGameplay(*host.Composition, [&] { return host.IsReady(); },
-                                     [this](const std::function<bool()>& condition) { return StepUntil(condition); });
+        Room.StartHost([this](Pellowick::Server::Entry::AuthorityServerEntry& server) {
+            Authority =
+                std::make_unique<Server::ClawAuthority>(server, World, &World, Shared::ClawGameRules(3, 4, 1, 2, 1));
+        });
     }
 
-    Device& JoinGuest(const std::string& name) {
-        auto& guest = _devices.Add(name);
-        guest.Composition.emplace(Runtime::RuntimeCompositionFactory::CreateGuest(
-            BenchRoom::GuestOptions(name), BenchRoom::Endpoint(Bench, name),
-            [&guest](Replication::ClientReplicaRegistry& registry) { guest.Register(registry); }, Bench.Clock()));
-        Bind(guest);
-        Bench.AddKernel(name, guest.Composition->Kernel());
-        Bench.StartAll();
-        BenchRoom::BeginHandshake(*guest.Composition);
-        EXPECT_TRUE(StepUntil([&] { return guest.IsReady() && guest.Composition->Router()->ClientGameplayStarted(); }));
-        return guest;
-    }
-
-    Device& At(const std::string& name) { return _devices.At(name); }
+    Device& JoinGuest(const std::string& name) { return Room.JoinGuest(name); }
+    Device& At(const std::string& name) { return Room.At(name); }
 
     // Sends the request and waits for its result; returns the rejection reason ("" when accepted).
     std::string Send(Device& device, const ClawRequest& request) {
-        const auto before = device.Results.size();
-        EXPECT_TRUE(device.Composition->Client()->TrySubmitIntent(
-            Entry::ClientIntent{ClawWire::Command, ClawWire::Schema, Mapping::RecordJson::Write(request)}));
-        EXPECT_TRUE(StepUntil([&] { return device.Results.size() > before; }));
-        const auto& result = device.Results.back().Result;
-        return result.Status == Networking::Protocol::CommandResultStatus::Accepted ? "" : result.Reason;
+        const auto answer = Room.Submit(
+            device, Entry::ClientIntent{ClawWire::Command, ClawWire::Schema, Mapping::RecordJson::Write(request)});
+        return answer.Result.Status == Networking::Protocol::CommandResultStatus::Accepted ? "" : answer.Result.Reason;
     }
 
-    bool StepUntil(const std::function<bool()>& condition) { return Bench.StepUntil(condition, 1200); }
+    bool StepUntil(const std::function<bool()>& condition) { return Room.StepUntil(condition); }
 
-private:
-    static void Bind(Device& device) {
-        device.ResultSubscription = device.Composition->Client()->CommandCompleted().Subscribe(
-            [&device](const Entry::ClientCommandResultNotification& notification) {
-                device.Results.push_back(notification);
-            });
-    }
-
-    Runtime::Testing::BenchRoomDevices<Device> _devices;
-
-public:
-    Runtime::Testing::RuntimeTestBench Bench{Runtime::Testing::BenchNetwork::Development, 1.0 / 60.0};
+    // Last, so the room's compositions go before the authority they call.
+    Runtime::Testing::FeatureRoom<Device> Room;
 };
 
 ClawRequest Next(const Shared::ClawState& machine, ClawAction action, ClawPhase phase, std::int32_t prize) {
-    ClawRequest request;
-    request.Machine = machine.Id;
-    request.Action = action;
-    request.Lease = machine.Lease;
-    request.Cycle = machine.Cycle + (phase == ClawPhase::Descending && machine.Phase == ClawPhase::Aiming ? 1 : 0);
-    request.Sequence = machine.Sequence + 1;
-    request.Phase = phase;
-    request.X = machine.X;
-    request.Z = machine.Z;
-    request.Height = machine.Height;
-    request.Prize = prize;
-    return request;
+    return Server::Testing::NextRequest(machine, action, phase, prize);
 }
 
 TEST(ClawRoomTest, AGuardedGrabWinsTheCarriedPrizeOnEveryDevice) {
@@ -151,9 +96,7 @@ TEST(ClawRoomTest, AGuardedGrabWinsTheCarriedPrizeOnEveryDevice) {
     start.PersonalOperationSequence = 1;
     start.PersonalRequestId = "claw-start-1";
     ASSERT_EQ(room.Send(guest, start), "");
-    for (const auto& [phase, held] : std::vector<std::pair<ClawPhase, std::int32_t>>{
-             {ClawPhase::Closing, -1}, {ClawPhase::Lifting, prize}, {ClawPhase::Delivering, prize},
-             {ClawPhase::Releasing, prize}, {ClawPhase::Returning, -1}}) {
+    for (const auto& [phase, held] : Server::Testing::GrabFrames(prize)) {
         ASSERT_TRUE(room.StepUntil([&] { return machine().Phase != phase; }));
         ASSERT_EQ(room.Send(guest, Next(machine(), ClawAction::Frame, phase, held)), "") << static_cast<int>(phase);
         ASSERT_TRUE(room.StepUntil([&] { return machine().Phase == phase; }));

@@ -6,6 +6,7 @@
 #include "engine/ui/ui_build.hpp"
 #include "features/personal/ui/wardrobe_panel_model.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
+#include "presentation/ui/widgets/ui_plain_parts.hpp"
 
 namespace Quorvane::Pellowick::Features::Lottery::UI {
 
@@ -33,26 +34,16 @@ void MoveY(Engine::Component* part, float y) {
 Vec4 Alpha(Vec4 colour, float alpha) { return {colour.r, colour.g, colour.b, alpha}; }
 
 Engine::TextLabel& Text(Engine::SceneObject& parent, std::string name, Vec2 size, Vec2 position, float fontSize) {
-    auto& label = Engine::UiBuild::Label(parent, std::move(name), "", size, position);
-    label.SetFontSize(fontSize);
-    label.SetColor(Ink);
-    label.SetRaycastTarget(false);
-    return label;
+    return Pellowick::Ui::PlainLabel(parent, std::move(name), size, position, fontSize, Ink);
 }
 
 Engine::Image& Mark(Engine::SceneObject& parent, std::string name, Vec2 size, Vec2 position, Vec4 colour) {
-    auto& image = Engine::UiBuild::Image(parent, std::move(name), size, position);
-    image.SetColor(colour);
-    image.SetRaycastTarget(false);
-    return image;
+    return Pellowick::Ui::PlainImage(parent, std::move(name), size, position, colour);
 }
 
 Engine::Button& Action(Engine::SceneObject& parent, std::string name, Vec2 size, Vec2 position,
                        Engine::TextLabel*& label) {
-    auto& button = Engine::UiBuild::Button(parent, std::move(name), "", size, position);
-    label = button.Object().FindChild("Label")->GetComponent<Engine::TextLabel>();
-    label->SetColor(Ink);
-    return button;
+    return Pellowick::Ui::InkedButton(parent, std::move(name), size, position, Ink, label);
 }
 
 }  // namespace

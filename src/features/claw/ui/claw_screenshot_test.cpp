@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -223,16 +222,7 @@ TEST_F(ClawScreenshot, TheMachineResultCardAndScratchTicketAreDrawnInChineseGlyp
     ASSERT_FALSE(frame.empty());
     Save(frame, "claw-machine.png");
 
-    const auto count = [&](const std::function<bool(int, int, int)>& colour) {
-        int found = 0;
-        for (int y = 0; y < _backend->Height(); ++y) {
-            for (int x = 0; x < _backend->Width(); ++x) {
-                const auto* p = Pixel(frame, x, y);
-                found += colour(p[0], p[1], p[2]) ? 1 : 0;
-            }
-        }
-        return found;
-    };
+    const auto count = [&](const auto& colour) { return CountPixels(frame, colour); };
     EXPECT_GT(count([](int r, int g, int b) { return r > 2 * g && r > b + 40 && r > 90; }), 400) << "cabinet";
     EXPECT_GT(count([](int r, int g, int b) { return b > 80 && b > 2 * r && b > g + 30; }), 20) << "rare prizes";
 
@@ -240,13 +230,7 @@ TEST_F(ClawScreenshot, TheMachineResultCardAndScratchTicketAreDrawnInChineseGlyp
     EXPECT_EQ(card.Label->Text(), "已拥有 厨师服");
     EXPECT_EQ(card.CouponLabel->Text(), "再抓一次 · 2张券");
     for (auto* label : {card.Label, card.ButtonLabel, card.CouponLabel, card.Rarity, art.Labels[0], art.Labels[2]}) {
-        const auto text = label->Text();
-        EXPECT_TRUE(_backend->Ui().MissingGlyphs(text).empty()) << text;
-        const auto drawn = LabelRegion(frame, *label);
-        EXPECT_FALSE(drawn.empty()) << text;
-        label->SetText(FallbackBoxes(text));
-        EXPECT_NE(LabelRegion(Frame(), *label), drawn) << text << " looks like fallback boxes";
-        label->SetText(text);
+        ExpectRealGlyphs(frame, *label);
     }
     EXPECT_TRUE(art.Rows[0]->ActiveSelf());
     EXPECT_FALSE(art.Rows[1]->ActiveSelf());

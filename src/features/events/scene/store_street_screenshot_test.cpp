@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -115,16 +114,7 @@ TEST_F(StoreStreetScreenshot, AKnockedDownPasserByAndCarsOnTheStreetBeforeTheSto
     ASSERT_FALSE(frame.empty());
     Save(frame, "store-street.png");
     // The cars' paint, the lying passer-by's clothes, the sparks and the crossings' stripes are all drawn.
-    const auto count = [&](const std::function<bool(int, int, int)>& colour) {
-        int found = 0;
-        for (int y = 0; y < _backend->Height(); ++y) {
-            for (int x = 0; x < _backend->Width(); ++x) {
-                const auto* p = Pixel(frame, x, y);
-                found += colour(p[0], p[1], p[2]) ? 1 : 0;
-            }
-        }
-        return found;
-    };
+    const auto count = [&](const auto& colour) { return CountPixels(frame, colour); };
     EXPECT_GT(count([](int r, int g, int b) { return r > 100 && r > 2 * g && r > 2 * b; }), 400) << "red car";
     EXPECT_GT(count([](int r, int g, int b) { return b > 100 && b > 2 * r && b > g + 40; }), 400) << "blue car";
     EXPECT_GT(count([](int r, int g, int b) { return g > 100 && g > 2 * r && g > 2 * b; }), 80) << "passer-by";

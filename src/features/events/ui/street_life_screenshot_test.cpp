@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -23,35 +22,6 @@ namespace {
 class StreetLifeScreenshot : public Engine::Desktop::Testing::DesktopScreenshotTest {
 protected:
     void TearDown() override { _widgets.reset(); }
-
-    // Every active label under `root` uses baked glyphs; returns the texts and counts their Chinese characters.
-    std::set<std::string> ExpectBakedGlyphs(Engine::SceneObject& root, int& chinese) {
-        std::set<std::string> shown;
-        chinese = 0;
-        for (auto* label : root.GetComponentsInChildren<Engine::TextLabel>(false)) {
-            const auto& text = label->Text();
-            if (text.empty()) {
-                continue;
-            }
-            shown.insert(text);
-            EXPECT_TRUE(_backend->Ui().MissingGlyphs(text).empty()) << label->Object().Name() << ": " << text;
-            for (char32_t c : Engine::Desktop::Codepoints(text)) {
-                chinese += c >= 0x4E00 && c <= 0x9FFF ? 1 : 0;
-            }
-        }
-        return shown;
-    }
-
-    // The label's pixels change when its text becomes fallback boxes: the glyphs are real.
-    void ExpectNotFallbackBoxes(Engine::TextLabel& label) {
-        const auto drawn = LabelRegion(Frame(), label);
-        const std::string original = label.Text();
-        label.SetText(FallbackBoxes(original));
-        const auto fallback = LabelRegion(Frame(), label);
-        label.SetText(original);
-        EXPECT_FALSE(drawn.empty());
-        EXPECT_NE(drawn, fallback) << label.Object().Name() << " '" << original << "' looks like fallback boxes";
-    }
 
     std::unique_ptr<Engine::Desktop::WidgetTreeDrawer> _widgets;
 };
@@ -101,9 +71,9 @@ TEST_F(StreetLifeScreenshot, TheStallSignSeatHudAndRadioPanelAreDrawnInChineseGl
     for (const char* text : {"收摊", "写牌子", "换一句", "保存", "取消", "编辑牌面（最多3行）"}) {
         EXPECT_TRUE(hudTexts.contains(text)) << "the seat HUD does not show '" << text << "'";
     }
-    ExpectNotFallbackBoxes(*canvas.FindChild("SignBoard/SignLine0")->GetComponent<Engine::TextLabel>());
-    ExpectNotFallbackBoxes(*panel.Parts().Status);
-    ExpectNotFallbackBoxes(*hud.Parts().Leave->Object().FindChild("Label")->GetComponent<Engine::TextLabel>());
+    ExpectRealGlyphs(Frame(), *canvas.FindChild("SignBoard/SignLine0")->GetComponent<Engine::TextLabel>());
+    ExpectRealGlyphs(Frame(), *panel.Parts().Status);
+    ExpectRealGlyphs(Frame(), *hud.Parts().Leave->Object().FindChild("Label")->GetComponent<Engine::TextLabel>());
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "features/rewarded_ads/ui/ad_video_overlay.hpp"
 #include "features/rewarded_ads/ui/desktop_rewarded_video.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
-#include "presentation/ui/ui_scene_builders.hpp"
+#include "presentation/ui/ui_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::RewardedAds::UI {
 namespace {
@@ -48,10 +48,7 @@ class AdVideoOverlayTest : public Engine::Testing::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        auto& canvas = _engine.CreateObject("UI");
-        _root = &Pellowick::Ui::UiSceneBuilders::BuildRoot(canvas);
-        _root->Initialize({std::make_shared<Pellowick::Ui::UiViewCatalog>(
-            "Ads", std::vector<Pellowick::Ui::UiViewCatalog::Entry>{{AdVideoOverlayTemplate()}})});
+        _root = &Pellowick::Ui::Testing::RootWithViews(_engine, "Ads", {{AdVideoOverlayTemplate()}});
     }
 
     Integration::RewardedVideoOptions Options() {

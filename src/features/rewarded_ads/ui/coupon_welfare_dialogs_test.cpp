@@ -14,7 +14,7 @@
 #include "features/rewarded_ads/ui/coupon_welfare_template.hpp"
 #include "features/rewarded_ads/ui/coupon_welfare_view.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
-#include "presentation/ui/ui_scene_builders.hpp"
+#include "presentation/ui/ui_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::RewardedAds::UI {
 namespace {
@@ -23,10 +23,7 @@ class CouponWelfareDialogTest : public Engine::Testing::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        auto& canvas = _engine.CreateObject("UI");
-        _root = &Pellowick::Ui::UiSceneBuilders::BuildRoot(canvas);
-        _root->Initialize({std::make_shared<Pellowick::Ui::UiViewCatalog>(
-            "Coupons", std::vector<Pellowick::Ui::UiViewCatalog::Entry>{{CouponWelfareTemplate()}})});
+        _root = &Pellowick::Ui::Testing::RootWithViews(_engine, "Coupons", {{CouponWelfareTemplate()}});
         _panel = &_root->Show<CouponWelfareView>();
         _panel->Bind([this] { ++_earned; }, {}, {});
         _panel->BindDialog([this] { ++_actions; }, [this] { ++_closed; });

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -17,7 +16,7 @@
 #include "features/rewarded_ads/ui/coupon_welfare_template.hpp"
 #include "features/rewarded_ads/ui/coupon_welfare_view.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
-#include "presentation/ui/ui_scene_builders.hpp"
+#include "presentation/ui/ui_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::RewardedAds::UI {
 namespace {
@@ -29,6 +28,46 @@ const std::vector<std::string> Titles = {"双倍经验", "资金补助", "无人
 class CouponWelfareScreenshot : public Engine::Desktop::Testing::DesktopScreenshotTest {
 protected:
     void TearDown() override { _widgets.reset(); }
+
+    // All fourteen benefits offered at 3 coupons each to `profile` at noon.
+    static Client::CouponWelfareInput OfferAll(const Shared::AdCouponProfile& profile) {
+        Client::CouponWelfareInput input;
+        input.Profile = &profile;
+        input.Titles = Titles;
+        input.Notes = std::vector<std::string>(14, "用广告券兑换");
+        input.Costs = std::vector<std::int32_t>(14, 3);
+        input.Available = std::vector<bool>(14, true);
+        input.ServerUtc = Testing::Noon;
+        return input;
+    }
+
+    // Skips without a display; otherwise opens the window baking `texts` beside the common set and a UI root
+    // whose catalogue `name` holds `entries` (nullptr when skipped or failed).
+    Pellowick::Ui::InGameUiRoot* OpenRoot(const std::vector<std::string>& texts, const std::string& name,
+                                          std::vector<Pellowick::Ui::UiViewCatalog::Entry> entries) {
+        auto options = WindowOptions();
+        options.Fonts.Texts = Engine::Desktop::PreviewLabels();
+        options.Fonts.Texts.insert(options.Fonts.Texts.end(), texts.begin(), texts.end());
+        OpenWindow(std::move(options), "the rewarded_ads_ui.Screenshot ctest entry");
+        if (IsSkipped() || HasFatalFailure()) {
+            return nullptr;
+        }
+        _widgets = std::make_unique<Engine::Desktop::WidgetTreeDrawer>(*_engine, _backend->Ui(), _backend->Renderer());
+        return &Pellowick::Ui::Testing::RootWithViews(*_engine, name, std::move(entries));
+    }
+
+    // The frame after ten more, written to `picture`.
+    std::vector<std::uint8_t> Settled(const std::string& picture) {
+        for (int i = 0; i < 10; ++i) {
+            Frame();
+        }
+        auto frame = Frame();
+        if (!frame.empty()) {
+            Save(frame, picture);
+        }
+        return frame;
+    }
+
     std::unique_ptr<Engine::Desktop::WidgetTreeDrawer> _widgets;
 };
 
@@ -39,45 +78,26 @@ TEST_F(CouponWelfareScreenshot, TheTwelveOfferedBenefitsAreDrawnInChineseGlyphs)
     const Shared::AdCouponRules rules(Testing::CouponData(), business);
     auto profile = Testing::Profile("alice", 1234);
     profile.Watched = 4;
-    Client::CouponWelfareInput input;
-    input.Profile = &profile;
-    input.Titles = Titles;
-    input.Notes = std::vector<std::string>(14, "用广告券兑换");
-    input.Costs = std::vector<std::int32_t>(14, 3);
-    input.Available = std::vector<bool>(14, true);
+    auto input = OfferAll(profile);
     input.OutfitRarities = {0, 2};
-    input.ServerUtc = Testing::Noon;
     const auto model = Client::PresentCouponWelfare(rules, input);
 
-    auto options = WindowOptions();
-    options.Fonts.Texts = Engine::Desktop::PreviewLabels();
-    for (const auto& text : {model.Balance, model.Progress, model.HeroNote, model.EarnLabel}) {
-        options.Fonts.Texts.push_back(text);
-    }
+    std::vector<std::string> texts = {model.Balance, model.Progress, model.HeroNote, model.EarnLabel};
     for (const auto& card : model.Benefits) {
-        options.Fonts.Texts.insert(options.Fonts.Texts.end(), {card.Title, card.Note, card.CostText});
+        texts.insert(texts.end(), {card.Title, card.Note, card.CostText});
     }
     for (const auto& card : model.Milestones) {
-        options.Fonts.Texts.insert(options.Fonts.Texts.end(), {card.Label, card.Rarity});
+        texts.insert(texts.end(), {card.Label, card.Rarity});
     }
-    OpenWindow(std::move(options), "the rewarded_ads_ui.Screenshot ctest entry");
-    if (IsSkipped() || HasFatalFailure()) {
+    auto* root = OpenRoot(texts, "Coupons", {{CouponWelfareTemplate()}});
+    if (root == nullptr) {
         return;
     }
-    auto& canvas = _engine->CreateObject("UI");
-    auto& root = Pellowick::Ui::UiSceneBuilders::BuildRoot(canvas);
-    _widgets = std::make_unique<Engine::Desktop::WidgetTreeDrawer>(*_engine, _backend->Ui(), _backend->Renderer());
-    root.Initialize({std::make_shared<Pellowick::Ui::UiViewCatalog>(
-        "Coupons", std::vector<Pellowick::Ui::UiViewCatalog::Entry>{{CouponWelfareTemplate()}})});
-    auto& panel = root.Show<CouponWelfareView>();
+    auto& panel = root->Show<CouponWelfareView>();
     panel.Present(model);
 
-    for (int i = 0; i < 10; ++i) {
-        Frame();
-    }
-    const auto frame = Frame();
+    const auto frame = Settled("coupon-welfare.png");
     ASSERT_FALSE(frame.empty());
-    Save(frame, "coupon-welfare.png");
 
     int visible = 0;
     for (const auto& card : panel.Parts().Benefits) {
@@ -85,13 +105,7 @@ TEST_F(CouponWelfareScreenshot, TheTwelveOfferedBenefitsAreDrawnInChineseGlyphs)
             continue;
         }
         ++visible;
-        const auto& text = card.Title->Text();
-        EXPECT_TRUE(_backend->Ui().MissingGlyphs(text).empty()) << text;
-        const auto drawn = LabelRegion(frame, *card.Title);
-        EXPECT_FALSE(drawn.empty()) << text;
-        card.Title->SetText(FallbackBoxes(text));
-        EXPECT_NE(LabelRegion(Frame(), *card.Title), drawn) << text << " looks like fallback boxes";
-        card.Title->SetText(text);
+        ExpectRealGlyphs(frame, *card.Title);
     }
     EXPECT_EQ(visible, 12);
     for (auto* label : {panel.Parts().Balance, panel.Parts().Progress, panel.Parts().EarnLabel}) {
@@ -103,88 +117,48 @@ TEST_F(CouponWelfareScreenshot, TheTwelveOfferedBenefitsAreDrawnInChineseGlyphs)
 TEST_F(CouponWelfareScreenshot, TheConfirmationDialogIsDrawnOverThePanel) {
     const Shared::AdCouponRules rules(Testing::CouponData(), std::nullopt);
     auto profile = Testing::Profile("alice", 12);
-    Client::CouponWelfareInput input;
-    input.Profile = &profile;
-    input.Titles = Titles;
-    input.Notes = std::vector<std::string>(14, "用广告券兑换");
-    input.Costs = std::vector<std::int32_t>(14, 3);
-    input.Available = std::vector<bool>(14, true);
-    input.ServerUtc = Testing::Noon;
-    const auto model = Client::PresentCouponWelfare(rules, input);
+    const auto model = Client::PresentCouponWelfare(rules, OfferAll(profile));
     const CouponDialogRequest request{"雇佣拣货员", "拣货员帮你补货一整天", "兑换", false, false, true, 3, ""};
 
-    auto options = WindowOptions();
-    options.Fonts.Texts = Engine::Desktop::PreviewLabels();
-    options.Fonts.Texts.insert(options.Fonts.Texts.end(), {request.Title, request.Note, "3", "返回", model.Progress,
-                                                           model.HeroNote, model.EarnLabel});
+    std::vector<std::string> texts = {request.Title,  request.Note,   "3", "返回", model.Progress,
+                                      model.HeroNote, model.EarnLabel};
     for (const auto& card : model.Benefits) {
-        options.Fonts.Texts.insert(options.Fonts.Texts.end(), {card.Title, card.Note});
+        texts.insert(texts.end(), {card.Title, card.Note});
     }
-    OpenWindow(std::move(options), "the rewarded_ads_ui.Screenshot ctest entry");
-    if (IsSkipped() || HasFatalFailure()) {
+    auto* root = OpenRoot(texts, "Coupons", {{CouponWelfareTemplate()}});
+    if (root == nullptr) {
         return;
     }
-    auto& canvas = _engine->CreateObject("UI");
-    auto& root = Pellowick::Ui::UiSceneBuilders::BuildRoot(canvas);
-    _widgets = std::make_unique<Engine::Desktop::WidgetTreeDrawer>(*_engine, _backend->Ui(), _backend->Renderer());
-    root.Initialize({std::make_shared<Pellowick::Ui::UiViewCatalog>(
-        "Coupons", std::vector<Pellowick::Ui::UiViewCatalog::Entry>{{CouponWelfareTemplate()}})});
-    auto& panel = root.Show<CouponWelfareView>();
+    auto& panel = root->Show<CouponWelfareView>();
     panel.Present(model);
     panel.ShowDialog(request);
 
-    for (int i = 0; i < 10; ++i) {
-        Frame();
-    }
-    const auto frame = Frame();
+    const auto frame = Settled("coupon-dialog.png");
     ASSERT_FALSE(frame.empty());
-    Save(frame, "coupon-dialog.png");
 
     const auto& dialog = panel.Parts().Dialog;
     EXPECT_EQ(dialog.ActionLabel->Text(), "3");
     EXPECT_TRUE(dialog.CouponIcon->Object().ActiveSelf());
     for (auto* label : {dialog.Title, dialog.Note}) {
-        const auto text = label->Text();
-        EXPECT_TRUE(_backend->Ui().MissingGlyphs(text).empty()) << text;
-        const auto drawn = LabelRegion(frame, *label);
-        EXPECT_FALSE(drawn.empty()) << text;
-        label->SetText(FallbackBoxes(text));
-        EXPECT_NE(LabelRegion(Frame(), *label), drawn) << text << " looks like fallback boxes";
-        label->SetText(text);
+        ExpectRealGlyphs(frame, *label);
     }
 }
 
 TEST_F(CouponWelfareScreenshot, TheAdvertOverlayCoversThePanelWithTheVideoFrame) {
     const Integration::AdVideoFrame frame{1, 12, 1200, 3000, 0x2080e0};
-    auto options = WindowOptions();
-    options.Fonts.Texts = Engine::Desktop::PreviewLabels();
-    options.Fonts.Texts.push_back(AdVideoOverlayView::CountdownText(frame));
-    OpenWindow(std::move(options), "the rewarded_ads_ui.Screenshot ctest entry");
-    if (IsSkipped() || HasFatalFailure()) {
+    auto* root = OpenRoot({AdVideoOverlayView::CountdownText(frame)}, "Ads",
+                          {{CouponWelfareTemplate()}, {AdVideoOverlayTemplate()}});
+    if (root == nullptr) {
         return;
     }
-    auto& canvas = _engine->CreateObject("UI");
-    auto& root = Pellowick::Ui::UiSceneBuilders::BuildRoot(canvas);
-    _widgets = std::make_unique<Engine::Desktop::WidgetTreeDrawer>(*_engine, _backend->Ui(), _backend->Renderer());
-    root.Initialize({std::make_shared<Pellowick::Ui::UiViewCatalog>(
-        "Ads", std::vector<Pellowick::Ui::UiViewCatalog::Entry>{{CouponWelfareTemplate()}, {AdVideoOverlayTemplate()}})});
-    root.Show<CouponWelfareView>();
-    auto& overlay = root.Show<AdVideoOverlayView>();
+    root->Show<CouponWelfareView>();
+    auto& overlay = root->Show<AdVideoOverlayView>();
     overlay.Present(frame);
-    for (int i = 0; i < 10; ++i) {
-        Frame();
-    }
-    const auto shot = Frame();
+    const auto shot = Settled("ad-overlay.png");
     ASSERT_FALSE(shot.empty());
-    Save(shot, "ad-overlay.png");
     auto* countdown = overlay.Parts().Countdown;
-    const auto text = countdown->Text();
-    EXPECT_EQ(text, "广告剩余 2 秒");
-    EXPECT_TRUE(_backend->Ui().MissingGlyphs(text).empty()) << text;
-    const auto drawn = LabelRegion(shot, *countdown);
-    EXPECT_FALSE(drawn.empty());
-    countdown->SetText(FallbackBoxes(text));
-    EXPECT_NE(LabelRegion(Frame(), *countdown), drawn) << text << " looks like fallback boxes";
+    EXPECT_EQ(countdown->Text(), "广告剩余 2 秒");
+    ExpectRealGlyphs(shot, *countdown);
 }
 
 }  // namespace

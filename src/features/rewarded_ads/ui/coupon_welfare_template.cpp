@@ -8,6 +8,7 @@
 #include "features/rewarded_ads/ui/coupon_reward_visual.hpp"
 #include "features/rewarded_ads/ui/coupon_welfare_view.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
+#include "presentation/ui/widgets/ui_plain_parts.hpp"
 
 namespace Quorvane::Pellowick::Features::RewardedAds::UI {
 namespace {
@@ -20,26 +21,16 @@ constexpr Vec4 Paper{0.96f, 0.95f, 0.90f, 1.0f};
 constexpr Vec4 Track{0.85f, 0.84f, 0.78f, 1.0f};
 
 Engine::TextLabel& Text(Engine::SceneObject& parent, std::string name, Vec2 size, Vec2 position, float fontSize) {
-    auto& label = Engine::UiBuild::Label(parent, std::move(name), "", size, position);
-    label.SetFontSize(fontSize);
-    label.SetColor(Ink);
-    label.SetRaycastTarget(false);
-    return label;
+    return Pellowick::Ui::PlainLabel(parent, std::move(name), size, position, fontSize, Ink);
 }
 
 Engine::Button& ActionButton(Engine::SceneObject& parent, std::string name, Vec2 size, Vec2 position,
                              Engine::TextLabel*& label) {
-    auto& button = Engine::UiBuild::Button(parent, std::move(name), "", size, position);
-    label = button.Object().FindChild("Label")->GetComponent<Engine::TextLabel>();
-    label->SetColor(Ink);
-    return button;
+    return Pellowick::Ui::InkedButton(parent, std::move(name), size, position, Ink, label);
 }
 
 Engine::Image& Mark(Engine::SceneObject& parent, std::string name, Vec2 size, Vec2 position, Vec4 color) {
-    auto& image = Engine::UiBuild::Image(parent, std::move(name), size, position);
-    image.SetColor(color);
-    image.SetRaycastTarget(false);
-    return image;
+    return Pellowick::Ui::PlainImage(parent, std::move(name), size, position, color);
 }
 
 // The milestone card's prize visual over its button: border strip, glow, claim dot, badge, stars and particles.

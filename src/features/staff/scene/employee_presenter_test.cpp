@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,18 +23,6 @@ using Shared::EmployeeRole;
 using Shared::EmployeeState;
 namespace RecordJson = ::Quorvane::Pellowick::Networking::Protocol::Mapping::RecordJson;
 namespace InventoryTesting = Inventory::Client::Testing;
-
-class FakePoseSource final : public Shared::IEmployeePoseSource {
-public:
-    std::shared_ptr<void> Subscribe(std::function<void(const Shared::EmployeePoseSnapshot&)> handler) override {
-        _handler = std::move(handler);
-        return std::make_shared<int>(0);
-    }
-    void Send(const Shared::EmployeePoseSnapshot& sample) { _handler(sample); }
-
-private:
-    std::function<void(const Shared::EmployeePoseSnapshot&)> _handler;
-};
 
 class EmployeePresenterTest : public Engine::Testing::EngineTest {
 protected:
@@ -80,7 +67,7 @@ protected:
     std::shared_ptr<EmployeeReplica> replica = EmployeeReplica::Create();
     std::shared_ptr<Inventory::Client::InventoryReplica> inventory =
         std::make_shared<Inventory::Client::InventoryReplica>();
-    FakePoseSource poses;
+    Testing::ScriptedPoseSource poses;
     std::uint32_t revision = 0;
 };
 

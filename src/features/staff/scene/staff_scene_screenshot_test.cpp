@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cmath>
-#include <functional>
 #include <memory>
 
 #include "core/protocol/mapping/record_json.hpp"
@@ -32,18 +31,6 @@ using Shared::EmployeeActivity;
 using Shared::EmployeeRole;
 namespace RecordJson = ::Quorvane::Pellowick::Networking::Protocol::Mapping::RecordJson;
 namespace InventoryTesting = Inventory::Client::Testing;
-
-class ScriptedPoses final : public Shared::IEmployeePoseSource {
-public:
-    std::shared_ptr<void> Subscribe(std::function<void(const Shared::EmployeePoseSnapshot&)> handler) override {
-        _handler = std::move(handler);
-        return std::make_shared<int>(0);
-    }
-    void Send(const Shared::EmployeePoseSnapshot& sample) { _handler(sample); }
-
-private:
-    std::function<void(const Shared::EmployeePoseSnapshot&)> _handler;
-};
 
 class StaffSceneScreenshot : public Engine::Desktop::Testing::DesktopScreenshotTest {
 protected:
@@ -133,7 +120,7 @@ TEST_F(StaffSceneScreenshot, EmployeesWalkCarryAndSweepBesideTheDogAndADrone) {
     auto& employees = _engine->CreateObject("Employees");
     auto& root = employees.AddComponent<EmployeeSceneRoot>();
     root.Catalog = EmployeeArt::CreateCatalog(shader);
-    ScriptedPoses poses;
+    Testing::ScriptedPoseSource poses;
     EmployeePresenter presenter(root, replica, inventory, nullptr, &poses);
     poses.Send({1,
                 std::nullopt,

@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -106,34 +105,6 @@ protected:
         _scenes.back()->Build(*_engine, training);
     }
 
-    // Every active label under `root` has its glyphs baked; returns the texts and counts the Chinese characters.
-    std::set<std::string> ExpectBakedGlyphs(Engine::SceneObject& root, int& chinese) {
-        std::set<std::string> shown;
-        chinese = 0;
-        for (auto* label : root.GetComponentsInChildren<Engine::TextLabel>(false)) {
-            const auto& text = label->Text();
-            if (text.empty()) {
-                continue;
-            }
-            shown.insert(text);
-            EXPECT_TRUE(_backend->Ui().MissingGlyphs(text).empty()) << label->Object().Name() << ": " << text;
-            for (char32_t c : Engine::Desktop::Codepoints(text)) {
-                chinese += c >= 0x4E00 && c <= 0x9FFF ? 1 : 0;
-            }
-        }
-        return shown;
-    }
-
-    void ExpectNotFallbackBoxes(Engine::TextLabel& label) {
-        const auto drawn = LabelRegion(Frame(), label);
-        const std::string original = label.Text();
-        label.SetText(FallbackBoxes(original));
-        const auto fallback = LabelRegion(Frame(), label);
-        label.SetText(original);
-        EXPECT_FALSE(drawn.empty());
-        EXPECT_NE(drawn, fallback) << label.Object().Name() << " '" << original << "' looks like fallback boxes";
-    }
-
     Engine::SceneObject& PageObject() { return _scenes.back()->Page->Object(); }
 
     std::unique_ptr<Engine::Desktop::WidgetTreeDrawer> _widgets;
@@ -158,7 +129,7 @@ TEST_F(StaffPageScreenshot, TheRecruitmentCardsShowRolesWagesAndLevels) {
         EXPECT_TRUE(texts.contains(text)) << "the cards do not show '" << text << "'";
     }
     EXPECT_EQ(_scenes.back()->Page->Parts().Cards[0].Count->Text().rfind("在职 1 / ", 0), 0u);
-    ExpectNotFallbackBoxes(*_scenes.back()->Page->Parts().Cards[0].Wage);
+    ExpectRealGlyphs(Frame(), *_scenes.back()->Page->Parts().Cards[0].Wage);
 }
 
 TEST_F(StaffPageScreenshot, TheRosterAndTheTrainingPanelShowLevelsAndCosts) {
@@ -179,7 +150,7 @@ TEST_F(StaffPageScreenshot, TheRosterAndTheTrainingPanelShowLevelsAndCosts) {
                              "下一等级  Lv.2", "日工资合计  ¥370.2"}) {
         EXPECT_TRUE(texts.contains(text)) << "the staff tab does not show '" << text << "'";
     }
-    ExpectNotFallbackBoxes(*_scenes.back()->Page->Parts().Training.Title);
+    ExpectRealGlyphs(Frame(), *_scenes.back()->Page->Parts().Training.Title);
 }
 
 }  // namespace

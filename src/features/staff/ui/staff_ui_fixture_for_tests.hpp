@@ -9,6 +9,7 @@
 
 #include "features/staff/shared/employee_growth_rules.hpp"
 #include "features/staff/shared/employee_records.hpp"
+#include "features/staff/shared/employee_records_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Employees::Client::UI::Testing {
 
@@ -73,16 +74,7 @@ inline Shared::EmployeeGrowthRules Growth() {
         d);
 }
 
-inline EmployeeState Member(EmployeeRole role, std::int32_t level = 1) {
-    EmployeeState e;
-    e.Id = "employee.3";
-    e.CustomName = "小美";
-    e.Role = role;
-    e.Level = level;
-    e.DailyWageCents = 12340;
-    e.SpeedMillimetersPerSecond = 1500;
-    return e;
-}
+using Shared::Testing::Member;
 
 inline std::vector<EmployeeRuleData> Rules() {
     return {Rule(EmployeeRole::Cashier, "employee.cashier"), Rule(EmployeeRole::Restocker, "employee.restocker"),
