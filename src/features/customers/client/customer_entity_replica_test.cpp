@@ -1,3 +1,4 @@
+#include "core/foundation/error_message_for_tests.hpp"
 #include "features/customers/client/customer_entity_replica.hpp"
 
 #include <gtest/gtest.h>
@@ -71,14 +72,7 @@ std::vector<std::string> PoseIds(std::uint32_t revision, const std::optional<std
     return ids;
 }
 
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "";
-}
+using ::Quorvane::Pellowick::Foundation::Testing::MessageOf;
 
 class CustomerEntityReplicaTest : public ::testing::Test {
 protected:
@@ -89,7 +83,7 @@ protected:
     std::string Refusal(std::uint32_t revision, Kind kind, std::optional<CustomerEntityStateDto> customer,
                         std::optional<CustomerSalesSummaryDto> sales = std::nullopt) {
         const auto before = replica->Capture();
-        const auto text = ErrorOf([&] { replica->Apply(CommitJson(revision, kind, customer, sales)); });
+        const auto text = MessageOf([&] { replica->Apply(CommitJson(revision, kind, customer, sales)); });
         EXPECT_EQ(replica->Capture(), before) << "a refused commit changed the replica";
         return text;
     }
@@ -169,7 +163,7 @@ TEST_F(CustomerEntityReplicaTest, RefusesCommitsThatConflictWithTheReplica) {
     for (const auto& c : cases) {
         EXPECT_EQ(Refusal(c.Revision, c.CommitKind, c.Customer, c.Sales), c.Message) << c.Name;
     }
-    EXPECT_EQ(ErrorOf([&] { replica->Apply("{not json"); }), "Customer entity commit JSON is invalid.");
+    EXPECT_EQ(MessageOf([&] { replica->Apply("{not json"); }), "Customer entity commit JSON is invalid.");
 }
 
 TEST_F(CustomerEntityReplicaTest, CompletedSaleMustCarryTheSummaryTheReplicaComputes) {
@@ -282,7 +276,7 @@ TEST_F(CustomerEntityReplicaTest, SubscriberFailureUndoesTheCommitBeforeItPropag
         [](const CustomerEntityCommitDto&) { throw Foundation::InvalidOperationError("view failed"); });
     auto moved = Customer("customer-a", 0);
     moved.Phase = CustomerActivityPhase::GoingToShelf;
-    EXPECT_EQ(ErrorOf([&] { replica->Apply(CommitJson(2, Kind::Updated, moved)); }), "view failed");
+    EXPECT_EQ(MessageOf([&] { replica->Apply(CommitJson(2, Kind::Updated, moved)); }), "view failed");
     EXPECT_EQ(replica->Capture(), before);
     EXPECT_EQ(snapshots, 1);
 }
@@ -321,10 +315,10 @@ TEST_F(CustomerEntityReplicaTest, MotionBaselineKeepsOnlyCustomersUnchangedSince
     EXPECT_FALSE(replica->Capture().MotionPages.has_value());
 
     snapshot.MotionPages = Motion(3, {"customer-z"});
-    EXPECT_EQ(ErrorOf([&] { replica->Stage(CustomerJson::Write(snapshot)); }),
+    EXPECT_EQ(MessageOf([&] { replica->Stage(CustomerJson::Write(snapshot)); }),
               "Snapshot motion refers to an unknown customer.");
     snapshot.MotionPages = Motion(2, {"customer-a"});
-    EXPECT_EQ(ErrorOf([&] { replica->Stage(CustomerJson::Write(snapshot)); }), "Invalid snapshot motion page.");
+    EXPECT_EQ(MessageOf([&] { replica->Stage(CustomerJson::Write(snapshot)); }), "Invalid snapshot motion page.");
 }
 
 TEST_F(CustomerEntityReplicaTest, SnapshotsStageDetachedAndRollBackOnlyWhenCommitted) {
@@ -367,7 +361,7 @@ TEST_F(CustomerEntityReplicaTest, RefusesDamagedSnapshots) {
         {write([](auto& s) { s.Quality.EvaluatedCustomers = 1; }), "Customer quality aggregate is invalid."},
     };
     for (const auto& [payload, message] : cases) {
-        EXPECT_EQ(ErrorOf([&] { replica->Stage(payload); }), message) << payload;
+        EXPECT_EQ(MessageOf([&] { replica->Stage(payload); }), message) << payload;
     }
     EXPECT_EQ(replica->StateRevision(), 0u);
 }

@@ -6,20 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/error_message_for_tests.hpp"
 #include "features/customers/day/customer_entity_day_adapter.hpp"
 #include "features/customers/day/testing/customer_day_fakes_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Server::Testing {
 namespace {
 
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "";
-}
+using ::Quorvane::Pellowick::Foundation::Testing::MessageOf;
 
 class CustomerDayBudgetTest : public ::testing::Test {
 protected:
@@ -53,7 +47,7 @@ TEST_F(CustomerDayBudgetTest, TheStoreHoldsAtMostItsActiveLimit) {
     EXPECT_EQ(results[2].Disposition, CustomerArrivalDisposition::ActiveLimit);
     EXPECT_EQ(Day().Statistics().ActiveLimitLosses, 1);
     EXPECT_EQ(Day().Statistics().ActiveCustomers, 2);
-    EXPECT_EQ(ErrorOf([&] { (void)Day().PrepareRecruitedCustomer(); }),
+    EXPECT_EQ(MessageOf([&] { (void)Day().PrepareRecruitedCustomer(); }),
               std::string(CustomerDayAuthorityRuntime::StoreFullRefusal));
 
     // Once a customer has left there is room again.
@@ -140,11 +134,11 @@ TEST_F(CustomerDayContentBudgetTest, TheAdapterHandsTheEntitiesTheDaysArrivalsAn
     EXPECT_TRUE(recruit.Recruited);
     auto other = recruit;
     ++other.PlanIndex;
-    EXPECT_EQ(ErrorOf([&] { adapter.CommitRecruitedCustomer(other); }), "Stale recruited customer.");
+    EXPECT_EQ(MessageOf([&] { adapter.CommitRecruitedCustomer(other); }), "Stale recruited customer.");
     const auto entered = Day().Statistics().EnteredCustomers;
     adapter.CommitRecruitedCustomer(recruit);
     EXPECT_EQ(Day().Statistics().EnteredCustomers, entered + 1);
-    EXPECT_EQ(ErrorOf([&] { adapter.CommitRecruitedCustomer(recruit); }), "Stale recruited customer.");
+    EXPECT_EQ(MessageOf([&] { adapter.CommitRecruitedCustomer(recruit); }), "Stale recruited customer.");
 }
 
 }  // namespace

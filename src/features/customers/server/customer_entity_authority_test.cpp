@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/error_message_for_tests.hpp"
 #include "features/checkout/shared/checkout_payment_rules.hpp"
 #include "features/customers/server/testing/customer_entity_fixture_for_tests.hpp"
 #include "core/foundation/errors.hpp"
@@ -17,14 +18,7 @@ using Commands::AuthorityCommandRejection;
 using Kind = CustomerEntityChangeKind;
 using Phase = CustomerActivityPhase;
 
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "";
-}
+using ::Quorvane::Pellowick::Foundation::Testing::MessageOf;
 
 class CustomerEntityAuthorityTest : public CustomerEntityFixture {
 protected:
@@ -105,7 +99,7 @@ TEST_F(CustomerEntityAuthorityTest, ConstructionAndRegistrationRefuseMisuse) {
     EXPECT_EQ(nullNamed([&] { CustomerEntityAuthorityRuntime(nullptr, balance, world); }), "module");
     EXPECT_EQ(nullNamed([&] { CustomerEntityAuthorityRuntime(day, nullptr, world); }), "balance");
     EXPECT_EQ(nullNamed([&] { CustomerEntityAuthorityRuntime(day, balance, nullptr); }), "world");
-    EXPECT_EQ(ErrorOf([&] { authority->Register(server.get()); }), "Customer entity authority is already registered.");
+    EXPECT_EQ(MessageOf([&] { authority->Register(server.get()); }), "Customer entity authority is already registered.");
     EXPECT_EQ(server->Snapshots().Count(), 2u);  // sections 431 and 432
 }
 

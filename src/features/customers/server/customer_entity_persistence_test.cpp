@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/error_message_for_tests.hpp"
 #include "features/customers/server/customer_entities_save_section.hpp"
 #include "features/customers/server/customer_entity_persistent_state.hpp"
 #include "features/customers/server/testing/customer_entity_fixture_for_tests.hpp"
@@ -15,14 +16,7 @@ namespace {
 using namespace Shared;
 using Phase = CustomerActivityPhase;
 
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "";
-}
+using ::Quorvane::Pellowick::Foundation::Testing::MessageOf;
 
 class CustomerEntityPersistenceTest : public CustomerEntityFixture {
 protected:
@@ -51,7 +45,7 @@ protected:
 
 TEST_F(CustomerEntityPersistenceTest, CaptureWaitsForQueuedCommits) {
     day->Admit(Arrival(2));
-    EXPECT_EQ(ErrorOf([&] { authority->CaptureSave(); }),
+    EXPECT_EQ(MessageOf([&] { authority->CaptureSave(); }),
               "Capture customer persistence only after pending authority transactions commit.");
     driver->Tick();
     EXPECT_EQ(authority->CaptureSave().Customers.size(), 3u);
@@ -75,7 +69,7 @@ TEST_F(CustomerEntityPersistenceTest, SaveRoundTripsThroughItsSectionAndContinue
     EXPECT_EQ(restored->CaptureSave(), save);
     EXPECT_EQ(restored->CaptureSnapshot(), authority->CaptureSnapshot());
     EXPECT_TRUE(restored->FindBehavior(IdOf(Arrival(1)))->RefreshRestoredShelfTarget);
-    EXPECT_EQ(ErrorOf([&] { restored->RestoreSave(*read); }),
+    EXPECT_EQ(MessageOf([&] { restored->RestoreSave(*read); }),
               "Restore customer entities into a fresh authority before registration.");
 
     // Registered on a new server, the next commit continues the saved numbering.
@@ -165,7 +159,7 @@ TEST_F(CustomerEntityPersistenceTest, RestoreRefusesInconsistentSavesAndChangesN
         auto edited = save;
         c.Edit(edited);
         auto restored = Fresh();
-        EXPECT_EQ(ErrorOf([&] { restored->RestoreSave(edited); }), c.Message) << c.Name;
+        EXPECT_EQ(MessageOf([&] { restored->RestoreSave(edited); }), c.Message) << c.Name;
         EXPECT_EQ(restored->StateRevision(), 0u) << c.Name;
         EXPECT_TRUE(restored->CaptureActiveCustomers().empty()) << c.Name;
         EXPECT_EQ(restored->Stations().Revision(), 0u) << c.Name;
@@ -176,13 +170,13 @@ TEST_F(CustomerEntityPersistenceTest, RestoreRefusesInconsistentSavesAndChangesN
 
 TEST_F(CustomerEntityPersistenceTest, RestoreBeforeActivationNeedsAnUnusedRegisteredAuthority) {
     auto restored = Fresh();
-    EXPECT_EQ(ErrorOf([&] { restored->RestoreBeforeActivation(save); }),
+    EXPECT_EQ(MessageOf([&] { restored->RestoreBeforeActivation(save); }),
               "Customer restore requires an inactive, unused authority.");
     ::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry next(std::nullopt, 4, 30.0, 2048, 4194304);
     restored->Register(&next);
     restored->RestoreBeforeActivation(save);
     EXPECT_EQ(restored->StateRevision(), save.Revision);
-    EXPECT_EQ(ErrorOf([&] { authority->RestoreBeforeActivation(save); }),
+    EXPECT_EQ(MessageOf([&] { authority->RestoreBeforeActivation(save); }),
               "Customer restore requires an inactive, unused authority.");
 }
 

@@ -1,3 +1,4 @@
+#include "core/foundation/error_message_for_tests.hpp"
 #include "features/customers/shared/customer_quality_rules.hpp"
 
 #include <gtest/gtest.h>
@@ -12,14 +13,7 @@
 namespace Quorvane::Pellowick::Features::Customers::Shared {
 namespace {
 
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "";
-}
+using ::Quorvane::Pellowick::Foundation::Testing::MessageOf;
 
 CheckoutItemDto Item(std::string product, std::int32_t price, std::int32_t cost = 0) {
     CheckoutItemDto item;
@@ -38,9 +32,9 @@ TEST(CustomerQualityRulesTest, BudgetPoolsAreSeparate) {
     const std::vector<CheckoutItemDto> items = {Item("sofa", 400), Item("tea", 100)};
     EXPECT_EQ(CustomerSpendingRules::Remaining("sofa", 2000, 300, "sofa", items), -100);
     EXPECT_EQ(CustomerSpendingRules::Remaining("tea", 2000, 300, "sofa", items), 1600);
-    EXPECT_EQ(ErrorOf([&] { CustomerSpendingRules::Validate(2000, 300, "sofa", items); }),
+    EXPECT_EQ(MessageOf([&] { CustomerSpendingRules::Validate(2000, 300, "sofa", items); }),
               "Customer cannot borrow between budgets or purchase two durables.");
-    EXPECT_EQ(ErrorOf([&] { CustomerSpendingRules::Validate(2000, 0, "sofa", {}); }),
+    EXPECT_EQ(MessageOf([&] { CustomerSpendingRules::Validate(2000, 0, "sofa", {}); }),
               "Customer budget pools are invalid.");
 }
 
@@ -53,7 +47,7 @@ TEST(CustomerQualityRulesTest, PriceDecisionsAreFixedPerCustomerAndProduct) {
     EXPECT_EQ(accepts(5, "tea", 1300), accepts(5, "tea", 1300));
     EXPECT_TRUE(accepts(5, "tea", 700));  // far below the market price: always
     EXPECT_FALSE(accepts(5, "tea", 0));
-    EXPECT_EQ(ErrorOf([] { CustomerPurchaseRules::Roll(1, "", 2); }), "Product ID is required.");
+    EXPECT_EQ(MessageOf([] { CustomerPurchaseRules::Roll(1, "", 2); }), "Product ID is required.");
     // At the cheap threshold (80 % of market) an extra unit may be wanted; one cent more never.
     bool any = false;
     for (std::uint64_t seed = 0; seed < 64; ++seed) {
@@ -113,18 +107,18 @@ TEST(CustomerQualityRulesTest, SummariesFollowSalesAndDepartures) {
     const auto sale = CustomerSummaryRules::WithSale({}, paid, 960);
     EXPECT_EQ(sale.ChangeLossCents, 40);
     EXPECT_EQ(sale.SoldCostCents, 300);
-    EXPECT_EQ(ErrorOf([&] { CustomerSummaryRules::WithSale({}, paid, 940); }), "Sale totals are invalid.");
+    EXPECT_EQ(MessageOf([&] { CustomerSummaryRules::WithSale({}, paid, 940); }), "Sale totals are invalid.");
     paid.PaymentMethod = CheckoutPaymentMethod::Card;
-    EXPECT_EQ(ErrorOf([&] { CustomerSummaryRules::WithSale({}, paid, 999); }), "Sale totals are invalid.");
+    EXPECT_EQ(MessageOf([&] { CustomerSummaryRules::WithSale({}, paid, 999); }), "Sale totals are invalid.");
 
     CustomerEntityStateDto leaving;
     leaving.Phase = CustomerActivityPhase::Leaving;
-    EXPECT_EQ(ErrorOf([&] { CustomerSummaryRules::WithDeparture({}, leaving); }),
+    EXPECT_EQ(MessageOf([&] { CustomerSummaryRules::WithDeparture({}, leaving); }),
               "Only finalized departures contribute service quality.");
     CustomerQualityRules::Finalize(leaving, 70, 40, false);
     EXPECT_EQ(CustomerSummaryRules::WithDeparture({}, leaving).DissatisfiedCustomers, 1);
     EXPECT_EQ(CustomerSummaryRules::AverageSatisfaction({3, 250, 3, 0, 0}), 83);
-    EXPECT_EQ(ErrorOf([] { CustomerSummaryRules::Validate(CustomerQualitySummaryDto{1, 0, 0, 0, 0}); }),
+    EXPECT_EQ(MessageOf([] { CustomerSummaryRules::Validate(CustomerQualitySummaryDto{1, 0, 0, 0, 0}); }),
               "Customer quality aggregate is invalid.");
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/foundation/error_message_for_tests.hpp"
 #include "features/personal/client/personal_progress_replica.hpp"
 #include "features/personal/server/personal_authority_for_tests.hpp"
 
@@ -11,14 +12,7 @@ namespace {
 using Client::PersonalProgressReplica;
 using Labor::CareerActionKind;
 
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "";
-}
+using ::Quorvane::Pellowick::Foundation::Testing::MessageOf;
 
 class PersonalReplicaTest : public ::testing::Test {
 protected:

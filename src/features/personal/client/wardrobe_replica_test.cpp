@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "core/foundation/error_message_for_tests.hpp"
 #include "core/protocol/mapping/record_json.hpp"
 #include "features/personal/client/personal_progress_replica.hpp"
 #include "features/personal/client/wardrobe_replica.hpp"
@@ -16,14 +17,7 @@ namespace {
 using Client::WardrobeReplica;
 using Shared::WardrobeSnapshot;
 
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "";
-}
+using ::Quorvane::Pellowick::Foundation::Testing::MessageOf;
 
 WardrobeSnapshot At(std::uint32_t revision, std::int64_t customers) {
     WardrobeSnapshot snapshot;

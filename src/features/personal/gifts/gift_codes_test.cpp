@@ -8,6 +8,7 @@
 
 #include "content/persistence/persistence_fixtures_for_tests.hpp"
 #include "core/crypto/random.hpp"
+#include "core/foundation/error_message_for_tests.hpp"
 #include "engine/web/local_http_server_for_tests.hpp"
 #include "features/personal/gifts/gift_protocol.hpp"
 #include "features/personal/gifts/gift_transport.hpp"
@@ -24,14 +25,7 @@ constexpr const char* ClientId = "client-1";
 constexpr const char* MacKey = "local-service-key";
 constexpr std::int64_t Now = 1'700'000'000;
 
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "";
-}
+using ::Quorvane::Pellowick::Foundation::Testing::MessageOf;
 
 TEST(GiftProtocol, RequestsAndSignatures) {
     EXPECT_EQ(GiftProtocol::Sign(Now, "abcdef", ClientId), "255e066b11fd0cc983d3f1c01cd30c0aa5125edb");

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/crypto/base64.hpp"
+#include "core/foundation/error_message_for_tests.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/protocol/codec/gzip.hpp"
 #include "core/protocol/mapping/record_json.hpp"
@@ -230,14 +231,7 @@ TEST(WardrobeAuthorityTest, ALegacyImportMergesOnceAndDropsRetiredLooks) {
     EXPECT_EQ(room.Send("p1", WardrobeWire::ImportPersonal, Bring(std::nullopt, "@@@")).Result.Reason, "无效服装数据");
 }
 
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "";
-}
+using ::Quorvane::Pellowick::Foundation::Testing::MessageOf;
 
 TEST(WardrobeAuthorityTest, TheCompactProfileFormIsBoundedBothWays) {
     auto profile = Owning("p1", {"outfit-fire"});

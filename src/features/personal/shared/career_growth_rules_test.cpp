@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "core/foundation/error_message_for_tests.hpp"
 #include "features/personal/shared/career_growth_rules.hpp"
 
 namespace Quorvane::Pellowick::Features::Personal::Shared {
@@ -12,14 +13,7 @@ namespace {
 using DataTables::CareerGrowthTierData;
 using DataTables::WardrobeItemData;
 
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "";
-}
+using ::Quorvane::Pellowick::Foundation::Testing::MessageOf;
 
 CareerGrowthTierData Tier(std::int32_t move, std::int32_t units = 1) {
     CareerGrowthTierData tier;

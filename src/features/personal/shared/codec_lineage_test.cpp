@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/crypto/base64.hpp"
+#include "core/foundation/error_message_for_tests.hpp"
 #include "core/protocol/codec/gzip.hpp"
 #include "features/personal/shared/codec.hpp"
 #include "features/personal/shared/lineage.hpp"
@@ -17,14 +18,7 @@ namespace {
 using Testing::HashOf;
 using Testing::NewProfile;
 
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "";
-}
+using ::Quorvane::Pellowick::Foundation::Testing::MessageOf;
 
 std::string Pack(const std::string& json) {
     return Crypto::Base64Encode(Networking::Protocol::Codec::GzipCompress(Crypto::AsBytes(json)));

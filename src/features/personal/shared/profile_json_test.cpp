@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/crypto/base64.hpp"
+#include "core/foundation/error_message_for_tests.hpp"
 #include "core/json/reader.hpp"
 #include "features/personal/shared/profile.hpp"
 #include "features/personal/shared/test_profiles.hpp"
@@ -18,14 +19,7 @@ namespace {
 using Testing::HashOf;
 using Testing::NewProfile;
 
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "";
-}
+using ::Quorvane::Pellowick::Foundation::Testing::MessageOf;
 
 TEST(PersonalProfileJson, NewProfileWritesEmptyPackedArraysAndLeavesOutTheSession) {
     const auto text = ProfileJson(NewProfile());

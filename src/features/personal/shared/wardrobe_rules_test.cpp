@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "core/foundation/error_message_for_tests.hpp"
 #include "core/foundation/errors.hpp"
 #include "features/personal/shared/wardrobe_rules.hpp"
 
@@ -13,14 +14,7 @@ namespace {
 
 using DataTables::WardrobeItemData;
 
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "";
-}
+using ::Quorvane::Pellowick::Foundation::Testing::MessageOf;
 
 WardrobeItemData Row(std::string id, std::int32_t category, std::int32_t level = 0, std::int32_t weight = 0) {
     WardrobeItemData row;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "core/foundation/error_message_for_tests.hpp"
 #include "features/personal/shared/test_profiles.hpp"
 #include "features/personal/shared/wire.hpp"
 
@@ -14,14 +15,7 @@ namespace {
 using Testing::HashOf;
 using Testing::NewProfile;
 
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "";
-}
+using ::Quorvane::Pellowick::Foundation::Testing::MessageOf;
 
 TEST(PersonalProgressWireTest, StoreKeyHashesTheThreePartsOnLines) {
     EXPECT_EQ(PersonalProgressWire::StoreKey("a", "b", "c"), HashOf("a\nb\nc"));

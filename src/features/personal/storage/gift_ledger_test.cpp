@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "content/persistence/persistence_fixtures_for_tests.hpp"
+#include "core/foundation/error_message_for_tests.hpp"
 #include "features/personal/storage/personal_store_fixtures_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Personal::Storage {
@@ -18,14 +19,7 @@ constexpr const char* Success = "{\"error\":0}";
 constexpr const char* Invalid = "{\"error\":100016}";
 constexpr const char* Busy = "{\"error\":100014}";
 
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "";
-}
+using ::Quorvane::Pellowick::Foundation::Testing::MessageOf;
 
 TEST(GiftLedgerTest, CopiesOfOneRecordMergeOrBecomeAConflict) {
     // One copy answered, the other not: one record with the answer.

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "content/persistence/persistence_fixtures_for_tests.hpp"
+#include "core/foundation/error_message_for_tests.hpp"
 #include "core/json/writer.hpp"
 #include "features/personal/shared/wire.hpp"
 #include "features/personal/storage/personal_store_fixtures_for_tests.hpp"
@@ -19,14 +20,7 @@ using Persistence::Testing::ReadFile;
 using Persistence::Testing::WriteFile;
 using Testing::OpenStore;
 
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "";
-}
+using ::Quorvane::Pellowick::Foundation::Testing::MessageOf;
 
 // An envelope of any version over `payload`, sealed unless `plain`.
 std::vector<std::uint8_t> Envelope(const Persistence::Serialization::ISavePayloadProtection& protection,

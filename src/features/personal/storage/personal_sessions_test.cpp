@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "content/persistence/persistence_fixtures_for_tests.hpp"
+#include "core/foundation/error_message_for_tests.hpp"
 #include "features/personal/shared/lineage.hpp"
 #include "features/personal/storage/personal_store_fixtures_for_tests.hpp"
 
@@ -15,14 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using Testing::GiftRecord;
 
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "";
-}
+using ::Quorvane::Pellowick::Foundation::Testing::MessageOf;
 
 std::string StoreKey(char digit) { return std::string(64, digit); }
 

@@ -1,5 +1,6 @@
 // The personal wardrobe file: default profile, revision rules, backup fallback and refusals.
 
+#include "core/foundation/error_message_for_tests.hpp"
 #include "features/personal/storage/personal_wardrobe_store.hpp"
 
 #include <gtest/gtest.h>
@@ -17,14 +18,7 @@ namespace fs = std::filesystem;
 using Persistence::Testing::ReadFile;
 using Persistence::Testing::WriteFile;
 
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "";
-}
+using ::Quorvane::Pellowick::Foundation::Testing::MessageOf;
 
 std::vector<std::uint8_t> Envelope(const std::string& payload) {
     Json::Writer writer;
