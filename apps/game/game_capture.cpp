@@ -123,6 +123,18 @@ int GameCapture::CheckFrame() {
             }
         }
     }
+    // With the local seat's cashier at the counter, a day summary shows takings.
+    std::int64_t retail = 0;
+    if (auto* device = _store.Device(); device != nullptr && device->Store() && device->Store()->Client() &&
+                                        device->Store()->Client()->Replica()) {
+        const auto day = device->Store()->Client()->Replica()->Capture();
+        retail = day.LastSettlement ? day.LastSettlement->RetailRevenueCents : 0;
+    }
+    const bool unserved =
+        _options.When == CaptureMoment::Summary && _store.Options().Bots.contains("cashier") && retail <= 0;
+    if (unserved) {
+        std::fprintf(stderr, "pellowick-game: the cashier served nobody during the day\n");
+    }
     const auto customers = scene.Customers != nullptr ? scene.Customers->ActiveViewCount() : 0;
     std::printf(
         "pellowick-game: captured frame %lld: %zu customers, %d product units on the shelves (%d on the replica), "
@@ -130,7 +142,7 @@ int GameCapture::CheckFrame() {
         static_cast<long long>(_backend.RenderedFrames()), customers, units, replicated, labels, chinese, missing,
         _store.Hud() != nullptr && _store.Hud()->SummaryOpen() ? ", the day summary open" : "");
     const bool faulty =
-        missing > 0 || chinese == 0 || (units > 0) != (replicated > 0) ||
+        missing > 0 || chinese == 0 || (units > 0) != (replicated > 0) || unserved ||
         (_options.When == CaptureMoment::Customers && units == 0) || (_options.When == CaptureMoment::Customers && customers == 0);
     return faulty ? StatusFrameFaulty : 0;
 }

@@ -7,6 +7,7 @@
 
 #include "core/crypto/random.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/ui/selectable.hpp"
 #include "features/inventory/ui/hud/held_product_hud_view.hpp"
 #include "features/store_day/client/summary/day_summary_presenter.hpp"
 #include "features/store_day/client/summary/day_summary_view_templates.hpp"
@@ -119,6 +120,11 @@ void GameHud::Tick(double deltaSeconds) {
         } else if (client->IsReady() && day.Phase == StoreDayPhase::Open) {
             _displayElapsedSeconds = std::min(_displayElapsedSeconds + std::max(0.0, deltaSeconds),
                                               static_cast<double>(_sources.BusinessDaySeconds));
+        }
+    }
+    if (auto* target = _hud->ManagementGuidanceTarget()) {
+        if (auto* button = target->Object().GetComponent<Engine::Button>()) {
+            button->SetInteractable(_sources.MayManage && _sources.MayManage());
         }
     }
     TickStatusEffects();

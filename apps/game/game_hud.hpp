@@ -9,6 +9,7 @@
 // arrived and no customer is left in the store.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,8 @@ public:
         // The mirrored inventory, for what the local player holds.
         std::shared_ptr<Features::Inventory::Client::InventoryReplica> Inventory;
         std::string LocalPlayerId;
+        // Whether the local player may manage the store (the management button answers only then).
+        std::function<bool()> MayManage;
     };
 
     // Initialises the root with the HUD and summary views and shows the HUD; the sources must outlive this.

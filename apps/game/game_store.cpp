@@ -114,6 +114,7 @@ bool GameStore::Start(std::string& error) {
         PrepareCustomers();
         motion.Customers = _scene->Customers;
         motion.Player = _player.get();
+        motion.Scene = _scene.get();
         _device->BindScene(_engine, _engine.Scenes().ActiveScene(), std::move(motion));
         _customers = _scene->Customers;
         _driver->Bind(*composition);
@@ -121,7 +122,8 @@ bool GameStore::Start(std::string& error) {
                                          GameHud::Sources{_device->Store()->Client(), _device->Economy()->Replica(),
                                                           _device->Store()->CustomerReplica(), _content->Products,
                                                           _content->Customers->BusinessDayDurationSeconds(),
-                                                          _device->Inventory()->Replica(), settings.PlayerId});
+                                                          _device->Inventory()->Replica(), settings.PlayerId,
+                                                          [this] { return _device->Store()->CanLocalSellBuildings(); }});
         // The shelves show the replicated lanes (the manifest's stock until the first snapshot).
         _lanes = std::make_unique<Session::StoreScene::StoreSceneLanes>(*_scene, _device->Inventory()->Replica());
         // The boxes stand where the replica puts them (the starter boxes, deliveries, what players set down).

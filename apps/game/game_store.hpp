@@ -63,6 +63,7 @@ public:
     GamePlayer& Player() const { return *_player; }
     GameHud* Hud() const { return _hud.get(); }
     bool IsHost() const noexcept { return !_options.JoinPort.has_value(); }
+    const GameStoreOptions& Options() const noexcept { return _options; }
     std::int32_t Port() const;
     // The device (its replicas are what the window shows).
     const Session::StoreRoom::StoreRoomDevice* Device() const { return _device ? &*_device : nullptr; }

@@ -42,7 +42,9 @@
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/scene.hpp"
+#include "features/checkout/cashier/checkout_station_test_controller.hpp"
 #include "features/checkout/client/checkout_station_replica.hpp"
+#include "features/checkout/scene/checkout_world_presentation.hpp"
 #include "features/customers/client/customer_entity_replica.hpp"
 #include "engine/core/object_ref.hpp"
 #include "features/customers/day/customer_day_runtime_module.hpp"
@@ -160,6 +162,16 @@ public:
     Features::Customers::Client::CustomerPresentationSceneRoot* CustomerPresentation() const {
         return _customerPresentation.Get();
     }
+    // Counters: BindCustomerPresentation registers every counter of the scene; the construction session registers
+    // a placed one. Ignored for a null or bound station and before BindCustomerPresentation. InvalidOperationError
+    // "Duplicate checkout station identity." or "Checkout world presentation is missing."; the presentation's
+    // errors pass through; nothing is bound after an error. Its presentation draws the counter, the figures queue
+    // at its pay and queue points (the shopping world's sampled slots when it has them); the station's own
+    // cashier runtime stays unbound (the window's cashier acts through the player's actions). Released by
+    // UnbindScene.
+    void RegisterCheckoutStation(Features::Customers::Client::CheckoutStationTestController* station);
+    void UnregisterCheckoutStation(Features::Customers::Client::CheckoutStationTestController* station);
+    bool IsCheckoutStationBound(const Features::Customers::Client::CheckoutStationTestController* station) const;
     void UnbindScene();
     // Every rendered frame while a scene is bound: the features' presentation in the HUD order.
     void TickPresentation(double unscaledDeltaSeconds);
@@ -192,6 +204,16 @@ public:
 
     // The client runtime and router exist and the local player is the pinned authority player.
     bool IsLocalAuthority() const;
+    // Management checks. Host: the room-player authority's right (the host, or a seller not kicked); false on a
+    // guest. Every device: the local player's selling right as the room-player replica has it, false while the
+    // store-day client is not ready or without a router. The notice: an accepted plan with events gains the room's
+    // notice naming the actor; any other plan comes back unchanged.
+    bool CanManageStoreAuthority(std::string_view playerId) const;
+    bool CanSellBuildingsAuthority(std::string_view playerId) const { return CanManageStoreAuthority(playerId); }
+    bool CanLocalSellBuildings() const;
+    Pellowick::Server::Commands::AuthorityCommandPlan WithManagementNotice(
+        const Pellowick::Server::Commands::AuthorityCommandPlan& plan, std::string_view actor,
+        std::string_view operation) const;
     // Host: the order sounds of a published commit.
     void HandleAuthorityAudio(const Networking::Protocol::CommitMessage& commit);
     // A local positional sound, within 12 m of the local player.
@@ -292,6 +314,9 @@ private:
     void DisableSavingAfterFailedRestore();
     void SubscribeHostObservers();
     void UnbindCustomerPresentation();
+    void BindCheckout(Engine::Scene scene);
+    void ReleaseCheckout(Features::Customers::Client::CheckoutStationTestController* station,
+                         Features::Customers::Client::CheckoutWorldPresentation* presentation);
 
     std::shared_ptr<CustomerBalanceCatalog> _balance;
     std::shared_ptr<ProductCatalog> _products;
@@ -335,6 +360,12 @@ private:
     std::unique_ptr<StoreDaySceneContext> _scene;
     Engine::ObjectRef<Features::Customers::Client::CustomerPresentationSceneRoot> _customerPresentation;
     Foundation::Subscription _customerMotionPages;
+    struct CheckoutBinding {
+        Engine::ObjectRef<Features::Customers::Client::CheckoutStationTestController> Station;
+        Engine::ObjectRef<Features::Customers::Client::CheckoutWorldPresentation> Presentation;
+        std::string StationId;
+    };
+    std::vector<CheckoutBinding> _checkoutBindings;
     Foundation::Subscription _authorityAudio;
 
     FacilityPredicate _facilityOperational;

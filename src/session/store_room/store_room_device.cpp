@@ -200,6 +200,12 @@ void StoreRoomDevice::BindScene(Engine::EngineInstance& engine, Engine::Scene sc
                     10.5f + 1.5f * static_cast<float>(column % 4), 0.0f, -17.3f + 1.5f * static_cast<float>(column / 4)};
             });
     }
+    if (motion.Scene != nullptr) {
+        _shelves = std::make_unique<StoreScene::StoreSceneShelves>(
+            *motion.Scene, _inventory->Replica(),
+            [this](Features::Inventory::Client::ShelfFixture& fixture) { _store->RegisterShoppingShelf(&fixture); },
+            [this](Features::Inventory::Client::ShelfFixture& fixture) { _store->UnregisterShoppingShelf(&fixture); });
+    }
     _sceneBound = true;
 }
 
@@ -209,6 +215,7 @@ void StoreRoomDevice::Shutdown() {
     }
     _shutDown = true;
     _frame = {};
+    _shelves.reset();
     if (_sceneBound) {
         _store->UnbindScene();
     }

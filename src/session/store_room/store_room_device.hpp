@@ -41,6 +41,7 @@
 #include "session/store_room/store_room_construction.hpp"
 #include "session/store_room/store_room_content.hpp"
 #include "session/store_room/store_room_customer_walking.hpp"
+#include "session/store_scene/store_scene_shelves.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 
@@ -75,6 +76,9 @@ struct StoreRoomMotion {
     // motion to the player's presentation tick); otherwise the motion runs on every rendered frame.
     Features::Customers::Client::CustomerPresentationSceneRoot* Customers = nullptr;
     Features::Customers::Client::ICustomerScenePlayer* Player = nullptr;
+    // The store scene: its shelves follow the mirrored inventory (shelves built or sold at run time), and the
+    // store day's shopping world takes the built ones.
+    StoreScene::StoreScene* Scene = nullptr;
 };
 
 class StoreRoomDevice {
@@ -131,6 +135,7 @@ private:
     std::shared_ptr<Persistence::Sections::SaveSectionRegistry> _saves;
     std::shared_ptr<Runtime::RuntimeComposition> _composition;
     StoreRoomCustomerWalking* _walking = nullptr;
+    std::unique_ptr<StoreScene::StoreSceneShelves> _shelves;
     // Each rendered frame's seconds, for the customer motion between devices.
     Foundation::Event<float> _presentationTicked;
     Foundation::Subscription _frame;

@@ -18,8 +18,9 @@ std::unique_ptr<StoreScene::StoreScene> BuildStoreRoomScene(
     return StoreScene::StoreScene::Build(scene, built);
 }
 
-StoreRoomMotion MotionOf(const StoreScene::StoreScene& scene) {
+StoreRoomMotion MotionOf(StoreScene::StoreScene& scene) {
     StoreRoomMotion motion;
+    motion.Scene = &scene;
     motion.Navigation = scene.ShoppingNavigation();
     motion.Surface = &scene.Navigation();
     motion.Points.Spawn = scene.CustomerSpawn->GetTransform().Position();

@@ -24,7 +24,7 @@ std::unique_ptr<StoreScene::StoreScene> BuildStoreRoomScene(
 
 // The scene's navigation for the shopping world, its mesh and points for the host's walking customers and its
 // delivery area for ordered boxes.
-StoreRoomMotion MotionOf(const StoreScene::StoreScene& scene);
+StoreRoomMotion MotionOf(StoreScene::StoreScene& scene);
 
 // Where a cashier stands at the initial counter.
 Engine::Vec3 CashierStandPoint(const StoreScene::StoreScene& scene);

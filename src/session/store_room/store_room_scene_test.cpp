@@ -10,9 +10,12 @@
 
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/core/scene.hpp"
+#include "features/checkout/cashier/checkout_station_test_controller.hpp"
+#include "features/checkout/scene/checkout_station_template.hpp"
 #include "features/customers/motion/shared/customer_motion_wire.hpp"
 #include "features/customers/shared/customer_json.hpp"
 #include "core/crypto/random.hpp"
+#include "core/foundation/errors.hpp"
 #include "engine/core/engine_options_for_tests.hpp"
 #include "session/store_day/wiring/customer_motion_wiring.hpp"
 #include "session/store_room/store_room_device.hpp"
@@ -190,6 +193,115 @@ TEST_F(StoreRoomSceneTest, TheStoreDayBindsAWindowsCustomerFiguresAndAGuestsFoll
         EXPECT_FALSE(scene->Customers->IsBound());
         EXPECT_EQ(room.Host->Store()->CustomerPresentation(), nullptr);
         guest.Store()->UnbindScene();
+    }
+    std::filesystem::remove_all(directory);
+}
+
+TEST_F(StoreRoomSceneTest, TheScenesCountersAreBoundWithTheFiguresAndReleasedWithTheScene) {
+    using Features::Customers::Client::CheckoutStationTestController;
+    const auto directory =
+        std::filesystem::temp_directory_path() / ("store-room-counters-" + Crypto::NewRandomHexId128());
+    {
+        TickingPlayer player;
+        Testing::Room room(directory);
+        auto* store = room.Host->Store();
+        auto* counter = scene->Counter->GetComponent<CheckoutStationTestController>();
+        ASSERT_NE(counter, nullptr);
+        EXPECT_EQ(counter->StationId(), "checkout.initial");
+        store->RegisterCheckoutStation(counter);
+        EXPECT_FALSE(store->IsCheckoutStationBound(counter)) << "no figures bound yet";
+
+        auto hostMotion = motion;
+        hostMotion.Customers = scene->Customers;
+        hostMotion.Player = &player;
+        room.Host->BindScene(_engine, _engine.Scenes().ActiveScene(), hostMotion);
+        EXPECT_TRUE(store->IsCheckoutStationBound(counter));
+        EXPECT_TRUE(scene->CounterPresentation->IsBound());
+
+        const auto counterNamed = [&](const std::string& id, bool withPresentation) {
+            auto& object = _engine.Scenes().ActiveScene().CreateObject(id);
+            if (withPresentation) {
+                Features::Customers::Client::CheckoutStationTemplate::Build(object, nullptr);
+            }
+            auto* station = object.GetComponent<CheckoutStationTestController>();
+            if (station == nullptr) {
+                station = &object.AddComponent<CheckoutStationTestController>();
+            }
+            station->ConfigureStationId(id);
+            return station;
+        };
+        const struct {
+            std::string Id;
+            bool WithPresentation;
+            std::string Error;
+        } refused[] = {
+            {"checkout.initial", true, "Duplicate checkout station identity."},
+            {"checkout.bare", false, "Checkout world presentation is missing."},
+        };
+        for (const auto& row : refused) {
+            auto* station = counterNamed(row.Id, row.WithPresentation);
+            try {
+                store->RegisterCheckoutStation(station);
+                ADD_FAILURE() << row.Id << " was bound";
+            } catch (const Foundation::InvalidOperationError& error) {
+                EXPECT_EQ(std::string(error.what()), row.Error);
+            }
+            EXPECT_FALSE(store->IsCheckoutStationBound(station)) << row.Id;
+        }
+
+        // A counter placed at run time is bound on its own and let go when it goes.
+        auto* placed = counterNamed("checkout.placed", true);
+        store->RegisterCheckoutStation(placed);
+        ASSERT_TRUE(store->IsCheckoutStationBound(placed));
+        auto* placedPresentation = placed->Object().GetComponent<Features::Customers::Client::CheckoutWorldPresentation>();
+        EXPECT_TRUE(placedPresentation->IsBound());
+        store->UnregisterCheckoutStation(placed);
+        EXPECT_FALSE(store->IsCheckoutStationBound(placed));
+        EXPECT_FALSE(placedPresentation->IsBound());
+        EXPECT_TRUE(scene->CounterPresentation->IsBound());
+
+        store->UnbindScene();
+        EXPECT_FALSE(store->IsCheckoutStationBound(counter));
+        EXPECT_FALSE(scene->CounterPresentation->IsBound());
+    }
+    std::filesystem::remove_all(directory);
+}
+
+TEST_F(StoreRoomSceneTest, AShelfBuiltAtRunTimeStandsInTheSceneAndTheShoppingWorldTakesItsLanes) {
+    const auto directory =
+        std::filesystem::temp_directory_path() / ("store-room-built-shelf-" + Crypto::NewRandomHexId128());
+    {
+        Testing::Room room(directory);
+        room.Host->BindScene(_engine, _engine.Scenes().ActiveScene(), motion);
+        auto& guest = room.Join();
+        room.GrantSelling();
+        const std::size_t packaged = scene->ShelfFixtures.size();
+        const auto standing = room.Host->Construction().Replica()->Instances().size();
+        const Construction::Shared::GridPoseDto pose("store.main", 10, -6, 0);
+        guest.Construction().Client()->Place({"place.1", "buildable.shelf.ambient.basic", pose});
+        ASSERT_TRUE(room.StepUntil([&] {
+            _engine.Step(Testing::FrameSeconds);
+            return room.Host->Construction().Replica()->Instances().size() == standing + 1;
+        }));
+        std::string built;
+        for (const auto& [id, instance] : room.Host->Construction().Replica()->Instances()) {
+            if (instance.Pose == pose) {
+                built = id;
+            }
+        }
+        ASSERT_FALSE(built.empty());
+        auto& shopping = room.Host->Store()->Shopping();
+        ASSERT_TRUE(room.StepUntil([&] {
+            _engine.Step(Testing::FrameSeconds);
+            return shopping.FindLane(built, built + "/lane/lane.00") != nullptr;
+        }));
+        EXPECT_NE(scene->FindShelf(built), nullptr);
+        EXPECT_EQ(scene->ShelfFixtures.size(), packaged + 1);
+        for (const auto& shelf : Packaged().World.Shelves) {
+            EXPECT_NE(scene->FindShelf(shelf.ShelfEntityId), nullptr) << "the packaged shelves stay";
+        }
+        room.Host->Shutdown();
+        EXPECT_NE(scene->FindShelf(built), nullptr) << "the scene keeps what it shows";
     }
     std::filesystem::remove_all(directory);
 }

@@ -5,6 +5,7 @@
 #include "core/foundation/errors.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/mesh_renderer.hpp"
+#include "features/checkout/cashier/checkout_station_test_controller.hpp"
 #include "features/checkout/scene/checkout_station_authoring.hpp"
 #include "features/checkout/scene/checkout_station_template.hpp"
 #include "features/customers/scene/customer_character_art.hpp"
@@ -99,6 +100,9 @@ void BuildCounter(Engine::Scene scene, StoreScene& built) {
     built.CounterPresentation = counter.GetComponent<Features::Customers::Client::CheckoutWorldPresentation>();
     built.CounterLayout = &counter.AddComponent<StoreSceneCheckoutLayout>();
     built.CounterLayout->SetStationId(stationId);
+    if (auto* station = counter.GetComponent<Features::Customers::Client::CheckoutStationTestController>()) {
+        station->ConfigureStationId(stationId);
+    }
     if (auto* authoring = counter.GetComponent<Features::Customers::Client::CheckoutStationAuthoring>()) {
         built.CashierPoint = authoring->CashierStandPoint();
     }
@@ -212,7 +216,56 @@ std::unique_ptr<StoreScene> StoreScene::Build(Engine::Scene scene, const StoreSc
         *content.Expansions, built->_construction, *built->Room.Buildings, roomArt.ExpansionWall, built->Room.Shell);
     built->Room.Navigation->World().UpdateObstacles();
     built->_navigation = std::make_shared<StoreSceneNavigation>(*built->Room.Navigation);
+    built->_scene = scene;
+    built->_products = content.Products;
+    built->_shelves = content.Shelves;
+    built->_displayUnits = content.DisplayUnits;
     return built;
+}
+
+Inventory::Client::ShelfFixture* StoreScene::FindShelf(std::string_view shelfId) const {
+    for (auto* fixture : ShelfFixtures) {
+        if (fixture->ShelfEntityId() == shelfId) {
+            return fixture;
+        }
+    }
+    return nullptr;
+}
+
+Inventory::Client::ShelfFixture* StoreScene::AddShelf(const Inventory::Shared::ShelfFixtureStateDto& shelf) {
+    if (shelf.ShelfEntityId.empty() || FindShelf(shelf.ShelfEntityId) != nullptr) {
+        return nullptr;
+    }
+    StoreSceneContent content;
+    content.Products = _products;
+    content.Shelves = _shelves;
+    content.DisplayUnits = _displayUnits;
+    auto& fixture = BuildShelf(_scene, shelf, content, StoreSceneArt::Create());
+    ShelfFixtures.push_back(&fixture);
+    // The mesh was built round the packaged furniture; a built shelf carves it as an obstacle.
+    const float width = LaneWidth * static_cast<float>(std::max<std::size_t>(1, shelf.Lanes.size())) + 0.1F;
+    auto& world = Room.Navigation->World();
+    if (const auto obstacle = world.AddBoxObstacle({shelf.Position.X, shelf.Position.Y + 0.9F, shelf.Position.Z},
+                                                   {width * 0.5F, 0.9F, ShelfDepth * 0.5F}, 180.0F)) {
+        _shelfObstacles[shelf.ShelfEntityId] = *obstacle;
+        world.UpdateObstacles();
+    }
+    return &fixture;
+}
+
+bool StoreScene::RemoveShelf(std::string_view shelfId) {
+    auto* fixture = FindShelf(shelfId);
+    if (fixture == nullptr) {
+        return false;
+    }
+    std::erase(ShelfFixtures, fixture);
+    fixture->Object().DestroyImmediate();
+    if (const auto obstacle = _shelfObstacles.find(shelfId); obstacle != _shelfObstacles.end()) {
+        Room.Navigation->World().RemoveObstacle(obstacle->second);
+        Room.Navigation->World().UpdateObstacles();
+        _shelfObstacles.erase(obstacle);
+    }
+    return true;
 }
 
 }  // namespace Quorvane::Pellowick::Session::StoreScene

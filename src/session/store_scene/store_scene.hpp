@@ -9,7 +9,10 @@
 //
 // Coordinates are the shell's: x east, z from the street (front, z < -10) to the rear, y up, metres.
 
+#include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/scene.hpp"
@@ -56,6 +59,13 @@ public:
     StoreScene& operator=(const StoreScene&) = delete;
     ~StoreScene();
 
+    // Shelves placed or removed at run time: a fixture for a shelf record the scene lacks (null when it has one),
+    // built as the packaged ones and routed round by the navigation mesh; RemoveShelf destroys the fixture at once
+    // (false when there is none). ShelfFixtures follows both.
+    Features::Inventory::Client::ShelfFixture* AddShelf(const Features::Inventory::Shared::ShelfFixtureStateDto& shelf);
+    bool RemoveShelf(std::string_view shelfId);
+    Features::Inventory::Client::ShelfFixture* FindShelf(std::string_view shelfId) const;
+
     // The customers' queries of the navigation mesh (every area but "StaffOnly").
     std::shared_ptr<StoreSceneNavigation> ShoppingNavigation() const { return _navigation; }
     Engine::Navigation::NavigationSurface& Navigation() const { return *Room.Navigation; }
@@ -84,6 +94,11 @@ public:
 private:
     StoreScene() = default;
 
+    Engine::Scene _scene;
+    std::shared_ptr<Features::Inventory::Shared::ProductCatalog> _products;
+    std::shared_ptr<Features::Inventory::Shared::ShelfCatalog> _shelves;
+    bool _displayUnits = false;
+    std::map<std::string, Engine::Navigation::ObstacleId, std::less<>> _shelfObstacles;
     std::shared_ptr<Construction::Client::ConstructionReplica> _construction;
     std::unique_ptr<Construction::World::StoreExpansionWorldPresenter> _expansions;
     std::shared_ptr<StoreSceneNavigation> _navigation;
