@@ -29,15 +29,12 @@ StoreSceneBoxes::StoreSceneBoxes(Engine::Scene scene,
     if (!_replica) {
         return;
     }
-    _commits = _replica->CommitApplied().Subscribe(
-        [this](const Features::Inventory::Shared::InventoryCommitDto&) { Refresh(); });
-    _snapshots = _replica->SnapshotApplied().Subscribe([this] { Refresh(); });
+    _follow = InventoryFollow(*_replica, [this] { Refresh(); });
     Refresh();
 }
 
 StoreSceneBoxes::~StoreSceneBoxes() {
-    _commits = {};
-    _snapshots = {};
+    _follow = {};
     if (auto* root = _root.Get()) {
         root->Destroy();
     }

@@ -18,6 +18,7 @@
 #include "engine/render/material.hpp"
 #include "features/inventory/client/inventory_replica.hpp"
 #include "features/inventory/shared/product_box_state.hpp"
+#include "session/store_scene/inventory_follow.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
 
@@ -49,8 +50,7 @@ private:
     std::shared_ptr<Engine::Material> _cardboard;
     std::shared_ptr<Engine::Material> _opened;
     std::map<std::string, Engine::ObjectRef<Engine::SceneObject>> _shown;
-    Foundation::Subscription _commits;
-    Foundation::Subscription _snapshots;
+    InventoryFollow _follow;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreScene

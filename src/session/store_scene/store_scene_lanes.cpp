@@ -15,9 +15,7 @@ StoreSceneLanes::StoreSceneLanes(StoreScene& scene,
     if (!_replica) {
         return;
     }
-    _commits = _replica->CommitApplied().Subscribe(
-        [this](const Features::Inventory::Shared::InventoryCommitDto&) { Refresh(); });
-    _snapshots = _replica->SnapshotApplied().Subscribe([this] { Refresh(); });
+    _follow = InventoryFollow(*_replica, [this] { Refresh(); });
     Refresh();
 }
 

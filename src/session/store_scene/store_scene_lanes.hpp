@@ -11,6 +11,7 @@
 #include "core/foundation/event.hpp"
 #include "features/inventory/client/inventory_replica.hpp"
 #include "features/inventory/shared/inventory_section_records.hpp"
+#include "session/store_scene/inventory_follow.hpp"
 #include "session/store_scene/store_scene.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
@@ -32,8 +33,7 @@ private:
 
     StoreScene& _scene;
     std::shared_ptr<Features::Inventory::Client::InventoryReplica> _replica;
-    Foundation::Subscription _commits;
-    Foundation::Subscription _snapshots;
+    InventoryFollow _follow;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreScene

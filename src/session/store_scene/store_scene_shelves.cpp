@@ -13,9 +13,7 @@ StoreSceneShelves::StoreSceneShelves(StoreScene& scene,
     if (!_replica) {
         return;
     }
-    _commits = _replica->CommitApplied().Subscribe(
-        [this](const Features::Inventory::Shared::InventoryCommitDto&) { Refresh(); });
-    _snapshots = _replica->SnapshotApplied().Subscribe([this] { Refresh(); });
+    _follow = InventoryFollow(*_replica, [this] { Refresh(); });
     Refresh();
 }
 

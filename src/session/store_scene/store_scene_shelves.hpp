@@ -12,6 +12,7 @@
 
 #include "core/foundation/event.hpp"
 #include "features/inventory/client/inventory_replica.hpp"
+#include "session/store_scene/inventory_follow.hpp"
 #include "session/store_scene/store_scene.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
@@ -42,8 +43,7 @@ private:
     FixtureChange _added;
     FixtureChange _removing;
     std::set<std::string, std::less<>> _known;
-    Foundation::Subscription _commits;
-    Foundation::Subscription _snapshots;
+    InventoryFollow _follow;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreScene
