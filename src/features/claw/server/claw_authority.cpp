@@ -7,6 +7,7 @@
 #include "core/protocol/mapping/record_json.hpp"
 #include "core/protocol/wire_codec.hpp"
 #include "core/protocol/wire_protocol.hpp"
+#include "core/server/commands/authority_commit_limit.hpp"
 #include "core/server/commands/authority_stale_plan_error.hpp"
 #include "core/server/snapshots/authority_snapshot_composer.hpp"
 
@@ -34,18 +35,6 @@ Protocol::DomainEventRecord Event(const ClawSnapshot& snapshot) {
 }
 
 }  // namespace
-
-bool ClawAuthority::FitsCommit(const std::vector<Protocol::DomainEventRecord>& events) {
-    static const Protocol::JsonWireCodec codec;
-    Protocol::CommitMessage commit;
-    commit.PreviousRevision = std::numeric_limits<std::int64_t>::max() - 1;
-    commit.Revision = std::numeric_limits<std::int64_t>::max();
-    commit.ServerTick = std::numeric_limits<std::int64_t>::max();
-    commit.CauseClientInstanceId = std::string(128, 'x');
-    commit.CauseCommandSequence = std::numeric_limits<std::uint64_t>::max();
-    commit.Events.assign(events.begin(), events.end());
-    return codec.GetUtf8ByteCount(codec.EncodePayload(commit)) <= Protocol::WireProtocol::MaxCommitPayloadUtf8Bytes;
-}
 
 class ClawAuthority::CommandHandler final : public Commands::IAuthorityCommandHandler {
 public:
@@ -331,7 +320,7 @@ AuthorityCommandPlan ClawAuthority::CommitChange(const ClawState& old, ClawState
     }
     auto events = reward.Events();
     events.push_back(Event(ClawSnapshot{{published}}));
-    if (!FitsCommit(events)) {
+    if (!Commands::FitsCommitLimit(events)) {
         return Conflict(ClawText::Generic);
     }
     const auto rewardCommit = reward.Commit();

@@ -93,8 +93,6 @@ private:
     class SaveSource;
 
     AuthorityCommandPlan RequestPlan(std::string_view sender, const Shared::ClawRequest& request, bool guarded);
-    // The events fit one commit (65,536 bytes at the widest header).
-    static bool FitsCommit(const std::vector<::Quorvane::Pellowick::Networking::Protocol::DomainEventRecord>& events);
     bool Queue(std::string_view cause, const AuthorityCommandPlan& plan);
     AuthorityCommandPlan CancelUnstarted(std::string_view sender);
     AuthorityCommandPlan AbandonPlan(const ClawMachineChange& change, const Shared::ClawState& old);

@@ -6,6 +6,7 @@
 
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
+#include "core/server/commands/authority_commit_limit.hpp"
 #include "core/server/commands/authority_stale_plan_error.hpp"
 
 namespace Quorvane::Pellowick::Features::Lottery::Server {
@@ -68,7 +69,7 @@ void ClawAuthority::Initialize() {
     }
     auto events = std::vector<Protocol::DomainEventRecord>{
         {ClawWire::Event, ClawWire::Schema, Mapping::RecordJson::Write(snapshot)}};
-    if (!FitsCommit(events)) {
+    if (!Commands::FitsCommitLimit(events)) {
         return;
     }
     _server.Commands().EnqueueSystemPlan(

@@ -11,6 +11,7 @@
 #include "core/protocol/mapping/record_json.hpp"
 #include "core/protocol/wire_codec.hpp"
 #include "core/protocol/wire_protocol.hpp"
+#include "core/server/commands/authority_commit_limit.hpp"
 #include "core/server/commands/authority_stale_plan_error.hpp"
 #include "core/server/snapshots/authority_snapshot_composer.hpp"
 
@@ -31,19 +32,6 @@ constexpr std::uint32_t MaximumRevision = std::numeric_limits<std::uint32_t>::ma
 
 AuthorityCommandPlan Conflict(std::string_view text) {
     return AuthorityCommandPlan::Reject(Commands::AuthorityCommandRejection::Conflict, std::string(text));
-}
-
-// The commit's encoded payload fits the commit limit.
-bool FitsCommit(const std::vector<Protocol::DomainEventRecord>& events) {
-    static const Protocol::JsonWireCodec codec;
-    Protocol::CommitMessage commit;
-    commit.PreviousRevision = std::numeric_limits<std::int64_t>::max() - 1;
-    commit.Revision = std::numeric_limits<std::int64_t>::max();
-    commit.ServerTick = std::numeric_limits<std::int64_t>::max();
-    commit.CauseClientInstanceId = std::string(128, 'x');
-    commit.CauseCommandSequence = std::numeric_limits<std::uint64_t>::max();
-    commit.Events.assign(events.begin(), events.end());
-    return codec.GetUtf8ByteCount(codec.EncodePayload(commit)) <= Protocol::WireProtocol::MaxCommitPayloadUtf8Bytes;
 }
 
 }  // namespace
@@ -282,7 +270,7 @@ AuthorityCommandPlan BeggingAuthority::CommitSnapshot(BeggingSnapshot next, cons
     if (labour) {
         events.push_back(std::move(*labour));
     }
-    if (!FitsCommit(events)) {
+    if (!Commands::FitsCommitLimit(events)) {
         return Conflict(CapacityFull);
     }
     auto commit = [this, planned, inner = dependency.Commit(), extra = std::move(extra), next = std::move(next)] {

@@ -9,6 +9,7 @@
 #include "core/protocol/network_identity_rules.hpp"
 #include "core/protocol/wire_protocol.hpp"
 #include "core/server/commands/authority_command_processor.hpp"
+#include "core/server/commands/authority_commit_limit.hpp"
 #include "core/server/commands/authority_stale_plan_error.hpp"
 #include "core/server/snapshots/authority_snapshot_composer.hpp"
 #include "features/rewarded_ads/server/rewarded_ad_authority_internal.hpp"
@@ -27,19 +28,6 @@ namespace Protocol = Networking::Protocol;
 using AdPlan = RewardedAdAuthority::AdPlan;
 
 constexpr const char* BadRequest = "广告请求无效。";
-
-// Whether a commit holding these events stays within the commit limit.
-bool FitsCommit(const std::vector<Protocol::DomainEventRecord>& events) {
-    static const Protocol::JsonWireCodec codec;
-    Protocol::CommitMessage commit;
-    commit.PreviousRevision = std::numeric_limits<std::int64_t>::max() - 1;
-    commit.Revision = std::numeric_limits<std::int64_t>::max();
-    commit.ServerTick = std::numeric_limits<std::int64_t>::max();
-    commit.CauseClientInstanceId = std::string(128, 'x');
-    commit.CauseCommandSequence = std::numeric_limits<std::uint64_t>::max();
-    commit.Events.assign(events.begin(), events.end());
-    return codec.GetUtf8ByteCount(codec.EncodePayload(commit)) <= Protocol::WireProtocol::MaxCommitPayloadUtf8Bytes;
-}
 
 class Handler final : public Host::Commands::IAuthorityCommandHandler {
 public:
@@ -267,7 +255,7 @@ AdPlan RewardedAdAuthority::Publish(State next, const AdPlan& dependency, std::f
     events.push_back({.TypeId = RewardedAdWire::Event,
                       .SchemaVersion = RewardedAdWire::Schema,
                       .Payload = RecordJson::Write(published)});
-    if (!FitsCommit(events)) {
+    if (!Host::Commands::FitsCommitLimit(events)) {
         return AdPlan::Reject(Host::Commands::AuthorityCommandRejection::CommitPayloadLimitExceeded,
                               std::string(Host::Commands::AuthorityCommandRejectionReasons::CommitPayloadLimitExceeded));
     }
