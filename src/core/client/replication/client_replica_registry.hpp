@@ -37,6 +37,9 @@ public:
     // The session and epoch every later snapshot must carry. Raises ArgumentError
     // on "sessionId" for a blank id.
     void BindExpectedSession(std::string sessionId, std::uint32_t authorityEpoch);
+    // The bound session and epoch (empty and 0 until bound): while a snapshot is staged, the authority it is from.
+    const std::string& ExpectedSessionId() const noexcept { return _expectedSessionId; }
+    std::uint32_t ExpectedAuthorityEpoch() const noexcept { return _expectedAuthorityEpoch; }
 
     // Null when no consumer is registered for the section.
     std::shared_ptr<IClientSnapshotSectionConsumer> TryGetSnapshotConsumer(std::uint16_t sectionTypeId) const;

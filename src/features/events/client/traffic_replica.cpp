@@ -17,20 +17,24 @@ namespace Mapping = ::Quorvane::Pellowick::Networking::Protocol::Mapping;
 
 class TrafficReplica::StageState final : public Replication::IClientSnapshotStage {
 public:
-    StageState(std::shared_ptr<TrafficReplica> owner, TrafficClock next)
-        : _owner(std::move(owner)), _next(std::move(next)) {}
+    StageState(std::shared_ptr<TrafficReplica> owner, TrafficClock next, Source source)
+        : _owner(std::move(owner)), _next(std::move(next)), _source(std::move(source)) {}
     void Commit() override {
         _previous = _owner->_clock;
         _previousInitialized = _owner->_initialized;
-        if (!_owner->_initialized || _next.Milliseconds >= _owner->_clock.Milliseconds) {
+        _previousSource = _owner->_source;
+        // An older clock of the same authority and epoch is kept; another authority's clock starts from its own.
+        if (!_owner->_initialized || _source != _owner->_source || _next.Milliseconds >= _owner->_clock.Milliseconds) {
             _owner->_clock = _next;
         }
         _owner->_initialized = true;
+        _owner->_source = _source;
     }
     void Rollback() override {
         if (_previous) {
             _owner->_clock = *_previous;
             _owner->_initialized = _previousInitialized;
+            _owner->_source = _previousSource;
         }
     }
     void Dispose() override {}
@@ -38,8 +42,10 @@ public:
 private:
     std::shared_ptr<TrafficReplica> _owner;
     TrafficClock _next;
+    Source _source;
     std::optional<TrafficClock> _previous;
     bool _previousInitialized = false;
+    Source _previousSource;
 };
 
 std::shared_ptr<TrafficReplica> TrafficReplica::Create() { return std::shared_ptr<TrafficReplica>(new TrafficReplica()); }
@@ -50,6 +56,7 @@ void TrafficReplica::Register(Replication::ClientReplicaRegistry* registry) {
     }
     registry->RegisterEventApplier(shared_from_this());
     registry->RegisterSnapshotConsumer(shared_from_this());
+    _registry = registry;
 }
 
 Replication::UndoAction TrafficReplica::Apply(std::string_view payload) {
@@ -66,7 +73,11 @@ Replication::UndoAction TrafficReplica::Apply(std::string_view payload) {
 }
 
 std::unique_ptr<Replication::IClientSnapshotStage> TrafficReplica::Stage(std::string_view payload) {
-    return std::make_unique<StageState>(shared_from_this(), TrafficClock::Decode(payload));
+    Source source;
+    if (_registry != nullptr) {
+        source = {_registry->ExpectedSessionId(), _registry->ExpectedAuthorityEpoch()};
+    }
+    return std::make_unique<StageState>(shared_from_this(), TrafficClock::Decode(payload), std::move(source));
 }
 
 void TrafficReplica::ReceiveTime(std::string_view payload) {

@@ -1,11 +1,13 @@
 #pragma once
 
 // Every device's copy of the traffic clock and car instructions: event 654 installs a newer revision, section
-// 650 a clock that is not older, and the host's once-a-second sample moves the clock of the same revision
+// 650 a clock that is not older than one of the same authority and epoch (a new or restarted authority's clock
+// replaces it whatever its time), and the host's once-a-second sample moves the clock of the same revision
 // forward. Shows nothing until the first clock arrives. Create it with Create().
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,7 +25,8 @@ class TrafficReplica final : public Replication::IClientDomainEventApplier,
 public:
     static std::shared_ptr<TrafficReplica> Create();
 
-    // ArgumentNullError "registry".
+    // ArgumentNullError "registry". The registry's bound session and epoch key the staged clocks; only that
+    // registry stages this replica once registered.
     void Register(Replication::ClientReplicaRegistry* registry);
 
     std::uint16_t EventTypeId() const override { return Shared::TrafficWire::Event; }
@@ -47,11 +50,19 @@ public:
 
 private:
     class StageState;
+    // The session and epoch a clock was staged under (empty for a replica staged outside a registry).
+    struct Source {
+        std::string SessionId;
+        std::uint32_t Epoch = 0;
+        friend bool operator==(const Source&, const Source&) = default;
+    };
 
     TrafficReplica() = default;
 
     Shared::TrafficClock _clock;
     bool _initialized = false;
+    Source _source;
+    const Replication::ClientReplicaRegistry* _registry = nullptr;
 };
 
 }  // namespace Quorvane::Pellowick::Features::Traffic::Client

@@ -38,7 +38,9 @@ EmployeePoseReplicationBridge::EmployeePoseReplicationBridge(std::shared_ptr<Rou
         throw Foundation::ArgumentNullError("router");
     }
     _received = _router->AuthorityEphemeralReceived().Subscribe(
-        [this](const Networking::Protocol::EphemeralMessage& message) { Receive(message); });
+        [this](const Networking::Protocol::EphemeralMessage& message) {
+            Receive(message, _router->AuthorityPlayerId(), _router->AuthorityEpoch());
+        });
     if (_replica) {
         _snapshot = _replica->SnapshotInstalled().Subscribe([this] { ResetBaseline(); });
     }
@@ -66,7 +68,8 @@ void EmployeePoseReplicationBridge::Dispose() noexcept {
     _snapshot.Reset();
 }
 
-void EmployeePoseReplicationBridge::Receive(const Networking::Protocol::EphemeralMessage& message) {
+void EmployeePoseReplicationBridge::Receive(const Networking::Protocol::EphemeralMessage& message,
+                                            std::string_view authorityPlayerId, std::uint32_t authorityEpoch) {
     if (_disposed || message.EntityId != EmployeePoseWireContract::StoreSampleOwner ||
         message.StateTypeId != EmployeePoseWireContract::StateTypeId ||
         message.StateSchemaVersion != EmployeePoseWireContract::SchemaVersion ||
@@ -79,11 +82,9 @@ void EmployeePoseReplicationBridge::Receive(const Networking::Protocol::Ephemera
         !Shared::EmployeePoseValidation::TryValidate(&sample, failure) || sample.Sequence != message.Sequence) {
         return;
     }
-    if (_hasBaseline && !IsNewer(sample.Sequence, _baseline)) {
+    if (!_floor.TryAccept(authorityPlayerId, authorityEpoch, sample.Sequence)) {
         return;
     }
-    _baseline = sample.Sequence;
-    _hasBaseline = true;
     _poseReceived.Raise(sample);
 }
 

@@ -2,14 +2,15 @@
 
 // Employee pose samples over the session router as authority-origin ephemeral state 1001 of "employees.store":
 // the host's sink, and every device's bridge that decodes, validates and delivers each sample newer than the last
-// one delivered. The bridge forgets its baseline when the employee roster snapshot is installed (a new or
-// restarted authority counts from 1 again), so a restarted host's samples are never held back. Main thread only.
+// one delivered from the same authority in the same epoch. A new or restarted authority counts from 1 again, so
+// its first sample starts a new floor; an installed roster snapshot forgets the floor as well. Main thread only.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
 
+#include "core/client/replication/authority_receive_floor.hpp"
 #include "core/foundation/event.hpp"
 #include "core/runtime/multiplayer/router/multiplayer_session_router.hpp"
 #include "features/staff/client/employee_replica.hpp"
@@ -50,23 +51,21 @@ public:
     // Stops listening and drops every handler; a second call does nothing.
     void Dispose() noexcept;
     // The next sample is delivered whatever its sequence.
-    void ResetBaseline() noexcept { _hasBaseline = false; }
+    void ResetBaseline() noexcept { _floor.Reset(); }
+    const Pellowick::Client::Replication::AuthorityReceiveFloor& ReceiveFloor() const noexcept { return _floor; }
 
-    // candidate − baseline modulo 2^64, read as signed, is above zero.
-    static bool IsNewer(std::uint64_t candidate, std::uint64_t baseline) noexcept {
-        return static_cast<std::int64_t>(candidate - baseline) > 0;
-    }
+    // What the router's samples go through, with the authority the router pins: validates and delivers a sample
+    // above the floor of that authority and epoch.
+    void Receive(const Networking::Protocol::EphemeralMessage& message, std::string_view authorityPlayerId,
+                 std::uint32_t authorityEpoch);
 
 private:
-    void Receive(const Networking::Protocol::EphemeralMessage& message);
-
     std::shared_ptr<Router> _router;
     std::shared_ptr<EmployeeReplica> _replica;
     Foundation::Subscription _received;
     Foundation::Subscription _snapshot;
     Foundation::Event<const Shared::EmployeePoseSnapshot&> _poseReceived;
-    std::uint64_t _baseline = 0;
-    bool _hasBaseline = false;
+    Pellowick::Client::Replication::AuthorityReceiveFloor _floor;
     bool _disposed = false;
 };
 

@@ -157,8 +157,7 @@ TEST_F(EmployeeRoomTest, TheBridgeDropsForgedStaleAndForeignSamples) {
     event.Raise(Message(8));
     EXPECT_EQ(delivered.back(), 8u);
 
-    // A wrapped sequence is newer; a new roster snapshot forgets the baseline.
-    EXPECT_TRUE(EmployeePoseReplicationBridge::IsNewer(1, ~std::uint64_t{0}));
+    // A new roster snapshot forgets the floor.
     auto stage = replica->Stage(Json::Write(Shared::EmployeeSnapshot{}));
     stage->Commit();
     event.Raise(Message(2));
@@ -168,6 +167,51 @@ TEST_F(EmployeeRoomTest, TheBridgeDropsForgedStaleAndForeignSamples) {
     event.Raise(Message(3));
     EXPECT_EQ(delivered.back(), 2u);
     EXPECT_THROW(bridge.Subscribe([](const EmployeePoseSnapshot&) {}), Foundation::ObjectDisposedError);
+}
+
+TEST_F(EmployeeRoomTest, ANewAuthorityCountingFromOneAgainIsHeard) {
+    auto& host = room.AddHost();
+    economy.Register(*host.Composition->Server());
+    employees.Register(*host.Composition->Server());
+    room.Start();
+    ASSERT_TRUE(room.StepUntil([&] { return room.AllReady(); }, 30.0));
+    EmployeePoseReplicationBridge bridge(host.Composition->Router());
+    std::vector<std::uint64_t> delivered;
+    auto subscription = bridge.Subscribe([&](const EmployeePoseSnapshot& s) { delivered.push_back(s.Sequence); });
+    const std::string authority = host.Router().AuthorityPlayerId();
+    const auto epoch = host.Router().AuthorityEpoch();
+    ASSERT_FALSE(authority.empty());
+    ASSERT_NE(epoch, 0u);
+
+    // The router's samples are floored under the authority and epoch it pins.
+    host.Router().AuthorityEphemeralReceived().Raise(Message(9));
+    ASSERT_EQ(delivered, (std::vector<std::uint64_t>{9}));
+    EXPECT_EQ(bridge.ReceiveFloor().AuthorityPlayerId(), authority);
+    EXPECT_EQ(bridge.ReceiveFloor().AuthorityEpoch(), epoch);
+
+    struct Case {
+        const char* Name;
+        std::uint64_t Sequence;
+        std::string Authority;
+        std::uint32_t Epoch;
+        bool Delivered;
+    };
+    const std::vector<Case> cases = {
+        {"a stale sample of the same authority and epoch", 4, authority, epoch, false},
+        {"the restarted host's first sample in its new epoch", 1, authority, epoch + 1, true},
+        {"that sample again", 1, authority, epoch + 1, false},
+        {"its next one", 2, authority, epoch + 1, true},
+        {"a new host after a migration", 1, "guest1", epoch + 1, true},
+        {"no authority pinned", 5, "", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto before = delivered.size();
+        bridge.Receive(Message(c.Sequence), c.Authority, c.Epoch);
+        EXPECT_EQ(delivered.size(), before + (c.Delivered ? 1 : 0));
+    }
+    EXPECT_EQ(bridge.ReceiveFloor().AuthorityPlayerId(), "guest1");
+    EXPECT_EQ(bridge.ReceiveFloor().Floor(), 1u);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "features/customers/motion/client/customer_motion_receive_floor.hpp"
+#include "core/client/replication/authority_receive_floor.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace Quorvane::Pellowick::Features::Customers::Client {
+namespace Quorvane::Pellowick::Client::Replication {
 namespace {
 
 struct Sample {
@@ -16,7 +16,7 @@ struct Sample {
     bool Accepted;
 };
 
-TEST(CustomerMotionReceiveFloorTest, TheFloorIsKeptPerAuthorityAndEpoch) {
+TEST(AuthorityReceiveFloorTest, TheFloorIsKeptPerAuthorityAndEpoch) {
     // One guest's stream across a host restart (new epoch) and a host replaced by another player.
     const std::vector<Sample> stream = {
         {"host", 41, 9, true},
@@ -33,7 +33,7 @@ TEST(CustomerMotionReceiveFloorTest, TheFloorIsKeptPerAuthorityAndEpoch) {
         {"host", 0, 12, false},
         {"host", 41, 0, false},
     };
-    CustomerMotionReceiveFloor floor;
+    AuthorityReceiveFloor floor;
     for (std::size_t i = 0; i < stream.size(); ++i) {
         const auto& sample = stream[i];
         EXPECT_EQ(floor.TryAccept(sample.Authority, sample.Epoch, sample.Sequence), sample.Accepted) << "sample " << i;
@@ -41,7 +41,12 @@ TEST(CustomerMotionReceiveFloorTest, TheFloorIsKeptPerAuthorityAndEpoch) {
     EXPECT_EQ(floor.Floor(), 11u);
     EXPECT_EQ(floor.AuthorityPlayerId(), "host");
     EXPECT_EQ(floor.AuthorityEpoch(), 41u);
+
+    floor.Reset();
+    EXPECT_EQ(floor.Floor(), 0u);
+    EXPECT_TRUE(floor.TryAccept("host", 41, 3)) << "a reset floor takes a lower sequence of the same key";
+    EXPECT_FALSE(floor.TryAccept("host", 41, 3));
 }
 
 }  // namespace
-}  // namespace Quorvane::Pellowick::Features::Customers::Client
+}  // namespace Quorvane::Pellowick::Client::Replication
