@@ -22,10 +22,10 @@ bool MouseDown(const Engine::InputSystem& input, Engine::PointerButton button) {
 }  // namespace
 
 GameControls::GameControls(Engine::EngineInstance& engine, Session::StoreRoom::StoreRoomPlayerActions& actions,
-                           GamePlayer& player, std::function<bool()> uiBusy)
+                           Session::StoreRoom::StoreRoomPlayers& players, std::function<bool()> uiBusy)
     : _engine(engine),
       _actions(actions),
-      _player(player),
+      _players(players),
       _uiBusy(std::move(uiBusy)),
       _map(engine.Input()),
       _door(engine.Input(), "DoorPanel") {
@@ -50,8 +50,11 @@ void GameControls::Report(const char* what, StoreRoomPlayerAction action) const 
 
 void GameControls::Tick(double deltaSeconds) {
     _now += deltaSeconds;
-    _actions.Tick(_now, _player.Body().GetTransform().Position(), _player.Heading());
-    _player.ShowHeld(_actions.HeldContentId());
+    const auto* avatar = _players.LocalPlayer();
+    if (avatar == nullptr) {
+        return;
+    }
+    _actions.Tick(_now, avatar->GetTransform().Position(), _players.LocalYaw());
     const auto& input = _engine.Input();
     const bool mouse = !(_uiBusy && _uiBusy());
     if (_map.Interact().WasPressedThisFrame() && _map.Interact().IsPressed()) {

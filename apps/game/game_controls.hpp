@@ -12,8 +12,8 @@
 #include "core/foundation/event.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "features/player/input/gameplay_action_map.hpp"
-#include "game_player.hpp"
 #include "session/store_room/store_room_player_actions.hpp"
+#include "session/store_room/store_room_players.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 
@@ -21,14 +21,14 @@ class GameControls {
 public:
     static constexpr double RepeatSeconds = 0.25;
 
-    // `uiBusy` tells when the mouse belongs to the UI. The actions and the player must outlive this.
+    // `uiBusy` tells when the mouse belongs to the UI. The actions and the players must outlive this.
     GameControls(Engine::EngineInstance& engine, Session::StoreRoom::StoreRoomPlayerActions& actions,
-                 GamePlayer& player, std::function<bool()> uiBusy);
+                 Session::StoreRoom::StoreRoomPlayers& players, std::function<bool()> uiBusy);
     GameControls(const GameControls&) = delete;
     GameControls& operator=(const GameControls&) = delete;
     ~GameControls();
 
-    // Once per rendered frame, after the player moved.
+    // Once per rendered frame, after the player moved; nothing before the local player stands in the store.
     void Tick(double deltaSeconds);
 
 private:
@@ -36,7 +36,7 @@ private:
 
     Engine::EngineInstance& _engine;
     Session::StoreRoom::StoreRoomPlayerActions& _actions;
-    GamePlayer& _player;
+    Session::StoreRoom::StoreRoomPlayers& _players;
     std::function<bool()> _uiBusy;
     Features::Player::Client::GameplayActionMap _map;
     Engine::InputAction _door;

@@ -160,7 +160,17 @@ void GameHud::TickHeldProduct() {
     // Only the local player's carry slot and held box, not the whole mirror each frame.
     Features::Inventory::Shared::InventorySnapshotDto held;
     if (_sources.Inventory) {
-        const auto carry = _sources.Inventory->GetCarry(_sources.LocalPlayerId);
+        auto carry = _sources.Inventory->GetCarry(_sources.LocalPlayerId);
+        if (_sources.Hand) {
+            // What is in the hand, as the carry record the feed reads.
+            const auto* hand = _sources.Hand();
+            const auto* item = hand != nullptr ? hand->HeldEntity() : nullptr;
+            carry.HeldEntityId = item != nullptr ? item->EntityId() : std::string();
+            carry.HeldContentId = item != nullptr ? item->ContentId() : std::string();
+            carry.HeldKind = item != nullptr && item->Kind() == Features::Interaction::CarryableKind::Tool
+                                 ? Features::Inventory::Shared::NetworkCarryableKind::Tool
+                                 : Features::Inventory::Shared::NetworkCarryableKind::ProductBox;
+        }
         Features::Inventory::Shared::ProductBoxStateDto box;
         if (!carry.HeldEntityId.empty() && _sources.Inventory->TryGetBox(carry.HeldEntityId, box)) {
             held.Boxes.push_back(std::move(box));

@@ -2,8 +2,8 @@
 
 // The store HUD of the game window on the scene's UI root: money, day, clock
 // and status from the economy and store-day replicas, tips when the day opens
-// and closes, the held product from the
-// mirrored inventory, the timed store effects (none composed in this room
+// and closes, the held product (what the local player's hand holds, the box's
+// count from the mirrored inventory), the timed store effects (none composed in this room
 // yet: the display stays closed), and the day summary with
 // the next-day vote, shown once per completed day when its settlement has
 // arrived and no customer is left in the store.
@@ -16,6 +16,7 @@
 #include "core/foundation/event.hpp"
 #include "features/customers/client/customer_entity_replica.hpp"
 #include "features/economy/client/economy_replica.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
 #include "features/inventory/client/inventory_replica.hpp"
 #include "features/inventory/ui/hud/held_product_hud_feed.hpp"
 #include "features/inventory/shared/product_catalog.hpp"
@@ -41,6 +42,8 @@ public:
         std::string LocalPlayerId;
         // Whether the local player may manage the store (the management button answers only then).
         std::function<bool()> MayManage;
+        // The local player's hand (null until the player stands in the store); without it, the mirror's carry.
+        std::function<const Features::Interaction::PlayerCarrySlot*()> Hand;
     };
 
     // Initialises the root with the HUD and summary views and shows the HUD; the sources must outlive this.

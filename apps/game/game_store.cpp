@@ -83,8 +83,6 @@ GameStore::GameStore(Engine::EngineInstance& engine, GameStoreOptions options)
     auto& sun = engine.CreateObject("Sun");
     sun.GetTransform().SetLocalEulerAngles({50.0F, 30.0F, 0.0F});
     sun.AddComponent<Engine::DirectionalLight>();
-    const auto& spawn = _scene->PlayerSpawns[IsHost() ? 0 : 1];
-    _player = std::make_unique<GamePlayer>(engine, _scene->Navigation(), spawn->GetTransform().Position());
 }
 
 GameStore::~GameStore() { Shutdown(); }
@@ -108,22 +106,30 @@ bool GameStore::Start(std::string& error) {
         _driver = std::make_shared<StoreRoomDriver>(StoreRoomDriverOptions{settings.PlayerId, seats, _options.Bots},
                                                     _transport, *_device, [] {});
         auto composition = _device->Compose(_transport, clock, {_driver});
+        // The scene's player root: the local player stands at its spawn once the router knows it. A cashier bot of
+        // this seat sends the seat's pose itself (at the counter), so the root then sends none.
+        const auto& spawn = _scene->PlayerSpawns[IsHost() ? 0 : 1];
+        _players = std::make_unique<StoreRoomPlayers>(_engine, _engine.Scenes().ActiveScene(), *_device,
+                                                      spawn->GetTransform().Position(), &_scene->Navigation(),
+                                                      !_options.Bots.contains("cashier"));
+        _scenePlayer = std::make_unique<Features::Customers::Client::PlayerFeatureRootScenePlayer>(&_players->Root());
         // The scene's own customer presentation answers where customers are; the store day binds its figures.
         StoreRoomMotion motion;
         motion.Navigation = _scene->ShoppingNavigation();
         PrepareCustomers();
         motion.Customers = _scene->Customers;
-        motion.Player = _player.get();
+        motion.Player = _scenePlayer.get();
         motion.Scene = _scene.get();
         _device->BindScene(_engine, _engine.Scenes().ActiveScene(), std::move(motion));
         _customers = _scene->Customers;
         _driver->Bind(*composition);
-        _hud = std::make_unique<GameHud>(*_scene->UiRoot,
-                                         GameHud::Sources{_device->Store()->Client(), _device->Economy()->Replica(),
-                                                          _device->Store()->CustomerReplica(), _content->Products,
-                                                          _content->Customers->BusinessDayDurationSeconds(),
-                                                          _device->Inventory()->Replica(), settings.PlayerId,
-                                                          [this] { return _device->Store()->CanLocalSellBuildings(); }});
+        _hud = std::make_unique<GameHud>(
+            *_scene->UiRoot,
+            GameHud::Sources{_device->Store()->Client(), _device->Economy()->Replica(),
+                             _device->Store()->CustomerReplica(), _content->Products,
+                             _content->Customers->BusinessDayDurationSeconds(), _device->Inventory()->Replica(),
+                             settings.PlayerId, [this] { return _device->Store()->CanLocalSellBuildings(); },
+                             [this] { return _players->CarrySlot(); }});
         // The shelves show the replicated lanes (the manifest's stock until the first snapshot).
         _lanes = std::make_unique<Session::StoreScene::StoreSceneLanes>(*_scene, _device->Inventory()->Replica());
         // The boxes stand where the replica puts them (the starter boxes, deliveries, what players set down).
@@ -135,11 +141,18 @@ bool GameStore::Start(std::string& error) {
                                                                                _device->Store()->Client()));
         _scene->DoorPanel->Bind(_doorSurface, true);
         _actions = std::make_unique<StoreRoomPlayerActions>(*_device, PlacesOf(*_scene));
-        _controls = std::make_unique<GameControls>(_engine, *_actions, *_player,
+        // The player root's pose bridge sends the local player's poses.
+        _actions->SetSendsPose(false);
+        _controls = std::make_unique<GameControls>(_engine, *_actions, *_players,
                                                    [this] { return _hud && _hud->SummaryOpen(); });
-        _hudTick = _player->PresentationTicked().Subscribe([this](float delta) {
+        _hudTick = _players->Root().PresentationTicked().Subscribe([this](float delta) {
             _controls->Tick(delta);
             _hud->Tick(delta);
+            // The player stands still while the day summary is up.
+            if (const bool busy = _hud->SummaryOpen(); busy != _uiBlocked) {
+                _uiBlocked = busy;
+                _players->Root().SetUiInputBlocked(busy);
+            }
         });
         _quitting = _engine.App().Quitting().Subscribe([this] { ReleaseScene(); });
         auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(_engine);
@@ -233,6 +246,8 @@ void GameStore::ReleaseScene() {
     if (_device && _device->Store() != nullptr) {
         _device->Store()->UnbindScene();
     }
+    _scenePlayer.reset();
+    _players.reset();
 }
 
 void GameStore::Shutdown() {

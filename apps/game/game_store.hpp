@@ -5,8 +5,9 @@
 // host by default, or a guest of a local host), the scripted players the
 // switches ask for, the customers' figures walking on the scene's navigation
 // mesh (bound by the store day: on a guest they follow the host's motion), the
-// local player with its actions, the live lanes and boxes, and the HUD with the
-// day summary.
+// players (the scene's player root: the local player walking with its actions,
+// every other player of the room drawn where its poses put it), the live lanes
+// and boxes, and the HUD with the day summary.
 
 #include <cstdint>
 #include <filesystem>
@@ -20,15 +21,16 @@
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/object_ref.hpp"
 #include "features/customers/scene/customer_scene_ports.hpp"
+#include "features/customers/scene/player_feature_root_scene_player.hpp"
 #include "features/customers/walking/scene/customer_navigation_agents.hpp"
 #include "features/store_day/hud/door/store_day_client_surface.hpp"
 #include "game_controls.hpp"
 #include "game_hud.hpp"
-#include "game_player.hpp"
 #include "session/store_room/store_room_content.hpp"
 #include "session/store_room/store_room_device.hpp"
 #include "session/store_room/store_room_driver.hpp"
 #include "session/store_room/store_room_player_actions.hpp"
+#include "session/store_room/store_room_players.hpp"
 #include "session/store_scene/store_scene.hpp"
 #include "session/store_scene/store_scene_boxes.hpp"
 #include "session/store_scene/store_scene_lanes.hpp"
@@ -60,7 +62,8 @@ public:
     void Shutdown();
 
     Session::StoreScene::StoreScene& Scene() const { return *_scene; }
-    GamePlayer& Player() const { return *_player; }
+    // The scene's players (after Start).
+    Session::StoreRoom::StoreRoomPlayers* Players() const { return _players.get(); }
     GameHud* Hud() const { return _hud.get(); }
     bool IsHost() const noexcept { return !_options.JoinPort.has_value(); }
     const GameStoreOptions& Options() const noexcept { return _options; }
@@ -83,8 +86,9 @@ private:
     GameStoreOptions _options;
     std::optional<Session::StoreRoom::StoreRoomContent> _content;
     std::unique_ptr<Session::StoreScene::StoreScene> _scene;
-    std::unique_ptr<GamePlayer> _player;
     std::optional<Session::StoreRoom::StoreRoomDevice> _device;
+    std::unique_ptr<Session::StoreRoom::StoreRoomPlayers> _players;
+    std::unique_ptr<Features::Customers::Client::PlayerFeatureRootScenePlayer> _scenePlayer;
     std::shared_ptr<Networking::Development::LocalhostDevelopmentWireTransport> _transport;
     std::shared_ptr<Session::StoreRoom::StoreRoomDriver> _driver;
     std::unique_ptr<Features::Customers::Walking::CustomerNavigationAgents> _walking;
@@ -98,6 +102,7 @@ private:
     std::shared_ptr<Features::StoreDay::Client::IStoreDayClientSurface> _doorSurface;
     Engine::ObjectRef<Features::Customers::Client::CustomerPresentationSceneRoot> _customers;
     std::vector<int> _botGuests;  // process ids of the guests this game started
+    bool _uiBlocked = false;
     bool _started = false;
     bool _shutDown = false;
 };

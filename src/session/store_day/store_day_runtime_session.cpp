@@ -7,12 +7,14 @@
 #include "core/foundation/errors.hpp"
 #include "features/customers/day/customer_day_authority_runtime.hpp"
 #include "features/inventory/ui/delivery/inventory_delivery_scene_settings.hpp"
+#include "session/store_day/store_day_checkout_stations.hpp"
 #include "session/store_day/wiring/customer_motion_wiring.hpp"
 #include "session/store_day/wiring/customers_wiring.hpp"
 #include "session/store_day/wiring/flyers_wiring.hpp"
 #include "session/store_day/wiring/orders_wiring.hpp"
 #include "session/store_day/wiring/social_wiring.hpp"
 #include "session/store_day/wiring/store_day_wiring.hpp"
+#include "session/store_day/wiring/street_population_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -49,6 +51,7 @@ StoreDayRuntimeSession::StoreDayRuntimeSession(std::shared_ptr<CustomerBalanceCa
         _storeBalance, {_rules.LicenceRules.has_value(), _rules.CleaningRules.has_value(),
                         _rules.EmployeeRules.has_value(), _rules.WardrobeRows.has_value()});
     _shoppingWorld = std::make_shared<ShoppingWorld>(*this);
+    _checkoutStations = std::make_unique<StoreDayCheckoutStations>(*this);
     _opening = std::make_shared<StoreDayOpeningContext>(*this);
     _settlement = std::make_unique<StoreDaySettlement>(*this);
     _demand = std::make_shared<InventoryDemandSource>(_inventory, _products);
@@ -64,6 +67,9 @@ StoreDayRuntimeSession::StoreDayRuntimeSession(std::shared_ptr<CustomerBalanceCa
     auto motion = std::make_unique<CustomerMotionWiring>(*this);
     _customerMotion = motion.get();
     AddWiring(std::move(motion));
+    auto street = std::make_unique<StreetPopulationWiring>(*this);
+    _street = street.get();
+    AddWiring(std::move(street));
     _social = &SocialWiring::AddTo(*this);
 }
 
@@ -231,6 +237,7 @@ void StoreDayRuntimeSession::RegisterNewReplica(Pellowick::Client::Replication::
     Features::RoomPlayers::Client::RoomPlayerReplica::Create()->Register(&registry);
     Features::Chat::Client::ChatReplica::Create()->Register(&registry);
     Features::StoreManagement::Client::StoreAppearanceReplica::Create()->Register(&registry);
+    std::make_shared<Features::Customers::Client::StreetPopulationReplica>()->Register(registry);
     Features::Flyers::Client::FlyerReplica::Create()->Register(&registry);
     Features::Orders::Client::OrdersReplica::Create()->Register(&registry);
     std::make_shared<Features::StoreDay::Client::StoreDayReplica>()->Register(&registry);

@@ -86,6 +86,8 @@ struct StoreDayRules {
 
 class SocialWiring;
 class CustomerMotionWiring;
+class StoreDayCheckoutStations;
+class StreetPopulationWiring;
 
 class StoreDayRuntimeSession final {
 public:
@@ -162,16 +164,12 @@ public:
     Features::Customers::Client::CustomerPresentationSceneRoot* CustomerPresentation() const {
         return _customerPresentation.Get();
     }
-    // Counters: BindCustomerPresentation registers every counter of the scene; the construction session registers
-    // a placed one. Ignored for a null or bound station and before BindCustomerPresentation. InvalidOperationError
-    // "Duplicate checkout station identity." or "Checkout world presentation is missing."; the presentation's
-    // errors pass through; nothing is bound after an error. Its presentation draws the counter, the figures queue
-    // at its pay and queue points (the shopping world's sampled slots when it has them); the station's own
-    // cashier runtime stays unbound (the window's cashier acts through the player's actions). Released by
-    // UnbindScene.
+    // Counters (StoreDayCheckoutStations): BindCustomerPresentation registers every counter of the scene; the
+    // construction session registers a placed one. Released by UnbindScene.
     void RegisterCheckoutStation(Features::Customers::Client::CheckoutStationTestController* station);
     void UnregisterCheckoutStation(Features::Customers::Client::CheckoutStationTestController* station);
     bool IsCheckoutStationBound(const Features::Customers::Client::CheckoutStationTestController* station) const;
+    StoreDayCheckoutStations& CheckoutStations() const noexcept { return *_checkoutStations; }
     void UnbindScene();
     // Every rendered frame while a scene is bound: the features' presentation in the HUD order.
     void TickPresentation(double unscaledDeltaSeconds);
@@ -233,6 +231,9 @@ public:
     }
     const std::shared_ptr<Features::Orders::Client::OrdersReplica>& Orders() const noexcept { return _orders; }
     Features::StoreDay::Client::StoreDayClientRuntime* Client() const noexcept { return _client.get(); }
+    const std::shared_ptr<Features::StoreDay::Client::StoreDayClientRuntime>& ClientPointer() const noexcept {
+        return _client;
+    }
     Features::Orders::Client::OrdersClientRuntime* OrdersClient() const noexcept { return _ordersClient.get(); }
     const std::shared_ptr<SessionRouter>& Router() const noexcept { return _router; }
     const Runtime::RuntimeComposition* Composition() const noexcept { return _composition; }
@@ -255,6 +256,8 @@ public:
     SocialWiring& Social() const noexcept { return *_social; }
     // Customer motion between devices; the scene's customer binding calls its BindCustomerMotion.
     CustomerMotionWiring& CustomerMotion() const noexcept { return *_customerMotion; }
+    // The pedestrians on the street; its scene binding follows BindScene.
+    StreetPopulationWiring& Street() const noexcept { return *_street; }
     const std::string& LocalPlayerId() const noexcept { return _localPlayerId; }
     bool HasMultiplayerRoom() const noexcept { return _hasMultiplayerRoom; }
     StoreDaySceneContext* Scene() const noexcept { return _scene.get(); }
@@ -314,9 +317,6 @@ private:
     void DisableSavingAfterFailedRestore();
     void SubscribeHostObservers();
     void UnbindCustomerPresentation();
-    void BindCheckout(Engine::Scene scene);
-    void ReleaseCheckout(Features::Customers::Client::CheckoutStationTestController* station,
-                         Features::Customers::Client::CheckoutWorldPresentation* presentation);
 
     std::shared_ptr<CustomerBalanceCatalog> _balance;
     std::shared_ptr<ProductCatalog> _products;
@@ -339,6 +339,7 @@ private:
     std::map<StoreDayFeature, std::unique_ptr<Wiring>> _wirings;
     SocialWiring* _social = nullptr;
     CustomerMotionWiring* _customerMotion = nullptr;
+    StreetPopulationWiring* _street = nullptr;
     bool _configurationStarted = false;
 
     std::shared_ptr<EconomySession> _economySession;
@@ -353,19 +354,14 @@ private:
 
     const Runtime::RuntimeComposition* _composition = nullptr;
     std::shared_ptr<SessionRouter> _router;
-    std::unique_ptr<Features::StoreDay::Client::StoreDayClientRuntime> _client;
+    std::shared_ptr<Features::StoreDay::Client::StoreDayClientRuntime> _client;  // shared with the counters
     std::unique_ptr<Features::Orders::Client::OrdersClientRuntime> _ordersClient;
     bool _hasMultiplayerRoom = false;
     std::string _localPlayerId;
     std::unique_ptr<StoreDaySceneContext> _scene;
     Engine::ObjectRef<Features::Customers::Client::CustomerPresentationSceneRoot> _customerPresentation;
     Foundation::Subscription _customerMotionPages;
-    struct CheckoutBinding {
-        Engine::ObjectRef<Features::Customers::Client::CheckoutStationTestController> Station;
-        Engine::ObjectRef<Features::Customers::Client::CheckoutWorldPresentation> Presentation;
-        std::string StationId;
-    };
-    std::vector<CheckoutBinding> _checkoutBindings;
+    std::unique_ptr<StoreDayCheckoutStations> _checkoutStations;
     Foundation::Subscription _authorityAudio;
 
     FacilityPredicate _facilityOperational;

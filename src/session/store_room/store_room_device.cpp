@@ -12,6 +12,7 @@
 #include "features/customers/server/headless_customer_walker.hpp"
 #include "engine/core/frame_loop.hpp"
 #include "features/player/replication/player_pose_authority_handler.hpp"
+#include "session/store_room/store_room_scene.hpp"
 #include "session/store_day/wiring/construction_wiring.hpp"
 #include "session/store_day/wiring/social_wiring.hpp"
 #include "session/store_day/wiring/customer_motion_wiring.hpp"
@@ -199,6 +200,10 @@ void StoreRoomDevice::BindScene(Engine::EngineInstance& engine, Engine::Scene sc
                 return Features::Inventory::Shared::InventoryPositionDto{
                     10.5f + 1.5f * static_cast<float>(column % 4), 0.0f, -17.3f + 1.5f * static_cast<float>(column / 4)};
             });
+    }
+    if (motion.Scene != nullptr && _inventory->Authority() != nullptr) {
+        // Tools put back go on the scene's hooks.
+        RegisterToolStorage(*_inventory->Authority(), *motion.Scene);
     }
     if (motion.Scene != nullptr) {
         _shelves = std::make_unique<StoreScene::StoreSceneShelves>(

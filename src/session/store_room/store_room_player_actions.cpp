@@ -129,7 +129,7 @@ void StoreRoomPlayerActions::Tick(double now, Engine::Vec3 position, float yawDe
         _leaseSentAt = now;
     }
     const auto& composition = _device.Composition();
-    if (now < _nextPoseAt || !composition || !composition->Router() || LocalPlayerId().empty()) {
+    if (!_sendsPose || now < _nextPoseAt || !composition || !composition->Router() || LocalPlayerId().empty()) {
         return;
     }
     _nextPoseAt = now + PoseSeconds;

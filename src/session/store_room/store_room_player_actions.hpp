@@ -66,6 +66,8 @@ public:
     // Each frame: where the player stands and faces, at `now` seconds; the pose goes out every PoseSeconds, and
     // the counter's lease is renewed while in cashier mode (given up once the day is no longer open).
     void Tick(double now, Engine::Vec3 position, float yawDegrees);
+    // Off where the player root's pose bridge sends the local player's poses (one sender per player).
+    void SetSendsPose(bool sends) noexcept { _sendsPose = sends; }
 
     // The primary action (E, the left button): in cashier mode serve the head customer; with a box stock the
     // nearest lane it fits; with empty hands at the counter take it, else pick up the nearest box or tool.
@@ -98,6 +100,7 @@ private:
     double _now = 0.0;
     double _leaseSentAt = 0.0;
     std::uint64_t _poseSequence = 0;
+    bool _sendsPose = true;
     std::string _leaseId;
 };
 

@@ -1,11 +1,12 @@
 // The local player's own actions over a host and a guest store device on one bench: the guest walks (its pose
-// sent as it goes) to the starter box, stocks a lane from it, fetches the pricing gun, prices a shelf, sets the
-// gun down, opens the day at the door panel, takes the counter in cashier mode, serves a customer, leaves it and
-// closes the door to new customers.
+// sent as it goes) to the starter box, stocks a lane from it, fetches the pricing gun, prices a shelf, puts the
+// gun back on its hook, opens the day at the door panel, takes the counter in cashier mode, serves a customer,
+// leaves it and closes the door to new customers.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -146,9 +147,26 @@ TEST_F(StoreRoomPlayerActionsTest, AGuestStocksPricesOpensAndServesByItsOwnActio
     for (const std::string product : {"product.cola", "product.water"}) {
         EXPECT_TRUE(Settle([&] { return priced(host, product) && priced(guest, product); })) << product;
     }
-    // Set down by the shelf (the storage hooks are the scene binding's anchors, which this room has none of).
-    ASSERT_EQ(actions->Drop(), Action::Dropped);
-    ASSERT_TRUE(Settle([&] { return actions->HeldContentId().empty(); }));
+    // Back on its hook (the host's tool storage anchors are the scene's hooks), where it stays on both devices.
+    StandAt({places.ToolStorage.x, 0.0f, places.ToolStorage.z - 1.5f});
+    ASSERT_EQ(actions->Drop(), Action::Stored);
+    const Vec3 hook = scene->PricingGunHook->GetTransform().Position();
+    const auto onHook = [&](const StoreRoomDevice& device) {
+        for (const auto& tool : device.Inventory()->Replica()->Capture().WorldCarryables) {
+            if (tool.ContentId == "tool.pricing_gun") {
+                if (!tool.IsStored || !tool.HeldByPlayerId.empty() || !tool.Physics || !tool.Physics->Position) {
+                    return false;
+                }
+                const auto& at = *tool.Physics->Position;
+                return std::abs(at.X - hook.x) + std::abs(at.Y - hook.y) + std::abs(at.Z - hook.z) < 0.01f;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(Settle([&] { return actions->HeldContentId().empty() && onHook(host) && onHook(guest); }));
+    Settle([] { return false; }, 3.0);
+    EXPECT_TRUE(onHook(host));
+    EXPECT_TRUE(onHook(guest));
 
     // The day opens at the door panel; the counter is taken and left in cashier mode; the panel stops admissions.
     StandAt({places.DoorPanel.x, 0.0f, places.DoorPanel.z + 1.0f});

@@ -2,6 +2,7 @@
 
 #include "engine/core/scene_object.hpp"
 #include "engine/core/transform.hpp"
+#include "features/inventory/shared/inventory_wire_contract.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 
@@ -46,6 +47,24 @@ StoreRoomPlayerPlaces PlacesOf(const StoreScene::StoreScene& scene) {
         places.ToolStorage = scene.ToolStorage->GetTransform().Position();
     }
     return places;
+}
+
+void RegisterToolStorage(Features::Inventory::Server::InventoryAuthorityRuntime& authority,
+                         const StoreScene::StoreScene& scene) {
+    using Features::Inventory::Shared::InventoryWireContract;
+    authority.ClearToolStorage();
+    for (const auto& tool : authority.Capture().WorldCarryables) {
+        const Engine::SceneObject* hook = tool.ContentId == InventoryWireContract::BroomContentId ? scene.BroomHook
+                                          : tool.ContentId == InventoryWireContract::PricingGunContentId
+                                              ? scene.PricingGunHook
+                                              : nullptr;
+        if (hook == nullptr) {
+            continue;
+        }
+        const Engine::Vec3 at = hook->GetTransform().Position();
+        const Engine::Quat turn = hook->GetTransform().Rotation();
+        authority.RegisterToolStorage(tool.EntityId, {at.x, at.y, at.z}, {turn.x, turn.y, turn.z, turn.w});
+    }
 }
 
 }  // namespace Quorvane::Pellowick::Session::StoreRoom

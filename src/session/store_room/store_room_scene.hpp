@@ -32,4 +32,9 @@ Engine::Vec3 CashierStandPoint(const StoreScene::StoreScene& scene);
 // The places the player's actions reach: the cashier's stand, the door panel and the tool storage.
 StoreRoomPlayerPlaces PlacesOf(const StoreScene::StoreScene& scene);
 
+// The host's tool storage anchors: each broom and pricing gun of the inventory goes back on the scene's hook for
+// its kind (replacing the anchors registered before). A tool kind without a hook has no anchor.
+void RegisterToolStorage(Features::Inventory::Server::InventoryAuthorityRuntime& authority,
+                         const StoreScene::StoreScene& scene);
+
 }  // namespace Quorvane::Pellowick::Session::StoreRoom

@@ -157,9 +157,11 @@ void BuildPeople(Engine::Scene scene, StoreScene& built) {
     built.CustomerSpawn = &Point(customers, "CustomerSpawn", CustomerSpawnPosition);
     built.CustomerEntry = &Point(customers, "CustomerEntry", CustomerEntryPosition);
     built.Customers = &customers.AddComponent<Features::Customers::Client::CustomerPresentationSceneRoot>();
+    built.Street = StoreSceneStreet::Build(scene);
     Features::Customers::Client::CustomerPresentationSceneRoot::Settings settings;
     settings.VisualCatalog = Features::Customers::Client::CustomerCharacterArt::Catalog();
     settings.SpawnPoint = built.CustomerSpawn;
+    settings.StreetPopulation = &built.Street->Root();
     settings.EntryPoint = built.CustomerEntry;
     settings.CheckoutLookTarget = built.CashierPoint != nullptr ? &built.CashierPoint->Object() : built.Counter;
     built.Customers->Configure(std::move(settings));

@@ -4,8 +4,9 @@
 // room shell with its service wing, the street and yard ground and the navigation surface from construction; the
 // shelves and lanes of the packaged world manifest; the initial checkout counter "checkout.initial" with its pay,
 // queue and cashier points; the door panel, trash bin, tool storage (broom and pricing gun hooks), delivery area,
-// the customers' presentation root with spawn, entry and exit; the player spawn points and the UI root. The
-// navigation mesh is built once everything solid stands, so it routes round the shelves and the counter.
+// the customers' presentation root with spawn, entry and exit and the street with its pedestrians' routes; the
+// player spawn points and the UI root. The navigation mesh is built once everything solid stands, so it routes
+// round the shelves and the counter.
 //
 // Coordinates are the shell's: x east, z from the street (front, z < -10) to the rear, y up, metres.
 
@@ -33,6 +34,7 @@
 #include "features/store_day/hud/door/store_day_door_control_panel.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_scene/store_scene_ports.hpp"
+#include "session/store_scene/store_scene_street.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
 
@@ -87,6 +89,8 @@ public:
     StoreSceneCustomerPoints* CustomerPoints = nullptr;
     Engine::SceneObject* CustomerSpawn = nullptr;  // on the street; also the exit
     Engine::SceneObject* CustomerEntry = nullptr;  // inside the entrance
+    // The street in front, the customers' presentation's street (customers come in from its pedestrians).
+    std::unique_ptr<StoreSceneStreet> Street;
     std::vector<Engine::ObjectRef<Engine::SceneObject>> PlayerSpawns;
     Engine::SceneObject* UiCanvas = nullptr;
     Ui::InGameUiRoot* UiRoot = nullptr;

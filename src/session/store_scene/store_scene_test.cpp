@@ -137,13 +137,15 @@ TEST_F(StoreSceneTest, CustomersNeverSampleTheStaffPassage) {
 }
 
 TEST_F(StoreSceneTest, BeforeFiguresAreBoundCustomersStandAtTheSpawnAndReachEveryTarget) {
+    // The street's portals replace the presentation's own spawn.
     Vec3 position{};
     ASSERT_TRUE(store->CustomerPoints->TryGetPosition("customer.1", position));
-    EXPECT_EQ(position, At(store->CustomerSpawn));
+    EXPECT_EQ(position, At(store->Street->SpawnPortal));
     EXPECT_TRUE(store->CustomerPoints->HasReachedTarget("customer.1", {5.0F, 0.0F, 0.0F}));
     EXPECT_FALSE(store->CustomerPoints->CaptureMotion("customer.1").has_value());
     Vec3 street{};
-    EXPECT_FALSE(store->CustomerPoints->TryGetStreetSpawnPoint(street));
+    ASSERT_TRUE(store->CustomerPoints->TryGetStreetSpawnPoint(street));
+    EXPECT_EQ(street, At(store->Street->SpawnPortal));
 }
 
 class StoreSceneContentTest : public Engine::Testing::EngineTest {};

@@ -73,6 +73,7 @@ void CashierModeController::UnbindRuntime() {
     _customers = nullptr;
     _customerEntityId.clear();
     _checkoutPending = false;
+    _acquireRequests.clear();
 }
 
 void CashierModeController::BindAvailability(std::function<bool()> isOperational) {
@@ -104,7 +105,17 @@ bool CashierModeController::CanInteract() const {
 }
 
 bool CashierModeController::SendLease(CheckoutLeaseAction action, std::string_view leaseId) {
-    return _intents != nullptr && _intents->TryCheckoutLease(NewId(), leaseId, action, _stationId);
+    if (_intents == nullptr) {
+        return false;
+    }
+    std::string requestId = NewId();
+    if (!_intents->TryCheckoutLease(requestId, leaseId, action, _stationId)) {
+        return false;
+    }
+    if (action == CheckoutLeaseAction::Acquire) {
+        _acquireRequests.insert(std::move(requestId));
+    }
+    return true;
 }
 
 bool CashierModeController::EnterCheckout() {

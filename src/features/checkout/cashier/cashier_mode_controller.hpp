@@ -160,6 +160,7 @@ private:
     bool _paymentOpen = false;
     std::string _openPaymentRequestId;
     std::map<std::string, std::int32_t> _scanRequests;
+    std::set<std::string> _acquireRequests;  // lease acquisitions sent, their results still to come
     std::set<std::int32_t> _acceptedScans;
     bool _replicatedDrawerOpen = false;
     bool _drawerSoundPending = false;

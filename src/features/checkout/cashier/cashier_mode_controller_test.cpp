@@ -148,6 +148,29 @@ TEST_F(CashierModeTest, ALeaseNotGrantedInFifteenSecondsIsGivenUpAndALateGrantRe
     EXPECT_FALSE(controller.IsInCheckout());
 }
 
+// The device's client also carries the leases other cashiers of this station take (the player's own actions, a
+// scripted cashier): their grants are theirs to keep, whether this mode is idle or waiting for its own.
+TEST_F(CashierModeTest, AnotherCashiersLeaseThroughTheSameClientIsLeftAlone) {
+    for (const bool entering : {false, true}) {
+        SCOPED_TRACE(entering);
+        intents.Sent.clear();
+        if (entering) {
+            ASSERT_TRUE(controller.EnterCheckout());
+        }
+        const SentIntent other{Contract::CheckoutLeaseCommandTypeId,
+                               Shared::CheckoutJson::Write(CheckoutLeaseRequestDto{
+                                   Station, "other-request", "other-lease", CheckoutLeaseAction::Acquire})};
+        Answer(other, CommandResultStatus::Accepted);
+        stations.SetOwner(Station, intents.PlayerId, "other-lease");
+        controller.HandleStationChanged();
+        const auto leases = Leases();
+        ASSERT_EQ(leases.size(), entering ? 1u : 0u) << "no release of the other lease";
+        EXPECT_FALSE(controller.HasLease());
+        EXPECT_EQ(controller.IsInCheckout(), entering);
+        EXPECT_FALSE(controller.EntryFailed());
+    }
+}
+
 TEST_F(CashierModeTest, EntryRefusalsAreShownOnThePanel) {
     intents.Queue = false;
     ASSERT_TRUE(controller.EnterCheckout());

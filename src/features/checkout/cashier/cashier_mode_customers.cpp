@@ -298,6 +298,10 @@ void CashierModeController::OnLeaseResult(const ClientCommandResultNotification&
         record->StationId != _stationId || record->Action == Shared::CheckoutLeaseAction::Release) {
         return;
     }
+    // Only this mode's own acquisitions: the same client also carries other cashiers' leases of this station.
+    if (record->Action == Shared::CheckoutLeaseAction::Acquire && _acquireRequests.erase(record->RequestId) == 0) {
+        return;
+    }
     const auto status = notification.Result.Status;
     const bool sameLease = _inCheckout && record->LeaseId == _leaseId;
     const bool currentAcquire = record->Action == Shared::CheckoutLeaseAction::Acquire && sameLease && !_entryFailed;

@@ -187,6 +187,8 @@ void StreetPopulationSceneRoot::Tick(float seconds) {
     }
     const float turn = seconds * 360.0f;
     const float blend = 1.0f - std::exp(-12.0f * seconds);
+    // A device without any camera shows nobody a removed figure: it goes at once.
+    const bool unseen = _root.GetEngine().FindComponents<Engine::Camera>().empty();
     std::vector<std::string> ids;
     for (const auto& [id, walker] : _walkers) {
         ids.push_back(id);
@@ -204,7 +206,7 @@ void StreetPopulationSceneRoot::Tick(float seconds) {
         auto& transform = root->GetTransform();
         if (walker.Removed) {
             SetMoving(walker, false);
-            if (IsConcealed(ToPoint(transform.Position()))) {
+            if (unseen || IsConcealed(ToPoint(transform.Position()))) {
                 Forget(found, true);
             }
             continue;

@@ -5,7 +5,8 @@
 // update), pose corrections blended in without jumps, and the street settings (portals, routes, tutorial
 // waiting spot, the three numbers the host's street world offers). A pedestrian who leaves the replica keeps
 // its figure, standing, until the figure is handed to the customer presentation (TryTakeAdmittedCharacter) or
-// no camera can see it any more (IsConcealed). Main thread only.
+// no camera can see it any more (IsConcealed; on a device without any camera, on the next frame). Main thread
+// only.
 
 #include <cstdint>
 #include <functional>

@@ -312,6 +312,21 @@ TEST_F(StreetPopulationSceneRootTest, AdmittedFiguresAreHandedOverOnlyWhenRemove
     EXPECT_TRUE(kept);  // the customer presentation owns it now
 }
 
+TEST_F(StreetPopulationSceneRootTest, WithoutAnyCameraARemovedFigureGoesOnTheNextFrame) {
+    replica->Apply(Event(Walker(1)));
+    Bind();
+    Engine::SceneObject* figure = nullptr;
+    ASSERT_TRUE(root->TryGetCharacter("pedestrian.1", figure));
+    Engine::ObjectRef<Engine::SceneObject> gone(figure);
+    replica->Apply(Event(Walker(1), true));
+    EXPECT_EQ(root->WalkerCount(), 1u) << "the customer presentation may still take it this frame";
+    Frames(1, 0.1f);
+    StepFrames(1);
+    EXPECT_EQ(root->WalkerCount(), 0u) << "a device nobody watches keeps no standing figures";
+    EXPECT_EQ(removed, std::vector<std::string>{"pedestrian.1"});
+    EXPECT_FALSE(gone);
+}
+
 TEST_F(StreetPopulationSceneRootTest, TalkingAndInterruptedWalkersStandStill) {
     replica->Apply(Event(Walker(1)));
     auto down = Walker(2);

@@ -1,0 +1,100 @@
+#pragma once
+
+// The checkout counters of the running store on one device: each counter's
+// station controller (its cashier mode) and world presentation bound to the
+// store-day client, the customer and station replicas, the local player and
+// the UI root, its layout registered with the shopping world, and the
+// customer figures told where its cashier stands and where its queue is.
+// Owned by StoreDayRuntimeSession, which forwards its counter calls here.
+// Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene.hpp"
+#include "features/checkout/cashier/checkout_station_test_controller.hpp"
+#include "features/checkout/scene/checkout_world_presentation.hpp"
+
+namespace Quorvane::Pellowick::Ui {
+class InGameUiRoot;
+}
+
+namespace Quorvane::Pellowick::Features::Player::Client {
+class PlayerFeatureRoot;
+}
+
+namespace Quorvane::Pellowick::Session::StoreDay {
+
+class StoreDayRuntimeSession;
+
+// What the business tree gives a counter on this device; none while the tree is not replicated or has no rules.
+struct CheckoutBusinessEffects {
+    bool AutomaticCardAmount = false;  // the card amount is entered for the cashier
+    bool AutomaticCashChange = false;  // the change is counted for the cashier
+    std::int32_t CheckoutSlots = 8;    // 8, or 12 with the expanded counter
+    bool ContinuousCheckout = false;
+};
+
+class StoreDayCheckoutStations final {
+public:
+    using Controller = Features::Customers::Client::CheckoutStationTestController;
+    using Presentation = Features::Customers::Client::CheckoutWorldPresentation;
+    using EffectsSource = std::function<std::optional<CheckoutBusinessEffects>()>;
+
+    // The pay point, then the authored queue points (the last repeated), eight in all.
+    static constexpr std::int32_t QueueTransforms = 8;
+
+    explicit StoreDayCheckoutStations(StoreDayRuntimeSession& session) : _session(session) {}
+    StoreDayCheckoutStations(const StoreDayCheckoutStations&) = delete;
+    StoreDayCheckoutStations& operator=(const StoreDayCheckoutStations&) = delete;
+    ~StoreDayCheckoutStations() { ReleaseAll(); }
+
+    // Every counter of the scene, in scene order.
+    void BindAll(Engine::Scene scene);
+    // Ignored for a null or bound station and while the session has no customer figures bound.
+    // InvalidOperationError "Duplicate checkout station identity." or "Checkout world presentation is missing.";
+    // the presentation's errors pass through; nothing stays bound after an error.
+    void Register(Controller* station);
+    // Clears the figures' entry, unregisters the layout from the shopping world and releases the counter.
+    void Unregister(Controller* station);
+    bool IsBound(const Controller* station) const;
+    // The scene goes: every counter released without touching the figures.
+    void ReleaseAll();
+
+    // The local player root and the UI root (its audio with it), given to every bound counter and to each one
+    // registered later; null takes them away. A counter leaves any cashier mode when they change.
+    void BindHud(Features::Player::Client::PlayerFeatureRoot* player, Ui::InGameUiRoot* uiRoot);
+    // The business tree's effects, read when a cashier's payment opens and when a counter is registered.
+    void SetBusinessEffects(EffectsSource source) { _effects = std::move(source); }
+    CheckoutBusinessEffects Effects() const;
+
+    std::size_t Count() const noexcept { return _bindings.size(); }
+    // What the figures were told of a bound counter: where its cashier stands (the authoring's cashier stand
+    // point, else the counter itself) and queue slot `index` (the shopping world's, in metres; any index).
+    Engine::SceneObject* LookTarget(std::string_view stationId) const;
+    std::optional<Engine::Vec3> QueuePosition(std::string_view stationId, std::int32_t index) const;
+
+private:
+    struct Binding {
+        Engine::ObjectRef<Controller> Station;
+        Engine::ObjectRef<Presentation> Counter;
+        Engine::ObjectRef<Engine::SceneObject> Look;
+        std::string StationId;
+    };
+
+    void GiveHud(Controller& station) const;
+    static void Release(const Binding& binding);
+
+    StoreDayRuntimeSession& _session;
+    std::vector<Binding> _bindings;
+    EffectsSource _effects;
+    Engine::ObjectRef<Engine::Component> _player;  // a PlayerFeatureRoot
+    Engine::ObjectRef<Engine::Component> _uiRoot;  // an InGameUiRoot
+};
+
+}  // namespace Quorvane::Pellowick::Session::StoreDay

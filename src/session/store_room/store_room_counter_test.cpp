@@ -1,0 +1,193 @@
+// A window's counter in the running store: its own cashier mode is bound to the device's store-day client, while
+// the local player works the counter through the player's actions on the same client.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/crypto/random.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "features/checkout/cashier/checkout_station_test_controller.hpp"
+#include "features/checkout/scene/checkout_station_authoring.hpp"
+#include "features/checkout/scene/checkout_station_template.hpp"
+#include "session/store_day/store_day_checkout_stations.hpp"
+#include "session/store_room/store_room_for_tests.hpp"
+#include "session/store_room/store_room_player_actions.hpp"
+#include "session/store_room/store_room_scene.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreRoom {
+namespace {
+
+using Features::StoreDay::Shared::StoreDayPhase;
+using Testing::Packaged;
+
+class TickingPlayer final : public Features::Customers::Client::ICustomerScenePlayer {
+public:
+    Foundation::Event<float>& PresentationTicked() override { return Ticked; }
+    Foundation::Event<>& LocalPlayerInitialized() override { return _initialized; }
+    Engine::Camera* LocalPlayerCamera() const override { return nullptr; }
+    bool IntersectsDisplayView(const Engine::Bounds&) const override { return true; }
+    bool WithinDisplayDistance(const Engine::Bounds&, float, float, bool) const override { return true; }
+
+    Foundation::Event<float> Ticked;
+
+private:
+    Foundation::Event<> _initialized;
+};
+
+using StoreRoomCounterTest = Engine::Testing::EngineTest;
+using StoreDayCheckoutStationsSource = StoreDay::StoreDayCheckoutStations::EffectsSource;
+
+TEST_F(StoreRoomCounterTest, TheCountersOwnCashierModeLeavesThePlayersLeaseAloneAndTheCustomersArePaid) {
+    const auto directory =
+        std::filesystem::temp_directory_path() / ("store-room-counter-" + Crypto::NewRandomHexId128());
+    {
+        auto scene = BuildStoreRoomScene(_engine.Scenes().ActiveScene(), Packaged());
+        const auto places = PlacesOf(*scene);
+        TickingPlayer player;
+        Testing::Room room(directory);
+        auto& host = *room.Host;
+        auto motion = MotionOf(*scene);
+        motion.Customers = scene->Customers;
+        motion.Player = &player;
+        host.BindScene(_engine, _engine.Scenes().ActiveScene(), motion);
+        auto* counter = scene->Counter->GetComponent<Features::Customers::Client::CheckoutStationTestController>();
+        ASSERT_TRUE(host.Store()->IsCheckoutStationBound(counter));
+
+        StoreRoomPlayerActions actions(host, places);
+        double now = 0.0;
+        const auto frame = [&] {
+            now += Testing::FrameSeconds;
+            actions.Tick(now, places.Cashier, 180.0f);
+            _engine.Step(Testing::FrameSeconds);
+            player.Ticked.Raise(static_cast<float>(Testing::FrameSeconds));
+        };
+        ASSERT_TRUE(room.StepUntil([&] {
+            frame();
+            return counter->Mode().IsRuntimeReady();
+        })) << "the counter's cashier mode follows the store-day client";
+        for (const auto& shelf : Packaged().World.Shelves) {
+            for (const auto& lane : shelf.Lanes) {
+                std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;
+                if (!lane.ProductId.empty() && host.Store()->Products()->TryGet(lane.ProductId, product)) {
+                    host.Economy()->Client()->TrySetProductPrice(Crypto::NewRandomHexId128(), lane.ProductId,
+                                                                 product->MarketPriceCents());
+                }
+            }
+        }
+        ASSERT_TRUE(host.Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128()));
+        ASSERT_TRUE(room.StepUntil([&] {
+            frame();
+            return host.Store()->Replica()->Capture().Phase == StoreDayPhase::Open;
+        }));
+
+        ASSERT_EQ(actions.Interact(), StoreRoomPlayerAction::CashierStarted);
+        ASSERT_TRUE(room.StepUntil([&] {
+            frame();
+            return actions.InCashierMode();
+        }));
+        const auto sales = [&] { return host.Store()->CustomerReplica()->CaptureSales().GrossRevenueCents; };
+        int frames = 0;
+        ASSERT_TRUE(room.StepUntil(
+            [&] {
+                frame();
+                if (++frames % 15 == 0) {
+                    actions.Interact();
+                }
+                return sales() > 0;
+            },
+            120.0));
+        EXPECT_TRUE(actions.InCashierMode()) << "the player kept the counter";
+        EXPECT_FALSE(counter->IsInCheckout());
+        host.Store()->UnbindScene();
+        EXPECT_FALSE(counter->Mode().IsRuntimeReady());
+    }
+    std::filesystem::remove_all(directory);
+}
+
+TEST_F(StoreRoomCounterTest, ACounterIsBoundOnceFacesItsCashierQueuesAnyLengthAndTakesOnlyAReadyTreesEffects) {
+    using Features::Customers::Client::CheckoutStationAuthoring;
+    using Features::Customers::Client::CheckoutStationTestController;
+    using StoreDay::CheckoutBusinessEffects;
+    const auto directory =
+        std::filesystem::temp_directory_path() / ("store-room-counter-" + Crypto::NewRandomHexId128());
+    {
+        auto scene = BuildStoreRoomScene(_engine.Scenes().ActiveScene(), Packaged());
+        TickingPlayer player;
+        Testing::Room room(directory);
+        auto* store = room.Host->Store();
+        auto motion = MotionOf(*scene);
+        motion.Customers = scene->Customers;
+        motion.Player = &player;
+        room.Host->BindScene(_engine, _engine.Scenes().ActiveScene(), motion);
+        auto& counters = store->CheckoutStations();
+        auto* initial = scene->Counter->GetComponent<CheckoutStationTestController>();
+        store->RegisterCheckoutStation(initial);
+        EXPECT_EQ(counters.Count(), 1u) << "registered twice, bound once";
+        const auto* authoring = scene->Counter->GetComponent<CheckoutStationAuthoring>();
+        ASSERT_NE(authoring->CashierStandPoint(), nullptr);
+        EXPECT_EQ(counters.LookTarget("checkout.initial"), &authoring->CashierStandPoint()->Object());
+        // The figures hold eight queue transforms; every later slot still comes from the shopping world.
+        for (const std::int32_t index : {0, 7, 8, 12}) {
+            EXPECT_TRUE(counters.QueuePosition("checkout.initial", index).has_value()) << index;
+        }
+        EXPECT_FALSE(counters.QueuePosition("checkout.unknown", 0).has_value());
+
+        // A placed counter without a cashier stand point: the customers look at the counter itself.
+        const auto placedCounter = [&](const std::string& id) {
+            auto& object = _engine.Scenes().ActiveScene().CreateObject(id);
+            object.GetTransform().SetPosition({-2.0f, 0.0f, 1.0f});
+            Features::Customers::Client::CheckoutStationTemplate::Build(object, nullptr);
+            auto* station = object.GetComponent<CheckoutStationTestController>();
+            station->ConfigureStationId(id);
+            return station;
+        };
+        auto* bare = placedCounter("checkout.bare");
+        auto* bareAuthoring = bare->Object().GetComponent<CheckoutStationAuthoring>();
+        CheckoutStationAuthoring::Points points;
+        points.CustomerCheckout = bareAuthoring->CustomerCheckoutPoint();
+        points.Queue = bareAuthoring->QueuePoints();
+        bareAuthoring->SetPoints(points);
+        store->RegisterCheckoutStation(bare);
+        EXPECT_EQ(counters.LookTarget("checkout.bare"), &bare->Object());
+        store->UnregisterCheckoutStation(bare);
+        EXPECT_EQ(counters.LookTarget("checkout.bare"), nullptr);
+        EXPECT_FALSE(bare->Mode().IsRuntimeReady() || bare->Mode().AutomaticCardAmount) << "released";
+
+        // The tree's effects only while it answers; none (not replicated, no rules) is the plain counter.
+        const struct {
+            const char* Name;
+            StoreDayCheckoutStationsSource Source;
+            CheckoutBusinessEffects Expected;
+        } cases[] = {
+            {"no tree", {}, {}},
+            {"tree not ready", [] { return std::optional<CheckoutBusinessEffects>(); }, {}},
+            {"tree grants all",
+             [] {
+                 return std::optional(CheckoutBusinessEffects{true, true, 12, true});
+             },
+             {true, true, 12, true}},
+        };
+        int placed = 0;
+        for (const auto& row : cases) {
+            SCOPED_TRACE(row.Name);
+            counters.SetBusinessEffects(row.Source);
+            auto* station = placedCounter("checkout.placed." + std::to_string(++placed));
+            store->RegisterCheckoutStation(station);
+            const auto* grown = station->Object().GetComponent<CheckoutStationAuthoring>();
+            EXPECT_EQ(station->Mode().AutomaticCardAmount(), row.Expected.AutomaticCardAmount);
+            EXPECT_EQ(station->Mode().AutomaticCashChange(), row.Expected.AutomaticCashChange);
+            EXPECT_EQ(grown->EffectiveSlots(), row.Expected.CheckoutSlots);
+            EXPECT_EQ(grown->Continuous(), row.Expected.ContinuousCheckout);
+            EXPECT_EQ(initial->Mode().AutomaticCardAmount(), row.Expected.AutomaticCardAmount) << "read when asked";
+            store->UnregisterCheckoutStation(station);
+        }
+        store->UnbindScene();
+        EXPECT_EQ(counters.Count(), 0u);
+    }
+    std::filesystem::remove_all(directory);
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Session::StoreRoom

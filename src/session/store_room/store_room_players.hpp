@@ -1,0 +1,83 @@
+#pragma once
+
+// The players of a store device in its scene: the scene's PlayerFeatureRoot ("[Players]") with the store's own
+// figures and its pose bridge over the device's router. The local player walks as the root's avatar (kept on the
+// walkable floor, the camera over its shoulder) and its pose goes out through the bridge; every other player of
+// the room is drawn as a figure at the poses its device sends. What a player holds in the mirrored inventory
+// shows in its hands: the local player's in its PlayerCarrySlot (a carton or a tool carried under the host's
+// authority), the others' on their figures. The root is initialised once the router knows the local player and
+// ticked every rendered frame. Main thread only.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/foundation/event.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/navigation/navigation_surface.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
+#include "features/player/avatar/local_player_avatar.hpp"
+#include "features/player/client/remote_player_presenter.hpp"
+#include "features/player/replication/player_ephemeral_channel.hpp"
+#include "features/player/replication/player_pose_replication_bridge.hpp"
+#include "features/player/root/player_feature_root.hpp"
+#include "session/store_room/store_room_device.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreRoom {
+
+class StoreRoomPlayers {
+public:
+    static constexpr float FloorSnapRadius = 0.4f;
+    // The furthest a frame's step may leave the floor sideways before it is refused (walls, shelves, counters).
+    static constexpr float FloorStepTolerance = 0.05f;
+
+    // The root on a new object of `scene`, its local player to stand at `spawn`; with `floor`, the local player
+    // keeps to its walkable mesh. Without `sendsLocalPose` the local player's poses stay on the device (a scripted
+    // player of the same seat sends its own). The device must be composed; it, the engine and the floor outlive
+    // this.
+    StoreRoomPlayers(Engine::EngineInstance& engine, Engine::Scene scene, StoreRoomDevice& device, Engine::Vec3 spawn,
+                     Engine::Navigation::NavigationSurface* floor = nullptr, bool sendsLocalPose = true);
+    StoreRoomPlayers(const StoreRoomPlayers&) = delete;
+    StoreRoomPlayers& operator=(const StoreRoomPlayers&) = delete;
+    ~StoreRoomPlayers();
+
+    Features::Player::Client::PlayerFeatureRoot& Root() const { return *_root; }
+    // Null until the root is initialised.
+    Features::Player::Client::LocalPlayerAvatar* LocalPlayer() const;
+    // Degrees about y; 0 faces +z.
+    float LocalYaw() const;
+    // The local player's hand (on its avatar); null until the root is initialised.
+    Features::Interaction::PlayerCarrySlot* CarrySlot() const { return _slot.Get(); }
+
+private:
+    void Frame();
+    void TryInitialize();
+    void KeepOnFloor();
+    void ShowHeld();
+    void HoldLocal();
+
+    Engine::EngineInstance& _engine;
+    StoreRoomDevice& _device;
+    Engine::Vec3 _spawn;
+    Engine::Vec3 _onFloor;
+    Engine::ObjectRef<Engine::Navigation::NavigationSurface> _floor;
+    std::shared_ptr<Features::Player::Replication::RouterPlayerEphemeralChannel> _channel;
+    std::unique_ptr<Features::Player::Replication::PlayerPoseReplicationBridge> _bridge;
+    // What the root is given: the bridge, or a view of it that sends nothing.
+    std::unique_ptr<Features::Player::Shared::IPlayerPoseReplicationBridge> _receiving;
+    Engine::ObjectRef<Features::Player::Client::PlayerFeatureRoot> _root;
+    std::map<std::string, Engine::ObjectRef<Features::Player::Client::RemotePlayerPresenter>> _bodies;
+    Engine::ObjectRef<Features::Interaction::PlayerCarrySlot> _slot;
+    // What the local hand can hold: one carton and one tool, identified as the held entity when taken.
+    Engine::ObjectRef<Features::Interaction::CarryableEntity> _heldBox;
+    Engine::ObjectRef<Features::Interaction::CarryableEntity> _heldTool;
+    Foundation::Subscription _frame;
+    Foundation::Subscription _stepped;
+    Foundation::Subscription _added;
+    Foundation::Subscription _removing;
+};
+
+}  // namespace Quorvane::Pellowick::Session::StoreRoom

@@ -1,0 +1,212 @@
+// The players of a host and a guest device, each in an engine and store scene of its own over one bench: each
+// draws the other where its poses put it, the host's reach checks read the pose the player root sends, the local
+// player keeps to the walkable floor, and the box a player holds is in its own hand and in its figure's hands.
+
+#include "session/store_room/store_room_players.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <glm/geometric.hpp>
+#include <string>
+
+#include "core/crypto/random.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/engine_options_for_tests.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/core/transform.hpp"
+#include "features/player/replication/player_pose_authority_handler.hpp"
+#include "session/store_room/store_room_for_tests.hpp"
+#include "session/store_room/store_room_player_actions.hpp"
+#include "session/store_room/store_room_scene.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreRoom {
+namespace {
+
+using Engine::Vec3;
+using Features::Player::Client::RemotePlayerPresenter;
+using Testing::Packaged;
+
+float FlatDistance(Vec3 a, Vec3 b) { return glm::distance(Vec3(a.x, 0.0f, a.z), Vec3(b.x, 0.0f, b.z)); }
+
+// The figure `viewer` draws of `id`, or null.
+RemotePlayerPresenter* FigureOf(const StoreRoomPlayers& viewer, const std::string& id) {
+    RemotePlayerPresenter* figure = nullptr;
+    return viewer.Root().TryGetRemotePlayer(id, figure) ? figure : nullptr;
+}
+
+bool Shows(const RemotePlayerPresenter* figure, const char* part) {
+    const auto* held = figure != nullptr ? figure->Object().FindChild(part) : nullptr;
+    return held != nullptr && held->ActiveSelf();
+}
+
+class StoreRoomPlayersTest : public Engine::Testing::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        guestEngine.Scenes().Register("Main", [](Engine::Scene) {});
+        guestEngine.Start("Main");
+        hostScene = BuildStoreRoomScene(_engine.Scenes().ActiveScene(), Packaged());
+        guestScene = BuildStoreRoomScene(guestEngine.Scenes().ActiveScene(), Packaged());
+        room = std::make_unique<Testing::Room>(directory);
+        guest = &room->Join();
+        hostPlayers = std::make_unique<StoreRoomPlayers>(_engine, _engine.Scenes().ActiveScene(), *room->Host,
+                                                         hostScene->PlayerSpawns[0]->GetTransform().Position(),
+                                                         &hostScene->Navigation());
+        guestPlayers = std::make_unique<StoreRoomPlayers>(guestEngine, guestEngine.Scenes().ActiveScene(), *guest,
+                                                          guestScene->PlayerSpawns[1]->GetTransform().Position(),
+                                                          &guestScene->Navigation());
+        // Both stand in the store and each draws the other where its avatar is.
+        ASSERT_TRUE(room->StepUntil([&] {
+            Frame();
+            return Drawn(*hostPlayers, Testing::Guest, *guestPlayers) &&
+                   Drawn(*guestPlayers, StoreRoomHostPlayerId, *hostPlayers);
+        }));
+        avatar = guestPlayers->LocalPlayer();
+    }
+    void TearDown() override {
+        guestPlayers.reset();
+        hostPlayers.reset();
+        room.reset();
+        std::filesystem::remove_all(directory);
+        EngineTest::TearDown();
+    }
+
+    void Frame() {
+        _engine.Step(Testing::FrameSeconds);
+        guestEngine.Step(Testing::FrameSeconds);
+    }
+
+    static bool Drawn(const StoreRoomPlayers& viewer, const std::string& id, const StoreRoomPlayers& other) {
+        const auto* figure = FigureOf(viewer, id);
+        const auto* local = other.LocalPlayer();
+        return figure != nullptr && local != nullptr &&
+               FlatDistance(figure->GetTransform().Position(), local->GetTransform().Position()) < 0.1f;
+    }
+
+    // The guest walks there by small steps on the floor, a frame each.
+    void WalkTo(Vec3 to) {
+        const Vec3 from = avatar->GetTransform().Position();
+        for (int step = 1; step <= 240; ++step) {
+            avatar->RestoreLocomotion(from + (Vec3(to.x, from.y, to.z) - from) * (static_cast<float>(step) / 240.0f));
+            Frame();
+            room->Bench.StepUntil([] { return false; }, 1);
+        }
+    }
+
+    Engine::EngineInstance guestEngine{Engine::Testing::TestOptions()};
+    std::unique_ptr<StoreScene::StoreScene> hostScene;
+    std::unique_ptr<StoreScene::StoreScene> guestScene;
+    std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("store-room-players-" + Crypto::NewRandomHexId128());
+    std::unique_ptr<Testing::Room> room;
+    StoreRoomDevice* guest = nullptr;
+    std::unique_ptr<StoreRoomPlayers> hostPlayers;
+    std::unique_ptr<StoreRoomPlayers> guestPlayers;
+    Features::Player::Client::LocalPlayerAvatar* avatar = nullptr;
+};
+
+TEST_F(StoreRoomPlayersTest, EachDeviceDrawsTheOtherWhereItsPosesPutItAndTheHostChecksReachFromThem) {
+    EXPECT_EQ(hostPlayers->Root().RemotePlayerCount(), 1u) << "nobody is drawn twice, nor sees itself";
+    EXPECT_EQ(guestPlayers->Root().RemotePlayerCount(), 1u);
+
+    // The guest walks to the starter box: the host's figure follows and its reach checks read that pose.
+    const Vec3 to{1.5f, 0.0f, 1.2f};
+    WalkTo(to);
+    const auto hostSees = [&] {
+        Features::Player::Shared::PlayerPoseFrame pose;
+        return Features::Player::Replication::PlayerPoseAuthorityHandler::TryGetLastPlausiblePose(
+                   *room->Host->Composition()->Router(), Testing::Guest, pose) &&
+               FlatDistance({pose.PositionX, 0.0f, pose.PositionZ}, to) < 0.1f;
+    };
+    ASSERT_TRUE(room->StepUntil([&] {
+        Frame();
+        return Drawn(*hostPlayers, Testing::Guest, *guestPlayers) && hostSees();
+    }));
+    EXPECT_LT(FlatDistance(avatar->GetTransform().Position(), to), 0.1f);
+}
+
+TEST_F(StoreRoomPlayersTest, ASeatWhoseScriptedPlayerSendsThePoseDrawsTheOthersAndSendsNone) {
+    const auto hostsPose = [&] {
+        Features::Player::Shared::PlayerPoseFrame pose;
+        EXPECT_TRUE(Features::Player::Replication::PlayerPoseAuthorityHandler::TryGetLastPlausiblePose(
+            *room->Host->Composition()->Router(), Testing::Guest, pose));
+        return Vec3(pose.PositionX, 0.0f, pose.PositionZ);
+    };
+    const Vec3 sent = hostsPose();
+    guestPlayers = std::make_unique<StoreRoomPlayers>(guestEngine, guestEngine.Scenes().ActiveScene(), *guest,
+                                                      guestScene->PlayerSpawns[1]->GetTransform().Position(),
+                                                      &guestScene->Navigation(), false);
+    ASSERT_TRUE(room->StepUntil([&] {
+        Frame();
+        return Drawn(*guestPlayers, StoreRoomHostPlayerId, *hostPlayers);
+    }));
+    avatar = guestPlayers->LocalPlayer();
+    WalkTo({1.5f, 0.0f, 1.2f});
+    EXPECT_GT(FlatDistance(avatar->GetTransform().Position(), sent), 3.0f);
+    EXPECT_LT(FlatDistance(hostsPose(), sent), 0.01f) << "the host still has the last pose sent";
+}
+
+TEST_F(StoreRoomPlayersTest, ThePlayerKeepsToTheFloorAndHoldsWhatTheHostGaveItInItsHandAndOnItsFigure) {
+    const Vec3 to{1.5f, 0.0f, 1.2f};
+    WalkTo(to);
+    // Into the counter: the step off the floor is refused, the player stays where it stood.
+    const Vec3 counter = guestScene->Counter->GetTransform().Position();
+    avatar->RestoreLocomotion({counter.x, avatar->GetTransform().Position().y, counter.z});
+    Frame();
+    EXPECT_LT(FlatDistance(avatar->GetTransform().Position(), to), 0.1f);
+
+    // Picked up through the player's actions (their pose is the root's).
+    StoreRoomPlayerActions actions(*guest, PlacesOf(*guestScene));
+    actions.SetSendsPose(false);
+    const std::string self = guest->Composition()->Router()->LocalPlayerId();
+    guest->Inventory()->RefreshLocalPlayerId(self);
+    ASSERT_TRUE(room->StepUntil([&] { return guest->Inventory()->Client()->IsReady(); }));
+    double now = 0.0;
+    actions.Tick(now, avatar->GetTransform().Position(), guestPlayers->LocalYaw());
+    ASSERT_EQ(actions.Interact(), StoreRoomPlayerAction::PickedUp);
+    auto* hand = guestPlayers->CarrySlot();
+    ASSERT_NE(hand, nullptr);
+    const auto settle = [&](const std::function<bool()>& done) {
+        return room->StepUntil([&] {
+            Frame();
+            actions.Tick(now += Testing::FrameSeconds, avatar->GetTransform().Position(), guestPlayers->LocalYaw());
+            return done();
+        });
+    };
+    const auto figureHolds = [&](const char* part) { return Shows(FigureOf(*hostPlayers, Testing::Guest), part); };
+    ASSERT_TRUE(settle([&] { return figureHolds("HeldBox") && hand->HasHeldEntity(); }));
+    // The guest's own hand holds the box the host gave it, in front of the player.
+    const auto carry = guest->Inventory()->Replica()->GetCarry(self);
+    const auto* held = hand->HeldEntity();
+    EXPECT_EQ(held->EntityId(), carry.HeldEntityId);
+    EXPECT_EQ(held->ContentId(), "product.water");
+    EXPECT_EQ(held->Kind(), Features::Interaction::CarryableKind::ProductBox);
+    EXPECT_TRUE(held->Object().ActiveInHierarchy());
+    EXPECT_LT(FlatDistance(held->GetTransform().Position(), avatar->GetTransform().Position()), 0.6f);
+    EXPECT_FALSE(Shows(FigureOf(*guestPlayers, StoreRoomHostPlayerId), "HeldBox")) << "the host holds nothing";
+    EXPECT_FALSE(figureHolds("HeldTool"));
+
+    // Set down: the hand empties on the guest, the figure's hands on the host.
+    ASSERT_EQ(actions.Drop(), StoreRoomPlayerAction::Dropped);
+    ASSERT_TRUE(settle([&] { return !figureHolds("HeldBox") && !hand->HasHeldEntity(); }));
+    EXPECT_FALSE(held->Object().ActiveSelf());
+
+    // W walks the player ahead (+z) on the floor until the rear wall stops it.
+    const Vec3 before = avatar->GetTransform().Position();
+    guestEngine.Input().QueueKey(Engine::Key::W, true);
+    for (int frame = 0; frame < 150; ++frame) {
+        Frame();
+    }
+    guestEngine.Input().QueueKey(Engine::Key::W, false);
+    Frame();
+    const Vec3 after = avatar->GetTransform().Position();
+    EXPECT_GT(after.z - before.z, 1.0f);
+    EXPECT_LT(after.z, 3.55f) << "the rear wall's inner face";
+    EXPECT_NEAR(after.x, before.x, 0.05f);
+    EXPECT_NEAR(after.y, before.y, 0.2f) << "on the floor, not falling";
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Session::StoreRoom

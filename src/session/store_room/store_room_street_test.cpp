@@ -1,0 +1,123 @@
+// The street of a running store room: host and guest devices each with their own store scene show the same
+// pedestrians, and customers come into the store from among them.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <glm/geometric.hpp>
+#include <string>
+
+#include "core/crypto/random.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/engine_options_for_tests.hpp"
+#include "session/store_day/wiring/street_population_wiring.hpp"
+#include "session/store_room/store_room_for_tests.hpp"
+#include "session/store_room/store_room_scene.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreRoom {
+namespace {
+
+using Engine::Vec3;
+using Testing::Packaged;
+
+class StoreRoomStreetTest : public Engine::Testing::EngineTest {};
+
+Vec3 Figure(const StoreScene::StoreScene& scene, const std::string& id) {
+    const auto walker = scene.Street->Root().TryGetWalker(id);
+    return walker && walker->Root != nullptr ? walker->Root->GetTransform().Position() : Vec3{1e6F};
+}
+
+TEST_F(StoreRoomStreetTest, HostAndGuestShowTheSamePedestriansAndCustomersComeInFromTheStreet) {
+    auto hostScene = BuildStoreRoomScene(_engine.Scenes().ActiveScene(), Packaged());
+    Engine::EngineInstance guestEngine(Engine::Testing::TestOptions());
+    guestEngine.Scenes().Register("Main", [](Engine::Scene) {});
+    guestEngine.Start("Main");
+    auto guestScene = BuildStoreRoomScene(guestEngine.Scenes().ActiveScene(), Packaged());
+    const auto directory =
+        std::filesystem::temp_directory_path() / ("store-room-street-" + Crypto::NewRandomHexId128());
+    {
+        Testing::Room room(directory);
+        room.Host->BindScene(_engine, _engine.Scenes().ActiveScene(), MotionOf(*hostScene));
+        auto& guest = room.Join();
+        room.GrantSelling();
+        auto guestMotion = MotionOf(*guestScene);
+        guestMotion.Surface = nullptr;  // a guest walks nobody
+        guest.BindScene(guestEngine, guestEngine.Scenes().ActiveScene(), guestMotion);
+        auto& hostStreet = room.Host->Store()->Street();
+        auto& guestStreet = guest.Store()->Street();
+        ASSERT_EQ(hostStreet.Street(), &hostScene->Street->Root());
+        ASSERT_EQ(guestStreet.Street(), &guestScene->Street->Root());
+        const auto frame = [&] {
+            _engine.Step(Testing::FrameSeconds);
+            guestEngine.Step(Testing::FrameSeconds);
+        };
+
+        // Pedestrians walk in on the host; the guest's figures stand near the host's after its pose samples.
+        const auto agree = [&] {
+            const auto walking = hostStreet.Authority()->Capture();
+            if (walking.size() < 3 || guestStreet.PosesApplied() < 10) {
+                return false;
+            }
+            for (const auto& pedestrian : walking) {
+                const Vec3 host = Figure(*hostScene, pedestrian.Id);
+                const Vec3 shown = Figure(*guestScene, pedestrian.Id);
+                const Vec3 at{pedestrian.Position[0], pedestrian.Position[1], pedestrian.Position[2]};
+                if (glm::distance(host, at) > 1.0F || glm::distance(shown, host) > 0.5F) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        ASSERT_TRUE(room.StepUntil(
+            [&] {
+                frame();
+                return agree();
+            },
+            40.0))
+            << "pedestrians: " << hostStreet.Authority()->Count() << ", samples: " << guestStreet.PosesApplied();
+        EXPECT_GT(hostStreet.PulseSequence(), 0U);
+        EXPECT_EQ(guestStreet.PulseSequence(), 0U);
+        EXPECT_EQ(guest.Store()->Street().Replica()->Count(), hostStreet.Authority()->Count());
+
+        // Once the store opens, customers come in from among the pedestrians.
+        const std::string self = guest.Composition()->Router()->LocalPlayerId();
+        guest.Economy()->RefreshLocalPlayerId(self);
+        guest.Store()->RefreshLocalPlayerId(self);
+        for (const auto& shelf : Packaged().World.Shelves) {
+            for (const auto& lane : shelf.Lanes) {
+                std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;
+                if (!lane.ProductId.empty() && guest.Store()->Products()->TryGet(lane.ProductId, product)) {
+                    guest.Economy()->Client()->TrySetProductPrice(Crypto::NewRandomHexId128(), lane.ProductId,
+                                                                  product->MarketPriceCents());
+                }
+            }
+        }
+        ASSERT_TRUE(room.StepUntil([&] {
+            frame();
+            return guest.Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128());
+        }));
+        std::string admitted;
+        ASSERT_TRUE(room.StepUntil(
+            [&] {
+                frame();
+                for (const auto& customer : guest.Store()->CustomerReplica()->Capture().ActiveCustomers) {
+                    if (customer.AdmissionOrigin) {
+                        admitted = customer.AdmissionOrigin->PedestrianId;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            60.0));
+        EXPECT_TRUE(Features::Customers::Shared::StreetPopulationWire::IsPedestrian(admitted)) << admitted;
+        EXPECT_FALSE(hostStreet.Authority()->TryGet(admitted)) << "the pedestrian left the street as it came in";
+
+        room.Host->Shutdown();
+        guest.Shutdown();
+        EXPECT_EQ(hostScene->Street->Root().WalkerCount(), 0U) << "the figures go with the scene binding";
+    }
+    std::filesystem::remove_all(directory);
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Session::StoreRoom
