@@ -69,15 +69,7 @@ void BM_GuestBytesPerSecondOfAStoreDay(benchmark::State& state) {
                     },
                     seconds);
             };
-            for (const auto& shelf : Testing::Packaged().World.Shelves) {
-                for (const auto& lane : shelf.Lanes) {
-                    std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;
-                    if (!lane.ProductId.empty() && guest.Store()->Products()->TryGet(lane.ProductId, product)) {
-                        guest.Economy()->Client()->TrySetProductPrice(Crypto::NewRandomHexId128(), lane.ProductId,
-                                                                      product->MarketPriceCents());
-                    }
-                }
-            }
+            Testing::PriceThePackagedProducts(guest);
             step([] { return false; }, 1.0);
             guest.Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128());
             if (!step([&] { return guest.Store()->Replica()->Capture().Phase == StoreDayPhase::Open; }, 10.0)) {

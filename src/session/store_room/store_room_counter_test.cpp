@@ -21,20 +21,9 @@ namespace {
 
 using Features::StoreDay::Shared::StoreDayPhase;
 using Testing::Packaged;
+using Testing::PriceThePackagedProducts;
+using Testing::TickingPlayer;
 
-class TickingPlayer final : public Features::Customers::Client::ICustomerScenePlayer {
-public:
-    Foundation::Event<float>& PresentationTicked() override { return Ticked; }
-    Foundation::Event<>& LocalPlayerInitialized() override { return _initialized; }
-    Engine::Camera* LocalPlayerCamera() const override { return nullptr; }
-    bool IntersectsDisplayView(const Engine::Bounds&) const override { return true; }
-    bool WithinDisplayDistance(const Engine::Bounds&, float, float, bool) const override { return true; }
-
-    Foundation::Event<float> Ticked;
-
-private:
-    Foundation::Event<> _initialized;
-};
 
 using StoreRoomCounterTest = Engine::Testing::EngineTest;
 using StoreDayCheckoutStationsSource = StoreDay::StoreDayCheckoutStations::EffectsSource;
@@ -67,15 +56,7 @@ TEST_F(StoreRoomCounterTest, TheCountersOwnCashierModeLeavesThePlayersLeaseAlone
             frame();
             return counter->Mode().IsRuntimeReady();
         })) << "the counter's cashier mode follows the store-day client";
-        for (const auto& shelf : Packaged().World.Shelves) {
-            for (const auto& lane : shelf.Lanes) {
-                std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;
-                if (!lane.ProductId.empty() && host.Store()->Products()->TryGet(lane.ProductId, product)) {
-                    host.Economy()->Client()->TrySetProductPrice(Crypto::NewRandomHexId128(), lane.ProductId,
-                                                                 product->MarketPriceCents());
-                }
-            }
-        }
+        PriceThePackagedProducts(host);
         ASSERT_TRUE(host.Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128()));
         ASSERT_TRUE(room.StepUntil([&] {
             frame();

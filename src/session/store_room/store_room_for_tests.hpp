@@ -10,9 +10,12 @@
 #include <memory>
 #include <string>
 
+#include "core/crypto/random.hpp"
+#include "core/foundation/event.hpp"
 #include "core/protocol/mapping/record_json.hpp"
 #include "core/runtime/testing/bench_room_for_tests.hpp"
 #include "core/runtime/testing/runtime_test_bench_for_tests.hpp"
+#include "features/customers/scene/customer_scene_ports.hpp"
 #include "features/social/shared/room_player_rules.hpp"
 #include "session/store_day/wiring/social_wiring.hpp"
 #include "session/store_room/store_room_device.hpp"
@@ -27,6 +30,34 @@ inline constexpr const char* Guest = "guest-1";
 inline const StoreRoomContent& Packaged() {
     static const StoreRoomContent content = LoadStoreRoomContent(PWK_SOURCE_DATA_DIR, 60);
     return content;
+}
+
+// A window's local player as the customer figures see it: a tick raised by hand, no camera.
+class TickingPlayer final : public Features::Customers::Client::ICustomerScenePlayer {
+public:
+    Foundation::Event<float>& PresentationTicked() override { return Ticked; }
+    Foundation::Event<>& LocalPlayerInitialized() override { return _initialized; }
+    Engine::Camera* LocalPlayerCamera() const override { return nullptr; }
+    bool IntersectsDisplayView(const Engine::Bounds&) const override { return true; }
+    bool WithinDisplayDistance(const Engine::Bounds&, float, float, bool) const override { return true; }
+
+    Foundation::Event<float> Ticked;
+
+private:
+    Foundation::Event<> _initialized;
+};
+
+// The device asks the market price for every product on the packaged shelves.
+inline void PriceThePackagedProducts(StoreRoomDevice& device) {
+    for (const auto& shelf : Packaged().World.Shelves) {
+        for (const auto& lane : shelf.Lanes) {
+            std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;
+            if (!lane.ProductId.empty() && device.Store()->Products()->TryGet(lane.ProductId, product)) {
+                device.Economy()->Client()->TrySetProductPrice(Crypto::NewRandomHexId128(), lane.ProductId,
+                                                               product->MarketPriceCents());
+            }
+        }
+    }
 }
 
 // A room of store devices on one bench; the devices are declared before the bench, which stops them first.

@@ -28,21 +28,9 @@ namespace {
 using Engine::Vec3;
 
 using Testing::Packaged;
+using Testing::PriceThePackagedProducts;
+using Testing::TickingPlayer;
 
-// A window's local player as the customer figures see it: a tick raised by hand, no camera.
-class TickingPlayer final : public Features::Customers::Client::ICustomerScenePlayer {
-public:
-    Foundation::Event<float>& PresentationTicked() override { return Ticked; }
-    Foundation::Event<>& LocalPlayerInitialized() override { return _initialized; }
-    Engine::Camera* LocalPlayerCamera() const override { return nullptr; }
-    bool IntersectsDisplayView(const Engine::Bounds&) const override { return true; }
-    bool WithinDisplayDistance(const Engine::Bounds&, float, float, bool) const override { return true; }
-
-    Foundation::Event<float> Ticked;
-
-private:
-    Foundation::Event<> _initialized;
-};
 
 class StoreRoomSceneTest : public Engine::Testing::EngineTest {
 protected:
@@ -152,15 +140,7 @@ TEST_F(StoreRoomSceneTest, TheStoreDayBindsAWindowsCustomerFiguresAndAGuestsFoll
         const std::string self = guest.Composition()->Router()->LocalPlayerId();
         guest.Economy()->RefreshLocalPlayerId(self);
         guest.Store()->RefreshLocalPlayerId(self);
-        for (const auto& shelf : Packaged().World.Shelves) {
-            for (const auto& lane : shelf.Lanes) {
-                std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;
-                if (!lane.ProductId.empty() && guest.Store()->Products()->TryGet(lane.ProductId, product)) {
-                    guest.Economy()->Client()->TrySetProductPrice(Crypto::NewRandomHexId128(), lane.ProductId,
-                                                                  product->MarketPriceCents());
-                }
-            }
-        }
+        PriceThePackagedProducts(guest);
         const auto frame = [&] {
             _engine.Step(Testing::FrameSeconds);
             guestEngine.Step(Testing::FrameSeconds);

@@ -19,6 +19,7 @@ namespace {
 
 using Engine::Vec3;
 using Testing::Packaged;
+using Testing::PriceThePackagedProducts;
 
 class StoreRoomStreetTest : public Engine::Testing::EngineTest {};
 
@@ -83,15 +84,7 @@ TEST_F(StoreRoomStreetTest, HostAndGuestShowTheSamePedestriansAndCustomersComeIn
         const std::string self = guest.Composition()->Router()->LocalPlayerId();
         guest.Economy()->RefreshLocalPlayerId(self);
         guest.Store()->RefreshLocalPlayerId(self);
-        for (const auto& shelf : Packaged().World.Shelves) {
-            for (const auto& lane : shelf.Lanes) {
-                std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;
-                if (!lane.ProductId.empty() && guest.Store()->Products()->TryGet(lane.ProductId, product)) {
-                    guest.Economy()->Client()->TrySetProductPrice(Crypto::NewRandomHexId128(), lane.ProductId,
-                                                                  product->MarketPriceCents());
-                }
-            }
-        }
+        PriceThePackagedProducts(guest);
         ASSERT_TRUE(room.StepUntil([&] {
             frame();
             return guest.Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128());
