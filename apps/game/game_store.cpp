@@ -17,6 +17,7 @@
 #include "engine/render/camera.hpp"
 #include "features/store_day/hud/door/store_day_runtime_surface.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
+#include "session/store_day/store_day_checkout_stations.hpp"
 #include "session/store_room/store_room_scene.hpp"
 #include "session/store_scene/store_scene_art.hpp"
 
@@ -130,6 +131,9 @@ bool GameStore::Start(std::string& error) {
                              _content->Customers->BusinessDayDurationSeconds(), _device->Inventory()->Replica(),
                              settings.PlayerId, [this] { return _device->Store()->CanLocalSellBuildings(); },
                              [this] { return _players->CarrySlot(); }});
+        // The counters know the local player and the HUD's UI root (its audio with it) for their own cashier mode
+        // and presentation tick.
+        _device->Store()->CheckoutStations().BindHud(&_players->Root(), _scene->UiRoot);
         // The shelves show the replicated lanes (the manifest's stock until the first snapshot).
         _lanes = std::make_unique<Session::StoreScene::StoreSceneLanes>(*_scene, _device->Inventory()->Replica());
         // The boxes stand where the replica puts them (the starter boxes, deliveries, what players set down).
@@ -232,6 +236,9 @@ void GameStore::StopBotGuests() {
 
 void GameStore::ReleaseScene() {
     _hudTick = {};
+    if (_device && _device->Store() != nullptr) {
+        _device->Store()->CheckoutStations().BindHud(nullptr, nullptr);
+    }
     _controls.reset();
     _hud.reset();
     _lanes.reset();

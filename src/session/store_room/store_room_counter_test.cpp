@@ -1,5 +1,6 @@
 // A window's counter in the running store: its own cashier mode is bound to the device's store-day client, while
-// the local player works the counter through the player's actions on the same client.
+// the local player works the counter through the player's actions on the same client; the window's player and UI
+// roots reach every counter.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,11 @@
 #include "features/checkout/cashier/checkout_station_test_controller.hpp"
 #include "features/checkout/scene/checkout_station_authoring.hpp"
 #include "features/checkout/scene/checkout_station_template.hpp"
+#include "features/customers/scene/player_feature_root_scene_player.hpp"
 #include "session/store_day/store_day_checkout_stations.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_player_actions.hpp"
+#include "session/store_room/store_room_players.hpp"
 #include "session/store_room/store_room_scene.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
@@ -166,6 +169,56 @@ TEST_F(StoreRoomCounterTest, ACounterIsBoundOnceFacesItsCashierQueuesAnyLengthAn
         }
         store->UnbindScene();
         EXPECT_EQ(counters.Count(), 0u);
+    }
+    std::filesystem::remove_all(directory);
+}
+
+TEST_F(StoreRoomCounterTest, TheWindowsPlayerAndUiRootReachEveryCounterUntilTheyAreTakenAway) {
+    using Features::Customers::Client::CheckoutStationTestController;
+    const auto directory =
+        std::filesystem::temp_directory_path() / ("store-room-counter-" + Crypto::NewRandomHexId128());
+    {
+        auto scene = BuildStoreRoomScene(_engine.Scenes().ActiveScene(), Packaged());
+        Testing::Room room(directory);
+        auto& host = *room.Host;
+        // As the window does: the player root first, the customers' player over it, then the scene.
+        StoreRoomPlayers players(_engine, _engine.Scenes().ActiveScene(), host,
+                                 scene->PlayerSpawns[0]->GetTransform().Position(), &scene->Navigation());
+        Features::Customers::Client::PlayerFeatureRootScenePlayer scenePlayer(&players.Root());
+        auto motion = MotionOf(*scene);
+        motion.Customers = scene->Customers;
+        motion.Player = &scenePlayer;
+        host.BindScene(_engine, _engine.Scenes().ActiveScene(), motion);
+        scene->UiRoot->Initialize({});
+        auto* counter = scene->Counter->GetComponent<CheckoutStationTestController>();
+        ASSERT_TRUE(room.StepUntil([&] {
+            _engine.Step(Testing::FrameSeconds);
+            return players.LocalPlayer() != nullptr && counter->Mode().IsRuntimeReady();
+        }));
+        EXPECT_FALSE(counter->CanInteract(nullptr)) << "no player yet: the counter's own cashier mode is closed";
+
+        auto& counters = host.Store()->CheckoutStations();
+        counters.BindHud(&players.Root(), scene->UiRoot);
+        EXPECT_TRUE(counter->CanInteract(nullptr)) << "the local player may take the counter";
+        // A counter placed later gets the same player and UI root.
+        auto& object = _engine.Scenes().ActiveScene().CreateObject("checkout.placed");
+        object.GetTransform().SetPosition({-2.0f, 0.0f, 1.0f});
+        Features::Customers::Client::CheckoutStationTemplate::Build(object, nullptr);
+        auto* placed = object.GetComponent<CheckoutStationTestController>();
+        placed->ConfigureStationId("checkout.placed");
+        host.Store()->RegisterCheckoutStation(placed);
+        EXPECT_TRUE(placed->CanInteract(nullptr));
+
+        // Either root missing closes it.
+        counters.BindHud(&players.Root(), nullptr);
+        EXPECT_FALSE(counter->CanInteract(nullptr)) << "no UI root";
+        counters.BindHud(nullptr, nullptr);
+        EXPECT_FALSE(counter->CanInteract(nullptr));
+        EXPECT_FALSE(placed->CanInteract(nullptr));
+        counters.BindHud(&players.Root(), scene->UiRoot);
+        EXPECT_TRUE(placed->CanInteract(nullptr)) << "given back to the bound counters";
+        host.Store()->UnbindScene();
+        EXPECT_FALSE(counter->CanInteract(nullptr)) << "released with the scene";
     }
     std::filesystem::remove_all(directory);
 }

@@ -7,6 +7,7 @@
 #include "engine/animation/animator_controller.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/character_controller.hpp"
+#include "engine/render/box_parts.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
@@ -44,9 +45,7 @@ struct FigureArt {
 
 std::shared_ptr<Engine::Material> Flat(const char* name, Engine::Vec4 color) {
     static const auto shader = std::make_shared<Engine::Shader>(std::string("Pellowick/Lit"));
-    auto material = std::make_shared<Engine::Material>(shader, name);
-    material->SetColor(Engine::Material::ColorProperty, color);
-    return material;
+    return Engine::FlatMaterial(shader, name, color);
 }
 
 const FigureArt& Art() {
@@ -59,13 +58,7 @@ const FigureArt& Art() {
 
 Engine::SceneObject& Part(Engine::SceneObject& parent, const char* name, Vec3 center, Vec3 size,
                           const std::shared_ptr<Engine::Material>& material) {
-    auto& part = parent.CreateChild(name);
-    part.GetTransform().SetLocalPosition(center);
-    part.GetTransform().SetLocalScale(size);
-    auto& renderer = part.AddComponent<Engine::MeshRenderer>();
-    renderer.SetSharedMesh(Engine::Mesh::Box(Vec3(1.0F)));
-    renderer.SetSharedMaterial(material);
-    return part;
+    return Engine::AddBoxPart(parent, name, center, size, material, false);
 }
 
 std::shared_ptr<AnimatorController> BodyController() {

@@ -1,5 +1,6 @@
 // The street of a running store room: host and guest devices each with their own store scene show the same
-// pedestrians, and customers come into the store from among them.
+// pedestrians, and customers come into the store from among them; where the scene has a player root, the street
+// follows its tick.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "engine/core/engine_options_for_tests.hpp"
 #include "session/store_day/wiring/street_population_wiring.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
+#include "session/store_room/store_room_players.hpp"
 #include "session/store_room/store_room_scene.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
@@ -76,7 +78,8 @@ TEST_F(StoreRoomStreetTest, HostAndGuestShowTheSamePedestriansAndCustomersComeIn
             },
             40.0))
             << "pedestrians: " << hostStreet.Authority()->Count() << ", samples: " << guestStreet.PosesApplied();
-        EXPECT_GT(hostStreet.PulseSequence(), 0U);
+        EXPECT_GT(hostStreet.PulseSequence(), 0U) << "headless: the engine's frame drives the street";
+        EXPECT_EQ(hostStreet.StreetPlayer(), nullptr);
         EXPECT_EQ(guestStreet.PulseSequence(), 0U);
         EXPECT_EQ(guest.Store()->Street().Replica()->Count(), hostStreet.Authority()->Count());
 
@@ -108,6 +111,44 @@ TEST_F(StoreRoomStreetTest, HostAndGuestShowTheSamePedestriansAndCustomersComeIn
         room.Host->Shutdown();
         guest.Shutdown();
         EXPECT_EQ(hostScene->Street->Root().WalkerCount(), 0U) << "the figures go with the scene binding";
+    }
+    std::filesystem::remove_all(directory);
+}
+
+TEST_F(StoreRoomStreetTest, WithAPlayerRootInTheSceneTheStreetFollowsItsTickAlone) {
+    auto scene = BuildStoreRoomScene(_engine.Scenes().ActiveScene(), Packaged());
+    const auto directory =
+        std::filesystem::temp_directory_path() / ("store-room-street-" + Crypto::NewRandomHexId128());
+    {
+        Testing::Room room(directory);
+        StoreRoomPlayers players(_engine, _engine.Scenes().ActiveScene(), *room.Host,
+                                 scene->PlayerSpawns[0]->GetTransform().Position(), &scene->Navigation());
+        room.Host->BindScene(_engine, _engine.Scenes().ActiveScene(), MotionOf(*scene));
+        auto& street = room.Host->Store()->Street();
+        ASSERT_EQ(street.StreetPlayer(), &players.Root());
+        ASSERT_TRUE(room.StepUntil([&] {
+            _engine.Step(Testing::FrameSeconds);
+            return players.LocalPlayer() != nullptr && street.PulseSequence() > 0;
+        }));
+
+        // The root's tick alone pulses.
+        auto before = street.PulseSequence();
+        players.Root().PresentationTicked().Raise(0.25f);
+        EXPECT_EQ(street.PulseSequence(), before + 1);
+        // A second of frames, each counted once: a pulse every 12 or 13 frames, the remainder dropped.
+        before = street.PulseSequence();
+        for (int frame = 0; frame < 60; ++frame) {
+            _engine.Step(Testing::FrameSeconds);
+        }
+        const auto pulses = street.PulseSequence() - before;
+        EXPECT_GE(pulses, 4U);
+        EXPECT_LE(pulses, 5U) << "the street counted a frame twice";
+
+        room.Host->Store()->UnbindScene();
+        EXPECT_EQ(street.StreetPlayer(), nullptr);
+        before = street.PulseSequence();
+        players.Root().PresentationTicked().Raise(1.0f);
+        EXPECT_EQ(street.PulseSequence(), before) << "unbound with the scene";
     }
     std::filesystem::remove_all(directory);
 }

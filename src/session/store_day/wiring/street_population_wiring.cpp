@@ -9,6 +9,7 @@
 #include "features/customers/scene/customer_character_art.hpp"
 #include "features/customers/scene/customer_visual_catalog.hpp"
 #include "features/customers/street/server/street_customer_admissions.hpp"
+#include "features/player/root/player_feature_root.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 
@@ -217,8 +218,13 @@ void StreetPopulationWiring::BindScene(StoreDaySceneContext& scene) {
     } else {
         catalog = std::make_shared<Features::Customers::Client::StandInStreetCharacterCatalog>();
     }
-    street->Bind(std::move(catalog), &_frames, _replica);
+    // The street follows the local player's presentation tick where the scene has a player root (the last one);
+    // a device without one (headless) follows the engine's presentation frame.
+    auto* player = scene.GameplayScene().FindLastComponent<Features::Player::Client::PlayerFeatureRoot>();
+    Foundation::Event<float>* ticks = player != nullptr ? &player->PresentationTicked() : &_frames;
+    street->Bind(std::move(catalog), ticks, _replica);
     _street = street;
+    _player = player;
     _presentation = Engine::ObjectRef(presentation);
     _engine = &scene.EngineInstance();
     _presented =
@@ -233,11 +239,13 @@ void StreetPopulationWiring::BindScene(StoreDaySceneContext& scene) {
             customers->RemovePedestrianFeedback(id);
         }
     });
-    auto* engine = _engine;
-    _frame = engine->Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this, engine] {
-        _frames.Raise(static_cast<float>(engine->Time().UnscaledDeltaTime()));
-    });
-    _pulse = _frames.Subscribe([this](float seconds) { PublishStreetPulse(seconds); });
+    if (player == nullptr) {
+        auto* engine = _engine;
+        _frame = engine->Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this, engine] {
+            _frames.Raise(static_cast<float>(engine->Time().UnscaledDeltaTime()));
+        });
+    }
+    _pulse = ticks->Subscribe([this](float seconds) { PublishStreetPulse(seconds); });
     if (const auto& router = _session.Router()) {
         _poses = router->AuthorityEphemeralReceived().Subscribe(
             [this](const EphemeralMessage& message) { OnStreetPose(message); });
@@ -247,6 +255,10 @@ void StreetPopulationWiring::BindScene(StoreDaySceneContext& scene) {
 }
 
 void StreetPopulationWiring::UnbindScene() { UnbindStreet(); }
+
+Features::Player::Client::PlayerFeatureRoot* StreetPopulationWiring::StreetPlayer() const {
+    return static_cast<Features::Player::Client::PlayerFeatureRoot*>(_player.Get());
+}
 
 void StreetPopulationWiring::UnbindStreet() {
     _poses = {};
@@ -258,6 +270,7 @@ void StreetPopulationWiring::UnbindStreet() {
     _presented = {};
     _viewRemoved = {};
     _street = nullptr;
+    _player = {};
     _presentation = {};
     _engine = nullptr;
 }

@@ -6,7 +6,9 @@
 // ticked on every customer simulation step; its pedestrians are the customer
 // authority's street admissions. Every device registers the street replica
 // and binds the scene's street (the customer presentation root's street scene
-// root) to it on every rendered frame. The host device offers a pulse every
+// root) to it on every rendered frame: the tick of the scene's player root
+// (the last one) where there is one, else the engine's presentation frame. The
+// host device offers a pulse every
 // 0.2 s, which the authority answers with a pose sample of at most 8
 // pedestrians for every device; a device takes a sample only above the floor
 // of the same authority and epoch (a restarted host starts again from 1).
@@ -33,6 +35,10 @@
 
 namespace Quorvane::Pellowick::Engine {
 class EngineInstance;
+}
+
+namespace Quorvane::Pellowick::Features::Player::Client {
+class PlayerFeatureRoot;
 }
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -80,6 +86,8 @@ public:
         return _replica;
     }
     Features::Customers::Client::StreetPopulationSceneRoot* Street() const noexcept { return _street; }
+    // The player root whose tick drives the street; null where the engine's frame does.
+    Features::Player::Client::PlayerFeatureRoot* StreetPlayer() const;
     std::uint64_t PulseSequence() const noexcept { return _sequence; }
     const Pellowick::Client::Replication::AuthorityReceiveFloor& ReceiveFloor() const noexcept { return _floor; }
     std::int64_t PosesApplied() const noexcept { return _posesApplied; }
@@ -101,8 +109,9 @@ private:
 
     Features::Customers::Client::StreetPopulationSceneRoot* _street = nullptr;
     Engine::ObjectRef<Features::Customers::Client::CustomerPresentationSceneRoot> _presentation;
+    Engine::ObjectRef<Engine::Component> _player;  // a PlayerFeatureRoot
     Engine::EngineInstance* _engine = nullptr;
-    // Each rendered frame's unscaled seconds: the street's figures and the pulse.
+    // Each rendered frame's unscaled seconds, where no player root ticks the street.
     Foundation::Event<float> _frames;
     Foundation::Subscription _frame;
     Foundation::Subscription _pulse;
