@@ -27,7 +27,6 @@ using Testing::Packaged;
 using Testing::PriceThePackagedProducts;
 using Testing::TickingPlayer;
 
-
 using StoreRoomCounterTest = Engine::Testing::EngineTest;
 using StoreDayCheckoutStationsSource = StoreDay::StoreDayCheckoutStations::EffectsSource;
 

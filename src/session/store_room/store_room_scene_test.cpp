@@ -31,7 +31,6 @@ using Testing::Packaged;
 using Testing::PriceThePackagedProducts;
 using Testing::TickingPlayer;
 
-
 class StoreRoomSceneTest : public Engine::Testing::EngineTest {
 protected:
     void SetUp() override {
