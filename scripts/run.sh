@@ -3,8 +3,9 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/install-deps.sh
+jobs="$(bash scripts/build-jobs.sh)"
 cmake --preset dev
-cmake --build --preset dev --target pellowick-headless
+cmake --build --preset dev --target pellowick-headless --parallel "$jobs"
 # >>> persistence: per-install save keys >>>
 # Save files are sealed with two keys that are settings of this installation,
 # never part of the source (README.md, "Save keys"). Unless the environment
@@ -31,7 +32,7 @@ if [ -z "${PELLOWICK_SAVE_ENCRYPTION_KEY:-}${PELLOWICK_SAVE_AUTHENTICATION_KEY:-
   fi
 fi
 # <<< persistence: per-install save keys <<<
-cmake --build --preset dev --target pellowick-local-session
+cmake --build --preset dev --target pellowick-local-session --parallel "$jobs"
 # One store day with a host and a guest whose bots play it (README.md, "What the main job runs today");
 # --counter runs the shared-counter room instead.
 if [ "${1:-}" = "--counter" ]; then

@@ -5,18 +5,19 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/install-deps.sh
+jobs="$(bash scripts/build-jobs.sh)"
 
 for preset in ci asan; do
   echo "== $preset: configure and build"
   cmake --preset "$preset"
-  cmake --build --preset "$preset"
+  cmake --build --preset "$preset" --parallel "$jobs"
   echo "== $preset: test"
   ctest --preset "$preset"
 done
 
 echo "== fuzz: build the libFuzzer targets with clang and run each for 10 s"
 cmake --preset fuzz
-cmake --build --preset fuzz
+cmake --build --preset fuzz --parallel "$jobs"
 for target in build/fuzz/fuzz/*_fuzz; do
   name="$(basename "$target")"
   work="$(mktemp -d)"
@@ -32,7 +33,7 @@ done
 # --- runtime: the bounded multi-producer queue's stress test under ThreadSanitizer ---
 echo "== tsan: BoundedMpscQueue stress test"
 cmake --preset tsan
-cmake --build --preset tsan
+cmake --build --preset tsan --parallel "$jobs"
 TSAN_OPTIONS="halt_on_error=1" build/tsan/src/core/runtime/runtime_tests --gtest_filter='BoundedMpscQueue.*'
 # --- end runtime ---
 
