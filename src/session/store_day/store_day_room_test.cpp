@@ -15,19 +15,10 @@ namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {
 
 using Features::StoreDay::Shared::StoreDayPhase;
+using Testing::RegisteredSections;
 using Testing::StoreDevice;
 using Testing::StoreRoom;
 using Testing::StoreRoomOptions;
-
-std::vector<std::uint16_t> RegisteredSections(const StoreDevice& device) {
-    std::vector<std::uint16_t> sections;
-    for (std::uint16_t id = 400; id < 700; ++id) {
-        if (device.Composition->ReplicaRegistry()->TryGetSnapshotConsumer(id)) {
-            sections.push_back(id);
-        }
-    }
-    return sections;
-}
 
 TEST(StoreDayRoomTest, HostAndGuestRegisterTheSameReplicasForEverySwitchCombination) {
     for (const bool flyers : {true, false}) {

@@ -8,6 +8,7 @@
 // customers walking on the headless walker, a flat delivery stack).
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -69,6 +70,17 @@ struct StoreDevice {
     }
     Pellowick::Server::Entry::AuthorityServerEntry& Server() const { return *Composition->Server(); }
 };
+
+// The section ids (400..699) whose snapshots the device's replica registry consumes.
+inline std::vector<std::uint16_t> RegisteredSections(const StoreDevice& device) {
+    std::vector<std::uint16_t> sections;
+    for (std::uint16_t id = 400; id < 700; ++id) {
+        if (device.Composition->ReplicaRegistry()->TryGetSnapshotConsumer(id)) {
+            sections.push_back(id);
+        }
+    }
+    return sections;
+}
 
 struct StoreRoomOptions {
     DataTables::StoreBalanceData Balance = StoreBalance();

@@ -16,20 +16,11 @@ namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {
 
 using Pellowick::Server::Commands::AuthorityCommandRejection;
+using Testing::RegisteredSections;
 using Testing::StoreDevice;
 using Testing::StoreRoom;
 using Testing::StoreRoomOptions;
 using Status = Networking::Protocol::CommandResultStatus;
-
-std::vector<std::uint16_t> RegisteredSections(const StoreDevice& device) {
-    std::vector<std::uint16_t> sections;
-    for (std::uint16_t id = 400; id < 700; ++id) {
-        if (device.Composition->ReplicaRegistry()->TryGetSnapshotConsumer(id)) {
-            sections.push_back(id);
-        }
-    }
-    return sections;
-}
 
 StoreRoomOptions HeadlessRoom() {
     StoreRoomOptions options;
