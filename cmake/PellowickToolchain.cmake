@@ -2,7 +2,10 @@
 
 find_program(PWK_CCACHE ccache)
 if(PWK_CCACHE)
-  set(CMAKE_CXX_COMPILER_LAUNCHER "${PWK_CCACHE}")
+  # Paths under the source tree are hashed relative to it and the build directory is left out
+  # of the hash, so a fresh clone in another folder (CI) reuses what an earlier build compiled.
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND}" -E env "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1 "${PWK_CCACHE}")
 endif()
 
 add_library(pwk_options INTERFACE)
