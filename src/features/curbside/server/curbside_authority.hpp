@@ -88,7 +88,8 @@ public:
     bool IsCarriedBy(std::string_view playerId) const { return !playerId.empty() && playerId == _state.Carrier; }
     bool Pending() const noexcept { return _pending; }
 
-    // Accumulates the customer day's step and queues at most one one-second timeline step.
+    // Accumulates the customer day's step and queues at most one one-second timeline step; other features'
+    // queued plans do not hold it back.
     void Tick(std::int32_t deltaMilliseconds);
     // One timeline step of 1..1,000 ms (else ArgumentOutOfRangeError naming "milliseconds").
     Commands::AuthorityCommandPlan PlanAdvance(std::int32_t milliseconds);
@@ -115,7 +116,8 @@ private:
     // The line of `productId` that still needs units, or null.
     static Shared::CurbsideLine* OpenLine(Shared::CurbsideState& state, std::string_view productId);
     bool Waiting(const Shared::CurbsideRequest& request) const;
-    bool CanAdvanceSystemSimulation() const;
+    // Room for one more system plan of the largest commit, whatever other features have queued.
+    bool HasRoomForSystemPlan() const;
 
     Shared::CurbsideState _state;
     Shared::CurbsideRuleData _rules;

@@ -53,6 +53,28 @@ TEST_F(CurbsideAuthorityTest, TicksAccumulateIntoOneSecondStepsAndDropTheRest) {
     EXPECT_EQ(authority->Capture().Revision, 2u);
 }
 
+TEST_F(CurbsideAuthorityTest, AnotherFeaturesPlanQueuedOnEveryStepDoesNotStopTheTimeline) {
+    int otherCommits = 0;
+    std::vector<std::pair<CurbsidePhase, std::int32_t>> timeline;
+    world->Elapsed = 29000;
+    for (int step = 0; step < 5; ++step) {
+        server->Commands().EnqueueSystemPlan(
+            "other-feature", AuthorityCommandPlan::Accept([&] { ++otherCommits; },
+                                                          {Protocol::DomainEventRecord{950, 1, "{}"}}));
+        const auto published = Step();
+        ASSERT_EQ(published.size(), 1u) << "step " << step;
+        timeline.emplace_back(published[0].Phase, published[0].RemainingMilliseconds);
+    }
+    // The day adopted, the car spawned, one second of approach, parked, one second of waiting: a step a second.
+    ASSERT_EQ(timeline.size(), 5u);
+    EXPECT_EQ(timeline[0].first, CurbsidePhase::Empty);
+    EXPECT_EQ(timeline[1], std::make_pair(CurbsidePhase::Approaching, 2000));
+    EXPECT_EQ(timeline[2], std::make_pair(CurbsidePhase::Approaching, 1000));
+    EXPECT_EQ(timeline[3].first, CurbsidePhase::Waiting);
+    EXPECT_EQ(timeline[4], std::make_pair(CurbsidePhase::Waiting, timeline[3].second - 1000));
+    EXPECT_EQ(otherCommits, 5);
+}
+
 TEST_F(CurbsideAuthorityTest, FirstGameSpawnsOnUnlockDayAfterTheCutOffWithFirstOrderLimits) {
     world->Today = 1;
     world->Elapsed = 50000;

@@ -49,16 +49,27 @@ void ResetDailyTotals(CurbsideState& state, std::int32_t day) noexcept {
 
 }  // namespace
 
-bool CurbsideAuthority::CanAdvanceSystemSimulation() const {
-    return _server != nullptr && _server->Commands().CanAdvanceSystemSimulation();
+bool CurbsideAuthority::HasRoomForSystemPlan() const {
+    constexpr std::int32_t CauseAndBookkeepingBytes = 1024;
+    if (_server == nullptr) {
+        return false;
+    }
+    const auto& commands = _server->Commands();
+    const auto& limits = commands.Limits();
+    return !commands.IsFaulted() && commands.HasPublicationCapacity() &&
+           commands.QueuedSystemPlanCount() < limits.MaxSystemPlans() &&
+           limits.MaxSystemPlanUtf8Bytes() - commands.QueuedSystemPlanUtf8Bytes() >=
+               Commands::AuthorityCommandProcessorLimits::MinimumSystemPlanUtf8Bytes + CauseAndBookkeepingBytes;
 }
 
 void CurbsideAuthority::Tick(std::int32_t deltaMilliseconds) {
-    if (_server == nullptr || !_world->IsAvailable() || _pending || !CanAdvanceSystemSimulation()) {
+    if (_server == nullptr || !_world->IsAvailable()) {
         return;
     }
+    // The timeline keeps time on every step. Other features' queued plans do not hold a due step back: it is
+    // planned against the state as it is, and its commit refuses it when another curbside change came first.
     _milliseconds += std::max(0, deltaMilliseconds);
-    if (_milliseconds < StepMilliseconds) {
+    if (_milliseconds < StepMilliseconds || _pending || !HasRoomForSystemPlan()) {
         return;
     }
     _milliseconds = 0.0;  // time beyond one step is dropped

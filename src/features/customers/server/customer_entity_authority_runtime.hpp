@@ -58,6 +58,9 @@ public:
     static constexpr std::int32_t ArrivalRecheckMilliseconds = 100;
     // A thief with loot is held at the exit (HoldThiefDeparture) at most this long, then departs.
     static constexpr std::int32_t MaximumThiefHoldMilliseconds = 20000;
+    // A knocked-down customer that nobody resumes gets up where it lies after this long (reported through
+    // Warning), so its visit and the day still end. Longer than the longest knock-down with its resumption.
+    static constexpr std::int32_t MaximumInterruptedMilliseconds = 60000;
     // Once the business day has ended, customers still inside after this long are sent out, one per step.
     static constexpr std::int32_t ClosingDepartureGraceMilliseconds = 30000;
     // The JSON of the events of one customer transaction stays within this many UTF-8 bytes.
@@ -86,6 +89,7 @@ public:
         bool OnlyBudgetShoppingFailures = false;
         std::int32_t ArrivalWaitMilliseconds = 0;
         std::int32_t ThiefHoldMilliseconds = 0;  // held at the exit so far (not saved)
+        std::int32_t InterruptedMilliseconds = 0;  // knocked down this long so far (not saved)
         std::set<std::string, Foundation::Text::Utf16OrdinalLess> ExtraEvaluated;
     };
 
@@ -164,7 +168,9 @@ public:
     // Ends a visit early and unpaid; the queue behind moves up in the same transaction (as far as it fits).
     Plan PlanForceEndShopping(std::string_view customerId, Shared::CustomerForcedExitReason reason);
 
-    // Knock-downs (combat, the guard dog) and getting up again; knocking down a thief catches it.
+    // Knock-downs (combat, the guard dog) and getting up again; knocking down a thief catches it. Both are planned
+    // beside other features' queued plans (their commits refuse a plan another customer change overtook), but not
+    // while a customer change of this authority waits.
     Plan PlanInterruptForAttack(std::string_view customerId, std::uint32_t hitSequence);
     Plan PlanResumeAfterAttack(std::string_view customerId, std::uint32_t hitSequence,
                                const CustomerWorldPoint& landing);
@@ -238,6 +244,13 @@ private:
                                const Dependency& inventory,
                                const std::optional<Shared::CustomerSalesSummaryDto>& sales, const char* staleMessage);
     bool IsIdle() const;
+    // No customer change of this authority waits in the queue (other features' plans may).
+    bool CanPlanKnockDown() const;
+    // The time to the next step of a customer getting up at `from` in the uninterrupted state `next`.
+    std::int32_t GettingUpMilliseconds(const BehaviorState& behavior, const State& next,
+                                       const CustomerWorldPoint& from) const;
+    // Counts a knocked-down customer's time; past MaximumInterruptedMilliseconds it gets up on its own.
+    void HoldInterrupted(BehaviorState& behavior, std::int32_t milliseconds);
 
     // Checkout queues.
     bool AssignCheckoutQueue(BehaviorState& behavior, const Dependency& dependency);

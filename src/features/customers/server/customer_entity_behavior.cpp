@@ -53,7 +53,11 @@ void CustomerEntityAuthorityRuntime::TickCustomers(std::int32_t milliseconds) {
     }
     for (const auto& id : _tickKeys) {
         BehaviorState* behavior = Find(id);
-        if (behavior == nullptr || behavior->State.IsInterrupted) {
+        if (behavior == nullptr) {
+            continue;
+        }
+        if (behavior->State.IsInterrupted) {
+            HoldInterrupted(*behavior, milliseconds);
             continue;
         }
         if (RefreshShelfTarget(*behavior)) {

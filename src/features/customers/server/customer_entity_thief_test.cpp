@@ -247,6 +247,50 @@ TEST_F(CustomerThiefTest, HitsNeedRisingSequencesAndResumesTheHitThatKnockedDown
     EXPECT_EQ(authority->FindBehavior(id)->RemainingMilliseconds, remaining);
 }
 
+TEST_F(CustomerThiefTest, KnockDownsArePlannedBesideOtherFeaturesQueuedPlans) {
+    const auto arrival = Arrival(0);
+    const auto id = IdOf(arrival);
+    day->Admit(arrival);
+    ASSERT_TRUE(RunUntil(id, Phase::GoingToShelf));
+    for (const bool hit : {true, false}) {
+        SCOPED_TRACE(hit ? "hit" : "resume");
+        server->Commands().EnqueueSystemPlan(
+            "other-feature", Plan::Accept([] {}, {Protocol::DomainEventRecord{950, 1, "{}"}}));
+        const auto plan = hit ? authority->PlanInterruptForAttack(id, 1)
+                              : authority->PlanResumeAfterAttack(id, 1, {0, 0, 500});
+        ASSERT_TRUE(plan.Accepted()) << plan.Detail();
+        CommitPlan(plan, "combat");
+        EXPECT_EQ(Committed(id).IsInterrupted, hit);
+    }
+}
+
+TEST_F(CustomerThiefTest, ACustomerNobodyResumesGetsUpOnItsOwnAfterTheBoundAndShopsOn) {
+    std::vector<std::string> warnings;
+    authority->Warning = [&](std::string_view message) {
+        if (message.find("resumed") != std::string_view::npos) {
+            warnings.emplace_back(message);
+        }
+    };
+    const auto arrival = Arrival(0);
+    const auto id = IdOf(arrival);
+    day->Admit(arrival);
+    ASSERT_TRUE(RunUntil(id, Phase::GoingToShelf));
+    CommitPlan(authority->PlanInterruptForAttack(id, 1));
+    ASSERT_TRUE(Committed(id).IsInterrupted);
+
+    constexpr std::int32_t steps = CustomerEntityAuthorityRuntime::MaximumInterruptedMilliseconds / 50;
+    Run(steps - 1);
+    EXPECT_TRUE(Committed(id).IsInterrupted);
+    EXPECT_TRUE(warnings.empty());
+    Run(1);
+    EXPECT_FALSE(Committed(id).IsInterrupted);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(id), std::string::npos);
+    // The late resumption of that hit is refused; the visit goes on.
+    EXPECT_EQ(authority->PlanResumeAfterAttack(id, 1, {0, 0, 500}).Detail(), "顾客恢复代次已过期。");
+    EXPECT_TRUE(RunUntil(id, Phase::WaitingForCheckout));
+}
+
 TEST_F(CustomerThiefTest, ACustomerKnockedDownAtTheCounterPutsItsUnitsBackAndWalksUpAgain) {
     const auto arrival = Arrival(0, {{Milk, 2}});
     const auto id = IdOf(arrival);

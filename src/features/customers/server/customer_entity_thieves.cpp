@@ -1,5 +1,6 @@
 // Thieves and knock-downs in the customer authority: a thief's takes and departure, knocking any visitor down
-// (which catches a thief and puts its loot back), getting up again, and the queries of combat and the guard dog.
+// (which catches a thief and puts its loot back), getting up again (resumed, or on its own once held down too
+// long), and the queries of combat and the guard dog.
 
 #include <algorithm>
 #include <limits>
@@ -32,6 +33,10 @@ constexpr const char* ShelfNotReady = "货架事务尚未就绪。";
 bool CustomerEntityAuthorityRuntime::IsIdle() const {
     return !_disposed && _commands != nullptr && _stateRevision == _reservedRevision &&
            _commands->QueuedSystemPlanCount() == 0;
+}
+
+bool CustomerEntityAuthorityRuntime::CanPlanKnockDown() const {
+    return !_disposed && _commands != nullptr && _stateRevision == _reservedRevision;
 }
 
 std::optional<ThiefEventDefinition> CustomerEntityAuthorityRuntime::ThiefOf(const State& state) const {
@@ -131,7 +136,8 @@ CustomerEntityStateDto CustomerEntityAuthorityRuntime::CaptureUninterruptedState
 
 Commands::AuthorityCommandPlan CustomerEntityAuthorityRuntime::PlanInterruptForAttack(std::string_view customerId,
                                                                                      std::uint32_t hitSequence) {
-    BehaviorState* behavior = IsIdle() && Multiplayer::Core::NetworkIdentityRules::IsValidStableId(customerId) &&
+    BehaviorState* behavior = CanPlanKnockDown() &&
+                                      Multiplayer::Core::NetworkIdentityRules::IsValidStableId(customerId) &&
                                       _active.contains(std::string(customerId))
                                   ? Find(customerId)
                                   : nullptr;
@@ -262,6 +268,7 @@ Commands::AuthorityCommandPlan CustomerEntityAuthorityRuntime::PlanInterruptionS
                 target->State = commit.Customer->Copy();
                 target->Position = position;
                 target->RemainingMilliseconds = remaining;
+                target->InterruptedMilliseconds = 0;
             }
             _reservedRevision = commit.StateRevision;
             Commit(commit);
@@ -272,7 +279,8 @@ Commands::AuthorityCommandPlan CustomerEntityAuthorityRuntime::PlanInterruptionS
 Commands::AuthorityCommandPlan CustomerEntityAuthorityRuntime::PlanResumeAfterAttack(std::string_view customerId,
                                                                                     std::uint32_t hitSequence,
                                                                                     const CustomerWorldPoint& landing) {
-    BehaviorState* behavior = IsIdle() && Multiplayer::Core::NetworkIdentityRules::IsValidStableId(customerId) &&
+    BehaviorState* behavior = CanPlanKnockDown() &&
+                                      Multiplayer::Core::NetworkIdentityRules::IsValidStableId(customerId) &&
                                       _active.contains(std::string(customerId))
                                   ? Find(customerId)
                                   : nullptr;
@@ -281,16 +289,40 @@ Commands::AuthorityCommandPlan CustomerEntityAuthorityRuntime::PlanResumeAfterAt
         return Plan::Reject(AuthorityCommandRejection::Conflict, StaleResume);
     }
     auto next = CaptureUninterruptedState(behavior->State);
+    const std::int32_t remaining = GettingUpMilliseconds(*behavior, next, landing);
+    return PlanInterruptionState(std::move(next), landing, remaining, std::nullopt, std::nullopt,
+                                 "Customer interruption plan became stale.");
+}
+
+std::int32_t CustomerEntityAuthorityRuntime::GettingUpMilliseconds(const BehaviorState& behavior, const State& next,
+                                                                   const CustomerWorldPoint& from) const {
     std::int32_t remaining = 0;
     if (next.Phase == CustomerActivityPhase::Browsing) {
-        remaining = behavior->RemainingMilliseconds;
+        remaining = behavior.RemainingMilliseconds;
     } else if (next.Phase == CustomerActivityPhase::WaitingForCheckout && next.CheckoutStationId.empty()) {
         remaining = 500;
     } else {
-        remaining = TravelMilliseconds(landing, TargetOf(next), next.WalkSpeedMillimetersPerSecond);
+        remaining = TravelMilliseconds(from, TargetOf(next), next.WalkSpeedMillimetersPerSecond);
     }
-    return PlanInterruptionState(std::move(next), landing, std::max(1, remaining), std::nullopt,
-                                 std::nullopt, "Customer interruption plan became stale.");
+    return std::max(1, remaining);
+}
+
+void CustomerEntityAuthorityRuntime::HoldInterrupted(BehaviorState& behavior, std::int32_t milliseconds) {
+    behavior.InterruptedMilliseconds = Detail::SaturatingAdd(behavior.InterruptedMilliseconds, milliseconds);
+    if (behavior.InterruptedMilliseconds < MaximumInterruptedMilliseconds) {
+        return;
+    }
+    // Nobody resumed this knock-down (the resumption was lost or kept being refused): the customer gets up where
+    // it lies, so its visit and the day can end. A late resumption of the same hit is then refused as stale.
+    const auto from = CurrentPosition(behavior);
+    auto next = CaptureUninterruptedState(behavior.State);
+    behavior.RemainingMilliseconds = GettingUpMilliseconds(behavior, next, from);
+    behavior.Position = from;
+    behavior.InterruptedMilliseconds = 0;
+    behavior.State = std::move(next);
+    EnqueueUpdate(behavior.State, "recovered", std::nullopt);
+    Report("Customer " + behavior.State.EntityId + " was not resumed within " +
+           std::to_string(MaximumInterruptedMilliseconds) + " ms of its knock-down; it gets up on its own.");
 }
 
 }  // namespace Quorvane::Pellowick::Features::Customers::Server

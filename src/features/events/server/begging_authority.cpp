@@ -292,7 +292,13 @@ bool BeggingAuthority::Queue(std::string_view cause, const AuthorityCommandPlan&
     if (!plan.Accepted() || plan.Events().empty()) {
         return false;
     }
-    _server->Commands().EnqueueSystemPlan(cause, plan);
+    _server->Commands().EnqueueSystemPlan(cause, AuthorityCommandPlan::Accept(
+                                                     [this, commit = plan.Commit()] {
+                                                         _pending = false;  // also when stale: planned again
+                                                         commit();
+                                                     },
+                                                     plan.Events()));
+    _pending = true;
     return true;
 }
 

@@ -10,7 +10,8 @@
 // Leaving a seat needs ownership only: reactions keep raising the stall's revision, so the stand-up request is
 // not held to the revision the player saw nor to waiting system plans. Commit actions raise
 // AuthorityStalePlanError when the snapshot moved since planning; a dropped system plan is planned again by
-// the next step. Runtime thread only; must outlive the server entry it registered with.
+// the next step. The clock runs on every step, so performances end on time whatever other features queue.
+// Runtime thread only; must outlive the server entry it registered with.
 
 #include <cstdint>
 #include <functional>
@@ -70,7 +71,8 @@ public:
     std::function<std::int32_t()> IncomeMultiplier;
 
     AuthorityCommandPlan Plan(const AuthorityCommandContext& context, std::string_view payload);
-    // One simulation step of `milliseconds`; queues at most one system plan.
+    // One simulation step of `milliseconds`: the clock advances, and at most one system plan is queued (none while
+    // an earlier one of its own waits; other features' queued plans do not hold it back).
     void Tick(std::int64_t milliseconds);
     // The begging part of a hit on a passer-by: a paid or refused reaction once per mocking encounter.
     AuthorityCommandPlan PlanHit(std::string_view actorId);
@@ -144,6 +146,7 @@ private:
     std::map<std::string, Shared::BeggingSignPool, std::less<>> _signPools;
     std::map<std::string, std::int64_t, std::less<>> _performanceUntil;
     std::int64_t _clock = 0;
+    bool _pending = false;  // a plan of Tick is queued and has not run yet
 };
 
 }  // namespace Quorvane::Pellowick::Features::Begging::Server

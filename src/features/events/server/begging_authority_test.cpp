@@ -224,6 +224,37 @@ TEST_F(BeggingAuthorityTest, ADonationCreditsTheStoreAndRecordsThePerformanceInO
     EXPECT_FALSE(authority->IsAttending("ped-1"));
 }
 
+TEST_F(BeggingAuthorityTest, AnotherFeaturesPlanQueuedOnEveryStepHoldsBackNeitherReactionsNorTheirEnd) {
+    ASSERT_TRUE(Sit("p1").Accepted());
+    int otherCommits = 0;
+    const auto busyStep = [&](std::int64_t milliseconds) {
+        server->Commands().EnqueueSystemPlan(
+            "other-feature", AuthorityCommandPlan::Accept([&] { ++otherCommits; },
+                                                          {Protocol::DomainEventRecord{950, 1, "{}"}}));
+        std::vector<std::string> causes;
+        for (const auto& commit : Step(milliseconds).Commits) {
+            causes.push_back(commit.CauseClientInstanceId);
+        }
+        return causes;
+    };
+    world->Pass("ped-1", 1.0f);
+    EXPECT_EQ(busyStep(100), (std::vector<std::string>{"other-feature", "begging-response"}));
+    EXPECT_TRUE(authority->IsAttending("ped-1"));
+
+    std::vector<std::int64_t> finishedAt;
+    for (int step = 0; step < 8; ++step) {
+        for (const auto& cause : busyStep(500)) {
+            if (cause == "begging-finished") {
+                finishedAt.push_back(authority->ClockMilliseconds());
+            }
+        }
+    }
+    EXPECT_EQ(finishedAt, std::vector<std::int64_t>{3100});  // the 3,000 ms prayer ends on time
+    EXPECT_FALSE(authority->IsAttending("ped-1"));
+    EXPECT_EQ(authority->ClockMilliseconds(), 4100);
+    EXPECT_EQ(otherCommits, 9);
+}
+
 TEST_F(BeggingAuthorityTest, AMultipliedDonationStaysWithinWhatAReactionCarries) {
     authority->IncomeMultiplier = [] { return 100; };
     ASSERT_TRUE(Sit("p1").Accepted());

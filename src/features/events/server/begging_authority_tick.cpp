@@ -8,6 +8,7 @@
 #include "core/foundation/errors.hpp"
 #include "core/foundation/text.hpp"
 #include "features/events/server/begging_authority.hpp"
+#include "features/events/server/system_plan_room.hpp"
 
 namespace Quorvane::Pellowick::Features::Begging::Server {
 
@@ -102,12 +103,15 @@ void BeggingAuthority::SuppressExistingVisits(const std::vector<std::string>& vi
 }
 
 void BeggingAuthority::Tick(std::int64_t milliseconds) {
-    auto& commands = _server->Commands();
-    if (milliseconds < 1 || !_server->SessionActive() || !commands.HasPublicationCapacity() ||
-        commands.QueuedSystemPlanCount() > 0) {
+    if (milliseconds < 1 || !_server->SessionActive()) {
         return;
     }
-    _clock += milliseconds;
+    // The clock runs whatever is queued; a plan of this step is made against the state as it is (its commit
+    // refuses it when the snapshot moved) and waits only for the previous one of its own and for room.
+    _clock = SaturatingAdd(_clock, milliseconds);
+    if (_pending || !Events::Server::HasRoomForSystemPlan(_server->Commands())) {
+        return;
+    }
     const auto passersby = _world->CapturePassersby();
     std::set<std::string, std::less<>> visits;
     for (const auto& passerby : passersby) {

@@ -9,6 +9,7 @@
 #include "core/protocol/mapping/record_json.hpp"
 #include "core/server/commands/authority_stale_plan_error.hpp"
 #include "core/server/snapshots/authority_snapshot_composer.hpp"
+#include "features/events/server/system_plan_room.hpp"
 
 namespace Quorvane::Pellowick::Features::Combat::Server {
 
@@ -149,6 +150,7 @@ CombatAuthority::Plan CombatAuthority::Compose(KnockdownState next, const Plan& 
         }
         ++_version;
         const auto key = next.Key();
+        _resumeWaits.erase(key);
         const auto found = std::find_if(_states.begin(), _states.end(),
                                         [&](const KnockdownState& state) { return state.Key() == key; });
         if (next.Phase == KnockdownPhase::Removed) {
@@ -292,19 +294,38 @@ CombatAuthority::Plan CombatAuthority::PlanEnvironmentalPlayerHit(std::string_vi
     return Hit(false, playerId, *position, {0.0F, 0.0F, 0.0F}, nullptr, std::nullopt);
 }
 
+void CombatAuthority::QueueStage(const std::string& cause, const Plan& plan) {
+    _server->Commands().EnqueueSystemPlan(cause, Plan::Accept(
+                                                     [this, commit = plan.Commit()] {
+                                                         _stagePending = false;  // also when stale: planned again
+                                                         commit();
+                                                     },
+                                                     plan.Events()));
+    _stagePending = true;
+}
+
 void CombatAuthority::Tick(std::int64_t milliseconds) {
-    auto& commands = _server->Commands();
-    if (milliseconds < 1 || !_server->SessionActive() || !commands.HasPublicationCapacity() ||
-        commands.QueuedSystemPlanCount() > 0) {
+    if (milliseconds < 1 || !_server->SessionActive()) {
         return;
     }
+    // The times run on every step, whatever is queued; only the next stage change waits for room and for the
+    // previous one of its own.
     const auto step = static_cast<std::int32_t>(std::min<std::int64_t>(milliseconds, 20001));
     for (auto it = _cooldowns.begin(); it != _cooldowns.end();) {
         it->second = it->second > step ? it->second - step : 0;
         it = it->second < 1 ? _cooldowns.erase(it) : std::next(it);
     }
     for (auto& state : _states) {
+        const std::int32_t overrun = step - state.RemainingMilliseconds;
         state.RemainingMilliseconds = std::max(0, state.RemainingMilliseconds - step);
+        if (state.Customer && state.Phase == KnockdownPhase::Recovering && overrun > 0) {
+            auto& waited = _resumeWaits[state.Key()];
+            waited = static_cast<std::int32_t>(
+                std::min<std::int64_t>(std::int64_t{waited} + overrun, MaximumResumeWaitMilliseconds));
+        }
+    }
+    if (_stagePending || !Events::Server::HasRoomForSystemPlan(_server->Commands())) {
+        return;
     }
     for (const auto& state : _states) {
         auto next = state.Copy();
@@ -312,8 +333,8 @@ void CombatAuthority::Tick(std::int64_t milliseconds) {
         const bool gone = !position || !CombatWire::Position(*position);
         if (gone && (state.Customer || state.Phase == KnockdownPhase::Standing)) {
             next.Phase = KnockdownPhase::Removed;
-            commands.EnqueueSystemPlan("combat-remove-" + std::to_string(state.Hit),
-                                       Compose(std::move(next), Plan::AcceptNoChange(""), nullptr, std::nullopt));
+            QueueStage("combat-remove-" + std::to_string(state.Hit),
+                       Compose(std::move(next), Plan::AcceptNoChange(""), nullptr, std::nullopt));
             return;
         }
         if (state.RemainingMilliseconds > 0 || state.Phase == KnockdownPhase::Standing) {
@@ -338,15 +359,25 @@ void CombatAuthority::Tick(std::int64_t milliseconds) {
             if (state.Customer) {
                 dependency = _world->ResumeCustomer(state.TargetId, state.Hit, state.Position);
                 if (!dependency.Accepted()) {
-                    continue;
+                    // A refused resumption waits, but not for ever: the knock-down must end so the day can settle.
+                    const auto waited = _resumeWaits.find(state.Key());
+                    if (waited == _resumeWaits.end() || waited->second < MaximumResumeWaitMilliseconds) {
+                        continue;
+                    }
+                    if (Warning) {
+                        Warning("Customer " + state.TargetId + " stands up without its resumption (" +
+                                dependency.Detail() + "), refused for " +
+                                std::to_string(MaximumResumeWaitMilliseconds) + " ms after its recovery.");
+                    }
+                    dependency = Plan::AcceptNoChange("");
                 }
             }
         } else {
             continue;
         }
         const auto phase = static_cast<int>(next.Phase);
-        commands.EnqueueSystemPlan("combat-stage-" + std::to_string(state.Hit) + "-" + std::to_string(phase),
-                                   Compose(std::move(next), dependency, nullptr, std::nullopt));
+        QueueStage("combat-stage-" + std::to_string(state.Hit) + "-" + std::to_string(phase),
+                   Compose(std::move(next), dependency, nullptr, std::nullopt));
         return;
     }
 }

@@ -2,7 +2,10 @@
 
 // The host's broom combat: one knock-down state per target (at most 128), every change published as event 380
 // and the whole set as section 480. Command 280 is a broom swing; the store day plans car and dog hits. Down ->
-// Recovering -> Standing (protected), one stage change per Tick. No ragdoll pose is relayed and no handler is
+// Recovering -> Standing (protected), one stage change per Tick. Cooldowns and knock-down times run on every
+// step; a stage change is planned beside other features' queued plans (its commit refuses it when the states
+// moved), one of its own at a time. A customer whose resumption is refused for MaximumResumeWaitMilliseconds past
+// its recovery stands up without it (reported through Warning). No ragdoll pose is relayed and no handler is
 // registered for ephemeral 1200 until a sender exists. Not saved. Runtime thread only; must outlive the server
 // entry it registered with.
 
@@ -45,6 +48,8 @@ public:
     static constexpr std::string_view InPlaceUnavailable = "Vehicle hit is not currently available.";
     static constexpr std::string_view TargetRecovering = "Target is recovering.";
     static constexpr std::string_view CapacityReached = "Combat capacity reached.";
+    // How long a recovered customer waits for its resumption before it stands up without it.
+    static constexpr std::int32_t MaximumResumeWaitMilliseconds = 10000;
 
     // ArgumentNullError naming "server", "world" or "rules". Registers command 280 and section 480.
     CombatAuthority(::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry* server,
@@ -57,12 +62,15 @@ public:
     std::function<std::optional<std::string>(std::string_view playerId)> CareerOutfit;
     std::function<std::int32_t()> CareerBusinessDay;
     std::function<bool(std::string_view customerId)> CareerEligibleThief;
+    // Told when a customer stands up without its resumption; optional.
+    std::function<void(std::string_view message)> Warning;
 
     Plan PlanAttack(const Commands::AuthorityCommandContext& context, std::string_view payload);
     Plan PlanVehicleHit(bool customer, std::string_view id, float dx, float dz, float distance);
     Plan PlanGuardDogHit(std::string_view customerId, const std::vector<float>& origin, float reach);
     Plan PlanEnvironmentalPlayerHit(std::string_view playerId);
-    // One simulation step; queues at most one stage change.
+    // One simulation step: the cooldowns and knock-down times run down, and at most one stage change is queued
+    // (none while an earlier one of its own waits in the queue).
     void Tick(std::int64_t milliseconds);
 
     bool IsDisabled(std::string_view playerId) const;
@@ -81,6 +89,8 @@ private:
     std::int32_t DownDuration(bool customer, std::string_view id) const;
     Plan Compose(Shared::KnockdownState next, const Plan& dependency, std::function<void()> extra,
                  std::optional<Protocol::DomainEventRecord> labour);
+    // Queues a stage change of Tick; its commit clears the pending mark first, so a stale one is planned again.
+    void QueueStage(const std::string& cause, const Plan& plan);
     Plan Hit(bool customer, std::string_view id, std::vector<float> position, std::vector<float> velocity,
              std::function<void()> extra, std::optional<Protocol::DomainEventRecord> labour);
 
@@ -93,6 +103,9 @@ private:
     std::map<std::string, std::int32_t, std::less<>> _cooldowns;
     std::uint32_t _hit = 0;
     std::uint64_t _version = 0;  // raised with every commit; a plan made against an older one is stale
+    bool _stagePending = false;  // a stage change of Tick is queued and has not run yet
+    // By key: how long a customer has waited for its resumption since its recovery time ran out.
+    std::map<std::string, std::int32_t, std::less<>> _resumeWaits;
 };
 
 }  // namespace Quorvane::Pellowick::Features::Combat::Server

@@ -198,6 +198,55 @@ TEST_F(CombatAuthorityTest, TargetsPassDownRecoveringStandingOneChangePerTick) {
     EXPECT_EQ(authority->States()[0].Hit, 3u);
 }
 
+TEST_F(CombatAuthorityTest, AnotherFeaturesPlanQueuedOnEveryStepHoldsBackNeitherCooldownsNorKnockDowns) {
+    int otherCommits = 0;
+    const auto busyStep = [&] {
+        server->Commands().EnqueueSystemPlan(
+            "other-feature", Plan::Accept([&] { ++otherCommits; }, {Protocol::DomainEventRecord{950, 1, "{}"}}));
+        return Step(500);
+    };
+    ASSERT_TRUE(Swing("p2", "c1", true).Accepted());
+    busyStep();
+    EXPECT_TRUE(Swing("p2", "p1", false).Accepted()) << "the 500 ms cooldown ran out";
+
+    std::vector<std::pair<int, KnockdownPhase>> stages;  // the customer's, by time since its hit
+    for (int elapsed = 1000; elapsed <= 3500; elapsed += 500) {
+        const auto outcome = busyStep();
+        for (const auto& commit : outcome.Commits) {
+            if (commit.CauseClientInstanceId != "other-feature" && Published(outcome).TargetId == "c1") {
+                stages.emplace_back(elapsed, Published(outcome).Phase);
+            }
+        }
+    }
+    EXPECT_EQ(stages, (std::vector<std::pair<int, KnockdownPhase>>{{2000, KnockdownPhase::Recovering},
+                                                                   {3000, KnockdownPhase::Standing}}));
+    EXPECT_EQ(world->resumed, std::vector<std::string>{"c1"});
+    EXPECT_EQ(otherCommits, 7);
+}
+
+TEST_F(CombatAuthorityTest, ACustomerWhoseResumptionIsRefusedStandsUpAfterABoundedWaitWithAWarning) {
+    std::vector<std::string> warnings;
+    authority->Warning = [&](std::string_view message) { warnings.emplace_back(message); };
+    ASSERT_TRUE(Swing("p2", "c1", true).Accepted());
+    world->refuseResume = true;
+    EXPECT_EQ(Published(Step(2000)).Phase, KnockdownPhase::Recovering);
+    EXPECT_TRUE(Step(1000).Commits.empty());  // recovered: the refused resumption waits
+    for (int waited = 1000; waited < CombatAuthority::MaximumResumeWaitMilliseconds; waited += 1000) {
+        EXPECT_TRUE(Step(1000).Commits.empty()) << waited;
+    }
+    EXPECT_TRUE(warnings.empty());
+
+    const auto up = Step(1000);
+    ASSERT_EQ(up.Commits.size(), 1u);
+    EXPECT_EQ(up.Commits[0].Events.size(), 1u);  // no resumption events
+    EXPECT_EQ(Published(up).Phase, KnockdownPhase::Standing);
+    EXPECT_EQ(Published(up).RemainingMilliseconds, 1500);
+    EXPECT_TRUE(world->resumed.empty());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("c1"), std::string::npos);
+    EXPECT_NE(warnings[0].find("busy"), std::string::npos);
+}
+
 TEST_F(CombatAuthorityTest, APlayersOwnRecoveryCanShortenButNeverLengthenTheDownTime) {
     for (const auto& [returned, expected] : std::vector<std::pair<std::int32_t, std::int32_t>>{{5000, 2000}, {0, 1}}) {
         Build([returned](std::string_view, std::int32_t) { return returned; });

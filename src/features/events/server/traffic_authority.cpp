@@ -10,6 +10,7 @@
 #include "core/protocol/mapping/record_json.hpp"
 #include "core/server/commands/authority_command_plan.hpp"
 #include "core/server/snapshots/authority_snapshot_composer.hpp"
+#include "features/events/server/system_plan_room.hpp"
 
 namespace Quorvane::Pellowick::Features::Traffic::Server {
 
@@ -95,16 +96,20 @@ bool TrafficAuthority::Keeps(const TrafficMotion& last, const TrafficMotion& car
 
 void TrafficAuthority::Tick(std::int64_t milliseconds) {
     auto& commands = _server->Commands();
-    if (milliseconds <= 0 || _pending || !_server->SessionActive() || !_ready() ||
-        !commands.CanAdvanceSystemSimulation()) {
+    if (milliseconds <= 0 || !_server->SessionActive() || !_ready()) {
         return;
     }
     const auto previous = _milliseconds;
     if (_milliseconds > std::numeric_limits<std::int64_t>::max() - milliseconds) {
         throw Foundation::OverflowError("Traffic clock overflow.");
     }
+    // The clock and the flow run on every step; only new instructions wait for the last ones to commit and for
+    // room in the queue (other features' queued plans do not hold them back).
     _milliseconds += milliseconds;
     _sweep(previous, _milliseconds);
+    if (_pending || !Events::Server::HasRoomForSystemPlan(commands)) {
+        return;
+    }
     const auto cars = CaptureCars ? CaptureCars() : std::vector<TrafficMotion>{};
     if (cars.empty()) {
         return;

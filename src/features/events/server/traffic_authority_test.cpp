@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@ namespace {
 
 namespace Mapping = ::Quorvane::Pellowick::Networking::Protocol::Mapping;
 namespace Protocol = ::Quorvane::Pellowick::Networking::Protocol;
+namespace Commands = ::Quorvane::Pellowick::Server::Commands;
 using Client::TrafficReplica;
 using Shared::TrafficClock;
 using Shared::TrafficFlow;
@@ -115,6 +117,37 @@ TEST_F(TrafficAuthorityTest, TheClockStandsStillWhileNotReadyAndSamplesComeOnlyF
     ASSERT_TRUE(authority->TryCanonicalize("host", incoming, canonical));
     EXPECT_EQ(canonical, (Protocol::EphemeralMessage{"host", 7, TrafficWire::Pose, TrafficWire::Schema,
                                                      authority->CaptureTimePayload()}));
+}
+
+TEST_F(TrafficAuthorityTest, QueuedPlansHoldBackNeitherTheClockNorTheFirstInstructions) {
+    // Its own instructions still queued: the clock and the flow run on, nothing more is queued.
+    authority->Tick(100);
+    authority->Tick(100);
+    EXPECT_EQ(authority->Milliseconds(), 200);
+    EXPECT_EQ(server->Commands().QueuedSystemPlanCount(), 1);
+    EXPECT_NEAR(flow.Cars()[0].TravelMilliseconds, 200.0, 0.01);
+    driver->Tick();
+    EXPECT_EQ(authority->Revision(), 1u);
+
+    // Another feature queues a plan ahead of every step: the clock keeps the real rate and a change publishes.
+    int otherCommits = 0;
+    std::vector<std::string> causes;
+    for (int step = 0; step < 10; ++step) {
+        if (step == 5) {
+            flow = TrafficFlow{flow.Routes()};  // the cars start again from a standstill: new instructions
+        }
+        server->Commands().EnqueueSystemPlan(
+            "other-feature", Commands::AuthorityCommandPlan::Accept([&] { ++otherCommits; },
+                                                                    {Protocol::DomainEventRecord{950, 1, "{}"}}));
+        authority->Tick(100);
+        for (const auto& commit : driver->Tick().Commits) {
+            causes.push_back(commit.CauseClientInstanceId);
+        }
+    }
+    EXPECT_EQ(authority->Milliseconds(), 1200);
+    EXPECT_EQ(otherCommits, 10);
+    EXPECT_EQ(std::count(causes.begin(), causes.end(), "traffic-instruction-2"), 1);
+    EXPECT_EQ(authority->Revision(), 2u);
 }
 
 TEST_F(TrafficAuthorityTest, TheReplicaRefusesStaleInstructionsAndIgnoresOlderClocks) {

@@ -7,6 +7,7 @@
 
 #include "core/foundation/checked_math.hpp"
 #include "core/foundation/errors.hpp"
+#include "features/orders/server/orders_plan_helpers.hpp"
 #include "features/orders/shared/orders_json.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Server {
@@ -168,7 +169,9 @@ void DeliveryTruckAuthority::Tick(std::int32_t milliseconds) {
     }
     _unreadyReported = false;
     _truckless.clear();
-    if (!_server.SessionActive() || !_server.Commands().CanAdvanceSystemSimulation()) {
+    // The fleet drives on every step; other features' queued plans (the orders' own box among them) do not stop
+    // it. Only the publication waits for room in the queue.
+    if (!_server.SessionActive()) {
         return;
     }
     _state.Clock = Foundation::CheckedAdd(_state.Clock, milliseconds);
@@ -213,7 +216,11 @@ void DeliveryTruckAuthority::Tick(std::int32_t milliseconds) {
     trucks = std::move(remaining);
 
     if (changed || _republish || (_sincePublish >= PublishMilliseconds && !trucks.empty())) {
-        Publish();
+        if (Detail::HasRoomForSystemPlan(_server.Commands())) {
+            Publish();
+        } else {
+            _republish = true;  // published once there is room
+        }
     }
 }
 

@@ -168,6 +168,31 @@ TEST_F(FleetTest, NormalOrdersGatherInTheWaitingTruckUntilItsDispatchTime) {
     EXPECT_FALSE(Truck(1)->Express);
 }
 
+TEST_F(FleetTest, AnotherFeaturesPlanQueuedOnEveryStepDoesNotStopTheFleet) {
+    int otherCommits = 0;
+    const auto busyStep = [&] {
+        Room.Server.Commands().EnqueueSystemPlan(
+            "other-feature", AuthorityCommandPlan::Accept([&] { ++otherCommits; },
+                                                          {Protocol::DomainEventRecord{950, 1, "{}"}}));
+        Step();
+    };
+    ASSERT_TRUE(Room.Place("a", "milk", 1).Accepted());
+    busyStep();  // loaded at clock 100, leaves at 3100
+    ASSERT_EQ(Trucks(), 1u);
+    for (int i = 0; i < 100 && Truck(1)->Phase == DeliveryTruckPhase::Waiting; ++i) {
+        busyStep();
+    }
+    EXPECT_EQ(Fleet->Capture().Clock, 3100);
+    EXPECT_EQ(Truck(1)->Phase, DeliveryTruckPhase::Arriving);
+    for (int i = 0; i < 300 && !Room.Orders.Orders()[0].Completed(); ++i) {
+        busyStep();
+    }
+    EXPECT_TRUE(Room.Orders.Orders()[0].Completed());
+    EXPECT_TRUE(Room.HasBox("order.1.box.1"));
+    EXPECT_EQ(Fleet->Working().Clock, Room.Orders.ElapsedMilliseconds());  // no step was lost
+    EXPECT_GT(otherCommits, 30);
+}
+
 TEST_F(FleetTest, ATruckUnloadsOnlyAfterTheUnloadingTimeAndLeavesAfterItsLastBox) {
     ASSERT_TRUE(Room.Place("a", "milk", 2).Accepted());
     ASSERT_TRUE(StepUntil([&] { return Trucks() == 1 && Truck(1)->Phase == DeliveryTruckPhase::Unloading; }));

@@ -93,6 +93,27 @@ TEST(OrdersDeliveryTest, AQueuedDeliveryOvertakenByAnotherOrdersCommitIsRefusedA
     EXPECT_EQ(room.Cash(), 10000 - 300 - 300);
 }
 
+TEST(OrdersDeliveryTest, AnotherFeaturesPlanQueuedOnEveryStepDoesNotHoldDeliveriesBack) {
+    OrdersRoom room(10000, 3000);
+    ASSERT_TRUE(room.Place("a", "milk", 2).Accepted());  // due at 3,000 ms
+    int otherCommits = 0;
+    std::vector<std::int64_t> deliveredAt;
+    for (int step = 0; step < 5; ++step) {
+        room.Server.Commands().EnqueueSystemPlan(
+            "other-feature", AuthorityCommandPlan::Accept([&] { ++otherCommits; },
+                                                          {Protocol::DomainEventRecord{950, 1, "{}"}}));
+        for (const auto& commit : room.Advance(1000).Commits) {
+            if (commit.CauseClientInstanceId == OrdersAuthorityRuntime::DeliveryCauseId) {
+                deliveredAt.push_back(room.Orders.ElapsedMilliseconds());
+            }
+        }
+    }
+    EXPECT_EQ(room.Orders.ElapsedMilliseconds(), 5000);
+    EXPECT_EQ(deliveredAt, (std::vector<std::int64_t>{3000, 4000}));  // one box a step from the due time on
+    EXPECT_TRUE(room.Orders.Orders()[0].Completed());
+    EXPECT_EQ(otherCommits, 5);
+}
+
 TEST(OrdersDeliveryTest, NegativeTimeIsAnErrorAndTheClockAdvancesBeforeRegistration) {
     OrdersAuthorityRuntime orders(TestRules(), [] { return nullptr; },
                                   [](const Shared::OrderStateDto&, std::int32_t) {

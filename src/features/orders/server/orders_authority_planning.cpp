@@ -181,7 +181,9 @@ void OrdersAuthorityRuntime::AdvanceSimulation(std::int32_t deltaMilliseconds) {
                                                   "Elapsed time must not be negative.");
     }
     _elapsed = Foundation::CheckedAdd(_elapsed, deltaMilliseconds);
-    if (_server == nullptr || _deliveryPending || !_server->Commands().CanAdvanceSystemSimulation()) {
+    // Another feature's queued plan does not hold the delivery back: it is planned against the orders as they are,
+    // and its commit refuses it when an orders commit got there first.
+    if (_server == nullptr || _deliveryPending || !Detail::HasRoomForSystemPlan(_server->Commands())) {
         return;
     }
     auto plan = PlanNextDelivery();

@@ -97,7 +97,8 @@ public:
     void RestoreBeforeActivation(const Shared::OrdersStoreSaveDto* save);
 
     // Advances the orders clock (ArgumentOutOfRangeError naming "deltaMilliseconds" for a negative delta) and,
-    // once registered and with no delivery queued, queues the next delivery as a system plan.
+    // once registered and with no delivery of its own queued, queues the next delivery as a system plan (other
+    // features' queued plans do not hold it back).
     void AdvanceSimulation(std::int32_t deltaMilliseconds);
     std::vector<Shared::OrderStateDto> CapturePendingOrders() const;
 
