@@ -68,11 +68,14 @@ void WardrobeReplica::Install(Shared::WardrobeSnapshot snapshot, bool ready) {
 }
 
 Replication::UndoAction WardrobeReplica::Apply(std::string_view payload) {
-    auto next = Parse(payload);
-    if (!_ready || _snapshot.Revision == UINT32_MAX || next.Revision != _snapshot.Revision + 1 ||
-        next.Customers < _snapshot.Customers) {
+    const auto event = Parse(payload);
+    if (!_ready || _snapshot.Revision == UINT32_MAX || event.Revision != _snapshot.Revision + 1 ||
+        event.Customers < _snapshot.Customers) {
         throw Foundation::InvalidOperationError("Invalid wardrobe commit");
     }
+    // A partial event names only the players it changed; the others stay as held.
+    auto next = Shared::ApplyWardrobeEvent(_snapshot, event);
+    Shared::ValidateWardrobe(next);
     auto previous = _snapshot;
     try {
         Install(std::move(next), true);

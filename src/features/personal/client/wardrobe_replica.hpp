@@ -1,7 +1,8 @@
 #pragma once
 
-// Every device's mirror of the store's wardrobe: snapshot section 610 and the whole-state events 510, and the
-// personal wardrobes the personal progress replica brings in between.
+// Every device's mirror of the store's wardrobe: snapshot section 610 and the events 510 (whole states, or
+// partial ones naming only the players they changed), and the personal wardrobes the personal progress replica
+// brings in between.
 
 #include <memory>
 #include <string_view>
@@ -28,7 +29,8 @@ public:
     std::uint16_t EventTypeId() const override { return Shared::WardrobeWire::Event; }
     std::uint16_t SectionTypeId() const override { return Shared::WardrobeWire::Snapshot; }
     std::uint16_t SchemaVersion() const override { return Shared::WardrobeWire::Schema; }
-    // InvalidOperationError "Invalid wardrobe commit" out of order; the validation errors pass through.
+    // InvalidOperationError "Invalid wardrobe commit" out of order; the validation errors (of the event and of the
+    // state it leaves) pass through.
     Replication::UndoAction Apply(std::string_view payload) override;
     std::unique_ptr<Replication::IClientSnapshotStage> Stage(std::string_view payload) override;
     void SynchronizePersonalProfiles(const std::vector<Shared::PersonalWardrobeProfile>& profiles,

@@ -59,6 +59,53 @@ TEST(WardrobeReplicaTest, EventsApplyInStrictOrderAndUndo) {
     EXPECT_TRUE(replica->IsReady());
 }
 
+TEST(WardrobeReplicaTest, APartialEventKeepsThePlayersItDoesNotNameAndAWholeOneReplacesAll) {
+    const auto a = Shared::PersonalWardrobeProfile::New("player-a");
+    const auto b = Shared::PersonalWardrobeProfile::New("player-b");
+    auto state = At(1, 0);
+    state.Profiles = {a, b};
+    state.Looks = {*a.Look, *b.Look};
+    auto replica = std::make_shared<WardrobeReplica>();
+    replica->Stage(RecordJson::Write(state))->Commit();
+
+    auto changed = a;
+    changed.Revision = 1;
+    changed.ClaimAvailable = false;
+    auto partial = At(2, 3);
+    partial.Partial = true;
+    partial.Profiles = {changed};
+    partial.Looks = {*changed.Look};
+    const auto undo = replica->Apply(RecordJson::Write(partial));
+    EXPECT_EQ(replica->Snapshot().Profiles, (std::vector{changed, b})) << "b is kept as held";
+    EXPECT_EQ(replica->Snapshot().Customers, 3);
+    EXPECT_FALSE(replica->Snapshot().Partial);
+    undo();
+    EXPECT_EQ(replica->Snapshot(), state);
+    replica->Apply(RecordJson::Write(partial));
+
+    auto dropped = At(3, 3);
+    dropped.Partial = true;
+    dropped.Removed = {"player-a"};
+    replica->Apply(RecordJson::Write(dropped));
+    EXPECT_EQ(replica->Snapshot().Profiles, std::vector{b});
+    EXPECT_EQ(replica->Snapshot().Looks, std::vector{*b.Look});
+
+    auto whole = At(4, 3);
+    whole.Profiles = {a};
+    whole.Looks = {*a.Look};
+    replica->Apply(RecordJson::Write(whole));
+    EXPECT_EQ(replica->Snapshot(), whole) << "an event without Partial is the whole state";
+
+    auto unowned = At(5, 3);
+    unowned.Partial = true;
+    auto look = *a.Look;
+    look.OutfitId = "outfit-chef";
+    unowned.Looks = {look};
+    unowned.Owned.push_back("outfit-chef");  // the store's list allows it, a's own wardrobe does not
+    EXPECT_EQ(MessageOf([&] { replica->Apply(RecordJson::Write(unowned)); }), "Unowned wardrobe look");
+    EXPECT_EQ(replica->Snapshot(), whole);
+}
+
 TEST(WardrobeReplicaTest, PersonalWardrobesArriveThroughThePersonalReplica) {
     PersonalHost room;
     room.Driver.Ready("guest");

@@ -46,6 +46,13 @@ TEST(GiftProtocol, RepliesAreClassifiedByErrorCode) {
     EXPECT_EQ(GiftProtocol::Classify("{\"error\":100006,\"success\":true}").Kind, GiftFailureKind::Unknown);
     EXPECT_EQ(GiftProtocol::Classify("not json").Kind, GiftFailureKind::Unknown);
     EXPECT_EQ(GiftProtocol::Classify("{\"error\":99999999999}").Kind, GiftFailureKind::Unknown);
+    // A code this version does not know may hide a redemption: unconfirmed, kept, its code not freed.
+    for (const char* reply : {"{\"error\":100010}", "{\"error\":123456}", "{\"error\":-1}"}) {
+        const auto failure = GiftProtocol::Classify(reply);
+        EXPECT_EQ(failure.Kind, GiftFailureKind::Unknown) << reply;
+        EXPECT_EQ(failure.Message, "兑换结果暂未确认") << reply;
+        EXPECT_FALSE(failure.CanArchive()) << reply;
+    }
     EXPECT_EQ(MessageOf([] { GiftProtocol::Rejection("{}"); }), "礼包响应格式异常，记录已保留");
 }
 
@@ -151,7 +158,7 @@ TEST_F(GiftRedemptionTest, EveryErrorCodeCarriesItsText) {
         {"E100012", GiftFailureKind::Retryable, "领取人数较多，请稍后重试"},
         {"E100022", GiftFailureKind::Rejected, "兑换码无效"},
         {"E100018", GiftFailureKind::Rejected, "礼包尚未配置为无服务器兑换"},
-        {"E100010", GiftFailureKind::Rejected, "兑换结果暂未确认"},
+        {"E100010", GiftFailureKind::Unknown, "兑换结果暂未确认"},
     };
     for (const auto& c : cases) {
         const auto attempt = Redeem(c.Code);

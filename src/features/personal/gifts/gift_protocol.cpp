@@ -40,6 +40,24 @@ std::size_t Characters(std::string_view text) {
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
+// The error codes whose refusal is certain: the gift was not granted and the code may be entered again.
+bool KnownRefusal(std::int64_t code) {
+    switch (code) {
+        case 100001:
+        case 100005:
+        case 100006:
+        case 100008:
+        case 100016:
+        case 100017:
+        case 100018:
+        case 100022:
+        case 100025:
+            return true;
+        default:
+            return false;
+    }
+}
+
 std::optional<Json::Value> ReadObject(std::string_view text) {
     auto read = Json::Read(text);
     if (!read.Ok() || !read.Root->IsObject()) return std::nullopt;
@@ -144,7 +162,11 @@ GiftFailure GiftProtocol::Classify(std::string_view reply) {
     if (*code == 0) return {GiftFailureKind::None, std::nullopt};
     if (const auto* success = json->Find("success"); success != nullptr && success->AsBool() == true) return Unknown();
     const bool retryable = *code == 100009 || *code == 100011 || *code == 100012 || *code == 100014;
-    return {retryable ? GiftFailureKind::Retryable : GiftFailureKind::Rejected, Rejection(reply)};
+    if (retryable) return {GiftFailureKind::Retryable, Rejection(reply)};
+    // A code this version does not know says nothing about whether the server redeemed the gift: the attempt
+    // stays unconfirmed (kept, its code not freed for a new attempt) instead of being filed as refused.
+    if (!KnownRefusal(*code)) return Unknown();
+    return {GiftFailureKind::Rejected, Rejection(reply)};
 }
 
 GiftReplyReading GiftProtocol::Reward(std::string_view reply, std::string_view clientId, std::string_view macKey,

@@ -61,6 +61,9 @@ public:
     // followed by a line feed.
     static std::string Mac(std::string_view key, std::string_view nonce, std::int64_t timestamp,
                            std::string_view activityId, std::string_view itemsText);
+    // None for error 0; Retryable for 100009, 100011, 100012, 100014; Rejected for the known refusals; Unknown
+    // ("兑换结果暂未确认") for an unreadable reply, a contradictory one (an error with success true) and every
+    // error code this version does not know, so that an attempt the server may have redeemed is never freed.
     static GiftFailure Classify(std::string_view reply);
     // ArgumentError "礼包响应格式异常，记录已保留" without an integer error code.
     static std::optional<std::string> Rejection(std::string_view reply);

@@ -69,6 +69,8 @@ public:
     bool SessionRetired(const std::string& playerId, const std::optional<std::string>& sessionId) const;
     // Pending awards dropped because the offline ledger was full.
     std::int64_t DroppedPendingAwards() const noexcept { return _droppedAwards; }
+    // Plans Augment refused (an unreadable or invalid projection, a commit past the commit limit); each is logged.
+    std::int64_t RefusedPlans() const noexcept { return _refusedPlans; }
 
     // Structure and configuration. ArgumentError with the first rule broken.
     void ValidateProfile(const Shared::PersonalProgressProfile& profile) const;
@@ -81,6 +83,10 @@ public:
 
     AuthorityCommandPlan Plan(std::uint16_t typeId, const std::string& sender, std::string_view payload);
     AuthorityCommandPlan PlanChunk(const std::string& sender, std::string_view payload);
+    // The plan with its personal consequences (one delta 712, 510 events carrying the personal wardrobes). A
+    // plan whose projections cannot be read or whose commit would pass the commit limit is refused without
+    // faulting the processor: the result has no events and its action raises AuthorityStalePlanError, so a
+    // command is answered Conflict and a queued system plan is dropped; the reason is logged and counted.
     AuthorityCommandPlan Augment(const AuthorityCommandPlan& plan);
     AuthorityCommandPlan GuardOperation(const std::string& playerId, std::uint64_t sequence, const std::string& requestId,
                                         std::uint64_t expectedRevision, const std::string& fingerprint,
@@ -115,6 +121,8 @@ private:
     void RewriteWardrobe(std::vector<Networking::Protocol::DomainEventRecord>& events,
                          const Shared::PersonalProgressState& state) const;
     void Synchronize();
+    // The refusal Augment gives instead of raising; logs and counts it.
+    AuthorityCommandPlan RefusePlan(std::string reason);
 
     std::shared_ptr<const PersonalCatalog> _catalog;
     std::string _storeKey;
@@ -127,6 +135,7 @@ private:
     std::vector<std::string> _uploadOrder;
     Shared::PersonalProgressState _state;
     std::int64_t _droppedAwards = 0;
+    std::int64_t _refusedPlans = 0;
 };
 
 }  // namespace Quorvane::Pellowick::Features::Personal::Server

@@ -1,8 +1,10 @@
 // Wardrobe events pass through the personal profiles: newer wardrobes are absorbed (with a duplicate prize's
-// experience), older ones change nothing, and the event always leaves carrying the personal copies.
+// experience), older ones change nothing, and the event always leaves carrying the personal copies; a queued
+// plan whose commit the augmenter would take past the commit limit is dropped without faulting the host.
 
 #include <gtest/gtest.h>
 
+#include "core/server/commands/authority_commit_limit.hpp"
 #include "features/personal/server/personal_authority_for_tests.hpp"
 #include "features/personal/shared/wardrobe_wire.hpp"
 
@@ -72,6 +74,73 @@ TEST(PersonalProjectionTest, NewerWardrobesJoinTheProfileAndOlderOnesAreRewritte
     ASSERT_TRUE(RecordJson::TryReadObject(*ignored.Commits[0].Events[0]->Payload, published));
     EXPECT_EQ(published.Profiles[0].Look->OutfitId, "outfit-chef");
     EXPECT_EQ(room.Personal->Profile("guest"), after);
+}
+
+Authority::Commands::AuthorityCommandPlan Planned(std::vector<Networking::Protocol::DomainEventRecord> events) {
+    return Authority::Commands::AuthorityCommandPlan::Accept([] {}, std::move(events));
+}
+
+Networking::Protocol::DomainEventRecord Restock(const std::string& player) {
+    Labor::CareerLaborRecord record;
+    record.ActorPlayerId = player;
+    record.Kind = Labor::CareerActionKind::Restock;
+    record.Units = 1;
+    return PersonalProgressWire::Labor(record);
+}
+
+// Every bound the augmenter measures, broken by a queued system plan with a sound plan queued behind it: the
+// broken one is logged and dropped, the host goes on and the next plan commits its delta.
+TEST(PersonalProjectionTest, AQueuedPlanPastTheCommitLimitIsDroppedAndTheNextCommits) {
+    PersonalHost room;
+    std::vector<std::string> log;
+    room.Personal->Log = [&](std::string_view line) { log.emplace_back(line); };
+    room.Driver.Ready("guest");
+    auto profile = PersonalHost::ChefProfile("guest");
+    for (int i = 0; i < 8; ++i) {
+        profile.Wardrobe->RewardReceipts.push_back("claw-" + std::to_string(i) + std::string(120, 'r'));
+    }
+    ASSERT_TRUE(room.Upload(profile).Accepted());
+
+    // A wardrobe event naming an older, smaller wardrobe, with as much beside it as still fits: the personal
+    // copy it leaves carrying does not.
+    auto older = profile.Wardrobe.value();
+    older.Revision = 0;
+    older.RewardReceipts.clear();
+    const Networking::Protocol::DomainEventRecord wardrobe{Shared::WardrobeWire::Event, 4,
+                                                           RecordJson::Write(Carrying(older))};
+    const auto filler = [](std::size_t bytes, char c) {
+        return Networking::Protocol::DomainEventRecord{904, 1, std::string(bytes, c)};
+    };
+    std::size_t fits = 0;
+    for (std::size_t step = 65'536; step > 0; step /= 2) {
+        if (Authority::Commands::FitsCommitLimit({wardrobe, filler(fits + step, 'x')})) {
+            fits += step;
+        }
+    }
+    ASSERT_GT(fits, 60'000u);
+
+    const struct {
+        const char* Name;
+        std::vector<Networking::Protocol::DomainEventRecord> Events;
+    } cases[] = {
+        {"payloads past the limit", {Restock("guest"), filler(66'000, 'x')}},
+        {"payloads within the limit whose encoding is not", {Restock("guest"), filler(40'000, '"')}},
+        {"a projection rewritten past the limit", {wardrobe, filler(fits, 'x')}},
+    };
+    std::int64_t refused = 0;
+    for (const auto& c : cases) {
+        log.clear();
+        const auto revision = room.Personal->Revision();
+        room.Host.Commands().EnqueueSystemPlan("test", Planned(c.Events));
+        room.Host.Commands().EnqueueSystemPlan("test", Planned({Restock("guest")}));
+        const auto outcome = room.Driver.Tick();
+        ASSERT_FALSE(room.Host.Commands().IsFaulted()) << c.Name;
+        EXPECT_EQ(room.Host.Commands().DroppedStaleSystemPlanCount(), ++refused) << c.Name;
+        EXPECT_EQ(room.Personal->RefusedPlans(), refused) << c.Name;
+        EXPECT_EQ(log, std::vector<std::string>{"personal progress plan refused: 个人进度同步数据过大"}) << c.Name;
+        ASSERT_EQ(outcome.Commits.size(), 1u) << c.Name << ": the next plan commits";
+        EXPECT_EQ(PersonalHost::Delta(outcome.Commits[0]).Revision, revision + 1) << c.Name;
+    }
 }
 
 }  // namespace

@@ -19,6 +19,16 @@ namespace Quorvane::Pellowick::Features::Personal::Server {
 // The rewarded-ad state event, whose coupon profiles the augmenter takes into the personal profiles.
 inline constexpr std::uint16_t RewardedAdEvent = 631;
 
+// The profile's labour ledger of one store, or null.
+inline const Shared::CareerStoreLedger* LedgerOf(const Shared::PersonalProgressProfile& p, const std::string& key) {
+    for (const auto& ledger : p.Stores) {
+        if (ledger.Key == key) {
+            return &ledger;
+        }
+    }
+    return nullptr;
+}
+
 struct PersonalProgressAuthority::Transaction {
     Shared::PersonalProgressState Next;
     std::vector<std::string> Changed;

@@ -7,6 +7,7 @@
 #include "core/protocol/mapping/record_json.hpp"
 #include "core/protocol/network_identity_rules.hpp"
 #include "core/server/commands/authority_command_processor.hpp"
+#include "core/server/commands/authority_commit_limit.hpp"
 #include "core/server/commands/authority_stale_plan_error.hpp"
 #include "core/server/snapshots/authority_snapshot_composer.hpp"
 
@@ -203,7 +204,8 @@ Plan WardrobeAuthority::Change(WardrobeSnapshot next, std::function<void()> afte
     }
     next.Revision = read + 1;
     _rules->Validate(next);
-    auto payload = RecordJson::Write(next);
+    // The event names only the players this change touched; replicas keep the others.
+    auto payload = RecordJson::Write(Shared::WardrobeChangeEvent(_state, next));
     std::vector<Networking::Protocol::DomainEventRecord> events;
     WardrobeHost::Commands::AuthorityCommitAction first;
     if (dependency != nullptr) {
@@ -211,6 +213,10 @@ Plan WardrobeAuthority::Change(WardrobeSnapshot next, std::function<void()> afte
         first = dependency->Commit();
     }
     events.push_back({.TypeId = WardrobeWire::Event, .SchemaVersion = WardrobeWire::Schema, .Payload = std::move(payload)});
+    if (!WardrobeHost::Commands::FitsCommitLimit(events)) {
+        return Plan::Reject(WardrobeHost::Commands::AuthorityCommandRejection::CommitPayloadLimitExceeded,
+                            std::string(WardrobeHost::Commands::AuthorityCommandRejectionReasons::CommitPayloadLimitExceeded));
+    }
     auto commit = [this, read, next = std::move(next), after = std::move(afterCommit), first = std::move(first)] {
         if (_state.Revision != read) {
             throw WardrobeHost::Commands::AuthorityStalePlanError("Stale wardrobe plan");

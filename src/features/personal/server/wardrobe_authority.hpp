@@ -3,7 +3,8 @@
 // The host's wardrobe of a running store: the present players' personal wardrobes and looks, the store-wide
 // unlocked items and the customer count. Plans equips, the refused buy and the legacy import of a personal
 // wardrobe, and offers coupon outfits, used claw claims and the daily restore of claims to the rest of the host.
-// Every accepted change publishes the whole new state as event 510.
+// Every accepted change publishes event 510 with the store's own members and only the players it touched, and
+// is refused (CommitPayloadLimitExceeded) when that commit would pass the commit limit.
 
 #include <array>
 #include <cstdint>

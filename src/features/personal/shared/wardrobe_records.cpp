@@ -63,7 +63,9 @@ WardrobeSnapshot WardrobeSave::Decode() const {
                               .Seen = ObservedCustomers,
                               .Owned = Unlocked,
                               .Looks = PlayerLooks,
-                              .Profiles = PersonalProfiles};
+                              .Profiles = PersonalProfiles,
+                              .Partial = false,
+                              .Removed = {}};
     ValidateWardrobe(snapshot);
     return snapshot;
 }

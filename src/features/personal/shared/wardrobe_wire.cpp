@@ -53,7 +53,9 @@ const Mapping::RecordMap<WardrobeSnapshot>& WireMapping(Mapping::Tag<WardrobeSna
                                 .Add<&T::Seen>("Seen")
                                 .Add<&T::Owned>("Owned")
                                 .Add<&T::Looks>("Looks")
-                                .Add<&T::Profiles>("Profiles");
+                                .Add<&T::Profiles>("Profiles")
+                                .Add<&T::Partial>("Partial", Mapping::FieldRule::OmitWhenDefault)
+                                .Add<&T::Removed>("Removed", Mapping::FieldRule::OmitWhenDefault);
     return map;
 }
 
@@ -61,9 +63,14 @@ void ValidateWardrobe(const WardrobeSnapshot& s) {
     std::set<std::string> owned;
     std::set<std::string> lookPlayers;
     std::set<std::string> profilePlayers;
+    std::set<std::string> removed;
     bool valid = s.Owned.size() <= WardrobeWire::MaximumItems && s.Looks.size() <= WardrobeWire::MaximumLooks &&
                  s.Profiles.size() <= WardrobeWire::MaximumProfiles && s.Day >= 0 && s.Seen >= 0 && s.Customers >= s.Seen &&
-                 Has(s.Owned, NoHeadwear);
+                 Has(s.Owned, NoHeadwear) && (s.Partial || s.Removed.empty()) &&
+                 s.Removed.size() <= WardrobeWire::MaximumLooks + WardrobeWire::MaximumProfiles;
+    for (const auto& id : s.Removed) {
+        valid = valid && NetworkIdentityRules::IsValidStableId(id) && removed.insert(id).second;
+    }
     for (const auto& id : s.Owned) {
         valid = valid && NetworkIdentityRules::IsValidStableId(id) && owned.insert(id).second;
     }
@@ -86,6 +93,96 @@ void ValidateWardrobe(const WardrobeSnapshot& s) {
             throw ArgumentError("Unowned wardrobe look", "snapshot");
         }
     }
+}
+
+namespace {
+
+template <typename Entry>
+const Entry* EntryOf(const std::vector<Entry>& entries, const std::string& player) {
+    const auto found = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.PlayerId == player; });
+    return found == entries.end() ? nullptr : &*found;
+}
+
+template <typename Entry>
+void Upsert(std::vector<Entry>& entries, const Entry& entry) {
+    const auto found =
+        std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.PlayerId == entry.PlayerId; });
+    if (found == entries.end()) {
+        entries.push_back(entry);
+    } else {
+        *found = entry;
+    }
+}
+
+}  // namespace
+
+WardrobeSnapshot WardrobeChangeEvent(const WardrobeSnapshot& current, const WardrobeSnapshot& next) {
+    std::vector<std::string> touched;
+    std::vector<std::string> removed;
+    const auto touch = [&](const std::string& player) {
+        if (!Has(touched, player)) {
+            touched.push_back(player);
+        }
+    };
+    for (const auto& profile : next.Profiles) {
+        if (const auto* before = EntryOf(current.Profiles, profile.PlayerId); !before || *before != profile) {
+            touch(profile.PlayerId);
+        }
+    }
+    for (const auto& look : next.Looks) {
+        if (const auto* before = EntryOf(current.Looks, look.PlayerId); !before || *before != look) {
+            touch(look.PlayerId);
+        }
+    }
+    // A player who loses a profile or a look is dropped whole; what the player keeps comes back with the event.
+    const auto lose = [&](const std::string& player) {
+        touch(player);
+        if (!Has(removed, player)) {
+            removed.push_back(player);
+        }
+    };
+    for (const auto& profile : current.Profiles) {
+        if (!EntryOf(next.Profiles, profile.PlayerId)) {
+            lose(profile.PlayerId);
+        }
+    }
+    for (const auto& look : current.Looks) {
+        if (!EntryOf(next.Looks, look.PlayerId)) {
+            lose(look.PlayerId);
+        }
+    }
+    auto event = next;
+    event.Partial = true;
+    event.Removed = std::move(removed);
+    std::erase_if(event.Profiles, [&](const auto& profile) { return !Has(touched, profile.PlayerId); });
+    std::erase_if(event.Looks, [&](const auto& look) { return !Has(touched, look.PlayerId); });
+    if (ApplyWardrobeEvent(current, event) != next) {
+        auto whole = next;
+        whole.Partial = false;
+        whole.Removed.clear();
+        return whole;
+    }
+    return event;
+}
+
+WardrobeSnapshot ApplyWardrobeEvent(const WardrobeSnapshot& current, const WardrobeSnapshot& event) {
+    auto next = event;
+    next.Partial = false;
+    next.Removed.clear();
+    if (!event.Partial) {
+        return next;
+    }
+    next.Profiles = current.Profiles;
+    next.Looks = current.Looks;
+    std::erase_if(next.Profiles, [&](const auto& profile) { return Has(event.Removed, profile.PlayerId); });
+    std::erase_if(next.Looks, [&](const auto& look) { return Has(event.Removed, look.PlayerId); });
+    for (const auto& profile : event.Profiles) {
+        Upsert(next.Profiles, profile);
+    }
+    for (const auto& look : event.Looks) {
+        Upsert(next.Looks, look);
+    }
+    return next;
 }
 
 WardrobeSnapshot WithPersonalProfiles(const WardrobeSnapshot& current, const std::vector<PersonalWardrobeProfile>& profiles,

@@ -36,6 +36,11 @@ struct WardrobeSnapshot {
     std::vector<std::string> Owned{DefaultOutfit, NoHeadwear};
     std::vector<WardrobeLook> Looks;
     std::vector<PersonalWardrobeProfile> Profiles;
+    // Event 510 only (both left out of the JSON while unset): Looks and Profiles name just the players the change
+    // touched, as they now are, and Removed the players whose profile and look it drops first; a replica keeps
+    // every other player as it holds them. An event without Partial is the whole state.
+    bool Partial = false;
+    std::vector<std::string> Removed;
 
     const PersonalWardrobeProfile* Profile(const std::string& playerId) const;
     // The player's look: from the personal profile, else the store's entry, else the default look.
@@ -48,6 +53,12 @@ const Mapping::RecordMap<WardrobeSnapshot>& WireMapping(Mapping::Tag<WardrobeSna
 
 // ArgumentError "Invalid wardrobe state" or "Unowned wardrobe look".
 void ValidateWardrobe(const WardrobeSnapshot& snapshot);
+// The event 510 of a change from `current` to `next`: the store's own members and only the players whose profile
+// or look changed (Partial), or the whole of `next` when a partial event would not rebuild it exactly.
+WardrobeSnapshot WardrobeChangeEvent(const WardrobeSnapshot& current, const WardrobeSnapshot& next);
+// `current` with an event 510 applied: a partial event replaces only the players it names (after dropping those
+// in Removed), a whole one replaces everything. The result is not validated.
+WardrobeSnapshot ApplyWardrobeEvent(const WardrobeSnapshot& current, const WardrobeSnapshot& event);
 // A copy of `current` carrying exactly these personal wardrobes and their looks.
 // ArgumentError "Invalid wardrobe personal projection".
 WardrobeSnapshot WithPersonalProfiles(const WardrobeSnapshot& current, const std::vector<PersonalWardrobeProfile>& profiles,

@@ -30,6 +30,23 @@ GiftFailureKind KindOf(const std::optional<std::string>& response) {
     return response ? Gifts::GiftProtocol::Classify(*response).Kind : GiftFailureKind::Unknown;
 }
 
+// An answered attempt without reward, claim, store or conflict: nothing but its reply decides its fate.
+bool Finished(const AccountGiftRecord& r) {
+    return r.Journal && !r.Conflict && r.ConflictingEvidence.empty() && !r.PersonalClaimed && !r.StoreClaimed &&
+           !r.BoundStoreKey && !r.Journal->Reward && r.Journal->Response;
+}
+
+// Earlier versions filed a reply whose error code they did not know among the failures. Such a file stays
+// readable; the next normalisation takes the record back among the open, unconfirmed ones.
+bool ArchivedUnknownCode(const AccountGiftRecord& r) {
+    if (!Finished(r) || KindOf(r.Journal->Response) != GiftFailureKind::Unknown) return false;
+    try {
+        return Gifts::GiftProtocol::Rejection(*r.Journal->Response).has_value();
+    } catch (const Foundation::ArgumentError&) {
+        return false;
+    }
+}
+
 bool Retryable(const std::optional<std::string>& response) {
     return response && KindOf(response) == GiftFailureKind::Retryable;
 }
@@ -212,7 +229,7 @@ void GiftLedger::Validate(const PersonalProgressSnapshot& snapshot, const std::s
     if (ledgers.Failed.size() > MaximumRecords) throw ArgumentError("Invalid failed gift ledger.", "snapshot");
     for (const auto& record : ledgers.Failed) {
         ValidateRecord(record, accountId);
-        if (!CanArchive(record) || !ids.insert(record.RequestId()).second) {
+        if (!(CanArchive(record) || ArchivedUnknownCode(record)) || !ids.insert(record.RequestId()).second) {
             throw ArgumentError("Invalid failed gift ledger.", "snapshot");
         }
     }
@@ -220,10 +237,7 @@ void GiftLedger::Validate(const PersonalProgressSnapshot& snapshot, const std::s
 }
 
 bool GiftLedger::CanArchive(const AccountGiftRecord& r) {
-    if (!r.Journal || r.Conflict || !r.ConflictingEvidence.empty() || r.PersonalClaimed || r.StoreClaimed ||
-        r.BoundStoreKey || r.Journal->Reward || !r.Journal->Response) {
-        return false;
-    }
+    if (!Finished(r)) return false;
     const auto kind = KindOf(r.Journal->Response);
     return kind == GiftFailureKind::Rejected || kind == GiftFailureKind::Retryable;
 }

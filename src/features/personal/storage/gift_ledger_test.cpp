@@ -86,6 +86,22 @@ TEST(GiftLedgerTest, NormalisingArchivesFailuresAndSplitsEarlierAttempts) {
     EXPECT_TRUE(result.Gifts[0].PreviousAttempts.empty());
 }
 
+TEST(GiftLedgerTest, AnUnknownCodeFiledAmongTheFailuresByAnEarlierVersionIsReadAndReopened) {
+    PersonalProgressSnapshot snapshot;
+    GiftLedgers ledgers;
+    ledgers.Failed.push_back(GiftRecord(1, 1, "{\"error\":100010}"));
+    ledgers.Failed.push_back(GiftRecord(2, 2, Invalid));
+    GiftLedger::Write(snapshot, ledgers);
+    EXPECT_NO_THROW(GiftLedger::Validate(snapshot, "account-a")) << "the file stays readable";
+    GiftLedger::Normalize(snapshot);
+    const auto result = GiftLedger::Read(snapshot);
+    ASSERT_EQ(result.Gifts.size(), 1u) << "back among the open records: its code is not free";
+    EXPECT_EQ(result.Gifts[0].RequestId(), GiftRecord(1, 1).RequestId());
+    ASSERT_EQ(result.Failed.size(), 1u);
+    EXPECT_EQ(result.Failed[0].RequestId(), GiftRecord(2, 2).RequestId());
+    EXPECT_NO_THROW(GiftLedger::Validate(snapshot, "account-a"));
+}
+
 class AccountGiftStoreTest : public ::testing::Test {
 protected:
     Persistence::Testing::ScratchDirectory _scratch;

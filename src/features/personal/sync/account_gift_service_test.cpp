@@ -131,15 +131,25 @@ TEST_F(AccountGiftServiceTest, EveryRefusalShowsItsTextAndAFailureFreesTheCode) 
         {"E100001", "礼包配置有误"},
         {"E100017", "该礼包已领取或领取次数已达上限"},
         {"E100018", "礼包尚未配置为无服务器兑换"},
-        {"E100010", "兑换结果暂未确认"},
         {"E100011", "领取人数较多，请稍后重试"},
         {"HAT", "当前版本暂不支持此礼包"},
     };
     for (const auto& [code, text] : cases) EXPECT_EQ(Redeem(code), text) << code;
-    EXPECT_EQ(_store->LoadFailedGiftAttempts().size(), 7u);
+    EXPECT_EQ(_store->LoadFailedGiftAttempts().size(), 6u);
     EXPECT_EQ(Redeem("E100011"), "领取人数较多，请稍后重试");  // a finished failure may be entered again
-    EXPECT_EQ(_store->LoadFailedGiftAttempts().size(), 8u);
+    EXPECT_EQ(_store->LoadFailedGiftAttempts().size(), 7u);
     EXPECT_EQ(Redeem("HAT"), "该兑换码已有记录，请查看领取状态");  // kept, never granted
+}
+
+TEST_F(AccountGiftServiceTest, AnUnknownErrorCodeStaysUnconfirmedAndKeepsItsCode) {
+    EXPECT_EQ(Redeem("E100010"), "兑换结果暂未确认");
+    EXPECT_TRUE(_store->LoadFailedGiftAttempts().empty()) << "not filed as refused";
+    ASSERT_EQ(_gifts->Records().size(), 1u);
+    EXPECT_FALSE(_gifts->Records()[0].Rejected);
+    EXPECT_EQ(_gifts->HistoryRecords().size(), 1u) << "listed as unconfirmed";
+    EXPECT_EQ(Redeem("E100010"), "兑换结果暂未确认") << "the server may have redeemed it: no new attempt";
+    EXPECT_EQ(_gifts->Records().size(), 1u);
+    EXPECT_TRUE(_store->LoadFailedGiftAttempts().empty());
 }
 
 TEST_F(AccountGiftServiceTest, ForeignOrForgedRepliesAreNeverGrantedAndASkewedClockIsConfirmed) {

@@ -166,7 +166,7 @@ std::string CurrentEffect(const Shared::BusinessGrowthRules& rules, const Busine
             case 2:
                 return "每个货箱柜可放 " + Number(effects.RackSlots) + " 箱";
             case 3:
-                return "补货员每趟最多搬 " + Number(effects.RestockCart ? 2 : 1) + " 箱";
+                return "补货员每趟最多搬 " + Number(effects.RestockBoxLimit) + " 箱";
             default:
                 return "货架容量增加 " + shelf + "%，每个货箱柜可放 " + Number(effects.RackSlots) + " 箱";
         }

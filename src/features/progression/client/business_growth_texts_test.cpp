@@ -98,6 +98,17 @@ TEST_F(BusinessGrowthTextsTest, EffectsTellWhatTheStoreHasAndWhatUnlockingGives)
     }
 }
 
+TEST_F(BusinessGrowthTextsTest, TheRestockTierTellsTheRestockersRealBoxLimit) {
+    const auto& tier3 = Row("tree.storage.3");
+    Unlock({"tree.root", "tree.storage.1", "tree.storage.2"});
+    EXPECT_EQ(CurrentEffect(*rules, tier3, rules->OperatingEffects(state)), "补货员每趟最多搬 1 箱");
+    Unlock({"tree.restock"});
+    EXPECT_EQ(CurrentEffect(*rules, tier3, rules->OperatingEffects(state)), "补货员每趟最多搬 3 箱")
+        << "the restock node already gives three boxes a trip, without the restock cart";
+    Unlock({"tree.storage.3"});
+    EXPECT_EQ(CurrentEffect(*rules, tier3, rules->OperatingEffects(state)), "补货员每趟最多搬 3 箱");
+}
+
 TEST_F(BusinessGrowthTextsTest, TheDrawerDetailsCarryEffectTaskAndPrice) {
     const Shared::BusinessOperatingEffects none;
     EXPECT_EQ(DrawerDetails(*rules, Row("tree.root"), nullptr, none, {}),

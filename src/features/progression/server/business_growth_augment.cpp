@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/foundation/errors.hpp"
+#include "core/server/commands/authority_commit_limit.hpp"
 #include "core/server/commands/authority_stale_plan_error.hpp"
 #include "features/progression/server/business_growth_authority.hpp"
 
@@ -53,6 +54,16 @@ AuthorityCommandPlan AcceptWith(Pellowick::Server::Commands::AuthorityCommitActi
 
 }  // namespace
 
+AuthorityCommandPlan BusinessGrowthAuthority::RefusePlan(std::string reason) {
+    ++_refusedPlans;
+    if (_log) {
+        _log("[BusinessGrowth] Plan refused: " + reason);
+    }
+    // Refused at commit, before anything changed: a command is answered Conflict and a queued system plan is
+    // dropped, where a rejection or an error while augmenting would fault the processor for a system plan.
+    return AuthorityCommandPlan::AcceptPreparation([reason] { throw AuthorityStalePlanError(reason); });
+}
+
 AuthorityCommandPlan BusinessGrowthAuthority::PlanOperatingClockInterval(std::int32_t milliseconds,
                                                                          std::uint32_t generation) {
     if (milliseconds < 1 || milliseconds > BusinessGrowthWire::MaximumClockIntervalMilliseconds) {
@@ -83,7 +94,7 @@ AuthorityCommandPlan BusinessGrowthAuthority::Augment(const AuthorityCommandPlan
     }
     const auto projections = EventsOf(plan, BusinessGrowthWire::Event);
     if (projections.size() > 1) {
-        throw Foundation::InvalidOperationError("A business transaction contains conflicting projections.");
+        return RefusePlan("A business transaction contains conflicting projections.");
     }
     BusinessGrowthState candidate;
     if (projections.size() == 1) {
@@ -92,13 +103,13 @@ AuthorityCommandPlan BusinessGrowthAuthority::Augment(const AuthorityCommandPlan
         if (!decoded) {
             BusinessGrowthState read;
             if (!BusinessGrowthJson::TryReadObject(payload, read)) {
-                throw Foundation::InvalidOperationError("Stale business projection.");
+                return RefusePlan("Stale business projection.");
             }
             read.StockCosts = _state.StockCosts;  // the published form carries no ledger
             decoded = std::move(read);
         }
         if (_state.Revision == MaxRevision || decoded->Revision != _state.Revision + 1) {
-            throw Foundation::InvalidOperationError("Stale business projection.");
+            return RefusePlan("Stale business projection.");
         }
         candidate = std::move(*decoded);
         candidate.ClockRevision = _state.ClockRevision;
@@ -111,7 +122,7 @@ AuthorityCommandPlan BusinessGrowthAuthority::Augment(const AuthorityCommandPlan
 
     const auto signals = EventsOf(plan, BusinessGrowthWire::ClockSignal);
     if (signals.size() > 1 || (signals.size() == 1 && !projections.empty())) {
-        throw Foundation::InvalidOperationError("Conflicting business clock transaction.");
+        return RefusePlan("Conflicting business clock transaction.");
     }
     if (signals.size() == 1) {
         return AugmentClock(plan, *signals.front(), std::move(candidate));
@@ -162,6 +173,9 @@ AuthorityCommandPlan BusinessGrowthAuthority::Augment(const AuthorityCommandPlan
     auto events = EventsExcept(plan, BusinessGrowthWire::Event);
     events.push_back(
         {BusinessGrowthWire::Event, BusinessGrowthWire::Schema, BusinessGrowthJson::Write(candidate.ReplicatedCopy())});
+    if (!Pellowick::Server::Commands::FitsCommitLimit(events)) {
+        return RefusePlan("Business projection exceeds the commit limit.");
+    }
     auto commit = [this, expectedRevision, incoming = std::move(incoming), candidate = std::move(candidate),
                    divergence = std::move(divergence)] {
         if (_state.Revision != expectedRevision) {
@@ -182,7 +196,7 @@ AuthorityCommandPlan BusinessGrowthAuthority::AugmentClock(const AuthorityComman
     Shared::BusinessClockInterval interval;
     if (!BusinessGrowthJson::TryReadObject(signal.Payload.value_or(std::string()), interval) || interval.Milliseconds < 1 ||
         interval.Milliseconds > BusinessGrowthWire::MaximumClockIntervalMilliseconds) {
-        throw Foundation::ArgumentError("Invalid operating interval.", "plan");
+        return RefusePlan("Invalid operating interval.");
     }
     auto rest = EventsExcept(plan, BusinessGrowthWire::ClockSignal);
     auto incoming = plan.Commit();
@@ -208,6 +222,9 @@ AuthorityCommandPlan BusinessGrowthAuthority::AugmentClock(const AuthorityComman
     const Shared::BusinessClockChange change{candidate.ClockRevision, candidate.ExperienceGeneration,
                                              candidate.ExperienceMilliseconds};
     rest.push_back({BusinessGrowthWire::ClockEvent, BusinessGrowthWire::Schema, BusinessGrowthJson::Write(change)});
+    if (!Pellowick::Server::Commands::FitsCommitLimit(rest)) {
+        return RefusePlan("Business clock change exceeds the commit limit.");
+    }
     const std::uint32_t expectedClock = _state.ClockRevision;
     auto commit = [this, expectedClock, incoming = std::move(incoming), candidate = std::move(candidate)] {
         if (_state.ClockRevision != expectedClock) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/foundation/errors.hpp"
+#include "core/server/commands/authority_commit_limit.hpp"
 #include "features/progression/testing/progression_authority_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::BusinessGrowth::Server {
@@ -86,22 +87,96 @@ TEST_F(BusinessGrowthAugmentTest, TheClockPublishesOnlyWhenTheWholeSecondChanges
     EXPECT_TRUE(Step(50, generation).Commits.empty()) << "nothing left to count";
 }
 
-TEST_F(BusinessGrowthAugmentTest, ClockPlansAndSignalsAreChecked) {
+TEST_F(BusinessGrowthAugmentTest, ClockPlansAreChecked) {
     EXPECT_THROW((void)room.Business.PlanOperatingClockInterval(0, 0), Foundation::ArgumentOutOfRangeError);
     EXPECT_THROW((void)room.Business.PlanOperatingClockInterval(600'001, 0), Foundation::ArgumentOutOfRangeError);
     EXPECT_THROW((void)room.Business.PlanAdvanceOperatingTime(-1), Foundation::ArgumentOutOfRangeError);
-    const auto signal = room.Business.PlanOperatingClockInterval(50, 0);
-    auto twice = signal.Events();
-    twice.push_back(signal.Events().front());
-    EXPECT_THROW((void)room.Business.Augment(AuthorityCommandPlan::Accept([] {}, twice), observer.get()),
-                 Foundation::InvalidOperationError);
-    auto projection = room.Business.PlanExperience(false).Events();
-    projection.push_back(signal.Events().front());
-    EXPECT_THROW((void)room.Business.Augment(AuthorityCommandPlan::Accept([] {}, projection), observer.get()),
-                 Foundation::InvalidOperationError);
-    EXPECT_THROW((void)room.Business.Augment(AuthorityCommandPlan::Accept([] {}, {{734, 4, "{\"Milliseconds\":0}"}}),
-                                             observer.get()),
-                 Foundation::ArgumentError);
+}
+
+// Every bound a plan's projection or clock signal can break, queued as a system plan with a sound plan behind
+// it: the broken one is logged and dropped, the host goes on and the next plan commits.
+TEST_F(BusinessGrowthAugmentTest, AQueuedPlanBreakingAProjectionBoundIsDroppedAndTheHostGoesOn) {
+    observer->Fold = [](const AuthorityCommandPlan& plan, BusinessGrowthState& candidate) {
+        for (const auto& event : plan.Events()) {
+            if (event.TypeId == 904) {
+                candidate.DailyInvestmentCents[static_cast<std::size_t>(Shared::BusinessInvestment::Project)] += 1;
+            }
+        }
+    };
+    const auto signal = room.Business.PlanOperatingClockInterval(50, 0).Events().front();
+    struct Case {
+        const char* Name;
+        std::function<std::vector<Networking::Protocol::DomainEventRecord>()> Events;
+        const char* Reason;
+    };
+    const std::vector<Case> cases = {
+        {"two projections",
+         [&] {
+             auto events = room.Business.PlanExperience(false).Events();
+             events.push_back(events.front());
+             return events;
+         },
+         "A business transaction contains conflicting projections."},
+        {"a stale projection",
+         [&] {
+             auto projection = room.Business.PlanExperience(false).Events().front();
+             Shared::BusinessGrowthState stale;
+             EXPECT_TRUE(Shared::BusinessGrowthJson::TryReadObject(*projection.Payload, stale));
+             stale.Revision += 5;
+             projection.Payload = Shared::BusinessGrowthJson::Write(stale);
+             return std::vector{projection};
+         },
+         "Stale business projection."},
+        {"a clock signal beside a projection",
+         [&] {
+             auto events = room.Business.PlanExperience(false).Events();
+             events.push_back(signal);
+             return events;
+         },
+         "Conflicting business clock transaction."},
+        {"two clock signals", [&] { return std::vector{signal, signal}; }, "Conflicting business clock transaction."},
+        {"an invalid interval",
+         [] { return std::vector<Networking::Protocol::DomainEventRecord>{{734, 4, "{\"Milliseconds\":0}"}}; },
+         "Invalid operating interval."},
+        {"a projection past the commit limit",
+         [] {
+             // Fits alone; the trailing projection the facts call for does not.
+             return std::vector<Networking::Protocol::DomainEventRecord>{{904, 1, std::string(65'000, 'x')}};
+         },
+         "Business projection exceeds the commit limit."},
+    };
+    std::int64_t dropped = 0;
+    for (const auto& c : cases) {
+        log.clear();
+        const auto revision = room.Business.Capture().Revision;
+        room.Server.Commands().EnqueueSystemPlan("test", AuthorityCommandPlan::Accept([] {}, c.Events()));
+        room.Server.Commands().EnqueueSystemPlan("test", Fact());
+        const auto outcome = room.Driver.Tick();
+        ASSERT_FALSE(room.Server.Commands().IsFaulted()) << c.Name;
+        EXPECT_EQ(room.Server.Commands().DroppedStaleSystemPlanCount(), ++dropped) << c.Name;
+        ASSERT_EQ(outcome.Commits.size(), 1u) << c.Name << ": the next plan commits";
+        EXPECT_EQ(EventTypes(outcome.Commits.front()), std::vector<std::uint16_t>{903}) << c.Name;
+        EXPECT_EQ(room.Business.Capture().Revision, revision) << c.Name << ": nothing of the refused plan";
+        EXPECT_EQ(log, std::vector<std::string>{std::string("[BusinessGrowth] Plan refused: ") + c.Reason}) << c.Name;
+    }
+    EXPECT_EQ(room.Business.RefusedPlans(), static_cast<std::int64_t>(cases.size()));
+
+    // A clock step whose change event no longer fits beside the events it was joined with.
+    const auto generation = StartBoost();
+    const auto step = room.Business.PlanOperatingClockInterval(1000, generation).Events().front();
+    std::size_t fits = 0;
+    for (std::size_t half = 65'536; half > 0; half /= 2) {
+        if (Pellowick::Server::Commands::FitsCommitLimit({step, {903, 1, std::string(fits + half, 'x')}})) {
+            fits += half;
+        }
+    }
+    room.Server.Commands().EnqueueSystemPlan(
+        "test", AuthorityCommandPlan::Accept([] {}, {step, {903, 1, std::string(fits, 'x')}}));
+    room.Server.Commands().EnqueueSystemPlan("test", Fact());
+    ASSERT_EQ(room.Driver.Tick().Commits.size(), 1u);
+    EXPECT_FALSE(room.Server.Commands().IsFaulted());
+    EXPECT_EQ(room.Business.Capture().ExperienceMilliseconds, 600'000) << "the refused step counted nothing";
+    EXPECT_EQ(room.Business.RefusedPlans(), static_cast<std::int64_t>(cases.size()) + 1);
 }
 
 TEST_F(BusinessGrowthAugmentTest, AClockStepJoinedWithOtherEventsKeepsThemAndStaysSilentOtherwise) {

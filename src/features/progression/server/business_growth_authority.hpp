@@ -87,7 +87,7 @@ public:
     void SetNodeBenefit(NodeBenefitFunction benefit) { _nodeBenefit = std::move(benefit); }
     void SetCartOperation(CartOperationFunction operation) { _cartOperation = std::move(operation); }
     void SetCanUseDevelopmentTools(ManagementPredicate predicate) { _developmentTools = std::move(predicate); }
-    // Where the ledger's divergences are reported, one line a day ("[BusinessGrowth] ...").
+    // Where the ledger's divergences (one line a day) and refused plans are reported ("[BusinessGrowth] ...").
     void SetLog(LogFunction log) { _log = std::move(log); }
     // Save section 225, schema 4.
     void RegisterSave(Persistence::Sections::SaveSectionRegistry& registry);
@@ -126,8 +126,13 @@ public:
     // The plan extended with its business consequences: a clock signal moves the boost time (publishing event 733
     // only when the whole second shown changes, never the signal itself); any other plan's facts are folded in by
     // the observer, and a change publishes one trailing event 731 (replacing the plan's own). An unchanged plan is
-    // returned as it came.
+    // returned as it came. A plan carrying two projections, a stale or unreadable projection, a clock signal
+    // beside a projection or a second one, an invalid interval, or a 731 or 733 that would take its commit past
+    // the commit limit is refused without faulting the processor: the result has no events and its action raises
+    // AuthorityStalePlanError (a command is answered Conflict, a queued system plan dropped); the reason is logged
+    // and counted in RefusedPlans.
     AuthorityCommandPlan Augment(const AuthorityCommandPlan& plan, IBusinessFactsObserver* observer);
+    std::int64_t RefusedPlans() const noexcept { return _refusedPlans; }
 
     // Snapshot 732 (the state with an empty ledger) and save 225 (the whole state).
     std::string CaptureSnapshotPayload() const;
@@ -149,6 +154,8 @@ private:
                                       Shared::BusinessGrowthState candidate);
     // The full state behind a 731 payload this authority planned, with its ledger.
     std::optional<Shared::BusinessGrowthState> TakePlanned(const std::string& payload);
+    // The refusal Augment gives instead of raising; logs and counts it.
+    AuthorityCommandPlan RefusePlan(std::string reason);
     void Install(Shared::BusinessGrowthState next);
     Shared::BusinessGrowthState NewState() const;
 
@@ -164,6 +171,7 @@ private:
 
     Shared::BusinessGrowthState _state;
     std::uint64_t _version = 0;  // +1 whenever a commit replaces the state
+    std::int64_t _refusedPlans = 0;
     mutable std::optional<std::pair<std::uint32_t, Shared::BusinessOperatingEffects>> _effects;
     std::deque<std::pair<std::string, Shared::BusinessGrowthState>> _planned;
 };
