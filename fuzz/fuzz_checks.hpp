@@ -4,20 +4,12 @@
 
 #include "core/foundation/text.hpp"
 #include "core/protocol/wire_codec.hpp"
+#include "fuzz_support.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string_view>
 
 namespace Quorvane::Pellowick::Fuzz {
-
-inline void Require(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
 
 // Decoding never raises and its detail is valid UTF-8; a decoded record
 // encodes, decodes to itself and encodes to the same text again.

@@ -531,7 +531,7 @@ void CustomerPresentationSceneRoot::TickPresentation(float unscaledDeltaTime) {
         Guard("customer walking", [&] { Navigation->Tick(unscaledDeltaTime); });
     }
     for (auto& [id, view] : _views) {
-        Guard("customer " + id, [&] { TickView(*view, unscaledDeltaTime); });
+        Guard("customer " + id, [&, &customer = view] { TickView(*customer, unscaledDeltaTime); });
     }
     if (_bubbles) {
         _bubbles->Tick(unscaledDeltaTime);
