@@ -65,9 +65,13 @@ protected:
         return Server::Testing::NextRequest(Machine(), action, phase, prize, "connection-guest");
     }
 
-    // The journalled start of the next cycle.
-    ClawRequest Start() {
+    // The journalled start of the next cycle, aimed over slot `over` when given.
+    ClawRequest Start(std::optional<std::int32_t> over = std::nullopt) {
         auto start = Request(ClawAction::Frame, ClawPhase::Descending);
+        if (over) {
+            start.X = Machine().Poses.at(static_cast<std::size_t>(*over)).X;
+            start.Z = Machine().Poses.at(static_cast<std::size_t>(*over)).Z;
+        }
         start.PersonalOperationSequence = host.Personal.Profile("guest")->OperationSequence + 1;
         start.ExpectedPersonalRevision = host.Personal.Profile("guest")->Revision;
         start.PersonalRequestId = "claw-start-1";
@@ -85,7 +89,10 @@ protected:
 };
 
 TEST_F(ClawRewardAdapterTest, AGuardedGrabOpensTheAttemptAndWinsTheOutfitInOneCommit) {
-    const auto start = Start();
+    const auto saved = host.Claw->CaptureSave().Machines.at(0).Prizes;
+    const auto& prize = saved.at(1);
+    const auto& other = saved.at(0);
+    const auto start = Start(prize.Id);
     const auto started = Send(start);
     ASSERT_TRUE(started.Accepted()) << started.Result.Reason;
     EXPECT_EQ(Types(started), (std::vector<std::uint16_t>{631, ClawWire::Event, PersonalProgressWire::Event}));
@@ -101,19 +108,12 @@ TEST_F(ClawRewardAdapterTest, AGuardedGrabOpensTheAttemptAndWinsTheOutfitInOneCo
     const auto again = Send(start);
     EXPECT_TRUE(again.Accepted() && again.Commits.empty()) << again.Result.Reason;
 
-    const auto saved = host.Claw->CaptureSave().Machines.at(0).Prizes;
-    const auto& prize = saved.at(1);
-    const auto& other = saved.at(0);
     for (const auto& [phase, held] : Server::Testing::GrabFrames(prize.Id)) {
         const auto frame = Send(Request(ClawAction::Frame, phase, held));
         ASSERT_TRUE(frame.Accepted()) << static_cast<int>(phase) << " " << frame.Result.Reason;
     }
-    const auto stolen = Send(Request(ClawAction::Complete, ClawPhase::Returning, other.Id));
-    EXPECT_FALSE(stolen.Accepted());
-    EXPECT_EQ(stolen.Result.Reason, Server::ClawText::Generic);
-    EXPECT_FALSE(host.Wardrobe.OwnsOutfit("guest", other.OutfitId));
-
-    const auto won = Send(Request(ClawAction::Complete, ClawPhase::Returning, prize.Id));
+    // Naming another prize in the chute still wins the one the host held since the lift.
+    const auto won = Send(Request(ClawAction::Complete, ClawPhase::Returning, other.Id));
     ASSERT_TRUE(won.Accepted()) << won.Result.Reason;
     ASSERT_EQ(won.Commits.size(), 1U);
     EXPECT_EQ(Types(won), (std::vector<std::uint16_t>{Personal::Shared::WardrobeWire::Event, 631, ClawWire::Event,
@@ -135,6 +135,7 @@ TEST_F(ClawRewardAdapterTest, AGuardedGrabOpensTheAttemptAndWinsTheOutfitInOneCo
     EXPECT_EQ(*personal.Wardrobe, *host.Wardrobe.Capture().Profile("guest"));
     EXPECT_EQ(personal.Wardrobe->LastRewardId, prize.ReceiptId);
     EXPECT_FALSE(Machine().IsInStock(prize.Id));
+    EXPECT_TRUE(Machine().IsInStock(other.Id));
     EXPECT_EQ(Machine().ResultOutfit, prize.OutfitId);
     // The day's free chance is spent.
     EXPECT_FALSE(host.Ads.CanClaw("guest"));
@@ -153,7 +154,7 @@ protected:
 TEST_F(ClawRewardDuplicateTest, AnOwnedOutfitPaysItsDuplicateCashFirstInTheSameCommit) {
     const auto prize = host.Claw->CaptureSave().Machines.at(0).Prizes.at(0);
     ASSERT_TRUE(host.Wardrobe.OwnsOutfit("guest", prize.OutfitId));
-    ASSERT_TRUE(Send(Start()).Accepted());
+    ASSERT_TRUE(Send(Start(prize.Id)).Accepted());
     for (const auto& [phase, held] : Server::Testing::GrabFrames(prize.Id)) {
         ASSERT_TRUE(Send(Request(ClawAction::Frame, phase, held)).Accepted()) << static_cast<int>(phase);
     }
@@ -196,7 +197,7 @@ TEST_F(ClawRewardAdapterTest, RefusedStartsChangeNothing) {
     }
 }
 
-TEST_F(ClawRewardAdapterTest, LeavingAnOpenAttemptClosesItAsAborted) {
+TEST_F(ClawRewardAdapterTest, LeavingAnOpenAttemptClosesItAsAbortedAndGivesTheFreeChanceBack) {
     ASSERT_TRUE(Send(Start()).Accepted());
     const auto attempt = Machine().AttemptId;
     const auto left = Send(Request(ClawAction::Leave));
@@ -209,6 +210,7 @@ TEST_F(ClawRewardAdapterTest, LeavingAnOpenAttemptClosesItAsAborted) {
     EXPECT_EQ(*host.Personal.Profile("guest")->Coupons, *host.Ads.Profile("guest"));
     EXPECT_EQ(Machine().Owner, "");
     EXPECT_TRUE(Machine().AttemptId.empty());
+    EXPECT_TRUE(host.Ads.CanClaw("guest"));
 }
 
 TEST_F(ClawRewardAdapterTest, AnUnconfirmedStartIsCancelledOnlyInItsOwnStore) {

@@ -86,6 +86,11 @@ TEST(ClawRewardRoomTest, AWonOutfitReachesTheGuestsWardrobeCouponAndPersonalRepl
 
     ASSERT_EQ(room.Send(guest, Next(machine(), ClawAction::Enter, ClawPhase::Idle, -1)), "");
     ASSERT_TRUE(room.Room.StepUntil([&] { return machine().Owner == "guest"; }));
+    auto aim = Next(machine(), ClawAction::Frame, ClawPhase::Aiming, -1);
+    aim.X = machine().Poses.at(static_cast<std::size_t>(prize.Id)).X;
+    aim.Z = machine().Poses.at(static_cast<std::size_t>(prize.Id)).Z;
+    ASSERT_EQ(room.Send(guest, aim), "");
+    ASSERT_TRUE(room.Room.StepUntil([&] { return machine().X == aim.X && machine().Z == aim.Z; }));
     auto start = Next(machine(), ClawAction::Frame, ClawPhase::Descending, -1);
     start.PersonalOperationSequence = guest.Personal->Profile("guest")->OperationSequence + 1;
     start.ExpectedPersonalRevision = guest.Personal->Profile("guest")->Revision;

@@ -80,6 +80,14 @@ ClawAuthority::ClawAuthority(::Quorvane::Pellowick::Server::Entry::AuthorityServ
     }
     _server.Commands().RegisterHandler(std::make_shared<CommandHandler>(*this));
     _server.Snapshots().Register(std::make_shared<SnapshotProvider>(*this));
+    // A queued plan dropped as stale (the machine or the coupon ledger moved) is planned again from then on.
+    _staleDropped = _server.Commands().StaleSystemPlanDropped().Subscribe(
+        [this](const Commands::AuthorityStaleSystemPlan& dropped) {
+            if (std::string_view(dropped.StableCauseId).starts_with("claw-")) {
+                _queued.clear();
+                _initializing = false;
+            }
+        });
 }
 
 void ClawAuthority::RegisterSave(Persistence::Sections::SaveSectionRegistry& registry) {
@@ -91,6 +99,11 @@ std::optional<ClawStockRules> ClawAuthority::StockRules() const {
         return std::nullopt;
     }
     return ClawStockRules(*_rules, *_rewards, [] { return "claw-" + Crypto::NewGuidHex(); });
+}
+
+const std::vector<Shared::ClawPose>& ClawAuthority::Pile(const ClawState& machine) const {
+    const auto found = _piles.find(machine.Id);
+    return found != _piles.end() && found->second.size() == machine.Poses.size() ? found->second : machine.Poses;
 }
 
 const ClawState* ClawAuthority::Find(std::string_view id) const {
@@ -226,7 +239,7 @@ AuthorityCommandPlan ClawAuthority::RequestPlan(std::string_view sender, const C
             break;
         case ClawAction::Frame:
             change = ClawMachineRules::Frame(aged, sender, request, ChecksFor(sender, old), guarded,
-                                             "claw-attempt-" + Crypto::NewGuidHex());
+                                             "claw-attempt-" + Crypto::NewGuidHex(), Pile(old));
             break;
         case ClawAction::Complete: {
             const auto contents = _contents.find(old.Id);
@@ -253,7 +266,10 @@ AuthorityCommandPlan ClawAuthority::RequestPlan(std::string_view sender, const C
         std::erase_if(*contents, [&](const auto& prize) { return prize.Id == change.WonPrize->Id; });
         change.Next.ResultCashCents = std::max(0, _rewards->DuplicateCash(sender, change.WonPrize->OutfitId));
     }
-    return CommitChange(old, std::move(change.Next), change.Heartbeat, reward, std::move(contents));
+    // Recovery moves prizes to where every device then puts them; the host's own device reports free machines.
+    const bool hostPoses = request.Action == ClawAction::Leave || request.Action == ClawAction::Complete ||
+                           (request.Action == ClawAction::Poses && old.Owner.empty());
+    return CommitChange(old, std::move(change.Next), change.Heartbeat, reward, std::move(contents), hostPoses);
 }
 
 AuthorityCommandPlan ClawAuthority::CancelUnstarted(std::string_view sender) {
@@ -287,6 +303,14 @@ AuthorityCommandPlan ClawAuthority::AbandonPlan(const ClawMachineChange& change,
     if (!old.SessionId.empty() && PersonalSessionMatches && !PersonalSessionMatches(old.AttemptActor, old.SessionId)) {
         return AuthorityCommandPlan::AcceptNoChange();
     }
+    // An abort gives the chance back; a grab whose lift caught nothing has already missed, and leaving then
+    // must not undo the miss.
+    if (ClawMachineRules::CaughtNothing(old)) {
+        auto miss = _rewards->PlanMiss(change.AttemptActor, change.AttemptId);
+        if (miss.Accepted()) {
+            return miss;
+        }
+    }
     return _rewards->PlanAbortAttempt(change.AttemptActor, change.AttemptId);
 }
 
@@ -309,7 +333,8 @@ AuthorityCommandPlan ClawAuthority::RewardPlan(std::string_view sender, const Cl
 
 AuthorityCommandPlan ClawAuthority::CommitChange(const ClawState& old, ClawState next, bool heartbeat,
                                                  const AuthorityCommandPlan& reward,
-                                                 std::optional<std::vector<Shared::ClawSavedPrize>> contents) {
+                                                 std::optional<std::vector<Shared::ClawSavedPrize>> contents,
+                                                 bool hostPoses) {
     ++next.Revision;
     auto published = next.Copy();
     published.Poses.clear();
@@ -327,7 +352,8 @@ AuthorityCommandPlan ClawAuthority::CommitChange(const ClawState& old, ClawState
     const auto id = old.Id;
     const auto revision = old.Revision;
     return AuthorityCommandPlan::Accept(
-        [this, id, revision, next = std::move(next), heartbeat, rewardCommit, contents = std::move(contents)] {
+        [this, id, revision, next = std::move(next), heartbeat, rewardCommit, contents = std::move(contents),
+         hostPoses] {
             ClawState* current = nullptr;
             for (auto& machine : _state.Machines) {
                 current = machine.Id == id ? &machine : current;
@@ -341,6 +367,13 @@ AuthorityCommandPlan ClawAuthority::CommitChange(const ClawState& old, ClawState
             if (contents) {
                 _contents[id] = *contents;
             }
+            auto pile = Pile(*current);
+            for (std::size_t i = 0; hostPoses && i < next.Poses.size() && i < pile.size(); ++i) {
+                if (!next.Poses[i].SameValues(current->Poses[i])) {
+                    pile[i] = next.Poses[i];
+                }
+            }
+            _piles[id] = std::move(pile);
             *current = next;
             auto& timers = _timers[id];
             timers.Age = next.AgeMilliseconds;

@@ -2,9 +2,14 @@
 
 // The host's owner of the store's claw machines. Plans command 298 through the machine rules, publishes every
 // change as event 398 (the changed machine with its changed poses), provides section 498 and saves section
-// 180. `Tick` ages the machines and queues one system plan at a time: first stocking, closing a restored
+// 180. `Tick` ages every machine every step, also while other system plans wait, and queues at most one
+// system plan per machine at a time, planned against the state it read: first stocking, closing a restored
 // attempt, the daily restock and lease recovery. A rewarded change joins the reward adapter's plan: its events
-// come first and its commit runs before the machine changes. Runtime thread only.
+// come first and its commit runs before the machine changes.
+//
+// The host decides what a grab catches, from its own record of where each prize lies (`Catch`): the poses the
+// host set (stocking, restock, recovery, restore) and those its own device reported for a machine without
+// operator. The operator's poses are shown to the room but never reach that record. Runtime thread only.
 
 #include <cstdint>
 #include <functional>
@@ -15,6 +20,7 @@
 #include <vector>
 
 #include "content/persistence/sections/save_section_registry.hpp"
+#include "core/foundation/event.hpp"
 #include "core/server/entry/authority_server_entry.hpp"
 #include "features/claw/server/claw_machine_rules.hpp"
 #include "features/claw/server/claw_save_rules.hpp"
@@ -93,14 +99,23 @@ private:
     class SaveSource;
 
     AuthorityCommandPlan RequestPlan(std::string_view sender, const Shared::ClawRequest& request, bool guarded);
-    bool Queue(std::string_view cause, const AuthorityCommandPlan& plan);
+    // Queues the machine's plan; false (nothing queued) for a refused plan.
+    bool Queue(std::string_view cause, const Shared::ClawState& machine, const AuthorityCommandPlan& plan);
+    bool HasRoomForSystemPlan() const;
+    // A plan of this machine, made against its current revision, waits in the queue.
+    bool Queued(const Shared::ClawState& machine) const;
+    void TickMachine(const Shared::ClawState& machine, std::int32_t milliseconds);
+    // The host's own record of the machine's prize poses (the state's poses until it has one).
+    const std::vector<Shared::ClawPose>& Pile(const Shared::ClawState& machine) const;
     AuthorityCommandPlan CancelUnstarted(std::string_view sender);
     AuthorityCommandPlan AbandonPlan(const ClawMachineChange& change, const Shared::ClawState& old);
     AuthorityCommandPlan RewardPlan(std::string_view sender, const ClawMachineChange& change,
                                     const Shared::ClawState& old);
+    // `hostPoses`: the poses the change moves are the host's own (stocking, recovery, its device's report),
+    // and its pile record takes them.
     AuthorityCommandPlan CommitChange(const Shared::ClawState& old, Shared::ClawState next, bool heartbeat,
                                       const AuthorityCommandPlan& reward,
-                                      std::optional<std::vector<Shared::ClawSavedPrize>> contents);
+                                      std::optional<std::vector<Shared::ClawSavedPrize>> contents, bool hostPoses);
     ClawOperatorChecks ChecksFor(std::string_view sender, const Shared::ClawState& machine) const;
     const Shared::ClawState* Find(std::string_view id) const;
     bool OperatorValid(const Shared::ClawState& machine) const;
@@ -114,6 +129,12 @@ private:
     Shared::ClawSnapshot _state;
     ClawContents _contents;
     std::map<std::string, ClawTimers, std::less<>> _timers;
+    // Machine id -> the host's own record of its prize poses (see the top of this file).
+    std::map<std::string, std::vector<Shared::ClawPose>, std::less<>> _piles;
+    // Machine id -> the revision its queued system plan was made against.
+    std::map<std::string, std::uint32_t, std::less<>> _queued;
+    bool _initializing = false;
+    Foundation::Subscription _staleDropped;
 };
 
 }  // namespace Quorvane::Pellowick::Features::Lottery::Server

@@ -75,9 +75,27 @@ protected:
         return Send("p1", request);
     }
 
-    // Enters and carries `prize` to the chute, back in Returning.
+    // Moves the aiming claw over (x, z).
+    void Aim(float x, float z) {
+        auto request = Request(ClawAction::Frame);
+        request.X = x;
+        request.Z = z;
+        ASSERT_TRUE(Send("p1", request).Accepted());
+    }
+
+    // The host's own device reports where the prizes lie.
+    void Lay(const std::vector<Shared::ClawPose>& poses) {
+        auto request = Request(ClawAction::Poses);
+        request.Poses = poses;
+        const auto laid = Send("host", request);
+        ASSERT_TRUE(laid.Accepted()) << laid.Result.Reason;
+    }
+
+    // Enters, aims over `prize` and carries it to the chute, back in Returning.
     void Carry(std::int32_t prize) {
         ASSERT_TRUE(Send("p1", Request(ClawAction::Enter)).Accepted());
+        const auto pose = Machine().Poses.at(static_cast<std::size_t>(prize));
+        Aim(pose.X, pose.Z);
         ASSERT_TRUE(Frame(ClawPhase::Descending, -1, true).Accepted());
         for (const auto& [phase, held] : Testing::GrabFrames(prize)) {
             const auto outcome = Frame(phase, held);
@@ -99,14 +117,9 @@ TEST_F(ClawAuthorityTest, GuardedGrabWinsTheCarriedPrizeInOneCommit) {
     Carry(prize);
     EXPECT_EQ(adapter.Ledger, std::vector<std::string>{"begin p1 tok-p1"});
 
-    auto cheat = Request(ClawAction::Complete);
-    cheat.Prize = other;
-    const auto refused = Send("p1", cheat);
-    EXPECT_FALSE(refused.Accepted());
-    EXPECT_EQ(refused.Result.Reason, ClawText::Generic);
-
+    // The chute report only says that something arrived: naming another prize still wins the carried one.
     auto complete = Request(ClawAction::Complete);
-    complete.Prize = prize;
+    complete.Prize = other;
     const auto won = Send("p1", complete);
     ASSERT_TRUE(won.Accepted()) << won.Result.Reason;
     ASSERT_EQ(won.Commits.size(), 1U);
@@ -117,7 +130,107 @@ TEST_F(ClawAuthorityTest, GuardedGrabWinsTheCarriedPrizeInOneCommit) {
     EXPECT_EQ(adapter.Ledger[1].rfind("reward p1 ", 0), 0U);
     EXPECT_EQ(Machine().Result, ClawResult::Awarded);
     EXPECT_FALSE(Machine().IsInStock(prize));
+    EXPECT_TRUE(Machine().IsInStock(other));
     EXPECT_EQ(authority->CaptureSave().Machines[0].Prizes.size(), 2U);
+}
+
+TEST_F(ClawAuthorityTest, TheHostDecidesTheCatchAndTheOperatorsPosesAreDisplayOnly) {
+    const auto a = Machine().Stock[0].Id;
+    const auto b = Machine().Stock[1].Id;
+    const auto c = Machine().Stock[2].Id;
+    Lay({{a, -0.20F, 1.3F, -0.20F, 0, 0, 0}, {b, -0.20F, 1.3F, 0.15F, 0, 0, 0}, {c, 0.15F, 1.3F, -0.20F, 0, 0, 0}});
+    const auto outfitOf = [&](std::int32_t slot) {
+        const auto save = authority->CaptureSave();
+        for (const auto& prize : save.Machines[0].Prizes) {
+            if (prize.Id == slot) {
+                return prize.OutfitId;
+            }
+        }
+        return std::string();
+    };
+    const auto outfitA = outfitOf(a);
+
+    ASSERT_TRUE(Send("p1", Request(ClawAction::Enter)).Accepted());
+    // The operator shows prize c beside a; the room sees it there, the host's pile does not move.
+    auto shown = Request(ClawAction::Poses);
+    shown.Poses = std::vector<Shared::ClawPose>{{c, -0.19F, 1.3F, -0.19F, 0, 0, 0}};
+    ASSERT_TRUE(Send("p1", shown).Accepted());
+    EXPECT_FLOAT_EQ(Machine().Poses[static_cast<std::size_t>(c)].X, -0.19F);
+    Aim(-0.19F, -0.19F);
+    ASSERT_TRUE(Frame(ClawPhase::Descending, -1, true).Accepted());
+    for (const auto& [phase, held] : Testing::GrabFrames(c)) {
+        const auto outcome = Frame(phase, held);
+        ASSERT_TRUE(outcome.Accepted()) << static_cast<int>(phase) << outcome.Result.Reason;
+        if (phase == ClawPhase::Lifting) {
+            EXPECT_EQ(Machine().Prize, a);
+        }
+    }
+    EXPECT_EQ(Machine().DeliveredPrize, a);
+    auto complete = Request(ClawAction::Complete);
+    complete.Prize = c;
+    ASSERT_TRUE(Send("p1", complete).Accepted());
+    EXPECT_EQ(Machine().Result, ClawResult::Awarded);
+    EXPECT_EQ(Machine().ResultOutfit, outfitA);
+    EXPECT_FALSE(Machine().IsInStock(a));
+    EXPECT_TRUE(Machine().IsInStock(c));
+}
+
+TEST_F(ClawAuthorityTest, LeavingAbortsAnUndecidedGrabAndMissesAnEmptyLift) {
+    const auto a = Machine().Stock[0].Id;
+    Lay({{a, -0.20F, 1.3F, -0.20F, 0, 0, 0}});
+    const struct {
+        const char* Name;
+        float AimX;
+        int Frames;  // grab frames sent before leaving
+        const char* Ledger;
+    } cases[] = {{"before the lift", -0.20F, 1, "abort p1"},
+                 {"lift caught nothing", 0.20F, 2, "miss p1"},
+                 {"carrying a prize", -0.20F, 3, "abort p1"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Send("p1", Request(ClawAction::Enter)).Accepted()) << c.Name;
+        Aim(c.AimX, -0.20F);
+        ASSERT_TRUE(Frame(ClawPhase::Descending, -1, true).Accepted()) << c.Name;
+        const auto frames = Testing::GrabFrames(a);
+        for (int i = 0; i < c.Frames; ++i) {
+            ASSERT_TRUE(Frame(frames[static_cast<std::size_t>(i)].first, frames[static_cast<std::size_t>(i)].second)
+                            .Accepted())
+                << c.Name;
+        }
+        ASSERT_TRUE(Send("p1", Request(ClawAction::Leave)).Accepted()) << c.Name;
+        EXPECT_EQ(adapter.Ledger.back(), c.Ledger) << c.Name;
+        for (int step = 0; step < 21 && Machine().Phase != ClawPhase::Idle; ++step) {
+            authority->Tick(100);
+            driver->Tick();
+        }
+        ASSERT_EQ(Machine().Phase, ClawPhase::Idle) << c.Name;
+    }
+}
+
+TEST_F(ClawAuthorityTest, ClocksRunWhileAnotherFeaturesPlanWaits) {
+    // Another feature queues a plan before every step.
+    const auto step = [&] {
+        server->Commands().EnqueueSystemPlan(
+            "other-feature", AuthorityCommandPlan::Accept([] {}, {Protocol::DomainEventRecord{900, 1, "{}"}}));
+        authority->Tick(100);
+        driver->Tick();
+    };
+    ASSERT_TRUE(Send("p1", Request(ClawAction::Enter)).Accepted());
+    ASSERT_TRUE(Frame(ClawPhase::Descending, -1, true).Accepted());
+    for (int i = 0; i < 40; ++i) {
+        step();
+    }
+    EXPECT_EQ(Machine().Owner, "p1");
+    step();
+    EXPECT_TRUE(Machine().Owner.empty());
+    EXPECT_EQ(Machine().Phase, ClawPhase::Returning);
+    EXPECT_EQ(adapter.Ledger.back(), "abort p1");
+    for (int i = 0; i < 19; ++i) {
+        step();
+    }
+    EXPECT_EQ(Machine().Phase, ClawPhase::Returning);
+    step();
+    EXPECT_EQ(Machine().Phase, ClawPhase::Idle);
+    EXPECT_FALSE(server->Commands().IsFaulted());
 }
 
 TEST_F(ClawAuthorityTest, AnOversizeRewardIsRefusedWithoutFaulting) {

@@ -6,6 +6,7 @@
 
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
+#include "core/server/commands/authority_command_processor_limits.hpp"
 #include "core/server/commands/authority_commit_limit.hpp"
 #include "core/server/commands/authority_stale_plan_error.hpp"
 
@@ -31,13 +32,28 @@ ClawRandom TickRandom() {
 
 }  // namespace
 
-bool ClawAuthority::Queue(std::string_view cause, const AuthorityCommandPlan& plan) {
+bool ClawAuthority::Queue(std::string_view cause, const ClawState& machine, const AuthorityCommandPlan& plan) {
     // A plan over the commit limit is not queued; the machine waits.
     if (!plan.Accepted()) {
         return false;
     }
     _server.Commands().EnqueueSystemPlan(cause, plan);
+    _queued[machine.Id] = machine.Revision;
     return true;
+}
+
+bool ClawAuthority::HasRoomForSystemPlan() const {
+    const auto& commands = _server.Commands();
+    const auto& limits = commands.Limits();
+    return !commands.IsFaulted() && commands.HasPublicationCapacity() &&
+           commands.QueuedSystemPlanCount() < limits.MaxSystemPlans() &&
+           limits.MaxSystemPlanUtf8Bytes() - commands.QueuedSystemPlanUtf8Bytes() >=
+               Commands::AuthorityCommandProcessorLimits::MinimumSystemPlanUtf8Bytes;
+}
+
+bool ClawAuthority::Queued(const ClawState& machine) const {
+    const auto found = _queued.find(machine.Id);
+    return found != _queued.end() && found->second == machine.Revision;
 }
 
 bool ClawAuthority::OperatorValid(const ClawState& machine) const {
@@ -82,75 +98,86 @@ void ClawAuthority::Initialize() {
                 _state = snapshot;
                 _contents = contents;
                 _timers.clear();
+                _piles.clear();
+                for (const auto& machine : _state.Machines) {
+                    _piles[machine.Id] = machine.Poses;
+                }
+                _initializing = false;
             },
             std::move(events)));
+    _initializing = true;
 }
 
 void ClawAuthority::Tick(std::int64_t milliseconds) {
-    auto& commands = _server.Commands();
-    if (milliseconds < 1 || !_server.SessionActive() || !commands.HasPublicationCapacity() ||
-        commands.QueuedSystemPlanCount() > 0) {
+    if (milliseconds < 1 || !_server.SessionActive()) {
         return;
     }
     if (_state.Machines.empty()) {
-        Initialize();
+        if (!_initializing && HasRoomForSystemPlan()) {
+            Initialize();
+        }
         return;
     }
+    // Every machine ages every step; a machine whose plan waits in the queue, or finds no room, only ages.
     const auto step = static_cast<std::int32_t>(std::min<std::int64_t>(milliseconds, ClawMachineRules::MaximumAge));
     for (const auto& machine : _state.Machines) {
-        if (machine.Revision == Exhausted) {
+        if (machine.Revision == Exhausted || Queued(machine) || !HasRoomForSystemPlan()) {
+            ClawMachineRules::Age(_timers[machine.Id], step);
             continue;
         }
-        if (machine.Owner.empty() && !machine.AttemptId.empty()) {
-            ClawMachineChange change;
-            change.Reward = ClawRewardStep::AbortAttempt;
-            change.AttemptActor = machine.AttemptActor;
-            change.AttemptId = machine.AttemptId;
-            const auto reward = AbandonPlan(change, machine);
-            if (!reward.Accepted()) {
-                continue;
-            }
-            auto next = machine.Copy();
-            ClawMachineRules::RecoverPrizes(next);
-            next.AttemptId.clear();
-            next.AttemptActor.clear();
-            next.OpportunityToken.clear();
-            if (Queue("claw-abort-restored-attempt", CommitChange(machine, std::move(next), false, reward, std::nullopt))) {
-                return;
-            }
-            continue;
-        }
-        if (_rewards && machine.RewardsEnabled && machine.Day < _rewards->Day() && machine.Owner.empty() &&
-            machine.Phase == ClawPhase::Idle) {
-            if (machine.Lease == Exhausted) {
-                continue;
-            }
-            auto next = machine.Copy();
-            next.Day = _rewards->Day();
-            next.Level = std::max(machine.Level, _rewards->Level());
-            const auto found = _contents.find(machine.Id);
-            auto prizes = StockRules()->Rotate(
-                next, found == _contents.end() ? std::vector<Shared::ClawSavedPrize>{} : found->second, TickRandom());
-            if (Queue("claw-daily-restock", CommitChange(machine, std::move(next), false,
-                                                         AuthorityCommandPlan::AcceptNoChange(), std::move(prizes)))) {
-                return;
-            }
-            continue;
-        }
-        auto& timers = _timers[machine.Id];
-        const bool operatorValid = machine.Owner.empty() || OperatorValid(machine);
-        auto change = ClawMachineRules::Tick(machine, timers, step, operatorValid);
-        if (!change) {
-            continue;
-        }
-        const auto reward = AbandonPlan(*change, machine);
+        TickMachine(machine, step);
+    }
+}
+
+void ClawAuthority::TickMachine(const ClawState& machine, std::int32_t milliseconds) {
+    auto& timers = _timers[machine.Id];
+    if (machine.Owner.empty() && !machine.AttemptId.empty()) {
+        ClawMachineRules::Age(timers, milliseconds);
+        ClawMachineChange change;
+        change.Reward = ClawRewardStep::AbortAttempt;
+        change.AttemptActor = machine.AttemptActor;
+        change.AttemptId = machine.AttemptId;
+        const auto reward = AbandonPlan(change, machine);
         if (!reward.Accepted()) {
-            continue;
-        }
-        if (Queue("claw-recover-lease", CommitChange(machine, std::move(change->Next), false, reward, std::nullopt))) {
             return;
         }
+        auto next = machine.Copy();
+        ClawMachineRules::RecoverPrizes(next);
+        next.AttemptId.clear();
+        next.AttemptActor.clear();
+        next.OpportunityToken.clear();
+        Queue("claw-abort-restored-attempt", machine,
+              CommitChange(machine, std::move(next), false, reward, std::nullopt, true));
+        return;
     }
+    if (_rewards && machine.RewardsEnabled && machine.Day < _rewards->Day() && machine.Owner.empty() &&
+        machine.Phase == ClawPhase::Idle) {
+        ClawMachineRules::Age(timers, milliseconds);
+        if (machine.Lease == Exhausted) {
+            return;
+        }
+        auto next = machine.Copy();
+        next.Day = _rewards->Day();
+        next.Level = std::max(machine.Level, _rewards->Level());
+        const auto found = _contents.find(machine.Id);
+        auto prizes = StockRules()->Rotate(
+            next, found == _contents.end() ? std::vector<Shared::ClawSavedPrize>{} : found->second, TickRandom());
+        Queue("claw-daily-restock", machine,
+              CommitChange(machine, std::move(next), false, AuthorityCommandPlan::AcceptNoChange(), std::move(prizes),
+                           true));
+        return;
+    }
+    const bool operatorValid = machine.Owner.empty() || OperatorValid(machine);
+    auto change = ClawMachineRules::Tick(machine, timers, milliseconds, operatorValid);
+    if (!change) {
+        return;
+    }
+    const auto reward = AbandonPlan(*change, machine);
+    if (!reward.Accepted()) {
+        return;
+    }
+    Queue("claw-recover-lease", machine,
+          CommitChange(machine, std::move(change->Next), false, reward, std::nullopt, true));
 }
 
 void ClawAuthority::Restore(const std::optional<Shared::ClawSave>& save) {
@@ -164,6 +191,11 @@ void ClawAuthority::Restore(const std::optional<Shared::ClawSave>& save) {
     _state = std::move(restored.State);
     _contents = std::move(restored.Contents);
     _timers.clear();
+    _queued.clear();
+    _piles.clear();
+    for (const auto& machine : _state.Machines) {
+        _piles[machine.Id] = machine.Poses;
+    }
 }
 
 }  // namespace Quorvane::Pellowick::Features::Lottery::Server

@@ -1,6 +1,7 @@
 #include "features/claw/server/claw_machine_rules.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <set>
 
@@ -83,6 +84,7 @@ bool CarriesPrize(ClawPhase phase) {
     return phase == ClawPhase::Lifting || phase == ClawPhase::Delivering || phase == ClawPhase::Releasing;
 }
 
+// The prize a carrying frame names is the operator's view only: any stocked prize or -1.
 bool RewardFrameValid(const ClawState& old, const ClawRequest& request) {
     if (request.Prize >= 0 && !old.IsInStock(request.Prize)) {
         return false;
@@ -99,13 +101,13 @@ bool RewardFrameValid(const ClawState& old, const ClawRequest& request) {
         request.Phase == ClawPhase::Result) {
         return false;
     }
-    if (!CarriesPrize(request.Phase)) {
-        return request.Prize == -1;
+    // From the descent to the lift the claw stays where it was aimed.
+    const bool lowered = request.Phase == ClawPhase::Descending || request.Phase == ClawPhase::Closing ||
+                         request.Phase == ClawPhase::Lifting;
+    if (lowered && (request.X != old.X || request.Z != old.Z)) {
+        return false;
     }
-    if (request.Phase == ClawPhase::Lifting && old.Phase == ClawPhase::Closing) {
-        return true;
-    }
-    return request.Prize == old.Prize;
+    return CarriesPrize(request.Phase) || request.Prize == -1;
 }
 
 }  // namespace
@@ -188,9 +190,41 @@ ClawMachineChange ClawMachineRules::Poses(const ClawState& old, std::string_view
     return change;
 }
 
+std::int32_t ClawMachineRules::Catch(const ClawState& old, std::int32_t claimed, const std::vector<ClawPose>& pile) {
+    if (claimed < 0) {
+        return -1;
+    }
+    std::int32_t nearest = -1;
+    float best = 0.0F;
+    for (const auto& entry : old.Stock) {
+        if (entry.Id < 0 || entry.Id >= static_cast<std::int32_t>(pile.size())) {
+            continue;
+        }
+        const auto& pose = pile[static_cast<std::size_t>(entry.Id)];
+        const float distance = std::hypot(pose.X - old.X, pose.Z - old.Z);
+        if (pose.Y < ClawWire::PileFloor || ClawWire::OverChute(pose.X, pose.Z) || !(distance <= GripReach)) {
+            continue;
+        }
+        if (entry.Id == claimed) {
+            return claimed;
+        }
+        if (nearest < 0 || distance < best || (distance == best && entry.Id < nearest)) {
+            nearest = entry.Id;
+            best = distance;
+        }
+    }
+    return nearest;
+}
+
+bool ClawMachineRules::CaughtNothing(const ClawState& state) {
+    const auto phase = static_cast<std::int32_t>(state.Phase);
+    return !state.AttemptId.empty() && phase >= static_cast<std::int32_t>(ClawPhase::Lifting) &&
+           phase <= static_cast<std::int32_t>(ClawPhase::Returning) && state.Prize < 0 && state.DeliveredPrize < 0;
+}
+
 ClawMachineChange ClawMachineRules::Frame(const ClawState& old, std::string_view sender, const ClawRequest& request,
-                                          const ClawOperatorChecks& checks, bool guarded,
-                                          std::string_view attemptId) {
+                                          const ClawOperatorChecks& checks, bool guarded, std::string_view attemptId,
+                                          const std::vector<ClawPose>& pile) {
     if (guarded) {
         if (old.Owner.empty() || old.Owner != sender || request.Lease != old.Lease ||
             old.Phase != ClawPhase::Aiming || request.Cycle != old.Cycle + 1 || request.Sequence <= old.Sequence) {
@@ -234,8 +268,12 @@ ClawMachineChange ClawMachineRules::Frame(const ClawState& old, std::string_view
             return Refuse(ClawText::Generic);
         }
     }
-    if (old.RewardsEnabled && request.Phase == ClawPhase::Releasing) {
-        next.DeliveredPrize = request.Prize;
+    if (old.RewardsEnabled && CarriesPrize(request.Phase)) {
+        // The host holds what it caught at the lift, whatever the operator's physics shows.
+        next.Prize = old.Phase == ClawPhase::Closing ? Catch(old, request.Prize, pile) : old.Prize;
+        if (request.Phase == ClawPhase::Releasing) {
+            next.DeliveredPrize = next.Prize;
+        }
     }
     change.Heartbeat = true;
     return change;
@@ -255,21 +293,23 @@ ClawMachineChange ClawMachineRules::Complete(const ClawState& old, std::string_v
     next.Result = ClawResult::Missed;
     change.AttemptActor = old.AttemptActor;
     change.AttemptId = old.AttemptId;
-    if (request.Prize < 0) {
+    if (request.Prize >= 0 && !old.IsInStock(request.Prize)) {
+        return Refuse(ClawText::Generic);
+    }
+    // Only the prize the host held since the lift can be won, never one the client names; the client's report
+    // that nothing reached the chute is honoured (it can only lose by it).
+    const auto delivered = request.Prize < 0 ? -1 : old.DeliveredPrize;
+    if (delivered < 0) {
         change.Reward = ClawRewardStep::Miss;
     } else {
-        // Only the prize that was carried to the chute can be won, never one the client picks.
-        if (request.Prize != old.DeliveredPrize || !old.IsInStock(request.Prize)) {
-            return Refuse(ClawText::Generic);
-        }
         const auto won = std::find_if(contents.begin(), contents.end(),
-                                      [&](const auto& prize) { return prize.Id == request.Prize; });
-        if (won == contents.end()) {
+                                      [&](const auto& prize) { return prize.Id == delivered; });
+        if (!old.IsInStock(delivered) || won == contents.end()) {
             return Refuse(ClawText::Generic);
         }
         change.Reward = ClawRewardStep::Reward;
         change.WonPrize = won->Copy();
-        std::erase_if(next.Stock, [&](const auto& entry) { return entry.Id == request.Prize; });
+        std::erase_if(next.Stock, [&](const auto& entry) { return entry.Id == delivered; });
         next.ResultOutfit = won->OutfitId;
         next.Result = ClawResult::Awarded;
     }
@@ -280,10 +320,14 @@ ClawMachineChange ClawMachineRules::Complete(const ClawState& old, std::string_v
     return change;
 }
 
-std::optional<ClawMachineChange> ClawMachineRules::Tick(const ClawState& state, ClawTimers& timers,
-                                                        std::int32_t milliseconds, bool operatorValid) {
+void ClawMachineRules::Age(ClawTimers& timers, std::int32_t milliseconds) {
     timers.Age = std::min(MaximumAge, timers.Age + std::max(0, std::min(milliseconds, MaximumAge)));
     timers.LeaseAge = std::min(MaximumAge, timers.LeaseAge + std::max(0, std::min(milliseconds, MaximumAge)));
+}
+
+std::optional<ClawMachineChange> ClawMachineRules::Tick(const ClawState& state, ClawTimers& timers,
+                                                        std::int32_t milliseconds, bool operatorValid) {
+    Age(timers, milliseconds);
     if (!state.Owner.empty() && (!operatorValid || timers.LeaseAge > LeaseMilliseconds)) {
         auto change = Start(state, 0);
         Abandon(state, change);

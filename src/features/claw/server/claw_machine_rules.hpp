@@ -63,6 +63,9 @@ public:
     static constexpr std::int32_t LeaseMilliseconds = 4000;
     static constexpr std::int32_t ReturnMilliseconds = 2000;
     static constexpr std::int32_t MaximumAge = 60000;
+    // How far from the claw's aim, horizontally, a prize of the host's pile can be caught: the grip's 0.08 m
+    // and 0.04 m for the pile settling since the host's own device last reported it.
+    static constexpr float GripReach = 0.12F;
 
     static ClawMachineChange Enter(const Shared::ClawState& old, std::string_view sender,
                                    const Shared::ClawRequest& request, const ClawOperatorChecks& checks);
@@ -71,19 +74,33 @@ public:
     // `simulator` reports poses of a machine without operator.
     static ClawMachineChange Poses(const Shared::ClawState& old, std::string_view sender, std::string_view simulator,
                                    const Shared::ClawRequest& request);
-    // A guarded frame is the journalled start of a rewarded grab; `attemptId` names the attempt it opens.
+    // A guarded frame is the journalled start of a rewarded grab; `attemptId` names the attempt it opens. On a
+    // prize machine the claw keeps its aim from the descent to the lift, and the host decides the held prize at
+    // the lift from `pile` (`Catch`); the prize and pose a frame reports afterwards are display only.
     static ClawMachineChange Frame(const Shared::ClawState& old, std::string_view sender,
                                    const Shared::ClawRequest& request, const ClawOperatorChecks& checks, bool guarded,
-                                   std::string_view attemptId);
-    // The prize is -1 or the one carried since Lifting and still in stock; `contents` backs the stock.
+                                   std::string_view attemptId, const std::vector<Shared::ClawPose>& pile);
+    // Wins the prize the host held since the lift (`DeliveredPrize`) when the operator reports a prize in the
+    // chute (a stocked slot, whichever); -1, or nothing held, is a miss. `contents` backs the stock.
     static ClawMachineChange Complete(const Shared::ClawState& old, std::string_view sender,
                                       const Shared::ClawRequest& request,
                                       const std::vector<Shared::ClawSavedPrize>& contents);
+
+    // The prize the claw holds at the lift, decided by the host: none when the operator's claw closed on
+    // nothing (`claimed` -1); otherwise, among stocked prizes whose pose in `pile` (the host's own record) lies
+    // on the pile, off the chute and within `GripReach` of the aim, the claimed one, else the nearest (the lower
+    // slot on a tie); -1 when none is in reach.
+    static std::int32_t Catch(const Shared::ClawState& old, std::int32_t claimed,
+                              const std::vector<Shared::ClawPose>& pile);
+    // An open attempt past the lift with nothing held: its outcome, a miss, is already decided.
+    static bool CaughtNothing(const Shared::ClawState& state);
 
     // Stocked prizes that fell off the pile, were delivered or are held go back to their home pose.
     static void RecoverPrizes(Shared::ClawState& state);
     static Shared::ClawPose HomePose(std::int32_t id);
 
+    // Both timers grow by the milliseconds, each capped at 60,000.
+    static void Age(ClawTimers& timers, std::int32_t milliseconds);
     // Ages the machine; returns the recovered state when the operator is gone (`operatorValid` false or
     // over 4,000 ms without heartbeat: Returning without owner) or Returning has lasted 2,000 ms (Idle).
     static std::optional<ClawMachineChange> Tick(const Shared::ClawState& state, ClawTimers& timers,

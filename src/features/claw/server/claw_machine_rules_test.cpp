@@ -67,7 +67,8 @@ ClawState Step(const ClawState& state, ClawPhase phase, std::int32_t prize, bool
     if (phase == ClawPhase::Descending && state.Phase == ClawPhase::Aiming) {
         request.Cycle = state.Cycle + 1;
     }
-    auto change = ClawMachineRules::Frame(state, "p1", request, {}, guarded, "claw-attempt-0123456789abcdef0123456789abcdef");
+    auto change = ClawMachineRules::Frame(state, "p1", request, {}, guarded,
+                                          "claw-attempt-0123456789abcdef0123456789abcdef", state.Poses);
     EXPECT_TRUE(change.Accepted()) << static_cast<int>(phase) << " " << change.Refusal.value_or("");
     return change.Next;
 }
@@ -141,11 +142,12 @@ TEST(ClawMachineRulesFrame, RefusedFrames) {
                                            {"unguarded start", aiming, descend, false, ClawText::UnguardedStart},
                                            {"guarded, no prizes", free, descend, true, ClawText::NotRewarded},
                                            {"guarded, stale", aiming, equal, true, ClawWire::PendingStartReason}}) {
-        const auto change = ClawMachineRules::Frame(c.State, "p1", c.Request, {}, c.Guarded, "claw-attempt-x");
+        const auto change =
+            ClawMachineRules::Frame(c.State, "p1", c.Request, {}, c.Guarded, "claw-attempt-x", c.State.Poses);
         EXPECT_EQ(change.Refusal.value_or(""), c.Text) << c.Name;
     }
-    EXPECT_TRUE(ClawMachineRules::Frame(free, "p1", descend, {}, false, "").Accepted());
-    EXPECT_FALSE(ClawMachineRules::Frame(aiming, "p2", base, {}, false, "").Accepted());
+    EXPECT_TRUE(ClawMachineRules::Frame(free, "p1", descend, {}, false, "", free.Poses).Accepted());
+    EXPECT_FALSE(ClawMachineRules::Frame(aiming, "p2", base, {}, false, "", aiming.Poses).Accepted());
 
     auto poses = Request(ClawAction::Poses, aiming);
     poses.Poses = std::vector<Shared::ClawPose>(5, ClawMachineRules::HomePose(1));
@@ -165,12 +167,56 @@ TEST(ClawMachineRulesFrame, GuardedStartOpensAttemptAndReleaseRecordsDelivery) {
     EXPECT_EQ(returned.DeliveredPrize, 2);
     EXPECT_EQ(returned.Prize, -1);
 
-    // The held prize cannot change after the catch.
-    auto s = Step(Step(descending, ClawPhase::Closing, -1), ClawPhase::Lifting, 2);
-    auto swap = Request(ClawAction::Frame, s);
-    swap.Phase = ClawPhase::Delivering;
-    swap.Prize = 4;
-    EXPECT_FALSE(ClawMachineRules::Frame(s, "p1", swap, {}, false, "").Accepted());
+    // The claw stays where it was aimed until the lift.
+    auto moved = Request(ClawAction::Frame, descending);
+    moved.Phase = ClawPhase::Closing;
+    moved.X += 0.05F;
+    EXPECT_FALSE(ClawMachineRules::Frame(descending, "p1", moved, {}, false, "", descending.Poses).Accepted());
+}
+
+// Slots 1, 2 and 4 in stock at their home poses; the claw aims at (-0.14, -0.14): slot 1 lies 0.029 m away,
+// slot 2 0.067 m, slot 4 0.21 m (out of reach).
+TEST(ClawMachineRulesCatch, TheHostDecidesTheCatchFromItsOwnPile) {
+    const auto aimed = Entered();
+    auto fallen = aimed.Poses;
+    fallen[1].Y = 0.5F;
+    auto farAim = aimed;
+    farAim.X = farAim.Z = 0.27F;
+    const struct {
+        const char* Name;
+        ClawState State;
+        std::vector<Shared::ClawPose> Pile;
+        std::int32_t Claimed, Caught;
+    } cases[] = {
+        {"closed on nothing", aimed, aimed.Poses, -1, -1},
+        {"claim in reach", aimed, aimed.Poses, 2, 2},
+        {"claim out of reach: the nearest", aimed, aimed.Poses, 4, 1},
+        {"fallen off the pile", aimed, fallen, 1, 2},
+        {"nothing in reach", farAim, aimed.Poses, 2, -1},
+        {"no record of the pile", aimed, {}, 2, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ClawMachineRules::Catch(c.State, c.Claimed, c.Pile), c.Caught) << c.Name;
+    }
+
+    // At the lift the host holds its catch; what later frames name is display only, and the chute wins it.
+    auto s = Step(Step(Entered(), ClawPhase::Descending, -1, true), ClawPhase::Closing, -1);
+    s = Step(s, ClawPhase::Lifting, 4);
+    EXPECT_EQ(s.Prize, 1);
+    s = Step(Step(s, ClawPhase::Delivering, 4), ClawPhase::Releasing, 2);
+    EXPECT_EQ(s.DeliveredPrize, 1);
+    s = Step(s, ClawPhase::Returning, -1);
+    EXPECT_TRUE(ClawMachineRules::CaughtNothing(Step(Step(Step(Entered(), ClawPhase::Descending, -1, true),
+                                                           ClawPhase::Closing, -1),
+                                                      ClawPhase::Lifting, -1)));
+    EXPECT_FALSE(ClawMachineRules::CaughtNothing(s));
+    auto complete = Request(ClawAction::Complete, s);
+    complete.Prize = 4;
+    const auto won = ClawMachineRules::Complete(s, "p1", complete, Contents());
+    ASSERT_TRUE(won.Accepted()) << won.Refusal.value_or("");
+    EXPECT_EQ(won.Next.ResultOutfit, "outfit.shirt");
+    EXPECT_FALSE(won.Next.IsInStock(1));
+    EXPECT_TRUE(won.Next.IsInStock(4));
 }
 
 TEST(ClawMachineRulesComplete, CompleteCases) {
@@ -195,15 +241,21 @@ TEST(ClawMachineRulesComplete, CompleteCases) {
     EXPECT_EQ(missed.Next.Result, ClawResult::Missed);
     EXPECT_EQ(missed.Next.Phase, ClawPhase::Result);
 
+    // The chute report names no prize: the carried one is won, and nothing carried is a miss.
+    auto other = award;
+    other.Prize = 4;
+    EXPECT_EQ(ClawMachineRules::Complete(carried, "p1", other, Contents()).Next.ResultOutfit, "outfit.gown");
+    const auto empty = Returned(-1);
+    auto claimed = Request(ClawAction::Complete, empty);
+    claimed.Prize = 1;
+    EXPECT_EQ(ClawMachineRules::Complete(empty, "p1", claimed, Contents()).Reward, ClawRewardStep::Miss);
+
     struct Case {
         const char* Name;
         ClawState State;
         std::int32_t Prize;
     };
-    for (const auto& c : std::vector<Case>{{"another stocked prize", carried, 4},
-                                           {"not in stock", carried, 3},
-                                           {"nothing carried, stocked prize", Returned(-1), 1},
-                                           {"already shown", won.Next, -1}}) {
+    for (const auto& c : std::vector<Case>{{"not in stock", carried, 3}, {"already shown", won.Next, -1}}) {
         auto request = Request(ClawAction::Complete, c.State);
         request.Prize = c.Prize;
         EXPECT_EQ(ClawMachineRules::Complete(c.State, "p1", request, Contents()).Refusal.value_or(""),

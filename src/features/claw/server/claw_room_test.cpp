@@ -92,6 +92,11 @@ TEST(ClawRoomTest, AGuardedGrabWinsTheCarriedPrizeOnEveryDevice) {
 
     ASSERT_EQ(room.Send(guest, Next(machine(), ClawAction::Enter, ClawPhase::Idle, -1)), "");
     ASSERT_TRUE(room.StepUntil([&] { return machine().Owner == "guest"; }));
+    auto aim = Next(machine(), ClawAction::Frame, ClawPhase::Aiming, -1);
+    aim.X = machine().Poses.at(static_cast<std::size_t>(prize)).X;
+    aim.Z = machine().Poses.at(static_cast<std::size_t>(prize)).Z;
+    ASSERT_EQ(room.Send(guest, aim), "");
+    ASSERT_TRUE(room.StepUntil([&] { return machine().X == aim.X && machine().Z == aim.Z; }));
     auto start = Next(machine(), ClawAction::Frame, ClawPhase::Descending, -1);
     start.PersonalOperationSequence = 1;
     start.PersonalRequestId = "claw-start-1";
@@ -102,9 +107,8 @@ TEST(ClawRoomTest, AGuardedGrabWinsTheCarriedPrizeOnEveryDevice) {
         ASSERT_TRUE(room.StepUntil([&] { return machine().Phase == phase; }));
     }
 
-    EXPECT_EQ(room.Send(guest, Next(machine(), ClawAction::Complete, ClawPhase::Returning, other)),
-              Server::ClawText::Generic);
-    ASSERT_EQ(room.Send(guest, Next(machine(), ClawAction::Complete, ClawPhase::Returning, prize)), "");
+    // The chute report names `other`: the host awards the prize it held since the lift.
+    ASSERT_EQ(room.Send(guest, Next(machine(), ClawAction::Complete, ClawPhase::Returning, other)), "");
     ASSERT_TRUE(room.StepUntil([&] { return host.Replica->Find("claw-a")->Result == ClawResult::Awarded; }));
     ASSERT_TRUE(room.StepUntil([&] { return machine().Result == ClawResult::Awarded; }));
     EXPECT_EQ(room.World.Ledger.size(), 2U);
@@ -112,6 +116,7 @@ TEST(ClawRoomTest, AGuardedGrabWinsTheCarriedPrizeOnEveryDevice) {
         EXPECT_EQ(device->Replica->Capture(), room.Authority->CurrentState()) << device->Name;
         EXPECT_EQ(device->Rewards->Seen, 2) << device->Name;
         EXPECT_FALSE(device->Replica->Find("claw-a")->IsInStock(prize));
+        EXPECT_TRUE(device->Replica->Find("claw-a")->IsInStock(other));
     }
 }
 

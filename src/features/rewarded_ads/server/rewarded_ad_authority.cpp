@@ -302,9 +302,12 @@ AdPlan RewardedAdAuthority::PlanRetirePersonalSessions() {
 
 Shared::RewardedAdSave RewardedAdAuthority::CaptureSave() const {
     const auto& s = _state;
-    return {3, s.Revision, s.Profiles, s.DroneLevel, s.SecondDroneLevel, s.LegacyDroneRefund, s.PendingCustomers,
-            s.NextCustomerUtc, s.CustomersUntilUtc, s.TrialUntilUtc, s.ExperienceUntilUtc,
-            s.ExperienceCooldownUntilUtc, s.IncomeCooldownUntilUtc, {}, s.Receipts};
+    Shared::RewardedAdSave save{3, s.Revision, s.Profiles, s.DroneLevel, s.SecondDroneLevel, s.LegacyDroneRefund,
+                                s.PendingCustomers, s.NextCustomerUtc, s.CustomersUntilUtc, s.TrialUntilUtc,
+                                s.ExperienceUntilUtc, s.ExperienceCooldownUntilUtc, s.IncomeCooldownUntilUtc, {},
+                                s.Receipts, {}, {}};
+    SavePurchases(save);
+    return save;
 }
 
 Shared::RewardedAdState RewardedAdAuthority::Decode(const std::optional<Shared::RewardedAdSave>& save) {
@@ -338,14 +341,16 @@ Shared::RewardedAdState RewardedAdAuthority::Decode(const std::optional<Shared::
 void RewardedAdAuthority::RestoreBeforeActivation(const std::optional<Shared::RewardedAdSave>& save,
                                                   bool legacyDroneUnlocked) {
     auto state = Decode(save);
+    auto book = save ? RestorePurchases(*save) : PurchaseBook{};
     state.Tickets.clear();
     if (legacyDroneUnlocked && (!save || save->CouponVersion == 0)) {
         state.DroneLevel = std::max(state.DroneLevel, 1);
     }
     _state = std::move(state);
-    _pending.clear();
+    _pending = std::move(book.Pending);
     _completed.clear();
-    _refunds.clear();
+    _refunds = std::move(book.Refunds);
+    _lastRefund = _refunds.empty() ? 0 : _refunds.rbegin()->first;
 }
 
 }  // namespace Quorvane::Pellowick::Features::RewardedAds::Server

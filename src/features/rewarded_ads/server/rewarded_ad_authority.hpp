@@ -93,9 +93,13 @@ public:
 
     State Capture() const;
     std::optional<Shared::AdCouponProfile> Profile(const std::string& player) const;
+    // The state with the pending purchases and the refunds still owed.
     Shared::RewardedAdSave CaptureSave() const;
     // An empty state without a save; ArgumentError from the state check.
     static State Decode(const std::optional<Shared::RewardedAdSave>& save);
+    // Restores the state, the pending purchases (each keeps its deadline) and the owed refunds, each to be paid
+    // once. ArgumentError "Invalid coupon purchases." for a purchase or refund the host could not have saved;
+    // nothing is replaced then.
     void RestoreBeforeActivation(const std::optional<Shared::RewardedAdSave>& save, bool legacyDroneUnlocked);
 
     std::uint32_t Revision() const noexcept { return _state.Revision; }
@@ -162,6 +166,13 @@ private:
     AdPlan Complete(const std::string& player, const Request& request, State next, const AdPlan& dependency);
     AdPlan Publish(State next, const AdPlan& dependency, std::function<void()> after, const char* staleMessage);
     void Owe(const std::string& player, const Purchase& purchase);
+    Purchase Pending(const Request& request, std::int32_t price, std::int64_t deadline) const;
+    struct PurchaseBook {
+        std::map<std::string, Purchase> Pending;
+        std::map<std::uint64_t, Refund> Refunds;
+    };
+    void SavePurchases(Shared::RewardedAdSave& save) const;
+    PurchaseBook RestorePurchases(const Shared::RewardedAdSave& save) const;
     void DropRetiredTickets(State& state) const;
     bool Retired(const Shared::RewardedAdTicket& ticket) const;
     std::size_t LiveClaims(const Shared::AdCouponProfile& profile, std::int64_t now) const;
@@ -184,7 +195,9 @@ private:
     std::set<std::string> _imported;
     std::map<std::string, Purchase> _pending;
     std::map<std::string, Purchase> _completed;
-    std::map<std::string, Refund> _refunds;  // by request id
+    // In the order owed; the key tells apart refunds of the same player and request id.
+    std::map<std::uint64_t, Refund> _refunds;
+    std::uint64_t _lastRefund = 0;
 };
 
 }  // namespace Quorvane::Pellowick::Features::RewardedAds::Server

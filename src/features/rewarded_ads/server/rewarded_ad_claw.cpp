@@ -119,7 +119,8 @@ AdPlan RewardedAdAuthority::PlanClawOutcome(const std::string& player, const std
     }
     const auto kind = success ? "claw_attempt_success" : aborted ? "claw_attempt_aborted" : "claw_attempt_missed";
     Record(p, kind, attemptId, p.ClawAttemptDate, p.ClawAttemptStage, p.ClawPaidCost);
-    // An aborted paid attempt gives its coupons back.
+    // An aborted attempt gives back what it took: a paid one its coupons (the attempt can be bought again), a
+    // free one the day's free chance.
     if (aborted && p.ClawPaidCost > 0) {
         if (p.Balance > AdCouponProfile::MaximumBalance - p.ClawPaidCost) {
             throw Foundation::InvalidOperationError("Coupon refund exceeds balance capacity.");
@@ -128,6 +129,8 @@ AdPlan RewardedAdAuthority::PlanClawOutcome(const std::string& player, const std
         if (p.ClawAttemptDate == p.ClawDate) {
             p.ClawStage = p.ClawAttemptStage == 4 ? 3 : 1;
         }
+    } else if (aborted && p.ClawAttemptDate == p.ClawDate) {
+        p.ClawStage = p.ClawAttemptStage;
     }
     p.ClosedClawAttempts.push_back(attemptId);
     if (p.ClosedClawAttempts.size() > MaximumClosedAttempts) {

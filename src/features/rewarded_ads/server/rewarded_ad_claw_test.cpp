@@ -70,6 +70,24 @@ TEST(RewardedAdClaw, AnAbortedPaidAttemptGivesItsCouponBack) {
     EXPECT_EQ(host.P().ClawStage, 1);
 }
 
+TEST(RewardedAdClaw, AnAbortedAttemptGivesBackWhatItTook) {
+    const struct {
+        std::int32_t Stage, Paid, Balance, StageAfter;
+    } cases[] = {{0, 0, 5, 0}, {2, 1, 6, 1}, {4, 1, 6, 3}};
+    for (const auto& c : cases) {
+        auto profile = Profile("alice", 5);
+        profile.ClawStage = c.Stage;
+        profile.ClawPaidCost = c.Paid;
+        ClawHost host(profile);
+        ASSERT_TRUE(host.Begin("attempt-1").Accepted());
+        ASSERT_TRUE(AdHost::Commit(host.Authority.PlanClawAbort("alice", "attempt-1")).Accepted());
+        EXPECT_EQ(host.P().LastClawEvent, "claw_attempt_aborted") << c.Stage;
+        EXPECT_EQ(host.P().Balance, c.Balance) << c.Stage;
+        EXPECT_EQ(host.P().ClawStage, c.StageAfter) << c.Stage;
+        EXPECT_EQ(host.Authority.CanClaw("alice"), c.Stage == 0) << c.Stage;
+    }
+}
+
 TEST(RewardedAdClaw, TheNextBusinessDayRefundsAnUnusedRetry) {
     auto profile = Profile("alice", 5);
     profile.ClawDate = 3;

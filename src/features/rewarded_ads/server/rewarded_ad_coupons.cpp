@@ -278,8 +278,13 @@ AdPlan RewardedAdAuthority::Complete(const std::string& player, const Request& r
 
 void RewardedAdAuthority::Owe(const std::string& player, const Purchase& purchase) {
     if (purchase.Price > 0) {
-        _refunds[purchase.Original.RequestId] = {player, purchase.Original.RequestId, purchase.Price};
+        _refunds[++_lastRefund] = {player, purchase.Original.RequestId, purchase.Price};
     }
+}
+
+RewardedAdAuthority::Purchase RewardedAdAuthority::Pending(const Request& request, std::int32_t price,
+                                                           std::int64_t deadline) const {
+    return Purchase{request, RecordJson::Write(request), TargetOf(request.Benefit), std::nullopt, deadline, price};
 }
 
 void RewardedAdAuthority::PrunePurchases() {
@@ -305,22 +310,22 @@ AdPlan RewardedAdAuthority::PlanPurchaseRefunds() {
         return AdPlan::AcceptNoChange();
     }
     auto next = Capture();
-    std::vector<std::string> paid;
-    for (const auto& [requestId, refund] : _refunds) {
+    std::vector<std::uint64_t> paid;
+    for (const auto& [key, refund] : _refunds) {
         auto* profile = next.ProfileOf(refund.Player);
         if (profile == nullptr || profile->Balance + PaidClaw(*profile) > MaximumBalance - refund.Price) {
             continue;  // kept until the profile can take it
         }
         profile->Balance += refund.Price;
         profile->Revision = Detail::Add<std::int64_t>(profile->Revision, 1);
-        paid.push_back(requestId);
+        paid.push_back(key);
     }
     if (paid.empty()) {
         return AdPlan::AcceptNoChange();
     }
     return CouponChange(std::move(next), AdPlan::AcceptNoChange(), [this, paid] {
-        for (const auto& id : paid) {
-            _refunds.erase(id);
+        for (const auto key : paid) {
+            _refunds.erase(key);
         }
     });
 }
@@ -340,8 +345,7 @@ AdPlan RewardedAdAuthority::PlanPurchaseDebit(const std::string& player, const R
     profile.Balance -= price;
     profile.Revision = Detail::Add<std::int64_t>(profile.Revision, 1);
     profile.LastOperation = request.RequestId;
-    Purchase purchase{request, RecordJson::Write(request), target, std::nullopt,
-                      Detail::Add<std::int64_t>(_clock(), PurchaseLifetimeMilliseconds), price};
+    const auto purchase = Pending(request, price, Detail::Add<std::int64_t>(_clock(), PurchaseLifetimeMilliseconds));
     return CouponChange(std::move(next), AdPlan::AcceptNoChange(), [this, player, purchase] {
         _completed.erase(player);
         _pending[player] = purchase;

@@ -1,8 +1,9 @@
-// Two-step purchases (debit, saved receipt, confirmation within 30 s), their refunds, and the paid-at-once
-// claw retry.
+// Two-step purchases (debit, saved receipt, confirmation within 30 s), their refunds, both across a restart,
+// and the paid-at-once claw retry.
 
 #include <gtest/gtest.h>
 
+#include "core/foundation/errors.hpp"
 #include "core/server/commands/authority_stale_plan_error.hpp"
 #include "features/rewarded_ads/testing/ad_host_for_tests.hpp"
 
@@ -12,6 +13,7 @@ namespace {
 using namespace Testing;
 using Shared::CouponBenefit;
 using Server::Host::Commands::AuthorityCommandRejection;
+namespace RecordJson = Networking::Protocol::Mapping::RecordJson;
 constexpr auto Coupon = RewardedAdPlacement::Coupon;
 
 struct PurchaseHost : AdHost {
@@ -79,6 +81,19 @@ TEST(RewardedAdPurchase, ALapsedPurchaseRefundsItsCouponsOnce) {
     EXPECT_EQ(host.Granted, 0);
 }
 
+TEST(RewardedAdPurchase, TwoPlayersLapsingWithOneRequestIdAreBothRefunded) {
+    PurchaseHost host;
+    auto picker = host.Redeem("alice", CouponBenefit::Picker, 5);
+    auto customers = host.Redeem("bob", CouponBenefit::Customers, 2);
+    picker.RequestId = customers.RequestId = "buy-1";
+    ASSERT_TRUE(host.Run("alice", picker).Accepted());
+    ASSERT_TRUE(host.Run("bob", customers).Accepted());
+    host.Now += 30'000;
+    AdHost::Commit(host.Authority.PlanPurchaseRefunds());
+    EXPECT_EQ(host.Balance("alice"), 20);
+    EXPECT_EQ(host.Balance("bob"), 20);
+}
+
 TEST(RewardedAdPurchase, ARefusedConfirmationIsRejectedAndRefunded) {
     PurchaseHost host;
     host.DebitSaved = true;
@@ -97,6 +112,93 @@ TEST(RewardedAdPurchase, ARefusedConfirmationIsRejectedAndRefunded) {
     AdHost::Commit(host.Authority.PlanPurchaseRefunds());
     EXPECT_EQ(host.Balance("alice"), 20);
     EXPECT_EQ(host.Authority.OwedRefundCount(), 0u);
+}
+
+TEST(RewardedAdPurchase, APendingPurchaseAndAnOwedRefundSurviveARestart) {
+    PurchaseHost host;
+    host.DebitSaved = true;
+    const auto picker = host.Redeem("alice", CouponBenefit::Picker, 5);
+    ASSERT_TRUE(host.Run("alice", picker).Accepted());
+    const auto customers = host.Redeem("bob", CouponBenefit::Customers, 2);
+    ASSERT_TRUE(host.Run("bob", customers).Accepted());
+    host.Benefit = [](const std::string&, CouponBenefit) {
+        return std::optional(Plan::Reject(AuthorityCommandRejection::Conflict, "店铺尚未营业"));
+    };
+    ASSERT_FALSE(host.Run("bob", PurchaseHost::Confirm(customers)).Accepted());
+    ASSERT_EQ(host.Authority.OwedRefundCount(), 1u);
+
+    // The save goes through its JSON text, as a restarted host reads it.
+    std::optional<Shared::RewardedAdSave> save;
+    ASSERT_TRUE(RecordJson::TryRead(RecordJson::Write(host.Authority.CaptureSave()), save));
+    PurchaseHost restarted;
+    restarted.DebitSaved = true;
+    restarted.Now = host.Now + 10'000;
+    restarted.Authority.RestoreBeforeActivation(save, false);
+    EXPECT_EQ(restarted.Authority.PendingPurchaseCount(), 1u);
+    EXPECT_EQ(restarted.Authority.OwedRefundCount(), 1u);
+    EXPECT_EQ(restarted.Balance("alice"), 15);
+    EXPECT_EQ(restarted.Balance("bob"), 18);
+
+    const auto confirmed = restarted.Run("alice", PurchaseHost::Confirm(picker));
+    ASSERT_TRUE(confirmed.Accepted()) << confirmed.Detail();
+    EXPECT_EQ(restarted.Granted, 1);
+    const auto refund = restarted.Authority.PlanPurchaseRefunds();
+    const auto twin = restarted.Authority.PlanPurchaseRefunds();
+    AdHost::Commit(refund);
+    EXPECT_THROW(twin.Commit()(), Server::Host::Commands::AuthorityStalePlanError);
+    EXPECT_TRUE(restarted.Authority.PlanPurchaseRefunds().IsNoMutation());
+    EXPECT_EQ(restarted.Balance("bob"), 20);
+    EXPECT_EQ(restarted.Balance("alice"), 15);
+    EXPECT_TRUE(restarted.Authority.CaptureSave().Refunds.empty());
+}
+
+TEST(RewardedAdPurchase, RestoredPurchasesAreCheckedAndOlderSavesHaveNone) {
+    PurchaseHost host;
+    ASSERT_TRUE(host.Run("alice", host.Redeem("alice", CouponBenefit::Picker, 5)).Accepted());
+    const auto good = host.Authority.CaptureSave();
+    ASSERT_EQ(good.Purchases.size(), 1u);
+
+    // A save written before purchases were saved.
+    auto text = RecordJson::Write(Shared::RewardedAdSave{});
+    for (const std::string member : {",\"Purchases\":[]", ",\"Refunds\":[]"}) {
+        const auto at = text.find(member);
+        ASSERT_NE(at, std::string::npos) << text;
+        text.erase(at, member.size());
+    }
+    std::optional<Shared::RewardedAdSave> older;
+    ASSERT_TRUE(RecordJson::TryRead(text, older));
+    PurchaseHost restored;
+    restored.Authority.RestoreBeforeActivation(good, false);
+    restored.Authority.RestoreBeforeActivation(older, false);
+    EXPECT_EQ(restored.Authority.PendingPurchaseCount(), 0u);
+    EXPECT_EQ(restored.Authority.OwedRefundCount(), 0u);
+
+    const auto twice = [&] {
+        auto save = good;
+        save.Purchases.push_back(save.Purchases[0]);
+        save.Purchases[1].Request.Benefit = CouponBenefit::Customers;
+        return save;
+    };
+    const auto edit = [&](auto change) {
+        auto save = good;
+        change(save);
+        return save;
+    };
+    const struct {
+        const char* Name;
+        Shared::RewardedAdSave Save;
+    } cases[] = {
+        {"free purchase", edit([](auto& s) { s.Purchases[0].Price = 0; })},
+        {"not a redemption", edit([](auto& s) { s.Purchases[0].Request.Action = RewardedAdAction::Claim; })},
+        {"paid at once", edit([](auto& s) { s.Purchases[0].Request.Benefit = CouponBenefit::ClawRetry; })},
+        {"two for one player", twice()},
+        {"refund to nobody", edit([](auto& s) { s.Refunds.push_back({" ", "buy-1", 2}); })},
+    };
+    restored.Authority.RestoreBeforeActivation(good, false);
+    for (const auto& c : cases) {
+        EXPECT_THROW(restored.Authority.RestoreBeforeActivation(c.Save, false), Foundation::ArgumentError) << c.Name;
+        EXPECT_EQ(restored.Authority.PendingPurchaseCount(), 1u) << c.Name;
+    }
 }
 
 TEST(RewardedAdPurchase, OnePendingPurchasePerTarget) {

@@ -167,6 +167,25 @@ const Mapping::RecordMap<RewardedAdState>& WireMapping(Mapping::Tag<RewardedAdSt
     return map;
 }
 
+const Mapping::RecordMap<RewardedAdSavedPurchase>& WireMapping(Mapping::Tag<RewardedAdSavedPurchase>) {
+    using T = RewardedAdSavedPurchase;
+    static const auto map = Mapping::RecordMap<T>()
+                                .Add<&T::PlayerId>("PlayerId")
+                                .Add<&T::Request>("Request")
+                                .Add<&T::Price>("Price")
+                                .Add<&T::DeadlineUtc>("DeadlineUtc");
+    return map;
+}
+
+const Mapping::RecordMap<RewardedAdSavedRefund>& WireMapping(Mapping::Tag<RewardedAdSavedRefund>) {
+    using T = RewardedAdSavedRefund;
+    static const auto map = Mapping::RecordMap<T>()
+                                .Add<&T::PlayerId>("PlayerId")
+                                .Add<&T::RequestId>("RequestId")
+                                .Add<&T::Price>("Price");
+    return map;
+}
+
 const Mapping::RecordMap<RewardedAdSave>& WireMapping(Mapping::Tag<RewardedAdSave>) {
     using T = RewardedAdSave;
     static const auto map = Mapping::RecordMap<T>()
@@ -184,7 +203,9 @@ const Mapping::RecordMap<RewardedAdSave>& WireMapping(Mapping::Tag<RewardedAdSav
                                 .Add<&T::ExperienceCooldownUntilUtc>("ExperienceCooldownUntilUtc")
                                 .Add<&T::IncomeCooldownUntilUtc>("IncomeCooldownUntilUtc")
                                 .Add<&T::Pending>("Pending")
-                                .Add<&T::Claimed>("Claimed");
+                                .Add<&T::Claimed>("Claimed")
+                                .Add<&T::Purchases>("Purchases")
+                                .Add<&T::Refunds>("Refunds");
     return map;
 }
 

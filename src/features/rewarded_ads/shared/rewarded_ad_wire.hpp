@@ -127,6 +127,26 @@ struct RewardedAdState {
     friend bool operator==(const RewardedAdState&, const RewardedAdState&) = default;
 };
 
+// A two-step purchase whose coupons are debited and whose confirmation is awaited until `DeadlineUtc`.
+struct RewardedAdSavedPurchase {
+    std::string PlayerId;
+    RewardedAdRequest Request;  // the redeeming request
+    std::int32_t Price = 0;
+    std::int64_t DeadlineUtc = 0;
+
+    friend bool operator==(const RewardedAdSavedPurchase&, const RewardedAdSavedPurchase&) = default;
+};
+
+// Coupons owed back to a player for a purchase that ended without its benefit.
+struct RewardedAdSavedRefund {
+    std::string PlayerId;
+    std::string RequestId;
+    std::int32_t Price = 0;
+
+    friend bool operator==(const RewardedAdSavedRefund&, const RewardedAdSavedRefund&) = default;
+};
+
+// Saves written before `Purchases` and `Refunds` existed read with both empty.
 struct RewardedAdSave {
     std::int32_t CouponVersion = 3;
     std::uint32_t Revision = 0;
@@ -143,6 +163,8 @@ struct RewardedAdSave {
     std::int64_t IncomeCooldownUntilUtc = 0;
     std::vector<RewardedAdTicket> Pending;
     std::vector<RewardedAdReceipt> Claimed;
+    std::vector<RewardedAdSavedPurchase> Purchases;
+    std::vector<RewardedAdSavedRefund> Refunds;
 
     friend bool operator==(const RewardedAdSave&, const RewardedAdSave&) = default;
 };
@@ -151,6 +173,8 @@ const Mapping::RecordMap<RewardedAdRequest>& WireMapping(Mapping::Tag<RewardedAd
 const Mapping::RecordMap<RewardedAdTicket>& WireMapping(Mapping::Tag<RewardedAdTicket>);
 const Mapping::RecordMap<RewardedAdReceipt>& WireMapping(Mapping::Tag<RewardedAdReceipt>);
 const Mapping::RecordMap<RewardedAdState>& WireMapping(Mapping::Tag<RewardedAdState>);
+const Mapping::RecordMap<RewardedAdSavedPurchase>& WireMapping(Mapping::Tag<RewardedAdSavedPurchase>);
+const Mapping::RecordMap<RewardedAdSavedRefund>& WireMapping(Mapping::Tag<RewardedAdSavedRefund>);
 const Mapping::RecordMap<RewardedAdSave>& WireMapping(Mapping::Tag<RewardedAdSave>);
 
 struct RewardedAdWire {
