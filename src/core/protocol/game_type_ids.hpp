@@ -33,6 +33,8 @@ struct GameEphemeralStateIds {
     static constexpr std::uint16_t ConstructionPreview = 1220;
     static constexpr std::uint16_t TrafficPose = 1230;
     static constexpr std::uint16_t RewardedAds = 1260;
+    // The session router's own join notices (MultiplayerSessionRouter::JoinNoticeStateTypeId).
+    static constexpr std::uint16_t RouterJoinNotice = 65535;
 };
 
 namespace GameTypeIdList {
@@ -233,6 +235,7 @@ inline constexpr std::array All = {
     GameTypeId{K::EphemeralState, GameEphemeralStateIds::ConstructionPreview, "features/construction", "live preview"},
     GameTypeId{K::EphemeralState, GameEphemeralStateIds::TrafficPose, "features/events (traffic)", "traffic"},
     GameTypeId{K::EphemeralState, GameEphemeralStateIds::RewardedAds, "rewarded ads (reserved)", "rewarded ads"},
+    GameTypeId{K::EphemeralState, GameEphemeralStateIds::RouterJoinNotice, "core/runtime (router)", "join notice"},
 };
 }  // namespace GameTypeIdList
 

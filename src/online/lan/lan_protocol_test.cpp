@@ -160,6 +160,7 @@ TEST(LanRules, ValidPlayersAndRooms) {
 
 TEST(LanRules, HelloRefusalsComeInOrder) {
     const std::set<std::string, std::less<>> removed{"kicked"};
+    const std::set<std::string, std::less<>> departing{"left", "kicked"};
     auto full = Room({Member("host"), Member("a"), Member("b"), Member("c")});
     auto open = Room({Member("host"), Member("a")});
     auto hello = [](std::string id, std::int32_t status = 0, std::string compat = "v1", std::string expected = "") {
@@ -187,11 +188,12 @@ TEST(LanRules, HelloRefusalsComeInOrder) {
         {hello("kicked", 0, "v1", "ffffffffffffffffffffffffffffffff"), &full, Texts::RoomEnded},
         {hello("kicked", 0, "v1", RoomId), &full, Texts::Removed},
         {hello("a", 0, "v1"), &full, Texts::AlreadyMember},
+        {hello("left", 0, "v1"), &open, Texts::AlreadyMember},  // its seat is not free before its removal
         {hello("new", 0, "v1"), &full, Texts::RoomFull},
         {hello("new", 1, "v1", RoomId), &open, std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CheckHello(c.Packet, LanHostRoomView{*c.Room, "v1", removed}), c.Text)
+        EXPECT_EQ(CheckHello(c.Packet, LanHostRoomView{*c.Room, "v1", removed, &departing}), c.Text)
             << c.Packet.Player.value_or(ZadEziPlayerInfo{}).PlayerId;
     }
 }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "online/lan/lan_connection.hpp"
@@ -58,6 +59,11 @@ public:
     static constexpr double JoinSeconds = 10.0;
     static constexpr double SearchSeconds = 1.2;
     static constexpr double PauseSeconds = 2.0;
+    // A member's id stays bound to its seat this long after its connection ended: the host's session keeps the
+    // player (its peer, its selling right) until the player's 15 s lease has run out and its removal has run, and
+    // nobody may take over that seat, or that right, by joining under the id meanwhile.
+    static constexpr double DepartureHoldSeconds = 20.0;
+    static constexpr std::size_t MaxDepartures = 64;
     static constexpr const char* RealtimeKey = "realtime";
 
     // Raises ArgumentNullError "account", InvalidOperationError "Prepared identity is required."
@@ -131,6 +137,8 @@ private:
     void ApplyRoster(const ZadEzi::ZadEziRoomInfo& roster);
     void SetStatus(const std::string& playerId, std::int32_t status);
     void RemoveMember(LanConnection& connection);
+    void HoldDeparture(const std::string& playerId);
+    void ReleaseDepartures(double now);
     void RosterToAll(const LanConnection* except = nullptr);
     bool QueuePacket(LanConnection& connection, const LanPacket& packet);
     void Drop(LanConnection* connection);
@@ -153,6 +161,9 @@ private:
     std::int64_t _notificationBytes = 0;
     std::int32_t _dropped = 0;
     std::set<std::string, std::less<>> _removedIds;
+    // Departed members' ids and when each may join again; the same ids as a set for the join check.
+    std::vector<std::pair<std::string, double>> _departures;  // oldest first
+    std::set<std::string, std::less<>> _departingIds;
     LanSocket _listener;
     LanSocket _discovery;
     LanAnswerBudget _answerBudget;

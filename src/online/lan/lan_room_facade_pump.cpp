@@ -32,11 +32,15 @@ void LanRoomFacade::Pump() {
         if (_join) {
             _join->Deadline += gap;
         }
+        for (auto& departure : _departures) {
+            departure.second += gap;
+        }
     }
     _lastPump = now;
     _retired.clear();
     PumpJoin(now);
     if (IsHost()) {
+        ReleaseDepartures(now);
         PumpAccept(now);
     }
     PumpDiscovery(now);

@@ -41,7 +41,7 @@ void LanRoomFacade::ReceiveAtHost(LanConnection& connection, const LanPacket& pa
         return;
     }
     if (!connection.PlayerId) {
-        const auto refusal = CheckHello(packet, LanHostRoomView{*_room, _compatibility, _removedIds});
+        const auto refusal = CheckHello(packet, LanHostRoomView{*_room, _compatibility, _removedIds, &_departingIds});
         if (refusal) {
             auto reject = LanPacket::OfKind(Kinds::Reject);
             reject.Message = std::string(*refusal);
@@ -188,6 +188,7 @@ void LanRoomFacade::RemoveMember(LanConnection& connection) {
     }
     const auto playerId = *connection.PlayerId;
     connection.PlayerId.reset();
+    HoldDeparture(playerId);
     auto players = _room->Players();
     std::erase_if(players, [&](const auto& p) { return p.PlayerId == playerId; });
     _room =
@@ -196,6 +197,23 @@ void LanRoomFacade::RemoveMember(LanConnection& connection) {
     note.OwnerPlayerId = _room->OwnerPlayerId();
     Notify(std::move(note));
     RosterToAll();
+}
+
+void LanRoomFacade::HoldDeparture(const std::string& playerId) {
+    std::erase_if(_departures, [&](const auto& entry) { return entry.first == playerId; });
+    if (_departures.size() >= MaxDepartures) {
+        _departingIds.erase(_departures.front().first);
+        _departures.erase(_departures.begin());
+    }
+    _departures.emplace_back(playerId, Now() + DepartureHoldSeconds);
+    _departingIds.insert(playerId);
+}
+
+void LanRoomFacade::ReleaseDepartures(double now) {
+    while (!_departures.empty() && now >= _departures.front().second) {
+        _departingIds.erase(_departures.front().first);
+        _departures.erase(_departures.begin());
+    }
 }
 
 void LanRoomFacade::RosterToAll(const LanConnection* except) {
@@ -267,6 +285,8 @@ void LanRoomFacade::CloseRoom() {
     _room.reset();
     _endpoint.reset();
     _removedIds.clear();
+    _departures.clear();
+    _departingIds.clear();
     _gameStarted = false;
     if (_join) {
         auto done = std::move(_join->Done);

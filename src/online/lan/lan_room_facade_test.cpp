@@ -164,6 +164,37 @@ TEST(LanRoomFacade, KickIsDeliveredBeforeTheCloseAndRememberedForTheRoom) {
     EXPECT_TRUE(Join(bench, kicked, AddressOf(bench, host)).IsCompletedSuccessfully());
 }
 
+TEST(LanRoomFacade, AnIdStaysBoundToItsSeatUntilTheDepartedPlayersRemovalHasRun) {
+    LanRoomBench bench;
+    auto& host = bench.Add("host");
+    auto& guest = bench.Add("guest");
+    auto& impostor = bench.Add("guest");  // another device claiming the same id
+    ASSERT_TRUE(host.CreateRoomAsync(Shop()).IsCompletedSuccessfully());
+    const auto address = AddressOf(bench, host);
+    ASSERT_TRUE(Join(bench, guest, address).IsCompletedSuccessfully());
+
+    auto connected = Join(bench, impostor, address);
+    ASSERT_TRUE(connected.IsFaulted());
+    EXPECT_EQ(ErrorText(impostor, connected.Error()), Texts::AlreadyMember);
+
+    (void)guest.LeaveRoomAsync();
+    ASSERT_TRUE(bench.PumpUntil([&] { return host.CurrentRoom()->Players().size() == 1; }));
+    const double leftAt = bench.Clock;
+    auto departed = Join(bench, impostor, address);
+    ASSERT_TRUE(departed.IsFaulted());
+    EXPECT_EQ(ErrorText(impostor, departed.Error()), Texts::AlreadyMember) << "just departed";
+    bench.Clock += 30.0;  // a pause of the host's application runs no hold out
+    auto paused = Join(bench, impostor, address);
+    ASSERT_TRUE(paused.IsFaulted());
+    EXPECT_EQ(ErrorText(impostor, paused.Error()), Texts::AlreadyMember) << "after a pause";
+
+    // Once the session's lease and removal have had their time, the id is free again.
+    const double pausedFor = 30.0;
+    ASSERT_TRUE(bench.PumpUntil([&] { return bench.Clock - leftAt - pausedFor > LanRoomFacade::DepartureHoldSeconds; },
+                                400, 0.1));
+    EXPECT_TRUE(Join(bench, impostor, address).IsCompletedSuccessfully());
+}
+
 TEST(LanRoomFacade, LosingTheHostDisconnectsTheGuest) {
     LanRoomBench bench;
     auto& host = bench.Add("host");

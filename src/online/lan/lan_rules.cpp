@@ -62,7 +62,7 @@ std::optional<std::string_view> CheckHello(const LanPacket& packet, const LanHos
     if (host.RemovedIds.contains(id)) {
         return Texts::Removed;
     }
-    if (IsMember(host.Room, id)) {
+    if (IsMember(host.Room, id) || (host.DepartingIds != nullptr && host.DepartingIds->contains(id))) {
         return Texts::AlreadyMember;
     }
     if (host.Room.Players().size() >= static_cast<std::size_t>(host.Room.MaxPlayerCount())) {

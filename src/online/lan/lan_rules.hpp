@@ -37,6 +37,8 @@ struct LanHostRoomView {
     const ZadEzi::ZadEziRoomInfo& Room;
     std::string_view Compatibility;
     const std::set<std::string, std::less<>>& RemovedIds;
+    // Members whose connection ended lately: still the room's until the host's session has removed them.
+    const std::set<std::string, std::less<>>* DepartingIds = nullptr;
 };
 
 // The refusal text for the first packet of a connection, or none to accept it.

@@ -1,5 +1,6 @@
 #include "features/social/server/room_player_authority.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -70,8 +71,12 @@ private:
     const RoomPlayerAuthority& _authority;
 };
 
-RoomPlayerAuthority::RoomPlayerAuthority(HostSource host, MembershipTest isMember, VerificationTest identitiesVerified)
-    : _host(std::move(host)), _isMember(std::move(isMember)), _verified(std::move(identitiesVerified)) {
+RoomPlayerAuthority::RoomPlayerAuthority(HostSource host, MembershipTest isMember, VerificationTest identitiesVerified,
+                                         JoinSource joinOf)
+    : _host(std::move(host)),
+      _isMember(std::move(isMember)),
+      _verified(std::move(identitiesVerified)),
+      _joinOf(std::move(joinOf)) {
     if (!_host) {
         throw Foundation::ArgumentNullError("host");
     }
@@ -99,6 +104,36 @@ void RoomPlayerAuthority::Register(::Quorvane::Pellowick::Server::Entry::Authori
 
 bool RoomPlayerAuthority::Verified() const { return _verified && _verified(); }
 
+bool RoomPlayerAuthority::IsPresentSeller(const std::string& playerId) const {
+    if (!_isMember(playerId)) {
+        return false;
+    }
+    const auto granted = _sellerJoins.find(playerId);
+    return !_joinOf || granted == _sellerJoins.end() || granted->second.empty() || _joinOf(playerId) == granted->second;
+}
+
+bool RoomPlayerAuthority::MakeRoom(IdSet& sellers, IdSet& kicked, const std::string& target) const {
+    const auto limit = static_cast<std::size_t>(RoomPlayerRules::MaximumRememberedPlayers);
+    const auto over = [&] { return sellers.size() + kicked.size() > limit; };
+    // First the sellers who are not in the room, then the kicks; each oldest first.
+    for (const bool kicks : {false, true}) {
+        for (const auto& id : _recordOrder) {
+            if (!over()) {
+                return true;
+            }
+            if (id == target) {
+                continue;
+            }
+            if (kicks) {
+                kicked.erase(id);
+            } else if (sellers.contains(id) && !IsPresentSeller(id)) {
+                sellers.erase(id);
+            }
+        }
+    }
+    return !over();
+}
+
 bool RoomPlayerAuthority::CanManage(std::string_view playerId) const {
     if (playerId.empty() || IsKicked(playerId)) {
         return false;
@@ -107,7 +142,7 @@ bool RoomPlayerAuthority::CanManage(std::string_view playerId) const {
     if (!host.empty() && playerId == host) {
         return true;
     }
-    return _sellers.contains(playerId) && (Verified() || _isMember(playerId));
+    return _sellers.contains(playerId) && (Verified() || IsPresentSeller(std::string(playerId)));
 }
 
 bool RoomPlayerAuthority::IsKicked(std::string_view playerId) const { return _kicked.contains(playerId); }
@@ -162,21 +197,36 @@ AuthorityCommandPlan RoomPlayerAuthority::Plan(const AuthorityCommandContext& co
     } else {
         sellers.erase(target);
     }
-    const auto limit = static_cast<std::size_t>(RoomPlayerRules::MaximumRememberedPlayers);
-    if (sellers.size() > limit || kicked.size() > limit) {
-        return Refuse(RecordsFull);
+    if (!MakeRoom(sellers, kicked, target)) {
+        return Refuse(RecordsFull);  // only with more sellers in the room than the records hold
     }
     if (sellers == _sellers && kicked == _kicked) {
         return AuthorityCommandPlan::AcceptNoChange();
     }
-    return Publish(std::move(sellers), std::move(kicked), request->Kick ? target : std::string());
+    const bool granted = !request->Kick && request->CanSellBuildings;
+    return Publish(std::move(sellers), std::move(kicked), request->Kick ? target : std::string(),
+                   granted ? target : std::string());
 }
 
-AuthorityCommandPlan RoomPlayerAuthority::Publish(IdSet sellers, IdSet kicked, std::string kick) {
+AuthorityCommandPlan RoomPlayerAuthority::Publish(IdSet sellers, IdSet kicked, std::string kick, std::string granted) {
     const RoomPermissionState next{Sorted(sellers), Sorted(kicked)};
-    auto commit = [this, sellers = std::move(sellers), kicked = std::move(kicked), kick = std::move(kick)] {
+    auto commit = [this, sellers = std::move(sellers), kicked = std::move(kicked), kick = std::move(kick),
+                   granted = std::move(granted)] {
         _sellers = sellers;
         _kicked = kicked;
+        std::erase_if(_sellerJoins, [this](const auto& entry) { return !_sellers.contains(entry.first); });
+        if (!granted.empty()) {
+            _sellerJoins[granted] = _joinOf ? _joinOf(granted) : std::string();
+        }
+        // A new record (a grant, or a seller now kicked) goes last; records no longer listed leave the order.
+        for (const auto& id : {kick, granted}) {
+            if (!id.empty()) {
+                std::erase(_recordOrder, id);
+                _recordOrder.push_back(id);
+            }
+        }
+        std::erase_if(_recordOrder,
+                      [this](const std::string& id) { return !_sellers.contains(id) && !_kicked.contains(id); });
         if (!kick.empty()) {
             _pendingKicks.push_back(kick);
         }
@@ -191,11 +241,11 @@ void RoomPlayerAuthority::Tick() {
         return;
     }
     auto sellers = _sellers;
-    std::erase_if(sellers, [this](const std::string& id) { return !_isMember(id); });
+    std::erase_if(sellers, [this](const std::string& id) { return !IsPresentSeller(id); });
     if (sellers.size() == _sellers.size()) {
         return;
     }
-    const auto plan = Publish(sellers, _kicked, {});
+    const auto plan = Publish(sellers, _kicked, {}, {});
     auto commit = [this, before = _sellers, kicked = _kicked, inner = plan.Commit()] {
         if (_sellers != before || _kicked != kicked) {
             throw Commands::AuthorityStalePlanError("Room permissions changed before the departure commit.");

@@ -8,10 +8,18 @@
 // Where the host cannot verify the room's identities (a local-network room: a player id is whatever the
 // device claims), a seller who leaves loses the selling right: CanManage answers no for an absent seller at
 // once, and Tick publishes the withdrawal, so nobody can take a seller's id from a room listing and manage the
-// store. Runtime thread only; the authority must outlive the server entry it registered with.
+// store. Given the players' joins (the host's current handshake of each player), a seller's right belongs to the
+// join it was granted in: a seller whose id comes back under another join before Tick ran has lost it all the
+// same, so nobody inherits the right by reconnecting under a departed seller's id.
+//
+// The records stay bounded without locking the room: sellers and kicked players together are at most
+// MaximumRememberedPlayers, and a change that needs room forgets the oldest seller who is not in the room, then
+// the oldest kick (a seller in the room is never forgotten), so fresh ids cannot make a later kick fail.
+// Runtime thread only; the authority must outlive the server entry it registered with.
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -30,13 +38,16 @@ public:
     using HostSource = std::function<std::string()>;
     using MembershipTest = std::function<bool(std::string_view playerId)>;
     using VerificationTest = std::function<bool()>;
+    using JoinSource = std::function<std::string(std::string_view playerId)>;
 
     static constexpr std::string_view DepartureCausePrefix = "room-players-departed-";
 
     // `host` gives the host's player id at every use, `isMember` whether a player is in the room now;
-    // `identitiesVerified` whether the room's transport vouches for player ids (none: they are not verified).
+    // `identitiesVerified` whether the room's transport vouches for player ids (none: they are not verified);
+    // `joinOf` the player's current join in the room, empty when it has none (none: membership alone counts).
     // Raises ArgumentNullError naming "host" or "isMember".
-    RoomPlayerAuthority(HostSource host, MembershipTest isMember, VerificationTest identitiesVerified = {});
+    RoomPlayerAuthority(HostSource host, MembershipTest isMember, VerificationTest identitiesVerified = {},
+                        JoinSource joinOf = {});
     RoomPlayerAuthority(const RoomPlayerAuthority&) = delete;
     RoomPlayerAuthority& operator=(const RoomPlayerAuthority&) = delete;
     ~RoomPlayerAuthority();
@@ -44,8 +55,8 @@ public:
     // Registers the handler of command 650 and the provider of section 652. Raises ArgumentNullError "server".
     void Register(::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry* server);
 
-    // False for an empty id and a kicked player; true for the host and for a seller (who must be in the room
-    // while identities are not verified).
+    // False for an empty id and a kicked player; true for the host and for a seller (who must be in the room,
+    // in the join the right was granted in, while identities are not verified).
     bool CanManage(std::string_view playerId) const;
     bool CanSell(std::string_view playerId) const { return CanManage(playerId); }
     bool IsKicked(std::string_view playerId) const;
@@ -55,7 +66,7 @@ public:
     bool TryDequeueKick(std::string& playerId);
 
     // Once per host simulation step: while identities are not verified, withdraws (one system plan at a time)
-    // the selling right of sellers who are no longer in the room.
+    // the selling right of sellers who are no longer in the room or are in it under another join.
     void Tick();
 
     Commands::AuthorityCommandPlan Plan(const Commands::AuthorityCommandContext& context, std::string_view payload);
@@ -67,14 +78,21 @@ private:
     class SnapshotProvider;
     using IdSet = std::set<std::string, std::less<>>;
 
-    Commands::AuthorityCommandPlan Publish(IdSet sellers, IdSet kicked, std::string kick);
+    Commands::AuthorityCommandPlan Publish(IdSet sellers, IdSet kicked, std::string kick, std::string granted);
     bool Verified() const;
+    // In the room, and in the join the right was granted in when joins are known.
+    bool IsPresentSeller(const std::string& playerId) const;
+    // Forgets records, oldest first, until both sets together fit; false when nothing may be forgotten.
+    bool MakeRoom(IdSet& sellers, IdSet& kicked, const std::string& target) const;
 
     HostSource _host;
     MembershipTest _isMember;
     VerificationTest _verified;
+    JoinSource _joinOf;
     IdSet _sellers;
     IdSet _kicked;
+    std::map<std::string, std::string, std::less<>> _sellerJoins;  // the join each right was granted in
+    std::deque<std::string> _recordOrder;                          // every seller and kicked id, oldest record first
     std::deque<std::string> _pendingKicks;
     ::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry* _server = nullptr;
     bool _departurePending = false;

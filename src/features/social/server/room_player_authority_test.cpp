@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -107,15 +108,49 @@ TEST_F(RoomPlayerAuthorityTest, GrantsKicksAndTheManagementCheck) {
     EXPECT_EQ(authority.CapturePayload(), R"({"Sellers":[],"Kicked":["a"]})");
 }
 
-TEST_F(RoomPlayerAuthorityTest, RecordsAreCappedAt128) {
-    for (int i = 0; i < 129; ++i) {
-        members.insert("p" + std::to_string(1000 + i));
+TEST_F(RoomPlayerAuthorityTest, RecordsStayBoundedAndEveryKickLands) {
+    // A seller in the room, a seller who left, then fresh ids joining and being kicked, one after another.
+    ASSERT_TRUE(Run({"a", true, false}).Accepted());
+    ASSERT_TRUE(Run({"b", true, false}).Accepted());
+    members.erase("b");
+    const auto kick = [&](int i) {
+        const std::string id = "p" + std::to_string(1000 + i);
+        members.insert(id);
+        const auto plan = Run({id, false, true});
+        members.erase(id);
+        return plan;
+    };
+    for (int i = 0; i < 126; ++i) {
+        ASSERT_TRUE(kick(i).Accepted()) << i;
     }
-    for (int i = 0; i < 128; ++i) {
-        ASSERT_TRUE(Run({"p" + std::to_string(1000 + i), true, false}).Accepted()) << i;
+    ASSERT_EQ(authority.Capture().Kicked.size(), 126u);
+
+    // Full: the seller who left goes first, then the oldest kicks; the seller in the room stays.
+    const auto full = kick(126);
+    ASSERT_TRUE(full.Accepted()) << full.Detail();
+    EXPECT_EQ(Published(full).Sellers, (std::vector<std::string>{"a"}));
+    EXPECT_TRUE(authority.IsKicked("p1000"));
+    ASSERT_TRUE(kick(127).Accepted());
+    EXPECT_FALSE(authority.IsKicked("p1000")) << "the oldest kick is forgotten";
+    EXPECT_TRUE(authority.IsKicked("p1001"));
+    for (int i = 128; i < 400; ++i) {
+        const auto plan = kick(i);
+        ASSERT_TRUE(plan.Accepted()) << i << " " << plan.Detail();
+        ASSERT_FALSE(plan.Events().empty()) << i;
     }
-    EXPECT_EQ(Ask({"p1128", true, false}).Detail(), "本房间管理记录已满，请重新创建房间");
-    EXPECT_EQ(Published(Ask({"p1000", false, false})).Sellers.size(), 127u) << "withdrawing still works";
+    const auto state = authority.Capture();
+    EXPECT_EQ(state.Sellers, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(state.Kicked.size(), 127u);
+    EXPECT_TRUE(authority.IsKicked("p1399"));
+    EXPECT_TRUE(authority.CanManage("a"));
+
+    // A grant still finds room (the oldest kick goes), and the published state stays valid.
+    members.insert("c");
+    const auto grant = Run({"c", true, false});
+    ASSERT_TRUE(grant.Accepted()) << grant.Detail();
+    EXPECT_EQ(Published(grant).Sellers, (std::vector<std::string>{"a", "c"}));
+    EXPECT_NO_THROW(Published(grant).Validate());
+    EXPECT_EQ(authority.Capture().Kicked.size(), 126u);
 }
 
 TEST_F(RoomPlayerAuthorityTest, AnAbsentSellerCannotManageWhileIdentitiesAreUnverified) {
@@ -126,6 +161,28 @@ TEST_F(RoomPlayerAuthorityTest, AnAbsentSellerCannotManageWhileIdentitiesAreUnve
     EXPECT_FALSE(authority.CanManage("a")) << "an unverified id of a departed seller is worthless";
     members.insert("a");
     EXPECT_TRUE(authority.CanManage("a")) << "until the departure is published";
+}
+
+TEST(RoomPlayerAuthorityJoins, ASellersRightStaysWithTheJoinItWasGrantedIn) {
+    std::map<std::string, std::string, std::less<>> joins{{"host", "h"}, {"a", "a-1"}};
+    RoomPlayerAuthority authority{[] { return std::string("host"); },
+                                  [&](std::string_view id) { return joins.contains(id); }, [] { return false; },
+                                  [&](std::string_view id) {
+                                      const auto found = joins.find(id);
+                                      return found == joins.end() ? std::string() : found->second;
+                                  }};
+    AuthorityCommandContext context;
+    context.Key.TrustedSenderPlayerId = "host";
+    const auto plan = authority.Plan(context, Mapping::RecordJson::Write(RoomPlayerRequest{"a", true, false}));
+    ASSERT_TRUE(plan.Accepted());
+    plan.Commit()();
+    EXPECT_TRUE(authority.CanManage("a"));
+
+    // The seller leaves and its id is back under another join before any step withdrew the right.
+    joins["a"] = "a-2";
+    EXPECT_FALSE(authority.CanManage("a")) << "the id came back, the right did not";
+    joins["a"] = "a-1";
+    EXPECT_TRUE(authority.CanManage("a")) << "the same join still holds it";
 }
 
 TEST(RoomOperationNotices, AppendAndSafeName) {

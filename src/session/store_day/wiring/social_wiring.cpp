@@ -86,14 +86,18 @@ std::function<bool(std::string_view)> SocialWiring::ManagementCheck() const {
 void SocialWiring::ConfigureAuthority() {
     auto* server = _session.AuthorityServer();
     // The host's id is the room's pinned authority player, known once the runtime is bound; membership is the
-    // host's peer registry.
-    _playersAuthority =
-        std::make_unique<RoomPlayerAuthority>([this] { return HostPlayerId(); },
-                                              [server](std::string_view playerId) {
-                                                  const Pellowick::Server::Replication::AuthorityPeer* peer = nullptr;
-                                                  return server->Peers().TryGet(playerId, peer) && peer != nullptr;
-                                              },
-                                              _options.IdentitiesVerified);
+    // host's peer registry, and a player's join its current handshake there.
+    _playersAuthority = std::make_unique<RoomPlayerAuthority>(
+        [this] { return HostPlayerId(); },
+        [server](std::string_view playerId) {
+            const Pellowick::Server::Replication::AuthorityPeer* peer = nullptr;
+            return server->Peers().TryGet(playerId, peer) && peer != nullptr;
+        },
+        _options.IdentitiesVerified,
+        [server](std::string_view playerId) {
+            const Pellowick::Server::Replication::AuthorityPeer* peer = nullptr;
+            return server->Peers().TryGet(playerId, peer) && peer != nullptr ? peer->HandshakeId : std::string();
+        });
     _playersAuthority->Register(server);
 
     // The management right of the host features the session runs.

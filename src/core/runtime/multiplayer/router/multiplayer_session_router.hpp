@@ -45,6 +45,7 @@
 #include "core/foundation/lifecycle/runtime_module_base.hpp"
 #include "core/foundation/scheduling/monotonic_clock.hpp"
 #include "core/foundation/text.hpp"
+#include "core/protocol/game_type_ids.hpp"
 #include "core/protocol/message_deduplication.hpp"
 #include "core/protocol/session_messages.hpp"
 #include "core/protocol/wire_codec.hpp"
@@ -221,6 +222,17 @@ public:
     static constexpr std::uint64_t MaximumEphemeralBatchSequence = 0x7FFFFFFFFFFFFFFFULL;
     // An ephemeral packet not reported sent or failed within this time no longer blocks its transport.
     static constexpr double EphemeralInFlightExpirySeconds = 1.0;
+    // The host's join notices: ahead of a player's states goes one of this reserved type whose sequence is the
+    // player's join generation, a number the host hands out once for each time it starts keeping that player's
+    // states (a first join, a rejoin, a new handshake). A device that sees a player's generation change forgets
+    // that player's earlier states (EphemeralPlayerRemoved) before the new ones, whose sequences may start again.
+    // Never taken from a client or the host's own systems and never raised to the features.
+    static constexpr std::uint16_t JoinNoticeStateTypeId = Protocol::GameEphemeralStateIds::RouterJoinNotice;
+    // A notice goes again with every batch that carries its player's states for this long after it was made, so
+    // one lost batch does not hide the change.
+    static constexpr double JoinNoticeRepeatSeconds = 2.0;
+    // Generations a device remembers; a further player forgets the first in ordinal order.
+    static constexpr std::size_t MaximumRememberedJoinGenerations = 64;
     using EphemeralReceivedEvent = Foundation::Event<const Protocol::EphemeralMessage&>;
     using EphemeralPlayerRemovedEvent = Foundation::Event<const std::string&>;
 
@@ -237,7 +249,8 @@ public:
                                        std::optional<Protocol::EphemeralMessage>& state) const;
     bool TryGetAuthorityOriginEphemeral(std::string_view entityId, std::uint16_t stateTypeId,
                                         std::optional<Protocol::EphemeralMessage>& state) const;
-    // Every state received from the authority (a private copy), and the ids whose states are gone.
+    // Every state received from the authority (a private copy), and the ids whose states are gone: the host's
+    // own removals, every observed id at a reset, and on every device a player whose join generation changed.
     EphemeralReceivedEvent& AuthorityEphemeralReceived() noexcept { return _authorityEphemeralReceived; }
     EphemeralPlayerRemovedEvent& EphemeralPlayerRemoved() noexcept { return _ephemeralPlayerRemoved; }
     std::int32_t PendingClientPoseTypeCount() const noexcept {
@@ -530,6 +543,12 @@ private:
                                bool clientSide);
     bool IsReadyPeer(std::string_view playerId) const;
     void DropAuthorityEphemeralKey(const EphemeralStateKey& key);
+    // Join notices (router_relay_joins.cpp): the host makes one with a player's first stored state, picks the
+    // notice that must go ahead of a player's state in a batch, and a client applies a received one.
+    void EnsureJoinNotice(const std::string& playerId);
+    std::optional<Protocol::EphemeralMessage> JoinNoticeAhead(const std::string& playerId,
+                                                              const std::vector<EphemeralStateKey>& taken) const;
+    void ReceiveJoinNotice(const std::string& playerId, std::uint64_t generation);
 
     // ---- construction inputs -----------------------------------------------------------------------------------
     std::shared_ptr<Runtime::RuntimeLaunchOptions> _options;
@@ -669,6 +688,9 @@ private:
     std::optional<EphemeralStateKey> _authorityEphemeralCursor;
     std::uint64_t _nextAuthorityEphemeralBatchSequence = 1;
     std::map<const Transport::IWireTransport*, EphemeralInFlight> _ephemeralInFlight;
+    std::uint64_t _nextJoinGeneration = 1;
+    PlayerMap<double> _joinNoticeMadeAt;              // host: when each player's current notice was made
+    PlayerMap<std::uint64_t> _clientJoinGenerations;  // client: the latest generation seen of each player
     EphemeralReceivedEvent _authorityEphemeralReceived;
     EphemeralPlayerRemovedEvent _ephemeralPlayerRemoved;
 };

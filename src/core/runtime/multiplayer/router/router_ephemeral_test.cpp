@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <set>
@@ -262,6 +263,92 @@ TEST_F(EphemeralRoom, ALostTransportReportDoesNotStallPosesForGood) {
     const auto before = ReceivedFrom("guest2", "guest1").size();
     poseFor(2.0);
     EXPECT_GT(ReceivedFrom("guest2", "guest1").size(), before + 5);
+}
+
+// What one device hears of one player: its states' sequences and "gone" for each removal, in order.
+class RejoinRoom : public EphemeralRoom {
+protected:
+    void Listen(const std::string& receiver, const std::string& player) {
+        auto& router = Router(receiver);
+        subscriptions.push_back(
+            router.AuthorityEphemeralReceived().Subscribe([this, receiver, player](const EphemeralMessage& state) {
+                if (state.EntityId == player) {
+                    heard[receiver].push_back(std::to_string(state.Sequence));
+                }
+            }));
+        subscriptions.push_back(
+            router.EphemeralPlayerRemoved().Subscribe([this, receiver, player](const std::string& id) {
+                if (id == player) {
+                    heard[receiver].push_back("gone");
+                }
+            }));
+    }
+
+    void SendPoses(const std::string& name, std::uint64_t from, std::uint64_t to) {
+        for (std::uint64_t sequence = from; sequence <= to; ++sequence) {
+            ASSERT_TRUE(Router(name).TrySetLatestClientEphemeral(Sample(1, sequence))) << sequence;
+            room.StepFor(0.15);
+        }
+    }
+
+    // What the receiver heard after the first `skip` entries.
+    std::vector<std::string> HeardSince(const std::string& receiver, std::size_t skip) {
+        const auto& all = heard[receiver];
+        return {all.begin() + static_cast<std::ptrdiff_t>(std::min(skip, all.size())), all.end()};
+    }
+
+    std::map<std::string, std::vector<std::string>> heard;
+};
+
+TEST_F(RejoinRoom, EveryDeviceForgetsARejoinedPlayersStatesBeforeItsNewOnes) {
+    JoinAndWait({"guest1", "guest2"});
+    Listen("guest2", "guest1");
+    Listen(RouterRoom::HostId, "guest1");
+    SendPoses("guest1", 1, 8);
+    ASSERT_EQ(heard["guest2"].back(), "8");
+    const auto before = heard["guest2"].size();
+    const auto hostBefore = heard[RouterRoom::HostId].size();
+    // The join notice is the relay's own: it reaches no feature and a client cannot send one.
+    EXPECT_FALSE(
+        Router("guest1").TrySetLatestClientEphemeral(Sample(MultiplayerSessionRouter::JoinNoticeStateTypeId, 100)));
+    for (const auto& state : received["guest2"]) {
+        EXPECT_NE(state.StateTypeId, MultiplayerSessionRouter::JoinNoticeStateTypeId);
+    }
+
+    // guest1 comes back with a new handshake; its device counts its poses from 1 again.
+    JoinAndWait({"guest1"});
+    SendPoses("guest1", 1, 3);
+    EXPECT_EQ(HeardSince("guest2", before), (std::vector<std::string>{"gone", "1", "2", "3"}));
+    EXPECT_EQ(HeardSince(RouterRoom::HostId, hostBefore), (std::vector<std::string>{"gone", "1", "2", "3"}));
+
+    // More poses of the same join change nothing.
+    const auto settled = heard["guest2"].size();
+    SendPoses("guest1", 4, 5);
+    EXPECT_EQ(HeardSince("guest2", settled), (std::vector<std::string>{"4", "5"}));
+}
+
+TEST_F(RejoinRoom, ALostNoticeGoesAgainWithThePlayersNextStates) {
+    JoinAndWait({"guest1", "guest2"});
+    Listen("guest2", "guest1");
+    SendPoses("guest1", 1, 8);
+    const auto before = heard["guest2"].size();
+    JoinAndWait({"guest1"});
+    bool dropped = false;
+    room.Host().Tap->DropSent([&dropped](const WireEnvelope& envelope) {
+        if (envelope.Kind != WireMessageKind::Ephemeral || dropped ||
+            envelope.Payload.find("guest1") == std::string::npos) {
+            return false;
+        }
+        dropped = true;  // the first batch with guest1's notice and pose
+        return true;
+    });
+    SendPoses("guest1", 1, 10);
+    ASSERT_TRUE(dropped);
+    const auto after = HeardSince("guest2", before);
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_EQ(after.front(), "gone");
+    EXPECT_EQ(std::count(after.begin(), after.end(), "gone"), 1);
+    EXPECT_EQ(after.back(), "10");
 }
 
 }  // namespace

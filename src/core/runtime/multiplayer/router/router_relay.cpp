@@ -152,7 +152,7 @@ void MultiplayerSessionRouter::ObserveEphemeralTransportEvent(const IWireTranspo
 // ---- client half -------------------------------------------------------------------------------------------------
 
 bool MultiplayerSessionRouter::TrySetLatestClientEphemeral(const EphemeralMessage& state) {
-    if (!CanExchangeEphemeral() || !IsValidSample(state)) {
+    if (!CanExchangeEphemeral() || state.StateTypeId == JoinNoticeStateTypeId || !IsValidSample(state)) {
         return false;
     }
     const auto latest = _latestClientEphemeralSequences.find(state.StateTypeId);
@@ -234,6 +234,10 @@ void MultiplayerSessionRouter::HandleAuthorityEphemeral(const Transport::Inbound
         if (!item || !IsValidId(item->EntityId)) {
             continue;
         }
+        if (item->StateTypeId == JoinNoticeStateTypeId) {
+            ReceiveJoinNotice(item->EntityId, item->Sequence);
+            continue;
+        }
         EphemeralMessage copy = *item;
         _clientObservedEphemeralPlayers.insert(copy.EntityId);
         _authorityEphemeralReceived.Raise(copy);
@@ -251,6 +255,7 @@ void MultiplayerSessionRouter::ResetClientEphemeral(bool announceRemovals) {
     _latestClientEphemeralSequences.clear();
     _clientEphemeralCursor.reset();
     _clientObservedEphemeralPlayers.clear();
+    _clientJoinGenerations.clear();
     _lastAuthorityEphemeralBatchSequence.reset();
     _nextClientEphemeralAt = Now();
 }
@@ -283,12 +288,12 @@ void MultiplayerSessionRouter::HandleClientEphemeral(const Transport::InboundWir
         std::size_t count = 0;
         for (auto it = _authorityEphemeralStates.lower_bound({sender, 0});
              it != _authorityEphemeralStates.end() && it->first.first == sender; ++it) {
-            ++count;
+            count += it->first.second == JoinNoticeStateTypeId ? 0 : 1;
         }
         return count;
     };
     for (const auto& item : batch->Items) {
-        if (!item) {
+        if (!item || item->StateTypeId == JoinNoticeStateTypeId) {
             continue;
         }
         const EphemeralStateKey key{sender, item->StateTypeId};
@@ -317,12 +322,14 @@ void MultiplayerSessionRouter::HandleClientEphemeral(const Transport::InboundWir
         canonical.EntityId = sender;
         _authorityEphemeralStates[key] = std::move(canonical);
         _dirtyAuthorityEphemeral.insert(key);
+        EnsureJoinNotice(sender);
     }
 }
 
 bool MultiplayerSessionRouter::TrySetAuthorityOriginEphemeral(const EphemeralMessage& state) {
-    if (!_server || !CanExchangeEphemeral() || state.StateTypeId == 0 || state.StateSchemaVersion == 0 ||
-        !IsValidId(state.EntityId) || Foundation::Text::IsNullOrWhiteSpace(state.Payload)) {
+    if (!_server || !CanExchangeEphemeral() || state.StateTypeId == 0 || state.StateTypeId == JoinNoticeStateTypeId ||
+        state.StateSchemaVersion == 0 || !IsValidId(state.EntityId) ||
+        Foundation::Text::IsNullOrWhiteSpace(state.Payload)) {
         return false;
     }
     const auto owner = _authorityOriginStateTypeOwner.find(state.StateTypeId);
@@ -357,7 +364,7 @@ bool MultiplayerSessionRouter::TryGetAuthorityEphemeralState(std::string_view pl
                                                              std::optional<EphemeralMessage>& state) const {
     state.reset();
     if (!_server || Foundation::Text::IsNullOrWhiteSpace(playerId) || stateTypeId == 0 ||
-        IsAuthorityOriginKey(std::string(playerId))) {
+        stateTypeId == JoinNoticeStateTypeId || IsAuthorityOriginKey(std::string(playerId))) {
         return false;
     }
     const auto found = _authorityEphemeralStates.find({std::string(playerId), stateTypeId});
@@ -430,13 +437,43 @@ void MultiplayerSessionRouter::FlushAuthorityEphemeral() {
             _dirtyAuthorityEphemeral.erase(key);
             continue;
         }
+        if (std::ranges::find(taken, key) != taken.end()) {
+            continue;  // a join notice already taken ahead of its player's state
+        }
+        // A player's join notice goes ahead of the player's state, in the same batch.
+        std::optional<EphemeralMessage> notice;
+        if (!IsAuthorityOriginKey(key.first) && key.second != JoinNoticeStateTypeId) {
+            notice = JoinNoticeAhead(key.first, taken);
+        }
+        if (notice && items.size() + 2 > EphemeralBatchProtocol::MaximumItems) {
+            break;  // both go first next time
+        }
+        if (notice) {
+            items.emplace_back(*notice);
+        }
         items.emplace_back(stored->second);
         if (fitsChosen(items)) {
+            if (notice) {
+                taken.push_back({key.first, JoinNoticeStateTypeId});
+            }
             taken.push_back(key);
             continue;
         }
         items.pop_back();
-        if (fitsChosen({stored->second})) {
+        if (notice) {
+            items.pop_back();
+        }
+        const bool pairFitsAlone = notice && fitsChosen({*notice, stored->second});
+        if (notice && !pairFitsAlone && fitsChosen({stored->second})) {
+            // Too large to travel beside its notice: the state goes alone, first in a batch.
+            if (!items.empty()) {
+                break;
+            }
+            items.emplace_back(stored->second);
+            taken.push_back(key);
+            continue;
+        }
+        if (pairFitsAlone || fitsChosen({stored->second})) {
             break;  // it goes first next time
         }
         DropAuthorityEphemeralKey(key);
@@ -494,7 +531,9 @@ void MultiplayerSessionRouter::RemoveAuthorityEphemeralStates(const std::string&
     }
     _lastClientEphemeralBatchSequences.erase(playerId);
     _clientObservedEphemeralPlayers.erase(playerId);
+    _joinNoticeMadeAt.erase(playerId);
     if (announceRemoval && removed) {
+        _clientJoinGenerations.erase(playerId);  // told here; the next notice starts the player afresh
         _ephemeralPlayerRemoved.Raise(playerId);
     }
 }
@@ -504,6 +543,7 @@ void MultiplayerSessionRouter::ResetAuthorityEphemeral() {
     _authorityEphemeralStates.clear();
     _dirtyAuthorityEphemeral.clear();
     _authorityOriginStateTypeOwner.clear();
+    _joinNoticeMadeAt.clear();
     _nextAuthorityEphemeralAt = Now();
     _authorityEphemeralCursor.reset();
 }
