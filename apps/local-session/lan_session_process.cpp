@@ -14,6 +14,7 @@
 #include "lan_session_lobby.hpp"
 #include "local_session_loop.hpp"
 #include "local_session_monitor.hpp"
+#include "local_session_poses.hpp"
 #include "local_session_process.hpp"
 #include "online/runtime/online_runtime_factory.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
@@ -60,6 +61,7 @@ int RunLanSessionProcess(const LocalSessionArguments& arguments) {
     Runtime::Development::DevelopmentCounterAuthority authority;
     Runtime::Development::DevelopmentCounterReplica replica;
     std::shared_ptr<LocalSessionMonitor> monitor;
+    std::shared_ptr<LocalSessionPoses> poses;
     std::unique_ptr<Runtime::Online::OnlineRuntimeHandle> handle;
     std::unique_ptr<LanSessionLobby> lobby;
     Foundation::Subscription frames;
@@ -71,7 +73,11 @@ int RunLanSessionProcess(const LocalSessionArguments& arguments) {
         const auto configureReplica = [&replica](Client::Replication::ClientReplicaRegistry& registry) {
             Runtime::Development::ConfigureDevelopmentCounterReplica(registry, replica);
         };
-        const Runtime::RuntimeCompositionFactory::ModuleList modules{monitor};
+        Runtime::RuntimeCompositionFactory::ModuleList modules{monitor};
+        if (arguments.LanPoses) {
+            poses = std::make_shared<LocalSessionPoses>(arguments.PlayerId);
+            modules.push_back(poses);
+        }
         handle = host ? OnlineRuntimeFactory::CreateHostLobby(
                             LanPlatformOptions(), MakeOptions(arguments), std::move(facade),
                             [&authority](Server::Entry::AuthorityServerEntry& server) {
@@ -83,6 +89,9 @@ int RunLanSessionProcess(const LocalSessionArguments& arguments) {
                                                                std::move(facade), configureReplica, {}, modules,
                                                                &LanRoomFacade::Profile(), clock);
         monitor->Bind(*handle->Composition());
+        if (poses) {
+            poses->Bind(*handle->Composition());
+        }
         lobby = std::make_unique<LanSessionLobby>(arguments, *handle, lan, [&stop] { stop.request_stop(); });
         frames = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationIngress,
                                           [&lobby, clock] { lobby->Frame(clock->ElapsedSeconds()); });

@@ -26,7 +26,8 @@ constexpr std::string_view DaySecondsSwitch = "--pwk-day-seconds=";
 constexpr std::string_view DataDirectorySwitch = "--pwk-data-dir=";
 constexpr std::string_view SaveDirectorySwitch = "--pwk-save-dir=";
 constexpr std::string_view RestoreSwitch = "--pwk-restore";
-constexpr std::string_view KnownBots[] = {"pricer", "opener", "cashier", "orderer", "voter", "builder"};
+constexpr std::string_view KnownBots[] = {"pricer",    "opener", "cashier", "orderer",
+                                          "restocker", "voter",  "builder"};
 
 std::int32_t ParseNumber(std::string_view text) {
     std::int32_t value = 0;
@@ -85,7 +86,8 @@ std::optional<LocalSessionArguments> ParseLocalSessionArguments(const std::vecto
                 const auto comma = list.find(',');
                 const std::string_view bot = list.substr(0, comma);
                 if (std::find(std::begin(KnownBots), std::end(KnownBots), bot) == std::end(KnownBots)) {
-                    error = "Unknown bot '" + std::string(bot) + "' (pricer, opener, cashier, orderer, voter, builder).";
+                    error = "Unknown bot '" + std::string(bot) +
+                            "' (pricer, opener, cashier, orderer, restocker, voter, builder).";
                     return std::nullopt;
                 }
                 parsed.Bots.insert(std::string(bot));
@@ -126,8 +128,8 @@ std::optional<LocalSessionArguments> ParseLocalSessionArguments(const std::vecto
         if (!ApplyLanSwitches(lan, port, guestCount, parsed, error)) {
             return std::nullopt;
         }
-    } else if (lan.Discovery || lan.Room) {
-        error = "--pwk-lan-discovery= and --pwk-lan-room= are for --pwk-lan-host and --pwk-lan-join.";
+    } else if (lan.Discovery || lan.Room || lan.Poses) {
+        error = "--pwk-lan-discovery=, --pwk-lan-room= and --pwk-poses are for --pwk-lan-host and --pwk-lan-join.";
         return std::nullopt;
     } else if (guest) {
         // Every guest switch is required.

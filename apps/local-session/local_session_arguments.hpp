@@ -13,9 +13,9 @@
 // shared counter.
 //   --pwk-store                        the store mode
 //   --pwk-bot=NAME[,NAME...]           the process's scripted players: pricer, opener, cashier, orderer,
-//                                      voter (without it: a host votes, a guest plays all five; a whole
-//                                      session gives guest-1 all five, or the ones given, and everyone else
-//                                      voter)
+//                                      restocker, voter (without it: a host votes, a guest plays all six; a
+//                                      whole session gives guest-1 all six, or the ones given, and everyone
+//                                      else voter); each takes up its role again every day
 //   --pwk-day-seconds=S                the business day's length, 60 to 3600 (default 60; 0: the tables')
 //   --pwk-data-dir=PATH                the balance tables and the world manifest (default: the source tree's data/)
 //   --pwk-save-dir=PATH                the host's offline save directory (default: a new folder under the
@@ -37,6 +37,8 @@
 //   --pwk-lan-discovery=ADDR[,ADDR...] where a search asks (default 127.0.0.1; a broadcast address such
 //                                      as 127.255.255.255 needs a host on 0.0.0.0)
 //   --pwk-lan-room=NAME                the host's room name (default "Pellowick"); a guest's room to join
+//   --pwk-poses                        the counter process also sends its player's pose ten times a second and
+//                                      prints the other players' poses it draws (local_session_poses.hpp)
 // A LAN guest needs --pwk-player-id=.
 
 #include <cstdint>
@@ -68,6 +70,7 @@ struct LocalSessionArguments {
     std::string LanJoinAddress;                             // guest: "host:port[/room]"; empty: search
     std::vector<std::uint32_t> LanDiscoveryTargets{0x7F000001};  // a searching guest's targets
     std::string RoomName;                                   // host: the room's name; guest: the room to join
+    bool LanPoses = false;                                  // the counter process sends and prints poses
 };
 
 // The arguments, or nothing with `error` set.

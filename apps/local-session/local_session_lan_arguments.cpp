@@ -13,6 +13,7 @@ constexpr std::string_view LanHostSwitch = "--pwk-lan-host";
 constexpr std::string_view LanJoinSwitch = "--pwk-lan-join";
 constexpr std::string_view LanDiscoverySwitch = "--pwk-lan-discovery=";
 constexpr std::string_view LanRoomSwitch = "--pwk-lan-room=";
+constexpr std::string_view LanPosesSwitch = "--pwk-poses";
 constexpr std::string_view DefaultRoomName = "Pellowick";
 constexpr std::size_t MaxRoomNameBytes = 64;
 constexpr std::size_t MaxDiscoveryTargets = 16;
@@ -128,6 +129,10 @@ bool TakeLanSwitch(std::string_view argument, LanSwitches& switches) {
         switches.Room = std::string(argument.substr(LanRoomSwitch.size()));
         return true;
     }
+    if (argument == LanPosesSwitch) {
+        switches.Poses = true;
+        return true;
+    }
     return false;
 }
 
@@ -140,6 +145,7 @@ bool ApplyLanSwitches(const LanSwitches& switches, std::optional<std::int32_t> p
     const bool host = parsed.Role == LocalSessionRole::LanHost;
     parsed.RoomName = switches.Room.value_or(host ? std::string(DefaultRoomName) : std::string());
     parsed.GuestCount = guestCount.value_or(host ? 1 : 3);
+    parsed.LanPoses = switches.Poses;
     const std::int32_t roomPort = port.value_or(Lan::DefaultPort);
     if (!host && IsBlank(parsed.PlayerId)) {
         error = "A LAN guest needs --pwk-player-id= with an id.";

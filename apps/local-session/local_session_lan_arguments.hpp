@@ -19,6 +19,7 @@ struct LanSwitches {
     std::optional<std::string> JoinValue;  // ADDR[:PORT][/ROOM]
     std::optional<std::string> Discovery;
     std::optional<std::string> Room;
+    bool Poses = false;
 };
 
 // True when `argument` is a local-network switch (taken into `switches`).

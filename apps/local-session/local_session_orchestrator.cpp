@@ -218,7 +218,7 @@ int RunWholeLocalSession(const LocalSessionArguments& arguments, const char* exe
                     if (arguments.Store) {
                         guestArguments.insert(guestArguments.end(), storeArguments.begin(), storeArguments.end());
                         guestArguments.push_back(guest == 1 && !arguments.BotsGiven
-                                                     ? "--pwk-bot=pricer,opener,cashier,orderer,voter"
+                                                     ? "--pwk-bot=pricer,opener,cashier,orderer,restocker,voter"
                                                      : "--pwk-bot=" + BotList(arguments, guest));
                     }
                     children.push_back(std::move(child));

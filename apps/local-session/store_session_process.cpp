@@ -88,7 +88,7 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
     const bool host = arguments.Role == LocalSessionRole::Host || arguments.Role == LocalSessionRole::LanHost;
     if (!arguments.BotsGiven) {
         arguments.Bots = host ? std::set<std::string>{"voter"}
-                              : std::set<std::string>{"pricer", "opener", "cashier", "orderer", "voter"};
+                              : std::set<std::string>{"pricer", "opener", "cashier", "orderer", "restocker", "voter"};
     }
     std::optional<StoreRoomContent> loaded;
     try {

@@ -3,10 +3,14 @@
 # Set APP (the app's path) and SAFETY_SECONDS (every process ends on its own after this long) before
 # sourcing; FAIL_OUT_LINES / FAIL_ERR_LINES (default 30 / 10) and FAIL_SKIP (an extended regex of lines to
 # leave out) shape what `fail` shows of each log. Processes write NAME.out and NAME.err in $work, which
-# goes, with every process still running, when the script exits.
+# goes, with every process still running, when the script exits. The save keys are the test's own.
 
 work="$(mktemp -d)"
 declare -A pids=()
+# Hosts seal their checkpoints with fresh keys of the test's own, never the installation's.
+PELLOWICK_SAVE_ENCRYPTION_KEY="$(head -c 32 /dev/urandom | base64 -w0)"
+PELLOWICK_SAVE_AUTHENTICATION_KEY="$(head -c 32 /dev/urandom | base64 -w0)"
+export PELLOWICK_SAVE_ENCRYPTION_KEY PELLOWICK_SAVE_AUTHENTICATION_KEY
 
 cleanup() {
     local name

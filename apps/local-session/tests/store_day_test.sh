@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
 # One store day in store mode, then a restart: a host and one guest over 127.0.0.1 whose bots play the day. Day 1
 # passes when the session says all finished the day and agree (exit 0), the host's customers walked on the store's
-# navigation mesh and their motion reached the guest, at least 3 paid at the counter, the shelves hold fewer units on
-# both processes, the settlement's paid customers and revenue equal the customer sales summary on both, and the host
-# wrote its checkpoint. Then a new host restores that checkpoint from the same save directory and a new guest
-# rejoins: both show day 2 in preparation with the money, prices and lane quantities the day ended with.
+# navigation mesh and their motion reached the guest, at least 3 paid at the counter, the customers took units off
+# the shelves on both processes (the restocker first stocks the starter boxes), the settlement's paid customers and
+# revenue equal the customer sales summary on both, the host saved its checkpoint as it played (every 15 s and as
+# the day moved on, sealed with the test's keys) and nobody complained about outlines (a headless process draws
+# none and says nothing about them). Then a new host restores
+# that checkpoint from the same save directory and a new guest rejoins: both find day 2 in preparation with the
+# money, prices and lane quantities day 1 ended with, the bots open and play day 2, and both end in day 3's
+# preparation, agreeing, with the restored host's checkpoints written as it played.
 set -uo pipefail
 binary="$1"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# The hosts seal with fresh keys of this test, never the installation's.
+PELLOWICK_SAVE_ENCRYPTION_KEY="$(head -c 32 /dev/urandom | base64 -w0)"
+PELLOWICK_SAVE_AUTHENTICATION_KEY="$(head -c 32 /dev/urandom | base64 -w0)"
+export PELLOWICK_SAVE_ENCRYPTION_KEY PELLOWICK_SAVE_AUTHENTICATION_KEY
 fail() { echo "FAIL: $1"; tail -n 20 "$work/err.log"; exit 1; }
 field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<< "$2"; }
+no_highlight_errors() {
+  if grep -F "[Highlight]" "$work/$1" "$work/err.log" > "$work/highlight.log"; then
+    head -n 3 "$work/highlight.log"
+    fail "a headless process complained about outlines it cannot draw"
+  fi
+}
 
 "$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-seconds=200 --pwk-save-dir="$work/saves" \
   > "$work/out.log" 2> "$work/err.log"
@@ -22,30 +36,44 @@ for id in host guest-1; do
   paid="$(field paid "$line")"
   revenue="$(field revenue "$line")"
   sales="$(field sales "$line")"
-  units="$(field units "$line")"
+  sold="$(sed -n "s/^\[Session\] $id day 1 summary: .* checkouts, \([0-9]*\) units.*/\1/p" "$work/out.log")"
   [ "${paid:-0}" -ge 3 ] || fail "$id: fewer than 3 customers paid"
   [ "$sales" = "$paid/$revenue" ] || fail "$id: the settlement ($paid/$revenue) is not the sales summary ($sales)"
-  [ "${units%/*}" -lt "${units#*/}" ] || fail "$id: the shelves hold as many units as they were stocked with ($units)"
+  [ "${sold:-0}" -ge "$paid" ] || fail "$id: the customers took ${sold:-no} units off the shelves"
   [ "$(field motion "$line")" -ge 1 ] || fail "$id: no customer motion went from the host to the guest"
 done
 day1="$(grep "^\[Session\] final host " "$work/out.log")"
 grep -q "checkpoint=yes" <<< "$day1" || fail "no checkpoint"
 [ "$(field walked "$day1")" -ge 3 ] || fail "the host's customers did not walk on the navigation mesh"
-[ -n "$(ls -A "$work/saves")" ] || fail "the save directory is empty"
+# A 60 s day: the interval alone saves at least four times, and the opening, closing and next day each once.
+saves="$(grep -c '^\[Session\] host: checkpoint saved' "$work/out.log")"
+[ "$saves" -ge 5 ] || fail "the host saved only $saves times while it played"
+[ "$(head -c 8 "$work/saves/store-1.save")" = "SAVEPROT" ] || fail "the checkpoint is not sealed"
+no_highlight_errors out.log
 
-"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-seconds=60 --pwk-save-dir="$work/saves" \
+"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-seconds=200 --pwk-save-dir="$work/saves" \
   --pwk-restore > "$work/out2.log" 2> "$work/err.log"
 status=$?
-grep -v "applied revision" "$work/out2.log" | tail -n 12
+grep -v "applied revision" "$work/out2.log" | tail -n 30
 [ "$status" -eq 0 ] || fail "the restored session exited with $status"
 host2="$(grep "^\[Session\] final host " "$work/out2.log")" || fail "no final line of the restored host"
 [[ "$(field restored "$host2")" =~ ^[1-9][0-9]*$ ]] || fail "the new host did not restore the checkpoint"
+grep -q "checkpoint=yes" <<< "$host2" || fail "the restored host wrote no checkpoint"
 for id in host guest-1; do
-  line="$(grep "^\[Session\] final $id " "$work/out2.log")" || fail "no final line of $id after the restart"
-  [ "$(field day "$line")/$(field phase "$line")" = "2/Preparation" ] || fail "$id is not in day 2's preparation"
+  start="$(grep "^\[Session\] $id playing in " "$work/out2.log" | head -n 1)" ||
+    fail "$id did not play after the restart"
+  [ "$(field day "$start")/$(field phase "$start")" = "2/Preparation" ] || fail "$id did not find day 2's preparation"
   for key in money prices lanes; do
-    [ "$(field "$key" "$line")" = "$(field "$key" "$day1")" ] ||
-      fail "$id after the restart: $key $(field "$key" "$line") is not $(field "$key" "$day1")"
+    [ "$(field "$key" "$start")" = "$(field "$key" "$day1")" ] ||
+      fail "$id after the restart: $key $(field "$key" "$start") is not $(field "$key" "$day1")"
   done
+  line="$(grep "^\[Session\] final $id " "$work/out2.log")" || fail "no final line of $id after the restart"
+  [ "$(field day "$line")/$(field phase "$line")" = "3/Preparation" ] || fail "$id did not play day 2 to day 3"
 done
+guest2="$(grep "^\[Session\] final guest-1 " "$work/out2.log")"
+for key in day money prices lanes sales; do
+  [ "$(field "$key" "$host2")" = "$(field "$key" "$guest2")" ] || fail "host and guest disagree on $key after day 2"
+done
+[ "$(field paid "$host2")" -ge 1 ] || fail "nobody paid on day 2"
+no_highlight_errors out2.log
 echo "PASS"

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
+#include "content/persistence/persistence_fixtures_for_tests.hpp"
 #include "core/crypto/random.hpp"
 #include "core/runtime/testing/runtime_test_bench_for_tests.hpp"
 #include "engine/core/engine_options_for_tests.hpp"
@@ -49,6 +52,7 @@ TEST(OfflineStore, OneOfflineHostPlaysAStoreDayToItsSettlement) {
     StoreRoomSettings settings;
     settings.GuestCount = 0;
     settings.SaveDirectory = saves.Path;
+    settings.SaveProtection = Persistence::Testing::RandomProtection();
     StoreRoomDevice device(content, settings);
     Runtime::Testing::RuntimeTestBench bench(Runtime::Testing::BenchNetwork::Loopback, FrameSeconds);
     auto transport = Runtime::Online::OnlineRuntimeFactory::CreateTransport(
@@ -108,6 +112,10 @@ TEST(OfflineStore, OneOfflineHostPlaysAStoreDayToItsSettlement) {
     EXPECT_EQ(transport->State(), Networking::Transport::WireTransportState::Running);
     EXPECT_FALSE(std::filesystem::is_empty(saves.Path));
 
+    // A checkpoint may still be written on its worker, in real time, which the bench's shutdown does not wait for.
+    for (int waited = 0; waited < 500 && device.IsCheckpointWriting(); ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     bench.ShutdownAll();
     device.Shutdown();
 }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "content/persistence/game/game_save_protection.hpp"
 #include "content/persistence/serialization/persistence_json_codec.hpp"
 #include "content/persistence/storage/atomic_local_save_store.hpp"
 #include "content/persistence/storage/save_checkpoint_writer.hpp"
@@ -67,7 +68,9 @@ StoreRoomDevice::StoreRoomDevice(const StoreRoomContent& content, StoreRoomSetti
             throw std::invalid_argument("A store host needs a save directory.");
         }
         std::filesystem::create_directories(_settings.SaveDirectory);
-        auto codec = std::make_shared<const Persistence::Serialization::PersistenceJsonCodec>();
+        auto protection = _settings.SaveProtection ? _settings.SaveProtection
+                                                   : Game::Persistence::GameSaveProtection::OnFirstUse();
+        auto codec = std::make_shared<const Persistence::Serialization::PersistenceJsonCodec>(64, protection);
         _repository = std::make_shared<Persistence::Storage::SaveRepository>(
             std::make_shared<Persistence::Storage::AtomicLocalSaveStore>(_settings.SaveDirectory), codec);
         if (_settings.RestoreCheckpoint) {
@@ -92,7 +95,34 @@ StoreRoomDevice::StoreRoomDevice(const StoreRoomContent& content, StoreRoomSetti
         _checkpoint = std::make_shared<StoreDay::StoreCheckpointModule>(
             [store] { return store->CanCaptureCheckpoint(); }, UtcMilliseconds,
             std::vector<std::string>{"runtime.multiplayer-router"}, _settings.CheckpointIntervalSeconds);
+        // The day moving on from the state first mirrored (opened, closing, completed, the next day prepared) is
+        // saved at once.
+        const auto dayChanged = [this] {
+            const auto& replica = *_store->Replica();
+            const auto day = replica.Capture().DayNumber;
+            const auto phase = static_cast<std::int32_t>(replica.Phase());
+            if (day == _checkpointedDay && phase == _checkpointedPhase) {
+                return;
+            }
+            const bool first = _checkpointedPhase < 0;
+            _checkpointedDay = day;
+            _checkpointedPhase = phase;
+            if (!first) {
+                _checkpoint->RequestCheckpoint();
+            }
+        };
+        auto& replica = *_store->Replica();
+        _dayChanges.push_back(replica.StoreDayOpened().Subscribe([dayChanged](const auto&) { dayChanged(); }));
+        _dayChanges.push_back(replica.StoreDayClosed().Subscribe([dayChanged](const auto&) { dayChanged(); }));
+        _dayChanges.push_back(replica.SnapshotApplied().Subscribe(dayChanged));
     }
+}
+
+std::int64_t StoreRoomDevice::SavedCheckpointRevision() const {
+    if (_writer) {
+        return _writer->LastSuccessfulRevision();
+    }
+    return _restored ? _restored->Revision : 0;
 }
 
 StoreRoomDevice::~StoreRoomDevice() { Shutdown(); }
@@ -115,9 +145,10 @@ void StoreRoomDevice::ConfigureHost(Server::Entry::AuthorityServerEntry& server)
     _saves->Freeze();
     auto* store = _store.get();
     auto* entry = &server;
-    _checkpoint->BindWriter(std::make_shared<Persistence::Storage::SaveCheckpointWriter>(
+    _writer = std::make_shared<Persistence::Storage::SaveCheckpointWriter>(
         _repository, _saves, _settings.SlotId, StoreRoomHostPlayerId, restore ? restore->Revision : 0,
-        [store] { return store->CanCaptureCheckpoint(); }, [entry] { return entry->Commands().Revision(); }));
+        [store] { return store->CanCaptureCheckpoint(); }, [entry] { return entry->Commands().Revision(); });
+    _checkpoint->BindWriter(_writer);
     _store->ConfigureStoreCheckpoint(*_checkpoint);
 }
 
@@ -219,6 +250,7 @@ void StoreRoomDevice::Shutdown() {
         return;
     }
     _shutDown = true;
+    _dayChanges.clear();
     _frame = {};
     _shelves.reset();
     if (_sceneBound) {

@@ -21,8 +21,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "content/persistence/sections/save_section_registry.hpp"
+#include "content/persistence/serialization/save_payload_protection.hpp"
+#include "content/persistence/storage/save_checkpoint_writer.hpp"
 #include "content/persistence/storage/save_repository.hpp"
 #include "core/foundation/event.hpp"
 #include "core/foundation/scheduling/monotonic_clock.hpp"
@@ -59,8 +62,12 @@ struct StoreRoomSettings {
     std::string SlotId = "store-1";
     // Host: restore the slot's checkpoint when one is stored (a new store otherwise).
     bool RestoreCheckpoint = false;
-    // Host: the periodic checkpoint; requests save in between.
-    double CheckpointIntervalSeconds = 3600.0;
+    // Host: the periodic checkpoint, in seconds of play; every change of the day's number or phase and every
+    // request also saves.
+    double CheckpointIntervalSeconds = StoreDay::StoreCheckpointModule::DefaultIntervalSeconds;
+    // Host: what seals the checkpoint and opens a stored one (an unsealed older file still opens and is written
+    // sealed from then on); none: the installation's save keys, looked up at the first seal or read.
+    std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> SaveProtection;
 };
 
 // How the scene's customers find their way (BindScene). Without a navigation, the flat floor. With a surface, the
@@ -115,6 +122,11 @@ public:
     // Host only.
     const std::shared_ptr<StoreDay::StoreCheckpointModule>& Checkpoint() const noexcept { return _checkpoint; }
     const std::shared_ptr<Persistence::Storage::SaveRepository>& Repository() const noexcept { return _repository; }
+    // Host: the revision of the last checkpoint written, once its write completed (before any: the restored
+    // revision, 0 for a new store). Any thread.
+    std::int64_t SavedCheckpointRevision() const;
+    // Host: a checkpoint is being written on its worker now. Any thread.
+    bool IsCheckpointWriting() const { return _writer && _writer->IsWriting(); }
     const std::shared_ptr<Runtime::RuntimeComposition>& Composition() const noexcept { return _composition; }
     // Host with a navigation surface: the customers' walking agents.
     StoreRoomCustomerWalking* CustomerWalking() const noexcept { return _walking; }
@@ -132,6 +144,11 @@ private:
     std::unique_ptr<StoreRoomConstruction> _construction;
     std::unique_ptr<StoreDay::StoreDayRuntimeSession> _store;
     std::shared_ptr<StoreDay::StoreCheckpointModule> _checkpoint;
+    std::shared_ptr<Persistence::Storage::SaveCheckpointWriter> _writer;
+    // Host: the day's number and phase last seen, and the replica's events that request a checkpoint on a change.
+    std::int64_t _checkpointedDay = -1;
+    std::int32_t _checkpointedPhase = -1;
+    std::vector<Foundation::Subscription> _dayChanges;
     std::shared_ptr<Persistence::Sections::SaveSectionRegistry> _saves;
     std::shared_ptr<Runtime::RuntimeComposition> _composition;
     StoreRoomCustomerWalking* _walking = nullptr;

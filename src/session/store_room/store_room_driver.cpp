@@ -48,9 +48,22 @@ StoreRoomDriver::StoreRoomDriver(
       _options(std::move(options)),
       _transport(std::move(transport)),
       _device(device),
-      _finished(std::move(finished)) {}
+      _finished(std::move(finished)) {
+    if (const auto& checkpoint = _device.Checkpoint()) {
+        _saveFailures = checkpoint->SaveFailed().Subscribe([](std::exception_ptr error) {
+            std::string reason = "unknown error";
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& failure) {
+                reason = failure.what();
+            } catch (...) {
+            }
+            Say("host: checkpoint failed: " + reason);
+        });
+    }
+}
 
-std::string StoreRoomDriver::FinalLine() const {
+std::string StoreRoomDriver::StateFields() const {
     const auto day = _device.Store()->Replica()->Capture();
     const auto economy = _device.Economy()->Replica()->Capture();
     const auto sales = _device.Store()->CustomerReplica()->CaptureSales();
@@ -75,15 +88,18 @@ std::string StoreRoomDriver::FinalLine() const {
         }
     }
     const auto& settlement = day.LastSettlement;
-    return "[Session] final " + _options.PlayerId + " ready=" + (_done ? "yes" : "no") +
-           " day=" + std::to_string(day.DayNumber) + " phase=" + PhaseName(day.Phase) +
+    return "day=" + std::to_string(day.DayNumber) + " phase=" + PhaseName(day.Phase) +
            " entered=" + std::to_string(settlement ? settlement->EnteredCustomers : 0) +
            " paid=" + std::to_string(settlement ? settlement->PaidCustomers : 0) +
            " revenue=" + std::to_string(settlement ? settlement->RevenueCents : 0) +
            " sales=" + std::to_string(sales.Transactions) + "/" + std::to_string(sales.GrossRevenueCents) +
            " money=" + std::to_string(economy.Balances.empty() ? 0 : economy.Balances.front().Amount) +
            " prices=" + (prices.empty() ? "-" : prices) + " lanes=" + (lanes.empty() ? "-" : lanes) +
-           " units=" + std::to_string(units) + "/" + std::to_string(startUnits) +
+           " units=" + std::to_string(units) + "/" + std::to_string(startUnits);
+}
+
+std::string StoreRoomDriver::FinalLine() const {
+    return "[Session] final " + _options.PlayerId + " ready=" + (_done ? "yes" : "no") + " " + StateFields() +
            (_device.CustomerWalking() != nullptr
                 ? " walked=" + std::to_string(_device.CustomerWalking()->Walker()
                                                   ? _device.CustomerWalking()->Walker()->Walking().Counters().Arrivals
@@ -109,6 +125,9 @@ void StoreRoomDriver::OnTick(RuntimePhase, const Foundation::Lifecycle::RuntimeT
     }
     const double now = context.ElapsedSeconds();
     _now = now;
+    if (_startedAt < 0.0) {
+        _startedAt = now;
+    }
     auto& router = *_composition->Router();
     if (!_ready && router.SessionState() == NetworkSessionState::Ready) {
         _ready = true;
@@ -117,6 +136,7 @@ void StoreRoomDriver::OnTick(RuntimePhase, const Foundation::Lifecycle::RuntimeT
     }
     if (_composition->IsHost()) {
         StartGameplay(now);
+        ReportCheckpoints();
     } else {
         Join(now);
     }
@@ -129,6 +149,10 @@ void StoreRoomDriver::OnTick(RuntimePhase, const Foundation::Lifecycle::RuntimeT
         _device.Economy()->RefreshLocalPlayerId(router.LocalPlayerId());
         _device.Store()->RefreshLocalPlayerId(router.LocalPlayerId());
         _playing = true;
+        if (_targetDay < 0) {
+            // One day from here: a preparation opens its day (a new store's opens day 1), an open day goes on.
+            _targetDay = std::max(_device.Store()->Replica()->Capture().DayNumber, 1) + 1;
+        }
         _rejections = _device.Store()->Client()->ReliableCommandCompleted().Subscribe(
             [this](const Client::Entry::ClientCommandResultNotification& notification) {
                 if (notification.Completion != Client::Commands::ClientCommandCompletion::Rejected) {
@@ -140,10 +164,11 @@ void StoreRoomDriver::OnTick(RuntimePhase, const Foundation::Lifecycle::RuntimeT
                 if (notification.Command.CommandTypeId == ScanCommand) {
                     _scanned.clear();
                 } else if (notification.Command.CommandTypeId == OpenCommand) {
-                    _opened = false;
+                    _openedDay = -1;
                 }
             });
-        Say(_options.PlayerId + " playing in " + router.GameplaySceneId() + " as " + router.LocalPlayerId());
+        Say(_options.PlayerId + " playing in " + router.GameplaySceneId() + " as " + router.LocalPlayerId() +
+            " until day " + std::to_string(_targetDay) + "'s preparation from " + StateFields());
     }
     ReportDay();
     ReportCustomers();
@@ -158,6 +183,9 @@ void StoreRoomDriver::OnTick(RuntimePhase, const Foundation::Lifecycle::RuntimeT
     }
     if (Has("orderer")) {
         Order();
+    }
+    if (Has("restocker")) {
+        Restock(now);
     }
     if (Has("builder")) {
         Build();
@@ -214,13 +242,25 @@ void StoreRoomDriver::StartGameplay(double now) {
 void StoreRoomDriver::Join(double now) {
     auto& router = *_composition->Router();
     const auto state = router.SessionState();
-    const bool needsHandshake =
-        !_joined || state == NetworkSessionState::Reconnecting || state == NetworkSessionState::Disconnected;
     // Over a room (no localhost transport) the room handle begins the handshake.
-    if (_transport && _transport->IsConnected() && needsHandshake && (_joinedAt < 0.0 || now - _joinedAt > 1.0)) {
+    if (!_transport) {
+        return;
+    }
+    const bool connected = _transport->IsConnected();
+    if (_joined && !connected && !_connectionLost) {
+        // The host went away (a crash, a restart): the bots pause, and the next connection begins a handshake at
+        // once rather than once the router has given up on the old host.
+        _connectionLost = true;
+        _playing = false;
+        Say(_options.PlayerId + " lost the connection to the host");
+    }
+    const bool needsHandshake = !_joined || _connectionLost || state == NetworkSessionState::Reconnecting ||
+                                state == NetworkSessionState::Disconnected;
+    if (connected && needsHandshake && (_connectionLost || _joinedAt < 0.0 || now - _joinedAt > 1.0)) {
         Say(_options.PlayerId + (_joined ? " connected again, new handshake" : " connected, handshake begun"));
         router.BeginGuestHandshake(StoreRoomHostPlayerId, "", 0);
         _joined = true;
+        _connectionLost = false;
         _joinedAt = now;
     }
 }
@@ -235,6 +275,7 @@ void StoreRoomDriver::ReportDay() {
         if (day.Phase == StoreDayPhase::Preparation) {
             _summaryReported = false;
             _reportedVotes = 0;
+            _ordered.clear();
         }
     }
     if (day.Phase == StoreDayPhase::Completed && day.LastSettlement && !_summaryReported) {
@@ -301,35 +342,37 @@ void StoreRoomDriver::ReportCustomers() {
     }
 }
 
+void StoreRoomDriver::ReportCheckpoints() {
+    if (!_device.Checkpoint()) {
+        return;
+    }
+    const auto saved = _device.SavedCheckpointRevision();
+    if (_savedRevision >= 0 && saved != _savedRevision) {
+        _checkpointSaved = true;
+        Say("host: checkpoint saved, slot " + _device.Settings().SlotId + " revision " + std::to_string(saved));
+    }
+    _savedRevision = saved;
+}
+
 void StoreRoomDriver::Finish(double now) {
     const auto day = _device.Store()->Replica()->Capture();
-    const bool nextDay = day.DayNumber >= 2 && day.Phase == StoreDayPhase::Preparation;
+    const bool nextDay = _targetDay >= 0 && day.DayNumber >= _targetDay && day.Phase == StoreDayPhase::Preparation;
     if (!nextDay) {
         _settledSince = -1.0;
         return;
     }
-    // A host that restored a later day goes on from the checkpoint it read.
-    if (_composition->IsHost() && _device.Restored() && _device.Restored()->Day.DayNumber >= 2) {
-        _checkpointSaved = true;
-    }
-    if (_composition->IsHost() && _device.Checkpoint() && !_checkpointSaved) {
+    const bool host = _composition->IsHost();
+    // The host ends with a checkpoint of the new day, written after it was reached.
+    if (host && _device.Checkpoint()) {
         if (!_checkpointRequested) {
             _checkpointRequested = true;
+            _revisionAtTarget = _device.SavedCheckpointRevision();
             _device.Checkpoint()->RequestCheckpoint();
             Say("host: checkpoint requested");
-        } else if (now >= _nextCheckpointPollAt) {
-            _nextCheckpointPollAt = now + 0.5;
-            const auto loaded = _device.Repository()->Load(_device.Settings().SlotId);
-            if (loaded.Success && loaded.Document && loaded.Document->Revision > 0) {
-                _checkpointSaved = true;
-                Say("host: checkpoint saved, slot " + _device.Settings().SlotId + " revision " +
-                    std::to_string(loaded.Document->Revision));
-            } else if (_device.Checkpoint()->LastFailure()) {
-                Say("host: checkpoint failed");
-                _checkpointRequested = false;
-            }
         }
-        return;
+        if (_device.SavedCheckpointRevision() <= _revisionAtTarget) {
+            return;
+        }
     }
     const std::int64_t revision = _composition->Client()->Replication().AppliedRevision();
     if (_settledSince < 0.0 || revision != _finishRevision) {
@@ -337,8 +380,10 @@ void StoreRoomDriver::Finish(double now) {
         _finishRevision = revision;
         return;
     }
-    // The host waits for its guests to have seen day 2 and leave first.
-    const bool guestsGone = !_composition->IsHost() || _composition->Server()->Peers().Snapshot().size() <= 1;
+    // The host waits for its guests to have seen the new day and leave first; guests it has not seen yet get
+    // a lease and a margin to come back (after a host restart they rejoin).
+    const bool guestsGone = !host || (_composition->Server()->Peers().Snapshot().size() <= 1 &&
+                                      (!_readyPeers.empty() || now - _startedAt >= GuestWaitSeconds));
     if (now - _settledSince >= SettleSeconds && (guestsGone || now - _settledSince >= 10.0)) {
         _done = true;
         Say(_options.PlayerId + " done: day " + std::to_string(day.DayNumber) + " in preparation");

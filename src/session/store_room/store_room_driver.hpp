@@ -13,13 +13,20 @@
 //   opener    opens day 1 once the prices are set (230)
 //   cashier   holds the initial counter's lease and serves the customer at its head: scans every item,
 //             opens the payment and pays with the customer's method (232 to 235)
-//   orderer   orders one box of a product once one of its lanes runs low while the store is open (250)
+//   orderer   orders one box of a product once one of its lanes runs low while the store is open, one a day (250)
+//   restocker in each preparation carries every loose box with units left (a delivered order) to a lane of its
+//             product with room and stocks it, walking through the player's own actions; the opening waits for it
 //   voter     votes for the next day once the day has completed (238)
 //   builder   places one ambient shelf on a free spot of the store floor during the first preparation (240)
 //
-// The device is done once day 2 is in preparation and its replicas have
-// settled (the host: and its checkpoint is written after the vote). A host
-// that restored a checkpoint already in day 2 is done without a new one.
+// Every role is taken up again each day, in a new store and in a restored one.
+// The device plays one day from where it finds the store (a new store's first
+// preparation: day 1) and is done once the next day is in preparation and its
+// replicas have settled (the host: and a checkpoint of that day is written).
+// The host prints "checkpoint saved" as each write completes. A host waits for
+// its guests at least GuestWaitSeconds (a lease and a margin) before it ends
+// with none connected; a guest whose connection to the host drops begins a
+// new handshake as soon as it is connected again.
 
 #include <cstdint>
 #include <functional>
@@ -33,19 +40,23 @@
 #include "core/runtime/localhost/localhost_development_wire_transport.hpp"
 #include "engine/core/math.hpp"
 #include "session/store_room/store_room_device.hpp"
+#include "session/store_room/store_room_player_actions.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 
 struct StoreRoomDriverOptions {
     std::string PlayerId = StoreRoomHostPlayerId;
     std::int32_t GuestCount = 1;   // the host starts gameplay once this many guests are Ready (or after a grace)
-    std::set<std::string> Bots;    // pricer, opener, cashier, orderer, voter, builder (off by default)
+    std::set<std::string> Bots;    // pricer, opener, cashier, orderer, restocker, voter, builder (off by default)
     // Where the cashier stands, near the initial counter (the host checks the player pose).
     Engine::Vec3 CashierPosition{0.0f, 0.0f, 3.0f};
 };
 
 class StoreRoomDriver final : public Foundation::Lifecycle::RuntimeModuleBase {
 public:
+    // A guest's lease on the host (15 s) and a margin.
+    static constexpr double GuestWaitSeconds = 20.0;
+
     // `transport` is null over a room, whose handle begins the guest's handshake.
     StoreRoomDriver(StoreRoomDriverOptions options,
                        std::shared_ptr<Networking::Development::LocalhostDevelopmentWireTransport> transport,
@@ -54,10 +65,13 @@ public:
     // Set before the kernel starts.
     void Bind(const Runtime::RuntimeComposition& composition) { _composition = &composition; }
 
-    // The day completed, day 2 is in preparation (and on the host the checkpoint exists).
+    // The day played completed, the next is in preparation (and on the host its checkpoint is written).
     bool Succeeded() const noexcept { return _done; }
+    // The day whose preparation ends the run; -1 until the device plays.
+    std::int32_t TargetDay() const noexcept { return _targetDay; }
     // One line: "[Session] final <id> ready=yes|no day=D phase=P entered=E paid=N revenue=R sales=N/R money=M
-    // prices=... lanes=shelf/lane:Q,... units=now/packaged" (and " walked=arrivals" on a host whose customers walk
+    // prices=... lanes=shelf/lane:Q,... units=now/packaged" (the same fields end the "playing in" line, the store
+    // as the device found it) (and " walked=arrivals" on a host whose customers walk
     // on the navigation mesh), " motion=N" (the host: customer motion pages published; a guest: pages taken) and on
     // the host " checkpoint=yes|no restored=revision|no".
     std::string FinalLine() const;
@@ -68,6 +82,11 @@ protected:
 
 private:
     bool Has(const std::string& bot) const { return _options.Bots.contains(bot); }
+    // The run's last preparation (or later): the bots that would change the store leave it as it is, so the
+    // host's last checkpoint holds what every device ends with.
+    bool PastTheRun(std::int32_t day) const noexcept { return _targetDay >= 0 && day >= _targetDay; }
+    // "day=D phase=P entered=E paid=N revenue=R sales=N/R money=M prices=... lanes=... units=now/packaged".
+    std::string StateFields() const;
     bool IsClientReady() const;
     void Join(double now);
     void StartGameplay(double now);
@@ -78,8 +97,10 @@ private:
     void Open();
     void Serve(double now);
     void Order();
+    void Restock(double now);
     void Build();
     void Vote(double now);
+    void ReportCheckpoints();
     void Finish(double now);
 
     StoreRoomDriverOptions _options;
@@ -93,6 +114,8 @@ private:
     double _readyAt = -1.0;
     bool _joined = false;
     double _joinedAt = -1.0;
+    bool _connectionLost = false;  // guest: the connection dropped since the last handshake
+    double _startedAt = -1.0;
     bool _playing = false;  // gameplay started here and the local player id is known to the sessions
     std::set<std::string> _readyPeers;
 
@@ -107,16 +130,28 @@ private:
 
     double _now = 0.0;
     std::set<std::string> _granted;  // host: guests given the selling right
-    bool _priced = false;
     double _nextPriceAt = 0.0;
     double _nextOpenAt = 0.0;
-    bool _opened = false;
+    std::int32_t _openedDay = -1;  // the preparation's day the opening was sent in
     bool _openRefusedReported = false;
-    std::set<std::string> _ordered;  // products a box was ordered of
+    std::set<std::string> _ordered;  // products a box was ordered of this day
     std::string _buildRequest;  // the builder's one placement
     Foundation::Subscription _buildResults;
     bool _voted = false;
     double _nextVoteAt = 0.0;
+
+    // Restocker: the player's hands, where it walks, and this preparation's progress.
+    std::unique_ptr<StoreRoomPlayerActions> _hands;
+    Engine::Vec3 _walker{0.0f};
+    Engine::Vec3 _home{0.0f};
+    double _lastWalkAt = 0.0;
+    double _nextWalkPoseAt = 0.0;
+    double _arrivedAt = -1.0;
+    double _nextClickAt = 0.0;
+    std::int32_t _idleClicks = 0;
+    double _restockStartedAt = -1.0;
+    bool _restockDone = false;
+    std::set<std::string> _restockSkipped;  // boxes given up this preparation
 
     // Cashier: the lease and the customer being served.
     std::string _leaseId;
@@ -130,9 +165,12 @@ private:
     double _paymentOpenSentAt = -100.0;
     double _checkoutSentAt = -100.0;
 
+    std::int32_t _targetDay = -1;
     bool _checkpointRequested = false;
-    bool _checkpointSaved = false;
-    double _nextCheckpointPollAt = 0.0;
+    bool _checkpointSaved = false;  // a checkpoint was written in this run
+    std::int64_t _savedRevision = -1;
+    std::int64_t _revisionAtTarget = -1;
+    Foundation::Subscription _saveFailures;
     double _settledSince = -1.0;
     std::int64_t _finishRevision = -1;
     bool _done = false;

@@ -36,27 +36,36 @@ const char* MethodName(CheckoutPaymentMethod method) {
 
 }  // namespace
 
-void StoreRoomDriver::Price() {
-    // Before the first opening, every shelved product whose price was not set yet, again every 2 s until the
-    // prices come back (the host grants the management right a moment after gameplay starts).
-    const auto day = _device.Store()->Replica()->Capture();
-    if (_priced || _now < _nextPriceAt || day.DayNumber > 0 || day.Phase != StoreDayPhase::Preparation) {
-        return;
-    }
-    _nextPriceAt = _now + RetrySeconds;
-    const auto economy = _device.Economy()->Replica()->Capture();
+namespace {
+
+// The products on the mirrored shelves whose price was not set yet (a price set has a revision above 0).
+std::set<std::string> UnpricedProducts(StoreRoomDevice& device) {
+    const auto economy = device.Economy()->Replica()->Capture();
     std::set<std::string> products;
-    for (const auto& shelf : _device.Inventory()->InitialWorld().Shelves) {
+    for (const auto& shelf : device.Inventory()->Replica()->Capture().Shelves) {
         for (const auto& lane : shelf.Lanes) {
-            const auto price = std::find_if(economy.Prices.begin(), economy.Prices.end(),
-                                            [&](const auto& candidate) { return candidate.ProductId == lane.ProductId; });
+            const auto price = std::find_if(economy.Prices.begin(), economy.Prices.end(), [&](const auto& candidate) {
+                return candidate.ProductId == lane.ProductId;
+            });
             if (!lane.ProductId.empty() && (price == economy.Prices.end() || price->Revision == 0)) {
                 products.insert(lane.ProductId);
             }
         }
     }
-    _priced = products.empty();
-    for (const auto& productId : products) {
+    return products;
+}
+
+}  // namespace
+
+void StoreRoomDriver::Price() {
+    // In every preparation of the run, each shelved product whose price was not set yet, again every 2 s until the
+    // prices come back (the host grants the management right a moment after gameplay starts).
+    const auto day = _device.Store()->Replica()->Capture();
+    if (_now < _nextPriceAt || day.Phase != StoreDayPhase::Preparation || PastTheRun(day.DayNumber)) {
+        return;
+    }
+    _nextPriceAt = _now + RetrySeconds;
+    for (const auto& productId : UnpricedProducts(_device)) {
         std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;
         if (!_device.Store()->Products()->TryGet(productId, product) ||
             !_device.Economy()->Client()->TrySetProductPrice(Crypto::NewRandomHexId128(), productId,
@@ -69,27 +78,18 @@ void StoreRoomDriver::Price() {
 }
 
 void StoreRoomDriver::Open() {
+    // Each day's preparation up to the run's last, once the pricer's prices have come back and the restocker is
+    // done.
     const auto day = _device.Store()->Replica()->Capture();
-    if (_opened || _now < _nextOpenAt || day.DayNumber > 1 || day.Phase != StoreDayPhase::Preparation) {
+    if (_openedDay == day.DayNumber || PastTheRun(day.DayNumber) || _now < _nextOpenAt ||
+        day.Phase != StoreDayPhase::Preparation || (Has("restocker") && !_restockDone) ||
+        (Has("pricer") && !UnpricedProducts(_device).empty())) {
         return;
-    }
-    // After the pricer's prices have come back (a price set this day has a revision above 0).
-    if (Has("pricer")) {
-        const auto economy = _device.Economy()->Replica()->Capture();
-        for (const auto& shelf : _device.Inventory()->InitialWorld().Shelves) {
-            for (const auto& lane : shelf.Lanes) {
-                const auto price = std::find_if(economy.Prices.begin(), economy.Prices.end(),
-                                                [&](const auto& candidate) { return candidate.ProductId == lane.ProductId; });
-                if (!lane.ProductId.empty() && (price == economy.Prices.end() || price->Revision == 0)) {
-                    return;
-                }
-            }
-        }
     }
     _nextOpenAt = _now + RetrySeconds;
     if (_device.Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128())) {
-        _opened = true;
-        Say(_options.PlayerId + " opener: opening the first day");
+        _openedDay = day.DayNumber;
+        Say(_options.PlayerId + " opener: opening day " + std::to_string(std::max(day.DayNumber, 1)));
     } else if (!_openRefusedReported) {
         _openRefusedReported = true;
         Say(_options.PlayerId + " opener: the opening was not sent");
@@ -152,8 +152,9 @@ void StoreRoomDriver::Serve(double now) {
         _leaseHeld = owner;
         Say(_options.PlayerId + " cashier: " + (owner ? "at the counter" : "left the counter"));
     }
-    // The cashier stands at the counter (the host checks the player pose there).
-    if (now >= _nextPoseAt) {
+    // The cashier stands at the counter (the host checks the player pose there), unless restocking.
+    const bool restocking = Has("restocker") && phase == StoreDayPhase::Preparation && !_restockDone;
+    if (now >= _nextPoseAt && !restocking) {
         _nextPoseAt = now + 0.25;
         PublishPlayerPose(*_composition->Router(), ++_poseSequence, _options.CashierPosition, 0.0f);
     }

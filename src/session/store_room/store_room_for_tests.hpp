@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "content/persistence/persistence_fixtures_for_tests.hpp"
 #include "core/crypto/random.hpp"
 #include "core/foundation/event.hpp"
 #include "core/protocol/mapping/record_json.hpp"
@@ -60,12 +61,21 @@ inline void PriceThePackagedProducts(StoreRoomDevice& device) {
     }
 }
 
+// The save keys of the tests' hosts: random, one pair for the test process (never the installation's).
+inline std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> TestSaveProtection() {
+    static const auto protection = Persistence::Testing::RandomProtection();
+    return protection;
+}
+
 // A room of store devices on one bench; the devices are declared before the bench, which stops them first.
 struct Room {
-    explicit Room(const std::filesystem::path& directory, bool restore = false) {
+    explicit Room(const std::filesystem::path& directory, bool restore = false,
+                  std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> protection =
+                      TestSaveProtection()) {
         StoreRoomSettings settings;
         settings.SaveDirectory = directory;
         settings.RestoreCheckpoint = restore;
+        settings.SaveProtection = std::move(protection);
         Host = std::make_unique<StoreRoomDevice>(Packaged(), settings);
         auto composition = Host->Compose(BenchRoom::Endpoint(Bench, BenchRoom::HostId), Bench.Clock());
         Bench.AddKernel(BenchRoom::HostId, composition->Kernel());

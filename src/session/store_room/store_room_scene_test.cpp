@@ -293,6 +293,7 @@ protected:
         StoreRoomSettings settings;
         settings.SaveDirectory = directory;
         settings.RestoreCheckpoint = true;
+        settings.SaveProtection = Testing::TestSaveProtection();
         return settings;
     }
 

@@ -128,10 +128,20 @@ TEST_F(SaveKeySettingsTest, TheGameProtectionFailsClearlyUntilKeysExist) {
     } catch (const Foundation::InvalidOperationError& error) {
         EXPECT_NE(std::string(error.what()).find(file.string()), std::string::npos);
     }
+    // Made before the keys exist, the deferred one fails its first seal (and read), not its creation.
+    const auto deferred = GameSaveProtection::OnFirstUse();
+    EXPECT_EQ(deferred->MaximumEncodedBytes(100), 174U);
+    EXPECT_THROW((void)deferred->Protect(Testing::Bytes("{}"), 100), Foundation::InvalidOperationError);
+    bool legacy = false;
+    EXPECT_THROW((void)deferred->UnprotectOrLegacy(Testing::Bytes("{}"), 100, legacy),
+                 Foundation::InvalidOperationError);
     Testing::WriteFile(file, Testing::Bytes("PELLOWICK_SAVE_ENCRYPTION_KEY=" + _encryptionText +
                                             "\nPELLOWICK_SAVE_AUTHENTICATION_KEY=" + _authenticationText + "\n"));
     const auto protection = GameSaveProtection::Instance();
     EXPECT_EQ(GameSaveProtection::Instance(), protection);
+    const auto sealed = deferred->Protect(Testing::Bytes("{}"), 100);
+    EXPECT_EQ(protection->UnprotectOrLegacy(sealed, 100, legacy), Testing::Bytes("{}"));
+    EXPECT_FALSE(legacy) << "sealed with the installation's keys";
     ::unsetenv("PELLOWICK_SAVE_KEYS_FILE");
 }
 

@@ -115,9 +115,14 @@ void Highlight::OnCreate() {
     }
     auto* world = ResolveWorld();
     const auto* shaders = world != nullptr ? world->Shaders() : nullptr;
-    auto mask = shaders != nullptr ? shaders->Find(MaskShaderName) : nullptr;
-    auto fill = shaders != nullptr ? shaders->Find(FillShaderName) : nullptr;
-    auto interior = shaders != nullptr ? shaders->Find(InteriorShaderName) : nullptr;
+    if (shaders == nullptr) {
+        // No backend bound a shader library: nothing draws in this engine (a headless process), so no outline.
+        SetEnabled(false);
+        return;
+    }
+    auto mask = shaders->Find(MaskShaderName);
+    auto fill = shaders->Find(FillShaderName);
+    auto interior = shaders->Find(InteriorShaderName);
     if (mask == nullptr || fill == nullptr || interior == nullptr) {
         GetEngine().Log().Error(LogArea, MissingShadersMessage, this);
         SetEnabled(false);

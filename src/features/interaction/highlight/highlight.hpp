@@ -4,8 +4,10 @@
 // silhouette. While enabled it appends its materials to every renderer of the
 // object (mask first, then the interior tint when enabled, then one fill per
 // screen direction); disabled, the renderers carry only their own materials.
-// The three shaders are found by name in the world's shader library; without
-// them the component logs an error and disables itself for good.
+// The three shaders are found by name in the world's shader library; a
+// library without them logs an error and disables the component for good.
+// Without a library (no HighlightWorld, or one no backend bound: a headless
+// process draws nothing) the component disables itself quietly.
 
 #include <array>
 #include <cstdint>

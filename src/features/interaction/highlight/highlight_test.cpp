@@ -192,5 +192,31 @@ TEST_F(HighlightTest, MissingShadersLogAnErrorAndDisableTheComponentForGood) {
     EXPECT_EQ(late.GetComponent<Engine::MeshRenderer>()->SharedMaterials(), _own) << "never touches the renderers";
 }
 
+// A headless process: no backend binds a shader library, so nothing could draw an outline.
+class HeadlessHighlightTest : public Engine::Testing::EngineTest {};
+
+TEST_F(HeadlessHighlightTest, WithoutAShaderLibraryTheHighlightIsSkippedQuietly) {
+    auto lit = std::make_shared<Engine::Shader>("Lit");
+    const MaterialList own{std::make_shared<Material>(lit, "Paint")};
+    const auto highlightOn = [&](const char* name) -> Highlight& {
+        auto& object = _engine.CreateObject(name);
+        object.AddComponent<Engine::MeshRenderer>().SetSharedMaterials(own);
+        return object.AddComponent<Highlight>();
+    };
+    auto& noWorld = highlightOn("No world");
+    _engine.CreateObject("Unbound world").AddComponent<HighlightWorld>();
+    auto& unbound = highlightOn("Unbound");
+
+    for (auto* highlight : {&noWorld, &unbound}) {
+        EXPECT_FALSE(highlight->IsInitialized());
+        EXPECT_FALSE(highlight->Enabled());
+        highlight->SetEnabled(true);
+        EXPECT_EQ(highlight->Object().GetComponent<Engine::MeshRenderer>()->SharedMaterials(), own);
+    }
+    for (const auto& entry : _logSink->Entries()) {
+        EXPECT_NE(entry.Level, Engine::LogLevel::Error) << entry.Message;
+    }
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::Features::Interaction
