@@ -6,6 +6,7 @@
 
 #include "core/protocol/wire_codec.hpp"
 #include "core/protocol/wire_protocol.hpp"
+#include "core/server/commands/authority_command_processor.hpp"
 
 namespace Quorvane::Pellowick::Server::Commands {
 
@@ -21,6 +22,14 @@ bool FitsCommitLimit(const std::vector<Protocol::DomainEventRecord>& events) {
     commit.CauseCommandSequence = std::numeric_limits<std::uint64_t>::max();
     commit.Events.assign(events.begin(), events.end());
     return codec.GetUtf8ByteCount(codec.EncodePayload(commit)) <= Protocol::WireProtocol::MaxCommitPayloadUtf8Bytes;
+}
+
+bool HasRoomForSystemPlan(const AuthorityCommandProcessor& commands) noexcept {
+    const auto& limits = commands.Limits();
+    return !commands.IsFaulted() && commands.HasPublicationCapacity() &&
+           commands.QueuedSystemPlanCount() < limits.MaxSystemPlans() &&
+           limits.MaxSystemPlanUtf8Bytes() - commands.QueuedSystemPlanUtf8Bytes() >=
+               AuthorityCommandProcessorLimits::MinimumSystemPlanUtf8Bytes + SystemPlanCauseAndBookkeepingUtf8Bytes;
 }
 
 }  // namespace Quorvane::Pellowick::Server::Commands

@@ -116,8 +116,6 @@ private:
     // The line of `productId` that still needs units, or null.
     static Shared::CurbsideLine* OpenLine(Shared::CurbsideState& state, std::string_view productId);
     bool Waiting(const Shared::CurbsideRequest& request) const;
-    // Room for one more system plan of the largest commit, whatever other features have queued.
-    bool HasRoomForSystemPlan() const;
 
     Shared::CurbsideState _state;
     Shared::CurbsideRuleData _rules;

@@ -8,6 +8,7 @@
 #include "core/foundation/checked_math.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/foundation/text.hpp"
+#include "core/server/commands/authority_commit_limit.hpp"
 #include "core/server/commands/authority_stale_plan_error.hpp"
 #include "features/curbside/server/curbside_authority.hpp"
 #include "features/curbside/shared/curbside_json.hpp"
@@ -49,19 +50,6 @@ void ResetDailyTotals(CurbsideState& state, std::int32_t day) noexcept {
 
 }  // namespace
 
-bool CurbsideAuthority::HasRoomForSystemPlan() const {
-    constexpr std::int32_t CauseAndBookkeepingBytes = 1024;
-    if (_server == nullptr) {
-        return false;
-    }
-    const auto& commands = _server->Commands();
-    const auto& limits = commands.Limits();
-    return !commands.IsFaulted() && commands.HasPublicationCapacity() &&
-           commands.QueuedSystemPlanCount() < limits.MaxSystemPlans() &&
-           limits.MaxSystemPlanUtf8Bytes() - commands.QueuedSystemPlanUtf8Bytes() >=
-               Commands::AuthorityCommandProcessorLimits::MinimumSystemPlanUtf8Bytes + CauseAndBookkeepingBytes;
-}
-
 void CurbsideAuthority::Tick(std::int32_t deltaMilliseconds) {
     if (_server == nullptr || !_world->IsAvailable()) {
         return;
@@ -69,7 +57,7 @@ void CurbsideAuthority::Tick(std::int32_t deltaMilliseconds) {
     // The timeline keeps time on every step. Other features' queued plans do not hold a due step back: it is
     // planned against the state as it is, and its commit refuses it when another curbside change came first.
     _milliseconds += std::max(0, deltaMilliseconds);
-    if (_milliseconds < StepMilliseconds || _pending || !HasRoomForSystemPlan()) {
+    if (_milliseconds < StepMilliseconds || _pending || !Commands::HasRoomForSystemPlan(_server->Commands())) {
         return;
     }
     _milliseconds = 0.0;  // time beyond one step is dropped

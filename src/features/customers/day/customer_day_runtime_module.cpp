@@ -77,28 +77,34 @@ void CustomerDayRuntimeModule::OnTick(RuntimePhase phase, const RuntimeTickConte
     if (!context.IsFixedStep()) {
         throw Foundation::InvalidOperationError("Customer simulation requires a fixed-step context.");
     }
-    if (!CanAdvance()) {
-        return;
-    }
-    if (_pending) {
-        FlushPendingStep();
-        if (!CanAdvance()) {
-            return;
-        }
-    }
-    if (NewSimulationPaused()) {
-        return;
-    }
-    _simulationStarting->Raise();
-    if (!CanAdvance()) {
-        return;
-    }
     const double milliseconds = context.DeltaSeconds() * 1000.0;
     if (std::isnan(milliseconds) || std::isinf(milliseconds) || milliseconds > MaximumStepMilliseconds) {
         throw Foundation::ArgumentOutOfRangeError("context", "Invalid simulation step.");
     }
     const double exact = std::max(0.0, milliseconds);
     const auto rounded = static_cast<std::int32_t>(std::round(exact));
+    // A step that raises no SimulationTicked (the gate closed, often by the plans its own deferred step queued, or
+    // a checkpoint waiting) hands its time to the next raise: the subscribers' clocks lose nothing.
+    if (!CanAdvance()) {
+        CarryUnticked(rounded);
+        return;
+    }
+    if (_pending) {
+        FlushPendingStep();
+        if (!CanAdvance()) {
+            CarryUnticked(rounded);
+            return;
+        }
+    }
+    if (NewSimulationPaused()) {
+        CarryUnticked(rounded);
+        return;
+    }
+    _simulationStarting->Raise();
+    if (!CanAdvance()) {
+        CarryUnticked(rounded);
+        return;
+    }
 
     const CustomerBusinessDayState state = _runtime->State();
     if (state == CustomerBusinessDayState::Open || state == CustomerBusinessDayState::Closing) {
@@ -121,10 +127,17 @@ void CustomerDayRuntimeModule::OnTick(RuntimePhase phase, const RuntimeTickConte
             _pending->OperatingObserver = CaptureOperatingStep();
         }
     }
-    _simulationTicked.Raise(rounded);
+    const auto ticked = static_cast<std::int32_t>(
+        std::min<std::int64_t>(std::int64_t{rounded} + _untickedMilliseconds, MaximumTickedMilliseconds));
+    _untickedMilliseconds = 0;
+    _simulationTicked.Raise(ticked);
     if (CanAdvance()) {
         FlushPendingStep();
     }
+}
+
+void CustomerDayRuntimeModule::CarryUnticked(std::int32_t milliseconds) noexcept {
+    _untickedMilliseconds = std::min<std::int64_t>(_untickedMilliseconds + milliseconds, MaximumTickedMilliseconds);
 }
 
 void CustomerDayRuntimeModule::FlushPendingStep() {
@@ -179,6 +192,7 @@ void CustomerDayRuntimeModule::OnDispose() {
     _simulationStarting = std::make_unique<Foundation::Event<>>();
     PauseNewSimulation = nullptr;
     _pending.reset();
+    _untickedMilliseconds = 0;
 }
 
 }  // namespace Quorvane::Pellowick::Features::Customers::Server

@@ -5,7 +5,9 @@
 // time on a fractional clock that does not drift, captured as one pending step
 // and applied as a unit (at once, or at the next opportunity while the gate is
 // closed or a checkpoint capture waits). A checkpoint is never taken while a
-// captured step is unapplied. Host only; runtime thread only.
+// captured step is unapplied. A step that raises no SimulationTicked hands its
+// time to the next raise, so the subscribers' clocks lose nothing while the
+// customers' and the business clock skip it. Host only; runtime thread only.
 
 #include <cstdint>
 #include <functional>
@@ -25,6 +27,8 @@ class CustomerDayRuntimeModule final : public Foundation::Lifecycle::RuntimeModu
 public:
     static constexpr std::string_view DefaultModuleId = "simulation.customers-day";
     static constexpr std::string_view AuthorityServerModuleId = "runtime.authority-server";
+    // The most one SimulationTicked carries, however long the gates stayed closed.
+    static constexpr std::int32_t MaximumTickedMilliseconds = 2147483647;
 
     using Gate = std::function<bool()>;
     using Observer = std::function<void(std::int32_t milliseconds)>;
@@ -59,7 +63,8 @@ public:
 
     // Raised when a step is applied, with its rounded milliseconds.
     Foundation::Event<std::int32_t>& CustomersTicked() noexcept { return _customersTicked; }
-    // Raised each fixed step that passes the gates, right after the capture.
+    // Raised each fixed step that passes the gates, right after the capture, with the step's rounded milliseconds
+    // plus those of the steps since the last raise that did not pass them (at most MaximumTickedMilliseconds).
     Foundation::Event<std::int32_t>& SimulationTicked() override { return _simulationTicked; }
     // Raised each fixed step before a new step is captured.
     Foundation::Event<>& SimulationStarting() noexcept { return *_simulationStarting; }
@@ -90,8 +95,11 @@ private:
     bool NewSimulationPaused() const { return PauseNewSimulation && PauseNewSimulation(); }
     void ResetTiming();
     void FlushPendingStep();
+    // Keeps the time of a step that raised no SimulationTicked for the next raise (saturating).
+    void CarryUnticked(std::int32_t milliseconds) noexcept;
 
     double _elapsedMillisecondsExact = 0.0;
+    std::int64_t _untickedMilliseconds = 0;  // of the fixed steps since the last SimulationTicked that raised none
     std::optional<PendingStep> _pending;
     std::shared_ptr<CustomerDayAuthorityRuntime> _runtime;
     Foundation::Event<std::int32_t> _customersTicked;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -95,12 +96,45 @@ TEST_F(CustomerDayModuleTest, AClosedGateLosesTheTickAndKeepsTheCapturedStep) {
     closeOnTick.Reset();
     Take();
 
-    rig.Step();  // gate closed: nothing at all, and the time is lost
+    rig.Step();  // gate closed: nothing at all, and the customers and the business clock lose the time
     EXPECT_TRUE(Take().empty());
     open = true;
     rig.Step();  // the old step first, then a new one
     EXPECT_EQ(rig.Authority->ElapsedMilliseconds(), 100);
-    EXPECT_EQ(Take().front(), "customers 50");
+    const auto events = Take();
+    EXPECT_EQ(events.front(), "customers 50");
+    EXPECT_NE(std::find(events.begin(), events.end(), "simulation 100"), events.end());  // the lost tick's time too
+}
+
+TEST_F(CustomerDayModuleTest, SimulationTickedSubscribersLoseNoTimeWhenTheDeferredStepClosesTheGate) {
+    Open();
+    // As in the session: the processor runs the queue before each step; a subscriber of SimulationTicked and the
+    // customers of the deferred step queue plans, which close the gate.
+    bool open = true;
+    rig.Module->CanAdvanceSimulation = [&] { return open; };
+    std::int32_t ticked = 0;
+    auto subscriber = rig.Module->SimulationTicked().Subscribe([&](std::int32_t ms) {
+        ticked += ms;
+        open = false;
+    });
+    auto customers = rig.Module->CustomersTicked().Subscribe([&](std::int32_t) { open = false; });
+    for (int step = 0; step < 5; ++step) {
+        open = true;
+        rig.Step();
+    }
+    EXPECT_EQ(ticked, 5 * 50);
+    EXPECT_EQ(rig.Authority->ElapsedMilliseconds(), 100);  // the business clock skips the closed steps
+
+    // A waiting checkpoint carries too.
+    bool pause = true;
+    rig.Module->PauseNewSimulation = [&] { return pause; };
+    rig.Module->CanAdvanceSimulation = nullptr;
+    rig.Step();
+    rig.Step();
+    EXPECT_EQ(ticked, 5 * 50);
+    pause = false;
+    rig.Step();
+    EXPECT_EQ(ticked, 8 * 50);
 }
 
 TEST_F(CustomerDayModuleTest, APausedCaptureStillAppliesThePendingStepInEitherPhase) {

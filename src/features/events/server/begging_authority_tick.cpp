@@ -7,8 +7,8 @@
 #include "core/crypto/hashing.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/foundation/text.hpp"
+#include "core/server/commands/authority_commit_limit.hpp"
 #include "features/events/server/begging_authority.hpp"
-#include "features/events/server/system_plan_room.hpp"
 
 namespace Quorvane::Pellowick::Features::Begging::Server {
 
@@ -109,7 +109,7 @@ void BeggingAuthority::Tick(std::int64_t milliseconds) {
     // The clock runs whatever is queued; a plan of this step is made against the state as it is (its commit
     // refuses it when the snapshot moved) and waits only for the previous one of its own and for room.
     _clock = SaturatingAdd(_clock, milliseconds);
-    if (_pending || !Events::Server::HasRoomForSystemPlan(_server->Commands())) {
+    if (_pending || !Commands::HasRoomForSystemPlan(_server->Commands())) {
         return;
     }
     const auto passersby = _world->CapturePassersby();

@@ -7,9 +7,9 @@
 
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
+#include "core/server/commands/authority_commit_limit.hpp"
 #include "core/server/commands/authority_stale_plan_error.hpp"
 #include "core/server/snapshots/authority_snapshot_composer.hpp"
-#include "features/events/server/system_plan_room.hpp"
 
 namespace Quorvane::Pellowick::Features::Combat::Server {
 
@@ -113,7 +113,9 @@ std::optional<std::string_view> CombatAuthority::HitRefusal(const std::string& k
 }
 
 bool CombatAuthority::CanPlanSystemHit() const {
-    return _server->SessionActive() && _server->Commands().QueuedSystemPlanCount() == 0 && _hit != ExhaustedHit;
+    // Other features' queued plans do not hold a hit back: it is planned against the states as they are, and its
+    // commit refuses it when another combat change came first. The caller queues it, so there must be room.
+    return _server->SessionActive() && Commands::HasRoomForSystemPlan(_server->Commands()) && _hit != ExhaustedHit;
 }
 
 std::int32_t CombatAuthority::PlayerDuration(std::string_view playerId, std::int32_t milliseconds) const {
@@ -221,7 +223,7 @@ CombatAuthority::Plan CombatAuthority::PlanAttack(const Commands::AuthorityComma
     if (const auto refusal = HitRefusal(CombatWire::Key(request->Customer, request->TargetId), Recovering, Full)) {
         return Conflict(*refusal);
     }
-    if (_server->Commands().QueuedSystemPlanCount() > 0 || _hit == ExhaustedHit) {
+    if (_hit == ExhaustedHit) {  // queued plans do not matter: the commit refuses a swing that went stale
         return Conflict(Later);
     }
     std::optional<Protocol::DomainEventRecord> labour;
@@ -324,7 +326,7 @@ void CombatAuthority::Tick(std::int64_t milliseconds) {
                 std::min<std::int64_t>(std::int64_t{waited} + overrun, MaximumResumeWaitMilliseconds));
         }
     }
-    if (_stagePending || !Events::Server::HasRoomForSystemPlan(_server->Commands())) {
+    if (_stagePending || !Commands::HasRoomForSystemPlan(_server->Commands())) {
         return;
     }
     for (const auto& state : _states) {

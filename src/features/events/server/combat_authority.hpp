@@ -4,10 +4,10 @@
 // and the whole set as section 480. Command 280 is a broom swing; the store day plans car and dog hits. Down ->
 // Recovering -> Standing (protected), one stage change per Tick. Cooldowns and knock-down times run on every
 // step; a stage change is planned beside other features' queued plans (its commit refuses it when the states
-// moved), one of its own at a time. A customer whose resumption is refused for MaximumResumeWaitMilliseconds past
-// its recovery stands up without it (reported through Warning). No ragdoll pose is relayed and no handler is
-// registered for ephemeral 1200 until a sender exists. Not saved. Runtime thread only; must outlive the server
-// entry it registered with.
+// moved), one of its own at a time, and swings and hits are planned beside them the same way. A customer whose
+// resumption is refused for MaximumResumeWaitMilliseconds past its recovery stands up without it (reported through
+// Warning). No ragdoll pose is relayed and no handler is registered for ephemeral 1200 until a sender exists. Not
+// saved. Runtime thread only; must outlive the server entry it registered with.
 
 #include <cstdint>
 #include <functional>
@@ -65,6 +65,10 @@ public:
     // Told when a customer stands up without its resumption; optional.
     std::function<void(std::string_view message)> Warning;
 
+    // A swing and the hits the host plans (a car's, the guard dog's, one in place) are planned against the states
+    // as they are, whatever other features have queued; a commit that finds the states moved raises
+    // AuthorityStalePlanError ("Stale combat plan.") before any change. The host's hits also need room in the
+    // system plan queue, as their caller queues them.
     Plan PlanAttack(const Commands::AuthorityCommandContext& context, std::string_view payload);
     Plan PlanVehicleHit(bool customer, std::string_view id, float dx, float dz, float distance);
     Plan PlanGuardDogHit(std::string_view customerId, const std::vector<float>& origin, float reach);
@@ -84,6 +88,7 @@ private:
     const Shared::KnockdownState* Find(const std::string& key) const;
     std::optional<std::string_view> HitRefusal(const std::string& key, std::string_view recovering,
                                                std::string_view full) const;
+    // The session is active, there is room for the caller to queue the hit, and hit numbers are left.
     bool CanPlanSystemHit() const;
     std::int32_t PlayerDuration(std::string_view playerId, std::int32_t milliseconds) const;
     std::int32_t DownDuration(bool customer, std::string_view id) const;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -116,11 +117,20 @@ TEST_F(CombatAuthorityTest, AttacksAreRefusedWithTheirTexts) {
     Step(500);
     ExpectConflict(Swing("p1", "p1", true), CombatAuthority::Recovering);
 
-    authority->Tick(2000);  // queues the stage change: planning waits for it
+    // A swing planned beside a queued stage change is refused at its commit, before any change.
+    authority->Tick(2000);
     Commands::AuthorityCommandContext context;
     context.Key.TrustedSenderPlayerId = "p1";
-    ExpectConflict(authority->PlanAttack(context, Mapping::RecordJson::Write(BroomAttackRequest{"c1", true, {0, 0, 1}})),
-                   CombatAuthority::Later);
+    const auto swing =
+        authority->PlanAttack(context, Mapping::RecordJson::Write(BroomAttackRequest{"c1", true, {0, 0, 1}}));
+    ASSERT_TRUE(swing.Accepted());
+    server->Commands().EnqueueSystemPlan("late-swing", swing);
+    driver->Tick();
+    EXPECT_EQ(server->Commands().DroppedStaleSystemPlanCount(), 1);
+    ASSERT_EQ(authority->States().size(), 1u);
+    EXPECT_EQ(authority->States()[0].Phase, KnockdownPhase::Recovering);
+    EXPECT_EQ(world->interrupted, std::vector<std::string>{"p1#1"});
+    EXPECT_FALSE(server->Commands().IsFaulted());
 }
 
 TEST_F(CombatAuthorityTest, AnAcceptedHitCommitsTheInterruptionTheKnockDownAndTheThiefLabour) {
@@ -222,6 +232,56 @@ TEST_F(CombatAuthorityTest, AnotherFeaturesPlanQueuedOnEveryStepHoldsBackNeither
                                                                    {3000, KnockdownPhase::Standing}}));
     EXPECT_EQ(world->resumed, std::vector<std::string>{"c1"});
     EXPECT_EQ(otherCommits, 7);
+}
+
+TEST_F(CombatAuthorityTest, AnotherFeaturesQueuedPlanRefusesNeitherASwingNorAHit) {
+    const std::vector<std::pair<const char*, std::function<Plan()>>> planners{
+        {"broom swing",
+         [this] {
+             Commands::AuthorityCommandContext context;
+             context.Key.TrustedSenderPlayerId = "p1";
+             return authority->PlanAttack(context,
+                                          Mapping::RecordJson::Write(BroomAttackRequest{"c1", true, {0, 0, 1}}));
+         }},
+        {"car", [this] { return authority->PlanVehicleHit(false, "p2", 1.0F, 0.0F, 1.0F); }},
+        {"guard dog", [this] { return authority->PlanGuardDogHit("c1", {0.0F, 0.0F, 0.0F}, 2.0F); }},
+        {"in place", [this] { return authority->PlanEnvironmentalPlayerHit("p2"); }},
+    };
+    for (const auto& [name, planner] : planners) {
+        Build(nullptr);
+        int otherCommits = 0;
+        server->Commands().EnqueueSystemPlan(
+            "other-feature", Plan::Accept([&] { ++otherCommits; }, {Protocol::DomainEventRecord{950, 1, "{}"}}));
+        const auto plan = planner();
+        ASSERT_TRUE(plan.Accepted()) << name << ": " << plan.Detail();
+        server->Commands().EnqueueSystemPlan("hit", plan);
+        const auto outcome = driver->Tick();
+        ASSERT_EQ(outcome.Commits.size(), 2u) << name;
+        EXPECT_EQ(Published(outcome).Phase, KnockdownPhase::Down) << name;
+        EXPECT_EQ(authority->States().size(), 1u) << name;
+        EXPECT_EQ(otherCommits, 1) << name;
+    }
+}
+
+TEST_F(CombatAuthorityTest, AHitPlannedBesideAQueuedStageChangeIsRefusedAtItsCommitAndPlannedAgain) {
+    world->bodies["c:c2"] = {0.0F, 0.0F, 0.5F};
+    ASSERT_TRUE(Swing("p2", "c1", true).Accepted());
+    authority->Tick(2000);  // queues c1's recovery
+    auto hit = authority->PlanGuardDogHit("c2", {0.0F, 0.0F, 0.0F}, 1.0F);
+    ASSERT_TRUE(hit.Accepted());
+    server->Commands().EnqueueSystemPlan("dog", hit);
+    const auto outcome = driver->Tick();
+    ASSERT_EQ(outcome.Commits.size(), 1u);
+    EXPECT_EQ(Published(outcome).TargetId, "c1");
+    EXPECT_EQ(server->Commands().DroppedStaleSystemPlanCount(), 1);
+    EXPECT_EQ(world->interrupted, std::vector<std::string>{"c1#1"});  // c2's interruption never ran
+
+    hit = authority->PlanGuardDogHit("c2", {0.0F, 0.0F, 0.0F}, 1.0F);
+    ASSERT_TRUE(hit.Accepted());
+    server->Commands().EnqueueSystemPlan("dog", hit);
+    EXPECT_EQ(Published(driver->Tick()).TargetId, "c2");
+    EXPECT_EQ(world->interrupted, (std::vector<std::string>{"c1#1", "c2#2"}));
+    EXPECT_FALSE(server->Commands().IsFaulted());
 }
 
 TEST_F(CombatAuthorityTest, ACustomerWhoseResumptionIsRefusedStandsUpAfterABoundedWaitWithAWarning) {

@@ -9,8 +9,8 @@
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
 #include "core/server/commands/authority_command_plan.hpp"
+#include "core/server/commands/authority_commit_limit.hpp"
 #include "core/server/snapshots/authority_snapshot_composer.hpp"
-#include "features/events/server/system_plan_room.hpp"
 
 namespace Quorvane::Pellowick::Features::Traffic::Server {
 
@@ -107,7 +107,7 @@ void TrafficAuthority::Tick(std::int64_t milliseconds) {
     // room in the queue (other features' queued plans do not hold them back).
     _milliseconds += milliseconds;
     _sweep(previous, _milliseconds);
-    if (_pending || !Events::Server::HasRoomForSystemPlan(commands)) {
+    if (_pending || !::Quorvane::Pellowick::Server::Commands::HasRoomForSystemPlan(commands)) {
         return;
     }
     const auto cars = CaptureCars ? CaptureCars() : std::vector<TrafficMotion>{};

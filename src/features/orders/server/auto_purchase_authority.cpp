@@ -7,6 +7,7 @@
 #include "core/crypto/random.hpp"
 #include "core/foundation/checked_math.hpp"
 #include "core/foundation/errors.hpp"
+#include "core/server/commands/authority_commit_limit.hpp"
 #include "core/server/commands/authority_stale_plan_error.hpp"
 #include "features/orders/shared/orders_json.hpp"
 
@@ -340,15 +341,18 @@ AuthorityCommandPlan AutoPurchaseAuthority::Configure(std::string_view actor,
 }
 
 bool AutoPurchaseAuthority::CanRun() const {
+    // Other features' queued plans do not hold a run back: it is planned against what it reads, and its commit
+    // (with the order's and the payment's) refuses it when one of them got there first.
     return _server != nullptr && _server->SessionActive() && !_pending &&
-           _server->Commands().CanAdvanceSystemSimulation();
+           Pellowick::Server::Commands::HasRoomForSystemPlan(_server->Commands());
 }
 
 void AutoPurchaseAuthority::Tick(std::int32_t milliseconds) {
-    if (milliseconds < 1 || _server == nullptr || !_server->SessionActive() || _pending ||
-        _server->Commands().IsFaulted() || !_server->Commands().HasPublicationCapacity()) {
+    if (milliseconds < 1 || _server == nullptr || !_server->SessionActive()) {
         return;
     }
+    // The interval runs on every step (capped at one interval); only the run waits for its own previous one and
+    // for room in the queue.
     _elapsed = static_cast<std::int32_t>(std::min<std::int64_t>(_interval, std::int64_t{_elapsed} + milliseconds));
     TryPurchaseDue();
 }

@@ -11,8 +11,9 @@
 //
 // Command 720 (configuration), event 721 and snapshot section 722 (the whole
 // state), save section 224; schema 1. Rejections use Conflict. A stale commit
-// raises AuthorityStalePlanError before any change; a run the processor drops
-// clears the pending mark, so the next interval runs again (logged).
+// raises AuthorityStalePlanError before any change, so a run is planned beside
+// other features' queued plans; a run the processor drops clears the pending
+// mark, so the next interval runs again (logged).
 //
 // Runtime thread only. Must outlive the server and the registry it registers with.
 
@@ -79,9 +80,11 @@ public:
     // Command 720 from its JSON text; unreadable text is refused with "采购设置无效".
     AuthorityCommandPlan Plan(const AuthorityCommandContext& context, std::string_view payload);
 
-    // One customer simulation tick: the interval advances (capped) and a due run is queued.
+    // One customer simulation tick: the interval advances (capped at one interval) on every step of an active
+    // session and a due run is queued.
     void Tick(std::int32_t milliseconds);
-    // Queues the next run when the interval has passed and the processor can take it.
+    // Queues the next run when the interval has passed, no run of its own waits in the queue and the processor
+    // has room for one more plan (Commands::HasRoomForSystemPlan); other features' queued plans do not hold it back.
     void TryPurchaseDue();
     // One run on the world's current figures: at most one order; the published change of status, day counters
     // and refill flags; an accepted plan without change when nothing differs.

@@ -401,6 +401,33 @@ TEST_F(AutoPurchaseTest, ARunOvertakenByAnotherChangeIsDroppedLoggedAndRunsAgain
     EXPECT_EQ(Auto->Capture().Serial, 1);
 }
 
+TEST_F(AutoPurchaseTest, AnotherFeaturesPlanQueuedOnEveryStepHoldsBackNeitherTheIntervalNorTheRun) {
+    Shelves["milk"].Units = 0;
+    Shelves["ice"].Units = 30;
+    UnlockAndEnable();
+    int otherCommits = 0;
+    std::vector<std::size_t> orders;  // after each step
+    for (int step = 0; step < 4; ++step) {
+        Room.Server.Commands().EnqueueSystemPlan(
+            "other-feature",
+            AuthorityCommandPlan::Accept([&] { ++otherCommits; }, {Protocol::DomainEventRecord{950, 1, "{}"}}));
+        Auto->Tick(Interval / 2);
+        Room.Tick();
+        orders.push_back(Room.Orders.Orders().size());
+        if (orders.back() == 1) {
+            Shelves["ice"].Units = 0;  // the next run refills the ice
+        }
+    }
+    EXPECT_EQ(orders, (std::vector<std::size_t>{0, 1, 1, 2}));  // a run every interval
+    ASSERT_EQ(Room.Orders.Orders().size(), 2u);
+    EXPECT_EQ(Room.Orders.Orders()[0].ProductId, "milk");
+    EXPECT_EQ(Room.Orders.Orders()[1].ProductId, "ice");
+    EXPECT_TRUE(Room.Orders.Orders()[1].Automatic);
+    EXPECT_EQ(Auto->Capture().Serial, 2);
+    EXPECT_EQ(otherCommits, 4);
+    EXPECT_TRUE(Log.empty());
+}
+
 TEST_F(AutoPurchaseTest, SavesRoundTripAndRestoreSetsTheStatusFromTheFlags) {
     OrdersRoom room;
     AutoPurchaseAuthority authority(

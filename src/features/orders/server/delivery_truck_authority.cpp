@@ -7,7 +7,7 @@
 
 #include "core/foundation/checked_math.hpp"
 #include "core/foundation/errors.hpp"
-#include "features/orders/server/orders_plan_helpers.hpp"
+#include "core/server/commands/authority_commit_limit.hpp"
 #include "features/orders/shared/orders_json.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Server {
@@ -216,7 +216,7 @@ void DeliveryTruckAuthority::Tick(std::int32_t milliseconds) {
     trucks = std::move(remaining);
 
     if (changed || _republish || (_sincePublish >= PublishMilliseconds && !trucks.empty())) {
-        if (Detail::HasRoomForSystemPlan(_server.Commands())) {
+        if (Pellowick::Server::Commands::HasRoomForSystemPlan(_server.Commands())) {
             Publish();
         } else {
             _republish = true;  // published once there is room

@@ -8,6 +8,7 @@
 #include "features/orders/server/orders_plan_helpers.hpp"
 #include "features/orders/shared/orders_json.hpp"
 #include "core/protocol/network_identity_rules.hpp"
+#include "core/server/commands/authority_commit_limit.hpp"
 #include "core/server/commands/authority_stale_plan_error.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Server {
@@ -183,7 +184,8 @@ void OrdersAuthorityRuntime::AdvanceSimulation(std::int32_t deltaMilliseconds) {
     _elapsed = Foundation::CheckedAdd(_elapsed, deltaMilliseconds);
     // Another feature's queued plan does not hold the delivery back: it is planned against the orders as they are,
     // and its commit refuses it when an orders commit got there first.
-    if (_server == nullptr || _deliveryPending || !Detail::HasRoomForSystemPlan(_server->Commands())) {
+    if (_server == nullptr || _deliveryPending ||
+        !Pellowick::Server::Commands::HasRoomForSystemPlan(_server->Commands())) {
         return;
     }
     auto plan = PlanNextDelivery();

@@ -6,25 +6,12 @@
 #include <string>
 
 #include "core/server/commands/authority_command_plan.hpp"
-#include "core/server/commands/authority_command_processor.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Server::Detail {
 
 inline Pellowick::Server::Commands::AuthorityCommandPlan Refuse(std::string text) {
     return Pellowick::Server::Commands::AuthorityCommandPlan::Reject(
         Pellowick::Server::Commands::AuthorityCommandRejection::InvalidPayload, std::move(text));
-}
-
-// Room for one more system plan of the largest commit, whatever other features have queued: the orders plan on
-// every step against what they read, and their commits refuse a plan that went stale.
-inline bool HasRoomForSystemPlan(const Pellowick::Server::Commands::AuthorityCommandProcessor& commands) noexcept {
-    constexpr std::int32_t CauseAndBookkeepingBytes = 1024;
-    const auto& limits = commands.Limits();
-    return !commands.IsFaulted() && commands.HasPublicationCapacity() &&
-           commands.QueuedSystemPlanCount() < limits.MaxSystemPlans() &&
-           limits.MaxSystemPlanUtf8Bytes() - commands.QueuedSystemPlanUtf8Bytes() >=
-               Pellowick::Server::Commands::AuthorityCommandProcessorLimits::MinimumSystemPlanUtf8Bytes +
-                   CauseAndBookkeepingBytes;
 }
 
 // Cents as yuan with at most two decimals and no trailing zeros: 1250 → "12.5".

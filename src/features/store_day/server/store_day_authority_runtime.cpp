@@ -67,13 +67,6 @@ void StoreDayAuthorityRuntime::ConfigureNextDayTransition(NextDayTransition tran
     _nextDayCommitted = std::move(committed);
 }
 
-bool StoreDayAuthorityRuntime::HasRoomForSystemPlan() const {
-    const auto& limits = _commands->Limits();
-    return !_commands->IsFaulted() && _commands->QueuedSystemPlanCount() < limits.MaxSystemPlans() &&
-           limits.MaxSystemPlanUtf8Bytes() - _commands->QueuedSystemPlanUtf8Bytes() >=
-               Commands::AuthorityCommandProcessorLimits::MinimumSystemPlanUtf8Bytes;
-}
-
 void StoreDayAuthorityRuntime::CheckPlannedRevision(std::uint32_t planned) const {
     if (_stateRevision != planned) {
         throw Commands::AuthorityStalePlanError("Store day changed after the plan was made.");

@@ -132,7 +132,6 @@ private:
     // The opening context's voters without blank ids and repeats, in ordinal order, at most the first five;
     // a warning names what was dropped (once, until the drop changes).
     std::vector<std::string> CaptureVoters() const;
-    bool HasRoomForSystemPlan() const;
     // Raises AuthorityStalePlanError when a commit planned at revision `planned` finds another revision.
     void CheckPlannedRevision(std::uint32_t planned) const;
     void ApplySave(const StoreDaySaveDto& save);

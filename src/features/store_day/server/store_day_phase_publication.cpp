@@ -7,6 +7,7 @@
 
 #include "core/foundation/errors.hpp"
 #include "core/foundation/text.hpp"
+#include "core/server/commands/authority_commit_limit.hpp"
 #include "core/server/commands/authority_stale_plan_error.hpp"
 #include "features/store_day/server/store_day_authority_handlers.hpp"
 #include "features/store_day/server/store_day_authority_runtime.hpp"
@@ -66,7 +67,7 @@ std::vector<std::string> StoreDayAuthorityRuntime::CaptureVoters() const {
 
 void StoreDayAuthorityRuntime::OnSimulationTicked(std::int32_t stepMilliseconds) {
     if (!_commands || _disposed || _transitionPending || _drainPending || _dayNumber == 0 ||
-        _stateRevision == MaximumRevision || !HasRoomForSystemPlan()) {
+        _stateRevision == MaximumRevision || !Commands::HasRoomForSystemPlan(*_commands)) {
         return;
     }
     if (_publishedPhase == StoreDayPhase::Completed) {
