@@ -175,7 +175,8 @@ AuthorityCommandPlan CheckoutStationAuthorityRuntime::Plan(const AuthorityComman
                                                            std::string_view payload) {
     std::optional<CheckoutLeaseRequestDto> request;
     if (!Shared::CheckoutJson::TryRead(payload, request)) {
-        return AuthorityCommandPlan::Reject(AuthorityCommandRejection::InvalidPayload, std::string(InvalidRequest));
+        // Every refusal of this authority is a Conflict, an unreadable request included.
+        return Conflict(InvalidRequest);
     }
     if (!request) {
         return Conflict(InvalidRequestOrStation);

@@ -64,15 +64,16 @@ TEST_F(CheckoutStationAuthorityTest, AcquireRenewAndReleasePublishStationEvents)
     EXPECT_FALSE(authority->IsOwned(Context("p1"), LeaseA, Initial));
 }
 
-TEST_F(CheckoutStationAuthorityTest, MalformedRequestsAreRefused) {
+// Every refusal is a Conflict, whether the request cannot be read or names no usable station.
+TEST_F(CheckoutStationAuthorityTest, MalformedRequestsAreRefusedAsConflicts) {
     const std::string valid = Request(Action::Acquire, LeaseA);
     struct Case {
         std::string Payload;
         AuthorityCommandRejection Rejection;
         std::string Text;
     };
-    const auto invalid = [](const std::string& payload) {
-        return Case{payload, AuthorityCommandRejection::InvalidPayload, "收银请求无效。"};
+    const auto unreadable = [](const std::string& payload) {
+        return Case{payload, AuthorityCommandRejection::Conflict, "收银请求无效。"};
     };
     const auto conflict = [](const std::string& payload) {
         return Case{payload, AuthorityCommandRejection::Conflict, "收银请求或台位无效。"};
@@ -80,13 +81,13 @@ TEST_F(CheckoutStationAuthorityTest, MalformedRequestsAreRefused) {
     const std::string request = "\"requestId\":\"0000000000000000000000000000000a\"";
     const std::string lease = "\"leaseId\":\"" + std::string(LeaseA) + "\"";
     const std::vector<Case> cases = {
-        invalid(""),
-        invalid("{"),
-        invalid("[]"),
-        invalid("{" + request + "," + lease + ",\"action\":1}"),                      // no station
-        invalid("{\"station\":null," + request + "," + lease + ",\"action\":1}"),     // null station
-        invalid("{\"station\":\"checkout.initial\"," + request + "," + lease + "}"),  // no action
-        invalid("{\"station\":\"checkout.initial\"," + request + "," + lease + ",\"action\":-1}"),
+        unreadable(""),
+        unreadable("{"),
+        unreadable("[]"),
+        unreadable("{" + request + "," + lease + ",\"action\":1}"),                      // no station
+        unreadable("{\"station\":null," + request + "," + lease + ",\"action\":1}"),     // null station
+        unreadable("{\"station\":\"checkout.initial\"," + request + "," + lease + "}"),  // no action
+        unreadable("{\"station\":\"checkout.initial\"," + request + "," + lease + ",\"action\":-1}"),
         conflict("null"),
         conflict("{\"station\":\"checkout.initial\",\"requestId\":\"r-1\"," + lease + ",\"action\":1}"),
         conflict("{\"station\":\"checkout.initial\"," + request + ",\"leaseId\":\"lease\",\"action\":1}"),
