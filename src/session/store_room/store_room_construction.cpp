@@ -1,5 +1,6 @@
 #include "session/store_room/store_room_construction.hpp"
 
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,9 @@ namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {
 
 namespace Shared = Construction::Shared;
+
+// The construction grid's cell, in metres; cell (0, 0) is centred on the world origin.
+constexpr float CellSize = 0.5F;
 
 // A shelf buildable's fixture: the shelves table row its binding names, with the built shelf's lanes.
 Construction::Session::ShelfFixtureSource ShelfFixtures(std::shared_ptr<Features::Inventory::Shared::ShelfCatalog> shelves) {
@@ -64,7 +68,11 @@ void StoreRoomConstruction::ConfigureAuthority(Pellowick::Server::Entry::Authori
     if (saved != nullptr) {
         save = *saved;
     } else {
-        initial = MatchingConstruction(_content.World).Instances;
+        // A new store: each packaged shelf a building on the cells it stands on (the grid sees it there).
+        initial = Construction::Session::ConstructionOwnedContent::InitialLayout(_content.World.Shelves, false);
+        for (auto& instance : *initial) {
+            instance.PaidCents = 0;
+        }
     }
     _authority = std::make_unique<Construction::Server::ConstructionAuthorityRuntime>(
         std::vector<Shared::ConstructionGridAreaRules>{Shared::ConstructionGridAreaRules::CreateStoreMain(),
@@ -85,6 +93,97 @@ void StoreRoomConstruction::ConfigureReplica(Pellowick::Client::Replication::Cli
 
 void StoreRoomConstruction::Bind(const Runtime::RuntimeComposition& composition) {
     _client = std::make_unique<Construction::Client::ConstructionClientRuntime>(composition.Client());
+    _client->SetManagementAccess(_localManagement);
+}
+
+void StoreRoomConstruction::SetLocalManagement(std::function<bool()> canManage) {
+    _localManagement = std::move(canManage);
+    if (_client) {
+        _client->SetManagementAccess(_localManagement);
+    }
+}
+
+void StoreRoomConstruction::BindClearance(Engine::Navigation::NavigationWorld& world,
+                                          std::vector<Character> characters) {
+    _clearanceWorld = &world;
+    _characters = std::move(characters);
+    _standing.clear();
+    for (const auto& [id, instance] : _replica->Instances()) {
+        if (!_replica->IsMoving(id)) {
+            _standing.insert_or_assign(id, instance.Pose);
+        }
+    }
+    _clearance = _replica->Changed().Subscribe([this] {
+        try {
+            ClearNewFootprints();
+        } catch (const std::exception&) {
+            // Never into the replica's transaction: a clearance that fails leaves everyone where they stand.
+        }
+    });
+}
+
+std::optional<Construction::World::BuildingFootprint> StoreRoomConstruction::FootprintOf(
+    const Shared::BuildableInstanceDto& instance) const {
+    std::shared_ptr<Shared::BuildableDefinition> definition;
+    if (!_content.Buildables->TryGet(instance.DefinitionId, definition) || !definition || !definition->IsBound()) {
+        return std::nullopt;
+    }
+    // The footprint's centre is offset from the pose's cell and turns with it (+90° takes +z to +x).
+    const std::int32_t turns = ((instance.Pose.QuarterTurns % 4) + 4) % 4;
+    const auto centre = definition->FootprintCenterCells();
+    float x = centre[0] * CellSize;
+    float z = centre[1] * CellSize;
+    for (std::int32_t i = 0; i < turns; ++i) {
+        const float turned = z;
+        z = -x;
+        x = turned;
+    }
+    const float width = static_cast<float>(definition->FootprintWidthCells()) * CellSize;
+    const float depth = static_cast<float>(definition->FootprintDepthCells()) * CellSize;
+    return Construction::World::BuildingFootprint{
+        instance.InstanceId,
+        {static_cast<float>(instance.Pose.CellX) * CellSize + x, 0.0F,
+         static_cast<float>(instance.Pose.CellZ) * CellSize + z},
+        {width / 2.0F, 1.0F, depth / 2.0F},
+        90.0F * static_cast<float>(turns)};
+}
+
+void StoreRoomConstruction::ClearNewFootprints() {
+    std::vector<Construction::World::BuildingFootprint> occupied;
+    std::map<std::string, Shared::GridPoseDto, std::less<>> standing;
+    for (const auto& [id, instance] : _replica->Instances()) {
+        const auto seen = _standing.find(id);
+        if (_replica->IsMoving(id)) {
+            // The live preview stands in while leased: the building counts where it stood until it is moved.
+            if (seen != _standing.end()) {
+                standing.insert_or_assign(id, seen->second);
+            }
+            continue;
+        }
+        standing.insert_or_assign(id, instance.Pose);
+        if (seen != _standing.end() && seen->second == instance.Pose) {
+            continue;
+        }
+        if (auto footprint = FootprintOf(instance)) {
+            occupied.push_back(std::move(*footprint));
+        }
+    }
+    _standing = std::move(standing);
+    for (const auto& footprint : occupied) {
+        for (const auto& character : _characters) {
+            const auto at = character.Position ? character.Position() : std::nullopt;
+            if (!at || !character.SetDown ||
+                !footprint.Contains(*at, Shared::ConstructionPlayerOccupancy::DefaultPlayerRadiusMeters)) {
+                continue;
+            }
+            if (const auto free = Construction::World::ConstructionFootprintClearance::NearestFreePoint(
+                    *_clearanceWorld, footprint, *at, Engine::Navigation::AllAreas,
+                    Shared::ConstructionPlayerOccupancy::DefaultPlayerRadiusMeters)) {
+                character.SetDown({free->x, at->y, free->z});
+            }
+        }
+        _occupied.Raise(footprint);
+    }
 }
 
 void StoreRoomConstruction::BindMode(Runtime::RuntimeComposition& composition,
@@ -110,7 +209,14 @@ void StoreRoomConstruction::BindMode(Runtime::RuntimeComposition& composition,
     _runtime.Bind(std::move(bindings));
 }
 
+void StoreRoomConstruction::UnbindClearance() noexcept {
+    _clearance.Reset();
+    _characters.clear();
+    _clearanceWorld = nullptr;
+}
+
 void StoreRoomConstruction::Dispose() noexcept {
+    UnbindClearance();
     _runtime.Dispose();
     if (_client) {
         _client->Dispose();

@@ -4,20 +4,28 @@
 // and the local player's construction commands on every device, the facility queries the store day asks; on the
 // host also the construction authority (section 110 of the checkpoint), whose shelves are the inventory's shelves
 // through the owned-content hooks; and, once a mode scene is given, the construction runtime session (live
-// previews over the router, construction mode, the players' positions on the host). Main thread only.
+// previews over the router, construction mode, the players' positions on the host). Construction mode, its catalog
+// and the expansion flow follow the local player's management right; whoever of the device stands where a
+// committed building appears or moves to is set down beside it. Main thread only.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/foundation/event.hpp"
 #include "core/runtime/compositions/runtime_composition.hpp"
+#include "engine/navigation/navigation_world.hpp"
 #include "features/construction/client/construction_client_runtime.hpp"
 #include "features/construction/client/construction_replica.hpp"
 #include "features/construction/server/construction_authority_runtime.hpp"
 #include "features/construction/session/construction_facility_queries.hpp"
 #include "features/construction/session/construction_owned_content.hpp"
 #include "features/construction/session/construction_runtime_session.hpp"
+#include "features/construction/world/construction_footprint.hpp"
 #include "session/store_room/store_room_content.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
@@ -27,6 +35,12 @@ public:
     // Every shelf built at run time has this many lanes, as the packaged ambient shelf.
     static constexpr std::int32_t BuiltShelfLanes = 3;
     using ManagementCheck = std::function<bool(std::string_view playerId)>;
+    // A character of this device that a new building may stand on: where it stands (none: not in the scene now)
+    // and how it is set down elsewhere (its height is kept).
+    struct Character {
+        std::function<std::optional<Engine::Vec3>()> Position;
+        std::function<void(Engine::Vec3 position)> SetDown;
+    };
 
     explicit StoreRoomConstruction(const StoreRoomContent& content);
     StoreRoomConstruction(const StoreRoomConstruction&) = delete;
@@ -47,6 +61,17 @@ public:
     // Construction mode and live previews over `scene` (kept by the caller until Dispose).
     void BindMode(Runtime::RuntimeComposition& composition, Construction::Mode::IConstructionModeScene& scene,
                   Construction::Mode::ConstructionModeSettings settings = {});
+    // The local player's store-management right on this device (unset: held). Without it the catalog shows every
+    // entry locked with "需要房主开启管理权限", and construction mode and the expansion flow refuse on the device.
+    void SetLocalManagement(std::function<bool()> canManage);
+    // From now on each committed building that appears or moves sets down every character standing in its footprint
+    // (grown by the player radius) at the nearest free point of `world`'s mesh outside it, then raises
+    // FootprintOccupied. `world` and the characters' callbacks must outlive the binding (a second call replaces it,
+    // UnbindClearance and Dispose end it).
+    void BindClearance(Engine::Navigation::NavigationWorld& world, std::vector<Character> characters);
+    void UnbindClearance() noexcept;
+    using FootprintEvent = Foundation::Event<const Construction::World::BuildingFootprint&>;
+    FootprintEvent& FootprintOccupied() noexcept { return _occupied; }
     void Dispose() noexcept;
 
     const std::shared_ptr<Construction::Client::ConstructionReplica>& Replica() const noexcept { return _replica; }
@@ -57,6 +82,10 @@ public:
     Construction::Session::ConstructionRuntimeSession& Runtime() noexcept { return _runtime; }
 
 private:
+    void ClearNewFootprints();
+    std::optional<Construction::World::BuildingFootprint> FootprintOf(
+        const Construction::Shared::BuildableInstanceDto& instance) const;
+
     const StoreRoomContent& _content;
     std::shared_ptr<Construction::Client::ConstructionReplica> _replica;
     Construction::Session::ConstructionFacilityQueries _facilities;
@@ -65,6 +94,13 @@ private:
     Pellowick::Server::Entry::AuthorityServerEntry* _server = nullptr;
     std::unique_ptr<Construction::Client::ConstructionClientRuntime> _client;
     Construction::Session::ConstructionRuntimeSession _runtime;
+    std::function<bool()> _localManagement;
+    Engine::Navigation::NavigationWorld* _clearanceWorld = nullptr;
+    std::vector<Character> _characters;
+    // The committed pose of each building last seen (buildings under a move lease keep theirs until the move).
+    std::map<std::string, Construction::Shared::GridPoseDto, std::less<>> _standing;
+    Foundation::Subscription _clearance;
+    FootprintEvent _occupied;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreRoom

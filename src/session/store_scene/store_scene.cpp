@@ -34,7 +34,8 @@ constexpr Vec3 TrashBinPosition{-5.6F, 0.0F, -5.2F};
 // The delivery area's fixed feature covers cells x -21..-13, z -18..-12.
 constexpr Vec3 DeliveryCenter{-8.5F, 0.0F, -7.5F};
 constexpr Vec3 DeliverySize{4.5F, 0.0F, 3.5F};
-// The tools hang on the rear wall; the base room's rear inner face is at z 3.55.
+// The tools hang on the rear wall; the base room's rear inner face is at z 3.55. The world manifest stores the
+// packaged broom and pricing gun at these hooks.
 constexpr float ToolRackZ = 3.4F;
 constexpr Vec3 PlayerSpawnPositions[StoreScene::PlayerSpawnCount] = {
     {-0.8F, 0.0F, -7.6F}, {1.4F, 0.0F, -7.6F}, {-0.8F, 0.0F, -6.6F}, {1.4F, 0.0F, -6.6F}};

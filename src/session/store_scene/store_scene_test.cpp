@@ -72,6 +72,24 @@ TEST_F(StoreSceneTest, TheSceneHoldsEveryPartTheStoreBindsTo) {
     EXPECT_TRUE(store->Navigation().World().IsBuilt());
 }
 
+TEST_F(StoreSceneTest, TheStoredToolsHangOnTheirHooksInsideTheRoom) {
+    // The base room's rear edge (0.5 m cells): the wall stands beyond it.
+    const float rear = 0.5F * static_cast<float>(packaged.Buildables->ExpansionRules().Rows().front().MaxZ) + 0.25F;
+    ASSERT_FALSE(packaged.World.WorldCarryables.empty());
+    for (const auto& tool : packaged.World.WorldCarryables) {
+        const auto* hook = tool.ContentId == "tool.broom"         ? store->BroomHook
+                           : tool.ContentId == "tool.pricing_gun" ? store->PricingGunHook
+                                                                  : nullptr;
+        ASSERT_NE(hook, nullptr) << tool.EntityId;
+        ASSERT_TRUE(tool.IsStored && tool.Physics && tool.Physics->Position) << tool.EntityId;
+        const auto& position = *tool.Physics->Position;
+        const Vec3 stored{position.X, position.Y, position.Z};
+        EXPECT_LT(glm::distance(stored, At(hook)), 0.01F) << tool.EntityId;
+        EXPECT_LT(stored.z, rear) << tool.EntityId;
+        EXPECT_LT(stored.z, At(store->ToolStorage).z + 0.1F) << tool.EntityId << " in front of its board";
+    }
+}
+
 TEST_F(StoreSceneTest, TheCounterQueuesFromItsPayPointIntoTheStoreAwayFromTheCashier) {
     const auto pay = store->CounterLayout->PayPoint();
     ASSERT_TRUE(pay.has_value());

@@ -90,7 +90,7 @@ bool ConstructionCatalogModel::RefreshLocks(
             if (droneOffer) {
                 entry.Name = "第二架无人机";
                 entry.PriceText = droneOffer->Label;
-                entry.Interactable = droneOffer->Enabled;
+                entry.Interactable = droneOffer->Enabled && reason.empty();
             }
         }
     }

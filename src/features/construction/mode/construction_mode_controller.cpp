@@ -171,6 +171,18 @@ void ConstructionModeController::ExitMode() {
     _modeChanged.Raise(false);
 }
 
+bool ConstructionModeController::RefusedByManagementLock() {
+    if (!_hooks.ManagementLockReason) {
+        return false;
+    }
+    const std::string reason = _hooks.ManagementLockReason();
+    if (reason.empty()) {
+        return false;
+    }
+    _errorRaised.Raise(reason);
+    return true;
+}
+
 bool ConstructionModeController::CanPurchase(const Shared::BuildableDefinition& definition) {
     if (_hooks.ProductLockReason) {
         if (std::string reason = _hooks.ProductLockReason(definition); !reason.empty()) {
@@ -202,6 +214,9 @@ bool ConstructionModeController::SelectNew(std::string_view definitionId) {
     std::shared_ptr<Shared::BuildableDefinition> definition;
     if (_state != ConstructionModeState::CatalogOpen || !_catalog->TryGet(definitionId, definition) || !definition ||
         !definition->IsBound() || definition->Data().Retired) {
+        return false;
+    }
+    if (RefusedByManagementLock()) {
         return false;
     }
     if (definitionId == Shared::StockroomConstruction::DroneDefinition) {
@@ -247,6 +262,9 @@ bool ConstructionModeController::SelectExisting(std::string_view instanceId) {
     const std::optional<Shared::BuildableInstanceDto> instance = _replica->TryGet(instanceId);
     std::shared_ptr<Shared::BuildableDefinition> definition;
     if (!instance || !_catalog->TryGet(instance->DefinitionId, definition) || !definition || !definition->IsBound()) {
+        return false;
+    }
+    if (RefusedByManagementLock()) {
         return false;
     }
     _definition = definition;  // the current area follows the selection
@@ -431,6 +449,9 @@ void ConstructionModeController::ConfirmPreview() {
     if ((_state != ConstructionModeState::PreviewNew && _state != ConstructionModeState::PreviewMove) || !_definition) {
         return;
     }
+    if (RefusedByManagementLock()) {
+        return;
+    }
     if (!_previewValid) {
         _errorRaised.Raise(_blockedByPlayer                                                  ? Texts::RemotePlayer
                            : _placementError == ConstructionPlacementError::ProtectedPassage ? Texts::Passage
@@ -455,6 +476,9 @@ void ConstructionModeController::ConfirmPreview() {
 
 void ConstructionModeController::SellSelected() {
     if (_state != ConstructionModeState::PreviewMove || !_movingInstanceId || !_definition) {
+        return;
+    }
+    if (RefusedByManagementLock()) {
         return;
     }
     if (_definition->DefinitionId() == Shared::StockroomConstruction::DroneDefinition) {

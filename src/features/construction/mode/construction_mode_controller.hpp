@@ -114,6 +114,9 @@ public:
         std::function<std::string()> SellBlockedReason;
         std::function<std::string(const Shared::BuildableDefinition&)> ProductLockReason;
         std::function<std::string(const Shared::BuildableDefinition&)> PurchaseBlockReason;
+        // Why the local player may not build here ("" when it may): the catalog locks every entry with it, and
+        // choosing, placing, moving and selling are refused on this device with it before anything is sent.
+        std::function<std::string()> ManagementLockReason;
     };
 
     // ArgumentNullError "scene", "catalog", "replica", "gateway" in that order. The gateway is used for move
@@ -210,6 +213,8 @@ public:
     void ZoomCamera(float delta) override;
 
 private:
+    // Raises the management lock reason and answers true when the local player may not build.
+    bool RefusedByManagementLock();
     bool CanPurchase(const Shared::BuildableDefinition& definition);
     std::shared_ptr<const Shared::BuildableRuntimeRule> RuleOf(const Shared::BuildableDefinition& definition);
     void CreatePreview(std::shared_ptr<Shared::BuildableDefinition> definition);

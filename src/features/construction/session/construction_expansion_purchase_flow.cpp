@@ -39,6 +39,10 @@ ConstructionExpansionPurchaseFlow::ConstructionExpansionPurchaseFlow(Client::Con
 }
 
 std::string ConstructionExpansionPurchaseFlow::BlockReason() const {
+    // The management right first: without it no step may be bought, whatever else holds.
+    if (std::string locked = _client->ManagementLockReason(); !locked.empty()) {
+        return locked;
+    }
     return Shared::StoreExpansionPurchase::BlockReason(_state());
 }
 

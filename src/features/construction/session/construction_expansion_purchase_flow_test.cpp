@@ -37,6 +37,15 @@ TEST(ConstructionExpansionPurchaseFlowTest, GuestBuysTheNextExpansion) {
     EXPECT_FALSE(flow.Purchase(1));
     EXPECT_EQ(tips.back(), "需要店铺 Lv.2");
     maximum = 8;
+    // Without the management right the page shows the lock and the device refuses before sending.
+    bool manages = false;
+    guest.Client->SetManagementAccess([&] { return manages; });
+    EXPECT_EQ(flow.BlockReason(), "需要房主开启管理权限");
+    EXPECT_FALSE(flow.Purchase(1));
+    EXPECT_FALSE(flow.InFlight());
+    EXPECT_EQ(tips.back(), "需要房主开启管理权限");
+    tips.pop_back();
+    manages = true;
     EXPECT_EQ(flow.BlockReason(), "");
     EXPECT_FALSE(flow.Purchase(3));  // not the next one: nothing sent, nothing shown
     EXPECT_EQ(tips.size(), 1u);

@@ -42,6 +42,10 @@ void ConstructionRuntimeSession::Bind(ConstructionRuntimeBindings bindings) {
     _controller = std::make_unique<Mode::ConstructionModeController>(bindings.Scene, bindings.Catalog, bindings.Replica,
                                                                      bindings.Client, bindings.Client, _live.get(),
                                                                      bindings.Settings);
+    // The catalog and every request of the mode follow the local player's management right.
+    _controller->MutableHooks().ManagementLockReason = [client = bindings.Client] {
+        return client->ManagementLockReason();
+    };
     if (bindings.ExpansionState) {
         _expansions = std::make_unique<ConstructionExpansionPurchaseFlow>(
             bindings.Client, std::move(bindings.ExpansionState), std::move(bindings.Notify));

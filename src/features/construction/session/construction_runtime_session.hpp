@@ -3,7 +3,8 @@
 // Construction on one device, composed: the live-preview bridge over the room's router, the live-preview state,
 // construction mode over the device's replica and client runtime, and the expansion purchase flow; on the host
 // also the construction authority's bindings (the ready players' positions from the router, the licence unlock
-// test of expansions and the expansion limit of the store level). The scene side of construction mode (cameras,
+// test of expansions and the expansion limit of the store level). The mode's management lock and the expansion
+// flow's block reason are the client runtime's ManagementLockReason. The scene side of construction mode (cameras,
 // preview copies, views) is the caller's IConstructionModeScene. Main thread.
 
 #include <functional>

@@ -12,7 +12,7 @@ namespace {
 
 using Client::Testing::ConstructionRouterRoom;
 
-TEST(ConstructionRuntimeSessionTest, HostBindingsKeepBuildingsOffPlayers) {
+TEST(ConstructionRuntimeSessionTest, HostBindingsKeepBuildingsOffPlayersAndTheModeFollowsTheManagementRight) {
     ConstructionRouterRoom room;
     room.RegisterMore = [](Pellowick::Server::Entry::AuthorityServerEntry& server) {
         server.Ephemeral().Register(std::make_shared<Runtime::Testing::PassThroughEphemeralHandler>(1000));
@@ -48,6 +48,14 @@ TEST(ConstructionRuntimeSessionTest, HostBindingsKeepBuildingsOffPlayers) {
     ASSERT_TRUE(room.StepUntil([&] { return mode.State() != Mode::ConstructionModeState::Submitting; }));
     EXPECT_EQ(mode.State(), Mode::ConstructionModeState::PreviewNew);
     EXPECT_EQ(host.Results.back().Detail, Server::ConstructionAuthorityTexts::PlayerInTheWay);
+
+    // The mode follows the client runtime's management right: without it nothing is chosen.
+    host.Client->SetManagementAccess([] { return false; });
+    mode.CancelPreview();
+    EXPECT_FALSE(mode.SelectNew("buildable.shelf.ambient.basic"));
+    EXPECT_EQ(mode.State(), Mode::ConstructionModeState::CatalogOpen);
+    host.Client->SetManagementAccess({});
+    EXPECT_TRUE(mode.SelectNew("buildable.shelf.ambient.basic"));
 
     session.Dispose();
     EXPECT_FALSE(scene.ConstructionCamera || scene.ExclusiveOpen || scene.InputBlocked);

@@ -67,7 +67,15 @@ void ConstructionUiCoordinator::RefreshCatalogAccess() {
         return;
     }
     const auto& hooks = _controller->MutableHooks();
-    _model->RefreshLocks(hooks.ProductLockReason,
+    // Without the management right every entry shows that lock; otherwise each its product lock.
+    const std::string management = hooks.ManagementLockReason ? hooks.ManagementLockReason() : std::string();
+    const auto lockReason = [&](const Shared::BuildableDefinition& definition) {
+        if (!management.empty()) {
+            return management;
+        }
+        return hooks.ProductLockReason ? hooks.ProductLockReason(definition) : std::string();
+    };
+    _model->RefreshLocks(lockReason,
                          hooks.SecondDroneOffer ? hooks.SecondDroneOffer() : std::optional<Mode::DroneOffer>());
     RenderCatalog();
 }

@@ -31,7 +31,8 @@ public:
     void Unbind();
     bool IsBound() const noexcept { return _controller != nullptr; }
 
-    // The catalog's locks again (buildings, licences or the second drone changed).
+    // The catalog's locks again (buildings, licences, the second drone or the management right changed); without
+    // the management right every entry is locked with the controller's ManagementLockReason.
     void RefreshCatalogAccess();
     // The store management tablet's action; "construction" enters the mode, any other id is ignored.
     void HandleManagementAction(std::string_view actionId);

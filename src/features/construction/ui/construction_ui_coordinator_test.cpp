@@ -1,10 +1,14 @@
 // The construction screens joined to construction mode through the UI root: the management tablet's action opens
 // the catalog, a card starts a preview and swaps in the placement controls, the sale takes two taps, refusals
-// become tips, and leaving the mode closes every construction view.
+// become tips, a player without the management right finds the catalog locked and is refused on the device, and
+// leaving the mode closes every construction view.
 
 #include "features/construction/ui/construction_ui_coordinator.hpp"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "features/construction/mode/construction_mode_for_tests.hpp"
 #include "features/construction/shared/buildable_catalog_for_tests.hpp"
@@ -107,6 +111,44 @@ TEST_F(ConstructionUiCoordinatorTest, TheSaleTakesTwoTapsAndCancelBetweenKeepsTh
     ASSERT_EQ(sales.size(), 1u);
     EXPECT_EQ(sales[0].InstanceId, "shelf.a");
     EXPECT_EQ(placement->Model().Current().PlaceLabel, "提交中");
+}
+
+TEST_F(ConstructionUiCoordinatorTest, WithoutTheManagementRightTheCatalogShowsTheLockAndNothingIsSent) {
+    constexpr const char* Locked = "需要房主开启管理权限";
+    bool manages = false;
+    _mode->MutableHooks().ManagementLockReason = [&] { return manages ? std::string() : std::string(Locked); };
+    _mode->EnterMode();
+    _engine.Step(0.0);
+    ConstructionCatalogView* catalog = _coordinator.ShownCatalog();
+    ASSERT_NE(catalog, nullptr);
+    auto* panel = catalog->Object().FindChild("CatalogPanel");
+    const auto card = [&](std::size_t index) { return panel->FindChild("BuildableEntry" + std::to_string(index)); };
+    ASSERT_FALSE(catalog->ShownIds().empty());
+    for (std::size_t i = 0; i < catalog->ShownIds().size(); ++i) {
+        EXPECT_FALSE(card(i)->GetComponent<Engine::Button>()->Interactable()) << catalog->ShownIds()[i];
+        EXPECT_EQ(card(i)->FindChild("Size")->GetComponent<Engine::TextLabel>()->Text(), Locked);
+    }
+
+    // Refused here, each with the lock as the refusal: choosing, moving, and placing once the right went away.
+    std::vector<std::string> refusals;
+    auto listening = _mode->ErrorRaised().Subscribe([&](std::string_view text) {
+        if (!text.empty()) {
+            refusals.emplace_back(text);
+        }
+    });
+    EXPECT_FALSE(_mode->SelectNew(Shelf));
+    EXPECT_FALSE(_mode->SelectExisting("shelf.a"));
+    EXPECT_EQ(_mode->State(), ConstructionModeState::CatalogOpen);
+    manages = true;
+    _coordinator.RefreshCatalogAccess();
+    EXPECT_TRUE(card(0)->GetComponent<Engine::Button>()->Interactable());
+    ASSERT_TRUE(_mode->SelectNew(Shelf));
+    manages = false;
+    _mode->ConfirmPreview();
+    EXPECT_EQ(_mode->State(), ConstructionModeState::PreviewNew);
+    EXPECT_EQ(refusals, std::vector<std::string>(3, Locked));
+    EXPECT_TRUE(_gateway.Of<Shared::PlaceBuildableRequest>().empty());
+    EXPECT_TRUE(_gateway.Of<Shared::MoveBuildableRequest>().empty());
 }
 
 TEST_F(ConstructionUiCoordinatorTest, RefusalsBecomeTipsAndABlankTextOnlyRefreshes) {

@@ -25,11 +25,15 @@ struct BuildingFootprint {
 
 struct ConstructionFootprintClearance {
     static constexpr float SearchRadius = 4.0F;
+    // How far past a side the probes for free mesh start, and the radius they search.
+    static constexpr float SideStep = 0.1F;
 
-    // The nearest mesh point of the areas outside the footprint, with pending obstacle changes applied first.
+    // The nearest mesh point of the areas outside the footprint grown by `margin`, with pending obstacle changes
+    // applied first. Where the mesh under the footprint is not carved (yet), the points just beyond each of its
+    // sides are tried, the nearest to `from` first; none when no side has mesh within SearchRadius.
     static std::optional<Engine::Vec3> NearestFreePoint(Engine::Navigation::NavigationWorld& world,
                                                         const BuildingFootprint& footprint, Engine::Vec3 from,
-                                                        Engine::Navigation::AreaMask areas);
+                                                        Engine::Navigation::AreaMask areas, float margin = 0.0F);
     // Warps every agent standing inside the footprint (or off the mesh inside it) to its nearest free point;
     // the number moved.
     static int ClearAgents(Engine::Navigation::NavigationWorld& world,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
+
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "features/construction/shared/buildable_catalog_for_tests.hpp"
 #include "features/construction/world/construction_footprint.hpp"
@@ -91,6 +93,18 @@ TEST_F(StoreNavigationTest, StaffPassageIsForStaffOnly) {
     const auto door = World().FindNearest({11.95F, 0.0F, -1.0F}, 0.3F, Navigation::AllAreas);
     ASSERT_TRUE(door);
     EXPECT_EQ(door->Area, staffOnly);
+}
+
+TEST_F(StoreNavigationTest, AFootprintNotCarvedYetStillHasItsNearestFreePointBesideIt) {
+    // A turned 2 m × 0.5 m box on open floor: the mesh still runs under it.
+    const BuildingFootprint footprint{"buildable.new", {0.0F, 0.0F, -4.0F}, {1.0F, 1.0F, 0.25F}, 90.0F};
+    const Engine::Vec3 from{0.1F, 0.0F, -3.6F};
+    ASSERT_TRUE(footprint.Contains(from));
+    const auto free = ConstructionFootprintClearance::NearestFreePoint(World(), footprint, from, customers, 0.35F);
+    ASSERT_TRUE(free.has_value());
+    EXPECT_FALSE(footprint.Contains(*free, 0.35F));
+    EXPECT_LT(glm::length(Engine::Vec2(free->x - from.x, free->z - from.z)), 1.0F) << "across the near side";
+    EXPECT_TRUE(World().FindNearest(*free, 0.05F, customers).has_value());
 }
 
 TEST_F(StoreNavigationTest, CustomersRouteRoundANewShelfAndLeaveItsFootprint) {

@@ -9,6 +9,7 @@
 #include "core/foundation/errors.hpp"
 #include "core/foundation/text.hpp"
 #include "core/protocol/mapping/record_json.hpp"
+#include "core/server/commands/authority_commit_limit.hpp"
 #include "core/server/commands/authority_stale_plan_error.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreDog::Server {
@@ -155,7 +156,9 @@ void StoreDogAgent::Tick(std::int64_t milliseconds) {
     if (milliseconds < 1 || !_server->SessionActive() || _pending) {
         return;
     }
-    const bool decide = _server->Commands().CanAdvanceSystemSimulation();
+    // Decides beside other features' queued plans: its own change is never more than one, its commit checks the
+    // revision, and a bite's dependency checks its own.
+    const bool decide = Commands::HasRoomForSystemPlan(_server->Commands());
     const bool working = _working && _working();
     const auto entrance = _entrance ? _entrance() : std::nullopt;
     if (!working) {
@@ -182,7 +185,7 @@ void StoreDogAgent::Tick(std::int64_t milliseconds) {
     _state.Clock += milliseconds;
     _state.Remaining = static_cast<std::int32_t>(std::max<std::int64_t>(0, _state.Remaining - milliseconds));
     if (!decide) {
-        // Walking goes on; the decisions (and the stuck count) wait for a step without queued plans.
+        // Walking goes on; the decisions (and the stuck count) wait for room in the system plan queue.
         if (_state.Activity != DogActivity::Attack &&
             !MoveToward(_destination,
                         Shared::IsGuarding(_state.Activity) ? _state.ActionRunSpeed : _state.ActionWalkSpeed,
@@ -196,7 +199,10 @@ void StoreDogAgent::Tick(std::int64_t milliseconds) {
         _sense = SenseMilliseconds;
         std::string thief;
         DogPoint at;
-        if (_world->TryThief(_state.Position, "", 0.0f, thief, at) && DogWire::ValidId(thief) && !thief.empty()) {
+        // Only a thief within the detection radius is sensed (the world is asked for that range and checked).
+        const float range = _rules.DetectionMeters;
+        if (_world->TryThief(_state.Position, "", range, thief, at) && DogWire::ValidId(thief) && !thief.empty() &&
+            DogWire::Point(at) && DogWire::Distance(_state.Position, at) <= range) {
             Queue(Next(DogActivity::Bark, _rules.BarkMilliseconds, thief), at, std::nullopt);
             return;
         }

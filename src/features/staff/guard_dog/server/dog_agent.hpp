@@ -3,8 +3,9 @@
 // One guard dog on the host: spawns and despawns with its employee's duty, rests, roams, keeps players company,
 // is petted, and barks at, chases and bites thieves. Every change of activity is one event 691 queued as system
 // plan "dog-<employee>-<revision>", one at a time; position, heading, speed, clock and remaining time change in
-// place and reach clients through the pose channel. Planning is guarded (no change while one is pending or any
-// system plan is queued), so a commit never finds its revision overtaken; the commit still checks it.
+// place and reach clients through the pose channel. Planning is guarded (no change while one is pending; no
+// petting while any system plan is queued; decisions only with room in the queue beside other features' plans), so
+// a commit never finds its revision overtaken; the commit still checks it.
 
 #include <cstdint>
 #include <functional>

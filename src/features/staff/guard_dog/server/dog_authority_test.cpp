@@ -145,6 +145,28 @@ TEST(DogGuarding, AThiefIsBarkedAtChasedAndBittenInOneCommitWithTheReturn) {
     EXPECT_FALSE(room.Server.Commands().IsFaulted());
 }
 
+TEST(DogGuarding, AnotherFeaturesPlanQueuedOnEveryStepHoldsNoDecisionBack) {
+    DogRoom room;
+    room.Hire("employee.4");
+    // Another feature queues a plan just before the dog's step, every step.
+    const auto step = [&room] {
+        room.Server.Commands().EnqueueSystemPlan(
+            "other", Commands::AuthorityCommandPlan::Accept({}, {Testing::Protocol::DomainEventRecord{9000, 1, "{}"}}));
+        room.Step();
+    };
+    step();
+    EXPECT_TRUE(room.Dog().Spawned);
+    room.World->thieves["thief.1"] = {3.0f, 0.0f, 3.0f};
+    step();
+    EXPECT_EQ(room.Dog().Activity, DogActivity::Bark);
+    for (int i = 0; i < 600 && room.Dog().Activity != DogActivity::Return; ++i) {
+        step();
+    }
+    EXPECT_EQ(room.Dog().Activity, DogActivity::Return);
+    EXPECT_EQ(room.World->bites, std::vector<std::string>{"employee.4 bites thief.1"});
+    EXPECT_FALSE(room.Server.Commands().IsFaulted());
+}
+
 TEST(DogGuarding, ARefusedBiteTriesOnceThenChasesAgainAndALostThiefSendsTheDogHome) {
     DogRoom room;
     room.Hire("employee.4");
@@ -159,6 +181,32 @@ TEST(DogGuarding, ARefusedBiteTriesOnceThenChasesAgainAndALostThiefSendsTheDogHo
     room.Step();
     EXPECT_EQ(room.Dog().Activity, DogActivity::Return);
     EXPECT_EQ(room.Dog().Target, "");
+}
+
+TEST(DogGuarding, AThiefIsSensedOnlyWithinTheDetectionRadiusAndFollowedBeyondIt) {
+    // The same with a world that offers every thief whatever range it is asked for.
+    for (const bool honoursRange : {true, false}) {
+        SCOPED_TRACE(honoursRange ? "the world keeps to the range" : "the world ignores the range");
+        DogRoom room;
+        room.World->honoursRange = honoursRange;
+        room.Hire("employee.4");
+        room.Step();
+        room.World->thieves["thief.1"] = {10.5f, 0.0f, 0.0f};  // detection radius 10 m
+        for (int i = 0; i < 20; ++i) {
+            room.Step();
+            ASSERT_FALSE(Shared::IsGuarding(room.Dog().Activity)) << "step " << i;
+        }
+        room.World->thieves["thief.1"] = {9.5f, 0.0f, 0.0f};
+        ASSERT_TRUE(room.StepUntil(DogActivity::Bark, "employee.4", 10));
+        EXPECT_EQ(room.Dog().Target, "thief.1");
+        // Once sensed, the thief is pursued out of the radius.
+        room.World->thieves["thief.1"] = {16.0f, 0.0f, 0.0f};
+        ASSERT_TRUE(room.StepUntil(DogActivity::Chase));
+        for (int i = 0; i < 10; ++i) {
+            room.Step();
+        }
+        EXPECT_TRUE(room.Authority.IsPursuing("thief.1"));
+    }
 }
 
 TEST(DogAuthority, PoseRequestsRulesAndStates) {

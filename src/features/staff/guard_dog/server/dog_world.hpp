@@ -25,7 +25,8 @@ public:
     // Within reach in a clear straight line, not knocked down, not begging, empty hands, no order or flyers.
     virtual bool CanPet(std::string_view playerId, const DogPoint& dogPosition, float reach) const = 0;
     virtual bool TryPlayer(std::string_view playerId, DogPoint& point) const = 0;
-    // The nearest thief a dog may chase; with `preferredThiefId` only that one. `range` <= 0 means no limit.
+    // The nearest thief a dog may chase within `range` metres of the origin; with `preferredThiefId` only that one.
+    // `range` <= 0 means no limit (a pursued thief is followed wherever it goes).
     virtual bool TryThief(const DogPoint& origin, std::string_view preferredThiefId, float range, std::string& thiefId,
                           DogPoint& point) const = 0;
     // A player near the origin and a free point beside them; `begging` tells whether they run the begging stall.

@@ -37,6 +37,8 @@ public:
     std::set<std::string, std::less<>> busyHands, beggars;
     bool blocked = false;
     bool biteRefused = false;
+    // False: every thief is offered whatever range the dog asks for (a world that ignores the range).
+    bool honoursRange = true;
     std::vector<std::string> bites;
 
     std::vector<Shared::DogEmployment> CaptureGuards() const override { return guards; }
@@ -60,12 +62,13 @@ public:
         point = found->second;
         return true;
     }
-    bool TryThief(const DogPoint& origin, std::string_view preferred, float, std::string& id,
+    bool TryThief(const DogPoint& origin, std::string_view preferred, float range, std::string& id,
                   DogPoint& point) const override {
         float best = INFINITY;
         for (const auto& [thief, at] : thieves) {
             const float d = Shared::DogWire::Distance(origin, at);
-            if ((preferred.empty() || thief == preferred) && d < best) {
+            const bool inRange = !honoursRange || range <= 0.0f || d <= range;
+            if ((preferred.empty() || thief == preferred) && inRange && d < best) {
                 best = d;
                 id = thief;
                 point = at;
