@@ -71,6 +71,10 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
                 return std::nullopt;
             }
             parsed.Store.BotGuests = number;
+        } else if (text.starts_with("--pwk-player-id=")) {
+            parsed.Store.PlayerId = std::string(value("--pwk-player-id="));
+        } else if (text.starts_with("--pwk-profile-dir=")) {
+            parsed.Store.ProfileDirectory = std::string(value("--pwk-profile-dir="));
         } else if (text.starts_with("--pwk-data-dir=")) {
             parsed.Store.DataDirectory = std::string(value("--pwk-data-dir="));
         } else if (text.starts_with("--pwk-save-dir=")) {
@@ -97,6 +101,10 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
     }
     if (parsed.Store.BotGuests > 0 && parsed.Store.JoinPort) {
         error = "--pwk-bot-guests= is for the host.";
+        return std::nullopt;
+    }
+    if (parsed.Store.PlayerId && !parsed.Store.JoinPort) {
+        error = "--pwk-player-id= is for a joining window (with --pwk-join=); the host is \"host\".";
         return std::nullopt;
     }
     if (parsed.Capture.When != CaptureMoment::Frame && (!parsed.Capture.Screenshot || parsed.Capture.Frames <= 0)) {

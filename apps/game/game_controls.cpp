@@ -22,11 +22,11 @@ bool MouseDown(const Engine::InputSystem& input, Engine::PointerButton button) {
 }  // namespace
 
 GameControls::GameControls(Engine::EngineInstance& engine, Session::StoreRoom::StoreRoomPlayerActions& actions,
-                           Session::StoreRoom::StoreRoomPlayers& players, std::function<bool()> uiBusy)
+                           Session::StoreRoom::StoreRoomPlayers& players, std::function<bool()> worldClicks)
     : _engine(engine),
       _actions(actions),
       _players(players),
-      _uiBusy(std::move(uiBusy)),
+      _worldClicks(std::move(worldClicks)),
       _map(engine.Input()),
       _door(engine.Input(), "DoorPanel") {
     _door.AddBinding(Engine::Key::F);
@@ -56,7 +56,7 @@ void GameControls::Tick(double deltaSeconds) {
     }
     _actions.Tick(_now, avatar->GetTransform().Position(), _players.LocalYaw());
     const auto& input = _engine.Input();
-    const bool mouse = !(_uiBusy && _uiBusy());
+    const bool mouse = _worldClicks && _worldClicks();
     if (_map.Interact().WasPressedThisFrame() && _map.Interact().IsPressed()) {
         _repeatAt = _now + RepeatSeconds;
         Report("interact", _actions.Interact());

@@ -3,8 +3,8 @@
 // The local player's buttons in the game window, on the gameplay action map: E or the left mouse button
 // interacts (held, it goes on every 0.25 s, so a lane fills while it is held), R or the right button uses the
 // tool in hand (the pricing gun), Q drops or leaves the counter, F works the door panel. Each press goes to the
-// store room's player actions from where the figure stands; what happened is printed. Mouse buttons are left
-// to the UI while an exclusive view (the day summary) is up.
+// store room's player actions from where the figure stands; what happened is printed. Mouse buttons act only
+// while the world has the mouse (GamePointer): never on a click that went to the UI.
 
 #include <functional>
 #include <memory>
@@ -21,9 +21,10 @@ class GameControls {
 public:
     static constexpr double RepeatSeconds = 0.25;
 
-    // `uiBusy` tells when the mouse belongs to the UI. The actions and the players must outlive this.
+    // `worldClicks` tells when this frame's mouse presses belong to the world. The actions and the players must
+    // outlive this.
     GameControls(Engine::EngineInstance& engine, Session::StoreRoom::StoreRoomPlayerActions& actions,
-                 Session::StoreRoom::StoreRoomPlayers& players, std::function<bool()> uiBusy);
+                 Session::StoreRoom::StoreRoomPlayers& players, std::function<bool()> worldClicks);
     GameControls(const GameControls&) = delete;
     GameControls& operator=(const GameControls&) = delete;
     ~GameControls();
@@ -37,7 +38,7 @@ private:
     Engine::EngineInstance& _engine;
     Session::StoreRoom::StoreRoomPlayerActions& _actions;
     Session::StoreRoom::StoreRoomPlayers& _players;
-    std::function<bool()> _uiBusy;
+    std::function<bool()> _worldClicks;
     Features::Player::Client::GameplayActionMap _map;
     Engine::InputAction _door;
     double _now = 0.0;

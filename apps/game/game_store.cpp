@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -29,8 +30,8 @@ using namespace Session::StoreRoom;
 
 constexpr const char* BuildVersion = "0.1.0";
 constexpr const char* AssetCatalogVersion = "1";
-constexpr const char* GuestPlayerId = "player-2";
 constexpr int MaxPumpFrames = 600;
+constexpr std::int32_t RoomGuestSeats = 3;
 
 #ifndef PWK_GAME_LOCAL_SESSION
 #define PWK_GAME_LOCAL_SESSION "pellowick-local-session"
@@ -49,7 +50,8 @@ std::filesystem::path SaveDirectory(const std::filesystem::path& given) {
 
 template <typename TaskType>
 void Pump(Engine::EngineInstance& engine, TaskType& task) {
-    for (int frame = 0; frame < MaxPumpFrames && !task.IsCompleted(); ++frame) {
+    // A closed window (or SIGTERM) ends the wait: no frame runs any more.
+    for (int frame = 0; frame < MaxPumpFrames && !task.IsCompleted() && !engine.App().IsQuitRequested(); ++frame) {
         engine.Step(1.0 / 60.0);
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
@@ -59,11 +61,21 @@ void Pump(Engine::EngineInstance& engine, TaskType& task) {
 
 GameStore::GameStore(Engine::EngineInstance& engine, GameStoreOptions options)
     : _engine(engine), _options(std::move(options)) {
+    if (!IsHost()) {
+        std::string error;
+        _identity = GamePlayerIdentity::Resolve(
+            _options.PlayerId,
+            _options.ProfileDirectory.empty() ? GamePlayerIdentity::DefaultProfiles() : _options.ProfileDirectory,
+            error);
+        if (!_identity) {
+            throw std::runtime_error(error);
+        }
+    }
     _content.emplace(LoadStoreRoomContent(_options.DataDirectory, _options.DaySeconds));
     Session::StoreScene::DressProducts(*_content->Products);
     StoreRoomSettings settings;
     settings.Host = IsHost();
-    settings.PlayerId = IsHost() ? StoreRoomHostPlayerId : GuestPlayerId;
+    settings.PlayerId = PlayerId();
     settings.GuestCount = Seats();
     settings.BuildVersion = BuildVersion;
     settings.AssetCatalogVersion = AssetCatalogVersion;
@@ -88,7 +100,10 @@ GameStore::GameStore(Engine::EngineInstance& engine, GameStoreOptions options)
 
 GameStore::~GameStore() { Shutdown(); }
 
-std::int32_t GameStore::Seats() const { return std::max<std::int32_t>(1, _options.BotGuests); }
+// Every room has the three guest seats of a store room, so a second, third and fourth window can join.
+std::int32_t GameStore::Seats() const { return RoomGuestSeats; }
+
+std::string GameStore::PlayerId() const { return _identity ? _identity->Id() : std::string(StoreRoomHostPlayerId); }
 
 std::int32_t GameStore::Port() const { return _transport ? _transport->BoundPort() : 0; }
 
@@ -102,10 +117,13 @@ bool GameStore::Start(std::string& error) {
         const std::int32_t seats = Seats();
         _transport = IsHost() ? LocalhostDevelopmentWireTransport::CreateHost(StoreRoomHostPlayerId, _options.Port,
                                                                               clock, std::nullopt, seats)
-                              : LocalhostDevelopmentWireTransport::CreateGuest(GuestPlayerId, StoreRoomHostPlayerId,
+                              : LocalhostDevelopmentWireTransport::CreateGuest(settings.PlayerId, StoreRoomHostPlayerId,
                                                                                *_options.JoinPort, clock);
-        _driver = std::make_shared<StoreRoomDriver>(StoreRoomDriverOptions{settings.PlayerId, seats, _options.Bots},
-                                                    _transport, *_device, [] {});
+        // The host starts the gameplay once the bot guests it starts are in (or after a grace); windows joining
+        // later come into the running store.
+        _driver = std::make_shared<StoreRoomDriver>(
+            StoreRoomDriverOptions{settings.PlayerId, std::max<std::int32_t>(1, _options.BotGuests), _options.Bots},
+            _transport, *_device, [] {});
         auto composition = _device->Compose(_transport, clock, {_driver});
         // The scene's player root: the local player stands at its spawn once the router knows it. A cashier bot of
         // this seat sends the seat's pose itself (at the counter), so the root then sends none.
@@ -114,6 +132,22 @@ bool GameStore::Start(std::string& error) {
                                                       spawn->GetTransform().Position(), &_scene->Navigation(),
                                                       !_options.Bots.contains("cashier"));
         _scenePlayer = std::make_unique<Features::Customers::Client::PlayerFeatureRootScenePlayer>(&_players->Root());
+        // Building follows the local player's management right; a building committed where the local player
+        // stands sets the player down beside it.
+        auto* store = _device->Store();
+        _device->Construction().SetLocalManagement([store] { return store->CanLocalSellBuildings(); });
+        auto* players = _players.get();
+        _device->Construction().BindClearance(
+            _scene->Navigation().World(),
+            {{[players]() -> std::optional<Engine::Vec3> {
+                  const auto* avatar = players->LocalPlayer();
+                  return avatar ? std::optional(avatar->GetTransform().Position()) : std::nullopt;
+              },
+              [players](Engine::Vec3 position) {
+                  if (auto* avatar = players->LocalPlayer()) {
+                      avatar->RestoreLocomotion(position);
+                  }
+              }}});
         // The scene's own customer presentation answers where customers are; the store day binds its figures.
         StoreRoomMotion motion;
         motion.Navigation = _scene->ShoppingNavigation();
@@ -147,8 +181,16 @@ bool GameStore::Start(std::string& error) {
         _actions = std::make_unique<StoreRoomPlayerActions>(*_device, PlacesOf(*_scene));
         // The player root's pose bridge sends the local player's poses.
         _actions->SetSendsPose(false);
+        // The mouse is the world's while playing, the UI's while a view blocks gameplay (or the player freed it).
+        _pointer = std::make_unique<GamePointer>(
+            _engine, *_scene->UiCanvas,
+            [this] { return (_hud && _hud->SummaryOpen()) || _scene->UiRoot->IsGameplayInputBlocked(); },
+            _options.CaptureMouse);
+        if (_options.CaptureMouse) {
+            _scene->UiRoot->Notify("按 Esc 释放鼠标，即可点按按钮");
+        }
         _controls = std::make_unique<GameControls>(_engine, *_actions, *_players,
-                                                   [this] { return _hud && _hud->SummaryOpen(); });
+                                                   [this] { return _pointer && _pointer->WorldClicks(); });
         _hudTick = _players->Root().PresentationTicked().Subscribe([this](float delta) {
             _controls->Tick(delta);
             _hud->Tick(delta);
@@ -166,7 +208,9 @@ bool GameStore::Start(std::string& error) {
             StartBotGuests();
         }
         if (!start.IsCompletedSuccessfully()) {
-            error = start.IsFaulted() ? Foundation::ErrorMessage(start.Error()) : "the runtime did not start in time";
+            error = start.IsFaulted()                    ? Foundation::ErrorMessage(start.Error())
+                    : _engine.App().IsQuitRequested() ? "the window was closed"
+                                                      : "the runtime did not start in time";
             return false;
         }
     } catch (const std::exception& failure) {
@@ -240,6 +284,7 @@ void GameStore::ReleaseScene() {
         _device->Store()->CheckoutStations().BindHud(nullptr, nullptr);
     }
     _controls.reset();
+    _pointer.reset();
     _hud.reset();
     _lanes.reset();
     _boxes.reset();
@@ -252,6 +297,9 @@ void GameStore::ReleaseScene() {
     }
     if (_device && _device->Store() != nullptr) {
         _device->Store()->UnbindScene();
+    }
+    if (_device) {
+        _device->Construction().UnbindClearance();
     }
     _scenePlayer.reset();
     _players.reset();

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -26,6 +27,8 @@
 #include "features/store_day/hud/door/store_day_client_surface.hpp"
 #include "game_controls.hpp"
 #include "game_hud.hpp"
+#include "game_player_id.hpp"
+#include "game_pointer.hpp"
 #include "session/store_room/store_room_content.hpp"
 #include "session/store_room/store_room_device.hpp"
 #include "session/store_room/store_room_driver.hpp"
@@ -45,6 +48,10 @@ struct GameStoreOptions {
     std::int32_t BotGuests = 0;            // host: local-session guest processes whose bots fill the other seats
     std::filesystem::path DataDirectory;
     std::filesystem::path SaveDirectory;  // the host's; a new temporary folder when empty
+    std::optional<std::string> PlayerId;  // a joining window's id (--pwk-player-id=); else its profile slot's
+    std::filesystem::path ProfileDirectory;  // the profile slots' folder; GamePlayerIdentity::DefaultProfiles when empty
+    // Captures (true) or releases the mouse (the window's relative mouse mode); unset: nothing to capture.
+    std::function<void(bool)> CaptureMouse;
 };
 
 class GameStore {
@@ -66,6 +73,10 @@ public:
     Session::StoreRoom::StoreRoomPlayers* Players() const { return _players.get(); }
     GameHud* Hud() const { return _hud.get(); }
     bool IsHost() const noexcept { return !_options.JoinPort.has_value(); }
+    // The local player's id: the host's, or this joining window's own.
+    std::string PlayerId() const;
+    // Who has the mouse, the world or the UI (after Start).
+    GamePointer* Pointer() const { return _pointer.get(); }
     const GameStoreOptions& Options() const noexcept { return _options; }
     std::int32_t Port() const;
     // The device (its replicas are what the window shows).
@@ -97,6 +108,8 @@ private:
     std::unique_ptr<Session::StoreScene::StoreSceneBoxes> _boxes;
     std::unique_ptr<Session::StoreRoom::StoreRoomPlayerActions> _actions;
     std::unique_ptr<GameControls> _controls;
+    std::unique_ptr<GamePointer> _pointer;
+    std::optional<GamePlayerIdentity> _identity;  // a joining window's
     Foundation::Subscription _hudTick;
     Foundation::Subscription _quitting;
     std::shared_ptr<Features::StoreDay::Client::IStoreDayClientSurface> _doorSurface;

@@ -11,13 +11,20 @@
 // Usage: pellowick-game [--pwk-backend=desktop|headless] [--pwk-join=PORT] [--pwk-port=PORT]
 //                       [--pwk-bot=pricer,opener,cashier,voter] [--pwk-bot-guests=N (0..3)]
 //                       [--pwk-day-seconds=S (60..3600)]
-//                       [--pwk-data-dir=DIR] [--pwk-save-dir=DIR]
+//                       [--pwk-data-dir=DIR] [--pwk-save-dir=DIR] [--pwk-player-id=ID] [--pwk-profile-dir=DIR]
 //                       [--pwk-frames=N] [--pwk-screenshot=FILE] [--pwk-screenshot-when=customers|summary]
 // --pwk-frames=N stops after N frames; with --pwk-screenshot-when the frame is
 // captured once the store shows customers (or the summary) and N is the limit
 // to wait for it. --pwk-bot-guests=N starts N local-session guests whose bots
-// price, open, serve and vote. Without a display it says so and points to the headless session.
+// price, open, serve and vote. A joining window is --pwk-player-id=, else the id of its
+// profile slot (see game_player_id.hpp). The mouse is captured while playing; Escape frees
+// it for the HUD's buttons. The store runs on with the window in the background; closing it,
+// SIGTERM or SIGINT end the game cleanly. Without a display it says so and points to the
+// headless session.
 
+#include <signal.h>
+
+#include <csignal>
 #include <cstdio>
 #include <stop_token>
 #include <string>
@@ -39,6 +46,20 @@ namespace {
 using namespace Quorvane::Pellowick;
 using namespace Quorvane::Pellowick::Engine;
 
+// Set by SIGTERM and SIGINT; the next frame quits the game as a closed window does.
+volatile std::sig_atomic_t QuitSignal = 0;
+
+void OnQuitSignal(int) { QuitSignal = 1; }
+
+// Installed before SDL starts, which then leaves these signals to us.
+void HandleQuitSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,12 +76,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::string error;
-    const auto parsed = Apps::Game::ParseGameArguments(arguments, error);
+    auto parsed = Apps::Game::ParseGameArguments(arguments, error);
     if (!parsed) {
         std::fprintf(stderr, "pellowick-game: %s\n", error.c_str());
         return 2;
     }
 
+    HandleQuitSignals();
     Desktop::DesktopOptions desktop;
     desktop.Fonts.Texts = Apps::Game::GameFontTexts();
     const auto phrases = Features::Customers::Client::CustomerBubblePhrases::FontTexts();
@@ -78,6 +100,23 @@ int main(int argc, char** argv) {
     options.Arguments = arguments;
     options.Backend = std::move(created.Backend);
     EngineInstance engine(std::move(options));
+    // The store is a room: it simulates, serves its guests and reads its window's events with the window in the
+    // background too.
+    engine.App().SetRunInBackground(true);
+    auto quitSignal = engine.Frame().Subscribe(FrameSlot::Input, [&engine] {
+        if (QuitSignal != 0 && !engine.App().IsQuitRequested()) {
+            std::printf("pellowick-game: asked to stop\n");
+            std::fflush(stdout);
+            engine.App().Quit();
+        }
+    });
+    auto focus = engine.App().FocusChanged().Subscribe([&backend](bool focused) {
+        std::printf("pellowick-game: the window %s at frame %lld\n",
+                    focused ? "has the focus again" : "lost the focus; the store runs on",
+                    static_cast<long long>(backend.RenderedFrames()));
+        std::fflush(stdout);
+    });
+    parsed->Store.CaptureMouse = [&backend](bool captured) { backend.SetMouseCaptured(captured); };
     engine.Scenes().Register("StorePrototype", [](Scene) {});
     engine.Start("StorePrototype");
     engine.CreateObject("HighlightWorld")

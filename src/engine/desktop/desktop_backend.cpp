@@ -38,6 +38,7 @@ DesktopBackendResult DesktopBackend::Create(DesktopOptions options) {
     SDL_GL_MakeCurrent(backend->_window, backend->_gl);
     SDL_GL_SetSwapInterval(options.VSync ? 1 : 0);
     backend->UpdateSize();
+    backend->_translator.SetMotionDeltas(false);  // released until captured
     try {
         backend->_pipeline = std::make_unique<RenderPipeline>();
         backend->_renderer = std::make_unique<GlRenderer>(*backend->_pipeline);
@@ -52,6 +53,9 @@ DesktopBackendResult DesktopBackend::Create(DesktopOptions options) {
 }
 
 DesktopBackend::~DesktopBackend() {
+    if (_mouseCaptured) {
+        SDL_SetRelativeMouseMode(SDL_FALSE);
+    }
     _audio.reset();
     if (_gl != nullptr) {
         SDL_GL_MakeCurrent(_window, _gl);
@@ -71,6 +75,14 @@ DesktopBackend::~DesktopBackend() {
     if (_sdlVideo) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
     }
+}
+
+bool DesktopBackend::SetMouseCaptured(bool captured) {
+    const bool applied = SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE) == 0;
+    _mouseCaptured = captured && applied;
+    // Refused, the mouse still looks while asked to (its cursor shows and may leave the window).
+    _translator.SetMotionDeltas(captured);
+    return applied;
 }
 
 void DesktopBackend::UpdateSize() {

@@ -69,6 +69,13 @@ public:
     // Opens an http or https address in the system's browser; refuses anything else.
     bool OpenUrl(const std::string& url);
 
+    // The mouse as a first-person game wants it. Captured: relative mouse mode (the cursor hidden and held in
+    // the window) and its motion is the look (InputSystem::MouseDelta). Released (the default): the cursor
+    // points and its motion turns nothing. Returns whether relative mode is now as asked; when SDL refuses it,
+    // MouseCaptured stays false but the motion is the look all the same (the cursor showing).
+    bool SetMouseCaptured(bool captured);
+    bool MouseCaptured() const noexcept { return _mouseCaptured; }
+
     // Keeps the next rendered frame (read before it is presented): RGBA rows top
     // to bottom, Width() x Height(). SaveCapturedFrame writes it as PNG.
     void CaptureNextFrame() noexcept { _captureNext = true; }
@@ -91,6 +98,7 @@ private:
     std::int32_t _height = 0;
     std::int64_t _frames = 0;
     bool _captureNext = false;
+    bool _mouseCaptured = false;
     std::vector<std::uint8_t> _captured;
 };
 

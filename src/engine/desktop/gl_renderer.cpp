@@ -14,6 +14,7 @@
 #include "core/foundation/errors.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/comic_outline_feature.hpp"
+#include "engine/render/material.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/render/skinned_mesh_renderer.hpp"
 
@@ -121,7 +122,8 @@ GlRenderer::GlRenderer(RenderPipeline& pipeline) : _pipeline(pipeline), _context
     for (const char* name : {Shaders::HighlightMaskName, Shaders::HighlightFillName, Shaders::HighlightInteriorName}) {
         _pipeline.Shaders().Register(name);
     }
-    _pipeline.Shaders().Register(Shaders::LitName);
+    _defaultMaterial = std::make_shared<Material>(_pipeline.Shaders().Register(Shaders::LitName), "Default");
+    _defaultMaterial->SetColor(Material::ColorProperty, DefaultMaterialColor);
     _pipeline.Shaders().Register(Shaders::UnlitName);
     _pipeline.Shaders().Register(Rendering::ComicOutlineFeature::ShaderName);
 }
@@ -453,10 +455,12 @@ void GlRenderer::DrawMaterials(const GpuMesh& mesh, const Mat4& model,
     glUniformMatrix4fv(_lit.Uniform("u_Model"), 1, GL_FALSE, glm::value_ptr(model));
     glUniformMatrix3fv(_lit.Uniform("u_NormalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
     glBindVertexArray(mesh.Vao);
-    for (std::size_t i = 0; i < materials.size(); ++i) {
-        const Material* material = materials[i].get();
+    // A renderer without materials draws each submesh with the default one; a missing slot draws it too.
+    const std::size_t count = materials.empty() ? mesh.SubMeshes.size() : materials.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const Material* material = i < materials.size() ? materials[i].get() : nullptr;
         if (material == nullptr) {
-            continue;
+            material = _defaultMaterial.get();
         }
         const std::string& shader = material->GetShader()->Name();
         const auto& range = mesh.SubMeshes[std::min(i, mesh.SubMeshes.size() - 1)];

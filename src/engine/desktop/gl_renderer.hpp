@@ -6,7 +6,8 @@
 // the scene light (ReadSceneLight: sun, ambient, fog), then the passes of the pipeline's
 // features at their events. Each camera target keeps colour, view normals and
 // depth (with stencil); the screen's colour is copied to the window at the end.
-// Highlight materials (mask, fills, interior) draw with their own programs.
+// Highlight materials (mask, fills, interior) draw with their own programs; a
+// mesh without a material draws lit in DefaultMaterialColor.
 // Skinned renderers are skinned on the CPU once a frame into a stream buffer
 // (world space) and then draw like mesh renderers.
 
@@ -32,6 +33,9 @@ namespace Quorvane::Pellowick::Engine::Desktop {
 
 class GlRenderer {
 public:
+    // The lit colour of meshes drawn without a material (a renderer with none, or an empty slot).
+    static constexpr Vec4 DefaultMaterialColor{0.72f, 0.72f, 0.72f, 1.0f};
+
     // Compiles the built-in programs and registers their shaders in the pipeline's
     // library. Raises InvalidOperationError with the GL log when one fails.
     explicit GlRenderer(RenderPipeline& pipeline);
@@ -110,6 +114,7 @@ private:
     Program _lit;
     Program _outline;
     Program _highlight;
+    std::shared_ptr<Material> _defaultMaterial;
     GLuint _emptyVao = 0;
     Target _screen;
     std::unordered_map<const RenderTexture*, std::pair<std::weak_ptr<RenderTexture>, Target>> _textureTargets;

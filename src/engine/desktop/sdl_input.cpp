@@ -156,7 +156,7 @@ bool SdlInputTranslator::Translate(const SDL_Event& event, InputSystem& input, s
             pointer.Phase = PointerPhase::Move;
             pointer.Position = {static_cast<float>(event.motion.x), flipY(static_cast<float>(event.motion.y))};
             input.QueuePointer(pointer);
-            if (event.motion.xrel != 0 || event.motion.yrel != 0) {
+            if (_motionDeltas && (event.motion.xrel != 0 || event.motion.yrel != 0)) {
                 input.QueueMouseDelta({static_cast<float>(event.motion.xrel), -static_cast<float>(event.motion.yrel)});
             }
             return true;

@@ -26,6 +26,9 @@ public:
     // Queues what `event` means for `input`; returns whether it was an input event.
     // The window's size in pixels turns mouse and touch positions around.
     bool Translate(const SDL_Event& event, InputSystem& input, std::int32_t windowWidth, std::int32_t windowHeight);
+    // Whether mouse motion also queues its relative motion (the look); on by default. Off, the mouse only points.
+    void SetMotionDeltas(bool queue) noexcept { _motionDeltas = queue; }
+    bool MotionDeltas() const noexcept { return _motionDeltas; }
 
 private:
     std::int32_t TouchPointer(SDL_FingerID finger, bool allocate);
@@ -33,6 +36,7 @@ private:
     std::vector<SDL_FingerID> _fingers;  // index: pointer id
     std::vector<bool> _used;
     Vec2 _leftStick{0.0f};  // raw, each axis in [-1, 1], y up
+    bool _motionDeltas = true;
 };
 
 }  // namespace Quorvane::Pellowick::Engine::Desktop

@@ -181,5 +181,30 @@ TEST_F(CheckoutScreenshot, ThePaymentPanelAndTheReceiptShowChineseGlyphs) {
     ExpectDrawnAsGlyphs(*view.Widgets().CardStatusText);
 }
 
+// Seen from the customers' side, the counter stands in its own colour: not the background where it stands, not the
+// default grey of a mesh without a material.
+TEST_F(CheckoutScreenshot, TheCounterIsDrawnInItsOwnColour) {
+    auto& camera = *Engine::FindMainCamera(*_engine);
+    camera.GetTransform().SetPosition(Engine::Vec3(0.0f, 1.5f, 2.6f));
+    camera.GetTransform().SetEulerAngles(Engine::Vec3(20.0f, 180.0f, 0.0f));
+    auto* body = _station->FindChild("Counter");
+    ASSERT_NE(body, nullptr);
+    // The middle of the counter's front, below the receipt screen and the payment items on top.
+    const Engine::Vec3 front = body->GetTransform().Position() + Engine::Vec3(0.0f, -0.15f, 0.41f);
+    const auto at = camera.WorldToScreenPoint(front, static_cast<float>(_backend->Width()),
+                                              static_cast<float>(_backend->Height()));
+    ASSERT_TRUE(at);
+    const auto frame = Frame();
+    Save(frame, "checkout-counter.png");
+    const auto* pixel = Pixel(frame, static_cast<int>(at->x), _backend->Height() - 1 - static_cast<int>(at->y));
+    const int red = pixel[0];
+    const int green = pixel[1];
+    const int blue = pixel[2];
+    // The counter's brown: red clearly above green, green above blue (the backdrop is blue-grey, the default grey
+    // has its channels together).
+    EXPECT_GT(red, green + 8) << red << "," << green << "," << blue;
+    EXPECT_GT(green, blue + 5) << red << "," << green << "," << blue;
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::Features::Customers::Client

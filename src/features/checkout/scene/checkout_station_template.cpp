@@ -6,6 +6,8 @@
 #include "engine/core/object_template.hpp"
 #include "engine/core/scene_object.hpp"
 #include "engine/physics/collider.hpp"
+#include "engine/render/box_parts.hpp"
+#include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/ui/canvas.hpp"
@@ -38,16 +40,25 @@ Engine::Transform& Point(Engine::SceneObject& parent, std::string name, Vec3 pos
     return object.GetTransform();
 }
 
-void Solid(Engine::SceneObject& object, Vec3 size, bool collider) {
-    object.AddComponent<Engine::MeshRenderer>().SetSharedMesh(Engine::Mesh::Box(size));
+constexpr std::string_view LitShader = "Pellowick/Lit";
+
+std::shared_ptr<Engine::Material> Flat(std::string name, Engine::Vec4 color) {
+    return Engine::FlatMaterial(std::make_shared<Engine::Shader>(std::string(LitShader)), std::move(name), color);
+}
+
+void Solid(Engine::SceneObject& object, Vec3 size, bool collider, const std::shared_ptr<Engine::Material>& material) {
+    auto& renderer = object.AddComponent<Engine::MeshRenderer>();
+    renderer.SetSharedMesh(Engine::Mesh::Box(size));
+    renderer.SetSharedMaterials({material});
     if (collider) {
         object.AddComponent<Engine::Physics::BoxCollider>().SetSize(size);
     }
 }
 
-std::shared_ptr<const Engine::ObjectTemplate> PaymentItem(std::string name, Vec3 size) {
-    return std::make_shared<Engine::ObjectTemplate>(std::move(name),
-                                                    [size](Engine::SceneObject& root) { Solid(root, size, true); });
+std::shared_ptr<const Engine::ObjectTemplate> PaymentItem(std::string name, Vec3 size, Engine::Vec4 color) {
+    auto material = Flat(name, color);
+    return std::make_shared<Engine::ObjectTemplate>(
+        std::move(name), [size, material](Engine::SceneObject& root) { Solid(root, size, true, material); });
 }
 
 Engine::TextLabel& ReceiptLabel(Engine::SceneObject& parent, std::string name, Vec2 size, Vec2 position,
@@ -82,9 +93,9 @@ void BuildReceipt(Engine::SceneObject& root, CheckoutWorldPresentation& presenta
 
 std::shared_ptr<const CheckoutPresentationCatalog> DefaultCatalog() {
     auto catalog = std::make_shared<CheckoutPresentationCatalog>();
-    catalog->Card = PaymentItem("PaymentCard", Vec3(0.085f, 0.005f, 0.054f));
-    catalog->Cash = PaymentItem("PaymentCash", Vec3(0.15f, 0.01f, 0.07f));
-    catalog->Phone = PaymentItem("PaymentPhone", Vec3(0.07f, 0.14f, 0.008f));
+    catalog->Card = PaymentItem("PaymentCard", Vec3(0.085f, 0.005f, 0.054f), {0.2f, 0.4f, 0.85f, 1.0f});
+    catalog->Cash = PaymentItem("PaymentCash", Vec3(0.15f, 0.01f, 0.07f), NoteColor);
+    catalog->Phone = PaymentItem("PaymentPhone", Vec3(0.07f, 0.14f, 0.008f), {0.12f, 0.12f, 0.14f, 1.0f});
     catalog->TipFont = "default";
     catalog->TipIcons = {CheckoutPresentationCatalog::CoinIcon};
     return catalog;
@@ -93,7 +104,7 @@ std::shared_ptr<const CheckoutPresentationCatalog> DefaultCatalog() {
 void Build(Engine::SceneObject& root, std::shared_ptr<const CheckoutPresentationCatalog> catalog) {
     Engine::SceneObject& counter = root.CreateChild("Counter");
     counter.GetTransform().SetLocalPosition(Vec3(0.0f, CounterHeight * 0.5f, 0.0f));
-    Solid(counter, Vec3(1.7f, CounterHeight, 0.8f), true);
+    Solid(counter, Vec3(1.7f, CounterHeight, 0.8f), true, Flat("Counter", CounterColor));
 
     // Placement areas: the surface (local y 0.5) lies on the counter top.
     const float areaY = CounterHeight - 0.05f;
@@ -134,7 +145,9 @@ void Build(Engine::SceneObject& root, std::shared_ptr<const CheckoutPresentation
     Engine::SceneObject& registerModel = root.CreateChild("Models").CreateChild("CashRegister_Model");
     registerModel.GetTransform().SetLocalPosition(Vec3(-0.5f, CounterHeight + 0.03f, -0.3f));
     Engine::SceneObject& drawer = registerModel.CreateChild("CashDrawer_Model");
-    Solid(drawer, Vec3(0.4f, 0.06f, 0.3f), false);
+    Solid(drawer, Vec3(0.4f, 0.06f, 0.3f), false, Flat("CashDrawer", DrawerColor));
+    const auto noteMaterial = Flat("CashNote", NoteColor);
+    const auto coinMaterial = Flat("CashCoin", CoinColor);
     Engine::SceneObject& poses = registerModel.CreateChild("CashDrawerPoses");
     Point(poses, "ClosedPose", Vec3(0.0f));
     Point(poses, "OpenPose", Vec3(0.0f, 0.0f, -0.22f));
@@ -143,7 +156,8 @@ void Build(Engine::SceneObject& root, std::shared_ptr<const CheckoutPresentation
         Engine::SceneObject& note = drawer.CreateChild("Cash " + std::to_string(i));
         note.GetTransform().SetLocalPosition(Vec3(-0.15f + 0.1f * static_cast<float>(i % 4), 0.04f,
                                                   i < 4 ? 0.06f : -0.06f));
-        Solid(note, value >= 5.0f ? Vec3(0.08f, 0.01f, 0.1f) : Vec3(0.05f, 0.01f, 0.05f), true);
+        Solid(note, value >= 5.0f ? Vec3(0.08f, 0.01f, 0.1f) : Vec3(0.05f, 0.01f, 0.05f), true,
+              value >= 5.0f ? noteMaterial : coinMaterial);
         auto& button = note.AddComponent<CashDenominationButton>();
         button.Configure(value);
         button.ConfigureFeedback(&note.GetTransform());

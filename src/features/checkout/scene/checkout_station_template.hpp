@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/math.hpp"
 #include "features/checkout/scene/checkout_presentation_catalog.hpp"
 
 namespace Quorvane::Pellowick::Engine {
@@ -24,6 +25,11 @@ namespace Quorvane::Pellowick::Features::Customers::Client {
 namespace CheckoutStationTemplate {
 
 inline constexpr float CounterHeight = 0.9f;
+// The flat lit colours of the counter body, the cash drawer, its notes and its coins.
+inline constexpr Engine::Vec4 CounterColor{0.62f, 0.42f, 0.26f, 1.0f};
+inline constexpr Engine::Vec4 DrawerColor{0.25f, 0.26f, 0.3f, 1.0f};
+inline constexpr Engine::Vec4 NoteColor{0.45f, 0.7f, 0.45f, 1.0f};
+inline constexpr Engine::Vec4 CoinColor{0.85f, 0.72f, 0.3f, 1.0f};
 inline constexpr float DenominationValues[] = {100.0f, 50.0f, 20.0f, 10.0f, 5.0f, 1.0f, 0.5f, 0.1f};
 
 // Card, cash and phone as small boxes with colliders; a tip font and the coin icon.
