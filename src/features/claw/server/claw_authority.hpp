@@ -101,7 +101,6 @@ private:
     AuthorityCommandPlan RequestPlan(std::string_view sender, const Shared::ClawRequest& request, bool guarded);
     // Queues the machine's plan; false (nothing queued) for a refused plan.
     bool Queue(std::string_view cause, const Shared::ClawState& machine, const AuthorityCommandPlan& plan);
-    bool HasRoomForSystemPlan() const;
     // A plan of this machine, made against its current revision, waits in the queue.
     bool Queued(const Shared::ClawState& machine) const;
     void TickMachine(const Shared::ClawState& machine, std::int32_t milliseconds);

@@ -6,7 +6,6 @@
 
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
-#include "core/server/commands/authority_command_processor_limits.hpp"
 #include "core/server/commands/authority_commit_limit.hpp"
 #include "core/server/commands/authority_stale_plan_error.hpp"
 
@@ -40,15 +39,6 @@ bool ClawAuthority::Queue(std::string_view cause, const ClawState& machine, cons
     _server.Commands().EnqueueSystemPlan(cause, plan);
     _queued[machine.Id] = machine.Revision;
     return true;
-}
-
-bool ClawAuthority::HasRoomForSystemPlan() const {
-    const auto& commands = _server.Commands();
-    const auto& limits = commands.Limits();
-    return !commands.IsFaulted() && commands.HasPublicationCapacity() &&
-           commands.QueuedSystemPlanCount() < limits.MaxSystemPlans() &&
-           limits.MaxSystemPlanUtf8Bytes() - commands.QueuedSystemPlanUtf8Bytes() >=
-               Commands::AuthorityCommandProcessorLimits::MinimumSystemPlanUtf8Bytes;
 }
 
 bool ClawAuthority::Queued(const ClawState& machine) const {
@@ -113,7 +103,7 @@ void ClawAuthority::Tick(std::int64_t milliseconds) {
         return;
     }
     if (_state.Machines.empty()) {
-        if (!_initializing && HasRoomForSystemPlan()) {
+        if (!_initializing && Commands::HasRoomForSystemPlan(_server.Commands())) {
             Initialize();
         }
         return;
@@ -121,7 +111,7 @@ void ClawAuthority::Tick(std::int64_t milliseconds) {
     // Every machine ages every step; a machine whose plan waits in the queue, or finds no room, only ages.
     const auto step = static_cast<std::int32_t>(std::min<std::int64_t>(milliseconds, ClawMachineRules::MaximumAge));
     for (const auto& machine : _state.Machines) {
-        if (machine.Revision == Exhausted || Queued(machine) || !HasRoomForSystemPlan()) {
+        if (machine.Revision == Exhausted || Queued(machine) || !Commands::HasRoomForSystemPlan(_server.Commands())) {
             ClawMachineRules::Age(_timers[machine.Id], step);
             continue;
         }

@@ -148,5 +148,26 @@ TEST_F(CustomerDayHostTest, EveryCustomerIsServedOrSentOutAndTheDaySettles) {
     }
 }
 
+TEST_F(CustomerDayHostTest, TheCustomersAndTheBusinessClockKeepTheRealRateBesideAnotherFeaturesPlans) {
+    // Another feature queues a plan on every step, so the queue holds a plan whenever the customers' step would run.
+    namespace Commands = ::Quorvane::Pellowick::Server::Commands;
+    auto otherFeature = rig.Module->SimulationTicked().Subscribe([this](std::int32_t) {
+        server.Commands().EnqueueSystemPlan(
+            "other-feature", Commands::AuthorityCommandPlan::Accept(
+                                 [] {}, {Networking::Protocol::DomainEventRecord{9000, 1, std::string("{}")}}));
+    });
+    std::int32_t customers = 0;
+    auto customersTicked = rig.Module->CustomersTicked().Subscribe([&](std::int32_t ms) { customers += ms; });
+    constexpr std::int32_t Steps = 400;
+    for (std::int32_t step = 0; step < Steps; ++step) {
+        Step();
+    }
+    ASSERT_GT(rig.Authority->Statistics().EnteredCustomers, 0);  // customers planned their own steps too
+    // At most the last two steps' time is still waiting (captured, or carried to the next capture).
+    EXPECT_GE(customers, (Steps - 2) * 50);
+    EXPECT_GE(rig.Authority->ElapsedMilliseconds(), (Steps - 2) * 50);
+    EXPECT_LE(rig.Authority->ElapsedMilliseconds(), Steps * 50);
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::Features::Customers::Server::Testing

@@ -64,6 +64,7 @@ bool CustomerDayRuntimeModule::CloseDay() {
 
 void CustomerDayRuntimeModule::ResetTiming() {
     _pending.reset();
+    DropCarriedStep();
     _elapsedMillisecondsExact = _runtime->ElapsedMilliseconds();
 }
 
@@ -83,34 +84,36 @@ void CustomerDayRuntimeModule::OnTick(RuntimePhase phase, const RuntimeTickConte
     }
     const double exact = std::max(0.0, milliseconds);
     const auto rounded = static_cast<std::int32_t>(std::round(exact));
-    // A step that raises no SimulationTicked (the gate closed, often by the plans its own deferred step queued, or
-    // a checkpoint waiting) hands its time to the next raise: the subscribers' clocks lose nothing.
+    // A step that raises no SimulationTicked (the gate closed, often by the plans its own deferred step or other
+    // features queued, or a checkpoint waiting) hands its time to the next capture and raise: neither the customers'
+    // and the business clock nor the subscribers' clocks lose anything.
     if (!CanAdvance()) {
-        CarryUnticked(rounded);
+        CarryUnticked(rounded, exact);
         return;
     }
     if (_pending) {
         FlushPendingStep();
         if (!CanAdvance()) {
-            CarryUnticked(rounded);
+            CarryUnticked(rounded, exact);
             return;
         }
     }
     if (NewSimulationPaused()) {
-        CarryUnticked(rounded);
+        CarryUnticked(rounded, exact);
         return;
     }
     _simulationStarting->Raise();
     if (!CanAdvance()) {
-        CarryUnticked(rounded);
+        CarryUnticked(rounded, exact);
         return;
     }
 
     const CustomerBusinessDayState state = _runtime->State();
     if (state == CustomerBusinessDayState::Open || state == CustomerBusinessDayState::Closing) {
         PendingStep step;
-        step.CustomerMilliseconds = rounded;
-        step.ExactMilliseconds = exact;
+        step.CustomerMilliseconds = static_cast<std::int32_t>(
+            std::min<std::int64_t>(std::int64_t{rounded} + _carriedStepMilliseconds, MaximumTickedMilliseconds));
+        step.ExactMilliseconds = std::min(MaximumStepMilliseconds, exact + _carriedStepExactMilliseconds);
         step.ClockAnchor = _runtime->ElapsedMilliseconds();
         step.Phase = state;
         step.AdmissionsPaused = _runtime->AdmissionsPaused();
@@ -130,14 +133,24 @@ void CustomerDayRuntimeModule::OnTick(RuntimePhase phase, const RuntimeTickConte
     const auto ticked = static_cast<std::int32_t>(
         std::min<std::int64_t>(std::int64_t{rounded} + _untickedMilliseconds, MaximumTickedMilliseconds));
     _untickedMilliseconds = 0;
+    DropCarriedStep();  // taken by the step just captured, or a closed day's time that no clock counts
     _simulationTicked.Raise(ticked);
     if (CanAdvance()) {
         FlushPendingStep();
     }
 }
 
-void CustomerDayRuntimeModule::CarryUnticked(std::int32_t milliseconds) noexcept {
+void CustomerDayRuntimeModule::CarryUnticked(std::int32_t milliseconds, double exactMilliseconds) noexcept {
     _untickedMilliseconds = std::min<std::int64_t>(_untickedMilliseconds + milliseconds, MaximumTickedMilliseconds);
+    _carriedStepMilliseconds =
+        std::min<std::int64_t>(_carriedStepMilliseconds + milliseconds, MaximumTickedMilliseconds);
+    _carriedStepExactMilliseconds =
+        std::min(MaximumStepMilliseconds, _carriedStepExactMilliseconds + exactMilliseconds);
+}
+
+void CustomerDayRuntimeModule::DropCarriedStep() noexcept {
+    _carriedStepMilliseconds = 0;
+    _carriedStepExactMilliseconds = 0.0;
 }
 
 void CustomerDayRuntimeModule::FlushPendingStep() {
@@ -193,6 +206,7 @@ void CustomerDayRuntimeModule::OnDispose() {
     PauseNewSimulation = nullptr;
     _pending.reset();
     _untickedMilliseconds = 0;
+    DropCarriedStep();
 }
 
 }  // namespace Quorvane::Pellowick::Features::Customers::Server

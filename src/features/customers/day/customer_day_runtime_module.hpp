@@ -5,9 +5,12 @@
 // time on a fractional clock that does not drift, captured as one pending step
 // and applied as a unit (at once, or at the next opportunity while the gate is
 // closed or a checkpoint capture waits). A checkpoint is never taken while a
-// captured step is unapplied. A step that raises no SimulationTicked hands its
-// time to the next raise, so the subscribers' clocks lose nothing while the
-// customers' and the business clock skip it. Host only; runtime thread only.
+// captured step is unapplied. A step that captures nothing and raises no
+// SimulationTicked (the gate closed by queued plans, or a checkpoint waiting)
+// hands its time to the next capture and raise, so neither the customers' and
+// the business clock nor the subscribers' clocks lose it: they keep the real
+// rate however often other features' plans close the gate. Host only; runtime
+// thread only.
 
 #include <cstdint>
 #include <functional>
@@ -95,11 +98,17 @@ private:
     bool NewSimulationPaused() const { return PauseNewSimulation && PauseNewSimulation(); }
     void ResetTiming();
     void FlushPendingStep();
-    // Keeps the time of a step that raised no SimulationTicked for the next raise (saturating).
-    void CarryUnticked(std::int32_t milliseconds) noexcept;
+    // Keeps the time of a step that captured nothing and raised no SimulationTicked for the next capture and raise
+    // (saturating).
+    void CarryUnticked(std::int32_t milliseconds, double exactMilliseconds) noexcept;
+    // Forgets the time carried for the next captured step (taken by it, or the day changed).
+    void DropCarriedStep() noexcept;
 
     double _elapsedMillisecondsExact = 0.0;
     std::int64_t _untickedMilliseconds = 0;  // of the fixed steps since the last SimulationTicked that raised none
+    // Of the fixed steps since the last capture that captured nothing, for the customers and the business clock.
+    std::int64_t _carriedStepMilliseconds = 0;
+    double _carriedStepExactMilliseconds = 0.0;
     std::optional<PendingStep> _pending;
     std::shared_ptr<CustomerDayAuthorityRuntime> _runtime;
     Foundation::Event<std::int32_t> _customersTicked;

@@ -85,7 +85,7 @@ TEST_F(CustomerDayModuleTest, BeforeOpeningOnlySimulationTickedIsRaised) {
     EXPECT_FALSE(rig.Module->HasPendingSimulation());
 }
 
-TEST_F(CustomerDayModuleTest, AClosedGateLosesTheTickAndKeepsTheCapturedStep) {
+TEST_F(CustomerDayModuleTest, AClosedGateCarriesTheTickAndKeepsTheCapturedStep) {
     Open();
     bool open = true;
     rig.Module->CanAdvanceSimulation = [&] { return open; };
@@ -96,45 +96,70 @@ TEST_F(CustomerDayModuleTest, AClosedGateLosesTheTickAndKeepsTheCapturedStep) {
     closeOnTick.Reset();
     Take();
 
-    rig.Step();  // gate closed: nothing at all, and the customers and the business clock lose the time
+    rig.Step();  // gate closed: nothing at all; its time goes to the next step
     EXPECT_TRUE(Take().empty());
     open = true;
-    rig.Step();  // the old step first, then a new one
-    EXPECT_EQ(rig.Authority->ElapsedMilliseconds(), 100);
+    rig.Step();  // the old step first, then a new one with the closed step's time
+    EXPECT_EQ(rig.Authority->ElapsedMilliseconds(), 150);
     const auto events = Take();
     EXPECT_EQ(events.front(), "customers 50");
-    EXPECT_NE(std::find(events.begin(), events.end(), "simulation 100"), events.end());  // the lost tick's time too
+    EXPECT_NE(std::find(events.begin(), events.end(), "simulation 100"), events.end());
+    EXPECT_NE(std::find(events.begin(), events.end(), "customers 100"), events.end());
+    EXPECT_NE(std::find(events.begin(), events.end(), "business 100"), events.end());
 }
 
-TEST_F(CustomerDayModuleTest, SimulationTickedSubscribersLoseNoTimeWhenTheDeferredStepClosesTheGate) {
+TEST_F(CustomerDayModuleTest, EveryClockKeepsTheRealRateWhileOtherFeaturesQueueAPlanEveryStep) {
     Open();
-    // As in the session: the processor runs the queue before each step; a subscriber of SimulationTicked and the
-    // customers of the deferred step queue plans, which close the gate.
+    // As in the session: the processor runs the queue before each step; another feature, a subscriber of
+    // SimulationTicked, queues a plan every step, and so do the customers of the deferred step: each closes the gate.
     bool open = true;
     rig.Module->CanAdvanceSimulation = [&] { return open; };
     std::int32_t ticked = 0;
+    std::int32_t customers = 0;
+    std::int32_t business = 0;
     auto subscriber = rig.Module->SimulationTicked().Subscribe([&](std::int32_t ms) {
         ticked += ms;
         open = false;
     });
-    auto customers = rig.Module->CustomersTicked().Subscribe([&](std::int32_t) { open = false; });
-    for (int step = 0; step < 5; ++step) {
+    auto customersTicked = rig.Module->CustomersTicked().Subscribe([&](std::int32_t ms) {
+        customers += ms;
+        open = false;
+    });
+    auto clock = rig.Module->BusinessClockAdvanced().Subscribe([&](std::int32_t ms) { business += ms; });
+    for (int step = 0; step < 20; ++step) {
         open = true;
         rig.Step();
     }
-    EXPECT_EQ(ticked, 5 * 50);
-    EXPECT_EQ(rig.Authority->ElapsedMilliseconds(), 100);  // the business clock skips the closed steps
+    // Only the last step's time is still carried to the next capture; none of it is lost.
+    EXPECT_EQ(ticked, 19 * 50);
+    EXPECT_EQ(customers, 19 * 50);
+    EXPECT_EQ(business, 19 * 50);
+    EXPECT_EQ(rig.Authority->ElapsedMilliseconds(), 19 * 50);
 
-    // A waiting checkpoint carries too.
+    // A waiting checkpoint carries too, and raises nothing that could queue plans ahead of it.
+    customersTicked.Reset();
     bool pause = true;
     rig.Module->PauseNewSimulation = [&] { return pause; };
     rig.Module->CanAdvanceSimulation = nullptr;
     rig.Step();
     rig.Step();
-    EXPECT_EQ(ticked, 5 * 50);
+    EXPECT_EQ(ticked, 19 * 50);
+    EXPECT_EQ(rig.Authority->ElapsedMilliseconds(), 19 * 50);
+    EXPECT_FALSE(rig.Module->HasPendingSimulation());
     pause = false;
     rig.Step();
-    EXPECT_EQ(ticked, 8 * 50);
+    EXPECT_EQ(ticked, 23 * 50);
+    EXPECT_EQ(rig.Authority->ElapsedMilliseconds(), 23 * 50);
+}
+
+TEST_F(CustomerDayModuleTest, TimeCarriedWhileTheDayWasClosedNeverReachesTheNextDay) {
+    rig.Module->CanAdvanceSimulation = [] { return false; };
+    rig.Step();
+    rig.Step();
+    Open();
+    rig.Module->CanAdvanceSimulation = nullptr;
+    rig.Step();
+    EXPECT_EQ(rig.Authority->ElapsedMilliseconds(), 50);
 }
 
 TEST_F(CustomerDayModuleTest, APausedCaptureStillAppliesThePendingStepInEitherPhase) {

@@ -141,7 +141,13 @@ TEST_F(StoreCheckpointModuleTest, SuspensionFlushAndRewriteFollowTheLifeCycle) {
     ASSERT_TRUE(suspendedFlush.IsFaulted());
     EXPECT_EQ(Foundation::ErrorMessage(suspendedFlush.Error()), "Flush requires a running foreground checkpoint module.");
     module.OnApplicationResumed();
-    Tick(0.0);
+    // The first write's completion may still be on its way to the runtime thread; no time passes meanwhile,
+    // so only the resume's request can capture.
+    EXPECT_TRUE(Persistence::Testing::WaitUntil([&] {
+        Tick(0.0);
+        dispatcher.RunPending();
+        return slot.Source->Captures >= 2;
+    }));
     EXPECT_EQ(slot.Source->Captures, 2) << "resuming requests one";
     FinishWrite();
 

@@ -158,11 +158,13 @@ StreetPopulationAuthority::Plan StreetPopulationAuthority::PlanState(const Stree
 
 void StreetPopulationAuthority::Tick(std::int32_t milliseconds) {
     auto& commands = _server->Commands();
-    if (milliseconds < 1 || !_server->SessionActive() || !commands.HasPublicationCapacity() ||
-        commands.QueuedSystemPlanCount() > 0 || _world->RouteCount() <= 0) {
+    if (milliseconds < 1 || !_server->SessionActive() || _world->RouteCount() <= 0) {
         return;
     }
-    if (TickTutorialWaiting()) {
+    // Walking and the spawn interval run on every step. A plan carries whole pedestrian states as this step reads
+    // them and its commit writes them back unchecked, so plans are made only while no plan is queued at all.
+    const bool plan = commands.HasPublicationCapacity() && commands.QueuedSystemPlanCount() == 0;
+    if (plan && TickTutorialWaiting()) {
         return;
     }
     const float seconds = static_cast<float>(milliseconds) / 1000.0f;
@@ -170,6 +172,10 @@ void StreetPopulationAuthority::Tick(std::int32_t milliseconds) {
         if (!Paused(id)) {
             Wire::Advance(state, seconds);
         }
+    }
+    if (!plan) {
+        _untilSpawn -= seconds;  // the spawn waits for a step that may plan, its interval does not
+        return;
     }
     if (TickRemoval()) {
         return;

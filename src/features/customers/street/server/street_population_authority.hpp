@@ -8,8 +8,8 @@
 //
 // Every change is one event 390 planned by PlanState; Tick queues its plans as system plans under stable cause
 // ids, the others go back to the caller, who publishes them. Only commit actions change the street. While any
-// system plan is queued the tick does nothing and interrupts, resumes and flyer admissions are refused, so at
-// most one street change is in flight. The street is not saved. Runtime thread only; the authority must outlive
+// system plan is queued the tick plans nothing (walkers walk on and the spawn interval runs) and interrupts,
+// resumes and flyer admissions are refused, so at most one street change is in flight. The street is not saved. Runtime thread only; the authority must outlive
 // the server entry it registered with.
 
 #include <cstdint>

@@ -195,7 +195,7 @@ TEST_F(StreetPopulationAuthorityTest, SpawningNeedsAConcealedStartAndRoomOnTheSt
     EXPECT_EQ(authority->Count(), 16u);
 }
 
-TEST_F(StreetPopulationAuthorityTest, NothingHappensWithoutRoutesOrWhileAPlanIsQueued) {
+TEST_F(StreetPopulationAuthorityTest, NothingHappensWithoutRoutesOrOnAnEmptyStep) {
     ASSERT_EQ(Step(1000).size(), 1u);
     const auto before = authority->Capture();
     auto routes = world->Routes;
@@ -203,12 +203,29 @@ TEST_F(StreetPopulationAuthorityTest, NothingHappensWithoutRoutesOrWhileAPlanIsQ
     EXPECT_TRUE(Step(5000).empty());
     EXPECT_EQ(authority->Capture(), before);  // not even moved
     world->Routes = routes;
-
-    server->Commands().EnqueueSystemPlan("other", Other());
-    authority->Tick(5000);
-    EXPECT_EQ(authority->Capture(), before);
     authority->Tick(0);
     EXPECT_EQ(authority->Capture(), before);
+}
+
+TEST_F(StreetPopulationAuthorityTest, WalkingAndTheSpawnIntervalKeepTheRealRateBesideAnotherFeaturesPlans) {
+    world->Interval = 1.0f;
+    ASSERT_EQ(Step(1000).size(), 1u);  // pedestrian.1 sets out
+    // Another feature queues a plan just before the street's step, every step: walkers walk on and the interval runs,
+    // while nothing of the street's own is planned.
+    for (int step = 0; step < 25; ++step) {
+        server->Commands().EnqueueSystemPlan("other", Other());
+        authority->Tick(50);
+        for (const auto& commit : driver->Tick().Commits) {
+            ASSERT_EQ(commit.Events.size(), 1u);
+            EXPECT_NE(commit.Events[0]->TypeId, Wire::Event);
+        }
+    }
+    EXPECT_NEAR(authority->TryGet("pedestrian.1")->Position[0], 1.25f * 1.64f, 0.001f);
+    EXPECT_EQ(authority->Count(), 1u);
+    EXPECT_NEAR(authority->UntilSpawn(), -0.25f, 0.001f);
+    // The first step that may plan spawns at once: the interval ran out meanwhile.
+    ASSERT_EQ(Step(1).size(), 1u);
+    EXPECT_EQ(authority->Count(), 2u);
 }
 
 TEST_F(StreetPopulationAuthorityTest, WalkersLeaveOnlyAtTheirLastCornerOutOfSight) {

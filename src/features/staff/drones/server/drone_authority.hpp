@@ -6,7 +6,8 @@
 // (700/703), the clock samples for the host's own client (1091/1092), snapshot 702/705 and save 221 (the first
 // drone's record holds the second's). Every change is one queued system plan "drone-<pad>-<revision>" carrying
 // the inventory's plan where a box changes hands; one change at a time. Clock, battery, timers and flight
-// positions advance in place on every step; only decisions that queue a change wait while a plan is queued.
+// positions advance in place on every step; decisions run beside other features' queued plans and wait only
+// while the queue has no room for one more.
 // A pad that disappears while the drone carries a box first puts the box down through the inventory.
 // Runtime thread only; the authority must outlive the server entry it registered with.
 

@@ -63,6 +63,21 @@ TEST(DroneHaul, ToTheBoxGripToTheRackAndPlaceEachCommitWithItsInventoryPlan) {
     EXPECT_FALSE(room.Server.Commands().IsFaulted());
 }
 
+TEST(DroneHaul, AnotherFeaturesPlanQueuedOnEveryStepHoldsNoHaulBack) {
+    DroneRoom room;
+    room.Start();
+    AddHaul(*room.World);
+    // Another feature queues a plan just before the drone's step, every step.
+    for (int step = 0; step < 400 && room.World->committed.size() < 2; ++step) {
+        room.Server.Commands().EnqueueSystemPlan(
+            "other", Testing::Commands::AuthorityCommandPlan::Accept(
+                         {}, {Testing::Protocol::DomainEventRecord{9000, 1, "{}"}}));
+        room.Step();
+    }
+    EXPECT_EQ(room.World->committed, (std::vector<std::string>{"pickup box.1", "drop box.1 rack.slot.1"}));
+    EXPECT_FALSE(room.Server.Commands().IsFaulted());
+}
+
 TEST(DroneHaul, SwitchedOffMidFlightItFliesHomeAndAMovedBoxSendsItSeeking) {
     {
         DroneRoom room;

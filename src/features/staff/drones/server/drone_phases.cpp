@@ -6,6 +6,8 @@
 
 #include "features/staff/drones/server/drone_authority.hpp"
 
+#include "core/server/commands/authority_commit_limit.hpp"
+
 namespace Quorvane::Pellowick::Features::Drones::Server {
 
 using Shared::DroneNotice;
@@ -30,7 +32,9 @@ void DroneAuthority::Tick(std::int64_t milliseconds) {
     if (milliseconds < 1 || !_server->SessionActive() || _pending) {
         return;
     }
-    const bool decide = _server->Commands().CanAdvanceSystemSimulation();
+    // Decides beside other features' queued plans: its own change is never more than one, its commit checks the
+    // revision, and the inventory's plan it carries checks its own.
+    const bool decide = Commands::HasRoomForSystemPlan(_server->Commands());
     std::string padId;
     DronePoint home;
     bool available = false;
@@ -46,7 +50,7 @@ void DroneAuthority::Tick(std::int64_t milliseconds) {
     }
     AdvanceInPlace(milliseconds);
     if (!decide) {
-        // Only moving on along a clear flight; every decision waits for a later step.
+        // Only moving on along a clear flight; every decision waits for room in the system plan queue.
         if (Flies(_state.Phase) && _state.Flight && !_state.Flight->Held && !FlightFinished()) {
             FollowFlight(false);
         }
