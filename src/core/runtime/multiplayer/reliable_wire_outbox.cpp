@@ -140,6 +140,14 @@ std::int32_t ReliableWireOutbox::Pump(ReliableDeliveryOwner owner, double nowSec
         throw Foundation::ArgumentOutOfRangeError("maxAdmissions", maxAdmissions,
                                                   "At least one admission must be allowed.");
     }
+    // Sends in flight per transport and target; a delivery cancelled by a callback below is still counted,
+    // which only holds its target back until the next pump.
+    std::map<std::pair<const IWireTransport*, std::string>, std::int32_t> inFlight;
+    for (const auto& [sequence, delivery] : _pending) {
+        if (delivery.Owner == owner && delivery.InFlight) {
+            ++inFlight[{delivery.Key.Transport, delivery.TargetPlayerId}];
+        }
+    }
     std::int32_t admissions = 0;
     auto it = _pending.begin();
     while (it != _pending.end() && admissions < maxAdmissions) {
@@ -165,8 +173,14 @@ std::int32_t ReliableWireOutbox::Pump(ReliableDeliveryOwner owner, double nowSec
             }
             delivery.InFlight = false;
             delivery.NextAttemptAtSeconds = nowSeconds;
+            --inFlight[{delivery.Key.Transport, delivery.TargetPlayerId}];
         } else if (nowSeconds < delivery.NextAttemptAtSeconds) {
             ++it;
+            continue;
+        }
+        std::int32_t& targetInFlight = inFlight[{delivery.Key.Transport, delivery.TargetPlayerId}];
+        if (targetInFlight >= MaxInFlightPerTarget) {
+            ++it;  // its turn comes when the transport has answered an earlier send
             continue;
         }
         if (delivery.Attempts >= _maxNetworkAttempts) {
@@ -179,6 +193,7 @@ std::int32_t ReliableWireOutbox::Pump(ReliableDeliveryOwner owner, double nowSec
             delivery.InFlightAtSeconds = nowSeconds;
             delivery.Attempts += 1;
             admissions += 1;
+            targetInFlight += 1;
             ++it;
         } else if (error == TransportEnqueueError::QueueFull || error == TransportEnqueueError::NotRunning) {
             delivery.NextAttemptAtSeconds = nowSeconds + _retryDelaySeconds;

@@ -60,6 +60,10 @@ public:
     // Per owner and target player ("" for multi-target deliveries).
     static constexpr std::int32_t MaxCountPerTarget = 256;
     static constexpr std::int64_t MaxUtf8BytesPerTarget = 524288;
+    // Sends of one owner and target a transport holds unanswered at once: one player's backlog never
+    // fills the transport's shared queues, so every other player's messages wait behind at most this
+    // many of its packets.
+    static constexpr std::int32_t MaxInFlightPerTarget = 8;
 
     // ArgumentOutOfRangeError naming the first bad parameter: counts below 1,
     // durations not finite and positive.
@@ -86,8 +90,10 @@ public:
                 const void* tag, Completion completion, double nowSeconds, bool requirePeerReceipt = false,
                 std::string handshakeId = {}, std::uint32_t syncGeneration = 0);
 
-    // Sends what is due for `owner`, oldest first; returns the sends the
-    // transports accepted (at most `maxAdmissions`). Completions do not count.
+    // Sends what is due for `owner`, oldest first, while its target has fewer
+    // than MaxInFlightPerTarget sends in flight on that transport; returns the
+    // sends the transports accepted (at most `maxAdmissions`). Completions do
+    // not count.
     std::int32_t Pump(ReliableDeliveryOwner owner, double nowSeconds, std::int32_t maxAdmissions);
 
     // Feeds one event of `transport`; true when it changed a tracked delivery.

@@ -186,6 +186,35 @@ TEST_F(ReliableWireOutboxTest, ARefusalOtherThanFullOrNotRunningIsPermanent) {
     EXPECT_EQ(_results, (std::vector{ReliableDeliveryResult::PermanentTransportRejection}));
 }
 
+TEST_F(ReliableWireOutboxTest, OneTargetsBacklogHoldsOnlyItsOwnWindowOfUnansweredSends) {
+    // A flood of 20 for one guest, then one message for another guest and one for every peer.
+    for (std::uint64_t id = 1; id <= 20; ++id) {
+        ASSERT_TRUE(Add(id, Server, "flood"));
+    }
+    ASSERT_TRUE(Add(21, Server, "quiet"));
+    ASSERT_TRUE(Add(22, Server, ""));
+    const auto window = static_cast<std::size_t>(ReliableWireOutbox::MaxInFlightPerTarget);
+    std::vector<std::uint64_t> expected;
+    for (std::uint64_t id = 1; id <= window; ++id) {
+        expected.push_back(id);
+    }
+    expected.push_back(21);
+    expected.push_back(22);
+    EXPECT_EQ(_outbox.Pump(Server, 0.0, 64), static_cast<std::int32_t>(window) + 2);
+    EXPECT_EQ(_transport->Accepted, expected);
+    EXPECT_EQ(_outbox.Pump(Server, 0.1, 64), 0) << "the flood waits for its window, not for a retry";
+
+    // Each answered send lets exactly one more of the flood go.
+    for (std::uint64_t id = 1; id <= 3; ++id) {
+        _outbox.HandleTransportEvent(_transport.get(), Event(WireTransportEventKind::SendSucceeded, id), 0.2);
+    }
+    EXPECT_EQ(_outbox.Pump(Server, 0.2, 64), 3);
+    EXPECT_EQ(_transport->Accepted.back(), window + 3);
+    // A send that times out frees its place for its own resend, not for another message.
+    EXPECT_EQ(_outbox.Pump(Server, 10.2, 64), static_cast<std::int32_t>(window) + 2);
+    EXPECT_EQ(_outbox.Pump(Server, 10.2, 64), 0);
+}
+
 TEST_F(ReliableWireOutboxTest, PumpServesOneOwnerUpToItsAdmissions) {
     for (std::uint64_t id = 1; id <= 5; ++id) {
         ASSERT_TRUE(Add(id, Server));
