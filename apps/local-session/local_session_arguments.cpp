@@ -20,12 +20,14 @@ constexpr std::string_view PortSwitch = "--pwk-port=";
 constexpr std::string_view GuestCountSwitch = "--pwk-guest-count=";
 constexpr std::string_view SecondsSwitch = "--pwk-seconds=";
 constexpr std::string_view SubmitSwitch = "--pwk-submit-seconds=";
+constexpr std::string_view FloodSwitch = "--pwk-flood=";
 constexpr std::string_view StoreSwitch = "--pwk-store";
 constexpr std::string_view BotSwitch = "--pwk-bot=";
 constexpr std::string_view DaySecondsSwitch = "--pwk-day-seconds=";
 constexpr std::string_view DataDirectorySwitch = "--pwk-data-dir=";
 constexpr std::string_view SaveDirectorySwitch = "--pwk-save-dir=";
 constexpr std::string_view RestoreSwitch = "--pwk-restore";
+constexpr std::string_view DaysSwitch = "--pwk-days=";
 constexpr std::string_view KnownBots[] = {"pricer",    "opener", "cashier", "orderer",
                                           "restocker", "voter",  "builder"};
 
@@ -76,6 +78,8 @@ std::optional<LocalSessionArguments> ParseLocalSessionArguments(const std::vecto
             parsed.Seconds = ParseSeconds(argument.substr(SecondsSwitch.size()));
         } else if (argument.starts_with(SubmitSwitch)) {
             parsed.SubmitForSeconds = ParseSeconds(argument.substr(SubmitSwitch.size()));
+        } else if (argument.starts_with(FloodSwitch)) {
+            parsed.FloodCommands = std::max(0, ParseNumber(argument.substr(FloodSwitch.size())));
         } else if (argument == StoreSwitch) {
             parsed.Store = true;
         } else if (argument.starts_with(BotSwitch)) {
@@ -105,6 +109,12 @@ std::optional<LocalSessionArguments> ParseLocalSessionArguments(const std::vecto
             parsed.SaveDirectory = std::string(argument.substr(SaveDirectorySwitch.size()));
         } else if (argument == RestoreSwitch) {
             parsed.Restore = true;
+        } else if (argument.starts_with(DaysSwitch)) {
+            parsed.Days = ParseNumber(argument.substr(DaysSwitch.size()));
+            if (parsed.Days < 1 || parsed.Days > 1000) {
+                error = "--pwk-days= takes 1 to 1000.";
+                return std::nullopt;
+            }
         } else {
             error = "Unknown argument '" + std::string(argument) + "'.";
             return std::nullopt;

@@ -8,6 +8,8 @@
 //   --pwk-local-host [--pwk-port=N] [--pwk-guest-count=N]                   a host (port 0: a free port)
 //   --pwk-local-session [--pwk-port=N] [--pwk-guest-count=N]                a host and N guest processes
 //   --pwk-seconds=S                                                         exit after S seconds (any role)
+//   --pwk-flood=N                      a guest: once gameplay has started, N counter commands at once, as
+//                                      fast as its client takes them (a hostile peer's command flood)
 //
 // Store mode (any role; a whole session passes it on): the processes run one store day instead of the
 // shared counter.
@@ -22,6 +24,8 @@
 //                                      temporary directory)
 //   --pwk-restore                      the host restores the save directory's checkpoint when one is stored
 //                                      (with --pwk-save-dir=; without a checkpoint, a new store)
+//   --pwk-days=N                       the days a host or guest process plays from where it finds the store,
+//                                      1 to 1000 (default 1; a whole session plays one)
 //
 // Local-network mode: one host or guest process of a room on the local network, over the LAN room facade:
 // the shared counter, or with --pwk-store the store day (its other switches as above). Everything stays on
@@ -58,6 +62,7 @@ struct LocalSessionArguments {
     std::int32_t GuestCount = 2;    // 1 to 3
     double Seconds = 0.0;           // 0: until SIGINT or SIGTERM
     double SubmitForSeconds = 0.0;  // guest: stop adding to the counter after this long (0: never stop)
+    std::int32_t FloodCommands = 0; // guest: counter commands sent in one burst once gameplay has started
     bool Store = false;
     std::set<std::string> Bots;     // given explicitly: BotsGiven
     bool BotsGiven = false;
@@ -65,6 +70,7 @@ struct LocalSessionArguments {
     std::string DataDirectory;      // empty: the built-in default
     std::string SaveDirectory;      // empty: a new temporary folder
     bool Restore = false;           // the host restores the save directory's checkpoint
+    std::int32_t Days = 1;          // store: the days played from where the process finds the store
     // Local-network mode (Port is the room's port).
     std::uint32_t LanBindAddress = 0x7F000001;              // host; 0: every interface
     std::string LanJoinAddress;                             // guest: "host:port[/room]"; empty: search

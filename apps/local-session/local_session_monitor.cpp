@@ -31,7 +31,9 @@ LocalSessionMonitor::LocalSessionMonitor(
                         {"runtime.multiplayer-router"}),
       _arguments(std::move(arguments)),
       _transport(std::move(transport)),
-      _replica(replica) {}
+      _replica(replica) {
+    _floodLeft = _arguments.FloodCommands;
+}
 
 std::string LocalSessionMonitor::FinalLine() const {
     const std::int64_t revision = _composition ? _composition->Client()->Replication().AppliedRevision() : 0;
@@ -150,7 +152,21 @@ void LocalSessionMonitor::TickGuest(double now) {
         _joined = true;
         _joinedAt = now;
     }
-    if (state != NetworkSessionState::Ready || !router.ClientGameplayStarted() || now < _nextSubmitAt) {
+    if (state != NetworkSessionState::Ready || !router.ClientGameplayStarted()) {
+        return;
+    }
+    if (_floodLeft > 0) {
+        // The client holds a bounded number of commands; the rest follow as it sends them on.
+        while (_floodLeft > 0 &&
+               _composition->Client()->TrySubmitIntent(Runtime::Development::MakeDevelopmentCounterIntent(1))) {
+            --_floodLeft;
+        }
+        if (_floodLeft > 0) {
+            return;
+        }
+        Say(_arguments.PlayerId + " flood of " + std::to_string(_arguments.FloodCommands) + " commands handed on");
+    }
+    if (now < _nextSubmitAt) {
         return;
     }
     if (_arguments.SubmitForSeconds > 0.0 && now - _firstTick > _arguments.SubmitForSeconds) {

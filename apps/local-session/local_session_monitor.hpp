@@ -5,7 +5,8 @@
 // its transport is connected (again once the session is lost) and adds 1 to the
 // shared counter every second once gameplay has started; the host starts
 // gameplay once it is Ready and its expected guests are (or after a grace
-// period). Progress goes to stdout as "[Session] ..." lines; a removed peer's
+// period); a flooding guest (--pwk-flood=N) also sends N counter commands at once
+// as fast as its client takes them. Progress goes to stdout as "[Session] ..." lines; a removed peer's
 // line says how long the host had not heard from it. Over a room (no
 // localhost transport) the room handle begins the guest's handshake and the
 // host waits for its expected guests with no grace period.
@@ -67,6 +68,7 @@ private:
     double _retryStartAt = 0.0;
     double _firstTick = -1.0;
     double _nextSubmitAt = 0.0;
+    std::int32_t _floodLeft = 0;  // counter commands of the flood not yet handed to the client
     std::int64_t _lastRevision = -1;
     std::set<std::string> _peers;
     std::set<std::string> _readyPeers;

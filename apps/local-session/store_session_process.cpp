@@ -157,7 +157,8 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
             transport = localhost;
         }
         driver = std::make_shared<StoreRoomDriver>(
-            StoreRoomDriverOptions{arguments.PlayerId, arguments.GuestCount, arguments.Bots, CashierStandPoint(*scene)},
+            StoreRoomDriverOptions{arguments.PlayerId, arguments.GuestCount, arguments.Bots, CashierStandPoint(*scene),
+                                   arguments.Days},
             localhost, *device, [&stop] { stop.request_stop(); });
         auto composition = device->Compose(transport, clock, {driver});
         if (room) {

@@ -81,15 +81,8 @@ wait_settled $((revision_at_removal + 1)) 25 guest-1 guest-2 ||
 echo "commits after the rejoin settled at revision $revision ($(elapsed_since "$began") s)"
 
 # 4. Stop everyone cleanly; all final lines agree.
-for name in guest-1 guest-2 host; do
-    stop "$name" || fail "$name exited with code $?"
-done
-finals="$(cat "$work"/host.out "$work"/guest-1.out "$work"/guest-2.out | grep -E '^\[Session\] final ')"
-echo "$finals"
-[ "$(echo "$finals" | wc -l)" -eq 3 ] || fail "not every process printed its final line"
+stop_and_agree guest-1 guest-2 host
 echo "$finals" | grep -vq 'ready=yes' && fail "a process did not reach Ready"
-[ "$(echo "$finals" | sed -E 's/^\[Session\] final [^ ]+ //' | sort -u | wc -l)" -eq 1 ] ||
-    fail "the processes disagree on the state"
 final_revision="$(echo "$finals" | head -n 1 | grep -Eo 'revision=[0-9]+' | grep -Eo '[0-9]+')"
 [ "$final_revision" -gt "$revision_at_removal" ] || fail "no commits after the rejoin"
 echo "PASS in $(elapsed_since "$began") s"

@@ -147,13 +147,6 @@ echo "all agree on revision $revision; lost on the link: $(dropped discover_drop
 [ "$tcp_during" -gt 0 ] || fail "no TCP packet was lost while the room played"
 
 # 5. Everyone stops cleanly; the final lines agree.
-for name in guest-1 guest-2 host; do
-    stop "$name" || fail "$name exited with code $?"
-done
-finals="$(cat "$work"/host.out "$work"/guest-1.out "$work"/guest-2.out | grep -E '^\[Session\] final ')"
-echo "$finals"
-[ "$(echo "$finals" | wc -l)" -eq 3 ] || fail "not every process printed its final line"
+stop_and_agree guest-1 guest-2 host
 echo "$finals" | grep -vq "ready=yes revision=$revision " && fail "a process ended on another state"
-[ "$(echo "$finals" | sed -E 's/^\[Session\] final [^ ]+ //' | sort -u | wc -l)" -eq 1 ] ||
-    fail "the processes differ in their final state"
 echo "PASS in $(elapsed_since "$began") s"

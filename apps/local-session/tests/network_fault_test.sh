@@ -106,12 +106,5 @@ grep -Eq 'host: peer guest-1 removed' "$work/host.out" && fail "the host removed
 [ "$(grep -c 'guest-1 session Synchronizing' "$work/guest-1.out")" -eq 1 ] || fail "guest-1 synchronised again"
 wait_settled 1 60 guest-1 guest-2 || fail "the room did not settle once the guests stopped adding"
 exec 9>&-
-for name in guest-1 guest-2 host; do
-    stop "$name" || fail "$name exited with code $?"
-done
-finals="$(cat "$work"/host.out "$work"/guest-1.out "$work"/guest-2.out | grep -E '^\[Session\] final ')"
-echo "$finals"
-[ "$(echo "$finals" | wc -l)" -eq 3 ] || fail "not every process printed its final line"
-[ "$(echo "$finals" | sed -E 's/^\[Session\] final [^ ]+ //' | sort -u | wc -l)" -eq 1 ] ||
-    fail "the processes disagree on the state"
+stop_and_agree guest-1 guest-2 host
 echo "PASS in $(elapsed_since "$began") s"

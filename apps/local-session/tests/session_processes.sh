@@ -112,3 +112,18 @@ wait_settled() {
         sleep 0.1
     done
 }
+
+# stop_and_agree NAME...: stops each process in turn (SIGTERM, exit code 0 expected), prints their final lines and
+# fails unless every one printed one and all agree on the state after the name; sets `finals`.
+stop_and_agree() {
+    local name logs=()
+    for name in "$@"; do
+        stop "$name" || fail "$name exited with code $?"
+        logs+=("$work/$name.out")
+    done
+    finals="$(cat "${logs[@]}" | grep -E '^\[Session\] final ')"
+    echo "$finals"
+    [ "$(echo "$finals" | wc -l)" -eq "$#" ] || fail "not every process printed its final line"
+    [ "$(echo "$finals" | sed -E 's/^\[Session\] final [^ ]+ //' | sort -u | wc -l)" -eq 1 ] ||
+        fail "the processes disagree on the state"
+}

@@ -150,8 +150,9 @@ void StoreRoomDriver::OnTick(RuntimePhase, const Foundation::Lifecycle::RuntimeT
         _device.Store()->RefreshLocalPlayerId(router.LocalPlayerId());
         _playing = true;
         if (_targetDay < 0) {
-            // One day from here: a preparation opens its day (a new store's opens day 1), an open day goes on.
-            _targetDay = std::max(_device.Store()->Replica()->Capture().DayNumber, 1) + 1;
+            // One day (or Days) from here: a preparation opens its day (a new store's opens day 1), an open day
+            // goes on.
+            _targetDay = std::max(_device.Store()->Replica()->Capture().DayNumber, 1) + std::max(_options.Days, 1);
         }
         _rejections = _device.Store()->Client()->ReliableCommandCompleted().Subscribe(
             [this](const Client::Entry::ClientCommandResultNotification& notification) {
@@ -349,7 +350,9 @@ void StoreRoomDriver::ReportCheckpoints() {
     const auto saved = _device.SavedCheckpointRevision();
     if (_savedRevision >= 0 && saved != _savedRevision) {
         _checkpointSaved = true;
-        Say("host: checkpoint saved, slot " + _device.Settings().SlotId + " revision " + std::to_string(saved));
+        // The state as the write completed: what a restore of this revision finds unless it moved meanwhile.
+        Say("host: checkpoint saved, slot " + _device.Settings().SlotId + " revision " + std::to_string(saved) + " " +
+            StateFields());
     }
     _savedRevision = saved;
 }

@@ -20,10 +20,11 @@
 //   builder   places one ambient shelf on a free spot of the store floor during the first preparation (240)
 //
 // Every role is taken up again each day, in a new store and in a restored one.
-// The device plays one day from where it finds the store (a new store's first
-// preparation: day 1) and is done once the next day is in preparation and its
-// replicas have settled (the host: and a checkpoint of that day is written).
-// The host prints "checkpoint saved" as each write completes. A host waits for
+// The device plays one day (or Days) from where it finds the store (a new
+// store's first preparation: day 1) and is done once the next day is in
+// preparation and its replicas have settled (the host: and a checkpoint of
+// that day is written). The host prints "checkpoint saved, slot S revision N"
+// and the state fields as each write completes. A host waits for
 // its guests at least GuestWaitSeconds (a lease and a margin) before it ends
 // with none connected; a guest whose connection to the host drops begins a
 // new handshake as soon as it is connected again.
@@ -50,6 +51,7 @@ struct StoreRoomDriverOptions {
     std::set<std::string> Bots;    // pricer, opener, cashier, orderer, restocker, voter, builder (off by default)
     // Where the cashier stands, near the initial counter (the host checks the player pose).
     Engine::Vec3 CashierPosition{0.0f, 0.0f, 3.0f};
+    std::int32_t Days = 1;  // the days played from where the device finds the store (1 or more)
 };
 
 class StoreRoomDriver final : public Foundation::Lifecycle::RuntimeModuleBase {
