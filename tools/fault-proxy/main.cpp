@@ -263,6 +263,7 @@ int main(int argc, char** argv) {
         }
         ::poll(fds.data(), fds.size(), 5);
         const auto now = Clock::now();
+        const size_t polled = relays.size();  // connections accepted below are polled from the next pass on
 
         if (fds[0].revents & POLLIN) {
             while (auto relay = Accept(listener, static_cast<int>(*targetPort))) {
@@ -291,7 +292,7 @@ int main(int argc, char** argv) {
                 input.clear();
             }
         }
-        for (size_t i = 0; i < relays.size(); ++i) {
+        for (size_t i = 0; i < polled; ++i) {
             Relay& relay = *relays[i];
             const short deviceEvents = fds[2 + 2 * i].revents;
             const short hostEvents = fds[3 + 2 * i].revents;
