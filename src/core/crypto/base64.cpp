@@ -25,6 +25,12 @@ constexpr auto kDecode = MakeDecodeTable();
 
 std::string Base64Encode(ByteView bytes) {
     std::string out;
+    Base64EncodeInto(bytes, out);
+    return out;
+}
+
+void Base64EncodeInto(ByteView bytes, std::string& out) {
+    out.clear();
     out.reserve(Base64EncodedLength(bytes.size()));
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
@@ -45,7 +51,6 @@ std::string Base64Encode(ByteView bytes) {
         out.push_back(rest == 2 ? kAlphabet[(group >> 6) & 0x3F] : '=');
         out.push_back('=');
     }
-    return out;
 }
 
 std::optional<Bytes> TryBase64Decode(std::string_view text) {

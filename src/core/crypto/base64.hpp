@@ -14,6 +14,8 @@
 namespace Quorvane::Pellowick::Crypto {
 
 std::string Base64Encode(ByteView bytes);
+// The same text written into `out`, replacing its content and keeping its capacity.
+void Base64EncodeInto(ByteView bytes, std::string& out);
 
 // Number of characters Base64Encode gives for `byteCount` bytes.
 constexpr std::size_t Base64EncodedLength(std::size_t byteCount) noexcept { return (byteCount + 2) / 3 * 4; }

@@ -192,6 +192,11 @@ int Utf16OrdinalCompare(std::string_view a, std::string_view b) noexcept {
     if (common == a.size() && common == b.size()) {
         return 0;
     }
+    // Two ASCII bytes decide at once: neither continues a sequence, so the units before them are the same in
+    // both, and each is its own sort key.
+    if (common < a.size() && common < b.size() && Byte(a, common) < 0x80 && Byte(b, common) < 0x80) {
+        return Byte(a, common) < Byte(b, common) ? -1 : 1;
+    }
     // Resume at the last lead byte of the shared prefix: units before it are
     // identical in both and end there, so only the rest needs decoding.
     std::size_t offset = common;

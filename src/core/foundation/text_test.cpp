@@ -239,6 +239,9 @@ TEST(Text, OrdinalCompareFollowsUtf16NotBytes) {
         {"a\x80", "a\x81", -1},
         {"\xC3", "\xC3\xA9", 1},
         {kCjk, "\xE4\xB8" "A", -1},                   // differs inside a sequence
+        {kCjk + "b", kCjk + "a", 1},                    // ASCII after a sequence
+        {"\xE2" "a", "\xE2" "b", -1},                 // ASCII after a lone lead byte
+        {"\xF0\x9F" "z", "\xF0\x9F\x98\x80", 1},    // a cut sequence sorts after the whole one
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Sign(Utf16OrdinalCompare(c.a, c.b)), c.sign)

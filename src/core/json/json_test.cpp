@@ -47,6 +47,38 @@ TEST(JsonRead, RefusalsTable) {
     EXPECT_EQ(Read(Nested(65), {64}).Error, ReadError::DepthExceeded);
 }
 
+// The grammar at its edges: what reads (shown as the writer writes it back) and what is a syntax error.
+TEST(JsonRead, GrammarTable) {
+    const std::pair<std::string, std::string> read[] = {
+        {" [ 0 , -0 , 1 , -1 , 0.5 , -0.5e-3 , 1E+2 , 2e0 , 1e-400 ] ", "[0,0,1,-1,0.5,-0.5e-3,1E+2,2e0,1e-400]"},
+        {"\t{ \"a\" :\r\n[ ] , \"b\" : { } }", R"({"a":[],"b":{}})"},
+        {"[true,false,null,[[]],{}]", "[true,false,null,[[]],{}]"},
+        {R"(["\"\\\/\b\f\n\r\t","\u0041\u00e9\ud83d\ude00","\u001f"])",
+         "[\"\\\"\\\\/\\b\\f\\n\\r\\t\",\"A\xC3\xA9\xF0\x9F\x98\x80\",\"\\u001f\"]"},
+        {"[-9223372036854775808,-9223372036854775809,18446744073709551615,18446744073709551616]",
+         "[-9223372036854775808,-9223372036854775809,18446744073709551615,18446744073709551616]"},
+        {"\"\"", "\"\""},
+        {"17", "17"},
+    };
+    for (const auto& [text, written] : read) {
+        const auto result = Read(text);
+        ASSERT_TRUE(result.Ok()) << text << ": " << result.Detail;
+        EXPECT_EQ(ToCompactText(*result.Root), written) << text;
+    }
+    const std::string refused[] = {
+        "01", "-", "-a", "1.", ".5", "1e", "1e+", "+1", "1e309", "-1e309", "[1 2]", "{\"a\" 1}", "{\"a\":}",
+        "{,}", "[,1]", "[1,]", "{\"a\":1,}", "[", "]", "}", "[1]]", "{\"a\":1", "{1:2}", "tru", "nul", "True",
+        "truex", "\"abc", "\"\\x\"", "\"\\u12\"", "\"\\u12G4\"", "\"a\tb\"", "\"\\uDC00\"",
+        "\"\\uD800\\u0041\"", "\"\\uD800x\"", "\"\\", "[\"a\":1]",
+    };
+    for (const auto& text : refused) {
+        const auto result = Read(text);
+        EXPECT_EQ(result.Error, ReadError::Syntax) << text << " -> " << ToString(result.Error);
+        EXPECT_FALSE(result.Root.has_value()) << text;
+        EXPECT_NE(result.Detail.find("invalid JSON at byte "), std::string::npos) << text << ": " << result.Detail;
+    }
+}
+
 TEST(JsonRead, NulByteIsASyntaxErrorWhereverItStands) {
     using namespace std::string_literals;
     // The lexer stops at a NUL: without the check each of these read as the value before it.
@@ -71,14 +103,31 @@ TEST(JsonRead, NulByteIsASyntaxErrorWhereverItStands) {
     EXPECT_EQ(*escaped.Root->Find("a")->AsString(), "x\0y"s);
 }
 
+// Objects small and large, on either side of where a repeated name stops being found by comparison, nested in
+// arrays and objects that close around them: every member kept in order, every repeat found.
 TEST(JsonRead, DuplicateDetectionInLargeObjects) {
-    std::string text = "{";
-    for (int i = 0; i < 100; ++i) {
-        text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    for (const int size : {100, 127, 128, 129, 300}) {
+        std::string text = "{";
+        for (int i = 0; i < size; ++i) {
+            text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        }
+        const std::string whole = text.substr(0, text.size() - 1) + "}";
+        const auto read = Read("[" + whole + ",{\"a\":[" + whole + "],\"b\":1}]");
+        ASSERT_TRUE(read.Ok()) << size << ": " << read.Detail;
+        ASSERT_EQ(read.Root->Items().size(), 2u) << size;
+        const auto& first = read.Root->Items()[0].Members();
+        ASSERT_EQ(first.size(), static_cast<std::size_t>(size));
+        EXPECT_EQ(first.back().Name, "k" + std::to_string(size - 1));
+        EXPECT_EQ(read.Root->Items()[1].Find("a")->Items()[0], read.Root->Items()[0]) << size;
+        EXPECT_EQ(read.Root->Items()[1].Find("b")->AsInteger<int>(), 1) << size;
+        for (const int repeated : {0, size / 2, size - 1}) {
+            EXPECT_EQ(Read(text + "\"k" + std::to_string(repeated) + "\":0}").Error, ReadError::DuplicateMember)
+                << size << " repeating k" << repeated;
+            EXPECT_EQ(Read("[1,{\"x\":" + text + "\"k" + std::to_string(repeated) + "\":0}}]").Error,
+                      ReadError::DuplicateMember)
+                << size << " nested, repeating k" << repeated;
+        }
     }
-    EXPECT_TRUE(Read(text.substr(0, text.size() - 1) + "}").Ok());
-    EXPECT_EQ(Read(text + "\"k3\":0}").Error, ReadError::DuplicateMember);
-    EXPECT_EQ(Read(text + "\"k99\":0}").Error, ReadError::DuplicateMember);
 }
 
 TEST(JsonRead, KeepsMemberOrderAndNumberTokens) {

@@ -223,10 +223,52 @@ std::string Writer::Take() noexcept {
     return std::exchange(_text, {});
 }
 
+void Writer::Clear() noexcept {
+    _text.clear();
+    _open.clear();
+    _afterKey = false;
+}
+
+namespace {
+
+struct ThreadWriter {
+    Writer Document;
+    bool Busy = false;
+};
+
+ThreadWriter& ThisThreadWriter() {
+    thread_local ThreadWriter writer;
+    return writer;
+}
+
+}  // namespace
+
+ScratchWriter::ScratchWriter() : _writer(&_own) {
+    auto& shared = ThisThreadWriter();
+    if (!shared.Busy) {
+        shared.Busy = true;
+        shared.Document.Clear();
+        _writer = &shared.Document;
+        _busy = &shared.Busy;
+    }
+}
+
+ScratchWriter::~ScratchWriter() {
+    if (_busy == nullptr) {
+        return;
+    }
+    if (_writer->Text().capacity() > KeptBytes) {
+        *_writer = Writer();
+    } else {
+        _writer->Clear();
+    }
+    *_busy = false;
+}
+
 std::string ToCompactText(const Value& value) {
-    Writer writer;
-    writer.Write(value);
-    return writer.Take();
+    ScratchWriter writer;
+    writer.Get().Write(value);
+    return writer.Text();
 }
 
 }  // namespace Quorvane::Pellowick::Json

@@ -7,6 +7,7 @@
 
 #include "core/json/value.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ public:
 
     const std::string& Text() const noexcept { return _text; }
     std::string Take() noexcept;
+    // Empties the writer for the next document; its text and container stack keep their capacity.
+    void Clear() noexcept;
 
 private:
     struct Open {
@@ -47,6 +50,28 @@ private:
     std::string _text;
     std::vector<Open> _open;  // one entry per open container
     bool _afterKey = false;
+};
+
+// The calling thread's writer for one document, empty when leased and emptied when the lease ends. Its buffers
+// keep their capacity from one document to the next (up to ScratchWriter::KeptBytes), so a steady writer
+// allocates only the text it hands out. A lease taken while the thread's writer is leased gets a writer of its own.
+class ScratchWriter {
+public:
+    static constexpr std::size_t KeptBytes = 64 * 1024;
+
+    ScratchWriter();
+    ~ScratchWriter();
+    ScratchWriter(const ScratchWriter&) = delete;
+    ScratchWriter& operator=(const ScratchWriter&) = delete;
+
+    Writer& Get() noexcept { return *_writer; }
+    // A copy of the text written so far, at its size.
+    std::string Text() const { return _writer->Text(); }
+
+private:
+    Writer _own;
+    Writer* _writer;
+    bool* _busy = nullptr;  // the thread writer's flag, when this lease holds it
 };
 
 // Appends `value` as a JSON string literal.

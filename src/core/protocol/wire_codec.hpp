@@ -31,6 +31,12 @@ public:
     std::string EncodePayload(const T& payload) const {
         return EncodeRecord(RecordWriter<T>(payload));
     }
+    // The same text written into `text` (what it held replaced, its capacity kept), so a caller that measures or
+    // compares encodings reuses one buffer.
+    template <Mapping::MappedRecord T>
+    void EncodePayloadInto(const T& payload, std::string& text) const {
+        EncodeRecordInto(RecordWriter<T>(payload), text);
+    }
     // On success `payload` holds the decoded record, otherwise it is reset.
     template <Mapping::MappedRecord T>
     WireDecodeResult TryDecodePayload(std::string_view payloadText, std::optional<T>& payload) const {
@@ -44,6 +50,13 @@ public:
     }
 
     virtual std::int32_t GetUtf8ByteCount(std::string_view text) const = 0;
+    // The most UTF-8 bytes of wire text TryDecode reads; longer text fails with Utf8BudgetExceeded.
+    virtual std::int32_t DecodeHardLimitUtf8Bytes() const noexcept = 0;
+    // Bytes of `text` written as a JSON string inside wire text, its quotes and escapes included: what a payload
+    // adds to a plain (uncompressed) envelope's text, so a sender can size envelopes without encoding them.
+    virtual std::int64_t GetQuotedUtf8ByteCount(std::string_view text) const = 0;
+    // The same for the compressed form a commit payload takes in an envelope (Base64 of its gzip member, quoted).
+    virtual std::int64_t GetCompressedQuotedUtf8ByteCount(std::string_view payload) const = 0;
     // Raises ArgumentOutOfRangeError when `maxUtf8Bytes` is outside 1 to 4096.
     virtual bool FitsUtf8Budget(std::string_view text, std::int32_t maxUtf8Bytes) const = 0;
 
@@ -61,6 +74,10 @@ protected:
     };
 
     virtual std::string EncodeRecord(const IRecordWriter& record) const = 0;
+    // Writes the record into `text`; a codec that keeps no writer of its own may assign EncodeRecord's text.
+    virtual void EncodeRecordInto(const IRecordWriter& record, std::string& text) const {
+        text = EncodeRecord(record);
+    }
     virtual WireDecodeResult TryDecodeRecord(std::string_view payloadText, IRecordReader& record) const = 0;
 
 private:
@@ -93,16 +110,19 @@ public:
     explicit JsonWireCodec(std::int32_t decodeHardLimitUtf8Bytes = WireProtocol::TransportHardMaxUtf8Bytes,
                            std::int32_t maxJsonDepth = DefaultMaxJsonDepth);
 
-    std::int32_t DecodeHardLimitUtf8Bytes() const noexcept { return _decodeHardLimitUtf8Bytes; }
+    std::int32_t DecodeHardLimitUtf8Bytes() const noexcept override { return _decodeHardLimitUtf8Bytes; }
     std::int32_t MaxJsonDepth() const noexcept { return _maxJsonDepth; }
 
     std::string Encode(const WireEnvelope& envelope) const override;
     WireDecodeResult TryDecode(std::string_view wireText, std::optional<WireEnvelope>& envelope) const override;
     std::int32_t GetUtf8ByteCount(std::string_view text) const override;
+    std::int64_t GetQuotedUtf8ByteCount(std::string_view text) const override;
+    std::int64_t GetCompressedQuotedUtf8ByteCount(std::string_view payload) const override;
     bool FitsUtf8Budget(std::string_view text, std::int32_t maxUtf8Bytes) const override;
 
 protected:
     std::string EncodeRecord(const IRecordWriter& record) const override;
+    void EncodeRecordInto(const IRecordWriter& record, std::string& text) const override;
     WireDecodeResult TryDecodeRecord(std::string_view payloadText, IRecordReader& record) const override;
 
 private:

@@ -5,11 +5,13 @@
 #include "core/protocol/codec/base64.hpp"
 #include "core/protocol/codec/gzip.hpp"
 #include "core/protocol/command_messages.hpp"
+#include "core/protocol/mapping/record_map.hpp"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace Quorvane::Pellowick::Networking::Protocol {
 namespace {
@@ -178,6 +180,46 @@ TEST(JsonWireCodecEncode, WritesCompactMembersInWireOrderAndDecodesBack) {
     EXPECT_EQ(*back, envelope);
 }
 
+// The codec writes envelopes itself; its text is the mapped envelope's, byte for byte, whatever the payload holds,
+// and the quoted size it reports is what the payload adds to that text.
+TEST(JsonWireCodecEncode, WritesTheMappedTextAndCountsQuotedPayloadsExactly) {
+    const JsonWireCodec codec;
+    std::string everyAscii;
+    for (int c = 1; c < 0x80; ++c) {
+        everyAscii.push_back(static_cast<char>(c));
+    }
+    const std::string payloads[] = {
+        "", "{}", everyAscii, R"({"p":"{\"d\":\"\\n\"}"})", kCjk + "\u2028" + std::string(1, '\0') + "\x7F",
+        std::string(3000, '"'),
+    };
+    const WireEnvelope shapes[] = {
+        WireEnvelope("", 0, 1, WireMessageKind::Hello, 1, 1, WireFlags::None, ""),
+        WireEnvelope("room-" + kCjk, 4294967295u, 18446744073709551615ull, WireMessageKind::Commit, 20, 65535,
+                     WireFlags::Response, ""),
+        WireEnvelope(std::string(128, 's'), 7, 42, WireMessageKind::Ephemeral, 50, 1, WireFlags::None, ""),
+    };
+    for (const auto& shape : shapes) {
+        for (const auto& payload : payloads) {
+            WireEnvelope envelope = shape;
+            envelope.Payload = payload;
+            const std::string mapped = Mapping::ToJsonText(envelope);
+            if (envelope.Kind != WireMessageKind::Commit || payload.size() <= 512) {
+                EXPECT_EQ(codec.Encode(envelope), mapped) << payload.size();
+            }
+            WireEnvelope empty = envelope;
+            empty.Payload.clear();
+            EXPECT_EQ(static_cast<std::int64_t>(Mapping::ToJsonText(empty).size()) - 2 +
+                          codec.GetQuotedUtf8ByteCount(payload),
+                      static_cast<std::int64_t>(mapped.size()))
+                << payload.size();
+        }
+    }
+    EXPECT_EQ(codec.GetQuotedUtf8ByteCount(""), 2);
+    EXPECT_EQ(codec.GetQuotedUtf8ByteCount("a\"\\\n\x01" + kCjk), 2 + 1 + 2 + 2 + 2 + 6 + 3);
+    EXPECT_THROW(codec.Encode(WireEnvelope("room", 1, 1, WireMessageKind::Command, 10, 1, WireFlags::None, "\xFF")),
+                 ArgumentError);
+}
+
 TEST(JsonWireCodecEncode, RefusesInvalidEnvelopesInOrder) {
     const JsonWireCodec codec;
     auto make = [](std::uint16_t version, std::uint64_t mid, std::uint16_t sv, WireMessageKind kind, std::uint16_t tid,
@@ -270,6 +312,43 @@ TEST_F(CommitCompression, CompressesOnlyAbove512BytesAndOnlyWhenShorter) {
         ADD_FAILURE();
     } catch (const ArgumentError& error) {
         EXPECT_EQ(error.Message(), "Commit payload exceeds the uncompressed byte limit.");
+    }
+}
+
+// A payload's compressed form is remembered between uses: payloads of one length that differ in two bytes, more
+// of them than are remembered, each encoded in turn and again after the others, always carry their own gzip
+// member, and the size the codec reports for a compressed payload is the one its envelope carries.
+TEST_F(CommitCompression, EveryPayloadCarriesItsOwnCompressedForm) {
+    std::vector<std::string> payloads;
+    for (int i = 0; i < 40; ++i) {
+        std::string payload = Repetitive(900);
+        payload[450] = static_cast<char>('a' + i / 10);
+        payload[451] = static_cast<char>('0' + i % 10);
+        payloads.push_back(std::move(payload));
+    }
+    std::vector<std::size_t> orders;
+    for (std::size_t i = 0; i < payloads.size(); ++i) {
+        orders.push_back(i);
+        orders.push_back(0);
+    }
+    for (std::size_t i = payloads.size(); i-- > 0;) {
+        orders.push_back(i);
+    }
+    const auto compressedPayload = [&](const std::string& text) {
+        const auto at = text.find(R"("p":")") + 5;
+        return text.substr(at, text.size() - at - 2);
+    };
+    for (const std::size_t order : orders) {
+        const auto commit = Commit(payloads[order]);
+        const std::string text = codec.Encode(commit);
+        const std::string base64 = compressedPayload(text);
+        EXPECT_EQ(base64, Codec::Base64Encode(Codec::GzipCompress(Codec::AsBytes(payloads[order])))) << order;
+        EXPECT_EQ(codec.GetCompressedQuotedUtf8ByteCount(payloads[order]),
+                  static_cast<std::int64_t>(base64.size()) + 2)
+            << order;
+        std::optional<WireEnvelope> back;
+        ASSERT_TRUE(codec.TryDecode(text, back).Success()) << order;
+        EXPECT_EQ(back->Payload, payloads[order]) << order;
     }
 }
 

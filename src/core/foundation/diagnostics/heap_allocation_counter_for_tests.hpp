@@ -4,16 +4,10 @@
 // nothing. Include this header in exactly one source file of a binary: it
 // replaces the global operator new and delete with counting ones.
 
-#include <atomic>
-#include <cstdint>
 #include <cstdlib>
 #include <new>
 
-namespace Quorvane::Pellowick::Foundation::Diagnostics::Testing {
-
-inline std::atomic<std::int64_t> HeapAllocations{0};
-
-}  // namespace Quorvane::Pellowick::Foundation::Diagnostics::Testing
+#include "core/foundation/diagnostics/heap_allocation_count_for_tests.hpp"
 
 // The replacement pair is malloc and free on both sides; GCC cannot see that.
 #pragma GCC diagnostic push

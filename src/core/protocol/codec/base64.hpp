@@ -9,6 +9,7 @@ namespace Quorvane::Pellowick::Networking::Protocol::Codec {
 
 using Crypto::Base64EncodedLength;
 using Crypto::Base64Encode;
+using Crypto::Base64EncodeInto;
 using Crypto::TryBase64Decode;
 
 }  // namespace Quorvane::Pellowick::Networking::Protocol::Codec

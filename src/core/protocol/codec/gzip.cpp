@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <new>
 
 namespace Quorvane::Pellowick::Networking::Protocol::Codec {
 namespace {
@@ -20,45 +21,93 @@ uInt ClampToUInt(std::size_t size) {
     return static_cast<uInt>(std::min<std::size_t>(size, std::numeric_limits<uInt>::max()));
 }
 
-class InflateStream {
-public:
-    InflateStream() { _ok = inflateInit2(&_stream, kGzipWindowBits) == Z_OK; }
-    ~InflateStream() {
-        if (_ok) {
-            inflateEnd(&_stream);
-        }
+// zlib allocates through the global operator new, so whatever counts the process's allocations counts zlib's too.
+voidpf Allocate(voidpf, uInt items, uInt size) {
+    try {
+        return ::operator new(static_cast<std::size_t>(items) * static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return Z_NULL;
     }
-    InflateStream(const InflateStream&) = delete;
-    InflateStream& operator=(const InflateStream&) = delete;
+}
+void Release(voidpf, voidpf address) { ::operator delete(address); }
 
-    bool Ok() const noexcept { return _ok; }
-    z_stream& Stream() noexcept { return _stream; }
+// One zlib stream per thread, made at its first use and reset between uses: deflate's state is about 270 KB,
+// too much to set up and free for every small commit.
+template <bool Deflate>
+class ThreadStream {
+public:
+    ThreadStream() = default;
+    ~ThreadStream() { End(); }
+    ThreadStream(const ThreadStream&) = delete;
+    ThreadStream& operator=(const ThreadStream&) = delete;
+
+    // The stream ready for a new gzip member; nullptr when zlib could not start (out of memory).
+    z_stream* Begin() {
+        if (_ok) {
+            const int reset = Deflate ? deflateReset(&_stream) : inflateReset(&_stream);
+            if (reset == Z_OK) {
+                return &_stream;
+            }
+            End();
+        }
+        _stream = z_stream{};
+        _stream.zalloc = Allocate;
+        _stream.zfree = Release;
+        _stream.opaque = Z_NULL;
+        if constexpr (Deflate) {
+            _ok = deflateInit2(&_stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits, 8,
+                               Z_DEFAULT_STRATEGY) == Z_OK;
+        } else {
+            _ok = inflateInit2(&_stream, kGzipWindowBits) == Z_OK;
+        }
+        return _ok ? &_stream : nullptr;
+    }
 
 private:
+    void End() {
+        if (!_ok) {
+            return;
+        }
+        if constexpr (Deflate) {
+            deflateEnd(&_stream);
+        } else {
+            inflateEnd(&_stream);
+        }
+        _ok = false;
+    }
+
     z_stream _stream{};
     bool _ok = false;
 };
 
+thread_local ThreadStream<true> t_deflate;
+thread_local ThreadStream<false> t_inflate;
+
 }  // namespace
 
 Bytes GzipCompress(ByteView bytes) {
-    z_stream stream{};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    Bytes out;
+    GzipCompressInto(bytes, out);
+    return out;
+}
+
+void GzipCompressInto(ByteView bytes, Bytes& out) {
+    z_stream* stream = t_deflate.Begin();
+    if (stream == nullptr) {
         throw Foundation::InvalidOperationError("Gzip compression could not start.");
     }
-    Bytes out(deflateBound(&stream, static_cast<uLong>(bytes.size())));
-    stream.next_in = const_cast<Bytef*>(bytes.data());
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int result = deflate(&stream, Z_FINISH);
-    const auto written = stream.total_out;
-    deflateEnd(&stream);
+    out.resize(deflateBound(stream, static_cast<uLong>(bytes.size())));
+    stream->next_in = const_cast<Bytef*>(bytes.data());
+    stream->avail_in = static_cast<uInt>(bytes.size());
+    stream->next_out = out.data();
+    stream->avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(stream, Z_FINISH);
+    const auto written = stream->total_out;
     if (result != Z_STREAM_END) {
+        out.clear();
         throw Foundation::InvalidOperationError("Gzip compression failed.");
     }
     out.resize(written);
-    return out;
 }
 
 std::optional<Bytes> TryGunzip(ByteView stream, std::size_t maxOutputBytes) {
@@ -73,11 +122,11 @@ std::optional<Bytes> TryGunzip(ByteView stream, std::size_t maxOutputBytes) {
         return std::nullopt;
     }
 
-    InflateStream inflater;
-    if (!inflater.Ok()) {
+    z_stream* inflater = t_inflate.Begin();
+    if (inflater == nullptr) {
         return std::nullopt;
     }
-    z_stream& z = inflater.Stream();
+    z_stream& z = *inflater;
     z.next_in = const_cast<Bytef*>(stream.data());
     z.avail_in = ClampToUInt(stream.size());
 

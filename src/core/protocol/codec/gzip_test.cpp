@@ -1,12 +1,19 @@
 #include "core/protocol/codec/gzip.hpp"
 
+#include "core/foundation/diagnostics/heap_allocation_counter_for_tests.hpp"
+#include "core/protocol/wire_codec.hpp"
+
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace Quorvane::Pellowick::Networking::Protocol::Codec {
 namespace {
+
+using Foundation::Diagnostics::Testing::HeapAllocations;
 
 Bytes Text(std::size_t size) {
     Bytes bytes;
@@ -83,6 +90,62 @@ TEST(Gzip, StopsInflatingAtTheCapWhateverTheTrailerSays) {
     ASSERT_LT(bomb.size(), 2000u);
     PutTrailer(bomb, 1000);
     EXPECT_FALSE(TryGunzip(bomb, 65536));
+}
+
+// zlib's state is made once per thread through the counted operator new, then reset for every member.
+TEST(Gzip, KeepsOneCountedZlibStatePerThreadAndResetsItBetweenMembers) {
+    const Bytes plain = Text(3000);
+    Bytes first;
+    Bytes again;
+    again.reserve(8192);
+    std::optional<Bytes> inflated;
+    std::int64_t firstDeflate = 0;
+    std::int64_t againDeflate = 0;
+    std::int64_t firstInflate = 0;
+    std::int64_t againInflate = 0;
+    std::thread([&] {
+        auto before = HeapAllocations.load();
+        first = GzipCompress(plain);
+        firstDeflate = HeapAllocations.load() - before;
+        before = HeapAllocations.load();
+        GzipCompressInto(plain, again);
+        againDeflate = HeapAllocations.load() - before;
+        before = HeapAllocations.load();
+        inflated = TryGunzip(first, 3000);
+        firstInflate = HeapAllocations.load() - before;
+        before = HeapAllocations.load();
+        inflated = TryGunzip(again, 3000);
+        againInflate = HeapAllocations.load() - before;
+    }).join();
+    EXPECT_GE(firstDeflate, 5) << "deflate's state, window, hash chains and pending buffer are counted";
+    EXPECT_EQ(againDeflate, 0) << "the state is reused and the output's capacity is kept";
+    EXPECT_GE(firstInflate, 2) << "inflate's state is counted beside the output";
+    EXPECT_EQ(againInflate, 1) << "only the output";
+    EXPECT_EQ(again, first) << "a reset stream writes the same member";
+    EXPECT_EQ(inflated, plain);
+}
+
+// A commit measured and then written (as the authority and the router do) is compressed once: writing its
+// envelope after the measure allocates the wire text and nothing else. On a thread of its own, so nothing is
+// remembered from other tests.
+TEST(Gzip, AMeasuredCommitIsWrittenWithoutCompressingItAgain) {
+    const Bytes plain = Text(3000);
+    const WireEnvelope commit("room-1", 2, 5, WireMessageKind::Commit, 20, 1, WireFlags::None,
+                              std::string(plain.begin(), plain.end()));
+    const JsonWireCodec codec;
+    std::int64_t writing = -1;
+    std::string text;
+    std::thread([&] {
+        (void)codec.GetCompressedQuotedUtf8ByteCount(commit.Payload);
+        const auto before = HeapAllocations.load();
+        text = codec.Encode(commit);
+        writing = HeapAllocations.load() - before;
+    }).join();
+    EXPECT_EQ(writing, 1);
+    std::optional<WireEnvelope> back;
+    ASSERT_TRUE(codec.TryDecode(text, back).Success());
+    EXPECT_EQ(*back, commit);
+    EXPECT_NE(text.find(R"("f":1,)"), std::string::npos) << "sent compressed";
 }
 
 }  // namespace

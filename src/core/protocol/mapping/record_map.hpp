@@ -358,9 +358,9 @@ bool RecordMap<T>::Read(const Json::Value& json, T& record, ReadContext& context
 // The record's compact JSON text.
 template <MappedRecord T>
 std::string ToJsonText(const T& record) {
-    Json::Writer writer;
-    WireMapping(Tag<T>{}).Write(record, writer);
-    return writer.Take();
+    Json::ScratchWriter writer;
+    WireMapping(Tag<T>{}).Write(record, writer.Get());
+    return writer.Text();
 }
 
 // Reads a record from a parsed document; `error` describes the first failure.

@@ -163,10 +163,20 @@ void AuthorityCommandProcessor::ProcessClientCommand(const QueuedCommand& queued
     const AuthorityCommandKey key{ingress.TrustedSenderPlayerId, command.ClientInstanceId, command.CommandSequence};
 
     if (!_peers.IsReady(key.TrustedSenderPlayerId, key.ClientInstanceId)) {
-        AnswerRejected(key, AuthorityCommandRejection::PlayerNotReady, Reasons::PlayerNotReady);
+        // Sent, not cached: a repeat meets this check again before the cache, and once the stream is Ready its
+        // window decides. Cached, it would keep records for client instances that are not Ready (a departed
+        // player's queued commands, any instance id a peer names) and replace the answer of a command already run.
+        QueueResult(key.TrustedSenderPlayerId,
+                    RejectedResult(key, AuthorityCommandRejection::PlayerNotReady, Reasons::PlayerNotReady));
         return;
     }
-    auto& window = _sequenceWindows[ClientStreamKey{key.TrustedSenderPlayerId, key.ClientInstanceId}];
+    const ClientStreamKey stream{key.TrustedSenderPlayerId, key.ClientInstanceId};
+    auto [entry, created] = _sequenceWindows.try_emplace(stream);
+    if (created) {
+        // The player is Ready under this instance alone: the streams of its earlier instances are dead.
+        ForgetStreams(stream.PlayerId, stream.ClientInstanceId);
+    }
+    auto& window = entry->second;
     if (window.Observe(key.CommandSequence) != CommandSequenceObservation::Accepted) {
         const auto cached = _cachedResults.find(key);
         if (cached != _cachedResults.end()) {
@@ -227,7 +237,8 @@ void AuthorityCommandProcessor::ProcessClientCommand(const QueuedCommand& queued
     if (preparation.Commit) {
         try {
             const auto revision = preparation.Commit->Revision;
-            PublishCommit(std::move(*preparation.Commit), preparation.PayloadUtf8Bytes);
+            PublishCommit(std::move(*preparation.Commit), std::move(preparation.Payload),
+                          preparation.PayloadUtf8Bytes);
             _lastClientCommandCommitRevision = revision;
             resultingRevision = revision;
         } catch (...) {
@@ -250,6 +261,12 @@ void AuthorityCommandProcessor::ProcessClientCommand(const QueuedCommand& queued
 
 void AuthorityCommandProcessor::AnswerRejected(const AuthorityCommandKey& key, AuthorityCommandRejection rejection,
                                                std::string_view reason) {
+    CacheAndSend(key, RejectedResult(key, rejection, reason));
+}
+
+Protocol::CommandResultMessage AuthorityCommandProcessor::RejectedResult(const AuthorityCommandKey& key,
+                                                                         AuthorityCommandRejection rejection,
+                                                                         std::string_view reason) const {
     Protocol::CommandResultMessage result;
     result.ClientInstanceId = key.ClientInstanceId;
     result.CommandSequence = key.CommandSequence;
@@ -258,7 +275,7 @@ void AuthorityCommandProcessor::AnswerRejected(const AuthorityCommandKey& key, A
     result.CurrentRevision = _revision;
     result.ReasonCode = static_cast<std::uint16_t>(rejection);
     result.Reason = std::string(reason);
-    CacheAndSend(key, std::move(result));
+    return result;
 }
 
 void AuthorityCommandProcessor::CacheAndSend(const AuthorityCommandKey& key, Protocol::CommandResultMessage result) {
@@ -305,11 +322,18 @@ bool AuthorityCommandProcessor::TryDequeueResult(AuthorityCommandResultDispatch&
 }
 
 bool AuthorityCommandProcessor::TryDequeueCommit(Protocol::CommitMessage& commit) {
+    std::string payload;
+    return TryDequeueCommit(commit, payload);
+}
+
+bool AuthorityCommandProcessor::TryDequeueCommit(Protocol::CommitMessage& commit, std::string& payload) {
     if (_commitOutbox.empty()) {
         commit = {};
+        payload.clear();
         return false;
     }
     commit = std::move(_commitOutbox.front().Commit);
+    payload = std::move(_commitOutbox.front().Payload);
     _publishedCommitBytes -= _commitOutbox.front().Utf8Bytes;
     _commitOutbox.pop_front();
     return true;
@@ -319,9 +343,17 @@ void AuthorityCommandProcessor::RemovePlayer(std::string_view trustedPlayerId) {
     if (trustedPlayerId.empty()) {
         return;
     }
-    std::erase_if(_sequenceWindows, [&](const auto& entry) { return entry.first.PlayerId == trustedPlayerId; });
+    ForgetStreams(trustedPlayerId, std::nullopt);
+    _peers.Remove(trustedPlayerId);
+}
+
+void AuthorityCommandProcessor::ForgetStreams(std::string_view playerId, std::optional<std::string_view> kept) {
+    const auto forgotten = [&](const ClientStreamKey& stream) {
+        return stream.PlayerId == playerId && stream.ClientInstanceId != kept;
+    };
+    std::erase_if(_sequenceWindows, [&](const auto& entry) { return forgotten(entry.first); });
     std::erase_if(_cachedResultOrder, [&](const auto& entry) {
-        if (entry.first.PlayerId != trustedPlayerId) {
+        if (!forgotten(entry.first)) {
             return false;
         }
         for (const auto& key : entry.second) {
@@ -329,7 +361,14 @@ void AuthorityCommandProcessor::RemovePlayer(std::string_view trustedPlayerId) {
         }
         return true;
     });
-    _peers.Remove(trustedPlayerId);
+}
+
+std::int32_t AuthorityCommandProcessor::ClientStreamCount() const noexcept {
+    auto count = _sequenceWindows.size();
+    for (const auto& [stream, order] : _cachedResultOrder) {
+        count += _sequenceWindows.contains(stream) ? 0 : 1;
+    }
+    return static_cast<std::int32_t>(count);
 }
 
 std::int32_t AuthorityCommandProcessor::QueuedCommandCount() const noexcept {

@@ -104,15 +104,24 @@ public:
     void SealInbox();
     // One pass; returns the number of system plans and client commands handled.
     std::int32_t ProcessSealed(std::int64_t serverTick, bool processClientCommands);
-    // Admits a server-originated, accepted, state-changing plan under a stable cause id.
-    void EnqueueSystemPlan(std::string_view stableCauseId, const AuthorityCommandPlan& plan);
+    // Admits a server-originated, accepted, state-changing plan under a stable cause id. The plan is kept as
+    // given (its action shared, not copied): pass a temporary to hand its events over too.
+    void EnqueueSystemPlan(std::string_view stableCauseId, AuthorityCommandPlan plan);
 
     // Drain the outboxes oldest first; false and a reset output when empty.
     bool TryDequeueResult(AuthorityCommandResultDispatch& dispatch);
     bool TryDequeueCommit(Protocol::CommitMessage& commit);
+    // The same, with the commit's payload text (the codec's EncodePayload of it) as measured when it was prepared.
+    bool TryDequeueCommit(Protocol::CommitMessage& commit, std::string& payload);
 
     // Forgets every client stream of the player and removes its peer.
     void RemovePlayer(std::string_view trustedPlayerId);
+
+    // The client streams remembered (a sequence window or cached answers) and the answers cached over all of
+    // them. A stream is remembered from its first command while Ready (a PlayerNotReady answer is sent, never
+    // cached) until its player is removed or becomes Ready under another client instance, so a player keeps one.
+    std::int32_t ClientStreamCount() const noexcept;
+    std::int32_t CachedResultCount() const noexcept { return static_cast<std::int32_t>(_cachedResults.size()); }
 
     std::int32_t QueuedCommandCount() const noexcept;
     std::int32_t QueuedUtf8Bytes() const noexcept { return _queuedBytes; }
@@ -163,6 +172,7 @@ private:
     };
     struct PublishedCommit {
         Protocol::CommitMessage Commit;
+        std::string Payload;  // the commit's payload text
         std::int32_t Utf8Bytes = 0;
     };
     struct PublishedResult {
@@ -174,7 +184,10 @@ private:
         AuthorityCommandRejection Rejection = AuthorityCommandRejection::None;
         std::string_view Reason;
         std::optional<Protocol::CommitMessage> Commit;
+        std::string Payload;  // the commit's payload text, as measured
         std::int32_t PayloadUtf8Bytes = 0;
+        // The probe envelope's bytes: its plain text's when that passes the budget (the sent text is never
+        // longer), else its encoded text's.
         std::int32_t WireUtf8Bytes = 0;
 
         bool Succeeded() const noexcept { return Rejection == AuthorityCommandRejection::None; }
@@ -187,9 +200,13 @@ private:
     void PrepareCommitUnguarded(const AuthorityCommandKey& key, std::int64_t serverTick,
                                 const std::vector<Protocol::DomainEventRecord>& events,
                                 CommitPreparation& preparation) const;
-    void PublishCommit(Protocol::CommitMessage commit, std::int32_t payloadUtf8Bytes);
+    void PublishCommit(Protocol::CommitMessage commit, std::string payload, std::int32_t payloadUtf8Bytes);
 
     void AnswerRejected(const AuthorityCommandKey& key, AuthorityCommandRejection rejection, std::string_view reason);
+    Protocol::CommandResultMessage RejectedResult(const AuthorityCommandKey& key, AuthorityCommandRejection rejection,
+                                                  std::string_view reason) const;
+    // Forgets the player's client streams but the one of `kept` (none: every one).
+    void ForgetStreams(std::string_view playerId, std::optional<std::string_view> kept);
     void CacheAndSend(const AuthorityCommandKey& key, Protocol::CommandResultMessage result);
     void QueueResult(const std::string& playerId, Protocol::CommandResultMessage result);
     void Fault(std::exception_ptr error) noexcept;
@@ -201,6 +218,8 @@ private:
     std::shared_ptr<const Protocol::IWireCodec> _codec;
     std::int32_t _commitWireBudget;
     std::string _wireBudgetProbe;
+    // The probe envelope's bytes around its payload's JSON string; measured at the first commit.
+    mutable std::int64_t _probeEnvelopeBytes = -1;
 
     std::map<std::uint16_t, std::shared_ptr<IAuthorityCommandHandler>> _handlers;
     std::vector<QueuedCommand> _pending;

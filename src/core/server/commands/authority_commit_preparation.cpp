@@ -21,12 +21,17 @@ constexpr auto ProbeEpoch = std::numeric_limits<std::uint32_t>::max();
 constexpr auto ProbeMessageId = std::numeric_limits<std::uint64_t>::max();
 constexpr auto ProbeSyncGeneration = std::numeric_limits<std::uint32_t>::max();
 
-// UTF-8 size of the event list as one JSON array of event records.
+// UTF-8 size of the event list as one JSON array of event records, each written into one reused buffer.
 std::int64_t EventListUtf8Bytes(const Protocol::IWireCodec& codec,
                                 const std::vector<Protocol::DomainEventRecord>& events) {
+    thread_local std::string record;
     std::int64_t bytes = 2 + (events.empty() ? 0 : static_cast<std::int64_t>(events.size()) - 1);
     for (const auto& event : events) {
-        bytes += static_cast<std::int64_t>(codec.EncodePayload(event).size());
+        codec.EncodePayloadInto(event, record);
+        bytes += static_cast<std::int64_t>(record.size());
+    }
+    if (record.capacity() > Protocol::WireProtocol::MaxCommitPayloadUtf8Bytes) {
+        std::string().swap(record);
     }
     return bytes;
 }
@@ -87,10 +92,21 @@ void AuthorityCommandProcessor::PrepareCommitUnguarded(const AuthorityCommandKey
                       AuthorityCommandRejectionReasons::CommitPayloadLimitExceeded);
     }
 
-    // Measured with the largest session id, epoch and message id any real envelope can carry.
-    const Protocol::WireEnvelope probe(_wireBudgetProbe, ProbeEpoch, ProbeMessageId, Protocol::WireMessageKind::Commit,
-                                       Protocol::ProtocolTypeIds::Commit, 1, Protocol::WireFlags::None, payload);
-    preparation.WireUtf8Bytes = _codec->GetUtf8ByteCount(_codec->Encode(probe));
+    // Measured with the largest session id, epoch and message id any real envelope can carry. The plain text
+    // bounds the sent one (compressed only when shorter), so only a payload whose plain envelope passes the
+    // budget is encoded, to learn its real size.
+    const auto probe = [&](std::string probePayload) {
+        return Protocol::WireEnvelope(_wireBudgetProbe, ProbeEpoch, ProbeMessageId, Protocol::WireMessageKind::Commit,
+                                      Protocol::ProtocolTypeIds::Commit, 1, Protocol::WireFlags::None,
+                                      std::move(probePayload));
+    };
+    if (_probeEnvelopeBytes < 0) {
+        _probeEnvelopeBytes = _codec->GetUtf8ByteCount(_codec->Encode(probe({}))) - _codec->GetQuotedUtf8ByteCount("");
+    }
+    const std::int64_t plainBytes = _probeEnvelopeBytes + _codec->GetQuotedUtf8ByteCount(payload);
+    preparation.WireUtf8Bytes = plainBytes <= _commitWireBudget
+                                    ? static_cast<std::int32_t>(plainBytes)
+                                    : _codec->GetUtf8ByteCount(_codec->Encode(probe(payload)));
     if (preparation.WireUtf8Bytes > _commitWireBudget) {
         try {
             (void)Protocol::CommitFragmenter::Create(payload, commit.Revision, ProbeSyncGeneration, *_codec,
@@ -101,16 +117,18 @@ void AuthorityCommandProcessor::PrepareCommitUnguarded(const AuthorityCommandKey
     }
     _journal.ValidateCanAppend(commit);
     preparation.Commit = std::move(commit);
+    preparation.Payload = std::move(payload);
 }
 
-void AuthorityCommandProcessor::PublishCommit(Protocol::CommitMessage commit, std::int32_t payloadUtf8Bytes) {
+void AuthorityCommandProcessor::PublishCommit(Protocol::CommitMessage commit, std::string payload,
+                                              std::int32_t payloadUtf8Bytes) {
     _journal.Append(commit);
     _revision = commit.Revision;
-    _commitOutbox.push_back(PublishedCommit{std::move(commit), payloadUtf8Bytes});
+    _commitOutbox.push_back(PublishedCommit{std::move(commit), std::move(payload), payloadUtf8Bytes});
     _publishedCommitBytes += payloadUtf8Bytes;
 }
 
-void AuthorityCommandProcessor::EnqueueSystemPlan(std::string_view stableCauseId, const AuthorityCommandPlan& plan) {
+void AuthorityCommandProcessor::EnqueueSystemPlan(std::string_view stableCauseId, AuthorityCommandPlan plan) {
     if (Text::IsNullOrWhiteSpace(stableCauseId)) {
         throw ArgumentError("A stable authority cause ID is required.", "stableCauseId");
     }
@@ -132,9 +150,9 @@ void AuthorityCommandProcessor::EnqueueSystemPlan(std::string_view stableCauseId
         static_cast<std::int64_t>(_limits.MaxSystemPlanUtf8Bytes()) - _systemPlanBytes < estimate) {
         throw InvalidOperationError("System plan admission requires reserved queue capacity.");
     }
+    // Only Accept makes a plan with events, so the plan's detail is empty, as the queue has always kept it.
     _systemPlans.push_back(QueuedSystemPlan{static_cast<std::int32_t>(estimate), std::string(stableCauseId),
-                                            _nextSystemSequence,
-                                            AuthorityCommandPlan::Accept(plan.Commit(), plan.Events())});
+                                            _nextSystemSequence, std::move(plan)});
     _systemPlanBytes += static_cast<std::int32_t>(estimate);
     ++_nextSystemSequence;
 }
@@ -178,7 +196,8 @@ void AuthorityCommandProcessor::ExecuteSystemPlan(const QueuedSystemPlan& queued
     }
     if (preparation.Commit) {
         try {
-            PublishCommit(std::move(*preparation.Commit), preparation.PayloadUtf8Bytes);
+            PublishCommit(std::move(*preparation.Commit), std::move(preparation.Payload),
+                          preparation.PayloadUtf8Bytes);
         } catch (...) {
             Fault(std::current_exception());
         }

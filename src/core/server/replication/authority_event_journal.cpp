@@ -14,10 +14,19 @@ using Foundation::InvalidOperationError;
 constexpr std::int64_t CommitOverheadBytes = 64;
 constexpr std::int64_t EventOverheadBytes = 12;
 
-Protocol::CommitMessage CopyCommit(const Protocol::CommitMessage& source) {
+void CheckEvents(const Protocol::CommitMessage& source) {
     if (source.Events.empty()) {
         throw ArgumentError("A commit must contain at least one event.", "source");
     }
+    for (const auto& event : source.Events) {
+        if (!event || event->TypeId == 0 || event->SchemaVersion == 0) {
+            throw ArgumentError("Commit events must be non-null and have non-zero type and schema ids.", "source");
+        }
+    }
+}
+
+// A copy of a commit CheckEvents passed, null payloads written as empty text.
+Protocol::CommitMessage CopyCommit(const Protocol::CommitMessage& source) {
     Protocol::CommitMessage copy;
     copy.PreviousRevision = source.PreviousRevision;
     copy.Revision = source.Revision;
@@ -26,9 +35,6 @@ Protocol::CommitMessage CopyCommit(const Protocol::CommitMessage& source) {
     copy.CauseCommandSequence = source.CauseCommandSequence;
     copy.Events.reserve(source.Events.size());
     for (const auto& event : source.Events) {
-        if (!event || event->TypeId == 0 || event->SchemaVersion == 0) {
-            throw ArgumentError("Commit events must be non-null and have non-zero type and schema ids.", "source");
-        }
         copy.Events.emplace_back(
             Protocol::DomainEventRecord{event->TypeId, event->SchemaVersion, event->Payload.value_or(std::string())});
     }
@@ -64,8 +70,7 @@ std::int64_t AuthorityEventJournal::EstimateUtf8Bytes(const Protocol::CommitMess
     return bytes;
 }
 
-Protocol::CommitMessage AuthorityEventJournal::PrepareForAppend(const Protocol::CommitMessage& commit,
-                                                                std::int32_t& estimate) const {
+std::int32_t AuthorityEventJournal::CheckForAppend(const Protocol::CommitMessage& commit) const {
     if (commit.PreviousRevision < 0 || commit.PreviousRevision == std::numeric_limits<std::int64_t>::max() ||
         commit.Revision < 1 || commit.Revision != commit.PreviousRevision + 1) {
         throw ArgumentError("A commit must advance exactly one non-negative revision.", "commit");
@@ -76,24 +81,22 @@ Protocol::CommitMessage AuthorityEventJournal::PrepareForAppend(const Protocol::
     if (!_entries.empty() && commit.PreviousRevision != _entries.back().Commit.Revision) {
         throw InvalidOperationError("Journal commits must be appended contiguously.");
     }
-    auto copy = CopyCommit(commit);
-    const auto bytes = EstimateUtf8Bytes(copy);
+    CheckEvents(commit);
+    // A null payload counts as the empty text its copy holds.
+    const auto bytes = EstimateUtf8Bytes(commit);
     if (bytes > _maxUtf8Bytes) {
         throw InvalidOperationError("A single commit exceeds the entire journal byte budget.");
     }
-    estimate = static_cast<std::int32_t>(bytes);
-    return copy;
+    return static_cast<std::int32_t>(bytes);
 }
 
 void AuthorityEventJournal::ValidateCanAppend(const Protocol::CommitMessage& commit) const {
-    std::int32_t estimate = 0;
-    (void)PrepareForAppend(commit, estimate);
+    (void)CheckForAppend(commit);
 }
 
 void AuthorityEventJournal::Append(const Protocol::CommitMessage& commit) {
-    std::int32_t estimate = 0;
-    auto copy = PrepareForAppend(commit, estimate);
-    _entries.push_back(Entry{std::move(copy), estimate});
+    const std::int32_t estimate = CheckForAppend(commit);
+    _entries.push_back(Entry{CopyCommit(commit), estimate});
     _utf8Bytes += estimate;
     while (static_cast<std::int64_t>(_entries.size()) > _maxCommits || _utf8Bytes > _maxUtf8Bytes) {
         _utf8Bytes -= _entries.front().Utf8Bytes;

@@ -31,9 +31,8 @@ public:
     // 64 plus, per event, its payload's UTF-8 bytes plus 12.
     static std::int64_t EstimateUtf8Bytes(const Protocol::CommitMessage& commit) noexcept;
 
-    // The copy that Append would store, with its estimate; changes nothing and
-    // raises what Append raises.
-    Protocol::CommitMessage PrepareForAppend(const Protocol::CommitMessage& commit, std::int32_t& estimate) const;
+    // The estimate Append would store the commit with; copies and changes nothing and raises what Append raises.
+    std::int32_t CheckForAppend(const Protocol::CommitMessage& commit) const;
     void ValidateCanAppend(const Protocol::CommitMessage& commit) const;
     // Stores a copy as the newest entry, then drops the oldest entries while a bound is exceeded.
     void Append(const Protocol::CommitMessage& commit);

@@ -20,6 +20,7 @@
 //   router_commit_reception.cpp      commit batches and progress reports on clients
 //   router_liveness.cpp              heartbeats, leases, synchronisation watchdogs, session failure
 //   router_relay.cpp                 the ephemeral state relay (poses and other fast-changing samples)
+//   router_relay_broadcast.cpp       the host's batches of changed states to every Ready device
 //   router_playback.cpp              the sound and visual-effect relay
 //
 // Expected network conditions never raise: refusals return false, the latest
@@ -27,6 +28,7 @@
 // peer-sync abort (host) or a client-session failure (client). Exceptions
 // mean programming errors. Runtime thread only; nothing is locked.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -97,6 +99,11 @@ public:
     static constexpr std::uint64_t EphemeralTransportMessageIdMask = 0x8000000000000000ULL;
     // Commits queued for the host's own client from which the authoritative tick waits.
     static constexpr std::int32_t LocalCommitBackpressureThreshold = 32;
+    // Small commits handed to the host's own client and not yet reported sent: each pump tops the loopback up to
+    // this many, so the host's replica takes a frame's burst of commits at once rather than one commit a frame.
+    static constexpr std::int32_t MaxLocalCommitsInFlight = ReliableWireOutbox::MaxInFlightPerTarget;
+    // Local commit echoes remembered, the newest overwriting the oldest; a text sent longer ago is decoded.
+    static constexpr std::size_t LocalCommitEchoCount = 2 * static_cast<std::size_t>(MaxLocalCommitsInFlight);
     // Players a host remembers as removed; the oldest is forgotten first.
     static constexpr std::size_t MaxRemovedPeers = 256;
     // Receipts kept per sender and handshake.
@@ -253,6 +260,13 @@ public:
     // own removals, every observed id at a reset, and on every device a player whose join generation changed.
     EphemeralReceivedEvent& AuthorityEphemeralReceived() noexcept { return _authorityEphemeralReceived; }
     EphemeralPlayerRemovedEvent& EphemeralPlayerRemoved() noexcept { return _ephemeralPlayerRemoved; }
+    // Host: states of this type are never sent back to the player they came from (the player's own device has
+    // them already); the others still receive them. A batch carries such states of at most one other device, so
+    // it leaves the room transport as at most two packets.
+    void SuppressEphemeralEcho(std::uint16_t stateTypeId) { _ephemeralEchoSuppressed.insert(stateTypeId); }
+    // Every device: each sample of this device handed to the transport for the authority (a private copy, its
+    // entity id empty), raised once the batch carrying it was accepted.
+    EphemeralReceivedEvent& ClientEphemeralSent() noexcept { return _clientEphemeralSent; }
     std::int32_t PendingClientPoseTypeCount() const noexcept {
         return static_cast<std::int32_t>(_pendingClientEphemeral.size());
     }
@@ -342,6 +356,8 @@ private:
     std::uint64_t NextServerMessageId();
     Protocol::WireEnvelope CreateEnvelope(std::uint64_t messageId, const OutgoingMessage& message,
                                           bool clientSide) const;
+    // The same, taking the payload text over instead of copying it.
+    Protocol::WireEnvelope CreateEnvelope(std::uint64_t messageId, OutgoingMessage&& message, bool clientSide) const;
     bool TryCreatePacket(const std::shared_ptr<Transport::IWireTransport>& transport,
                          const Protocol::WireEnvelope& envelope, const Transport::TransportTarget& target,
                          Transport::TransportPriority priority, Transport::OutboundWirePacket& packet);
@@ -354,8 +370,10 @@ private:
                     Transport::TransportPriority priority);
     bool QueueReliableClient(const OutgoingMessage& message, Transport::TransportPriority priority, const void* tag,
                              Completion completion);
+    // `sent`, when given, is filled with the wire text and envelope (payload left empty) of the queued packet.
     bool QueueReliableServer(const std::string& targetPlayerId, const OutgoingMessage& message,
-                             Transport::TransportPriority priority, const void* tag, Completion completion);
+                             Transport::TransportPriority priority, const void* tag, Completion completion,
+                             RouterRecords::LocalCommitEcho* sent = nullptr);
     void QueueClientControl(const OutgoingMessage& message);
     void DrainIngress();
     void RouteToClient(const Transport::InboundWirePacket& packet);
@@ -433,9 +451,28 @@ private:
     bool QueueCommitForPeer(const std::string& target, const Protocol::CommitMessage& commit, Completion completion);
     void PumpCommitTransfers();
     void PumpSmallCommitBatches();
-    std::vector<CommitStatePointer> SelectSmallCommitRun(const std::string& playerId, double now) const;
+    // Fills `run` (cleared first) with the peer's next batch, sized from the commits' cached encoded sizes.
+    void SelectSmallCommitRun(const std::string& playerId, double now, std::vector<CommitStatePointer>& run);
     bool ShouldRunWait(const CommitStatePointer& first, double now) const;
-    bool FitsSmallCommitBatch(const std::vector<CommitStatePointer>& run) const;
+    // Hands the host's own client the small commits at the head of its queue, in revision order, until
+    // MaxLocalCommitsInFlight are on their way or a commit in parts comes next (pumped alone at the head).
+    void PumpLocalCommits(const std::deque<CommitStatePointer>& queue, double now);
+    // Queues the host's own client one commit, remembering it as a local commit echo.
+    bool QueueLocalCommit(const CommitStatePointer& state);
+    // The local commit echo whose wire text `packet` carries exactly; nullptr for any other text.
+    const RouterRecords::LocalCommitEcho* MatchLocalCommitEcho(const Transport::InboundWirePacket& packet) const;
+    // The commit encoded for its peers: the last one encoded when it is the same commit, else a copy encoded.
+    std::shared_ptr<const RouterRecords::EncodedCommit> EncodeForPeers(const Protocol::CommitMessage& commit);
+    // The commit, moved in, encoded for its peers. `payload`, when not empty, is the commit's payload text as the
+    // authority measured it, taken when it is the commit's own encoding (checked by writing that again).
+    std::shared_ptr<const RouterRecords::EncodedCommit> EncodeForPeers(Protocol::CommitMessage&& commit,
+                                                                       std::string payload);
+    // Bytes of the plain envelope of `kind` (largest message id) whose payload's JSON string has `quotedBytes`.
+    std::int64_t PlainCommitEnvelopeBytes(Protocol::WireMessageKind kind, std::int64_t quotedBytes);
+    // The sizing of `generation`'s batch opening, measured once for it.
+    const RouterRecords::CommitWireSizing& BatchSizing(std::uint32_t generation);
+    // The batch payload of `commits`, written from their cached payload texts.
+    std::string CommitBatchPayload(std::uint32_t generation, const std::vector<CommitStatePointer>& commits);
     void CompleteSmallCommitBatch(const std::shared_ptr<RouterRecords::SmallCommitBatchSend>& batch,
                                   ReliableDeliveryResult result);
     void ReceiveCommitProgress(const std::string& sender, const Protocol::WireEnvelope& envelope);
@@ -538,11 +575,20 @@ private:
     bool FitsEphemeralBudget(const Transport::IWireTransport& transport,
                              const std::vector<std::optional<Protocol::EphemeralMessage>>& items,
                              std::uint64_t batchSequence) const;
+    // `besideInFlight`: a further packet of the same flush on a transport that has one in flight already; the
+    // transport's in-flight record then names this last one.
     bool TrySendEphemeralBatch(const std::shared_ptr<Transport::IWireTransport>& transport,
                                const Protocol::EphemeralBatchMessage& batch, const Transport::TransportTarget& target,
-                               bool clientSide);
+                               bool clientSide, bool besideInFlight = false);
     bool IsReadyPeer(std::string_view playerId) const;
     void DropAuthorityEphemeralKey(const EphemeralStateKey& key);
+    // A player's state of a type SuppressEphemeralEcho named.
+    bool IsEchoSuppressed(const EphemeralStateKey& key) const;
+    // Sends one flush's batch (`taken` names each item's key) to the chosen halves: to every receiver but the
+    // player whose states of the types not echoed it carries, and that player's copy without them; true when
+    // every needed enqueue succeeded.
+    bool SendAuthorityEphemeralBatch(const std::vector<std::optional<Protocol::EphemeralMessage>>& items,
+                                     const std::vector<EphemeralStateKey>& taken, bool local, bool external);
     // Join notices (router_relay_joins.cpp): the host makes one with a player's first stored state, picks the
     // notice that must go ahead of a player's state in a batch, and a client applies a received one.
     void EnsureJoinNotice(const std::string& playerId);
@@ -632,6 +678,18 @@ private:
     std::size_t _commitBatchCursor = 0;
     // One member list per shared part in flight; each list is the tag of its delivery.
     std::vector<std::shared_ptr<std::vector<CommitStatePointer>>> _sharedCommitParts;
+    std::shared_ptr<const RouterRecords::EncodedCommit> _lastEncodedCommit;
+    // The commit's own encoding, written to check the authority's payload text against it.
+    std::string _commitCheckText;
+    // The last commits handed to the host's own client; `_nextLocalCommitEcho` is the slot the next one takes.
+    std::array<RouterRecords::LocalCommitEcho, LocalCommitEchoCount> _localCommitEchoes;
+    std::size_t _nextLocalCommitEcho = 0;
+    RouterRecords::CommitWireSizing _commitWireSizing;
+    // Reused by every pump, so a steady pump allocates nothing for its lists.
+    std::vector<std::string> _commitPumpTargets;
+    std::vector<std::string> _commitFlushTargets;
+    std::vector<CommitStatePointer> _commitRunCandidate;
+    std::vector<CommitStatePointer> _commitRunChosen;
 
     // ---- commit reception ----------------------------------------------------------------------------------------
     // The receipt of the last reassembled commit; the object is the tag of its delivery.
@@ -693,6 +751,8 @@ private:
     PlayerMap<std::uint64_t> _clientJoinGenerations;  // client: the latest generation seen of each player
     EphemeralReceivedEvent _authorityEphemeralReceived;
     EphemeralPlayerRemovedEvent _ephemeralPlayerRemoved;
+    EphemeralReceivedEvent _clientEphemeralSent;
+    std::set<std::uint16_t> _ephemeralEchoSuppressed;  // host: state types never sent back to their player
 };
 
 }  // namespace Quorvane::Pellowick::Networking::Multiplayer

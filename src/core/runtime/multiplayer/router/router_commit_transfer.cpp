@@ -1,13 +1,21 @@
 // Commit transfer on the host: every commit queued per peer in revision order;
-// the host's own client gets its commits one at a time over the loopback,
-// remote peers get runs of small commits in one shared batch packet confirmed
-// by their progress reports. A peer that cannot keep up is recovered with a
-// fresh snapshot, the host's own client with a local re-handshake.
+// the host's own client gets its small commits over the loopback, up to a
+// bounded number on their way at once (a tick's burst arrives in the next
+// frame), remote peers get runs of small commits in one shared batch packet
+// confirmed by their progress reports. A peer that cannot keep up is
+// recovered with a fresh snapshot, the host's own client with a local
+// re-handshake.
 //
-// Commits too large for one wire message are cut into parts when queued and
-// sent at most 8 parts ahead of the transport, one packet for every peer at
-// the same part; the peer's receipt of the applied commit completes them, and
-// a missing receipt sends every part again, at most three times.
+// Commits too large for one wire message travel in parts and a peer is
+// recovered in router_commit_parts.cpp; the commits' cached encodings are
+// made in router_commit_encoding.cpp.
+//
+// Each commit is encoded (and compressed) once for all the peers it is queued
+// for. Batches are sized from those cached sizes: the plain envelope text
+// bounds the sent one (compressed only when that is shorter), and past it the
+// sum of the commits' own compressed forms decides. Nothing is encoded on
+// trial; the batch is written once, and cut back to the commits whose plain
+// text fits should its compressed text come out larger than estimated.
 
 #include <algorithm>
 #include <limits>
@@ -37,6 +45,34 @@ constexpr std::uint64_t LargestMessageId = std::numeric_limits<std::uint64_t>::m
 
 // ---- queueing ----------------------------------------------------------------------------------------------------
 
+namespace {
+
+// A run of commits measured as one batch: its payload's bytes, its bytes as a JSON string, and the estimate of its
+// compressed form as a JSON string (the sum of the commits' own compressed forms, each with its own gzip header
+// and trailer, plus the opening and the commas as they are).
+struct BatchSize {
+    std::int64_t PayloadBytes = 0;
+    std::int64_t QuotedBytes = 0;
+    std::int64_t CompressedQuotedBytes = 0;
+
+    // The run with one more commit: a comma and the commit's text (neither the comma nor "]}" is escaped).
+    BatchSize With(const RouterRecords::EncodedCommit& commit, bool first) const {
+        const std::int64_t separator = first ? 0 : 1;
+        return {PayloadBytes + separator + commit.PayloadBytes, QuotedBytes + separator + commit.QuotedBytes - 2,
+                CompressedQuotedBytes + separator + commit.CompressedQuotedBytes};
+    }
+};
+
+constexpr std::int64_t BatchClosingBytes = 2;  // "]}"
+
+BatchSize EmptyBatch(const RouterRecords::CommitWireSizing& sizing) {
+    const auto opening = static_cast<std::int64_t>(sizing.BatchOpening.size());
+    return {opening + BatchClosingBytes, 2 + sizing.BatchOpeningQuotedBytes + BatchClosingBytes,
+            2 + opening + BatchClosingBytes};
+}
+
+}  // namespace
+
 bool MultiplayerSessionRouter::QueueCommitForPeer(const std::string& target, const CommitMessage& commit,
                                                   Completion completion) {
     const auto* peer = FindPeer(target);
@@ -44,8 +80,9 @@ bool MultiplayerSessionRouter::QueueCommitForPeer(const std::string& target, con
     if (peer == nullptr || !transport) {
         return false;
     }
-    const std::string payload = _codec->EncodePayload(commit);
-    const std::int32_t payloadBytes = _codec->GetUtf8ByteCount(payload);
+    // Encoded once for all the peers it is queued for.
+    const auto encoded = EncodeForPeers(commit);
+    const std::int32_t payloadBytes = encoded->PayloadBytes;
     if (payloadBytes > Protocol::WireProtocol::MaxCommitPayloadUtf8Bytes) {
         return false;
     }
@@ -53,7 +90,7 @@ bool MultiplayerSessionRouter::QueueCommitForPeer(const std::string& target, con
     std::int64_t queuedBytes = 0;
     if (existing != _commitTransfers.end()) {
         for (const auto& state : existing->second) {
-            if (state->Commit.Revision == commit.Revision) {
+            if (state->Commit().Revision == commit.Revision) {
                 return true;  // queueing is idempotent
             }
             queuedBytes += state->PayloadBytes;
@@ -65,27 +102,41 @@ bool MultiplayerSessionRouter::QueueCommitForPeer(const std::string& target, con
     if (MaxQueuedCommitBytesPerPeer - queuedBytes < payloadBytes) {
         return false;
     }
-    std::optional<CommitMessage> copy;
-    if (!_codec->TryDecodePayload(payload, copy).Success()) {
-        return false;
-    }
+    // Measured as the envelope it travels in, with the largest message id, from the cached sizes: the plain text
+    // bounds the sent one, which is compressed only when that is shorter. Only a commit whose plain envelope is
+    // too large is compressed here, to learn whether it fits at all.
     const std::int32_t safeBudget = transport->Limits().SafeMaxWireUtf8Bytes();
-    OutgoingMessage probe;
-    if (IsLocalPlayer(target)) {
-        probe = Outgoing(WireMessageKind::Commit, commit);
+    const bool local = IsLocalPlayer(target);
+    std::int64_t envelopePayloadBytes = payloadBytes;
+    std::int64_t plainBytes = 0;
+    if (local) {
+        plainBytes = PlainCommitEnvelopeBytes(WireMessageKind::Commit, encoded->QuotedBytes);
     } else {
-        probe = Outgoing(WireMessageKind::CommitBatch, CommitBatchMessage{peer->SyncGeneration, {commit}});
+        const auto size = EmptyBatch(BatchSizing(peer->SyncGeneration)).With(*encoded, true);
+        envelopePayloadBytes = size.PayloadBytes;
+        plainBytes = PlainCommitEnvelopeBytes(WireMessageKind::CommitBatch, size.QuotedBytes);
     }
-    const bool small =
-        _codec->GetUtf8ByteCount(probe.Payload) <= Protocol::WireProtocol::MaxCommitPayloadUtf8Bytes &&
-        _codec->FitsUtf8Budget(_codec->Encode(CreateEnvelope(LargestMessageId, probe, false)), safeBudget);
+    const bool payloadFits = envelopePayloadBytes <= Protocol::WireProtocol::MaxCommitPayloadUtf8Bytes;
+    const bool plainFits = payloadFits && plainBytes <= safeBudget;
+    bool small = plainFits;
+    if (payloadFits && !plainFits) {
+        OutgoingMessage probe{WireMessageKind::Commit, encoded->Payload, 0};
+        if (!local) {
+            CommitStatePointer alone = std::make_shared<CommitSendState>();
+            alone->Encoded = encoded;
+            probe = {WireMessageKind::CommitBatch, CommitBatchPayload(peer->SyncGeneration, {alone}), 0};
+        }
+        small = _codec->FitsUtf8Budget(_codec->Encode(CreateEnvelope(LargestMessageId, std::move(probe), false)),
+                                       safeBudget);
+    }
     auto state = std::make_shared<CommitSendState>();
     state->Target = target;
-    state->Commit = std::move(*copy);
+    state->Encoded = encoded;
     if (!small) {
-        state->Parts = Protocol::CommitFragmenter::Create(payload, commit.Revision, peer->SyncGeneration, *_codec,
-                                                          safeBudget, true);
+        state->Parts = Protocol::CommitFragmenter::Create(encoded->Payload, commit.Revision, peer->SyncGeneration,
+                                                          *_codec, safeBudget, true);
     }
+    state->FitsOnlyCompressed = small && !plainFits;
     state->PayloadBytes = payloadBytes;
     state->Generation = peer->SyncGeneration;
     state->StartedAt = Now();
@@ -97,12 +148,16 @@ bool MultiplayerSessionRouter::QueueCommitForPeer(const std::string& target, con
 // ---- sending -----------------------------------------------------------------------------------------------------
 
 void MultiplayerSessionRouter::PumpCommitTransfers() {
-    std::vector<std::string> targets;
+    // Copied first: a recovery drops queues. The strings keep their capacity from pump to pump.
+    auto& targets = _commitPumpTargets;
+    targets.resize(_commitTransfers.size());
+    std::size_t count = 0;
     for (const auto& [target, queue] : _commitTransfers) {
-        targets.push_back(target);
+        targets[count++] = target;
     }
     const double now = Now();
-    for (const auto& target : targets) {
+    for (std::size_t t = 0; t < count; ++t) {
+        const auto& target = targets[t];
         const auto found = _commitTransfers.find(target);
         if (found == _commitTransfers.end() || found->second.empty()) {
             continue;
@@ -129,27 +184,41 @@ void MultiplayerSessionRouter::PumpCommitTransfers() {
             PumpCommitParts(examined, now);
             continue;
         }
-        if (!IsLocalPlayer(target) || examined->SingleScheduled) {
-            continue;  // remote small commits travel in batches
-        }
-        const bool queued = QueueReliableServer(
-            target, Outgoing(WireMessageKind::Commit, examined->Commit), TransportPriority::Reliable, examined.get(),
-            [this, examined](ReliableDeliveryResult result) { CompleteCommitTransfer(examined, result); });
-        examined->SingleScheduled = queued;
-        if (queued) {
-            examined->LastSentAt = now;
+        if (IsLocalPlayer(target)) {
+            PumpLocalCommits(queue, now);  // remote small commits travel in batches
         }
     }
     PumpSmallCommitBatches();
 }
 
-std::vector<MultiplayerSessionRouter::CommitStatePointer> MultiplayerSessionRouter::SelectSmallCommitRun(
-    const std::string& playerId, double now) const {
-    std::vector<CommitStatePointer> run;
+void MultiplayerSessionRouter::PumpLocalCommits(const std::deque<CommitStatePointer>& queue, double now) {
+    // Scheduled commits stay queued until their send is reported, so they are the ones on their way.
+    std::int32_t onTheirWay = 0;
+    for (std::size_t i = 0; i < queue.size() && onTheirWay < MaxLocalCommitsInFlight; ++i) {
+        const auto& state = queue[i];
+        if (state->Parts) {
+            return;  // its parts go when it leads the queue, and nothing after it before they are applied
+        }
+        if (!state->SingleScheduled) {
+            if (!QueueLocalCommit(state)) {
+                return;  // tried again at the next pump
+            }
+            state->SingleScheduled = true;
+            state->LastSentAt = now;
+        }
+        ++onTheirWay;
+    }
+}
+
+void MultiplayerSessionRouter::SelectSmallCommitRun(const std::string& playerId, double now,
+                                                    std::vector<CommitStatePointer>& run) {
+    run.clear();
     const auto found = _commitTransfers.find(playerId);
     if (found == _commitTransfers.end()) {
-        return run;
+        return;
     }
+    const std::int32_t safeBudget = _externalTransport->Limits().SafeMaxWireUtf8Bytes();
+    BatchSize size;
     const auto& queue = found->second;
     const std::size_t window = std::min(queue.size(), static_cast<std::size_t>(CommitSendWindow));
     for (std::size_t i = 0; i < window; ++i) {
@@ -164,30 +233,35 @@ std::vector<MultiplayerSessionRouter::CommitStatePointer> MultiplayerSessionRout
             break;
         }
         if (!run.empty() && (state->Generation != run.front()->Generation ||
-                             state->Commit.Revision != run.back()->Commit.Revision + 1)) {
+                             state->Commit().Revision != run.back()->Commit().Revision + 1)) {
+            break;
+        }
+        const bool first = run.empty();
+        if (first) {
+            size = EmptyBatch(BatchSizing(state->Generation));
+        }
+        if (state->FitsOnlyCompressed) {
+            // Its one-commit batch was measured compressed when it was queued: it travels alone.
+            if (first) {
+                run.push_back(state);
+            }
+            break;
+        }
+        // The plain text bounds the sent one; past it, the compressed estimate decides, and the sent text is
+        // checked once more when the batch is written (PumpSmallCommitBatches).
+        const auto grown = size.With(*state->Encoded, first);
+        const bool plainFits = PlainCommitEnvelopeBytes(WireMessageKind::CommitBatch, grown.QuotedBytes) <= safeBudget;
+        const bool compressedFits =
+            !first && PlainCommitEnvelopeBytes(WireMessageKind::CommitBatch, grown.CompressedQuotedBytes) <= safeBudget;
+        if (grown.PayloadBytes > Protocol::WireProtocol::MaxCommitPayloadUtf8Bytes || (!plainFits && !compressedFits)) {
             break;
         }
         run.push_back(state);
-        if (!FitsSmallCommitBatch(run)) {
-            run.pop_back();
-            break;
-        }
+        size = grown;
         if (run.size() == CommitBatchMessage::MaximumCommits) {
             break;
         }
     }
-    return run;
-}
-
-bool MultiplayerSessionRouter::FitsSmallCommitBatch(const std::vector<CommitStatePointer>& run) const {
-    CommitBatchMessage batch{run.front()->Generation, {}};
-    for (const auto& state : run) {
-        batch.Commits.emplace_back(state->Commit);
-    }
-    const auto message = Outgoing(WireMessageKind::CommitBatch, batch);
-    return _codec->GetUtf8ByteCount(message.Payload) <= Protocol::WireProtocol::MaxCommitPayloadUtf8Bytes &&
-           _codec->FitsUtf8Budget(_codec->Encode(CreateEnvelope(LargestMessageId, message, false)),
-                                  _externalTransport->Limits().SafeMaxWireUtf8Bytes());
 }
 
 bool MultiplayerSessionRouter::ShouldRunWait(const CommitStatePointer& first, double now) const {
@@ -196,81 +270,103 @@ bool MultiplayerSessionRouter::ShouldRunWait(const CommitStatePointer& first, do
         return false;
     }
     const auto* peer = FindPeer(first->Target);
-    const bool answersCommand = first->Commit.Revision <= _server->Commands().LastClientCommandCommitRevision();
+    const bool answersCommand = first->Commit().Revision <= _server->Commands().LastClientCommandCommitRevision();
     return !(answersCommand && peer != nullptr && peer->State == AuthorityPeerSyncState::Ready);
 }
 
 void MultiplayerSessionRouter::PumpSmallCommitBatches() {
     ReleaseInactiveCommitBatch();
-    if (!_externalTransport || _smallCommitBatch) {
+    if (!_externalTransport || _smallCommitBatch || _commitTransfers.empty()) {
         return;  // one small batch in flight at a time
     }
-    std::vector<std::string> peers;
-    for (const auto& [target, queue] : _commitTransfers) {
-        peers.push_back(target);
-    }
-    if (peers.empty()) {
-        return;
-    }
     const double now = Now();
-    std::string chosen;
-    std::vector<CommitStatePointer> run;
-    for (std::size_t offset = 0; offset < peers.size(); ++offset) {
-        const std::size_t position = (_commitBatchCursor + offset) % peers.size();
-        if (IsLocalPlayer(peers[position])) {
+    const std::size_t peerCount = _commitTransfers.size();
+    const std::string* chosen = nullptr;
+    auto& run = _commitRunChosen;
+    auto& candidate = _commitRunCandidate;
+    run.clear();
+    for (std::size_t offset = 0; offset < peerCount && chosen == nullptr; ++offset) {
+        const std::size_t position = (_commitBatchCursor + offset) % peerCount;
+        const auto& peer = std::next(_commitTransfers.begin(), static_cast<std::ptrdiff_t>(position))->first;
+        if (IsLocalPlayer(peer)) {
             continue;
         }
-        auto candidate = SelectSmallCommitRun(peers[position], now);
+        SelectSmallCommitRun(peer, now, candidate);
         if (candidate.empty() || ShouldRunWait(candidate.front(), now)) {
             continue;
         }
-        chosen = peers[position];
-        run = std::move(candidate);
+        chosen = &peer;
+        run.swap(candidate);
         _commitBatchCursor = position + 1;
-        break;
     }
     if (run.empty()) {
         return;
     }
-    const std::int64_t firstRevision = run.front()->Commit.Revision;
-    const std::int64_t lastRevision = run.back()->Commit.Revision;
-    const std::uint32_t generation = run.front()->Generation;
-    auto batch = std::make_shared<SmallCommitBatchSend>();
-    batch->Members = run;
-    std::vector<std::string> receivers{chosen};
-    for (const auto& other : peers) {
-        if (other == chosen || IsLocalPlayer(other)) {
-            continue;
-        }
-        const auto& queue = _commitTransfers.at(other);
-        std::vector<CommitStatePointer> collected;
-        const std::size_t window = std::min(queue.size(), static_cast<std::size_t>(CommitSendWindow));
-        for (std::size_t i = 0; i < window; ++i) {
-            const auto& state = queue[i];
-            if (state->Parts) {
-                break;
-            }
-            if (state->Commit.Revision < firstRevision) {
+    std::shared_ptr<SmallCommitBatchSend> batch;
+    Transport::OutboundWirePacket packet;
+    const auto build = [&] {
+        const std::int64_t firstRevision = run.front()->Commit().Revision;
+        const std::int64_t lastRevision = run.back()->Commit().Revision;
+        const std::uint32_t generation = run.front()->Generation;
+        batch = std::make_shared<SmallCommitBatchSend>();
+        batch->Members = run;
+        std::vector<std::string> receivers{*chosen};
+        for (const auto& [other, queue] : _commitTransfers) {
+            if (&other == chosen || IsLocalPlayer(other)) {
                 continue;
             }
-            if (state->Commit.Revision > lastRevision || state->Generation != generation) {
+            auto& collected = _commitRunCandidate;
+            collected.clear();
+            const std::size_t window = std::min(queue.size(), static_cast<std::size_t>(CommitSendWindow));
+            for (std::size_t i = 0; i < window; ++i) {
+                const auto& state = queue[i];
+                if (state->Parts) {
+                    break;
+                }
+                if (state->Commit().Revision < firstRevision) {
+                    continue;
+                }
+                if (state->Commit().Revision > lastRevision || state->Generation != generation) {
+                    break;
+                }
+                collected.push_back(state);
+            }
+            if (collected.size() == run.size() && collected.front()->Commit().Revision == firstRevision) {
+                batch->Members.insert(batch->Members.end(), collected.begin(), collected.end());
+                receivers.push_back(other);
+            }
+        }
+        // The payload is written from the commits' cached texts and handed to the envelope without a copy.
+        auto envelope = CreateEnvelope(
+            NextServerMessageId(),
+            OutgoingMessage{WireMessageKind::CommitBatch, CommitBatchPayload(generation, run), 0}, false);
+        return TryCreatePacket(_externalTransport, envelope, TransportTarget::Targeted(std::move(receivers)),
+                               TransportPriority::Reliable, packet);
+    };
+    const std::string previousError = _lastProtocolError;
+    bool built = build();
+    if (!built && run.size() > 1) {
+        // Compressed larger than its estimate: cut back to the commits whose plain text fits, which is sent as is
+        // or shorter.
+        const std::int32_t safeBudget = _externalTransport->Limits().SafeMaxWireUtf8Bytes();
+        BatchSize size = EmptyBatch(BatchSizing(run.front()->Generation));
+        std::size_t fitting = 0;
+        for (; fitting < run.size(); ++fitting) {
+            const auto grown = size.With(*run[fitting]->Encoded, fitting == 0);
+            if (PlainCommitEnvelopeBytes(WireMessageKind::CommitBatch, grown.QuotedBytes) > safeBudget) {
                 break;
             }
-            collected.push_back(state);
+            size = grown;
         }
-        if (collected.size() == run.size() && collected.front()->Commit.Revision == firstRevision) {
-            batch->Members.insert(batch->Members.end(), collected.begin(), collected.end());
-            receivers.push_back(other);
+        if (fitting > 0 && fitting < run.size()) {
+            run.resize(fitting);
+            built = build();
+            if (built) {
+                _lastProtocolError = previousError;
+            }
         }
     }
-    CommitBatchMessage message{generation, {}};
-    for (const auto& state : run) {
-        message.Commits.emplace_back(state->Commit);
-    }
-    const auto envelope = CreateEnvelope(NextServerMessageId(), Outgoing(WireMessageKind::CommitBatch, message), false);
-    Transport::OutboundWirePacket packet;
-    if (!TryCreatePacket(_externalTransport, envelope, TransportTarget::Targeted(receivers),
-                         TransportPriority::Reliable, packet) ||
+    if (!built ||
         !_outbox.TryAdd(
             ReliableDeliveryOwner::Server, _externalTransport, packet, WireMessageKind::CommitBatch, "", batch.get(),
             [this, batch](ReliableDeliveryResult result) { CompleteSmallCommitBatch(batch, result); }, now)) {
@@ -282,7 +378,7 @@ void MultiplayerSessionRouter::PumpSmallCommitBatches() {
         member->SingleScheduled = true;
         member->LastSentAt = now;
         auto& offered = _highestCommitOffered[member->Target];
-        offered = std::max(offered, member->Commit.Revision);
+        offered = std::max(offered, member->Commit().Revision);
     }
 }
 
@@ -322,7 +418,7 @@ void MultiplayerSessionRouter::ReceiveCommitProgress(const std::string& sender, 
         }
         const auto head = found->second.front();
         if (head->Parts || !head->SingleScheduled || head->Generation != progress->SyncGeneration ||
-            head->Commit.Revision > progress->AppliedRevision) {
+            head->Commit().Revision > progress->AppliedRevision) {
             return;
         }
         MarkPeerControlProgress(sender);
@@ -341,7 +437,7 @@ void MultiplayerSessionRouter::ReceiveCommitReceipt(const std::string& sender, c
     }
     CommitStatePointer state;
     for (const auto& candidate : found->second) {
-        if (candidate->Commit.Revision == receipt->Revision) {
+        if (candidate->Commit().Revision == receipt->Revision) {
             state = candidate;
             break;
         }
@@ -358,128 +454,6 @@ void MultiplayerSessionRouter::ReceiveCommitReceipt(const std::string& sender, c
     ReleaseInactiveSharedParts();
 }
 
-// ---- parts -------------------------------------------------------------------------------------------------------
-
-void MultiplayerSessionRouter::PumpCommitParts(const CommitStatePointer& state, double now) {
-    const auto count = static_cast<std::int32_t>(state->Parts->size());
-    if (state->Completed == count) {
-        if (state->ReceiptReceived) {
-            CompleteCommitTransfer(state, ReliableDeliveryResult::Succeeded);
-            return;
-        }
-        if (now - state->LastSentAt < CommitReceiptRetrySeconds) {
-            return;
-        }
-        if (++state->ReceiptRetries >= 4) {
-            RecoverCommitPeer(state->Target, "Commit application receipt timed out.");
-            return;
-        }
-        state->NextPart = 0;
-        state->Completed = 0;
-    }
-    while (IsQueued(state) && state->NextPart < count && state->NextPart - state->Completed < MaxCommitPartsInFlight &&
-           QueueCommitPart(state, state->NextPart, now)) {
-    }
-}
-
-bool MultiplayerSessionRouter::QueueCommitPart(const CommitStatePointer& state, std::int32_t index, double now) {
-    const auto& part = (*state->Parts)[static_cast<std::size_t>(index)];
-    const auto message = Outgoing(WireMessageKind::CommitFragment, part);
-    const auto advance = [this, now, index](const CommitStatePointer& member) {
-        member->LastSentAt = now;
-        member->NextPart = index + 1;
-        if (member->NextPart == static_cast<std::int32_t>(member->Parts->size())) {
-            auto& highest = _highestCommitOffered[member->Target];
-            highest = std::max(highest, member->Commit.Revision);
-        }
-    };
-    if (IsLocalPlayer(state->Target)) {
-        if (!QueueReliableServer(state->Target, message, TransportPriority::Reliable, state.get(),
-                                 [this, state](ReliableDeliveryResult result) { CompleteCommitPart(state, result); })) {
-            return false;
-        }
-        advance(state);
-        return true;
-    }
-    if (!_externalTransport) {
-        return false;
-    }
-    auto members = std::make_shared<std::vector<CommitStatePointer>>();
-    members->push_back(state);
-    std::vector<std::string> receivers{state->Target};
-    for (const auto& [other, queue] : _commitTransfers) {
-        if (other == state->Target || IsLocalPlayer(other)) {
-            continue;
-        }
-        const std::size_t window = std::min(queue.size(), static_cast<std::size_t>(CommitSendWindow));
-        for (std::size_t i = 0; i < window; ++i) {
-            const auto& candidate = queue[i];
-            if (!candidate->Parts) {
-                if (candidate->SingleScheduled) {
-                    continue;
-                }
-                break;
-            }
-            if (candidate->Commit.Revision == state->Commit.Revision && candidate->Generation == state->Generation &&
-                candidate->Parts->size() == state->Parts->size() &&
-                (*candidate->Parts)[static_cast<std::size_t>(index)].Sha256 == part.Sha256 &&
-                candidate->NextPart == index && index - candidate->Completed < MaxCommitPartsInFlight) {
-                members->push_back(candidate);
-                receivers.push_back(other);
-            }
-            break;
-        }
-    }
-    const auto envelope = CreateEnvelope(NextServerMessageId(), message, false);
-    Transport::OutboundWirePacket packet;
-    if (!TryCreatePacket(_externalTransport, envelope, TransportTarget::Targeted(receivers),
-                         TransportPriority::Reliable, packet) ||
-        !_outbox.TryAdd(ReliableDeliveryOwner::Server, _externalTransport, packet, WireMessageKind::CommitFragment, "",
-                        members.get(),
-                        [this, members](ReliableDeliveryResult result) {
-                            for (const auto& member : *members) {
-                                CompleteCommitPart(member, result);
-                            }
-                            std::erase(_sharedCommitParts, members);
-                        },
-                        now)) {
-        return false;
-    }
-    _sharedCommitParts.push_back(members);
-    for (const auto& member : *members) {
-        advance(member);
-    }
-    return true;
-}
-
-void MultiplayerSessionRouter::CompleteCommitPart(const CommitStatePointer& state, ReliableDeliveryResult result) {
-    if (!IsQueued(state)) {
-        return;
-    }
-    if (state->ReceiptReceived) {
-        CompleteCommitTransfer(state, ReliableDeliveryResult::Succeeded);
-        return;
-    }
-    if (result != ReliableDeliveryResult::Succeeded) {
-        RecoverCommitPeer(state->Target, "Commit fragment delivery failed: " + ToString(result));
-        return;
-    }
-    ++state->Completed;
-}
-
-void MultiplayerSessionRouter::ReleaseInactiveSharedParts() {
-    for (auto entry = _sharedCommitParts.size(); entry-- > 0;) {
-        const auto members = _sharedCommitParts[entry];
-        const bool active = std::any_of(members->begin(), members->end(), [this](const CommitStatePointer& member) {
-            return IsQueued(member) && !member->ReceiptReceived;
-        });
-        if (!active) {
-            _outbox.CancelTag(members.get());
-            std::erase(_sharedCommitParts, members);
-        }
-    }
-}
-
 void MultiplayerSessionRouter::CompleteCommitTransfer(const CommitStatePointer& state, ReliableDeliveryResult result) {
     if (!IsQueued(state)) {
         return;
@@ -490,7 +464,7 @@ void MultiplayerSessionRouter::CompleteCommitTransfer(const CommitStatePointer& 
     }
     const auto found = _commitTransfers.find(state->Target);
     if (found->second.front() != state) {
-        return;  // completed when it becomes the head
+        return;  // completed when it becomes the head (a delivered local commit, at once after the one before it)
     }
     found->second.pop_front();
     state->Queued = false;
@@ -504,6 +478,12 @@ void MultiplayerSessionRouter::CompleteCommitTransfer(const CommitStatePointer& 
         const auto completion = std::move(state->Completion);
         state->Completion = nullptr;
         completion(ReliableDeliveryResult::Succeeded);
+    }
+    // The host's own client: a later commit whose send was reported first is done now that it leads.
+    const auto next = _commitTransfers.find(state->Target);
+    if (next != _commitTransfers.end() && next->second.front()->Delivered) {
+        const auto head = next->second.front();
+        CompleteCommitTransfer(head, ReliableDeliveryResult::Succeeded);
     }
 }
 
@@ -557,57 +537,6 @@ void MultiplayerSessionRouter::ClearCommitTransfers() {
     _highestCommitOffered.clear();
     _nextCommitBatchAt = 0.0;
     _commitBatchCursor = 0;
-}
-
-// ---- recovery ----------------------------------------------------------------------------------------------------
-
-void MultiplayerSessionRouter::RecoverCommitPeer(const std::string& target, const std::string& reason) {
-    _lastProtocolError = reason;
-    CancelCommitTransfers(target);
-    if (IsLocalPlayer(target)) {
-        BeginHostLocalRecovery();
-    } else {
-        StartSnapshot(target);
-    }
-}
-
-void MultiplayerSessionRouter::BeginHostLocalRecovery() {
-    if (!_server) {
-        throw Foundation::InvalidOperationError("A host recovery requires an authority server.");
-    }
-    if (++_hostLocalRecoveryAttempts >= 4) {
-        FailClientSession("Local synchronization exhausted its bounded recovery attempts.");
-        return;
-    }
-    _hostLocalRecoveryPending = true;
-    _outbox.CancelOwner(ReliableDeliveryOwner::Client);
-    _clientHeartbeatDelivery.reset();
-    ClearCommandDeliveries();
-    const std::string local = _localPlayerId;
-    CancelSnapshotTransfer(local);
-    CancelCatchUpTransfer(local);
-    CancelCommitTransfers(local);
-    ForgetSnapshotSchedule(local);
-    CancelGameplayStartDelivery(local);
-    _outbox.CancelTarget(local);
-    _serverHeartbeatDeliveries.erase(local);
-    ResetClientGameplayStart();
-    ResetClientEphemeral(true);
-    RemoveAuthorityEphemeralStates(local, false);
-    ResetCommitReception();
-    _client->ResetSessionBoundary();
-    _replicaRegistry->BindExpectedSession(_sessionId, _authorityEpoch);
-    RestartClientHandshake();
-    if (!_server->SessionActive()) {
-        _server->ActivateSession();
-    }
-}
-
-std::int64_t MultiplayerSessionRouter::NextAuthorityIngressOrder() {
-    if (_authorityIngressOrder == std::numeric_limits<std::int64_t>::max()) {
-        throw Foundation::InvalidOperationError("Authority ingress order space is exhausted.");
-    }
-    return ++_authorityIngressOrder;
 }
 
 // ---- diagnostics -------------------------------------------------------------------------------------------------

@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "core/protocol/mapping/record_map.hpp"
 #include "core/runtime/testing/router_room_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Runtime::Testing {
@@ -141,13 +144,35 @@ protected:
         return Host().Router().PendingCommitTransferCount() == 0;
     }
 
-    // Queues a state change of the host's own systems, not caused by any command.
-    void EnqueueSystemDelta(std::int64_t delta) {
+    // Queues a state change of the host's own systems, not caused by any command; `padding` rides in its event.
+    void EnqueueSystemDelta(std::int64_t delta, const std::string& padding = {}) {
         auto& counter = Host().Authority;
         Host().Composition->Server()->Commands().EnqueueSystemPlan(
             "test.system." + std::to_string(delta),
             AuthorityCommandPlan::Accept([&counter, delta] { counter.Value += delta; },
-                                         {{CounterEvent, 1, DeltaPayload(delta)}}));
+                                         {{CounterEvent, 1, DeltaPayload(delta, padding)}}));
+    }
+
+    // Bytes of the plain (uncompressed) text of a batch of `commits` in the envelope of the sent batch `like`,
+    // with the largest message id: written through the record mapping, not the router.
+    std::size_t PlainBatchBytes(const SentBatch& like, const std::vector<CommitMessage>& commits) {
+        for (const auto& sent : Host().Tap->SentEnvelopes()) {
+            if (sent.Envelope.MessageId != like.MessageId) {
+                continue;
+            }
+            std::optional<CommitBatchMessage> carried;
+            EXPECT_TRUE(codec.TryDecodePayload(sent.Envelope.Payload, carried).Success());
+            CommitBatchMessage batch{carried ? carried->SyncGeneration : 0, {}};
+            for (const auto& commit : commits) {
+                batch.Commits.emplace_back(commit);
+            }
+            auto envelope = sent.Envelope;
+            envelope.MessageId = std::numeric_limits<std::uint64_t>::max();
+            envelope.Payload = codec.EncodePayload(batch);
+            return Networking::Protocol::Mapping::ToJsonText(envelope).size();
+        }
+        ADD_FAILURE() << "no batch " << like.MessageId;
+        return 0;
     }
 
     std::optional<CommitMessage> PublishedWithDelta(std::int64_t delta) const {
@@ -373,6 +398,148 @@ TEST_F(CommitTransferTest, ASystemCommitWaitsAtMostTheBatchIntervalWhileACommand
     ASSERT_TRUE(StepUntil([&] { return Settled(); }, 5.0)) << Host().Router().LastProtocolError();
     for (const auto& member : room.Members()) {
         EXPECT_EQ(member->Replica.AppliedDeltas, (std::vector<std::int64_t>{1, 2, 3, 4})) << member->Name;
+    }
+}
+
+// Random printable ASCII without quotes or backslashes: gzip saves too little to pay for Base64, so a commit made
+// of it travels plain, and each character is one byte at every level of escaping.
+std::string Incompressible(std::size_t characters, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::string text;
+    while (text.size() < characters) {
+        const auto c = static_cast<char>(0x23 + random() % (0x7F - 0x23));
+        if (c != '\\') {
+            text.push_back(c);
+        }
+    }
+    return text;
+}
+
+// Batches are sized from their commits' cached sizes, with the plain envelope text as the bound that always holds:
+// two commits that compress badly share a batch exactly when the plain text of both, with the largest message id,
+// fits the room's safe budget, to the byte.
+TEST_F(CommitTransferTest, TwoCommitsShareABatchExactlyWhenTheirPlainEnvelopeFitsTheWireBudget) {
+    const std::int32_t budget = Host().Tap->Limits().SafeMaxWireUtf8Bytes();
+    const std::string first = Incompressible(1200, 3);
+    std::int64_t secondPadding = 900;
+    std::int64_t delta = 100;
+    bool fitted = false;
+    bool overflowed = false;
+    for (int round = 0; round < 8 && !(fitted && overflowed); ++round) {
+        // Both in one frame, so one tick commits them and the first waits for the second.
+        const std::int64_t a = ++delta;
+        const std::int64_t b = ++delta;
+        EnqueueSystemDelta(a, first);
+        EnqueueSystemDelta(b, Incompressible(static_cast<std::size_t>(secondPadding), 4));
+        ASSERT_TRUE(StepUntil([&] { return SentAt(a) && SentAt(b) && Settled(); }, 5.0))
+            << Host().Router().LastProtocolError();
+        const auto commitA = *PublishedWithDelta(a);
+        const auto commitB = *PublishedWithDelta(b);
+        ASSERT_EQ(commitA.ServerTick, commitB.ServerTick);
+        const auto carrierA = BatchesCarrying(commitA.Revision);
+        const auto carrierB = BatchesCarrying(commitB.Revision);
+        ASSERT_EQ(carrierA.size(), 1u);
+        ASSERT_EQ(carrierB.size(), 1u);
+        const auto plain = static_cast<std::int64_t>(PlainBatchBytes(carrierA[0], {commitA, commitB}));
+        const bool shared = carrierA[0].MessageId == carrierB[0].MessageId;
+        EXPECT_EQ(shared, plain <= budget) << "plain text of both: " << plain << " bytes, budget " << budget;
+        fitted = fitted || plain == budget;
+        overflowed = overflowed || plain == budget + 1;
+        // Aim the next round at the budget exactly, then at one byte past it (padding adds byte for byte).
+        secondPadding += (fitted ? budget + 1 : budget) - plain;
+    }
+    EXPECT_TRUE(fitted) << "no round met the budget to the byte";
+    EXPECT_TRUE(overflowed) << "no round passed the budget by one byte";
+    for (const auto& sent : Host().Tap->SentWireTexts()) {
+        EXPECT_LE(static_cast<std::int64_t>(sent.WireText.size()), budget);
+    }
+}
+
+// Commits that compress well share batches far past the plain bound, from their cached compressed sizes, and no
+// batch on the wire passes the budget: in order, each one once, every guest applying all of them.
+TEST_F(CommitTransferTest, CommitsThatCompressWellFillBatchesPastThePlainBoundWithinTheWireBudget) {
+    const std::int32_t budget = Host().Tap->Limits().SafeMaxWireUtf8Bytes();
+    std::vector<std::int64_t> deltas;
+    for (std::int64_t delta = 1; delta <= 24; ++delta) {
+        deltas.push_back(delta);
+        EnqueueSystemDelta(delta, MakeSnapshotPadding(400 + static_cast<std::size_t>(delta) * 37,
+                                                      SnapshotPadding::Compressible, static_cast<std::uint32_t>(delta)));
+    }
+    ASSERT_TRUE(StepUntil([&] { return published.size() == deltas.size() && Settled(); }, 10.0))
+        << Host().Router().LastProtocolError();
+    std::vector<std::int64_t> carried;
+    bool pastPlainBound = false;
+    for (const auto& batch : batches) {
+        std::vector<CommitMessage> commits;
+        for (const auto revision : batch.Revisions) {
+            for (const auto& commit : published) {
+                if (commit.Revision == revision) {
+                    commits.push_back(commit);
+                }
+            }
+        }
+        pastPlainBound = pastPlainBound || static_cast<std::int64_t>(PlainBatchBytes(batch, commits)) > budget;
+        carried.insert(carried.end(), batch.Revisions.begin(), batch.Revisions.end());
+    }
+    EXPECT_TRUE(pastPlainBound) << "no batch held more than its plain text allows";
+    EXPECT_LT(batches.size(), deltas.size() / 2);
+    std::vector<std::int64_t> expected;
+    for (const auto& commit : published) {
+        expected.push_back(commit.Revision);
+    }
+    EXPECT_EQ(carried, expected) << "a commit was sent twice or left out";
+    for (const auto& sent : Host().Tap->SentWireTexts()) {
+        EXPECT_LE(static_cast<std::int64_t>(sent.WireText.size()), budget);
+    }
+    for (const auto& guest : guests) {
+        EXPECT_EQ(room.Member(guest).Replica.AppliedDeltas, deltas) << guest;
+    }
+}
+
+// The host's own client keeps up with its authority: a tick that commits several times reaches the host's replica
+// in the next frame, as many commits a frame as may be on their way to it, so its queue never builds up into the
+// backlog that stops the authority.
+TEST_F(CommitTransferTest, TheHostsReplicaTakesEveryCommitOfATickInTheFramesItsLoopbackCarriesThem) {
+    constexpr auto PerFrame = Networking::Multiplayer::MultiplayerSessionRouter::MaxLocalCommitsInFlight;
+    ASSERT_GT(PerFrame, 1);
+    auto& router = Host().Router();
+    const auto& server = *Host().Composition->Server();
+    std::int64_t delta = 0;
+    std::vector<std::int64_t> expected;
+    for (const std::int32_t burst : {3, PerFrame, 3 * PerFrame + 1}) {
+        // One tick commits the whole burst.
+        const std::size_t before = published.size();
+        const auto tick = server.ServerTick();
+        std::vector<std::int64_t> deltas;
+        for (std::int32_t i = 0; i < burst; ++i) {
+            deltas.push_back(++delta);
+            EnqueueSystemDelta(delta);
+        }
+        ASSERT_TRUE(StepUntil([&] { return published.size() > before; }, 1.0));
+        ASSERT_EQ(published.size(), before + static_cast<std::size_t>(burst)) << "burst " << burst;
+        EXPECT_EQ(published.back().ServerTick, published[before].ServerTick) << "burst " << burst;
+        EXPECT_EQ(published[before].ServerTick, tick + 1) << "burst " << burst;
+        expected.insert(expected.end(), deltas.begin(), deltas.end());
+
+        // Each following frame brings the host's replica up to PerFrame more of them, in order.
+        const std::int64_t first = published[before].Revision;
+        const std::int32_t frames = (burst + PerFrame - 1) / PerFrame;
+        for (std::int32_t frame = 1; frame <= frames; ++frame) {
+            EXPECT_FALSE(router.LocalCommitBackpressure()) << "burst " << burst << ", frame " << frame;
+            Step();
+            const std::int64_t reached = std::min<std::int64_t>(burst, static_cast<std::int64_t>(frame) * PerFrame);
+            EXPECT_EQ(Host().Client().Replication().AppliedRevision(), first + reached - 1)
+                << "burst " << burst << ", frame " << frame;
+        }
+        EXPECT_EQ(Host().Replica.AppliedDeltas, expected) << "burst " << burst;
+        EXPECT_EQ(Host().Replica.Value, Host().Authority.Value) << "burst " << burst;
+        EXPECT_EQ(router.GetPendingCommitCount(RouterRoom::HostId), 0) << "burst " << burst;
+        ASSERT_TRUE(StepUntil([&] { return Settled(); }, 5.0)) << router.LastProtocolError();
+    }
+    // The guests took the same commits in the same order, and nobody needed a second snapshot.
+    for (const auto& member : room.Members()) {
+        EXPECT_EQ(member->Replica.AppliedDeltas, expected) << member->Name;
+        EXPECT_EQ(member->Replica.SnapshotsApplied, 1) << member->Name;
     }
 }
 

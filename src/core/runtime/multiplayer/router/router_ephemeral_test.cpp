@@ -149,6 +149,74 @@ TEST_F(EphemeralRoom, BatchesCarryFourStatesAndRotateFairly) {
     }
 }
 
+// A type the host does not echo reaches everyone but its sender, in at most two packets a flush; other types
+// still come back, and the sender hears of each of its samples handed to the transport.
+TEST_F(EphemeralRoom, NoPeerReceivesItsOwnStateOfATypeNotEchoed) {
+    JoinAndWait({"guest1", "guest2"});
+    Router(RouterRoom::HostId).SuppressEphemeralEcho(1);
+    for (const auto& name : {RouterRoom::HostId, "guest1", "guest2"}) {
+        Observe(name);
+    }
+    std::vector<std::uint64_t> sent;
+    subscriptions.push_back(Router("guest1").ClientEphemeralSent().Subscribe([&](const EphemeralMessage& state) {
+        if (state.StateTypeId == 1) {
+            sent.push_back(state.Sequence);
+        }
+    }));
+    const std::size_t hostBatchesBefore = SentBatches(RouterRoom::HostId).size();
+    std::uint64_t sequence = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        ++sequence;
+        for (const auto& name : {RouterRoom::HostId, "guest1", "guest2"}) {
+            ASSERT_TRUE(Router(name).TrySetLatestClientEphemeral(Sample(1, sequence)));
+        }
+        ASSERT_TRUE(Router("guest1").TrySetLatestClientEphemeral(Sample(2, sequence)));
+        room.Bench().Step();
+    }
+    room.StepFor(0.5);
+
+    const auto types = [&](const std::string& receiver, const std::string& entity) {
+        std::set<std::uint16_t> seen;
+        for (const auto& state : ReceivedFrom(receiver, entity)) {
+            seen.insert(state.StateTypeId);
+        }
+        return seen;
+    };
+    for (const std::string player : {RouterRoom::HostId, "guest1", "guest2"}) {
+        for (const std::string receiver : {RouterRoom::HostId, "guest1", "guest2"}) {
+            SCOPED_TRACE(receiver + " hearing " + player);
+            EXPECT_EQ(types(receiver, player).contains(1), receiver != player);
+        }
+    }
+    EXPECT_TRUE(types("guest1", "guest1").contains(2)) << "an echoed type still comes back";
+    EXPECT_EQ(ReceivedFrom("guest2", "guest1").back().Sequence, sequence) << "the latest sample still wins";
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), sequence);
+
+    // On the wire: no packet to a guest holds its own state of that type, and a flush is at most two packets.
+    std::map<std::uint64_t, int> packetsPerFlush;
+    const auto& wire = room.Host().Tap->SentEnvelopes();
+    for (const auto& packet : wire) {
+        std::optional<EphemeralBatchMessage> batch;
+        if (packet.Envelope.Kind != WireMessageKind::Ephemeral ||
+            !Networking::Protocol::JsonWireCodec{}.TryDecodePayload(packet.Envelope.Payload, batch).Success()) {
+            continue;
+        }
+        ++packetsPerFlush[static_cast<std::uint64_t>(batch->TimestampMilliseconds)];
+        for (const std::string guest : {"guest1", "guest2"}) {
+            const bool toGuest = packet.Receivers.empty() || std::ranges::find(packet.Receivers, guest) !=
+                                                                 packet.Receivers.end();
+            for (const auto& item : batch->Items) {
+                EXPECT_FALSE(toGuest && item->EntityId == guest && item->StateTypeId == 1) << guest;
+            }
+        }
+    }
+    EXPECT_GT(SentBatches(RouterRoom::HostId).size(), hostBatchesBefore);
+    for (const auto& [flush, packets] : packetsPerFlush) {
+        EXPECT_LE(packets, 2) << "at " << flush;
+    }
+}
+
 TEST_F(EphemeralRoom, ClientRefusesStaleSequencesAndASeventeenthType) {
     JoinAndWait({"guest1"});
     auto& guest = Router("guest1");

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
+#include "core/runtime/testing/pass_through_ephemeral_handler_for_tests.hpp"
 #include "core/runtime/testing/router_room_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Runtime::Testing {
@@ -139,6 +141,69 @@ TEST(RoomGameplayStart, WaitsForTheHostClientAndReachesAGuestThatJoinsLater) {
         EXPECT_EQ(start.StartId, host.Router().StartId());
     }
     EXPECT_EQ(host.Tap->DistinctSent(WireMessageKind::GameplayStart, "guest2"), 1u);
+}
+
+// The room transport's send rate is shared by every peer; while two guests' commits and poses fill it, a joining
+// guest's chunks still take the critical weight of it (about half of the sends, where the snapshot weight alone
+// would leave them a third or less), so a busy room delays a join little.
+TEST(RoomJoinBesideTraffic, AJoiningGuestsChunksAreNotHeldBehindTheRoomsSteadyTraffic) {
+    RouterRoom room;
+    auto& host = room.AddHost(Networking::Loopback::DevelopmentNetworkConditions::Direct(),
+                              MakeSnapshotPadding(30000, SnapshotPadding::Compressible));
+    constexpr std::uint16_t PoseType = 1;
+    host.Composition->Server()->Ephemeral().Register(std::make_shared<PassThroughEphemeralHandler>(PoseType));
+    for (const char* guest : {"guest1", "guest2", "late"}) {
+        room.AddGuest(guest);
+    }
+    room.Start();
+    room.StartGameplay();
+    room.Join("guest1");
+    room.Join("guest2");
+    ASSERT_TRUE(room.StepUntil([&] { return room.Member("guest1").IsReady() && room.Member("guest2").IsReady(); },
+                               20.0));
+    std::uint64_t frame = 0;
+    const auto traffic = [&] {
+        ++frame;
+        room.Submit("host", 1);
+        if (frame % 6 == 0) {
+            for (const std::string guest : {"guest1", "guest2"}) {
+                room.Member(guest).Router().TrySetLatestClientEphemeral(
+                    Networking::Protocol::EphemeralMessage{"", frame, PoseType, 1, "{\"x\":1}"});
+            }
+        }
+    };
+    room.StepUntil([&] {
+        traffic();
+        return false;
+    }, 1.0);
+
+    // The host's sends from the frame its first chunk for the late guest was queued to the frame its End was.
+    const auto queued = [&](WireMessageKind kind) {
+        return host.Tap->DistinctSent(kind, "late") > 0;
+    };
+    std::optional<std::int64_t> sendsAtFirstChunk;
+    std::optional<std::int64_t> sendsAtEnd;
+    room.Join("late");
+    ASSERT_TRUE(room.StepUntil(
+        [&] {
+            traffic();
+            const auto sends = host.Endpoint->CaptureDiagnostics().SendAttempts;
+            if (!sendsAtFirstChunk && queued(WireMessageKind::SnapshotChunk)) {
+                sendsAtFirstChunk = sends;
+            }
+            if (!sendsAtEnd && queued(WireMessageKind::SnapshotEnd)) {
+                sendsAtEnd = sends;
+            }
+            return room.Member("late").IsReady();
+        },
+        30.0));
+    const auto chunks = host.Tap->DistinctSent(WireMessageKind::SnapshotChunk, "late");
+    ASSERT_GE(chunks, 20u);
+    ASSERT_TRUE(sendsAtFirstChunk && sendsAtEnd);
+    const auto sendsBetween = static_cast<double>(*sendsAtEnd - *sendsAtFirstChunk);
+    EXPECT_GE(static_cast<double>(chunks) / sendsBetween, 0.45) << chunks << " chunks in " << sendsBetween << " sends";
+    room.StepFor(1.0);
+    ExpectReplicaOfHost(room, "late");
 }
 
 TEST(RoomResync, AGuestThatAsksForAResyncGetsAFreshSnapshotNoSoonerThanTheRestartSpacing) {

@@ -19,6 +19,7 @@
 #include "core/protocol/command_messages.hpp"
 #include "core/protocol/commit_fragments.hpp"
 #include "core/protocol/snapshot_transfer.hpp"
+#include "core/protocol/wire_envelope.hpp"
 #include "core/runtime/multiplayer/reliable_wire_outbox.hpp"
 
 namespace Quorvane::Pellowick::Networking::Multiplayer::RouterRecords {
@@ -52,12 +53,47 @@ struct ServerCatchUpSendState {
     bool ReadyScheduled = false;
 };
 
+// One commit as the host queues it: encoded once and shared by the states of every peer it is queued for.
+struct EncodedCommit {
+    Protocol::CommitMessage Commit;  // the commit itself, which its payload reads back as
+    std::string Payload;             // the commit's own JSON text
+    std::int32_t PayloadBytes = 0;   // UTF-8 bytes of the payload
+    std::int64_t QuotedBytes = 0;    // bytes of the payload written as a JSON string, quotes and escapes included
+    // Bytes of the payload's own compressed form inside an envelope (Base64 of its gzip member, quoted): what it
+    // adds, give or take, to a compressed batch.
+    std::int64_t CompressedQuotedBytes = 0;
+};
+
+// A commit the host lately handed its own client over the loopback: the wire text it was written as, and what
+// that text decodes to (the envelope, its payload left empty, and the commit), so the host's client takes the
+// commit from here instead of decoding again the text it was just written from. Any other text is decoded.
+struct LocalCommitEcho {
+    std::string WireText;
+    Protocol::WireEnvelope Envelope;
+    std::shared_ptr<const EncodedCommit> Encoded;
+};
+
+// The parts of commit batch sizes that do not depend on the commits: the plain envelope text of each commit kind
+// with an empty payload and the largest message id, for one session and epoch, and the batch payload's opening
+// (`{"g":<generation>,"c":[`) for one generation.
+struct CommitWireSizing {
+    std::string SessionId;
+    std::uint32_t AuthorityEpoch = 0;
+    std::int64_t CommitEnvelopeBytes = -1;  // -1 until measured; without the empty payload's two quotes
+    std::int64_t BatchEnvelopeBytes = -1;
+    std::optional<std::uint32_t> Generation;
+    std::string BatchOpening;
+    std::int64_t BatchOpeningQuotedBytes = 0;  // the opening's bytes inside a JSON string, quotes excluded
+};
+
 // One commit queued for one peer; the tag of the deliveries that carry it alone.
 struct CommitSendState {
     std::string Target;
-    Protocol::CommitMessage Commit;  // an independent copy, decoded again from the payload
+    std::shared_ptr<const EncodedCommit> Encoded;
     std::optional<std::vector<Protocol::CommitFragmentMessage>> Parts;  // none for a small commit
     std::int32_t PayloadBytes = 0;
+    // Small only once compressed: its plain envelope passes the wire budget, so it travels alone.
+    bool FitsOnlyCompressed = false;
     std::uint32_t Generation = 0;
     double StartedAt = 0.0;
     // Invoked once, with Succeeded, when the commit is confirmed.
@@ -67,9 +103,13 @@ struct CommitSendState {
     std::int32_t ReceiptRetries = 0;
     bool SingleScheduled = false;
     bool ReceiptReceived = false;
+    // The host's own client: its loopback delivery was reported sent while an earlier commit still led the queue.
+    bool Delivered = false;
     double LastSentAt = 0.0;
     // Cleared when the state leaves its peer's queue.
     bool Queued = true;
+
+    const Protocol::CommitMessage& Commit() const noexcept { return Encoded->Commit; }
 };
 
 // The one small commit batch in flight: the states of every targeted peer.

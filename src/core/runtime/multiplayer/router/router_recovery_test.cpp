@@ -32,6 +32,7 @@ using Networking::Protocol::WireFlags;
 using Networking::Protocol::WireMessageKind;
 using Networking::Transport::WireTransportEvent;
 using Networking::Transport::WireTransportEventKind;
+using Server::Commands::AuthorityCommandPlan;
 using Server::Replication::AuthorityPeer;
 
 const AuthorityPeer& PeerOf(RoomMember& host, const std::string& playerId) {
@@ -375,15 +376,26 @@ TEST(RoomRecovery, TheAuthorityStopsTickingWhileThirtyTwoCommitsWaitForTheHostsC
     const auto& server = *host.Composition->Server();
     const auto waiting = [&] { return router.GetPendingCommitCount(RouterRoom::HostId); };
 
-    // Every member sends a command each frame: three commits a frame outrun the host's own client, which takes one.
+    // Every member sends a command each frame, and each tick the host's own systems commit three times as many
+    // changes as the host's client takes in a frame: the commits outrun it.
+    constexpr auto Threshold = MultiplayerSessionRouter::LocalCommitBackpressureThreshold;
+    constexpr auto PerFrame = MultiplayerSessionRouter::MaxLocalCommitsInFlight;
     const auto flood = [&] {
         for (const auto& member : room.Members()) {
             room.Submit(member->Name, 1);
         }
+        if (waiting() >= Threshold) {
+            return;  // the paused authority would only pile them up
+        }
+        auto& counter = host.Authority;
+        for (std::int32_t i = 0; i < 3 * PerFrame; ++i) {
+            host.Composition->Server()->Commands().EnqueueSystemPlan(
+                "test.system.flood",
+                AuthorityCommandPlan::Accept([&counter] { ++counter.Value; }, {{CounterEvent, 1, DeltaPayload(1)}}));
+        }
     };
-    // At most one commit reaches the host's client per frame: a frame that begins with more than 32 waiting keeps
-    // 32 or more waiting all frame long, and the authority must not tick in it.
-    constexpr auto Threshold = MultiplayerSessionRouter::LocalCommitBackpressureThreshold;
+    // At most PerFrame commits reach the host's client per frame, and only at the end of it: a frame that begins
+    // with more than 32 waiting keeps 32 or more waiting until the authority's tick, which must not run in it.
     std::int32_t pausedFrames = 0;
     std::int32_t tickingFrames = 0;
     std::int32_t mostWaiting = 0;

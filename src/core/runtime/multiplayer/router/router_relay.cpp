@@ -116,9 +116,9 @@ bool MultiplayerSessionRouter::FitsEphemeralBudget(const IWireTransport& transpo
 
 bool MultiplayerSessionRouter::TrySendEphemeralBatch(const std::shared_ptr<IWireTransport>& transport,
                                                      const EphemeralBatchMessage& batch, const TransportTarget& target,
-                                                     bool clientSide) {
-    if (!transport || HasEphemeralInFlight(transport.get()) || !IsValidBatch(batch) || _sessionId.empty() ||
-        _authorityEpoch == 0 || (clientSide ? _pinnedAuthorityPlayerId.empty() : !_server)) {
+                                                     bool clientSide, bool besideInFlight) {
+    if (!transport || (!besideInFlight && HasEphemeralInFlight(transport.get())) || !IsValidBatch(batch) ||
+        _sessionId.empty() || _authorityEpoch == 0 || (clientSide ? _pinnedAuthorityPlayerId.empty() : !_server)) {
         return false;
     }
     try {
@@ -213,6 +213,10 @@ void MultiplayerSessionRouter::FlushClientEphemeral() {
         }
     }
     _nextClientEphemeralBatchSequence = NextBatchSequence(_nextClientEphemeralBatchSequence);
+    for (const auto& item : items) {
+        const EphemeralMessage copy = *item;
+        _clientEphemeralSent.Raise(copy);
+    }
 }
 
 void MultiplayerSessionRouter::HandleAuthorityEphemeral(const Transport::InboundWirePacket&,
@@ -398,124 +402,6 @@ void MultiplayerSessionRouter::DropAuthorityEphemeralKey(const EphemeralStateKey
             _authorityOriginStateTypeOwner.erase(owner);
         }
     }
-}
-
-void MultiplayerSessionRouter::FlushAuthorityEphemeral() {
-    const double now = Now();
-    if (!_server || !_server->SessionActive() || _dirtyAuthorityEphemeral.empty() || now < _nextAuthorityEphemeralAt) {
-        return;
-    }
-    const bool local = _serverLoopbackTransport && IsReadyPeer(_localPlayerId);
-    bool external = false;
-    if (_externalTransport) {
-        for (const auto& id : PeerIds()) {
-            external = external || (!IsLocalPlayer(id) && IsReadyPeer(id));
-        }
-    }
-    if ((!local && !external) || (local && HasEphemeralInFlight(_serverLoopbackTransport.get())) ||
-        (external && HasEphemeralInFlight(_externalTransport.get()))) {
-        return;
-    }
-    const auto fitsChosen = [&](const std::vector<std::optional<EphemeralMessage>>& items) {
-        return (!local || FitsEphemeralBudget(*_serverLoopbackTransport, items, MaximumEphemeralBatchSequence)) &&
-               (!external || FitsEphemeralBudget(*_externalTransport, items, MaximumEphemeralBatchSequence));
-    };
-    // Fair rotation: walk the dirty keys in a circle, starting after the key sent last.
-    const std::vector<EphemeralStateKey> dirty(_dirtyAuthorityEphemeral.begin(), _dirtyAuthorityEphemeral.end());
-    std::size_t first = 0;
-    if (_authorityEphemeralCursor) {
-        const auto above = std::upper_bound(dirty.begin(), dirty.end(), *_authorityEphemeralCursor,
-                                            EphemeralStateKeyLess{});
-        first = above == dirty.end() ? 0 : static_cast<std::size_t>(above - dirty.begin());
-    }
-    std::vector<std::optional<EphemeralMessage>> items;
-    std::vector<EphemeralStateKey> taken;
-    for (std::size_t step = 0; step < dirty.size() && items.size() < EphemeralBatchProtocol::MaximumItems; ++step) {
-        const auto& key = dirty[(first + step) % dirty.size()];
-        const auto stored = _authorityEphemeralStates.find(key);
-        if (stored == _authorityEphemeralStates.end()) {
-            _dirtyAuthorityEphemeral.erase(key);
-            continue;
-        }
-        if (std::ranges::find(taken, key) != taken.end()) {
-            continue;  // a join notice already taken ahead of its player's state
-        }
-        // A player's join notice goes ahead of the player's state, in the same batch.
-        std::optional<EphemeralMessage> notice;
-        if (!IsAuthorityOriginKey(key.first) && key.second != JoinNoticeStateTypeId) {
-            notice = JoinNoticeAhead(key.first, taken);
-        }
-        if (notice && items.size() + 2 > EphemeralBatchProtocol::MaximumItems) {
-            break;  // both go first next time
-        }
-        if (notice) {
-            items.emplace_back(*notice);
-        }
-        items.emplace_back(stored->second);
-        if (fitsChosen(items)) {
-            if (notice) {
-                taken.push_back({key.first, JoinNoticeStateTypeId});
-            }
-            taken.push_back(key);
-            continue;
-        }
-        items.pop_back();
-        if (notice) {
-            items.pop_back();
-        }
-        const bool pairFitsAlone = notice && fitsChosen({*notice, stored->second});
-        if (notice && !pairFitsAlone && fitsChosen({stored->second})) {
-            // Too large to travel beside its notice: the state goes alone, first in a batch.
-            if (!items.empty()) {
-                break;
-            }
-            items.emplace_back(stored->second);
-            taken.push_back(key);
-            continue;
-        }
-        if (pairFitsAlone || fitsChosen({stored->second})) {
-            break;  // it goes first next time
-        }
-        DropAuthorityEphemeralKey(key);
-    }
-    if (items.empty()) {
-        return;
-    }
-    const EphemeralBatchMessage batch{_nextAuthorityEphemeralBatchSequence, NowMilliseconds(), items};
-    bool sent = true;
-    if (external) {
-        sent = TrySendEphemeralBatch(_externalTransport, batch, TransportTarget::Broadcast(), false);
-    }
-    if (local) {
-        sent = TrySendEphemeralBatch(_serverLoopbackTransport, batch, TransportTarget::Targeted({_localPlayerId}),
-                                     false) &&
-               sent;
-    }
-    if (!sent) {
-        return;
-    }
-    try {
-        for (const auto& item : items) {
-            Server::Entry::IAuthorityEphemeralStateHandler* handler = nullptr;
-            if (_server->Ephemeral().TryGet(item->StateTypeId, handler)) {
-                if (auto* observer = dynamic_cast<Server::Entry::IAuthorityEphemeralBroadcastObserver*>(handler)) {
-                    const EphemeralMessage copy = *item;
-                    observer->OnCanonicalBroadcastAdmitted(copy);
-                }
-            }
-        }
-    } catch (const std::exception&) {
-        return;  // the same states go again at a later phase
-    }
-    _nextAuthorityEphemeralAt = now + _ephemeralSendIntervalSeconds;
-    _authorityEphemeralCursor = taken.back();
-    for (std::size_t i = 0; i < taken.size(); ++i) {
-        const auto stored = _authorityEphemeralStates.find(taken[i]);
-        if (stored != _authorityEphemeralStates.end() && stored->second.Sequence == items[i]->Sequence) {
-            _dirtyAuthorityEphemeral.erase(taken[i]);
-        }
-    }
-    _nextAuthorityEphemeralBatchSequence = NextBatchSequence(_nextAuthorityEphemeralBatchSequence);
 }
 
 void MultiplayerSessionRouter::RemoveAuthorityEphemeralStates(const std::string& playerId, bool announceRemoval) {

@@ -124,6 +124,12 @@ std::uint64_t MultiplayerSessionRouter::NextServerMessageId() {
 
 WireEnvelope MultiplayerSessionRouter::CreateEnvelope(std::uint64_t messageId, const OutgoingMessage& message,
                                                       bool clientSide) const {
+    return CreateEnvelope(messageId, OutgoingMessage{message.Kind, message.Payload, message.ControlGeneration},
+                          clientSide);
+}
+
+WireEnvelope MultiplayerSessionRouter::CreateEnvelope(std::uint64_t messageId, OutgoingMessage&& message,
+                                                      bool clientSide) const {
     std::string sessionId = _sessionId;
     std::uint32_t epoch = _authorityEpoch;
     if (clientSide && message.Kind == WireMessageKind::Hello && _sessionId.empty()) {
@@ -131,7 +137,7 @@ WireEnvelope MultiplayerSessionRouter::CreateEnvelope(std::uint64_t messageId, c
         epoch = _expectedGuestSessionId.empty() ? 0 : _expectedGuestAuthorityEpoch;
     }
     return WireEnvelope(std::move(sessionId), epoch, messageId, message.Kind, static_cast<std::uint16_t>(message.Kind),
-                        MessageSchemaVersion, WireFlags::None, message.Payload);
+                        MessageSchemaVersion, WireFlags::None, std::move(message.Payload));
 }
 
 bool MultiplayerSessionRouter::TryCreatePacket(const std::shared_ptr<IWireTransport>& transport,
@@ -206,7 +212,8 @@ bool MultiplayerSessionRouter::QueueReliableClient(const OutgoingMessage& messag
 }
 
 bool MultiplayerSessionRouter::QueueReliableServer(const std::string& targetPlayerId, const OutgoingMessage& message,
-                                                   TransportPriority priority, const void* tag, Completion completion) {
+                                                   TransportPriority priority, const void* tag, Completion completion,
+                                                   RouterRecords::LocalCommitEcho* sent) {
     const auto transport = ResolveServerTransport(targetPlayerId);
     if (!transport || targetPlayerId.empty()) {
         _lastProtocolError = "No server transport is available for player '" + targetPlayerId + "'.";
@@ -216,6 +223,19 @@ bool MultiplayerSessionRouter::QueueReliableServer(const std::string& targetPlay
     OutboundWirePacket packet;
     if (!TryCreatePacket(transport, envelope, TransportTarget::Targeted({targetPlayerId}), priority, packet)) {
         return false;
+    }
+    if (sent != nullptr) {
+        sent->WireText.assign(packet.WireText());
+        auto& header = sent->Envelope;
+        header.ProtocolVersion = envelope.ProtocolVersion;
+        header.SessionId.assign(envelope.SessionId);
+        header.AuthorityEpoch = envelope.AuthorityEpoch;
+        header.MessageId = envelope.MessageId;
+        header.Kind = envelope.Kind;
+        header.TypeId = envelope.TypeId;
+        header.SchemaVersion = envelope.SchemaVersion;
+        header.Flags = envelope.Flags;
+        header.Payload.clear();
     }
     const auto* peer = FindPeer(targetPlayerId);
     return _outbox.TryAdd(ReliableDeliveryOwner::Server, transport, packet, message.Kind, targetPlayerId, tag,
@@ -282,11 +302,13 @@ void MultiplayerSessionRouter::RouteToClient(const InboundWirePacket& packet) {
         _lastProtocolError = "Client rejected state from a non-authority transport sender.";
         return;
     }
+    // The host's own commit arrives as the text it was just written from: what that text decodes to is known.
+    const RouterRecords::LocalCommitEcho* echoed = MatchLocalCommitEcho(packet);
     std::optional<WireEnvelope> decoded;
-    if (!DecodeEnvelope(packet, decoded, true)) {
+    if (echoed == nullptr && !DecodeEnvelope(packet, decoded, true)) {
         return;
     }
-    const WireEnvelope& envelope = *decoded;
+    const WireEnvelope& envelope = echoed != nullptr ? echoed->Envelope : *decoded;
     if (envelope.Kind == WireMessageKind::Ephemeral) {
         HandleAuthorityEphemeral(packet, envelope);
         return;
@@ -377,6 +399,10 @@ void MultiplayerSessionRouter::RouteToClient(const InboundWirePacket& packet) {
             return;
         }
         case WireMessageKind::Commit: {
+            if (echoed != nullptr) {
+                _client->TryEnqueueCommit(sender, echoed->Encoded->Commit, ReceiveTimestamp(packet));
+                return;
+            }
             std::optional<Protocol::CommitMessage> commit;
             if (TryPayload(envelope, commit)) {
                 _client->TryEnqueueCommit(sender, *commit, ReceiveTimestamp(packet));
@@ -654,16 +680,29 @@ void MultiplayerSessionRouter::FlushServerOutbox() {
         }
     }
     Protocol::CommitMessage commit;
-    while (commands.TryDequeueCommit(commit)) {
+    // Each commit comes with its payload text as the authority measured it: encoded once for all its peers.
+    std::string payload;
+    while (commands.TryDequeueCommit(commit, payload)) {
         _authorityCommitPublished->Raise(commit);
-        std::vector<std::string> targets;
+        // Copied first (a recovery changes peers); the strings keep their capacity from commit to commit.
+        auto& targets = _commitFlushTargets;
+        std::size_t count = 0;
         for (const auto* peer : _server->Peers().Snapshot()) {
             if (peer->State == AuthorityPeerSyncState::Ready && !_deferredSnapshotRestarts.contains(peer->PlayerId)) {
-                targets.push_back(peer->PlayerId);
+                if (count == targets.size()) {
+                    targets.emplace_back();
+                }
+                targets[count++] = peer->PlayerId;
             }
         }
-        for (const auto& target : targets) {
-            if (!QueueCommitForPeer(target, commit, nullptr)) {
+        if (count == 0) {
+            continue;
+        }
+        // The commit moves into its encoding, which every peer's state shares.
+        const auto encoded = EncodeForPeers(std::move(commit), std::move(payload));
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string& target = targets[i];
+            if (!QueueCommitForPeer(target, encoded->Commit, nullptr)) {
                 RecoverCommitPeer(target, "Commit backlog exceeded the peer budget.");
             }
         }

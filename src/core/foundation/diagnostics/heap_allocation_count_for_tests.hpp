@@ -1,0 +1,13 @@
+#pragma once
+
+// The count of heap allocations that heap_allocation_counter_for_tests.hpp keeps. Any test source may read it;
+// exactly one source of the binary includes the counter itself.
+
+#include <atomic>
+#include <cstdint>
+
+namespace Quorvane::Pellowick::Foundation::Diagnostics::Testing {
+
+inline std::atomic<std::int64_t> HeapAllocations{0};
+
+}  // namespace Quorvane::Pellowick::Foundation::Diagnostics::Testing
