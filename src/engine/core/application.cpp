@@ -50,6 +50,16 @@ void Application::NotifyFocus(bool focused) {
     _engine.Guarded(nullptr, [&] { _focusEvent.Raise(focused); });
 }
 
+void Application::RequestClose() {
+    if (_closeRequested || !_closeHandler) {
+        _closeRequested = true;
+        Quit();
+        return;
+    }
+    _closeRequested = true;
+    _closeHandler();
+}
+
 void Application::Quit() {
     _quitRequested = true;
     if (_engine.IsStarted() && !_engine.IsInFrame()) {

@@ -4,6 +4,7 @@
 // build flags, the process arguments and the data folders.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,13 @@ public:
     // Ends the application: at the end of the running frame, at once between
     // frames, or right after Start when asked before it.
     void Quit();
+    // The user asks to close (the window's close button, a termination signal): the close handler, when
+    // one is set, decides when to Quit (a host saves first) and frames run on meanwhile; without one, or
+    // when asked again while it is closing, Quit at once.
+    void RequestClose();
+    // What must finish before the application ends; it calls Quit when done. Empty: none.
+    void SetCloseHandler(std::function<void()> handler) { _closeHandler = std::move(handler); }
+    bool IsCloseRequested() const noexcept { return _closeRequested; }
 
     Foundation::Event<bool>& Paused() noexcept { return _pausedEvent; }
     Foundation::Event<bool>& FocusChanged() noexcept { return _focusEvent; }
@@ -79,6 +87,8 @@ private:
     bool _focused = true;
     bool _runInBackground = false;
     bool _quitRequested = false;
+    bool _closeRequested = false;
+    std::function<void()> _closeHandler;
     Foundation::Event<bool> _pausedEvent;
     Foundation::Event<bool> _focusEvent;
     Foundation::Event<> _quittingEvent;

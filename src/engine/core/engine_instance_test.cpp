@@ -164,6 +164,28 @@ TEST_F(EngineTest, QuitAtTheEndOfTheFrameSavesAndDestroysEverything) {
     EXPECT_EQ(std::get<std::int32_t>(store.SavedValues().at("ZadEzi.SignIn.22974.Opened")), 1);
 }
 
+TEST_F(EngineTest, ACloseRequestWaitsForItsHandlerWhileFramesRunAndASecondOneQuitsAtOnce) {
+    // Without a handler a close is a quit.
+    {
+        EngineInstance plain(Testing::TestOptions(std::make_shared<CapturingLogSink>()));
+        plain.Scenes().Register("Main", [](Scene) {});
+        plain.Start("Main");
+        plain.App().RequestClose();
+        EXPECT_TRUE(plain.App().IsCloseRequested());
+        EXPECT_FALSE(plain.App().IsPlaying());
+    }
+    int asked = 0;
+    _engine.App().SetCloseHandler([&asked] { ++asked; });
+    _engine.App().RequestClose();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(_engine.App().IsCloseRequested());
+    EXPECT_FALSE(_engine.App().IsQuitRequested());
+    EXPECT_TRUE(_engine.Step(0.1));  // the handler's work goes on in frames
+    _engine.App().RequestClose();    // asked again while closing: the user insists
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(_engine.App().IsPlaying());
+}
+
 TEST_F(EngineTest, FailedSaveOnQuitIsLogged) {
     static_cast<MemoryKeyValueStore&>(_engine.KeyValues()).InjectSaveFault("disk full");
     _engine.App().Quit();

@@ -13,7 +13,9 @@ constexpr const char* kArea = "Engine";
 }
 
 SceneManager::SceneManager(EngineInstance& engine)
-    : _engine(engine), _persistent(std::make_shared<detail::SceneState>(engine, _nextHandle++, "[Persistent]", true)) {
+    : _engine(engine) {
+    // Made here, not in the initialiser list: the handle counter is declared after it and initialised later.
+    _persistent = std::make_shared<detail::SceneState>(engine, _nextHandle++, "[Persistent]", true);
     _persistent->Loaded = true;
 }
 

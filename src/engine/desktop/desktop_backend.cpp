@@ -24,10 +24,17 @@ DesktopBackendResult DesktopBackend::Create(DesktopOptions options) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);  // so cameras can draw straight into the window
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= options.Hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
     backend->_window = SDL_CreateWindow(options.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                         options.Width, options.Height, flags);
+    if (backend->_window == nullptr) {
+        // A display without a stencil visual: the renderer then draws through its own targets.
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        backend->_window = SDL_CreateWindow(options.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                            options.Width, options.Height, flags);
+    }
     if (backend->_window == nullptr) {
         return fail(std::string("The window could not open: ") + SDL_GetError());
     }
@@ -42,6 +49,11 @@ DesktopBackendResult DesktopBackend::Create(DesktopOptions options) {
     try {
         backend->_pipeline = std::make_unique<RenderPipeline>();
         backend->_renderer = std::make_unique<GlRenderer>(*backend->_pipeline);
+        int depthBits = 0;
+        int stencilBits = 0;
+        SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits);
+        SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencilBits);
+        backend->_renderer->SetWindowDepthStencil(depthBits >= 24 && stencilBits >= 8);
         backend->_ui = std::make_unique<ImGuiLayer>(backend->_window, backend->_gl, options.Fonts);
     } catch (const std::exception& error) {
         return fail(error.what());
@@ -104,7 +116,7 @@ void DesktopBackend::PollInput(EngineInstance& engine) {
     while (SDL_PollEvent(&event) != 0) {
         _ui->ProcessEvent(event);
         if (event.type == SDL_QUIT) {
-            engine.App().Quit();
+            engine.App().RequestClose();
             continue;
         }
         if (event.type == SDL_WINDOWEVENT) {
@@ -150,6 +162,7 @@ void DesktopBackend::Render(EngineInstance& engine) {
 }
 
 void DesktopBackend::Attach(EngineInstance& engine) {
+    engine.Ui().SetMetrics(_ui->Metrics());
     engine.Device().UseSystemClipboard([this] { return ClipboardText(); },
                                        [this](std::string_view text) { return SetClipboardText(std::string(text)); });
 }

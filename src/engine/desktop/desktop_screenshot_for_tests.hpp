@@ -96,6 +96,23 @@ protected:
         std::printf("screenshot: %s\n", path.c_str());
     }
 
+    // Every shown label under `object` is on screen as `drawer` drew it, in baked glyphs; returns the texts shown.
+    template <typename Drawer>
+    std::vector<std::string> ExpectLabelsDrawn(const Drawer& drawer, SceneObject& object, const std::string& where) {
+        std::vector<std::string> shown;
+        for (auto* label : object.GetComponentsInChildren<TextLabel>(false)) {
+            if (label->Text().empty() || !label->IsActiveAndEnabled()) {
+                continue;
+            }
+            EXPECT_TRUE(drawer.TextBounds(*label).has_value())
+                << where << ": " << label->Object().Name() << " '" << label->Text() << "' is not drawn";
+            EXPECT_TRUE(_backend->Ui().MissingGlyphs(label->Text()).empty())
+                << where << ": " << label->Object().Name() << " '" << label->Text() << "'";
+            shown.push_back(label->Text());
+        }
+        return shown;
+    }
+
     // The RGBA pixel at (x, y) from the top-left, clamped to the window.
     const std::uint8_t* Pixel(const std::vector<std::uint8_t>& frame, int x, int y) const {
         x = std::clamp(x, 0, _backend->Width() - 1);

@@ -1,6 +1,6 @@
 // The window as a first-person game uses it, in a real window (skipped without a display; the CTest entry
-// engine_desktop.Screenshot runs it under xvfb-run): a mesh without a material is drawn, and the mouse looks only
-// while it is captured.
+// engine_desktop.Screenshot runs it under xvfb-run): a mesh without a material is drawn, repeated boxes are drawn
+// together each where and in the colour it is, and the mouse looks only while it is captured.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/desktop/desktop_screenshot_for_tests.hpp"
 #include "engine/desktop/preview_scene.hpp"
+#include "engine/render/box_parts.hpp"
 #include "engine/render/mesh_renderer.hpp"
 
 namespace Quorvane::Pellowick::Engine::Desktop {
@@ -77,6 +78,34 @@ TEST_F(DesktopWindow, AMeshWithoutAMaterialIsDrawnInTheDefaultOne) {
     renderer->SetSharedMaterials({nullptr});
     const auto slotted = Frame();
     EXPECT_EQ(Pixel(slotted, x, y)[0], drawn[0]);
+}
+
+TEST_F(DesktopWindow, RepeatedBoxesDrawInOneBatchEachWhereAndInTheColourItIs) {
+    _scene.Box->SetActive(false);
+    Frame();
+    const auto before = _backend->Renderer().LastFrame();
+    auto lit = _backend->Pipeline().Shaders().Find("Pellowick/Lit");
+    SceneObject& row = _engine->CreateObject("Row");
+    const Vec4 colours[3] = {{0.9f, 0.1f, 0.1f, 1.0f}, {0.1f, 0.9f, 0.1f, 1.0f}, {0.1f, 0.1f, 0.9f, 1.0f}};
+    for (int i = 0; i < 3; ++i) {
+        AddBoxPart(row, "Part", {static_cast<float>(i - 1) * 1.4f, 0.5f, 0.0f}, Vec3(0.8f),
+                   FlatMaterial(lit, "Flat", colours[i]), false);
+    }
+    AddBoxPart(row, "Behind", {0.0f, 1.0f, -8.0f}, Vec3(1.0f), FlatMaterial(lit, "Flat", colours[0]), false);
+    const auto frame = Frame();
+    Save(frame, "desktop-box-row.png");
+    const auto& drawn = _backend->Renderer().LastFrame();
+    EXPECT_EQ(drawn.DrawCalls, before.DrawCalls + 1) << "three boxes, one draw";
+    EXPECT_EQ(drawn.Instances, before.Instances + 3);
+    EXPECT_EQ(drawn.Culled, before.Culled + 1) << "the box behind the camera";
+    for (int i = 0; i < 3; ++i) {
+        const auto at = _scene.MainCamera->WorldToScreenPoint({static_cast<float>(i - 1) * 1.4f, 0.5f, 0.0f},
+                                                              _backend->Width(), _backend->Height());
+        ASSERT_TRUE(at);
+        const auto* pixel = Pixel(frame, static_cast<int>(at->x), _backend->Height() - 1 - static_cast<int>(at->y));
+        EXPECT_GT(pixel[i], pixel[(i + 1) % 3] + 40) << "box " << i << " in its own colour";
+        EXPECT_GT(pixel[i], pixel[(i + 2) % 3] + 40) << "box " << i << " in its own colour";
+    }
 }
 
 TEST_F(DesktopWindow, TheMouseLooksOnlyWhileCaptured) {

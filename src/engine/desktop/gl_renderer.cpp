@@ -103,22 +103,19 @@ GlRenderer::Program GlRenderer::Compile(const char* vertex, const char* fragment
 }
 
 GlRenderer::GlRenderer(RenderPipeline& pipeline) : _pipeline(pipeline), _context(std::make_unique<Context>(*this)) {
-    _lit = Compile(Shaders::MeshVertex, Shaders::LitFragment, Shaders::LitName);
+    // The plain lit variant now, so a broken program shows at start-up; the other variants on first use.
+    _lit[Shaders::LitBit] = Compile(Shaders::MeshVertex, LitFragmentSource(Shaders::LitBit).c_str(), Shaders::LitName);
     try {
         _outline =
             Compile(Shaders::FullScreenVertex, Shaders::OutlineFragment, Rendering::ComicOutlineFeature::ShaderName);
-    } catch (...) {
-        glDeleteProgram(_lit.Id);
-        throw;
-    }
-    try {
         _highlight = Compile(Shaders::HighlightVertex, Shaders::HighlightFragment, Shaders::HighlightFillName);
     } catch (...) {
-        glDeleteProgram(_lit.Id);
+        glDeleteProgram(_lit[Shaders::LitBit].Id);
         glDeleteProgram(_outline.Id);
         throw;
     }
     glGenVertexArrays(1, &_emptyVao);
+    glGenBuffers(1, &_instanceBuffer);
     for (const char* name : {Shaders::HighlightMaskName, Shaders::HighlightFillName, Shaders::HighlightInteriorName}) {
         _pipeline.Shaders().Register(name);
     }
@@ -133,7 +130,7 @@ GlRenderer::~GlRenderer() {
     for (auto& [key, entry] : _textureTargets) {
         Release(entry.second);
     }
-    for (auto& [key, mesh] : _meshes) {
+    for (auto& [key, mesh] : _geometry) {
         glDeleteVertexArrays(1, &mesh.Vao);
         glDeleteBuffers(2, mesh.Buffers);
     }
@@ -145,7 +142,10 @@ GlRenderer::~GlRenderer() {
         glDeleteBuffers(2, skin.Mesh.Buffers);
     }
     glDeleteVertexArrays(1, &_emptyVao);
-    glDeleteProgram(_lit.Id);
+    glDeleteBuffers(1, &_instanceBuffer);
+    for (const Program& program : _lit) {
+        glDeleteProgram(program.Id);
+    }
     glDeleteProgram(_outline.Id);
     glDeleteProgram(_highlight.Id);
 }
@@ -199,29 +199,6 @@ void GlRenderer::EnsureTarget(Target& target, std::int32_t width, std::int32_t h
     }
 }
 
-GlRenderer::GpuMesh* GlRenderer::Upload(const std::shared_ptr<Mesh>& mesh) {
-    GpuMesh& gpu = _meshes[mesh.get()];
-    if (gpu.Vao != 0 && gpu.Version == mesh->Version() && !gpu.Source.expired()) {
-        return &gpu;
-    }
-    if (gpu.Vao == 0) {
-        glGenVertexArrays(1, &gpu.Vao);
-        glGenBuffers(2, gpu.Buffers);
-    }
-    gpu.Source = mesh;
-    gpu.Version = mesh->Version();
-    std::vector<float> vertices;
-    vertices.reserve(mesh->Vertices().size() * 8);
-    for (std::size_t i = 0; i < mesh->Vertices().size(); ++i) {
-        const Vec3 p = mesh->Vertices()[i];
-        const Vec3 n = mesh->Normals()[i];
-        const Vec2 uv = mesh->Uvs()[i];
-        vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
-    }
-    WriteGeometry(gpu, *mesh, vertices, GL_STATIC_DRAW);
-    return &gpu;
-}
-
 void GlRenderer::WriteGeometry(GpuMesh& gpu, const Mesh& mesh, const std::vector<float>& vertices, GLenum usage) {
     std::vector<std::uint32_t> indices;
     gpu.SubMeshes.clear();
@@ -244,6 +221,7 @@ void GlRenderer::WriteGeometry(GpuMesh& gpu, const Mesh& mesh, const std::vector
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+    EnableInstanceAttributes();
     glBindVertexArray(0);
 }
 
@@ -421,13 +399,14 @@ void GlRenderer::Collect() {
             ++it;
         }
     }
-    for (auto it = _meshes.begin(); it != _meshes.end();) {
-        if (it->second.Source.expired()) {
-            glDeleteVertexArrays(1, &it->second.Vao);
-            glDeleteBuffers(2, it->second.Buffers);
-            it = _meshes.erase(it);
-        } else {
-            ++it;
+    _released.clear();
+    _registry.Collect(_released);
+    for (const std::uint32_t id : _released) {
+        auto found = _geometry.find(id);
+        if (found != _geometry.end()) {
+            glDeleteVertexArrays(1, &found->second.Vao);
+            glDeleteBuffers(2, found->second.Buffers);
+            _geometry.erase(found);
         }
     }
     for (auto it = _textures.begin(); it != _textures.end();) {
@@ -448,166 +427,132 @@ void GlRenderer::Collect() {
     }
 }
 
-void GlRenderer::DrawMaterials(const GpuMesh& mesh, const Mat4& model,
-                               const std::vector<std::shared_ptr<Material>>& materials, const Mat4& view,
-                               const Mat4& projection, const Target& target) {
-    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
-    glUniformMatrix4fv(_lit.Uniform("u_Model"), 1, GL_FALSE, glm::value_ptr(model));
-    glUniformMatrix3fv(_lit.Uniform("u_NormalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
-    glBindVertexArray(mesh.Vao);
-    // A renderer without materials draws each submesh with the default one; a missing slot draws it too.
-    const std::size_t count = materials.empty() ? mesh.SubMeshes.size() : materials.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        const Material* material = i < materials.size() ? materials[i].get() : nullptr;
-        if (material == nullptr) {
-            material = _defaultMaterial.get();
-        }
-        const std::string& shader = material->GetShader()->Name();
-        const auto& range = mesh.SubMeshes[std::min(i, mesh.SubMeshes.size() - 1)];
-        if (shader != Shaders::LitName && shader != Shaders::UnlitName) {
-            if (DrawHighlight(*material, model, view, projection, target, range)) {
-                ++_stats.DrawCalls;
-            }
-            glUseProgram(_lit.Id);
-            continue;  // drawn as a highlight, or no program of that name on this backend
-        }
-        const Vec4 color = material->GetColor(Material::ColorProperty).value_or(Vec4(1.0f));
-        glUniform4fv(_lit.Uniform("u_Color"), 1, glm::value_ptr(color));
-        glUniform1i(_lit.Uniform("u_Lit"), shader == Shaders::LitName ? 1 : 0);
-        auto texture = std::dynamic_pointer_cast<Texture2D>(material->GetTexture(Material::MainTextureProperty));
-        GLuint textureId = 0;
-        if (texture) {
-            textureId = TextureId(texture);
-        } else if (auto targetTexture =
-                       std::dynamic_pointer_cast<RenderTexture>(material->GetTexture(Material::MainTextureProperty))) {
-            textureId = TextureId(*targetTexture);
-        }
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, textureId);
-        glUniform1i(_lit.Uniform("u_HasTexture"), textureId != 0 ? 1 : 0);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.second), GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(static_cast<std::uintptr_t>(range.first) * sizeof(std::uint32_t)));
-        glUseProgram(_lit.Id);
-        ++_stats.DrawCalls;
-    }
-    glBindVertexArray(0);
-}
-
 void GlRenderer::Render(EngineInstance& engine, std::int32_t width, std::int32_t height) {
     _stats = {};
+    _log = &engine.Log();
     Collect();
     width = std::max(width, 1);
     height = std::max(height, 1);
 
-    std::vector<Camera*> cameras;
+    _cameras.clear();
     for (Camera* camera : engine.FindComponents<Camera>()) {
         if (camera->IsActiveAndEnabled()) {
-            cameras.push_back(camera);
+            _cameras.push_back(camera);
         }
     }
-    std::stable_sort(cameras.begin(), cameras.end(),
+    std::stable_sort(_cameras.begin(), _cameras.end(),
                      [](const Camera* a, const Camera* b) { return a->Depth() < b->Depth(); });
-    std::vector<MeshRenderer*> renderers;
+    _renderers.clear();
     for (MeshRenderer* renderer : engine.FindComponents<MeshRenderer>()) {
         if (renderer->IsActiveAndEnabled() && renderer->SharedMesh() &&
             renderer->Shadows() != ShadowMode::ShadowsOnly) {
-            renderers.push_back(renderer);
+            _renderers.push_back(renderer);
         }
     }
     ++_frame;
-    std::vector<SkinnedMeshRenderer*> skinned;
+    _skinned.clear();
     for (SkinnedMeshRenderer* renderer : engine.FindComponents<SkinnedMeshRenderer>()) {
         if (renderer->IsActiveAndEnabled() && renderer->SharedMesh() &&
             renderer->Shadows() != ShadowMode::ShadowsOnly && !renderer->Options().ForceRenderingOff) {
-            skinned.push_back(renderer);
+            _skinned.push_back(renderer);
         }
     }
     const SceneLight lighting = ReadSceneLight(engine);
 
+    // The passes of every camera first: while no camera drawing to the screen has a pass, the screen's
+    // cameras draw straight into the window (no target of textures, no copy at the end).
+    _cameraPasses.resize(_cameras.size());
+    bool screenPasses = false;
+    for (std::size_t c = 0; c < _cameras.size(); ++c) {
+        Camera* camera = _cameras[c];
+        const auto& texture = camera->TargetTexture();
+        RenderingData data;
+        const std::int32_t targetWidth = texture ? texture->Width() : width;
+        const std::int32_t targetHeight = texture ? texture->Height() : height;
+        data.CameraInfo = {camera, camera->Kind(), camera->IsOverlay(), targetWidth, targetHeight};
+        _cameraPasses[c] = _pipeline.CollectPasses(data);
+        screenPasses = screenPasses || (!texture && !_cameraPasses[c].empty());
+    }
+    const bool direct = _windowDepthStencil && !screenPasses;
+    Target window;
+    window.Width = width;
+    window.Height = height;
+
     bool screenDrawn = false;
-    for (Camera* camera : cameras) {
+    for (std::size_t c = 0; c < _cameras.size(); ++c) {
+        Camera* camera = _cameras[c];
         Target* target = &_screen;
         if (const auto& texture = camera->TargetTexture()) {
             auto& entry = _textureTargets[texture.get()];
             entry.first = texture;
             target = &entry.second;
             EnsureTarget(*target, texture->Width(), texture->Height());
+        } else if (direct) {
+            target = &window;
+            screenDrawn = true;
         } else {
             EnsureTarget(_screen, width, height);
             screenDrawn = true;
         }
         ++_stats.Cameras;
+        RenderingData data;
+        data.CameraInfo = {camera, camera->Kind(), camera->IsOverlay(), target->Width, target->Height};
+        const auto& passes = _cameraPasses[c];
+        bool normals = false;
+        for (const ScriptableRenderPass* pass : passes) {
+            normals = normals || HasInput(pass->Inputs(), PassInput::Normal);
+        }
+
         glBindFramebuffer(GL_FRAMEBUFFER, target->Framebuffer);
         glViewport(0, 0, target->Width, target->Height);
+        // The normals attachment is drawn (and cleared) only when a pass of this camera reads it.
+        const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+        if (target->Framebuffer == 0) {
+            glDrawBuffer(GL_BACK);
+        } else {
+            glDrawBuffers(normals ? 2 : 1, buffers);
+        }
         const Vec4 clear = camera->ClearColor();
         const GLfloat noNormal[4] = {0, 0, 0, 0};
         if (!camera->IsOverlay()) {
             glClearBufferfv(GL_COLOR, 0, glm::value_ptr(clear));
         }
-        glClearBufferfv(GL_COLOR, 1, noNormal);
+        if (normals) {
+            glClearBufferfv(GL_COLOR, 1, noNormal);
+        }
         glClearStencil(0);
         glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
         glDisable(GL_CULL_FACE);
 
+        CameraPass pass;
         const float aspect = static_cast<float>(target->Width) / static_cast<float>(target->Height);
-        const Mat4 view = camera->ViewMatrix();
-        const Mat4 projection = camera->ProjectionMatrix(aspect);
-        glUseProgram(_lit.Id);
-        glUniformMatrix4fv(_lit.Uniform("u_View"), 1, GL_FALSE, glm::value_ptr(view));
-        glUniformMatrix4fv(_lit.Uniform("u_Projection"), 1, GL_FALSE, glm::value_ptr(projection));
-        glUniform3fv(_lit.Uniform("u_LightDirection"), 1, glm::value_ptr(lighting.Direction));
-        glUniform3fv(_lit.Uniform("u_LightColor"), 1, glm::value_ptr(lighting.Color));
-        glUniform3fv(_lit.Uniform("u_Ambient"), 1, glm::value_ptr(lighting.AmbientSky));
-        glUniform1i(_lit.Uniform("u_Trilight"), lighting.Trilight ? 1 : 0);
-        glUniform3fv(_lit.Uniform("u_AmbientEquator"), 1, glm::value_ptr(lighting.AmbientEquator));
-        glUniform3fv(_lit.Uniform("u_AmbientGround"), 1, glm::value_ptr(lighting.AmbientGround));
-        glUniform1i(_lit.Uniform("u_FogEnabled"), lighting.FogEnabled ? 1 : 0);
-        glUniform3fv(_lit.Uniform("u_FogColor"), 1, glm::value_ptr(lighting.FogColor));
-        glUniform1f(_lit.Uniform("u_FogDensity"), lighting.FogDensity);
-        glUniform1i(_lit.Uniform("u_MainTex"), 0);
-        const std::uint32_t mask = camera->CullingMask();
-        for (MeshRenderer* renderer : renderers) {
-            if ((mask & (1u << renderer->Layer())) == 0) {
-                continue;
-            }
-            GpuMesh* mesh = Upload(renderer->SharedMesh());
-            if (!mesh->SubMeshes.empty()) {
-                DrawMaterials(*mesh, renderer->GetTransform().LocalToWorldMatrix(), renderer->SharedMaterials(), view,
-                              projection, *target);
-            }
-        }
-        for (SkinnedMeshRenderer* renderer : skinned) {
-            if ((mask & (1u << renderer->Layer())) == 0) {
-                continue;
-            }
-            GpuMesh* mesh = UploadSkin(*renderer);
-            if (!mesh->SubMeshes.empty()) {
-                DrawMaterials(*mesh, Mat4(1.0f), renderer->SharedMaterials(), view, projection,
-                              *target);  // world space
-            }
-        }
+        pass.View = camera->ViewMatrix();
+        pass.Projection = camera->ProjectionMatrix(aspect);
+        pass.Target = target;
+        pass.FrameBits = (lighting.FogEnabled ? Shaders::FogBit : 0u) | (lighting.Trilight ? Shaders::TrilightBit : 0u) |
+                         (normals ? Shaders::NormalsBit : 0u);
+        pass.Light = &lighting;
+        ++_cameraSerial;
+        DrawScene(*camera, pass, _renderers, _skinned);
 
-        RenderingData data;
-        data.CameraInfo = {camera, camera->Kind(), camera->IsOverlay(), target->Width, target->Height};
         _context->Begin(*target, *camera);
-        for (ScriptableRenderPass* pass : _pipeline.CollectPasses(data)) {
-            pass->Execute(*_context, data);
+        for (ScriptableRenderPass* renderPass : passes) {
+            renderPass->Execute(*_context, data);
             ++_stats.Passes;
             glBindFramebuffer(GL_FRAMEBUFFER, target->Framebuffer);
-            glUseProgram(_lit.Id);
         }
     }
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
-    if (screenDrawn) {
+    if (screenDrawn && !direct) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, _screen.Framebuffer);
         glReadBuffer(GL_COLOR_ATTACHMENT0);
         glBlitFramebuffer(0, 0, _screen.Width, _screen.Height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    } else {
+    } else if (!screenDrawn) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }

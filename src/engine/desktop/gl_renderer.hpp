@@ -10,26 +10,40 @@
 // mesh without a material draws lit in DefaultMaterialColor.
 // Skinned renderers are skinned on the CPU once a frame into a stream buffer
 // (world space) and then draw like mesh renderers.
+// Mesh renderers go through a DrawList per camera: off-screen ones are culled,
+// repeated geometry is uploaded once (GeometryRegistry) and drawn instanced,
+// nearest first; the lit program is compiled per variant (lit or unlit,
+// textured, fog, trilight, normals), and the normals are written only when a
+// pass of the camera reads them (PassInput::Normal).
 
 #include <GL/gl.h>
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/desktop/gl_shaders.hpp"
+#include "engine/render/draw_list.hpp"
+#include "engine/render/geometry_registry.hpp"
 #include "engine/render/render_pipeline.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class EngineInstance;
+class Logger;
+class Camera;
 class Mesh;
+class MeshRenderer;
 class RenderTexture;
 class SkinnedMeshRenderer;
 class Texture2D;
 }  // namespace Quorvane::Pellowick::Engine
 
 namespace Quorvane::Pellowick::Engine::Desktop {
+
+struct SceneLight;
 
 class GlRenderer {
 public:
@@ -45,6 +59,9 @@ public:
 
     // Renders every camera; the screen is `width` x `height` pixels.
     void Render(EngineInstance& engine, std::int32_t width, std::int32_t height);
+    // Whether the window's own framebuffer has 24 depth and 8 stencil bits: then, while no pass of a
+    // screen camera reads the camera's textures, the screen's cameras draw straight into it. Off by default.
+    void SetWindowDepthStencil(bool available) noexcept { _windowDepthStencil = available; }
     // The colour texture a camera drew into this render texture (0 before that).
     std::uint32_t TextureId(const RenderTexture& texture) const;
     // The GL texture of an image, uploaded on first use.
@@ -56,6 +73,8 @@ public:
         std::int32_t Cameras = 0;
         std::int32_t DrawCalls = 0;
         std::int32_t Passes = 0;
+        std::int32_t Instances = 0;  // mesh copies drawn by the batches
+        std::int32_t Culled = 0;     // mesh renderers left out as off screen
     };
     const Stats& LastFrame() const noexcept { return _stats; }
 
@@ -75,8 +94,8 @@ private:
         GLuint Depth = 0;
     };
     struct GpuMesh {
-        std::weak_ptr<Mesh> Source;
-        std::uint64_t Version = 0;
+        std::weak_ptr<Mesh> Source;  // skins only
+        std::uint64_t Version = 0;   // the mesh's version, or the geometry's revision
         GLuint Vao = 0;
         GLuint Buffers[2] = {0, 0};
         std::vector<std::pair<std::uint32_t, std::uint32_t>> SubMeshes;  // first index, count
@@ -93,17 +112,57 @@ private:
     };
     class Context;
 
+    // What one camera's draws share.
+    struct CameraPass {
+        Mat4 View{1.0f};
+        Mat4 Projection{1.0f};
+        const GlRenderer::Target* Target = nullptr;
+        unsigned FrameBits = 0;  // the fog, trilight and normals bits of the lit variants
+        const SceneLight* Light = nullptr;
+    };
+    // A skinned renderer's lit or unlit material, drawn as one instance.
+    struct SkinDraw {
+        const GpuMesh* Mesh = nullptr;
+        std::pair<std::uint32_t, std::uint32_t> Range;
+        const Engine::Material* Material = nullptr;
+        bool Batched = false;  // a lit or unlit material; else a highlight's
+        bool Lit = true;
+        GLuint Texture = 0;
+        std::uint32_t Instance = 0;
+    };
+    // A batch's uploaded geometry and main texture.
+    struct BatchGpu {
+        const GpuMesh* Mesh = nullptr;
+        GLuint Texture = 0;
+    };
+
     Program Compile(const char* vertex, const char* fragment, const char* name);
+    // The lit fragment program's source for the variant `bits`.
+    static std::string LitFragmentSource(unsigned bits);
+    // The variant that draws `bits`: unlit ones ignore fog and trilight.
+    static unsigned LitVariantFor(unsigned bits);
     void EnsureTarget(Target& target, std::int32_t width, std::int32_t height);
     static void Release(Target& target);
-    GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh);
+    // The GPU copy of a registered geometry, uploaded again when its revision moves on; null without content.
+    GpuMesh* UploadGeometry(std::uint32_t id);
     // Fills the buffers with interleaved vertices (8 floats each) and the mesh's submesh indices.
-    static void WriteGeometry(GpuMesh& gpu, const Mesh& mesh, const std::vector<float>& vertices, GLenum usage);
-    // Skins the renderer once per frame; shares Upload's index layout.
+    // The vertex array also gets the instance attributes (EnableInstanceAttributes).
+    void WriteGeometry(GpuMesh& gpu, const Mesh& mesh, const std::vector<float>& vertices, GLenum usage);
+    // Enables the bound vertex array's instance attributes, one step per instance.
+    void EnableInstanceAttributes();
+    // Skins the renderer once per frame; shares the geometry's index layout.
     GpuMesh* UploadSkin(const SkinnedMeshRenderer& renderer);
-    // Draws every material of one renderer (lit program bound, camera uniforms set).
-    void DrawMaterials(const GpuMesh& mesh, const Mat4& model, const std::vector<std::shared_ptr<Material>>& materials,
-                       const Mat4& view, const Mat4& projection, const Target& target);
+    // Binds the lit program of `bits` (LitVariant) with the camera's uniforms set, compiling it on first use;
+    // false (logged once) when it does not build.
+    bool UseLit(unsigned bits, const CameraPass& pass);
+    // Appends one instance (model, normal matrix, colour) to the frame's instance data.
+    void AppendInstance(const Mat4& model, Vec4 color);
+    // Points the bound vertex array's instance attributes at instance `first` of the instance buffer.
+    void BindInstances(std::uint32_t first);
+    GLuint MainTextureId(const Material& material);
+    // Draws one camera's mesh renderers and skinned renderers.
+    void DrawScene(const Camera& camera, const CameraPass& pass, std::span<MeshRenderer* const> renderers,
+                   std::span<SkinnedMeshRenderer* const> skinned);
     void DrawFullScreen(const Material& material, const Target& target, const class Camera& camera);
     // Draws one submesh with a highlight material; false for other shaders.
     bool DrawHighlight(const Material& material, const Mat4& model, const Mat4& view, const Mat4& projection,
@@ -111,14 +170,30 @@ private:
     void Collect();
 
     RenderPipeline& _pipeline;
-    Program _lit;
+    Program _lit[Shaders::LitVariantCount];
+    std::uint64_t _litCamera[Shaders::LitVariantCount] = {};  // the camera serial each variant's uniforms are for
+    bool _litFailed[Shaders::LitVariantCount] = {};
+    std::uint64_t _cameraSerial = 0;
+    const Logger* _log = nullptr;  // the engine being rendered
     Program _outline;
     Program _highlight;
     std::shared_ptr<Material> _defaultMaterial;
     GLuint _emptyVao = 0;
     Target _screen;
     std::unordered_map<const RenderTexture*, std::pair<std::weak_ptr<RenderTexture>, Target>> _textureTargets;
-    std::unordered_map<const Mesh*, GpuMesh> _meshes;
+    GeometryRegistry _registry;
+    DrawList _drawList;
+    std::unordered_map<std::uint32_t, GpuMesh> _geometry;
+    std::vector<std::uint32_t> _released;
+    GLuint _instanceBuffer = 0;
+    std::vector<float> _instanceData;
+    std::vector<SkinDraw> _skinDraws;
+    std::vector<BatchGpu> _batchGpu;
+    std::vector<Camera*> _cameras;
+    std::vector<std::vector<ScriptableRenderPass*>> _cameraPasses;
+    bool _windowDepthStencil = false;
+    std::vector<MeshRenderer*> _renderers;
+    std::vector<SkinnedMeshRenderer*> _skinned;
     std::unordered_map<const Texture2D*, GpuTexture> _textures;
     std::unordered_map<const SkinnedMeshRenderer*, GpuSkin> _skins;
     std::vector<float> _skinScratch;

@@ -7,70 +7,94 @@ namespace Quorvane::Pellowick::Engine::Desktop::Shaders {
 inline constexpr const char* LitName = "Pellowick/Lit";
 inline constexpr const char* UnlitName = "Pellowick/Unlit";
 
+// Instanced: each instance brings its model matrix, the inverse transpose of
+// its upper 3x3 (the normal matrix) and its material colour.
 inline constexpr const char* MeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 a_Position;
 layout(location = 1) in vec3 a_Normal;
 layout(location = 2) in vec2 a_Uv;
-uniform mat4 u_Model;
+layout(location = 3) in mat4 a_Model;
+layout(location = 7) in mat3 a_NormalMatrix;
+layout(location = 10) in vec4 a_Color;
 uniform mat4 u_View;
 uniform mat4 u_Projection;
-uniform mat3 u_NormalMatrix;
 out vec3 v_WorldNormal;
 out vec3 v_ViewNormal;
 out vec2 v_Uv;
 out float v_ViewDistance;
+flat out vec4 v_Color;
 void main() {
-    v_WorldNormal = normalize(u_NormalMatrix * a_Normal);
+    v_WorldNormal = normalize(a_NormalMatrix * a_Normal);
     v_ViewNormal = normalize(mat3(u_View) * v_WorldNormal);
     v_Uv = a_Uv;
-    vec4 viewPosition = u_View * u_Model * vec4(a_Position, 1.0);
+    v_Color = a_Color;
+    vec4 viewPosition = u_View * a_Model * vec4(a_Position, 1.0);
     v_ViewDistance = length(viewPosition.xyz);
     gl_Position = u_Projection * viewPosition;
 }
 )";
 
-// Colour into attachment 0, the view-space normal (0..1 encoded, alpha 1 where
-// geometry is) into attachment 1 for the passes that read normals. Lit surfaces
-// take the sun and the ambient light (one colour, or sky / equator / ground by
-// the normal's height) and, with fog on, exponential-squared fog.
-inline constexpr const char* LitFragment = R"(#version 330 core
+// The lit and unlit fragment program, compiled in variants (LitVariant's bits
+// as #defines after the version line), so a frame pays only for what it uses.
+// Colour into attachment 0; with NORMALS, the view-space normal (0..1 encoded,
+// alpha 1 where geometry is) into attachment 1 for the passes that read
+// normals. LIT surfaces take the sun and the ambient light (one colour, or with
+// TRILIGHT sky / equator / ground by the normal's height) and, with FOG,
+// exponential-squared fog; TEXTURED multiplies the colour by the main texture.
+inline constexpr const char* LitFragmentBody = R"(
 in vec3 v_WorldNormal;
 in vec3 v_ViewNormal;
 in vec2 v_Uv;
 in float v_ViewDistance;
-uniform vec4 u_Color;
+flat in vec4 v_Color;
 uniform sampler2D u_MainTex;
-uniform bool u_HasTexture;
-uniform bool u_Lit;
 uniform vec3 u_LightDirection;
 uniform vec3 u_LightColor;
 uniform vec3 u_Ambient;
-uniform bool u_Trilight;
 uniform vec3 u_AmbientEquator;
 uniform vec3 u_AmbientGround;
-uniform bool u_FogEnabled;
 uniform vec3 u_FogColor;
 uniform float u_FogDensity;
 layout(location = 0) out vec4 o_Color;
+#ifdef NORMALS
 layout(location = 1) out vec4 o_Normal;
+#endif
 void main() {
-    vec4 albedo = u_Color;
-    if (u_HasTexture) albedo *= texture(u_MainTex, v_Uv);
+    vec4 albedo = v_Color;
+#ifdef TEXTURED
+    albedo *= texture(u_MainTex, v_Uv);
+#endif
+#ifdef LIT
     vec3 n = normalize(v_WorldNormal);
+#ifdef TRILIGHT
+    vec3 ambient = n.y >= 0.0 ? mix(u_AmbientEquator, u_Ambient, n.y) : mix(u_AmbientEquator, u_AmbientGround, -n.y);
+#else
     vec3 ambient = u_Ambient;
-    if (u_Trilight) {
-        ambient = n.y >= 0.0 ? mix(u_AmbientEquator, u_Ambient, n.y) : mix(u_AmbientEquator, u_AmbientGround, -n.y);
-    }
-    vec3 light = u_Lit ? ambient + u_LightColor * max(dot(n, -u_LightDirection), 0.0) : vec3(1.0);
-    vec3 color = albedo.rgb * light;
-    if (u_Lit && u_FogEnabled) {
-        float depth = u_FogDensity * v_ViewDistance;
-        color = mix(u_FogColor, color, exp(-depth * depth));
-    }
+#endif
+    vec3 color = albedo.rgb * (ambient + u_LightColor * max(dot(n, -u_LightDirection), 0.0));
+#ifdef FOG
+    float depth = u_FogDensity * v_ViewDistance;
+    color = mix(u_FogColor, color, exp(-depth * depth));
+#endif
+#else
+    vec3 color = albedo.rgb;
+#endif
     o_Color = vec4(color, albedo.a);
+#ifdef NORMALS
     o_Normal = vec4(normalize(v_ViewNormal) * 0.5 + 0.5, 1.0);
+#endif
 }
 )";
+
+// The bits of a lit-program variant.
+enum LitVariant : unsigned {
+    LitBit = 1,
+    TexturedBit = 2,
+    FogBit = 4,
+    TrilightBit = 8,
+    NormalsBit = 16,
+    LitVariantCount = 32,
+};
 
 inline constexpr const char* FullScreenVertex = R"(#version 330 core
 out vec2 v_Uv;

@@ -96,6 +96,12 @@ ImGuiLayer::ImGuiLayer(SDL_Window* window, SDL_GLContext glContext, const FontOp
         throw Foundation::InvalidOperationError("The UI font '" + path + "' cannot be read.");
     }
     _bakeMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    // Advances per unit of size, as the drawing scales the baked size (glyphs not baked draw the fallback).
+    std::vector<float> advances(static_cast<std::size_t>(_font->IndexAdvanceX.Size));
+    for (int c = 0; c < _font->IndexAdvanceX.Size; ++c) {
+        advances[static_cast<std::size_t>(c)] = _font->IndexAdvanceX[c] / _font->FontSize;
+    }
+    _metrics = std::make_shared<const FontMetrics>(std::move(advances), _font->FallbackAdvanceX / _font->FontSize);
     ImGui_ImplSDL2_InitForOpenGL(window, glContext);
     ImGui_ImplOpenGL3_Init("#version 330");
 }

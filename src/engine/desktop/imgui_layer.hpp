@@ -9,10 +9,12 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/foundation/event.hpp"
+#include "engine/ui/text_metrics.hpp"
 
 struct ImGuiContext;
 struct ImFont;
@@ -46,6 +48,8 @@ public:
     // The codepoints of `utf8` that the font lacks.
     std::vector<char32_t> MissingGlyphs(std::string_view utf8) const;
     ImFont* Font() const noexcept { return _font; }
+    // The baked font's advances, for measuring text as it is drawn.
+    const std::shared_ptr<const FontMetrics>& Metrics() const noexcept { return _metrics; }
     double FontBakeMilliseconds() const noexcept { return _bakeMilliseconds; }
 
     // Makes this layer's context current for direct ImGui calls (inside Drawing it already is).
@@ -56,6 +60,7 @@ private:
     ImFont* _font = nullptr;
     std::vector<std::uint16_t> _glyphRanges;
     double _bakeMilliseconds = 0.0;
+    std::shared_ptr<const FontMetrics> _metrics;
     Foundation::Event<> _drawing;
 };
 

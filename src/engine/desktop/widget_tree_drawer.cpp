@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/engine_instance.hpp"
@@ -17,6 +18,7 @@
 #include "engine/ui/raw_image.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text_label.hpp"
+#include "engine/ui/text_metrics.hpp"
 #include "engine/ui/ui_world.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/desktop/gl_renderer.hpp"
@@ -38,10 +40,19 @@ const char* NextCodepoint(const char* s, const char* end) {
     return s;
 }
 
-struct TextLine {
-    std::size_t Begin = 0;  // bytes into the text
-    std::size_t End = 0;
-    float Width = 0.0f;
+// Codepoints of `text` before byte `offset`.
+std::int32_t CharacterIndex(std::string_view text, std::size_t offset) {
+    std::int32_t count = 0;
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+struct PlacedLine {
+    TextLine Line;
     float Left = 0.0f;
 };
 
@@ -50,8 +61,9 @@ struct TextPlacement {
     float Size = 0.0f;  // pixels
     ImVec2 ClipMin;     // the rectangle
     ImVec2 ClipMax;
-    std::vector<TextLine> Lines;
+    std::vector<PlacedLine> Lines;
     ScreenBox Box;
+    const RichTextLabel* Rich = nullptr;  // for its colour spans
 };
 
 // World points to screen pixels from the top-left corner. Screen-space canvases: world points are pixels from
@@ -73,38 +85,9 @@ struct Projector {
     }
 };
 
-// The first enabled game camera that draws to the screen, as the world button picks it.
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// Lines of at most `wrapWidth` pixels (a single glyph wider than that gets a line of its own).
-std::vector<TextLine> WrapLines(const ImFont& font, float size, float wrapWidth, const char* begin, const char* end) {
-    std::vector<TextLine> lines;
-    const float scale = size / font.FontSize;
-    const char* s = begin;
-    while (s < end) {
-        const char* lineEnd = std::find(s, end, '\n');
-        const char* cut = font.CalcWordWrapPositionA(scale, s, lineEnd, wrapWidth);
-        if (cut <= s && s < lineEnd) {
-            cut = NextCodepoint(s, lineEnd);
-        }
-        const char* shownEnd = cut;
-        while (shownEnd > s && IsBlank(shownEnd[-1])) {
-            --shownEnd;
-        }
-        lines.push_back({static_cast<std::size_t>(s - begin), static_cast<std::size_t>(shownEnd - begin),
-                         font.CalcTextSizeA(size, FLT_MAX, 0.0f, s, shownEnd).x});
-        s = cut;
-        while (s < lineEnd && IsBlank(*s)) {
-            ++s;  // a wrapped line starts at its first word
-        }
-        if (s == lineEnd) {
-            s = lineEnd < end ? lineEnd + 1 : end;
-        }
-    }
-    return lines;
-}
-
-std::optional<TextPlacement> Place(const ImFont* font, Graphic& graphic, const Projector& project) {
+// Where a label's lines go on screen; nothing for other graphics and labels with nothing to show.
+std::optional<TextPlacement> Place(const ImFont* font, const FontMetrics& metrics, Graphic& graphic,
+                                   const Projector& project) {
     TextPlacement placement;
     if (auto* label = dynamic_cast<TextLabel*>(&graphic)) {
         placement.Text = label->Text();
@@ -112,6 +95,7 @@ std::optional<TextPlacement> Place(const ImFont* font, Graphic& graphic, const P
     } else if (auto* rich = dynamic_cast<RichTextLabel*>(&graphic)) {
         placement.Text = rich->VisibleText();
         placement.Size = rich->FontSize();
+        placement.Rich = rich;
     } else {
         return std::nullopt;
     }
@@ -143,19 +127,61 @@ std::optional<TextPlacement> Place(const ImFont* font, Graphic& graphic, const P
     if (!(placement.Size > 0.0f)) {
         return std::nullopt;
     }
-    const char* begin = placement.Text.data();
-    placement.Lines = WrapLines(*font, placement.Size, width, begin, begin + placement.Text.size());
+    for (const TextLine& line : WrapText(metrics, placement.Text, placement.Size, width)) {
+        placement.Lines.push_back({line, 0.0f});
+    }
     const float centre = (placement.ClipMin.x + placement.ClipMax.x) * 0.5f;
     const float height = placement.Size * static_cast<float>(placement.Lines.size());
-    const float top = std::round((placement.ClipMin.y + placement.ClipMax.y - height) * 0.5f);
+    const bool topLeft = placement.Rich != nullptr && placement.Rich->Alignment() == TextAlignment::TopLeft;
+    const float top = topLeft ? std::round(placement.ClipMin.y)
+                              : std::round((placement.ClipMin.y + placement.ClipMax.y - height) * 0.5f);
     placement.Box = {FLT_MAX, top, -FLT_MAX, top + height};
-    for (TextLine& line : placement.Lines) {
-        line.Left = std::round(centre - line.Width * 0.5f);
+    for (PlacedLine& line : placement.Lines) {
+        line.Left = topLeft ? std::round(placement.ClipMin.x) : std::round(centre - line.Line.Width * 0.5f);
         placement.Box.Left = std::min(placement.Box.Left, line.Left);
-        placement.Box.Right = std::max(placement.Box.Right, line.Left + line.Width);
+        placement.Box.Right = std::max(placement.Box.Right, line.Left + line.Line.Width);
     }
     return placement;
 }
+
+// Draws the placed lines in `color`, or in the colours of a rich label's spans.
+void DrawLines(ImDrawList& list, const ImFont* font, const FontMetrics& metrics, const TextPlacement& placement,
+               Vec4 color, float alpha) {
+    const std::string_view text = placement.Text;
+    float y = placement.Box.Top;
+    for (const PlacedLine& line : placement.Lines) {
+        if (placement.Rich == nullptr || placement.Rich->ColorSpans().empty()) {
+            list.AddText(font, placement.Size, ImVec2(line.Left, y), ToColor(color, alpha),
+                         text.data() + line.Line.Begin, text.data() + line.Line.End);
+        } else {
+            // Runs of one colour, each drawn where the previous one ended.
+            std::int32_t index = CharacterIndex(text, line.Line.Begin);
+            float x = line.Left;
+            std::size_t runBegin = line.Line.Begin;
+            Vec4 runColor = placement.Rich->ColorAt(index);
+            std::size_t at = line.Line.Begin;
+            while (at <= line.Line.End) {
+                const bool end = at == line.Line.End;
+                const Vec4 next = end ? runColor : placement.Rich->ColorAt(index);
+                if (end || next != runColor) {
+                    const std::string_view run = text.substr(runBegin, at - runBegin);
+                    list.AddText(font, placement.Size, ImVec2(x, y), ToColor(runColor, alpha), run.data(),
+                                 run.data() + run.size());
+                    x += metrics.Width(run, placement.Size);
+                    runBegin = at;
+                    runColor = next;
+                }
+                if (end) {
+                    break;
+                }
+                at = static_cast<std::size_t>(NextCodepoint(text.data() + at, text.data() + text.size()) - text.data());
+                ++index;
+            }
+        }
+        y += placement.Size;
+    }
+}
+
 }  // namespace
 
 std::optional<ScreenBox> WidgetTreeDrawer::TextBounds(Graphic& label) const {
@@ -169,7 +195,7 @@ std::optional<ScreenBox> WidgetTreeDrawer::TextBounds(Graphic& label) const {
     if (inWorld && project.View == nullptr) {
         return std::nullopt;
     }
-    auto placement = Place(_ui.Font(), label, project);
+    auto placement = Place(_ui.Font(), _engine.Ui().Metrics(), label, project);
     if (!placement) {
         return std::nullopt;
     }
@@ -228,17 +254,10 @@ void WidgetTreeDrawer::DrawCanvas(Canvas& canvas, const Camera* view, float widt
             continue;
         }
         if (dynamic_cast<TextLabel*>(graphic) != nullptr || dynamic_cast<RichTextLabel*>(graphic) != nullptr) {
-            if (auto placement = Place(_ui.Font(), *graphic, project)) {
+            if (auto placement = Place(_ui.Font(), _engine.Ui().Metrics(), *graphic, project)) {
                 ++_lastCount;
-                const ImU32 color = ToColor(graphic->Color(), alpha);
                 list->PushClipRect(placement->ClipMin, placement->ClipMax, true);
-                float y = placement->Box.Top;
-                const char* text = placement->Text.data();
-                for (const TextLine& line : placement->Lines) {
-                    list->AddText(_ui.Font(), placement->Size, ImVec2(line.Left, y), color, text + line.Begin,
-                                  text + line.End);
-                    y += placement->Size;
-                }
+                DrawLines(*list, _ui.Font(), _engine.Ui().Metrics(), *placement, graphic->Color(), alpha);
                 list->PopClipRect();
             } else if (project.View == nullptr) {
                 ++_lastCount;  // a screen-space label with nothing to show still counts as drawn

@@ -66,6 +66,10 @@ struct NavigationSettings {
     // obstacle is carved in pieces of at most one tile, so a large one uses several.
     int MaxObstacles = 256;
     int MaxObstaclePieces = 2048;
+    // Threads a build rasterises and makes tiles on (the calling one among
+    // them); 0 takes the machine's hardware threads, at most 8. The mesh is the
+    // same whatever the count.
+    int BuildThreads = 0;
 };
 
 // What one build covers and how finely. Distances in metres, angles in degrees.

@@ -16,6 +16,11 @@ NavigationBuildReport NavigationSurface::Build() {
     return _world->Build(Object().GetScene(), _profile);
 }
 
+NavigationBuildReport NavigationSurface::RebuildArea(const Engine::Bounds& changed) {
+    GetEngine().Physics().SyncTransforms();
+    return _world->RebuildArea(Object().GetScene(), changed);
+}
+
 NavigationSurface* NavigationSurface::Find(const Scene& scene) {
     return scene.IsValid() ? scene.FindFirstComponent<NavigationSurface>() : nullptr;
 }

@@ -29,6 +29,10 @@ public:
     // Synchronises the physics transforms, then builds the world from this
     // object's scene with Profile() (raises as NavigationWorld::Build).
     NavigationBuildReport Build();
+    // Synchronises the physics transforms, then rebuilds the tiles of the
+    // current mesh that reach into `changed` (raises as
+    // NavigationWorld::RebuildArea).
+    NavigationBuildReport RebuildArea(const Engine::Bounds& changed);
 
     // The first surface under the scene's roots (inactive objects included), or null.
     static NavigationSurface* Find(const Scene& scene);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/foundation/errors.hpp"
+#include "engine/navigation/detail/parallel_jobs.hpp"
 #include "engine/navigation/detail/scene_geometry.hpp"
 #include "engine/navigation/detail/world_state.hpp"
 
@@ -17,7 +18,8 @@ namespace {
 void ValidateSettings(const NavigationSettings& settings) {
     if (!std::isfinite(settings.FixedTimeStep) || settings.FixedTimeStep <= 0.0 || settings.MaximumSubSteps < 1 ||
         settings.MaxAgents < 1 || settings.MaxAgents > 4096 || settings.MaxObstacles < 1 ||
-        settings.MaxObstacles > 65535 || settings.MaxObstaclePieces < 1 || settings.MaxObstaclePieces > 60000) {
+        settings.MaxObstacles > 65535 || settings.MaxObstaclePieces < 1 || settings.MaxObstaclePieces > 60000 ||
+        settings.BuildThreads < 0 || settings.BuildThreads > 64) {
         throw Foundation::ArgumentOutOfRangeError("settings", "Navigation settings are out of range.");
     }
 }
@@ -83,18 +85,27 @@ NavigationWorld::~NavigationWorld() {
 
 NavigationBuildReport NavigationWorld::Build(const Scene& scene, const NavigationProfile& profile) {
     Detail::ValidateProfile(profile, _settings.Areas);
+    const int threads = Detail::BuildThreadCount(_settings.BuildThreads);
     const Detail::GatheredGeometry geometry = Detail::GatherGeometry(scene, profile, _settings.Areas);
     NavigationBuildReport report;
     report.Colliders = geometry.ColliderCount;
     report.Volumes = static_cast<int>(geometry.Volumes.size());
-    Detail::TileMesh mesh = Detail::BuildTileMesh(geometry, profile, _settings.MaxObstaclePieces + Detail::ObstaclePoolSlack,
-                                                  report.Tiles, report.Polygons);
+    Detail::TileMesh mesh =
+        Detail::CreateTileMesh(profile, _settings.MaxObstaclePieces + Detail::ObstaclePoolSlack);
+    const std::vector<Detail::TileCoord> tiles = Detail::TilesTouching(mesh.Grid, nullptr);
+    auto layers = Detail::RasterizeTiles(geometry, mesh.Grid, tiles, threads);
+    Detail::ReplaceTileLayers(mesh, tiles, layers);
+    Impl& impl = *_impl;
+    // Obstacles first: the cache builds the tiles they touch, the threads the rest.
+    std::vector<std::vector<dtObstacleRef>> carved = impl.CarveInto(mesh, profile);
+    Detail::BuildNavMeshTiles(mesh, tiles, threads);
+    Detail::CountTiles(mesh, report.Tiles, report.Polygons);
+    report.TilesBuilt = static_cast<int>(tiles.size());
     std::unique_ptr<dtNavMeshQuery, Detail::QueryDeleter> query(dtAllocNavMeshQuery());
     if (!query || dtStatusFailed(query->init(mesh.Mesh.get(), Detail::QueryNodes))) {
         throw Foundation::InvalidOperationError("Navigation build failed: query initialisation.");
     }
 
-    Impl& impl = *_impl;
     impl.ReleaseCrowd();
     impl.Query.reset();
     impl.Mesh.reset();
@@ -102,15 +113,53 @@ NavigationBuildReport NavigationWorld::Build(const Scene& scene, const Navigatio
     impl.Query = std::move(query);
     impl.Profile = profile;
     impl.PiecesInUse = 0;
-    for (Impl::ObstacleRecord& obstacle : impl.Obstacles) {
-        obstacle.Carved.clear();  // they belonged to the old cache
-        obstacle.Dirty = obstacle.Alive;
+    for (std::size_t i = 0; i < impl.Obstacles.size(); ++i) {
+        Impl::ObstacleRecord& obstacle = impl.Obstacles[i];
+        obstacle.Carved = std::move(carved[i]);  // the old pieces went with the old cache
+        obstacle.Dirty = false;
         obstacle.PieceCount = obstacle.Alive ? impl.PiecesFor(obstacle.HalfExtents, obstacle.YawDegrees) : 0;
         impl.PiecesInUse += obstacle.PieceCount;
     }
-    impl.ObstaclesDirty = true;
-    impl.ApplyObstacles();
+    impl.ObstaclesDirty = false;
     impl.RestoreCrowd();
+    return report;
+}
+
+NavigationBuildReport NavigationWorld::RebuildArea(const Scene& scene, const Engine::Bounds& changed) {
+    if (!Finite(changed.Center) || !Finite(changed.Extents)) {
+        throw Foundation::ArgumentOutOfRangeError("changed", "The changed box must be finite.");
+    }
+    Impl& impl = *_impl;
+    if (!impl.Mesh) {
+        throw Foundation::InvalidOperationError("The navigation mesh is not built.");
+    }
+    Detail::TileMesh& mesh = *impl.Mesh;
+    // Negative extents describe the same box.
+    const Engine::Bounds box = Engine::Bounds::FromMinMax(glm::min(changed.Min(), changed.Max()),
+                                                          glm::max(changed.Min(), changed.Max()));
+    const std::vector<Detail::TileCoord> tiles = Detail::TilesTouching(mesh.Grid, &box);
+    NavigationBuildReport report;
+    if (!tiles.empty()) {
+        const Engine::Bounds reach = Detail::TileReach(mesh.Grid, tiles);
+        const Detail::GatheredGeometry geometry = Detail::GatherGeometry(scene, impl.Profile, _settings.Areas, &reach);
+        report.Colliders = geometry.ColliderCount;
+        report.Volumes = static_cast<int>(geometry.Volumes.size());
+        const int threads = Detail::BuildThreadCount(_settings.BuildThreads);
+        auto layers = Detail::RasterizeTiles(geometry, mesh.Grid, tiles, threads);
+        // The obstacles on these tiles are carved again into their new layers.
+        impl.MarkObstaclesOn(tiles);
+        Detail::ReplaceTileLayers(mesh, tiles, layers);
+        try {
+            impl.SubmitObstacleChanges();
+            Detail::BuildNavMeshTiles(mesh, tiles, threads);
+        } catch (...) {
+            impl.AfterMeshChanged();
+            throw;
+        }
+        impl.AfterMeshChanged();
+        report.TilesBuilt = static_cast<int>(tiles.size());
+    }
+    Detail::CountTiles(mesh, report.Tiles, report.Polygons);
     return report;
 }
 
@@ -129,6 +178,10 @@ void NavigationWorld::Clear() {
 bool NavigationWorld::IsBuilt() const noexcept { return _impl->Mesh.has_value(); }
 
 const NavigationProfile& NavigationWorld::Profile() const noexcept { return _impl->Profile; }
+
+std::uint64_t NavigationWorld::MeshFingerprint() const {
+    return _impl->Mesh ? Detail::Fingerprint(*_impl->Mesh) : 0;
+}
 
 void NavigationWorld::Step(double deltaSeconds) {
     if (!std::isfinite(deltaSeconds) || deltaSeconds < 0.0) {

@@ -11,6 +11,10 @@
 // area; only walkable areas become mesh, and a collider of a blocking area on
 // top of a floor removes the floor under it. NavigationModifierVolumes then mark
 // areas inside their boxes. A failed build raises and keeps the previous mesh.
+// The colliders are rasterised once per build and the tiles made on worker
+// threads (NavigationSettings::BuildThreads); the mesh does not depend on their
+// number. After a change to some colliders, RebuildArea remakes only the tiles
+// that reach the changed box.
 //
 // Agent commands and queries act at once; obstacle changes reach the mesh in
 // batches: at the start of every fixed step, or when UpdateObstacles is called.
@@ -94,15 +98,17 @@ struct NavigationRaycastHit {
 struct NavigationBuildReport {
     int Colliders = 0;  // colliders rasterised
     int Volumes = 0;    // modifier volumes applied
-    int Tiles = 0;      // navmesh tiles with polygons
-    int Polygons = 0;
+    int Tiles = 0;      // navmesh tiles with polygons (the whole mesh)
+    int Polygons = 0;   // of the whole mesh
+    int TilesBuilt = 0;  // tile columns this call rasterised
 };
 
 class NavigationWorld {
 public:
     // Raises ArgumentOutOfRangeError ("settings") for a step that is not finite
     // and positive, fewer than one sub-step, or limits below 1 or above 4,096
-    // agents, 65,535 obstacles or 60,000 obstacle pieces.
+    // agents, 65,535 obstacles or 60,000 obstacle pieces, or build threads
+    // outside 0 to 64.
     explicit NavigationWorld(NavigationSettings settings = {});
     NavigationWorld(const NavigationWorld&) = delete;
     NavigationWorld& operator=(const NavigationWorld&) = delete;
@@ -121,11 +127,25 @@ public:
     // InvalidOperationError when the scene is gone or Recast fails. Call it with
     // the physics transforms synchronised.
     NavigationBuildReport Build(const Scene& scene, const NavigationProfile& profile);
+    // Rebuilds the tiles of the current mesh (with its profile) that reach into
+    // the x-z extent of `changed`, from the scene's colliders as they are now:
+    // call it with the box of what was added, moved or removed (its old and new
+    // places), with the physics transforms synchronised. Obstacles are carved
+    // into the new tiles; agents re-seat or go off the mesh and plan again, as
+    // after obstacle changes. A box outside the mesh changes nothing. Raises
+    // InvalidOperationError when there is no mesh, the scene is gone or Recast
+    // fails (a failure while the new tiles are made leaves those tiles without
+    // polygons), ArgumentOutOfRangeError ("changed") for a box that is not finite.
+    NavigationBuildReport RebuildArea(const Scene& scene, const Engine::Bounds& changed);
     // Drops the mesh; agents go off the mesh, obstacles stay for the next build.
     void Clear();
     bool IsBuilt() const noexcept;
     // The profile of the current mesh (the last successful build).
     const NavigationProfile& Profile() const noexcept;
+    // A digest of the mesh's geometry (vertices, polygons with their areas and
+    // neighbours, detail meshes, by tile): equal for equal meshes however they
+    // were built; 0 without a mesh.
+    std::uint64_t MeshFingerprint() const;
 
     // Advances agents by `deltaSeconds` (finite, 0 or more) in fixed steps;
     // each step first applies pending obstacle changes.

@@ -12,6 +12,11 @@
 
 namespace Quorvane::Pellowick::Engine {
 
+void Canvas::SetScaleFactor(float factor) {
+    _scaleFactor = std::isfinite(factor) && factor > 0.0f ? factor : 1.0f;
+    DriveRectangle();
+}
+
 void Canvas::SetRenderMode(CanvasRenderMode mode) {
     if (mode == _renderMode) {
         return;
@@ -80,13 +85,14 @@ void Canvas::DriveRectangle() {
     if (rect == nullptr) {
         return;
     }
+    // The canvas covers the screen in units of ScaleFactor pixels; world positions stay pixels.
     const Vec2 size(static_cast<float>(GetEngine().Screen().Width()),
                     static_cast<float>(GetEngine().Screen().Height()));
     GetTransform().SetLocalRotation(IdentityRotation());
-    GetTransform().SetLocalScale(Vec3(1.0f));
+    GetTransform().SetLocalScale(Vec3(_scaleFactor, _scaleFactor, 1.0f));
     rect->SetAnchors(Vec2(0.0f), Vec2(0.0f));
     rect->SetPivot(Vec2(0.5f));
-    rect->SetSizeDelta(size);
+    rect->SetSizeDelta(size / _scaleFactor);
     rect->SetAnchoredPosition3D(Vec3(size * 0.5f, 0.0f));
 }
 

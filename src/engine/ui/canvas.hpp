@@ -33,6 +33,11 @@ public:
     std::int32_t SortingOrder() const noexcept { return _sortingOrder; }
     void SetSortingOrder(std::int32_t order) noexcept { _sortingOrder = order; }
     bool IsScreenSpace() const noexcept { return _renderMode != CanvasRenderMode::WorldSpace; }
+    // Screen pixels per canvas unit (1 by default); gestures measured in canvas units scale by it. A
+    // screen-space root canvas covers the screen with Width / factor by Height / factor units, scaled by the
+    // factor. A value that is not a finite number above 0 counts as 1.
+    float ScaleFactor() const noexcept { return _scaleFactor; }
+    void SetScaleFactor(float factor);
 
     // No enabled canvas above this one.
     bool IsRootCanvas() const;
@@ -56,6 +61,7 @@ private:
 
     CanvasRenderMode _renderMode = CanvasRenderMode::ScreenSpaceOverlay;
     std::int32_t _sortingOrder = 0;
+    float _scaleFactor = 1.0f;
     std::uint64_t _enableOrder = 0;
     Foundation::Subscription _screenChanged;
 };

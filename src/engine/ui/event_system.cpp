@@ -247,14 +247,10 @@ void UiInputModule::HandleKeys(EventSystem& system) {
         if (!key.Down) {
             continue;
         }
-        if (key.Key == Key::Backspace) {
-            if (InputField* field = focusedField()) {
-                detail::GuardedUiCall(*field, [&] { field->DeleteBackward(); });
-            }
+        if (InputField* field = focusedField()) {
+            detail::GuardedUiCall(*field, [&] { field->ProcessKey(key.Key); });
         } else if (key.Key == Key::Enter) {
-            if (InputField* field = focusedField()) {
-                detail::GuardedUiCall(*field, [&] { field->DeactivateInputField(); });
-            } else if (SceneObject* selected = system.CurrentSelected()) {
+            if (SceneObject* selected = system.CurrentSelected()) {
                 UiEventData data;
                 data.EventSystem = &system;
                 UiEvents::ExecuteHierarchy<ISubmitHandler>(selected,

@@ -12,10 +12,22 @@ namespace Text = Foundation::Text;
 std::string InputField::Filter(std::string_view text) const {
     std::string filtered;
     std::size_t offset = 0;
+    const bool decimal = _contentType == InputContentType::Decimal;
+    bool point = false;
     while (offset < text.size()) {
         const auto codePoint = Text::DecodeNext(text, offset);
-        if (codePoint && !Text::IsControl(*codePoint)) {
-            Text::AppendUtf8(filtered, *codePoint);
+        if (!codePoint) {
+            continue;
+        }
+        const char32_t c = *codePoint;
+        if (decimal) {
+            const bool keep = (c >= U'0' && c <= U'9') || (c == U'-' && filtered.empty()) || (c == U'.' && !point);
+            point = point || (keep && c == U'.');
+            if (keep) {
+                filtered.push_back(static_cast<char>(c));
+            }
+        } else if (!Text::IsControl(c) || (c == U'\n' && _lineType == InputLineType::MultiLine)) {
+            Text::AppendUtf8(filtered, c);
         }
     }
     if (_characterLimit > 0) {
@@ -47,6 +59,16 @@ void InputField::SetCharacterLimit(std::int32_t limit) {
     Assign(_text, true);
 }
 
+void InputField::SetContentType(InputContentType type) {
+    _contentType = type;
+    Assign(_text, true);
+}
+
+void InputField::SetLineType(InputLineType type) {
+    _lineType = type;
+    Assign(_text, true);
+}
+
 void InputField::SetTextComponent(TextLabel* label) {
     _label = label;
     if (label != nullptr) {
@@ -69,13 +91,13 @@ void InputField::DeactivateInputField() {
 }
 
 void InputField::AppendText(std::string_view typed) {
-    if (_focused && CanBeUsed()) {
+    if (_focused && !_readOnly && CanBeUsed()) {
         Assign(_text + std::string(typed), true);
     }
 }
 
 void InputField::DeleteBackward() {
-    if (!_focused || !CanBeUsed() || _text.empty()) {
+    if (!_focused || _readOnly || !CanBeUsed() || _text.empty()) {
         return;
     }
     // Back to the start of the last code point.
@@ -84,6 +106,30 @@ void InputField::DeleteBackward() {
         --end;
     }
     Assign(std::string_view(_text).substr(0, end), true);
+}
+
+bool InputField::ProcessKey(Key key) {
+    if (!_focused) {
+        return false;
+    }
+    if (key == Key::Backspace) {
+        DeleteBackward();
+        return true;
+    }
+    if (key != Key::None && key == _submitKey) {
+        // The edit ends first, so that a submit handler may focus the field again for the next line.
+        const bool submits = !_readOnly && CanBeUsed();
+        DeactivateInputField();
+        if (submits) {
+            _onSubmit.Raise(_text);
+        }
+        return true;
+    }
+    if (key == Key::Enter && _lineType == InputLineType::MultiLine) {
+        AppendText("\n");
+        return true;
+    }
+    return false;
 }
 
 void InputField::OnPointerClick(PointerEventData& data) {

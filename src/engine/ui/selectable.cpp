@@ -1,10 +1,22 @@
 #include "engine/ui/selectable.hpp"
 
+#include <cmath>
+
 #include "engine/ui/canvas.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 
 bool Selectable::IsInteractable() const { return _interactable && CanvasGroup::AllowsInteraction(Object()); }
+
+void Selectable::SetColors(const ColorBlock& colors) noexcept {
+    _colors = colors;
+    if (!std::isfinite(_colors.ColorMultiplier) || _colors.ColorMultiplier < 0.0f) {
+        _colors.ColorMultiplier = 1.0f;
+    }
+    if (!std::isfinite(_colors.FadeDuration) || _colors.FadeDuration < 0.0f) {
+        _colors.FadeDuration = 0.0f;
+    }
+}
 
 void Button::Press() {
     if (CanBeUsed()) {

@@ -1,5 +1,6 @@
 #include "engine/ui/text_label.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace Quorvane::Pellowick::Engine {
@@ -132,6 +133,21 @@ std::string RichTextLabel::VisibleText() {
         visible += run.Kind == TextRunKind::Text ? run.Text : std::string("\xEF\xBF\xBC");
     }
     return visible;
+}
+
+void RichTextLabel::SetColorSpans(std::vector<TextColorSpan> spans) {
+    std::erase_if(spans, [](const TextColorSpan& span) { return span.Start < 0 || span.Length <= 0; });
+    _colorSpans = std::move(spans);
+    SetVerticesDirty();
+}
+
+Vec4 RichTextLabel::ColorAt(std::int32_t index) const noexcept {
+    for (auto it = _colorSpans.rbegin(); it != _colorSpans.rend(); ++it) {
+        if (index >= it->Start && index - it->Start < it->Length) {
+            return it->Color;
+        }
+    }
+    return Color();
 }
 
 void RichTextLabel::OnPopulateMesh(UiMesh& mesh) {

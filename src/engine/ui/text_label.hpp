@@ -9,6 +9,7 @@
 // anyone's screen. A preprocessor installed on the label rewrites the text
 // before it is read (for example, tokens into sprite tags).
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,19 @@ struct TextRun {
 // `text` split into literal runs and sprite runs.
 std::vector<TextRun> ParseRichText(std::string_view text);
 
+// A colour over `Length` characters of a label's shown text from character `Start` (codepoints of VisibleText,
+// a sprite counting one).
+struct TextColorSpan {
+    std::int32_t Start = 0;
+    std::int32_t Length = 0;
+    Vec4 Color{1.0f};
+    friend bool operator==(const TextColorSpan&, const TextColorSpan&) = default;
+};
+
+// Where the lines of a label go in its rectangle: each centred with the block centred vertically, or from the
+// top-left corner.
+enum class TextAlignment { Center, TopLeft };
+
 class RichTextLabel : public Graphic {
 public:
     RichTextLabel() = default;
@@ -85,6 +99,16 @@ public:
     // How many times the text was processed.
     std::int32_t ProcessCount() const noexcept { return _processCount; }
 
+    TextAlignment Alignment() const noexcept { return _alignment; }
+    void SetAlignment(TextAlignment alignment) noexcept { _alignment = alignment; }
+
+    // Colours of parts of the shown text; the rest takes the label's colour. A later span wins where spans
+    // overlap; spans with a negative start or no length are dropped. Kept when the text changes.
+    const std::vector<TextColorSpan>& ColorSpans() const noexcept { return _colorSpans; }
+    void SetColorSpans(std::vector<TextColorSpan> spans);
+    // The colour the character at `index` of the shown text is drawn in.
+    Vec4 ColorAt(std::int32_t index) const noexcept;
+
 protected:
     void OnPopulateMesh(UiMesh& mesh) override;
 
@@ -99,6 +123,8 @@ private:
     std::string _processed;
     std::vector<TextRun> _runs;
     std::int32_t _processCount = 0;
+    std::vector<TextColorSpan> _colorSpans;
+    TextAlignment _alignment = TextAlignment::Center;
 };
 
 }  // namespace Quorvane::Pellowick::Engine

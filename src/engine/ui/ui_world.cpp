@@ -13,6 +13,19 @@ namespace Quorvane::Pellowick::Engine {
 
 UiWorld::UiWorld(EngineInstance& engine) : _engine(engine) {}
 
+const FontMetrics& UiWorld::Metrics() const {
+    if (!_metrics) {
+        _metrics = FontMetrics::SystemDefault();
+    }
+    return *_metrics;
+}
+
+void UiWorld::SetMetrics(std::shared_ptr<const FontMetrics> metrics) { _metrics = std::move(metrics); }
+
+void UiWorld::SetSoftKeyboard(std::shared_ptr<const ISoftKeyboard> keyboard) {
+    _softKeyboard = keyboard ? std::move(keyboard) : std::make_shared<NoSoftKeyboard>();
+}
+
 void UiWorld::Register(Canvas& canvas) {
     Unregister(canvas);
     canvas._enableOrder = NextEnableOrder();

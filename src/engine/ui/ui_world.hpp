@@ -6,11 +6,14 @@
 // layout groups, then graphics whose meshes changed).
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/object_ref.hpp"
+#include "engine/ui/soft_keyboard.hpp"
+#include "engine/ui/text_metrics.hpp"
 #include "core/foundation/event.hpp"
 
 namespace Quorvane::Pellowick::Engine {
@@ -46,6 +49,15 @@ public:
     // The event system enabled last and still enabled, or null.
     EventSystem* CurrentEventSystem() const;
 
+    // The UI font's advances for measuring text (the system font's until a backend installs the one it
+    // baked); null counts as the system font's.
+    const FontMetrics& Metrics() const;
+    void SetMetrics(std::shared_ptr<const FontMetrics> metrics);
+
+    // The platform's soft keyboard (none by default); null counts as none.
+    const ISoftKeyboard& SoftKeyboard() const noexcept { return *_softKeyboard; }
+    void SetSoftKeyboard(std::shared_ptr<const ISoftKeyboard> keyboard);
+
     Foundation::Event<>& WillRenderCanvases() noexcept { return _willRender; }
     // Driven by the engine before each frame renders.
     void UpdateCanvases();
@@ -66,6 +78,8 @@ private:
     std::vector<ObjectRef<Component>> _eventSystems;
     std::uint64_t _enableCounter = 0;
     Foundation::Event<> _willRender;
+    mutable std::shared_ptr<const FontMetrics> _metrics;  // read on first use
+    std::shared_ptr<const ISoftKeyboard> _softKeyboard = std::make_shared<NoSoftKeyboard>();
 };
 
 }  // namespace Quorvane::Pellowick::Engine

@@ -141,6 +141,9 @@ void InGameUiRoot::Initialize(const CatalogList& catalogs) {
         }
         catalogs[index]->AddRegistrations(registrations, startup);
     }
+    for (const auto& added : _addedCatalogs) {
+        added->AddRegistrations(registrations, startup);
+    }
     _registrations = std::move(registrations);
     for (auto& stack : _stacks) {
         stack.clear();
@@ -154,6 +157,32 @@ void InGameUiRoot::Initialize(const CatalogList& catalogs) {
         Release();
         throw;
     }
+}
+
+void InGameUiRoot::AddCatalog(std::shared_ptr<const UiViewCatalog> catalog) {
+    if (!catalog) {
+        throw Foundation::ArgumentNullError("catalog");
+    }
+    // Checked against what is registered now (or against the other added catalogs before Initialize).
+    std::map<std::type_index, UiViewRegistration> registrations;
+    if (_initialized) {
+        registrations = _registrations;
+    } else {
+        std::vector<std::type_index> ignored;
+        for (const auto& added : _addedCatalogs) {
+            added->AddRegistrations(registrations, ignored);
+        }
+    }
+    std::vector<std::type_index> startup;
+    catalog->AddRegistrations(registrations, startup);
+    if (!startup.empty()) {
+        throw Foundation::InvalidOperationError("UI catalog '" + catalog->Name() +
+                                                "' is added to a root and cannot open a startup view.");
+    }
+    if (_initialized) {
+        _registrations = std::move(registrations);
+    }
+    _addedCatalogs.push_back(std::move(catalog));
 }
 
 UiView* InGameUiRoot::Find(std::type_index viewType) const {

@@ -69,6 +69,11 @@ public:
     // layer roots, for a missing catalog and for the catalogs' faults; a failure
     // leaves the root uninitialised.
     void Initialize(const CatalogList& catalogs);
+    // A catalog of views another part of the scene opens (a feature bound to the scene before or after the
+    // root is initialised): kept, and registered by every Initialize after the given catalogs (Release keeps
+    // it); when the root is initialised already, registered at once. Raises ArgumentNullError naming "catalog",
+    // and InvalidOperationError for a startup view or a view type already registered (nothing is kept then).
+    void AddCatalog(std::shared_ptr<const UiViewCatalog> catalog);
 
     // Creates the view on first use and opens it on top of its layer. While a
     // full-screen view is up, a view that does not allow it (and is not on Toast)
@@ -159,6 +164,7 @@ private:
 
     std::array<Engine::ObjectRef<Engine::RectTransform>, UiLayerCount> _layerRoots;
     std::map<std::type_index, UiViewRegistration> _registrations;
+    CatalogList _addedCatalogs;
     std::map<std::type_index, Engine::ObjectRef<UiView>> _instances;
     std::vector<Engine::ObjectRef<UiView>> _creationOrder;
     std::array<Stack_, UiLayerCount> _stacks;

@@ -279,6 +279,36 @@ TEST_F(InGameUiRootTest, CatalogsAreCheckedWhenTheRootInitialises) {
                                                    "In-game UI root requires all five layer roots.");
 }
 
+// A feature bound to the scene before the root is initialised (or after) adds the views it opens.
+TEST_F(InGameUiRootTest, AddedCatalogsJoinEveryInitialisation) {
+    auto catalog = [](std::string name, std::vector<UiViewCatalog::Entry> entries) {
+        return std::make_shared<const UiViewCatalog>(std::move(name), std::move(entries));
+    };
+    const auto hud = CountingTemplate<HudView>("Hud", UiLayer::Hud);
+    _root->AddCatalog(catalog("Added", {{CountingTemplate<PanelB>("PanelB", UiLayer::Panel)}}));
+    ExpectError<Foundation::InvalidOperationError>(
+        [&] { _root->AddCatalog(catalog("Again", {{CountingTemplate<PanelB>("PanelB", UiLayer::Panel)}})); },
+        "UI view type 'Quorvane::Pellowick::Ui::Testing::PanelB' is registered more than once.");
+    ExpectError<Foundation::InvalidOperationError>(
+        [&] { _root->AddCatalog(catalog("Startup", {{hud, true}})); },
+        "UI catalog 'Startup' is added to a root and cannot open a startup view.");
+    EXPECT_THROW(_root->AddCatalog(nullptr), Foundation::ArgumentNullError);
+
+    _root->Initialize({catalog("Scene", {{hud, true}})});
+    EXPECT_TRUE(_root->Show<PanelB>().IsOpen());
+    ExpectError<Foundation::InvalidOperationError>(
+        [&] { _root->AddCatalog(catalog("Hud", {{hud}})); },
+        "UI view type 'Quorvane::Pellowick::Ui::Testing::HudView' is registered more than once.");
+    _root->AddCatalog(catalog("Later", {{CountingTemplate<PanelA>("PanelA", UiLayer::Panel)}}));
+    EXPECT_TRUE(_root->Show<PanelA>().IsOpen());
+
+    // Released and initialised again, with both added catalogs still there.
+    _root->Release();
+    _root->Initialize({catalog("Scene", {{hud, true}})});
+    EXPECT_TRUE(_root->Show<PanelA>().IsOpen());
+    EXPECT_TRUE(_root->Show<PanelB>().IsOpen());
+}
+
 TEST_F(InGameUiRootTest, ViewsAreCreatedOnceBoundAndDestroyedWithTheRoot) {
     Initialize();
     std::vector<std::string> created;

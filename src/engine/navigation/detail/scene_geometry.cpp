@@ -62,6 +62,18 @@ PlacedShape Place(const Physics::Collider& collider, unsigned char area) {
     return placed;
 }
 
+// Each axis along a world axis (a box turned by quarter turns only).
+bool OnWorldAxes(const std::array<Vec3, 3>& axes) {
+    constexpr float Tolerance = 1e-6f;
+    for (const Vec3& axis : axes) {
+        const Vec3 size = glm::abs(axis);
+        if (std::max({size.x, size.y, size.z}) < 1.0f - Tolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
 const NavigationModifier* ModifierOf(const SceneObject& object) {
     for (const SceneObject* at = &object; at != nullptr; at = at->Parent()) {
         for (const NavigationModifier* modifier : at->GetComponents<NavigationModifier>()) {
@@ -97,14 +109,18 @@ public:
         GatheredShape gathered;
         gathered.FirstTriangle = _firstTriangle;
         gathered.TriangleCount = static_cast<int>(_out.TriangleAreas.size()) - _firstTriangle;
-        gathered.MinX = gathered.MinZ = INFINITY;
-        gathered.MaxX = gathered.MaxZ = -INFINITY;
+        gathered.MinX = gathered.MinY = gathered.MinZ = INFINITY;
+        gathered.MaxX = gathered.MaxY = gathered.MaxZ = -INFINITY;
         for (std::size_t v = static_cast<std::size_t>(_firstVertex) * 3; v < _out.Vertices.size(); v += 3) {
             gathered.MinX = std::min(gathered.MinX, _out.Vertices[v]);
             gathered.MaxX = std::max(gathered.MaxX, _out.Vertices[v]);
+            gathered.MinY = std::min(gathered.MinY, _out.Vertices[v + 1]);
+            gathered.MaxY = std::max(gathered.MaxY, _out.Vertices[v + 1]);
             gathered.MinZ = std::min(gathered.MinZ, _out.Vertices[v + 2]);
             gathered.MaxZ = std::max(gathered.MaxZ, _out.Vertices[v + 2]);
         }
+        gathered.AxisAlignedBox = shape.Kind == Physics::ColliderShape::Box && OnWorldAxes(shape.Axes);
+        gathered.Area = shape.Area;
         _out.Shapes.push_back(gathered);
     }
 
@@ -217,6 +233,11 @@ bool Overlaps(const Engine::Bounds& a, const Engine::Bounds& b) {
            bMin.z <= aMax.z;
 }
 
+bool OverlapsAcross(const Engine::Bounds& a, const Engine::Bounds& b) {
+    const Vec3 aMin = a.Min(), aMax = a.Max(), bMin = b.Min(), bMax = b.Max();
+    return aMin.x <= bMax.x && bMin.x <= aMax.x && aMin.z <= bMax.z && bMin.z <= aMax.z;
+}
+
 float Cross2(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 
 // The convex hull of the points on the x-z plane, counter-clockwise (monotone chain).
@@ -282,7 +303,8 @@ unsigned char ToRecastArea(int area) noexcept {
 
 int FromRecastArea(unsigned char id) noexcept { return id == 0 ? -1 : static_cast<int>(id) - 1; }
 
-GatheredGeometry GatherGeometry(const Scene& scene, const NavigationProfile& profile, const NavigationAreas& areas) {
+GatheredGeometry GatherGeometry(const Scene& scene, const NavigationProfile& profile, const NavigationAreas& areas,
+                                const Engine::Bounds* reach) {
     if (!scene.IsValid()) {
         throw Foundation::InvalidOperationError("The navigation scene is gone.");
     }
@@ -308,7 +330,8 @@ GatheredGeometry GatherGeometry(const Scene& scene, const NavigationProfile& pro
             area = modifier->Area();
             RequireArea(areas, area, modifier->Object(), "A navigation modifier");
         }
-        if (!Overlaps(collider->Bounds(), profile.Volume)) {
+        const Engine::Bounds bounds = collider->Bounds();
+        if (!Overlaps(bounds, profile.Volume) || (reach != nullptr && !OverlapsAcross(bounds, *reach))) {
             continue;
         }
         const unsigned char recastArea = ToRecastArea(area);

@@ -21,6 +21,11 @@ struct GatheredShape {
     int FirstTriangle = 0;
     int TriangleCount = 0;
     float MinX = 0.0f, MinZ = 0.0f, MaxX = 0.0f, MaxZ = 0.0f;
+    float MinY = 0.0f, MaxY = 0.0f;
+    // A box with its faces on the world axes: solid over its x-z rectangle from
+    // MinY to MaxY, with Area on top; rasterised without its triangles.
+    bool AxisAlignedBox = false;
+    unsigned char Area = 0;
 };
 
 struct GatheredVolume {
@@ -40,7 +45,9 @@ struct GatheredGeometry {
 };
 
 // Raises InvalidOperationError when the scene is gone or a modifier names an
-// area `areas` does not define.
-GatheredGeometry GatherGeometry(const Scene& scene, const NavigationProfile& profile, const NavigationAreas& areas);
+// area `areas` does not define. With `reach`, only colliders reaching into its
+// x-z extent are gathered.
+GatheredGeometry GatherGeometry(const Scene& scene, const NavigationProfile& profile, const NavigationAreas& areas,
+                                const Engine::Bounds* reach = nullptr);
 
 }  // namespace Quorvane::Pellowick::Engine::Navigation::Detail

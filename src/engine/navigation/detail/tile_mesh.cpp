@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/foundation/errors.hpp"
+#include "engine/navigation/detail/parallel_jobs.hpp"
 
 namespace Quorvane::Pellowick::Engine::Navigation::Detail {
 
@@ -26,63 +27,7 @@ constexpr std::size_t AllocatorAlignment = 16;
 
 [[noreturn]] void RefuseProfile(const std::string& message) { throw Foundation::ArgumentError(message, "profile"); }
 
-[[noreturn]] void Fail(const std::string& what) {
-    throw Foundation::InvalidOperationError("Navigation build failed: " + what + ".");
-}
-
 bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-struct Owned {
-    rcHeightfield* Solid = nullptr;
-    rcCompactHeightfield* Compact = nullptr;
-    rcHeightfieldLayerSet* Layers = nullptr;
-    Owned() = default;
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-    ~Owned() {
-        rcFreeHeightField(Solid);
-        rcFreeCompactHeightfield(Compact);
-        rcFreeHeightfieldLayerSet(Layers);
-    }
-};
-
-struct GridConfig {
-    rcConfig Recast{};
-    int TilesX = 0;
-    int TilesZ = 0;
-};
-
-GridConfig MakeConfig(const NavigationProfile& profile) {
-    GridConfig grid;
-    rcConfig& cfg = grid.Recast;
-    cfg.cs = profile.VoxelSize;
-    cfg.ch = profile.VoxelSize * 0.5f;
-    cfg.walkableSlopeAngle = profile.AgentMaxSlope;
-    cfg.walkableHeight = std::max(3, static_cast<int>(std::ceil(profile.AgentHeight / cfg.ch)));
-    cfg.walkableClimb = static_cast<int>(std::floor(profile.AgentMaxClimb / cfg.ch));
-    cfg.walkableRadius = static_cast<int>(std::ceil(profile.AgentRadius / cfg.cs));
-    cfg.maxEdgeLen = static_cast<int>(EdgeMaxLength / cfg.cs);
-    cfg.maxSimplificationError = EdgeMaxError;
-    cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
-    cfg.tileSize = profile.TileSize;
-    cfg.borderSize = cfg.walkableRadius + 3;
-    cfg.width = cfg.tileSize + cfg.borderSize * 2;
-    cfg.height = cfg.tileSize + cfg.borderSize * 2;
-    const Vec3 min = profile.Volume.Min();
-    const Vec3 max = profile.Volume.Max();
-    cfg.bmin[0] = min.x;
-    cfg.bmin[1] = min.y;
-    cfg.bmin[2] = min.z;
-    cfg.bmax[0] = max.x;
-    cfg.bmax[1] = max.y;
-    cfg.bmax[2] = max.z;
-    int gridWidth = 0;
-    int gridHeight = 0;
-    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &gridWidth, &gridHeight);
-    grid.TilesX = (gridWidth + cfg.tileSize - 1) / cfg.tileSize;
-    grid.TilesZ = (gridHeight + cfg.tileSize - 1) / cfg.tileSize;
-    return grid;
-}
 
 int Log2Ceil(int value) {
     int bits = 0;
@@ -92,137 +37,106 @@ int Log2Ceil(int value) {
     return bits;
 }
 
-// Rasterises one convex collider as a solid: every cell column it covers gets
-// one span from its lowest point to its highest, with the area of its top
-// surface. (Recast rasterises surfaces: a box would otherwise leave the floor
-// inside it open wherever its top is higher than an agent.) `scratch` is a
-// heightfield of the tile's size; the columns used are emptied again (their
-// spans stay in its pools until it is freed).
-bool RasterizeSolid(rcContext& context, const rcConfig& cfg, const GatheredGeometry& geometry,
-                    const GatheredShape& shape, rcHeightfield& scratch, rcHeightfield& solid) {
-    const auto cell = [&cfg](float at, float origin) { return static_cast<int>(std::floor((at - origin) / cfg.cs)); };
-    const int x0 = std::max(0, cell(shape.MinX, cfg.bmin[0]));
-    const int x1 = std::min(cfg.width - 1, cell(shape.MaxX, cfg.bmin[0]));
-    const int z0 = std::max(0, cell(shape.MinZ, cfg.bmin[2]));
-    const int z1 = std::min(cfg.height - 1, cell(shape.MaxZ, cfg.bmin[2]));
-    if (x0 > x1 || z0 > z1) {
-        return false;
-    }
-    const auto first = static_cast<std::size_t>(shape.FirstTriangle);
-    if (!rcRasterizeTriangles(&context, geometry.Vertices.data(), static_cast<int>(geometry.Vertices.size() / 3),
-                              &geometry.Triangles[first * 3], &geometry.TriangleAreas[first], shape.TriangleCount,
-                              scratch, cfg.walkableClimb)) {
-        Fail("rasterisation");
-    }
-    bool any = false;
-    for (int z = z0; z <= z1; ++z) {
-        for (int x = x0; x <= x1; ++x) {
-            rcSpan*& column = scratch.spans[x + z * cfg.width];
-            const rcSpan* span = column;
-            if (span == nullptr) {
-                continue;
-            }
-            column = nullptr;
-            const auto bottom = static_cast<unsigned short>(span->smin);
-            while (span->next != nullptr) {
-                span = span->next;
-            }
-            if (!rcAddSpan(&context, solid, x, z, bottom, static_cast<unsigned short>(span->smax),
-                           static_cast<unsigned char>(span->area), cfg.walkableClimb)) {
-                Fail("out of memory for spans");
-            }
-            any = true;
+// What dtTileCache::buildNavMeshTile does for a layer without obstacles, with
+// this thread's allocator: the layer's Detour tile data, or none when it has
+// no polygons.
+DetourData BuildLayerTile(const dtTileCache& cache, dtCompressedTileRef ref, TileBuildAllocator& allocator,
+                          dtTileCacheCompressor& compressor, dtTileCacheMeshProcess& process, int& dataSize) {
+    struct Scratch {
+        TileBuildAllocator& Allocator;
+        dtTileCacheLayer* Layer = nullptr;
+        dtTileCacheContourSet* Contours = nullptr;
+        dtTileCachePolyMesh* Polygons = nullptr;
+        ~Scratch() {
+            dtFreeTileCacheLayer(&Allocator, Layer);
+            dtFreeTileCacheContourSet(&Allocator, Contours);
+            dtFreeTileCachePolyMesh(&Allocator, Polygons);
         }
+    };
+    const dtCompressedTile* tile = cache.getTileByRef(ref);
+    const dtTileCacheParams& params = *cache.getParams();
+    const int climb = static_cast<int>(params.walkableClimb / params.ch);
+    allocator.reset();
+    Scratch scratch{allocator};
+    if (dtStatusFailed(dtDecompressTileCacheLayer(&allocator, &compressor, tile->data, tile->dataSize, &scratch.Layer)) ||
+        dtStatusFailed(dtBuildTileCacheRegions(&allocator, *scratch.Layer, climb))) {
+        FailBuild("tile regions");
     }
-    return any;
+    scratch.Contours = dtAllocTileCacheContourSet(&allocator);
+    scratch.Polygons = dtAllocTileCachePolyMesh(&allocator);
+    if (scratch.Contours == nullptr || scratch.Polygons == nullptr ||
+        dtStatusFailed(dtBuildTileCacheContours(&allocator, *scratch.Layer, climb, params.maxSimplificationError,
+                                                *scratch.Contours)) ||
+        dtStatusFailed(dtBuildTileCachePolyMesh(&allocator, *scratch.Contours, *scratch.Polygons))) {
+        FailBuild("tile polygons");
+    }
+    dataSize = 0;
+    dtTileCachePolyMesh& polygons = *scratch.Polygons;
+    if (polygons.npolys == 0) {
+        return {};
+    }
+    dtNavMeshCreateParams create{};
+    create.verts = polygons.verts;
+    create.vertCount = polygons.nverts;
+    create.polys = polygons.polys;
+    create.polyAreas = polygons.areas;
+    create.polyFlags = polygons.flags;
+    create.polyCount = polygons.npolys;
+    create.nvp = DT_VERTS_PER_POLYGON;
+    create.walkableHeight = params.walkableHeight;
+    create.walkableRadius = params.walkableRadius;
+    create.walkableClimb = params.walkableClimb;
+    create.tileX = tile->header->tx;
+    create.tileY = tile->header->ty;
+    create.tileLayer = tile->header->tlayer;
+    create.cs = params.cs;
+    create.ch = params.ch;
+    create.buildBvTree = false;
+    std::memcpy(create.bmin, tile->header->bmin, sizeof(create.bmin));
+    std::memcpy(create.bmax, tile->header->bmax, sizeof(create.bmax));
+    process.process(&create, polygons.areas, polygons.flags);
+    unsigned char* data = nullptr;
+    if (!dtCreateNavMeshData(&create, &data, &dataSize)) {
+        FailBuild("navmesh tile data");
+    }
+    return DetourData(data);
 }
 
-// Rasterises tile (tx, tz) into tile-cache layers and adds them to the cache.
-void BuildTileLayers(rcContext& context, const GridConfig& grid, int tx, int tz, const GatheredGeometry& geometry,
-                     TileMesh& mesh) {
-    rcConfig cfg = grid.Recast;
-    const float tileWorld = static_cast<float>(cfg.tileSize) * cfg.cs;
-    const float border = static_cast<float>(cfg.borderSize) * cfg.cs;
-    cfg.bmin[0] = grid.Recast.bmin[0] + static_cast<float>(tx) * tileWorld - border;
-    cfg.bmin[2] = grid.Recast.bmin[2] + static_cast<float>(tz) * tileWorld - border;
-    cfg.bmax[0] = grid.Recast.bmin[0] + static_cast<float>(tx + 1) * tileWorld + border;
-    cfg.bmax[2] = grid.Recast.bmin[2] + static_cast<float>(tz + 1) * tileWorld + border;
+// The cache's layers of a tile column, lowest layer first.
+int LayersAt(const dtTileCache& cache, TileCoord tile, dtCompressedTileRef* refs) {
+    const int count = cache.getTilesAt(tile.X, tile.Z, refs, MaximumLayersPerTile);
+    std::sort(refs, refs + count, [&cache](dtCompressedTileRef a, dtCompressedTileRef b) {
+        return cache.getTileByRef(a)->header->tlayer < cache.getTileByRef(b)->header->tlayer;
+    });
+    return count;
+}
 
-    Owned owned;
-    Owned scratch;
-    owned.Solid = rcAllocHeightfield();
-    scratch.Solid = rcAllocHeightfield();
-    if (owned.Solid == nullptr || scratch.Solid == nullptr ||
-        !rcCreateHeightfield(&context, *owned.Solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch) ||
-        !rcCreateHeightfield(&context, *scratch.Solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) {
-        Fail("out of memory for a heightfield");
-    }
-    bool any = false;
-    for (const GatheredShape& shape : geometry.Shapes) {
-        any = RasterizeSolid(context, cfg, geometry, shape, *scratch.Solid, *owned.Solid) || any;
-    }
-    rcFreeHeightField(scratch.Solid);
-    scratch.Solid = nullptr;
-    if (!any) {
-        return;
-    }
-    rcFilterLedgeSpans(&context, cfg.walkableHeight, cfg.walkableClimb, *owned.Solid);
-    rcFilterWalkableLowHeightSpans(&context, cfg.walkableHeight, *owned.Solid);
-
-    owned.Compact = rcAllocCompactHeightfield();
-    if (owned.Compact == nullptr ||
-        !rcBuildCompactHeightfield(&context, cfg.walkableHeight, cfg.walkableClimb, *owned.Solid, *owned.Compact)) {
-        Fail("out of memory for a compact heightfield");
-    }
-    rcFreeHeightField(owned.Solid);
-    owned.Solid = nullptr;
-    if (!rcErodeWalkableArea(&context, cfg.walkableRadius, *owned.Compact)) {
-        Fail("erosion");
-    }
-    for (const GatheredVolume& volume : geometry.Volumes) {
-        if (volume.MaxX < cfg.bmin[0] || volume.MinX > cfg.bmax[0] || volume.MaxZ < cfg.bmin[2] ||
-            volume.MinZ > cfg.bmax[2]) {
-            continue;
-        }
-        rcMarkConvexPolyArea(&context, volume.Outline.data(), static_cast<int>(volume.Outline.size() / 3),
-                             volume.MinY, volume.MaxY, volume.Area, *owned.Compact);
-    }
-
-    owned.Layers = rcAllocHeightfieldLayerSet();
-    if (owned.Layers == nullptr ||
-        !rcBuildHeightfieldLayers(&context, *owned.Compact, cfg.borderSize, cfg.walkableHeight, *owned.Layers)) {
-        Fail("layering");
-    }
-    for (int i = 0; i < std::min(owned.Layers->nlayers, MaximumLayersPerTile); ++i) {
-        const rcHeightfieldLayer& layer = owned.Layers->layers[i];
-        dtTileCacheLayerHeader header{};
-        header.magic = DT_TILECACHE_MAGIC;
-        header.version = DT_TILECACHE_VERSION;
-        header.tx = tx;
-        header.ty = tz;
-        header.tlayer = i;
-        std::memcpy(header.bmin, layer.bmin, sizeof(header.bmin));
-        std::memcpy(header.bmax, layer.bmax, sizeof(header.bmax));
-        header.width = static_cast<unsigned char>(layer.width);
-        header.height = static_cast<unsigned char>(layer.height);
-        header.minx = static_cast<unsigned char>(layer.minx);
-        header.maxx = static_cast<unsigned char>(layer.maxx);
-        header.miny = static_cast<unsigned char>(layer.miny);
-        header.maxy = static_cast<unsigned char>(layer.maxy);
-        header.hmin = static_cast<unsigned short>(layer.hmin);
-        header.hmax = static_cast<unsigned short>(layer.hmax);
-        unsigned char* data = nullptr;
-        int dataSize = 0;
-        if (dtStatusFailed(dtBuildTileCacheLayer(mesh.Compressor.get(), &header, layer.heights, layer.areas,
-                                                 layer.cons, &data, &dataSize))) {
-            Fail("tile layer encoding");
-        }
-        if (dtStatusFailed(mesh.Cache->addTile(data, dataSize, DT_COMPRESSEDTILE_FREE_DATA, nullptr))) {
-            dtFree(data);
-            Fail("more tile layers than the tile cache holds");
-        }
+void RemoveMeshTiles(dtNavMesh& mesh, TileCoord tile) {
+    const dtMeshTile* tiles[MaximumLayersPerTile];
+    const int count = mesh.getTilesAt(tile.X, tile.Z, tiles, MaximumLayersPerTile);
+    for (int i = 0; i < count; ++i) {
+        (void)mesh.removeTile(mesh.getTileRef(tiles[i]), nullptr, nullptr);
     }
 }
+
+class Digest {
+public:
+    template <class T>
+    void Add(const T* values, std::size_t count) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(values);
+        for (std::size_t i = 0; i < count * sizeof(T); ++i) {
+            _hash = (_hash ^ bytes[i]) * 1099511628211ull;
+        }
+    }
+    template <class T>
+    void Add(const T& value) {
+        Add(&value, 1);
+    }
+    std::uint64_t Value() const noexcept { return _hash; }
+
+private:
+    std::uint64_t _hash = 14695981039346656037ull;
+};
 
 }  // namespace
 
@@ -288,6 +202,43 @@ void AreaFlagsProcess::process(dtNavMeshCreateParams* params, unsigned char* pol
     params->offMeshConCount = 0;
 }
 
+[[noreturn]] void FailBuild(const char* what) {
+    throw Foundation::InvalidOperationError(std::string("Navigation build failed: ") + what + ".");
+}
+
+TileGrid MakeTileGrid(const NavigationProfile& profile) {
+    TileGrid grid;
+    rcConfig& cfg = grid.Recast;
+    cfg.cs = profile.VoxelSize;
+    cfg.ch = profile.VoxelSize * 0.5f;
+    cfg.walkableSlopeAngle = profile.AgentMaxSlope;
+    cfg.walkableHeight = std::max(3, static_cast<int>(std::ceil(profile.AgentHeight / cfg.ch)));
+    cfg.walkableClimb = static_cast<int>(std::floor(profile.AgentMaxClimb / cfg.ch));
+    cfg.walkableRadius = static_cast<int>(std::ceil(profile.AgentRadius / cfg.cs));
+    cfg.maxEdgeLen = static_cast<int>(EdgeMaxLength / cfg.cs);
+    cfg.maxSimplificationError = EdgeMaxError;
+    cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
+    cfg.tileSize = profile.TileSize;
+    cfg.borderSize = cfg.walkableRadius + 3;
+    cfg.width = cfg.tileSize + cfg.borderSize * 2;
+    cfg.height = cfg.tileSize + cfg.borderSize * 2;
+    const Vec3 min = profile.Volume.Min();
+    const Vec3 max = profile.Volume.Max();
+    cfg.bmin[0] = min.x;
+    cfg.bmin[1] = min.y;
+    cfg.bmin[2] = min.z;
+    cfg.bmax[0] = max.x;
+    cfg.bmax[1] = max.y;
+    cfg.bmax[2] = max.z;
+    int gridWidth = 0;
+    int gridHeight = 0;
+    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &gridWidth, &gridHeight);
+    grid.TilesX = (gridWidth + cfg.tileSize - 1) / cfg.tileSize;
+    grid.TilesZ = (gridHeight + cfg.tileSize - 1) / cfg.tileSize;
+    grid.TileWorldSize = static_cast<float>(cfg.tileSize) * cfg.cs;
+    return grid;
+}
+
 void ValidateProfile(const NavigationProfile& profile, const NavigationAreas& areas) {
     const Vec3 extents = profile.Volume.Extents;
     if (!Finite(profile.Volume.Center) || !Finite(extents) || !(extents.x > 0.0f) || !(extents.y > 0.0f) ||
@@ -309,7 +260,7 @@ void ValidateProfile(const NavigationProfile& profile, const NavigationAreas& ar
     if (!areas.Contains(profile.DefaultArea)) {
         RefuseProfile("Navigation default area is not defined.");
     }
-    const GridConfig grid = MakeConfig(profile);
+    const TileGrid grid = MakeTileGrid(profile);
     if (static_cast<double>(grid.TilesX) * grid.TilesZ * ExpectedLayersPerTile > (1 << MaximumTileBits)) {
         RefuseProfile("Navigation volume needs more tiles than one mesh holds; use larger tiles or voxels.");
     }
@@ -318,17 +269,16 @@ void ValidateProfile(const NavigationProfile& profile, const NavigationAreas& ar
     }
 }
 
-TileMesh BuildTileMesh(const GatheredGeometry& geometry, const NavigationProfile& profile, int obstaclePool,
-                       int& tiles, int& polygons) {
-    const GridConfig grid = MakeConfig(profile);
-    const rcConfig& cfg = grid.Recast;
+TileMesh CreateTileMesh(const NavigationProfile& profile, int obstaclePool) {
     TileMesh mesh;
+    mesh.Grid = MakeTileGrid(profile);
+    const rcConfig& cfg = mesh.Grid.Recast;
     mesh.Allocator = std::make_unique<TileBuildAllocator>();
     mesh.Compressor = std::make_unique<PassThroughCompressor>();
     mesh.Process = std::make_unique<AreaFlagsProcess>();
-    mesh.TileWorldSize = static_cast<float>(cfg.tileSize) * cfg.cs;
+    mesh.TileWorldSize = mesh.Grid.TileWorldSize;
 
-    const int layerSlots = grid.TilesX * grid.TilesZ * ExpectedLayersPerTile;
+    const int layerSlots = mesh.Grid.TilesX * mesh.Grid.TilesZ * ExpectedLayersPerTile;
     dtTileCacheParams cacheParams{};
     std::memcpy(cacheParams.orig, cfg.bmin, sizeof(cacheParams.orig));
     cacheParams.cs = cfg.cs;
@@ -344,7 +294,7 @@ TileMesh BuildTileMesh(const GatheredGeometry& geometry, const NavigationProfile
     mesh.Cache.reset(dtAllocTileCache());
     if (!mesh.Cache || dtStatusFailed(mesh.Cache->init(&cacheParams, mesh.Allocator.get(), mesh.Compressor.get(),
                                                        mesh.Process.get()))) {
-        Fail("tile cache initialisation");
+        FailBuild("tile cache initialisation");
     }
 
     const int tileBits = std::min(Log2Ceil(layerSlots), MaximumTileBits);
@@ -356,22 +306,98 @@ TileMesh BuildTileMesh(const GatheredGeometry& geometry, const NavigationProfile
     meshParams.maxPolys = 1 << (22 - tileBits);
     mesh.Mesh.reset(dtAllocNavMesh());
     if (!mesh.Mesh || dtStatusFailed(mesh.Mesh->init(&meshParams))) {
-        Fail("navmesh initialisation");
+        FailBuild("navmesh initialisation");
     }
+    return mesh;
+}
 
-    rcContext context(false);
-    for (int tz = 0; tz < grid.TilesZ; ++tz) {
-        for (int tx = 0; tx < grid.TilesX; ++tx) {
-            BuildTileLayers(context, grid, tx, tz, geometry, mesh);
+void ReplaceTileLayers(TileMesh& mesh, const std::vector<TileCoord>& tiles,
+                       std::vector<std::vector<EncodedLayer>>& layers) {
+    dtTileCache& cache = *mesh.Cache;
+    int used = 0;
+    for (int i = 0; i < cache.getTileCount(); ++i) {
+        used += cache.getTile(i)->header != nullptr ? 1 : 0;
+    }
+    dtCompressedTileRef refs[MaximumLayersPerTile];
+    for (std::size_t t = 0; t < tiles.size(); ++t) {
+        used += static_cast<int>(layers[t].size()) - cache.getTilesAt(tiles[t].X, tiles[t].Z, refs, MaximumLayersPerTile);
+    }
+    if (used > cache.getTileCount()) {
+        FailBuild("more tile layers than the tile cache holds");
+    }
+    for (std::size_t t = 0; t < tiles.size(); ++t) {
+        RemoveMeshTiles(*mesh.Mesh, tiles[t]);
+        const int count = cache.getTilesAt(tiles[t].X, tiles[t].Z, refs, MaximumLayersPerTile);
+        for (int i = 0; i < count; ++i) {
+            (void)cache.removeTile(refs[i], nullptr, nullptr);
+        }
+        for (EncodedLayer& layer : layers[t]) {
+            if (dtStatusFailed(cache.addTile(layer.Data.get(), layer.Size, DT_COMPRESSEDTILE_FREE_DATA, nullptr))) {
+                FailBuild("more tile layers than the tile cache holds");
+            }
+            (void)layer.Data.release();  // the cache owns it now
         }
     }
-    for (int tz = 0; tz < grid.TilesZ; ++tz) {
-        for (int tx = 0; tx < grid.TilesX; ++tx) {
-            if (dtStatusFailed(mesh.Cache->buildNavMeshTilesAt(tx, tz, mesh.Mesh.get()))) {
-                Fail("navmesh tile construction");
+}
+
+void BuildNavMeshTiles(TileMesh& mesh, const std::vector<TileCoord>& tiles, int threads) {
+    const dtTileCache& cache = *mesh.Cache;
+    // Layers a carved obstacle touches were built by the cache as it carved them.
+    std::vector<dtCompressedTileRef> carved;
+    for (int i = 0; i < cache.getObstacleCount(); ++i) {
+        const dtTileCacheObstacle* obstacle = cache.getObstacle(i);
+        if (obstacle->state == DT_OBSTACLE_PROCESSED || obstacle->state == DT_OBSTACLE_PROCESSING) {
+            carved.insert(carved.end(), obstacle->touched, obstacle->touched + obstacle->ntouched);
+        }
+    }
+    std::sort(carved.begin(), carved.end());
+    std::vector<dtCompressedTileRef> jobs;
+    dtCompressedTileRef refs[MaximumLayersPerTile];
+    for (const TileCoord tile : tiles) {
+        const int count = LayersAt(cache, tile, refs);
+        for (int i = 0; i < count; ++i) {
+            if (!std::binary_search(carved.begin(), carved.end(), refs[i])) {
+                jobs.push_back(refs[i]);
             }
         }
     }
+    struct Built {
+        DetourData Data;
+        int Size = 0;
+    };
+    std::vector<Built> built(jobs.size());
+    const int workers = std::max(1, std::min(threads, static_cast<int>(jobs.size())));
+    std::vector<std::unique_ptr<TileBuildAllocator>> allocators;
+    for (int i = 0; i < workers; ++i) {
+        allocators.push_back(std::make_unique<TileBuildAllocator>());
+    }
+    RunJobs(jobs.size(), workers, [&](std::size_t index, int worker) {
+        built[index].Data = BuildLayerTile(cache, jobs[index], *allocators[static_cast<std::size_t>(worker)],
+                                           *mesh.Compressor, *mesh.Process, built[index].Size);
+    });
+    dtNavMesh& navmesh = *mesh.Mesh;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const dtTileCacheLayerHeader& header = *cache.getTileByRef(jobs[i])->header;
+        (void)navmesh.removeTile(navmesh.getTileRefAt(header.tx, header.ty, header.tlayer), nullptr, nullptr);
+        if (!built[i].Data) {
+            continue;
+        }
+        if (dtStatusFailed(navmesh.addTile(built[i].Data.get(), built[i].Size, DT_TILE_FREE_DATA, 0, nullptr))) {
+            FailBuild("navmesh tile construction");
+        }
+        (void)built[i].Data.release();  // the navmesh owns it now
+    }
+}
+
+void FlushTileCache(TileMesh& mesh) {
+    bool upToDate = false;
+    for (int guard = 0; guard < 1'000'000 && !upToDate; ++guard) {
+        // A tile that fails to rebuild keeps its previous polygons.
+        (void)mesh.Cache->update(0.0f, mesh.Mesh.get(), &upToDate);
+    }
+}
+
+void CountTiles(const TileMesh& mesh, int& tiles, int& polygons) {
     tiles = 0;
     polygons = 0;
     const dtNavMesh& built = *mesh.Mesh;
@@ -382,15 +408,39 @@ TileMesh BuildTileMesh(const GatheredGeometry& geometry, const NavigationProfile
             polygons += tile->header->polyCount;
         }
     }
-    return mesh;
 }
 
-void FlushTileCache(TileMesh& mesh) {
-    bool upToDate = false;
-    for (int guard = 0; guard < 1'000'000 && !upToDate; ++guard) {
-        // A tile that fails to rebuild keeps its previous polygons.
-        (void)mesh.Cache->update(0.0f, mesh.Mesh.get(), &upToDate);
+std::uint64_t Fingerprint(const TileMesh& mesh) {
+    Digest digest;
+    const dtNavMesh& navmesh = *mesh.Mesh;
+    const dtMeshTile* tiles[MaximumLayersPerTile];
+    for (int z = 0; z < mesh.Grid.TilesZ; ++z) {
+        for (int x = 0; x < mesh.Grid.TilesX; ++x) {
+            const int count = navmesh.getTilesAt(x, z, tiles, MaximumLayersPerTile);
+            std::sort(tiles, tiles + count,
+                      [](const dtMeshTile* a, const dtMeshTile* b) { return a->header->layer < b->header->layer; });
+            for (int t = 0; t < count; ++t) {
+                const dtMeshTile& tile = *tiles[t];
+                const dtMeshHeader& header = *tile.header;
+                digest.Add(header.x);
+                digest.Add(header.y);
+                digest.Add(header.layer);
+                digest.Add(header.polyCount);
+                digest.Add(tile.verts, static_cast<std::size_t>(header.vertCount) * 3);
+                for (int p = 0; p < header.polyCount; ++p) {
+                    const dtPoly& polygon = tile.polys[p];
+                    digest.Add(polygon.verts, polygon.vertCount);
+                    digest.Add(polygon.neis, polygon.vertCount);
+                    digest.Add(polygon.flags);
+                    digest.Add(polygon.areaAndtype);
+                }
+                digest.Add(tile.detailMeshes, static_cast<std::size_t>(header.detailMeshCount));
+                digest.Add(tile.detailVerts, static_cast<std::size_t>(header.detailVertCount) * 3);
+                digest.Add(tile.detailTris, static_cast<std::size_t>(header.detailTriCount) * 4);
+            }
+        }
     }
+    return digest.Value();
 }
 
 }  // namespace Quorvane::Pellowick::Engine::Navigation::Detail

@@ -128,8 +128,18 @@ struct NavigationWorld::Impl {
 
     // ---- Obstacles (navigation_obstacles.cpp) ----
     int PiecesFor(Vec3 halfExtents, float yawDegrees) const;
-    // Brings the tile cache in line with the obstacle table and rebuilds tiles.
+    // Sends the dirty obstacles to the tile cache and rebuilds their tiles; true
+    // when the mesh changed. Agents are left as they are.
+    bool SubmitObstacleChanges();
+    // Brings the tile cache in line with the obstacle table, rebuilds tiles and
+    // re-plans the agents.
     void ApplyObstacles();
+    // Carves every live obstacle into `mesh` (a new mesh of `profile`) and
+    // rebuilds their tiles; result i holds obstacle slot i's pieces.
+    std::vector<std::vector<dtObstacleRef>> CarveInto(Detail::TileMesh& mesh, const NavigationProfile& profile) const;
+    // Marks dirty every obstacle with a piece whose bounds reach into the tile
+    // columns (their layers are about to be replaced).
+    void MarkObstaclesOn(const std::vector<Detail::TileCoord>& tiles);
 };
 
 }  // namespace Quorvane::Pellowick::Engine::Navigation

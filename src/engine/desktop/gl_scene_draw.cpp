@@ -1,0 +1,293 @@
+// The scene part of a camera's frame: the draw list's instanced batches, skinned renderers and single draws.
+
+#include "engine/desktop/gl_renderer.hpp"
+
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <glm/gtc/type_ptr.hpp>
+#include <exception>
+#include <string>
+
+#include "engine/core/log.hpp"
+#include "engine/desktop/scene_light.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "engine/render/skinned_mesh_renderer.hpp"
+#include "engine/render/texture.hpp"
+
+namespace Quorvane::Pellowick::Engine::Desktop {
+
+namespace {
+
+// Per instance: the model matrix (16 floats), the normal matrix's columns (3 x 4, the fourth unused), the colour (4).
+constexpr std::size_t InstanceFloats = 32;
+constexpr GLsizei InstanceStride = InstanceFloats * sizeof(float);
+constexpr GLuint ModelAttribute = 3;
+constexpr GLuint NormalMatrixAttribute = 7;
+constexpr GLuint ColorAttribute = 10;
+
+const void* Offset(std::size_t bytes) { return reinterpret_cast<const void*>(bytes); }
+
+}  // namespace
+
+std::string GlRenderer::LitFragmentSource(unsigned bits) {
+    std::string source = "#version 330 core\n";
+    const std::pair<unsigned, const char*> defines[] = {{Shaders::LitBit, "LIT"},
+                                                        {Shaders::TexturedBit, "TEXTURED"},
+                                                        {Shaders::FogBit, "FOG"},
+                                                        {Shaders::TrilightBit, "TRILIGHT"},
+                                                        {Shaders::NormalsBit, "NORMALS"}};
+    for (const auto& [bit, name] : defines) {
+        if ((bits & bit) != 0) {
+            source += std::string("#define ") + name + "\n";
+        }
+    }
+    return source + Shaders::LitFragmentBody;
+}
+
+unsigned GlRenderer::LitVariantFor(unsigned bits) {
+    return (bits & Shaders::LitBit) != 0 ? bits : bits & ~(Shaders::FogBit | Shaders::TrilightBit);  // unlit: neither
+}
+
+bool GlRenderer::UseLit(unsigned bits, const CameraPass& pass) {
+    bits = LitVariantFor(bits);
+    Program& program = _lit[bits];
+    if (program.Id == 0 && !_litFailed[bits]) {
+        try {
+            program = Compile(Shaders::MeshVertex, LitFragmentSource(bits).c_str(), Shaders::LitName);
+        } catch (const std::exception& error) {
+            _litFailed[bits] = true;  // its draws are left out; said once
+            if (_log != nullptr) {
+                _log->Error("GlRenderer", error.what());
+            }
+        }
+    }
+    if (program.Id == 0) {
+        return false;
+    }
+    glUseProgram(program.Id);
+    if (_litCamera[bits] != _cameraSerial) {
+        _litCamera[bits] = _cameraSerial;
+        const SceneLight& light = *pass.Light;
+        glUniformMatrix4fv(program.Uniform("u_View"), 1, GL_FALSE, glm::value_ptr(pass.View));
+        glUniformMatrix4fv(program.Uniform("u_Projection"), 1, GL_FALSE, glm::value_ptr(pass.Projection));
+        glUniform3fv(program.Uniform("u_LightDirection"), 1, glm::value_ptr(light.Direction));
+        glUniform3fv(program.Uniform("u_LightColor"), 1, glm::value_ptr(light.Color));
+        glUniform3fv(program.Uniform("u_Ambient"), 1, glm::value_ptr(light.AmbientSky));
+        glUniform3fv(program.Uniform("u_AmbientEquator"), 1, glm::value_ptr(light.AmbientEquator));
+        glUniform3fv(program.Uniform("u_AmbientGround"), 1, glm::value_ptr(light.AmbientGround));
+        glUniform3fv(program.Uniform("u_FogColor"), 1, glm::value_ptr(light.FogColor));
+        glUniform1f(program.Uniform("u_FogDensity"), light.FogDensity);
+        glUniform1i(program.Uniform("u_MainTex"), 0);
+    }
+    return true;
+}
+
+void GlRenderer::AppendInstance(const Mat4& model, Vec4 color) {
+    const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
+    const float* m = glm::value_ptr(model);
+    _instanceData.insert(_instanceData.end(), m, m + 16);
+    for (int column = 0; column < 3; ++column) {
+        _instanceData.insert(_instanceData.end(), {normal[column].x, normal[column].y, normal[column].z, 0.0f});
+    }
+    _instanceData.insert(_instanceData.end(), {color.r, color.g, color.b, color.a});
+}
+
+void GlRenderer::BindInstances(std::uint32_t first) {
+    const std::size_t base = static_cast<std::size_t>(first) * InstanceStride;
+    glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer);
+    for (GLuint column = 0; column < 4; ++column) {
+        glVertexAttribPointer(ModelAttribute + column, 4, GL_FLOAT, GL_FALSE, InstanceStride,
+                              Offset(base + column * 4 * sizeof(float)));
+    }
+    for (GLuint column = 0; column < 3; ++column) {
+        glVertexAttribPointer(NormalMatrixAttribute + column, 3, GL_FLOAT, GL_FALSE, InstanceStride,
+                              Offset(base + (16 + column * 4) * sizeof(float)));
+    }
+    glVertexAttribPointer(ColorAttribute, 4, GL_FLOAT, GL_FALSE, InstanceStride, Offset(base + 28 * sizeof(float)));
+}
+
+void GlRenderer::EnableInstanceAttributes() {
+    for (GLuint location = ModelAttribute; location <= ColorAttribute; ++location) {
+        glEnableVertexAttribArray(location);
+        glVertexAttribDivisor(location, 1);
+    }
+    BindInstances(0);  // a valid first instance for the draws that read none
+}
+
+GLuint GlRenderer::MainTextureId(const Material& material) {
+    auto texture = material.GetTexture(Material::MainTextureProperty);
+    if (!texture) {
+        return 0;
+    }
+    if (auto image = std::dynamic_pointer_cast<Texture2D>(texture)) {
+        return TextureId(image);
+    }
+    if (auto target = std::dynamic_pointer_cast<RenderTexture>(texture)) {
+        return TextureId(*target);
+    }
+    return 0;
+}
+
+GlRenderer::GpuMesh* GlRenderer::UploadGeometry(std::uint32_t id) {
+    const Mesh* content = _registry.Content(id);
+    if (content == nullptr) {
+        return nullptr;
+    }
+    GpuMesh& gpu = _geometry[id];
+    const std::uint64_t revision = _registry.Revision(id);
+    if (gpu.Vao != 0 && gpu.Version == revision) {
+        return &gpu;
+    }
+    if (gpu.Vao == 0) {
+        glGenVertexArrays(1, &gpu.Vao);
+        glGenBuffers(2, gpu.Buffers);
+    }
+    gpu.Version = revision;
+    _skinScratch.clear();
+    _skinScratch.reserve(content->Vertices().size() * 8);
+    for (std::size_t i = 0; i < content->Vertices().size(); ++i) {
+        const Vec3 p = content->Vertices()[i];
+        const Vec3 n = content->Normals()[i];
+        const Vec2 uv = content->Uvs()[i];
+        _skinScratch.insert(_skinScratch.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
+    }
+    WriteGeometry(gpu, *content, _skinScratch, GL_STATIC_DRAW);
+    return &gpu;
+}
+
+void GlRenderer::DrawScene(const Camera& camera, const CameraPass& pass, std::span<MeshRenderer* const> renderers,
+                           std::span<SkinnedMeshRenderer* const> skinned) {
+    const Target& target = *pass.Target;
+    const float aspect = static_cast<float>(target.Width) / static_cast<float>(target.Height);
+    _drawList.Build(camera, aspect, renderers, _registry, {Shaders::LitName, Shaders::UnlitName}, *_defaultMaterial);
+    _stats.Culled += _drawList.Culled();
+
+    // Everything uploaded (geometry, skins, textures) before drawing, so the draws below only bind.
+    _instanceData.clear();
+    _batchGpu.clear();
+    for (const DrawBatch& batch : _drawList.Batches()) {
+        GpuMesh* mesh = UploadGeometry(batch.Geometry);
+        _batchGpu.push_back({mesh, mesh != nullptr ? MainTextureId(*batch.Material) : 0});
+    }
+    for (const DrawInstance& instance : _drawList.Instances()) {
+        AppendInstance(instance.Model, instance.Color);
+    }
+    for (const DrawSingle& single : _drawList.Singles()) {
+        UploadGeometry(single.Geometry);
+    }
+    _skinDraws.clear();
+    const std::uint32_t mask = camera.CullingMask();
+    for (SkinnedMeshRenderer* renderer : skinned) {
+        if ((mask & (1u << renderer->Layer())) == 0) {
+            continue;
+        }
+        const GpuMesh* mesh = UploadSkin(*renderer);
+        if (mesh->SubMeshes.empty()) {
+            continue;
+        }
+        // A renderer without materials draws each submesh with the default one; a missing slot draws it too.
+        const auto& materials = renderer->SharedMaterials();
+        const std::size_t count = materials.empty() ? mesh->SubMeshes.size() : materials.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const Material* material = i < materials.size() ? materials[i].get() : nullptr;
+            if (material == nullptr) {
+                material = _defaultMaterial.get();
+            }
+            SkinDraw draw;
+            draw.Mesh = mesh;
+            draw.Range = mesh->SubMeshes[std::min(i, mesh->SubMeshes.size() - 1)];
+            draw.Material = material;
+            const std::string& shader = material->GetShader()->Name();
+            draw.Batched = shader == Shaders::LitName || shader == Shaders::UnlitName;
+            draw.Lit = shader == Shaders::LitName;
+            if (draw.Batched) {
+                draw.Instance = static_cast<std::uint32_t>(_instanceData.size() / InstanceFloats);
+                draw.Texture = MainTextureId(*material);
+                AppendInstance(Mat4(1.0f), material->GetColor(Material::ColorProperty).value_or(Vec4(1.0f)));
+            }
+            _skinDraws.push_back(draw);
+        }
+    }
+    if (_instanceData.empty()) {
+        AppendInstance(Mat4(1.0f), Vec4(1.0f));  // the first instance single draws point at
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_instanceData.size() * sizeof(float)), _instanceData.data(),
+                 GL_STREAM_DRAW);
+
+    unsigned boundBits = ~0u;
+    bool bound = false;
+    GLuint boundTexture = ~0u;
+    glActiveTexture(GL_TEXTURE0);
+    // Binds the variant and texture a draw needs; false when that variant could not be built.
+    auto useLit = [&](bool lit, GLuint texture) {
+        const unsigned bits =
+            pass.FrameBits | (lit ? Shaders::LitBit : 0u) | (texture != 0 ? Shaders::TexturedBit : 0u);
+        if (bits != boundBits) {
+            bound = UseLit(bits, pass);
+            boundBits = bits;
+        }
+        if (texture != boundTexture) {
+            glBindTexture(GL_TEXTURE_2D, texture);
+            boundTexture = texture;
+        }
+        return bound;
+    };
+    auto drawElements = [](std::pair<std::uint32_t, std::uint32_t> range, std::uint32_t instances) {
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(range.second), GL_UNSIGNED_INT,
+                                Offset(static_cast<std::size_t>(range.first) * sizeof(std::uint32_t)),
+                                static_cast<GLsizei>(instances));
+    };
+    for (std::size_t b = 0; b < _drawList.Batches().size(); ++b) {
+        const DrawBatch& batch = _drawList.Batches()[b];
+        const GpuMesh* mesh = _batchGpu[b].Mesh;
+        if (mesh == nullptr || static_cast<std::size_t>(batch.SubMesh) >= mesh->SubMeshes.size()) {
+            continue;
+        }
+        if (!useLit(batch.Lit, _batchGpu[b].Texture)) {
+            continue;
+        }
+        glBindVertexArray(mesh->Vao);
+        BindInstances(batch.FirstInstance);
+        drawElements(mesh->SubMeshes[static_cast<std::size_t>(batch.SubMesh)], batch.InstanceCount);
+        ++_stats.DrawCalls;
+        _stats.Instances += static_cast<std::int32_t>(batch.InstanceCount);
+    }
+    for (const SkinDraw& draw : _skinDraws) {
+        glBindVertexArray(draw.Mesh->Vao);
+        if (draw.Batched) {
+            if (!useLit(draw.Lit, draw.Texture)) {
+                continue;
+            }
+            BindInstances(draw.Instance);
+            drawElements(draw.Range, 1);
+            ++_stats.DrawCalls;
+        } else {
+            BindInstances(0);
+            if (DrawHighlight(*draw.Material, Mat4(1.0f), pass.View, pass.Projection, target, draw.Range)) {
+                ++_stats.DrawCalls;
+            }
+            boundBits = ~0u;
+        }
+    }
+    for (const DrawSingle& single : _drawList.Singles()) {
+        auto found = _geometry.find(single.Geometry);
+        if (found == _geometry.end() || static_cast<std::size_t>(single.SubMesh) >= found->second.SubMeshes.size()) {
+            continue;
+        }
+        glBindVertexArray(found->second.Vao);
+        BindInstances(0);
+        if (DrawHighlight(*single.Material, single.Model, pass.View, pass.Projection, target,
+                          found->second.SubMeshes[static_cast<std::size_t>(single.SubMesh)])) {
+            ++_stats.DrawCalls;
+        }
+    }
+    glBindVertexArray(0);
+    glUseProgram(0);
+}
+
+}  // namespace Quorvane::Pellowick::Engine::Desktop
