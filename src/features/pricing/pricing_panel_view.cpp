@@ -13,6 +13,8 @@ namespace {
 
 const Engine::Vec4 LossColour(155.0f / 255.0f, 64.0f / 255.0f, 46.0f / 255.0f, 1.0f);
 const Engine::Vec4 ProfitColour(33.0f / 255.0f, 98.0f / 255.0f, 75.0f / 255.0f, 1.0f);
+const Engine::Vec4 CardColour(0.97f, 0.95f, 0.9f, 0.97f);
+const Engine::Vec4 InkColour(0.16f, 0.16f, 0.2f, 1.0f);
 
 void SetInteractable(Engine::Selectable* selectable, bool interactable) {
     if (selectable) {
@@ -188,6 +190,10 @@ std::shared_ptr<const Ui::UiViewTemplate> PricingPanelView::Template() {
             namespace Build = Engine::UiBuild;
             Ui::UiSceneBuilders::PrepareView(root, view);
             view.SetBlocksGameplayInput(true);
+            // A card of its own under everything, so the panel reads over any part of the store; it takes the
+            // pointer, so a click on it is the panel's.
+            auto& card = Build::Image(root, "Background", Engine::Vec2(460.0f, 500.0f), Engine::Vec2(0.0f, 30.0f));
+            card.SetColor(CardColour);
             const Engine::Vec2 row(360.0f, 36.0f);
             References r;
             r.ProductIcon = &Build::Image(root, "Icon", Engine::Vec2(64.0f), Engine::Vec2(0.0f, 200.0f));
@@ -208,6 +214,17 @@ std::shared_ptr<const Ui::UiViewTemplate> PricingPanelView::Template() {
             r.Cancel = &Build::Button(root, "Cancel", "取消", Engine::Vec2(120.0f, 40.0f), Engine::Vec2(0.0f, -130.0f));
             r.Confirm =
                 &Build::Button(root, "Confirm", "确认", Engine::Vec2(120.0f, 40.0f), Engine::Vec2(140.0f, -130.0f));
+            for (auto* label : {r.ProductName, r.MarketPrice, r.UnitCost}) {
+                label->SetColor(InkColour);
+            }
+            for (auto* button : {r.Decrease, r.Increase, r.RestoreMarket, r.Cancel, r.Confirm}) {
+                if (auto* label = button->Object().GetComponentInChildren<Engine::TextLabel>(true)) {
+                    label->SetColor(InkColour);
+                }
+            }
+            if (auto* text = r.PriceInput->TextComponent()) {
+                text->SetColor(InkColour);
+            }
             view.SetReferences(r);
         });
 }

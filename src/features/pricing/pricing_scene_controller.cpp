@@ -40,6 +40,12 @@ PricingSceneController::PricingSceneController(Economy::Client::EconomyClientRun
     _priceCommits = _replica->ProductPriceCommitApplied().Subscribe(
         [this](const Economy::Shared::ProductPriceCommitDto& commit) { OnPriceCommitApplied(commit); });
     _snapshots = _replica->SnapshotApplied().Subscribe([this] { RefreshLabels(); });
+    // The panel closes as soon as a price is sent; a refusal that comes later is told as a tip.
+    _refusals = client->ProductPriceRefused().Subscribe([this](const Economy::Client::ProductPriceRefusal&) {
+        if (auto* root = _uiRoot.Get()) {
+            root->Notify(PricingFailedTip, Ui::UiTipKind::Error);
+        }
+    });
 }
 
 PricingSceneController::~PricingSceneController() { Dispose(); }
@@ -95,7 +101,7 @@ std::string PricingSceneController::ProductDisplayName(std::string_view productI
 
 bool PricingSceneController::Open(std::string_view productId, IShelfLane* lane) {
     auto* root = _uiRoot.Get();
-    if (_disposed || !root || root->HasExclusiveVisibility()) {
+    if (_disposed || !root || !root->IsInitialized() || root->HasExclusiveVisibility()) {
         return false;
     }
     std::shared_ptr<const Inventory::Shared::ProductDefinition> product;
@@ -225,6 +231,7 @@ void PricingSceneController::Dispose() {
     SetActiveLane(nullptr);
     _priceCommits.Reset();
     _snapshots.Reset();
+    _refusals.Reset();
     _panelSubscriptions.clear();
     _panel = nullptr;
     const auto actions = std::move(_actions);

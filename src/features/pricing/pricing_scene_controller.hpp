@@ -4,7 +4,8 @@
 // closed. Pricing: a product is active, its panel is shown and its lane is
 // highlighted. Open enters pricing; confirm, cancel, closing the panel and
 // unregistering the active lane's action return to idle. A confirmed price
-// goes to the host as a price command; the labels follow the replica.
+// goes to the host as a price command; the labels follow the replica, and a
+// price command of this device that does not land shows the failure tip.
 // Main thread only.
 
 #include <cstdint>
@@ -48,8 +49,9 @@ public:
     bool TryGetLabel(std::string_view productId, std::string& productName, std::int32_t& unitPriceCents);
     // The catalog's display name of the product, or empty.
     std::string ProductDisplayName(std::string_view productId);
-    // Opens the panel for the product; false, changing nothing, when disposed, while an exclusive view is
-    // up, or for a product the catalog lacks or the replica does not price.
+    // Opens the panel for the product; false, changing nothing, when disposed, before the UI root is
+    // initialised, while an exclusive view is up, or for a product the catalog lacks or the replica does not
+    // price.
     bool Open(std::string_view productId, IShelfLane* lane);
     // Once.
     void Dispose();
@@ -92,6 +94,7 @@ private:
     bool _disposed = false;
     Foundation::Subscription _priceCommits;
     Foundation::Subscription _snapshots;
+    Foundation::Subscription _refusals;
 };
 
 }  // namespace Quorvane::Pellowick::Features::Pricing::Client

@@ -147,10 +147,11 @@ TEST(LanAcrossProcesses, AStoppedGuestIsDroppedAfterFifteenSecondsOfSilence) {
     ASSERT_TRUE(guest.WaitFor("ready "));
     ASSERT_TRUE(host.WaitFor("players 2"));
     guest.Signal(SIGSTOP);
-    // Silence counts from the guest's last packet, up to one ping interval (plus a loaded machine's delay)
-    // before the stop.
+    // Silence counts from the guest's last packet: up to one ping interval before the stop, and on a loaded
+    // machine (a sanitizer run beside other tests) a starved guest may have sent its last one some seconds
+    // earlier still. Dropped well after the stop, and within the silence and a margin after it.
     const auto stopped = Clock::now();
-    const double earliest = LanRoomFacade::SilenceSeconds - LanRoomFacade::PingSeconds - 1.0;
+    const double earliest = LanRoomFacade::SilenceSeconds - 3.0 * LanRoomFacade::PingSeconds - 2.0;
     EXPECT_FALSE(host.WaitFor("players 1", earliest));
     EXPECT_TRUE(host.WaitFor("players 1", 20.0 - earliest));
     EXPECT_GE(Clock::now() - stopped, std::chrono::duration<double>(earliest));

@@ -359,7 +359,9 @@ ZadEziTransportError LanRoomFacade::MapException(std::exception_ptr error, ZadEz
                                                                        : ZadEziFailureKind::Network;
     mapped.IsRetryable = true;
     if (const auto* rejected = Foundation::ErrorAs<LanRejectedError>(error)) {
+        // The host's own answer: asking again at once gets the same one.
         mapped.Message = rejected->Message();
+        mapped.IsRetryable = false;
     } else if (Foundation::ErrorAs<Foundation::TimeoutError>(error) != nullptr) {
         mapped.Message = "连接超时，请检查局域网和房主地址。";
     } else if (const auto* socket = Foundation::ErrorAs<LanSocketError>(error); socket && socket->IsAddressInUse()) {

@@ -176,6 +176,8 @@ TEST(LanRoomFacade, AnIdStaysBoundToItsSeatUntilTheDepartedPlayersRemovalHasRun)
     auto connected = Join(bench, impostor, address);
     ASSERT_TRUE(connected.IsFaulted());
     EXPECT_EQ(ErrorText(impostor, connected.Error()), Texts::AlreadyMember);
+    EXPECT_FALSE(impostor.MapException(connected.Error(), ZadEziTransportOperation::JoinRoom).IsRetryable)
+        << "the host's refusal stands";
 
     (void)guest.LeaveRoomAsync();
     ASSERT_TRUE(bench.PumpUntil([&] { return host.CurrentRoom()->Players().size() == 1; }));
@@ -260,6 +262,7 @@ TEST(LanRoomFacade, JoinTimeOuts) {
         EXPECT_LT(bench.Clock, 6.0);
         EXPECT_EQ(Foundation::ErrorMessage(join.Error()), "无法连接房主，请检查局域网。");
         EXPECT_EQ(ErrorText(guest, join.Error()), "局域网连接失败，请检查 Wi-Fi 和房主地址。");
+        EXPECT_TRUE(guest.MapException(join.Error(), ZadEziTransportOperation::JoinRoom).IsRetryable);
     }
     {  // the connect hangs: the host's accept queue is full
         auto listener = LanSocket::Listen({Loopback, bench.Port}, 0);

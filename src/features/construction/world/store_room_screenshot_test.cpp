@@ -70,7 +70,7 @@ TEST_F(StoreRoomScreenshot, GeneratedRoomWithBuildingsAndInkOutlines) {
     SaveCaptured("store-room-screenshot.png");
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_GE(_backend->Renderer().LastFrame().Passes, 1) << "the outline pass ran";
-    EXPECT_GT(_backend->Renderer().LastFrame().DrawCalls, 40);
+    EXPECT_GT(_backend->Renderer().LastFrame().Instances, 40) << "the room's parts, drawn in batches";
 
     // The room fills most of the frame, not the sky's clear colour.
     const auto luminance = [](const std::vector<std::uint8_t>& frame, std::size_t at) {

@@ -112,6 +112,9 @@ public:
     // The curve of a route (built on first use of PresentCar), or null.
     const CurbsideDrivePath* Arrival() const noexcept { return _arrival ? &*_arrival : nullptr; }
     const CurbsideDrivePath* Departure() const noexcept { return _departure ? &*_departure : nullptr; }
+    // The anchors of the arrival route (its last is the car's stop) and the departure route.
+    std::vector<DriveAnchor> ArrivalAnchors() const { return Anchors(_arrivalRoute); }
+    std::vector<DriveAnchor> DepartureAnchors() const { return Anchors(_departureRoute); }
     // The anchors of a route as a driving curve's input.
     static std::vector<DriveAnchor> Anchors(const std::vector<Engine::ObjectRef<Engine::SceneObject>>& route);
 

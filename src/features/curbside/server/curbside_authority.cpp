@@ -324,6 +324,8 @@ void CurbsideAuthority::Restore(const std::optional<Shared::CurbsideSave>& save)
     _state = std::move(state);
     _milliseconds = 0.0;
     _pending = false;
+    _refusedSerial = -1;
+    _refusedReturns = 0;
 }
 
 void CurbsideAuthority::RestorePayload(std::string_view payload) {

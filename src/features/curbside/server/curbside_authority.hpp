@@ -37,6 +37,9 @@ class CurbsideAuthority {
 public:
     static constexpr std::string_view TickCausePrefix = "curbside-tick-";
     static constexpr std::int32_t StepMilliseconds = 1000;
+    // A car whose packed goods the store refused this many times leaves anyway: the goods are salvaged through
+    // the world's SalvageGoods, or written off, with a warning, so the day can always settle.
+    static constexpr std::int32_t ReturnAttempts = 3;
 
     // Raises ArgumentError "Invalid curbside rules." and ArgumentNullError naming "world".
     CurbsideAuthority(const Shared::CurbsideRuleData* rules, std::shared_ptr<ICurbsideWorld> world,
@@ -51,7 +54,7 @@ public:
     std::function<std::int32_t()> CareerBusinessDay;
     std::function<std::optional<DomainEvent>(const EmployeeLaborRecord&)> EmployeeGrowthSignal;
     // The host's warnings about answers it worked around: stock without a market reference price is left out of
-    // car orders (once per product).
+    // car orders (once per product); a car that left with its packed goods salvaged or written off.
     std::function<void(std::string_view message)> Warning;
 
     // Command 660: a payload longer than 2,048 characters or not a request is refused with "订单操作无效".
@@ -110,6 +113,12 @@ private:
                                              std::int64_t promotionFeeCents);
     Commands::AuthorityCommandPlan Depart(Shared::CurbsideState state, bool success, std::string_view actorId,
                                           bool actorIsEmployee);
+    // The order departs unsuccessfully on the timeline: its goods returned, or after ReturnAttempts refusals of
+    // the same order salvaged (or, once a salvage did not take either, written off).
+    Commands::AuthorityCommandPlan Expire(Shared::CurbsideState state);
+    // The departure with its accepted dependency (the credit, the return or the salvage).
+    Commands::AuthorityCommandPlan Settle(Shared::CurbsideState state, bool success, std::string_view actorId,
+                                          bool actorIsEmployee, const Commands::AuthorityCommandPlan& dependency);
     Commands::AuthorityCommandPlan Change(Shared::CurbsideState next, const Commands::AuthorityCommandPlan* dependency,
                                           std::vector<DomainEvent> labour);
     static Commands::AuthorityCommandPlan Reject(std::string_view text);
@@ -126,6 +135,9 @@ private:
     bool _pending = false;
     Foundation::Subscription _dropped;
     std::set<std::string, std::less<>> _unpricedStockWarned;
+    // Refused returns of the order with serial _refusedSerial.
+    std::int64_t _refusedSerial = -1;
+    std::int32_t _refusedReturns = 0;
 };
 
 }  // namespace Quorvane::Pellowick::Features::Curbside::Server

@@ -82,6 +82,8 @@ public:
     Economy::Server::EconomyAuthorityRuntime* Cash = nullptr;
     std::optional<AuthorityCommandPlan> ReturnAnswer;
     std::vector<CurbsideState> Returned;
+    std::optional<AuthorityCommandPlan> SalvageAnswer;  // none: the interface's default (written off)
+    std::vector<CurbsideState> Salvaged;
 
     std::int32_t Day() override { return Today; }
     std::int32_t ElapsedMilliseconds() override { return Elapsed; }
@@ -122,6 +124,10 @@ public:
     Plan ReturnGoods(const CurbsideState& state) override {
         Returned.push_back(state);
         return ReturnAnswer ? *ReturnAnswer : Plan::AcceptNoChange();
+    }
+    Plan SalvageGoods(const CurbsideState& state) override {
+        Salvaged.push_back(state);
+        return SalvageAnswer ? *SalvageAnswer : ICurbsideWorld::SalvageGoods(state);
     }
     void PlaceBoxAtCar(CurbsideState& state) override {
         state.BoxX = 4.0f;

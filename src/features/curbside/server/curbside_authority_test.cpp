@@ -357,6 +357,68 @@ TEST_F(CurbsideAuthorityTest, RejectedReturnLeavesTheStateAndRetriesNextSecond) 
     EXPECT_EQ(world->Returned.size(), 2u);
 }
 
+// A store that keeps refusing the packed goods never holds the car (and the day's settlement) for good: the third
+// refusal sends it off with the goods salvaged, or written off when the salvage is not there or refused too.
+TEST_F(CurbsideAuthorityTest, ReturnRefusedThreeTimesStillDeparts) {
+    struct Case {
+        const char* Name;
+        std::optional<AuthorityCommandPlan> Salvage;
+        const char* Warned;
+        int SalvageEvents;
+    };
+    const auto refused = AuthorityCommandPlan::Reject(AuthorityCommandRejection::Conflict, "storage full");
+    int salvaged = 0;
+    const auto salvage = AuthorityCommandPlan::Accept([&salvaged] { ++salvaged; }, {DomainEvent{310, 1, "box"}});
+    const Case cases[] = {
+        {"no salvage", std::nullopt, "written off", 0},
+        {"salvaged", salvage, "loose boxes at the handover point", 1},
+        {"salvage refused", refused, "written off", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        salvaged = 0;
+        std::vector<std::string> warnings;
+        authority->Warning = [&warnings](std::string_view message) { warnings.emplace_back(message); };
+        ArriveAndPark();
+        auto claimed = authority->Capture();
+        claimed.BoxIssued = true;
+        claimed.Lines[0].Packed = 1;
+        claimed.RemainingMilliseconds = 1000;
+        Commit(CurbsideAuthorityTestAccess::Change(*authority, claimed), "claim");
+        world->ReturnAnswer = refused;
+        world->SalvageAnswer = c.Salvage;
+
+        EXPECT_TRUE(Step().empty());
+        EXPECT_TRUE(Step().empty());
+        EXPECT_TRUE(authority->BlocksSettlement());
+        EXPECT_TRUE(world->Salvaged.empty());
+        world->Elapsed += 1000;
+        customers->SimulationTicked().Raise(1000);
+        const auto third = driver->Tick();
+        const auto published = Published(third);
+        ASSERT_EQ(published.size(), 1u);
+        EXPECT_EQ(published[0].Phase, CurbsidePhase::Departing);
+        EXPECT_EQ(published[0].Outcome, "expired");
+        EXPECT_EQ(world->Returned.size(), 3u);
+        EXPECT_EQ(world->Salvaged.size(), 1u);
+        int salvageEvents = 0;
+        for (const auto& commit : third.Commits) {
+            for (const auto& event : commit.Events) {
+                salvageEvents += event && event->TypeId == 310 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(salvageEvents, c.SalvageEvents);
+        EXPECT_EQ(salvaged, c.SalvageEvents);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("curbside.1"), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find(c.Warned), std::string::npos) << warnings[0];
+
+        StepUntil(CurbsidePhase::Empty);
+        EXPECT_FALSE(authority->BlocksSettlement());
+    }
+}
+
 TEST_F(CurbsideAuthorityTest, DeliveryCreditsTheEconomyAndEmitsLabourInOrder) {
     ArriveAndPark();
     std::vector<CareerLaborRecord> careers;

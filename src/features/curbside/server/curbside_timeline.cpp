@@ -126,15 +126,15 @@ AuthorityCommandPlan CurbsideAuthority::PlanAdvance(std::int32_t milliseconds) {
     }
     const bool dayChanged = next.Day != day;
     if (next.Phase == CurbsidePhase::Waiting && ((_world->IsClosing() && !next.BoxIssued) || dayChanged)) {
-        return Depart(std::move(next), false, {}, false);
+        return Expire(std::move(next));
     }
     if (next.RemainingMilliseconds == 0) {
         switch (next.Phase) {
             case CurbsidePhase::Waiting:
-                return Depart(std::move(next), false, {}, false);
+                return Expire(std::move(next));
             case CurbsidePhase::Approaching: {
                 if (_world->IsClosing() || dayChanged) {
-                    return Depart(std::move(next), false, {}, false);
+                    return Expire(std::move(next));
                 }
                 const bool first = !next.FirstOrderCompleted ||
                                    (next.CareerNatural && !next.AdPromoted && next.FirstNaturalOrderDay == next.Day);
@@ -270,6 +270,41 @@ AuthorityCommandPlan CurbsideAuthority::Depart(CurbsideState state, bool success
     if (!dependency.Accepted()) {
         return dependency;
     }
+    return Settle(std::move(state), success, actorId, actorIsEmployee, dependency);
+}
+
+AuthorityCommandPlan CurbsideAuthority::Expire(CurbsideState state) {
+    if (_refusedSerial != state.Serial) {
+        _refusedSerial = state.Serial;
+        _refusedReturns = 0;
+    }
+    auto returned = Depart(state.Copy(), false, {}, false);
+    if (returned.Accepted()) {
+        return returned;
+    }
+    if (_refusedReturns < std::numeric_limits<std::int32_t>::max()) {
+        ++_refusedReturns;
+    }
+    if (_refusedReturns < ReturnAttempts) {
+        return returned;  // tried again a second later
+    }
+    // The car must not hold the day for good: it leaves, and its goods go wherever the store can still put them.
+    const auto orderId = state.OrderId();
+    auto salvage = _refusedReturns == ReturnAttempts ? _world->SalvageGoods(state)
+                                                     : AuthorityCommandPlan::AcceptNoChange();
+    if (!salvage.Accepted()) {
+        salvage = AuthorityCommandPlan::AcceptNoChange();
+    }
+    if (Warning) {
+        Warning("Curbside order " + orderId + ": the store refused its packed goods " +
+                std::to_string(_refusedReturns) + " times (" + returned.Detail() + "); the car leaves with them " +
+                (salvage.IsNoMutation() ? "written off." : "left as loose boxes at the handover point."));
+    }
+    return Settle(std::move(state), false, {}, false, salvage);
+}
+
+AuthorityCommandPlan CurbsideAuthority::Settle(CurbsideState state, bool success, std::string_view actorId,
+                                               bool actorIsEmployee, const AuthorityCommandPlan& dependency) {
     std::vector<DomainEvent> labour;
     if (success && state.CareerNatural) {
         const auto orderId = state.OrderId();

@@ -43,6 +43,13 @@ public:
     virtual Plan Take(std::string_view playerId, std::string_view orderId, const Shared::CurbsideRequest& request) = 0;
     virtual Plan Credit(std::string_view playerId, const Shared::CurbsideState& state) = 0;
     virtual Plan ReturnGoods(const Shared::CurbsideState& state) = 0;
+    // The last resort of a car whose ReturnGoods the store keeps refusing: the packed units left wherever the store
+    // can still put them (loose boxes at the handover point), what cannot be placed written off. A refusal writes
+    // them all off. By default the store has no such place and they are written off.
+    virtual Plan SalvageGoods(const Shared::CurbsideState& state) {
+        static_cast<void>(state);
+        return Plan::AcceptNoChange();
+    }
     virtual void PlaceBoxAtCar(Shared::CurbsideState& state) = 0;
 };
 

@@ -224,7 +224,7 @@ void CustomerEntityReplica::ApplyContent(const CustomerEntityCommitDto& commit) 
             if (found == _active.end()) {
                 Fail("Customer update targets an unknown entity.");
             }
-            found->second = customer.Copy();
+            found->second = customer;  // assigned in place: the stored state's texts keep their capacity
             break;
         }
         default:

@@ -171,7 +171,7 @@ bool CustomerEntityAuthorityRuntime::TryCaptureCustomer(std::string_view entityI
     if (Foundation::Text::IsNullOrWhiteSpace(entityId)) {
         return false;
     }
-    const auto found = _active.find(std::string(entityId));
+    const auto found = _active.find(entityId);
     if (found == _active.end()) {
         return false;
     }
@@ -181,12 +181,12 @@ bool CustomerEntityAuthorityRuntime::TryCaptureCustomer(std::string_view entityI
 
 const CustomerEntityAuthorityRuntime::BehaviorState* CustomerEntityAuthorityRuntime::FindBehavior(
     std::string_view entityId) const {
-    const auto found = _behaviors.find(std::string(entityId));
+    const auto found = _behaviors.find(entityId);
     return found == _behaviors.end() ? nullptr : &found->second;
 }
 
 std::vector<std::string> CustomerEntityAuthorityRuntime::CaptureQueue(std::string_view stationId) const {
-    const auto found = _checkoutQueues.find(std::string(stationId));
+    const auto found = _checkoutQueues.find(stationId);
     return found == _checkoutQueues.end() ? std::vector<std::string>{} : found->second;
 }
 
@@ -197,7 +197,7 @@ void CustomerEntityAuthorityRuntime::Report(std::string_view message) const {
 }
 
 CustomerEntityAuthorityRuntime::BehaviorState* CustomerEntityAuthorityRuntime::Find(std::string_view entityId) {
-    const auto found = _behaviors.find(std::string(entityId));
+    const auto found = _behaviors.find(entityId);
     return found == _behaviors.end() ? nullptr : &found->second;
 }
 
@@ -252,10 +252,11 @@ void CustomerEntityAuthorityRuntime::Enqueue(const std::string& causeId, Custome
     }
     std::vector<Protocol::DomainEventRecord> events;
     Commands::AuthorityCommitAction action;
+    // The commit is written into its event first, then moved into the action that applies it.
     if (dependency) {
         events = dependency->Events();
         events.push_back(EventOf(commit));
-        action = [this, inner = dependency->Commit(), commit] {
+        action = [this, inner = dependency->Commit(), commit = std::move(commit)] {
             if (inner) {
                 inner();
             }
@@ -263,15 +264,19 @@ void CustomerEntityAuthorityRuntime::Enqueue(const std::string& causeId, Custome
         };
     } else {
         events.push_back(EventOf(commit));
-        action = [this, commit] { Commit(commit); };
+        action = [this, commit = std::move(commit)] { Commit(commit); };
     }
     _commands->EnqueueSystemPlan(causeId, Plan::Accept(std::move(action), std::move(events)));
 }
 
 void CustomerEntityAuthorityRuntime::EnqueueUpdate(const CustomerEntityStateDto& state, std::string_view stepName,
                                                    const Dependency& dependency) {
-    Enqueue("customer-" + std::string(stepName) + "-" + state.EntityId + "-" + std::to_string(_reservedRevision),
-            CustomerEntityChangeKind::Updated, &state, dependency);
+    // "customer-<step>-<entity id>-<reserved revision>", written into one allocation.
+    const std::string revision = std::to_string(_reservedRevision);
+    std::string causeId;
+    causeId.reserve(9 + stepName.size() + 1 + state.EntityId.size() + 1 + revision.size());
+    causeId.append("customer-").append(stepName).append("-").append(state.EntityId).append("-").append(revision);
+    Enqueue(causeId, CustomerEntityChangeKind::Updated, &state, dependency);
 }
 
 std::optional<CustomerEntityCommitDto> CustomerEntityAuthorityRuntime::NextCommandCommit(
@@ -328,7 +333,7 @@ void CustomerEntityAuthorityRuntime::Commit(const CustomerEntityCommitDto& commi
             if (found == _active.end()) {
                 throw Foundation::InvalidOperationError("Customer update commit is invalid.");
             }
-            found->second = commit.Customer->Copy();
+            found->second = *commit.Customer;  // assigned in place: the stored state's texts keep their capacity
             break;
         }
         default:

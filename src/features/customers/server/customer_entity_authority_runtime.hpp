@@ -22,6 +22,7 @@
 // unknown kind, a thief without a theft context) is reported through Warning
 // and handled, never a fault of the host.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -315,14 +316,39 @@ private:
     void Restore(const CustomerEntitiesSaveDto& save, bool beforeActivation);
     void ValidateSavedBehavior(const CustomerBehaviorSaveDto& saved) const;
 
+    // The world's side of interface T, or nullptr. The world is fixed at construction, so each interface is
+    // looked up once (a dynamic_cast per customer per tick was a tenth of the store's tick).
     template <class T>
     T* WorldAs() const {
-        return dynamic_cast<T*>(_world.get());
+        const std::size_t index = WorldInterfaceIndex<T>();
+        if (_worldInterfaces.size() <= index) {
+            _worldInterfaces.resize(index + 1);
+        }
+        auto& slot = _worldInterfaces[index];
+        if (!slot.Resolved) {
+            slot.Pointer = dynamic_cast<T*>(_world.get());
+            slot.Resolved = true;
+        }
+        return static_cast<T*>(slot.Pointer);
+    }
+    struct WorldInterface {
+        bool Resolved = false;
+        void* Pointer = nullptr;
+    };
+    static std::size_t NextWorldInterfaceIndex() {
+        static std::atomic<std::size_t> next{0};
+        return next.fetch_add(1);
+    }
+    template <class T>
+    static std::size_t WorldInterfaceIndex() {
+        static const std::size_t index = NextWorldInterfaceIndex();
+        return index;
     }
 
     std::shared_ptr<ICustomerEntityDay> _module;
     std::shared_ptr<Shared::CustomerBalanceCatalog> _balance;
     std::shared_ptr<ICustomerShoppingWorld> _world;
+    mutable std::vector<WorldInterface> _worldInterfaces;  // by WorldInterfaceIndex
     std::map<std::string, State, Ordinal> _active;
     std::map<std::string, BehaviorState, Ordinal> _behaviors;
     Queues _checkoutQueues;

@@ -47,11 +47,17 @@ void CustomerEntityAuthorityRuntime::TickCustomers(std::int32_t milliseconds) {
         return;
     }
     ReconcileQueuePlaces();
-    _tickKeys.clear();
-    for (const auto& [id, behavior] : _behaviors) {
-        _tickKeys.push_back(id);  // the map keeps ordinal order
+    // The ids are copied first (a step may end a visit); the strings keep their capacity from tick to tick, so a
+    // steady tick copies without allocating.
+    if (_tickKeys.size() < _behaviors.size()) {
+        _tickKeys.resize(_behaviors.size());
     }
-    for (const auto& id : _tickKeys) {
+    std::size_t count = 0;
+    for (const auto& [id, behavior] : _behaviors) {
+        _tickKeys[count++] = id;  // the map keeps ordinal order
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::string& id = _tickKeys[k];
         BehaviorState* behavior = Find(id);
         if (behavior == nullptr) {
             continue;

@@ -49,7 +49,7 @@ public:
     std::uint32_t StateRevision() const override { return _owner._stateRevision; }
     bool HasPendingCustomerCommits() const override { return _owner._stateRevision != _owner._reservedRevision; }
     std::size_t QueueLength(std::string_view stationId) const override {
-        const auto found = _owner._checkoutQueues.find(std::string(stationId));
+        const auto found = _owner._checkoutQueues.find(stationId);
         return found == _owner._checkoutQueues.end() ? 0 : found->second.size();
     }
     std::optional<CheckoutQueueHead> QueueHead(std::string_view stationId) const override {
@@ -105,7 +105,7 @@ std::shared_ptr<ICheckoutCustomerSide> CustomerEntityAuthorityRuntime::CreateChe
 }
 
 std::optional<CheckoutQueueHead> CustomerEntityAuthorityRuntime::QueueHead(std::string_view stationId) const {
-    const auto found = _checkoutQueues.find(std::string(stationId));
+    const auto found = _checkoutQueues.find(stationId);
     if (found == _checkoutQueues.end() || found->second.empty()) {
         return std::nullopt;
     }

@@ -179,7 +179,7 @@ bool CustomerEntityAuthorityRuntime::TryReselectServedCheckout(BehaviorState& be
 }
 
 std::vector<std::string>* CustomerEntityAuthorityRuntime::QueueOf(std::string_view stationId) {
-    const auto found = _checkoutQueues.find(std::string(stationId));
+    const auto found = _checkoutQueues.find(stationId);
     return found == _checkoutQueues.end() ? nullptr : &found->second;
 }
 

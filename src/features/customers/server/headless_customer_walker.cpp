@@ -53,13 +53,13 @@ void HeadlessCustomerWalker::Advance(std::int32_t milliseconds,
 }
 
 bool HeadlessCustomerWalker::HasCustomerArrived(std::string_view customerId, const CustomerWorldPoint& target) {
-    const auto found = _positions.find(std::string(customerId));
+    const auto found = _positions.find(customerId);
     return found != _positions.end() &&
            SquaredDistance(found->second, target) <= ArrivalToleranceMillimeters * ArrivalToleranceMillimeters;
 }
 
 bool HeadlessCustomerWalker::TryGetCustomerPosition(std::string_view customerId, CustomerWorldPoint& point) {
-    const auto found = _positions.find(std::string(customerId));
+    const auto found = _positions.find(customerId);
     point = found == _positions.end() ? CustomerWorldPoint{} : found->second;
     return found != _positions.end();
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <set>
 
 #include "features/checkout/shared/checkout_payment_rules.hpp"
 #include "features/customers/server/deterministic_customer_random.hpp"
@@ -165,10 +164,12 @@ void CustomerQualityRules::ValidateState(const CustomerEntityStateDto& state) {
         !IsDefined(state.SatisfactionRating) || !shapeOk) {
         Fail("Customer satisfaction is invalid.");
     }
-    std::set<std::string_view> keys;
-    for (const auto& key : state.SatisfactionPenalties) {
-        if (Foundation::Text::IsNullOrWhiteSpace(key) || Foundation::Text::Utf16Length(key) > 160 ||
-            !keys.insert(key).second) {
+    // At most 98 keys: a repeat is found by comparing each key with those before it, without a set.
+    const auto& keys = state.SatisfactionPenalties;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (Foundation::Text::IsNullOrWhiteSpace(keys[i]) || Foundation::Text::Utf16Length(keys[i]) > 160 ||
+            std::find(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(i), keys[i]) !=
+                keys.begin() + static_cast<std::ptrdiff_t>(i)) {
             Fail("Customer satisfaction penalty history is invalid.");
         }
     }

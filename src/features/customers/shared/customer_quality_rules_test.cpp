@@ -57,6 +57,29 @@ TEST(CustomerQualityRulesTest, PriceDecisionsAreFixedPerCustomerAndProduct) {
     EXPECT_TRUE(any);
 }
 
+TEST(CustomerQualityRulesTest, AStateWithARepeatedOrBlankPenaltyKeyIsInvalid) {
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Penalties;
+        bool Valid;
+    };
+    const Case cases[] = {
+        {"distinct", {"1:tea", "2:cola", "wait:impatient"}, true},
+        {"repeated next to each other", {"1:tea", "1:tea"}, false},
+        {"repeated apart", {"1:tea", "2:cola", "wait:impatient", "2:cola"}, false},
+        {"blank", {"1:tea", " "}, false},
+    };
+    for (const auto& c : cases) {
+        CustomerEntityStateDto state;
+        state.SatisfactionPenalties = c.Penalties;
+        if (c.Valid) {
+            EXPECT_NO_THROW(CustomerQualityRules::ValidateState(state)) << c.Name;
+        } else {
+            EXPECT_ANY_THROW(CustomerQualityRules::ValidateState(state)) << c.Name;
+        }
+    }
+}
+
 TEST(CustomerQualityRulesTest, FinalizeRatesDepartures) {
     struct Case {
         const char* Name;

@@ -1,6 +1,9 @@
 #include "features/economy/client/economy_client_runtime.hpp"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "features/economy/shared/economy_json.hpp"
 #include "features/economy/shared/economy_wire_contract.hpp"
@@ -37,14 +40,103 @@ bool EconomyClientRuntime::TrySetProductPrice(std::string_view requestId, std::s
     if (!mirrored) {
         return false;
     }
+    const std::string product(productId);
+    PriceChange change{std::string(requestId), unitPriceCents, mirrored->Revision};
+    if (_pricesInFlight.contains(product)) {
+        // Sent with the revision the mirror shows now, it would be refused as soon as the one before it lands.
+        _pricesWaiting[product] = std::move(change);
+        return true;
+    }
+    return TrySendPrice(product, std::move(change));
+}
+
+bool EconomyClientRuntime::TrySendPrice(const std::string& productId, PriceChange change) {
     Shared::SetProductPriceRequestDto request;
-    request.RequestId = std::string(requestId);
-    request.ProductId = std::string(productId);
-    request.UnitPriceCents = unitPriceCents;
-    request.ExpectedRevision = mirrored->Revision;
-    return _client->TrySubmitIntent(Pellowick::Client::Entry::ClientIntent{
-        EconomyWireContract::SetProductPriceCommandTypeId, EconomyWireContract::SchemaVersion,
-        Shared::EconomyJson::Write(request)});
+    request.RequestId = change.RequestId;
+    request.ProductId = productId;
+    request.UnitPriceCents = change.UnitPriceCents;
+    request.ExpectedRevision = change.ExpectedRevision;
+    if (!_client->TrySubmitIntent(Pellowick::Client::Entry::ClientIntent{
+            EconomyWireContract::SetProductPriceCommandTypeId, EconomyWireContract::SchemaVersion,
+            Shared::EconomyJson::Write(request)})) {
+        return false;
+    }
+    _pricesInFlight[productId] = std::move(change);
+    FollowAnswers(true);
+    return true;
+}
+
+void EconomyClientRuntime::FollowAnswers(bool follow) {
+    if (!follow) {
+        _answers.Reset();
+        _cleared.Reset();
+    } else if (!_answers.IsActive()) {
+        _answers = _client->CommandCompleted().Subscribe(
+            [this](const Pellowick::Client::Entry::ClientCommandResultNotification& notification) {
+                OnCommandCompleted(notification);
+            });
+        _cleared = _client->PendingCommandsCleared().Subscribe([this] { OnPendingCommandsCleared(); });
+    }
+}
+
+void EconomyClientRuntime::OnCommandCompleted(
+    const Pellowick::Client::Entry::ClientCommandResultNotification& notification) {
+    if (notification.Command.CommandTypeId != EconomyWireContract::SetProductPriceCommandTypeId) {
+        return;
+    }
+    std::optional<Shared::SetProductPriceRequestDto> request;
+    if (!Shared::EconomyJson::TryRead(notification.Command.Payload, request) || !request) {
+        return;
+    }
+    const auto sent = _pricesInFlight.find(request->ProductId);
+    if (sent == _pricesInFlight.end() || sent->second.RequestId != request->RequestId) {
+        return;
+    }
+    const std::string productId = request->ProductId;
+    const PriceChange answered = std::move(sent->second);
+    _pricesInFlight.erase(sent);
+    using Pellowick::Client::Commands::ClientCommandCompletion;
+    const bool accepted = notification.Completion == ClientCommandCompletion::Accepted ||
+                          notification.Completion == ClientCommandCompletion::DuplicateAccepted;
+    // Told once the state is settled, so a listener may send again at once.
+    std::vector<ProductPriceRefusal> refused;
+    if (!accepted) {
+        refused.push_back({answered.RequestId, productId, notification.Result.Reason});
+    }
+    // A change waiting for this answer goes now, unless it asks for the price just accepted.
+    if (auto waiting = _pricesWaiting.extract(productId);
+        waiting && !(accepted && answered.UnitPriceCents == waiting.mapped().UnitPriceCents)) {
+        PriceChange next = std::move(waiting.mapped());
+        const std::string requestId = next.RequestId;
+        const auto mirrored = _replica->TryGetProductPrice(productId);
+        if (mirrored) {
+            // An accepted change leaves the revision one above the one it expected, whether or not its commit has
+            // reached the mirror yet.
+            next.ExpectedRevision =
+                accepted ? std::max(mirrored->Revision, answered.ExpectedRevision + 1) : mirrored->Revision;
+        }
+        if (!mirrored || !TrySendPrice(productId, std::move(next))) {
+            refused.push_back({requestId, productId, "Product price command was not sent."});
+        }
+    }
+    if (_pricesInFlight.empty()) {
+        FollowAnswers(false);
+    }
+    for (const auto& refusal : refused) {
+        _productPriceRefused.Raise(refusal);
+    }
+}
+
+void EconomyClientRuntime::OnPendingCommandsCleared() {
+    // Discarded commands are never answered: what waited for them does not go either.
+    auto waiting = std::move(_pricesWaiting);
+    _pricesWaiting.clear();
+    _pricesInFlight.clear();
+    FollowAnswers(false);
+    for (const auto& [productId, change] : waiting) {
+        _productPriceRefused.Raise(
+            ProductPriceRefusal{change.RequestId, productId, "Product price command was discarded."});
+    }
 }
 
 bool EconomyClientRuntime::TryBorrowLoan(std::string_view requestId, std::string_view offerId) {

@@ -95,6 +95,65 @@ TEST_F(EconomyClientRuntimeTest, SendsPriceCommandsWithTheRevisionTheReplicaShow
               R"("expectedRevision":3})");
 }
 
+// Two changes of one product before the first is answered: the second waits for the answer and then expects the
+// revision that answer leaves (sent at once with the mirrored revision, the host would refuse it as stale).
+TEST_F(EconomyClientRuntimeTest, SendsAProductsPriceChangesOneAfterAnother) {
+    MakeReady();
+    std::vector<ProductPriceRefusal> refused;
+    auto subscription =
+        runtime.ProductPriceRefused().Subscribe([&](const ProductPriceRefusal& refusal) { refused.push_back(refusal); });
+    const auto answer = [&](const CommandMessage& command, Networking::Protocol::CommandResultStatus status) {
+        Networking::Protocol::CommandResultMessage result;
+        result.ClientInstanceId = command.ClientInstanceId;
+        result.CommandSequence = command.CommandSequence;
+        result.Status = status;
+        result.Reason = status == Networking::Protocol::CommandResultStatus::Rejected ? "Product price revision changed."
+                                                                                      : "";
+        ASSERT_TRUE(entry->TryEnqueueCommandResult("host", result, 0));
+        entry->Tick(RuntimePhase::ClientApplyEarly, RuntimeTickContext(0, 0, 0.05, 0, false, 0));
+    };
+    const auto expected = [](const CommandMessage& command) {
+        std::optional<Shared::SetProductPriceRequestDto> request;
+        EXPECT_TRUE(EconomyJson::TryRead(command.Payload, request));
+        return request ? std::pair(request->UnitPriceCents, request->ExpectedRevision) : std::pair(0, 0u);
+    };
+
+    ASSERT_TRUE(runtime.TrySetProductPrice("req.1", "product.bread", 450));
+    ASSERT_TRUE(runtime.TrySetProductPrice("req.2", "product.bread", 460));
+    ASSERT_TRUE(runtime.TrySetProductPrice("req.3", "product.bread", 470));  // replaces the waiting 460
+    ASSERT_TRUE(runtime.TrySetProductPrice("req.4", "product.milk", 300));   // another product goes at once
+    auto sent = SentCommands();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(expected(sent[0]), std::pair(450, 3u));
+    EXPECT_EQ(expected(sent[1]), std::pair(300, 0u));
+    const CommandMessage milk = sent[1];
+    EXPECT_TRUE(runtime.IsPricePending("product.bread"));
+
+    // Accepted before its commit reached the mirror (still at revision 3): the next one expects 4.
+    answer(sent[0], Networking::Protocol::CommandResultStatus::Accepted);
+    sent = SentCommands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(expected(sent[0]), std::pair(470, 4u));
+    // A refusal is told, and what waited goes with the revision the mirror shows.
+    ASSERT_TRUE(runtime.TrySetProductPrice("req.5", "product.bread", 480));
+    answer(sent[0], Networking::Protocol::CommandResultStatus::Rejected);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].RequestId, "req.3");
+    EXPECT_EQ(refused[0].ProductId, "product.bread");
+    EXPECT_EQ(refused[0].Reason, "Product price revision changed.");
+    sent = SentCommands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(expected(sent[0]), std::pair(480, 3u));
+    // A change to the price just accepted is not sent again; with nothing unanswered the runtime stops listening.
+    ASSERT_TRUE(runtime.TrySetProductPrice("req.6", "product.bread", 480));
+    answer(sent[0], Networking::Protocol::CommandResultStatus::Accepted);
+    EXPECT_TRUE(SentCommands().empty());
+    EXPECT_FALSE(runtime.IsPricePending("product.bread"));
+    EXPECT_EQ(refused.size(), 1u);
+    answer(milk, Networking::Protocol::CommandResultStatus::Accepted);
+    EXPECT_EQ(entry->CommandCompleted().SubscriberCount(), 0u);
+}
+
 TEST_F(EconomyClientRuntimeTest, RefusesPriceCommandsItCannotSendAndQueuesNothing) {
     MakeReady();
     EXPECT_FALSE(runtime.TrySetProductPrice("req.1", "product.eggs", 450));  // not priced

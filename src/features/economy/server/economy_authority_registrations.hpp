@@ -15,7 +15,7 @@ namespace Quorvane::Pellowick::Features::Economy::Server {
 
 class EconomyAuthorityRuntime;
 
-// The handler of command 220, 221, 222 or 224 (schema 11); raises ArgumentOutOfRangeError naming
+// The handler of command 220, 221, 222 or 224 (schema 11) or 223 (schema 1); raises ArgumentOutOfRangeError naming
 // "commandTypeId" for any other command.
 std::shared_ptr<Pellowick::Server::Commands::IAuthorityCommandHandler> MakeEconomyCommandHandler(
     EconomyAuthorityRuntime& authority, std::uint16_t commandTypeId);

@@ -146,7 +146,7 @@ struct EconomyLoanCommitDto {
     friend bool operator==(const EconomyLoanCommitDto&, const EconomyLoanCommitDto&) = default;
 };
 
-// Command 223 (game-master panel; no handler): "RequestId", "Currency", "Amount" (all required).
+// Command 223 (development money grant from the GM panel; schema 1): "RequestId", "Currency", "Amount" (all required).
 struct GrantCurrencyRequestDto {
     std::string RequestId;
     EconomyCurrencyId Currency = EconomyCurrencyId::Primary;

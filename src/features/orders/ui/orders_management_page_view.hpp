@@ -31,7 +31,7 @@
 #include "features/orders/ui/order_page_services.hpp"
 #include "features/orders/ui/order_rows.hpp"
 #include "features/orders/ui/ui_switch.hpp"
-#include "features/store_day/hud/ui/store_management_page_view.hpp"
+#include "presentation/tablet/management_page_view.hpp"
 #include "presentation/audio/audio_services.hpp"
 #include "presentation/ui/ui_tips.hpp"
 
@@ -82,7 +82,7 @@ struct CartTotals {
     std::int64_t Tip = 0;
 };
 
-class OrdersManagementPageView final : public Store::Client::UI::ManagementPageView,
+class OrdersManagementPageView final : public Tablet::ManagementPageView,
                                        public Audio::IAudioPlaybackReceiver {
 public:
     using MarketQuote = std::function<std::int64_t(std::string_view productId, std::int64_t ordinary)>;

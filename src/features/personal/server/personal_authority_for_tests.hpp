@@ -3,6 +3,7 @@
 // A real authority server with the personal progress authority registered, a labour-reporting test feature
 // (command 901), and helpers that upload profiles in pieces and read the published deltas.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -68,7 +69,12 @@ public:
 };
 
 struct PersonalHost {
-    PersonalHost() {
+    PersonalHost() : PersonalHost(nullptr) {}
+    // beforeRegister runs on the server before the personal authority registers (another feature's installers).
+    explicit PersonalHost(const std::function<void(Authority::Entry::AuthorityServerEntry&)>& beforeRegister) {
+        if (beforeRegister) {
+            beforeRegister(Host);
+        }
         Personal = std::make_unique<Server::PersonalProgressAuthority>(
             TestCatalog(), StoreKey, [this] { return Day; }, [this] { return Utc; },
             [this](const std::string& player) { return !Offline.contains(player); });

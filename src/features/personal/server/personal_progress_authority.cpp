@@ -85,17 +85,20 @@ PersonalProgressAuthority::PersonalProgressAuthority(std::shared_ptr<const Perso
     _state.StoreKey = _storeKey;
 }
 
-void PersonalProgressAuthority::Register(Authority::Entry::AuthorityServerEntry& server) {
+void PersonalProgressAuthority::Register(Authority::Entry::AuthorityServerEntry& server, AugmenterInstall install) {
     auto& commands = server.Commands();
-    if (commands.PlanAugmenter()) {
-        throw Foundation::InvalidOperationError("Transaction augmenter already installed.");
-    }
     server.Snapshots().Register(std::make_shared<SnapshotSection>(*this));
     for (const auto typeId : {PersonalProgressWire::Import, PersonalProgressWire::Train, PersonalProgressWire::ClaimGift,
                               PersonalProgressWire::MarkTrialHint, PersonalProgressWire::Chunk}) {
         commands.RegisterHandler(std::make_shared<Handler>(*this, typeId));
     }
-    commands.SetPlanAugmenter([this](const AuthorityCommandPlan& plan) { return Augment(plan); });
+    if (install == AugmenterInstall::None) {
+        return;
+    }
+    auto previous = commands.PlanAugmenter();
+    commands.SetPlanAugmenter([this, previous = std::move(previous)](const AuthorityCommandPlan& plan) {
+        return Augment(previous ? previous(plan) : plan);
+    });
 }
 
 void PersonalProgressAuthority::RegisterSave(Persistence::Sections::SaveSectionRegistry& registry) {

@@ -45,9 +45,17 @@ public:
     // Lines for the host's log (dropped awards, recovery copies).
     std::function<void(std::string_view)> Log;
 
-    // Handlers 710, 711, 718, 717 and 716, the snapshot section 713, and the plan augmenter.
-    // InvalidOperationError "Transaction augmenter already installed." when one is installed.
-    void Register(Authority::Entry::AuthorityServerEntry& server);
+    // How Register treats the processor's plan augmenter.
+    enum class AugmenterInstall {
+        // Augment joins after the augmenter already installed: that one runs first, then Augment, once per plan.
+        AfterPrevious,
+        // The processor's augmenter is left alone; the caller puts Augment into its own chain.
+        None,
+    };
+
+    // Handlers 710, 711, 718, 717 and 716, the snapshot section 713, and the plan augmenter as install says.
+    void Register(Authority::Entry::AuthorityServerEntry& server,
+                  AugmenterInstall install = AugmenterInstall::AfterPrevious);
     void RegisterSave(Persistence::Sections::SaveSectionRegistry& registry);
     void ConfigureStoreKey(const std::string& key);
 

@@ -382,5 +382,57 @@ TEST_F(PersonalAuthorityTest, EightLargestProfilesPlayADayWithinTheCommitLimit) 
     EXPECT_LE(largest, 65'536u);
 }
 
+// Another feature's augmenter installed first (as the employees' is) runs first, once per plan, and its labour
+// signals are credited by the personal augmenter that follows; with None the processor's chain is left alone.
+TEST(PersonalAuthorityChainTest, AnEarlierAugmenterRunsFirstOnceAndItsLabourIsCredited) {
+    int earlierRuns = 0;
+    const auto installEarlier = [&earlierRuns](Authority::Entry::AuthorityServerEntry& server) {
+        server.Commands().SetPlanAugmenter([&earlierRuns](const Authority::Commands::AuthorityCommandPlan& plan) {
+            ++earlierRuns;
+            if (plan.Events().empty()) {
+                return plan;
+            }
+            Labor::CareerLaborRecord scan;
+            scan.ActorPlayerId = "guest";
+            scan.Kind = CareerActionKind::Scan;
+            scan.Units = 1;
+            auto events = plan.Events();
+            events.push_back(PersonalProgressWire::Labor(scan));
+            return Authority::Commands::AuthorityCommandPlan::Accept(plan.Commit(), std::move(events));
+        });
+    };
+    std::unique_ptr<PersonalHost> room;
+    ASSERT_NO_THROW(room = std::make_unique<PersonalHost>(installEarlier));
+    room->Driver.Ready("guest");
+    room->Driver.Ready("host");
+    ASSERT_TRUE(room->Upload(PersonalHost::ChefProfile("guest")).Accepted());
+    earlierRuns = 0;
+    const auto before = room->Personal->Experience("guest", "outfit-chef");
+    const auto work = room->Work("guest", CareerActionKind::Restock, 10);
+    ASSERT_EQ(work.Commits.size(), 1u);
+    EXPECT_EQ(earlierRuns, 1);
+    // Restock 10 doubled by the chef's specialty, plus the earlier augmenter's Scan 1.
+    EXPECT_EQ(room->Personal->Experience("guest", "outfit-chef") - before, 21);
+    int deltas = 0;
+    for (const auto& event : work.Commits[0].Events) {
+        deltas += event && event->TypeId == PersonalProgressWire::Event ? 1 : 0;
+    }
+    EXPECT_EQ(deltas, 1);
+
+    Server::PersonalProgressAuthority detached(TestCatalog(), room->StoreKey, [] { return 1; }, [] { return 0; });
+    Authority::Entry::AuthorityServerEntry server{std::nullopt, 4, 30.0, 2048, 4194304};
+    installEarlier(server);
+    detached.Register(server, Server::PersonalProgressAuthority::AugmenterInstall::None);
+    earlierRuns = 0;
+    Labor::CareerLaborRecord restock;
+    restock.ActorPlayerId = "guest";
+    restock.Kind = CareerActionKind::Restock;
+    restock.Units = 1;
+    const auto plan = server.Commands().PlanAugmenter()(Authority::Commands::AuthorityCommandPlan::Accept(
+        {}, {PersonalProgressWire::Labor(restock)}));
+    EXPECT_EQ(earlierRuns, 1);
+    EXPECT_EQ(plan.Events().size(), 2u);  // the earlier augmenter's only: no personal delta
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::Features::Personal::Testing

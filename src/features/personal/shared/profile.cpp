@@ -4,25 +4,13 @@
 
 #include "core/crypto/base64.hpp"
 #include "core/crypto/hashing.hpp"
+#include "core/foundation/hex_digit.hpp"
 #include "core/json/reader.hpp"
 #include "core/json/writer.hpp"
 
 namespace Quorvane::Pellowick::Features::Personal::Shared {
 
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 template <class V>
 void Put(Json::Writer& writer, std::string_view name, const V& value) {
@@ -124,8 +112,8 @@ Json::Value PersonalHashArray::Write(const std::vector<std::string>& hashes) {
             throw PersonalJsonError("Invalid SHA256 history.");
         }
         for (std::size_t i = 0; i < 64; i += 2) {
-            const int high = HexDigit(hash[i]);
-            const int low = HexDigit(hash[i + 1]);
+            const int high = Foundation::Text::HexDigitValue(hash[i]);
+            const int low = Foundation::Text::HexDigitValue(hash[i + 1]);
             if (high < 0 || low < 0) {
                 throw PersonalJsonError("Invalid SHA256 history.");
             }

@@ -81,6 +81,9 @@ void LocalPlayerAvatar::BuildBodyVisibility() {
     if (body == nullptr) {
         return;
     }
+    // A body bound again: the old split gives its renderers back first, or the new one would split its parts and
+    // the old one, disposed after, would make the source (head and all) visible again.
+    DisposeBodyVisibility();
     _bodyVisibility = std::make_unique<LocalBodyVisibility>(body->BodyAnimator(), ViewCamera());
     _bodyVisibility->SetFirstPerson(_firstPersonBody);
 }

@@ -214,6 +214,18 @@ TEST_F(LocalPlayerAvatarTest, BindBodyAttachesTheBodyAndSplitsItForTheFirstPerso
     EXPECT_TRUE(HeadHidden());
 }
 
+TEST_F(LocalPlayerAvatarTest, ABodyBoundAgainIsSplitOnceWithItsSourceLeftForTheShadow) {
+    Start();
+    Avatar().BindBody(_body.Presenter, "player.1");
+    const auto* skin = _body.Model->FindChild("Skin");
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->GetComponent<Engine::SkinnedMeshRenderer>()->Shadows(), Engine::ShadowMode::ShadowsOnly)
+        << "the source draws nothing, so the head stays out of the first-person view";
+    EXPECT_NE(skin->FindChild("Outfit_LocalHead"), nullptr);
+    EXPECT_EQ(skin->FindChild("Outfit_LocalHead/Outfit_LocalHead_LocalHead"), nullptr) << "no part split again";
+    EXPECT_TRUE(HeadHidden());
+}
+
 TEST_F(LocalPlayerAvatarTest, AFailedOutfitSwapStillLeavesAWorkingSplit) {
     Start();
     Avatar().SetFirstPersonBody(false);

@@ -4,6 +4,7 @@
 #include "core/foundation/text.hpp"
 #include "core/protocol/ephemeral_batch_protocol.hpp"
 #include "core/runtime/multiplayer/router/multiplayer_session_router.hpp"
+#include "features/player/replication/player_pose_wire_contract.hpp"
 
 namespace Quorvane::Pellowick::Features::Player::Replication {
 
@@ -18,6 +19,16 @@ RouterPlayerEphemeralChannel::RouterPlayerEphemeralChannel(Networking::Multiplay
     }
     _receivedSubscription = router->AuthorityEphemeralReceived().Subscribe(
         [this](const EphemeralMessage& state) { HandleAuthorityState(state); });
+    // The authority sends nobody its own pose back; the pose this device handed to its transport stands in for
+    // that echo (the bridge's name refresh waits for it).
+    router->SuppressEphemeralEcho(PlayerPoseWireContract::StateTypeId);
+    _sentSubscription = router->ClientEphemeralSent().Subscribe([this](const EphemeralMessage& sent) {
+        if (sent.StateTypeId == PlayerPoseWireContract::StateTypeId && !_disposed) {
+            EphemeralMessage own = sent;
+            own.EntityId = _router->LocalPlayerId();
+            HandleAuthorityState(own);
+        }
+    });
     _removedSubscription = router->EphemeralPlayerRemoved().Subscribe(
         [this](const std::string& playerId) { NotifyPlayerRemoved(playerId); });
 }
@@ -66,6 +77,7 @@ void RouterPlayerEphemeralChannel::Dispose() {
     _disposed = true;
     _receivedSubscription.Reset();
     _removedSubscription.Reset();
+    _sentSubscription.Reset();
     _removedPlayers.clear();
     _stateReceived = std::make_shared<Foundation::Event<const EphemeralMessage&>>();
     _playerRemoved = std::make_shared<Foundation::Event<const std::string&>>();

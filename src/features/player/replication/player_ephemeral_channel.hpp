@@ -2,6 +2,8 @@
 
 // A narrow view of the session router's ephemeral relay for the player feature: set the device's latest state,
 // hear of each state the authority relays, hear that a player is gone, and read readiness and the local id.
+// The authority never sends a player its own pose back; the channel reports each pose of this device that went
+// to the transport as that device's own state instead.
 
 #include <memory>
 #include <set>
@@ -65,6 +67,7 @@ private:
     bool _disposed = false;
     Foundation::Subscription _receivedSubscription;
     Foundation::Subscription _removedSubscription;
+    Foundation::Subscription _sentSubscription;  // the device's own poses as sent, in place of their echo
     // Shared, and raised through a copy, so that a listener may dispose this while it is raised.
     std::shared_ptr<Foundation::Event<const Networking::Protocol::EphemeralMessage&>> _stateReceived;
     std::shared_ptr<Foundation::Event<const std::string&>> _playerRemoved;

@@ -5,6 +5,7 @@
 
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
+#include "engine/ui/image.hpp"
 #include "features/staff/shared/employee_hiring_rules.hpp"
 #include "features/staff/shared/employee_wire.hpp"
 #include "features/staff/ui/employee_page_support.hpp"

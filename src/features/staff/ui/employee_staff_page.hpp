@@ -25,7 +25,7 @@
 #include "features/staff/client/employee_replica.hpp"
 #include "features/staff/shared/employee_growth_rules.hpp"
 #include "features/staff/shared/employee_hiring_rules.hpp"
-#include "features/store_day/hud/ui/store_management_page_view.hpp"
+#include "presentation/tablet/management_page_view.hpp"
 #include "presentation/ui/widgets/ui_button_binding.hpp"
 
 namespace Quorvane::Pellowick::Features::Employees::Client::UI {
@@ -136,7 +136,7 @@ struct EmployeeStaffPageParts {
 };
 
 // A page of the store management tablet (the tablet shows and hides it).
-class EmployeeStaffPage final : public Store::Client::UI::ManagementPageView {
+class EmployeeStaffPage final : public Tablet::ManagementPageView {
 public:
     // The selected tab's image colour and the other tab's.
     static constexpr Engine::Vec4 SelectedTabColour{217.0f / 255.0f, 231.0f / 255.0f, 197.0f / 255.0f, 1.0f};

@@ -76,18 +76,34 @@ bool EmployeeStoreWorld::CanWalk(const EmployeePoint& from, const EmployeePoint&
     if (!Finite(from) || !Finite(to) || !_navigation.IsBuilt()) {
         return false;
     }
-    const auto clear = [&](const EmployeePoint& start) {
+    const auto clear = [&](const EmployeePoint& start, const EmployeePoint& end) {
         Engine::Navigation::NavigationRaycastHit hit;
-        if (!_navigation.Raycast(ToVec(start), ToVec(to), AllAreas, hit)) {
+        if (!_navigation.Raycast(ToVec(start), ToVec(end), AllAreas, hit)) {
             return true;
         }
-        const float dx = hit.Position.x - to.X;
-        const float dz = hit.Position.z - to.Z;
+        const float dx = hit.Position.x - end.X;
+        const float dz = hit.Position.z - end.Z;
         return std::sqrt(dx * dx + dz * dz) <= StepSlack;
     };
-    // Path corners lie on mesh edges: a walker standing on one may be a hair outside the mesh.
+    if (clear(from, to)) {
+        return true;
+    }
+    // Path corners lie on mesh edges: a walker standing on one may be a hair outside the mesh, and a ray grazing
+    // the boundary stops on it. Both ends on the mesh, the step is walkable when the ray is clear either way, or
+    // when the mesh path between them is no longer than the straight line (plus the slack).
     EmployeePoint start;
-    return clear(from) || (TrySnap(from, StepSlack, start) && clear(start));
+    EmployeePoint end;
+    if (!TrySnap(from, WalkSnapRadius, start) || !TrySnap(to, WalkSnapRadius, end)) {
+        return false;
+    }
+    if (clear(start, end) || clear(end, start)) {
+        return true;
+    }
+    const auto length = PathLength(start, end);
+    const float dx = end.X - start.X;
+    const float dy = end.Y - start.Y;
+    const float dz = end.Z - start.Z;
+    return length && *length <= std::sqrt(dx * dx + dy * dy + dz * dz) + PathSlack;
 }
 
 std::vector<EmployeeStation> EmployeeStoreWorld::Stations() const {
@@ -263,6 +279,57 @@ AuthorityCommandPlan EmployeeStoreWorld::WorkOrder(const EmployeeState& employee
 
 AuthorityCommandPlan EmployeeStoreWorld::ReleaseOrder(std::string_view employeeId) {
     return _curbside != nullptr ? _curbside->PlanReleaseEmployee(employeeId) : AuthorityCommandPlan::AcceptNoChange();
+}
+
+}  // namespace Quorvane::Pellowick::Features::Employees::World
+
+namespace Quorvane::Pellowick::Features::Employees::World {
+
+bool EmployeeStoreWorld::CanSweep(const EmployeePoint& standing, const EmployeePoint& litter) const {
+    if (!Finite(standing) || !Finite(litter) || EmployeePoint::Distance(standing, litter) > CleaningReach) {
+        return false;
+    }
+    return !_places.LineClear ||
+           _places.LineClear({standing.X, standing.Y + CleaningEyeHeight, standing.Z},
+                             {litter.X, litter.Y + LitterSightHeight, litter.Z});
+}
+
+std::vector<Server::EmployeeLitter> EmployeeStoreWorld::Litter() const {
+    return _places.Litter ? _places.Litter() : std::vector<Server::EmployeeLitter>{};
+}
+
+bool EmployeeStoreWorld::TryCleanPoint(const EmployeePoint& origin, const Server::EmployeeLitter& litter,
+                                       EmployeePoint& point) const {
+    if (CanSweep(origin, litter.Position)) {
+        point = origin;
+        return true;
+    }
+    std::optional<float> best;
+    for (int i = 0; i < 12; ++i) {
+        const double angle = std::numbers::pi / 6.0 * i;
+        const EmployeePoint around{litter.Position.X + CleaningStandDistance * static_cast<float>(std::sin(angle)),
+                                   litter.Position.Y,
+                                   litter.Position.Z + CleaningStandDistance * static_cast<float>(std::cos(angle))};
+        EmployeePoint standing;
+        if (!TrySnap(around, 0.3f, standing) || !CanSweep(standing, litter.Position)) {
+            continue;
+        }
+        const auto length = PathLength(origin, standing);
+        if (length && (!best || *length < *best)) {
+            best = length;
+            point = standing;
+        }
+    }
+    return best.has_value();
+}
+
+AuthorityCommandPlan EmployeeStoreWorld::Clean(const EmployeeState& e) {
+    if (!_places.Clean) {
+        return NoService("清洁服务未就绪");
+    }
+    return _places.Clean(e, CleaningReach, [this, at = e.Position](const EmployeePoint& litter) {
+        return CanSweep(at, litter);
+    });
 }
 
 }  // namespace Quorvane::Pellowick::Features::Employees::World

@@ -129,5 +129,41 @@ TEST_F(EmployeeStoreWorldTest, ALaneWhoseProductTheShelfCannotTakeIsRefused) {
     EXPECT_TRUE(world->TryShelf("shelf.1", "lane.b", point));  // unlabelled
 }
 
+TEST_F(EmployeeStoreWorldTest, ACleanerSweepsFromWhereItStandsOrTheNearestSpotInReachAndSight) {
+    const Server::EmployeeLitter litter{"litter-1", {0.0f, 0.0f, 5.0f}};
+    EmployeePoint point;
+    // In reach (1.2 m) and sight: where it stands.
+    ASSERT_TRUE(world->TryCleanPoint({0.0f, 0.0f, 6.1f}, litter, point));
+    EXPECT_EQ(Flat(point, {0.0f, 0.0f, 6.1f}), 0.0f);
+    // Out of reach: 0.75 m from the litter on the side it comes from.
+    ASSERT_TRUE(world->TryCleanPoint({0.0f, 0.0f, 9.0f}, litter, point));
+    EXPECT_NEAR(Flat(point, litter.Position), EmployeeStoreWorld::CleaningStandDistance, 0.05f);
+    EXPECT_GT(point.Z, litter.Position.Z);
+    // A wall in the way of every line: nowhere to sweep from.
+    places.LineClear = [](const EmployeePoint&, const EmployeePoint&) { return false; };
+    MakeWorld();
+    EXPECT_FALSE(world->TryCleanPoint({0.0f, 0.0f, 6.1f}, litter, point));
+
+    // Without a cleaning service there is no litter and no sweep.
+    EXPECT_TRUE(world->Litter().empty());
+    Server::EmployeeState cleaner;
+    cleaner.Position = {0.0f, 0.0f, 6.1f};
+    EXPECT_EQ(world->Clean(cleaner).Detail(), "清洁服务未就绪");
+    // With one, the sweep is its plan, with the reach and the sight test from where the cleaner stands.
+    float reach = 0.0f;
+    places.LineClear = {};
+    places.Clean = [&reach](const Server::EmployeeState&, float r, const std::function<bool(const EmployeePoint&)>& sees) {
+        reach = r;
+        return sees({0.0f, 0.0f, 5.0f}) && !sees({0.0f, 0.0f, 4.8f}) ? AuthorityCommandPlan::AcceptNoChange()
+                                                                        : AuthorityCommandPlan::Reject(
+                                                                              Pellowick::Server::Commands::
+                                                                                  AuthorityCommandRejection::Conflict,
+                                                                              "sight");
+    };
+    MakeWorld();
+    EXPECT_TRUE(world->Clean(cleaner).Accepted());
+    EXPECT_EQ(reach, EmployeeStoreWorld::CleaningReach);
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::Features::Employees::World

@@ -1,11 +1,14 @@
 #include "features/customers/motion/client/customer_motion_scheduler.hpp"
 
 #include "core/foundation/errors.hpp"
+#include "features/customers/motion/shared/customer_motion_wire.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -261,6 +264,53 @@ TEST(CustomerMotionSchedulerTest, RejectsBadArgumentsWithoutChangingState) {
         EXPECT_STREQ(error.what(), "Customer samples must have unique identities.");
     }
     EXPECT_EQ(Ids(scheduler.SelectPage(Poses{Pose("b")}, 0.0)), std::vector<std::string>{"b"});
+}
+
+// The host's pages carry only the customers that moved (or were never delivered); a device applying each page
+// through the wire to its copies ends where the host's customers stand.
+TEST(CustomerMotionSchedulerTest, PagesOfOnlyTheMovedCustomersKeepADeviceEqualToTheHost) {
+    using Shared::CustomerMotionWire;
+    std::vector<CustomerMotionPose> host;
+    for (std::uint32_t plan = 0; plan < 30; ++plan) {
+        host.push_back(Pose(CustomerMotionWire::ExpandId(0x1234abcdULL, plan), static_cast<std::int32_t>(plan) * 1000));
+    }
+    CustomerMotionScheduler scheduler;
+    std::map<std::string, CustomerMotionPose> device;
+    std::set<std::string> owed;  // moved since the device last got them, or never sent
+    for (const auto& pose : host) {
+        owed.insert(pose.Id);
+    }
+    double now = 0.0;
+    const auto sendOnePage = [&] {
+        const auto offered = scheduler.SelectPage(host, now);
+        std::size_t written = 0;
+        const std::string page = CustomerMotionWire::Encode(7, offered, written);
+        std::uint32_t revision = 0;
+        std::vector<CustomerMotionPose> delivered;
+        ASSERT_TRUE(CustomerMotionWire::TryDecode(page, revision, delivered));
+        for (const auto& pose : delivered) {
+            EXPECT_TRUE(owed.contains(pose.Id)) << pose.Id << " had not moved";
+            owed.erase(pose.Id);
+            device[pose.Id] = pose;
+        }
+        scheduler.OnPageAdmitted(delivered, now);
+    };
+    for (int step = 0; step < 20; ++step, now += 0.2) {
+        // A fifth of the customers walk on in each step, each 100 mm.
+        for (std::size_t i = static_cast<std::size_t>(step) % 5; step > 0 && i < host.size(); i += 5) {
+            host[i].X += 100;
+            owed.insert(host[i].Id);
+        }
+        sendOnePage();
+    }
+    for (int settle = 0; settle < 2; ++settle, now += 0.2) {
+        sendOnePage();
+    }
+    EXPECT_TRUE(owed.empty());
+    ASSERT_EQ(device.size(), host.size());
+    for (const auto& pose : host) {
+        EXPECT_EQ(device.at(pose.Id), pose) << pose.Id;
+    }
 }
 
 }  // namespace

@@ -472,12 +472,35 @@ void StreetPopulationAuthority::OnCanonicalBroadcastAdmitted(const Protocol::Eph
         return;
     }
     std::optional<Shared::StreetPopulationPose> pose;
-    if (!Wire::TryRead(canonical.Payload, pose) || !pose || pose->Items.empty() ||
+    if (!Wire::TryRead(canonical.Payload, pose) || !pose ||
         pose->Items.size() > static_cast<std::size_t>(Wire::MaximumPoseActors)) {
+        return;
+    }
+    _posePacketAdmitted = true;  // an empty street's packet too: the devices have seen it as it is
+    if (pose->Items.empty()) {
         return;
     }
     _poseAfterId = pose->Items.back().Id;
     _lastPoseAdmitted = canonical.Sequence;
+    for (auto& item : pose->Items) {
+        auto id = item.Id;
+        _admittedPoses.insert_or_assign(std::move(id), std::move(item));
+    }
+    std::erase_if(_admittedPoses, [&](const auto& entry) { return !_states.contains(entry.first); });
+}
+
+bool StreetPopulationAuthority::HasPoseChanges() const {
+    if (!_posePacketAdmitted) {
+        return true;
+    }
+    for (const auto& [id, state] : _states) {
+        const auto admitted = _admittedPoses.find(id);
+        const Shared::StreetPedestrianPose now{state.Id, state.Revision, state.Position, state.NextCorner};
+        if (admitted == _admittedPoses.end() || admitted->second != now) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace Quorvane::Pellowick::Features::Customers::Server

@@ -91,6 +91,10 @@ public:
                          const Networking::Protocol::EphemeralMessage& incoming,
                          Networking::Protocol::EphemeralMessage& canonical);
     void OnCanonicalBroadcastAdmitted(const Networking::Protocol::EphemeralMessage& canonical);
+    // True until a first pose packet is admitted, and afterwards while some pedestrian's pose (revision,
+    // position, next corner) differs from the one the admitted packets last carried for it, or was never
+    // carried: the host's device pulses only then, so a street that stands still sends nothing.
+    bool HasPoseChanges() const;
 
     std::uint32_t Sequence() const noexcept { return _sequence; }
     float UntilSpawn() const noexcept { return _untilSpawn; }
@@ -125,6 +129,9 @@ private:
     float _untilSpawn = 1.0f;
     std::string _poseAfterId;
     std::uint64_t _lastPoseAdmitted = 0;
+    // The pose each pedestrian on the street had in the last admitted packet that carried it.
+    std::map<std::string, Shared::StreetPedestrianPose, Foundation::Text::Utf16OrdinalLess> _admittedPoses;
+    bool _posePacketAdmitted = false;
     bool _tutorialWaitingCreated = false;
 };
 

@@ -468,6 +468,39 @@ TEST_F(StreetPopulationAuthorityTest, PosePacketsWalkRoundTheStreetEightAtATime)
     EXPECT_EQ(ids(6).second[0], sorted[6]);
 }
 
+TEST_F(StreetPopulationAuthorityTest, OnlyAStreetThatChangedSinceItsAdmittedPacketsAsksForAPulse) {
+    Protocol::EphemeralMessage pulse{"", 1, Wire::Pose, Wire::Schema, "{}"};
+    const auto admitNext = [&] {
+        ++pulse.Sequence;
+        Protocol::EphemeralMessage canonical;
+        ASSERT_TRUE(authority->TryCanonicalize("host", 0.0, pulse, canonical));
+        authority->OnCanonicalBroadcastAdmitted(canonical);
+    };
+    EXPECT_TRUE(authority->HasPoseChanges()) << "the devices have seen nothing yet";
+    admitNext();
+    EXPECT_FALSE(authority->HasPoseChanges()) << "an empty street, as the devices saw it";
+
+    SpawnCount(10);
+    world->Maximum = 10;
+    authority->IsPausedForConversation = [](std::string_view) { return true; };
+    EXPECT_TRUE(authority->HasPoseChanges()) << "new pedestrians";
+    admitNext();
+    EXPECT_TRUE(authority->HasPoseChanges()) << "two of the ten not carried yet";
+    admitNext();
+    EXPECT_FALSE(authority->HasPoseChanges()) << "everyone stands where the packets showed them";
+    Step(100);
+    EXPECT_FALSE(authority->HasPoseChanges()) << "nobody walked";
+
+    authority->IsPausedForConversation = nullptr;
+    Step(100);
+    EXPECT_TRUE(authority->HasPoseChanges()) << "walking again";
+    // A packet the router never admitted does not count as seen.
+    ++pulse.Sequence;
+    Protocol::EphemeralMessage unsent;
+    ASSERT_TRUE(authority->TryCanonicalize("host", 0.0, pulse, unsent));
+    EXPECT_TRUE(authority->HasPoseChanges());
+}
+
 TEST_F(StreetPopulationAuthorityTest, RegistersItsSectionAndPoseHandler) {
     Protocol::EphemeralMessage canonical;
     EXPECT_TRUE(server->Ephemeral().TryAdmit("host", 0.0, {"", 1, Wire::Pose, Wire::Schema, "{}"}, canonical));

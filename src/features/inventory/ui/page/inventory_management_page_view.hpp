@@ -24,7 +24,7 @@
 #include "features/inventory/ui/page/inventory_overview_row.hpp"
 #include "features/inventory/ui/page/inventory_stock_status.hpp"
 #include "features/inventory/ui/page/needs_stock_switch.hpp"
-#include "features/store_day/hud/ui/store_management_page_view.hpp"
+#include "presentation/tablet/management_page_view.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
 
@@ -43,7 +43,7 @@ struct InventoryManagementPageParts {
     Engine::ScrollRect* ProductList = nullptr;
 };
 
-class InventoryManagementPageView final : public Store::Client::UI::ManagementPageView {
+class InventoryManagementPageView final : public Tablet::ManagementPageView {
 public:
     using SelectedProduct = std::optional<std::string>;
     using AutomaticPredicate = std::function<bool(std::string_view productId)>;

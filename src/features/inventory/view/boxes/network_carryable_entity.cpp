@@ -53,6 +53,23 @@ bool TryGetRendererWorldBounds(const Engine::Component& renderer, Engine::Bounds
     return true;
 }
 
+bool TryGetObjectWorldBounds(const Engine::SceneObject& object, Engine::Bounds& bounds) {
+    bool any = false;
+    for (const Engine::Renderer* renderer : object.GetComponentsInChildren<Engine::Renderer>(true)) {
+        Engine::Bounds one;
+        if (!TryGetRendererWorldBounds(*renderer, one)) {
+            continue;
+        }
+        if (any) {
+            bounds.Encapsulate(one);
+        } else {
+            bounds = one;
+            any = true;
+        }
+    }
+    return any;
+}
+
 void NetworkCarryableEntity::OnCreate() {
     Carryable();
     NetworkEntity();
@@ -84,20 +101,7 @@ void NetworkCarryableEntity::CaptureStorageAnchor() {
     const Engine::Transform& transform = GetTransform();
     _storagePosition = transform.Position();
     _storageRotation = transform.Rotation();
-    bool any = false;
-    for (const Engine::Renderer* renderer : Object().GetComponentsInChildren<Engine::Renderer>(true)) {
-        Engine::Bounds bounds;
-        if (!TryGetRendererWorldBounds(*renderer, bounds)) {
-            continue;
-        }
-        if (any) {
-            _storageBounds.Encapsulate(bounds);
-        } else {
-            _storageBounds = bounds;
-            any = true;
-        }
-    }
-    if (!any) {
+    if (!TryGetObjectWorldBounds(Object(), _storageBounds)) {
         _storageBounds = {_storagePosition, Engine::Vec3(0.15f)};
     }
 }

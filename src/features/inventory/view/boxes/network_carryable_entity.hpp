@@ -80,5 +80,7 @@ private:
 
 // The world-aligned box around a renderer's mesh (or skinned bounds) as placed now; false for other renderers.
 bool TryGetRendererWorldBounds(const Engine::Component& renderer, Engine::Bounds& bounds);
+// The world-aligned box around every renderer of the object and its children; false when none has bounds.
+bool TryGetObjectWorldBounds(const Engine::SceneObject& object, Engine::Bounds& bounds);
 
 }  // namespace Quorvane::Pellowick::Features::Inventory::Client

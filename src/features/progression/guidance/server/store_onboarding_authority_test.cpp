@@ -70,6 +70,24 @@ TEST(StoreOnboardingStateTest, ProtectionHoldsBackTheOtherFirstEvents) {
               "Invalid introduction event id.");
 }
 
+TEST(StoreOnboardingStateTest, AQuietTimeOfZeroProtectsNothingAfterTheEvent) {
+    const StoreOnboardingRules none{60'000, 30'000, 0};
+    EXPECT_THROW(StoreOnboardingRules(0, 0, -1), Foundation::ArgumentError);
+    StoreOnboardingState state;
+    ASSERT_TRUE(state.Begin(StoreIntroEvent::Thief, "customer.1", none));
+    EXPECT_FALSE(state.CanIntroduce(StoreIntroEvent::Curbside, none, false));
+    ASSERT_TRUE(state.End(StoreIntroEvent::Thief, "customer.1", none));
+    EXPECT_FALSE(state.IsProtected());
+    EXPECT_TRUE(state.CanIntroduce(StoreIntroEvent::Curbside, none, false));
+    state.Validate();
+
+    state.ObserveCheckout();
+    ASSERT_TRUE(state.Begin(StoreIntroEvent::Litter, "litter.1", none));
+    EXPECT_EQ(state.Seen, static_cast<StoreIntroEvent>(5));
+    EXPECT_FALSE(state.IsProtected());
+    state.Validate();
+}
+
 TEST(StoreOnboardingStateTest, OpenTimeFollowsTheBusinessDay) {
     StoreOnboardingState state;
     EXPECT_THROW(state.AdvanceOpenTime(0, 1, true, true), Foundation::ArgumentOutOfRangeError);

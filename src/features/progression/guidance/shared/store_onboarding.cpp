@@ -36,7 +36,7 @@ StoreOnboardingRules::StoreOnboardingRules(std::int32_t firstLitterOpenMilliseco
       _quiet(firstEventQuietMilliseconds) {
     constexpr std::int32_t Day = StoreOnboardingState::MaximumOpenMilliseconds;
     if (_litterOpen < 0 || _litterOpen > Day || _litterAfterCheckout < 0 || _litterAfterCheckout > Day ||
-        _quiet < 1 || _quiet > StoreOnboardingState::MaximumQuietMilliseconds) {
+        _quiet < 0 || _quiet > StoreOnboardingState::MaximumQuietMilliseconds) {
         throw Foundation::ArgumentError("Invalid store onboarding rules.", "rules");
     }
 }
@@ -68,8 +68,11 @@ bool StoreOnboardingState::Begin(StoreIntroEvent kind, std::string_view id, cons
     if (Foundation::Text::IsNullOrWhiteSpace(id) || Foundation::Text::Utf16Length(id) > MaximumIdCharacters) {
         throw Foundation::ArgumentError("Invalid introduction event id.", "id");
     }
-    ProtectedEventId = std::string(id);
     Seen = With(Seen, kind);
+    if (kind == StoreIntroEvent::Litter && rules.FirstEventQuietMilliseconds() == 0) {
+        return true;  // no quiet time: the litter is seen and protects nothing
+    }
+    ProtectedEventId = std::string(id);
     Protected = kind;
     WaitingForEventEnd = kind != StoreIntroEvent::Litter;
     QuietMilliseconds = kind == StoreIntroEvent::Litter ? rules.FirstEventQuietMilliseconds() : 0;
@@ -82,6 +85,11 @@ bool StoreOnboardingState::End(StoreIntroEvent kind, std::string_view id, const 
     }
     WaitingForEventEnd = false;
     QuietMilliseconds = rules.FirstEventQuietMilliseconds();
+    if (QuietMilliseconds == 0) {
+        // No quiet time: the protection ends with the event.
+        ProtectedEventId.clear();
+        Protected = StoreIntroEvent::None;
+    }
     return true;
 }
 

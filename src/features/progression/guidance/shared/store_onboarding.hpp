@@ -31,7 +31,9 @@ struct StoreOnboardingWire {
     static void ValidateKind(StoreIntroEvent kind);
 };
 
-// From the onboarding record of the store balance table. ArgumentError "Invalid store onboarding rules.".
+// From the onboarding record of the store balance table. ArgumentError "Invalid store onboarding rules." outside
+// 0..86,400,000 for the litter times and 0..3,600,000 for the quiet time; a quiet time of 0 is none: a first event's
+// protection ends with the event (at once for litter).
 class StoreOnboardingRules {
 public:
     StoreOnboardingRules(std::int32_t firstLitterOpenMilliseconds, std::int32_t firstLitterAfterCheckoutMilliseconds,
@@ -68,7 +70,7 @@ struct StoreOnboardingState {
     StoreOnboardingState Copy() const { return *this; }
 
     bool CanIntroduce(StoreIntroEvent kind, const StoreOnboardingRules& rules, bool otherUrgentEventActive) const;
-    // True when protection began. False for a seen kind, and for any kind while another one is protected (two
+    // True when the kind became seen (and protected, unless it is litter without quiet time). False for a seen kind, and for any kind while another one is protected (two
     // natural first events can meet by chance; the later one is then not a first event).
     bool Begin(StoreIntroEvent kind, std::string_view id, const StoreOnboardingRules& rules);
     // True when the awaited car or thief ended.

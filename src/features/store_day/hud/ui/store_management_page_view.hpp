@@ -11,14 +11,9 @@
 #include "engine/core/object_ref.hpp"
 #include "engine/ui/text_label.hpp"
 #include "features/store_day/hud/ui/store_hud_view.hpp"
+#include "presentation/tablet/management_page_view.hpp"
 
 namespace Quorvane::Pellowick::Features::Store::Client::UI {
-
-// Base of the pages of the store management tablet; the tablet itself shows and hides them.
-class ManagementPageView : public Engine::Component {
-protected:
-    ManagementPageView() = default;
-};
 
 enum class ReportMetric : std::int32_t {
     Revenue = 0,
@@ -77,7 +72,7 @@ struct StoreManagementPageParts {
     std::vector<ReportField> ReportFields;
 };
 
-class StoreManagementPageView final : public ManagementPageView {
+class StoreManagementPageView final : public Tablet::ManagementPageView {
 public:
     static constexpr std::string_view SettledProfitLabel = "经营利润";
     static constexpr std::string_view EstimatedProfitLabel = "预计经营利润";
