@@ -1,6 +1,8 @@
 // The store shell of the packaged expansion table, the largest layout the store can reach (every room is
 // generated and navigated at once): generating it with the full navigation rebuild, the navigation rebuild on
-// its own, and one building's obstacle moved and carved into the mesh.
+// its own (the baseline of a construction change), a construction change (a shelf placed or taken away) rebuilding
+// only the tiles under it, and one building's obstacle moved and carved into the mesh. Builds run on worker
+// threads: their figures are wall-clock time.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,7 @@ static const std::filesystem::path BenchDataDirectory =
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/engine_options_for_tests.hpp"
 #include "engine/core/scene_manager.hpp"
+#include "engine/physics/collider.hpp"
 #include "features/construction/shared/buildable_catalog_for_tests.hpp"
 #include "features/construction/world/navigation_box_obstacle.hpp"
 #include "features/construction/world/store_room_scene.hpp"
@@ -51,7 +54,7 @@ void GenerateShellAndNavigation(benchmark::State& state) {
     state.counters["rooms"] = static_cast<double>(rules.Rows().size());
     state.counters["polygons"] = static_cast<double>(store.Scene.Navigation->Build().Polygons);
 }
-BENCHMARK(GenerateShellAndNavigation)->Unit(benchmark::kMillisecond);
+BENCHMARK(GenerateShellAndNavigation)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void RebuildNavigation(benchmark::State& state) {
     Store store;
@@ -60,7 +63,29 @@ void RebuildNavigation(benchmark::State& state) {
         benchmark::DoNotOptimize(store.Scene.Navigation->Build());
     }
 }
-BENCHMARK(RebuildNavigation)->Unit(benchmark::kMillisecond);
+BENCHMARK(RebuildNavigation)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ShelfPlacedOrRemoved(benchmark::State& state) {
+    Store store;
+    store.Scene.Shell->Generate(store.Catalog->ExpansionRules(), true);
+    auto& surface = *store.Scene.Navigation;
+    const Engine::Bounds footprint{{0.0F, 0.9F, -2.0F}, {1.5F, 0.9F, 0.25F}};
+    Engine::SceneObject* shelf = nullptr;
+    int tiles = 0;
+    for (auto _ : state) {
+        if (shelf == nullptr) {
+            shelf = &store.Scene.Buildings->CreateChild("Shelf");
+            shelf->GetTransform().SetPosition(footprint.Center);
+            shelf->AddComponent<Engine::Physics::BoxCollider>(footprint.Size());
+        } else {
+            shelf->DestroyImmediate();
+            shelf = nullptr;
+        }
+        tiles = surface.RebuildArea(footprint).TilesBuilt;
+    }
+    state.counters["tiles"] = tiles;
+}
+BENCHMARK(ShelfPlacedOrRemoved)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void MoveOneBuildingObstacle(benchmark::State& state) {
     Store store;

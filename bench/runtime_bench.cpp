@@ -244,3 +244,92 @@ void RouterRoomFrame(benchmark::State& state) {
 BENCHMARK(RouterRoomFrame)->Iterations(1200);
 
 }  // namespace
+
+// ---- session router: a guest joining a busy room -------------------------------------------------------------------
+
+namespace {
+
+// Two guests stream poses at 10 Hz and the host commits every `range(1)` frames (at 60 frames a second) while a
+// third guest joins a host whose snapshot is about as large as a store's with customers inside (`range(0)`
+// padding characters, random hexadecimal digits gzip halves). Reported: bench seconds from the Hello to Ready and
+// the chunks sent.
+void RouterJoinBesideTraffic(benchmark::State& state) {
+    constexpr double FrameSeconds = 1.0 / 60.0;
+    double joinSeconds = 0.0;
+    double chunks = 0.0;
+    double sendsPerSecond = 0.0;
+    double rateLimited = 0.0;
+    for (auto _ : state) {
+        RouterRoom room(FrameSeconds);
+        const auto padding = Runtime::Testing::MakeSnapshotPadding(static_cast<std::size_t>(state.range(0)),
+                                                                   Runtime::Testing::SnapshotPadding::Compressible);
+        auto& host = room.AddHost(Networking::Loopback::DevelopmentNetworkConditions::Direct(), padding);
+        constexpr std::uint16_t PoseType = 1;
+        host.Composition->Server()->Ephemeral().Register(std::make_shared<PassThroughEphemeralHandler>(PoseType));
+        for (const char* guest : {"guest1", "guest2", "late"}) {
+            room.AddGuest(guest);
+        }
+        room.Start();
+        room.StartGameplay();
+        room.Join("guest1");
+        room.Join("guest2");
+        if (!room.StepUntil([&] { return room.Member("guest1").IsReady() && room.Member("guest2").IsReady(); },
+                            30.0)) {
+            state.SkipWithError("the room did not reach Ready");
+            return;
+        }
+        std::uint64_t frame = 0;
+        const auto traffic = [&] {
+            ++frame;
+            if (frame % static_cast<std::uint64_t>(state.range(1)) == 0) {
+                room.Submit("host", 1);
+            }
+            if (frame % 6 == 0) {
+                for (const std::string guest : {"guest1", "guest2"}) {
+                    room.Member(guest).Router().TrySetLatestClientEphemeral(Networking::Protocol::EphemeralMessage{
+                        guest + ".avatar", frame, PoseType, 1,
+                        R"({"p":[1.25,0,-3.5],"r":[0,0.7071,0,0.7071],"v":[0.5,0,0]})"});
+                }
+            }
+        };
+        room.StepUntil([&] {
+            traffic();
+            return false;
+        }, 2.0);
+        const std::size_t sentBefore = host.Tap->SentEnvelopes().size();
+        const auto before = host.Endpoint->CaptureDiagnostics();
+        const double started = room.Bench().Now();
+        room.Join("late");
+        if (!room.StepUntil(
+                [&] {
+                    traffic();
+                    return room.Member("late").IsReady();
+                },
+                30.0)) {
+            state.SkipWithError("the late guest did not reach Ready");
+            return;
+        }
+        joinSeconds = room.Bench().Now() - started;
+        const auto after = host.Endpoint->CaptureDiagnostics();
+        sendsPerSecond = static_cast<double>(after.SendAttempts - before.SendAttempts) / joinSeconds;
+        rateLimited = static_cast<double>(after.RateLimitedTicks - before.RateLimitedTicks);
+        const auto& sent = host.Tap->SentEnvelopes();
+        chunks = static_cast<double>(std::count_if(sent.begin() + static_cast<std::ptrdiff_t>(sentBefore), sent.end(),
+                                                   [](const auto& packet) {
+                                                       return packet.Envelope.Kind ==
+                                                              Networking::Protocol::WireMessageKind::SnapshotChunk;
+                                                   }));
+    }
+    state.counters["join_to_ready_s"] = joinSeconds;
+    state.counters["chunks_sent"] = chunks;
+    state.counters["host_sends_per_s"] = sendsPerSecond;
+    state.counters["host_rate_limited_frames"] = rateLimited;
+}
+BENCHMARK(RouterJoinBesideTraffic)
+    ->Args({30000, 6})
+    ->Args({30000, 1})
+    ->Args({60000, 6})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,15 +1,19 @@
 // The running store on the host: one fixed store tick (every authority and module in its phases) with four players
 // in the room and 60 customers in the store on the default content, reported as p50 and p99 microseconds per tick
-// and allocations per tick; a store checkpoint's capture on the runtime thread, and its sealed write as the
-// worker does it.
+// and allocations per tick (zlib's included: it allocates through the counted operator new); what each guest
+// receives, in bytes per second by stream (message kind, ephemeral state type); a store checkpoint's capture on the
+// runtime thread, and its sealed write as the worker does it. Every repetition builds its own store.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 // The packaged tables, world and catalog, read from the source tree.
@@ -22,6 +26,7 @@ static const std::filesystem::path BenchDataDirectory =
 #include "content/persistence/persistence_fixtures_for_tests.hpp"
 #include "content/persistence/storage/atomic_local_save_store.hpp"
 #include "core/foundation/diagnostics/heap_allocation_counter_for_tests.hpp"
+#include "core/runtime/testing/wire_tap_transport_for_tests.hpp"
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
 
 namespace {
@@ -32,36 +37,46 @@ using Session::StoreDay::Testing::StoreRoom;
 
 constexpr std::size_t Customers = 60;
 
-// Four players in an open store with 60 customers inside, built once.
-StoreRoom& Store() {
-    static std::unique_ptr<StoreRoom> room = [] {
-        Session::StoreDay::Testing::StoreRoomOptions options;
-        options.DaySeconds = 120;
-        options.CheckpointSeconds = 1.0e6;
-        options.CustomersEdit = [](Json::Value& row) {
-            namespace Tables = DataTables::Testing;
-            Tables::Set(row, "MaxActiveCustomers", Json::Value::Integer(static_cast<std::int64_t>(Customers)));
-            Tables::Set(row, "BaseDailyCustomerCount", Json::Value::Integer(480));
-            Tables::Set(row, "MaximumDailyPlan", Json::Value::Integer(512));
+// Four players in an open store with 60 customers inside, built afresh for every repetition; `tapHost` records
+// what the host sends (each packet copied, so only the stream bench taps).
+std::unique_ptr<StoreRoom> MakeStore(std::shared_ptr<Runtime::Testing::WireTapTransport>* tapHost = nullptr) {
+    Session::StoreDay::Testing::StoreRoomOptions options;
+    // A short day: arrivals come fast enough to keep the store near full for the whole measured 30 s.
+    options.DaySeconds = 60;
+    options.CheckpointSeconds = 1.0e6;
+    options.CustomersEdit = [](Json::Value& row) {
+        namespace Tables = DataTables::Testing;
+        Tables::Set(row, "MaxActiveCustomers", Json::Value::Integer(static_cast<std::int64_t>(Customers)));
+        Tables::Set(row, "BaseDailyCustomerCount", Json::Value::Integer(480));
+        Tables::Set(row, "MaximumDailyPlan", Json::Value::Integer(512));
+    };
+    if (tapHost != nullptr) {
+        options.WrapTransport = [tapHost](const std::string& device,
+                                          std::shared_ptr<Networking::Loopback::DevelopmentWireEndpoint> endpoint)
+            -> std::shared_ptr<Networking::Transport::IWireTransport> {
+            if (device != Session::StoreDay::Testing::HostId) {
+                return endpoint;
+            }
+            *tapHost = std::make_shared<Runtime::Testing::WireTapTransport>(std::move(endpoint));
+            return *tapHost;
         };
-        auto store = std::make_unique<StoreRoom>(options);
-        store->AddHost();
-        for (const char* guest : {"guest1", "guest2", "guest3"}) {
-            store->AddGuest(guest);
-        }
-        store->StartHost();
-        for (std::size_t i = 0; i < 3; ++i) {
-            store->Join(store->Guest(i));
-        }
-        store->PriceAndOpen(store->Guest(0));
-        Session::StoreDay::Testing::Require(
-            store->StepUntil([&] {
-                return store->Host().Store->CustomerEntityAuthority()->CaptureActiveCustomers().size() >= Customers;
-            }, 400.0),
-            "The store did not fill with customers.");
-        return store;
-    }();
-    return *room;
+    }
+    auto store = std::make_unique<StoreRoom>(options);
+    store->AddHost();
+    for (const char* guest : {"guest1", "guest2", "guest3"}) {
+        store->AddGuest(guest);
+    }
+    store->StartHost();
+    for (std::size_t i = 0; i < 3; ++i) {
+        store->Join(store->Guest(i));
+    }
+    store->PriceAndOpen(store->Guest(0));
+    Session::StoreDay::Testing::Require(
+        store->StepUntil([&] {
+            return store->Host().Store->CustomerEntityAuthority()->CaptureActiveCustomers().size() >= Customers;
+        }, 400.0),
+        "The store did not fill with customers.");
+    return store;
 }
 
 double Percentile(std::vector<double> values, double fraction) {
@@ -72,40 +87,133 @@ double Percentile(std::vector<double> values, double fraction) {
     return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
 }
 
-void StoreTick(benchmark::State& state) {
-    auto& room = Store();
-    auto& bench = room.Bench();
-    auto host = room.Host().Composition->Kernel();
+// One frame of the room: the bench's clock and dispatcher, then the host's tick (measured by `measure`), then the
+// guests'.
+template <class Measure>
+void StepRoom(StoreRoom& room, const std::vector<std::shared_ptr<Runtime::GameRuntimeKernel>>& guests,
+              Measure measure) {
+    room.Bench().Advance(StoreRoom::FrameSeconds);
+    room.Bench().Dispatcher().RunPending();
+    measure();
+    for (const auto& guest : guests) {
+        guest->Tick(StoreRoom::FrameSeconds);
+    }
+}
+
+// The host's tick in a frame of its own, so a profiler can collect it alone
+// (`valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*TickHost*'`).
+[[gnu::noinline]] void TickHost(Runtime::GameRuntimeKernel& host) { host.Tick(StoreRoom::FrameSeconds); }
+
+std::vector<std::shared_ptr<Runtime::GameRuntimeKernel>> GuestKernels(StoreRoom& room) {
     std::vector<std::shared_ptr<Runtime::GameRuntimeKernel>> guests;
     for (std::size_t i = 0; i < 3; ++i) {
         guests.push_back(room.Guest(i).Composition->Kernel());
     }
+    return guests;
+}
+
+void StoreTick(benchmark::State& state) {
+    const auto room = MakeStore();
+    auto host = room->Host().Composition->Kernel();
+    const auto guests = GuestKernels(*room);
     std::vector<double> micros;
     micros.reserve(4096);
-    std::int64_t allocations = 0;
-    std::size_t inside = 0;
-    Foundation::Threading::Dispatcher::Scope scope(bench.Dispatcher());
+    std::vector<double> allocations;
+    allocations.reserve(4096);
+    std::size_t fewest = Customers;
+    double customers = 0.0;
+    Foundation::Threading::Dispatcher::Scope scope(room->Bench().Dispatcher());
     for (auto _ : state) {
-        bench.Advance(StoreRoom::FrameSeconds);
-        bench.Dispatcher().RunPending();
-        const std::int64_t before = HeapAllocations.load();
-        const auto start = std::chrono::steady_clock::now();
-        host->Tick(StoreRoom::FrameSeconds);
-        const auto elapsed = std::chrono::steady_clock::now() - start;
-        allocations += HeapAllocations.load() - before;
-        micros.push_back(std::chrono::duration<double, std::micro>(elapsed).count());
-        for (auto& guest : guests) {
-            guest->Tick(StoreRoom::FrameSeconds);
-        }
-        inside = std::max(inside, room.Host().Store->CustomerEntityAuthority()->CaptureActiveCustomers().size());
+        StepRoom(*room, guests, [&] {
+            const std::int64_t before = HeapAllocations.load();
+            const auto start = std::chrono::steady_clock::now();
+            TickHost(*host);
+            const auto elapsed = std::chrono::steady_clock::now() - start;
+            allocations.push_back(static_cast<double>(HeapAllocations.load() - before));
+            micros.push_back(std::chrono::duration<double, std::micro>(elapsed).count());
+        });
+        const std::size_t inside = room->Host().Store->CustomerEntityAuthority()->CaptureActiveCustomers().size();
+        fewest = std::min(fewest, inside);
+        customers += static_cast<double>(inside);
+    }
+    double total = 0.0;
+    for (const double count : allocations) {
+        total += count;
     }
     state.counters["p50_us"] = Percentile(micros, 0.50);
     state.counters["p99_us"] = Percentile(micros, 0.99);
-    state.counters["allocations_per_tick"] =
-        static_cast<double>(allocations) / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
-    state.counters["customers"] = static_cast<double>(inside);
+    state.counters["allocations_per_tick"] = total / static_cast<double>(std::max<std::size_t>(1, allocations.size()));
+    state.counters["allocations_p99"] = Percentile(allocations, 0.99);
+    state.counters["fewest_customers"] = static_cast<double>(fewest);
+    state.counters["mean_customers"] = customers / static_cast<double>(std::max<std::size_t>(1, micros.size()));
 }
 BENCHMARK(StoreTick)->Iterations(600)->Unit(benchmark::kMicrosecond);
+
+// The stream a packet belongs to: its kind, and for ephemeral batches each state type, which gets the packet's
+// bytes in proportion to its items' encoded size.
+void AddStreamBytes(const Networking::Protocol::IWireCodec& codec, const Networking::Protocol::WireEnvelope& envelope,
+                    double bytes, std::map<std::string, double>& streams) {
+    using Networking::Protocol::WireMessageKind;
+    if (envelope.Kind == WireMessageKind::Ephemeral) {
+        std::optional<Networking::Protocol::EphemeralBatchMessage> batch;
+        if (codec.TryDecodePayload(envelope.Payload, batch).Success() && !batch->Items.empty()) {
+            std::map<std::uint16_t, double> shares;
+            double whole = 0.0;
+            for (const auto& item : batch->Items) {
+                if (item) {
+                    const auto size = static_cast<double>(codec.EncodePayload(*item).size());
+                    shares[item->StateTypeId] += size;
+                    whole += size;
+                }
+            }
+            for (const auto& [type, share] : shares) {
+                streams["Ephemeral." + std::to_string(type)] += bytes * share / std::max(1.0, whole);
+            }
+            return;
+        }
+    }
+    streams[Networking::Protocol::ToString(envelope.Kind)] += bytes;
+}
+
+// What the host sends each guest over 30 s of the open store, in bytes per guest per second by stream.
+void GuestStreams(benchmark::State& state) {
+    constexpr double Seconds = 30.0;
+    std::shared_ptr<Runtime::Testing::WireTapTransport> tap;
+    const auto room = MakeStore(&tap);
+    auto host = room->Host().Composition->Kernel();
+    const auto guests = GuestKernels(*room);
+    const Networking::Protocol::JsonWireCodec codec;
+    std::map<std::string, double> streams;
+    double total = 0.0;
+    Foundation::Threading::Dispatcher::Scope scope(room->Bench().Dispatcher());
+    for (auto _ : state) {
+        const std::size_t start = tap->SentWireTexts().size();
+        const auto frames = static_cast<std::int32_t>(Seconds / StoreRoom::FrameSeconds);
+        for (std::int32_t frame = 0; frame < frames; ++frame) {
+            StepRoom(*room, guests, [&] { host->Tick(StoreRoom::FrameSeconds); });
+        }
+        const auto& sent = tap->SentWireTexts();
+        for (std::size_t i = start; i < sent.size(); ++i) {
+            std::optional<Networking::Protocol::WireEnvelope> envelope;
+            if (!codec.TryDecode(sent[i].WireText, envelope).Success()) {
+                continue;
+            }
+            // A broadcast reaches every guest; a targeted packet each of its receivers.
+            const double receivers = sent[i].Receivers.empty() ? 3.0 : static_cast<double>(sent[i].Receivers.size());
+            const double perGuest = static_cast<double>(sent[i].WireText.size()) * receivers / 3.0 / Seconds;
+            AddStreamBytes(codec, *envelope, perGuest, streams);
+            total += perGuest;
+        }
+    }
+    const auto runs = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["B_per_guest_s"] = total / runs;
+    std::fprintf(stderr, "Bytes per guest per second by stream (%.0f s, 3 guests):\n", Seconds);
+    for (const auto& [stream, bytes] : streams) {
+        state.counters["B/s " + stream] = bytes / runs;
+        std::fprintf(stderr, "  %-24s %10.1f\n", stream.c_str(), bytes / runs);
+    }
+}
+BENCHMARK(GuestStreams)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 Persistence::Documents::SaveDocumentHeader Header() {
     return {Persistence::Documents::SaveKind::Store, Session::StoreDay::Testing::SlotId,
@@ -114,8 +222,7 @@ Persistence::Documents::SaveDocumentHeader Header() {
 
 // Holds the store at a capture boundary, as the checkpoint's drain does, while `capture` runs.
 template <class Capture>
-void AtCaptureBoundary(Capture capture) {
-    auto& room = Store();
+void AtCaptureBoundary(StoreRoom& room, Capture capture) {
     auto& commands = room.Host().Server().Commands();
     commands.SetPersistenceCaptureRequested(true);
     Session::StoreDay::Testing::Require(room.StepUntil([&] { return room.Host().Store->CanCaptureCheckpoint(); }),
@@ -126,9 +233,10 @@ void AtCaptureBoundary(Capture capture) {
 
 // What the runtime thread does for a checkpoint: every section's payload, as one document.
 void CheckpointCapture(benchmark::State& state) {
-    auto& saves = *Store().Host().Saves;
+    const auto room = MakeStore();
+    auto& saves = *room->Host().Saves;
     std::size_t bytes = 0;
-    AtCaptureBoundary([&] {
+    AtCaptureBoundary(*room, [&] {
         for (auto _ : state) {
             const auto document = saves.Capture(Header());
             bytes = 0;
@@ -140,12 +248,13 @@ void CheckpointCapture(benchmark::State& state) {
     });
     state.counters["section_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(CheckpointCapture)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CheckpointCapture)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 // What the worker does with it: encode, seal and write the file atomically (with its backup).
 void SealedCheckpointWrite(benchmark::State& state) {
     std::optional<Persistence::Documents::SaveDocument> captured;
-    AtCaptureBoundary([&] { captured = Store().Host().Saves->Capture(Header()); });
+    const auto room = MakeStore();
+    AtCaptureBoundary(*room, [&] { captured = room->Host().Saves->Capture(Header()); });
     const auto& document = *captured;
     Persistence::Testing::ScratchDirectory scratch;
     Persistence::Storage::SaveRepository repository(
@@ -158,6 +267,6 @@ void SealedCheckpointWrite(benchmark::State& state) {
     }
     state.counters["file_bytes"] = static_cast<double>(written);
 }
-BENCHMARK(SealedCheckpointWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(SealedCheckpointWrite)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

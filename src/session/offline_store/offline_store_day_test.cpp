@@ -62,10 +62,11 @@ TEST(OfflineStore, OneOfflineHostPlaysAStoreDayToItsSettlement) {
     auto unused =
         Networking::Development::LocalhostDevelopmentWireTransport::CreateHost(StoreRoomHostPlayerId, 0, bench.Clock());
     bool finished = false;
-    auto driver = std::make_shared<StoreRoomDriver>(
-        StoreRoomDriverOptions{
-            StoreRoomHostPlayerId, 0, {"pricer", "opener", "cashier", "voter"}, CashierStandPoint(*scene)},
-        unused, device, [&finished] { finished = true; });
+    StoreRoomDriverOptions options;
+    options.GuestCount = 0;
+    options.Bots = {"pricer", "opener", "cashier", "voter"};
+    options.CashierPosition = CashierStandPoint(*scene);
+    auto driver = std::make_shared<StoreRoomDriver>(options, unused, device, [&finished] { finished = true; });
     auto composition = device.Compose(transport, bench.Clock(), {driver});
     device.BindScene(engine, engine.Scenes().ActiveScene(), MotionOf(*scene));
     driver->Bind(*composition);

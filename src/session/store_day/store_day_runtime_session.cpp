@@ -8,13 +8,26 @@
 #include "features/customers/day/customer_day_authority_runtime.hpp"
 #include "features/inventory/ui/delivery/inventory_delivery_scene_settings.hpp"
 #include "session/store_day/store_day_checkout_stations.hpp"
+#include "session/store_day/wiring/curbside_wiring.hpp"
+#include "session/store_day/wiring/auto_purchase_wiring.hpp"
+#include "session/store_day/wiring/business_growth_wiring.hpp"
 #include "session/store_day/wiring/customer_motion_wiring.hpp"
 #include "session/store_day/wiring/customers_wiring.hpp"
+#include "session/store_day/wiring/delivery_truck_wiring.hpp"
 #include "session/store_day/wiring/flyers_wiring.hpp"
+#include "session/store_day/wiring/licence_wiring.hpp"
+#include "session/store_day/wiring/onboarding_wiring.hpp"
+#include "session/store_day/wiring/employees_wiring.hpp"
+#include "session/store_day/wiring/boss_phone_wiring.hpp"
 #include "session/store_day/wiring/orders_wiring.hpp"
+#include "session/store_day/wiring/service_door_wiring.hpp"
 #include "session/store_day/wiring/social_wiring.hpp"
+#include "session/store_day/wiring/event_day_wiring.hpp"
+#include "session/store_day/wiring/stock_cost_wiring.hpp"
 #include "session/store_day/wiring/store_day_wiring.hpp"
 #include "session/store_day/wiring/street_population_wiring.hpp"
+#include "session/store_day/wiring/traffic_wiring.hpp"
+#include "session/store_day/wiring/tutorial_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -64,12 +77,51 @@ StoreDayRuntimeSession::StoreDayRuntimeSession(std::shared_ptr<CustomerBalanceCa
     AddWiring(std::make_unique<CustomersWiring>(*this));
     AddWiring(std::make_unique<OrdersWiring>(*this));
     AddWiring(std::make_unique<FlyersWiring>(*this));
+    if (_rules.LicenceRules) {
+        auto licences = std::make_unique<LicenceWiring>(*this);
+        _licences = licences.get();
+        AddWiring(std::move(licences));
+    }
+    auto autoPurchase = std::make_unique<AutoPurchaseWiring>(*this);
+    _autoPurchase = autoPurchase.get();
+    AddWiring(std::move(autoPurchase));
+    // The stock-cost ledger lives in the business tree's state: it runs with the tree.
+    if (_features.IsOn(StoreDayFeature::BusinessGrowth)) {
+        auto growth = std::make_unique<BusinessGrowthWiring>(*this);
+        auto costs = std::make_unique<StockCostWiring>(*this, *growth);
+        _businessGrowth = growth.get();
+        AddWiring(std::move(growth));
+        AddWiring(std::move(costs));
+    }
+    auto onboarding = std::make_unique<OnboardingWiring>(*this);
+    _onboarding = onboarding.get();
+    AddWiring(std::move(onboarding));
+    auto employees = std::make_unique<EmployeesWiring>(*this);
+    _employees = employees.get();
+    AddWiring(std::move(employees));
+    auto phone = std::make_unique<BossPhoneWiring>(*this);
+    _bossPhone = phone.get();
+    AddWiring(std::move(phone));
     auto motion = std::make_unique<CustomerMotionWiring>(*this);
     _customerMotion = motion.get();
     AddWiring(std::move(motion));
     auto street = std::make_unique<StreetPopulationWiring>(*this);
     _street = street.get();
     AddWiring(std::move(street));
+    auto traffic = std::make_unique<TrafficWiring>(*this);
+    auto trucks = std::make_unique<DeliveryTruckWiring>(*this, *traffic);
+    auto curbside = std::make_unique<CurbsideWiring>(*this, *traffic);
+    _curbside = curbside.get();
+    AddWiring(std::move(curbside));
+    AddWiring(std::move(traffic));
+    AddWiring(std::move(trucks));
+    AddWiring(std::make_unique<ServiceDoorWiring>());
+    auto specialEvents = std::make_unique<SpecialEventsWiring>(*this);
+    _specialEvents = specialEvents.get();
+    AddWiring(std::move(specialEvents));
+    auto tutorial = std::make_unique<TutorialWiring>(*this);
+    _tutorial = tutorial.get();
+    AddWiring(std::move(tutorial));
     _social = &SocialWiring::AddTo(*this);
 }
 
@@ -243,6 +295,9 @@ void StoreDayRuntimeSession::RegisterNewReplica(Pellowick::Client::Replication::
     std::make_shared<Features::StoreDay::Client::StoreDayReplica>()->Register(&registry);
     std::make_shared<Features::Customers::Client::CustomerEntityReplica>()->Register(&registry);
     Features::Customers::Client::CheckoutStationReplica::Create()->Register(&registry);
+    Features::Tutorial::Client::StoreOnboardingReplica::Create()->Register(registry);
+    Features::Tutorial::Client::BossPhoneReplica::Create()->Register(registry);
+    Features::Employees::Client::EmployeeReplica::Create()->Register(&registry);
 }
 
 Features::Inventory::Server::InventoryAuthorityRuntime* StoreDayRuntimeSession::InventoryAuthority() const {

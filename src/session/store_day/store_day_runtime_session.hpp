@@ -79,6 +79,8 @@ namespace Quorvane::Pellowick::Session::StoreDay {
 struct StoreDayRules {
     std::optional<std::vector<DataTables::EmployeeRuleData>> EmployeeRules;
     std::optional<std::vector<DataTables::ProductLicenseData>> LicenceRules;
+    // The progression curve the licences' store level follows; required beside LicenceRules.
+    std::optional<DataTables::StoreProgressionData> Progression;
     std::shared_ptr<const Features::Customers::Server::RandomEventRules> RandomEvents;
     std::optional<DataTables::CleaningRuleData> CleaningRules;
     std::optional<std::vector<DataTables::WardrobeItemData>> WardrobeRows;
@@ -88,6 +90,15 @@ class SocialWiring;
 class CustomerMotionWiring;
 class StoreDayCheckoutStations;
 class StreetPopulationWiring;
+class TutorialWiring;
+class CurbsideWiring;
+class LicenceWiring;
+class AutoPurchaseWiring;
+class BusinessGrowthWiring;
+class SpecialEventsWiring;
+class OnboardingWiring;
+class EmployeesWiring;
+class BossPhoneWiring;
 
 class StoreDayRuntimeSession final {
 public:
@@ -258,6 +269,23 @@ public:
     CustomerMotionWiring& CustomerMotion() const noexcept { return *_customerMotion; }
     // The pedestrians on the street; its scene binding follows BindScene.
     StreetPopulationWiring& Street() const noexcept { return *_street; }
+    // The shared tutorial: its milestones, the guidance line and the opening reminder.
+    TutorialWiring& Tutorial() const noexcept { return *_tutorial; }
+    // The curbside car order: its host authority, replica and presentation.
+    CurbsideWiring& Curbside() const noexcept { return *_curbside; }
+    // Licences and the store level, automatic purchasing and the business tree; null while not built (licences
+    // without licence rows, the business tree switched off).
+    LicenceWiring* Licences() const noexcept { return _licences; }
+    AutoPurchaseWiring* AutoPurchase() const noexcept { return _autoPurchase; }
+    BusinessGrowthWiring* BusinessGrowth() const noexcept { return _businessGrowth; }
+    // The special event days: tips, market quotes, the forecast, the event's look and music.
+    SpecialEventsWiring& SpecialEvents() const noexcept { return *_specialEvents; }
+    // The first-store onboarding: its host gates and every device's replica.
+    OnboardingWiring& Onboarding() const noexcept { return *_onboarding; }
+    // The employees: the host authority and its world, every device's roster, gateway and poses.
+    EmployeesWiring& Employees() const noexcept { return *_employees; }
+    // The boss's phone: its host authority, every device's replica and the scene's phone.
+    BossPhoneWiring& BossPhone() const noexcept { return *_bossPhone; }
     const std::string& LocalPlayerId() const noexcept { return _localPlayerId; }
     bool HasMultiplayerRoom() const noexcept { return _hasMultiplayerRoom; }
     StoreDaySceneContext* Scene() const noexcept { return _scene.get(); }
@@ -340,6 +368,15 @@ private:
     SocialWiring* _social = nullptr;
     CustomerMotionWiring* _customerMotion = nullptr;
     StreetPopulationWiring* _street = nullptr;
+    TutorialWiring* _tutorial = nullptr;
+    CurbsideWiring* _curbside = nullptr;
+    LicenceWiring* _licences = nullptr;
+    AutoPurchaseWiring* _autoPurchase = nullptr;
+    BusinessGrowthWiring* _businessGrowth = nullptr;
+    SpecialEventsWiring* _specialEvents = nullptr;
+    OnboardingWiring* _onboarding = nullptr;
+    EmployeesWiring* _employees = nullptr;
+    BossPhoneWiring* _bossPhone = nullptr;
     bool _configurationStarted = false;
 
     std::shared_ptr<EconomySession> _economySession;

@@ -247,8 +247,8 @@ TEST(StoreDayRuntimeSessionTest, TheHostRegistersTheSectionsOfItsRunningFeatures
         for (const auto& section : document.Sections) {
             sections.push_back(section.TypeId);
         }
-        const std::vector<std::uint16_t> expected = flyers ? std::vector<std::uint16_t>{102, 103, 104, 200, 220}
-                                                           : std::vector<std::uint16_t>{102, 103, 104, 200};
+        const std::vector<std::uint16_t> expected = flyers ? std::vector<std::uint16_t>{102, 103, 104, 150, 151, 200, 210, 220, 224, 225, 226, 240}
+                                                           : std::vector<std::uint16_t>{102, 103, 104, 150, 151, 200, 210, 224, 225, 226, 240};
         EXPECT_EQ(sections, expected);
     }
 }
@@ -283,7 +283,9 @@ TEST(StoreDayRuntimeSessionTest, AFailingProjectionNeverFaultsTheAuthority) {
     auto server = MakeServer();
     auto inventory = std::make_shared<Session::Inventory::InventoryRuntimeSession>(PackagedWorld());
     auto economy = std::make_shared<Session::Economy::EconomyRuntimeSession>();
-    StoreDayRuntimeSession session(CustomerBalance(), Products(), inventory, StoreBalance());
+    // Without the business tree the session builds no ledger of its own.
+    StoreDayRuntimeSession session(CustomerBalance(), Products(), inventory,
+                                   Testing::StoreBalanceWith({{"BusinessGrowth", false}}));
     auto ledger = std::make_unique<DivergedLedger>();
     auto* projection = ledger.get();
     session.AddWiring(std::move(ledger));

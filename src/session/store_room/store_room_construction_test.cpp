@@ -42,16 +42,16 @@ bool StandsOn(const Construction::Shared::BuildableInstanceDto& building, float 
     }
     const auto rule = Construction::Shared::BuildableRuleCompiler::CompileRule(*definition);
     return Construction::Shared::ConstructionPlayerOccupancy::IntersectsSolid(rule.get(), building.Pose, x, z, 0.0F,
-                                                                             0.0F, 0.5F, 0.0F);
+                                                                              0.0F, 0.5F, 0.0F);
 }
 
 class StoreRoomConstructionTest : public ::testing::Test {
 protected:
     void TearDown() override { std::filesystem::remove_all(directory); }
 
-    std::filesystem::path directory = std::filesystem::temp_directory_path() /
-                                      ("store-room-construction-" +
-                                       std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::path directory =
+        std::filesystem::temp_directory_path() /
+        ("store-room-construction-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
 };
 
 TEST_F(StoreRoomConstructionTest, AManagingGuestBuildsAShelfThatTheStoreDayAndTheCheckpointKnow) {
@@ -124,7 +124,8 @@ TEST_F(StoreRoomConstructionTest, AManagingGuestBuildsAShelfThatTheStoreDayAndTh
     ASSERT_TRUE(restored.Host->Restored().has_value());
     EXPECT_TRUE(restored.Host->Construction().Authority()->TryGetBuildable(newShelf).has_value());
     EXPECT_TRUE(HasShelf(restored.Host->Inventory()->CaptureAuthoritySnapshot(), newShelf));
-    EXPECT_TRUE(restored.StepUntil([&] { return restored.Host->Construction().Replica()->TryGet(newShelf).has_value(); }));
+    EXPECT_TRUE(
+        restored.StepUntil([&] { return restored.Host->Construction().Replica()->TryGet(newShelf).has_value(); }));
 }
 
 TEST_F(StoreRoomConstructionTest, ConstructionModeOnAGuestShowsItsLivePreviewOnTheHost) {
@@ -168,9 +169,9 @@ protected:
         EngineTest::TearDown();
     }
 
-    std::filesystem::path directory = std::filesystem::temp_directory_path() /
-                                      ("store-room-construction-scene-" +
-                                       std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::path directory =
+        std::filesystem::temp_directory_path() /
+        ("store-room-construction-scene-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     // Declared before the room: the mode scene outlives the devices, whose shutdown leaves the mode.
     Construction::Mode::Testing::RecordingScene modeScene;
     std::unique_ptr<StoreScene::StoreScene> scene;
@@ -182,10 +183,9 @@ TEST_F(StoreRoomConstructionSceneTest, TheGuestBuildsOnlyWithTheRightAndIsSetDow
     auto& builder = _engine.CreateObject("Builder");
     auto& construction = guest->Construction();
     construction.SetLocalManagement([this] { return guest->Store()->CanLocalSellBuildings(); });
-    construction.BindClearance(
-        scene->Navigation().World(),
-        {{[&]() -> std::optional<Engine::Vec3> { return builder.GetTransform().Position(); },
-          [&](Engine::Vec3 position) { builder.GetTransform().SetPosition(position); }}});
+    construction.BindClearance(scene->Navigation().World(),
+                               {{[&]() -> std::optional<Engine::Vec3> { return builder.GetTransform().Position(); },
+                                 [&](Engine::Vec3 position) { builder.GetTransform().SetPosition(position); }}});
     std::vector<std::string> footprints;
     auto occupied = construction.FootprintOccupied().Subscribe(
         [&](const Construction::World::BuildingFootprint& footprint) { footprints.push_back(footprint.InstanceId); });
@@ -197,6 +197,13 @@ TEST_F(StoreRoomConstructionSceneTest, TheGuestBuildsOnlyWithTheRightAndIsSetDow
             refusals.emplace_back(text);
         }
     });
+    // The host's answers, for the failure messages below.
+    auto answered = construction.Client()->Completed().Subscribe(
+        [&](const Construction::Client::ConstructionCommandResult& result) {
+            if (!result.Succeeded) {
+                refusals.push_back("host: " + result.Detail);
+            }
+        });
     const auto standing = guest->Construction().Replica()->Instances().size();
 
     // Without the management right the device refuses at once and sends nothing.
@@ -211,12 +218,13 @@ TEST_F(StoreRoomConstructionSceneTest, TheGuestBuildsOnlyWithTheRightAndIsSetDow
     ASSERT_TRUE(mode.SelectNew(Shelf)) << (refusals.empty() ? "" : refusals.back());
     const GridPoseDto pose = mode.PreviewPose();
     // The builder stands on the shelf's own cell, 0.9 m above the floor.
-    builder.GetTransform().SetPosition({static_cast<float>(pose.CellX) * 0.5F, 0.9F,
-                                        static_cast<float>(pose.CellZ) * 0.5F});
+    builder.GetTransform().SetPosition(
+        {static_cast<float>(pose.CellX) * 0.5F, 0.9F, static_cast<float>(pose.CellZ) * 0.5F});
     ASSERT_TRUE(mode.PreviewValid());
     mode.ConfirmPreview();
     using Construction::Mode::ConstructionModeState;
     ASSERT_TRUE(room->StepUntil([&] { return mode.State() == ConstructionModeState::CatalogOpen; }));
+    room->StepUntil([&] { return guest->Construction().Replica()->Instances().size() > standing; });
     ASSERT_EQ(guest->Construction().Replica()->Instances().size(), standing + 1)
         << (refusals.empty() ? "" : refusals.back());
 
@@ -234,10 +242,10 @@ TEST_F(StoreRoomConstructionSceneTest, TheGuestBuildsOnlyWithTheRightAndIsSetDow
     ASSERT_TRUE(Packaged().Buildables->TryGet(Shelf, definition));
     const auto rule = Construction::Shared::BuildableRuleCompiler::CompileRule(*definition);
     EXPECT_FALSE(Construction::Shared::ConstructionPlayerOccupancy::IntersectsSolid(rule.get(), pose, at.x, at.z, 0.0F,
-                                                                                   0.0F, 0.5F, 0.3F))
+                                                                                    0.0F, 0.5F, 0.3F))
         << at.x << ", " << at.z;
-    EXPECT_TRUE(scene->Navigation().World().FindNearest({at.x, 0.0F, at.z}, 0.1F,
-                                                       Engine::Navigation::AllAreas).has_value());
+    EXPECT_TRUE(
+        scene->Navigation().World().FindNearest({at.x, 0.0F, at.z}, 0.1F, Engine::Navigation::AllAreas).has_value());
     EXPECT_FLOAT_EQ(at.y, 0.9F);
 }
 

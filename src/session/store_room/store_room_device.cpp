@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <stdexcept>
 #include <utility>
 
@@ -10,9 +11,15 @@
 #include "content/persistence/storage/atomic_local_save_store.hpp"
 #include "content/persistence/storage/save_checkpoint_writer.hpp"
 #include "core/foundation/text.hpp"
+#include "core/runtime/multiplayer/router/multiplayer_session_router.hpp"
 #include "features/customers/server/headless_customer_walker.hpp"
 #include "engine/core/frame_loop.hpp"
+#include "engine/core/log.hpp"
 #include "features/player/replication/player_pose_authority_handler.hpp"
+#include "features/player/replication/player_pose_wire_contract.hpp"
+#include "session/store_room/store_room_interaction.hpp"
+#include "session/store_room/store_room_players.hpp"
+#include "session/store_room/store_room_pricing.hpp"
 #include "session/store_room/store_room_scene.hpp"
 #include "session/store_day/wiring/construction_wiring.hpp"
 #include "session/store_day/wiring/social_wiring.hpp"
@@ -87,6 +94,8 @@ StoreRoomDevice::StoreRoomDevice(const StoreRoomContent& content, StoreRoomSetti
     _store = std::make_unique<StoreDay::StoreDayRuntimeSession>(_content.Customers, _content.Products, _inventory,
                                                                 _content.Balance);
     _store->ConfigureEconomy(_economy);
+    // The store's warnings (a plan left out, boxes handed out without a truck) go to the process's error stream.
+    _store->SetLogger(std::make_shared<Engine::Logger>(std::make_shared<Engine::StreamLogSink>(std::cerr)));
     _construction = std::make_unique<StoreRoomConstruction>(_content);
     StoreDay::ConstructionWiring::Configure(*_store, _construction->Facilities());
     _saves = std::make_shared<Persistence::Sections::SaveSectionRegistry>();
@@ -172,6 +181,9 @@ std::shared_ptr<Runtime::RuntimeComposition> StoreRoomDevice::Compose(
         _composition = std::make_shared<Runtime::RuntimeComposition>(Runtime::RuntimeCompositionFactory::CreateHost(
             options, std::move(transport), [this](Server::Entry::AuthorityServerEntry& server) { ConfigureHost(server); },
             configureReplica, std::move(clock), nullptr, std::nullopt, all));
+        // Nobody gets its own pose back, whether or not a player root binds a pose channel here.
+        _composition->Router()->SuppressEphemeralEcho(
+            Features::Player::Replication::PlayerPoseWireContract::StateTypeId);
     } else {
         _composition = std::make_shared<Runtime::RuntimeComposition>(Runtime::RuntimeCompositionFactory::CreateGuest(
             options, std::move(transport), configureReplica, std::move(clock), nullptr, modules));
@@ -235,14 +247,49 @@ void StoreRoomDevice::BindScene(Engine::EngineInstance& engine, Engine::Scene sc
     if (motion.Scene != nullptr && _inventory->Authority() != nullptr) {
         // Tools put back go on the scene's hooks.
         RegisterToolStorage(*_inventory->Authority(), *motion.Scene);
+        // Held boxes are disposed of into the scene's bin.
+        RegisterDisposalTarget(*_inventory->Authority(), *motion.Scene);
+    }
+    if (motion.Scene != nullptr && _economy->Client() != nullptr) {
+        // Every lane's pricing-gun action and price label, the pricing panel on the scene's UI root.
+        _pricing = std::make_unique<StoreRoomPricing>(*motion.Scene, scene, *_economy->Client(), _content.Products);
     }
     if (motion.Scene != nullptr) {
         _shelves = std::make_unique<StoreScene::StoreSceneShelves>(
             *motion.Scene, _inventory->Replica(),
-            [this](Features::Inventory::Client::ShelfFixture& fixture) { _store->RegisterShoppingShelf(&fixture); },
-            [this](Features::Inventory::Client::ShelfFixture& fixture) { _store->UnregisterShoppingShelf(&fixture); });
+            [this](Features::Inventory::Client::ShelfFixture& fixture) {
+                _store->RegisterShoppingShelf(&fixture);
+                if (_pricing) {
+                    _pricing->AddShelf(fixture);
+                }
+            },
+            [this](Features::Inventory::Client::ShelfFixture& fixture) {
+                if (_pricing) {
+                    _pricing->RemoveShelf(fixture);
+                }
+                _store->UnregisterShoppingShelf(&fixture);
+            });
+    }
+    if (motion.Scene != nullptr && (motion.Players != nullptr || motion.ScriptedPlayer)) {
+        auto* players = motion.Players;
+        if (players == nullptr) {
+            const auto& spawns = motion.Scene->PlayerSpawns;
+            const std::size_t seat = _settings.Host || spawns.size() < 2 ? 0 : 1;
+            const Engine::Vec3 spawn = seat < spawns.size() && spawns[seat].Get() != nullptr
+                                           ? spawns[seat]->GetTransform().Position()
+                                           : Engine::Vec3(0.0f);
+            _scriptedPlayers = std::make_unique<StoreRoomPlayers>(engine, scene, *this, spawn,
+                                                                  &motion.Scene->Navigation(), false);
+            players = _scriptedPlayers.get();
+        }
+        _interaction = std::make_unique<StoreRoomInteraction>(engine, *motion.Scene, *this, *players);
     }
     _sceneBound = true;
+}
+
+void StoreRoomDevice::ReleasePlayers() {
+    _interaction.reset();
+    _scriptedPlayers.reset();
 }
 
 void StoreRoomDevice::Shutdown() {
@@ -252,6 +299,9 @@ void StoreRoomDevice::Shutdown() {
     _shutDown = true;
     _dayChanges.clear();
     _frame = {};
+    _interaction.reset();
+    _pricing.reset();
+    _scriptedPlayers.reset();
     _shelves.reset();
     if (_sceneBound) {
         _store->UnbindScene();

@@ -48,6 +48,10 @@
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 
+class StoreRoomInteraction;
+class StoreRoomPricing;
+class StoreRoomPlayers;
+
 inline constexpr const char* StoreRoomHostPlayerId = "host";
 inline constexpr const char* StoreRoomGameplaySceneId = "StorePrototype";
 
@@ -86,6 +90,11 @@ struct StoreRoomMotion {
     // The store scene: its shelves follow the mirrored inventory (shelves built or sold at run time), and the
     // store day's shopping world takes the built ones.
     StoreScene::StoreScene* Scene = nullptr;
+    // With the scene: the local player acts on it through the interaction runtime (StoreRoomInteraction), as the
+    // window's players (given, kept by the caller until Shutdown) or, with ScriptedPlayer, a player root of the
+    // device's own whose local player the scripted players move (it sends no pose: they send their own).
+    StoreRoomPlayers* Players = nullptr;
+    bool ScriptedPlayer = false;
 };
 
 class StoreRoomDevice {
@@ -107,6 +116,8 @@ public:
                               Construction::Mode::ConstructionModeSettings settings = {});
     // Unbinds the scene and disposes the sessions; call once the runtime has stopped.
     void Shutdown();
+    // Lets go of the players given to BindScene (the interaction over them goes first); before they go.
+    void ReleasePlayers();
 
     bool IsHost() const noexcept { return _settings.Host; }
     const StoreRoomSettings& Settings() const noexcept { return _settings; }
@@ -130,6 +141,12 @@ public:
     const std::shared_ptr<Runtime::RuntimeComposition>& Composition() const noexcept { return _composition; }
     // Host with a navigation surface: the customers' walking agents.
     StoreRoomCustomerWalking* CustomerWalking() const noexcept { return _walking; }
+    // The local player's interaction with the bound scene (BindScene with players), else null.
+    StoreRoomInteraction* Interaction() const noexcept { return _interaction.get(); }
+    // The players of the scripted player (BindScene with ScriptedPlayer), else null.
+    StoreRoomPlayers* ScriptedPlayers() const noexcept { return _scriptedPlayers.get(); }
+    // The pricing gun's lane actions, price labels and panel in the bound scene (BindScene with a scene), else null.
+    StoreRoomPricing* Pricing() const noexcept { return _pricing.get(); }
 
 private:
     void ConfigureHost(Server::Entry::AuthorityServerEntry& server);
@@ -153,6 +170,10 @@ private:
     std::shared_ptr<Runtime::RuntimeComposition> _composition;
     StoreRoomCustomerWalking* _walking = nullptr;
     std::unique_ptr<StoreScene::StoreSceneShelves> _shelves;
+    // Released before the scene: the interaction first, then the scripted player's root.
+    std::unique_ptr<StoreRoomPlayers> _scriptedPlayers;
+    std::unique_ptr<StoreRoomInteraction> _interaction;
+    std::unique_ptr<StoreRoomPricing> _pricing;
     // Each rendered frame's seconds, for the customer motion between devices.
     Foundation::Event<float> _presentationTicked;
     Foundation::Subscription _frame;

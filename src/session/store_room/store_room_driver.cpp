@@ -120,7 +120,7 @@ bool StoreRoomDriver::IsClientReady() const {
 }
 
 void StoreRoomDriver::OnTick(RuntimePhase, const Foundation::Lifecycle::RuntimeTickContext& context) {
-    if (_composition == nullptr || _done) {
+    if (_composition == nullptr || _done || _stopReason) {
         return;
     }
     const double now = context.ElapsedSeconds();
@@ -173,6 +173,10 @@ void StoreRoomDriver::OnTick(RuntimePhase, const Foundation::Lifecycle::RuntimeT
     }
     ReportDay();
     ReportCustomers();
+    ReportSpecialEvent();
+    if (!_options.SpecialEvent.empty() && _composition->IsHost()) {
+        StartSpecialEvent();
+    }
     if (Has("pricer")) {
         Price();
     }
@@ -245,6 +249,17 @@ void StoreRoomDriver::Join(double now) {
     const auto state = router.SessionState();
     // Over a room (no localhost transport) the room handle begins the handshake.
     if (!_transport) {
+        return;
+    }
+    // The host refused this device as one it cannot play with (its content or build differs): another handshake
+    // would be refused the same way, so the device stops and says why, once.
+    if (router.HasCompatibilityFailure()) {
+        _stopReason = std::string(ContentMismatchText);
+        _playing = false;
+        Say(_options.PlayerId + " stopped: " + *_stopReason + " (" + router.LastProtocolError() + ")");
+        if (_finished) {
+            _finished();
+        }
         return;
     }
     const bool connected = _transport->IsConnected();
@@ -327,10 +342,19 @@ void StoreRoomDriver::ReportTraffic(StoreDayPhase phase) {
 void StoreRoomDriver::ReportCustomers() {
     // The host tells who comes in; the cashier's process tells who pays.
     if (_composition->IsHost()) {
-        for (const auto& customer : _device.Store()->CustomerReplica()->Capture().ActiveCustomers) {
+        const auto capture = _device.Store()->CustomerReplica()->Capture();
+        for (const auto& customer : capture.ActiveCustomers) {
             if (_seenCustomers.insert(customer.EntityId).second) {
                 Say("host: customer " + customer.EntityId + " entered");
             }
+        }
+        // Those who left are forgotten, so a host playing for weeks keeps only the store's current customers.
+        // Every active customer is in the set by now: it holds others only when someone left.
+        if (_seenCustomers.size() > capture.ActiveCustomers.size()) {
+            std::erase_if(_seenCustomers, [&capture](const std::string& id) {
+                return std::none_of(capture.ActiveCustomers.begin(), capture.ActiveCustomers.end(),
+                                    [&id](const auto& customer) { return customer.EntityId == id; });
+            });
         }
     }
     const auto sales = _device.Store()->CustomerReplica()->CaptureSales();

@@ -15,7 +15,8 @@
 //             opens the payment and pays with the customer's method (232 to 235)
 //   orderer   orders one box of a product once one of its lanes runs low while the store is open, one a day (250)
 //   restocker in each preparation carries every loose box with units left (a delivered order) to a lane of its
-//             product with room and stocks it, walking through the player's own actions; the opening waits for it
+//             product with room, stocks it and puts the emptied box in the bin, walking the floor and aiming and
+//             pressing through the device's interaction runtime (StoreRoomInteraction); the opening waits for it
 //   voter     votes for the next day once the day has completed (238)
 //   builder   places one ambient shelf on a free spot of the store floor during the first preparation (240)
 //
@@ -27,14 +28,19 @@
 // and the state fields as each write completes. A host waits for
 // its guests at least GuestWaitSeconds (a lease and a margin) before it ends
 // with none connected; a guest whose connection to the host drops begins a
-// new handshake as soon as it is connected again.
+// new handshake as soon as it is connected again. A guest the host refuses
+// as incompatible (other content, such as another business day, or another
+// build) stops for good: it says ContentMismatchText once and ends the run
+// without trying again (StopReason).
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "core/foundation/lifecycle/runtime_module_base.hpp"
 #include "core/runtime/compositions/runtime_composition.hpp"
@@ -52,12 +58,20 @@ struct StoreRoomDriverOptions {
     // Where the cashier stands, near the initial counter (the host checks the player pose).
     Engine::Vec3 CashierPosition{0.0f, 0.0f, 3.0f};
     std::int32_t Days = 1;  // the days played from where the device finds the store (1 or more)
+    // Development, host: the host's player starts this special event by hand (command 1800) once each opened day
+    // runs none; empty: only the days' own events.
+    std::string SpecialEvent;
+    // Development: the orderer orders a box of the first shelved product as soon as each day opens, whatever its
+    // lanes hold (a delivery every day).
+    bool EarlyOrder = false;
 };
 
 class StoreRoomDriver final : public Foundation::Lifecycle::RuntimeModuleBase {
 public:
     // A guest's lease on the host (15 s) and a margin.
     static constexpr double GuestWaitSeconds = 20.0;
+    // Why a guest the host refused as incompatible stopped.
+    static constexpr std::string_view ContentMismatchText = "房间内容与本机不一致";
 
     // `transport` is null over a room, whose handle begins the guest's handshake.
     StoreRoomDriver(StoreRoomDriverOptions options,
@@ -69,6 +83,8 @@ public:
 
     // The day played completed, the next is in preparation (and on the host its checkpoint is written).
     bool Succeeded() const noexcept { return _done; }
+    // Set once the device stopped without finishing (a guest refused as incompatible): the player-facing reason.
+    const std::optional<std::string>& StopReason() const noexcept { return _stopReason; }
     // The day whose preparation ends the run; -1 until the device plays.
     std::int32_t TargetDay() const noexcept { return _targetDay; }
     // One line: "[Session] final <id> ready=yes|no day=D phase=P entered=E paid=N revenue=R sales=N/R money=M
@@ -95,6 +111,9 @@ private:
     void ReportDay();
     void ReportCustomers();
     void ReportTraffic(Features::StoreDay::Shared::StoreDayPhase phase);
+    // "<id> special event <event> (<run>) on day D" as one starts, "<id> special event <run> ended, tips T" as it ends.
+    void ReportSpecialEvent();
+    void StartSpecialEvent();
     void Price();
     void Open();
     void Serve(double now);
@@ -140,10 +159,12 @@ private:
     std::string _buildRequest;  // the builder's one placement
     Foundation::Subscription _buildResults;
     bool _voted = false;
+    std::string _eventRun;           // the running special event reported
+    std::int32_t _eventDay = -1;     // host: the day an event was seen running on
+    double _nextEventAt = 0.0;
     double _nextVoteAt = 0.0;
 
-    // Restocker: the player's hands, where it walks, and this preparation's progress.
-    std::unique_ptr<StoreRoomPlayerActions> _hands;
+    // Restocker: where it walks, and this preparation's progress (what the last press was for).
     Engine::Vec3 _walker{0.0f};
     Engine::Vec3 _home{0.0f};
     double _lastWalkAt = 0.0;
@@ -151,6 +172,8 @@ private:
     double _arrivedAt = -1.0;
     double _nextClickAt = 0.0;
     std::int32_t _idleClicks = 0;
+    std::int32_t _aimFrames = 0;
+    std::string _restockProgress;
     double _restockStartedAt = -1.0;
     bool _restockDone = false;
     std::set<std::string> _restockSkipped;  // boxes given up this preparation
@@ -176,6 +199,7 @@ private:
     double _settledSince = -1.0;
     std::int64_t _finishRevision = -1;
     bool _done = false;
+    std::optional<std::string> _stopReason;
     Foundation::Subscription _rejections;
 };
 

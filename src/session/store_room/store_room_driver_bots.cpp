@@ -118,13 +118,16 @@ void StoreRoomDriver::Build() {
 }
 
 void StoreRoomDriver::Order() {
-    // While the store is open, one box of a shelved product once one of its lanes holds one unit or none.
+    // While the store is open, one box of a shelved product once one of its lanes holds one unit or none (with
+    // EarlyOrder, the day's first box at once).
     if (_device.Store()->Replica()->Capture().Phase != StoreDayPhase::Open) {
         return;
     }
     for (const auto& shelf : _device.Inventory()->Replica()->Capture().Shelves) {
         for (const auto& lane : shelf.Lanes) {
-            if (lane.ProductId.empty() || lane.Quantity > LowLaneUnits || _ordered.contains(lane.ProductId)) {
+            const bool early = _options.EarlyOrder && _ordered.empty();
+            if (lane.ProductId.empty() || (lane.Quantity > LowLaneUnits && !early) ||
+                _ordered.contains(lane.ProductId)) {
                 continue;
             }
             std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;

@@ -1,21 +1,25 @@
 // The driver's restocker: in each preparation of the run it carries every loose box that still holds units to a lane
-// of its product with room and stocks it there, through the player's own actions (pick up, stock click by click, set
-// the empty box down), walking at a player's pace (the host admits no faster pose), then walks back to where it
-// began.
+// of its product with room and stocks it there, then puts the emptied box in the bin, as a player does: it walks
+// the floor's paths at a player's pace (the host admits no faster pose), turns its view onto the box, the lane or
+// the bin by mouse motion and presses E (Q sets down a box no lane takes) through the device's interaction runtime,
+// then walks back to where it began.
 
 #include <algorithm>
 #include <cmath>
 
+#include "features/interaction/targets/interaction_target.hpp"
 #include "session/store_room/store_room_driver.hpp"
 #include "session/store_room/store_room_driver_lines.hpp"
+#include "session/store_room/store_room_interaction.hpp"
 #include "session/store_room/store_room_player_actions.hpp"
+#include "session/store_room/store_room_players.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {
 
+using Engine::Vec3;
 using Features::Inventory::Shared::InventorySnapshotDto;
 using Features::Inventory::Shared::NetworkCarryableKind;
-using Features::Inventory::Shared::ShelfFixtureStateDto;
 using Features::StoreDay::Shared::StoreDayPhase;
 using namespace DriverLines;
 
@@ -24,23 +28,28 @@ constexpr double PoseIntervalSeconds = 0.1;
 // The poses of the last steps reach the host before the action.
 constexpr double ArrivalSettleSeconds = 0.4;
 constexpr double ClickSeconds = 0.15;
-// An action that sends nothing this many times in a row gives that box up for the preparation.
+// Presses (or aims) that change nothing this many times in a row give that box up for the preparation.
 constexpr std::int32_t MaximumIdleClicks = 12;
+constexpr std::int32_t MaximumAimFrames = 240;
 // A preparation's restocking never holds the opening back longer than this.
 constexpr double MaximumRestockSeconds = 45.0;
+// Where the player stands from a box or the bin, and how far it looks for the floor there.
+constexpr float StandOff = 1.0f;
+constexpr float FloorSearch = 1.5f;
 
-const ShelfFixtureStateDto* ShelfWithRoom(const InventorySnapshotDto& world, const std::string& productId) {
+// A lane of the product with room: shelf and lane ids, or empty.
+std::pair<std::string, std::string> LaneWithRoom(const InventorySnapshotDto& world, const std::string& productId) {
     for (const auto& shelf : world.Shelves) {
         for (const auto& lane : shelf.Lanes) {
             if (lane.ProductId == productId && lane.Quantity < lane.Capacity) {
-                return &shelf;
+                return {shelf.ShelfEntityId, lane.LaneId};
             }
         }
     }
-    return nullptr;
+    return {};
 }
 
-Engine::Vec3 Floor(float x, float z) { return {x, 0.0f, z}; }
+Vec3 Flat(Vec3 v) { return {v.x, 0.0f, v.z}; }
 
 }  // namespace
 
@@ -55,13 +64,19 @@ void StoreRoomDriver::Restock(double now) {
     if (_restockDone) {
         return;
     }
-    if (!_hands) {
-        _hands = std::make_unique<StoreRoomPlayerActions>(_device, StoreRoomPlayerPlaces{_options.CashierPosition});
-        _hands->SetSendsPose(false);
-        _walker = _options.CashierPosition;
+    auto* interaction = _device.Interaction();
+    if (interaction == nullptr) {
+        _restockDone = true;
+        Say(_options.PlayerId + " restocker: no store scene to act in");
+        return;
+    }
+    auto* avatar = interaction->Players().LocalPlayer();
+    if (avatar == nullptr || interaction->Runtime() == nullptr) {
+        return;
     }
     if (_restockStartedAt < 0.0) {
         _restockStartedAt = now;
+        _walker = avatar->GetTransform().Position();
         _home = _walker;
         _lastWalkAt = now;
     }
@@ -75,81 +90,143 @@ void StoreRoomDriver::Restock(double now) {
         Say(_options.PlayerId + " restocker: stopped for this preparation");
         return;
     }
+    auto& floor = interaction->Scene().Navigation().World();
+    const auto onFloor = [&](Vec3 point) {
+        const auto found = floor.FindNearest(point, FloorSearch, Engine::Navigation::AllAreas);
+        return found ? found->Position : point;
+    };
+    const auto standBy = [&](Vec3 thing) {
+        Vec3 away = Flat(_walker - thing);
+        away = glm::length(away) > 1e-3f ? glm::normalize(away) : Vec3(0.0f, 0.0f, -1.0f);
+        return onFloor(Flat(thing) + away * StandOff);
+    };
 
-    // Where to go, and what to do there.
-    Engine::Vec3 target = _home;
+    // Where to stand, what to look at and which key to press there.
+    Vec3 stand = _home;
+    Vec3 aim{0.0f};
+    Features::Interaction::InteractionTarget* expected = nullptr;
+    Engine::Key key = Engine::Key::E;
+    double clickSeconds = ClickSeconds;
     std::string boxId;
-    bool setDown = false;
+    std::string progress;
     if (!carry.HeldEntityId.empty()) {
+        boxId = carry.HeldEntityId;
         const auto held = std::find_if(world.Boxes.begin(), world.Boxes.end(),
                                        [&](const auto& box) { return box.BoxEntityId == carry.HeldEntityId; });
-        const bool stockable = carry.HeldKind == NetworkCarryableKind::ProductBox && held != world.Boxes.end() &&
-                               held->RemainingQuantity > 0 && !giveUp && !_restockSkipped.contains(held->BoxEntityId);
-        const auto* shelf = stockable ? ShelfWithRoom(world, held->ProductId) : nullptr;
-        // A box emptied or without a lane with room, or anything else in hand, is set down where the player stands.
-        setDown = shelf == nullptr;
-        target = setDown ? _walker : Floor(shelf->Position.X, shelf->Position.Z);
-        boxId = carry.HeldEntityId;
+        const bool isBox = carry.HeldKind == NetworkCarryableKind::ProductBox && held != world.Boxes.end();
+        const auto lane = isBox && held->RemainingQuantity > 0 && !giveUp && !_restockSkipped.contains(boxId)
+                              ? LaneWithRoom(world, held->ProductId)
+                              : std::pair<std::string, std::string>{};
+        auto* target = lane.first.empty() ? nullptr : interaction->FindLane(lane.first, lane.second);
+        auto* bin = interaction->Scene().TrashBin;
+        if (target != nullptr) {
+            stand = onFloor(target->CustomerStandingPosition());
+            aim = target->GetTransform().Position() + Vec3(0.0f, 0.3f, 0.0f);
+            expected = target->Object().GetComponent<Features::Interaction::InteractionTarget>();
+            // A lane takes a click no sooner than its stocking interval after the last.
+            clickSeconds = std::max(ClickSeconds, static_cast<double>(target->RepeatIntervalSeconds()) + 0.05);
+        } else if (isBox && held->RemainingQuantity <= 0 && bin != nullptr) {
+            // The emptied box goes in the bin.
+            stand = standBy(bin->GetTransform().Position());
+            aim = bin->GetTransform().Position() + Vec3(0.0f, 0.6f, 0.0f);
+            expected = bin->Object().GetComponent<Features::Interaction::InteractionTarget>();
+        } else {
+            // Anything else in hand is set down in front of the player, where it stands.
+            stand = _walker;
+            key = Engine::Key::Q;
+        }
+        progress = boxId + ":" + (isBox ? std::to_string(held->RemainingQuantity) : std::string("tool"));
     } else if (!giveUp) {
         float best = -1.0f;
         for (const auto& box : world.Boxes) {
             if (!box.HeldByPlayerId.empty() || !box.HeldByEmployeeId.empty() || !box.HeldByDroneId.empty() ||
-                box.IsInBoxStorage() || box.RemainingQuantity <= 0 || !box.Physics || !box.Physics->Position ||
-                _restockSkipped.contains(box.BoxEntityId) || ShelfWithRoom(world, box.ProductId) == nullptr) {
+                box.IsInBoxStorage() || box.RemainingQuantity <= 0 || _restockSkipped.contains(box.BoxEntityId) ||
+                LaneWithRoom(world, box.ProductId).first.empty() ||
+                interaction->FindTarget(box.BoxEntityId) == nullptr) {
                 continue;
             }
-            const auto at = Floor(box.Physics->Position->X, box.Physics->Position->Z);
-            const float distance = glm::length(at - _walker);
+            const auto position = box.Position();
+            const Vec3 at{position.X, position.Y, position.Z};
+            const float distance = glm::length(Flat(at - _walker));
             if (best < 0.0f || distance < best) {
                 best = distance;
-                target = at;
                 boxId = box.BoxEntityId;
+                aim = at;
             }
+        }
+        if (!boxId.empty()) {
+            stand = standBy(aim);
+            expected = interaction->FindTarget(boxId)->GetComponent<Features::Interaction::InteractionTarget>();
+            progress = "pick:" + boxId;
         }
     }
 
-    // Walk toward it, telling the host every PoseIntervalSeconds.
-    const auto offset = target - _walker;
-    const float distance = glm::length(offset);
+    // Walk the floor's path toward the standing point, telling the host every PoseIntervalSeconds.
     const float step = static_cast<float>(WalkMetersPerSecond * std::max(0.0, now - _lastWalkAt));
     _lastWalkAt = now;
-    if (distance > 0.0f) {
-        _walker = distance <= step ? target : _walker + offset * (step / distance);
+    if (glm::length(Flat(stand - _walker)) > 0.02f) {
+        Engine::Navigation::NavigationPath path;
+        Vec3 next = stand;
+        if (floor.IsBuilt() && floor.FindPath(_walker, stand, Engine::Navigation::AllAreas, path) !=
+                                   Engine::Navigation::PathStatus::Invalid) {
+            for (const Vec3 corner : path.Corners) {
+                if (glm::length(Flat(corner - _walker)) > 0.02f) {
+                    next = corner;
+                    break;
+                }
+            }
+        }
+        const Vec3 offset = next - _walker;
+        const float distance = glm::length(offset);
+        _walker = distance <= step ? next : _walker + offset * (step / distance);
+        avatar->RestoreLocomotion(_walker);
         _arrivedAt = -1.0;
     }
     if (now >= _nextWalkPoseAt) {
         _nextWalkPoseAt = now + PoseIntervalSeconds;
         PublishPlayerPose(*_composition->Router(), ++_poseSequence, _walker, 0.0f);
     }
-    if (_walker != target) {
+    if (glm::length(Flat(stand - _walker)) > 0.02f) {
         return;
     }
     if (_arrivedAt < 0.0) {
         _arrivedAt = now;
+        _aimFrames = 0;
     }
-    if (now - _arrivedAt < ArrivalSettleSeconds || now < _nextClickAt) {
+    if (now - _arrivedAt < ArrivalSettleSeconds) {
         return;
     }
-    _nextClickAt = now + ClickSeconds;
-    _hands->Tick(now, _walker, 0.0f);
     if (boxId.empty()) {
         // Nothing left to carry, and back where the restocking began.
         _restockDone = true;
         Say(_options.PlayerId + " restocker: " + (giveUp ? "gave up for this preparation" : "nothing left to stock"));
         return;
     }
-    const auto action = setDown ? _hands->Drop() : _hands->Interact();
-    if (action == StoreRoomPlayerAction::PickedUp || action == StoreRoomPlayerAction::Dropped) {
-        Say(_options.PlayerId + " restocker: " + ToString(action) + " box " + boxId);
-    }
-    if (action == StoreRoomPlayerAction::None) {
-        if (++_idleClicks >= MaximumIdleClicks) {
-            _idleClicks = 0;
+    const bool aimed = key == Engine::Key::Q || (interaction->AimAt(aim) && interaction->Aimed() == expected);
+    if (!aimed) {
+        if (++_aimFrames >= MaximumAimFrames) {
+            _aimFrames = 0;
             _restockSkipped.insert(boxId);
+            Say(_options.PlayerId + " restocker: cannot see box " + boxId + "'s target, skipped");
         }
-    } else {
-        _idleClicks = 0;
+        return;
     }
+    if (now < _nextClickAt) {
+        return;
+    }
+    _nextClickAt = now + clickSeconds;
+    if (progress != _restockProgress) {
+        if (_restockProgress.starts_with("pick:") && !carry.HeldEntityId.empty()) {
+            Say(_options.PlayerId + " restocker: picked up box " + carry.HeldEntityId);
+        }
+        _restockProgress = progress;
+        _idleClicks = 0;
+    } else if (++_idleClicks >= MaximumIdleClicks) {
+        _idleClicks = 0;
+        _restockSkipped.insert(boxId);
+        return;
+    }
+    interaction->Press(key);
 }
 
 }  // namespace Quorvane::Pellowick::Session::StoreRoom

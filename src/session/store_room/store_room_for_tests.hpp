@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "content/persistence/persistence_fixtures_for_tests.hpp"
 #include "core/crypto/random.hpp"
@@ -16,6 +18,7 @@
 #include "core/protocol/mapping/record_json.hpp"
 #include "core/runtime/testing/bench_room_for_tests.hpp"
 #include "core/runtime/testing/runtime_test_bench_for_tests.hpp"
+#include "core/runtime/testing/wire_tap_transport_for_tests.hpp"
 #include "features/customers/scene/customer_scene_ports.hpp"
 #include "features/social/shared/room_player_rules.hpp"
 #include "session/store_day/wiring/social_wiring.hpp"
@@ -71,13 +74,24 @@ inline std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection>
 struct Room {
     explicit Room(const std::filesystem::path& directory, bool restore = false,
                   std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> protection =
-                      TestSaveProtection()) {
+                      TestSaveProtection(),
+                  bool tapHost = false, std::int32_t guestCount = 1) {
         StoreRoomSettings settings;
+        settings.GuestCount = guestCount;
         settings.SaveDirectory = directory;
         settings.RestoreCheckpoint = restore;
         settings.SaveProtection = std::move(protection);
         Host = std::make_unique<StoreRoomDevice>(Packaged(), settings);
-        auto composition = Host->Compose(BenchRoom::Endpoint(Bench, BenchRoom::HostId), Bench.Clock());
+        std::shared_ptr<Networking::Transport::IWireTransport> transport;
+        if (tapHost) {
+            HostTap = std::make_shared<Runtime::Testing::WireTapTransport>(Bench.DevelopmentNetwork()->CreateEndpoint(
+                BenchRoom::HostId, std::string("network.development.") + BenchRoom::HostId,
+                Networking::Loopback::DevelopmentNetworkConditions::Direct()));
+            transport = HostTap;
+        } else {
+            transport = BenchRoom::Endpoint(Bench, BenchRoom::HostId);
+        }
+        auto composition = Host->Compose(transport, Bench.Clock());
         Bench.AddKernel(BenchRoom::HostId, composition->Kernel());
         Bench.StartAll();
         BenchRoom::StartHostGameplay(
@@ -86,19 +100,13 @@ struct Room {
     }
 
     StoreRoomDevice& Join() {
-        StoreRoomSettings settings;
-        settings.Host = false;
-        settings.PlayerId = Guest;
-        GuestDevice = std::make_unique<StoreRoomDevice>(Packaged(), settings);
-        auto composition = GuestDevice->Compose(BenchRoom::Endpoint(Bench, Guest), Bench.Clock());
-        Bench.AddKernel(Guest, composition->Kernel());
-        Bench.StartAll();
-        BenchRoom::BeginHandshake(*composition);
-        EXPECT_TRUE(StepUntil([&] {
-            return GuestDevice->Construction().Client()->IsReady() && composition->Router()->ClientGameplayStarted() &&
-                   GuestDevice->Construction().Replica()->HasSnapshot();
-        }));
+        GuestDevice = JoinDevice(Guest);
         return *GuestDevice;
+    }
+    // A further guest under its own player id, kept in MoreGuests (the room must be made for that many guests).
+    StoreRoomDevice& JoinAs(const std::string& playerId) {
+        MoreGuests.push_back(JoinDevice(playerId));
+        return *MoreGuests.back();
     }
 
     // The host gives the guest the selling right (command 650), which carries the management right.
@@ -114,9 +122,55 @@ struct Room {
         return Bench.StepUntil(condition, static_cast<std::int32_t>(seconds / FrameSeconds) + 1);
     }
 
+    // The room with the host's and the guest's engines, a frame each step, until `done` (false after `seconds`).
+    bool StepEnginesUntil(Engine::EngineInstance& host, Engine::EngineInstance& guest, const std::function<bool()>& done,
+                          double seconds = 20.0) {
+        return StepUntil(
+            [&] {
+                host.Step(FrameSeconds);
+                guest.Step(FrameSeconds);
+                return done();
+            },
+            seconds);
+    }
+
+    // Walks a local player's avatar there by small steps on the floor at 3 m/s (the host admits no faster pose),
+    // its poses going out as it goes: a frame of both engines each step, then half a second for the last ones.
+    template <typename Avatar>
+    void WalkOnTheFloor(Avatar& avatar, Engine::EngineInstance& host, Engine::EngineInstance& guest, Engine::Vec3 to) {
+        const Engine::Vec3 from = avatar.GetTransform().Position();
+        const Engine::Vec3 way = Engine::Vec3(to.x, from.y, to.z) - from;
+        const int steps = std::max(30, static_cast<int>(glm::length(way) / 3.0f / FrameSeconds));
+        for (int step = 1; step <= steps; ++step) {
+            avatar.RestoreLocomotion(from + way * (static_cast<float>(step) / static_cast<float>(steps)));
+            StepEnginesUntil(host, guest, [] { return true; });
+        }
+        StepEnginesUntil(host, guest, [] { return false; }, 0.5);
+    }
+
     std::unique_ptr<StoreRoomDevice> Host;
     std::unique_ptr<StoreRoomDevice> GuestDevice;
+    std::vector<std::unique_ptr<StoreRoomDevice>> MoreGuests;
+    // The host's room transport with every packet it sent, when the room was made with tapHost.
+    std::shared_ptr<Runtime::Testing::WireTapTransport> HostTap;
     Runtime::Testing::RuntimeTestBench Bench{Runtime::Testing::BenchNetwork::Development, FrameSeconds};
+
+private:
+    std::unique_ptr<StoreRoomDevice> JoinDevice(const std::string& playerId) {
+        StoreRoomSettings settings;
+        settings.Host = false;
+        settings.PlayerId = playerId;
+        auto device = std::make_unique<StoreRoomDevice>(Packaged(), settings);
+        auto composition = device->Compose(BenchRoom::Endpoint(Bench, playerId), Bench.Clock());
+        Bench.AddKernel(playerId, composition->Kernel());
+        Bench.StartAll();
+        BenchRoom::BeginHandshake(*composition);
+        EXPECT_TRUE(StepUntil([&] {
+            return device->Construction().Client()->IsReady() && composition->Router()->ClientGameplayStarted() &&
+                   device->Construction().Replica()->HasSnapshot();
+        }));
+        return device;
+    }
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreRoom::Testing

@@ -1,13 +1,11 @@
 #pragma once
 
-// The local player's own actions in a running store room, from where the
-// player stands: pick up a box or the pricing gun, stock a shelf lane from the
-// box in hand, price a shelf's products with the gun, drop or put back what is
-// held, open the day and close its door at the door panel, and cashier mode at the
-// counter (take the counter, scan, take the payment, leave). Every action is a
-// request of the device's client runtimes; the host checks reach and rights
-// from the poses this sends (Tick). The game window calls it from the
-// keyboard and mouse; headless callers call it directly. Main thread only.
+// The counter's seat of a player who serves without the counter's own cashier mode (the scripted players, the
+// benches): take the counter, serve the customer at the head of its queue, leave it; and the player's pose the
+// host's checks read (Tick). Everything else a player does in the store (boxes, lanes, tools, the bin, the door
+// panel, the counter's own cashier mode) goes through the scene's interaction runtime (StoreRoomInteraction). Every
+// action is a request of the device's client runtimes; the host checks reach and rights from the poses. Main
+// thread only.
 
 #include <cstdint>
 #include <string>
@@ -26,14 +24,7 @@ struct StoreRoomPlayerPlaces {
 };
 
 enum class StoreRoomPlayerAction {
-    None,  // nothing in reach to do, or the request was not sent
-    PickedUp,
-    Stocked,
-    Priced,
-    Dropped,
-    Stored,  // a tool put back in its storage
-    Opened,
-    Closed,
+    None,  // nothing to do, or the request was not sent
     CashierStarted,
     CashierEnded,
     Scanned,
@@ -53,8 +44,6 @@ Features::Customers::Shared::CheckoutPaymentDto ExactPayment(Features::Customers
 
 class StoreRoomPlayerActions {
 public:
-    // What a player reaches: horizontal metres from the player to a box, tool, shelf, panel or the cashier's place.
-    static constexpr float Reach = 2.5f;
     static constexpr double PoseSeconds = 0.2;
     static constexpr double LeaseRenewSeconds = 5.0;
 
@@ -69,33 +58,24 @@ public:
     // Off where the player root's pose bridge sends the local player's poses (one sender per player).
     void SetSendsPose(bool sends) noexcept { _sendsPose = sends; }
 
-    // The primary action (E, the left button): in cashier mode serve the head customer; with a box stock the
-    // nearest lane it fits; with empty hands at the counter take it, else pick up the nearest box or tool.
+    // In cashier mode the next step for the head customer (scan what lies on the counter, open the payment, take
+    // the customer's own method settled exactly); otherwise, while the day is open, take the counter (the host
+    // checks the player's pose against it).
     StoreRoomPlayerAction Interact();
-    // The secondary action (R, the right button): with the pricing gun, price the nearest shelf's products at
-    // their market price.
-    StoreRoomPlayerAction UseTool();
-    // Q: leave cashier mode, or put a tool back by its storage, or set what is held down in front.
+    // Leaves cashier mode.
     StoreRoomPlayerAction Drop();
-    // F by the door panel: open the day in preparation; while open, close the door to new customers.
-    StoreRoomPlayerAction Door();
 
     bool InCashierMode() const;
     // What the local player holds: the content id (a product or a tool), empty when nothing.
     std::string HeldContentId() const;
+    const StoreRoomPlayerPlaces& Places() const noexcept { return _places; }
 
 private:
     std::string LocalPlayerId() const;
-    bool Near(Engine::Vec3 point) const;
-    void SettleStocking();
     StoreRoomPlayerAction Serve();
-    StoreRoomPlayerAction Stock(const std::string& boxId);
-    StoreRoomPlayerAction PickUp();
 
     StoreRoomDevice& _device;
     StoreRoomPlayerPlaces _places;
-    Engine::Vec3 _position{0.0f};
-    float _yaw = 0.0f;
     double _nextPoseAt = 0.0;
     double _now = 0.0;
     double _leaseSentAt = 0.0;

@@ -1,7 +1,6 @@
-// The local player's own actions over a host and a guest store device on one bench: the guest walks (its pose
-// sent as it goes) to the starter box, stocks a lane from it, fetches the pricing gun, prices a shelf, puts the
-// gun back on its hook, opens the day at the door panel, takes the counter in cashier mode, serves a customer,
-// leaves it and closes the door to new customers.
+// The counter's seat over a host and a guest store device on one bench: the guest walks (its pose sent as it goes)
+// to the cashier's place, takes the counter once the day is open, serves a customer and leaves it; every place a
+// player uses can be reached from the walkable floor.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +11,9 @@
 #include <string>
 
 #include "engine/core/engine_fixture_for_tests.hpp"
+#include "core/crypto/random.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
+#include "session/store_room/store_room_interaction.hpp"
 #include "session/store_room/store_room_player_actions.hpp"
 #include "session/store_room/store_room_scene.hpp"
 
@@ -23,10 +24,6 @@ using namespace Testing;
 using Action = StoreRoomPlayerAction;
 using Engine::Vec3;
 using Features::StoreDay::Shared::StoreDayPhase;
-
-constexpr const char* Ambient = "shelf.ambient.1";
-
-Vec3 Ahead(Vec3 point, float metres) { return {point.x, 0.0f, point.z - metres}; }
 
 class StoreRoomPlayerActionsTest : public Engine::Testing::EngineTest {
 protected:
@@ -89,11 +86,6 @@ protected:
         return balances.empty() ? 0 : balances.front().Amount;
     }
 
-    std::int32_t LaneUnits(const StoreRoomDevice& device, const char* lane) const {
-        Features::Inventory::Shared::ShelfLaneStateDto state;
-        return device.Inventory()->Replica()->TryGetLane(Ambient, lane, state) ? state.Quantity : -1;
-    }
-
     std::filesystem::path directory = std::filesystem::temp_directory_path() /
                                       ("store-room-actions-" +
                                        std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
@@ -106,73 +98,27 @@ protected:
     double now = 0.0;
 };
 
-TEST_F(StoreRoomPlayerActionsTest, EveryPlaceTheActionsNeedIsInReachOfTheWalkableFloor) {
+TEST_F(StoreRoomPlayerActionsTest, EveryPlaceAPlayerUsesIsInReachOfTheWalkableFloor) {
     const auto& world = scene->Navigation().World();
     ASSERT_TRUE(world.IsBuilt());
     for (const Vec3 place : {places.Cashier, places.DoorPanel, places.ToolStorage, Vec3{1.5f, 0.2f, 2.0f}}) {
-        const auto stand = world.FindNearest(place, StoreRoomPlayerActions::Reach, Engine::Navigation::AllAreas);
+        const auto stand = world.FindNearest(place, StoreRoomInteraction::Reach, Engine::Navigation::AllAreas);
         ASSERT_TRUE(stand.has_value()) << place.x << ", " << place.z;
         const float x = stand->Position.x - place.x;
         const float z = stand->Position.z - place.z;
-        EXPECT_LE(x * x + z * z, StoreRoomPlayerActions::Reach * StoreRoomPlayerActions::Reach);
+        EXPECT_LE(x * x + z * z, StoreRoomInteraction::Reach * StoreRoomInteraction::Reach);
     }
 }
 
-TEST_F(StoreRoomPlayerActionsTest, AGuestStocksPricesOpensAndServesByItsOwnActions) {
+TEST_F(StoreRoomPlayerActionsTest, AGuestAtTheCounterTakesItServesACustomerAndLeavesIt) {
     auto& guest = StartRoom();
     auto& host = *room->Host;
-    const auto water = LaneUnits(host, "lane.2");
-
-    // The starter box of water, onto the water lane of the ambient shelf.
-    StandAt({1.5f, 0.0f, 1.2f});
-    ASSERT_EQ(actions->Interact(), Action::PickedUp);
-    ASSERT_TRUE(Settle([&] { return actions->HeldContentId() == "product.water"; }));
-    StandAt(Ahead({3.0f, 0.0f, -2.0f}, -1.0f));
-    ASSERT_EQ(actions->Interact(), Action::Stocked);
-    ASSERT_TRUE(Settle([&] { return LaneUnits(host, "lane.2") > water && LaneUnits(guest, "lane.2") > water; }));
-    ASSERT_EQ(actions->Drop(), Action::Dropped);
-    ASSERT_TRUE(Settle([&] { return actions->HeldContentId().empty(); }));
-
-    // The pricing gun from the tool storage prices the shelf's products at market; then back on its hook.
-    StandAt({places.ToolStorage.x, 0.0f, places.ToolStorage.z - 1.5f});
-    ASSERT_EQ(actions->Interact(), Action::PickedUp);
-    ASSERT_TRUE(Settle([&] { return actions->HeldContentId() == "tool.pricing_gun"; }));
-    StandAt(Ahead({3.0f, 0.0f, -2.0f}, -1.0f));
-    ASSERT_EQ(actions->UseTool(), Action::Priced);
-    const auto priced = [](const StoreRoomDevice& device, const std::string& product) {
-        const auto prices = device.Economy()->Replica()->Capture().Prices;
-        return std::any_of(prices.begin(), prices.end(),
-                           [&](const auto& price) { return price.ProductId == product && price.Revision > 0; });
-    };
-    for (const std::string product : {"product.cola", "product.water"}) {
-        EXPECT_TRUE(Settle([&] { return priced(host, product) && priced(guest, product); })) << product;
-    }
-    // Back on its hook (the host's tool storage anchors are the scene's hooks), where it stays on both devices.
-    StandAt({places.ToolStorage.x, 0.0f, places.ToolStorage.z - 1.5f});
-    ASSERT_EQ(actions->Drop(), Action::Stored);
-    const Vec3 hook = scene->PricingGunHook->GetTransform().Position();
-    const auto onHook = [&](const StoreRoomDevice& device) {
-        for (const auto& tool : device.Inventory()->Replica()->Capture().WorldCarryables) {
-            if (tool.ContentId == "tool.pricing_gun") {
-                if (!tool.IsStored || !tool.HeldByPlayerId.empty() || !tool.Physics || !tool.Physics->Position) {
-                    return false;
-                }
-                const auto& at = *tool.Physics->Position;
-                return std::abs(at.X - hook.x) + std::abs(at.Y - hook.y) + std::abs(at.Z - hook.z) < 0.01f;
-            }
-        }
-        return false;
-    };
-    ASSERT_TRUE(Settle([&] { return actions->HeldContentId().empty() && onHook(host) && onHook(guest); }));
-    Settle([] { return false; }, 3.0);
-    EXPECT_TRUE(onHook(host));
-    EXPECT_TRUE(onHook(guest));
-
-    // The day opens at the door panel; the counter is taken and left in cashier mode; the panel stops admissions.
-    StandAt({places.DoorPanel.x, 0.0f, places.DoorPanel.z + 1.0f});
-    ASSERT_EQ(actions->Door(), Action::Opened);
-    ASSERT_TRUE(Settle([&] { return guest.Store()->Replica()->Capture().Phase == StoreDayPhase::Open; }));
     StandAt(places.Cashier);
+    EXPECT_EQ(actions->Interact(), Action::None) << "the counter opens with the day";
+    EXPECT_EQ(actions->Drop(), Action::None) << "not in cashier mode";
+    PriceThePackagedProducts(guest);
+    ASSERT_TRUE(guest.Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128()));
+    ASSERT_TRUE(Settle([&] { return guest.Store()->Replica()->Capture().Phase == StoreDayPhase::Open; }));
     ASSERT_EQ(actions->Interact(), Action::CashierStarted);
     ASSERT_TRUE(Settle([&] { return actions->InCashierMode(); }));
     EXPECT_EQ(actions->Interact(), Action::None) << "nobody queues yet";
@@ -193,29 +139,6 @@ TEST_F(StoreRoomPlayerActionsTest, AGuestStocksPricesOpensAndServesByItsOwnActio
     EXPECT_TRUE(served.contains(Action::Paid));
     ASSERT_EQ(actions->Drop(), Action::CashierEnded);
     ASSERT_TRUE(Settle([&] { return !actions->InCashierMode(); }));
-    StandAt({places.DoorPanel.x, 0.0f, places.DoorPanel.z + 1.0f});
-    ASSERT_EQ(actions->Door(), Action::Closed);
-    EXPECT_TRUE(Settle([&] { return guest.Store()->Replica()->Capture().AdmissionsPaused; }));
-}
-
-TEST_F(StoreRoomPlayerActionsTest, OutOfReachOrWithTheWrongThingInHandNothingIsSent) {
-    StartRoom();
-    // Out in the street, away from everything.
-    StandAt({0.0f, 0.0f, -14.0f});
-    EXPECT_EQ(actions->Interact(), Action::None);
-    EXPECT_EQ(actions->Door(), Action::None);
-    EXPECT_EQ(actions->Drop(), Action::None) << "empty hands";
-    // By the shelf without the gun; at the counter before the day opens.
-    StandAt(Ahead({3.0f, 0.0f, -2.0f}, -1.0f));
-    EXPECT_EQ(actions->UseTool(), Action::None);
-    StandAt(places.Cashier);
-    EXPECT_EQ(actions->Interact(), Action::None);
-    // A tool in hand stocks nothing.
-    StandAt({places.ToolStorage.x, 0.0f, places.ToolStorage.z - 1.5f});
-    ASSERT_EQ(actions->Interact(), Action::PickedUp);
-    ASSERT_TRUE(Settle([&] { return !actions->HeldContentId().empty(); }));
-    StandAt(Ahead({3.0f, 0.0f, -2.0f}, -1.0f));
-    EXPECT_EQ(actions->Interact(), Action::None);
 }
 
 }  // namespace

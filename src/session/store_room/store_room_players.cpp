@@ -1,7 +1,11 @@
 #include "session/store_room/store_room_players.hpp"
 
+#include <array>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/animation/animator.hpp"
 #include "engine/animation/animator_controller.hpp"
@@ -12,6 +16,11 @@
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/mesh_renderer.hpp"
+#include "engine/render/skinned_mesh_renderer.hpp"
+#include "engine/ui/canvas.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/text_label.hpp"
+#include "engine/ui/ui_build.hpp"
 #include "features/inventory/shared/inventory_wire_contract.hpp"
 #include "features/player/avatar/first_person_motor.hpp"
 #include "features/player/client/character_animation_presenter.hpp"
@@ -32,8 +41,18 @@ constexpr const char* HeldToolName = "HeldTool";
 constexpr const char* HoldSocketName = "HoldSocket";
 constexpr Vec3 HeldBoxAt{0.0F, 1.0F, 0.42F};
 constexpr Vec3 HeldToolAt{0.22F, 1.05F, 0.35F};
+// What the local player holds sits low in the first-person view, in front of the chest.
+constexpr Vec3 LocalHoldAt{0.0F, 1.3F, 0.55F};
+// The figure's rig: the hips, and the head (the eye height) above them.
+constexpr Vec3 HipsAt{0.0F, 0.9F, 0.0F};
+constexpr Vec3 HeadAt{0.0F, 1.6F, 0.0F};
 constexpr Vec3 HeldBoxSize{0.5F, 0.36F, 0.36F};
 constexpr Vec3 HeldToolSize{0.08F, 0.12F, 0.3F};
+// The name plate over another player's head: a card of 200 x 40 canvas units drawn 1 cm a unit, its centre
+// 0.45 m above the eyes.
+constexpr Engine::Vec2 NameplateSize{200.0F, 40.0F};
+constexpr Vec3 NameplateAt{0.0F, 2.05F, 0.0F};
+constexpr float NameplateScale = 0.01F;
 
 struct FigureArt {
     std::shared_ptr<Engine::Material> Shirt;
@@ -72,7 +91,75 @@ std::shared_ptr<AnimatorController> BodyController() {
     return controller;
 }
 
-// A box figure on a humanoid rig of two bones, what it holds in front of it (hidden until held).
+struct FigurePart {
+    Vec3 Center;  // in the figure's frame
+    Vec3 Size;
+    int Bone;      // 0 the hips, 1 the head
+    int Material;  // 0 the shirt, 1 the skin
+};
+
+// The torso and legs on the hips, the face on the head.
+constexpr std::array<FigurePart, 3> FigureParts{{{{0.0F, 1.05F, 0.0F}, {0.45F, 0.7F, 0.28F}, 0, 0},
+                                                 {{0.0F, 0.35F, 0.0F}, {0.36F, 0.7F, 0.24F}, 0, 0},
+                                                 {HeadAt, {0.26F, 0.28F, 0.26F}, 1, 1}}};
+
+// The local player's own body as one skinned mesh over the two bones, so the first-person split can take the
+// head from the view and leave the torso and legs (LocalBodyVisibility splits skinned meshes by bone weight).
+std::shared_ptr<Engine::Mesh> SkinnedFigureMesh() {
+    std::vector<Vec3> vertices;
+    std::vector<Vec3> normals;
+    std::vector<Engine::Vec2> uvs;
+    std::vector<Engine::BoneWeight> weights;
+    std::array<std::vector<std::uint32_t>, 2> triangles;
+    for (const FigurePart& part : FigureParts) {
+        const auto box = Engine::Mesh::Box(part.Size);
+        const auto base = static_cast<std::uint32_t>(vertices.size());
+        for (std::size_t v = 0; v < box->Vertices().size(); ++v) {
+            vertices.push_back(box->Vertices()[v] + part.Center);
+            normals.push_back(box->Normals()[v]);
+            uvs.push_back(box->Uvs()[v]);
+            Engine::BoneWeight weight;
+            weight.BoneIndex[0] = part.Bone;
+            weight.Weight[0] = 1.0F;
+            weights.push_back(weight);
+        }
+        for (const std::uint32_t index : box->GetTriangles(0)) {
+            triangles[static_cast<std::size_t>(part.Material)].push_back(base + index);
+        }
+    }
+    auto mesh = std::make_shared<Engine::Mesh>("StorePlayerFigure");
+    mesh->SetVertices(std::move(vertices), std::move(normals), std::move(uvs));
+    mesh->SetSubMeshCount(2);
+    for (int slot = 0; slot < 2; ++slot) {
+        mesh->SetTriangles(slot, std::move(triangles[static_cast<std::size_t>(slot)]));
+    }
+    mesh->SetBoneWeights(std::move(weights));
+    mesh->SetBindPoses({glm::translate(Engine::Mat4(1.0F), -HipsAt), glm::translate(Engine::Mat4(1.0F), -HeadAt)});
+    return mesh;
+}
+
+// The other player's name over its head: a world-space card the presenter turns to the local view, shown only
+// within its range in front of that view (the local player's own figure has none).
+void AddNameplate(Engine::SceneObject& root, RemotePlayerPresenter& presenter) {
+    auto& plate = root.CreateChild(StoreRoomPlayers::NameplateName);
+    auto& canvas = Engine::UiBuild::Canvas(plate);
+    canvas.SetRenderMode(Engine::CanvasRenderMode::WorldSpace);
+    auto& rect = *plate.GetComponent<Engine::RectTransform>();
+    rect.SetSizeDelta(NameplateSize);
+    rect.SetAnchoredPosition3D(NameplateAt);
+    plate.GetTransform().SetLocalScale(Vec3(NameplateScale));
+    auto& backing = Engine::UiBuild::Image(plate, "Backing", {NameplateSize.x * 0.7F, NameplateSize.y});
+    backing.SetColor({0.1F, 0.12F, 0.16F, 0.55F});
+    backing.SetRaycastTarget(false);
+    auto& label = Engine::UiBuild::Label(plate, "Name", "", NameplateSize);
+    label.SetFontSize(26.0F);
+    label.SetColor({1.0F, 1.0F, 1.0F, 1.0F});
+    presenter.SetNameplate(&canvas);
+    presenter.SetNameLabel(&label);
+}
+
+// A box figure on a humanoid rig of two bones, what it holds in front of it (hidden until held). The local
+// player's is one skinned mesh (see SkinnedFigureMesh); the others' are plain boxes.
 std::shared_ptr<const Engine::ObjectTemplate> BodyTemplate(bool local) {
     return std::make_shared<const Engine::ObjectTemplate>(
         local ? "StorePlayerBody" : "StoreOtherPlayerBody", [local](Engine::SceneObject& root) {
@@ -83,26 +170,41 @@ std::shared_ptr<const Engine::ObjectTemplate> BodyTemplate(bool local) {
             animator.SetController(BodyController());
             animator.SetIsHuman(true);
             auto& hips = model.CreateChild("Hips");
-            hips.GetTransform().SetLocalPosition({0.0F, 0.9F, 0.0F});
+            hips.GetTransform().SetLocalPosition(HipsAt);
             auto& head = hips.CreateChild("Head");
-            head.GetTransform().SetLocalPosition({0.0F, 0.7F, 0.0F});
+            head.GetTransform().SetLocalPosition(HeadAt - HipsAt);
             animator.SetBoneTransform(HumanBone::Hips, &hips);
             animator.SetBoneTransform(HumanBone::Head, &head);
-            Part(hips, "Torso", {0.0F, 0.15F, 0.0F}, {0.45F, 0.7F, 0.28F}, shirt);
-            Part(hips, "Legs", {0.0F, -0.55F, 0.0F}, {0.36F, 0.7F, 0.24F}, shirt);
-            Part(head, "Face", {0.0F, 0.0F, 0.0F}, {0.26F, 0.28F, 0.26F}, art.Skin);
+            if (local) {
+                static const auto mesh = SkinnedFigureMesh();
+                auto& skin = model.CreateChild("Figure").AddComponent<Engine::SkinnedMeshRenderer>();
+                skin.SetSharedMesh(mesh);
+                skin.SetSharedMaterials({shirt, art.Skin});
+                skin.SetBones({&hips.GetTransform(), &head.GetTransform()});
+                skin.SetRootBone(&hips.GetTransform());
+                skin.SetLocalBounds({Vec3(0.0F), Vec3(0.3F, 0.9F, 0.2F)});
+            } else {
+                Part(hips, "Torso", FigureParts[0].Center - HipsAt, FigureParts[0].Size, shirt);
+                Part(hips, "Legs", FigureParts[1].Center - HipsAt, FigureParts[1].Size, shirt);
+                Part(head, "Face", Vec3(0.0F), FigureParts[2].Size, art.Skin);
+            }
             model.AddComponent<CharacterAnimationPresenter>();
             auto& pivot = root.CreateChild("LookPivot");
-            pivot.GetTransform().SetLocalPosition({0.0F, 1.6F, 0.0F});
+            pivot.GetTransform().SetLocalPosition(HeadAt);
             Part(root, HeldBoxName, HeldBoxAt, HeldBoxSize, art.Cardboard).SetActive(false);
             Part(root, HeldToolName, HeldToolAt, HeldToolSize, art.Metal).SetActive(false);
-            root.AddComponent<RemotePlayerPresenter>().SetLookPivot(&pivot);
+            auto& presenter = root.AddComponent<RemotePlayerPresenter>();
+            presenter.SetLookPivot(&pivot);
+            if (!local) {
+                AddNameplate(root, presenter);
+            }
         });
 }
 
 // The walking player: capsule, input, motor (no jumping in the store), its hand (the carry slot and the socket in
-// front of its chest) and the camera over its shoulder, high enough to see into the room with the back to the
-// storefront.
+// front of its chest) and the first-person camera in its head, on the pivot the motor pitches. The camera stays
+// inside the capsule (a few centimetres ahead of its axis, the near plane closer still), so wherever the floor
+// lets the player stand the view never reaches into a wall.
 std::shared_ptr<const Engine::ObjectTemplate> LocalTemplate() {
     return std::make_shared<const Engine::ObjectTemplate>("StoreLocalPlayer", [](Engine::SceneObject& root) {
         root.AddComponent<Engine::Physics::CharacterController>(0.3F, 1.8F, Vec3(0.0F, 0.9F, 0.0F));
@@ -113,15 +215,15 @@ std::shared_ptr<const Engine::ObjectTemplate> LocalTemplate() {
         motor.SetTuning(tuning);
         root.AddComponent<LocalPlayerAvatar>();
         root.AddComponent<Features::Interaction::PlayerCarrySlot>();
-        root.CreateChild(HoldSocketName).GetTransform().SetLocalPosition(HeldBoxAt);
+        root.CreateChild(HoldSocketName).GetTransform().SetLocalPosition(LocalHoldAt);
         auto& view = root.CreateChild("View");
-        view.GetTransform().SetLocalPosition({0.0F, 1.6F, 0.0F});
+        view.GetTransform().SetLocalPosition(HeadAt);
         motor.SetCameraPivot(&view);
         auto& eye = view.CreateChild("PlayerCamera");
-        eye.GetTransform().SetLocalPosition({0.0F, 1.8F, -1.7F});
-        eye.GetTransform().SetLocalEulerAngles({38.0F, 0.0F, 0.0F});
+        eye.GetTransform().SetLocalPosition(StoreRoomPlayers::EyeOffset);
         auto& camera = eye.AddComponent<Engine::Camera>();
-        camera.SetFieldOfView(62.0F);
+        camera.SetFieldOfView(StoreRoomPlayers::DefaultFieldOfView);
+        camera.SetClipPlanes(StoreRoomPlayers::NearClip, camera.FarClip());
         camera.SetClearColor({0.62F, 0.72F, 0.82F, 1.0F});
     });
 }
@@ -214,6 +316,20 @@ LocalPlayerAvatar* StoreRoomPlayers::LocalPlayer() const {
     return root != nullptr && root->IsInitialized() ? root->LocalPlayer() : nullptr;
 }
 
+Engine::Camera* StoreRoomPlayers::LocalCamera() const {
+    auto* avatar = LocalPlayer();
+    auto* view = avatar != nullptr ? avatar->ViewTransform() : nullptr;
+    return view != nullptr ? view->Object().GetComponent<Engine::Camera>() : nullptr;
+}
+
+void StoreRoomPlayers::SetLocalDisplayName(std::string name) {
+    _displayName = std::move(name);
+    const std::string self = _channel->LocalPlayerId();
+    if (!_displayName.empty() || !self.empty()) {
+        _bridge->SetLocalDisplayName(_displayName.empty() ? self : _displayName);
+    }
+}
+
 float StoreRoomPlayers::LocalYaw() const {
     auto* avatar = LocalPlayer();
     return avatar != nullptr ? avatar->GetTransform().EulerAngles().y : 0.0F;
@@ -244,6 +360,8 @@ void StoreRoomPlayers::TryInitialize() {
             _onFloor = point->Position;
         }
     }
+    // The others show this name over the local player's figure.
+    _bridge->SetLocalDisplayName(_displayName.empty() ? self : _displayName);
     // The local player's own figure replaces the others' look for its body.
     root->SetPlayerBodyTemplate(BodyTemplate(true));
     Features::Player::Shared::IPlayerPoseReplicationBridge* bridge = _bridge.get();
@@ -253,8 +371,8 @@ void StoreRoomPlayers::TryInitialize() {
     root->Initialize(self, bridge, _onFloor, Engine::IdentityRotation());
     root->SetPlayerBodyTemplate(BodyTemplate(false));
     auto* avatar = root->LocalPlayer();
-    // Seen from behind: the whole figure, head included.
-    avatar->SetFirstPersonBody(false);
+    // Through the eyes: the own torso, legs and hands in view, the head not (the avatar's first-person split).
+    avatar->SetFirstPersonBody(true);
     _slot = avatar->Object().GetComponent<Features::Interaction::PlayerCarrySlot>();
     if (auto* socket = avatar->Object().FindChild(HoldSocketName)) {
         _slot->BindViewHoldSocket(&socket->GetTransform());

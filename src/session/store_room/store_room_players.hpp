@@ -2,8 +2,11 @@
 
 // The players of a store device in its scene: the scene's PlayerFeatureRoot ("[Players]") with the store's own
 // figures and its pose bridge over the device's router. The local player walks as the root's avatar (kept on the
-// walkable floor, the camera over its shoulder) and its pose goes out through the bridge; every other player of
-// the room is drawn as a figure at the poses its device sends. What a player holds in the mirrored inventory
+// walkable floor) and sees through its own eyes: the first-person camera in its head, its own torso and legs in
+// view and its head not (the avatar's first-person split of its skinned body); its pose goes out through the
+// bridge; every other player of
+// the room is drawn as a figure at the poses its device sends, its name on a plate over its head (turned to the
+// local view, shown within 25 m in front of it). What a player holds in the mirrored inventory
 // shows in its hands: the local player's in its PlayerCarrySlot (a carton or a tool carried under the host's
 // authority), the others' on their figures. The root is initialised once the router knows the local player and
 // ticked every rendered frame. Main thread only.
@@ -16,6 +19,7 @@
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/object_ref.hpp"
 #include "engine/core/scene.hpp"
+#include "engine/render/camera.hpp"
 #include "engine/navigation/navigation_surface.hpp"
 #include "features/interaction/carry/carryable_entity.hpp"
 #include "features/interaction/carry/player_carry_slot.hpp"
@@ -33,6 +37,16 @@ public:
     static constexpr float FloorSnapRadius = 0.4f;
     // The furthest a frame's step may leave the floor sideways before it is refused (walls, shelves, counters).
     static constexpr float FloorStepTolerance = 0.05f;
+    // The first-person camera: on the view pivot at eye height, a little ahead of the capsule's axis (well inside
+    // its 0.3 m radius), with a near plane close enough that the view never reaches into a wall the floor keeps
+    // the player from.
+    static constexpr Engine::Vec3 EyeOffset{0.0f, 0.05f, 0.05f};
+    static constexpr float NearClip = 0.05f;
+    // Until the device settings give theirs.
+    static constexpr float DefaultFieldOfView = 68.0f;
+    // The child of another player's figure that carries its name plate (a world-space canvas with the label
+    // "Name").
+    static constexpr const char* NameplateName = "Nameplate";
 
     // The root on a new object of `scene`, its local player to stand at `spawn`; with `floor`, the local player
     // keeps to its walkable mesh. Without `sendsLocalPose` the local player's poses stay on the device (a scripted
@@ -49,6 +63,11 @@ public:
     Features::Player::Client::LocalPlayerAvatar* LocalPlayer() const;
     // Degrees about y; 0 faces +z.
     float LocalYaw() const;
+    // The local player's first-person camera; null until the root is initialised.
+    Engine::Camera* LocalCamera() const;
+    // The name the other devices show over the local player's figure (normalised there; empty: the player id,
+    // which is also what is sent until this is called).
+    void SetLocalDisplayName(std::string name);
     // The local player's hand (on its avatar); null until the root is initialised.
     Features::Interaction::PlayerCarrySlot* CarrySlot() const { return _slot.Get(); }
 
@@ -62,6 +81,7 @@ private:
     Engine::EngineInstance& _engine;
     StoreRoomDevice& _device;
     Engine::Vec3 _spawn;
+    std::string _displayName;
     Engine::Vec3 _onFloor;
     Engine::ObjectRef<Engine::Navigation::NavigationSurface> _floor;
     std::shared_ptr<Features::Player::Replication::RouterPlayerEphemeralChannel> _channel;

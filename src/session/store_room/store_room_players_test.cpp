@@ -8,7 +8,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <cmath>
 #include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
 #include <string>
 
 #include "core/crypto/random.hpp"
@@ -16,6 +18,10 @@
 #include "engine/core/engine_options_for_tests.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/skinned_mesh_renderer.hpp"
+#include "engine/ui/canvas.hpp"
+#include "engine/ui/text_label.hpp"
 #include "features/player/replication/player_pose_authority_handler.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_player_actions.hpp"
@@ -157,7 +163,7 @@ TEST_F(StoreRoomPlayersTest, ThePlayerKeepsToTheFloorAndHoldsWhatTheHostGaveItIn
     Frame();
     EXPECT_LT(FlatDistance(avatar->GetTransform().Position(), to), 0.1f);
 
-    // Picked up through the player's actions (their pose is the root's).
+    // Picked up (the host's reach check reads the root's pose; the player's actions tick no pose of their own).
     StoreRoomPlayerActions actions(*guest, PlacesOf(*guestScene));
     actions.SetSendsPose(false);
     const std::string self = guest->Composition()->Router()->LocalPlayerId();
@@ -165,7 +171,7 @@ TEST_F(StoreRoomPlayersTest, ThePlayerKeepsToTheFloorAndHoldsWhatTheHostGaveItIn
     ASSERT_TRUE(room->StepUntil([&] { return guest->Inventory()->Client()->IsReady(); }));
     double now = 0.0;
     actions.Tick(now, avatar->GetTransform().Position(), guestPlayers->LocalYaw());
-    ASSERT_EQ(actions.Interact(), StoreRoomPlayerAction::PickedUp);
+    ASSERT_TRUE(guest->Inventory()->Client()->TryPickup(Crypto::NewRandomHexId128(), "box.starter.water"));
     auto* hand = guestPlayers->CarrySlot();
     ASSERT_NE(hand, nullptr);
     const auto settle = [&](const std::function<bool()>& done) {
@@ -189,7 +195,9 @@ TEST_F(StoreRoomPlayersTest, ThePlayerKeepsToTheFloorAndHoldsWhatTheHostGaveItIn
     EXPECT_FALSE(figureHolds("HeldTool"));
 
     // Set down: the hand empties on the guest, the figure's hands on the host.
-    ASSERT_EQ(actions.Drop(), StoreRoomPlayerAction::Dropped);
+    const Vec3 down = avatar->GetTransform().Position() + Vec3(0.0f, 0.2f, 1.0f);
+    ASSERT_TRUE(guest->Inventory()->Client()->TryDrop(Crypto::NewRandomHexId128(), carry.HeldEntityId,
+                                                      {down.x, down.y, down.z}, {}, false));
     ASSERT_TRUE(settle([&] { return !figureHolds("HeldBox") && !hand->HasHeldEntity(); }));
     EXPECT_FALSE(held->Object().ActiveSelf());
 
@@ -206,6 +214,87 @@ TEST_F(StoreRoomPlayersTest, ThePlayerKeepsToTheFloorAndHoldsWhatTheHostGaveItIn
     EXPECT_LT(after.z, 3.55f) << "the rear wall's inner face";
     EXPECT_NEAR(after.x, before.x, 0.05f);
     EXPECT_NEAR(after.y, before.y, 0.2f) << "on the floor, not falling";
+}
+
+TEST_F(StoreRoomPlayersTest, ThePlayerSeesThroughItsOwnEyesWithItsBodyInViewAndNeverIntoAWall) {
+    auto* camera = guestPlayers->LocalCamera();
+    ASSERT_NE(camera, nullptr);
+    // Own body: the torso and legs drawn by the first-person camera, the head not.
+    int bodyParts = 0;
+    int headParts = 0;
+    for (const auto* skin : avatar->Body()->Object().GetComponentsInChildren<Engine::SkinnedMeshRenderer>(true)) {
+        if (!skin->IsActiveAndEnabled() || skin->Shadows() == Engine::ShadowMode::ShadowsOnly) {
+            continue;
+        }
+        const bool seen = (camera->CullingMask() & (1u << skin->Layer())) != 0;
+        const bool head = skin->Object().Name().ends_with("_LocalHead");
+        EXPECT_NE(seen, head) << skin->Object().Name();
+        ++(head ? headParts : bodyParts);
+    }
+    EXPECT_EQ(bodyParts, 1);
+    EXPECT_EQ(headParts, 1);
+
+    // With its back to the rear wall, walking backwards into it: the view stays inside the room, at the head.
+    WalkTo({1.5f, 0.0f, 1.2f});
+    avatar->GetTransform().SetLocalEulerAngles({0.0f, 180.0f, 0.0f});
+    avatar->RestoreLocomotion(avatar->GetTransform().Position());
+    guestEngine.Input().QueueKey(Engine::Key::S, true);
+    for (int frame = 0; frame < 150; ++frame) {
+        Frame();
+    }
+    guestEngine.Input().QueueKey(Engine::Key::S, false);
+    Frame();
+    const Vec3 feet = avatar->GetTransform().Position();
+    const Vec3 eye = camera->GetTransform().Position();
+    EXPECT_GT(feet.z, 2.5f) << "walked back to the wall";
+    EXPECT_LT(eye.z + camera->NearClip(), 3.55f) << "the rear wall's inner face";
+    EXPECT_LT(FlatDistance(eye, feet), 0.3f) << "inside the capsule";
+    EXPECT_NEAR(eye.y - feet.y, 1.65f, 0.01f) << "at eye height";
+}
+
+// The plate over another player's figure: its canvas and its label.
+Engine::Canvas* PlateOf(const RemotePlayerPresenter* figure) {
+    auto* plate = figure != nullptr ? figure->Object().FindChild(StoreRoomPlayers::NameplateName) : nullptr;
+    return plate != nullptr ? plate->GetComponent<Engine::Canvas>() : nullptr;
+}
+
+std::string NameOn(const RemotePlayerPresenter* figure) {
+    auto* plate = PlateOf(figure);
+    auto* label = plate != nullptr ? plate->Object().GetComponentInChildren<Engine::TextLabel>(true) : nullptr;
+    return label != nullptr ? label->Text() : std::string("(no plate)");
+}
+
+TEST_F(StoreRoomPlayersTest, EachFigureCarriesItsPlayersNameTurnedToTheViewerAndShownOnlyInFrontOfIt) {
+    guestPlayers->SetLocalDisplayName("小林");
+    ASSERT_TRUE(room->StepUntil([&] {
+        Frame();
+        return NameOn(FigureOf(*hostPlayers, Testing::Guest)) == "小林";
+    })) << NameOn(FigureOf(*hostPlayers, Testing::Guest));
+    EXPECT_EQ(NameOn(FigureOf(*guestPlayers, StoreRoomHostPlayerId)), StoreRoomHostPlayerId)
+        << "without a name of its own a player shows its id";
+
+    // The host turns to face the guest, then away from it.
+    auto* host = hostPlayers->LocalPlayer();
+    auto* plate = PlateOf(FigureOf(*hostPlayers, Testing::Guest));
+    ASSERT_NE(plate, nullptr);
+    const Vec3 offset = avatar->GetTransform().Position() - host->GetTransform().Position();
+    ASSERT_LT(glm::length(offset), 25.0f);
+    const float towards = glm::degrees(std::atan2(offset.x, offset.z));
+    const auto face = [&](float yaw) {
+        host->GetTransform().SetLocalEulerAngles({0.0f, yaw, 0.0f});
+        host->RestoreLocomotion(host->GetTransform().Position());
+        for (int frame = 0; frame < 3; ++frame) {
+            Frame();
+        }
+    };
+    face(towards);
+    EXPECT_TRUE(plate->Enabled()) << "in front of the host's view";
+    const auto* view = host->ViewTransform();
+    EXPECT_LT(glm::distance(plate->GetTransform().Forward(), view->Forward()), 1e-3f) << "turned to the view";
+    face(towards + 180.0f);
+    EXPECT_FALSE(plate->Enabled()) << "behind the host's view";
+    EXPECT_EQ(avatar->Object().FindChild(StoreRoomPlayers::NameplateName), nullptr);
+    EXPECT_EQ(PlateOf(avatar->Body()), nullptr) << "the local player's own figure has no plate";
 }
 
 }  // namespace

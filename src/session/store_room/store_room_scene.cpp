@@ -67,4 +67,13 @@ void RegisterToolStorage(Features::Inventory::Server::InventoryAuthorityRuntime&
     }
 }
 
+void RegisterDisposalTarget(Features::Inventory::Server::InventoryAuthorityRuntime& authority,
+                            const StoreScene::StoreScene& scene) {
+    if (scene.TrashBin == nullptr) {
+        return;
+    }
+    const Engine::Vec3 at = scene.TrashBin->GetTransform().Position();
+    authority.RegisterDisposalTarget(StoreRoomBinEntityId, at.x, at.y, at.z);
+}
+
 }  // namespace Quorvane::Pellowick::Session::StoreRoom

@@ -16,6 +16,9 @@
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 
+// The id the scene's trash bin is aimed at and disposed into by.
+inline constexpr const char* StoreRoomBinEntityId = "store.trash-bin";
+
 // Keep the result as long as the scene. The room shell follows `construction` (a device's replica) when given, else
 // the base room. Raises with the scene builder's errors.
 std::unique_ptr<StoreScene::StoreScene> BuildStoreRoomScene(
@@ -36,5 +39,9 @@ StoreRoomPlayerPlaces PlacesOf(const StoreScene::StoreScene& scene);
 // its kind (replacing the anchors registered before). A tool kind without a hook has no anchor.
 void RegisterToolStorage(Features::Inventory::Server::InventoryAuthorityRuntime& authority,
                          const StoreScene::StoreScene& scene);
+
+// The host's disposal target: the scene's trash bin under StoreRoomBinEntityId (none without a bin).
+void RegisterDisposalTarget(Features::Inventory::Server::InventoryAuthorityRuntime& authority,
+                            const StoreScene::StoreScene& scene);
 
 }  // namespace Quorvane::Pellowick::Session::StoreRoom

@@ -1,9 +1,11 @@
 #include "session/store_scene/store_scene.hpp"
 
+#include <cstdio>
 #include <string>
 
 #include "core/foundation/errors.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/physics/collider.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "features/checkout/cashier/checkout_station_test_controller.hpp"
 #include "features/checkout/scene/checkout_station_authoring.hpp"
@@ -205,6 +207,7 @@ std::unique_ptr<StoreScene> StoreScene::Build(Engine::Scene scene, const StoreSc
     BuildDoorPanel(scene, art, *built);
     BuildServiceCorner(scene, art, *built);
     BuildPeople(scene, *built);
+    built->Traffic = StoreSceneTraffic::Build(scene);
 
     // Everything solid stands: generate the shell and build the navigation with it.
     built->_construction = content.Construction;
@@ -235,6 +238,30 @@ Inventory::Client::ShelfFixture* StoreScene::FindShelf(std::string_view shelfId)
     return nullptr;
 }
 
+std::optional<Engine::Bounds> StoreScene::SolidBounds(const Engine::SceneObject& object) {
+    std::optional<Engine::Bounds> bounds;
+    for (const auto* collider : object.GetComponentsInChildren<Engine::Physics::Collider>(true)) {
+        if (bounds) {
+            bounds->Encapsulate(collider->Bounds());
+        } else {
+            bounds = collider->Bounds();
+        }
+    }
+    return bounds;
+}
+
+void StoreScene::RebuildNavigationUnder(const std::optional<Engine::Bounds>& standing) {
+    if (!standing || !Room.Navigation->World().IsBuilt()) {
+        return;
+    }
+    try {
+        Room.Navigation->RebuildArea(*standing);
+    } catch (const Foundation::Error& error) {
+        // The shelf stands or is gone all the same; its tiles keep what the rebuild could make.
+        std::fprintf(stderr, "[StoreScene] navigation not rebuilt under a shelf: %s\n", error.what());
+    }
+}
+
 Inventory::Client::ShelfFixture* StoreScene::AddShelf(const Inventory::Shared::ShelfFixtureStateDto& shelf) {
     if (shelf.ShelfEntityId.empty() || FindShelf(shelf.ShelfEntityId) != nullptr) {
         return nullptr;
@@ -245,14 +272,8 @@ Inventory::Client::ShelfFixture* StoreScene::AddShelf(const Inventory::Shared::S
     content.DisplayUnits = _displayUnits;
     auto& fixture = BuildShelf(_scene, shelf, content, StoreSceneArt::Create());
     ShelfFixtures.push_back(&fixture);
-    // The mesh was built round the packaged furniture; a built shelf carves it as an obstacle.
-    const float width = LaneWidth * static_cast<float>(std::max<std::size_t>(1, shelf.Lanes.size())) + 0.1F;
-    auto& world = Room.Navigation->World();
-    if (const auto obstacle = world.AddBoxObstacle({shelf.Position.X, shelf.Position.Y + 0.9F, shelf.Position.Z},
-                                                   {width * 0.5F, 0.9F, ShelfDepth * 0.5F}, 180.0F)) {
-        _shelfObstacles[shelf.ShelfEntityId] = *obstacle;
-        world.UpdateObstacles();
-    }
+    // The mesh is rebuilt where the shelf stands, as for the packaged ones.
+    RebuildNavigationUnder(SolidBounds(fixture.Object()));
     return &fixture;
 }
 
@@ -262,12 +283,10 @@ bool StoreScene::RemoveShelf(std::string_view shelfId) {
         return false;
     }
     std::erase(ShelfFixtures, fixture);
+    const auto standing = SolidBounds(fixture->Object());
     fixture->Object().DestroyImmediate();
-    if (const auto obstacle = _shelfObstacles.find(shelfId); obstacle != _shelfObstacles.end()) {
-        Room.Navigation->World().RemoveObstacle(obstacle->second);
-        Room.Navigation->World().UpdateObstacles();
-        _shelfObstacles.erase(obstacle);
-    }
+    // The floor under a shelf comes back with it gone, packaged or built.
+    RebuildNavigationUnder(standing);
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_scene/store_scene_ports.hpp"
 #include "session/store_scene/store_scene_street.hpp"
+#include "session/store_scene/store_scene_traffic.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
 
@@ -62,8 +64,9 @@ public:
     ~StoreScene();
 
     // Shelves placed or removed at run time: a fixture for a shelf record the scene lacks (null when it has one),
-    // built as the packaged ones and routed round by the navigation mesh; RemoveShelf destroys the fixture at once
-    // (false when there is none). ShelfFixtures follows both.
+    // built as the packaged ones; RemoveShelf destroys the fixture at once (false when there is none). Either
+    // rebuilds the navigation mesh's tiles under the shelf, so paths go round a new one and over the floor where one
+    // stood. ShelfFixtures follows both.
     Features::Inventory::Client::ShelfFixture* AddShelf(const Features::Inventory::Shared::ShelfFixtureStateDto& shelf);
     bool RemoveShelf(std::string_view shelfId);
     Features::Inventory::Client::ShelfFixture* FindShelf(std::string_view shelfId) const;
@@ -71,6 +74,9 @@ public:
     // The customers' queries of the navigation mesh (every area but "StaffOnly").
     std::shared_ptr<StoreSceneNavigation> ShoppingNavigation() const { return _navigation; }
     Engine::Navigation::NavigationSurface& Navigation() const { return *Room.Navigation; }
+    // The shell's expansions as the construction replica opens them (construction mode lifts the open rooms'
+    // ceilings through it).
+    Construction::World::StoreExpansionWorldPresenter& Expansions() const { return *_expansions; }
 
     Construction::World::StoreRoomScene Room;
     std::vector<Features::Inventory::Client::ShelfFixture*> ShelfFixtures;
@@ -91,6 +97,8 @@ public:
     Engine::SceneObject* CustomerEntry = nullptr;  // inside the entrance
     // The street in front, the customers' presentation's street (customers come in from its pedestrians).
     std::unique_ptr<StoreSceneStreet> Street;
+    // The road beyond the pavement: the lane cars and the delivery trucks' road (their stop by the delivery area).
+    std::unique_ptr<StoreSceneTraffic> Traffic;
     std::vector<Engine::ObjectRef<Engine::SceneObject>> PlayerSpawns;
     Engine::SceneObject* UiCanvas = nullptr;
     Ui::InGameUiRoot* UiRoot = nullptr;
@@ -98,11 +106,16 @@ public:
 private:
     StoreScene() = default;
 
+    // The box round an object's colliders (its children's included), none without colliders.
+    static std::optional<Engine::Bounds> SolidBounds(const Engine::SceneObject& object);
+    // Rebuilds the mesh's tiles under a shelf's colliders (nothing without them or before the first build); a
+    // failed rebuild is logged.
+    void RebuildNavigationUnder(const std::optional<Engine::Bounds>& standing);
+
     Engine::Scene _scene;
     std::shared_ptr<Features::Inventory::Shared::ProductCatalog> _products;
     std::shared_ptr<Features::Inventory::Shared::ShelfCatalog> _shelves;
     bool _displayUnits = false;
-    std::map<std::string, Engine::Navigation::ObstacleId, std::less<>> _shelfObstacles;
     std::shared_ptr<Construction::Client::ConstructionReplica> _construction;
     std::unique_ptr<Construction::World::StoreExpansionWorldPresenter> _expansions;
     std::shared_ptr<StoreSceneNavigation> _navigation;

@@ -86,8 +86,15 @@ TEST_F(StoreSceneShelvesTest, BuiltShelvesStandInTheSceneAndSoldOnesLeaveIt) {
     // Sold: the built shelf and a packaged one leave; the mirror keeps the rest.
     auto sold = packaged.World;
     const std::string packagedId = sold.Shelves.front().ShelfEntityId;
+    const Vec3 packagedCentre = store->FindShelf(packagedId)->Object().GetTransform().Position();
     sold.Shelves.erase(sold.Shelves.begin());
     Install(sold);
+    // The floor where each stood is walkable again, the packaged shelf's (built into the first mesh) too.
+    for (const Vec3& stood : {centre, packagedCentre}) {
+        ASSERT_TRUE(store->ShoppingNavigation()->SamplePosition(stood, 0.3F, sampled)) << stood.x << ", " << stood.z;
+        EXPECT_LT(glm::length(Vec3(sampled.x - stood.x, 0.0F, sampled.z - stood.z)), 0.05F)
+            << stood.x << ", " << stood.z;
+    }
     EXPECT_EQ(removing, (std::vector<std::string>{packagedId, "shelf.built.1"}));
     EXPECT_EQ(store->FindShelf("shelf.built.1"), nullptr);
     EXPECT_EQ(store->FindShelf(packagedId), nullptr);

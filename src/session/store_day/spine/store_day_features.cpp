@@ -30,6 +30,8 @@ StoreDayFeatureSet StoreDayFeatureSet::FromBalance(const DataTables::StoreBalanc
         }
     };
     off(F::Begging, switches.Begging);
+    // Special event days need their rules; a store without any has none.
+    off(F::SpecialEvents, !balance.SpecialEvents.empty());
     off(F::BossPhone, switches.Begging && balance.Begging.RescueMilliseconds > 0);
     off(F::Claw, switches.Claw);
     off(F::Combat, switches.Combat);
@@ -81,8 +83,8 @@ constexpr F RestoreOrder[] = {F::Appearance, F::Curbside, F::Flyers, F::Drones, 
 constexpr F BindOrder[] = {F::CustomerPresentation, F::Street, F::StoreHud, F::Chat, F::Appearance,
                            F::BusinessGrowth, F::Radio, F::PromotionPosters, F::BossPhone, F::Curbside,
                            F::RoomPlayers, F::Wardrobe, F::CheckoutStations, F::Employees, F::Combat, F::Begging,
-                           F::Flyers, F::Handcart, F::Dog, F::Drones, F::Claw, F::Cleaning, F::ServiceDoors,
-                           F::Traffic, F::DeliveryTruck};
+                           F::Flyers, F::Handcart, F::Dog, F::Drones, F::Claw, F::Cleaning, F::SpecialEvents,
+                           F::ServiceDoors, F::Traffic, F::DeliveryTruck};
 constexpr F UnbindOrder[] = {F::Analytics, F::DeliveryTruck, F::Traffic, F::Chat, F::Handcart, F::Flyers, F::Drones,
                              F::Dog, F::Curbside, F::Appearance, F::RoomPlayers, F::ServiceDoors, F::Claw,
                              F::Wardrobe, F::CustomerMotion, F::Tutorial, F::SpecialEvents, F::Radio,

@@ -63,4 +63,12 @@ bool StoreDayServices::InsideOpenedStore(float x, float y, float z) const {
     return OpenedStoreContains && OpenedStoreContains(x, y, z);
 }
 
+std::int32_t StoreDayServices::Level() const { return StoreLevel ? StoreLevel() : 1; }
+
+std::vector<std::string> StoreDayServices::Licences() const {
+    return OwnedLicences ? OwnedLicences() : std::vector<std::string>{};
+}
+
+std::int32_t StoreDayServices::ExperiencePercentNow() const { return ExperiencePercent ? ExperiencePercent() : 100; }
+
 }  // namespace Quorvane::Pellowick::Session::StoreDay

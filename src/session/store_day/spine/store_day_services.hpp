@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/server/commands/authority_command_plan.hpp"
 #include "features/curbside/shared/curbside_records.hpp"
@@ -59,6 +60,11 @@ public:
         ManagementNotice;
     // Employees: whether a point lies inside the opened part of the store.
     std::function<bool(float x, float y, float z)> OpenedStoreContains;
+    // Licences: the store level (1 without licences) and the licence ids the store owns, in the order acquired.
+    std::function<std::int32_t()> StoreLevel;
+    std::function<std::vector<std::string>()> OwnedLicences;
+    // Business growth: the experience percent the day's progress is credited at (100 without the tree).
+    std::function<std::int32_t()> ExperiencePercent;
 
     // The neutral answers of the slots above.
     std::int64_t Wages() const;
@@ -74,6 +80,9 @@ public:
     void FillBusiness(Features::StoreDay::Shared::StoreDaySettlementDto& report) const;
     Plan WithManagementNotice(const Plan& plan, std::string_view actor, std::string_view operation) const;
     bool InsideOpenedStore(float x, float y, float z) const;
+    std::int32_t Level() const;
+    std::vector<std::string> Licences() const;
+    std::int32_t ExperiencePercentNow() const;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

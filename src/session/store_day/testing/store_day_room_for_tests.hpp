@@ -84,6 +84,8 @@ inline std::vector<std::uint16_t> RegisteredSections(const StoreDevice& device) 
 
 struct StoreRoomOptions {
     DataTables::StoreBalanceData Balance = StoreBalance();
+    // The rule rows every device's session is given (employees, licences, cleaning...).
+    StoreDayRules Rules;
     std::optional<std::int32_t> DaySeconds = 60;
     // Changes to the customers table's row after the day length.
     std::function<void(Json::Value& row)> CustomersEdit;
@@ -92,7 +94,13 @@ struct StoreRoomOptions {
     // Restored into the host before its session activates.
     std::optional<StoreCheckpointState> Restore;
     bool BindScene = true;
+    // Adds to each device's store scene after it is built (a street, trucks).
+    std::function<void(Engine::Scene scene)> ExtendScene;
     double CheckpointSeconds = 15.0;
+    // Wraps each device's room endpoint as it is made (given the device's name), for example in a wire tap.
+    std::function<std::shared_ptr<Networking::Transport::IWireTransport>(
+        const std::string& device, std::shared_ptr<Networking::Loopback::DevelopmentWireEndpoint> endpoint)>
+        WrapTransport;
 };
 
 class StoreRoom {
@@ -251,7 +259,7 @@ private:
         }
         device->Economy = std::make_shared<Session::Economy::EconomyRuntimeSession>(economy, saved);
         device->Store = std::make_unique<StoreDayRuntimeSession>(CustomerBalance(_options.DaySeconds, _options.CustomersEdit), Products(),
-                                                                 device->Inventory, _options.Balance);
+                                                                 device->Inventory, _options.Balance, _options.Rules);
         device->Store->ConfigureEconomy(device->Economy);
         _devices.push_back(std::move(device));
         return *_devices.back();
@@ -299,7 +307,12 @@ private:
     void BindScene(StoreDevice& device) {
         device.Engine = std::make_unique<Engine::EngineInstance>(Engine::Testing::TestOptions());
         const auto world = _world;
-        device.Engine->Scenes().Register("Store", [world](Engine::Scene scene) { BuildStoreScene(scene, world); });
+        device.Engine->Scenes().Register("Store", [world, extend = _options.ExtendScene](Engine::Scene scene) {
+            BuildStoreScene(scene, world);
+            if (extend) {
+                extend(scene);
+            }
+        });
         device.Engine->Start("Store");
         device.Store->ConfigureShoppingNavigation(std::make_shared<FlatNavigation>());
         device.Store->Shopping().SetWalker(std::make_shared<Features::Customers::Server::HeadlessCustomerWalker>(
@@ -314,8 +327,12 @@ private:
     }
 
     std::shared_ptr<Networking::Transport::IWireTransport> Endpoint(const std::string& name) {
-        return _bench.DevelopmentNetwork()->CreateEndpoint(name, "network.development." + name,
-                                                           Networking::Loopback::DevelopmentNetworkConditions::Direct());
+        auto endpoint = _bench.DevelopmentNetwork()->CreateEndpoint(
+            name, "network.development." + name, Networking::Loopback::DevelopmentNetworkConditions::Direct());
+        if (_options.WrapTransport) {
+            return _options.WrapTransport(name, std::move(endpoint));
+        }
+        return endpoint;
     }
 
     StoreRoomOptions _options;

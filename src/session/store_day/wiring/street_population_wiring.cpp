@@ -291,6 +291,9 @@ void StreetPopulationWiring::PublishStreetPulse(double frameSeconds) {
         return;
     }
     _sample = 0.0;
+    if (!_authority->HasPoseChanges()) {
+        return;  // the devices show the street as it stands
+    }
     EphemeralMessage pulse;
     pulse.Sequence = ++_sequence;
     pulse.StateTypeId = Wire::Pose;

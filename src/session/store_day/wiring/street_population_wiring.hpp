@@ -72,7 +72,8 @@ public:
     bool NeedsTutorialWaitingCustomer() const;
     std::optional<Features::Customers::Server::CustomerWorldPoint> TutorialCustomerWaitingPoint() const;
 
-    // Host device: one presentation frame.
+    // Host device: one presentation frame; every PulseSeconds a pulse, unless the street stands as the devices
+    // last saw it (the authority's HasPoseChanges).
     void PublishStreetPulse(double frameSeconds);
     // A sample the authority sent, under the router's authority and epoch.
     void OnStreetPose(const Networking::Protocol::EphemeralMessage& message);

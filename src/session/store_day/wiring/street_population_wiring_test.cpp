@@ -261,6 +261,27 @@ TEST(StreetPopulationWiringTest, OnlyTheHostDevicePulsesAndEverySampleIsTakenOnc
     EXPECT_EQ(street.ReceiveFloor().AuthorityEpoch(), epoch + 1);
 }
 
+TEST(StreetPopulationWiringTest, AStreetTheDevicesSawAsItStandsSendsNoPulse) {
+    Testing::StoreRoomOptions options;
+    options.BindScene = false;
+    Testing::StoreRoom room(options);
+    auto& host = room.AddHost();
+    auto& guest = room.AddGuest("guest1");
+    room.StartHost();
+    room.Join(guest);
+    auto& pulses = host.Store->Street();
+    ASSERT_EQ(host.Store->Street().Authority()->Count(), 0u);
+    pulses.PublishStreetPulse(0.25);
+    ASSERT_EQ(pulses.PulseSequence(), 1u) << "the devices have not seen the street yet";
+    ASSERT_TRUE(room.StepUntil([&] { return !host.Store->Street().Authority()->HasPoseChanges(); }))
+        << "the pulse's packet went out";
+    for (int frame = 0; frame < 10; ++frame) {
+        pulses.PublishStreetPulse(0.25);
+        room.StepFor(0.25);
+    }
+    EXPECT_EQ(pulses.PulseSequence(), 1u) << "the empty street stayed as the devices saw it";
+}
+
 TEST(StreetPopulationWiringTest, TheTutorialAsksForAWaitingPedestrianOnlyBeforeItsFirstCustomer) {
     Testing::StoreRoomOptions options;
     options.BindScene = false;
@@ -270,8 +291,9 @@ TEST(StreetPopulationWiringTest, TheTutorialAsksForAWaitingPedestrianOnlyBeforeI
     auto& street = host.Store->Street();
     auto* customers = host.Store->CustomerEntityAuthority();
     ASSERT_TRUE(customers->NeedsTutorialFirstCustomer);
-    EXPECT_FALSE(street.NeedsTutorialWaitingCustomer());
-    EXPECT_FALSE(customers->NeedsTutorialFirstCustomer()) << "no tutorial";
+    // The store's own tutorial: a new store has no milestone yet.
+    EXPECT_TRUE(street.NeedsTutorialWaitingCustomer()) << "a new store's tutorial";
+    EXPECT_TRUE(customers->NeedsTutorialFirstCustomer()) << "a new store's tutorial";
     struct Case {
         Milestone Progress;
         bool Waiting;

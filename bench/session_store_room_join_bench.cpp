@@ -1,0 +1,247 @@
+// A guest joining a store room, from its handshake to Ready (bench seconds at 60 frames a second and the wall
+// time the join took), beside the bare baseline in the same run: the same join into an empty store whose day has
+// not opened, so its snapshot is as small as a store's gets. The store with customers is the host's open day
+// after 15 s, its customers walking on the store scene's mesh and two guests in the room already.
+//
+// Reported per join: the milliseconds to Ready and to the gameplay start, the wall milliseconds, the snapshot's
+// chunks and bytes on the wire, and where the time went (milliseconds from the handshake to the host's Welcome,
+// to its SnapshotBegin, to its last chunk, to its SnapshotEnd, to its authority Ready and to its GameplayStart).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The packaged content, read from the source tree.
+static const std::string BenchDataDirectory =
+    (std::filesystem::path(__FILE__).parent_path().parent_path() / "data").string();
+#define PWK_SOURCE_DATA_DIR BenchDataDirectory
+
+#include "core/crypto/random.hpp"
+#include "core/protocol/wire_codec.hpp"
+#include "engine/core/engine_options_for_tests.hpp"
+#include "session/store_room/store_room_for_tests.hpp"
+#include "session/store_room/store_room_player_actions.hpp"
+#include "session/store_room/store_room_scene.hpp"
+
+namespace {
+
+using namespace Quorvane::Pellowick;
+using namespace Session::StoreRoom;
+using Features::StoreDay::Shared::StoreDayPhase;
+using Networking::Multiplayer::NetworkSessionState;
+using Networking::Protocol::WireMessageKind;
+
+// One join as it was measured.
+struct JoinFigures {
+    double ReadyMilliseconds = 0.0;
+    double GameplayMilliseconds = 0.0;
+    double WallMilliseconds = 0.0;
+    double Chunks = 0.0;
+    double SnapshotWireBytes = 0.0;
+    // Milliseconds from the handshake to the first send of each kind to the joining guest (-1 when none went).
+    double WelcomeMilliseconds = -1.0;
+    double BeginMilliseconds = -1.0;
+    double LastChunkMilliseconds = -1.0;
+    double EndMilliseconds = -1.0;
+    double AuthorityReadyMilliseconds = -1.0;
+    double GameplayStartMilliseconds = -1.0;
+};
+
+// Joins a guest under `playerId` to the room and steps every device (and `frame`, once a frame) until the guest's
+// gameplay started; the host's room transport must be tapped. False when it did not within 20 s.
+bool JoinAndMeasure(Testing::Room& room, const std::string& playerId, const std::function<void()>& frame,
+                    std::vector<std::unique_ptr<StoreRoomDevice>>& devices, JoinFigures& figures) {
+    const std::size_t from = room.HostTap->SentWireTexts().size();
+    std::vector<std::size_t> sentByFrame;  // the tap's packet count at the end of each frame of the join
+    const double started = room.Bench.Now();
+    const auto wallStarted = std::chrono::steady_clock::now();
+    StoreRoomSettings settings;
+    settings.Host = false;
+    settings.PlayerId = playerId;
+    auto device = std::make_unique<StoreRoomDevice>(Testing::Packaged(), settings);
+    auto composition = device->Compose(Testing::BenchRoom::Endpoint(room.Bench, playerId), room.Bench.Clock());
+    room.Bench.AddKernel(playerId, composition->Kernel());
+    room.Bench.StartAll();
+    Testing::BenchRoom::BeginHandshake(*composition);
+    const auto& router = *composition->Router();
+    bool ready = false;
+    bool stepped = false;  // the first call comes before the first frame
+    const bool joined = room.StepUntil([&] {
+        if (stepped) {
+            sentByFrame.push_back(room.HostTap->SentWireTexts().size());
+        }
+        stepped = true;
+        if (!ready && router.SessionState() == NetworkSessionState::Ready) {
+            ready = true;
+            figures.ReadyMilliseconds = (room.Bench.Now() - started) * 1000.0;
+        }
+        if (router.ClientGameplayStarted() && device->Construction().Client()->IsReady()) {
+            return true;
+        }
+        frame();
+        return false;
+    });
+    figures.GameplayMilliseconds = (room.Bench.Now() - started) * 1000.0;
+    figures.WallMilliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStarted).count();
+    devices.push_back(std::move(device));
+    if (!joined) {
+        return false;
+    }
+    // Each packet the host sent the guest, placed in the frame it was queued in.
+    static const Networking::Protocol::JsonWireCodec codec;
+    const auto& wire = room.HostTap->SentWireTexts();
+    std::size_t frameIndex = 0;
+    for (std::size_t i = from; i < wire.size(); ++i) {
+        while (frameIndex < sentByFrame.size() && sentByFrame[frameIndex] <= i) {
+            ++frameIndex;
+        }
+        const auto& receivers = wire[i].Receivers;
+        if (receivers.size() != 1 || receivers.front() != playerId) {
+            continue;
+        }
+        std::optional<Networking::Protocol::WireEnvelope> envelope;
+        if (!codec.TryDecode(wire[i].WireText, envelope).Success()) {
+            continue;
+        }
+        const double at = static_cast<double>(frameIndex + 1) * Testing::FrameSeconds * 1000.0;
+        const auto first = [&](double& field) {
+            if (field < 0.0) {
+                field = at;
+            }
+        };
+        switch (envelope->Kind) {
+            case WireMessageKind::Welcome:
+                first(figures.WelcomeMilliseconds);
+                break;
+            case WireMessageKind::SnapshotBegin:
+                first(figures.BeginMilliseconds);
+                figures.SnapshotWireBytes += static_cast<double>(wire[i].WireText.size());
+                break;
+            case WireMessageKind::SnapshotChunk:
+                figures.Chunks += 1.0;
+                figures.LastChunkMilliseconds = at;
+                figures.SnapshotWireBytes += static_cast<double>(wire[i].WireText.size());
+                break;
+            case WireMessageKind::SnapshotEnd:
+                first(figures.EndMilliseconds);
+                break;
+            case WireMessageKind::Ready:
+                first(figures.AuthorityReadyMilliseconds);
+                break;
+            case WireMessageKind::GameplayStart:
+                first(figures.GameplayStartMilliseconds);
+                break;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
+void Report(benchmark::State& state, const JoinFigures& figures) {
+    state.counters["join_to_ready_ms"] = figures.ReadyMilliseconds;
+    state.counters["join_to_gameplay_ms"] = figures.GameplayMilliseconds;
+    state.counters["join_wall_ms"] = figures.WallMilliseconds;
+    state.counters["snapshot_chunks"] = figures.Chunks;
+    state.counters["snapshot_wire_bytes"] = figures.SnapshotWireBytes;
+    state.counters["at_welcome_ms"] = figures.WelcomeMilliseconds;
+    state.counters["at_begin_ms"] = figures.BeginMilliseconds;
+    state.counters["at_last_chunk_ms"] = figures.LastChunkMilliseconds;
+    state.counters["at_end_ms"] = figures.EndMilliseconds;
+    state.counters["at_authority_ready_ms"] = figures.AuthorityReadyMilliseconds;
+    state.counters["at_gameplay_start_ms"] = figures.GameplayStartMilliseconds;
+}
+
+// The baseline: a guest joins a host that has just started, its day not opened.
+void BM_JoinAnEmptyStore(benchmark::State& state) {
+    JoinFigures figures;
+    for (auto _ : state) {
+        const auto directory =
+            std::filesystem::temp_directory_path() / ("store-join-bench-" + Crypto::NewRandomHexId128());
+        {
+            std::vector<std::unique_ptr<StoreRoomDevice>> devices;
+            Testing::Room room(directory, false, Testing::TestSaveProtection(), true, 1);
+            figures = JoinFigures{};
+            if (!JoinAndMeasure(room, Testing::Guest, [] {}, devices, figures)) {
+                state.SkipWithError("the guest did not join");
+            }
+        }
+        std::filesystem::remove_all(directory);
+    }
+    Report(state, figures);
+}
+BENCHMARK(BM_JoinAnEmptyStore)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A third guest joins the open day with customers inside, two guests already playing.
+void BM_JoinAStoreWithCustomers(benchmark::State& state) {
+    JoinFigures figures;
+    for (auto _ : state) {
+        Engine::EngineInstance engine(Engine::Testing::TestOptions());
+        engine.Scenes().Register("Main", [](Engine::Scene) {});
+        engine.Start("Main");
+        auto scene = BuildStoreRoomScene(engine.Scenes().ActiveScene(), Testing::Packaged());
+        const auto directory =
+            std::filesystem::temp_directory_path() / ("store-join-bench-" + Crypto::NewRandomHexId128());
+        {
+            std::vector<std::unique_ptr<StoreRoomDevice>> devices;
+            Testing::Room room(directory, false, Testing::TestSaveProtection(), true, 3);
+            room.Host->BindScene(engine, engine.Scenes().ActiveScene(), MotionOf(*scene));
+            auto& cashier = room.Join();
+            room.GrantSelling();
+            auto& walker = room.JoinAs("guest-2");
+            const StoreRoomPlayerPlaces places = PlacesOf(*scene);
+            std::vector<std::unique_ptr<StoreRoomPlayerActions>> actions;
+            for (auto* guest : {&cashier, &walker}) {
+                const std::string self = guest->Composition()->Router()->LocalPlayerId();
+                guest->Inventory()->RefreshLocalPlayerId(self);
+                guest->Economy()->RefreshLocalPlayerId(self);
+                guest->Store()->RefreshLocalPlayerId(self);
+                actions.push_back(std::make_unique<StoreRoomPlayerActions>(*guest, places));
+            }
+            double now = 0.0;
+            int frames = 0;
+            const auto frame = [&] {
+                now += Testing::FrameSeconds;
+                // The first guest serves at the counter; the second walks to and fro in front of it.
+                actions[0]->Tick(now, places.Cashier, 180.0f);
+                const float sway = static_cast<float>(std::sin(now * 0.7));
+                actions[1]->Tick(now, places.Cashier + Engine::Vec3(2.0f * sway, 0.0f, 3.0f), 90.0f * sway);
+                engine.Step(Testing::FrameSeconds);
+                if (++frames % 15 == 0) {
+                    actions[0]->Interact();
+                }
+            };
+            const auto step = [&](const std::function<bool()>& done, double seconds) {
+                return room.StepUntil(
+                    [&] {
+                        frame();
+                        return done();
+                    },
+                    seconds);
+            };
+            Testing::PriceThePackagedProducts(cashier);
+            step([] { return false; }, 1.0);
+            cashier.Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128());
+            if (!step([&] { return cashier.Store()->Replica()->Capture().Phase == StoreDayPhase::Open; }, 10.0)) {
+                state.SkipWithError("the day did not open");
+                break;
+            }
+            step([] { return false; }, 15.0);
+            figures = JoinFigures{};
+            if (!JoinAndMeasure(room, "guest-3", frame, devices, figures)) {
+                state.SkipWithError("the third guest did not join");
+            }
+        }
+        std::filesystem::remove_all(directory);
+    }
+    Report(state, figures);
+}
+BENCHMARK(BM_JoinAStoreWithCustomers)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,93 @@
+#pragma once
+
+// The boss's phone in the running store. On the host the phone authority over the store's day, its preparation,
+// the content that opens (boards, claw machines, cleaning, thieves, curbside, then the employee roles in table
+// order), the players near the scene's phone (2.8 m from the player's last admitted pose) and the rescue's
+// duration; its conversation clock on every simulation step (changes queued as the system plan "boss-phone", one
+// at a time, measured against the commit limit first), its normal clock on every normal admissions step, and the
+// store's opening refused with "先接一下老板的电话。" while a mandatory call waits; every device the phone replica
+// and the scene's phone device answering through command 760; save section 226. Switched by the begging section's
+// rescue time (RescueMilliseconds above 0).
+//
+// A scene without a phone cannot answer a call, so there the calls never hold the opening back (the store would
+// never open). The store is never stranded until the construction installs its rescue-facility query. A saved
+// store without the phone section counts the intro as heard.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "core/foundation/event.hpp"
+#include "engine/core/object_ref.hpp"
+#include "features/progression/guidance/client/boss_phone_client.hpp"
+#include "features/progression/guidance/client/boss_phone_replica.hpp"
+#include "features/progression/guidance/server/boss_phone_authority.hpp"
+#include "features/progression/guidance/ui/boss_phone_views.hpp"
+#include "session/store_day/spine/store_day_feature_wiring.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreDay {
+
+class StoreDayRuntimeSession;
+
+class BossPhoneWiring final : public IStoreDayFeatureWiring {
+public:
+    static constexpr std::string_view CauseId = "boss-phone";
+    static constexpr std::string_view OpeningBlocked = "先接一下老板的电话。";
+
+    explicit BossPhoneWiring(StoreDayRuntimeSession& session);
+    ~BossPhoneWiring() override;
+
+    StoreDayFeature Feature() const noexcept override { return StoreDayFeature::BossPhone; }
+    // The authority's own errors ("duration" outside 1..3,600,000).
+    void ConfigureAuthority() override;
+    void RegisterSave(Persistence::Sections::SaveSectionRegistry& registry) override;
+    std::vector<std::uint16_t> SaveSectionTypeIds() const override;
+    // ArgumentError "Invalid boss phone save." for a section that is not a phone save; the state's own checks.
+    void ValidateSavedState(const StoreCheckpointState& checkpoint) override;
+    void RestoreBeforeActivation(const StoreCheckpointState& checkpoint) override;
+    void RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) override;
+    void Bind(const Runtime::RuntimeComposition& composition) override;
+    // InvalidOperationError "Duplicate boss phone device." for a second phone in the scene.
+    void BindScene(StoreDaySceneContext& scene) override;
+    void UnbindScene() override;
+    void Dispose() override;
+
+    // Host: the cost of the cheapest fixtures still needed to sell a product (-1: it cannot be sold) and the refund
+    // of the fixtures it does not need; installed by the construction session.
+    void ConfigureRescueFacilities(std::function<std::pair<std::int64_t, std::int64_t>(std::string_view productId)> query);
+
+    // Host: the phone is within reach of the player (its last admitted pose); false without a phone or a pose.
+    bool PhoneNear(std::string_view playerId) const;
+    // Host: the content openings of the day, in the fixed order.
+    std::vector<Features::Tutorial::Shared::ContentOpening> Openings() const;
+    // Every device: sends Answer when a call rings or waits (the device's answer action); a second tap within
+    // RequestSpacing sends nothing.
+    bool Answer();
+    static constexpr std::chrono::milliseconds RequestSpacing{150};
+
+    // Host: the authority (null on a guest and before configuration).
+    Features::Tutorial::Server::BossPhoneAuthority* Authority() const noexcept { return _authority.get(); }
+    const std::shared_ptr<Features::Tutorial::Client::BossPhoneReplica>& Replica() const noexcept { return _replica; }
+    // The scene's phone, or null.
+    Features::Tutorial::Client::BossPhoneDevice* Device() const noexcept { return _device.Get(); }
+
+private:
+    std::int32_t Day() const;
+    void Tick(std::int32_t milliseconds);
+
+    StoreDayRuntimeSession& _session;
+    std::shared_ptr<Features::Tutorial::Client::BossPhoneReplica> _replica;
+    // Kept until the wiring is destroyed: the server's handlers refer to it.
+    std::unique_ptr<Features::Tutorial::Server::BossPhoneAuthority> _authority;
+    std::unique_ptr<Features::Tutorial::Client::BossPhoneClient> _client;
+    std::function<std::pair<std::int64_t, std::int64_t>(std::string_view)> _rescueFacilities;
+    Engine::ObjectRef<Features::Tutorial::Client::BossPhoneDevice> _device;
+    Foundation::Subscription _tick;
+    Foundation::Subscription _stale;
+    bool _queued = false;  // a "boss-phone" plan waits for its commit
+    std::chrono::steady_clock::time_point _nextRequest{};
+};
+
+}  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -1,0 +1,97 @@
+#pragma once
+
+// The business tree in the running store. On the host the tree authority
+// (command 730, snapshot section 732, save section 225) with its context, its
+// payments from the store's cash and its effects installed into the customers,
+// the counters, the inventory and the orders; its operating clock queued as
+// "business-operating-clock" while the experience boost runs; and every
+// accepted plan passed through the tree (AugmentPlan, in the spine's augmenter
+// chain) so that it records the store's business facts: investments, day
+// changes and sales. On every device the tree's replica, its client runtime
+// and the counters' business effects (StoreDayCheckoutStations).
+//
+// A fact the tree cannot take (an investment past 64 bits, a payload it cannot
+// read, a sale the rules refuse) is logged and skipped; the plan always goes
+// on, so a customer's system plan never faults the authority.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "features/progression/client/business_growth_replica.hpp"
+#include "features/progression/server/business_growth_authority.hpp"
+#include "features/progression/shared/business_growth_rules.hpp"
+#include "session/store_day/spine/store_day_feature_wiring.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreDay {
+
+class StoreDayRuntimeSession;
+
+class BusinessGrowthWiring final : public IStoreDayFeatureWiring {
+public:
+    using Effects = Features::BusinessGrowth::Shared::BusinessOperatingEffects;
+    using State = Features::BusinessGrowth::Shared::BusinessGrowthState;
+    using Rules = Features::BusinessGrowth::Shared::BusinessGrowthRules;
+    using GrowthAuthority = Features::BusinessGrowth::Server::BusinessGrowthAuthority;
+
+    // The rules' own ArgumentErrors for an invalid business growth record.
+    explicit BusinessGrowthWiring(StoreDayRuntimeSession& session);
+    ~BusinessGrowthWiring() override;
+
+    StoreDayFeature Feature() const noexcept override { return StoreDayFeature::BusinessGrowth; }
+    void ConfigureAuthority() override;
+    void RegisterSave(Persistence::Sections::SaveSectionRegistry& registry) override;
+    std::vector<std::uint16_t> SaveSectionTypeIds() const override;
+    // ArgumentError "Invalid business growth save." for an unreadable section 225; the rules' checks of its state.
+    void ValidateSavedState(const StoreCheckpointState& checkpoint) override;
+    // Section 225, or a new tree for a store saved without one.
+    void RestoreBeforeActivation(const StoreCheckpointState& checkpoint) override;
+    bool AugmentsPlans() const noexcept override { return true; }
+    Plan AugmentPlan(const Plan& plan) override;
+    void RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) override;
+    void Bind(const Runtime::RuntimeComposition& composition) override;
+    void Dispose() override;
+
+    const std::shared_ptr<const Rules>& BusinessRules() const noexcept { return _rules; }
+    const std::shared_ptr<Features::BusinessGrowth::Client::BusinessGrowthReplica>& Replica() const noexcept {
+        return _replica;
+    }
+    Features::BusinessGrowth::Client::BusinessGrowthClient* Client() const noexcept { return _client.get(); }
+    // Host only; null on a guest.
+    GrowthAuthority* Authority() const noexcept { return _authority.get(); }
+
+    // Host: the authority's effects; the defaults without an authority.
+    Effects AuthorityBusinessEffects() const;
+    // Every device: the effects of the replicated tree; the defaults while it is not ready or has no rules.
+    Effects ClientBusinessEffects() const;
+    // The store-day authority's day, at least 1.
+    std::int32_t Today() const;
+    // The tree's facts of one plan folded into `state`; a fact that raises is logged and skipped.
+    void ObserveBusinessFacts(const Plan& plan, State& state) const;
+    // The context the tree checks a request against (host).
+    Features::BusinessGrowth::Shared::BusinessContext CaptureBusinessContext() const;
+
+    // The permanent purchase price of `amountCents` at `procurementPercent` off, rounded up to a whole cent.
+    static std::int64_t QuotePermanentPurchase(std::int64_t amountCents, std::int32_t procurementPercent);
+    // The licence id of the first licence row listing the product; "" when none does.
+    std::string BusinessCategory(std::string_view productId) const;
+
+private:
+    class Observer;
+
+    void InstallEffects();
+    std::int32_t DepartmentBonusPercent() const;
+
+    StoreDayRuntimeSession& _session;
+    std::shared_ptr<const Rules> _rules;
+    std::shared_ptr<Features::BusinessGrowth::Client::BusinessGrowthReplica> _replica;
+    std::unique_ptr<Features::BusinessGrowth::Client::BusinessGrowthClient> _client;
+    // Kept until the wiring is destroyed: the server's handlers refer to it.
+    std::unique_ptr<Features::BusinessGrowth::Server::BusinessGrowthAuthority> _authority;
+    std::unique_ptr<Observer> _observer;
+};
+
+}  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -1,0 +1,450 @@
+#include "session/store_room/store_room_interaction.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <set>
+#include <stdexcept>
+
+#include "core/crypto/random.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/collider.hpp"
+#include "engine/render/box_parts.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "features/checkout/cashier/checkout_station_test_controller.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "features/inventory/shared/inventory_wire_contract.hpp"
+#include "features/inventory/shelves/shelf_lane_adapters.hpp"
+#include "features/inventory/view/boxes/network_carryable_entity.hpp"
+#include "features/inventory/view/boxes/product_box_entity.hpp"
+#include "features/player/client/remote_player_presenter.hpp"
+#include "session/store_room/store_room_interaction_parts.hpp"
+#include "session/store_room/store_room_scene.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreRoom {
+namespace {
+
+using Engine::Vec3;
+using Features::Interaction::CarryableEntity;
+using Features::Interaction::CarryableKind;
+using Features::Interaction::InteractionTarget;
+using Features::Inventory::Client::ProductBoxEntity;
+using Features::Inventory::Client::ShelfLaneEntity;
+using Features::Inventory::Shared::InventoryWireContract;
+
+constexpr double LaneScanSeconds = 1.0;
+constexpr Vec3 BoxSize{0.5f, 0.36f, 0.36f};
+constexpr Vec3 ToolSize{0.3f, 0.3f, 0.3f};
+constexpr Vec3 HookSize{0.35f, 0.35f, 0.3f};
+constexpr float LaneHeight = 0.6f;
+
+template <class Rotation>
+Engine::Quat RotationOf(const Rotation& rotation) {
+    const Engine::Quat quaternion(rotation.W, rotation.X, rotation.Y, rotation.Z);
+    const float length = glm::length(quaternion);
+    return length > 1.0e-4f ? quaternion / length : Engine::IdentityRotation();
+}
+
+bool StandsLoose(const Features::Inventory::Shared::ProductBoxStateDto& box) {
+    return box.HeldByPlayerId.empty() && box.HeldByEmployeeId.empty() && box.HeldByDroneId.empty() &&
+           box.BoxStorageSlotId.empty();
+}
+
+const char* ToolName(std::string_view contentId) {
+    return contentId == InventoryWireContract::BroomContentId ? "扫帚" : "定价枪";
+}
+
+}  // namespace
+
+StoreRoomInteraction::StoreRoomInteraction(Engine::EngineInstance& engine, StoreScene::StoreScene& scene,
+                                           StoreRoomDevice& device, StoreRoomPlayers& players)
+    : _engine(engine), _scene(scene), _device(device), _players(players) {
+    auto* client = device.Inventory() ? device.Inventory()->Client() : nullptr;
+    if (client == nullptr) {
+        throw std::logic_error("Compose the store device before its interaction.");
+    }
+    _source = std::make_shared<Session::Inventory::InventoryClientSceneSource>(
+        std::shared_ptr<Features::Inventory::Client::InventoryClientRuntime>(std::shared_ptr<void>(), client));
+    // The runtime paces stocking clicks on the clock the lanes pace theirs on: the engine's unscaled time.
+    client->SetStockingClockSeconds([&engine] { return engine.Time().UnscaledTime(); });
+    _surface = std::make_unique<StoreRoomInteractionSurface>(players.Root());
+    _root = &players.Root().Object().GetScene().CreateObject("[Interaction]");
+    BindFixedTargets();
+    PrepareHeldItems();
+    _follow = StoreScene::InventoryFollow(*device.Inventory()->Replica(), [this] { _dirty = true; });
+    _frame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this] { Frame(); });
+}
+
+StoreRoomInteraction::~StoreRoomInteraction() {
+    _frame = {};
+    _follow = {};
+    for (const Engine::Key key : _releaseAfterFrame) {
+        _engine.Input().QueueKey(key, false);
+    }
+    if (auto* runtime = _runtime.Get()) {
+        runtime->Unbind();
+        runtime->Destroy();
+    }
+    for (const auto& lane : _lanes) {
+        if (auto* live = lane.Get()) {
+            for (auto* action : _laneActions) {
+                live->RemoveContextAction(action);
+            }
+            live->SetNetworkRuntime(nullptr);
+        }
+    }
+    if (auto* bin = _scene.TrashBin) {
+        bin->BindInventory(nullptr);
+    }
+    if (auto* client = _device.Inventory() ? _device.Inventory()->Client() : nullptr) {
+        client->SetStockingClockSeconds(nullptr);
+    }
+    if (auto* root = _root.Get()) {
+        root->Destroy();
+    }
+}
+
+Features::Interaction::InteractionTarget* StoreRoomInteraction::Aimed() const {
+    auto* runtime = _runtime.Get();
+    return runtime != nullptr ? runtime->SelectedTarget() : nullptr;
+}
+
+const StoreRoomPrompt& StoreRoomInteraction::Prompt() const noexcept { return _surface->Prompt(); }
+
+// The store's fixed parts: the bin, the counter, the door panel's buttons and the tool storage's hooks.
+void StoreRoomInteraction::BindFixedTargets() {
+    if (auto* bin = _scene.TrashBin) {
+        if (bin->Object().GetComponent<InteractionTarget>() == nullptr) {
+            bin->Object().AddComponent<InteractionTarget>().ConfigureMetadata(
+                StoreRoomBinEntityId, "垃圾桶", "丢弃货箱", &bin->GetTransform(), InteractionTarget::DefaultMaxDistance);
+        }
+        bin->BindInventory(_source->StorageRuntime());
+    }
+    if (auto* counter = _scene.Counter;
+        counter != nullptr && counter->GetComponent<InteractionTarget>() == nullptr &&
+        counter->GetComponent<Features::Customers::Client::CheckoutStationTestController>() != nullptr) {
+        counter->AddComponent<InteractionTarget>().ConfigureMetadata(counter->Name(), "收银台", "收银",
+                                                                    &counter->GetTransform(),
+                                                                    InteractionTarget::DefaultMaxDistance);
+    }
+    if (auto* panel = _scene.DoorPanelObject) {
+        for (const char* name : {"OpenButton", "CloseButton"}) {
+            auto* button = panel->FindChild(name);
+            if (button != nullptr && button->GetComponent<InteractionTarget>() == nullptr) {
+                button->AddComponent<InteractionTarget>().ConfigureMetadata(
+                    std::string("store.door.") + name, "营业门牌", "操作", &button->GetTransform(),
+                    InteractionTarget::DefaultMaxDistance);
+            }
+        }
+    }
+    const struct {
+        Engine::SceneObject* Hook;
+        std::string_view ContentId;
+    } hooks[] = {{_scene.BroomHook, InventoryWireContract::BroomContentId},
+                 {_scene.PricingGunHook, InventoryWireContract::PricingGunContentId}};
+    for (const auto& [hook, contentId] : hooks) {
+        if (hook == nullptr) {
+            continue;
+        }
+        auto& object = _root->CreateChild("Hook " + std::string(contentId));
+        object.GetTransform().SetPosition(hook->GetTransform().Position());
+        object.AddComponent<Engine::Physics::BoxCollider>(HookSize).SetIsTrigger(true);
+        object.AddComponent<StoreRoomTargetVolume>();
+        object.AddComponent<StoreRoomToolHook>().Configure(std::string(contentId), _source.get(),
+                                                           hook->GetTransform().Position());
+        object.AddComponent<InteractionTarget>().ConfigureMetadata(
+            std::string(contentId) + ".storage",
+            contentId == InventoryWireContract::BroomContentId ? "扫帚挂位" : "定价枪台位", "归位",
+            &object.GetTransform(), InteractionTarget::DefaultMaxDistance);
+        _hooks[std::string(contentId)] = &object;
+    }
+}
+
+// What the local hand holds acts as the box or tool it is: every carryable of the players' root gets the
+// inventory's box and tool parts over this device's runtime (their pick-up and drop are requests), and a solid
+// volume from its look that the drop is placed by.
+void StoreRoomInteraction::PrepareHeldItems() {
+    for (auto* held : _players.Root().Object().GetComponentsInChildren<CarryableEntity>(true)) {
+        auto& object = held->Object();
+        if (object.GetComponent<ProductBoxEntity>() != nullptr) {
+            continue;
+        }
+        Engine::Bounds local{Vec3(0.0f), BoxSize * 0.5f};
+        if (Features::Inventory::Client::TryGetObjectWorldBounds(object, local)) {
+            local.Center -= object.GetTransform().Position();
+        }
+        object.AddComponent<Engine::Physics::BoxCollider>(local.Size(), local.Center);
+        auto& box = object.AddComponent<ProductBoxEntity>();
+        box.ConfigureCatalog(_device.Store()->Products());
+        box.SetNetworkRuntime(_source.get());
+        object.AddComponent<Features::Inventory::Client::ProductBoxStockingSource>();
+        _preparedHeld.emplace_back(object);
+    }
+}
+
+void StoreRoomInteraction::Frame() {
+    TryBind();
+    if (_runtime.Get() == nullptr) {
+        return;
+    }
+    _source->TickStocking();
+    RefreshHeld();
+    // A hook is aimed at only while the hand holds its tool (the tool hanging on it is aimed at otherwise).
+    for (const auto& [contentId, hook] : _hooks) {
+        auto* object = hook.Get();
+        auto* action = object != nullptr ? object->GetComponent<StoreRoomToolHook>() : nullptr;
+        auto* volume = object != nullptr ? object->GetComponent<Engine::Physics::BoxCollider>() : nullptr;
+        if (action != nullptr && volume != nullptr) {
+            const bool usable = action->CanInteract(_players.CarrySlot());
+            if (volume->Enabled() != usable) {
+                volume->SetEnabled(usable);
+            }
+        }
+    }
+    if (_dirty) {
+        _dirty = false;
+        Refresh();
+        ApplyLaneStates();
+    }
+    if (_engine.Time().UnscaledTime() >= _nextLaneScanAt) {
+        _nextLaneScanAt = _engine.Time().UnscaledTime() + LaneScanSeconds;
+        RefreshLanes();
+    }
+    // A key pressed before this frame's input update was read by the player this frame: it goes up again.
+    if (!_releaseAfterFrame.empty() && _engine.Input().UpdateCount() > _pressedAtUpdate) {
+        for (const Engine::Key key : _releaseAfterFrame) {
+            _engine.Input().QueueKey(key, false);
+        }
+        _releaseAfterFrame.clear();
+    }
+}
+
+// Once the local player stands in the store: the runtime on its avatar, beside its carry slot.
+void StoreRoomInteraction::TryBind() {
+    if (_runtime.Get() != nullptr) {
+        return;
+    }
+    auto* avatar = _players.LocalPlayer();
+    auto* slot = _players.CarrySlot();
+    if (avatar == nullptr || slot == nullptr) {
+        return;
+    }
+    try {
+        if (avatar->ViewHoldSocket() == nullptr) {
+            // The held item's pose follows a carry socket of the player's own figure.
+            if (auto* body = avatar->Body()) {
+                auto& socket = body->Object().CreateChild("CarrySocket");
+                socket.GetTransform().SetLocalPosition({0.0f, 1.0f, 0.42f});
+                body->SetRemoteCarrySocket(&socket);
+                avatar->BindBody(body, _players.Root().LocalPlayerId());
+            }
+        }
+        auto& runtime = avatar->Object().AddComponent<Features::Interaction::PlayerInteractionSceneRuntime>();
+        runtime.SetCarrySlot(slot);
+        auto* camera = avatar->Object().GetComponentInChildren<Engine::Camera>(true);
+        auto* view = avatar->ViewTransform();
+        // Reach is measured from the player's eyes, wherever the camera stands.
+        runtime.SetInteractionReach([camera, view](const InteractionTarget& target) {
+            const float behind = camera != nullptr && view != nullptr
+                                     ? glm::distance(camera->GetTransform().Position(), view->Position())
+                                     : 0.0f;
+            return std::min(target.MaxDistance(), Reach) + behind;
+        });
+        _runtime = &runtime;
+        runtime.Bind(_surface.get());
+        _dirty = true;
+        _nextLaneScanAt = 0.0;
+    } catch (const std::exception& error) {
+        _engine.Log().Error("Interaction", std::string("The player's interaction could not start: ") + error.what());
+        if (auto* runtime = _runtime.Get()) {
+            runtime->Destroy();
+        }
+        _runtime = nullptr;
+        _frame = {};
+    }
+}
+
+// The held carton or tool answers as the replica's record of it.
+void StoreRoomInteraction::RefreshHeld() {
+    const auto carry = _device.Inventory()->Replica()->GetCarry(_players.Root().LocalPlayerId());
+    Features::Inventory::Shared::ProductBoxStateDto box;
+    const bool isBox = !carry.HeldEntityId.empty() &&
+                       _device.Inventory()->Replica()->TryGetBox(carry.HeldEntityId, box);
+    for (const auto& held : _preparedHeld) {
+        auto* object = held.Get();
+        auto* entity = object != nullptr ? object->GetComponent<ProductBoxEntity>() : nullptr;
+        if (entity == nullptr) {
+            continue;
+        }
+        if (isBox && object->GetComponent<CarryableEntity>()->EntityId() == carry.HeldEntityId) {
+            entity->SetSceneValues(box.RemainingQuantity, std::max(1, box.Capacity));
+        }
+    }
+}
+
+Engine::SceneObject& StoreRoomInteraction::LooseTarget(const std::string& id, bool tool) {
+    auto& object = _root->CreateChild((tool ? "Tool " : "Box ") + id);
+    object.AddComponent<Engine::Physics::BoxCollider>(tool ? ToolSize : BoxSize).SetIsTrigger(true);
+    object.AddComponent<StoreRoomTargetVolume>();
+    object.AddComponent<CarryableEntity>();
+    if (tool) {
+        object.AddComponent<Features::Inventory::Client::NetworkCarryableEntity>().SetNetworkRuntime(_source.get());
+    } else {
+        auto& box = object.AddComponent<ProductBoxEntity>();
+        box.ConfigureCatalog(_device.Store()->Products());
+        box.SetNetworkRuntime(_source.get());
+    }
+    object.AddComponent<InteractionTarget>();
+    _loose[id] = &object;
+    return object;
+}
+
+// Loose boxes and free tools follow the mirrored inventory.
+void StoreRoomInteraction::Refresh() {
+    const auto world = _device.Inventory()->Replica()->Capture();
+    std::set<std::string, std::less<>> shown;
+    for (const auto& box : world.Boxes) {
+        if (!StandsLoose(box)) {
+            continue;
+        }
+        shown.insert(box.BoxEntityId);
+        auto found = _loose.find(box.BoxEntityId);
+        auto* object = found != _loose.end() ? found->second.Get() : nullptr;
+        if (object == nullptr) {
+            object = &LooseTarget(box.BoxEntityId, false);
+        }
+        object->GetComponent<CarryableEntity>()->ConfigureIdentity(box.BoxEntityId, CarryableKind::ProductBox,
+                                                                   box.ProductId);
+        object->GetComponent<ProductBoxEntity>()->SetSceneValues(box.RemainingQuantity, std::max(1, box.Capacity));
+        const auto position = box.Position();
+        object->GetTransform().SetPositionAndRotation({position.X, position.Y, position.Z}, RotationOf(box.Rotation()));
+    }
+    for (const auto& tool : world.WorldCarryables) {
+        if (!tool.HeldByPlayerId.empty() || !tool.Physics || !tool.Physics->Position) {
+            continue;
+        }
+        shown.insert(tool.EntityId);
+        auto found = _loose.find(tool.EntityId);
+        auto* object = found != _loose.end() ? found->second.Get() : nullptr;
+        if (object == nullptr) {
+            object = &LooseTarget(tool.EntityId, true);
+            Engine::AddBoxPart(*object, "Look", Vec3(0.0f), {0.08f, 0.12f, 0.3f},
+                               Engine::FlatMaterial(std::make_shared<Engine::Shader>(std::string("Pellowick/Lit")),
+                                                    ToolName(tool.ContentId), {0.35f, 0.37f, 0.4f, 1.0f}),
+                               false);
+        }
+        object->GetComponent<CarryableEntity>()->ConfigureIdentity(tool.EntityId, CarryableKind::Tool,
+                                                                   tool.ContentId);
+        const auto& position = *tool.Physics->Position;
+        object->GetTransform().SetPosition({position.X, position.Y, position.Z});
+    }
+    for (auto entry = _loose.begin(); entry != _loose.end();) {
+        if (shown.contains(entry->first)) {
+            ++entry;
+            continue;
+        }
+        if (auto* object = entry->second.Get()) {
+            object->SetActive(false);
+            object->Destroy();
+        }
+        entry = _loose.erase(entry);
+    }
+}
+
+// Every lane of the scene's shelves (built ones included) is a target stocking through this device's runtime.
+void StoreRoomInteraction::RefreshLanes() {
+    std::erase_if(_lanes, [](const auto& lane) { return !lane.IsAlive(); });
+    bool added = false;
+    for (auto* fixture : _scene.ShelfFixtures) {
+        if (fixture == nullptr) {
+            continue;
+        }
+        for (auto* lane : fixture->Object().GetComponentsInChildren<ShelfLaneEntity>(true)) {
+            auto& object = lane->Object();
+            if (object.GetComponent<InteractionTarget>() != nullptr) {
+                continue;
+            }
+            // The lane's volume: the space its units stand in, in front of the shelf's back.
+            object.AddComponent<Engine::Physics::BoxCollider>(Vec3(0.56f, LaneHeight, 0.46f),
+                                                              Vec3(0.0f, LaneHeight * 0.5f, 0.0f))
+                .SetIsTrigger(true);
+            lane->SetNetworkRuntime(_source->ShelfRuntime());
+            for (auto* action : _laneActions) {
+                lane->AddContextAction(action);
+            }
+            object.AddComponent<InteractionTarget>().ConfigureMetadata(
+                fixture->ShelfEntityId() + "/" + lane->LaneId(), lane->DisplayName(), ShelfLaneEntity::StockText,
+                &object.GetTransform(), InteractionTarget::DefaultMaxDistance);
+            _lanes.emplace_back(*lane);
+            added = true;
+        }
+    }
+    if (added) {
+        ApplyLaneStates();
+    }
+}
+
+void StoreRoomInteraction::ApplyLaneStates() {
+    const auto& replica = *_device.Inventory()->Replica();
+    for (const auto& lane : _lanes) {
+        auto* live = lane.Get();
+        auto* fixture = live != nullptr ? live->Fixture() : nullptr;
+        Features::Inventory::Shared::ShelfLaneStateDto state;
+        if (fixture != nullptr && replica.TryGetLane(fixture->ShelfEntityId(), live->LaneId(), state) &&
+            (state.ProductId != live->ProductId() || state.Quantity != live->Quantity() ||
+             state.Capacity != live->Capacity())) {
+            try {
+                live->ApplyNetworkState(&state);
+            } catch (const std::exception& error) {
+                _engine.Log().Warning("Interaction", std::string("A lane refused its record: ") + error.what());
+            }
+        }
+    }
+}
+
+void StoreRoomInteraction::AddLaneContextAction(Features::Inventory::Client::IShelfLaneContextAction* action) {
+    if (action == nullptr || std::find(_laneActions.begin(), _laneActions.end(), action) != _laneActions.end()) {
+        return;
+    }
+    _laneActions.push_back(action);
+    for (const auto& lane : _lanes) {
+        if (auto* live = lane.Get()) {
+            live->AddContextAction(action);
+        }
+    }
+}
+
+void StoreRoomInteraction::RemoveLaneContextAction(Features::Inventory::Client::IShelfLaneContextAction* action) {
+    std::erase(_laneActions, action);
+    for (const auto& lane : _lanes) {
+        if (auto* live = lane.Get()) {
+            live->RemoveContextAction(action);
+        }
+    }
+}
+
+ShelfLaneEntity* StoreRoomInteraction::FindLane(std::string_view shelfEntityId, std::string_view laneId) const {
+    for (const auto& lane : _lanes) {
+        auto* live = lane.Get();
+        const auto* fixture = live != nullptr ? live->Fixture() : nullptr;
+        if (fixture != nullptr && fixture->ShelfEntityId() == shelfEntityId && live->LaneId() == laneId) {
+            return live;
+        }
+    }
+    return nullptr;
+}
+
+Engine::SceneObject* StoreRoomInteraction::FindTarget(std::string_view entityId) const {
+    const auto found = _loose.find(entityId);
+    return found != _loose.end() ? found->second.Get() : nullptr;
+}
+
+Engine::SceneObject* StoreRoomInteraction::FindHook(std::string_view toolContentId) const {
+    const auto found = _hooks.find(toolContentId);
+    return found != _hooks.end() ? found->second.Get() : nullptr;
+}
+
+}  // namespace Quorvane::Pellowick::Session::StoreRoom
