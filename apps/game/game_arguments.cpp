@@ -1,5 +1,7 @@
 #include "game_arguments.hpp"
 
+#include <map>
+
 #include <charconv>
 #include <fstream>
 #include <iterator>
@@ -31,6 +33,7 @@ void AppendFile(const std::filesystem::path& path, std::vector<std::string>& tex
 std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& arguments, std::string& error) {
     GameArguments parsed;
     parsed.Store.DataDirectory = PWK_GAME_DATA_DIR;
+    std::filesystem::path pilotScreenshots;
     for (const std::string& argument : arguments) {
         const std::string_view text(argument);
         const auto value = [&](std::string_view prefix) { return text.substr(prefix.size()); };
@@ -85,6 +88,23 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
                 return std::nullopt;
             }
             parsed.Capture.Frames = number;
+        } else if (text.starts_with("--pwk-input-pilot=")) {
+            const auto plan = value("--pwk-input-pilot=");
+            static const std::map<std::string_view, PilotPlan> plans = {{"store-day", PilotPlan::StoreDay},
+                                                                         {"box-prompt", PilotPlan::BoxPrompt},
+                                                                         {"manage", PilotPlan::Manage},
+                                                                         {"visitor", PilotPlan::Visitor}};
+            const auto chosen = plans.find(plan);
+            if (chosen == plans.end()) {
+                error = "--pwk-input-pilot= is store-day, box-prompt, manage or visitor.";
+                return std::nullopt;
+            }
+            if (!parsed.Pilot) {
+                parsed.Pilot.emplace();
+            }
+            parsed.Pilot->Plan = chosen->second;
+        } else if (text.starts_with("--pwk-input-pilot-screenshots=")) {
+            pilotScreenshots = std::string(value("--pwk-input-pilot-screenshots="));
         } else if (text.starts_with("--pwk-screenshot=")) {
             parsed.Capture.Screenshot = std::string(value("--pwk-screenshot="));
         } else if (text.starts_with("--pwk-screenshot-when=")) {
@@ -93,8 +113,10 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
                 parsed.Capture.When = CaptureMoment::Customers;
             } else if (when == "summary") {
                 parsed.Capture.When = CaptureMoment::Summary;
+            } else if (when == "settings") {
+                parsed.Capture.When = CaptureMoment::Settings;
             } else {
-                error = "--pwk-screenshot-when= is customers or summary.";
+                error = "--pwk-screenshot-when= is customers, summary or settings.";
                 return std::nullopt;
             }
         }
@@ -105,6 +127,17 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
     }
     if (parsed.Store.PlayerId && !parsed.Store.JoinPort) {
         error = "--pwk-player-id= is for a joining window (with --pwk-join=); the host is \"host\".";
+        return std::nullopt;
+    }
+    if (!pilotScreenshots.empty()) {
+        if (!parsed.Pilot) {
+            error = "--pwk-input-pilot-screenshots= needs --pwk-input-pilot=.";
+            return std::nullopt;
+        }
+        parsed.Pilot->Screenshots = pilotScreenshots;
+    }
+    if (parsed.Pilot && (parsed.Capture.Screenshot || !parsed.Store.Bots.empty())) {
+        error = "--pwk-input-pilot= plays alone: no --pwk-bot= or --pwk-screenshot= beside it.";
         return std::nullopt;
     }
     if (parsed.Capture.When != CaptureMoment::Frame && (!parsed.Capture.Screenshot || parsed.Capture.Frames <= 0)) {

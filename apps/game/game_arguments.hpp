@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "game_input_pilot.hpp"
 #include "game_store.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 
-enum class CaptureMoment { Frame, Customers, Summary };
+// Settings: the settings panel, opened from its launcher as a player would (Escape frees the mouse, a click on
+// the launcher).
+enum class CaptureMoment { Frame, Customers, Summary, Settings };
 
 struct GameCaptureOptions {
     std::int32_t Frames = 0;  // 0: run until the window closes
@@ -23,6 +26,8 @@ struct GameCaptureOptions {
 struct GameArguments {
     GameStoreOptions Store;
     GameCaptureOptions Capture;
+    // --pwk-input-pilot=store-day|box-prompt: the input pilot plays (--pwk-input-pilot-screenshots=DIR keeps its steps).
+    std::optional<GamePilotOptions> Pilot;
 };
 
 // None with `error` for a malformed switch; unknown switches are left to the engine.

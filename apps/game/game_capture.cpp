@@ -6,7 +6,11 @@
 #include "engine/core/transform.hpp"
 #include "engine/desktop/imgui_layer.hpp"
 #include "engine/ui/text_label.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/selectable.hpp"
 #include "features/inventory/shelves/shelf_lane_presentation.hpp"
+#include "presentation/settings/settings_launcher_view.hpp"
+#include "presentation/settings/settings_panel_view.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {
@@ -16,6 +20,8 @@ constexpr int StatusFrameFaulty = 4;
 constexpr int StatusNoScreenshot = 1;
 // Past the counter, on the way to the shelves: in front of the player's camera.
 constexpr float InsideTheStoreZ = -5.5F;
+// Settings: frames the player stands in the store before the launcher is tried, and between tries.
+constexpr std::int64_t SettingsTryFrames = 60;
 
 }  // namespace
 
@@ -43,8 +49,47 @@ bool GameCapture::MomentReached() const {
         }
         case CaptureMoment::Summary:
             return _store.Hud() != nullptr && _store.Hud()->SummaryOpen();
+        case CaptureMoment::Settings: {
+            Settings::SettingsPanelView* panel = nullptr;
+            return _store.Scene().UiRoot->TryGet(panel) && panel->IsOpen();
+        }
     }
     return false;
+}
+
+void GameCapture::OpenSettings(std::int64_t frame) {
+    const auto* players = _store.Players();
+    if (players == nullptr || players->LocalPlayer() == nullptr) {
+        return;
+    }
+    if (_playerSince < 0) {
+        _playerSince = frame;
+    }
+    const std::int64_t step = (frame - _playerSince) % SettingsTryFrames;
+    if (frame - _playerSince < SettingsTryFrames) {
+        return;
+    }
+    auto& input = _engine.Input();
+    if (step == 0) {
+        input.QueueKey(Engine::Key::Escape, true);
+        input.QueueKey(Engine::Key::Escape, false);
+        return;
+    }
+    Settings::SettingsLauncherView* launcher = nullptr;
+    if (step != 10 || !_store.Scene().UiRoot->TryGet(launcher)) {
+        return;
+    }
+    const auto* button = launcher->Object().GetComponentInChildren<Engine::Button>(false);
+    const auto* rect = button != nullptr ? button->Object().GetComponent<Engine::RectTransform>() : nullptr;
+    if (rect == nullptr) {
+        return;
+    }
+    // The launcher's centre on the screen.
+    const Engine::UiRectArea area = rect->Rect();
+    const Engine::Vec2 local = area.Min() + area.Size() * 0.5F;
+    const Engine::Vec2 point(rect->LayoutLocalToWorldMatrix() * Engine::Vec4(local, 0.0F, 1.0F));
+    input.QueuePointer({Engine::MousePointerId, Engine::PointerPhase::Down, Engine::PointerButton::Left, point});
+    input.QueuePointer({Engine::MousePointerId, Engine::PointerPhase::Up, Engine::PointerButton::Left, point});
 }
 
 void GameCapture::OnFrame() {
@@ -56,6 +101,9 @@ void GameCapture::OnFrame() {
             _stop.request_stop();
         }
         return;
+    }
+    if (_reachedAt < 0 && _options.When == CaptureMoment::Settings) {
+        OpenSettings(frames);
     }
     if (_reachedAt < 0 && MomentReached()) {
         _reachedAt = static_cast<std::int32_t>(frames);
@@ -74,7 +122,9 @@ void GameCapture::OnFrame() {
     if (_options.Frames > 0 && frames >= _options.Frames + (_options.When == CaptureMoment::Frame ? 0 : SettleFrames)) {
         if (_options.When != CaptureMoment::Frame) {
             std::fprintf(stderr, "pellowick-game: the %s never showed within %d frames\n",
-                         _options.When == CaptureMoment::Customers ? "customers" : "day summary",
+                         _options.When == CaptureMoment::Customers ? "customers"
+                         : _options.When == CaptureMoment::Summary ? "day summary"
+                                                                    : "settings panel",
                          static_cast<int>(_options.Frames));
             _status = StatusMomentMissed;
         }

@@ -1,8 +1,9 @@
 #pragma once
 
 // When the game window stops and what it captures: after a number of frames,
-// or once the store shows a customer inside (or the day summary) with that
-// number as the limit. The captured frame is checked as a player would see it:
+// or once the store shows a customer inside (or the day summary, or the
+// settings panel, which it opens from the launcher through the engine's input
+// as a player would) with that number as the limit. The captured frame is checked as a player would see it:
 // every HUD label drawn with baked glyphs, products on the shelves, customers
 // or the summary present; a check that fails makes the exit status non-zero.
 
@@ -31,6 +32,8 @@ public:
 private:
     void OnFrame();
     bool MomentReached() const;
+    // Settings: Escape frees the mouse, then a click on the launcher; again while the panel stays shut.
+    void OpenSettings(std::int64_t frame);
     int CheckFrame();
 
     Engine::EngineInstance& _engine;
@@ -39,6 +42,7 @@ private:
     GameCaptureOptions _options;
     std::stop_source _stop;
     std::int32_t _reachedAt = -1;
+    std::int64_t _playerSince = -1;
     bool _captureRequested = false;
     bool _captured = false;
     int _status = 0;

@@ -7,13 +7,21 @@
 
 #include "core/crypto/random.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/ui/image.hpp"
+#include "engine/ui/rect_transform.hpp"
 #include "engine/ui/selectable.hpp"
+#include "engine/ui/ui_build.hpp"
+#include "engine/ui/raw_image.hpp"
 #include "features/inventory/ui/hud/held_product_hud_view.hpp"
+#include "features/social/room_players/next_day_vote_avatars.hpp"
+#include "features/social/room_players/room_player_icon.hpp"
 #include "features/store_day/client/summary/day_summary_presenter.hpp"
 #include "features/store_day/client/summary/day_summary_view_templates.hpp"
 #include "features/store_day/hud/door/store_day_runtime_surface.hpp"
 #include "features/store_day/hud/feed/economy_replica_money_source.hpp"
 #include "features/store_day/hud/ui/store_hud_templates.hpp"
+#include "features/store_day/hud/ui/store_status_hud_view.hpp"
+#include "presentation/settings/settings_view_templates.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
 #include "presentation/ui/ui_view_catalog.hpp"
 
@@ -24,22 +32,104 @@ using Features::StoreDay::Client::DaySummaryView;
 using Features::StoreDay::Shared::StoreDayPhase;
 using Features::StoreDay::Shared::StoreDaySnapshotDto;
 
-// 08:00 before the day opens, 20:00 from its end; in between the share of the business day shown.
-std::int32_t ClockMinutes(const StoreDaySnapshotDto& day, double elapsedSeconds, std::int32_t businessDaySeconds) {
-    double fraction = 0.0;
+// 0 before the day opens, 1 from its end; in between the share of the business day shown.
+double Fraction(const StoreDaySnapshotDto& day, double elapsedSeconds, std::int32_t businessDaySeconds) {
     if (day.Phase == StoreDayPhase::Open) {
-        fraction =
-            businessDaySeconds >= 1 ? std::min(1.0, elapsedSeconds / static_cast<double>(businessDaySeconds)) : 0.0;
-    } else if (day.Phase != StoreDayPhase::Preparation) {
-        fraction = 1.0;
+        return businessDaySeconds >= 1 ? std::min(1.0, elapsedSeconds / static_cast<double>(businessDaySeconds))
+                                       : 0.0;
     }
-    return static_cast<std::int32_t>(std::nearbyint(fraction * 720.0)) + 480;
+    return day.Phase == StoreDayPhase::Preparation ? 0.0 : 1.0;
+}
+
+// 08:00 before the day opens, 20:00 from its end.
+std::int32_t ClockMinutes(const StoreDaySnapshotDto& day, double elapsedSeconds, std::int32_t businessDaySeconds) {
+    return static_cast<std::int32_t>(std::nearbyint(Fraction(day, elapsedSeconds, businessDaySeconds) * 720.0)) + 480;
+}
+
+constexpr Engine::Vec4 BackingColor{0.08F, 0.10F, 0.13F, 0.78F};
+constexpr Engine::Vec4 LightText{0.96F, 0.97F, 0.98F, 1.0F};
+constexpr Engine::Vec2 NoticeSize{760.0F, 120.0F};
+constexpr float NoticeFontSize = 30.0F;
+// The status lines kept (money and its change, the coupons when they have a source, day, clock, status, then the
+// growth level when it has one), top down at this spacing from the top of the status corner, on one backing panel.
+constexpr float LineTop = 112.0F;
+constexpr float LineSpacing = 30.0F;
+// The timed effects' badges, from the top of the screen: below the status panel with every line shown.
+constexpr float BadgeTop = -350.0F;
+constexpr Engine::Vec4 BadgeMark{0.94F, 0.72F, 0.32F, 1.0F};
+
+Engine::TextLabel* Line(Engine::SceneObject& status, const char* name) {
+    auto* line = status.FindChild(name);
+    return line != nullptr ? line->GetComponent<Engine::TextLabel>() : nullptr;
+}
+
+void Place(Engine::SceneObject& status, const char* name, Engine::Vec2 at) {
+    if (auto* part = status.FindChild(name)) {
+        if (auto* rect = part->GetComponent<Engine::RectTransform>()) {
+            rect->SetAnchoredPosition(at);
+        }
+    }
+}
+
+// The status corner's lines in light text on a dark panel.
+void BackStatusLines(Features::Store::Client::UI::StoreHudView& hud) {
+    auto* status = hud.Object().FindChild("Status");
+    if (status == nullptr) {
+        return;
+    }
+    for (const char* name : {"Money", "MoneyChange", "SecondaryMoney", "SecondaryMoneyChange", "Day", "Time",
+                             "StatusText", "Level", "Experience"}) {
+        if (auto* label = Line(*status, name)) {
+            label->SetColor(LightText);
+        }
+    }
+    auto& backing = Engine::UiBuild::Image(*status, "Backing", Engine::Vec2(0.0F));
+    backing.SetColor(BackingColor);
+    backing.SetRaycastTarget(false);
+    backing.Object().GetTransform().SetAsFirstSibling();
+}
+
+// The shown lines in one column, nothing of a hidden line's gap left, and the panel behind them: from above the
+// money to below the status line, or below the growth bar when it shows.
+void ArrangeStatusLines(Engine::SceneObject& status, bool coupons, bool growth) {
+    float y = LineTop;
+    const auto row = [&](const char* name) {
+        Place(status, name, {0.0F, y});
+        y -= LineSpacing;
+    };
+    row("Money");
+    row("MoneyChange");
+    if (coupons) {
+        Place(status, "SecondaryMoneyChange", {150.0F, y});
+        row("SecondaryMoney");
+    }
+    row("Day");
+    row("Time");
+    Place(status, "AdmissionsDot", {180.0F, y});
+    row("StatusText");
+    if (growth) {
+        row("Level");
+        row("Experience");
+        Place(status, "ExperienceBar", {0.0F, y});
+        Place(status, "GrowthIcon", {170.0F, y});
+        y -= LineSpacing;
+    }
+    auto* backing = status.FindChild("Backing");
+    auto* rect = backing != nullptr ? backing->GetComponent<Engine::RectTransform>() : nullptr;
+    if (rect == nullptr) {
+        return;
+    }
+    const float top = LineTop + LineSpacing * 0.5F + 4.0F;
+    const float bottom = y + LineSpacing * 0.5F - 4.0F;
+    rect->SetSizeDelta({400.0F, top - bottom});
+    rect->SetAnchoredPosition({0.0F, (top + bottom) * 0.5F});
 }
 
 }  // namespace
 
-GameHud::GameHud(Ui::InGameUiRoot& root, Sources sources) : _root(root), _sources(std::move(sources)) {
-    _root.Initialize({std::make_shared<Ui::UiViewCatalog>(
+GameHud::GameHud(Ui::InGameUiRoot& root, Sources sources, Ui::InGameUiRoot::CatalogList more)
+    : _root(root), _sources(std::move(sources)), _tips(root) {
+    Ui::InGameUiRoot::CatalogList catalogs{std::make_shared<Ui::UiViewCatalog>(
         "Store",
         std::vector<Ui::UiViewCatalog::Entry>{{Features::Store::Client::UI::StoreHudViewTemplate(true)},
                                               {Features::StoreDay::Client::DaySummaryViewTemplates::DaySummary()},
@@ -49,20 +139,16 @@ GameHud::GameHud(Ui::InGameUiRoot& root, Sources sources) : _root(root), _source
                                                    Session::StoreScene::StoreStatusEffects::ExperienceEffectId,
                                                    std::string(Features::Store::Client::UI::StoreStatusBadge::
                                                                    SpecialEventEffectId)})},
-                                              {Ui::UiSceneBuilders::TipQueueViewTemplate()}})});
+                                              {Ui::UiSceneBuilders::TipQueueViewTemplate()}}),
+                                          Settings::SettingsViewTemplates::Catalog()};
+    catalogs.insert(catalogs.end(), more.begin(), more.end());
+    _root.Initialize(catalogs);
     _hud = &_root.Show<Features::Store::Client::UI::StoreHudView>();
     MakeButtonsReadable(_hud->Object());
+    BackStatusLines(*_hud);
     // The store room runs no rewarded adverts: their buttons stay hidden.
     _hud->SetAdsVisible(false);
-    // The client runtime belongs to the store session, which outlives the HUD.
-    std::shared_ptr<Features::StoreDay::Client::StoreDayClientRuntime> client(std::shared_ptr<void>(), _sources.Client);
-    const std::int32_t daySeconds = _sources.BusinessDaySeconds;
-    _feed = std::make_unique<Features::Store::Client::StoreHudFeed>(
-        _hud, std::make_shared<Features::Store::Client::EconomyReplicaMoneySource>(_sources.Economy),
-        std::make_shared<Features::StoreDay::Client::StoreDayClientRuntimeSurface>(client), nullptr,
-        [this, daySeconds](const StoreDaySnapshotDto& day) -> std::optional<std::int32_t> {
-            return ClockMinutes(day, _displayElapsedSeconds, daySeconds);
-        });
+    MakeFeed();
     _status = std::make_unique<Session::StoreScene::StoreStatusEffects>(_root);
     _held = std::make_unique<Features::Inventory::Client::UI::HeldProductHudFeed>(&_root, _sources.Products);
     // The day's opening and closing as short tips.
@@ -78,13 +164,51 @@ GameHud::GameHud(Ui::InGameUiRoot& root, Sources sources) : _root(root), _source
     }
     _results = _sources.Client->ReliableCommandCompleted().Subscribe(
         [this](const Pellowick::Client::Entry::ClientCommandResultNotification& notification) {
+            const bool rejected = notification.Result.Status == Networking::Protocol::CommandResultStatus::Rejected;
             if (notification.Command.CommandTypeId == 238) {
                 _nextDayPending = false;
-                if (notification.Result.Status == Networking::Protocol::CommandResultStatus::Rejected) {
-                    _root.Notify("进入下一天失败，请重试", Ui::UiTipKind::Warning);
+                if (rejected) {
+                    _tips.Show("进入下一天失败，请重试");
                 }
+            } else if (rejected) {
+                std::printf("pellowick-game: the host refused command %d: %s\n",
+                            static_cast<int>(notification.Command.CommandTypeId), notification.Result.Reason.c_str());
+                _tips.Show(RefusedText);
             }
         });
+}
+
+void GameHud::MakeFeed() {
+    _feed.reset();
+    // The client runtime belongs to the store session, which outlives the HUD.
+    std::shared_ptr<Features::StoreDay::Client::StoreDayClientRuntime> client(std::shared_ptr<void>(), _sources.Client);
+    const std::int32_t daySeconds = _sources.BusinessDaySeconds;
+    _feed = std::make_unique<Features::Store::Client::StoreHudFeed>(
+        _hud, std::make_shared<Features::Store::Client::EconomyReplicaMoneySource>(_sources.Economy),
+        std::make_shared<Features::StoreDay::Client::StoreDayClientRuntimeSurface>(client), _slots.Growth,
+        [this, daySeconds](const StoreDaySnapshotDto& day) -> std::optional<std::int32_t> {
+            return ClockMinutes(day, _displayElapsedSeconds, daySeconds);
+        });
+}
+
+void GameHud::SetSlots(Slots slots) {
+    if (auto* lighting = _slots.Lighting; lighting != nullptr && lighting != slots.Lighting) {
+        lighting->Unbind();
+    }
+    const bool growthChanged = slots.Growth != _slots.Growth;
+    _slots = std::move(slots);
+    if (auto* lighting = _slots.Lighting; lighting != nullptr && !lighting->IsBound()) {
+        try {
+            lighting->Bind();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "pellowick-game: the day lighting could not be bound: %s\n", error.what());
+            _slots.Lighting = nullptr;
+        }
+    }
+    if (growthChanged) {
+        MakeFeed();
+        _statusLayout = -1;
+    }
 }
 
 GameHud::~GameHud() {
@@ -93,6 +217,9 @@ GameHud::~GameHud() {
     _results = {};
     _nextDay = {};
     _held.reset();
+    if (auto* lighting = _slots.Lighting) {
+        lighting->Unbind();
+    }
     if (_status) {
         _status->Unbind();
     }
@@ -112,6 +239,10 @@ bool GameHud::SummaryOpen() const {
 }
 
 void GameHud::Tick(double deltaSeconds) {
+    // The features' own presentation first (the tutorial's hint among them), so this frame shows what they chose.
+    if (_slots.TickFeatures) {
+        _slots.TickFeatures(deltaSeconds);
+    }
     if (auto* client = _sources.Client; client != nullptr && client->Replica()) {
         const StoreDaySnapshotDto day = client->Replica()->Capture();
         if (day.ElapsedMilliseconds != _lastElapsedMilliseconds) {
@@ -132,10 +263,118 @@ void GameHud::Tick(double deltaSeconds) {
     if (_feed) {
         _feed->PresentState();
     }
+    LabelStatusLines();
+    TickGuidance();
+    TickLighting();
     TickSummary();
 }
 
-// The room composes no rescue, experience or special-event sources: the day's figures only.
+double GameHud::DayFraction() const {
+    auto* client = _sources.Client;
+    if (client == nullptr || !client->Replica()) {
+        return 0.0;
+    }
+    return Fraction(client->Replica()->Capture(), _displayElapsedSeconds, _sources.BusinessDaySeconds);
+}
+
+void GameHud::TickLighting() {
+    if (auto* lighting = _slots.Lighting) {
+        lighting->Render(static_cast<float>(DayFraction()));
+    }
+}
+
+// Written only when it changes.
+void GameHud::TickGuidance() {
+    std::string guidance = _slots.Guidance ? _slots.Guidance() : std::string();
+    if (guidance != _guidance) {
+        _guidance = std::move(guidance);
+        _hud->SetGuidance(_guidance);
+    }
+}
+
+void GameHud::LabelStatusLines() {
+    const auto named = [](Engine::TextLabel* label, std::string_view caption) {
+        if (label != nullptr && !label->Text().empty() && !label->Text().starts_with(caption)) {
+            label->SetText(std::string(caption) + label->Text());
+        }
+    };
+    auto* found = _hud->Object().FindChild("Status");
+    if (found == nullptr) {
+        return;
+    }
+    auto& status = *found;
+    named(Line(status, "Money"), MoneyCaption);
+    named(Line(status, "Time"), TimeCaption);
+    named(Line(status, "StatusText"), StatusCaption);
+    // The second money is the local player's advert coupons: shown, named, only with a coupon source.
+    const bool coupons = static_cast<bool>(_slots.Coupons);
+    for (const char* name : {"SecondaryMoney", "SecondaryMoneyChange"}) {
+        if (auto* line = status.FindChild(name); line != nullptr && line->ActiveSelf() != coupons) {
+            line->SetActive(coupons);
+        }
+    }
+    if (auto* line = Line(status, "SecondaryMoney"); coupons && line != nullptr) {
+        const std::string text = std::string(CouponCaption) + FormatCoupons(_slots.Coupons());
+        if (line->Text() != text) {
+            line->SetText(text);
+        }
+    }
+    // The store's growth level shows with a growth source: "等级 Lv.N" (the window's labels draw no size tags).
+    auto* level = Line(status, "Level");
+    const bool growth = _slots.Growth != nullptr && level != nullptr && !level->Text().empty();
+    if (growth && !level->Text().starts_with(LevelCaption)) {
+        const std::int32_t number = _slots.Growth->StoreLevel();
+        level->SetText(std::string(LevelCaption) + (number > 0 ? "Lv." + std::to_string(number) : std::string("—")));
+    }
+    for (const char* name : {"Level", "Experience", "ExperienceBar", "GrowthIcon"}) {
+        if (auto* part = status.FindChild(name); part != nullptr && part->ActiveSelf() != growth) {
+            part->SetActive(growth);
+        }
+    }
+    if (const int layout = (coupons ? 1 : 0) + (growth ? 2 : 0); layout != _statusLayout) {
+        _statusLayout = layout;
+        ArrangeStatusLines(status, coupons, growth);
+    }
+}
+
+std::string GameHud::FormatCoupons(std::optional<std::int64_t> coupons) {
+    if (!coupons) {
+        return std::string(NoCoupons);
+    }
+    const std::string digits = std::to_string(*coupons < 0 ? -*coupons : *coupons);
+    std::string text;
+    for (std::size_t index = 0; index < digits.size(); ++index) {
+        if (index > 0 && (digits.size() - index) % 3 == 0) {
+            text += ',';
+        }
+        text += digits[index];
+    }
+    return (*coupons < 0 ? "-" : "") + text;
+}
+
+void GameHud::ShowNotice(std::string_view text) {
+    auto* label = _notice.Get();
+    if (label == nullptr && !text.empty()) {
+        auto& panel = Engine::UiBuild::Image(_hud->Object(), "Notice", NoticeSize);
+        panel.SetColor(BackingColor);
+        panel.SetRaycastTarget(false);
+        label = &Engine::UiBuild::Label(panel.Object(), "Text", "", NoticeSize - Engine::Vec2(40.0F, 20.0F));
+        label->SetFontSize(NoticeFontSize);
+        label->SetColor(LightText);
+        _notice = label;
+    }
+    if (label != nullptr) {
+        label->SetText(text);
+        label->Object().GetTransform().Parent()->Object().SetActive(!text.empty());
+    }
+}
+
+std::string GameHud::Notice() const {
+    const auto* label = _notice.Get();
+    return label != nullptr && label->Object().ActiveInHierarchy() ? label->Text() : std::string();
+}
+
+// The day's figures, and the rescue, experience and event times from the effects' source when there is one.
 void GameHud::TickStatusEffects() {
     if (!_status) {
         return;
@@ -147,7 +386,45 @@ void GameHud::TickStatusEffects() {
         input.DayNumber = day.DayNumber;
         input.Preparation = day.Phase == StoreDayPhase::Preparation;
     }
+    if (_slots.Effects && input.ClientReady) {
+        _slots.Effects(input);
+    }
     _status->Tick(input);
+    // The badges stand under the status lines, their times in plain text (the window's labels draw no tags).
+    Features::Store::Client::UI::StoreStatusHudView* effects = nullptr;
+    if (!_root.TryGet(effects) || !effects->IsOpen()) {
+        return;
+    }
+    for (auto* badge : effects->Object().GetComponentsInChildren<Features::Store::Client::UI::StoreStatusBadge>(true)) {
+        if (auto* rect = badge->Object().GetComponent<Engine::RectTransform>();
+            rect != nullptr && rect->AnchoredPosition().y != BadgeTop) {
+            // Once: dark like the status panel, its mark amber (no icon art), its texts light.
+            rect->SetAnchoredPosition({rect->AnchoredPosition().x, BadgeTop});
+            if (auto* image = badge->Object().GetComponent<Engine::Image>()) {
+                image->SetColor(BackingColor);
+            }
+            for (auto* label : badge->Object().GetComponentsInChildren<Engine::TextLabel>(true)) {
+                label->SetColor(LightText);
+            }
+            if (auto* icon = badge->Object().FindChild("Face") != nullptr
+                                 ? badge->Object().FindChild("Face")->FindChild("Icon")
+                                 : nullptr) {
+                if (auto* image = icon->GetComponent<Engine::Image>(); image != nullptr && image->Sprite() == nullptr) {
+                    image->SetColor(BadgeMark);
+                }
+            }
+        }
+        auto* face = badge->Object().FindChild("Face");
+        auto* time = face != nullptr ? Line(*face, "Time") : nullptr;
+        if (time != nullptr && time->Text().starts_with("<mspace")) {
+            const auto& text = time->Text();
+            const auto open = text.find('>');
+            const auto close = text.rfind("</mspace>");
+            if (open != std::string::npos && close != std::string::npos && close > open) {
+                time->SetText(text.substr(open + 1, close - open - 1));
+            }
+        }
+    }
 }
 
 void GameHud::TickHeldProduct() {
@@ -175,82 +452,13 @@ void GameHud::TickHeldProduct() {
         if (!carry.HeldEntityId.empty() && _sources.Inventory->TryGetBox(carry.HeldEntityId, box)) {
             held.Boxes.push_back(std::move(box));
         }
+        if (_slots.Flyers) {
+            input.FlyersInHand = _slots.Flyers(carry.HeldContentId);
+        }
         held.CarrySlots.push_back(carry);
         input.Inventory = &held;
     }
     _held->Tick(input);
-}
-
-void GameHud::TickSummary() {
-    auto* client = _sources.Client;
-    if (client == nullptr || !client->Replica()) {
-        return;
-    }
-    const StoreDaySnapshotDto day = client->Replica()->Capture();
-    auto* view = Summary();
-    if (day.Phase != StoreDayPhase::Completed) {
-        _summaryShownDay = 0;
-        _nextDayPending = false;
-        if (view != nullptr && view->IsOpen()) {
-            _root.Close<DaySummaryView>();
-        }
-        return;
-    }
-    const auto voted =
-        std::find(day.NextDayVotes.begin(), day.NextDayVotes.end(), client->LocalPlayerId()) != day.NextDayVotes.end();
-    if (view != nullptr) {
-        view->SetNextDayVote(static_cast<std::int32_t>(day.NextDayVotes.size()),
-                             static_cast<std::int32_t>(day.NextDayVoters.size()), voted, client->IsReady(),
-                             _nextDayPending, day.NextDayCountdownMilliseconds);
-    }
-    const bool settled = day.LastSettlement.has_value() && day.LastSettlement->DayNumber == day.DayNumber;
-    const bool storeEmpty = !_sources.Customers || _sources.Customers->ActiveCount() == 0;
-    if (day.DayNumber < 1 || day.DayNumber == _summaryShownDay || !settled || !storeEmpty) {
-        return;
-    }
-    auto& shown = _root.Show<DaySummaryView>();
-    if (&shown != view) {
-        _nextDay = shown.NextDayRequested().Subscribe([this] { RequestNextDay(); });
-        FitSummaryPanel(shown);
-    }
-    shown.SetNextDayVote(static_cast<std::int32_t>(day.NextDayVotes.size()),
-                         static_cast<std::int32_t>(day.NextDayVoters.size()), voted, client->IsReady(), _nextDayPending,
-                         day.NextDayCountdownMilliseconds);
-    Features::StoreDay::Client::CustomerSalesSummaryDto sales;
-    if (_sources.Customers) {
-        const auto live = _sources.Customers->CaptureSales();
-        sales = {live.Transactions,  live.Units,           live.GrossRevenueCents,
-                 live.SoldCostCents, live.ChangeLossCents, live.ForcedExitCustomers,
-                 live.LostUnits,     live.LostCostCents};
-    }
-    try {
-        Features::StoreDay::Client::DaySummaryPresenter(&shown).Present(&day, &sales);
-        const auto products = _sources.Products;
-        shown.PresentReport(
-            *day.LastSettlement,
-            [products](const std::string& productId) -> std::optional<std::string> {
-                std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;
-                if (products && products->TryGet(productId, product) && product->IsBound()) {
-                    return product->DisplayName();
-                }
-                return productId;
-            },
-            false, [](const std::string&) { return nullptr; });
-        FitSummaryDetails(shown);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "pellowick-game: the day summary could not be shown: %s\n", error.what());
-    }
-    _summaryShownDay = day.DayNumber;
-}
-
-void GameHud::RequestNextDay() {
-    if (_nextDayPending) {
-        return;
-    }
-    _nextDayPending = _sources.Client->TryPrepareNextDay(Crypto::NewGuidHex());
-    if (!_nextDayPending) {
-        _root.Notify("当前无法进入下一天，请稍后重试", Ui::UiTipKind::Warning);
-    }
 }
 
 }  // namespace Quorvane::Pellowick::Apps::Game

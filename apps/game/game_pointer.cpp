@@ -36,7 +36,12 @@ bool GamePointer::LeftPressOutsideUi() const {
 void GamePointer::Update() {
     const bool blocked = _uiBlocking && _uiBlocking();
     const bool wasCaptured = _captured;
-    if (!blocked) {
+    // The view that blocked gameplay until now is gone (closed by this frame's Escape, perhaps): back to play.
+    const bool left = _blocked && !blocked;
+    _blocked = blocked;
+    if (left) {
+        _freed = false;
+    } else if (!blocked) {
         for (const auto& key : _engine.Input().FrameKeyEvents()) {
             if (key.Key == Engine::Key::Escape && key.Down) {
                 _freed = !_freed;

@@ -8,7 +8,9 @@
 // cashier's payment panel), while the window has no focus, and after Escape;
 // then presses never act in the world. With the cursor freed by Escape, Escape
 // again or a left click outside the UI takes it back (that click does nothing
-// else).
+// else). Leaving a view that blocked gameplay (the settings panel closed with
+// Escape or its button, the day summary gone) goes back to play with the mouse
+// captured; the Escape that closed such a view frees nothing.
 
 #include <functional>
 #include <memory>
@@ -53,6 +55,7 @@ private:
     bool _captured = false;
     bool _worldClicks = false;
     bool _freed = false;
+    bool _blocked = false;  // a view blocked gameplay at the last update
 };
 
 }  // namespace Quorvane::Pellowick::Apps::Game

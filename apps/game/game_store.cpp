@@ -1,4 +1,5 @@
 #include "game_store.hpp"
+#include "game_lighting.hpp"
 
 #include <signal.h>
 #include <spawn.h>
@@ -6,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -16,9 +18,11 @@
 #include "core/foundation/scheduling/monotonic_clock.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/ui/ui_build.hpp"
 #include "features/store_day/hud/door/store_day_runtime_surface.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
 #include "session/store_day/store_day_checkout_stations.hpp"
+#include "session/store_day/wiring/tutorial_wiring.hpp"
 #include "session/store_room/store_room_scene.hpp"
 #include "session/store_scene/store_scene_art.hpp"
 
@@ -46,6 +50,26 @@ std::filesystem::path SaveDirectory(const std::filesystem::path& given) {
         throw std::runtime_error("Cannot create a save directory under " + pattern);
     }
     return pattern;
+}
+
+// The host stands at the first spawn; a joining window at one of the others by its profile slot (1, 2, 3, ...),
+// or by its id when one was given, so windows joining the same host stand apart, not inside each other's figures.
+std::size_t SpawnIndex(bool host, const std::optional<GamePlayerIdentity>& identity, std::size_t spawns) {
+    if (host || !identity || spawns < 2) {
+        return 0;
+    }
+    const std::string slot = identity->Slot().filename().string();
+    std::size_t seat = 0;
+    const auto [end, failure] = std::from_chars(slot.data(), slot.data() + slot.size(), seat);
+    if (slot.empty() || failure != std::errc() || end != slot.data() + slot.size() || seat == 0) {
+        seat = 0;
+        for (const unsigned char character : identity->Id()) {
+            seat = seat * 31 + character;
+        }
+    } else {
+        --seat;
+    }
+    return 1 + seat % (spawns - 1);
 }
 
 template <typename TaskType>
@@ -95,7 +119,7 @@ GameStore::GameStore(Engine::EngineInstance& engine, GameStoreOptions options)
     _scene = Session::StoreScene::StoreScene::Build(engine.Scenes().ActiveScene(), scene);
     auto& sun = engine.CreateObject("Sun");
     sun.GetTransform().SetLocalEulerAngles({50.0F, 30.0F, 0.0F});
-    sun.AddComponent<Engine::DirectionalLight>();
+    _lighting = &MakeDayLighting(engine, sun.AddComponent<Engine::DirectionalLight>());
 }
 
 GameStore::~GameStore() { Shutdown(); }
@@ -121,13 +145,15 @@ bool GameStore::Start(std::string& error) {
                                                                                *_options.JoinPort, clock);
         // The host starts the gameplay once the bot guests it starts are in (or after a grace); windows joining
         // later come into the running store.
-        _driver = std::make_shared<StoreRoomDriver>(
-            StoreRoomDriverOptions{settings.PlayerId, std::max<std::int32_t>(1, _options.BotGuests), _options.Bots},
-            _transport, *_device, [] {});
+        StoreRoomDriverOptions driving;
+        driving.PlayerId = settings.PlayerId;
+        driving.GuestCount = std::max<std::int32_t>(1, _options.BotGuests);
+        driving.Bots = _options.Bots;
+        _driver = std::make_shared<StoreRoomDriver>(driving, _transport, *_device, [] {});
         auto composition = _device->Compose(_transport, clock, {_driver});
         // The scene's player root: the local player stands at its spawn once the router knows it. A cashier bot of
         // this seat sends the seat's pose itself (at the counter), so the root then sends none.
-        const auto& spawn = _scene->PlayerSpawns[IsHost() ? 0 : 1];
+        const auto& spawn = _scene->PlayerSpawns[SpawnIndex(IsHost(), _identity, _scene->PlayerSpawns.size())];
         _players = std::make_unique<StoreRoomPlayers>(_engine, _engine.Scenes().ActiveScene(), *_device,
                                                       spawn->GetTransform().Position(), &_scene->Navigation(),
                                                       !_options.Bots.contains("cashier"));
@@ -155,16 +181,41 @@ bool GameStore::Start(std::string& error) {
         motion.Customers = _scene->Customers;
         motion.Player = _scenePlayer.get();
         motion.Scene = _scene.get();
+        // Ordered boxes stack on the scene's delivery area (not in the fallback row outside the walls).
+        motion.Delivery = _scene->Delivery;
+        // The local player acts on the scene through the interaction runtime (aim, prompt, E / R / Q).
+        motion.Players = _players.get();
         _device->BindScene(_engine, _engine.Scenes().ActiveScene(), std::move(motion));
         _customers = _scene->Customers;
         _driver->Bind(*composition);
-        _hud = std::make_unique<GameHud>(
-            *_scene->UiRoot,
-            GameHud::Sources{_device->Store()->Client(), _device->Economy()->Replica(),
-                             _device->Store()->CustomerReplica(), _content->Products,
-                             _content->Customers->BusinessDayDurationSeconds(), _device->Inventory()->Replica(),
-                             settings.PlayerId, [this] { return _device->Store()->CanLocalSellBuildings(); },
-                             [this] { return _players->CarrySlot(); }});
+        // The HUD's frame drives the running features' presentation and shows the shared tutorial's hint.
+        // (Licences, coupons, flyers in hand and the timed effects have no source in this room yet.)
+        {
+            auto* session = _device->Store();
+            GameHud::Sources sources;
+            sources.Client = session->Client();
+            sources.Economy = _device->Economy()->Replica();
+            sources.Customers = session->CustomerReplica();
+            sources.Products = _content->Products;
+            sources.BusinessDaySeconds = _content->Customers->BusinessDayDurationSeconds();
+            sources.Inventory = _device->Inventory()->Replica();
+            sources.LocalPlayerId = settings.PlayerId;
+            sources.MayManage = [this] { return _device->Store()->CanLocalSellBuildings(); };
+            sources.Hand = [this] { return _players->CarrySlot(); };
+            _hud = std::make_unique<GameHud>(*_scene->UiRoot, std::move(sources));
+            GameHud::Slots slots;
+            slots.Lighting = _lighting;
+            slots.TickFeatures = [session](double seconds) { session->TickPresentation(seconds); };
+            slots.Guidance = [session] { return session->Tutorial().Hint(); };
+            _hud->SetSlots(std::move(slots));
+        }
+        // The management tablet behind the HUD's 经营 button, its pages on the device's runtimes.
+        _tablet = std::make_unique<GameTablet>(
+            _engine, *_scene->UiRoot,
+            GameTablet::Sources{&*_device, [this] { return _device->Store()->CanLocalSellBuildings(); }});
+        _tablet->Attach(_hud->View());
+        // The pricing panel the lanes open with the gun (the device's scene binding made it and the labels).
+        _pricing = std::make_unique<GamePricing>(_device->Pricing(), *_scene->UiRoot, _players->Root());
         // The counters know the local player and the HUD's UI root (its audio with it) for their own cashier mode
         // and presentation tick.
         _device->Store()->CheckoutStations().BindHud(&_players->Root(), _scene->UiRoot);
@@ -178,24 +229,52 @@ bool GameStore::Start(std::string& error) {
             std::shared_ptr<Features::StoreDay::Client::StoreDayClientRuntime>(std::shared_ptr<void>(),
                                                                                _device->Store()->Client()));
         _scene->DoorPanel->Bind(_doorSurface, true);
-        _actions = std::make_unique<StoreRoomPlayerActions>(*_device, PlacesOf(*_scene));
-        // The player root's pose bridge sends the local player's poses.
-        _actions->SetSendsPose(false);
-        // The mouse is the world's while playing, the UI's while a view blocks gameplay (or the player freed it).
+        // Construction mode over the room's construction runtime (B, or Enter() from the tablet) and the expansion
+        // page (X), kept out while the day summary or a view that blocks gameplay is up.
+        _construction = std::make_unique<GameConstruction>(
+            _engine, *_scene, *_device, _players.get(),
+            GameConstruction::PackagedLevels(_options.DataDirectory / "tables"),
+            [this] { return (_hud && _hud->SummaryOpen()) || _scene->UiRoot->IsGameplayInputBlocked(); });
+        // The tablet's construction app enters construction mode (the tablet closes first).
+        _tablet->SetConstructionEntry([this] { _construction->Enter(); });
+        // The tutorial's highlight on what its guidance line is about.
+        _tutorial = std::make_unique<GameTutorial>(
+            _engine,
+            GameTutorial::Sources{
+                _device->Store(), _scene.get(), [this] { return _device->Interaction(); }, settings.PlayerId,
+                [this]() -> std::optional<Engine::Vec3> {
+                    const auto* avatar = _players ? _players->LocalPlayer() : nullptr;
+                    return avatar ? std::optional(avatar->GetTransform().Position()) : std::nullopt;
+                },
+                [this]() -> Engine::RectTransform* {
+                    const bool busy = (_tablet && _tablet->IsOpen()) || (_construction && _construction->IsActive());
+                    return busy || !_hud ? nullptr : _hud->View().ManagementGuidanceTarget();
+                },
+                [this]() -> const Engine::Camera* { return _players ? _players->LocalCamera() : nullptr; },
+                [this] { return _scene->UiRoot->IsGameplayInputBlocked(); }});
+        // The mouse is the world's while playing, the UI's while a view blocks gameplay, construction mode is on
+        // (or the player freed it).
         _pointer = std::make_unique<GamePointer>(
             _engine, *_scene->UiCanvas,
-            [this] { return (_hud && _hud->SummaryOpen()) || _scene->UiRoot->IsGameplayInputBlocked(); },
+            [this] {
+                return (_hud && _hud->SummaryOpen()) || _scene->UiRoot->IsGameplayInputBlocked() ||
+                       (_construction && _construction->IsActive());
+            },
             _options.CaptureMouse);
         if (_options.CaptureMouse) {
             _scene->UiRoot->Notify("按 Esc 释放鼠标，即可点按按钮");
         }
-        _controls = std::make_unique<GameControls>(_engine, *_actions, *_players,
+        _controls = std::make_unique<GameControls>(_engine, *_device->Interaction(),
                                                    [this] { return _pointer && _pointer->WorldClicks(); });
+        // The prompts under the aim, below the middle of the screen.
+        _prompt = &Engine::UiBuild::Label(*_scene->UiCanvas, "InteractionPrompt", "", {900.0F, 40.0F}, {0.0F, -90.0F});
         _hudTick = _players->Root().PresentationTicked().Subscribe([this](float delta) {
-            _controls->Tick(delta);
+            _controls->Tick();
+            ShowPrompt();
             _hud->Tick(delta);
-            // The player stands still while the day summary is up.
-            if (const bool busy = _hud->SummaryOpen(); busy != _uiBlocked) {
+            _tutorial->Tick();
+            // The player stands still while the day summary or the tablet is up.
+            if (const bool busy = _hud->SummaryOpen() || _tablet->IsOpen(); busy != _uiBlocked) {
                 _uiBlocked = busy;
                 _players->Root().SetUiInputBlocked(busy);
             }
@@ -218,7 +297,60 @@ bool GameStore::Start(std::string& error) {
         return false;
     }
     _started = true;
+    if (IsHost() && _device->Checkpoint()) {
+        _engine.App().SetCloseHandler([this] { Close(); });
+    }
     return true;
+}
+
+void GameStore::Close() {
+    auto* checkpoint = _device ? _device->Checkpoint().get() : nullptr;
+    if (checkpoint == nullptr || checkpoint->IsSavingDisabled()) {
+        _engine.App().Quit();
+        return;
+    }
+    std::printf("pellowick-game: writing the store's checkpoint before closing\n");
+    std::fflush(stdout);
+    _finalCheckpoint.emplace(checkpoint->FlushAsync());
+    const double deadline = _engine.Time().RealtimeSinceStartup() + CloseCheckpointSeconds;
+    _closing = _engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this, deadline, after = 0]() mutable {
+        if (_finalCheckpoint->IsCompleted()) {
+            // Two frames more, so the write's report goes out before the end.
+            if (after++ < 2) {
+                return;
+            }
+            if (_finalCheckpoint->IsFaulted()) {
+                std::printf("pellowick-game: the final checkpoint failed: %s\n",
+                            Foundation::ErrorMessage(_finalCheckpoint->Error()).c_str());
+            }
+        } else if (_engine.Time().RealtimeSinceStartup() < deadline) {
+            return;
+        } else {
+            std::printf("pellowick-game: the final checkpoint took over %.0f s; closing without it\n",
+                        CloseCheckpointSeconds);
+        }
+        std::fflush(stdout);
+        _closing = {};
+        _engine.App().Quit();
+    });
+}
+
+void GameStore::ShowPrompt() {
+    auto* label = _prompt.Get();
+    auto* interaction = _device ? _device->Interaction() : nullptr;
+    if (label == nullptr || interaction == nullptr) {
+        return;
+    }
+    std::string text;
+    for (const auto* line : {&interaction->Prompt().Primary, &interaction->Prompt().Secondary,
+                             &interaction->Prompt().Drop}) {
+        if (!line->empty()) {
+            text += text.empty() ? *line : "    " + *line;
+        }
+    }
+    if (label->Text() != text) {
+        label->SetText(text);
+    }
 }
 
 void GameStore::PrepareCustomers() {
@@ -280,11 +412,20 @@ void GameStore::StopBotGuests() {
 
 void GameStore::ReleaseScene() {
     _hudTick = {};
+    // Construction mode leaves first: it holds the players' camera and input and the scene's UI root.
+    _construction.reset();
     if (_device && _device->Store() != nullptr) {
         _device->Store()->CheckoutStations().BindHud(nullptr, nullptr);
     }
     _controls.reset();
+    if (auto* prompt = _prompt.Get()) {
+        prompt->Object().Destroy();
+    }
+    _prompt = {};
     _pointer.reset();
+    _pricing.reset();
+    _tutorial.reset();
+    _tablet.reset();
     _hud.reset();
     _lanes.reset();
     _boxes.reset();
@@ -302,6 +443,9 @@ void GameStore::ReleaseScene() {
         _device->Construction().UnbindClearance();
     }
     _scenePlayer.reset();
+    if (_device) {
+        _device->ReleasePlayers();
+    }
     _players.reset();
 }
 
@@ -310,6 +454,8 @@ void GameStore::Shutdown() {
         return;
     }
     _shutDown = true;
+    _engine.App().SetCloseHandler({});
+    _closing = {};
     _quitting = {};
     ReleaseScene();
     if (_started && !_engine.App().IsQuitRequested()) {

@@ -5,9 +5,9 @@
 // host by default, or a guest of a local host), the scripted players the
 // switches ask for, the customers' figures walking on the scene's navigation
 // mesh (bound by the store day: on a guest they follow the host's motion), the
-// players (the scene's player root: the local player walking with its actions,
+// players (the scene's player root: the local player walking and acting through the interaction runtime,
 // every other player of the room drawn where its poses put it), the live lanes
-// and boxes, and the HUD with the day summary.
+// and boxes, and the HUD with the day summary and the management tablet.
 
 #include <cstdint>
 #include <filesystem>
@@ -19,20 +19,26 @@
 #include <vector>
 
 #include "core/foundation/event.hpp"
+#include "core/foundation/threading/task.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/object_ref.hpp"
+#include "engine/ui/text_label.hpp"
 #include "features/customers/scene/customer_scene_ports.hpp"
 #include "features/customers/scene/player_feature_root_scene_player.hpp"
 #include "features/customers/walking/scene/customer_navigation_agents.hpp"
 #include "features/store_day/hud/door/store_day_client_surface.hpp"
+#include "game_construction.hpp"
 #include "game_controls.hpp"
 #include "game_hud.hpp"
 #include "game_player_id.hpp"
 #include "game_pointer.hpp"
+#include "game_pricing.hpp"
+#include "game_tablet.hpp"
+#include "game_tutorial.hpp"
 #include "session/store_room/store_room_content.hpp"
 #include "session/store_room/store_room_device.hpp"
 #include "session/store_room/store_room_driver.hpp"
-#include "session/store_room/store_room_player_actions.hpp"
+#include "session/store_room/store_room_interaction.hpp"
 #include "session/store_room/store_room_players.hpp"
 #include "session/store_scene/store_scene.hpp"
 #include "session/store_scene/store_scene_boxes.hpp"
@@ -81,10 +87,22 @@ public:
     std::int32_t Port() const;
     // The device (its replicas are what the window shows).
     const Session::StoreRoom::StoreRoomDevice* Device() const { return _device ? &*_device : nullptr; }
-    // The local player's actions (after Start).
-    Session::StoreRoom::StoreRoomPlayerActions* Actions() const { return _actions.get(); }
+    // The local player's interaction with the store: what is aimed at, the prompts (after Start).
+    Session::StoreRoom::StoreRoomInteraction* Interaction() const { return _device ? _device->Interaction() : nullptr; }
+    // The window's side of the pricing panel (after Start).
+    GamePricing* Pricing() const { return _pricing.get(); }
+    // The management tablet the HUD's 经营 button opens (after Start).
+    GameTablet* Tablet() const { return _tablet.get(); }
+    // Construction mode and the expansion page in this window (after Start).
+    GameConstruction* Construction() const { return _construction.get(); }
+    // The tutorial's highlight in this window (after Start).
+    GameTutorial* Tutorial() const { return _tutorial.get(); }
+    // The device's driver (after Start): why the device stopped, when it did.
+    const Session::StoreRoom::StoreRoomDriver* Driver() const { return _driver.get(); }
 
 private:
+    // The interaction's prompts on the prompt line.
+    void ShowPrompt();
     // The customer figures' navigation and lanes, before the store day binds them.
     void PrepareCustomers();
     std::int32_t Seats() const;
@@ -92,6 +110,8 @@ private:
     void StopBotGuests();
     // What is bound to the scene, released before the engine destroys it (a window closed by the player).
     void ReleaseScene();
+    // The player closes the window (or SIGTERM): a host writes a final checkpoint, then quits.
+    void Close();
 
     Engine::EngineInstance& _engine;
     GameStoreOptions _options;
@@ -104,14 +124,22 @@ private:
     std::shared_ptr<Session::StoreRoom::StoreRoomDriver> _driver;
     std::unique_ptr<Features::Customers::Walking::CustomerNavigationAgents> _walking;
     std::unique_ptr<GameHud> _hud;
+    std::unique_ptr<GamePricing> _pricing;
+    std::unique_ptr<GameConstruction> _construction;
+    std::unique_ptr<GameTablet> _tablet;
+    std::unique_ptr<GameTutorial> _tutorial;
+    // The scene's day lighting over the sun (the HUD binds and renders it).
+    Features::StoreDay::Client::StoreDayLighting* _lighting = nullptr;
     std::unique_ptr<Session::StoreScene::StoreSceneLanes> _lanes;
     std::unique_ptr<Session::StoreScene::StoreSceneBoxes> _boxes;
-    std::unique_ptr<Session::StoreRoom::StoreRoomPlayerActions> _actions;
     std::unique_ptr<GameControls> _controls;
+    Engine::ObjectRef<Engine::TextLabel> _prompt;
     std::unique_ptr<GamePointer> _pointer;
     std::optional<GamePlayerIdentity> _identity;  // a joining window's
     Foundation::Subscription _hudTick;
     Foundation::Subscription _quitting;
+    Foundation::Subscription _closing;
+    std::optional<Foundation::Threading::Task<void>> _finalCheckpoint;
     std::shared_ptr<Features::StoreDay::Client::IStoreDayClientSurface> _doorSurface;
     Engine::ObjectRef<Features::Customers::Client::CustomerPresentationSceneRoot> _customers;
     std::vector<int> _botGuests;  // process ids of the guests this game started
@@ -119,5 +147,8 @@ private:
     bool _started = false;
     bool _shutDown = false;
 };
+
+// How long a closing host waits for its final checkpoint before it quits without it.
+inline constexpr double CloseCheckpointSeconds = 5.0;
 
 }  // namespace Quorvane::Pellowick::Apps::Game

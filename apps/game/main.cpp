@@ -4,28 +4,40 @@
 // stocks lanes and takes the counter with E (or the left button), prices with R
 // (or the right button), drops or leaves the counter with Q, opens the day (or
 // stops new customers coming in) with F at the door panel, and sees the
-// shelves, the customers and the store HUD; the day summary and the next-day
-// vote show when a day is over. Scripted players can take the
+// shelves, the customers (and the other players, each with its name over its
+// head) and the store HUD; the day summary and the next-day vote show when a
+// day is over. B enters construction mode (B again or Escape leaves it): the
+// catalog opens over the overhead view, a card's preview follows the mouse
+// (green where it may stand, red where not), E and Q turn it, Enter or 放置
+// sends it to the host; without the management right every entry shows the
+// lock. X opens the store expansion page (X or Escape closes it). Scripted players can take the
 // local seat's work (pricing, opening, the counter, the vote).
 //
 // Usage: pellowick-game [--pwk-backend=desktop|headless] [--pwk-join=PORT] [--pwk-port=PORT]
 //                       [--pwk-bot=pricer,opener,cashier,voter] [--pwk-bot-guests=N (0..3)]
 //                       [--pwk-day-seconds=S (60..3600)]
 //                       [--pwk-data-dir=DIR] [--pwk-save-dir=DIR] [--pwk-player-id=ID] [--pwk-profile-dir=DIR]
-//                       [--pwk-frames=N] [--pwk-screenshot=FILE] [--pwk-screenshot-when=customers|summary]
+//                       [--pwk-frames=N] [--pwk-screenshot=FILE] [--pwk-screenshot-when=customers|summary|settings]
+//                       [--pwk-input-pilot=store-day|box-prompt [--pwk-input-pilot-screenshots=DIR]]
 // --pwk-frames=N stops after N frames; with --pwk-screenshot-when the frame is
-// captured once the store shows customers (or the summary) and N is the limit
-// to wait for it. --pwk-bot-guests=N starts N local-session guests whose bots
+// captured once the store shows customers (or the summary, or the settings
+// panel opened from its launcher) and N is the limit to wait for it. --pwk-bot-guests=N starts N local-session guests whose bots
 // price, open, serve and vote. A joining window is --pwk-player-id=, else the id of its
 // profile slot (see game_player_id.hpp). The mouse is captured while playing; Escape frees
-// it for the HUD's buttons. The store runs on with the window in the background; closing it,
-// SIGTERM or SIGINT end the game cleanly. Without a display it says so and points to the
-// headless session.
+// it for the HUD's buttons. The settings launcher (设置) opens the settings panel: field of view,
+// sensitivity, inverted look, volumes, quality and the rest, applied at once; Escape backs out
+// of it to play. A joining window the host refuses (other content, such as another
+// --pwk-day-seconds=) stops trying and says why on the screen and in the terminal. The store
+// runs on with the window in the background; closing it, SIGTERM or SIGINT end the game
+// cleanly. Without a display it says so and points to the headless session. --pwk-input-pilot= plays the window
+// by synthetic keys and mouse on the window's own event queue, for the tests (see game_input_pilot.hpp).
 
 #include <signal.h>
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -39,7 +51,13 @@
 #include "features/interaction/highlight/highlight_world.hpp"
 #include "game_arguments.hpp"
 #include "game_capture.hpp"
+#include "game_input_pilot.hpp"
+#include "game_construction.hpp"
+#include "game_room_status.hpp"
+#include "game_settings.hpp"
 #include "game_store.hpp"
+#include "presentation/audio/audio_catalog.hpp"
+#include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
 
 namespace {
 
@@ -87,6 +105,8 @@ int main(int argc, char** argv) {
     desktop.Fonts.Texts = Apps::Game::GameFontTexts();
     const auto phrases = Features::Customers::Client::CustomerBubblePhrases::FontTexts();
     desktop.Fonts.Texts.insert(desktop.Fonts.Texts.end(), phrases.begin(), phrases.end());
+    const auto construction = Apps::Game::GameConstruction::FontTexts();
+    desktop.Fonts.Texts.insert(desktop.Fonts.Texts.end(), construction.begin(), construction.end());
     auto created = Desktop::DesktopBackend::Create(std::move(desktop));
     if (!created.Backend) {
         std::fprintf(stderr,
@@ -104,10 +124,11 @@ int main(int argc, char** argv) {
     // background too.
     engine.App().SetRunInBackground(true);
     auto quitSignal = engine.Frame().Subscribe(FrameSlot::Input, [&engine] {
-        if (QuitSignal != 0 && !engine.App().IsQuitRequested()) {
+        // As the window's close button: a host writes its checkpoint first.
+        if (QuitSignal != 0 && !engine.App().IsCloseRequested()) {
             std::printf("pellowick-game: asked to stop\n");
             std::fflush(stdout);
-            engine.App().Quit();
+            engine.App().RequestClose();
         }
     });
     auto focus = engine.App().FocusChanged().Subscribe([&backend](bool focused) {
@@ -139,12 +160,58 @@ int main(int argc, char** argv) {
         std::printf("pellowick-game: %s the store on port %d\n", store->IsHost() ? "hosting" : "joined",
                     static_cast<int>(store->Port()));
         std::fflush(stdout);
-        // The UI widgets (HUD, summary, tips) are drawn over the store.
+        // The device settings, applied to the window: the camera, the look, the audio (the application's).
+        auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(engine);
+        if (bridge.Audio() == nullptr) {
+            bridge.InitializeAudio(std::make_shared<const Audio::AudioCatalog>(std::vector<Audio::AudioCatalog::Entry>{}));
+        }
+        // Asked through the store each time: a closed window lets its players go before the settings.
+        auto& game = *store;
+        auto settings = std::make_unique<Apps::Game::GameSettings>(
+            engine, *store->Scene().UiRoot, bridge.Audio(),
+            Apps::Game::GameSettings::Targets{
+                [&game]() -> Features::Player::Client::PlayerFeatureRoot* {
+                    auto* players = game.Players();
+                    return players != nullptr ? &players->Root() : nullptr;
+                },
+                [&game]() -> Engine::Camera* {
+                    auto* players = game.Players();
+                    return players != nullptr ? players->LocalCamera() : nullptr;
+                },
+                [&game]() -> Features::Player::Client::InputSystemPlayerInputSource* {
+                    auto* players = game.Players();
+                    auto* avatar = players != nullptr ? players->LocalPlayer() : nullptr;
+                    return avatar != nullptr ? avatar->InputSource() : nullptr;
+                }});
+        // A device that stopped (a guest the host refused) says why, on the screen and in the terminal, once.
+        bool stopShown = false;
+        auto stopped = engine.Frame().Subscribe(FrameSlot::ApplicationPresentation, [&store, &stopShown] {
+            const auto* driver = store->Driver();
+            if (stopShown || driver == nullptr || !driver->StopReason() || store->Hud() == nullptr) {
+                return;
+            }
+            stopShown = true;
+            store->Hud()->ShowNotice(*driver->StopReason());
+            std::fprintf(stderr, "pellowick-game: %s\n", driver->StopReason()->c_str());
+        });
+        // The room's players and the others' figures drawn, a terminal line each time they change.
+        std::optional<Apps::Game::GameRoomStatus> roomStatus(std::in_place, engine, *store);
+        // The UI widgets (HUD, summary, tips, settings) are drawn over the store.
         Desktop::WidgetTreeDrawer widgets(engine, backend.Ui(), backend.Renderer());
         std::stop_source stop;
         Apps::Game::GameCapture capture(engine, backend, *store, parsed->Capture, stop);
+        std::optional<Apps::Game::GameInputPilot> pilot;
+        if (parsed->Pilot) {
+            pilot.emplace(engine, backend, *store, *parsed->Pilot, stop);
+        }
         RunRealtime(engine, 60.0, stop.get_token());
         status = capture.Finish();
+        if (pilot && status == 0) {
+            status = pilot->Finish();
+        }
+        stopped = {};
+        roomStatus.reset();
+        settings.reset();
         store->Shutdown();
     }
     std::printf("pellowick-game: %lld frames drawn\n", static_cast<long long>(backend.RenderedFrames()));

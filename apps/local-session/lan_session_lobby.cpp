@@ -15,6 +15,8 @@ using Networking::ZadEzi::ZadEziTransportEventKind;
 using Networking::ZadEzi::ZadEziTransportOperation;
 
 constexpr double SearchAgainSeconds = 1.0;
+// Joins a guest attempts before it gives up, each after a new search.
+constexpr int MaxJoinAttempts = 3;
 constexpr double LeaveSeconds = 3.0;
 constexpr std::uint32_t Loopback = 0x7F000001;
 
@@ -122,6 +124,12 @@ void LanSessionLobby::Take(const ZadEziTransportEvent& event, double now) {
         case ZadEziTransportEventKind::OperationFailed:
             if (operation == ZadEziTransportOperation::ListRooms && _step == Step::Searching) {
                 Say("search failed: " + ReasonOf(event));
+                _step = Step::Search;
+                _searchAt = now + SearchAgainSeconds;
+            } else if (operation == ZadEziTransportOperation::JoinRoom && _step == Step::Entering && event.Error &&
+                       event.Error->IsRetryable && ++_failedJoins < MaxJoinAttempts) {
+                // A join lost on the way (a lossy network) is tried again from a new search.
+                Say("join failed: " + ReasonOf(event) + ", searching again");
                 _step = Step::Search;
                 _searchAt = now + SearchAgainSeconds;
             } else if (operation == ZadEziTransportOperation::Connect ||

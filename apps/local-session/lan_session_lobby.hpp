@@ -57,6 +57,7 @@ private:
     std::function<void()> _stop;
     Step _step = Step::Connect;
     double _searchAt = 0.0;
+    int _failedJoins = 0;
     bool _markedOpen = false;
 };
 

@@ -28,6 +28,9 @@ constexpr std::string_view DataDirectorySwitch = "--pwk-data-dir=";
 constexpr std::string_view SaveDirectorySwitch = "--pwk-save-dir=";
 constexpr std::string_view RestoreSwitch = "--pwk-restore";
 constexpr std::string_view DaysSwitch = "--pwk-days=";
+constexpr std::string_view CurbsideSwitch = "--pwk-curbside";
+constexpr std::string_view SpecialEventSwitch = "--pwk-special-event=";
+constexpr std::string_view EarlyOrderSwitch = "--pwk-early-order";
 constexpr std::string_view KnownBots[] = {"pricer",    "opener", "cashier", "orderer",
                                           "restocker", "voter",  "builder"};
 
@@ -109,6 +112,16 @@ std::optional<LocalSessionArguments> ParseLocalSessionArguments(const std::vecto
             parsed.SaveDirectory = std::string(argument.substr(SaveDirectorySwitch.size()));
         } else if (argument == RestoreSwitch) {
             parsed.Restore = true;
+        } else if (argument == CurbsideSwitch) {
+            parsed.Curbside = true;
+        } else if (argument == EarlyOrderSwitch) {
+            parsed.EarlyOrder = true;
+        } else if (argument.starts_with(SpecialEventSwitch)) {
+            parsed.SpecialEvent = std::string(argument.substr(SpecialEventSwitch.size()));
+            if (parsed.SpecialEvent.empty() || parsed.SpecialEvent.size() > 128) {
+                error = "--pwk-special-event= takes an event id of 1 to 128 bytes.";
+                return std::nullopt;
+            }
         } else if (argument.starts_with(DaysSwitch)) {
             parsed.Days = ParseNumber(argument.substr(DaysSwitch.size()));
             if (parsed.Days < 1 || parsed.Days > 1000) {

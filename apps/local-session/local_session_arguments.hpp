@@ -26,6 +26,12 @@
 //                                      (with --pwk-save-dir=; without a checkpoint, a new store)
 //   --pwk-days=N                       the days a host or guest process plays from where it finds the store,
 //                                      1 to 1000 (default 1; a whole session plays one)
+//   --pwk-curbside                     a curbside car's kerb in front of the store, and the car order's first
+//                                      car on day 2 a few seconds after the opening (development)
+//   --pwk-special-event=ID             the host's player starts special event ID by hand on each opened day
+//                                      that brings none (development builds; the guests see it as any event)
+//   --pwk-early-order                  the orderer orders its first box of each day as the store opens, so a
+//                                      delivery truck comes every day (development)
 //
 // Local-network mode: one host or guest process of a room on the local network, over the LAN room facade:
 // the shared counter, or with --pwk-store the store day (its other switches as above). Everything stays on
@@ -71,6 +77,9 @@ struct LocalSessionArguments {
     std::string SaveDirectory;      // empty: a new temporary folder
     bool Restore = false;           // the host restores the save directory's checkpoint
     std::int32_t Days = 1;          // store: the days played from where the process finds the store
+    bool Curbside = false;          // store: a kerb and an early first curbside car (development)
+    std::string SpecialEvent;       // store, host: the special event started by hand on a day without one
+    bool EarlyOrder = false;        // store: the orderer's first box of each day at the opening (development)
     // Local-network mode (Port is the room's port).
     std::uint32_t LanBindAddress = 0x7F000001;              // host; 0: every interface
     std::string LanJoinAddress;                             // guest: "host:port[/room]"; empty: search

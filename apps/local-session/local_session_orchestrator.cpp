@@ -151,6 +151,12 @@ int RunWholeLocalSession(const LocalSessionArguments& arguments, const char* exe
         if (!arguments.DataDirectory.empty()) {
             storeArguments.push_back("--pwk-data-dir=" + arguments.DataDirectory);
         }
+        if (arguments.Curbside) {
+            storeArguments.push_back("--pwk-curbside");
+        }
+        if (arguments.EarlyOrder) {
+            storeArguments.push_back("--pwk-early-order");
+        }
         hostArguments.insert(hostArguments.end(), storeArguments.begin(), storeArguments.end());
         hostArguments.push_back("--pwk-bot=voter");
         if (!arguments.SaveDirectory.empty()) {
@@ -158,6 +164,9 @@ int RunWholeLocalSession(const LocalSessionArguments& arguments, const char* exe
         }
         if (arguments.Restore) {
             hostArguments.push_back(std::string("--pwk-restore"));
+        }
+        if (!arguments.SpecialEvent.empty()) {
+            hostArguments.push_back("--pwk-special-event=" + arguments.SpecialEvent);
         }
     }
     children.emplace_back();

@@ -5,21 +5,27 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <stop_token>
 
 #include "core/foundation/scheduling/monotonic_clock.hpp"
+#include "core/runtime/multiplayer/router/network_session_state.hpp"
 #include "engine/core/engine_instance.hpp"
+#include "engine/core/frame_loop.hpp"
+#include "features/curbside/scene/curbside_kerb.hpp"
 #include "lan_session_lobby.hpp"
 #include "local_session_loop.hpp"
 #include "local_session_monitor.hpp"
 #include "local_session_process.hpp"
 #include "online/runtime/online_runtime_factory.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
+#include "session/store_day/wiring/curbside_wiring.hpp"
 #include "session/store_room/store_room_content.hpp"
 #include "session/store_room/store_room_device.hpp"
 #include "session/store_room/store_room_driver.hpp"
@@ -80,6 +86,59 @@ struct LanStoreRoom {
     }
 };
 
+// The kerb in front of the store's pavement: the car comes in from the east, stops before the door and leaves west.
+void AddCurbsideKerb(Engine::Scene scene) {
+    Features::Curbside::Client::CurbsideKerbLayout kerb;
+    kerb.Arrival = {{40.0f, 0.0f, -16.0f}, {20.0f, 0.0f, -15.5f}, {4.0f, 0.0f, -14.5f}};
+    kerb.Departure = {{4.0f, 0.0f, -14.5f}, {-10.0f, 0.0f, -16.0f}, {-40.0f, 0.0f, -16.0f}};
+    kerb.Handover = {4.0f, 0.0f, -12.5f};
+    Features::Curbside::Client::BuildCurbsideKerb(scene, kerb);
+}
+
+// The car order as this device last saw it, for the test to compare between host and guest.
+void ReportCurbside(const std::string& playerId, const StoreRoomDevice& device) {
+    auto* store = device.Store();
+    if (store == nullptr) {
+        return;
+    }
+    const auto& order = store->Curbside().Replica()->State();
+    std::printf("[Session] %s curbside: serial=%lld orders=%d outcome=%s revision=%u\n", playerId.c_str(),
+                static_cast<long long>(order.Serial), static_cast<int>(order.DailyOrders),
+                order.Outcome.empty() ? "-" : order.Outcome.c_str(), static_cast<unsigned>(order.Revision));
+    std::fflush(stdout);
+}
+
+// What this device showed of the road and how its session went, for the test: frames with the lane cars drawn,
+// the most delivery trucks drawn at once, and the resynchronisations after its first Ready.
+struct RoadAndSession {
+    std::int64_t CarFrames = 0;
+    std::size_t Trucks = 0;
+    std::int32_t Resyncs = 0;
+    bool WasReady = false;
+    bool Synchronizing = false;
+    Foundation::Subscription Frames;
+
+    void Watch(Engine::EngineInstance& engine, const Session::StoreScene::StoreScene& scene,
+               const Runtime::RuntimeComposition& composition) {
+        Frames = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this, &scene, &composition] {
+            const auto& traffic = *scene.Traffic;
+            const auto* display = traffic.Cars->View() != nullptr ? traffic.Cars->View()->Display() : nullptr;
+            CarFrames += display != nullptr && display->Presenting() ? 1 : 0;
+            Trucks = std::max(Trucks, traffic.Trucks->ViewCount());
+            const auto state = composition.Router()->SessionState();
+            const bool synchronizing = state == Networking::Multiplayer::NetworkSessionState::Synchronizing;
+            Resyncs += WasReady && synchronizing && !Synchronizing ? 1 : 0;
+            Synchronizing = synchronizing;
+            WasReady = WasReady || state == Networking::Multiplayer::NetworkSessionState::Ready;
+        });
+    }
+    void Report(const std::string& playerId) const {
+        std::printf("[Session] %s road: car-frames=%lld trucks=%zu resyncs=%d\n", playerId.c_str(),
+                    static_cast<long long>(CarFrames), Trucks, static_cast<int>(Resyncs));
+        std::fflush(stdout);
+    }
+};
+
 }  // namespace
 
 int RunStoreSessionProcess(const LocalSessionArguments& given) {
@@ -100,6 +159,14 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
                      error.what());
         return 1;
     }
+    if (arguments.Curbside) {
+        // The first curbside car as soon as the store may have one (day 2), a few seconds after the opening.
+        auto& curbside = loaded->Balance.Curbside;
+        curbside.UnlockDay = 2;
+        curbside.FirstArrivalMilliseconds = 5000;
+        curbside.ApproachMilliseconds = 3000;
+        curbside.DepartureMilliseconds = 3000;
+    }
     const StoreRoomContent& content = *loaded;
 
     Engine::EngineInstance engine(HeadlessEngineOptions());
@@ -114,6 +181,7 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
     std::optional<StoreRoomDevice> device;
     std::shared_ptr<StoreRoomDriver> driver;
     std::optional<LanStoreRoom> room;
+    RoadAndSession road;
     auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(engine);
     try {
         StoreRoomSettings settings;
@@ -134,6 +202,9 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
             std::fprintf(stderr, "[Session] %s cannot build the store scene: %s\n", arguments.PlayerId.c_str(),
                          error.what());
             return 1;
+        }
+        if (arguments.Curbside) {
+            AddCurbsideKerb(engine.Scenes().ActiveScene());
         }
         if (host) {
             std::printf("[Session] host saves to %s\n", settings.SaveDirectory.string().c_str());
@@ -158,14 +229,18 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
         }
         driver = std::make_shared<StoreRoomDriver>(
             StoreRoomDriverOptions{arguments.PlayerId, arguments.GuestCount, arguments.Bots, CashierStandPoint(*scene),
-                                   arguments.Days},
+                                   arguments.Days, arguments.SpecialEvent, arguments.EarlyOrder},
             localhost, *device, [&stop] { stop.request_stop(); });
         auto composition = device->Compose(transport, clock, {driver});
         if (room) {
             room->Attach(arguments, engine, composition, clock, stop);
         }
-        device->BindScene(engine, engine.Scenes().ActiveScene(), MotionOf(*scene));
+        // The scripted players act on the scene through the interaction runtime of a player of their own.
+        auto motion = MotionOf(*scene);
+        motion.ScriptedPlayer = true;
+        device->BindScene(engine, engine.Scenes().ActiveScene(), std::move(motion));
         driver->Bind(*composition);
+        road.Watch(engine, *scene, *composition);
         std::printf("[Session] %s starting the store (%s%s, port %d, business day %d s)\n", arguments.PlayerId.c_str(),
                     lan ? "LAN " : "", host ? "host" : "guest", static_cast<int>(arguments.Port),
                     static_cast<int>(content.DaySeconds));
@@ -179,6 +254,11 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
     }
 
     RunUntilEnd(engine, stop, arguments.Seconds);
+    if (arguments.Curbside) {
+        ReportCurbside(arguments.PlayerId, *device);
+    }
+    road.Frames = {};
+    road.Report(arguments.PlayerId);
     const std::string finalLine = driver->FinalLine();
     const bool succeeded = driver->Succeeded();
     if (room) {

@@ -32,8 +32,10 @@ for name in guest-b guest-c; do
     start "$name" "${join[@]}" --pwk-player-id="$name"
     wait_for "$work/$name.out" "^\[Session\] $name Ready$" 20 || fail "$name did not reach Ready"
 done
-# guest-b's first visit counts well beyond what its second one starts with.
-wait_for "$work/guest-c.out" '^\[Session\] guest-c sees guest-b pose 60$' 20 || fail "guest-c did not draw guest-b"
+# guest-b's first visit counts well beyond what its second one starts with. Poses go unreliably and each
+# process says only every tenth beyond ten, so any such line from 60 on will do: one lost pose is no fault.
+wait_for "$work/guest-c.out" '^\[Session\] guest-c sees guest-b pose ([6-9][0-9]|[1-9][0-9]{2,})$' 30 ||
+    fail "guest-c did not draw guest-b"
 wait_for "$work/guest-b.out" '^\[Session\] guest-b sees guest-c pose ' 5 || fail "guest-b did not draw guest-c"
 wait_for "$work/host.out" '^\[Session\] host sees guest-b pose ' 5 || fail "the host did not draw guest-b"
 echo "everyone draws everyone ($(elapsed_since "$began") s)"

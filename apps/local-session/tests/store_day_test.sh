@@ -27,7 +27,7 @@ no_highlight_errors() {
 }
 
 "$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-seconds=200 --pwk-save-dir="$work/saves" \
-  > "$work/out.log" 2> "$work/err.log"
+  --pwk-special-event=special.halloween --pwk-early-order --pwk-curbside > "$work/out.log" 2> "$work/err.log"
 status=$?
 grep -v "applied revision" "$work/out.log" | tail -n 40
 [ "$status" -eq 0 ] || fail "the session exited with $status"
@@ -50,9 +50,35 @@ saves="$(grep -c '^\[Session\] host: checkpoint saved' "$work/out.log")"
 [ "$saves" -ge 5 ] || fail "the host saved only $saves times while it played"
 [ "$(head -c 8 "$work/saves/store-1.save")" = "SAVEPROT" ] || fail "the checkpoint is not sealed"
 no_highlight_errors out.log
+# The road: both drew the lane cars and every box came on a truck (none after the fleet's grace time; on day 1 the
+# orderer's early box), nobody resynchronised, and the special event the host's player started ran on both and
+# ended with the same tips.
+road() {
+  for id in host guest-1; do
+    line="$(grep "^\[Session\] $id road: " "$work/$1")" || fail "no road line of $id"
+    [ "$(field car-frames "$line")" -ge 1 ] || fail "$id drew no lane cars"
+    [ "$(field resyncs "$line")" = "0" ] || fail "$id resynchronised"
+  done
+  if grep -F "without a truck" "$work/$1" "$work/err.log" > "$work/trucks.log"; then
+    head -n 3 "$work/trucks.log"
+    fail "boxes were handed out without a truck"
+  fi
+}
+road out.log
+for id in host guest-1; do
+  [ "$(field trucks "$(grep "^\[Session\] $id road: " "$work/out.log")")" -ge 1 ] ||
+    fail "$id drew no delivery truck bringing the day's early order"
+done
+for id in host guest-1; do
+  grep -q "^\[Session\] $id special event special.halloween (special-1) on day 1$" "$work/out.log" ||
+    fail "$id saw no special event on day 1"
+done
+host_tips="$(sed -n 's/^\[Session\] host special event special-1 ended, tips \(.*\)$/\1/p' "$work/out.log")"
+guest_tips="$(sed -n 's/^\[Session\] guest-1 special event special-1 ended, tips \(.*\)$/\1/p' "$work/out.log")"
+[ -n "$host_tips" ] && [ "$host_tips" = "$guest_tips" ] || fail "the event's tips: host ${host_tips:-none}, guest ${guest_tips:-none}"
 
 "$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-seconds=200 --pwk-save-dir="$work/saves" \
-  --pwk-restore > "$work/out2.log" 2> "$work/err.log"
+  --pwk-restore --pwk-curbside > "$work/out2.log" 2> "$work/err.log"
 status=$?
 grep -v "applied revision" "$work/out2.log" | tail -n 30
 [ "$status" -eq 0 ] || fail "the restored session exited with $status"
@@ -75,5 +101,11 @@ for key in day money prices lanes sales; do
   [ "$(field "$key" "$host2")" = "$(field "$key" "$guest2")" ] || fail "host and guest disagree on $key after day 2"
 done
 [ "$(field paid "$host2")" -ge 1 ] || fail "nobody paid on day 2"
+# Day 2 brought a curbside car (--pwk-curbside): host and guest saw the same order to its end.
+car_host="$(sed -n 's/^\[Session\] host curbside: //p' "$work/out2.log")"
+car_guest="$(sed -n 's/^\[Session\] guest-1 curbside: //p' "$work/out2.log")"
+[ "$(field serial " $car_host")" -ge 1 ] 2>/dev/null || fail "no curbside car came on day 2 (${car_host:-no line})"
+[ "$car_host" = "$car_guest" ] || fail "host and guest disagree on the curbside order: $car_host / $car_guest"
 no_highlight_errors out2.log
+road out2.log
 echo "PASS"

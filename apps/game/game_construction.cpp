@@ -1,0 +1,331 @@
+#include "game_construction.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+
+#include "content/data_tables/table_json.hpp"
+#include "engine/core/transform.hpp"
+#include "features/construction/ui/construction_placement_view.hpp"
+#include "features/construction/ui/construction_views.hpp"
+#include "features/construction/world/store_room_art.hpp"
+#include "features/economy/shared/economy_types.hpp"
+#include "features/player/avatar/local_player_avatar.hpp"
+#include "features/progression/shared/store_progression_rules.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+namespace {
+
+namespace Mode = Construction::Mode;
+using Construction::Ui::StoreExpansionPageView;
+
+constexpr Engine::Vec4 ClearColor{0.62F, 0.72F, 0.82F, 1.0F};
+
+// The packaged buildables' scene templates (box art per footprint) in the engine's assets, once per engine.
+Construction::Scene::TemplateResolver BuildableTemplates(Engine::EngineInstance& engine,
+                                                         Construction::Shared::BuildableCatalog& catalog) {
+    Construction::World::StoreRoomArt::Create().RegisterBuildableTemplates(engine, catalog);
+    return Construction::Scene::AssetTemplates(engine);
+}
+
+Construction::Scene::ConstructionPlayerPorts PlayerPorts(Engine::EngineInstance& engine,
+                                                         Session::StoreRoom::StoreRoomPlayers* players) {
+    Construction::Scene::ConstructionPlayerPorts ports;
+    ports.OverUi = [&engine](Mode::ScreenPoint point) { return !engine.Ui().Raycast({point.X, point.Y}).empty(); };
+    if (players == nullptr) {
+        return ports;
+    }
+    ports.IsSeated = [players] { return players->Root().IsSeated(); };
+    ports.BlockGameplayInput = [players](bool blocked) { players->Root().SetGameplayInputBlocked(blocked); };
+    ports.SetCameraOverride = [players](Engine::Camera* camera) {
+        players->Root().SetPresentationCameraOverride(camera);
+    };
+    ports.Position = [players]() -> std::optional<Mode::WorldPoint> {
+        const auto* avatar = players->LocalPlayer();
+        if (avatar == nullptr) {
+            return std::nullopt;
+        }
+        const Engine::Vec3 at = avatar->GetTransform().Position();
+        return Mode::WorldPoint{at.x, at.y, at.z};
+    };
+    return ports;
+}
+
+}  // namespace
+
+GameConstruction::GameConstruction(Engine::EngineInstance& engine, Session::StoreScene::StoreScene& scene,
+                                   Session::StoreRoom::StoreRoomDevice& device,
+                                   Session::StoreRoom::StoreRoomPlayers* players, StoreLevels levels,
+                                   std::function<bool()> uiBusy)
+    : _engine(engine),
+      _scene(scene),
+      _device(device),
+      _players(players),
+      _levels(std::move(levels)),
+      _uiBusy(std::move(uiBusy)) {
+    auto& construction = _device.Construction();
+    auto* client = construction.Client();
+    auto* ui = _scene.UiRoot;
+    if (client == nullptr || ui == nullptr) {
+        throw std::logic_error("Compose the store device and build its scene before construction mode.");
+    }
+    auto& catalog = *_device.Content().Buildables;
+    auto& root = engine.Scenes().ActiveScene().CreateObject("[Construction Runtime]");
+    _root = &root;
+    auto& cameraObject = root.CreateChild("ConstructionCamera");
+    auto& camera = cameraObject.AddComponent<Engine::Camera>();
+    camera.SetClearColor(ClearColor);
+    _modeScene = std::make_unique<Construction::Scene::ConstructionModeScene>(
+        engine, ui, &root.GetTransform(), &camera, construction.Replica().get(), &catalog,
+        BuildableTemplates(engine, catalog), PlayerPorts(engine, players));
+    // The catalog, the placement controls and the expansion page open on the scene's UI root (registered at
+    // once when the HUD initialised it already, else by its Initialize).
+    ui->AddCatalog(std::make_shared<Pellowick::Ui::UiViewCatalog>(
+        "Construction",
+        std::vector<Pellowick::Ui::UiViewCatalog::Entry>{{Construction::Ui::ConstructionCatalogTemplate()},
+                                                         {Construction::Ui::ConstructionPlacementTemplate()},
+                                                         {Construction::Ui::StoreExpansionPageTemplate()}}));
+    // The expansion page holds the player still and frees the mouse for its buttons.
+    _viewCreated = ui->ViewCreated().Subscribe([](Pellowick::Ui::UiView& view) {
+        if (dynamic_cast<StoreExpansionPageView*>(&view) != nullptr) {
+            view.SetBlocksGameplayInput(true);
+        }
+    });
+    _device.BindConstructionMode(*_modeScene);
+    _coordinator = std::make_unique<Construction::Ui::ConstructionUiCoordinator>();
+    try {
+        _coordinator->Bind(ui, &construction.Runtime().Controller());
+    } catch (...) {
+        // The room's session must not keep a mode scene that goes with this failed construction.
+        construction.Runtime().Dispose();
+        throw;
+    }
+    _expansions = std::make_unique<Construction::Session::ConstructionExpansionPurchaseFlow>(
+        client, [this] { return PurchaseState(); },
+        [ui](std::string_view warning) { ui->Notify(warning, Pellowick::Ui::UiTipKind::Warning); });
+    const auto& rules = catalog.ExpansionRules();
+    Construction::Ui::StoreExpansionPageSources sources;
+    sources.RequiredLevel = [this](std::int32_t number) {
+        return _levels.RequiredLevel ? _levels.RequiredLevel(number) : 0;
+    };
+    sources.DailyRentCents = [this]() -> std::optional<std::int64_t> {
+        return _device.Content().Balance.DailyExpansionRentCents;
+    };
+    sources.Progress = [this] { return _device.Construction().Replica()->Expansion(); };
+    sources.Ready = [client] { return client->IsReady(); };
+    sources.Pending = [this] { return _expansions->InFlight(); };
+    sources.LastError = [this] { return _expansions->LastError().value_or(std::string()); };
+    sources.BlockReason = [this] { return _expansions->BlockReason(); };
+    sources.StoreLevel = [this] { return _levels.Level ? _levels.Level() : 0; };
+    sources.Purchase = [this](std::int32_t number) { _expansions->Purchase(number); };
+    _page = std::make_unique<Construction::Ui::StoreExpansionPageBinding>(rules, std::move(sources));
+    // The open rooms' ceilings lift while the overhead camera is up.
+    _modeChanged = construction.Runtime().Controller().ModeChanged().Subscribe(
+        [this](bool active) { _scene.Expansions().SetConstructionMode(active); });
+    // Buildings bought, moved or sold change what the catalog may offer.
+    _replicaChanged = construction.Replica()->Changed().Subscribe([this] { _refreshLocks = true; });
+    _frame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this] {
+        try {
+            Tick(static_cast<float>(_engine.Time().UnscaledDeltaTime()));
+        } catch (const std::exception& failure) {
+            // A frame of construction mode that fails is reported once; the store goes on.
+            if (!_failureReported) {
+                _failureReported = true;
+                std::fprintf(stderr, "pellowick-game: construction mode: %s\n", failure.what());
+            }
+        }
+    });
+}
+
+GameConstruction::~GameConstruction() {
+    _frame = {};
+    _modeChanged = {};
+    _replicaChanged = {};
+    _viewCreated = {};
+    _page.reset();
+    _coordinator->Unbind();
+    // The room's session leaves the mode through this window's scene, which goes next.
+    _device.Construction().Runtime().Dispose();
+    _expansions.reset();
+    _modeScene.reset();
+    _scene.Expansions().SetConstructionMode(false);
+    if (auto* root = _root.Get()) {
+        root->Destroy();
+    }
+}
+
+Construction::Mode::ConstructionModeController& GameConstruction::Controller() const {
+    return _device.Construction().Runtime().Controller();
+}
+
+bool GameConstruction::Busy() const { return _uiBusy && _uiBusy(); }
+
+bool GameConstruction::IsActive() const {
+    return _device.Construction().Runtime().IsBound() && Controller().IsActive();
+}
+
+void GameConstruction::Enter() {
+    if (IsActive() || Busy()) {
+        return;
+    }
+    CloseExpansions();
+    Controller().EnterMode();
+}
+
+void GameConstruction::Leave() {
+    if (IsActive()) {
+        Controller().ExitMode();
+    }
+}
+
+void GameConstruction::OpenExpansions() {
+    if (IsActive() || Busy() || ExpansionsOpen()) {
+        return;
+    }
+    auto& page = _scene.UiRoot->Show<StoreExpansionPageView>();
+    _page->Present(&page);
+}
+
+void GameConstruction::CloseExpansions() {
+    if (ExpansionsOpen()) {
+        _scene.UiRoot->Close<StoreExpansionPageView>();
+    }
+}
+
+bool GameConstruction::ExpansionsOpen() const {
+    StoreExpansionPageView* page = nullptr;
+    return _scene.UiRoot->TryGet(page) && page->IsOpen();
+}
+
+bool GameConstruction::LocalMayManage() const {
+    const auto* client = _device.Construction().Client();
+    return client != nullptr && client->ManagementLockReason().empty();
+}
+
+Construction::Shared::StoreExpansionPurchaseState GameConstruction::PurchaseState() const {
+    Construction::Shared::StoreExpansionPurchaseState state;
+    state.Rules = &_device.Content().Buildables->ExpansionRules();
+    const auto& progress = _device.Construction().Replica()->Expansion();
+    state.Progress = progress ? &*progress : nullptr;
+    state.ProgressionReady = static_cast<bool>(_levels.MaximumExpansionSequence);
+    state.MaximumExpansionSequence = _levels.MaximumExpansionSequence ? _levels.MaximumExpansionSequence() : 0;
+    state.RequiredLevel = _levels.RequiredLevel;
+    // The store owns no licences yet: an expansion with an unlock id stays locked.
+    state.OwnsLicense = [](std::string_view) { return false; };
+    if (const auto& economy = _device.Economy(); economy && economy->Replica()) {
+        state.PrimaryCents = economy->Replica()->GetBalance(Features::Economy::Shared::EconomyCurrencyId::Primary);
+    }
+    return state;
+}
+
+void GameConstruction::Tick(float unscaledDeltaSeconds) {
+    auto& runtime = _device.Construction().Runtime();
+    if (!runtime.IsBound()) {
+        return;
+    }
+    auto& controller = runtime.Controller();
+    const float width = static_cast<float>(_engine.Screen().Width());
+    const float height = static_cast<float>(_engine.Screen().Height());
+    auto input = _input.Read(_engine.Input(), width, height, [this](Mode::ScreenPoint point) {
+        return !_engine.Ui().Raycast({point.X, point.Y}).empty();
+    });
+    if (!controller.IsActive()) {
+        // Outside the mode E and Q belong to the player's interaction, Escape to the pointer.
+        input.TurnClockwise = input.TurnCounterClockwise = input.Enter = input.Escape = false;
+        bool expansionKey = false;
+        for (const auto& key : _engine.Input().FrameKeyEvents()) {
+            expansionKey = expansionKey || (key.Down && key.Key == Engine::Key::X);
+            input.Escape = input.Escape || (key.Down && key.Key == Engine::Key::Escape);
+        }
+        if (ExpansionsOpen() && (expansionKey || input.Escape)) {
+            CloseExpansions();
+            input.ToggleKey = false;
+        } else if (expansionKey) {
+            OpenExpansions();
+        }
+        input.Escape = false;
+        if (input.ToggleKey && (Busy() || ExpansionsOpen())) {
+            input.ToggleKey = false;
+        }
+        if (input.ToggleKey) {
+            input.ToggleKey = false;
+            Enter();
+        }
+    }
+    controller.Tick(unscaledDeltaSeconds, input);
+    if (const bool may = LocalMayManage(); _refreshLocks || _mayManage != may) {
+        _mayManage = may;
+        _refreshLocks = false;
+        _coordinator->RefreshCatalogAccess();
+    }
+    if (controller.IsActive()) {
+        _coordinator->PositionPlacement(0.0F, width, 0.0F);
+    }
+    StoreExpansionPageView* page = nullptr;
+    if (_scene.UiRoot->TryGet(page)) {
+        _page->Present(page);
+    }
+}
+
+GameConstruction::StoreLevels GameConstruction::PackagedLevels(const std::filesystem::path& tables) {
+    std::ifstream file(tables / "progression.json", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    const auto rows = DataTables::TableJson::Load<DataTables::StoreProgressionData>(text.str(), "progression");
+    if (rows.empty()) {
+        throw std::runtime_error("The progression table has no row.");
+    }
+    auto rules = std::make_shared<const Features::Licenses::Shared::StoreProgressionRules>(rows.front());
+    const std::int32_t level = std::max(1, rows.front().InitialLevel);
+    StoreLevels levels;
+    levels.Level = [level] { return level; };
+    levels.MaximumExpansionSequence = [rules, level] { return rules->MaximumExpansionSequence(level); };
+    levels.RequiredLevel = [rules](std::int32_t number) {
+        for (std::int32_t candidate = 1; candidate <= rules->MaximumLevel(); ++candidate) {
+            if (rules->MaximumExpansionSequence(candidate) >= number) {
+                return candidate;
+            }
+        }
+        return std::int32_t{0};
+    };
+    return levels;
+}
+
+std::vector<std::string> GameConstruction::FontTexts() {
+    std::vector<std::string> texts = Construction::Ui::ConstructionViewTexts();
+    // The placement controls, the mode's refusals and the expansion page (its cards, details and block reasons).
+    texts.insert(
+        texts.end(),
+        {"建筑摆放 左转 右转 放置 取消建造 出售 提交中 保留建筑 取消移动 确认出售 · 免费移动 · ¥",
+         "出售返还 ¥；货架商品将销毁，不返库存。再次点击确认出售",
+         "请先收摊再进入建造。当前开放区域无法容纳此建筑，请先扩建",
+         "有其他玩家站在这里，请等他走开 门口通道不能摆摊，请移到绿色区域",
+         "此处无法放置：请避开建筑与墙体，或移回建造范围 开局停机坪不能出售，可在停稳后移动。",
+         "建造数据提交失败，请重试或反馈此问题。可放置，但服务区受阻，设施将停用",
+         "可放置，但入口不通，设施将停用 已达到全店放置上限（个）。放置后有个设施不可用，请检查红色标记",
+         "建造命令当前无法发送。连接中，请稍后重试 金币不足 商品同步中 货架配置不可用 商品未解锁 建筑配置不可用",
+         "扩建 已扩建 可扩建 正在同步扩建 需先完成扩建 营业区 未开放 处理中 等级待同步 下一阶段",
+         "左侧 右侧 后方 前方 同步中 正在同步店铺等级 需要店铺 Lv. 解锁条件不足 资金不足 +¥,"});
+    return texts;
+}
+
+PreviewDrag PreviewDragTo(const Construction::Mode::ConstructionModeController& mode,
+                          Construction::Mode::WorldPoint to) {
+    using Construction::Mode::WorldPoint;
+    const WorldPoint at = mode.PoseToWorld(mode.PreviewPose());
+    const auto& rig = mode.Camera();
+    WorldPoint grab = at;
+    for (const float dz : {-0.2F, 0.2F}) {
+        const WorldPoint candidate{at.X, at.Y, at.Z + dz};
+        if (rig.WorldToScreen(candidate).Y > rig.WorldToScreen(grab).Y) {
+            grab = candidate;
+        }
+    }
+    return {rig.WorldToScreen(grab), rig.WorldToScreen({to.X + grab.X - at.X, to.Y, to.Z + grab.Z - at.Z})};
+}
+
+}  // namespace Quorvane::Pellowick::Apps::Game

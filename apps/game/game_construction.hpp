@@ -1,0 +1,124 @@
+#pragma once
+
+// Construction mode in the game window. Enter() (the management tablet's button) or B starts it: the overhead
+// camera takes over from the first-person one, the other screens hide, the catalog of buildables opens; a card
+// picks a buildable and its preview copy follows the mouse on the grid, green where it may stand and red where it
+// may not, E and Q (or the placement controls) turn it, Enter or 放置 sends it to the host, whose commit puts the
+// building into every device's scene (a shelf with its lanes and price labels, carved into the navigation mesh).
+// Escape cancels the preview, then leaves the mode. A player without the store's management right sees every
+// catalog entry locked with the reason and is refused on the device. OpenExpansions() (or X outside the mode)
+// shows the store expansion page over the device's replicas. Runs on the device's construction client runtime
+// and the room's construction runtime session, which it binds to its mode scene. Main thread only.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/foundation/event.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/render/camera.hpp"
+#include "features/construction/mode/construction_mode_controller.hpp"
+#include "features/construction/scene/construction_frame_input.hpp"
+#include "features/construction/scene/construction_mode_scene.hpp"
+#include "features/construction/session/construction_expansion_purchase_flow.hpp"
+#include "features/construction/ui/construction_ui_coordinator.hpp"
+#include "features/construction/ui/store_expansion_page_binding.hpp"
+#include "features/construction/ui/store_expansion_page_view.hpp"
+#include "session/store_room/store_room_device.hpp"
+#include "session/store_room/store_room_players.hpp"
+#include "session/store_scene/store_scene.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+
+// Where a player grabs the placement preview to drag it onto `to` (inside its footprint, on the side nearer the
+// bottom of the screen, so above the placement controls under it) and where the drag lets go, in screen points.
+struct PreviewDrag {
+    Construction::Mode::ScreenPoint From;
+    Construction::Mode::ScreenPoint Release;
+};
+PreviewDrag PreviewDragTo(const Construction::Mode::ConstructionModeController& mode,
+                          Construction::Mode::WorldPoint to);
+
+class GameConstruction {
+public:
+    // The store level the expansion page reads (the running store has none of its own yet).
+    struct StoreLevels {
+        // The lowest store level that allows expansion `number` (0: none does).
+        std::function<std::int32_t(std::int32_t number)> RequiredLevel;
+        // The store's level now and the highest expansion it allows.
+        std::function<std::int32_t()> Level;
+        std::function<std::int32_t()> MaximumExpansionSequence;
+    };
+
+    // Over a composed device whose scene is bound: adds the construction views to the scene's UI root, binds the
+    // room's construction runtime session to this window's mode scene and ticks each rendered frame. `players`
+    // (may be null: no local player yet) gives the seat, the input block, the camera override and the position;
+    // `uiBusy` tells when another view keeps B and X out (the day summary, the settings panel). Everything given
+    // must outlive this.
+    GameConstruction(Engine::EngineInstance& engine, Session::StoreScene::StoreScene& scene,
+                     Session::StoreRoom::StoreRoomDevice& device, Session::StoreRoom::StoreRoomPlayers* players,
+                     StoreLevels levels = {}, std::function<bool()> uiBusy = {});
+    GameConstruction(const GameConstruction&) = delete;
+    GameConstruction& operator=(const GameConstruction&) = delete;
+    // Leaves the mode and disposes the room's construction runtime session before the mode scene goes.
+    ~GameConstruction();
+
+    // Enters construction mode (the catalog opens); nothing while it is on or another view keeps it out.
+    void Enter();
+    // Leaves construction mode.
+    void Leave();
+    bool IsActive() const;
+    // Shows the store expansion page (outside construction mode); CloseExpansions hides it.
+    void OpenExpansions();
+    void CloseExpansions();
+    bool ExpansionsOpen() const;
+
+    // The frame step (subscribed to the engine's ApplicationPresentation slot): keys and mouse to the mode, the
+    // placement controls under the preview, the catalog's locks when the right changes, the expansion page.
+    void Tick(float unscaledDeltaSeconds);
+
+    Construction::Mode::ConstructionModeController& Controller() const;
+    Construction::Scene::ConstructionModeScene& ModeScene() const noexcept { return *_modeScene; }
+    Construction::Ui::ConstructionUiCoordinator& Ui() const noexcept { return *_coordinator; }
+    Construction::Session::ConstructionExpansionPurchaseFlow& Expansions() const noexcept { return *_expansions; }
+    // The overhead camera (enabled only while the mode is on).
+    Engine::Camera& Camera() const noexcept { return ModeScene().ConstructionCamera(); }
+
+    // The store at the first level of the packaged progression table in `tables` (progression.json), which allows
+    // no expansion yet, as the host's construction authority does; raises with the table's error.
+    static StoreLevels PackagedLevels(const std::filesystem::path& tables);
+    // The texts the construction screens can show, for the window's font.
+    static std::vector<std::string> FontTexts();
+
+private:
+    Construction::Shared::StoreExpansionPurchaseState PurchaseState() const;
+    bool Busy() const;
+    bool LocalMayManage() const;
+
+    Engine::EngineInstance& _engine;
+    Session::StoreScene::StoreScene& _scene;
+    Session::StoreRoom::StoreRoomDevice& _device;
+    Session::StoreRoom::StoreRoomPlayers* _players;
+    StoreLevels _levels;
+    std::function<bool()> _uiBusy;
+    Engine::ObjectRef<Engine::SceneObject> _root;  // "[Construction Runtime]": the camera and the previews
+    std::unique_ptr<Construction::Scene::ConstructionModeScene> _modeScene;
+    std::unique_ptr<Construction::Ui::ConstructionUiCoordinator> _coordinator;
+    std::unique_ptr<Construction::Session::ConstructionExpansionPurchaseFlow> _expansions;
+    std::unique_ptr<Construction::Ui::StoreExpansionPageBinding> _page;
+    Construction::Scene::ConstructionFrameInputReader _input;
+    std::optional<bool> _mayManage;  // the right the catalog's locks were drawn for
+    Foundation::Subscription _frame;
+    Foundation::Subscription _modeChanged;
+    Foundation::Subscription _replicaChanged;
+    Foundation::Subscription _viewCreated;
+    bool _refreshLocks = false;
+    bool _failureReported = false;
+};
+
+}  // namespace Quorvane::Pellowick::Apps::Game

@@ -1,0 +1,233 @@
+// The window's HUD and tips over a host device on the in-process bench: every status line named on its backing
+// panel and the lines without a source in this room (coupons, growth) hidden; with sources given (fakes of what
+// the later wirings compose) each optional line shows what its source says, the guidance line follows its source,
+// the timed effects open, the hand shows flyers and the day lighting follows the clock; a command the host refuses,
+// and any failed action the window's parts report, shown on screen, one copy while it is up.
+
+#include "game_hud.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/crypto/random.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/ui/image.hpp"
+#include "features/inventory/ui/hud/held_product_hud_view.hpp"
+#include "features/store_day/hud/ui/store_status_hud_view.hpp"
+#include "game_hud_for_tests.hpp"
+#include "game_lighting.hpp"
+#include "game_tips.hpp"
+#include "presentation/ui/ui_fixture_for_tests.hpp"
+#include "presentation/ui/ui_scene_builders.hpp"
+#include "presentation/ui/ui_tip_queue_view.hpp"
+#include "session/store_room/store_room_for_tests.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+namespace {
+
+using namespace Session::StoreRoom;
+
+class GameTipsTest : public Engine::Testing::EngineTest {};
+
+TEST_F(GameTipsTest, AFailedActionShowsOnScreenOnceWhileItIsUp) {
+    auto& root = Ui::Testing::RootWithViews(_engine, "Store", {{Ui::UiSceneBuilders::TipQueueViewTemplate()}});
+    auto& view = root.Show<Ui::UiTipQueueView>();
+    GameTips tips(root);
+    EXPECT_TRUE(tips.Show("这里放不下"));
+    EXPECT_FALSE(tips.Show("这里放不下")) << "a second copy while the first is up";
+    EXPECT_TRUE(tips.Show("价格未能更新")) << "another text";
+    EXPECT_FALSE(tips.Show("  ")) << "nothing to say";
+    const auto shown = [&] {
+        _engine.Step(0.5);
+        return view.VisibleTexts();
+    };
+    EXPECT_EQ(shown(), (std::vector<std::string>{"这里放不下", "价格未能更新"}));
+    for (int frame = 0; frame < 2 * static_cast<int>(GameTips::RepeatSeconds); ++frame) {
+        shown();
+    }
+    EXPECT_TRUE(tips.Show("这里放不下")) << "again once it has gone";
+}
+
+class GameHudTest : public Engine::Testing::EngineTest {
+protected:
+    // What the window gives the HUD from a host device of this room, with no optional source.
+    static GameHud::Sources RoomSources(StoreRoomDevice& device) {
+        GameHud::Sources sources;
+        sources.Client = device.Store()->Client();
+        sources.Economy = device.Economy()->Replica();
+        sources.Customers = device.Store()->CustomerReplica();
+        sources.Products = Testing::Packaged().Products;
+        sources.BusinessDaySeconds = 60;
+        sources.Inventory = device.Inventory()->Replica();
+        sources.LocalPlayerId = StoreRoomHostPlayerId;
+        sources.MayManage = [] { return true; };
+        return sources;
+    }
+    // Ticks the HUD and the engine with the room until the client is ready.
+    bool Ready(StoreRoomDevice& device) {
+        return room->StepUntil([&] {
+            Frame();
+            return device.Store()->Client()->IsReady();
+        });
+    }
+    void Frame() {
+        hud->Tick(Testing::FrameSeconds);
+        _engine.Step(Testing::FrameSeconds);
+    }
+    std::string Text(const char* line) const {
+        auto* found = hud->View().Object().FindChild("Status")->FindChild(line);
+        return found->ActiveInHierarchy() ? found->GetComponent<Engine::TextLabel>()->Text() : std::string("(hidden)");
+    }
+
+    void TearDown() override {
+        hud.reset();
+        room.reset();
+        std::filesystem::remove_all(directory);
+        EngineTest::TearDown();
+    }
+
+    std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("game-hud-" + Crypto::NewRandomHexId128());
+    std::unique_ptr<Testing::Room> room;
+    std::unique_ptr<GameHud> hud;
+};
+
+TEST_F(GameHudTest, TheStatusLinesAreNamedOnAPanelAndARefusedRequestIsATipOnScreen) {
+    room = std::make_unique<Testing::Room>(directory);
+    auto& device = *room->Host;
+    auto& root = Ui::UiSceneBuilders::BuildRoot(_engine.CreateObject("UI"));
+    hud = std::make_unique<GameHud>(root, RoomSources(device));
+    const auto frame = [&] {
+        hud->Tick(Testing::FrameSeconds);
+        _engine.Step(Testing::FrameSeconds);
+        return device.Store()->Client()->IsReady();
+    };
+    ASSERT_TRUE(room->StepUntil(frame));
+    frame();
+    auto& status = *hud->View().Object().FindChild("Status");
+    const auto text = [&](const char* line) {
+        return status.FindChild(line)->GetComponent<Engine::TextLabel>()->Text();
+    };
+    EXPECT_EQ(text("Money"), "资金 ¥5,000.00");
+    EXPECT_EQ(text("Time"), "时间 08:00");
+    EXPECT_EQ(text("StatusText"), "状态 准备营业");
+    EXPECT_EQ(text("Day"), "第 1 天");
+    EXPECT_FALSE(status.FindChild("SecondaryMoney")->ActiveSelf()) << "no coupons in this room: no bare ¥0.00";
+    EXPECT_FALSE(status.FindChild("Level")->ActiveSelf()) << "no growth level in this room";
+    const auto* backing = &status.GetTransform().GetChild(0);
+    EXPECT_EQ(backing->Object().Name(), "Backing") << "drawn first, under the lines";
+    ASSERT_NE(backing->Object().GetComponent<Engine::Image>(), nullptr);
+    EXPECT_GT(backing->Object().GetComponent<Engine::Image>()->Color().a, 0.5f);
+
+    // Closing a day that is not open: the host refuses, the window says so.
+    ASSERT_TRUE(device.Store()->Client()->TryCloseStoreDay(Crypto::NewGuidHex()));
+    ASSERT_TRUE(room->StepUntil([&] {
+        frame();
+        Ui::UiTipQueueView* tips = nullptr;
+        if (!root.TryGet(tips)) {
+            return false;
+        }
+        const auto shown = tips->VisibleTexts();
+        return std::find(shown.begin(), shown.end(), std::string(GameHud::RefusedText)) != shown.end();
+    }));
+}
+
+TEST_F(GameHudTest, EveryOptionalLineShowsWhatItsSourceGivesAndTheLightFollowsTheClock) {
+    room = std::make_unique<Testing::Room>(directory);
+    auto& device = *room->Host;
+    auto& root = Ui::UiSceneBuilders::BuildRoot(_engine.CreateObject("UI"));
+    auto& sun = _engine.CreateObject("Sun").AddComponent<Engine::DirectionalLight>();
+    auto& lighting = MakeDayLighting(_engine, sun);
+    std::optional<std::int64_t> coupons = 12345;
+    std::string guidance = "放置一座货架";
+    GameHud::Slots slots;
+    slots.Growth = std::make_shared<FakeStoreProgression>(3, 40, 100);
+    slots.Coupons = [&] { return coupons; };
+    slots.Guidance = [&] { return guidance; };
+    slots.Flyers = [](std::string_view) { return std::optional<std::int32_t>(7); };
+    slots.Effects = [](Session::StoreScene::StoreStatusEffectsInput& input) { input.RescueMilliseconds = 90'000; };
+    slots.Lighting = &lighting;
+    int featureTicks = 0;
+    slots.TickFeatures = [&](double) { ++featureTicks; };
+    hud = std::make_unique<GameHud>(root, RoomSources(device));
+    hud->SetSlots(std::move(slots));
+    ASSERT_TRUE(Ready(device));
+    Frame();
+    EXPECT_GT(featureTicks, 1) << "the features' presentation runs every frame";
+
+    EXPECT_EQ(Text("Level"), "等级 Lv.3");
+    EXPECT_EQ(Text("Experience"), "40/100");
+    EXPECT_EQ(Text("SecondaryMoney"), "优惠券 12,345");
+    coupons.reset();
+    Frame();
+    EXPECT_EQ(Text("SecondaryMoney"), "优惠券 —") << "no coupon profile";
+    // One column, top down, no line over another: money, coupons, day, clock, status, level, experience.
+    auto& status = *hud->View().Object().FindChild("Status");
+    float above = 1e6F;
+    for (const char* name : {"Money", "SecondaryMoney", "Day", "Time", "StatusText", "Level", "Experience"}) {
+        const float y = status.FindChild(name)->GetComponent<Engine::RectTransform>()->AnchoredPosition().y;
+        EXPECT_LT(y, above) << name;
+        above = y;
+    }
+
+    auto* line = hud->View().Object().FindChild("GuidanceLine");
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->ActiveInHierarchy());
+    EXPECT_EQ(line->FindChild("Guidance")->GetComponent<Engine::TextLabel>()->Text(), "放置一座货架");
+    guidance.clear();
+    Frame();
+    EXPECT_FALSE(line->ActiveInHierarchy()) << "no guidance, no line";
+
+    Features::Store::Client::UI::StoreStatusHudView* effects = nullptr;
+    ASSERT_TRUE(root.TryGet(effects));
+    ASSERT_TRUE(effects->IsOpen());
+    bool rescue = false;
+    for (auto* badge : effects->Object().GetComponentsInChildren<Features::Store::Client::UI::StoreStatusBadge>(true)) {
+        if (badge->EffectId() == Session::StoreScene::StoreStatusEffects::RescueEffectId) {
+            rescue = badge->Object().ActiveInHierarchy() && badge->Description().starts_with("全店乞讨收入 ×");
+            // Plain text: the window's labels draw no tags.
+            EXPECT_EQ(badge->Object().FindChild("Face")->FindChild("Time")->GetComponent<Engine::TextLabel>()->Text(),
+                      "01:30");
+        }
+    }
+    EXPECT_TRUE(rescue) << "the rescue time from the effects' source";
+    Features::Inventory::Client::UI::HeldProductHudView* held = nullptr;
+    ASSERT_TRUE(root.TryGet(held));
+    EXPECT_TRUE(held->IsOpen());
+    EXPECT_EQ(held->LastName(), "传单");
+    EXPECT_EQ(held->LastQuantity(), 7);
+
+    // 08:00 before the day opens; the sun moves once the open day's clock runs.
+    ASSERT_TRUE(lighting.IsBound());
+    EXPECT_EQ(hud->DayFraction(), 0.0);
+    const Engine::Vec3 morning = sun.GetTransform().Forward();
+    Testing::PriceThePackagedProducts(device);
+    ASSERT_TRUE(device.Store()->Client()->TryOpenStoreDay(Crypto::NewGuidHex()));
+    ASSERT_TRUE(room->StepUntil([&] {
+        Frame();
+        return hud->DayFraction() > 0.1;
+    }));
+    const Engine::Vec3 later = sun.GetTransform().Forward();
+    EXPECT_GT(glm::length(later - morning), 0.01F) << "the sun turned with the day";
+    hud.reset();
+    EXPECT_FALSE(lighting.IsBound()) << "the HUD lets the scene's light go";
+}
+
+TEST(GameHudFormat, CouponsWithThousandsSeparatorsAndNoDecimals) {
+    const struct {
+        std::optional<std::int64_t> Coupons;
+        const char* Text;
+    } cases[] = {{std::nullopt, "—"},    {0, "0"},         {999, "999"}, {1000, "1,000"},
+                 {1234567, "1,234,567"}, {-1500, "-1,500"}};
+    for (const auto& row : cases) {
+        EXPECT_EQ(GameHud::FormatCoupons(row.Coupons), row.Text) << row.Text;
+    }
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Apps::Game

@@ -1,0 +1,188 @@
+#pragma once
+
+// The input pilot (--pwk-input-pilot=): plays the window as a player at the keyboard and mouse would, for the
+// window's end-to-end tests. It looks at the scene and the replicas to decide where to walk and what to look at (a
+// player's eyes), and acts only through GameInputEvents: W held to walk, mouse motion to turn while the mouse is
+// captured, E / Escape / Backspace / Enter taps, typed text and clicks where the UI's buttons and the counter's
+// products are drawn. Each step waits until the replicated state shows it done (the unit on the lane, the price, the
+// open day, the lease, the sale, the next day) and keeps a screenshot; a step that does not come about in its time
+// fails the run.
+//
+// Plans: StoreDay walks to the juice box and picks it up, stocks three units into the fridge's empty second lane,
+// empties the box into the juice lane with E held, puts the box in the bin, takes the pricing gun, sets ¥4.20 on the
+// second lane in the pricing panel (its price field and confirm button), opens the day at the door panel, takes the
+// counter and serves there in its cashier mode until a customer paid for an item at ¥4.20 (and on, until the day
+// ends), then clicks 进入下一天 on the day summary and waits for day 2. BoxPrompt walks to the box and stops once its
+// prompt ("按E拾取 · <product>") is drawn. Manage frees the mouse and clicks 经营, orders a box of cola on the
+// tablet's orders page (its row, 加入购物车, 结算), opens the day at the door panel, waits for the box on the
+// delivery area, enters construction mode from the tablet's 建造 app, drags a shelf's preview onto free floor and
+// places it with Enter, checks the shelf's floor is carved out of the navigation mesh, watches the next customer
+// walk round it, then picks the cola box up and holds it while another window looks on. Visitor (a joining window)
+// looks at the first player until its room line shows that player's plate, the box in its hands and the new shelf
+// with its price labels. The
+// last line says what the replicas hold. Main thread only.
+// (SeeTheLock, the visitor's lock check, needs a joining window without the management right: the store room's
+// driver grants every guest the right, so the visitor plan does not run it.)
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "core/foundation/event.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/desktop/desktop_backend.hpp"
+#include "game_input_events.hpp"
+#include "game_store.hpp"
+
+namespace Quorvane::Pellowick::Features::Interaction {
+class InteractionTarget;
+}
+
+namespace Quorvane::Pellowick::Apps::Game {
+
+enum class PilotPlan { StoreDay, BoxPrompt, Manage, Visitor };
+
+struct GamePilotOptions {
+    PilotPlan Plan = PilotPlan::StoreDay;
+    std::filesystem::path Screenshots;  // a folder for each step's PNG; none kept when empty
+};
+
+class GameInputPilot {
+public:
+    // The price the pilot sets, and the lanes it stocks.
+    static constexpr std::int32_t PriceCents = 420;
+    static constexpr const char* PriceText = "4.20";
+    static constexpr const char* Product = "product.juice";
+    static constexpr const char* Shelf = "shelf.fridge.1";
+    static constexpr const char* ChosenLane = "lane.2";
+    static constexpr const char* ProductLane = "lane.1";
+    static constexpr std::int32_t StockedUnits = 3;
+    // The manage plan's order and building, and the free floor cell the shelf goes on (its front to the aisle).
+    static constexpr const char* OrderedProduct = "product.cola";
+    static constexpr const char* BuiltShelf = "buildable.shelf.ambient.basic";
+    static constexpr std::int32_t ShelfCellX = 8;
+    static constexpr std::int32_t ShelfCellZ = -10;
+    // How long the manage plan holds the box once another player is in the room.
+    static constexpr double HoldSeconds = 25.0;
+
+    // Ends the run through `stop` when the plan is done or a step failed.
+    GameInputPilot(Engine::EngineInstance& engine, Engine::Desktop::DesktopBackend& backend, GameStore& store,
+                   GamePilotOptions options, std::stop_source stop);
+    GameInputPilot(const GameInputPilot&) = delete;
+    GameInputPilot& operator=(const GameInputPilot&) = delete;
+
+    // After the loop: the exit status (0: every step done).
+    int Finish();
+
+private:
+    enum class Status { Running, Done, Failed };
+    struct Step {
+        std::string Name;
+        double Seconds = 30.0;  // its time limit
+        std::function<Status()> Run;
+    };
+
+    void OnFrame();
+    void Fail(const std::string& reason);
+    void Shoot(const std::string& name);
+    void SaveShot();
+    void Say(const std::string& line) const;
+
+    // The plan's steps (game_input_pilot_steps.cpp, game_input_pilot_counter.cpp).
+    std::vector<Step> StoreDaySteps();
+    std::vector<Step> BoxPromptSteps();
+    std::vector<Step> ManageSteps();
+    std::vector<Step> VisitorSteps();
+    // The manage and visitor plans' steps (game_input_pilot_manage.cpp).
+    Status InTheStore();
+    Status OpenTheTablet();
+    Status OrderCola();
+    Status CloseTheTablet();
+    Status ColaArrives();
+    Status EnterConstruction();
+    Status PlaceTheShelf();
+    Status ShelfOnTheMesh();
+    Status CustomerWalksRound();
+    Status HoldTheBox();
+    Status SeeTheLock();
+    Status SeeTheHost();
+    // Clicks `button` (once every 1.5 s) once the mouse is free; Escape frees it first.
+    void ClickWhenFree(const Engine::Selectable* button);
+    // The footprint of the built shelf on the floor contains `point` (shrunk by `margin` metres on every side).
+    bool InsideShelf(Engine::Vec3 point, float margin) const;
+    Status Ready();
+    Status PickUpBox(bool andTake);
+    Status StockLane(const char* lane, bool untilEmpty);
+    Status BinTheBox();
+    Status TakeTheGun();
+    Status SetThePrice();
+    Status OpenTheDay();
+    Status TakeTheCounter();
+    Status Serve();
+    Status NextDay();
+
+    // Walks toward `stand` on the floor's paths (W held while facing the way); true once there.
+    bool WalkTo(Engine::Vec3 stand);
+    // Turns the view toward `point` by mouse motion; true once the camera looks at it within `tolerance` degrees.
+    bool AimAt(Engine::Vec3 point, float tolerance = 1.0F);
+    bool TurnTo(float yaw, float pitch, float tolerance);
+    // Walks to `stand`, then aims at `point` until `target` is what the interaction selects.
+    bool Reach(Engine::Vec3 stand, Engine::Vec3 point, const Features::Interaction::InteractionTarget* target);
+    // The floor point `offset` metres from `thing`, on the side the player stands.
+    Engine::Vec3 StandBy(Engine::Vec3 thing, float offset = 1.0F) const;
+    Engine::Vec3 OnFloor(Engine::Vec3 point) const;
+    Engine::Vec3 PlayerPosition() const;
+    // Once every `seconds` (per name): true when it is time again.
+    bool Every(const std::string& name, double seconds);
+    double Now() const;
+
+    // The replicas' view.
+    std::int32_t LaneQuantity(const char* lane) const;
+    std::string Held() const;
+    std::optional<std::int32_t> BoxUnits(const std::string& boxId) const;
+    std::int32_t JuicePrice() const;
+
+    Engine::EngineInstance& _engine;
+    Engine::Desktop::DesktopBackend& _backend;
+    GameStore& _store;
+    GamePilotOptions _options;
+    std::stop_source _stop;
+    GameInputEvents _input;
+    std::vector<Step> _steps;
+    std::size_t _step = 0;
+    double _stepStartedAt = -1.0;
+    std::int32_t _phase = 0;  // a step's own progress, reset for each step
+    std::map<std::string, double> _timers;
+    std::optional<Engine::Vec3> _stand;  // where the step's walk ends, once chosen
+    std::int32_t _startQuantity = 0;
+    std::int32_t _lastQuantity = 0;
+    std::string _boxId;
+    std::string _gunId;
+    std::int32_t _shots = 0;
+    std::int64_t _saveAtFrame = -1;
+    std::vector<std::string> _pendingShots;  // the first is being captured once _saveAtFrame is set
+    bool _servedAtPrice = false;
+    std::string _pricedCustomer;
+    std::string _lastAction;  // at the counter, said when it changes
+    std::int64_t _transactionsBefore = 0;
+    // The manage plan: the cola order, the built shelf (its id, its floor's centre and half extents), the customer
+    // watched walking past it and how far it walked, the time the hold began.
+    std::string _orderId;
+    std::string _builtShelf;
+    Engine::Vec3 _shelfMiddle{0.0F};
+    Engine::Vec2 _shelfHalf{0.0F};
+    std::string _watched;
+    std::optional<Engine::Vec3> _watchedAt;
+    float _watchedMetres = 0.0F;
+    double _holdSince = -1.0;
+    bool _finished = false;
+    int _status = 0;
+    Foundation::Subscription _frame;
+};
+
+}  // namespace Quorvane::Pellowick::Apps::Game

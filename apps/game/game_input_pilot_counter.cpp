@@ -1,0 +1,265 @@
+// The input pilot at the counter and after the day: the counter taken with E, customers served in its cashier mode
+// by clicks (the products on the counter, the customer's payment, the card terminal's keys or the drawer's notes and
+// coins, the confirm buttons), then 进入下一天 on the day summary.
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/transform.hpp"
+#include "features/checkout/cashier/cash_denomination_button.hpp"
+#include "features/checkout/cashier/checkout_device_layout.hpp"
+#include "features/checkout/cashier/checkout_money.hpp"
+#include "features/checkout/cashier/checkout_station_test_controller.hpp"
+#include "features/checkout/cashier/checkout_test_view.hpp"
+#include "features/checkout/scene/checkout_product_motion.hpp"
+#include "features/checkout/scene/checkout_world_click_target.hpp"
+#include "features/checkout/scene/checkout_world_presentation.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "features/store_day/client/summary/day_summary_view.hpp"
+#include "game_input_pilot.hpp"
+#include "session/store_room/store_room_scene.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+namespace {
+
+using Engine::Vec3;
+using Features::Customers::Client::CheckoutStationTestController;
+using Features::Customers::Client::CheckoutWorldClickTarget;
+using Features::StoreDay::Shared::StoreDayPhase;
+
+// The counter's top, where the player looks to take it.
+constexpr float CounterTop = 0.9F;
+
+}  // namespace
+
+GameInputPilot::Status GameInputPilot::TakeTheCounter() {
+    auto& scene = _store.Scene();
+    auto* counter = scene.Counter;
+    auto* controller = counter != nullptr ? counter->GetComponent<CheckoutStationTestController>() : nullptr;
+    if (controller == nullptr) {
+        Say("no counter with a cashier mode");
+        return Status::Failed;
+    }
+    if (controller->Mode().IsInCheckout() && controller->Mode().HasLease()) {
+        _transactionsBefore = _store.Device()->Store()->CustomerReplica()->CaptureSales().Transactions;
+        Shoot("at-the-counter");
+        return Status::Done;
+    }
+    const Vec3 point = counter->GetTransform().Position() + Vec3(0.0F, CounterTop, 0.0F);
+    if (_phase <= 1) {
+        if (!Reach(OnFloor(Session::StoreRoom::PlacesOf(scene).Cashier), point,
+                   counter->GetComponent<Features::Interaction::InteractionTarget>())) {
+            return Status::Running;
+        }
+        _phase = 2;
+    }
+    if (!controller->Mode().IsInCheckout()) {
+        AimAt(point);
+        if (Every("press", 2.0)) {
+            _input.Tap(Engine::Key::E);
+        }
+    }
+    return Status::Running;
+}
+
+// Serves whoever is at the counter until a customer paid for the product at the pilot's price, and on until the
+// day's summary shows.
+GameInputPilot::Status GameInputPilot::Serve() {
+    auto& scene = _store.Scene();
+    auto* hud = _store.Hud();
+    if (hud != nullptr && hud->SummaryOpen()) {
+        if (!_servedAtPrice) {
+            Say("the day ended without a sale at " + std::string(PriceText));
+            return Status::Failed;
+        }
+        return Status::Done;
+    }
+    auto* controller = scene.Counter->GetComponent<CheckoutStationTestController>();
+    auto* presentation = scene.CounterPresentation;
+    auto* view = controller->View();
+    const auto& customers = *_store.Device()->Store()->CustomerReplica();
+    if (!controller->Mode().IsInCheckout() || presentation == nullptr || view == nullptr) {
+        return Status::Running;
+    }
+    // The day is over: the player leaves the counter (退出收银) for the summary.
+    if (_store.Device()->Store()->Replica()->Capture().Phase == StoreDayPhase::Completed) {
+        auto* exit = view->Widgets().ExitButton;
+        if (exit != nullptr && Every("leave", 1.5)) {
+            if (const auto at = _input.ScreenPointOf(*exit, nullptr)) {
+                Say("the day is over: leaving the counter");
+                _input.Click(*at);
+            }
+        }
+        return Status::Running;
+    }
+    auto* camera = controller->Camera().ViewCamera();
+    if (camera == nullptr) {
+        camera = _store.Players()->LocalCamera();
+    }
+    const std::string id = controller->Mode().CurrentCustomerId();
+    std::optional<Features::Customers::Shared::CustomerEntityStateDto> state;
+    if (!id.empty() && customers.TryGetCustomer(id, state) && state) {
+        for (const auto& item : state->Items) {
+            if (item.ProductId == Product && item.PriceCents == PriceCents && _pricedCustomer.empty()) {
+                _pricedCustomer = id;
+                Say("serving " + id + ", who buys at " + PriceText);
+            }
+        }
+    }
+    if (!_pricedCustomer.empty() && !_servedAtPrice) {
+        std::optional<Features::Customers::Shared::CustomerEntityStateDto> priced;
+        const bool known = customers.TryGetCustomer(_pricedCustomer, priced) && priced;
+        const auto transactions = customers.CaptureSales().Transactions;
+        if ((known && priced->Outcome == Features::Customers::Shared::CustomerShoppingOutcome::Purchased) ||
+            (!known && transactions > _transactionsBefore)) {
+            _servedAtPrice = true;
+            Say(_pricedCustomer + " paid at " + PriceText + "; " + std::to_string(transactions) + " sales so far");
+            Shoot("served-at-the-price");
+        }
+    }
+    if (id.empty()) {
+        return Status::Running;
+    }
+    auto& panel = view->Panel();
+    const auto& screen = panel.Screen();
+    const auto& widgets = view->Widgets();
+    auto* layout = view->DeviceLayout();
+    const Engine::Camera* screens = layout != nullptr && layout->BoundCamera() != nullptr ? layout->BoundCamera() : camera;
+    // What the player does now, said once each time it changes.
+    const auto doing = [&](const std::string& action) {
+        if (action != _lastAction) {
+            _lastAction = action;
+            Say(action);
+        }
+    };
+    const auto click = [&](const Engine::Selectable* button, const char* timer, double seconds) {
+        if (button == nullptr || !Every(timer, seconds)) {
+            return;
+        }
+        if (const auto at = _input.ScreenPointOf(*button, screens)) {
+            doing(std::string("clicks ") + timer + " on the panel for " + id);
+            _input.Click(*at);
+        }
+    };
+    // The view moving to its scan or payment pose: the player waits for it to settle.
+    if (screen.Busy || controller->Camera().IsMoving()) {
+        return Status::Running;
+    }
+    if (screen.CardPanelShown) {
+        // The bill's amount on the terminal's keys, then its confirm key.
+        const std::string wanted = Features::Customers::Client::CheckoutMoney::Decimal(panel.BillCents());
+        const std::string& entry = panel.CardEntry();
+        if (entry == wanted) {
+            click(widgets.CardConfirmButton, "confirm", 1.0);
+            return Status::Running;
+        }
+        const std::string next = wanted.starts_with(entry) ? wanted.substr(entry.size(), 1) : "back";
+        for (std::size_t index = 0; index < widgets.CardKeyValues.size() && index < widgets.CardKeyButtons.size();
+             ++index) {
+            if (widgets.CardKeyValues[index] == next) {
+                click(widgets.CardKeyButtons[index], "key", 0.3);
+            }
+        }
+        return Status::Running;
+    }
+    if (screen.CashPanelShown) {
+        // The change from the drawer, the largest note or coin that still fits first, then confirm.
+        const std::int64_t remaining = panel.ChangeDueCents() - panel.ChangeCountedCents();
+        if (remaining == 0) {
+            click(widgets.CashConfirmButton, "confirm", 1.0);
+        } else if (remaining < 0) {
+            click(widgets.CashUndoButton, "undo", 0.5);
+        } else if (Every("cash", 0.3)) {
+            Features::Customers::Client::CashDenominationButton* best = nullptr;
+            std::int64_t bestCents = 0;
+            for (auto* button : scene.Counter->GetComponentsInChildren<Features::Customers::Client::CashDenominationButton>(false)) {
+                const auto cents = static_cast<std::int64_t>(std::lround(button->Value() * 100.0F));
+                if (cents <= remaining && cents > bestCents) {
+                    best = button;
+                    bestCents = cents;
+                }
+            }
+            const auto at = best != nullptr ? _input.ScreenPointOf(best->GetTransform().Position(), *camera)
+                                            : std::nullopt;
+            if (at) {
+                doing("counts change from the drawer for " + id);
+                _input.Click(*at);
+            }
+        }
+        return Status::Running;
+    }
+    // The customer's products on the counter, one click each as they lie still; then the payment held out.
+    for (const auto& key : presentation->ProductKeys()) {
+        auto* product = presentation->ProductObject(key);
+        auto* motion = presentation->ProductMotion(key);
+        auto* interaction = product != nullptr ? product->FindChild("Interaction") : nullptr;
+        auto* target = interaction != nullptr ? interaction->GetComponent<CheckoutWorldClickTarget>() : nullptr;
+        if (target == nullptr || !target->CanClick() || (motion != nullptr && !motion->Released())) {
+            continue;
+        }
+        if (Every("scan", 0.35)) {
+            if (const auto at = _input.ScreenPointOf(interaction->GetTransform().Position(), *camera)) {
+                doing("scans the products of " + id);
+                _input.Click(*at);
+            }
+        }
+        return Status::Running;
+    }
+    auto* payment = presentation->PaymentObject(id);
+    auto* held = payment != nullptr ? payment->GetComponentInChildren<CheckoutWorldClickTarget>() : nullptr;
+    if (held != nullptr && controller->CanOpenCustomerPayment(id) && Every("payment", 0.6)) {
+        if (const auto at = _input.ScreenPointOf(held->GetTransform().Position(), *camera)) {
+            doing("takes the payment of " + id);
+            _input.Click(*at);
+        }
+    }
+    return Status::Running;
+}
+
+// The summary's 进入下一天, clicked until the next day's preparation shows.
+GameInputPilot::Status GameInputPilot::NextDay() {
+    auto* hud = _store.Hud();
+    const auto day = _store.Device()->Store()->Replica()->Capture();
+    // The vote moves the store to the next day's number, in its preparation.
+    if (day.DayNumber >= 2) {
+        if (_phase < 3) {
+            Shoot("next-day");
+            _phase = 3;
+        }
+        if (!_pendingShots.empty()) {
+            return Status::Running;
+        }
+        Say("finished: day " + std::to_string(day.DayNumber) +
+            (day.Phase == StoreDayPhase::Preparation ? "'s preparation" : " under way") + ", " + Shelf + "/" +
+            ChosenLane + " holds " + std::to_string(LaneQuantity(ChosenLane)) + ", juice at " +
+            std::to_string(JuicePrice()) + ", served at the price " + (_servedAtPrice ? "yes" : "no") +
+            ", the box binned " + (BoxUnits(_boxId) ? "no" : "yes"));
+        return Status::Done;
+    }
+    auto* summary = hud != nullptr ? hud->Summary() : nullptr;
+    if (summary == nullptr || !hud->SummaryOpen()) {
+        return Status::Running;
+    }
+    // Kept once it has faded in.
+    if (const auto since = _timers.try_emplace("summary", Now()).first->second; Now() - since < 1.0) {
+        return Status::Running;
+    }
+    if (_phase == 0) {
+        Shoot("day-summary");
+        _phase = 2;
+    }
+    const auto& refs = summary->Refs();
+    const Engine::Selectable* button =
+        refs.NextDayButton != nullptr && refs.NextDayButton->Object().ActiveInHierarchy() ? refs.NextDayButton
+        : refs.ReviewCloseButton != nullptr && refs.ReviewCloseButton->Object().ActiveInHierarchy()
+            ? refs.ReviewCloseButton
+            : nullptr;
+    if (button != nullptr && !_store.Pointer()->Captured() && Every("click", 1.5)) {
+        if (const auto at = _input.ScreenPointOf(*button, nullptr)) {
+            _input.Click(*at);
+        }
+    }
+    return Status::Running;
+}
+
+}  // namespace Quorvane::Pellowick::Apps::Game

@@ -1,0 +1,41 @@
+#include "game_lighting.hpp"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/material.hpp"
+#include "engine/render/texture.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+namespace {
+
+// A six-sided sky of one colour.
+std::shared_ptr<Engine::Material> PlainSky(const std::shared_ptr<Engine::Shader>& shader, const char* name,
+                                           std::array<std::uint8_t, 3> colour) {
+    auto sky = std::make_shared<Engine::Material>(shader, name);
+    auto face = std::make_shared<Engine::Texture2D>(1, 1, std::vector<std::uint8_t>{colour[0], colour[1], colour[2], 255});
+    for (const auto property : Features::StoreDay::Client::StoreDayLighting::FaceProperties) {
+        sky->SetTexture(property, face);
+    }
+    return sky;
+}
+
+}  // namespace
+
+Features::StoreDay::Client::StoreDayLighting& MakeDayLighting(Engine::EngineInstance& engine,
+                                                              Engine::DirectionalLight& sun) {
+    auto& lighting = engine.CreateObject("DayLighting").AddComponent<Features::StoreDay::Client::StoreDayLighting>();
+    const auto shader = std::make_shared<Engine::Shader>("Pellowick/Skybox6");
+    auto& settings = lighting.Settings();
+    settings.Sun = &sun;
+    settings.DaySky = PlainSky(shader, "Day", {140, 190, 240});
+    settings.EveningSky = PlainSky(shader, "Evening", {230, 160, 110});
+    settings.SunsetSky = PlainSky(shader, "Sunset", {200, 100, 80});
+    settings.NightSky = PlainSky(shader, "Night", {12, 18, 40});
+    return lighting;
+}
+
+}  // namespace Quorvane::Pellowick::Apps::Game

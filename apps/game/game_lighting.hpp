@@ -1,0 +1,17 @@
+#pragma once
+
+// The store's day lighting in the window: the scene's sun driven over the business day (warm and low towards
+// 20:00, the ambient light darkening, the sky pair blending) by StoreDayLighting, with four plain sky colours in
+// place of authored skies. The HUD binds it and renders the clock's fraction of the day each frame.
+
+#include "engine/core/engine_instance.hpp"
+#include "engine/render/camera.hpp"
+#include "features/store_day/lighting/store_day_lighting.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+
+// Adds the lighting component on a new object of the active scene over `sun`; not bound yet.
+Features::StoreDay::Client::StoreDayLighting& MakeDayLighting(Engine::EngineInstance& engine,
+                                                              Engine::DirectionalLight& sun);
+
+}  // namespace Quorvane::Pellowick::Apps::Game

@@ -1,0 +1,128 @@
+#include "game_settings.hpp"
+
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/selectable.hpp"
+#include "engine/ui/text_label.hpp"
+#include "features/player/input/device_input_settings.hpp"
+#include "game_summary_layout.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+namespace {
+
+// Beside the HUD's buttons in the top-right corner (they take the corner's 220 pixels).
+constexpr Engine::Vec2 LauncherSize{110.0F, 60.0F};
+constexpr Engine::Vec2 LauncherPosition{-300.0F, -40.0F};
+
+}  // namespace
+
+GameSettings::GameSettings(Engine::EngineInstance& engine, Ui::InGameUiRoot& root, Audio::AudioManager* audio,
+                           Targets targets)
+    : _engine(engine),
+      _root(&root),
+      _targets(std::move(targets)),
+      _storage(engine.KeyValues()),
+      _output(engine.Graphics(), audio) {
+    if (audio != nullptr && root.AudioPlayback() == nullptr) {
+        // The panel's volume sliders answer only with an audio service that offers volume control.
+        root.BindAudio(audio);
+    }
+    _service = std::make_unique<Settings::LocalSettingsService>(
+        &_storage, [this](const Settings::LocalSettingsData& settings) { Apply(settings); }, &engine.Log());
+    Settings::SettingsPresenterCallbacks callbacks;
+    // There is no lobby in the window: leaving the room closes it, as the close button does.
+    callbacks.ReturnHome = [&engine] {
+        engine.App().Quit();
+        return Foundation::Threading::CompletedTask();
+    };
+    _presenter = std::make_unique<Settings::SettingsPresenter>(&root, _service.get(), true, std::move(callbacks));
+    DressLauncher();
+    _frame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this] { Frame(); });
+    // A closed window takes the scene: the panel goes first, with the settings saved.
+    _quitting = engine.App().Quitting().Subscribe([this] {
+        _frame = {};
+        if (_presenter) {
+            _presenter->Dispose();
+        }
+        if (_service) {
+            _service->Dispose();
+        }
+    });
+}
+
+GameSettings::~GameSettings() {
+    _frame = {};
+    _quitting = {};
+    _presenter.reset();
+    if (_service) {
+        _service->Dispose();
+    }
+    _service.reset();
+    if (auto* players = _targets.Players ? _targets.Players() : nullptr; players != nullptr && _blocking) {
+        players->SetUiInputBlocked(false);
+    }
+}
+
+bool GameSettings::PanelOpen() const {
+    const auto* panel = _presenter ? _presenter->Panel() : nullptr;
+    return panel != nullptr && panel->IsOpen();
+}
+
+void GameSettings::DressLauncher() {
+    auto* launcher = _presenter->Launcher();
+    auto* button = launcher != nullptr ? launcher->Object().GetComponentInChildren<Engine::Button>(true) : nullptr;
+    if (button == nullptr) {
+        return;
+    }
+    if (auto* rect = button->Object().GetComponent<Engine::RectTransform>()) {
+        rect->SetSizeDelta(LauncherSize);
+        rect->SetAnchoredPosition(LauncherPosition);
+    }
+    if (auto* label = button->Object().FindChild("Label")) {
+        if (auto* text = label->GetComponent<Engine::TextLabel>()) {
+            text->SetText(LauncherText);
+        }
+    }
+    MakeButtonsReadable(launcher->Object());
+}
+
+void GameSettings::Apply(const Settings::LocalSettingsData& settings) {
+    _applied = settings;
+    _output.Apply(settings);
+    _appliedCamera = nullptr;
+    _appliedInput = nullptr;
+    _appliedPlayers = nullptr;
+    ApplyToPlayer();
+}
+
+void GameSettings::ApplyToPlayer() {
+    if (auto* camera = _targets.Camera ? _targets.Camera() : nullptr; camera != nullptr && camera != _appliedCamera) {
+        camera->SetFieldOfView(_applied.FieldOfView);
+        _appliedCamera = camera;
+    }
+    if (auto* input = _targets.Input ? _targets.Input() : nullptr; input != nullptr && input != _appliedInput) {
+        Features::Player::Client::ApplyDeviceInputSettings(_applied, *input, nullptr);
+        _appliedInput = input;
+    }
+    if (auto* players = _targets.Players ? _targets.Players() : nullptr;
+        players != nullptr && players != _appliedPlayers) {
+        players->SetDisplayDistanceTier(_applied.DisplayDistance);
+        _appliedPlayers = players;
+    }
+}
+
+void GameSettings::Frame() {
+    if (_service) {
+        _service->Tick(_engine.Time().UnscaledDeltaTime());
+    }
+    ApplyToPlayer();
+    // The panel (a view blocking gameplay) holds the player still; so does any other such view.
+    auto* root = _root.Get();
+    auto* players = _targets.Players ? _targets.Players() : nullptr;
+    const bool blocking = root != nullptr && root->IsGameplayInputBlocked();
+    if (players != nullptr && blocking != _blocking) {
+        players->SetUiInputBlocked(blocking);
+        _blocking = blocking;
+    }
+}
+
+}  // namespace Quorvane::Pellowick::Apps::Game

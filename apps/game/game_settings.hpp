@@ -1,0 +1,80 @@
+#pragma once
+
+// The device settings in the game window. The settings service keeps them in
+// the engine's key-value store and applies every change to the running window at
+// once: the field of view to the local player's camera, the mouse sensitivity
+// and inverted look to its input, the display distance to the player root's
+// culling, the volumes to the application's audio, quality and frame rate to the
+// engine. The settings launcher ("设置", on the HUD beside its buttons) opens the
+// settings panel through the presenter; Escape backs out of it (a pending
+// confirmation first, then the panel), and leaving the panel, by Escape or its
+// close button, gives the mouse back to the world (GamePointer). While the panel
+// is up the player neither walks nor looks. "返回大厅" leaves the room: the
+// window quits as its close button does. Changes are saved half a second after
+// the last one and when the panel closes. Main thread only.
+
+#include <functional>
+#include <memory>
+
+#include "core/foundation/event.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/render/camera.hpp"
+#include "features/player/input/input_system_player_input_source.hpp"
+#include "features/player/root/player_feature_root.hpp"
+#include "presentation/audio/audio_manager.hpp"
+#include "presentation/settings/engine_settings_output.hpp"
+#include "presentation/settings/local_settings_service.hpp"
+#include "presentation/settings/local_settings_storage.hpp"
+#include "presentation/settings/settings_presenter.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+
+class GameSettings {
+public:
+    // What the settings reach in the window; each getter may answer null (the player not in the store yet).
+    struct Targets {
+        std::function<Features::Player::Client::PlayerFeatureRoot*()> Players;
+        std::function<Engine::Camera*()> Camera;
+        std::function<Features::Player::Client::InputSystemPlayerInputSource*()> Input;
+    };
+
+    static constexpr std::string_view LauncherText = "设置";
+
+    // `root` must be initialised with the settings catalog (GameHud does); `audio` may be null (no volumes then).
+    // Shows the launcher on `root`. The engine, root and audio outlive this.
+    GameSettings(Engine::EngineInstance& engine, Ui::InGameUiRoot& root, Audio::AudioManager* audio, Targets targets);
+    GameSettings(const GameSettings&) = delete;
+    GameSettings& operator=(const GameSettings&) = delete;
+    // Saves pending changes and lets go of the panel, the launcher and the Escape action.
+    ~GameSettings();
+
+    Settings::SettingsPresenter& Presenter() const { return *_presenter; }
+    Settings::LocalSettingsService& Service() const { return *_service; }
+    bool PanelOpen() const;
+
+private:
+    void Frame();
+    void Apply(const Settings::LocalSettingsData& settings);
+    // The settings the engine's output does not reach: camera, look, culling; again whenever a target changes.
+    void ApplyToPlayer();
+    void DressLauncher();
+
+    Engine::EngineInstance& _engine;
+    Engine::ObjectRef<Ui::InGameUiRoot> _root;
+    Targets _targets;
+    Settings::KeyValueSettingsStorage _storage;
+    Settings::EngineSettingsOutput _output;
+    std::unique_ptr<Settings::LocalSettingsService> _service;
+    std::unique_ptr<Settings::SettingsPresenter> _presenter;
+    Settings::LocalSettingsData _applied;
+    // What the settings were last given to, so a player coming (or coming back) later gets them too.
+    const void* _appliedCamera = nullptr;
+    const void* _appliedInput = nullptr;
+    const void* _appliedPlayers = nullptr;
+    bool _blocking = false;
+    Foundation::Subscription _frame;
+    Foundation::Subscription _quitting;
+};
+
+}  // namespace Quorvane::Pellowick::Apps::Game

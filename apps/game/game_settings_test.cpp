@@ -1,0 +1,121 @@
+// The settings in the window, through the engine's input seam: the launcher on the HUD opens the panel (with the
+// mouse freed as a player frees it), its sliders reach the camera, the look and the audio at once, the panel holds
+// the player still, Escape goes back to play with the mouse captured, and what was set is saved and given to the
+// next window.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/ui/selectable.hpp"
+#include "engine/ui/slider.hpp"
+#include "engine/ui/ui_test_driver.hpp"
+#include "features/store_day/hud/ui/store_hud_templates.hpp"
+#include "game_pointer.hpp"
+#include "game_settings.hpp"
+#include "presentation/settings/settings_view_templates.hpp"
+#include "presentation/ui/ui_scene_builders.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+namespace {
+
+using Features::Player::Client::InputSystemPlayerInputSource;
+using Features::Player::Client::PlayerFeatureRoot;
+
+class GameSettingsTest : public Engine::Testing::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        auto& canvas = _engine.CreateObject("UI");
+        _root = &Ui::UiSceneBuilders::BuildRoot(canvas);
+        _root->Initialize({std::make_shared<Ui::UiViewCatalog>(
+                               "Store", std::vector<Ui::UiViewCatalog::Entry>{
+                                            {Features::Store::Client::UI::StoreHudViewTemplate(true)},
+                                            {Ui::UiSceneBuilders::TipQueueViewTemplate()}}),
+                           Settings::SettingsViewTemplates::Catalog()});
+        _root->Show<Features::Store::Client::UI::StoreHudView>();
+        _audio = std::make_unique<Audio::AudioManager>(nullptr, &_engine.CreateObject("Audio"), 24);
+        _camera = &_engine.CreateObject("Eye").AddComponent<Engine::Camera>();
+        _look = &_engine.CreateObject("Look").AddComponent<InputSystemPlayerInputSource>();
+        _players = &_engine.CreateObject("[Players]").AddComponent<PlayerFeatureRoot>();
+        _pointer = std::make_unique<GamePointer>(
+            _engine, canvas, [this] { return _root->IsGameplayInputBlocked(); }, nullptr);
+        MakeSettings();
+    }
+
+    void TearDown() override {
+        _settings.reset();
+        _pointer.reset();
+        _audio.reset();
+    }
+
+    void MakeSettings() {
+        _settings = std::make_unique<GameSettings>(
+            _engine, *_root, _audio.get(),
+            GameSettings::Targets{[this] { return _players; }, [this] { return _camera; }, [this] { return _look; }});
+    }
+
+    Engine::Slider& PanelSlider(const std::string& page, const std::string& name) {
+        auto* object = _settings->Presenter().Panel()->Object().FindChild("Content/Page " + page + "/" + name + "/Slider");
+        EXPECT_NE(object, nullptr) << name;
+        return *object->GetComponent<Engine::Slider>();
+    }
+
+    Ui::InGameUiRoot* _root = nullptr;
+    std::unique_ptr<Audio::AudioManager> _audio;
+    Engine::Camera* _camera = nullptr;
+    InputSystemPlayerInputSource* _look = nullptr;
+    PlayerFeatureRoot* _players = nullptr;
+    std::unique_ptr<GamePointer> _pointer;
+    std::unique_ptr<GameSettings> _settings;
+    Engine::UiTestDriver _driver{_engine};
+};
+
+TEST_F(GameSettingsTest, TheLauncherOpensThePanelWhoseSettingsReachTheWindowAndEscapeGoesBackToPlay) {
+    _driver.Frame();
+    ASSERT_TRUE(_pointer->Captured());
+    EXPECT_FLOAT_EQ(_camera->FieldOfView(), 68.0f) << "the stored (default) field of view, applied at once";
+    auto* launcher = _settings->Presenter().Launcher();
+    ASSERT_NE(launcher, nullptr);
+    auto& open = *launcher->Object().GetComponentInChildren<Engine::Button>(false);
+
+    // Captured, a click where the launcher is belongs to the world; freed with Escape, it opens the panel.
+    _driver.Click(open, Engine::MousePointerId);
+    EXPECT_FALSE(_settings->PanelOpen());
+    _driver.TapKey(Engine::Key::Escape);
+    EXPECT_TRUE(_driver.Click(open, Engine::MousePointerId)) << "the launcher is in front, not under the HUD";
+    ASSERT_TRUE(_settings->PanelOpen());
+    _driver.Frame();
+    EXPECT_TRUE(_players->IsInteractionInputBlocked()) << "the player stands still under the panel";
+    EXPECT_FALSE(_pointer->Captured());
+
+    // Each slider reaches the running window.
+    PanelSlider("0", "FieldOfView").SetValue(80.0f);
+    PanelSlider("1", "MasterVolume").SetValue(0.5f);
+    PanelSlider("2", "MouseSensitivity").SetValue(2.0f);
+    _driver.Frame();
+    EXPECT_FLOAT_EQ(_camera->FieldOfView(), 80.0f);
+    EXPECT_FLOAT_EQ(_audio->MasterVolume(), 0.5f);
+    EXPECT_FLOAT_EQ(_look->ApplyLookPreferences({1.0f, 0.0f}, {0.0f, 0.0f}).x, 2.0f);
+
+    // Escape closes the panel and goes back to play: the mouse is the world's again, the player walks.
+    _driver.TapKey(Engine::Key::Escape);
+    _driver.Frame();
+    EXPECT_FALSE(_settings->PanelOpen());
+    EXPECT_TRUE(_pointer->Captured());
+    EXPECT_FALSE(_pointer->Freed());
+    EXPECT_FALSE(_players->IsInteractionInputBlocked());
+
+    // Saved on closing: the next window's camera opens at 80 degrees.
+    _settings.reset();
+    _camera = &_engine.CreateObject("NextEye").AddComponent<Engine::Camera>();
+    MakeSettings();
+    _driver.Frame();
+    EXPECT_FLOAT_EQ(_camera->FieldOfView(), 80.0f);
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Apps::Game

@@ -1,0 +1,436 @@
+#include "game_tablet.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "core/foundation/errors.hpp"
+#include "core/protocol/mapping/record_json.hpp"
+#include "engine/input/input_system.hpp"
+#include "engine/ui/image.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/ui_build.hpp"
+#include "features/inventory/ui/page/inventory_page_templates.hpp"
+#include "features/inventory/ui/page/inventory_replica_snapshot_source.hpp"
+#include "features/orders/client/auto_purchase_replica.hpp"
+#include "features/orders/ui/auto_purchase_page_template.hpp"
+#include "features/orders/ui/orders_page_templates.hpp"
+#include "features/social/shared/store_appearance_rules.hpp"
+#include "features/social/ui/store_management_page_templates.hpp"
+#include "features/store_day/hud/feed/store_hud_feed.hpp"
+#include "game_tablet_pages.hpp"
+#include "presentation/tablet/management_tablet_template.hpp"
+#include "session/store_day/wiring/social_wiring.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+namespace {
+
+using Features::Inventory::Client::UI::InventoryManagementPageView;
+using Features::Orders::Client::UI::AutoPurchasePageView;
+using Features::Orders::Client::UI::OrdersManagementPageView;
+using Features::Store::Client::UI::ReportMetric;
+using Features::Store::Client::UI::StoreManagementPageView;
+using Features::StoreManagement::Client::UI::EditStorePage;
+using Features::StoreManagement::Client::UI::LoanManagementPage;
+using Features::StoreManagement::Shared::StoreAppearanceRules;
+using Tablet::ManagementPanelView;
+
+constexpr Engine::Vec4 Ink{0.10F, 0.12F, 0.15F, 1.0F};
+
+// Where a page goes: the tablet's app area between its title bar and its dock.
+constexpr Engine::Vec2 AppArea{1240.0F, 518.0F};
+
+// A page laid out for a bigger screen is drawn smaller, whole, in the app area.
+template <class Page>
+Page& Fitted(Page& page, Engine::Vec2 laidOut) {
+    const float scale = std::min({1.0F, AppArea.x / laidOut.x, AppArea.y / laidOut.y});
+    page.Object().GetTransform().SetLocalScale(Engine::Vec3(scale, scale, 1.0F));
+    return page;
+}
+
+Tablet::ManagementAppSpec Unavailable(std::string_view title, std::string_view headline) {
+    return {std::string(title),
+            [headline](Engine::SceneObject& area) {
+                return &BuildUnavailablePage(area, headline, GameTablet::UnavailableReasonText);
+            },
+            "", false};
+}
+
+std::vector<Tablet::ManagementAppSpec> Apps() {
+    return {
+        {std::string(GameTablet::OrdersTitle),
+         [](Engine::SceneObject& area) {
+             return &Fitted(Features::Orders::Client::UI::BuildOrdersManagementPage(area, nullptr),
+                            Engine::Vec2(1200.0F, 660.0F));
+         },
+         "", true},
+        {std::string(GameTablet::InventoryTitle),
+         [](Engine::SceneObject& area) {
+             auto& page = Features::Inventory::Client::UI::BuildInventoryManagementPage(area, nullptr);
+             Features::Orders::Client::UI::BuildAutoPurchasePage(page.Object(), &page);
+             return &Fitted(page, Engine::Vec2(1000.0F, 760.0F));
+         },
+         "", true},
+        {std::string(GameTablet::StoreTitle), [](Engine::SceneObject& area) { return &BuildStorePage(area); }, "",
+         true},
+        {std::string(GameTablet::EditStoreTitle),
+         [](Engine::SceneObject& area) { return &Features::StoreManagement::Client::UI::BuildEditStorePage(area); }, "",
+         false},
+        {std::string(GameTablet::LoansTitle),
+         [](Engine::SceneObject& area) {
+             return &Fitted(Features::StoreManagement::Client::UI::BuildLoanManagementPage(area),
+                            Engine::Vec2(1240.0F, 640.0F));
+         },
+         "", false},
+        {std::string(GameTablet::ConstructionTitle), {}, std::string(GameTablet::ConstructionAction), true},
+        Unavailable(GameTablet::StaffTitle, GameTablet::StaffUnavailableText),
+        Unavailable(GameTablet::LicencesTitle, GameTablet::LicencesUnavailableText),
+        Unavailable(GameTablet::GrowthTitle, GameTablet::GrowthUnavailableText),
+    };
+}
+
+// The tablet's layout with a close button at the right end of its dock.
+std::shared_ptr<const Ui::UiViewCatalog> TabletCatalog() {
+    auto view = Ui::UiViewTemplate::Create<ManagementPanelView>(
+        "ManagementTablet", Ui::UiLayer::Panel, [](Engine::SceneObject& root, ManagementPanelView& panel) {
+            Tablet::BuildManagementTablet(root, panel, Apps());
+            if (auto* dock = root.FindChild("Tablet/Dock")) {
+                auto& close =
+                    Engine::UiBuild::Button(*dock, "Close", GameTablet::CloseText, Engine::Vec2(160.0F, 80.0F),
+                                            Engine::Vec2(Tablet::ManagementTabletSize.x / 2.0F - 110.0F, 0.0F));
+                if (auto* image = close.Object().GetComponent<Engine::Image>()) {
+                    image->SetColor(Engine::Vec4(0.62F, 0.24F, 0.22F, 1.0F));
+                }
+            }
+        });
+    return std::make_shared<Ui::UiViewCatalog>("Tablet", std::vector<Ui::UiViewCatalog::Entry>{{view}});
+}
+
+// The loan offers of the store's balance, as the loan page lists them.
+std::vector<Features::Economy::Shared::EconomyLoanOfferDto> LoanOffers(
+    const Session::StoreRoom::StoreRoomDevice& device) {
+    std::vector<Features::Economy::Shared::EconomyLoanOfferDto> offers;
+    const auto* store = device.Store();
+    if (store == nullptr) {
+        return offers;
+    }
+    for (const auto& offer : store->StoreBalance().LoanOffers) {
+        offers.push_back({offer.OfferId, offer.PrincipalCents, offer.TotalRepaymentCents, offer.DailyRepaymentCents});
+    }
+    return offers;
+}
+
+}  // namespace
+
+GameTablet::GameTablet(Engine::EngineInstance& engine, Ui::InGameUiRoot& root, Sources sources)
+    : _engine(engine), _root(root), _sources(std::move(sources)) {
+    if (_sources.Device == nullptr) {
+        throw Foundation::ArgumentNullError("device");
+    }
+    _root.AddCatalog(TabletCatalog());
+    _frame = _engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this] { Frame(); });
+}
+
+GameTablet::~GameTablet() {
+    _frame = {};
+    Detach();
+    _results = {};
+    _action = {};
+    _close = {};
+    // The pages let go of the runtimes and replicas they were bound to; the views stay with the root.
+    if (auto* panel = _panel.Get()) {
+        for (auto* orders : panel->Object().GetComponentsInChildren<OrdersManagementPageView>(true)) {
+            orders->Unbind();
+        }
+        for (auto* purchase : panel->Object().GetComponentsInChildren<AutoPurchasePageView>(true)) {
+            purchase->Unbind();
+        }
+        for (auto* edit : panel->Object().GetComponentsInChildren<EditStorePage>(true)) {
+            edit->Unbind();
+        }
+        for (auto* loans : panel->Object().GetComponentsInChildren<LoanManagementPage>(true)) {
+            loans->Unbind();
+        }
+    }
+    _inventoryFeed.reset();
+    _orderRequests.reset();
+}
+
+void GameTablet::Attach(Features::Store::Client::UI::StoreHudView& hud) {
+    _management = hud.ManagementRequested().Subscribe([this] { Open(); });
+}
+
+void GameTablet::Detach() { _management = {}; }
+
+bool GameTablet::Open() {
+    if (!_sources.MayManage || !_sources.MayManage()) {
+        Tip(NoRightText);
+        return false;
+    }
+    auto& panel = _root.Show<ManagementPanelView>();
+    if (_panel.Get() != &panel) {
+        _panel = &panel;
+        BindPages(panel);
+    }
+    _storePageSeconds = StorePageSeconds;
+    return true;
+}
+
+void GameTablet::Close() {
+    if (IsOpen()) {
+        _root.Close<ManagementPanelView>();
+    }
+}
+
+bool GameTablet::IsOpen() const {
+    const auto* panel = _panel.Get();
+    return panel != nullptr && panel->IsOpen();
+}
+
+void GameTablet::BindPages(ManagementPanelView& panel) {
+    auto& device = *_sources.Device;
+    auto* store = device.Store();
+    const auto products = store->Products();
+    // Orders: the room's shared cart and the checkout through the orders client runtime.
+    if (auto* client = store->OrdersClient()) {
+        _orderRequests = std::make_unique<Features::Orders::Client::UI::OrdersRuntimeRequests>(*client);
+        auto& orders = panel.GetPage<OrdersManagementPageView>();
+        orders.Bind(products, _orderRequests.get(), store->Orders(), device.Economy()->Replica(), nullptr);
+        orders.SetDeliveryTipPercent(store->StoreBalance().DeliveryTipPercent);
+    }
+    // Inventory: the mirrored stock, drawn again on every change.
+    _inventoryFeed = std::make_unique<Features::Inventory::Client::UI::InventoryPageFeed>(
+        &panel.GetPage<InventoryManagementPageView>(), products,
+        std::make_shared<Features::Inventory::Client::UI::InventoryReplicaSnapshotSource>(
+            device.Inventory()->Replica()));
+    // The inventory rows' texts in dark ink on their light rows.
+    for (auto* row : panel.GetPage<InventoryManagementPageView>().Rows()) {
+        for (auto* label : row->Object().GetComponentsInChildren<Engine::TextLabel>(true)) {
+            if (label->Object().Name() != "Status") {
+                label->SetColor(Ink);
+            }
+        }
+    }
+    BindAutoPurchase(panel);
+    BindEditStore(panel);
+    auto& loans = panel.GetPage<LoanManagementPage>();
+    loans.Bind(device.Economy()->Client(), LoanOffers(device), _sources.MayManage);
+    // The offer rows are made while the page is hidden: their texts get the dark ink here.
+    for (auto* row : loans.Rows()) {
+        for (auto* label : row->Object().GetComponentsInChildren<Engine::TextLabel>(true)) {
+            label->SetColor(Ink);
+        }
+    }
+    // An action app: the tablet closes and the action runs.
+    _action = panel.ActionRequested().Subscribe([this](std::string_view action) {
+        if (action != ConstructionAction) {
+            return;
+        }
+        Close();
+        if (_enterConstruction) {
+            _enterConstruction();
+        } else {
+            Tip(ConstructionUnavailableText);
+        }
+    });
+    if (auto* close = panel.Object().FindChild("Tablet/Dock/Close")) {
+        if (auto* button = close->GetComponent<Engine::Button>()) {
+            _close = button->OnClick().Subscribe([this] { Close(); });
+        }
+    }
+    if (const auto& client = device.Composition() ? device.Composition()->Client() : nullptr) {
+        _results = client->CommandCompleted().Subscribe(
+            [this](const Pellowick::Client::Entry::ClientCommandResultNotification& notification) {
+                OnCommandCompleted(notification);
+            });
+    }
+}
+
+// This store composes no automatic purchasing: the panel shows its locked state, its entry saying so.
+void GameTablet::BindAutoPurchase(ManagementPanelView& panel) {
+    auto& inventory = panel.GetPage<InventoryManagementPageView>();
+    auto* purchase = inventory.Object().GetComponentInChildren<AutoPurchasePageView>(true);
+    if (purchase == nullptr) {
+        return;
+    }
+    _autoPurchase = Features::Orders::Client::AutoPurchaseReplica::Create();
+    purchase->Bind(
+        _sources.Device->Store()->Products(), _autoPurchase, {}, _sources.MayManage, nullptr,
+        [this] { Tip(AutoPurchaseUnavailableText); }, 0, 0, [this](std::string_view message) { Tip(message); });
+    // Locked, the panel is its entry alone: the list beside it stays in view.
+    if (auto* sheet = purchase->Object().GetComponent<Engine::Image>()) {
+        sheet->SetColor(Engine::Vec4(0.0F));
+    }
+    if (auto* entry = purchase->Object().FindChild("LockedEntry")) {
+        if (auto* button = entry->GetComponent<Engine::Button>()) {
+            button->SetInteractable(false);
+        }
+        if (auto* label = entry->FindChild("Label")) {
+            label->GetComponent<Engine::TextLabel>()->SetText(AutoPurchaseUnavailableText);
+        }
+    }
+}
+
+void GameTablet::BindEditStore(ManagementPanelView& panel) {
+    auto* store = _sources.Device->Store();
+    const auto appearance = store->Social().Appearance();
+    panel.GetPage<EditStorePage>().Bind(
+        [appearance] {
+            return appearance ? appearance->Capture() : Features::StoreManagement::Shared::StoreAppearanceState{};
+        },
+        [this](const Features::StoreManagement::Shared::EditStoreRequest& request) { SubmitEdit(request); });
+}
+
+// The host's submit step of the edit store page: checked here first, then command 670.
+void GameTablet::SubmitEdit(const Features::StoreManagement::Shared::EditStoreRequest& request) {
+    auto* store = _sources.Device->Store();
+    const auto* composition = _sources.Device->Composition().get();
+    if (_editPayload || _editConfirmingRevision) {
+        return;
+    }
+    if (composition == nullptr || store->Client() == nullptr || !store->Client()->IsReady()) {
+        Tip(ConnectingText);
+        return;
+    }
+    if (!_sources.MayManage || !_sources.MayManage()) {
+        Tip(NoRightText);
+        return;
+    }
+    auto title = StoreAppearanceRules::TryTitle(request.Title);
+    if (!title) {
+        Tip(InvalidTitleText);
+        return;
+    }
+    auto checked = request;
+    checked.Title = std::move(*title);
+    auto payload = Networking::Protocol::Mapping::RecordJson::Write(checked);
+    if (!composition->Client()->TrySubmitIntent(Pellowick::Client::Entry::ClientIntent{
+            StoreAppearanceRules::Command, StoreAppearanceRules::Schema, payload})) {
+        Tip(ConnectingText);
+        return;
+    }
+    _editPayload = std::move(payload);
+    PresentEditStore();
+}
+
+void GameTablet::OnCommandCompleted(const Pellowick::Client::Entry::ClientCommandResultNotification& notification) {
+    if (!_editPayload || notification.Command.CommandTypeId != StoreAppearanceRules::Command ||
+        notification.Command.Payload != *_editPayload) {
+        return;
+    }
+    Features::StoreManagement::Shared::EditStoreRequest sent;
+    const bool read = Networking::Protocol::Mapping::RecordJson::TryReadObject(*_editPayload, sent);
+    _editPayload.reset();
+    if (notification.Result.Status == Networking::Protocol::CommandResultStatus::Rejected) {
+        Tip(std::string(SaveFailedPrefix) + notification.Result.Reason);
+    } else if (read) {
+        // Confirmed once this device has applied the revision the edit made.
+        _editConfirmingRevision = sent.ExpectedRevision + 1;
+    }
+    PresentEditStore();
+}
+
+void GameTablet::Frame() {
+    if (!IsOpen()) {
+        return;
+    }
+    for (const auto& key : _engine.Input().FrameKeyEvents()) {
+        if (key.Key == Engine::Key::Escape && key.Down) {
+            Close();
+            return;
+        }
+    }
+    auto* panel = _panel.Get();
+    const double delta = std::max(0.0, _engine.Time().UnscaledDeltaTime());
+    panel->GetPage<LoanManagementPage>().Advance(delta);
+    PresentEditStore();
+    _storePageSeconds += delta;
+    if (_storePageSeconds >= StorePageSeconds) {
+        _storePageSeconds = 0.0;
+        PresentStorePage();
+    }
+}
+
+void GameTablet::PresentEditStore() {
+    auto* panel = _panel.Get();
+    if (panel == nullptr) {
+        return;
+    }
+    auto& page = panel->GetPage<EditStorePage>();
+    if (_editConfirmingRevision) {
+        const auto& appearance = _sources.Device->Store()->Social().Appearance();
+        if (appearance && appearance->Capture().Revision >= *_editConfirmingRevision) {
+            _editConfirmingRevision.reset();
+            page.ResetDraft();
+            Tip(SavedText);
+        }
+    }
+    auto* client = _sources.Device->Store()->Client();
+    page.PresentAvailability(client != nullptr && client->IsReady(), _sources.MayManage && _sources.MayManage(),
+                             _editPayload.has_value() || _editConfirmingRevision.has_value());
+}
+
+void GameTablet::PresentStorePage() {
+    auto* panel = _panel.Get();
+    auto* store = _sources.Device->Store();
+    if (panel == nullptr || store == nullptr || store->Client() == nullptr || !store->Client()->Replica()) {
+        return;
+    }
+    using Features::Store::Client::FormatMoney;
+    auto& page = panel->GetPage<StoreManagementPageView>();
+    const auto day = store->Client()->Replica()->Capture();
+    const auto cash =
+        _sources.Device->Economy()->Replica()->GetBalance(Features::Economy::Shared::EconomyCurrencyId::Primary);
+    Features::Customers::Shared::CustomerSalesSummaryDto sales;
+    if (store->CustomerReplica()) {
+        sales = store->CustomerReplica()->CaptureSales();
+    }
+    const auto inside = store->CustomerReplica() ? store->CustomerReplica()->ActiveCount() : 0;
+    const auto stock = _sources.Device->Inventory()->Replica()->Capture();
+    const auto& settled = day.LastSettlement;
+    const std::string status =
+        settled ? "第 " + std::to_string(settled->DayNumber) + " 天已结算" : std::string("今日尚未结算");
+    page.BeginReport(status, settled.has_value());
+    const bool boxes = !stock.Boxes.empty();
+    page.Present(
+        Features::Store::Client::FormatDay(day.DayNumber) + " · " +
+            std::string(Features::Store::Client::StoreStatusText(day.Phase, day.AdmissionsPaused)) + " · " + status,
+        "资金 " + FormatMoney(cash),
+        "今日售出 " + std::to_string(sales.Units) + " 件 · 收入 " + FormatMoney(sales.GrossRevenueCents),
+        "店内顾客 " + std::to_string(inside) + " 人",
+        "货架 " + std::to_string(stock.Shelves.size()) + " 个 · 货箱 " + std::to_string(stock.Boxes.size()) + " 个",
+        boxes ? "把货箱搬到货架前按E上架。" : "货品不足时，在「订货」下单，货物送到卸货区。");
+    const auto metric = [&page, &settled](ReportMetric which, std::int64_t cents) {
+        page.SetMetric(which, settled ? FormatMoney(cents) : "—", settled && cents < 0);
+    };
+    metric(ReportMetric::Revenue, settled ? settled->RevenueCents : 0);
+    std::int64_t profit = 0;
+    if (settled) {
+        try {
+            profit = settled->OperatingProfitCents();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "pellowick-game: the settlement's profit cannot be shown: %s\n", error.what());
+        }
+    }
+    metric(ReportMetric::Profit, profit);
+    metric(ReportMetric::SoldCost, settled ? -settled->SoldCostCents : 0);
+    metric(ReportMetric::Rent, settled ? -settled->RentCents : 0);
+    metric(ReportMetric::Electricity, settled ? -settled->ElectricityCents : 0);
+    metric(ReportMetric::Wages, settled ? -settled->WagesCents : 0);
+    metric(ReportMetric::Balance, settled ? settled->ClosingBalanceCents : 0);
+    page.SetMetric(ReportMetric::Entered, settled ? std::to_string(settled->EnteredCustomers) + " 人" : "—", false);
+    page.PresentGrowth(settled ? std::to_string(settled->ServiceScore) : "—",
+                       settled ? std::to_string(settled->ReputationScore) : "—",
+                       settled ? std::to_string(settled->BaseExperience) : "—",
+                       settled ? std::to_string(settled->BonusExperience + settled->ExtraExperience) : "—");
+}
+
+void GameTablet::Tip(std::string_view text) {
+    if (!_root.Notify(text, Ui::UiTipKind::Warning)) {
+        std::printf("pellowick-game: %.*s\n", static_cast<int>(text.size()), text.data());
+    }
+}
+
+}  // namespace Quorvane::Pellowick::Apps::Game

@@ -1,0 +1,94 @@
+// The window's management tablet on a host device, drawn page by page in a real window with the game's baked font
+// (run by the game.TabletScreenshot ctest entry under a virtual display; skipped in the ordinary headless run):
+// every shown label of the tablet is drawn in baked glyphs, not fallback boxes. One PNG per page in artifacts/.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/crypto/random.hpp"
+#include "engine/desktop/desktop_screenshot_for_tests.hpp"
+#include "engine/desktop/widget_tree_drawer.hpp"
+#include "game_arguments.hpp"
+#include "game_hud.hpp"
+#include "game_tablet.hpp"
+#include "presentation/ui/ui_scene_builders.hpp"
+#include "session/store_room/store_room_for_tests.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+namespace {
+
+using namespace Session::StoreRoom;
+
+class GameTabletScreenshot : public Engine::Desktop::Testing::DesktopScreenshotTest {};
+
+TEST_F(GameTabletScreenshot, EveryPageOfTheTabletIsDrawnInBakedChineseGlyphs) {
+    auto options = WindowOptions();
+    options.Fonts.Texts = GameFontTexts();
+    OpenWindow(std::move(options), "the game.TabletScreenshot test");
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    const auto directory = std::filesystem::temp_directory_path() / ("game-tablet-" + Crypto::NewRandomHexId128());
+    {
+        Testing::Room room(directory);
+        auto& device = *room.Host;
+        auto& root = Ui::UiSceneBuilders::BuildRoot(_engine->CreateObject("UI"));
+        GameHud hud(root, GameHud::Sources{device.Store()->Client(),
+                                           device.Economy()->Replica(),
+                                           device.Store()->CustomerReplica(),
+                                           Testing::Packaged().Products,
+                                           60,
+                                           device.Inventory()->Replica(),
+                                           StoreRoomHostPlayerId,
+                                           [] { return true; },
+                                           {}});
+        GameTablet tablet(*_engine, root, GameTablet::Sources{&device, [] { return true; }});
+        Engine::Desktop::WidgetTreeDrawer widgets(*_engine, _backend->Ui(), _backend->Renderer());
+        const auto frame = [&] {
+            hud.Tick(Testing::FrameSeconds);
+            _engine->Step(Testing::FrameSeconds);
+            return device.Store()->Client()->IsReady();
+        };
+        ASSERT_TRUE(room.StepUntil(frame));
+        ASSERT_TRUE(tablet.Open());
+        auto& panel = *tablet.Panel();
+        const std::vector<std::string> names{"orders",       "inventory", "store",    "edit-store", "loans",
+                                             "construction", "staff",     "licences", "growth"};
+        ASSERT_EQ(panel.AppCount(), static_cast<std::int32_t>(names.size()));
+        for (std::int32_t app = -1; app < panel.AppCount(); ++app) {
+            const auto name = app < 0 ? std::string("desktop") : names[static_cast<std::size_t>(app)];
+            if (name == "construction") {
+                continue;  // an action, not a page
+            }
+            SCOPED_TRACE(name);
+            if (app < 0) {
+                panel.ShowDesktop();
+            } else {
+                panel.ShowPage(app);
+            }
+            for (int step = 0; step < 40; ++step) {
+                frame();  // the panel's opening and the store page's half-second redraw
+            }
+            const auto drawn = Frame();
+            ASSERT_FALSE(drawn.empty());
+            Save(drawn, "game-tablet-" + name + ".png");
+            int chinese = 0;
+            const auto shown = ExpectBakedGlyphs(panel.Object(), chinese);
+            EXPECT_GE(chinese, 8) << "the page's own Chinese texts are drawn";
+            if (app >= 0) {
+                auto& title = *panel.Object().FindChild("Tablet/App Header/Title")->GetComponent<Engine::TextLabel>();
+                EXPECT_TRUE(shown.contains(title.Text()));
+                ExpectRealGlyphs(drawn, title);
+            }
+        }
+        tablet.Close();
+    }
+    std::filesystem::remove_all(directory);
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Apps::Game

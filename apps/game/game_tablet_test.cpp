@@ -1,0 +1,273 @@
+// The window's management tablet over a guest device of a host and guest on the in-process bench: the HUD's 经营
+// button opens it with the mouse freed, every app shows its page (or says its feature is not open here), the
+// construction app calls the window's entry, Escape and the close button close it; a box of cola ordered on the
+// orders page reaches the host and stands on the delivery stack after the next delivery.
+
+#include "game_tablet.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/crypto/random.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/ui/selectable.hpp"
+#include "engine/ui/ui_test_driver.hpp"
+#include "features/inventory/ui/page/inventory_management_page_view.hpp"
+#include "features/orders/ui/orders_management_page_view.hpp"
+#include "features/social/ui/edit_store_page.hpp"
+#include "features/social/ui/loan_management_page.hpp"
+#include "game_hud.hpp"
+#include "game_pointer.hpp"
+#include "game_tablet_pages.hpp"
+#include "presentation/tablet/management_tablet_template.hpp"
+#include "presentation/ui/ui_scene_builders.hpp"
+#include "session/store_room/store_room_for_tests.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+namespace {
+
+using namespace Session::StoreRoom;
+using Tablet::ManagementPanelView;
+
+class GameTabletTest : public Engine::Testing::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        room = std::make_unique<Testing::Room>(directory);
+        guest = &room->Join();
+        room->GrantSelling();
+        root = &Ui::UiSceneBuilders::BuildRoot(_engine.CreateObject("UI"));
+        const auto mayManage = [this] { return guest->Store()->CanLocalSellBuildings(); };
+        hud = std::make_unique<GameHud>(*root, GameHud::Sources{guest->Store()->Client(),
+                                                                guest->Economy()->Replica(),
+                                                                guest->Store()->CustomerReplica(),
+                                                                Testing::Packaged().Products,
+                                                                60,
+                                                                guest->Inventory()->Replica(),
+                                                                Testing::Guest,
+                                                                mayManage,
+                                                                {}});
+        tablet = std::make_unique<GameTablet>(_engine, *root, GameTablet::Sources{guest, mayManage});
+        tablet->Attach(hud->View());
+        tablet->SetConstructionEntry([this] { ++constructionEntries; });
+        // The window's pointer, as the store makes it: the UI has the mouse while a view blocks gameplay.
+        pointer = std::make_unique<GamePointer>(
+            _engine, root->Object(), [this] { return root->IsGameplayInputBlocked(); }, nullptr);
+        ASSERT_TRUE(room->StepUntil([this] { return Frame() && guest->Store()->CanLocalSellBuildings(); }));
+        Frame();
+    }
+
+    void TearDown() override {
+        pointer.reset();
+        tablet.reset();
+        hud.reset();
+        room.reset();
+        std::filesystem::remove_all(directory);
+        EngineTest::TearDown();
+    }
+
+    // One frame of the window: the HUD's tick and the engine's frame (the tablet follows it).
+    bool Frame() {
+        hud->Tick(Testing::FrameSeconds);
+        _engine.Step(Testing::FrameSeconds);
+        return guest->Store()->Client()->IsReady();
+    }
+
+    Engine::Button& Button(const char* path) const {
+        auto* object = tablet->Panel()->Object().FindChild(path);
+        EXPECT_NE(object, nullptr) << path;
+        return *object->GetComponent<Engine::Button>();
+    }
+
+    // Frees the mouse as a player does (Escape) and clicks the HUD's 经营 button.
+    void OpenFromTheHud() {
+        _driver.TapKey(Engine::Key::Escape);
+        auto* target = hud->View().ManagementGuidanceTarget();
+        ASSERT_NE(target, nullptr);
+        _driver.Click(*target->Object().GetComponent<Engine::Button>(), Engine::MousePointerId);
+        ASSERT_TRUE(tablet->IsOpen());
+    }
+
+    std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("game-tablet-" + Crypto::NewRandomHexId128());
+    std::unique_ptr<Testing::Room> room;
+    StoreRoomDevice* guest = nullptr;
+    Ui::InGameUiRoot* root = nullptr;
+    std::unique_ptr<GameHud> hud;
+    std::unique_ptr<GameTablet> tablet;
+    std::unique_ptr<GamePointer> pointer;
+    int constructionEntries = 0;
+    Engine::UiTestDriver _driver{_engine};
+};
+
+TEST_F(GameTabletTest, TheHudButtonOpensEveryPageWithTheMouseFreedAndEscapeOrCloseEndsIt) {
+    ASSERT_TRUE(pointer->Captured());
+    OpenFromTheHud();
+    _driver.Frame();
+    EXPECT_FALSE(pointer->Captured()) << "the tablet has the mouse";
+    auto& panel = *tablet->Panel();
+    ASSERT_EQ(panel.AppCount(), 9);
+    ASSERT_EQ(panel.DesktopPageCount(), 2);
+
+    struct Case {
+        std::int32_t App;
+        std::string_view Title;
+        // What the page shows once open (empty: nothing more to check than the page itself).
+        std::function<void()> Shows;
+    };
+    const auto unavailable = [&panel](std::string_view headline) {
+        return [&panel, headline] {
+            auto* page = panel.Object().FindChild("Tablet/App Area")->GetComponentInChildren<GameUnavailablePage>();
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->Headline(), headline);
+            EXPECT_EQ(page->Reason(), GameTablet::UnavailableReasonText);
+        };
+    };
+    const std::vector<Case> cases{
+        {0, GameTablet::OrdersTitle,
+         [&] { EXPECT_FALSE(panel.GetPage<Features::Orders::Client::UI::OrdersManagementPageView>().Rows().empty()); }},
+        {1, GameTablet::InventoryTitle,
+         [&] {
+             auto& inventory = panel.GetPage<Features::Inventory::Client::UI::InventoryManagementPageView>();
+             EXPECT_GT(inventory.ListedCount(), 0) << "the mirrored products are listed";
+             auto* entry = inventory.Object().FindChild("AutoPurchase/LockedEntry");
+             ASSERT_NE(entry, nullptr);
+             EXPECT_TRUE(entry->ActiveInHierarchy());
+             EXPECT_FALSE(entry->GetComponent<Engine::Button>()->IsInteractable());
+             EXPECT_EQ(entry->FindChild("Label")->GetComponent<Engine::TextLabel>()->Text(),
+                       GameTablet::AutoPurchaseUnavailableText);
+         }},
+        {2, GameTablet::StoreTitle,
+         [&] {
+             const auto text = [&](const char* name) {
+                 return panel.Object()
+                     .FindChild(std::string("Tablet/App Area/Store Page/") + name)
+                     ->GetComponent<Engine::TextLabel>()
+                     ->Text();
+             };
+             EXPECT_EQ(text("State"), "第 1 天 · 准备营业 · 今日尚未结算");
+             EXPECT_EQ(text("Balance"), "资金 ¥5,000.00");
+             EXPECT_EQ(text("Report.Revenue"), "—");
+         }},
+        {3, GameTablet::EditStoreTitle,
+         [&] {
+             EXPECT_EQ(panel.Object()
+                           .FindChild("Tablet/App Area/Edit Store Page/Save/Label")
+                           ->GetComponent<Engine::TextLabel>()
+                           ->Text(),
+                       "保存")
+                 << "ready, and the guest may manage";
+         }},
+        {4, GameTablet::LoansTitle,
+         [&] {
+             auto& loans = panel.GetPage<Features::StoreManagement::Client::UI::LoanManagementPage>();
+             EXPECT_TRUE(loans.IsBound());
+             EXPECT_FALSE(loans.Rows().empty()) << "the store's loan offers";
+         }},
+        {6, GameTablet::StaffTitle, unavailable(GameTablet::StaffUnavailableText)},
+        {7, GameTablet::LicencesTitle, unavailable(GameTablet::LicencesUnavailableText)},
+        {8, GameTablet::GrowthTitle, unavailable(GameTablet::GrowthUnavailableText)},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(test.Title));
+        // From the desktop, on the desktop page the app's icon is on (the second one by its arrow).
+        _driver.Click(Button("Tablet/Dock/Dock Home"));
+        if (test.App >= Tablet::ManagementAppsPerDesktopPage) {
+            _driver.Click(Button("Tablet/Desktop/Navigation/Next"));
+            EXPECT_EQ(panel.DesktopPageIndex(), 1);
+        }
+        const auto page = "Tablet/Desktop/Desktop Page " +
+                          std::to_string(test.App / Tablet::ManagementAppsPerDesktopPage + 1) + "/App " +
+                          std::to_string(test.App);
+        _driver.Click(Button(page.c_str()));
+        for (int frame = 0; frame < 31; ++frame) {
+            _driver.Frame();  // the store page is drawn every half second
+        }
+        EXPECT_EQ(panel.ActivePageIndex(), test.App);
+        EXPECT_EQ(panel.Object().FindChild("Tablet/App Header/Title")->GetComponent<Engine::TextLabel>()->Text(),
+                  test.Title);
+        test.Shows();
+    }
+
+    // Escape closes the tablet and the mouse goes back to the world (that Escape frees nothing).
+    _driver.TapKey(Engine::Key::Escape);
+    EXPECT_FALSE(tablet->IsOpen());
+    _driver.Frame();
+    EXPECT_TRUE(pointer->Captured());
+    EXPECT_FALSE(root->IsGameplayInputBlocked());
+
+    // The construction app closes the tablet and enters the window's construction mode; the close button closes.
+    OpenFromTheHud();
+    _driver.Click(Button("Tablet/Desktop/Desktop Page 1/App 5"));
+    EXPECT_EQ(constructionEntries, 1);
+    EXPECT_FALSE(tablet->IsOpen());
+    _driver.Frame();  // back to the world
+    OpenFromTheHud();
+    EXPECT_TRUE(panel.IsDesktopVisible()) << "it opens on its desktop";
+    _driver.Click(Button("Tablet/Dock/Close"));
+    EXPECT_FALSE(tablet->IsOpen());
+}
+
+TEST_F(GameTabletTest, APlayerWithoutTheRightGetsNoTablet) {
+    auto& other = Ui::UiSceneBuilders::BuildRoot(_engine.CreateObject("Other UI"));
+    other.Initialize({});
+    GameTablet refused(_engine, other, GameTablet::Sources{guest, [] { return false; }});
+    EXPECT_FALSE(refused.Open());
+    EXPECT_EQ(refused.Panel(), nullptr);
+    EXPECT_FALSE(other.IsGameplayInputBlocked());
+}
+
+TEST_F(GameTabletTest, AColaOrderedOnTheOrdersPageReachesTheHostAndArrivesWithTheNextDelivery) {
+    OpenFromTheHud();
+    auto& orders = tablet->Panel()->GetPage<Features::Orders::Client::UI::OrdersManagementPageView>();
+    for (std::int32_t row = 0; row < static_cast<std::int32_t>(orders.Rows().size()); ++row) {
+        orders.Select(row);
+        if (orders.SelectedProductId() == "product.cola") {
+            break;
+        }
+    }
+    ASSERT_EQ(orders.SelectedProductId(), "product.cola");
+    orders.AddSelectedToCart();
+    const auto settled = [&] { return Frame() && !orders.PendingRequest(); };
+    ASSERT_TRUE(room->StepUntil([&] { return settled() && !guest->Store()->Orders()->Capture().Cart.Lines.empty(); }));
+    orders.CheckoutCart();
+    auto* authority = room->Host->Store()->OrdersAuthority();
+    ASSERT_TRUE(room->StepUntil([&] { return settled() && !authority->Orders().empty(); }));
+    const auto order = authority->Orders().front();
+    EXPECT_EQ(order.ProductId, "product.cola");
+    EXPECT_EQ(order.ActorPlayerId, Testing::Guest);
+    EXPECT_LT(
+        room->Host->Store()->EconomyAuthority()->GetBalance(Features::Economy::Shared::EconomyCurrencyId::Primary),
+        500000)
+        << "paid on the host";
+
+    // The day runs on the host (bound to a scene without the store's: its deliveries stack in the default area);
+    // the next delivery brings the box to the delivery stack, on the guest's mirror too.
+    room->Host->BindScene(_engine, _engine.Scenes().ActiveScene());
+    Testing::PriceThePackagedProducts(*room->Host);
+    ASSERT_TRUE(room->Host->Store()->Client()->TryOpenStoreDay(Crypto::NewGuidHex()));
+    Features::Inventory::Shared::ProductBoxStateDto arrived;
+    ASSERT_TRUE(room->StepUntil(
+        [&] {
+            Frame();
+            for (const auto& box : guest->Inventory()->Replica()->Capture().Boxes) {
+                if (box.ProductId == "product.cola" && box.BoxEntityId.starts_with(order.OrderId)) {
+                    arrived = box;
+                    return true;
+                }
+            }
+            return false;
+        },
+        90.0));
+    ASSERT_GE(arrived.DeliveryColumn, 1) << "on the delivery stack";
+    EXPECT_EQ(arrived.RemainingQuantity, arrived.Capacity) << "a full box";
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Apps::Game
