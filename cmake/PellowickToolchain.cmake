@@ -8,6 +8,24 @@ if(PWK_CCACHE)
       "${CMAKE_COMMAND}" -E env "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1 "${PWK_CCACHE}")
 endif()
 
+# lld links the large test binaries about ten times faster than the default linker.
+find_program(PWK_LLD ld.lld)
+if(PWK_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# Debug sections compressed where the compiler and linker can: the test binaries each carry
+# the debug information of every library they link, and uncompressed the build trees of the
+# test script's presets take more disk than a CI machine has.
+include(CheckCXXCompilerFlag)
+include(CheckLinkerFlag)
+check_cxx_compiler_flag(-gz PWK_HAS_GZ)
+check_linker_flag(CXX -Wl,--compress-debug-sections=zlib PWK_HAS_LINK_GZ)
+if(PWK_HAS_GZ AND PWK_HAS_LINK_GZ)
+  add_compile_options(-gz)
+  add_link_options(-Wl,--compress-debug-sections=zlib)
+endif()
+
 add_library(pwk_options INTERFACE)
 target_compile_options(pwk_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
 if(PWK_WARNINGS_AS_ERRORS)

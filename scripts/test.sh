@@ -2,10 +2,17 @@
 # Installs what is missing, builds with warnings as errors and runs every test,
 # then builds and runs the whole suite again under AddressSanitizer and UBSan,
 # and finally builds the libFuzzer targets with clang and runs each briefly.
+# Each preset's build tree is removed once its tests pass, so the disk holds one
+# tree at a time (PWK_KEEP_BUILD_TREES=1 keeps them for a developer's next build).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/install-deps.sh
 jobs="$(bash scripts/build-jobs.sh)"
+drop_tree() {
+  if [ "${PWK_KEEP_BUILD_TREES:-0}" != 1 ]; then
+    rm -rf "build/$1"
+  fi
+}
 
 for preset in ci asan; do
   echo "== $preset: configure and build"
@@ -13,6 +20,7 @@ for preset in ci asan; do
   cmake --build --preset "$preset" --parallel "$jobs"
   echo "== $preset: test"
   ctest --preset "$preset"
+  drop_tree "$preset"
 done
 
 echo "== fuzz: build the libFuzzer targets with clang and run each for 10 s"
@@ -29,6 +37,7 @@ for target in build/fuzz/fuzz/*_fuzz; do
   tail -n 1 "$work.log"
   rm -rf "$work" "$work.log"
 done
+drop_tree fuzz
 
 # --- runtime: the bounded multi-producer queue's stress test under ThreadSanitizer ---
 echo "== tsan: BoundedMpscQueue stress test"
@@ -41,3 +50,4 @@ TSAN_OPTIONS="halt_on_error=1" build/tsan/src/core/runtime/runtime_tests --gtest
 echo "== tsan: BoundedConcurrentQueue stress test"
 TSAN_OPTIONS="halt_on_error=1" build/tsan/src/online/rooms/online_rooms_tests --gtest_filter='BoundedConcurrentQueue.*'
 # --- end online rooms ---
+drop_tree tsan
