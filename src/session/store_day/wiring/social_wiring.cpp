@@ -5,6 +5,8 @@
 
 #include "core/foundation/errors.hpp"
 #include "features/player/shared/player_display_name.hpp"
+#include "features/player/shared/player_pose_frame.hpp"
+#include "features/social/chat_ui/chat_panel_presenter.hpp"
 #include "features/social/shared/store_appearance_rules.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 
@@ -20,6 +22,9 @@ public:
     void RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) override {
         _social._chat->Register(&registry);
     }
+    void BindScene(StoreDaySceneContext& scene) override { _social.BindChat(scene); }
+    void UnbindScene() override { _social.UnbindChat(); }
+    void TickPresentation(double seconds) override { _social.TickChat(seconds); }
 
 private:
     SocialWiring& _social;
@@ -41,6 +46,9 @@ public:
     void RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) override {
         _social._appearance->Register(&registry);
     }
+    void BindScene(StoreDaySceneContext& scene) override { _social.BindAppearance(scene); }
+    void UnbindScene() override { _social.UnbindAppearance(); }
+    void TickPresentation(double) override { _social.TickAppearance(); }
 
 private:
     SocialWiring& _social;
@@ -109,10 +117,13 @@ void SocialWiring::ConfigureAuthority() {
         day->SetCanOperateStore(check);
         day->SetCanVoteNextDay(check);
     }
+    if (auto* inventory = _session.InventoryAuthority()) {
+        inventory->SetCanDiscardStockedBox(check);  // others: "需要房主开启管理权限"
+    }
     _session.Services().ManagementNotice = [this](const Plan& plan, std::string_view actor,
                                                   std::string_view operation) -> std::optional<Plan> {
-        const std::string name = _options.DisplayName ? _options.DisplayName(actor) : std::string();
-        return Features::RoomPlayers::Server::RoomOperationNotices::Append(plan, actor, name, operation);
+        return Features::RoomPlayers::Server::RoomOperationNotices::Append(plan, actor, ChatDisplayName(actor),
+                                                                           operation);
     };
 
     _tick = _session.Customers()->SimulationTicked().Subscribe([this](std::int32_t) {
@@ -128,14 +139,16 @@ void SocialWiring::CarryOutKicks() {
     }
     std::string playerId;
     while (_playersAuthority->TryDequeueKick(playerId)) {
-        router->RemovePeerFromSession(playerId);
+        // The room's member list is the session's peers, so a removed peer is off it too.
+        if (!router->RemovePeerFromSession(playerId)) {
+            ReportRoomPlayerError(std::string(RemovalFailedText));
+        }
     }
 }
 
 void SocialWiring::ConfigureChat() {
-    auto displayName = _options.DisplayName;
     _chatAuthority = std::make_unique<ChatAuthority>(
-        [displayName](std::string_view playerId) { return displayName ? displayName(playerId) : std::string(); },
+        [this](std::string_view playerId) { return ChatDisplayName(playerId); },
         [](std::string_view name) { return Features::Player::Shared::PlayerDisplayName::Normalize(name); });
     _chatAuthority->Register(_session.AuthorityServer());
 }
@@ -183,8 +196,47 @@ void SocialWiring::Bind(const Runtime::RuntimeComposition& composition) {
         const auto client = weak.lock();
         return client && client->Replication().State() == Pellowick::Client::Replication::ClientSyncState::Ready;
     };
+    // Names and the players seen come from the pose samples of the room's router; a player it reports gone (left,
+    // or back with a new join whose samples count from the start again) is forgotten.
+    _chatNames.Clear();
+    _observedPlayers.clear();
+    if (const auto& router = composition.Router()) {
+        _poseReceived = router->AuthorityEphemeralReceived().Subscribe(
+            [this](const Networking::Protocol::EphemeralMessage& state) { ObserveRoomPlayer(state); });
+        _playerRemoved =
+            router->EphemeralPlayerRemoved().Subscribe([this](const std::string& id) { ForgetRoomPlayer(id); });
+    }
+    _results = {};
+    if (const auto& client = composition.Client()) {
+        _results =
+            client->CommandCompleted().Subscribe([this](const Notification& result) { RoomActionCompleted(result); });
+    }
 }
 
-void SocialWiring::Dispose() { _tick = {}; }
+void SocialWiring::Dispose() {
+    _tick = {};
+    _poseReceived = {};
+    _playerRemoved = {};
+    _results = {};
+    _chatNames.Clear();
+    _observedPlayers.clear();
+}
+
+std::string SocialWiring::ChatDisplayName(std::string_view playerId) {
+    if (_options.DisplayName) {
+        if (auto name = _options.DisplayName(playerId); !name.empty()) {
+            return name;
+        }
+    }
+    if (const auto& router = _session.Router(); router && _session.AuthorityServer() != nullptr) {
+        std::optional<Networking::Protocol::EphemeralMessage> pose;
+        if (router->TryGetAuthorityEphemeralState(playerId, Features::Player::Shared::PlayerPoseSchemas::StateTypeId,
+                                                  pose) &&
+            pose) {
+            _chatNames.Observe(*pose);
+        }
+    }
+    return _chatNames.Get(playerId).value_or(std::string());
+}
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

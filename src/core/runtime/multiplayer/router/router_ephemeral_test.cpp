@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -417,6 +418,47 @@ TEST_F(RejoinRoom, ALostNoticeGoesAgainWithThePlayersNextStates) {
     EXPECT_EQ(after.front(), "gone");
     EXPECT_EQ(std::count(after.begin(), after.end(), "gone"), 1);
     EXPECT_EQ(after.back(), "10");
+}
+
+TEST_F(RejoinRoom, EveryDeviceForgetsAPlayerWhoLeftAtOnce) {
+    JoinAndWait({"guest1", "guest2"});
+    Listen("guest2", "guest1");
+    Listen(RouterRoom::HostId, "guest1");
+    SendPoses("guest1", 1, 4);
+    ASSERT_EQ(heard["guest2"].back(), "4");
+    const auto before = heard["guest2"].size();
+    const auto hostBefore = heard[RouterRoom::HostId].size();
+    const auto sentBefore = SentBatches(RouterRoom::HostId).size();
+
+    ASSERT_TRUE(Router(RouterRoom::HostId).RemovePeerFromSession("guest1"));
+    room.StepFor(1.0);
+    EXPECT_EQ(HeardSince("guest2", before), std::vector<std::string>{"gone"});
+    EXPECT_EQ(HeardSince(RouterRoom::HostId, hostBefore), std::vector<std::string>{"gone"});
+
+    // The departure travels in the join notice's place, under a generation above every earlier one: a device
+    // that reads only the generation takes it for a new join and forgets the player too.
+    std::uint64_t joined = 0;
+    std::optional<EphemeralMessage> departure;
+    const auto batches = SentBatches(RouterRoom::HostId);
+    for (std::size_t i = 0; i < batches.size(); ++i) {
+        for (const auto& item : batches[i].Items) {
+            if (item && item->EntityId == "guest1" &&
+                item->StateTypeId == MultiplayerSessionRouter::JoinNoticeStateTypeId) {
+                if (i < sentBefore) {
+                    joined = std::max(joined, item->Sequence);
+                } else {
+                    departure = item;
+                }
+            }
+        }
+    }
+    ASSERT_TRUE(departure);
+    EXPECT_GT(departure->Sequence, joined);
+    EXPECT_NE(departure->Payload.find("\"left\""), std::string::npos);
+
+    // Said once: nothing more of the player follows.
+    room.StepFor(3.0);
+    EXPECT_EQ(HeardSince("guest2", before), std::vector<std::string>{"gone"});
 }
 
 }  // namespace

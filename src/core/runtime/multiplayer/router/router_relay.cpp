@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/json/reader.hpp"
 #include "core/protocol/ephemeral_batch_protocol.hpp"
 #include "core/runtime/multiplayer/router/multiplayer_session_router.hpp"
 
@@ -49,6 +50,19 @@ bool IsValidId(std::string_view id) {
 
 std::uint64_t NextBatchSequence(std::uint64_t sequence) {
     return sequence >= MultiplayerSessionRouter::MaximumEphemeralBatchSequence ? 1 : sequence + 1;
+}
+
+// A departure: the join notice the host sends when it drops a player's states, a new generation whose payload says
+// the player left. A device that reads only the generation takes it for a new join and forgets the player as well.
+constexpr const char* DeparturePayload = "{\"left\":true}";
+
+bool IsDeparture(const EphemeralMessage& notice) {
+    if (notice.Payload == DeparturePayload) {
+        return true;
+    }
+    const auto read = Json::Read(notice.Payload);
+    const Json::Value* left = read.Ok() && read.Root->IsObject() ? read.Root->Find("left") : nullptr;
+    return left != nullptr && left->AsBool().value_or(false);
 }
 
 }  // namespace
@@ -238,6 +252,23 @@ void MultiplayerSessionRouter::HandleAuthorityEphemeral(const Transport::Inbound
         if (!item || !IsValidId(item->EntityId)) {
             continue;
         }
+        if (item->StateTypeId == JoinNoticeStateTypeId && IsDeparture(*item)) {
+            // The player left: forget it, unless this device already knows a later join of it.
+            const auto known = _clientJoinGenerations.find(item->EntityId);
+            if (known != _clientJoinGenerations.end() && !IsNewerEphemeralSequence(item->Sequence, known->second)) {
+                continue;
+            }
+            const bool seen = known != _clientJoinGenerations.end() ||
+                              _clientObservedEphemeralPlayers.contains(item->EntityId);
+            if (known != _clientJoinGenerations.end()) {
+                _clientJoinGenerations.erase(known);
+            }
+            _clientObservedEphemeralPlayers.erase(item->EntityId);
+            if (seen && !IsLocalPlayer(item->EntityId)) {
+                _ephemeralPlayerRemoved.Raise(item->EntityId);
+            }
+            continue;
+        }
         if (item->StateTypeId == JoinNoticeStateTypeId) {
             ReceiveJoinNotice(item->EntityId, item->Sequence);
             continue;
@@ -411,17 +442,50 @@ void MultiplayerSessionRouter::RemoveAuthorityEphemeralStates(const std::string&
     bool removed = false;
     for (auto it = _authorityEphemeralStates.lower_bound({playerId, 0});
          it != _authorityEphemeralStates.end() && it->first.first == playerId;) {
+        // A departure told before is no state of the player's.
+        removed = removed || it->first.second != JoinNoticeStateTypeId || !IsDeparture(it->second);
         _dirtyAuthorityEphemeral.erase(it->first);
         it = _authorityEphemeralStates.erase(it);
-        removed = true;
     }
     _lastClientEphemeralBatchSequences.erase(playerId);
     _clientObservedEphemeralPlayers.erase(playerId);
     _joinNoticeMadeAt.erase(playerId);
-    if (announceRemoval && removed) {
-        _clientJoinGenerations.erase(playerId);  // told here; the next notice starts the player afresh
-        _ephemeralPlayerRemoved.Raise(playerId);
+    if (!announceRemoval || !removed) {
+        return;
     }
+    // The room's other devices are told too, by a departure in place of the player's join notice. Departures told
+    // a while ago are dropped (the few of the last moments stay for a device that becomes Ready now), and never
+    // more than a bounded number are kept.
+    const double now = Now();
+    std::vector<std::pair<double, std::string>> departures;
+    for (auto it = _joinNoticeMadeAt.begin(); it != _joinNoticeMadeAt.end();) {
+        const EphemeralStateKey key{it->first, JoinNoticeStateTypeId};
+        const auto stored = _authorityEphemeralStates.find(key);
+        if (stored == _authorityEphemeralStates.end() || !IsDeparture(stored->second)) {
+            ++it;
+        } else if (now - it->second >= JoinNoticeRepeatSeconds && !_dirtyAuthorityEphemeral.contains(key)) {
+            _authorityEphemeralStates.erase(stored);
+            it = _joinNoticeMadeAt.erase(it);
+        } else {
+            departures.emplace_back(it->second, it->first);
+            ++it;
+        }
+    }
+    std::sort(departures.begin(), departures.end());
+    const std::size_t excess = departures.size() >= MaximumRememberedJoinGenerations
+                                   ? departures.size() + 1 - MaximumRememberedJoinGenerations
+                                   : 0;
+    for (std::size_t i = 0; i < excess; ++i) {
+        DropAuthorityEphemeralKey({departures[i].second, JoinNoticeStateTypeId});
+        _joinNoticeMadeAt.erase(departures[i].second);
+    }
+    const EphemeralStateKey key{playerId, JoinNoticeStateTypeId};
+    _authorityEphemeralStates[key] =
+        EphemeralMessage{playerId, _nextJoinGeneration++, JoinNoticeStateTypeId, 1, DeparturePayload};
+    _dirtyAuthorityEphemeral.insert(key);
+    _joinNoticeMadeAt[playerId] = now;
+    _clientJoinGenerations.erase(playerId);  // told here; the next notice starts the player afresh
+    _ephemeralPlayerRemoved.Raise(playerId);
 }
 
 void MultiplayerSessionRouter::ResetAuthorityEphemeral() {

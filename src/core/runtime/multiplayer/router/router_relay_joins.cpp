@@ -2,7 +2,10 @@
 // rejoins, so every receiver must learn that the states it holds for that player belong to an earlier join. The
 // host keeps, beside each player's states, one notice whose sequence is the player's join generation; it goes
 // ahead of the player's states in a batch, and a device that sees a player's generation change raises
-// EphemeralPlayerRemoved for it before the new states are handed on.
+// EphemeralPlayerRemoved for it before the new states are handed on. When the host drops a player's states (the
+// player left or is back under a new handshake) a departure takes the notice's place: a new generation whose
+// payload carries "left" (router_relay.cpp), so every device forgets the player at once; a device that does not
+// read the member still sees the generation change.
 
 #include <algorithm>
 
@@ -20,7 +23,9 @@ constexpr const char* JoinNoticePayload = "{}";
 
 void MultiplayerSessionRouter::EnsureJoinNotice(const std::string& playerId) {
     const EphemeralStateKey key{playerId, JoinNoticeStateTypeId};
-    if (_authorityEphemeralStates.contains(key)) {
+    // A departure kept since the player left gives way to the notice of its new join.
+    if (const auto stored = _authorityEphemeralStates.find(key);
+        stored != _authorityEphemeralStates.end() && stored->second.Payload == JoinNoticePayload) {
         return;
     }
     _authorityEphemeralStates[key] =
