@@ -18,6 +18,7 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
+class PlanEventDigest;
 class StoreCheckpointState;
 class StoreDaySceneContext;
 
@@ -37,7 +38,15 @@ public:
     virtual void ValidateSavedState(const StoreCheckpointState&) {}
     // Host, before the authority session is active: installs the saved section (or the fresh state without one).
     virtual void RestoreBeforeActivation(const StoreCheckpointState&) {}
-    // Host: the accepted plan, enriched; called only for wirings in the augmenter order.
+    // Host: the accepted plan, enriched; called only for wirings in the augmenter order, with the plan as the
+    // augmenters before left it and the pass's digest of its events (plan_event_digest.hpp): test the type and the
+    // deciding members first and Read through `events` only the events acted on, so that no payload is decoded
+    // twice in a pass. Nothing when the plan goes on as it came (no copy). By default AugmentPlan's answer.
+    virtual std::optional<Plan> Augment(const Plan& plan, PlanEventDigest& events) {
+        (void)events;
+        return AugmentPlan(plan);
+    }
+    // The older form of Augment, for an augmenter that reads no payload: the plan, or a copy when unchanged.
     virtual Plan AugmentPlan(const Plan& plan) { return plan; }
     virtual bool AugmentsPlans() const noexcept { return false; }
     // A projection (a ledger or a record kept beside the authoritative state) never faults the authority: when its

@@ -183,6 +183,7 @@ std::vector<ContentOpening> BossPhoneWiring::Openings() const {
     const auto& rules = _session.Rules();
     const auto day = Day();
     std::vector<ContentOpening> openings;
+    openings.reserve(5 + (rules.EmployeeRules ? rules.EmployeeRules->size() : 0));
     openings.push_back({"board", _session.IsRunning(StoreDayFeature::BusinessGrowth) && balance.BusinessGrowth.Enabled &&
                                      day >= balance.BusinessGrowth.UnlockDay});
     openings.push_back({"claw", day >= balance.Claw.UnlockDay});

@@ -1,12 +1,12 @@
 #include "session/store_day/wiring/business_growth_wiring.hpp"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <set>
 
 #include "core/foundation/checked_math.hpp"
 #include "core/foundation/errors.hpp"
-#include "core/protocol/mapping/record_json.hpp"
 #include "features/curbside/shared/curbside_wire.hpp"
 #include "features/customers/day/customer_day_authority_runtime.hpp"
 #include "features/customers/shared/customer_entity_wire_contract.hpp"
@@ -14,11 +14,12 @@
 #include "features/store_day/shared/store_day_wire_contract.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
 #include "session/store_day/store_day_checkout_stations.hpp"
+#include "session/store_day/spine/plan_event_digest.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/wiring/event_glances.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-namespace Json = Networking::Protocol::Mapping::RecordJson;
 using Features::BusinessGrowth::Shared::BusinessGrowthSave;
 using Features::BusinessGrowth::Shared::BusinessInvestment;
 using Features::BusinessGrowth::Shared::BusinessSaleLine;
@@ -26,6 +27,7 @@ using Features::Customers::Shared::CheckoutPaymentMethod;
 using Features::Economy::Shared::EconomyCurrencyId;
 using Features::Economy::Shared::EconomyTransactionReason;
 using Features::StoreDay::Shared::StoreDayPhase;
+using GrowthWire = Features::BusinessGrowth::Shared::BusinessGrowthWire;
 
 namespace {
 
@@ -52,12 +54,51 @@ std::optional<BusinessInvestment> InvestmentOf(EconomyTransactionReason reason) 
 }
 
 template <class T>
-T Read(const Networking::Protocol::DomainEventRecord& event) {
-    T record{};
-    if (!Json::TryReadObject(event.Payload.value_or(std::string()), record)) {
+const T& Read(PlanEventDigest& events, const Networking::Protocol::DomainEventRecord& event) {
+    const T* record = events.Read<T>(event);
+    if (record == nullptr) {
         throw Foundation::ArgumentError("Unreadable event " + std::to_string(event.TypeId) + ".", "plan");
     }
-    return record;
+    return *record;
+}
+
+// Whether an economy commit is an investment: a primary-cash spend for a reason the tree counts (one whose text
+// does not tell is read whole).
+bool MayInvest(const Networking::Protocol::DomainEventRecord& event) {
+    static constexpr std::array<std::string_view, 3> Keys{"reason", "currency", "delta"};
+    std::array<PayloadMember, 3> members;
+    if (!event.Payload || !FindMembers(*event.Payload, Keys, members)) {
+        return true;
+    }
+    const auto reason = members[0].Integer();
+    const auto currency = members[1].Integer();
+    const auto delta = members[2].Integer();
+    if (!reason || !currency || !delta || *reason < 0 || *reason > 0xffff) {
+        return true;
+    }
+    return *currency == static_cast<std::int64_t>(EconomyCurrencyId::Primary) && *delta < 0 &&
+           InvestmentOf(static_cast<EconomyTransactionReason>(*reason)).has_value();
+}
+
+// Whether the tree takes a fact from the event, or may: an economy commit only when it is an investment, a customer
+// commit only when it completes a purchase (one whose text does not tell is read whole).
+bool CarriesFact(const Networking::Protocol::DomainEventRecord& event) {
+    using Wire = Features::StoreDay::Shared::StoreDayWireContract;
+    switch (event.TypeId) {
+    case Features::Economy::Shared::EconomyWireContract::CommitEventTypeId:
+        return MayInvest(event);
+    case Wire::StoreDayOpenedEventTypeId:
+    case Wire::NextDayPreparedEventTypeId:
+    case Wire::StoreDayClosedEventTypeId:
+    case Features::Curbside::Shared::CurbsideWire::Event:
+        return true;
+    case Features::Customers::Shared::CustomerEntityWireContract::CommitEventTypeId: {
+        const auto glance = GlanceAtCustomerCommit(event);
+        return !glance || glance->CompletesPurchase();
+    }
+    default:
+        return false;
+    }
 }
 
 }  // namespace
@@ -65,7 +106,10 @@ T Read(const Networking::Protocol::DomainEventRecord& event) {
 class BusinessGrowthWiring::Observer final : public Features::BusinessGrowth::Server::IBusinessFactsObserver {
 public:
     explicit Observer(const BusinessGrowthWiring& owner) : _owner(owner) {}
-    void Observe(const Plan& plan, State& candidate) override { _owner.ObserveBusinessFacts(plan, candidate); }
+    void Observe(const Plan& plan, State& candidate) override { _owner.ObserveBusinessFacts(plan, candidate, Events); }
+
+    // The chain's digest while Augment runs.
+    PlanEventDigest* Events = nullptr;
 
 private:
     const BusinessGrowthWiring& _owner;
@@ -258,17 +302,19 @@ Features::BusinessGrowth::Shared::BusinessContext BusinessGrowthWiring::CaptureB
     return context;
 }
 
-void BusinessGrowthWiring::ObserveBusinessFacts(const Plan& plan, State& state) const {
+void BusinessGrowthWiring::ObserveBusinessFacts(const Plan& plan, State& state, PlanEventDigest* digest) const {
     const auto& rules = *_rules;
-    const std::int32_t today = Today();
-    using Wire = Features::StoreDay::Shared::StoreDayWireContract;
+    PlanEventDigest own(plan);
+    auto& events = digest != nullptr ? *digest : own;
+    std::optional<std::int32_t> day;
+    const auto today = [&] {
+        if (!day) {
+            day = Today();
+        }
+        return *day;
+    };
     for (const auto& event : plan.Events()) {
-        const auto type = event.TypeId;
-        if (type != Features::Economy::Shared::EconomyWireContract::CommitEventTypeId &&
-            type != Wire::StoreDayOpenedEventTypeId && type != Wire::NextDayPreparedEventTypeId &&
-            type != Wire::StoreDayClosedEventTypeId &&
-            type != Features::Customers::Shared::CustomerEntityWireContract::CommitEventTypeId &&
-            type != Features::Curbside::Shared::CurbsideWire::Event) {
+        if (!CarriesFact(event)) {
             continue;
         }
         // The state as it was before this fact, kept only once the fact is about to change it.
@@ -277,13 +323,13 @@ void BusinessGrowthWiring::ObserveBusinessFacts(const Plan& plan, State& state) 
         try {
             switch (event.TypeId) {
             case Features::Economy::Shared::EconomyWireContract::CommitEventTypeId: {
-                const auto commit = Read<Features::Economy::Shared::EconomyCommitDto>(event);
+                const auto& commit = Read<Features::Economy::Shared::EconomyCommitDto>(events, event);
                 const auto slot = InvestmentOf(commit.Reason);
                 if (commit.Currency != EconomyCurrencyId::Primary || commit.Delta >= 0 || !slot) {
                     break;
                 }
                 keep();
-                rules.AdvanceDay(state, today, false);
+                rules.AdvanceDay(state, today(), false);
                 auto& slots = state.DailyInvestmentCents;
                 if (slots.size() < 6) {
                     slots.resize(6, 0);
@@ -295,17 +341,17 @@ void BusinessGrowthWiring::ObserveBusinessFacts(const Plan& plan, State& state) 
             case Features::StoreDay::Shared::StoreDayWireContract::StoreDayOpenedEventTypeId:
             case Features::StoreDay::Shared::StoreDayWireContract::NextDayPreparedEventTypeId:
                 keep();
-                rules.AdvanceDay(state, Read<Features::StoreDay::Shared::StoreDayOpenedCommitDto>(event).State.DayNumber,
+                rules.AdvanceDay(state, Read<Features::StoreDay::Shared::StoreDayOpenedCommitDto>(events, event).State.DayNumber,
                                  false);
                 break;
             case Features::StoreDay::Shared::StoreDayWireContract::StoreDayClosedEventTypeId: {
-                const auto closed = Read<Features::StoreDay::Shared::StoreDayClosedCommitDto>(event);
+                const auto& closed = Read<Features::StoreDay::Shared::StoreDayClosedCommitDto>(events, event);
                 keep();
                 rules.AdvanceDay(state, closed.State.DayNumber, closed.State.Phase == StoreDayPhase::Completed);
                 break;
             }
             case Features::Customers::Shared::CustomerEntityWireContract::CommitEventTypeId: {
-                const auto commit = Read<Features::Customers::Shared::CustomerEntityCommitDto>(event);
+                const auto& commit = Read<Features::Customers::Shared::CustomerEntityCommitDto>(events, event);
                 auto* customers = _session.CustomerEntityAuthority();
                 if (!commit.Customer || !commit.Sales || customers == nullptr) {
                     break;
@@ -329,13 +375,13 @@ void BusinessGrowthWiring::ObserveBusinessFacts(const Plan& plan, State& state) 
                     }
                 }
                 keep();
-                rules.ObserveSale(state, today, commit.Sales->Transactions, lines, customer.Satisfaction, false,
+                rules.ObserveSale(state, today(), commit.Sales->Transactions, lines, customer.Satisfaction, false,
                                   customer.PaymentMethod == CheckoutPaymentMethod::Cash);
                 break;
             }
             case Features::Curbside::Shared::CurbsideWire::Event: {
-                const auto car = Read<Features::Curbside::Shared::CurbsideState>(event);
-                const auto previous = _session.Services().CurbsideOf(today);
+                const auto& car = Read<Features::Curbside::Shared::CurbsideState>(events, event);
+                const auto previous = _session.Services().CurbsideOf(today());
                 if (!car.CareerNatural || car.Outcome != "delivered" ||
                     (previous && previous->DailyCompleted >= car.DailyCompleted)) {
                     break;
@@ -345,7 +391,7 @@ void BusinessGrowthWiring::ObserveBusinessFacts(const Plan& plan, State& state) 
                     lines.push_back({line.ProductId, BusinessCategory(line.ProductId), line.Required});
                 }
                 keep();
-                rules.ObserveSale(state, today, car.Serial, lines, 100, true, false);
+                rules.ObserveSale(state, today(), car.Serial, lines, 100, true, false);
                 break;
             }
             default:
@@ -360,16 +406,26 @@ void BusinessGrowthWiring::ObserveBusinessFacts(const Plan& plan, State& state) 
     }
 }
 
-BusinessGrowthWiring::Plan BusinessGrowthWiring::AugmentPlan(const Plan& plan) {
-    if (!_authority) {
-        return plan;
+std::optional<BusinessGrowthWiring::Plan> BusinessGrowthWiring::Augment(const Plan& plan, PlanEventDigest& events) {
+    if (!_authority || !plan.Accepted() || !_authority->Rules().Enabled()) {
+        return std::nullopt;
     }
+    // The tree answers any other plan with the plan itself.
+    const auto& list = plan.Events();
+    if (std::none_of(list.begin(), list.end(), [](const auto& event) {
+            return event.TypeId == GrowthWire::Event || event.TypeId == GrowthWire::ClockSignal || CarriesFact(event);
+        })) {
+        return std::nullopt;
+    }
+    std::optional<Plan> augmented;
+    _observer->Events = &events;
     try {
-        return _authority->Augment(plan, _observer.get());
+        augmented = _authority->Augment(plan, _observer.get());
     } catch (const std::exception& error) {
         _session.LogWarning(std::string("[BusinessGrowth] Plan kept without its business facts: ") + error.what());
-        return plan;
     }
+    _observer->Events = nullptr;
+    return augmented;
 }
 
 void BusinessGrowthWiring::RegisterSave(Persistence::Sections::SaveSectionRegistry& registry) {

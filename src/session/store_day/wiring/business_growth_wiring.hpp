@@ -50,7 +50,8 @@ public:
     // Section 225, or a new tree for a store saved without one.
     void RestoreBeforeActivation(const StoreCheckpointState& checkpoint) override;
     bool AugmentsPlans() const noexcept override { return true; }
-    Plan AugmentPlan(const Plan& plan) override;
+    // Only a plan with the tree's own events or a fact it takes goes through the tree; the others go on as they came.
+    std::optional<Plan> Augment(const Plan& plan, PlanEventDigest& events) override;
     void RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) override;
     void Bind(const Runtime::RuntimeComposition& composition) override;
     void Dispose() override;
@@ -69,8 +70,9 @@ public:
     Effects ClientBusinessEffects() const;
     // The store-day authority's day, at least 1.
     std::int32_t Today() const;
-    // The tree's facts of one plan folded into `state`; a fact that raises is logged and skipped.
-    void ObserveBusinessFacts(const Plan& plan, State& state) const;
+    // The tree's facts of one plan folded into `state`; a fact that raises is logged and skipped. Reads the facts'
+    // payloads through `events` (a digest of its own without one), and only those of the events it acts on.
+    void ObserveBusinessFacts(const Plan& plan, State& state, PlanEventDigest* events = nullptr) const;
     // The context the tree checks a request against (host).
     Features::BusinessGrowth::Shared::BusinessContext CaptureBusinessContext() const;
 

@@ -100,6 +100,16 @@ void EmployeesWiring::ConfigureAuthority() {
         [&authority](std::int32_t milliseconds) { authority.Tick(milliseconds); });
 }
 
+std::optional<IStoreDayFeatureWiring::Plan> EmployeesWiring::Augment(const Plan& plan, PlanEventDigest&) {
+    const auto& events = plan.Events();
+    if (!_authority || !plan.Accepted() || std::none_of(events.begin(), events.end(), [](const auto& event) {
+            return event.TypeId == EmployeeGrowthWire::LaborSignal;
+        })) {
+        return std::nullopt;
+    }
+    return AugmentPlan(plan);
+}
+
 IStoreDayFeatureWiring::Plan EmployeesWiring::AugmentPlan(const Plan& plan) {
     if (!_authority) {
         return plan;

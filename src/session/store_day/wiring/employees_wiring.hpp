@@ -42,6 +42,8 @@ public:
     // The saved roster (the day of the checkpoint for an older save's growth), or an empty one.
     void RestoreBeforeActivation(const StoreCheckpointState& checkpoint) override;
     bool AugmentsPlans() const noexcept override { return true; }
+    // Nothing for a plan without labour signals; else AugmentPlan's answer.
+    std::optional<Plan> Augment(const Plan& plan, PlanEventDigest& events) override;
     Plan AugmentPlan(const Plan& plan) override;
     void RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) override;
     void Bind(const Runtime::RuntimeComposition& composition) override;

@@ -318,6 +318,17 @@ SpecialEventsWiring::Plan SpecialEventsWiring::Combine(const Plan& plan, std::st
     }
 }
 
+std::optional<SpecialEventsWiring::Plan> SpecialEventsWiring::Augment(const Plan& plan, PlanEventDigest&) {
+    const auto& events = plan.Events();
+    if (!_authority || !plan.Accepted() || std::none_of(events.begin(), events.end(), [](const auto& event) {
+            return event.TypeId == StoreDayWireContract::StoreDayClosedEventTypeId ||
+                   event.TypeId == StoreDayWireContract::StoreDayOpenedEventTypeId;
+        })) {
+        return std::nullopt;
+    }
+    return AugmentPlan(plan);
+}
+
 SpecialEventsWiring::Plan SpecialEventsWiring::AugmentPlan(const Plan& plan) {
     if (!_authority || !plan.Accepted()) {
         return plan;

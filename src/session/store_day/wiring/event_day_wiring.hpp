@@ -63,6 +63,8 @@ public:
     void ValidateSavedState(const StoreCheckpointState& checkpoint) override;
     void RestoreBeforeActivation(const StoreCheckpointState& checkpoint) override;
     // A completed day gains tomorrow's forecast, an opened day its forecast event (the first match only).
+    // Nothing for a plan that neither opens nor closes a day; else AugmentPlan's answer.
+    std::optional<Plan> Augment(const Plan& plan, PlanEventDigest& events) override;
     Plan AugmentPlan(const Plan& plan) override;
     bool AugmentsPlans() const noexcept override { return true; }
     void RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) override;

@@ -6,13 +6,15 @@
 
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
-#include "features/curbside/shared/curbside_json.hpp"
+#include "features/curbside/shared/curbside_records.hpp"
 #include "features/curbside/shared/curbside_wire.hpp"
 #include "features/customers/day/customer_day_authority_runtime.hpp"
 #include "features/customers/shared/customer_entity_records.hpp"
 #include "features/staff/cleaning/shared/cleaning_records.hpp"
 #include "features/staff/cleaning/shared/cleaning_wire.hpp"
+#include "session/store_day/spine/plan_event_digest.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/wiring/event_glances.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -41,6 +43,35 @@ std::optional<StoreOnboardingSave> SavedOnboarding(const StoreCheckpointState& c
     }
     save.State->Validate();
     return save;
+}
+
+// Whether the onboarding may take the event: a customer commit only for a natural thief's entry or exit or a
+// completed purchase (one whose text does not tell is read whole), a litter change, a car.
+bool MayIntroduce(const Networking::Protocol::DomainEventRecord& event) {
+    if (!event.Payload) {
+        return false;
+    }
+    switch (event.TypeId) {
+    case Customers::CustomerEntityWireContract::CommitEventTypeId: {
+        const auto glance = GlanceAtCustomerCommit(event);
+        if (!glance) {
+            return true;
+        }
+        if (!glance->HasCustomer || glance->DevelopmentSpawn) {
+            return false;
+        }
+        if (glance->VisitKind == Customers::CustomerVisitKind::Thief) {
+            return glance->Kind == Customers::CustomerEntityChangeKind::Entered ||
+                   glance->Kind == Customers::CustomerEntityChangeKind::Departed;
+        }
+        return glance->CompletesPurchase();
+    }
+    case Features::Cleaning::Shared::CleaningWire::Event:
+    case Features::Curbside::Shared::CurbsideWire::Event:
+        return true;
+    default:
+        return false;
+    }
 }
 
 }  // namespace
@@ -127,56 +158,62 @@ bool OnboardingWiring::CanIntroduceNaturalLitter() const {
     return _authority->CanIntroduce(StoreIntroEvent::Litter, NaturalCarActive() || NaturalThiefActive());
 }
 
-IStoreDayFeatureWiring::Plan OnboardingWiring::AugmentPlan(const Plan& plan) {
-    if (!_authority) {
-        return plan;
+std::optional<IStoreDayFeatureWiring::Plan> OnboardingWiring::Augment(const Plan& plan, PlanEventDigest& events) {
+    if (!_authority || !plan.Accepted()) {
+        return std::nullopt;
     }
-    return _authority->Augment(plan, [this, &plan](StoreOnboardingState& next) { Observe(plan, next); });
+    // The authority answers any other plan with the plan itself.
+    const auto& list = plan.Events();
+    if (std::none_of(list.begin(), list.end(), [](const auto& event) {
+            return event.TypeId == Features::Tutorial::Shared::StoreOnboardingWire::Event || MayIntroduce(event);
+        })) {
+        return std::nullopt;
+    }
+    return _authority->Augment(plan, [this, &plan, &events](StoreOnboardingState& next) { Observe(plan, next, events); });
 }
 
-void OnboardingWiring::Observe(const Plan& plan, StoreOnboardingState& next) const {
+void OnboardingWiring::Observe(const Plan& plan, StoreOnboardingState& next, PlanEventDigest& events) const {
     const auto& rules = *_rules;
     for (const auto& event : plan.Events()) {
-        if (!event.Payload) {
+        if (!MayIntroduce(event)) {
             continue;
         }
         if (event.TypeId == Customers::CustomerEntityWireContract::CommitEventTypeId) {
-            Customers::CustomerEntityCommitDto commit;
-            if (!RecordJson::TryReadObject(*event.Payload, commit) || !commit.Customer ||
-                commit.Customer->DevelopmentSpawn) {
+            const auto* commit = events.Read<Customers::CustomerEntityCommitDto>(event);
+            if (commit == nullptr || !commit->Customer || commit->Customer->DevelopmentSpawn) {
                 continue;
             }
-            const auto& customer = *commit.Customer;
+            const auto& customer = *commit->Customer;
             if (customer.VisitKind == Customers::CustomerVisitKind::Thief) {
-                if (commit.Kind == Customers::CustomerEntityChangeKind::Entered) {
+                if (commit->Kind == Customers::CustomerEntityChangeKind::Entered) {
                     next.Begin(StoreIntroEvent::Thief, customer.EntityId, rules);
-                } else if (commit.Kind == Customers::CustomerEntityChangeKind::Departed) {
+                } else if (commit->Kind == Customers::CustomerEntityChangeKind::Departed) {
                     next.End(StoreIntroEvent::Thief, customer.EntityId, rules);
                 }
                 continue;
             }
             auto* authority = _session.CustomerEntityAuthority();
-            if (commit.Kind == Customers::CustomerEntityChangeKind::Updated &&
+            if (commit->Kind == Customers::CustomerEntityChangeKind::Updated &&
                 customer.CheckoutStage == Customers::CustomerCheckoutStage::Completed &&
                 customer.Outcome == Customers::CustomerShoppingOutcome::Purchased && customer.TotalPriceCents > 0 &&
-                commit.Sales && authority != nullptr &&
-                commit.Sales->Transactions > authority->CaptureSales().Transactions) {
+                commit->Sales && authority != nullptr &&
+                commit->Sales->Transactions > authority->CaptureSales().Transactions) {
                 next.ObserveCheckout();
             }
         } else if (event.TypeId == Features::Cleaning::Shared::CleaningWire::Event) {
-            Features::Cleaning::Shared::CleaningChange change;
-            if (RecordJson::TryReadObject(*event.Payload, change) && !change.Removed && change.Litter.CareerNatural) {
-                next.Begin(StoreIntroEvent::Litter, change.Litter.Id, rules);
+            const auto* change = events.Read<Features::Cleaning::Shared::CleaningChange>(event);
+            if (change != nullptr && !change->Removed && change->Litter.CareerNatural) {
+                next.Begin(StoreIntroEvent::Litter, change->Litter.Id, rules);
             }
         } else if (event.TypeId == Features::Curbside::Shared::CurbsideWire::Event) {
-            Features::Curbside::Shared::CurbsideState car;
-            if (!Features::Curbside::Shared::CurbsideJson::TryRead(*event.Payload, car)) {
+            const auto* car = events.Read<Features::Curbside::Shared::CurbsideState>(event);
+            if (car == nullptr) {
                 continue;
             }
-            if (car.Phase == CurbsidePhase::Empty) {
-                next.End(StoreIntroEvent::Curbside, car.OrderId(), rules);
-            } else if (car.CareerNatural && !car.AdPromoted) {
-                next.Begin(StoreIntroEvent::Curbside, car.OrderId(), rules);
+            if (car->Phase == CurbsidePhase::Empty) {
+                next.End(StoreIntroEvent::Curbside, car->OrderId(), rules);
+            } else if (car->CareerNatural && !car->AdPromoted) {
+                next.Begin(StoreIntroEvent::Curbside, car->OrderId(), rules);
             }
         }
     }

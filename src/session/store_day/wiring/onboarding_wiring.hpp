@@ -36,8 +36,9 @@ public:
     void RestoreBeforeActivation(const StoreCheckpointState& checkpoint) override;
     bool AugmentsPlans() const noexcept override { return true; }
     bool IsProjection() const noexcept override { return true; }
-    // The plan with the onboarding state event appended when its events change the onboarding.
-    Plan AugmentPlan(const Plan& plan) override;
+    // The plan with the onboarding state event appended when its events change the onboarding; nothing for a plan
+    // without the onboarding's own event or an event it takes (a plan's thieves, checkouts, natural litter, cars).
+    std::optional<Plan> Augment(const Plan& plan, PlanEventDigest& events) override;
     void RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) override;
     void Dispose() override;
 
@@ -54,7 +55,8 @@ public:
     }
 
 private:
-    void Observe(const Plan& plan, Features::Tutorial::Shared::StoreOnboardingState& next) const;
+    void Observe(const Plan& plan, Features::Tutorial::Shared::StoreOnboardingState& next,
+                 PlanEventDigest& events) const;
     std::int32_t Day() const;
 
     StoreDayRuntimeSession& _session;

@@ -7,19 +7,19 @@
 
 #include "core/foundation/checked_math.hpp"
 #include "core/foundation/errors.hpp"
-#include "core/protocol/mapping/record_json.hpp"
 #include "features/curbside/shared/curbside_wire.hpp"
 #include "features/customers/shared/customer_entity_wire_contract.hpp"
 #include "features/inventory/shared/inventory_commit_record.hpp"
 #include "features/inventory/shared/inventory_wire_contract.hpp"
 #include "features/orders/shared/orders_wire_contract.hpp"
 #include "features/progression/server/business_growth_authority.hpp"
+#include "session/store_day/spine/plan_event_digest.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/business_growth_wiring.hpp"
+#include "session/store_day/wiring/event_glances.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-namespace Json = Networking::Protocol::Mapping::RecordJson;
 using Features::Curbside::Shared::CurbsidePhase;
 using Features::Curbside::Shared::CurbsideState;
 using Features::Customers::Shared::CustomerEntityChangeKind;
@@ -47,12 +47,12 @@ std::int64_t Multiply(std::int64_t a, std::int64_t b) {
 }
 
 template <class T>
-T Read(const Networking::Protocol::DomainEventRecord& event, std::string_view what) {
-    T record{};
-    if (!Json::TryReadObject(event.Payload.value_or(std::string()), record)) {
+const T& Read(PlanEventDigest& events, const Networking::Protocol::DomainEventRecord& event, std::string_view what) {
+    const T* record = events.Read<T>(event);
+    if (record == nullptr) {
         throw Foundation::ArgumentError("Unreadable " + std::string(what) + ".", "plan");
     }
-    return record;
+    return *record;
 }
 
 bool ProductInventoryFact(const InventoryCommitDto& commit) {
@@ -64,6 +64,34 @@ bool ProductInventoryFact(const InventoryCommitDto& commit) {
 bool HasRecoverable(const StockCostWiring::Ledger& ledger, std::string_view customer) {
     return std::any_of(ledger.Recoverable.begin(), ledger.Recoverable.end(),
                        [&](const auto& entry) { return entry.Customer == customer; });
+}
+
+bool BooksOutcome(CustomerShoppingOutcome outcome) {
+    return outcome == CustomerShoppingOutcome::Purchased || outcome == CustomerShoppingOutcome::ForcedUnpaidExit ||
+           outcome == CustomerShoppingOutcome::TheftStopped;
+}
+
+// Whether the event may carry a stock fact: an inventory commit only when it makes a shelf or a box or removes
+// one, a customer commit only with an outcome the ledger books or as a departure (which may settle a recoverable
+// theft); one whose text does not tell is read whole.
+bool MayCarryStockFact(const Networking::Protocol::DomainEventRecord& event) {
+    switch (event.TypeId) {
+    case Features::Inventory::Shared::InventoryWireContract::CommitEventTypeId: {
+        const auto glance = GlanceAtInventoryCommit(event);
+        return !glance || glance->Operation == InventoryOperationKind::ShelfCreated ||
+               glance->Operation == InventoryOperationKind::BoxCreated || glance->RemovesBox || glance->RemovesShelf;
+    }
+    case Features::Orders::Shared::OrdersWireContract::CommitEvent:
+    case Features::Curbside::Shared::CurbsideWire::Event:
+        return true;
+    case Features::Customers::Shared::CustomerEntityWireContract::CommitEventTypeId: {
+        const auto glance = GlanceAtCustomerCommit(event);
+        return !glance || (glance->HasCustomer && (BooksOutcome(glance->Outcome) ||
+                                                   glance->Kind == CustomerEntityChangeKind::Departed));
+    }
+    default:
+        return false;
+    }
 }
 
 // The basket's items per product, in first-seen order: count, returned count, price and cost sums.
@@ -91,12 +119,12 @@ std::vector<ProductItems> Group(const CustomerEntityStateDto& customer) {
     return groups;
 }
 
-// The plan's stock facts, read once.
+// The plan's stock facts, read once: records of the digest.
 struct Facts {
-    std::vector<InventoryCommitDto> Inventory;
-    std::vector<CustomerEntityCommitDto> Customers;
-    std::vector<OrderStateDto> Orders;
-    std::vector<CurbsideState> Cars;
+    std::vector<const InventoryCommitDto*> Inventory;
+    std::vector<const CustomerEntityCommitDto*> Customers;
+    std::vector<const OrderStateDto*> Orders;
+    std::vector<const CurbsideState*> Cars;
 };
 
 class Booking {
@@ -203,36 +231,42 @@ StockCostWiring::~StockCostWiring() = default;
 
 void StockCostWiring::Observe(const Plan& plan, Ledger& ledger, const StockCostObservation& observation) {
     Booking book(ledger, observation);
+    PlanEventDigest own(plan);
+    auto& events = observation.Events != nullptr ? *observation.Events : own;
     Facts facts;
     for (const auto& event : plan.Events()) {
+        if (!MayCarryStockFact(event)) {
+            continue;
+        }
         book.Fact([&] {
             if (event.TypeId == Features::Inventory::Shared::InventoryWireContract::CommitEventTypeId) {
-                auto commit = Read<InventoryCommitDto>(event, "inventory commit");
+                const auto& commit = Read<InventoryCommitDto>(events, event, "inventory commit");
                 if (ProductInventoryFact(commit)) {
-                    facts.Inventory.push_back(std::move(commit));
+                    facts.Inventory.push_back(&commit);
                 }
             } else if (event.TypeId == Features::Customers::Shared::CustomerEntityWireContract::CommitEventTypeId) {
-                auto commit = Read<CustomerEntityCommitDto>(event, "customer commit");
+                if (const auto glance = GlanceAtCustomerCommit(event);
+                    glance && !BooksOutcome(glance->Outcome) && !HasRecoverable(ledger, glance->EntityId)) {
+                    return;
+                }
+                const auto& commit = Read<CustomerEntityCommitDto>(events, event, "customer commit");
                 if (commit.Customer) {
-                    const auto outcome = commit.Customer->Outcome;
-                    const bool relevant = outcome == CustomerShoppingOutcome::Purchased ||
-                                          outcome == CustomerShoppingOutcome::ForcedUnpaidExit ||
-                                          outcome == CustomerShoppingOutcome::TheftStopped ||
+                    const bool relevant = BooksOutcome(commit.Customer->Outcome) ||
                                           (commit.Kind == CustomerEntityChangeKind::Departed &&
                                            HasRecoverable(ledger, commit.Customer->EntityId));
                     if (relevant) {
-                        facts.Customers.push_back(std::move(commit));
+                        facts.Customers.push_back(&commit);
                     }
                 }
             } else if (event.TypeId == Features::Orders::Shared::OrdersWireContract::CommitEvent) {
-                auto commit = Read<OrderCommitDto>(event, "order commit");
+                const auto& commit = Read<OrderCommitDto>(events, event, "order commit");
                 if (commit.Order) {
-                    facts.Orders.push_back(std::move(*commit.Order));
+                    facts.Orders.push_back(&*commit.Order);
                 }
             } else if (event.TypeId == Features::Curbside::Shared::CurbsideWire::Event) {
-                auto car = Read<CurbsideState>(event, "car state");
+                const auto& car = Read<CurbsideState>(events, event, "car state");
                 if (!car.Outcome.empty()) {
-                    facts.Cars.push_back(std::move(car));
+                    facts.Cars.push_back(&car);
                 }
             }
         }, false);
@@ -253,7 +287,8 @@ void StockCostWiring::Observe(const Plan& plan, Ledger& ledger, const StockCostO
 
     // Orders: purchases of new orders, and the boxes delivered since the order's state before the commit.
     std::set<std::string, std::less<>> deliveredProducts;
-    for (const auto& order : facts.Orders) {
+    for (const auto* pending : facts.Orders) {
+        const auto& order = *pending;
         book.Fact([&] {
             const auto previous = std::find_if(store.Orders.begin(), store.Orders.end(),
                                                [&](const auto& o) { return o.OrderId == order.OrderId; });
@@ -273,12 +308,13 @@ void StockCostWiring::Observe(const Plan& plan, Ledger& ledger, const StockCostO
             }
         });
     }
-    const bool returnsExpiredCar = std::any_of(facts.Cars.begin(), facts.Cars.end(), [&](const auto& car) {
-        return car.Outcome == Expired && store.Car && store.Car->Serial == car.Serial && store.Car->Outcome != Expired;
+    const bool returnsExpiredCar = std::any_of(facts.Cars.begin(), facts.Cars.end(), [&](const auto* car) {
+        return car->Outcome == Expired && store.Car && store.Car->Serial == car->Serial && store.Car->Outcome != Expired;
     });
 
     // Boxes and shelves, against the inventory before the commit.
-    for (const auto& commit : facts.Inventory) {
+    for (const auto* pending : facts.Inventory) {
+        const auto& commit = *pending;
         book.Fact([&] {
             if (commit.Operation == InventoryOperationKind::BoxCreated && commit.Box &&
                 !deliveredProducts.contains(commit.Box->ProductId) && !returnsExpiredCar) {
@@ -312,7 +348,8 @@ void StockCostWiring::Observe(const Plan& plan, Ledger& ledger, const StockCostO
     }
 
     // Customers, each outcome when newly reached.
-    for (const auto& commit : facts.Customers) {
+    for (const auto* pending : facts.Customers) {
+        const auto& commit = *pending;
         book.Fact([&] {
             const auto& customer = *commit.Customer;
             const auto previous = std::find_if(store.Customers.begin(), store.Customers.end(),
@@ -361,7 +398,8 @@ void StockCostWiring::Observe(const Plan& plan, Ledger& ledger, const StockCostO
     }
 
     // Car deliveries, sold once per car.
-    for (const auto& car : facts.Cars) {
+    for (const auto* pending : facts.Cars) {
+        const auto& car = *pending;
         if (car.Outcome != Delivered || (store.Car && store.Car->Serial == car.Serial && store.Car->Outcome == Delivered)) {
             continue;
         }
@@ -400,10 +438,19 @@ StockCostStore StockCostWiring::CaptureStore() const {
     return store;
 }
 
-StockCostWiring::Plan StockCostWiring::AugmentPlan(const Plan& plan) {
+std::optional<StockCostWiring::Plan> StockCostWiring::Augment(const Plan& plan, PlanEventDigest& events) {
+    using GrowthWire = Features::BusinessGrowth::Shared::BusinessGrowthWire;
     auto* authority = _growth.Authority();
-    if (authority == nullptr || !plan.Accepted()) {
-        return plan;
+    if (authority == nullptr || !plan.Accepted() || !authority->Rules().Enabled()) {
+        return std::nullopt;
+    }
+    // The tree answers any other plan with the plan itself.
+    const auto& list = plan.Events();
+    if (std::none_of(list.begin(), list.end(), [](const auto& event) {
+            return event.TypeId == GrowthWire::Event || event.TypeId == GrowthWire::ClockSignal ||
+                   MayCarryStockFact(event);
+        })) {
+        return std::nullopt;
     }
     StockCostObservation observation;
     observation.Today = _growth.Today();
@@ -413,6 +460,7 @@ StockCostWiring::Plan StockCostWiring::AugmentPlan(const Plan& plan) {
         return products->TryGet(id, product) ? std::optional<std::int64_t>(product->UnitCostCents()) : std::nullopt;
     };
     observation.Reseed = &_reseed;
+    observation.Events = &events;
     class Observer final : public Features::BusinessGrowth::Server::IBusinessFactsObserver {
     public:
         explicit Observer(const StockCostObservation& observation) : _observation(observation) {}

@@ -54,6 +54,8 @@ struct StockCostObservation {
     std::function<void(std::string_view line)> Skipped;
     // When set and true: the ledger starts again from the store as it is, and the flag is cleared.
     bool* Reseed = nullptr;
+    // The chain's digest the payloads are read through (one of the observation's own when none).
+    PlanEventDigest* Events = nullptr;
 };
 
 class StockCostWiring final : public IStoreDayFeatureWiring {
@@ -66,11 +68,13 @@ public:
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::StockCosts; }
     bool AugmentsPlans() const noexcept override { return true; }
     bool IsProjection() const noexcept override { return true; }
-    Plan AugmentPlan(const Plan& plan) override;
+    // Only a plan with the tree's own events or a stock fact goes through the tree; the others go on as they came.
+    std::optional<Plan> Augment(const Plan& plan, PlanEventDigest& events) override;
     void ReseedProjection() override { _reseed = true; }
 
     // The ledger operations of one plan's stock facts, in the plan's order. Changes only `ledger`; a fact that
-    // cannot be booked is skipped and told to `observation.Skipped`.
+    // cannot be booked is skipped and told to `observation.Skipped`. Reads only the payloads of the events it may
+    // book: a customer commit whose outcome and change the ledger does not book is passed by unread.
     static void Observe(const Plan& plan, Ledger& ledger, const StockCostObservation& observation);
     // The business report of the settlement (host): the ledger's day, the tree's daily figures and the reasons the
     // store waits for its next step.

@@ -13,6 +13,7 @@
 #include "features/orders/shared/orders_records.hpp"
 #include "features/orders/shared/orders_wire_contract.hpp"
 #include "features/store_day/shared/store_day_wire_contract.hpp"
+#include "session/store_day/wiring/event_glances.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {
@@ -64,40 +65,87 @@ TutorialMilestone FromCustomers(const Features::Customers::Shared::CustomerEntit
     return found;
 }
 
+// The milestone an inventory operation may prove.
+TutorialMilestone InventoryMilestone(Op operation) {
+    switch (operation) {
+    case Op::ShelfCreated:
+        return TutorialMilestone::ShelfBuilt;
+    case Op::Pickup:
+        return TutorialMilestone::GunPickedUp;
+    case Op::Restock:
+        return TutorialMilestone::Stocked;
+    case Op::BoxDisposed:
+    case Op::EmployeeBoxDisposed:
+    case Op::CartEmptyBoxesDisposed:
+        return TutorialMilestone::BoxDisposed;
+    default:
+        return TutorialMilestone::None;
+    }
+}
+
 }  // namespace
 
-TutorialMilestone TutorialEvidence(const Networking::Protocol::CommitMessage& commit) {
+TutorialMilestone TutorialEvidence(const Networking::Protocol::CommitMessage& commit, TutorialMilestone known) {
     namespace Inventory = Features::Inventory::Shared;
     namespace Customers = Features::Customers::Shared;
+    // Whether the event could prove one of `milestones` that the caller does not hold yet.
+    const auto news = [known](TutorialMilestone milestones) {
+        return (static_cast<std::uint32_t>(milestones) & ~static_cast<std::uint32_t>(known)) != 0;
+    };
     auto found = TutorialMilestone::None;
     for (const auto& event : commit.Events) {
         if (!event) {
             continue;
         }
         switch (event->TypeId) {
-        case Inventory::InventoryWireContract::CommitEventTypeId:
+        case Inventory::InventoryWireContract::CommitEventTypeId: {
+            if (const auto glance = GlanceAtInventoryCommit(*event); glance && !news(InventoryMilestone(glance->Operation))) {
+                break;
+            }
+            if (!news(TutorialMilestone::ShelfBuilt | TutorialMilestone::GunPickedUp | TutorialMilestone::Stocked |
+                      TutorialMilestone::BoxDisposed)) {
+                break;
+            }
             if (const auto record = Read<Inventory::InventoryCommitDto>(*event)) {
                 found = found | FromInventory(*record);
             }
             break;
+        }
         case Features::Economy::Shared::EconomyWireContract::ProductPriceCommitEventTypeId:
             found = found | TutorialMilestone::PriceConfirmed;
             break;
         case Features::StoreDay::Shared::StoreDayWireContract::StoreDayOpenedEventTypeId:
             found = found | TutorialMilestone::Opened;
             break;
-        case Customers::CustomerEntityWireContract::CommitEventTypeId:
+        case Customers::CustomerEntityWireContract::CommitEventTypeId: {
+            // Only a commit with the day's sales can prove the first checkout.
+            if (const auto glance = GlanceAtCustomerCommit(*event); glance && (!glance->HasSales || !news(TutorialMilestone::FirstCheckout))) {
+                if (glance->HasCustomer && glance->Phase == Customers::CustomerActivityPhase::WaitingForCheckout) {
+                    found = found | TutorialMilestone::CustomerReady;
+                }
+                break;
+            }
+            if (!news(TutorialMilestone::CustomerReady | TutorialMilestone::FirstCheckout)) {
+                break;
+            }
             if (const auto record = Read<Customers::CustomerEntityCommitDto>(*event)) {
                 found = found | FromCustomers(*record);
             }
             break;
+        }
         case Customers::CheckoutStationWireContract::EventTypeId:
+            if (!news(TutorialMilestone::CheckoutBuilt)) {
+                break;
+            }
             if (const auto record = Read<Customers::CheckoutStationStateDto>(*event);
                 record && !record->Removed && record->StationId != Customers::CheckoutStationWireContract::DefaultStationId) {
                 found = found | TutorialMilestone::CheckoutBuilt;
             }
             break;
         case Features::Orders::Shared::OrdersWireContract::CommitEvent:
+            if (!news(TutorialMilestone::Ordered)) {
+                break;
+            }
             if (const auto record = Read<Features::Orders::Shared::OrderCommitDto>(*event);
                 record && record->Order && record->Order->DeliveredBoxes == 0) {
                 found = found | TutorialMilestone::Ordered;

@@ -13,8 +13,12 @@
 namespace Quorvane::Pellowick::Session::StoreDay {
 
 // The milestones proven by the domain events of one committed commit (None when it proves nothing). Events whose
-// payload does not read as their record prove nothing; this never raises.
-Features::Tutorial::Shared::TutorialMilestone TutorialEvidence(const Networking::Protocol::CommitMessage& commit);
+// payload does not read as their record prove nothing; this never raises. An event is read only when it could prove
+// a milestone outside `known` (what the caller holds already), and a customer or inventory commit only when its
+// text does not already tell that it proves none.
+Features::Tutorial::Shared::TutorialMilestone TutorialEvidence(
+    const Networking::Protocol::CommitMessage& commit,
+    Features::Tutorial::Shared::TutorialMilestone known = Features::Tutorial::Shared::TutorialMilestone::None);
 
 // What the local player holds in the carry slot.
 enum class TutorialHeld : std::uint8_t {

@@ -61,8 +61,13 @@ void TutorialWiring::ObserveCommit(const Networking::Protocol::CommitMessage& co
     if (!_authority) {
         return;
     }
-    // The evidence is a valid milestone set by construction; the authority keeps what it cannot queue.
-    _authority->Observe(TutorialEvidence(commit));
+    // The evidence is a valid milestone set by construction; the authority keeps what it cannot queue, and takes
+    // nothing once the first checkout is queued. What it has queued needs no proof again.
+    const auto held = _authority->Scheduled();
+    if (Features::Tutorial::Shared::Has(held, TutorialMilestone::FirstCheckout)) {
+        return;
+    }
+    _authority->Observe(TutorialEvidence(commit, held));
 }
 
 TutorialHintInputs TutorialWiring::CaptureHintInputs() const {
