@@ -1,6 +1,7 @@
 #include "session/store_day/wiring/construction_wiring.hpp"
 
 #include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/wiring/drone_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -20,6 +21,16 @@ void ConstructionWiring::Configure(StoreDayRuntimeSession& session,
         });
     session.ConfigureOperatingFacilities([facilities] { return facilities->OpenedExpansionCount(); },
                                          [facilities] { return facilities->EquipmentElectricityCents(); });
+    // The drones rest on their pad's home point (our pad art's "Home", 0.2 m above the pad's origin).
+    session.Drones().ConfigureDroneConstruction([facilities](bool second) -> std::optional<DronePadSite> {
+        const auto pad = facilities->DronePad(second, [](const Construction::Shared::BuildableDefinition&) {
+            return std::optional<std::array<float, 3>>(DroneWiring::PadHome);
+        });
+        if (!pad) {
+            return std::nullopt;
+        }
+        return DronePadSite{pad->Id, DronePoint{pad->X, pad->Y, pad->Z}, pad->Operational};
+    });
 }
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay
