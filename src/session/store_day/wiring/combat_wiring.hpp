@@ -1,0 +1,161 @@
+#pragma once
+
+// Broom combat in the running store. On the host the combat authority (command 280, snapshot 480) rules on each
+// swing over the nested CombatWorld (the host id, who holds the broom, where a character stands, where a knocked
+// down character may stand up, the customers' and pedestrians' interruption and resumption, a struck passer-by's
+// begging reaction joined to its interruption), ticked on every simulation step; the street traffic's road hits
+// (cars, the curbside car, the delivery trucks) are planned by it through TrafficWiring's hooks. TryPosition is also
+// the session's answer to where a player, customer or pedestrian stands on the host, combat or not.
+//
+// Every device registers the combat replica; with the scene's last PlayerFeatureRoot the local player's knock-down
+// is presented on that root's presentation tick: the player leaves a claw machine (LeaveClaw) and a begging seat
+// first, leaves cashier mode, construction mode and transient panels, has input blocked and the character
+// controller off while down, and the held entity hidden; standing up gives every renderer of it its earlier
+// forced-off flag back. Attack sends the local player's swing as command 280. Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/foundation/event.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/render/renderer.hpp"
+#include "features/events/client/combat_replica.hpp"
+#include "features/events/server/combat_authority.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
+#include "features/player/root/player_feature_root.hpp"
+#include "session/store_day/spine/store_day_feature_wiring.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreDay {
+
+class StoreDayRuntimeSession;
+class TrafficWiring;
+class BeggingWiring;
+class ClawWiring;
+
+class CombatWiring final : public IStoreDayFeatureWiring {
+public:
+    using Position = std::vector<float>;
+    using KnockdownState = Features::Combat::Shared::KnockdownState;
+
+    // The navigation search around a knocked-down character's standing point: rings of 0.4 m, 2.4 radians a try.
+    static constexpr int StandingTries = 17;
+    static constexpr float StandingRing = 0.4f;
+    static constexpr float StandingTurn = 2.4f;
+    static constexpr float StandingSampleMeters = 2.0f;
+
+    CombatWiring(StoreDayRuntimeSession& session, TrafficWiring& traffic);
+    ~CombatWiring() override;
+
+    StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Combat; }
+    // Host: the authority, its tick on every simulation step and the traffic's vehicle hits.
+    void ConfigureAuthority() override;
+    void RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) override;
+    // The scene's last PlayerFeatureRoot, PlayerCarrySlot and InGameUiRoot; without a player root nothing is
+    // presented.
+    void BindScene(StoreDaySceneContext& scene) override;
+    void UnbindScene() override;
+    void Dispose() override;
+
+    // The begging stall: a struck passer-by's reaction, the stall's operators hold no broom, a knock-down ends a
+    // seat. Null: none.
+    void SetBegging(BeggingWiring* begging) noexcept { _begging = begging; }
+
+    // Outfit effects (the wardrobe). Host: the player may arrest bare-handed (none: false); a recovery time as the
+    // player's outfit shortens it (none: unchanged). Local player: the outfit allows bare hands (none: false).
+    std::function<bool(std::string_view playerId)> CanArrestBarehanded;
+    std::function<std::int32_t(std::string_view playerId, std::int32_t milliseconds)> RecoveryDuration;
+    std::function<bool()> LocalCanArrestBarehanded;
+    // The local player leaves an active claw machine before falling (the claw wiring); unset: none.
+    std::function<void()> LeaveClaw;
+    // The local player leaves construction mode (the construction session); unset: none.
+    std::function<void()> ExitConstructionMode;
+
+    // Host: where a player (latest admitted pose of a Ready peer), a customer (the host's presentation) or a
+    // pedestrian (the street state) stands; none when unknown. Never raises.
+    std::optional<Position> TryPosition(bool customer, std::string_view id) const;
+    static Position CombatArray(float x, float y, float z) { return {x, y, z}; }
+    // Host: the authority's world.
+    Features::Combat::Server::ICombatAuthorityWorld& World() const noexcept;
+
+    // Local player: a swing at a character may be sent now; the swing itself (false when it was not sent).
+    bool CanAttack(bool customer, std::string_view id) const;
+    bool Attack(bool customer, std::string_view id);
+    // Leaves cashier mode, construction mode and transient panels.
+    void ExitCombatWorkModes();
+    // One presentation frame: the swing cooldown, the begging seats of knocked-down players, the local knock-down.
+    void TickCombat(double deltaSeconds);
+    // The replica has the local player down or recovering.
+    bool IsLocalKnockedDown() const;
+    bool PresentingLocalKnockdown() const noexcept { return _localDown; }
+    // The characters offering a swing: "c:" + id for customers and pedestrians, "p:" + id for remote players.
+    bool HasAttackTarget(std::string_view key) const { return _actors.find(key) != _actors.end(); }
+    float AttackCooldown() const noexcept { return _attackCooldown; }
+
+    Features::Combat::Server::CombatAuthority* Authority() const noexcept { return _authority.get(); }
+    const std::shared_ptr<Features::Combat::Client::CombatReplica>& Replica() const noexcept { return _replica; }
+
+private:
+    class CombatWorld;
+
+    std::optional<KnockdownState> LocalState() const;
+    void BeginLocalKnockdown();
+    void EndLocalKnockdown(const std::optional<KnockdownState>& state);
+    void HideCombatCarry();
+    void RestoreCombatCarry();
+    void UnbindCombat();
+    // Every customer, pedestrian and remote player gets a "BroomInteraction" child with the swing target.
+    void RefreshActors();
+    void RegisterTarget(const std::string& key, Engine::SceneObject& root, bool customer, bool street,
+                        const std::string& id);
+    void RemoveActor(const std::string& key);
+
+    struct Actor {
+        Engine::ObjectRef<Engine::SceneObject> Target;  // the "BroomInteraction" child
+        bool Street = false;
+        bool Player = false;
+    };
+
+    StoreDayRuntimeSession& _session;
+    TrafficWiring& _traffic;
+    BeggingWiring* _begging = nullptr;
+    std::shared_ptr<CombatWorld> _world;
+    std::shared_ptr<Features::Combat::Client::CombatReplica> _replica;
+    // Kept until the wiring is destroyed: the server's registrations refer to it.
+    std::unique_ptr<Features::Combat::Server::CombatAuthority> _authority;
+    Foundation::Subscription _tick;
+
+    Engine::SceneObject* _sceneRoot = nullptr;
+    Engine::ObjectRef<Features::Player::Client::PlayerFeatureRoot> _player;
+    Engine::ObjectRef<Features::Interaction::PlayerCarrySlot> _carry;
+    Foundation::Subscription _present;
+    std::optional<Engine::Scene> _scene;
+    float _attackCooldown = 0.0f;
+    std::map<std::string, Actor, std::less<>> _actors;
+    static constexpr std::uint32_t NotSeen = 0xFFFFFFFFu;
+    std::uint32_t _customerRevision = NotSeen;
+    std::uint32_t _streetRevision = NotSeen;
+    Foundation::Subscription _remoteAdded;
+    Foundation::Subscription _remoteRemoving;
+
+    // The local knock-down as presented.
+    bool _localDown = false;
+    bool _controllerEnabled = true;
+    bool _holdSocketActive = true;
+    Engine::ObjectRef<Features::Interaction::CarryableEntity> _hiddenCarry;
+    std::vector<std::pair<Engine::ObjectRef<Engine::Renderer>, bool>> _carryVisibility;
+};
+
+// The claw machines and combat answer each other: a knock-down leaves the machine first, and the host's claw asks
+// combat who is knocked down, the begging stall who is seated, and combat where a player stands.
+void ConnectClawToCombat(ClawWiring& claw, CombatWiring& combat, BeggingWiring& begging);
+
+}  // namespace Quorvane::Pellowick::Session::StoreDay
