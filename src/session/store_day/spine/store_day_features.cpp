@@ -61,7 +61,7 @@ constexpr F ConfigureFirst[] = {F::CustomerMotion, F::Tutorial, F::StoreDay, F::
                                 F::Appearance, F::Curbside, F::Flyers, F::Dog, F::Drones};
 constexpr F ConfigureSecond[] = {F::Licences, F::RewardedAds, F::Wardrobe, F::Orders, F::DeliveryTruck, F::Employees,
                                  F::PersonalProgress, F::AutoPurchase, F::Onboarding, F::BusinessGrowth,
-                                 F::SpecialEvents, F::BossPhone};
+                                 F::Handcart, F::SpecialEvents, F::BossPhone};
 // Room players first: their replica brings the notice applier (653) every noticed commit needs.
 constexpr F ReplicaOrder[] = {F::RoomPlayers, F::BusinessGrowth, F::Chat, F::Appearance, F::Curbside, F::Claw,
                               F::Tutorial, F::Onboarding, F::Combat, F::Street, F::Traffic, F::Begging, F::Flyers,

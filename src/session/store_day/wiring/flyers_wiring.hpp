@@ -1,18 +1,36 @@
 #pragma once
 
-// The flyers at the entrance: on the host the flyer authority on the store's
-// day, open state, ready players and empty hands; on every device the flyer
-// replica; section 220. Switched by the balance tables' Flyers switch. Until
-// the rack, the street and the customer recruit are bound in the scene, nobody
-// stands at the rack, no passer-by can be offered a flyer and none is
-// recruited.
+// The flyers at the entrance. On the host the flyer authority (command 680, snapshot section 682, save section
+// 220) over FlyerWorld (flyer_world.hpp): the store's day and open state, ready and free players with empty hands,
+// the rack of the bound scene, the street's passers-by and the customers within reach, the customers' recruit of
+// a passer-by; the rack hand-out's order of passers-by (those not knocked down, nearest the rack first, ties by
+// id) and its unlock from the business tree; a player's carry counts as taken while the player pushes the shared
+// cart, carries the curbside carton or holds flyers. Every device registers the flyer replica; with a scene, the
+// scene's last FlyerRackView becomes the rack: its label counts down what is left of the day's allowance, its
+// action takes or returns a stack (or, once unlocked, hands flyers out from the rack) as one intent at a time; a
+// rejection shows as a warning tip. Every presentation frame drains the replica's hand-outs: a rack hand-out
+// flies its sheets to its recipients, a passer-by served from the rack answers (on the customer it became when
+// recruited). Switched by the balance tables' Flyers switch. Main thread only.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "core/client/entry/client_entry.hpp"
 #include "core/foundation/event.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene.hpp"
+#include "features/flyers/client/flyer_rack_view.hpp"
 #include "features/flyers/client/flyer_replica.hpp"
 #include "features/flyers/server/flyer_authority.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
+
+namespace Quorvane::Pellowick::Engine {
+class EngineInstance;
+}
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -20,6 +38,12 @@ class StoreDayRuntimeSession;
 
 class FlyersWiring final : public IStoreDayFeatureWiring {
 public:
+    using FlyerAction = Features::Flyers::Shared::FlyerAction;
+
+    static constexpr std::string_view ReturnLabel = "归还传单";
+    static constexpr std::string_view TakePrefix = "领取传单（剩";
+    static constexpr std::string_view TakeSuffix = "）";
+
     explicit FlyersWiring(StoreDayRuntimeSession& session);
     ~FlyersWiring() override;
 
@@ -31,18 +55,56 @@ public:
     void ValidateSavedState(const StoreCheckpointState& checkpoint) override;
     void RestoreBeforeActivation(const StoreCheckpointState& checkpoint) override;
     void RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) override;
+    void Bind(const Runtime::RuntimeComposition& composition) override;
+    void BindScene(StoreDaySceneContext& scene) override;
+    void UnbindScene() override;
     void Dispose() override;
 
+    // What the rack offers: "归还传单" while the local player holds flyers, else what is left of the day's
+    // allowance after the used and every held flyer, never below 0.
+    static std::string RackLabel(std::int32_t dailyLimit, std::int32_t used, std::int64_t held, bool localHolds);
+    // The rack's label for the replicated state.
+    std::string Label() const;
+    // One flyer intent (the passer-by's id for Give); false when refused locally or not sent.
+    bool SubmitFlyer(FlyerAction action, std::optional<std::string> pedestrianId = std::nullopt);
+    // One presentation frame: the replica's hand-outs since the last frame.
+    void PresentFlyers();
+
     const std::shared_ptr<Features::Flyers::Client::FlyerReplica>& Replica() const noexcept { return _replica; }
+    // Host only; null on a guest and without Flyers rules.
+    Features::Flyers::Server::FlyerAuthority* Authority() const noexcept { return _authority.get(); }
+    // The rack of the bound scene, or null.
+    Features::Flyers::Client::FlyerRackView* Rack() const noexcept { return _rack.Get(); }
+    bool Pending() const noexcept { return _pending; }
+    // Host: the rack hand-out's candidates, nearest the rack first; none while no rack is bound.
+    std::optional<std::vector<std::string>> RackTargets() const;
+    // The local player's held flyers.
+    std::int32_t LocalCount() const;
 
 private:
-    class World;
+    class FlyerWorld;
+
+    bool ClientReady() const;
+    void FlyerCompleted(const Pellowick::Client::Entry::ClientCommandResultNotification& done);
+    Engine::Transform* ResolveRackRecipient(const std::string& id) const;
+    // The character a hand-out went to (the customer a recruited passer-by became), and its key.
+    Engine::SceneObject* FlyerRecipient(const Features::Flyers::Shared::FlyerState& handout, std::string& key) const;
+    void ShowReaction(const Features::Flyers::Shared::FlyerState& handout) const;
 
     StoreDayRuntimeSession& _session;
     std::shared_ptr<Features::Flyers::Client::FlyerReplica> _replica;
     // Kept until the wiring is destroyed: the server's handlers refer to it.
     std::unique_ptr<Features::Flyers::Server::FlyerAuthority> _authority;
     Foundation::Subscription _tick;
+
+    Pellowick::Client::Entry::ClientEntry* _clientEntry = nullptr;
+    Engine::ObjectRef<Features::Flyers::Client::FlyerRackView> _rack;
+    Engine::ObjectRef<Engine::Component> _uiRoot;  // an InGameUiRoot, where refusals are shown
+    Engine::Scene _scene;
+    Engine::EngineInstance* _engine = nullptr;
+    Foundation::Subscription _results;
+    Foundation::Subscription _frame;
+    bool _pending = false;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay
