@@ -1,0 +1,159 @@
+#pragma once
+
+// The wardrobe in the running store. On the host the wardrobe authority (commands 300, 301 and 303, event 510,
+// snapshot 610, save 160) over the store's wardrobe rows, with its equip test (nobody changes clothes at a claw
+// machine, knocked down, at a begging stall, holding something or at a counter), the claw duplicates' cash of the
+// store balance, the outfit effects every other feature asks for (a bare-handed arrest, a shorter recovery, the
+// begging bonuses, a double scan, discarding an empty box anywhere) and the next-day restore of the claw claims.
+// Every device registers the replica; with the scene bound it gives the scene's interaction runtime the outfit's
+// reach and the discard-anywhere held action, the local avatar its move and carry bonuses every frame, and sends
+// the local player's equip requests (command 301) one at a time. Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/data_tables/rows/wardrobe_rows.hpp"
+#include "core/client/entry/client_entry_records.hpp"
+#include "core/foundation/event.hpp"
+#include "engine/core/object_ref.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
+#include "features/interaction/runtime/player_interaction_scene_runtime.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "features/inventory/storage/trash_bin_entity.hpp"
+#include "features/personal/client/wardrobe_replica.hpp"
+#include "features/personal/server/wardrobe_authority.hpp"
+#include "features/personal/shared/wardrobe_rules.hpp"
+#include "features/player/root/player_feature_root.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
+#include "session/store_day/spine/store_day_feature_wiring.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreDay {
+
+class StoreDayRuntimeSession;
+class CombatWiring;
+class BeggingWiring;
+
+class WardrobeWiring final : public IStoreDayFeatureWiring {
+public:
+    using Effects = DataTables::WardrobeItemData;
+
+    // No target is usable from further away, whatever the outfit.
+    static constexpr float MaximumReachMeters = 8.0f;
+    static constexpr std::string_view HeldActionText = "丢垃圾";
+    // The equip test's reasons, in the order they are asked.
+    static constexpr std::string_view AtClawMachine = "请先离开抓娃娃机";
+    static constexpr std::string_view KnockedDown = "倒地时不能换装";
+    static constexpr std::string_view AtBeggingStall = "请先结束摆摊";
+    static constexpr std::string_view Holding = "请先放下手持物品";
+    static constexpr std::string_view AtCheckout = "请先离开收银台";
+    // The local player's tips.
+    static constexpr std::string_view AwaitSync = "请等待个人衣柜同步完成";
+    static constexpr std::string_view NotSubmitted = "操作未提交，请稍后重试";
+    static constexpr std::string_view Changed = "已更换穿搭";
+
+    // What the host knows of a player when it changes clothes.
+    struct EquipFacts {
+        bool AtClawMachine = false;
+        bool KnockedDown = false;
+        bool AtBeggingStall = false;
+        bool Holding = false;
+        bool AtCheckout = false;
+    };
+
+    // The rules of the session's wardrobe rows; without rows the feature is off. The rules' own errors.
+    explicit WardrobeWiring(StoreDayRuntimeSession& session);
+    ~WardrobeWiring() override;
+
+    StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Wardrobe; }
+    // Host: the authority registered with the server, the inventory's discard-anywhere test, the double scan
+    // and the store day's next-day transition.
+    void ConfigureAuthority() override;
+    void RegisterSave(Persistence::Sections::SaveSectionRegistry& registry) override;
+    std::vector<std::uint16_t> SaveSectionTypeIds() const override;
+    // ArgumentError "Invalid wardrobe save." for a section that is not a wardrobe save; the save's own checks.
+    void ValidateSavedState(const StoreCheckpointState& checkpoint) override;
+    // The saved wardrobe, or a new store observed at the saved day with its entered customers.
+    void RestoreBeforeActivation(const StoreCheckpointState& checkpoint) override;
+    void RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) override;
+    void Bind(const Runtime::RuntimeComposition& composition) override;
+    // The scene's trash bins (by bin id, ordinal), its first interaction runtime (the outfit's reach and the held
+    // action), its last player root, carry slot and UI root.
+    void BindScene(StoreDaySceneContext& scene) override;
+    void UnbindScene() override;
+    void TickPresentation(double) override { TickWardrobe(); }
+    void Dispose() override;
+
+    // Host. The first reason that applies, in the order of EquipFacts; none: the player may change clothes.
+    static std::optional<std::string> EquipBlock(const EquipFacts& facts);
+    EquipFacts AuthorityEquipFacts(std::string_view actor) const;
+    std::optional<std::string> CanEquipWardrobe(std::string_view actor) const;
+    // The effects of the outfit the player wears on the host; null without one.
+    const Effects* AuthorityWardrobeEffects(std::string_view actor) const;
+    // Not at a begging stall and nothing carried.
+    bool AuthorityHandsEmpty(std::string_view actor) const;
+    // An arrest without a broom: empty hands and an outfit that allows it.
+    bool CanArrestAuthority(std::string_view actor) const;
+    // max(1, milliseconds × (100 − the outfit's recovery reduction) / 100), unchanged without effects.
+    static std::int32_t WardrobeDuration(const Effects* effects, std::int32_t milliseconds);
+    // The claw claims of every Ready peer restored for the next day; accepted without change without an authority.
+    Plan PlanWardrobeNextDay();
+
+    // Every device: the effects of the outfit a player wears as the replica has it; null before it is ready.
+    const Effects* ReplicaWardrobeEffects(std::string_view actor) const;
+    const Effects* LocalWardrobeEffects() const;
+    // A target's reach: its maximum distance, grown by the reach bonus for product boxes and shelf lanes, and at
+    // most 8 m for every target.
+    static float InteractionReach(float maxDistance, bool bonusApplies, std::int32_t bonusPercent);
+    static bool ReachBonusApplies(const Features::Interaction::InteractionTarget& target);
+    float WardrobeInteractionReach(const Features::Interaction::InteractionTarget& target) const;
+    // The local player holds an empty product box, its outfit lets it be thrown away anywhere and a bin is usable.
+    bool CanDiscardLocalEmptyBox() const;
+    // The local player's move and carry bonus percents now (the carry one only with a product box in hand).
+    std::pair<std::int32_t, std::int32_t> LocalBonuses() const;
+
+    // The local player's equip request (command 301); false when nothing was sent.
+    bool EquipWardrobe(std::string_view itemId);
+    bool RequestInFlight() const noexcept { return _requestPayload.has_value(); }
+    // One presentation frame: the local bonuses; the request in flight is forgotten while the client is not ready.
+    void TickWardrobe();
+    // The last tip shown to the local player (also given to the scene's UI root).
+    const std::string& LastTip() const noexcept { return _lastTip; }
+
+    const std::shared_ptr<const Features::Personal::Shared::WardrobeRules>& Rules() const noexcept { return _rules; }
+    Features::Personal::Server::WardrobeAuthority* Authority() const noexcept { return _authority.get(); }
+    const std::shared_ptr<Features::Personal::Client::WardrobeReplica>& Replica() const noexcept { return _replica; }
+
+private:
+    bool ClientReady() const;
+    void Tip(std::string_view text, Ui::UiTipKind kind);
+    void Completed(const Pellowick::Client::Entry::ClientCommandResultNotification& result);
+    void BindEffects(Features::Interaction::PlayerInteractionSceneRuntime* runtime);
+    bool UseHeldAction();
+    Features::Inventory::Client::TrashBinEntity* UsableBin() const;
+
+    StoreDayRuntimeSession& _session;
+    std::shared_ptr<const Features::Personal::Shared::WardrobeRules> _rules;
+    std::shared_ptr<Features::Personal::Client::WardrobeReplica> _replica;
+    // Kept until the wiring is destroyed: the server's handlers refer to it.
+    std::unique_ptr<Features::Personal::Server::WardrobeAuthority> _authority;
+    Foundation::Subscription _completed;
+
+    std::vector<Engine::ObjectRef<Features::Inventory::Client::TrashBinEntity>> _bins;
+    Engine::ObjectRef<Features::Interaction::PlayerInteractionSceneRuntime> _interaction;
+    Engine::ObjectRef<Features::Player::Client::PlayerFeatureRoot> _players;
+    Engine::ObjectRef<Features::Interaction::PlayerCarrySlot> _carry;
+    Engine::ObjectRef<Ui::InGameUiRoot> _uiRoot;
+    std::optional<std::string> _requestPayload;
+    std::string _lastTip;
+};
+
+// The outfit effects combat and the begging stall ask for: bare-handed arrests, recovery times, the begging
+// bonuses and the clown's outfit.
+void ConnectWardrobe(WardrobeWiring& wardrobe, CombatWiring& combat, BeggingWiring& begging);
+
+}  // namespace Quorvane::Pellowick::Session::StoreDay
