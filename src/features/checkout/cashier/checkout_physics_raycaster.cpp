@@ -52,6 +52,9 @@ void CheckoutPhysicsRaycaster::Raycast(Engine::Vec2 screenPoint, std::vector<Phy
     if (const int containment = GetEngine().Layers().NameToLayer(ContainmentLayerName); containment >= 0) {
         mask &= ~(Physics::LayerMask{1} << containment);
     }
+    if (const int characters = GetEngine().Layers().NameToLayer(CharacterInteractionLayerName); characters >= 0) {
+        mask &= ~(Physics::LayerMask{1} << characters);
+    }
     const std::size_t first = results.size();
     auto& physics = GetEngine().Physics();
     physics.SyncTransforms();

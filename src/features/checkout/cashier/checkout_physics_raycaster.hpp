@@ -28,6 +28,9 @@ namespace Quorvane::Pellowick::Features::Customers::Client {
 class CheckoutPhysicsRaycaster final : public Engine::Component {
 public:
     static constexpr std::string_view ContainmentLayerName = "CheckoutContainment";
+    // Characters' interaction volumes (a customer's swing target) lie on this layer; the counter's clicks pass
+    // through them, so a customer's body never hides the payment it holds out.
+    static constexpr std::string_view CharacterInteractionLayerName = "NpcInteraction";
     static constexpr float MaximumDistance = 100.0f;
 
     CheckoutPhysicsRaycaster() = default;

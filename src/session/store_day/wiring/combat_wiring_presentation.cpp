@@ -5,6 +5,7 @@
 
 #include "core/protocol/mapping/record_json.hpp"
 #include "engine/physics/character_controller.hpp"
+#include "engine/core/layer_names.hpp"
 #include "engine/physics/collider.hpp"
 #include "features/customers/scene/customer_presentation_scene_root.hpp"
 #include "features/customers/street/client/street_population_scene_root.hpp"
@@ -13,6 +14,7 @@
 #include "features/player/client/remote_player_presenter.hpp"
 #include "session/store_day/wiring/street_population_wiring.hpp"
 #include "engine/render/renderer.hpp"
+#include "features/checkout/cashier/checkout_physics_raycaster.hpp"
 #include "features/checkout/cashier/checkout_station_test_controller.hpp"
 #include "features/customers/scene/customer_render_visibility.hpp"
 #include "features/player/avatar/local_player_avatar.hpp"
@@ -32,6 +34,22 @@ using Features::Customers::Client::SetRenderingForcedOff;
 namespace {
 
 bool IsDown(KnockdownPhase phase) { return phase == KnockdownPhase::Down || phase == KnockdownPhase::Recovering; }
+
+// The characters' swing targets have a layer of their own (the counter's clicks pass through it); a project that
+// has not named it gets the highest free layer, or the default one when none is free.
+int CharacterInteractionLayer(Engine::LayerNames& layers) {
+    const auto name = Features::Customers::Client::CheckoutPhysicsRaycaster::CharacterInteractionLayerName;
+    if (const int layer = layers.NameToLayer(name); layer >= 0) {
+        return layer;
+    }
+    for (int layer = Engine::LayerNames::Count - 1; layer > 0; --layer) {
+        if (layers.LayerToName(layer).empty()) {
+            layers.SetLayerName(layer, std::string(name));
+            return layer;
+        }
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -71,6 +89,7 @@ void CombatWiring::RegisterTarget(const std::string& key, Engine::SceneObject& r
         return;
     }
     auto& object = root.CreateChild("BroomInteraction");
+    object.SetLayer(CharacterInteractionLayer(root.GetEngine().Layers()));
     const char* label = street ? "行人" : customer ? "顾客" : "玩家";
     object.AddComponent<Features::Combat::UI::BroomAttackTarget>().Bind(
         label, [this, customer, id] { return CanAttack(customer, id); },
