@@ -32,7 +32,8 @@ from hostile_guest_wire import (CONFLICT, INVALID_ENVELOPE, INVALID_PAYLOAD, KIN
 
 # Command types whose handlers answer every refusal with one code other than InvalidPayload.
 # The development money grant is refused before its payload is read where the host allows no development actions.
-REFUSAL_CODE = {233: CONFLICT, 660: CONFLICT, 680: CONFLICT, 720: CONFLICT, 760: CONFLICT,
+REFUSAL_CODE = {233: CONFLICT, 280: CONFLICT, 297: CONFLICT, 298: CONFLICT, 660: CONFLICT, 680: CONFLICT,
+                690: CONFLICT, 700: CONFLICT, 703: CONFLICT, 720: CONFLICT, 760: CONFLICT,
                 223: (INVALID_PAYLOAD, PERMISSION_DENIED)}
 
 

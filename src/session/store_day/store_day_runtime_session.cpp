@@ -7,18 +7,27 @@
 #include "core/foundation/errors.hpp"
 #include "features/customers/day/customer_day_authority_runtime.hpp"
 #include "features/inventory/ui/delivery/inventory_delivery_scene_settings.hpp"
+#include "session/store_day/spine/plan_augmenter_chain.hpp"
 #include "session/store_day/store_day_checkout_stations.hpp"
 #include "session/store_day/wiring/curbside_wiring.hpp"
+#include "session/store_day/wiring/drone_wiring.hpp"
+#include "session/store_day/wiring/cleaning_wiring.hpp"
+#include "session/store_day/wiring/guard_dog_wiring.hpp"
 #include "session/store_day/wiring/auto_purchase_wiring.hpp"
 #include "session/store_day/wiring/business_growth_wiring.hpp"
 #include "session/store_day/wiring/customer_motion_wiring.hpp"
 #include "session/store_day/wiring/customers_wiring.hpp"
 #include "session/store_day/wiring/delivery_truck_wiring.hpp"
 #include "session/store_day/wiring/flyers_wiring.hpp"
+#include "session/store_day/wiring/handcart_wiring.hpp"
+#include "session/store_day/wiring/radio_wiring.hpp"
 #include "session/store_day/wiring/licence_wiring.hpp"
 #include "session/store_day/wiring/onboarding_wiring.hpp"
 #include "session/store_day/wiring/employees_wiring.hpp"
 #include "session/store_day/wiring/boss_phone_wiring.hpp"
+#include "session/store_day/wiring/claw_wiring.hpp"
+#include "session/store_day/wiring/begging_wiring.hpp"
+#include "session/store_day/wiring/combat_wiring.hpp"
 #include "session/store_day/wiring/orders_wiring.hpp"
 #include "session/store_day/wiring/service_door_wiring.hpp"
 #include "session/store_day/wiring/social_wiring.hpp"
@@ -28,6 +37,7 @@
 #include "session/store_day/wiring/street_population_wiring.hpp"
 #include "session/store_day/wiring/traffic_wiring.hpp"
 #include "session/store_day/wiring/tutorial_wiring.hpp"
+#include "session/store_day/wiring/wardrobe_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -76,7 +86,15 @@ StoreDayRuntimeSession::StoreDayRuntimeSession(std::shared_ptr<CustomerBalanceCa
     AddWiring(std::make_unique<StoreDayWiring>(*this));
     AddWiring(std::make_unique<CustomersWiring>(*this));
     AddWiring(std::make_unique<OrdersWiring>(*this));
-    AddWiring(std::make_unique<FlyersWiring>(*this));
+    auto flyers = std::make_unique<FlyersWiring>(*this);
+    auto handcart = std::make_unique<HandcartWiring>(*this, *flyers);
+    auto radio = std::make_unique<RadioWiring>(*this);
+    _flyers = flyers.get();
+    _handcart = handcart.get();
+    _radio = radio.get();
+    AddWiring(std::move(flyers));
+    AddWiring(std::move(handcart));
+    AddWiring(std::move(radio));
     if (_rules.LicenceRules) {
         auto licences = std::make_unique<LicenceWiring>(*this);
         _licences = licences.get();
@@ -102,6 +120,9 @@ StoreDayRuntimeSession::StoreDayRuntimeSession(std::shared_ptr<CustomerBalanceCa
     auto phone = std::make_unique<BossPhoneWiring>(*this);
     _bossPhone = phone.get();
     AddWiring(std::move(phone));
+    auto claw = std::make_unique<ClawWiring>(*this);
+    _claw = claw.get();
+    AddWiring(std::move(claw));
     auto motion = std::make_unique<CustomerMotionWiring>(*this);
     _customerMotion = motion.get();
     AddWiring(std::move(motion));
@@ -112,6 +133,21 @@ StoreDayRuntimeSession::StoreDayRuntimeSession(std::shared_ptr<CustomerBalanceCa
     auto trucks = std::make_unique<DeliveryTruckWiring>(*this, *traffic);
     auto curbside = std::make_unique<CurbsideWiring>(*this, *traffic);
     _curbside = curbside.get();
+    auto combat = std::make_unique<CombatWiring>(*this, *traffic);
+    auto begging = std::make_unique<BeggingWiring>(*this);
+    _combat = combat.get();
+    _begging = begging.get();
+    combat->SetBegging(_begging);
+    begging->SetCombat(_combat);
+    ConnectClawToCombat(*_claw, *_combat, *_begging);
+    AddWiring(std::move(combat));
+    AddWiring(std::move(begging));
+    auto wardrobe = std::make_unique<WardrobeWiring>(*this);
+    _wardrobe = wardrobe.get();
+    if (wardrobe->Rules()) {
+        ConnectWardrobe(*_wardrobe, *_combat, *_begging);
+    }
+    AddWiring(std::move(wardrobe));
     AddWiring(std::move(curbside));
     AddWiring(std::move(traffic));
     AddWiring(std::move(trucks));
@@ -122,6 +158,21 @@ StoreDayRuntimeSession::StoreDayRuntimeSession(std::shared_ptr<CustomerBalanceCa
     auto tutorial = std::make_unique<TutorialWiring>(*this);
     _tutorial = tutorial.get();
     AddWiring(std::move(tutorial));
+    auto drones = std::make_unique<DroneWiring>(*this);
+    _drones = drones.get();
+    drones->PlayerPosition = [this](std::string_view id) { return _combat->TryPosition(false, id); };
+    drones->PlayerBusy = [this](std::string_view id) {
+        auto* fights = _combat->Authority();
+        auto* stalls = _begging->Authority();
+        return (fights != nullptr && fights->IsDisabled(id)) || (stalls != nullptr && stalls->IsOperating(id));
+    };
+    AddWiring(std::move(drones));
+    auto dogs = std::make_unique<GuardDogWiring>(*this);
+    auto cleaning = std::make_unique<CleaningWiring>(*this);
+    _guardDogs = dogs.get();
+    _cleaning = cleaning.get();
+    AddWiring(std::move(dogs));
+    AddWiring(std::move(cleaning));
     _social = &SocialWiring::AddTo(*this);
 }
 
@@ -261,21 +312,12 @@ void StoreDayRuntimeSession::InstallPlanAugmenter() {
     auto previous = commands.PlanAugmenter();
     auto reported = std::make_shared<std::set<StoreDayFeature>>();
     commands.SetPlanAugmenter([this, augmenters, previous, reported](const Plan& plan) {
-        Plan current = plan;
-        for (auto* wiring : augmenters) {
-            if (!wiring->IsProjection()) {
-                current = wiring->AugmentPlan(current);
-                continue;
+        auto current = AugmentThroughChain(plan, augmenters, [this, reported](Wiring& wiring, const std::exception& error) {
+            if (reported->insert(wiring.Feature()).second) {
+                LogWarning(std::string(FeatureName(wiring.Feature())) + " projection re-seeded: " + error.what());
             }
-            try {
-                current = wiring->AugmentPlan(current);
-            } catch (const std::exception& error) {
-                if (reported->insert(wiring->Feature()).second) {
-                    LogWarning(std::string(FeatureName(wiring->Feature())) + " projection re-seeded: " + error.what());
-                }
-                wiring->ReseedProjection();
-            }
-        }
+            wiring.ReseedProjection();
+        });
         return previous ? previous(current) : current;
     });
 }
@@ -291,6 +333,7 @@ void StoreDayRuntimeSession::RegisterNewReplica(Pellowick::Client::Replication::
     Features::StoreManagement::Client::StoreAppearanceReplica::Create()->Register(&registry);
     std::make_shared<Features::Customers::Client::StreetPopulationReplica>()->Register(registry);
     Features::Flyers::Client::FlyerReplica::Create()->Register(&registry);
+    Features::Radio::Client::RadioReplica::Create(RadioWiring::RadioNow)->Register(&registry);
     Features::Orders::Client::OrdersReplica::Create()->Register(&registry);
     std::make_shared<Features::StoreDay::Client::StoreDayReplica>()->Register(&registry);
     std::make_shared<Features::Customers::Client::CustomerEntityReplica>()->Register(&registry);
@@ -298,6 +341,13 @@ void StoreDayRuntimeSession::RegisterNewReplica(Pellowick::Client::Replication::
     Features::Tutorial::Client::StoreOnboardingReplica::Create()->Register(registry);
     Features::Tutorial::Client::BossPhoneReplica::Create()->Register(registry);
     Features::Employees::Client::EmployeeReplica::Create()->Register(&registry);
+    Features::Combat::Client::CombatReplica::Create()->Register(&registry);
+    Features::Begging::Client::BeggingReplica::Create()->Register(&registry);
+    std::make_shared<Features::Personal::Client::WardrobeReplica>()->Register(registry);
+    Features::Drones::Client::DroneReplica::Create(false)->Register(&registry);
+    Features::Drones::Client::DroneReplica::Create(true)->Register(&registry);
+    Features::StoreDog::Client::StoreDogReplica::Create()->Register(&registry);
+    Features::Cleaning::Client::CleaningReplica::Create()->Register(&registry);
 }
 
 Features::Inventory::Server::InventoryAuthorityRuntime* StoreDayRuntimeSession::InventoryAuthority() const {

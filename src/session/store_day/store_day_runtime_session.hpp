@@ -99,6 +99,16 @@ class SpecialEventsWiring;
 class OnboardingWiring;
 class EmployeesWiring;
 class BossPhoneWiring;
+class FlyersWiring;
+class HandcartWiring;
+class RadioWiring;
+class ClawWiring;
+class CombatWiring;
+class BeggingWiring;
+class WardrobeWiring;
+class DroneWiring;
+class GuardDogWiring;
+class CleaningWiring;
 
 class StoreDayRuntimeSession final {
 public:
@@ -286,6 +296,22 @@ public:
     EmployeesWiring& Employees() const noexcept { return *_employees; }
     // The boss's phone: its host authority, every device's replica and the scene's phone.
     BossPhoneWiring& BossPhone() const noexcept { return *_bossPhone; }
+    // The entrance flyers, the shared handcart and the shared radio.
+    FlyersWiring& Flyers() const noexcept { return *_flyers; }
+    HandcartWiring& Handcart() const noexcept { return *_handcart; }
+    RadioWiring& Radio() const noexcept { return *_radio; }
+    // The claw machines: the host authority, every device's replica and the local play at a machine.
+    ClawWiring& Claw() const noexcept { return *_claw; }
+    // Broom combat (and every host adapter's character positions) and the begging stalls.
+    CombatWiring& Combat() const noexcept { return *_combat; }
+    BeggingWiring& Begging() const noexcept { return *_begging; }
+    // The wardrobe: its host authority and outfit effects, every device's replica and equip requests.
+    WardrobeWiring& Wardrobe() const noexcept { return *_wardrobe; }
+    // The stockroom drones: both host authorities, every device's replicas, pads and clock samples.
+    DroneWiring& Drones() const noexcept { return *_drones; }
+    // The guard dogs and the litter: host authorities, every device's replicas and views.
+    GuardDogWiring& GuardDogs() const noexcept { return *_guardDogs; }
+    CleaningWiring& Cleaning() const noexcept { return *_cleaning; }
     const std::string& LocalPlayerId() const noexcept { return _localPlayerId; }
     bool HasMultiplayerRoom() const noexcept { return _hasMultiplayerRoom; }
     StoreDaySceneContext* Scene() const noexcept { return _scene.get(); }
@@ -377,6 +403,16 @@ private:
     OnboardingWiring* _onboarding = nullptr;
     EmployeesWiring* _employees = nullptr;
     BossPhoneWiring* _bossPhone = nullptr;
+    FlyersWiring* _flyers = nullptr;
+    HandcartWiring* _handcart = nullptr;
+    RadioWiring* _radio = nullptr;
+    ClawWiring* _claw = nullptr;
+    CombatWiring* _combat = nullptr;
+    BeggingWiring* _begging = nullptr;
+    WardrobeWiring* _wardrobe = nullptr;
+    DroneWiring* _drones = nullptr;
+    GuardDogWiring* _guardDogs = nullptr;
+    CleaningWiring* _cleaning = nullptr;
     bool _configurationStarted = false;
 
     std::shared_ptr<EconomySession> _economySession;

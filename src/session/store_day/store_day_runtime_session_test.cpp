@@ -232,7 +232,7 @@ TEST(StoreDayRuntimeSessionTest, TheHostRegistersTheSectionsOfItsRunningFeatures
         StoreDayRuntimeSession session(CustomerBalance(), Products(), inventory,
                                        Testing::StoreBalanceWith({{"Flyers", flyers}}));
         EXPECT_EQ(session.IsRunning(StoreDayFeature::Flyers), flyers);
-        EXPECT_FALSE(session.IsRunning(StoreDayFeature::Drones)) << "no wiring yet";
+        EXPECT_TRUE(session.IsRunning(StoreDayFeature::Drones));
         inventory->ConfigureAuthority(*server);
         economy->ConfigureAuthority(*server);
         session.ConfigureEconomy(economy);
@@ -247,8 +247,8 @@ TEST(StoreDayRuntimeSessionTest, TheHostRegistersTheSectionsOfItsRunningFeatures
         for (const auto& section : document.Sections) {
             sections.push_back(section.TypeId);
         }
-        const std::vector<std::uint16_t> expected = flyers ? std::vector<std::uint16_t>{102, 103, 104, 150, 151, 200, 210, 220, 224, 225, 226, 240}
-                                                           : std::vector<std::uint16_t>{102, 103, 104, 150, 151, 200, 210, 224, 225, 226, 240};
+        const std::vector<std::uint16_t> expected = flyers ? std::vector<std::uint16_t>{102, 103, 104, 150, 151, 180, 190, 200, 210, 220, 221, 224, 225, 226, 240}
+                                                           : std::vector<std::uint16_t>{102, 103, 104, 150, 151, 180, 190, 200, 210, 221, 224, 225, 226, 240};
         EXPECT_EQ(sections, expected);
     }
 }
