@@ -35,6 +35,7 @@
 #include "features/player/root/player_feature_root.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
+#include "session/store_day/spine/presentation_frames.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -165,9 +166,7 @@ private:
     Engine::ObjectRef<Features::Player::Client::PlayerFeatureRoot> _player;
     Engine::ObjectRef<Features::Interaction::PlayerCarrySlot> _carry;
     Engine::ObjectRef<Ui::InGameUiRoot> _uiRoot;
-    Foundation::Event<float> _frames;
-    Foundation::Subscription _frame;
-    Foundation::Subscription _present;
+    PresentationFrames _presentation;
     bool _bound = false;
     std::string _shownOwner;
     double _intentCooldown = 0.0;

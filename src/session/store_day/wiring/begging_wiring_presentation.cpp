@@ -74,14 +74,7 @@ void BeggingWiring::BindScene(StoreDaySceneContext& context) {
         customers->ConversationLookTarget = look;
     }
     _shownOwner.clear();
-    Foundation::Event<float>* ticks = player != nullptr ? &player->PresentationTicked() : &_frames;
-    if (player == nullptr) {
-        auto* engine = &context.EngineInstance();
-        _frame = engine->Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this, engine] {
-            _frames.Raise(static_cast<float>(engine->Time().UnscaledDeltaTime()));
-        });
-    }
-    _present = ticks->Subscribe([this](float seconds) { TickBeggingPresentation(seconds); });
+    _presentation.Present(player, context.EngineInstance(), [this](float seconds) { TickBeggingPresentation(seconds); });
     _bound = true;
 }
 
@@ -99,8 +92,7 @@ void BeggingWiring::UnbindBegging() {
         customers->ConversationLookTarget = {};
     }
     EndBeggingSeat(true);
-    _present = {};
-    _frame = {};
+    _presentation.Reset();
     for (auto& [id, entry] : _stalls) {
         if (auto* view = entry.View.Get()) {
             view->Unbind();

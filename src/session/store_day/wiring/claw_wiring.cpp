@@ -358,16 +358,7 @@ void ClawWiring::BindScene(StoreDaySceneContext& context) {
     }
     // The machines follow the local player's presentation tick where the scene has a player root; a device without
     // one (headless) follows the engine's presentation frame.
-    Foundation::Event<float>* ticks = &_frames;
-    if (auto* players = _players.Get()) {
-        ticks = &players->PresentationTicked();
-    } else {
-        auto* engine = &context.EngineInstance();
-        _frame = engine->Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this, engine] {
-            _frames.Raise(static_cast<float>(engine->Time().UnscaledDeltaTime()));
-        });
-    }
-    _present = ticks->Subscribe([this](float seconds) {
+    _presentation.Present(_players.Get(), context.EngineInstance(), [this](float seconds) {
         if (auto* controls = _controls.Get()) {
             controls->Tick(seconds);
         }
@@ -381,8 +372,7 @@ void ClawWiring::BindScene(StoreDaySceneContext& context) {
 
 void ClawWiring::UnbindScene() {
     _sceneReady = false;
-    _present = {};
-    _frame = {};
+    _presentation.Reset();
     _loop.Unbind();
     _sites.clear();
     _players.Reset();

@@ -31,6 +31,7 @@
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
 #include "session/store_day/wiring/claw_play_loop.hpp"
+#include "session/store_day/spine/presentation_frames.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -122,9 +123,7 @@ private:
     ClawPlayLoop _loop;
     Foundation::Subscription _tick;
     Foundation::Subscription _completed;
-    Foundation::Subscription _frame;
-    Foundation::Subscription _present;
-    Foundation::Event<float> _frames;
+    PresentationFrames _presentation;
     std::vector<Engine::ObjectRef<ClawMachineSite>> _sites;
     Engine::ObjectRef<Features::Player::Client::PlayerFeatureRoot> _players;
     Engine::ObjectRef<Ui::InGameUiRoot> _uiRoot;

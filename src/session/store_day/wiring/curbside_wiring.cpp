@@ -280,21 +280,13 @@ void CurbsideWiring::BindScene(StoreDaySceneContext& context) {
     _departure.reset();
     // The car follows the local player's presentation tick where the scene has a player root; a device without
     // one (headless) follows the engine's presentation frame.
-    Foundation::Event<float>* ticks = players != nullptr ? &players->PresentationTicked() : &_frames;
-    if (players == nullptr) {
-        auto* engine = &context.EngineInstance();
-        _frame = engine->Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this, engine] {
-            _frames.Raise(static_cast<float>(engine->Time().UnscaledDeltaTime()));
-        });
-    }
-    _present = ticks->Subscribe([this](float seconds) { PresentCurbside(seconds); });
+    _frames.Present(players, context.EngineInstance(), [this](float seconds) { PresentCurbside(seconds); });
 }
 
 void CurbsideWiring::UnbindScene() { UnbindCurbside(); }
 
 void CurbsideWiring::UnbindCurbside() {
-    _present = {};
-    _frame = {};
+    _frames.Reset();
     if (_presentation) {
         _presentation->Dispose();
         _presentation.reset();

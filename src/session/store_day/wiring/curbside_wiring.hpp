@@ -29,6 +29,7 @@
 #include "features/inventory/server/inventory_returned_goods_box.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
+#include "session/store_day/spine/presentation_frames.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -132,9 +133,7 @@ private:
     std::optional<Features::Curbside::Client::CurbsideDrivePath> _arrival;
     std::optional<Features::Curbside::Client::CurbsideDrivePath> _departure;
     std::unique_ptr<Features::Curbside::Client::CurbsidePresentation> _presentation;
-    Foundation::Event<float> _frames;
-    Foundation::Subscription _frame;
-    Foundation::Subscription _present;
+    PresentationFrames _frames;
     Foundation::Subscription _completed;
     bool _commandPending = false;
 };

@@ -223,14 +223,7 @@ void DeliveryTruckWiring::BindScene(StoreDaySceneContext& context) {
     scene->Bind(_replica, nullptr, camera);
     _scene = Engine::ObjectRef(scene);
     auto* player = context.GameplayScene().FindLastComponent<Features::Player::Client::PlayerFeatureRoot>();
-    Foundation::Event<float>* ticks = player != nullptr ? &player->PresentationTicked() : &_frames;
-    if (player == nullptr) {
-        auto* engine = &context.EngineInstance();
-        _frame = engine->Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this, engine] {
-            _frames.Raise(static_cast<float>(engine->Time().UnscaledDeltaTime()));
-        });
-    }
-    _present = ticks->Subscribe([this](float seconds) {
+    _presentation.Present(player, context.EngineInstance(), [this](float seconds) {
         const auto& router = _session.Router();
         auto* client = _session.Client();
         PresentDeliveryTruck(seconds,
@@ -247,8 +240,7 @@ void DeliveryTruckWiring::PresentDeliveryTruck(double frameSeconds, bool ready) 
 void DeliveryTruckWiring::UnbindScene() { UnbindTrucks(); }
 
 void DeliveryTruckWiring::UnbindTrucks() {
-    _present = {};
-    _frame = {};
+    _presentation.Reset();
     if (auto* scene = _scene.Get()) {
         scene->Unbind();
     }

@@ -20,6 +20,7 @@
 #include "features/orders/server/delivery_truck_authority.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
 #include "session/store_day/wiring/traffic_wiring.hpp"
+#include "session/store_day/spine/presentation_frames.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -86,9 +87,7 @@ private:
     Foundation::Subscription _tick;
 
     Engine::ObjectRef<TruckScene> _scene;
-    Foundation::Event<float> _frames;
-    Foundation::Subscription _frame;
-    Foundation::Subscription _present;
+    PresentationFrames _presentation;
     std::shared_ptr<const bool> _alive = std::make_shared<const bool>(true);
 };
 

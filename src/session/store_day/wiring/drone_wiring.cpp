@@ -224,14 +224,7 @@ void DroneWiring::BindScene(StoreDaySceneContext& context) {
     // one (headless) follows the engine's presentation frame, so a headless host still pulses.
     auto* player = scene.FindLastComponent<Features::Player::Client::PlayerFeatureRoot>();
     _playerRoot = player;
-    Foundation::Event<float>* ticks = player != nullptr ? &player->PresentationTicked() : &_frames;
-    if (player == nullptr) {
-        auto* engine = _engine;
-        _frame = engine->Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this, engine] {
-            _frames.Raise(static_cast<float>(engine->Time().UnscaledDeltaTime()));
-        });
-    }
-    _present = ticks->Subscribe([this](float seconds) { PresentDrone(seconds); });
+    _presentation.Present(player, *_engine, [this](float seconds) { PresentDrone(seconds); });
     if (const auto* composition = _session.Composition(); composition != nullptr && composition->Client()) {
         _completed = composition->Client()->CommandCompleted().Subscribe(
             [this](const Pellowick::Client::Entry::ClientCommandResultNotification& result) {
@@ -259,8 +252,7 @@ void DroneWiring::UnbindDrone() {
     }
     _escape.reset();
     _secondEscape.reset();
-    _present = {};
-    _frame = {};
+    _presentation.Reset();
     _completed = {};
     _samples = {};
     for (auto& [id, pad] : _pads) {

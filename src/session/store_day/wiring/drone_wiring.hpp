@@ -36,6 +36,7 @@
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
 #include "session/store_day/wiring/drone_route.hpp"
+#include "session/store_day/spine/presentation_frames.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -186,10 +187,8 @@ private:
     bool _pending = false;
     std::uint64_t _sequence = 0;
     Foundation::Event<bool> _secondDronePurchased;
-    Foundation::Event<float> _frames;
     Foundation::Subscription _tick;
-    Foundation::Subscription _frame;
-    Foundation::Subscription _present;
+    PresentationFrames _presentation;
     Foundation::Subscription _completed;
     Foundation::Subscription _samples;
 };

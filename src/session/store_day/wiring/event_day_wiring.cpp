@@ -75,8 +75,7 @@ SpecialEventsWiring::SpecialEventsWiring(StoreDayRuntimeSession& session)
 // The session unbinds the scene before it goes; here only the frame subscriptions are let go (the session's other
 // parts may already be gone).
 SpecialEventsWiring::~SpecialEventsWiring() {
-    _present = {};
-    _frame = {};
+    _presentation.Reset();
 }
 
 // ---- host ---------------------------------------------------------------------------------------------------------

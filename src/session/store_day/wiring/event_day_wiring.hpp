@@ -28,6 +28,7 @@
 #include "presentation/audio/audio_services.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
+#include "session/store_day/spine/presentation_frames.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -133,9 +134,7 @@ private:
     Engine::ObjectRef<Features::StoreDay::Client::StoreDayLighting> _lighting;
     Engine::Scene _scene;
     bool _bound = false;
-    Foundation::Event<float> _frames;
-    Foundation::Subscription _frame;
-    Foundation::Subscription _present;
+    PresentationFrames _presentation;
 
     std::string _lookKey;
     std::string _appliedLook = OrdinaryLook();  // the key and hours last given to customers and street

@@ -43,19 +43,11 @@ void SpecialEventsWiring::BindScene(StoreDaySceneContext& context) {
     _uiRoot = Engine::ObjectRef(scene.FindLastComponent<Ui::InGameUiRoot>());
     _lighting = Engine::ObjectRef(scene.FindLastComponent<Features::StoreDay::Client::StoreDayLighting>());
     auto* player = scene.FindLastComponent<Features::Player::Client::PlayerFeatureRoot>();
-    Foundation::Event<float>* ticks = player != nullptr ? &player->PresentationTicked() : &_frames;
-    if (player == nullptr) {
-        auto* engine = &context.EngineInstance();
-        _frame = engine->Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this, engine] {
-            _frames.Raise(static_cast<float>(engine->Time().UnscaledDeltaTime()));
-        });
-    }
-    _present = ticks->Subscribe([this](float seconds) { PresentSpecialEvents(seconds); });
+    _presentation.Present(player, context.EngineInstance(), [this](float seconds) { PresentSpecialEvents(seconds); });
 }
 
 void SpecialEventsWiring::UnbindScene() {
-    _present = {};
-    _frame = {};
+    _presentation.Reset();
     if (!_bound) {
         return;
     }

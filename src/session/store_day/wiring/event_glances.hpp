@@ -24,7 +24,7 @@ struct CustomerCommitGlance {
     Features::Customers::Shared::CustomerActivityPhase Phase{};
     Features::Customers::Shared::CustomerShoppingOutcome Outcome{};
     Features::Customers::Shared::CustomerCheckoutStage CheckoutStage{};
-    std::string_view EntityId;
+    std::string_view EntityId;  // points into the event's payload: valid while the event is
 
     // An update that completes a purchase at the counter with the day's sales beside it, not a development spawn:
     // the one commit a sale is counted from.

@@ -74,7 +74,8 @@ TEST(EventGlancesTest, AGlanceTellsWhatTheWrittenRecordHolds) {
         Commit(Kind::Departed, Phase::Leaving, Outcome::ForcedUnpaidExit, Stage::Queued, false),
     };
     for (const auto& commit : commits) {
-        const auto glance = GlanceAtCustomerCommit(CustomerEvent(commit));
+        const auto event = CustomerEvent(commit);  // the glance's texts point into it
+        const auto glance = GlanceAtCustomerCommit(event);
         ASSERT_TRUE(glance) << RecordJson::Write(commit);
         EXPECT_EQ(glance->Kind, commit.Kind);
         EXPECT_EQ(glance->HasSales, commit.Sales.has_value());

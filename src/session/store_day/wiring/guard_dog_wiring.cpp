@@ -89,14 +89,7 @@ void GuardDogWiring::BindScene(StoreDaySceneContext& context) {
     _uiRoot = scene.FindLastComponent<Ui::InGameUiRoot>();
     auto* player = scene.FindLastComponent<Features::Player::Client::PlayerFeatureRoot>();
     _player = player;
-    Foundation::Event<float>* ticks = player != nullptr ? &player->PresentationTicked() : &_frames;
-    if (player == nullptr) {
-        auto* engine = &context.EngineInstance();
-        _frame = engine->Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this, engine] {
-            _frames.Raise(static_cast<float>(engine->Time().UnscaledDeltaTime()));
-        });
-    }
-    _present = ticks->Subscribe([this](float seconds) { PresentDog(seconds); });
+    _presentation.Present(player, context.EngineInstance(), [this](float seconds) { PresentDog(seconds); });
     if (const auto* composition = _session.Composition(); composition != nullptr && composition->Client()) {
         _completed = composition->Client()->CommandCompleted().Subscribe(
             [this](const Pellowick::Client::Entry::ClientCommandResultNotification& result) {
@@ -115,8 +108,7 @@ void GuardDogWiring::BindScene(StoreDaySceneContext& context) {
 void GuardDogWiring::UnbindScene() { UnbindDog(); }
 
 void GuardDogWiring::UnbindDog() {
-    _present = {};
-    _frame = {};
+    _presentation.Reset();
     _completed = {};
     _samples = {};
     for (auto& [id, dog] : _dogViews) {

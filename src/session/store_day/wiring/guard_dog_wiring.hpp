@@ -34,6 +34,7 @@
 #include "features/staff/shared/employee_records.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
+#include "session/store_day/spine/presentation_frames.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -122,10 +123,8 @@ private:
     double _pulse = 0.0;
     double _pendingSeconds = 0.0;
     std::uint64_t _sequence = 0;
-    Foundation::Event<float> _frames;
     Foundation::Subscription _tick;
-    Foundation::Subscription _frame;
-    Foundation::Subscription _present;
+    PresentationFrames _presentation;
     Foundation::Subscription _completed;
     Foundation::Subscription _samples;
 };

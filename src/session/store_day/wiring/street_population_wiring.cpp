@@ -221,7 +221,7 @@ void StreetPopulationWiring::BindScene(StoreDaySceneContext& scene) {
     // The street follows the local player's presentation tick where the scene has a player root (the last one);
     // a device without one (headless) follows the engine's presentation frame.
     auto* player = scene.GameplayScene().FindLastComponent<Features::Player::Client::PlayerFeatureRoot>();
-    Foundation::Event<float>* ticks = player != nullptr ? &player->PresentationTicked() : &_frames;
+    Foundation::Event<float>* ticks = &_frames.Follow(player, scene.EngineInstance());
     street->Bind(std::move(catalog), ticks, _replica);
     _street = street;
     _player = player;
@@ -239,12 +239,6 @@ void StreetPopulationWiring::BindScene(StoreDaySceneContext& scene) {
             customers->RemovePedestrianFeedback(id);
         }
     });
-    if (player == nullptr) {
-        auto* engine = _engine;
-        _frame = engine->Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this, engine] {
-            _frames.Raise(static_cast<float>(engine->Time().UnscaledDeltaTime()));
-        });
-    }
     _pulse = ticks->Subscribe([this](float seconds) { PublishStreetPulse(seconds); });
     if (const auto& router = _session.Router()) {
         _poses = router->AuthorityEphemeralReceived().Subscribe(
@@ -263,7 +257,7 @@ Features::Player::Client::PlayerFeatureRoot* StreetPopulationWiring::StreetPlaye
 void StreetPopulationWiring::UnbindStreet() {
     _poses = {};
     _pulse = {};
-    _frame = {};
+    _frames.Reset();
     if (_street != nullptr) {
         _street->Unbind();
     }

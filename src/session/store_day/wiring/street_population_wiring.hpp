@@ -32,6 +32,7 @@
 #include "features/customers/street/server/street_population_authority.hpp"
 #include "features/progression/guidance/shared/tutorial_records.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
+#include "session/store_day/spine/presentation_frames.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class EngineInstance;
@@ -112,9 +113,8 @@ private:
     Engine::ObjectRef<Features::Customers::Client::CustomerPresentationSceneRoot> _presentation;
     Engine::ObjectRef<Engine::Component> _player;  // a PlayerFeatureRoot
     Engine::EngineInstance* _engine = nullptr;
-    // Each rendered frame's unscaled seconds, where no player root ticks the street.
-    Foundation::Event<float> _frames;
-    Foundation::Subscription _frame;
+    // The player root's presentation tick, or each rendered frame's unscaled seconds where no player root ticks.
+    PresentationFrames _frames;
     Foundation::Subscription _pulse;
     Foundation::Subscription _poses;
     Foundation::Subscription _presented;
