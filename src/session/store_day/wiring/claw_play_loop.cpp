@@ -216,8 +216,8 @@ void ClawPlayLoop::Bind(const std::vector<ClawMachineSite*>& sites) {
         auto* site = ref.Get();
         site->Bind(
             host, [this, id = id] { return Available(id); },
-            [this, ref] {
-                auto* target = ref.Get();
+            [this, machine = ref] {
+                auto* target = machine.Get();
                 return target != nullptr && Enter(*target);
             },
             [this, id = id] {
