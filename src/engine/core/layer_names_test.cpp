@@ -1,8 +1,11 @@
 #include "engine/core/layer_names.hpp"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/bounds.hpp"
+#include "engine/core/layer_claim.hpp"
 #include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Engine {
@@ -22,6 +25,23 @@ TEST(LayerNamesTest, GivesEachNameToOneLayerAndFindsItOrdinally) {
     EXPECT_THROW(layers.SetLayerName(32, "x"), Foundation::ArgumentOutOfRangeError);
     layers.SetLayerName(9, "");
     EXPECT_EQ(layers.NameToLayer("LocalPlayerHead"), -1);
+}
+
+TEST(LayerNamesTest, AClaimKeepsANamedLayerTakesTheHighestFreeOneAndFailsWhenAllAreNamed) {
+    LayerNames layers;
+    layers.SetLayerName(9, "LocalPlayerHead");
+    layers.SetLayerName(31, "Taken");
+    EXPECT_EQ(ClaimLayer(layers, "LocalPlayerHead"), 9);
+    EXPECT_EQ(ClaimLayer(layers, "NpcInteraction"), 30);
+    EXPECT_EQ(ClaimLayer(layers, "NpcInteraction"), 30);
+    EXPECT_EQ(layers.LayerToName(30), "NpcInteraction");
+    for (int layer = 1; layer < LayerNames::Count; ++layer) {
+        if (layers.LayerToName(layer).empty()) {
+            layers.SetLayerName(layer, "layer-" + std::to_string(layer));
+        }
+    }
+    EXPECT_EQ(ClaimLayer(layers, "Another"), -1);
+    EXPECT_EQ(layers.NameToLayer("Another"), -1);
 }
 
 TEST(BoundsTest, ClosestPointAndEncapsulate) {

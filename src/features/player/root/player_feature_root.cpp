@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_access.hpp>
 
 #include "engine/core/engine_instance.hpp"
+#include "engine/core/layer_claim.hpp"
 #include "engine/core/layer_names.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/screen_info.hpp"
@@ -21,19 +22,6 @@
 namespace Quorvane::Pellowick::Features::Player::Client {
 
 namespace {
-
-// The own body's first-person split puts the head on this layer; a project without it gets the highest free one.
-void EnsureHeadLayer(Engine::LayerNames& layers) {
-    if (layers.NameToLayer(LocalBodyVisibility::HeadLayerName) >= 0) {
-        return;
-    }
-    for (int layer = Engine::LayerNames::Count - 1; layer > 0; --layer) {
-        if (layers.LayerToName(layer).empty()) {
-            layers.SetLayerName(layer, std::string(LocalBodyVisibility::HeadLayerName));
-            return;
-        }
-    }
-}
 
 template <class T>
 T* As(const Engine::ObjectRef<Engine::Component>& ref) {
@@ -100,7 +88,8 @@ void PlayerFeatureRoot::Initialize(std::string_view localPlayerId,
     _localPlayer = avatar;
     avatar->Initialize(_bridge, spawnPosition, spawnRotation);
 
-    EnsureHeadLayer(engine.Layers());
+    // The own body's first-person split puts the head on its own layer.
+    Engine::ClaimLayer(engine.Layers(), LocalBodyVisibility::HeadLayerName);
     Engine::SceneObject& bodyObject = engine.Instantiate(*_playerBodyTemplate, avatarObject.GetTransform());
     bodyObject.SetName("PlayerBody");
     auto* body = bodyObject.GetComponent<RemotePlayerPresenter>();

@@ -5,7 +5,7 @@
 
 #include "core/protocol/mapping/record_json.hpp"
 #include "engine/physics/character_controller.hpp"
-#include "engine/core/layer_names.hpp"
+#include "engine/core/layer_claim.hpp"
 #include "engine/physics/collider.hpp"
 #include "features/customers/scene/customer_presentation_scene_root.hpp"
 #include "features/customers/street/client/street_population_scene_root.hpp"
@@ -34,22 +34,6 @@ using Features::Customers::Client::SetRenderingForcedOff;
 namespace {
 
 bool IsDown(KnockdownPhase phase) { return phase == KnockdownPhase::Down || phase == KnockdownPhase::Recovering; }
-
-// The characters' swing targets have a layer of their own (the counter's clicks pass through it); a project that
-// has not named it gets the highest free layer, or the default one when none is free.
-int CharacterInteractionLayer(Engine::LayerNames& layers) {
-    const auto name = Features::Customers::Client::CheckoutPhysicsRaycaster::CharacterInteractionLayerName;
-    if (const int layer = layers.NameToLayer(name); layer >= 0) {
-        return layer;
-    }
-    for (int layer = Engine::LayerNames::Count - 1; layer > 0; --layer) {
-        if (layers.LayerToName(layer).empty()) {
-            layers.SetLayerName(layer, std::string(name));
-            return layer;
-        }
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -89,7 +73,10 @@ void CombatWiring::RegisterTarget(const std::string& key, Engine::SceneObject& r
         return;
     }
     auto& object = root.CreateChild("BroomInteraction");
-    object.SetLayer(CharacterInteractionLayer(root.GetEngine().Layers()));
+    // The swing targets have a layer of their own that the counter's clicks pass through (the default one in a
+    // project whose layers are all named).
+    object.SetLayer(std::max(0, Engine::ClaimLayer(root.GetEngine().Layers(),
+                                                   Features::Customers::Client::CheckoutPhysicsRaycaster::CharacterInteractionLayerName)));
     const char* label = street ? "行人" : customer ? "顾客" : "玩家";
     object.AddComponent<Features::Combat::UI::BroomAttackTarget>().Bind(
         label, [this, customer, id] { return CanAttack(customer, id); },
