@@ -5,9 +5,13 @@
 namespace Quorvane::Pellowick::Features::Personal::Gifts {
 namespace {
 
-std::size_t Characters(const std::string& text) {
+// UTF-16 code units: one per character, two for a character beyond U+FFFF (a four-byte UTF-8 sequence).
+std::size_t Utf16Units(const std::string& text) {
     std::size_t count = 0;
-    for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) count += byte >= 0xF0 ? 2 : 1;
+    }
     return count;
 }
 
@@ -31,7 +35,7 @@ Engine::Web::WebClient::RequestId GiftTransport::Submit(const std::string& body,
             response.Kind == WebResultKind::Success ||
             (response.Kind == WebResultKind::HttpError && response.Status >= 400 && response.Status <= 599);
         GiftSubmitResult result;
-        if (answered && !response.Body.empty() && Characters(response.Body) <= GiftProtocol::MaximumReplyCharacters) {
+        if (answered && !response.Body.empty() && Utf16Units(response.Body) <= GiftProtocol::MaximumReplyCharacters) {
             result.Reply = response.Body;
         } else {
             result.Error = "兑换结果暂未确认";

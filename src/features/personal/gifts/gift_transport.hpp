@@ -2,8 +2,8 @@
 
 // Sends a gift request body to the gift-code service over the engine's web requests: a POST of UTF-8 JSON to
 // GiftProtocol::SubmitPath with a 20-second time-out and no redirects. The reply text comes back when the
-// request succeeded or the service answered 400 to 599 with a non-empty text of at most 16,384 characters;
-// anything else fails with "兑换结果暂未确认".
+// request succeeded or the service answered 400 to 599 with a non-empty text of at most 16,384 UTF-16 code
+// units; anything else fails with "兑换结果暂未确认".
 
 #include <chrono>
 #include <functional>

@@ -1,0 +1,136 @@
+#pragma once
+
+// The local platform stand-in's service, free of sockets: one call per request from a numbered connection, the
+// frames to send back (the answer to the caller, pushes to others) as the result. The daemon (main.cpp) owns the
+// sockets; tests drive this directly.
+//
+// Operations: login, logout, profile, friends (pages), compliance.start / .exit (the account's script of codes,
+// then 1000 at exit), rooms.list (by type, 20 a page), room.create / .join / .leave / .send / .status /
+// .properties / .kick (a lost connection leaves as "lost"; the next member owns the room), invite.send (friends
+// only; a team invitation without "to" goes to every friend; pushed, or kept until the next log-in) and
+// invite.inbox, cloud.list / .upload / .download / .delete (through the directory cloud under "cloud/", so two
+// daemons over one folder share archives), leaderboard.submit (best score kept) / .query, analytics.track,
+// update.check; admin.fault and admin.compliance script failures and pushed compliance codes.
+//
+// State directory: "accounts.json" (read at start: {"accounts": [{"id", "token", "name", "friends": [ids],
+// "scopes": [..], "compliance": [codes]}]}), "cloud/" (per-account archives in the directory cloud's form),
+// "leaderboards.json", "analytics.jsonl" (one tracked record a line), "update-check.log", "update.json" (optional
+// answer of the update check).
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json/value.hpp"
+
+namespace Quorvane::Pellowick::Online::Standin {
+
+struct StandinAccount {
+    std::string Id;
+    std::string Token;
+    std::string OpenId;  // derived from the id: stable across runs
+    std::string Name;
+    std::vector<std::string> Friends;  // account ids
+    std::vector<std::string> Scopes;
+    std::vector<std::int32_t> Compliance;  // codes sent when a compliance session starts (default: 500)
+};
+
+struct StandinOutput {
+    std::uint64_t Connection = 0;
+    std::string Json;  // one frame's text
+};
+
+// A scripted failure: the next Count requests of Op (any connection) fail with Code and Message, or get no answer.
+struct StandinFault {
+    std::string Op;
+    std::int32_t Code = 1;
+    std::string Message = "injected failure";
+    std::int32_t Count = 1;
+    bool Hang = false;
+};
+
+class StandinService {
+public:
+    // Reads "accounts.json" (none: no accounts); IoError or ArgumentError for a file that does not read.
+    explicit StandinService(std::filesystem::path stateDirectory);
+
+    std::vector<StandinOutput> Handle(std::uint64_t connection, std::string_view requestJson);
+    // The connection is gone: it leaves its room as a lost player (PlayerLeft to the others).
+    std::vector<StandinOutput> Disconnected(std::uint64_t connection);
+    void Inject(StandinFault fault);
+
+    static std::string OpenIdOf(std::string_view accountId);
+
+private:
+    struct Session {
+        std::string AccountId;  // empty until logged in
+        std::string RoomId;
+        std::int64_t Status = 0;
+        std::string Properties;
+        bool Compliance = false;
+    };
+    struct Room {
+        std::string Id;
+        std::string Type;
+        std::string Name;
+        std::string Properties;
+        std::int64_t MaxPlayers = 4;
+        std::uint64_t Owner = 0;
+        std::vector<std::uint64_t> Members;  // joining order, the owner first
+    };
+    struct Reply;
+
+    using Outputs = std::vector<StandinOutput>;
+
+    Json::Value Dispatch(std::uint64_t connection, const std::string& op, const Json::Value& request, Outputs& out);
+    const StandinAccount& LoggedIn(std::uint64_t connection) const;
+    const StandinAccount* FindAccount(std::string_view id) const;
+    const StandinAccount* FindByOpenId(std::string_view openId) const;
+    Json::Value Profile(const StandinAccount& account) const;
+
+    Json::Value Login(std::uint64_t connection, const Json::Value& request, Outputs& out);
+    Json::Value Friends(std::uint64_t connection, const Json::Value& request) const;
+    Json::Value Compliance(std::uint64_t connection, bool start, Outputs& out);
+
+    Json::Value CreateRoom(std::uint64_t connection, const Json::Value& request);
+    Json::Value JoinRoom(std::uint64_t connection, const Json::Value& request, Outputs& out);
+    Json::Value ListRooms(const Json::Value& request) const;
+    Json::Value Send(std::uint64_t connection, const Json::Value& request, Outputs& out);
+    Json::Value SetStatus(std::uint64_t connection, const Json::Value& request, Outputs& out);
+    Json::Value SetRoomProperties(std::uint64_t connection, const Json::Value& request, Outputs& out);
+    Json::Value Kick(std::uint64_t connection, const Json::Value& request, Outputs& out);
+    void Leave(std::uint64_t connection, std::string_view reason, Outputs& out);
+    Json::Value RoomRecord(const Room& room) const;
+    Room& CurrentRoom(std::uint64_t connection);
+
+    Json::Value Invite(std::uint64_t connection, const Json::Value& request, Outputs& out);
+    Json::Value Inbox(std::uint64_t connection);
+
+    Json::Value Cloud(std::uint64_t connection, const std::string& op, const Json::Value& request);
+    Json::Value SubmitScore(std::uint64_t connection, const Json::Value& request);
+    Json::Value QueryBoard(const Json::Value& request) const;
+    Json::Value Track(const Json::Value& request);
+    Json::Value UpdateCheck(std::uint64_t connection, const Json::Value& request);
+
+    void Push(Outputs& out, std::uint64_t connection, Json::Value event) const;
+    void PushToRoom(Outputs& out, const Room& room, std::uint64_t except, const Json::Value& event) const;
+    void SaveBoards() const;
+
+    std::filesystem::path _state;
+    std::vector<StandinAccount> _accounts;
+    std::map<std::uint64_t, Session> _sessions;
+    std::map<std::string, Room> _rooms;
+    std::int64_t _nextRoom = 1;
+    std::int64_t _nextInvite = 1;
+    std::map<std::string, std::deque<Json::Value>> _inboxes;  // by account id, invitations not yet delivered
+    // board -> open id -> (best score, name)
+    std::map<std::string, std::map<std::string, std::pair<std::int64_t, std::string>>> _boards;
+    std::vector<StandinFault> _faults;
+};
+
+}  // namespace Quorvane::Pellowick::Online::Standin

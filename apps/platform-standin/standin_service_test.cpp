@@ -1,0 +1,211 @@
+#include "standin_service.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "core/json/reader.hpp"
+#include "online/standin/standin_wire.hpp"
+#include "standin_test_accounts.hpp"
+
+namespace Quorvane::Pellowick::Online::Standin {
+namespace {
+
+struct Answer {
+    bool Ok = false;
+    std::int64_t Code = 0;
+    Json::Value Body;
+};
+
+class StandinServiceTest : public ::testing::Test {
+protected:
+    StandinServiceTest() : _folder(Testing::StateWithAccounts("standin-service")), _service(_folder) {}
+
+    // The caller's answer; every push, the caller's included, into Pushes.
+    Answer Call(std::uint64_t connection, const std::string& request) {
+        Answer answer;
+        for (const auto& output : _service.Handle(connection, request)) {
+            auto parsed = Json::Read(output.Json);
+            EXPECT_TRUE(parsed.Root.has_value()) << output.Json;
+            if (parsed.Root->Find("event") != nullptr) {
+                Pushes.push_back({output.Connection, std::move(*parsed.Root)});
+            } else if (output.Connection == connection) {
+                answer.Ok = parsed.Root->Find("ok")->AsBool().value_or(false);
+                answer.Code = IntegerMember(*parsed.Root, "code").value_or(0);
+                answer.Body = std::move(*parsed.Root);
+            }
+        }
+        return answer;
+    }
+    void Login(std::uint64_t connection, const std::string& account, const std::string& token) {
+        ASSERT_TRUE(
+            Call(connection, R"({"id":1,"op":"login","account":")" + account + R"(","token":")" + token + R"("})").Ok);
+    }
+    std::vector<std::string> EventsFor(std::uint64_t connection) {
+        std::vector<std::string> names;
+        for (const auto& [target, event] : Pushes) {
+            if (target == connection) names.push_back(*StringMember(event, "event"));
+        }
+        return names;
+    }
+
+    std::filesystem::path _folder;
+    StandinService _service;
+    std::vector<std::pair<std::uint64_t, Json::Value>> Pushes;
+};
+
+TEST_F(StandinServiceTest, RefusalsCarryThePlatformsCodes) {
+    Login(1, "alice", "t-a");
+    Login(2, "bob", "t-b");
+    ASSERT_TRUE(Call(1, R"({"id":2,"op":"room.create","type":"store","maxPlayers":1})").Ok);
+    const auto room = *StringMember(Call(1, R"({"id":3,"op":"rooms.list"})").Body.Find("rooms")->Items()[0], "roomId");
+    struct Case {
+        std::uint64_t Connection;
+        std::string Request;
+        std::int64_t Code;
+    };
+    const std::vector<Case> cases{
+        {3, R"({"id":1,"op":"login","account":"alice","token":"wrong"})", StandinCode::Authentication},
+        {3, R"({"id":1,"op":"login","account":"nobody","token":"t-a"})", StandinCode::Authentication},
+        {3, R"({"id":1,"op":"room.create","type":"store"})", StandinCode::NotLoggedIn},
+        {3, R"(not json)", StandinCode::InvalidRequest},
+        {3, R"({"id":1})", StandinCode::InvalidRequest},
+        {2, R"({"id":1,"op":"no.such.op"})", StandinCode::InvalidRequest},
+        {2, R"({"id":1,"op":"room.join","roomId":"room-99"})", StandinCode::RoomNotFound},
+        {2, R"({"id":1,"op":"room.join","roomId":")" + room + R"("})", StandinCode::RoomFull},
+        {1, R"({"id":1,"op":"room.create","type":"store"})", StandinCode::InvalidState},
+        {2, R"({"id":1,"op":"room.send","text":"hi"})", StandinCode::InvalidState},
+        {2, R"({"id":1,"op":"room.create","type":"store","maxPlayers":21})", StandinCode::InvalidRequest},
+        {2, R"({"id":1,"op":"room.create","type":"store","properties":")" + std::string(2049, 'p') + R"("})",
+         StandinCode::TooLarge},
+        {2, R"({"id":1,"op":"invite.send","to":")" + StandinService::OpenIdOf("carol") + R"(","kind":"game"})",
+         StandinCode::PermissionDenied},
+    };
+    for (const auto& c : cases) {
+        const auto answer = Call(c.Connection, c.Request);
+        EXPECT_FALSE(answer.Ok) << c.Request;
+        EXPECT_EQ(answer.Code, c.Code) << c.Request;
+    }
+}
+
+TEST_F(StandinServiceTest, RoomsListByTypeTwentyAPageAndPlayersComeAndGo) {
+    for (std::uint64_t c = 10; c <= 40; ++c) {  // 7 lobbies (every fifth), 24 stores
+        Login(c, "carol", "t-c");
+        ASSERT_TRUE(Call(c, std::string(R"({"id":1,"op":"room.create","type":")") + (c % 5 == 0 ? "lobby" : "store") +
+                                R"(","maxPlayers":4})")
+                        .Ok);
+    }
+    const auto page = Call(1, R"({"id":1,"op":"rooms.list","type":"store","limit":50})").Body;
+    EXPECT_EQ(page.Find("rooms")->Items().size(), 20u);
+    EXPECT_EQ(IntegerMember(page, "total"), 24);
+    const auto lobby = Call(1, R"({"id":1,"op":"rooms.list","type":"lobby","offset":3})").Body;
+    EXPECT_EQ(lobby.Find("rooms")->Items().size(), 4u);  // from the fourth lobby
+    EXPECT_EQ(*StringMember(lobby.Find("rooms")->Items()[0], "roomId"), "room-16");
+
+    Login(1, "alice", "t-a");
+    Login(2, "bob", "t-b");
+    const auto created = Call(1, R"({"id":2,"op":"room.create","type":"duo","properties":"p0"})").Body;
+    const auto room = *StringMember(created, "roomId");
+    ASSERT_TRUE(Call(2, R"({"id":3,"op":"room.join","roomId":")" + room + R"("})").Ok);
+    EXPECT_EQ(EventsFor(1), std::vector<std::string>{"PlayerEntered"});
+    EXPECT_EQ(IntegerMember(Call(2, R"({"id":4,"op":"room.send","text":"你好"})").Body, "delivered"), 1);
+    EXPECT_FALSE(Call(2, R"({"id":5,"op":"room.properties","properties":"x"})").Ok);  // only the owner
+    Pushes.clear();
+    _service.Disconnected(1);  // the owner is lost: bob owns the room now
+    const auto listed = Call(2, R"({"id":6,"op":"rooms.list","type":"duo"})").Body.Find("rooms")->Items();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(*StringMember(listed[0], "owner"), StandinService::OpenIdOf("bob"));
+    EXPECT_TRUE(Call(2, R"({"id":7,"op":"room.properties","properties":"mine"})").Ok);
+}
+
+TEST_F(StandinServiceTest, AKickedOrLostPlayerLeavesWithItsReason) {
+    Login(1, "alice", "t-a");
+    Login(2, "bob", "t-b");
+    Login(3, "carol", "t-c");
+    const auto room = *StringMember(Call(1, R"({"id":1,"op":"room.create","type":"store"})").Body, "roomId");
+    for (std::uint64_t c : {2, 3}) ASSERT_TRUE(Call(c, R"({"id":2,"op":"room.join","roomId":")" + room + R"("})").Ok);
+    Pushes.clear();
+    ASSERT_TRUE(Call(1, R"({"id":3,"op":"room.kick","openId":")" + StandinService::OpenIdOf("carol") + R"("})").Ok);
+    for (const auto& output : _service.Disconnected(2)) {
+        Pushes.push_back({output.Connection, *Json::Read(output.Json).Root});
+    }
+    EXPECT_EQ(EventsFor(3), std::vector<std::string>{"Kicked"});
+    ASSERT_EQ(EventsFor(1), (std::vector<std::string>{"PlayerLeft", "PlayerLeft"}));
+    EXPECT_EQ(*StringMember(Pushes[1].second, "reason"), "kicked");
+    EXPECT_EQ(*StringMember(Pushes.back().second, "reason"), "lost");
+}
+
+TEST_F(StandinServiceTest, AnInvitationReachesItsFriendOnceOnlineOrAtTheNextLogIn) {
+    Login(1, "alice", "t-a");
+    const auto invite = R"({"id":1,"op":"invite.send","kind":"team","roomId":"room-1","to":")" +
+                        StandinService::OpenIdOf("bob") + R"("})";
+    EXPECT_FALSE(Call(1, invite).Body.Find("delivered")->AsBool().value());
+    Login(2, "bob", "t-b");
+    EXPECT_EQ(EventsFor(2), std::vector<std::string>{"invite"});
+    Pushes.clear();
+    Login(3, "bob", "t-b");  // a second device later: nothing again
+    EXPECT_TRUE(EventsFor(3).empty());
+    EXPECT_TRUE(Call(2, R"({"id":2,"op":"invite.inbox"})").Body.Find("invites")->Items().empty());
+}
+
+TEST_F(StandinServiceTest, ATeamInvitationWithoutARecipientGoesToEveryFriend) {
+    Login(1, "alice", "t-a");
+    Login(2, "bob", "t-b");
+    Login(3, "carol", "t-c");
+    const auto sent = Call(1, R"({"id":1,"op":"invite.send","kind":"team","roomId":"room-7"})");
+    ASSERT_TRUE(sent.Ok);
+    EXPECT_TRUE(sent.Body.Find("delivered")->AsBool().value());
+    ASSERT_EQ(EventsFor(2), std::vector<std::string>{"invite"});
+    EXPECT_EQ(*StringMember(Pushes[0].second, "roomId"), "room-7");
+    EXPECT_EQ(*StringMember(Pushes[0].second, "from"), StandinService::OpenIdOf("alice"));
+    EXPECT_TRUE(EventsFor(3).empty());  // not a friend
+    // A game invitation still names its recipient; carol has no friend to invite.
+    EXPECT_EQ(Call(1, R"({"id":2,"op":"invite.send","kind":"game"})").Code, StandinCode::InvalidRequest);
+    EXPECT_EQ(Call(3, R"({"id":3,"op":"invite.send","kind":"team","roomId":"room-7"})").Code,
+              StandinCode::InvalidRequest);
+}
+
+TEST_F(StandinServiceTest, InjectedFaultsTakeTheirCountThenTheServiceAnswers) {
+    Login(1, "alice", "t-a");
+    _service.Inject({"friends", 3, "slow down", 2, false});
+    _service.Inject({"profile", 0, "", 1, true});
+    EXPECT_EQ(Call(1, R"({"id":1,"op":"friends"})").Code, StandinCode::RateLimited);
+    EXPECT_EQ(Call(1, R"({"id":2,"op":"friends"})").Code, StandinCode::RateLimited);
+    const auto friends = Call(1, R"({"id":3,"op":"friends"})");
+    ASSERT_TRUE(friends.Ok);
+    EXPECT_EQ(*StringMember(friends.Body.Find("friends")->Items()[0], "name"), "Bob");
+    EXPECT_TRUE(_service.Handle(1, R"({"id":4,"op":"profile","openId":"x"})").empty());  // hangs: no answer
+}
+
+TEST_F(StandinServiceTest, ComplianceSendsTheAccountsScriptAndOneExitCode) {
+    Login(3, "carol", "t-c");
+    ASSERT_TRUE(Call(3, R"({"id":1,"op":"compliance.start"})").Ok);
+    ASSERT_TRUE(Call(3, R"({"id":2,"op":"compliance.exit"})").Ok);
+    ASSERT_TRUE(Call(3, R"({"id":3,"op":"compliance.exit"})").Ok);
+    std::vector<std::int64_t> codes;
+    for (const auto& [target, event] : Pushes) codes.push_back(*IntegerMember(event, "code"));
+    EXPECT_EQ(codes, (std::vector<std::int64_t>{500, 1030, 1000}));
+}
+
+TEST_F(StandinServiceTest, BoardsKeepTheBestScoreAndOutliveTheService) {
+    Login(1, "alice", "t-a");
+    Login(2, "bob", "t-b");
+    ASSERT_TRUE(Call(1, R"({"id":1,"op":"leaderboard.submit","board":"income","score":500})").Ok);
+    ASSERT_TRUE(Call(2, R"({"id":1,"op":"leaderboard.submit","board":"income","score":700})").Ok);
+    EXPECT_FALSE(Call(1, R"({"id":2,"op":"leaderboard.submit","board":"income","score":100})")
+                     .Body.Find("improved")
+                     ->AsBool()
+                     .value());
+    StandinService reopened(_folder);
+    const auto answer = reopened.Handle(9, R"({"id":1,"op":"leaderboard.query","board":"income"})");
+    const auto entries = Json::Read(answer.at(0).Json).Root->Find("entries")->Items();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(*StringMember(entries[0], "name"), "Bob");
+    EXPECT_EQ(IntegerMember(entries[1], "score"), 500);
+    EXPECT_EQ(IntegerMember(entries[1], "rank"), 2);
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Online::Standin
