@@ -97,7 +97,15 @@ bool ClientEntry::TryEnqueue(ClientInboundKind kind, std::string_view trustedSen
 
 bool ClientEntry::TryEnqueueCommit(std::string_view trustedSender, const CommitMessage& message,
                                    std::int64_t receivedAtMilliseconds) {
-    return TryEnqueue(ClientInboundKind::Commit, trustedSender, message, receivedAtMilliseconds);
+    return TryEnqueueCommit(trustedSender, std::make_shared<const CommitMessage>(message), receivedAtMilliseconds);
+}
+
+bool ClientEntry::TryEnqueueCommit(std::string_view trustedSender, std::shared_ptr<const CommitMessage> message,
+                                   std::int64_t receivedAtMilliseconds) {
+    if (!message) {
+        throw Foundation::ArgumentNullError("message");
+    }
+    return TryEnqueue(ClientInboundKind::Commit, trustedSender, std::move(message), receivedAtMilliseconds);
 }
 
 bool ClientEntry::TryEnqueueCommandResult(std::string_view trustedSender, const CommandResultMessage& message,
@@ -293,7 +301,8 @@ void ClientEntry::Handle(ClientInbound& inbound) {
     switch (inbound.Kind) {
         case ClientInboundKind::Commit: {
             const auto status =
-                _replication.ReceiveCommit(inbound.TrustedSender, std::get<CommitMessage>(inbound.Payload));
+                _replication.ReceiveCommit(inbound.TrustedSender,
+                                           *std::get<std::shared_ptr<const CommitMessage>>(inbound.Payload));
             if (status == CommitReceiveStatus::NeedsResync) {
                 QueueResync(ResyncReason::RevisionGap);
             } else if (status == CommitReceiveStatus::Faulted) {

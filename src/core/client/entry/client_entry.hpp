@@ -78,6 +78,9 @@ public:
     // resynchronisation with reason QueueOverflow is queued. Times are monotonic milliseconds.
     bool TryEnqueueCommit(std::string_view trustedSender, const Networking::Protocol::CommitMessage& message,
                           std::int64_t receivedAtMilliseconds);
+    bool TryEnqueueCommit(std::string_view trustedSender,
+                          std::shared_ptr<const Networking::Protocol::CommitMessage> message,
+                          std::int64_t receivedAtMilliseconds);
     bool TryEnqueueCommandResult(std::string_view trustedSender,
                                  const Networking::Protocol::CommandResultMessage& message,
                                  std::int64_t receivedAtMilliseconds);

@@ -3,6 +3,7 @@
 // The records features and the session router exchange with the client entry.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <variant>
 
@@ -34,7 +35,9 @@ enum class ClientInboundKind : std::int32_t {
 
 // One message received from the authority, waiting for the next drain.
 struct ClientInbound {
-    using Message = std::variant<Networking::Protocol::CommitMessage, Networking::Protocol::CommandResultMessage,
+    // A commit is shared, never copied: the host's own commits reach its client as the router encoded them.
+    using Message = std::variant<std::shared_ptr<const Networking::Protocol::CommitMessage>,
+                                 Networking::Protocol::CommandResultMessage,
                                  Networking::Protocol::SnapshotBeginMessage, Networking::Protocol::SnapshotChunkMessage,
                                  Networking::Protocol::SnapshotEndMessage, Networking::Protocol::ReadyMessage>;
 

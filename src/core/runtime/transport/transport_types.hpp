@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,31 +96,43 @@ private:
     std::vector<std::string> _receiverPlayerIds;
 };
 
-// One encoded envelope waiting to be sent.
+// One encoded envelope waiting to be sent. Its text and target never change once built, so copies (the outbox's,
+// a transport queue's, its accepted-packet record) share them.
 class OutboundWirePacket final {
 public:
     OutboundWirePacket() = default;
     OutboundWirePacket(std::string wireText, TransportTarget target, TransportPriority priority,
                        std::uint64_t messageId, std::int64_t enqueuedAtTimestamp)
-        : _wireText(std::move(wireText)),
-          _target(std::move(target)),
+        : _contents(std::make_shared<const Contents>(Contents{std::move(wireText), std::move(target)})),
           _priority(priority),
           _messageId(messageId),
           _enqueuedAtTimestamp(enqueuedAtTimestamp) {}
 
-    const std::string& WireText() const noexcept { return _wireText; }
-    const TransportTarget& Target() const noexcept { return _target; }
+    const std::string& WireText() const noexcept { return _contents ? _contents->WireText : EmptyContents().WireText; }
+    const TransportTarget& Target() const noexcept { return _contents ? _contents->Target : EmptyContents().Target; }
     TransportPriority Priority() const noexcept { return _priority; }
     // The envelope's message id; 0 is invalid.
     std::uint64_t MessageId() const noexcept { return _messageId; }
     // Milliseconds of the runtime's monotonic clock when the packet was built.
     std::int64_t EnqueuedAtTimestamp() const noexcept { return _enqueuedAtTimestamp; }
 
-    friend bool operator==(const OutboundWirePacket&, const OutboundWirePacket&) = default;
+    friend bool operator==(const OutboundWirePacket& left, const OutboundWirePacket& right) {
+        return left.WireText() == right.WireText() && left.Target() == right.Target() &&
+               left._priority == right._priority && left._messageId == right._messageId &&
+               left._enqueuedAtTimestamp == right._enqueuedAtTimestamp;
+    }
 
 private:
-    std::string _wireText;
-    TransportTarget _target;
+    struct Contents {
+        std::string WireText;
+        TransportTarget Target;
+    };
+    static const Contents& EmptyContents() noexcept {
+        static const Contents empty;
+        return empty;
+    }
+
+    std::shared_ptr<const Contents> _contents;
     TransportPriority _priority = TransportPriority::Critical;
     std::uint64_t _messageId = 0;
     std::int64_t _enqueuedAtTimestamp = 0;

@@ -229,8 +229,8 @@ void InventoryReplicaValidation::ValidateCustomerLaneCommit(const InventoryCommi
     if (shelf == nullptr) {
         Fail("Customer take targets an unknown shelf.");
     }
-    ValidateLane(*commit.Lane, shelf->StorageType, BuildProductRules(_mirror.Products, _mirror.Boxes),
-                 _mirror.ShelfCapacityPercent);
+    const auto rule = FindProductRule(_mirror.Products, _mirror.Boxes, commit.Lane->ProductId);
+    ValidateLane(*commit.Lane, shelf->StorageType, rule ? &*rule : nullptr, _mirror.ShelfCapacityPercent);
     // The mirrored lane with its label and capacity, one revision on, by exactly the units moved.
     const auto* before = FindLane(commit.ShelfEntityId, commit.Lane->LaneId);
     if (before == nullptr && !theft) {
@@ -302,8 +302,8 @@ void InventoryReplicaValidation::ValidateCarryFamily(InventoryCommitDto& commit)
         if (shelf == nullptr) {
             Fail("Inventory restock commit targets an unknown shelf.");
         }
-        ValidateLane(*commit.Lane, shelf->StorageType, BuildProductRules(_mirror.Products, _mirror.Boxes),
-                     _mirror.ShelfCapacityPercent);
+        const auto rule = FindProductRule(_mirror.Products, _mirror.Boxes, commit.Lane->ProductId);
+        ValidateLane(*commit.Lane, shelf->StorageType, rule ? &*rule : nullptr, _mirror.ShelfCapacityPercent);
     }
 }
 

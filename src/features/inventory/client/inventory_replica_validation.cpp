@@ -73,6 +73,47 @@ InventoryProductRules InventoryReplicaValidation::BuildProductRules(const std::v
     return result;
 }
 
+std::optional<InventoryProductRuleDto> InventoryReplicaValidation::FindProductRule(
+    const std::vector<InventoryProductRuleDto>& rules, const std::vector<ProductBoxStateDto>& boxes,
+    std::string_view productId) {
+    // Pairwise duplicate checks: a store lists a few dozen products, and a commit check must not copy them all.
+    const InventoryProductRuleDto* found = nullptr;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        const auto& rule = rules[i];
+        const auto same = [&rule](const InventoryProductRuleDto& other) { return other.ProductId == rule.ProductId; };
+        if (!Valid(rule.ProductId) || rule.ShelfCapacity < 1 || std::any_of(rules.begin(), rules.begin() + i, same)) {
+            Fail("Inventory snapshot has an invalid or duplicate product rule.");
+        }
+        if (found == nullptr && rule.ProductId == productId) {
+            found = &rule;
+        }
+    }
+    if (!rules.empty()) {
+        return found ? std::optional<InventoryProductRuleDto>(*found) : std::nullopt;
+    }
+    const ProductBoxStateDto* first = nullptr;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const auto& box = boxes[i];
+        if (!Valid(box.ProductId) || box.Capacity < 1) {
+            Fail("Inventory snapshot cannot derive a legacy product rule.");
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            const auto& earlier = boxes[j];
+            if (earlier.ProductId == box.ProductId &&
+                (earlier.StorageType != box.StorageType || earlier.Capacity != box.Capacity)) {
+                Fail("Legacy product boxes disagree about their product rule.");
+            }
+        }
+        if (first == nullptr && box.ProductId == productId) {
+            first = &box;
+        }
+    }
+    if (first == nullptr) {
+        return std::nullopt;
+    }
+    return InventoryProductRuleDto{first->ProductId, first->StorageType, first->Capacity};
+}
+
 // ---- Record checks ----
 
 void InventoryReplicaValidation::ValidateBox(const ProductBoxStateDto& box, const InventoryProductRules& rules) {
@@ -109,6 +150,12 @@ void InventoryReplicaValidation::ValidateBox(const ProductBoxStateDto& box, cons
 
 void InventoryReplicaValidation::ValidateLane(const ShelfLaneStateDto& lane, InventoryStorageType storageType,
                                               const InventoryProductRules& rules, std::int32_t percent) {
+    const auto found = rules.find(lane.ProductId);
+    ValidateLane(lane, storageType, found == rules.end() ? nullptr : &found->second, percent);
+}
+
+void InventoryReplicaValidation::ValidateLane(const ShelfLaneStateDto& lane, InventoryStorageType storageType,
+                                              const InventoryProductRuleDto* rule, std::int32_t percent) {
     if (!Valid(lane.LaneId) || lane.Quantity < 0) {
         Fail("Inventory lane state is invalid.");
     }
@@ -121,10 +168,9 @@ void InventoryReplicaValidation::ValidateLane(const ShelfLaneStateDto& lane, Inv
     if (!Valid(lane.ProductId)) {
         Fail("Inventory lane state is invalid.");
     }
-    const auto rule = rules.find(lane.ProductId);
-    if (rule == rules.end() || rule->second.StorageType != storageType || rule->second.ShelfCapacity < 1 ||
+    if (rule == nullptr || rule->StorageType != storageType || rule->ShelfCapacity < 1 ||
         !InventoryCapacityRules::ValidPercent(percent) ||
-        lane.Capacity != InventoryCapacityRules::Effective(rule->second.ShelfCapacity, percent) ||
+        lane.Capacity != InventoryCapacityRules::Effective(rule->ShelfCapacity, percent) ||
         lane.Quantity > lane.Capacity) {
         Fail("Inventory lane state disagrees with its ProductDefinition rule.");
     }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,11 @@ public:
     // The supplied rules, or for older records without any, the rules the boxes imply.
     static InventoryProductRules BuildProductRules(const std::vector<Shared::InventoryProductRuleDto>& rules,
                                                    const std::vector<Shared::ProductBoxStateDto>& boxes);
+    // The one product's rule as BuildProductRules gives it, after the same checks of every rule and box, without
+    // building the others; nullopt when the product has none.
+    static std::optional<Shared::InventoryProductRuleDto> FindProductRule(
+        const std::vector<Shared::InventoryProductRuleDto>& rules, const std::vector<Shared::ProductBoxStateDto>& boxes,
+        std::string_view productId);
 
     // Each component finite and at most 10,000 in magnitude.
     static bool Finite(float value) noexcept;
@@ -68,6 +74,9 @@ private:
     static void ValidateBox(const Shared::ProductBoxStateDto& box, const InventoryProductRules& rules);
     static void ValidateLane(const Shared::ShelfLaneStateDto& lane, Shared::InventoryStorageType storageType,
                              const InventoryProductRules& rules, std::int32_t percent);
+    // As above with the lane product's rule, or null for none.
+    static void ValidateLane(const Shared::ShelfLaneStateDto& lane, Shared::InventoryStorageType storageType,
+                             const Shared::InventoryProductRuleDto* rule, std::int32_t percent);
     static void ValidateWorldCarryable(const Shared::NetworkCarryableStateDto& carryable);
     static void ValidateCarry(Shared::PlayerCarryStateDto& carry);
     static void ValidateShelf(const Shared::ShelfFixtureStateDto& shelf, const InventoryProductRules& rules,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -578,6 +579,42 @@ TEST(InventoryReplicaValidationRulesTest, PositionsAndRotations) {
     EXPECT_FALSE(InventoryReplicaValidation::ValidRotation(0.0f, 0.0f, 0.0f, 0.0f));
     EXPECT_TRUE(InventoryReplicaValidation::ValidRotation(0.0f, 0.0f, 0.0f, 1.0f));
     EXPECT_FALSE(InventoryReplicaValidation::ValidRotation(0.0f, 0.0f, 0.0f, std::numeric_limits<float>::infinity()));
+}
+
+// One product's rule, looked up for a lane commit, is the rule the whole table gives it, after the same refusals.
+TEST(InventoryReplicaValidationRulesTest, OneProductsRuleAgreesWithTheWholeTable) {
+    const InventoryProductRuleDto cola{"product.cola", InventoryStorageType::Ambient, 24};
+    const InventoryProductRuleDto milk{"product.milk", InventoryStorageType::Refrigerated, 12};
+    auto cold = Box("box.2", "product.milk", 3, 12);
+    cold.StorageType = InventoryStorageType::Refrigerated;
+    const struct {
+        const char* name;
+        std::vector<InventoryProductRuleDto> rules;
+        std::vector<ProductBoxStateDto> boxes;
+    } cases[] = {
+        {"listed rules", {cola, milk}, {Box("box.1", "product.other", 1, 9)}},
+        {"rules derived from boxes", {}, {Box("box.1", "product.cola", 1, 24), cold, Box("box.3", "product.cola", 0, 24)}},
+        {"no rules at all", {}, {}},
+        {"a duplicate rule", {cola, milk, cola}, {}},
+        {"a rule without capacity", {milk, InventoryProductRuleDto{"product.cola", InventoryStorageType::Ambient, 0}}, {}},
+        {"a blank rule id", {cola, InventoryProductRuleDto{"", InventoryStorageType::Ambient, 5}}, {}},
+        {"boxes disagreeing", {}, {Box("box.1", "product.cola", 1, 24), Box("box.3", "product.cola", 1, 20)}},
+        {"a box without capacity", {}, {cold, Box("box.1", "product.cola", 0, 0)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InventoryProductRules table;
+        const auto tableRefusal =
+            Refusal([&] { table = InventoryReplicaValidation::BuildProductRules(c.rules, c.boxes); });
+        for (const std::string product : {"product.cola", "product.milk", "product.other"}) {
+            SCOPED_TRACE(product);
+            std::optional<InventoryProductRuleDto> one;
+            EXPECT_EQ(Refusal([&] { one = InventoryReplicaValidation::FindProductRule(c.rules, c.boxes, product); }),
+                      tableRefusal);
+            const auto found = table.find(product);
+            EXPECT_EQ(one, found == table.end() ? std::nullopt : std::optional(found->second));
+        }
+    }
 }
 
 class InventorySnapshotValidationTest : public ::testing::Test {

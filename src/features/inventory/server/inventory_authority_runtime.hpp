@@ -149,6 +149,14 @@ public:
 
     // The whole world; boxes and tools with their live physics state.
     InventorySnapshotDto Capture() const;
+    // Every shelf in id order, read in place; `visit` takes a `const Shared::ShelfFixtureStateDto&` and must not
+    // change the inventory.
+    template <class Visit>
+    void ForEachShelf(Visit&& visit) const {
+        for (const auto& [id, shelf] : _shelves) {
+            visit(shelf);
+        }
+    }
     bool HasLaneStock(std::string_view shelfId, std::string_view laneId, std::string_view productId) const;
     bool HasProductStock(std::string_view productId) const;
     // Raises OverflowError when the sum does not fit.

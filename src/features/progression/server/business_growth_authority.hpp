@@ -108,6 +108,8 @@ public:
     bool IsPushingCart(std::string_view actor) const;
     Shared::PlayerCartState Cart() const { return _state.PlayerCart; }
     Shared::BusinessGrowthState Capture() const { return _state.Copy(); }
+    // The state read in place, for callers that need a member or two of it every step.
+    const Shared::BusinessGrowthState& State() const noexcept { return _state; }
     std::int64_t QuotePurchase(std::int64_t baseCents) const;
 
     // Planners; rejections of their own carry InvalidPayload, plans from hooks keep their own code and text.

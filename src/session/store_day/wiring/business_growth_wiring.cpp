@@ -164,7 +164,7 @@ void BusinessGrowthWiring::ConfigureAuthority() {
         return authority->Rules().Enabled() ? authority->ExperiencePercent() : 100;
     };
     session.Customers()->CaptureOperatingStep = [this, authority, &session]() -> std::function<void(std::int32_t)> {
-        const auto state = authority->Capture();
+        const auto& state = authority->State();
         if (!authority->Rules().Enabled() || state.ExperienceMilliseconds < 1) {
             return {};
         }

@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "core/foundation/errors.hpp"
 #include "core/foundation/text.hpp"
@@ -18,23 +19,24 @@ InventoryDemandSource::CaptureDemandCandidates() {
     if (authority == nullptr) {
         throw Foundation::InvalidOperationError("Inventory authority is not configured on this peer.");
     }
-    const auto snapshot = authority->Capture();
-    std::set<std::string, Foundation::Text::Utf16OrdinalLess> ids;
-    for (const auto& shelf : snapshot.Shelves) {
+    // The shelves are read in place, not through a whole inventory capture: an arrival needs only their product ids.
+    std::set<std::string_view, Foundation::Text::Utf16OrdinalLess> ids;
+    authority->ForEachShelf([&ids](const Features::Inventory::Shared::ShelfFixtureStateDto& shelf) {
         for (const auto& lane : shelf.Lanes) {
             if (!Foundation::Text::IsNullOrWhiteSpace(lane.ProductId)) {
                 ids.insert(lane.ProductId);
             }
         }
-    }
+    });
     std::vector<std::optional<Features::Customers::Server::CustomerDemandCandidate>> candidates;
+    candidates.reserve(ids.size());
     for (const auto& id : ids) {
         std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;
         if (!_products->TryGet(id, product) || !product) {
             continue;
         }
         candidates.emplace_back(Features::Customers::Server::CustomerDemandCandidate(
-            id, product->DemandWeight(), std::to_string(static_cast<std::int32_t>(product->Category())),
+            std::string(id), product->DemandWeight(), std::to_string(static_cast<std::int32_t>(product->Category())),
             product->MarketPriceCents(), product->Data().ConsumptionGroup));
     }
     return candidates;

@@ -359,7 +359,7 @@ private:
     // The same, taking the payload text over instead of copying it.
     Protocol::WireEnvelope CreateEnvelope(std::uint64_t messageId, OutgoingMessage&& message, bool clientSide) const;
     bool TryCreatePacket(const std::shared_ptr<Transport::IWireTransport>& transport,
-                         const Protocol::WireEnvelope& envelope, const Transport::TransportTarget& target,
+                         const Protocol::WireEnvelope& envelope, Transport::TransportTarget target,
                          Transport::TransportPriority priority, Transport::OutboundWirePacket& packet);
     bool EnqueueWire(const std::shared_ptr<Transport::IWireTransport>& transport,
                      const Protocol::WireEnvelope& envelope, const Transport::TransportTarget& target,

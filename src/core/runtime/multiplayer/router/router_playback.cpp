@@ -93,7 +93,7 @@ Result MultiplayerSessionRouter::DispatchPlayback(RouterRecords::PlaybackRelaySt
         const std::string recipient = peer->PlayerId;
         const bool queued =
             QueueReliableServer(recipient, Outgoing(kind, message), TransportPriority::Reliable, nullptr,
-                                [this, onResult, eventId = result.EventId, recipient](ReliableDeliveryResult delivery) {
+                                [onResult, eventId = result.EventId, recipient](ReliableDeliveryResult delivery) {
                                     onResult(eventId, recipient, delivery);
                                 });
         if (queued) {

@@ -141,7 +141,7 @@ WireEnvelope MultiplayerSessionRouter::CreateEnvelope(std::uint64_t messageId, O
 }
 
 bool MultiplayerSessionRouter::TryCreatePacket(const std::shared_ptr<IWireTransport>& transport,
-                                               const WireEnvelope& envelope, const TransportTarget& target,
+                                               const WireEnvelope& envelope, TransportTarget target,
                                                TransportPriority priority, OutboundWirePacket& packet) {
     if (!transport) {
         return false;
@@ -151,7 +151,7 @@ bool MultiplayerSessionRouter::TryCreatePacket(const std::shared_ptr<IWireTransp
         _lastProtocolError = "Encoded " + Protocol::ToString(envelope.Kind) + " exceeds the safe UTF-8 wire budget.";
         return false;
     }
-    packet = OutboundWirePacket(std::move(text), target, priority, envelope.MessageId, NowMilliseconds());
+    packet = OutboundWirePacket(std::move(text), std::move(target), priority, envelope.MessageId, NowMilliseconds());
     return true;
 }
 
@@ -400,12 +400,16 @@ void MultiplayerSessionRouter::RouteToClient(const InboundWirePacket& packet) {
         }
         case WireMessageKind::Commit: {
             if (echoed != nullptr) {
-                _client->TryEnqueueCommit(sender, echoed->Encoded->Commit, ReceiveTimestamp(packet));
+                // The client shares the commit this router encoded.
+                _client->TryEnqueueCommit(
+                    sender, std::shared_ptr<const Protocol::CommitMessage>(echoed->Encoded, &echoed->Encoded->Commit),
+                    ReceiveTimestamp(packet));
                 return;
             }
             std::optional<Protocol::CommitMessage> commit;
             if (TryPayload(envelope, commit)) {
-                _client->TryEnqueueCommit(sender, *commit, ReceiveTimestamp(packet));
+                _client->TryEnqueueCommit(sender, std::make_shared<const Protocol::CommitMessage>(std::move(*commit)),
+                                          ReceiveTimestamp(packet));
             }
             return;
         }

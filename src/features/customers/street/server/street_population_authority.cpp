@@ -173,6 +173,14 @@ void StreetPopulationAuthority::Tick(std::int32_t milliseconds) {
             Wire::Advance(state, seconds);
         }
     }
+    // The devices' copies walk on from their last pose the same way, for a while.
+    for (auto& [id, shown] : _admittedPoses) {
+        if (!Paused(id) && !shown.Predicted.Interrupted) {
+            const float step = std::min(seconds, std::max(0.0f, PosePredictionSeconds - shown.AgeSeconds));
+            shown.AgeSeconds += seconds;
+            Wire::Advance(shown.Predicted, step);
+        }
+    }
     if (!plan) {
         _untilSpawn -= seconds;  // the spawn waits for a step that may plan, its interval does not
         return;
@@ -444,21 +452,23 @@ bool StreetPopulationAuthority::TryCanonicalize(std::string_view trustedSenderPl
     if (trustedSenderPlayerId != _world->HostId() || incoming.Payload != "{}") {
         return false;
     }
-    std::vector<const StreetPedestrianState*> sorted;  // the map is already in ordinal order
+    std::vector<const StreetPedestrianState*> due;  // the map is already in ordinal order
     for (const auto& [id, state] : _states) {
-        sorted.push_back(&state);
+        if (PoseDue(state)) {
+            due.push_back(&state);
+        }
     }
     std::size_t start = 0;
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-        if (Foundation::Text::Utf16OrdinalCompare(sorted[i]->Id, _poseAfterId) > 0) {
+    for (std::size_t i = 0; i < due.size(); ++i) {
+        if (Foundation::Text::Utf16OrdinalCompare(due[i]->Id, _poseAfterId) > 0) {
             start = i;
             break;
         }
     }
     Shared::StreetPopulationPose pose;
-    const auto count = sorted.size();
+    const auto count = due.size();
     for (std::size_t i = 0; i < std::min<std::size_t>(count, Wire::MaximumPoseActors); ++i) {
-        const auto& state = *sorted[(start + i) % count];
+        const auto& state = *due[(start + i) % count];
         pose.Items.push_back({state.Id, state.Revision, state.Position, state.NextCorner});
     }
     canonical = Protocol::EphemeralMessage{std::string(trustedSenderPlayerId), incoming.Sequence, Wire::Pose,
@@ -483,24 +493,44 @@ void StreetPopulationAuthority::OnCanonicalBroadcastAdmitted(const Protocol::Eph
     _poseAfterId = pose->Items.back().Id;
     _lastPoseAdmitted = canonical.Sequence;
     for (auto& item : pose->Items) {
-        auto id = item.Id;
-        _admittedPoses.insert_or_assign(std::move(id), std::move(item));
+        const auto state = _states.find(item.Id);
+        if (state == _states.end()) {
+            continue;
+        }
+        auto& shown = _admittedPoses[item.Id];
+        // The walk goes on from where the pedestrian is now: the devices make up the packet's delay themselves.
+        shown.Predicted = state->second;  // assigned in place: the kept path keeps its capacity
+        shown.AgeSeconds = 0.0f;
+        shown.Pose = std::move(item);
     }
     std::erase_if(_admittedPoses, [&](const auto& entry) { return !_states.contains(entry.first); });
+}
+
+bool StreetPopulationAuthority::PoseDue(const StreetPedestrianState& state) const {
+    const auto found = _admittedPoses.find(state.Id);
+    if (found == _admittedPoses.end() || found->second.Pose.Revision != state.Revision) {
+        return true;
+    }
+    const auto& shown = found->second;
+    if (shown.Pose.Position == state.Position && shown.Pose.NextCorner == state.NextCorner) {
+        return false;  // it stands where the devices were shown it
+    }
+    if (shown.AgeSeconds >= PoseRefreshSeconds || shown.Predicted.Position.size() != state.Position.size()) {
+        return true;
+    }
+    double squared = 0.0;
+    for (std::size_t i = 0; i < state.Position.size(); ++i) {
+        const double d = static_cast<double>(state.Position[i]) - static_cast<double>(shown.Predicted.Position[i]);
+        squared += d * d;
+    }
+    return squared > static_cast<double>(PoseDriftMetres) * static_cast<double>(PoseDriftMetres);
 }
 
 bool StreetPopulationAuthority::HasPoseChanges() const {
     if (!_posePacketAdmitted) {
         return true;
     }
-    for (const auto& [id, state] : _states) {
-        const auto admitted = _admittedPoses.find(id);
-        const Shared::StreetPedestrianPose now{state.Id, state.Revision, state.Position, state.NextCorner};
-        if (admitted == _admittedPoses.end() || admitted->second != now) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(_states.begin(), _states.end(), [this](const auto& entry) { return PoseDue(entry.second); });
 }
 
 }  // namespace Quorvane::Pellowick::Features::Customers::Server

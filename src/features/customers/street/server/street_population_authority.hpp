@@ -91,10 +91,16 @@ public:
                          const Networking::Protocol::EphemeralMessage& incoming,
                          Networking::Protocol::EphemeralMessage& canonical);
     void OnCanonicalBroadcastAdmitted(const Networking::Protocol::EphemeralMessage& canonical);
-    // True until a first pose packet is admitted, and afterwards while some pedestrian's pose (revision,
-    // position, next corner) differs from the one the admitted packets last carried for it, or was never
-    // carried: the host's device pulses only then, so a street that stands still sends nothing.
+    // True until a first pose packet is admitted, and afterwards while some pedestrian is due a pose: never
+    // carried or carried at another revision, or, its pose having changed since the packet that last carried
+    // it, either drifted more than PoseDriftMetres from where the devices walk it on from that pose (by the
+    // shared walking rule, paused with it, for at most PosePredictionSeconds) or carried PoseRefreshSeconds ago.
+    // The host's device pulses only then; a packet carries up to eight due pedestrians, in turn round the street.
     bool HasPoseChanges() const;
+    static constexpr float PoseRefreshSeconds = 1.0f;
+    static constexpr float PoseDriftMetres = 0.05f;
+    // As long as the devices walk a pedestrian on from its last pose.
+    static constexpr float PosePredictionSeconds = 1.5f;
 
     std::uint32_t Sequence() const noexcept { return _sequence; }
     float UntilSpawn() const noexcept { return _untilSpawn; }
@@ -129,8 +135,16 @@ private:
     float _untilSpawn = 1.0f;
     std::string _poseAfterId;
     std::uint64_t _lastPoseAdmitted = 0;
-    // The pose each pedestrian on the street had in the last admitted packet that carried it.
-    std::map<std::string, Shared::StreetPedestrianPose, Foundation::Text::Utf16OrdinalLess> _admittedPoses;
+    // What the devices show of a pedestrian: the pose of the last admitted packet that carried it, that pose
+    // walked on as the devices walk it, and the seconds since (counted while it walks).
+    struct ShownPose {
+        Shared::StreetPedestrianPose Pose;
+        Shared::StreetPedestrianState Predicted;
+        float AgeSeconds = 0.0f;
+    };
+    bool PoseDue(const Shared::StreetPedestrianState& state) const;
+
+    std::map<std::string, ShownPose, Foundation::Text::Utf16OrdinalLess> _admittedPoses;
     bool _posePacketAdmitted = false;
     bool _tutorialWaitingCreated = false;
 };

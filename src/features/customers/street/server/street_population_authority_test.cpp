@@ -413,7 +413,7 @@ TEST_F(StreetPopulationAuthorityTest, InterruptAndResumeFollowTheHitIds) {
     EXPECT_TRUE(conflict(authority->PlanInterrupt("pedestrian.1", 7)));
 }
 
-TEST_F(StreetPopulationAuthorityTest, PosePacketsWalkRoundTheStreetEightAtATime) {
+TEST_F(StreetPopulationAuthorityTest, PosePacketsCarryUpToEightDuePedestriansInTurn) {
     Protocol::EphemeralMessage canonical;
     Protocol::EphemeralMessage pulse{"", 1, Wire::Pose, Wire::Schema, "{}"};
     ASSERT_TRUE(authority->TryCanonicalize("host", 0.0, pulse, canonical));
@@ -448,9 +448,8 @@ TEST_F(StreetPopulationAuthorityTest, PosePacketsWalkRoundTheStreetEightAtATime)
     EXPECT_EQ(ids(3).second, firstIds);
     authority->OnCanonicalBroadcastAdmitted(first);
     auto [second, secondIds] = ids(4);
-    std::vector<std::string> expected = {sorted[8], sorted[9]};
-    expected.insert(expected.end(), sorted.begin(), sorted.begin() + 6);
-    EXPECT_EQ(secondIds, expected);
+    const std::vector<std::string> expected = {sorted[8], sorted[9]};
+    EXPECT_EQ(secondIds, expected) << "only the two never carried";
 
     // Stale, foreign and malformed packets are not taken as admitted.
     for (auto message : {first, second}) {
@@ -465,7 +464,15 @@ TEST_F(StreetPopulationAuthorityTest, PosePacketsWalkRoundTheStreetEightAtATime)
     authority->OnCanonicalBroadcastAdmitted(empty);
     EXPECT_EQ(ids(5).second, expected);
     authority->OnCanonicalBroadcastAdmitted(second);
-    EXPECT_EQ(ids(6).second[0], sorted[6]);
+    EXPECT_TRUE(ids(6).second.empty()) << "everyone stands where the packets showed them";
+
+    // Walking for a second, everyone is due: in turn from the one after the last carried.
+    world->Maximum = 10;
+    Step(1100);
+    auto [third, thirdIds] = ids(7);
+    EXPECT_EQ(thirdIds, std::vector<std::string>(sorted.begin(), sorted.begin() + 8));
+    authority->OnCanonicalBroadcastAdmitted(third);
+    EXPECT_EQ(ids(8).second, (std::vector<std::string>{sorted[8], sorted[9]}));
 }
 
 TEST_F(StreetPopulationAuthorityTest, OnlyAStreetThatChangedSinceItsAdmittedPacketsAsksForAPulse) {
@@ -493,7 +500,14 @@ TEST_F(StreetPopulationAuthorityTest, OnlyAStreetThatChangedSinceItsAdmittedPack
 
     authority->IsPausedForConversation = nullptr;
     Step(100);
-    EXPECT_TRUE(authority->HasPoseChanges()) << "walking again";
+    EXPECT_FALSE(authority->HasPoseChanges()) << "walking on as the devices walk it on from its pose";
+    Step(900);
+    EXPECT_TRUE(authority->HasPoseChanges()) << "a second after its last pose";
+    admitNext();
+    admitNext();
+    EXPECT_FALSE(authority->HasPoseChanges()) << "every pose fresh again";
+    Step(1000);
+    EXPECT_TRUE(authority->HasPoseChanges());
     // A packet the router never admitted does not count as seen.
     ++pulse.Sequence;
     Protocol::EphemeralMessage unsent;

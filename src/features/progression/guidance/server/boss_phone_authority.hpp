@@ -108,6 +108,8 @@ private:
     std::int32_t _duration;
     CallMeasure _lineDuration;
     Shared::BossPhoneState _state;
+    // Maintain's working copy, assigned from the state each call so its texts and lists keep their capacity.
+    Shared::BossPhoneState _maintained;
     std::int32_t _lastPublishedRemaining = 0;
     std::int32_t _lastPublishedSpeech = 0;
 };

@@ -82,7 +82,8 @@ void BossPhoneAuthority::ReconcileUnstartedCalls(BossPhoneState& state) const {
 }
 
 AuthorityCommandPlan BossPhoneAuthority::Maintain(std::int32_t elapsedNormalMilliseconds) {
-    BossPhoneState n = _state.Copy();
+    _maintained = _state;
+    BossPhoneState& n = _maintained;
     const std::int32_t today = _day();
     ReconcileUnstartedCalls(n);
     n.RemainingMilliseconds = std::max(0, n.RemainingMilliseconds - std::max(0, elapsedNormalMilliseconds));
