@@ -59,8 +59,6 @@ struct CatalogJson {
     std::vector<AreaJson> outdoorRegions;
     std::vector<FeatureJson> fixedFeatures;
     std::vector<DefinitionJson> definitions;
-
-    friend bool operator==(const CatalogJson&, const CatalogJson&) = default;
 };
 
 const Mapping::RecordMap<CellJson>& WireMapping(Mapping::Tag<CellJson>) {

@@ -9,6 +9,7 @@
 #include "core/foundation/errors.hpp"
 #include "core/foundation/text.hpp"
 #include "core/protocol/mapping/record_json.hpp"
+#include "core/server/commands/authority_commit_limit.hpp"
 #include "core/server/commands/authority_stale_plan_error.hpp"
 #include "core/server/snapshots/authority_snapshot_composer.hpp"
 
@@ -177,7 +178,12 @@ void SpecialEventAuthority::RestoreBeforeActivation(const std::optional<Shared::
 
 AuthorityCommandPlan SpecialEventAuthority::Change(SpecialEventState next, Extra extra) {
     next.Validate();
-    auto payload = Mapping::RecordJson::Write(next);
+    std::vector<Protocol::DomainEventRecord> events{
+        Protocol::DomainEventRecord{SpecialEventWire::Event, SpecialEventWire::Schema, Mapping::RecordJson::Write(next)}};
+    // The whole state goes in every commit: measured before anything is planned with it.
+    if (!Commands::FitsCommitLimit(events)) {
+        return Refuse("正在提交状态，请稍后重试。");
+    }
     auto commit = [this, planned = _changes, next = std::move(next), extra = std::move(extra)] {
         if (_changes != planned) {
             throw Commands::AuthorityStalePlanError("Stale special event plan.");
@@ -188,8 +194,7 @@ AuthorityCommandPlan SpecialEventAuthority::Change(SpecialEventState next, Extra
             extra();
         }
     };
-    return AuthorityCommandPlan::Accept(
-        std::move(commit), {Protocol::DomainEventRecord{SpecialEventWire::Event, SpecialEventWire::Schema, payload}});
+    return AuthorityCommandPlan::Accept(std::move(commit), std::move(events));
 }
 
 std::optional<AuthorityCommandPlan> SpecialEventAuthority::Check(const std::string& player,

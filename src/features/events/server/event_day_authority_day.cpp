@@ -6,6 +6,7 @@
 #include "core/crypto/random.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
+#include "core/server/commands/authority_commit_limit.hpp"
 #include "features/events/server/event_day_authority.hpp"
 
 namespace Quorvane::Pellowick::Features::SpecialEvents::Server {
@@ -141,7 +142,7 @@ AuthorityCommandPlan SpecialEventAuthority::PlanTip(std::int64_t cents, const st
     }
     next.TipCents += cents;
     auto plan = Change(std::move(next), nullptr);
-    if (!stationId) {
+    if (!stationId || !plan.Accepted()) {
         return plan;
     }
     Shared::SpecialTipFeedback feedback{*stationId, cents};
@@ -149,26 +150,35 @@ AuthorityCommandPlan SpecialEventAuthority::PlanTip(std::int64_t cents, const st
     auto events = plan.Events();
     events.push_back(Protocol::DomainEventRecord{SpecialEventWire::TipFeedback, SpecialEventWire::Schema,
                                                  Mapping::RecordJson::Write(feedback)});
+    if (!Commands::FitsCommitLimit(events)) {
+        return plan;  // the tip is booked; only its pop-up is left out
+    }
     return AuthorityCommandPlan::Accept(plan.Commit(), std::move(events));
 }
 
 void SpecialEventAuthority::Tick(std::int64_t milliseconds) {
     auto& commands = _server->Commands();
-    if (milliseconds < 1 || !_server->SessionActive() || !commands.HasPublicationCapacity() ||
+    if (milliseconds < 1 || !_server->SessionActive() || !Commands::HasRoomForSystemPlan(commands) ||
         commands.QueuedSystemPlanCount() > 0) {
         return;
     }
+    // A plan the commit limit refuses comes back refused: nothing is queued and the next tick tries again.
+    const auto enqueue = [&commands](const std::string& cause, AuthorityCommandPlan plan) {
+        if (plan.Accepted() && !plan.Events().empty()) {
+            commands.EnqueueSystemPlan(cause, std::move(plan));
+        }
+    };
     if (_state.Phase == SpecialEventPhase::Active) {
         if (_world->IsDayFinished() || _world->Day() != _state.Day) {
             auto next = _state.Copy();
             next.Phase = SpecialEventPhase::Draining;
             next.EndReason = "day-ended";
-            commands.EnqueueSystemPlan("special-end-" + _state.RunId, Change(std::move(next), nullptr));
+            enqueue("special-end-" + _state.RunId, Change(std::move(next), nullptr));
         }
         return;
     }
     if (_state.Phase == SpecialEventPhase::Draining) {
-        commands.EnqueueSystemPlan("special-finish-" + _state.RunId, Change(_state.End(_state.EndReason), nullptr));
+        enqueue("special-finish-" + _state.RunId, Change(_state.End(_state.EndReason), nullptr));
         return;
     }
     if (!ForecastDay) {
@@ -176,10 +186,7 @@ void SpecialEventAuthority::Tick(std::int64_t milliseconds) {
     }
     const auto day = ForecastDay();
     if (day >= 1 && (_state.Forecast ? _state.Forecast->Day : 0) < day) {
-        auto plan = PlanForecast(day, _world->Day() >= day);
-        if (!plan.Events().empty()) {
-            commands.EnqueueSystemPlan("special-forecast-" + std::to_string(day), plan);
-        }
+        enqueue("special-forecast-" + std::to_string(day), PlanForecast(day, _world->Day() >= day));
     }
 }
 
