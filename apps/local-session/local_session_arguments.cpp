@@ -31,8 +31,9 @@ constexpr std::string_view DaysSwitch = "--pwk-days=";
 constexpr std::string_view CurbsideSwitch = "--pwk-curbside";
 constexpr std::string_view SpecialEventSwitch = "--pwk-special-event=";
 constexpr std::string_view EarlyOrderSwitch = "--pwk-early-order";
-constexpr std::string_view KnownBots[] = {"pricer",    "opener", "cashier", "orderer",
-                                          "restocker", "voter",  "builder"};
+constexpr std::string_view StaffSwitch = "--pwk-staff";
+constexpr std::string_view KnownBots[] = {"pricer", "opener",  "cashier", "orderer",
+                                          "restocker", "voter", "builder", "manager"};
 
 std::int32_t ParseNumber(std::string_view text) {
     std::int32_t value = 0;
@@ -94,7 +95,7 @@ std::optional<LocalSessionArguments> ParseLocalSessionArguments(const std::vecto
                 const std::string_view bot = list.substr(0, comma);
                 if (std::find(std::begin(KnownBots), std::end(KnownBots), bot) == std::end(KnownBots)) {
                     error = "Unknown bot '" + std::string(bot) +
-                            "' (pricer, opener, cashier, orderer, restocker, voter, builder).";
+                            "' (pricer, opener, cashier, orderer, restocker, voter, builder, manager).";
                     return std::nullopt;
                 }
                 parsed.Bots.insert(std::string(bot));
@@ -116,6 +117,8 @@ std::optional<LocalSessionArguments> ParseLocalSessionArguments(const std::vecto
             parsed.Curbside = true;
         } else if (argument == EarlyOrderSwitch) {
             parsed.EarlyOrder = true;
+        } else if (argument == StaffSwitch) {
+            parsed.Staff = true;
         } else if (argument.starts_with(SpecialEventSwitch)) {
             parsed.SpecialEvent = std::string(argument.substr(SpecialEventSwitch.size()));
             if (parsed.SpecialEvent.empty() || parsed.SpecialEvent.size() > 128) {

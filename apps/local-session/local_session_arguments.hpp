@@ -15,9 +15,9 @@
 // shared counter.
 //   --pwk-store                        the store mode
 //   --pwk-bot=NAME[,NAME...]           the process's scripted players: pricer, opener, cashier, orderer,
-//                                      restocker, voter (without it: a host votes, a guest plays all six; a
-//                                      whole session gives guest-1 all six, or the ones given, and everyone
-//                                      else voter); each takes up its role again every day
+//                                      restocker, voter, builder, manager (without it: a host votes, a guest
+//                                      plays the first six; a whole session gives guest-1 those six, or the
+//                                      ones given, and everyone else voter); each takes up its role every day
 //   --pwk-day-seconds=S                the business day's length, 60 to 3600 (default 60; 0: the tables')
 //   --pwk-data-dir=PATH                the balance tables and the world manifest (default: the source tree's data/)
 //   --pwk-save-dir=PATH                the host's offline save directory (default: a new folder under the
@@ -26,12 +26,15 @@
 //                                      (with --pwk-save-dir=; without a checkpoint, a new store)
 //   --pwk-days=N                       the days a host or guest process plays from where it finds the store,
 //                                      1 to 1000 (default 1; a whole session plays one)
-//   --pwk-curbside                     a curbside car's kerb in front of the store, and the car order's first
-//                                      car on day 2 a few seconds after the opening (development)
+//   --pwk-curbside                     the curbside car order's first car on day 2 a few seconds after the
+//                                      opening, at the store scene's kerb (development)
 //   --pwk-special-event=ID             the host's player starts special event ID by hand on each opened day
 //                                      that brings none (development builds; the guests see it as any event)
 //   --pwk-early-order                  the orderer orders its first box of each day as the store opens, so a
 //                                      delivery truck comes every day (development)
+//   --pwk-staff                        a staffed store (development): a new store starts at store level 6 with
+//                                      automatic purchasing unlocked, and the player who opens it also plays
+//                                      the manager (a licence, a cashier and a restocker, purchasing on)
 //
 // Local-network mode: one host or guest process of a room on the local network, over the LAN room facade:
 // the shared counter, or with --pwk-store the store day (its other switches as above). Everything stays on
@@ -77,9 +80,10 @@ struct LocalSessionArguments {
     std::string SaveDirectory;      // empty: a new temporary folder
     bool Restore = false;           // the host restores the save directory's checkpoint
     std::int32_t Days = 1;          // store: the days played from where the process finds the store
-    bool Curbside = false;          // store: a kerb and an early first curbside car (development)
+    bool Curbside = false;          // store: an early first curbside car (development)
     std::string SpecialEvent;       // store, host: the special event started by hand on a day without one
     bool EarlyOrder = false;        // store: the orderer's first box of each day at the opening (development)
+    bool Staff = false;             // store: a staffed store and its manager (development)
     // Local-network mode (Port is the room's port).
     std::uint32_t LanBindAddress = 0x7F000001;              // host; 0: every interface
     std::string LanJoinAddress;                             // guest: "host:port[/room]"; empty: search

@@ -157,6 +157,9 @@ int RunWholeLocalSession(const LocalSessionArguments& arguments, const char* exe
         if (arguments.EarlyOrder) {
             storeArguments.push_back("--pwk-early-order");
         }
+        if (arguments.Staff) {
+            storeArguments.push_back("--pwk-staff");
+        }
         hostArguments.insert(hostArguments.end(), storeArguments.begin(), storeArguments.end());
         hostArguments.push_back("--pwk-bot=voter");
         if (!arguments.SaveDirectory.empty()) {

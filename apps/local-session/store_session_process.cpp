@@ -18,7 +18,6 @@
 #include "core/runtime/multiplayer/router/network_session_state.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/frame_loop.hpp"
-#include "features/curbside/scene/curbside_kerb.hpp"
 #include "lan_session_lobby.hpp"
 #include "local_session_loop.hpp"
 #include "local_session_monitor.hpp"
@@ -26,6 +25,7 @@
 #include "online/runtime/online_runtime_factory.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
 #include "session/store_day/wiring/curbside_wiring.hpp"
+#include "session/store_day/wiring/traffic_wiring.hpp"
 #include "session/store_room/store_room_content.hpp"
 #include "session/store_room/store_room_device.hpp"
 #include "session/store_room/store_room_driver.hpp"
@@ -86,15 +86,6 @@ struct LanStoreRoom {
     }
 };
 
-// The kerb in front of the store's pavement: the car comes in from the east, stops before the door and leaves west.
-void AddCurbsideKerb(Engine::Scene scene) {
-    Features::Curbside::Client::CurbsideKerbLayout kerb;
-    kerb.Arrival = {{40.0f, 0.0f, -16.0f}, {20.0f, 0.0f, -15.5f}, {4.0f, 0.0f, -14.5f}};
-    kerb.Departure = {{4.0f, 0.0f, -14.5f}, {-10.0f, 0.0f, -16.0f}, {-40.0f, 0.0f, -16.0f}};
-    kerb.Handover = {4.0f, 0.0f, -12.5f};
-    Features::Curbside::Client::BuildCurbsideKerb(scene, kerb);
-}
-
 // The car order as this device last saw it, for the test to compare between host and guest.
 void ReportCurbside(const std::string& playerId, const StoreRoomDevice& device) {
     auto* store = device.Store();
@@ -109,18 +100,44 @@ void ReportCurbside(const std::string& playerId, const StoreRoomDevice& device) 
 }
 
 // What this device showed of the road and how its session went, for the test: frames with the lane cars drawn,
-// the most delivery trucks drawn at once, and the resynchronisations after its first Ready.
+// the most delivery trucks drawn at once, the resynchronisations after its first Ready, and the traffic clock
+// samples it took: from how many hosts (authority epochs), the last sequence taken from the host before the last
+// one, and the first sequence and the number taken from the last one.
 struct RoadAndSession {
     std::int64_t CarFrames = 0;
     std::size_t Trucks = 0;
     std::int32_t Resyncs = 0;
     bool WasReady = false;
     bool Synchronizing = false;
+    std::uint32_t SampleEpoch = 0;
+    std::int32_t SampleEpochs = 0;
+    std::uint64_t LastSequence = 0;
+    std::uint64_t PreviousLastSequence = 0;
+    std::uint64_t FirstSequence = 0;
+    std::int64_t SamplesBefore = 0;
+    std::int64_t SamplesTaken = 0;
     Foundation::Subscription Frames;
 
+    void WatchSamples(const Session::StoreDay::TrafficWiring& traffic) {
+        const auto& floor = traffic.ReceiveFloor();
+        if (floor.AuthorityEpoch() != 0 && floor.AuthorityEpoch() != SampleEpoch) {
+            SampleEpoch = floor.AuthorityEpoch();
+            ++SampleEpochs;
+            PreviousLastSequence = LastSequence;
+            FirstSequence = floor.Floor();
+            SamplesBefore = traffic.SamplesApplied() - 1;
+        }
+        LastSequence = floor.Floor();
+        SamplesTaken = traffic.SamplesApplied() - SamplesBefore;
+    }
+
     void Watch(Engine::EngineInstance& engine, const Session::StoreScene::StoreScene& scene,
-               const Runtime::RuntimeComposition& composition) {
-        Frames = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this, &scene, &composition] {
+               const Runtime::RuntimeComposition& composition, const StoreRoomDevice& device) {
+        Frames = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this, &scene, &composition,
+                                                                                       &device] {
+            if (const auto* store = device.Store()) {
+                WatchSamples(store->Curbside().Road());
+            }
             const auto& traffic = *scene.Traffic;
             const auto* display = traffic.Cars->View() != nullptr ? traffic.Cars->View()->Display() : nullptr;
             CarFrames += display != nullptr && display->Presenting() ? 1 : 0;
@@ -133,8 +150,11 @@ struct RoadAndSession {
         });
     }
     void Report(const std::string& playerId) const {
-        std::printf("[Session] %s road: car-frames=%lld trucks=%zu resyncs=%d\n", playerId.c_str(),
-                    static_cast<long long>(CarFrames), Trucks, static_cast<int>(Resyncs));
+        std::printf("[Session] %s road: car-frames=%lld trucks=%zu resyncs=%d sample-hosts=%d previous-last=%llu "
+                    "first=%llu samples=%lld\n",
+                    playerId.c_str(), static_cast<long long>(CarFrames), Trucks, static_cast<int>(Resyncs),
+                    static_cast<int>(SampleEpochs), static_cast<unsigned long long>(PreviousLastSequence),
+                    static_cast<unsigned long long>(FirstSequence), static_cast<long long>(SamplesTaken));
         std::fflush(stdout);
     }
 };
@@ -148,6 +168,10 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
     if (!arguments.BotsGiven) {
         arguments.Bots = host ? std::set<std::string>{"voter"}
                               : std::set<std::string>{"pricer", "opener", "cashier", "orderer", "restocker", "voter"};
+    }
+    if (arguments.Staff && !host && arguments.Bots.contains("opener")) {
+        // Who opens the staffed store manages it.
+        arguments.Bots.insert("manager");
     }
     std::optional<StoreRoomContent> loaded;
     try {
@@ -191,6 +215,11 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
         settings.BuildVersion = BuildVersion;
         settings.AssetCatalogVersion = AssetCatalogVersion;
         settings.RestoreCheckpoint = arguments.Restore;
+        if (arguments.Staff) {
+            // A new staffed store opens at the level where a cashier, a restocker and automatic purchasing are
+            // allowed; purchasing unlocked as a coupon would.
+            settings.NewStore = {6, true};
+        }
         if (host) {
             settings.SaveDirectory = SaveDirectory(arguments);
         }
@@ -202,9 +231,6 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
             std::fprintf(stderr, "[Session] %s cannot build the store scene: %s\n", arguments.PlayerId.c_str(),
                          error.what());
             return 1;
-        }
-        if (arguments.Curbside) {
-            AddCurbsideKerb(engine.Scenes().ActiveScene());
         }
         if (host) {
             std::printf("[Session] host saves to %s\n", settings.SaveDirectory.string().c_str());
@@ -240,7 +266,7 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
         motion.ScriptedPlayer = true;
         device->BindScene(engine, engine.Scenes().ActiveScene(), std::move(motion));
         driver->Bind(*composition);
-        road.Watch(engine, *scene, *composition);
+        road.Watch(engine, *scene, *composition, *device);
         std::printf("[Session] %s starting the store (%s%s, port %d, business day %d s)\n", arguments.PlayerId.c_str(),
                     lan ? "LAN " : "", host ? "host" : "guest", static_cast<int>(arguments.Port),
                     static_cast<int>(content.DaySeconds));

@@ -2,7 +2,8 @@
 # A store host that crashes in the middle of day 1 loses no more than its last 15 s: it saves as it plays, so a
 # new host started on the same port with --pwk-restore goes on from the open day. The guest, whose connection
 # dropped, takes the new host at once (not once a lease ran out) and its bots play the day to day 2's preparation
-# with the restored host; both agree. A host restored from that later day then waits for its guest rather than
+# with the restored host; both agree, and the guest takes the new host's traffic clock though its sample sequence
+# started again from 1. A host restored from that later day then waits for its guest rather than
 # ending on its own, and the guest, started late, joins it.
 #
 #   host_crash_restore_test.sh PATH-TO-pellowick-local-session
@@ -70,6 +71,14 @@ for key in paid revenue money prices lanes; do
     [ "$(field "$key" "$host")" = "$(field "$key" "$guest")" ] || fail "host and guest disagree on $key"
 done
 grep -q 'checkpoint=yes' <<< "$host" || fail "the restored host wrote no checkpoint"
+# The restored host's traffic clock reached the guest: its samples start again from 1, below the last one the
+# guest took from the crashed host, and the guest took them all the same.
+road="$(grep '^\[Session\] guest-1 road: ' "$work/guest-1.out")" || fail "no road line of the guest"
+echo "$road"
+[ "$(field sample-hosts "$road")" -ge 2 ] 2> /dev/null || fail "the guest took no traffic samples from the new host"
+[ "$(field samples "$road")" -ge 3 ] 2> /dev/null || fail "the guest took too few of the new host's traffic samples"
+[ "$(field first "$road")" -lt "$(field previous-last "$road")" ] 2> /dev/null ||
+    fail "the guest took no traffic sample below the crashed host's last sequence"
 
 # 3. A host restored from day 2's preparation with nobody connected waits for its guest.
 start host --pwk-local-host --pwk-port="$port" "${store[@]}" --pwk-save-dir="$work/saves" --pwk-restore

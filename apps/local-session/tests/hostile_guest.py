@@ -8,8 +8,8 @@ game_type_ids.hpp that the host has a handler for, malformed, truncated, wrongly
 oversized payloads and a wrong schema; out-of-range and stale values to the checkout station lease and the
 product price; another player as the target of a room-player change; broken command envelopes; and wire texts
 the host must drop. Every answer must be Rejected with the command's code (InvalidPayload; Conflict for the
-checkout station lease, the flyers, curbside, automatic purchasing and the boss phone, whose every refusal is a
-Conflict; UnsupportedSchema; InvalidEnvelope).
+checkout station lease, the flyers, curbside, automatic purchasing, the boss phone, the employees, cleaning, combat,
+begging, claw machines, the dog and the drones, whose every refusal is a Conflict; UnsupportedSchema; InvalidEnvelope).
 Then it checks that the host still commits, sends a frame past the wire's limit (the host closes the connection)
 and opens one without the magic, and goes on relaying the good guest until that one is done.
 
@@ -32,8 +32,9 @@ from hostile_guest_wire import (CONFLICT, INVALID_ENVELOPE, INVALID_PAYLOAD, KIN
 
 # Command types whose handlers answer every refusal with one code other than InvalidPayload.
 # The development money grant is refused before its payload is read where the host allows no development actions.
-REFUSAL_CODE = {233: CONFLICT, 280: CONFLICT, 297: CONFLICT, 298: CONFLICT, 660: CONFLICT, 680: CONFLICT,
-                690: CONFLICT, 700: CONFLICT, 703: CONFLICT, 720: CONFLICT, 760: CONFLICT,
+REFUSAL_CODE = {233: CONFLICT, 260: CONFLICT, 280: CONFLICT, 290: CONFLICT, 291: CONFLICT, 297: CONFLICT,
+                298: CONFLICT, 660: CONFLICT, 680: CONFLICT, 690: CONFLICT, 700: CONFLICT, 703: CONFLICT, 720: CONFLICT,
+                760: CONFLICT,
                 223: (INVALID_PAYLOAD, PERMISSION_DENIED)}
 
 

@@ -38,6 +38,10 @@
 #include "session/store_day/wiring/traffic_wiring.hpp"
 #include "session/store_day/wiring/tutorial_wiring.hpp"
 #include "session/store_day/wiring/wardrobe_wiring.hpp"
+#include "session/store_day/wiring/analytics_wiring.hpp"
+#include "session/store_day/wiring/gifts_wiring.hpp"
+#include "session/store_day/wiring/personal_progress_wiring.hpp"
+#include "session/store_day/wiring/rewarded_ads_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -173,6 +177,23 @@ StoreDayRuntimeSession::StoreDayRuntimeSession(std::shared_ptr<CustomerBalanceCa
     _cleaning = cleaning.get();
     AddWiring(std::move(dogs));
     AddWiring(std::move(cleaning));
+    auto personal = std::make_unique<PersonalProgressWiring>(*this);
+    _personalProgress = personal.get();
+    auto ads = std::make_unique<RewardedAdsWiring>(*this, *personal);
+    _rewardedAds = ads.get();
+    AddWiring(std::move(personal));
+    AddWiring(std::move(ads));
+    auto analytics = std::make_unique<AnalyticsWiring>(*this);
+    _analytics = analytics.get();
+    AddWiring(std::move(analytics));
+    auto gifts = std::make_unique<GiftsWiring>(*this);
+    _gifts = gifts.get();
+    AddWiring(std::move(gifts));
+    _personalProgress->VerifiedGift = [this](const std::string& giftId) { return _gifts->VerifiedGift(giftId); };
+    _analytics->DequeuePersonalFact = [this](Features::Personal::Shared::PersonalProgressFact& fact) {
+        const auto& replica = _personalProgress->Replica();
+        return replica != nullptr && replica->TryDequeueFact(fact);
+    };
     _social = &SocialWiring::AddTo(*this);
 }
 
@@ -344,6 +365,8 @@ void StoreDayRuntimeSession::RegisterNewReplica(Pellowick::Client::Replication::
     Features::Combat::Client::CombatReplica::Create()->Register(&registry);
     Features::Begging::Client::BeggingReplica::Create()->Register(&registry);
     std::make_shared<Features::Personal::Client::WardrobeReplica>()->Register(registry);
+    std::make_shared<Features::Personal::Client::PersonalProgressReplica>()->Register(registry);
+    Features::RewardedAds::Client::RewardedAdReplica::Create()->Register(&registry);
     Features::Drones::Client::DroneReplica::Create(false)->Register(&registry);
     Features::Drones::Client::DroneReplica::Create(true)->Register(&registry);
     Features::StoreDog::Client::StoreDogReplica::Create()->Register(&registry);

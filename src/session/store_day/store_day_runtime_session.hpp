@@ -109,6 +109,10 @@ class WardrobeWiring;
 class DroneWiring;
 class GuardDogWiring;
 class CleaningWiring;
+class AnalyticsWiring;
+class GiftsWiring;
+class PersonalProgressWiring;
+class RewardedAdsWiring;
 
 class StoreDayRuntimeSession final {
 public:
@@ -203,6 +207,7 @@ public:
     // Connects the bounded capture drain; a store whose restore failed disables saving instead.
     void ConfigureStoreCheckpoint(StoreCheckpointModule& module);
     void ConfigureRewardedAdsCheckpoint(std::function<void()> request) { _requestAdCheckpoint = std::move(request); }
+    const std::function<void()>& RewardedAdsCheckpoint() const noexcept { return _requestAdCheckpoint; }
     // The static conditions of a capture: a configured host whose session is active, a processor that is not
     // faulted and no failed restore.
     bool CapturePreconditionsHold() const;
@@ -312,6 +317,15 @@ public:
     // The guard dogs and the litter: host authorities, every device's replicas and views.
     GuardDogWiring& GuardDogs() const noexcept { return *_guardDogs; }
     CleaningWiring& Cleaning() const noexcept { return *_cleaning; }
+    // Store and player analytics: the application's front, the host's commit observer, presence and the coupon
+    // flow's events.
+    AnalyticsWiring& Analytics() const noexcept { return *_analytics; }
+    // Gifts: the settings panel's gift tab and the host's store cash of redeemed gift codes.
+    GiftsWiring& Gifts() const noexcept { return *_gifts; }
+    // Personal progress: the host authority, the replica, the local personal file and the career rules.
+    PersonalProgressWiring& PersonalProgress() const noexcept { return *_personalProgress; }
+    // Rewarded adverts and coupons: the host authority, the replica and the local coupon requests.
+    RewardedAdsWiring& RewardedAds() const noexcept { return *_rewardedAds; }
     const std::string& LocalPlayerId() const noexcept { return _localPlayerId; }
     bool HasMultiplayerRoom() const noexcept { return _hasMultiplayerRoom; }
     StoreDaySceneContext* Scene() const noexcept { return _scene.get(); }
@@ -413,6 +427,10 @@ private:
     DroneWiring* _drones = nullptr;
     GuardDogWiring* _guardDogs = nullptr;
     CleaningWiring* _cleaning = nullptr;
+    AnalyticsWiring* _analytics = nullptr;
+    GiftsWiring* _gifts = nullptr;
+    PersonalProgressWiring* _personalProgress = nullptr;
+    RewardedAdsWiring* _rewardedAds = nullptr;
     bool _configurationStarted = false;
 
     std::shared_ptr<EconomySession> _economySession;

@@ -57,8 +57,10 @@ void StoreRoomConstruction::ConfigureAuthority(Pellowick::Server::Entry::Authori
         throw Foundation::ArgumentNullError("canManage");
     }
     auto* catalog = _content.Buildables.get();
-    _owned = std::make_unique<Construction::Session::ConstructionOwnedContent>(catalog, &inventory,
-                                                                               ShelfFixtures(_content.Shelves));
+    Construction::Session::StoreDayOwnedContent storeDay;
+    storeDay.PlayerCartSlot = _playerCartSlot;
+    _owned = std::make_unique<Construction::Session::ConstructionOwnedContent>(
+        catalog, &inventory, ShelfFixtures(_content.Shelves), std::move(storeDay));
     std::vector<Shared::RulePtr> rules;
     for (const auto& definition : catalog->Definitions()) {
         rules.push_back(Shared::BuildableRuleCompiler::CompileRule(*definition));
@@ -79,6 +81,8 @@ void StoreRoomConstruction::ConfigureAuthority(Pellowick::Server::Entry::Authori
                                                        catalog->OutdoorArea(), catalog->ExpandedStockroomArea()},
         rules, &economy, std::move(initial), _owned->Hooks(), std::move(save),
         std::optional<Shared::StoreExpansionRules>(catalog->ExpansionRules()));
+    // The stockroom always has the starter drone's pad: a store without one gets it before it starts.
+    _authority->EnsureDronePadBeforeActivation(&catalog->ExpandedStockroomArea());
     _owned->BindAuthority(_authority.get());
     _facilities.BindAuthority(_authority.get());
     _authority->SetManagementAuthorization(std::move(canManage));

@@ -55,6 +55,11 @@ public:
                             Features::Inventory::Server::InventoryAuthorityRuntime& inventory,
                             const Construction::Shared::ConstructionStoreSaveDto* saved, ManagementCheck canManage,
                             Persistence::Sections::SaveSectionRegistry& saves);
+    // Host, before ConfigureAuthority: where the shared handcart's box slots are (the store day's cart slots), for
+    // the construction's box storage resolver. None: no cart slot resolves.
+    void SetPlayerCartSlot(Features::Inventory::Server::InventoryAuthorityRuntime::StorageResolver slots) {
+        _playerCartSlot = std::move(slots);
+    }
     void ConfigureReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry);
     // After the composition is made: the local player's construction commands.
     void Bind(const Runtime::RuntimeComposition& composition);
@@ -90,6 +95,7 @@ private:
     std::shared_ptr<Construction::Client::ConstructionReplica> _replica;
     Construction::Session::ConstructionFacilityQueries _facilities;
     std::unique_ptr<Construction::Session::ConstructionOwnedContent> _owned;
+    Features::Inventory::Server::InventoryAuthorityRuntime::StorageResolver _playerCartSlot;
     std::unique_ptr<Construction::Server::ConstructionAuthorityRuntime> _authority;
     Pellowick::Server::Entry::AuthorityServerEntry* _server = nullptr;
     std::unique_ptr<Construction::Client::ConstructionClientRuntime> _client;

@@ -75,6 +75,19 @@ StoreRoomContent LoadStoreRoomContent(const std::filesystem::path& dataDirectory
     DataTables::StoreBalanceCatalog store;
     store.BindJson(DataTables::MakeTableText("store.json", TableText(tables, "store")));
     content.Balance = store.Data();
+    content.Rules.LicenceRules = tables.Load<DataTables::ProductLicenseData>("licenses");
+    const auto progression = tables.Load<DataTables::StoreProgressionData>("progression");
+    if (progression.size() != 1) {
+        throw std::runtime_error("The progression table needs exactly one row.");
+    }
+    content.Rules.Progression = progression.front();
+    content.Rules.EmployeeRules = tables.Load<DataTables::EmployeeRuleData>("employees");
+    const auto cleaning = tables.Load<DataTables::CleaningRuleData>("cleaning");
+    if (cleaning.size() != 1) {
+        throw std::runtime_error("The cleaning table needs exactly one row.");
+    }
+    content.Rules.CleaningRules = cleaning.front();
+    content.Rules.WardrobeRows = tables.Load<DataTables::WardrobeItemData>("wardrobe");
 
     const std::string customers = TableText(tables, "customers");
     content.Customers = std::make_shared<Features::Customers::Shared::CustomerBalanceCatalog>();

@@ -18,6 +18,7 @@
 #include "features/inventory/shared/inventory_section_records.hpp"
 #include "features/inventory/shared/product_catalog.hpp"
 #include "features/inventory/shared/shelf_catalog.hpp"
+#include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/world/shopping_scene_ports.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
@@ -30,11 +31,14 @@ struct StoreRoomContent {
     std::shared_ptr<Construction::Shared::BuildableCatalog> Buildables;
     Features::Inventory::Shared::InventorySnapshotDto World;
     std::int32_t DaySeconds = 0;
+    // The licences with the progression curve they follow, the employee rows, the cleaning row and the wardrobe
+    // rows: the store day's rules.
+    Session::StoreDay::StoreDayRules Rules;
     // What peers compare before a guest joins: the tables' store-day hash and the day length.
     std::string AssetCatalogHash;
 };
 
-// Reads `<data>/tables`, `<data>/construction/buildable_catalog.json` and `<data>/inventory/world_manifest.json`.
+// Reads `<data>/tables` (the licence, progression, employee, cleaning and wardrobe tables are the store day's rules), `<data>/construction/buildable_catalog.json` and `<data>/inventory/world_manifest.json`.
 // A `daySeconds` above 0 sets the business day's length, the traffic phases keeping their shares of the day. Raises
 // with the file's error.
 StoreRoomContent LoadStoreRoomContent(const std::filesystem::path& dataDirectory, std::int32_t daySeconds);

@@ -17,11 +17,17 @@
 #include "engine/core/log.hpp"
 #include "features/player/replication/player_pose_authority_handler.hpp"
 #include "features/player/replication/player_pose_wire_contract.hpp"
+#include "features/claw/ui/claw_controls_view.hpp"
+#include "presentation/ui/ui_view_catalog.hpp"
+#include "session/store_room/store_room_handcart.hpp"
 #include "session/store_room/store_room_interaction.hpp"
 #include "session/store_room/store_room_players.hpp"
 #include "session/store_room/store_room_pricing.hpp"
 #include "session/store_room/store_room_scene.hpp"
+#include "session/store_day/wiring/auto_purchase_wiring.hpp"
 #include "session/store_day/wiring/construction_wiring.hpp"
+#include "session/store_day/wiring/handcart_wiring.hpp"
+#include "session/store_day/wiring/licence_wiring.hpp"
 #include "session/store_day/wiring/social_wiring.hpp"
 #include "session/store_day/wiring/customer_motion_wiring.hpp"
 
@@ -92,12 +98,16 @@ StoreRoomDevice::StoreRoomDevice(const StoreRoomContent& content, StoreRoomSetti
     _economy = std::make_shared<Session::Economy::EconomyRuntimeSession>(
         StartingEconomy(_content), _restored ? std::optional(_restored->Economy) : std::nullopt);
     _store = std::make_unique<StoreDay::StoreDayRuntimeSession>(_content.Customers, _content.Products, _inventory,
-                                                                _content.Balance);
+                                                                _content.Balance, _content.Rules);
     _store->ConfigureEconomy(_economy);
     // The store's warnings (a plan left out, boxes handed out without a truck) go to the process's error stream.
     _store->SetLogger(std::make_shared<Engine::Logger>(std::make_shared<Engine::StreamLogSink>(std::cerr)));
     _construction = std::make_unique<StoreRoomConstruction>(_content);
     StoreDay::ConstructionWiring::Configure(*_store, _construction->Facilities());
+    auto* handcart = &_store->Handcart();
+    _construction->SetPlayerCartSlot([handcart](std::string_view slotId, bool requireAvailable) {
+        return handcart->PlayerCartSlot(slotId, requireAvailable);
+    });
     _saves = std::make_shared<Persistence::Sections::SaveSectionRegistry>();
     if (_settings.Host) {
         auto* store = _store.get();
@@ -144,6 +154,8 @@ void StoreRoomDevice::ConfigureHost(Server::Entry::AuthorityServerEntry& server)
     _store->ConfigureAuthority(&server);
     if (restore != nullptr) {
         _store->RestoreBeforeActivation(restore);
+    } else {
+        StartNewStore();
     }
     _economy->RegisterSave(*_saves);
     _inventory->RegisterSave(*_saves);
@@ -159,6 +171,30 @@ void StoreRoomDevice::ConfigureHost(Server::Entry::AuthorityServerEntry& server)
         [store] { return store->CanCaptureCheckpoint(); }, [entry] { return entry->Commands().Revision(); });
     _checkpoint->BindWriter(_writer);
     _store->ConfigureStoreCheckpoint(*_checkpoint);
+}
+
+void StoreRoomDevice::StartNewStore() {
+    const auto& start = _settings.NewStore;
+    auto* licences = _store->Licences() != nullptr ? _store->Licences()->Authority() : nullptr;
+    if (start.Level > 0 && licences != nullptr) {
+        const auto& progression = licences->Rules().Progression();
+        if (start.Level > progression.MaximumLevel()) {
+            throw std::invalid_argument("The new store's level is above the progression's last level.");
+        }
+        auto state = licences->Rules().NewStore();
+        if (start.Level > state.Level) {
+            state.Level = start.Level;
+            state.Experience = progression.RequiredExperience(start.Level);
+        }
+        licences->RestoreBeforeActivation(Features::Licenses::Shared::LicenseStoreSave::From(state));
+    }
+    auto* purchases = _store->AutoPurchase() != nullptr ? _store->AutoPurchase()->Authority() : nullptr;
+    if (start.AutoPurchaseUnlocked && purchases != nullptr) {
+        auto save = purchases->CaptureSave();
+        save.Settings.Unlocked = true;
+        save.Settings.Enabled = false;
+        purchases->Restore(&save);
+    }
 }
 
 std::shared_ptr<Runtime::RuntimeComposition> StoreRoomDevice::Compose(
@@ -215,6 +251,11 @@ void StoreRoomDevice::BindScene(Engine::EngineInstance& engine, Engine::Scene sc
             StoreDay::ShoppingWorld::ToMillimeters(FlatStoreNavigation::Spawn)));
     }
     _store->BindScene(engine, scene);
+    if (motion.Scene != nullptr && motion.Scene->Drones) {
+        // The construction's pads with their drone model and its cargo, registered once the store day is bound.
+        _drones = motion.Scene->Drones.get();
+        _drones->Register(_store->Drones());
+    }
     if (motion.Customers != nullptr && motion.Player != nullptr) {
         _store->BindCustomerPresentation(*motion.Customers, *motion.Player);
     } else {
@@ -249,6 +290,8 @@ void StoreRoomDevice::BindScene(Engine::EngineInstance& engine, Engine::Scene sc
         RegisterToolStorage(*_inventory->Authority(), *motion.Scene);
         // Held boxes are disposed of into the scene's bin.
         RegisterDisposalTarget(*_inventory->Authority(), *motion.Scene);
+        // Boxes stored on the staff area's rack, where restockers take them.
+        StoreScene::RegisterStaffRack(*_inventory->Authority(), motion.Scene->Staff);
     }
     if (motion.Scene != nullptr && _economy->Client() != nullptr) {
         // Every lane's pricing-gun action and price label, the pricing panel on the scene's UI root.
@@ -284,10 +327,23 @@ void StoreRoomDevice::BindScene(Engine::EngineInstance& engine, Engine::Scene sc
         }
         _interaction = std::make_unique<StoreRoomInteraction>(engine, *motion.Scene, *this, *players);
     }
+    if (motion.Scene != nullptr && motion.Scene->UiRoot != nullptr && motion.Scene->Claw != nullptr) {
+        // The claw controls a seated player plays with, opened once a window's HUD initialised the root.
+        motion.Scene->UiRoot->AddCatalog(std::make_shared<const Ui::UiViewCatalog>(
+            "Claw", std::vector<Ui::UiViewCatalog::Entry>{{Features::Lottery::UI::ClawControlsTemplate()}}));
+    }
+    if (motion.Scene != nullptr && motion.Scene->Handcart != nullptr) {
+        // The shared handcart where the replica has it, grabbed and parked through the interaction.
+        auto* players = motion.Players != nullptr ? motion.Players : _scriptedPlayers.get();
+        _handcart = std::make_unique<StoreRoomHandcart>(engine, *motion.Scene->Handcart, *_store,
+                                                        players != nullptr ? &players->Root() : nullptr,
+                                                        _interaction.get());
+    }
     _sceneBound = true;
 }
 
 void StoreRoomDevice::ReleasePlayers() {
+    _handcart.reset();
     _interaction.reset();
     _scriptedPlayers.reset();
 }
@@ -299,10 +355,14 @@ void StoreRoomDevice::Shutdown() {
     _shutDown = true;
     _dayChanges.clear();
     _frame = {};
+    _handcart.reset();
     _interaction.reset();
     _pricing.reset();
     _scriptedPlayers.reset();
     _shelves.reset();
+    if (auto* drones = std::exchange(_drones, nullptr)) {
+        drones->Unregister();
+    }
     if (_sceneBound) {
         _store->UnbindScene();
     }

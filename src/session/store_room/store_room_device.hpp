@@ -44,6 +44,7 @@
 #include "session/store_room/store_room_construction.hpp"
 #include "session/store_room/store_room_content.hpp"
 #include "session/store_room/store_room_customer_walking.hpp"
+#include "session/store_scene/store_scene_drones.hpp"
 #include "session/store_scene/store_scene_shelves.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
@@ -51,6 +52,7 @@ namespace Quorvane::Pellowick::Session::StoreRoom {
 class StoreRoomInteraction;
 class StoreRoomPricing;
 class StoreRoomPlayers;
+class StoreRoomHandcart;
 
 inline constexpr const char* StoreRoomHostPlayerId = "host";
 inline constexpr const char* StoreRoomGameplaySceneId = "StorePrototype";
@@ -72,6 +74,13 @@ struct StoreRoomSettings {
     // Host: what seals the checkpoint and opens a stored one (an unsealed older file still opens and is written
     // sealed from then on); none: the installation's save keys, looked up at the first seal or read.
     std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> SaveProtection;
+    // Host, a new store only (nothing restored): what it starts with in development runs and tests. A level above
+    // the progression's initial one starts the store there (with that level's experience); automatic purchasing
+    // can start unlocked (otherwise a coupon benefit), switched off until a manager turns it on.
+    struct NewStoreStart {
+        std::int32_t Level = 0;
+        bool AutoPurchaseUnlocked = false;
+    } NewStore;
 };
 
 // How the scene's customers find their way (BindScene). Without a navigation, the flat floor. With a surface, the
@@ -147,9 +156,13 @@ public:
     StoreRoomPlayers* ScriptedPlayers() const noexcept { return _scriptedPlayers.get(); }
     // The pricing gun's lane actions, price labels and panel in the bound scene (BindScene with a scene), else null.
     StoreRoomPricing* Pricing() const noexcept { return _pricing.get(); }
+    // The scene's shared handcart (BindScene with a scene that has one), else null.
+    StoreRoomHandcart* Handcart() const noexcept { return _handcart.get(); }
 
 private:
     void ConfigureHost(Server::Entry::AuthorityServerEntry& server);
+    // A new store's development start (StoreRoomSettings::NewStore), before activation.
+    void StartNewStore();
 
     const StoreRoomContent& _content;
     StoreRoomSettings _settings;
@@ -170,9 +183,13 @@ private:
     std::shared_ptr<Runtime::RuntimeComposition> _composition;
     StoreRoomCustomerWalking* _walking = nullptr;
     std::unique_ptr<StoreScene::StoreSceneShelves> _shelves;
+    // The scene's drone pads, registered with the store day while the scene is bound.
+    StoreScene::StoreSceneDrones* _drones = nullptr;
     // Released before the scene: the interaction first, then the scripted player's root.
     std::unique_ptr<StoreRoomPlayers> _scriptedPlayers;
     std::unique_ptr<StoreRoomInteraction> _interaction;
+    // The scene's handcart following the replica (released with the players it reads).
+    std::unique_ptr<StoreRoomHandcart> _handcart;
     std::unique_ptr<StoreRoomPricing> _pricing;
     // Each rendered frame's seconds, for the customer motion between devices.
     Foundation::Event<float> _presentationTicked;

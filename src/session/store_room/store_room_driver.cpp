@@ -95,7 +95,7 @@ std::string StoreRoomDriver::StateFields() const {
            " sales=" + std::to_string(sales.Transactions) + "/" + std::to_string(sales.GrossRevenueCents) +
            " money=" + std::to_string(economy.Balances.empty() ? 0 : economy.Balances.front().Amount) +
            " prices=" + (prices.empty() ? "-" : prices) + " lanes=" + (lanes.empty() ? "-" : lanes) +
-           " units=" + std::to_string(units) + "/" + std::to_string(startUnits);
+           " units=" + std::to_string(units) + "/" + std::to_string(startUnits) + ManagementFields();
 }
 
 std::string StoreRoomDriver::FinalLine() const {
@@ -195,6 +195,9 @@ void StoreRoomDriver::OnTick(RuntimePhase, const Foundation::Lifecycle::RuntimeT
     if (Has("builder")) {
         Build();
     }
+    if (Has("manager")) {
+        Manage(now);
+    }
     if (Has("voter")) {
         Vote(now);
     }
@@ -215,7 +218,7 @@ void StoreRoomDriver::StartGameplay(double now) {
     }
     auto& router = *_composition->Router();
     // Every guest gets the selling right, which carries the store's management right (prices, opening).
-    if (router.ClientGameplayStarted() && _playing) {
+    if (router.ClientGameplayStarted() && _playing && _options.GrantGuests) {
         for (const auto& peer : _readyPeers) {
             if (_granted.contains(peer)) {
                 continue;

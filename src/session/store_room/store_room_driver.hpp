@@ -19,6 +19,10 @@
 //             pressing through the device's interaction runtime (StoreRoomInteraction); the opening waits for it
 //   voter     votes for the next day once the day has completed (238)
 //   builder   places one ambient shelf on a free spot of the store floor during the first preparation (240)
+//   manager   in a preparation: buys the first licence the store level allows and it lacks (270), hires a cashier
+//             and a restocker while the store has places for them (260) and turns automatic purchasing on once it
+//             is unlocked (720); one request every ManageSeconds, the opening waiting for it
+//             (store_room_driver_manage.cpp; off by default)
 //
 // Every role is taken up again each day, in a new store and in a restored one.
 // The device plays one day (or Days) from where it finds the store (a new
@@ -64,12 +68,17 @@ struct StoreRoomDriverOptions {
     // Development: the orderer orders a box of the first shelved product as soon as each day opens, whatever its
     // lanes hold (a delivery every day).
     bool EarlyOrder = false;
+    // Host: every Ready guest gets the selling right and with it the store's management right; false: none does
+    // (the guests then only look on).
+    bool GrantGuests = true;
 };
 
 class StoreRoomDriver final : public Foundation::Lifecycle::RuntimeModuleBase {
 public:
     // A guest's lease on the host (15 s) and a margin.
     static constexpr double GuestWaitSeconds = 20.0;
+    // The manager's pace: one request, then this long to see it land before the next.
+    static constexpr double ManageSeconds = 2.0;
     // Why a guest the host refused as incompatible stopped.
     static constexpr std::string_view ContentMismatchText = "房间内容与本机不一致";
 
@@ -103,8 +112,11 @@ private:
     // The run's last preparation (or later): the bots that would change the store leave it as it is, so the
     // host's last checkpoint holds what every device ends with.
     bool PastTheRun(std::int32_t day) const noexcept { return _targetDay >= 0 && day >= _targetDay; }
-    // "day=D phase=P entered=E paid=N revenue=R sales=N/R money=M prices=... lanes=... units=now/packaged".
+    // "day=D phase=P entered=E paid=N revenue=R sales=N/R money=M prices=... lanes=... units=now/packaged
+    // level=L licences=... staff=N autopurchase=on|off|locked".
     std::string StateFields() const;
+    // " level=L licences=<owned, in order>|- staff=<employees> autopurchase=on|off|locked" as the replicas hold them.
+    std::string ManagementFields() const;
     bool IsClientReady() const;
     void Join(double now);
     void StartGameplay(double now);
@@ -120,6 +132,9 @@ private:
     void Order();
     void Restock(double now);
     void Build();
+    void Manage(double now);
+    // The manager has nothing left to do in this run (the opening waits for it).
+    bool ManagerDone() const;
     void Vote(double now);
     void ReportCheckpoints();
     void Finish(double now);
@@ -156,6 +171,10 @@ private:
     std::int32_t _openedDay = -1;  // the preparation's day the opening was sent in
     bool _openRefusedReported = false;
     std::set<std::string> _ordered;  // products a box was ordered of this day
+    double _nextManageAt = 0.0;  // the manager's next request
+    std::set<std::string> _managed;  // what the manager reported done
+    std::string _sentLicence;        // the licence the manager tried to buy
+    std::map<std::string, int> _manageTries;
     std::string _buildRequest;  // the builder's one placement
     Foundation::Subscription _buildResults;
     bool _voted = false;

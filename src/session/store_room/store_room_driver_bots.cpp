@@ -83,6 +83,7 @@ void StoreRoomDriver::Open() {
     const auto day = _device.Store()->Replica()->Capture();
     if (_openedDay == day.DayNumber || PastTheRun(day.DayNumber) || _now < _nextOpenAt ||
         day.Phase != StoreDayPhase::Preparation || (Has("restocker") && !_restockDone) ||
+        (Has("manager") && !ManagerDone()) ||
         (Has("pricer") && !UnpricedProducts(_device).empty())) {
         return;
     }

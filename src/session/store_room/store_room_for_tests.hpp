@@ -75,9 +75,10 @@ struct Room {
     explicit Room(const std::filesystem::path& directory, bool restore = false,
                   std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> protection =
                       TestSaveProtection(),
-                  bool tapHost = false, std::int32_t guestCount = 1) {
+                  bool tapHost = false, std::int32_t guestCount = 1, StoreRoomSettings::NewStoreStart newStore = {}) {
         StoreRoomSettings settings;
         settings.GuestCount = guestCount;
+        settings.NewStore = newStore;
         settings.SaveDirectory = directory;
         settings.RestoreCheckpoint = restore;
         settings.SaveProtection = std::move(protection);

@@ -17,6 +17,8 @@
 #include "presentation/ui/in_game_ui_scene_binding.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
 #include "session/store_scene/store_scene_art.hpp"
+#include "session/store_scene/store_scene_flyers.hpp"
+#include "session/store_scene/store_scene_litter.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
 namespace {
@@ -206,8 +208,16 @@ std::unique_ptr<StoreScene> StoreScene::Build(Engine::Scene scene, const StoreSc
     BuildCounter(scene, *built);
     BuildDoorPanel(scene, art, *built);
     BuildServiceCorner(scene, art, *built);
+    built->Staff = StoreSceneStaffArea::Build(
+        scene, art, built->Room.Navigation->World().Areas().IndexOf(Construction::World::StoreRoomShell::StaffOnlyArea));
     BuildPeople(scene, *built);
     built->Traffic = StoreSceneTraffic::Build(scene);
+    built->Curbside = &StoreSceneCurbside::Build(scene);
+    built->Claw = &StoreSceneClaw::Build(scene);
+    built->Handcart = &StoreSceneHandcart::Build(scene);
+    built->FlyerRack = &StoreSceneFlyers::Build(scene);
+    built->Litter = &StoreSceneLitter::Build(scene);
+    built->Dog = StoreSceneDog::Build(scene, art);
 
     // Everything solid stands: generate the shell and build the navigation with it.
     built->_construction = content.Construction;
@@ -222,6 +232,7 @@ std::unique_ptr<StoreScene> StoreScene::Build(Engine::Scene scene, const StoreSc
         *content.Expansions, built->_construction, *built->Room.Buildings, roomArt.ExpansionWall, built->Room.Shell);
     built->Room.Navigation->World().UpdateObstacles();
     built->_navigation = std::make_shared<StoreSceneNavigation>(*built->Room.Navigation);
+    built->Drones = std::make_unique<StoreSceneDrones>(scene, built->_construction);
     built->_scene = scene;
     built->_products = content.Products;
     built->_shelves = content.Shelves;

@@ -4,9 +4,10 @@
 // room shell with its service wing, the street and yard ground and the navigation surface from construction; the
 // shelves and lanes of the packaged world manifest; the initial checkout counter "checkout.initial" with its pay,
 // queue and cashier points; the door panel, trash bin, tool storage (broom and pricing gun hooks), delivery area,
+// the staff area beyond the east passage (the employees' entrance and a box rack),
 // the customers' presentation root with spawn, entry and exit and the street with its pedestrians' routes; the
-// player spawn points and the UI root. The navigation mesh is built once everything solid stands, so it routes
-// round the shelves and the counter.
+// player spawn points and the UI root; the claw machine, the shared handcart, the flyer rack and the litter views.
+// The navigation mesh is built once everything solid stands, so it routes round the shelves and the counter.
 //
 // Coordinates are the shell's: x east, z from the street (front, z < -10) to the rear, y up, metres.
 
@@ -34,7 +35,15 @@
 #include "features/inventory/ui/delivery/inventory_delivery_scene_settings.hpp"
 #include "features/store_day/hud/door/store_day_door_control_panel.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
+#include "features/flyers/client/flyer_rack_view.hpp"
+#include "features/staff/cleaning/view/cleaning_scene_settings.hpp"
+#include "session/store_scene/store_scene_claw.hpp"
+#include "session/store_scene/store_scene_curbside.hpp"
+#include "session/store_scene/store_scene_dog.hpp"
+#include "session/store_scene/store_scene_drones.hpp"
+#include "session/store_scene/store_scene_handcart.hpp"
 #include "session/store_scene/store_scene_ports.hpp"
+#include "session/store_scene/store_scene_racks.hpp"
 #include "session/store_scene/store_scene_street.hpp"
 #include "session/store_scene/store_scene_traffic.hpp"
 
@@ -91,6 +100,8 @@ public:
     Engine::SceneObject* BroomHook = nullptr;
     Engine::SceneObject* PricingGunHook = nullptr;
     Session::Inventory::InventoryDeliverySceneSettings* Delivery = nullptr;
+    // Beyond the staff passage: the employees' entrance and the box storage rack (store_scene_racks.hpp).
+    StoreSceneStaffArea Staff;
     Features::Customers::Client::CustomerPresentationSceneRoot* Customers = nullptr;
     StoreSceneCustomerPoints* CustomerPoints = nullptr;
     Engine::SceneObject* CustomerSpawn = nullptr;  // on the street; also the exit
@@ -99,9 +110,22 @@ public:
     std::unique_ptr<StoreSceneStreet> Street;
     // The road beyond the pavement: the lane cars and the delivery trucks' road (their stop by the delivery area).
     std::unique_ptr<StoreSceneTraffic> Traffic;
+    // The curbside car's bay, car, handover point and carton beside the road (StoreSceneCurbside).
+    Features::Curbside::Client::CurbsideScene* Curbside = nullptr;
     std::vector<Engine::ObjectRef<Engine::SceneObject>> PlayerSpawns;
     Engine::SceneObject* UiCanvas = nullptr;
     Ui::InGameUiRoot* UiRoot = nullptr;
+    // The claw machine by the rear wall (store_scene_claw.hpp), the shared handcart at its home
+    // (store_scene_handcart.hpp), the flyer rack inside the entrance (store_scene_flyers.hpp) and the litter views
+    // (store_scene_litter.hpp).
+    StoreSceneClaw* Claw = nullptr;
+    StoreSceneHandcart* Handcart = nullptr;
+    Features::Flyers::Client::FlyerRackView* FlyerRack = nullptr;
+    Features::Cleaning::View::CleaningSceneSettings* Litter = nullptr;
+    // The guard dogs' kennel, home and roam points (store_scene_dog.hpp) and the drone pads following the
+    // construction replica with the drone and its cargo (store_scene_drones.hpp).
+    StoreSceneDog Dog;
+    std::unique_ptr<StoreSceneDrones> Drones;
 
 private:
     StoreScene() = default;

@@ -80,7 +80,7 @@ constexpr F RestoreOrder[] = {F::Appearance, F::Curbside, F::Flyers, F::Drones, 
                               F::Orders, F::AutoPurchase, F::Employees, F::Licences, F::RewardedAds, F::Wardrobe,
                               F::PersonalProgress, F::Claw, F::Begging, F::Cleaning, F::SpecialEvents, F::Tutorial,
                               F::Onboarding, F::BusinessGrowth, F::Handcart, F::BossPhone};
-constexpr F BindOrder[] = {F::CustomerPresentation, F::Street, F::StoreHud, F::Chat, F::Appearance,
+constexpr F BindOrder[] = {F::Analytics, F::CustomerPresentation, F::Street, F::StoreHud, F::Chat, F::Appearance,
                            F::BusinessGrowth, F::Radio, F::PromotionPosters, F::BossPhone, F::Curbside,
                            F::RoomPlayers, F::Wardrobe, F::CheckoutStations, F::Employees, F::Combat, F::Begging,
                            F::Flyers, F::Handcart, F::Dog, F::Drones, F::Claw, F::Cleaning, F::SpecialEvents,
@@ -89,7 +89,7 @@ constexpr F UnbindOrder[] = {F::Analytics, F::DeliveryTruck, F::Traffic, F::Chat
                              F::Dog, F::Curbside, F::Appearance, F::RoomPlayers, F::ServiceDoors, F::Claw,
                              F::Wardrobe, F::CustomerMotion, F::Tutorial, F::SpecialEvents, F::Radio,
                              F::PromotionPosters, F::BossPhone, F::Cleaning, F::Begging, F::Combat, F::Street,
-                             F::Employees, F::Licences, F::BusinessGrowth, F::AutoPurchase, F::Orders, F::StoreHud,
+                             F::Employees, F::Licences, F::BusinessGrowth, F::AutoPurchase, F::Orders, F::Gifts, F::StoreHud,
                              F::CheckoutStations, F::CustomerPresentation};
 constexpr F HudTickOrder[] = {F::Analytics, F::BossPhone, F::StoreHud, F::Chat, F::Appearance, F::RoomPlayers,
                               F::PersonalProgress, F::Gifts, F::Wardrobe, F::RewardedAds, F::BusinessGrowth,

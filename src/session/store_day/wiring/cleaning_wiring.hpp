@@ -8,8 +8,8 @@
 //
 // Every device registers the cleaning replica; with the scene's last CleaningSceneSettings and PlayerFeatureRoot one
 // LitterView per mirrored litter item, rebuilt when the replica's version changes, the swept sound within 10 m of
-// the local player, and the local player's sweep (command 290) with its cooldown and the broom swing. A scene with
-// neither (headless) presents nothing. Main thread only.
+// the local player, and the local player's sweep (command 290) with its cooldown and the broom swing. A scene without
+// a player root (headless, with or without the litter art) presents nothing. Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -67,8 +67,8 @@ public:
     void ValidateSavedState(const StoreCheckpointState& checkpoint) override;
     void RestoreBeforeActivation(const StoreCheckpointState& checkpoint) override;
     void RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) override;
-    // InvalidOperationError SceneMissing with only one of the two; the settings' own errors for a litter kind
-    // without a view.
+    // InvalidOperationError SceneMissing for a player root without the settings; the settings' own errors for a
+    // litter kind without a view.
     void BindScene(StoreDaySceneContext& scene) override;
     void UnbindScene() override;
     void Dispose() override;

@@ -31,12 +31,12 @@ void CleaningWiring::BindScene(StoreDaySceneContext& context) {
     const auto scene = context.GameplayScene();
     auto* settings = scene.FindLastComponent<CleaningSceneSettings>();
     auto* player = scene.FindLastComponent<PlayerFeatureRoot>();
-    if (settings == nullptr && player == nullptr) {
-        // A headless device: nobody sweeps here and nothing is shown.
-        _session.LogWarning("The scene has no CleaningSceneSettings or PlayerFeatureRoot: litter is not shown.");
+    if (player == nullptr) {
+        // A headless device (its scene may still carry the litter art): nobody sweeps here and nothing is shown.
+        _session.LogWarning("The scene has no PlayerFeatureRoot: litter is not shown.");
         return;
     }
-    if (settings == nullptr || player == nullptr) {
+    if (settings == nullptr) {
         throw Foundation::InvalidOperationError(std::string(SceneMissing));
     }
     settings->Validate(*_rules);

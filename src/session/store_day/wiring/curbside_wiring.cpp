@@ -31,7 +31,15 @@ CurbsideWiring::CurbsideWiring(StoreDayRuntimeSession& session, TrafficWiring& t
     : _session(session),
       _traffic(traffic),
       _world(std::make_shared<CurbsideWorld>(*this, session)),
-      _replica(Features::Curbside::Client::CurbsideReplica::Create()) {}
+      _replica(Features::Curbside::Client::CurbsideReplica::Create()) {
+    // The session may destroy the traffic first or last: the hooks ask this wiring only while it lives.
+    const std::weak_ptr<const bool> alive = _alive;
+    _traffic.CurbsideOrder = [this, alive] { return alive.expired() ? std::nullopt : RoadOrder(); };
+    _traffic.CurbsideCarAt = [this, alive](const CurbsideState& state) -> std::optional<TrafficWiring::Position> {
+        const auto at = alive.expired() ? std::nullopt : CurbsidePoint(state, 0.0f);
+        return at ? std::optional<TrafficWiring::Position>({at->x, at->y, at->z}) : std::nullopt;
+    };
+}
 
 CurbsideWiring::~CurbsideWiring() { UnbindCurbside(); }
 
@@ -95,6 +103,13 @@ void CurbsideWiring::RestoreBeforeActivation(const StoreCheckpointState& checkpo
     if (_authority) {
         _authority->Restore(checkpoint.Curbside);
     }
+}
+
+std::optional<CurbsideWiring::CurbsideState> CurbsideWiring::RoadOrder() const {
+    if (!_authority || _scene.Get() == nullptr) {
+        return std::nullopt;
+    }
+    return _authority->Capture();
 }
 
 std::int32_t CurbsideWiring::ReservedUnits(std::string_view productId) const {

@@ -7,7 +7,9 @@
 // within 10 m, the priced stock on operational shelves, the shelf take, the sale credit and the return of packed
 // goods as boxes at the handover point. The inventory keeps the units a waiting order still needs off the
 // customers' shelves and refuses a pickup to the carton's carrier; the store day does not complete while a car
-// holds its settlement; a departing car waits for a moving lane car of the street traffic. Every device registers
+// holds its settlement; a departing car waits for a moving lane car of the street traffic, and the car is on the
+// street's road: the lane cars and the trucks stop for it, and driving in or out it knocks down whom it reaches
+// (the traffic's sweep). Every device registers
 // the curbside replica and, when the scene has a CurbsideScene (the last one), binds the curbside presentation to
 // it and sends the local player's curbside actions as command 660, one at a time. Main thread only.
 
@@ -85,6 +87,8 @@ public:
     void UnbindScene() override;
     void Dispose() override;
 
+    // Host: the order the street traffic sees (none without an authority or a bound curbside scene).
+    std::optional<CurbsideState> RoadOrder() const;
     // Host: units of a product a waiting or approaching order still needs (Required - Packed over its lines).
     std::int32_t ReservedUnits(std::string_view productId) const;
     // The boxes an order's packed units come back in: at most the catalog's shelf capacity each, numbered over the
@@ -136,6 +140,7 @@ private:
     PresentationFrames _frames;
     Foundation::Subscription _completed;
     bool _commandPending = false;
+    std::shared_ptr<const bool> _alive = std::make_shared<const bool>(true);
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

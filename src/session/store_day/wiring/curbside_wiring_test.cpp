@@ -1,8 +1,8 @@
 // The curbside car in the running store: no car before its unlock day, then a car on day 2 whose order the guest
 // sees as the host has it, the units it needs kept off the customers' shelves, players near the car within 10 m,
 // the refusal a player far from the car gets and one action at a time, the claimed carton holding the day's
-// completion until the car has left; returned and salvaged boxes laid out at the handover point; a departing car
-// giving way to a moving lane car.
+// completion until the car has left; the car on the host's road; returned and salvaged boxes laid out at the
+// handover point; a departing car giving way to a moving lane car.
 
 #include "session/store_day/wiring/curbside_wiring.hpp"
 
@@ -32,12 +32,13 @@ const Engine::Vec3 Stop{6.0f, 0.0f, -18.0f};
 const Engine::Vec3 Handover{6.0f, 0.0f, -16.5f};
 const TrafficRoute East{-40.0f, 40.0f, -21.0f, 0.0f, 8.0f, 40.0f, 2.0f, 1.0f, 1.5f, 1};
 
-// The car's kerb in front of the store: it comes in from the east, stops at `Stop` and leaves west along the
-// eastbound lane; one lane car on that lane.
+// The car's kerb in front of the store: it comes in from the west along the eastbound lane, stops at `Stop` and
+// leaves east along it (with the traffic: the lane car and the curbside car each stop for the other ahead of
+// them); one lane car on that lane.
 void AddCurbside(Engine::Scene scene) {
     Features::Curbside::Client::CurbsideKerbLayout kerb;
-    kerb.Arrival = {{30.0f, 0.0f, -21.0f}, {14.0f, 0.0f, -20.0f}, Stop};
-    kerb.Departure = {Stop, {0.0f, 0.0f, -21.0f}, {-30.0f, 0.0f, -21.0f}};
+    kerb.Arrival = {{-30.0f, 0.0f, -21.0f}, {-2.0f, 0.0f, -20.0f}, Stop};
+    kerb.Departure = {Stop, {12.0f, 0.0f, -21.0f}, {30.0f, 0.0f, -21.0f}};
     kerb.Handover = Handover;
     Features::Curbside::Client::BuildCurbsideKerb(scene, kerb);
 
@@ -115,6 +116,15 @@ TEST(CurbsideWiringTest, ACarOnDayTwoReservesItsUnitsAndHoldsTheDayWhileItsCarto
     ASSERT_TRUE(room.StepUntil([&] { return authority->Capture().Phase == CurbsidePhase::Waiting; }, 60.0))
         << "stock " << wiring.World()->Stock().size() << " spawn " << wiring.World()->CanSpawn() << " phase "
         << static_cast<int>(authority->Capture().Phase) << " serial " << authority->Capture().Serial;
+
+    // The waiting car stands on the host's road at its stop, in the lane cars' and trucks' way where it reaches it.
+    const auto parked = wiring.Road().CurbsideObstacle();
+    ASSERT_TRUE(parked.has_value());
+    EXPECT_NEAR(parked->X, Stop.x, 1e-3f);
+    EXPECT_NEAR(parked->Z, Stop.z, 1e-3f);
+    EXPECT_EQ(parked->HalfX, TrafficWiring::CurbsideHalfLength);
+    EXPECT_EQ(parked->HalfZ, TrafficWiring::CurbsideHalfWidth);
+    EXPECT_FALSE(guest.Store->Curbside().Road().CurbsideObstacle().has_value()) << "a guest runs no road";
 
     // The order's units are kept off the customers' shelves; the guest sees the order as the host has it.
     const auto order = authority->Capture();
@@ -253,9 +263,9 @@ TEST(CurbsideWiringTest, ADepartingCarGivesWayToAMovingLaneCar) {
     leaving.Phase = CurbsidePhase::Departing;
     leaving.DurationMilliseconds = 10000;
     leaving.RemainingMilliseconds = 10000;
-    // Just pulling out, the car looks a little way along its route; the lane car at x = 12 (travel 1,500 ms) is
-    // behind it, near enough to give way to when it moves and out of the way when it stands; at x = 30 (travel
-    // 3,750 ms) it is too far to matter.
+    // Just pulling out, the car looks a little way along its route; the lane car at x = 0 (travel 0) is behind it,
+    // near enough to give way to when it moves and out of the way when it stands; at x = 30 (travel 3,750 ms) it
+    // is too far ahead to matter.
     struct Case {
         const char* Name;
         double Travel;
@@ -264,10 +274,10 @@ TEST(CurbsideWiringTest, ADepartingCarGivesWayToAMovingLaneCar) {
         bool Advances;
     };
     const Case cases[] = {
-        {"a moving car close by", 1500.0, 8.0f, 0, false},
-        {"the same car standing", 1500.0, 0.0f, 0, true},
+        {"a moving car close by", 0.0, 8.0f, 0, false},
+        {"the same car standing", 0.0, 0.0f, 0, true},
         {"a moving car far along the lane", 3750.0, 8.0f, 0, true},
-        {"a car thrown into the air", 1500.0, 8.0f, 5000, true},
+        {"a car thrown into the air", 0.0, 8.0f, 5000, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

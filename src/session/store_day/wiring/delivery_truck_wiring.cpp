@@ -151,6 +151,9 @@ float DeliveryTruckWiring::Clearance(const DeliveryTruckState& truck) const {
         const auto& route = routes[i];
         against({route.X(cars[i].TravelMilliseconds), route.Y, route.Z, route.HalfLength, route.HalfWidth}, CarGap);
     }
+    if (const auto car = _traffic.CurbsideObstacle()) {
+        against(*car, CarGap);
+    }
     return clearance;
 }
 

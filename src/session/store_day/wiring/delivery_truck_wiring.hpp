@@ -3,10 +3,10 @@
 // The delivery trucks in the running store. On the host the delivery truck authority runs the fleet with the
 // store balance's speeds and times and the restored fleet, ticked on every simulation step, and asks its road
 // questions of the session's DeliveryWorld: the road is ready while a truck scene and the street traffic are
-// bound; a truck stops 2.5 m before a person on a crossing and 3 m before a lane car; a truck reaching a person
-// (within 3.3 m ahead or behind its step and less than 1.65 m aside) knocks them down through the traffic road
-// hits; an express truck throws every lane car its body overlaps into the air for 6 s. The trucks (except those
-// waiting or flying) are obstacles for the lane cars. Every device registers the truck replica and, when the scene
+// bound; a truck stops 2.5 m before a person on a crossing and 3 m before a lane car or the curbside car; a truck
+// reaching a person (within 3.3 m ahead or behind its step and less than 1.65 m aside) knocks them down through
+// the traffic road hits; an express truck throws every lane car its body overlaps into the air for 6 s. The trucks
+// (except those waiting or flying) are obstacles for the lane cars and the curbside car. Every device registers the truck replica and, when the scene
 // has a DeliveryTruckScene (the last one), binds it and presents it on every rendered frame. Main thread only.
 
 #include <cstdint>

@@ -11,7 +11,10 @@
 #include "core/protocol/mapping/record_map.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/frame_loop.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "features/inventory/view/boxes/product_box_presentation.hpp"
 #include "features/player/root/player_feature_root.hpp"
+#include "features/staff/scene/employee_scene_root.hpp"
 #include "features/rewarded_ads/shared/rewarded_ad_wire.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
@@ -278,9 +281,17 @@ void DroneWiring::Dispose() {
 }
 
 void DroneWiring::RegisterDronePad(std::string_view padId, PadView& view,
-                                   std::shared_ptr<const Engine::ObjectTemplate> drone) {
+                                   std::shared_ptr<const Engine::ObjectTemplate> drone,
+                                   std::shared_ptr<const Engine::ObjectTemplate> cargo) {
     const bool second = IsSecond(padId);
     const std::string id(padId);
+    // The interaction target finds the pad view as its action when it is made, so it comes after the view.
+    auto* target = view.Object().GetComponent<Features::Interaction::InteractionTarget>();
+    if (target == nullptr) {
+        target = &view.Object().AddComponent<Features::Interaction::InteractionTarget>();
+    }
+    auto* anchor = view.Home() != nullptr ? &view.Home()->GetTransform() : &view.GetTransform();
+    target->ConfigureMetadata(id, PadName, PadAction, anchor, PadReach);
     PadView::Callbacks callbacks;
     callbacks.State = [this, id, second]() -> std::optional<Features::Drones::Shared::DroneState> {
         auto state = DroneReplica(second)->Capture();
@@ -292,7 +303,7 @@ void DroneWiring::RegisterDronePad(std::string_view padId, PadView& view,
     callbacks.Available = [this] { return Available(); };
     callbacks.Submit = [this, id, second] { return Submit(id, second); };
     view.BindRuntime(std::move(callbacks));
-    _pads[id] = PadEntry{Engine::ObjectRef(&view), std::move(drone)};
+    _pads[id] = PadEntry{Engine::ObjectRef(&view), std::move(drone), std::move(cargo)};
 }
 
 void DroneWiring::UnregisterDronePad(PadView& view) {
@@ -306,13 +317,77 @@ void DroneWiring::UnregisterDronePad(PadView& view) {
     view.Unbind();
 }
 
+void DroneWiring::ClearCargo(DronePresentation& model) {
+    if (auto* cargo = model.Cargo.Get(); cargo != nullptr && !cargo->IsDestroyRequested()) {
+        cargo->Destroy();
+    }
+    model.Cargo = {};
+    model.CargoId.clear();
+    model.CargoRevision = 0;
+}
+
 void DroneWiring::ClearDroneModel(DronePresentation& model) {
+    // The carried box goes with the visual, being its child.
     if (auto* visual = model.Visual.Get(); visual != nullptr && !visual->Object().IsDestroyRequested()) {
         visual->Object().Destroy();
     }
     model.Visual = {};
+    model.Cargo = {};
     model.CargoId.clear();
     model.CargoRevision = 0;
+}
+
+void DroneWiring::PresentCargo(const Features::Drones::Shared::DroneState& state, const PadEntry& pad,
+                               Features::Drones::View::DroneVisual& visual, DronePresentation& model) {
+    std::optional<Features::Inventory::Shared::ProductBoxStateDto> held;
+    std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;
+    const auto& inventory = _session.Inventory();
+    if (state.Carrying && !state.BoxId.empty() && inventory && inventory->Replica()) {
+        for (auto& box : inventory->Replica()->Capture().Boxes) {
+            if (box.BoxEntityId == state.BoxId) {
+                held = std::move(box);
+                break;
+            }
+        }
+    }
+    const auto& products = _session.Products();
+    if (!held || held->HeldByDroneId != state.PadId || !products || !products->TryGet(held->ProductId, product) ||
+        !product) {
+        ClearCargo(model);
+        return;
+    }
+    auto* anchor = visual.CargoAnchor();
+    if (model.Cargo.Get() == nullptr && anchor != nullptr && _engine != nullptr) {
+        const Engine::ObjectTemplate* carton = pad.Cargo.get();
+        std::shared_ptr<const Engine::ObjectTemplate> employees;
+        if (carton == nullptr && _scene.IsValid()) {
+            const auto* root = _scene.FindLastComponent<Features::Employees::Client::Scene::EmployeeSceneRoot>();
+            if (root != nullptr && root->Catalog) {
+                employees = root->Catalog->CarryBoxTemplate;
+                carton = employees.get();
+            }
+        }
+        if (carton == nullptr) {
+            return;
+        }
+        auto& object = _engine->Instantiate(*carton, anchor->GetTransform());
+        object.GetTransform().SetLocalPositionAndRotation(Engine::Vec3(0.0f), Engine::IdentityRotation());
+        model.Cargo = Engine::ObjectRef(&object);
+        model.CargoId.clear();
+    }
+    auto* cargo = model.Cargo.Get();
+    if (cargo == nullptr || (model.CargoId == held->BoxEntityId && model.CargoRevision == held->Revision)) {
+        return;
+    }
+    model.CargoId = held->BoxEntityId;
+    model.CargoRevision = held->Revision;
+    if (auto* presentation = cargo->GetComponent<Features::Inventory::Client::ProductBoxPresentation>()) {
+        if (presentation->HasContentImage()) {
+            presentation->SetContentIcon(product->Icon());
+        }
+        presentation->SetOpen(held->IsOpen);
+        presentation->RenderContent(product, held->RemainingQuantity, held->Capacity);
+    }
 }
 
 bool DroneWiring::Available() const {
@@ -444,6 +519,7 @@ void DroneWiring::PresentDroneModel(double seconds, bool ready, const std::strin
     const auto& rules = _session.StoreBalance().Drone;
     visual->Present(state, rules.LiftOffset, rules.PlaceMilliseconds, true, static_cast<float>(seconds),
                     rules.EmptySpeed * 1.25f, dockYaw);
+    PresentCargo(state, pad, *visual, model);
 }
 
 void DroneWiring::ReceiveDrone(const EphemeralMessage& message) {

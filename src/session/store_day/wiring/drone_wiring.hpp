@@ -101,8 +101,12 @@ public:
     void ConfigureDroneConstruction(PadLookup site) { _padSite = std::move(site); }
     // Host: moving or removing a pad. Accepted without change without an authority.
     Plan PlanChangeDronePad(std::string_view padId) const;
-    // The construction's pad views; `drone` is the model shown over the pad (none: no model).
-    void RegisterDronePad(std::string_view padId, PadView& view, std::shared_ptr<const Engine::ObjectTemplate> drone);
+    // The construction's pad views; `drone` is the model shown over the pad (none: no model), `cargo` the carton
+    // drawn under it while it carries a box (a ProductBoxPresentation on its root; none: the employees' carry box
+    // of the scene's EmployeeSceneRoot, else nothing drawn). The pad's InteractionTarget (added when it has none)
+    // is configured with the pad id, PadName, PadAction, the pad's home and PadReach.
+    void RegisterDronePad(std::string_view padId, PadView& view, std::shared_ptr<const Engine::ObjectTemplate> drone,
+                          std::shared_ptr<const Engine::ObjectTemplate> cargo = nullptr);
     void UnregisterDronePad(PadView& view);
 
     void TickDrones(std::int32_t milliseconds);
@@ -144,18 +148,24 @@ public:
 private:
     struct DronePresentation {
         Engine::ObjectRef<Features::Drones::View::DroneVisual> Visual;
+        Engine::ObjectRef<Engine::SceneObject> Cargo;  // a child of the visual's cargo anchor
         std::string CargoId;
         std::uint32_t CargoRevision = 0;
     };
     struct PadEntry {
         Engine::ObjectRef<PadView> View;
         std::shared_ptr<const Engine::ObjectTemplate> Drone;
+        std::shared_ptr<const Engine::ObjectTemplate> Cargo;
     };
 
     static bool IsSecond(std::string_view padId) noexcept;
     bool Available() const;
     bool Submit(std::string_view padId, bool second);
     void PresentDroneModel(double seconds, bool ready, const std::string& padId, PadEntry& pad, bool second);
+    // The box a carrying drone holds under its cargo anchor, drawn again when its id or revision changes.
+    void PresentCargo(const Features::Drones::Shared::DroneState& state, const PadEntry& pad,
+                      Features::Drones::View::DroneVisual& visual, DronePresentation& model);
+    static void ClearCargo(DronePresentation& model);
     static void ClearDroneModel(DronePresentation& model);
     void Pulse(double seconds);
     void UnbindDrone();

@@ -8,8 +8,11 @@
 #include "core/protocol/mapping/record_json.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/frame_loop.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "features/player/avatar/local_player_avatar.hpp"
 #include "features/player/root/player_feature_root.hpp"
 #include "features/staff/guard_dog/shared/dog_wire.hpp"
+#include "features/staff/scene/employee_scene_root.hpp"
 #include "features/staff/shared/employee_hiring_rules.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
@@ -176,9 +179,13 @@ void GuardDogWiring::PresentDog(double seconds) {
             auto* view = presentation.View.Get();
             if (presentation.CustomName != guard.CustomName) {
                 presentation.CustomName = guard.CustomName;
-                view->SetDisplayName(Features::Employees::Shared::EmployeeIdentityRules::Name(guard));
+                NameDog(presentation, guard);
             }
             view->Present(dog, true);
+            if (auto* actor = presentation.Actor.Get()) {
+                auto* local = _player.Get() != nullptr ? _player->LocalPlayer() : nullptr;
+                actor->TickNameplate(local != nullptr ? local->ViewTransform() : nullptr);
+            }
             PresentDogPet(presentation, dog, true);
         }
     }
@@ -186,15 +193,49 @@ void GuardDogWiring::PresentDog(double seconds) {
 }
 
 GuardDogWiring::DogPresentation GuardDogWiring::CreateDog(const EmployeeState& guard) {
+    using Features::Employees::Client::Scene::EmployeeActorView;
     auto& view = _dogScene->CreateDog(guard.Id);
-    view.SetDisplayName(Features::Employees::Shared::EmployeeIdentityRules::Name(guard));
     const std::string id = guard.Id;
     view.Bind([this, id](Features::Interaction::PlayerCarrySlot* carry) { return PetAvailable(id, carry); },
               [this, id] { return Pet(id); }, {});
     DogPresentation dog;
     dog.View = Engine::ObjectRef(&view);
     dog.CustomName = guard.CustomName;
+    // The name plate: the dog asset's own actor, else the employees' actor asset under the dog.
+    auto* actor = view.Object().GetComponentInChildren<EmployeeActorView>(true);
+    if (actor == nullptr && _engine != nullptr && _scene.IsValid()) {
+        const auto* root = _scene.FindLastComponent<Features::Employees::Client::Scene::EmployeeSceneRoot>();
+        if (root != nullptr && root->Catalog && root->Catalog->ActorTemplate) {
+            auto& object = _engine->Instantiate(*root->Catalog->ActorTemplate, view.GetTransform());
+            object.GetTransform().SetLocalPositionAndRotation(Engine::Vec3(0.0f), Engine::IdentityRotation());
+            actor = object.GetComponent<EmployeeActorView>();
+        }
+    }
+    if (actor != nullptr) {
+        actor->SetNameplateHeight(1.0f);
+        dog.Actor = Engine::ObjectRef(actor);
+    }
+    NameDog(dog, guard);
     return dog;
+}
+
+void GuardDogWiring::NameDog(DogPresentation& dog, const EmployeeState& guard) const {
+    auto* view = dog.View.Get();
+    if (view == nullptr) {
+        return;
+    }
+    const auto name = Features::Employees::Shared::EmployeeIdentityRules::Name(guard);
+    view->SetDisplayName(name);
+    if (auto* actor = dog.Actor.Get()) {
+        actor->SetDisplayName(name);
+    }
+    // The target finds the dog view as its action when it is made, so it comes after the view.
+    auto* target = view->Object().GetComponent<Features::Interaction::InteractionTarget>();
+    if (target == nullptr) {
+        target = &view->Object().AddComponent<Features::Interaction::InteractionTarget>();
+    }
+    auto* anchor = view->PetAnchor() != nullptr ? &view->PetAnchor()->GetTransform() : &view->GetTransform();
+    target->ConfigureMetadata(guard.Id, name, "撸狗", anchor, _session.StoreBalance().Dog.InteractionMeters);
 }
 
 void GuardDogWiring::RemoveDog(DogPresentation& dog) {

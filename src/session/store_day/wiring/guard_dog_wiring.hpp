@@ -31,6 +31,7 @@
 #include "features/staff/guard_dog/server/dog_authority.hpp"
 #include "features/staff/guard_dog/view/store_dog_scene.hpp"
 #include "features/staff/guard_dog/view/store_dog_view.hpp"
+#include "features/staff/scene/employee_actor_view.hpp"
 #include "features/staff/shared/employee_records.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
@@ -92,6 +93,8 @@ public:
 private:
     struct DogPresentation {
         Engine::ObjectRef<Features::StoreDog::View::StoreDogView> View;
+        // The guard's name plate over the dog.
+        Engine::ObjectRef<Features::Employees::Client::Scene::EmployeeActorView> Actor;
         std::string CustomName;
         // The body shown stroking the dog, its hand target and the stroke.
         Engine::ObjectRef<Features::Player::Client::RemotePlayerPresenter> PetBody;
@@ -102,6 +105,8 @@ private:
     bool Ready() const;
     void Pulse(double seconds);
     DogPresentation CreateDog(const Features::Employees::Shared::EmployeeState& guard);
+    // The dog's pet target and name plate under the guard's display name.
+    void NameDog(DogPresentation& dog, const Features::Employees::Shared::EmployeeState& guard) const;
     // The petter's right hand stroking a petted dog within 2 m; ended otherwise.
     void PresentDogPet(DogPresentation& dog, const DogState& state, bool ready);
     static void EndDogPet(DogPresentation& dog);

@@ -17,6 +17,7 @@
 namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {
 
+using Features::Curbside::Shared::CurbsidePhase;
 using Features::Traffic::Shared::TrafficFlow;
 using Features::Traffic::Shared::TrafficWire;
 using Networking::Protocol::EphemeralMessage;
@@ -119,6 +120,21 @@ std::vector<TrafficWiring::Obstacle> TrafficWiring::CrossingObstacles(const std:
     return obstacles;
 }
 
+std::optional<TrafficWiring::Obstacle> TrafficWiring::CurbsideObstacle() const {
+    if (!CurbsideOrder || !CurbsideCarAt) {
+        return std::nullopt;
+    }
+    const auto order = CurbsideOrder();
+    if (!order || order->Phase == CurbsidePhase::Empty) {
+        return std::nullopt;
+    }
+    const auto at = CurbsideCarAt(*order);
+    if (!at) {
+        return std::nullopt;
+    }
+    return Obstacle{(*at)[0], (*at)[1], (*at)[2], CurbsideHalfLength, CurbsideHalfWidth};
+}
+
 std::string TrafficWiring::RoadHitCauseId(std::int64_t clock, std::string_view actorId) {
     char hash[17];
     std::snprintf(hash, sizeof(hash), "%016llx", static_cast<unsigned long long>(ShortHash(actorId)));
@@ -155,6 +171,9 @@ void TrafficWiring::SweepTrafficPlayers(std::int64_t before, std::int64_t after)
         const auto trucks = TruckObstacles();
         obstacles.insert(obstacles.end(), trucks.begin(), trucks.end());
     }
+    if (const auto car = CurbsideObstacle()) {
+        obstacles.push_back(*car);
+    }
     const auto previous = _flow->Cars();
     _flow->Tick(after - before, after, obstacles);
     if (!PlanVehicleHit) {
@@ -182,6 +201,48 @@ void TrafficWiring::SweepTrafficPlayers(std::int64_t before, std::int64_t after)
             }
         }
     }
+    SweepCurbsideCar(actors, after);
+}
+
+bool TrafficWiring::SweepCurbsideCar(const std::vector<RoadActor>& actors, std::int64_t clock) {
+    auto order = CurbsideOrder && CurbsideCarAt ? CurbsideOrder() : std::nullopt;
+    auto previous = std::exchange(_lastOrder, std::move(order));
+    const auto& current = _lastOrder;
+    // A car waiting at the kerb, or a new order or phase since the previous sweep, has not driven into anybody.
+    if (!previous || !current || previous->Serial != current->Serial || previous->Phase != current->Phase ||
+        (current->Phase != CurbsidePhase::Approaching && current->Phase != CurbsidePhase::Departing)) {
+        return false;
+    }
+    const auto p0 = CurbsideCarAt(*previous);
+    const auto p1 = CurbsideCarAt(*current);
+    if (!p0 || !p1) {
+        return false;
+    }
+    const float sx = (*p1)[0] - (*p0)[0];
+    const float sz = (*p1)[2] - (*p0)[2];
+    const float squared = sx * sx + sz * sz;
+    if (!(squared > CurbsideStillSquared)) {
+        return false;
+    }
+    const float length = std::sqrt(squared);
+    const float nx = sx / length;
+    const float nz = sz / length;
+    for (const auto& actor : actors) {
+        const auto& at = actor.Position;
+        if (!(std::abs(at[1] - (*p0)[1]) < CurbsideHeight)) {
+            continue;
+        }
+        const float ox = at[0] - (*p0)[0];
+        const float oz = at[2] - (*p0)[2];
+        const float along = nx * ox + nz * oz;
+        const float side = std::abs(nz * ox - nx * oz);
+        // The speed is the distance moved since the previous sweep: its knock-back is normally the least one.
+        if (along >= -CurbsideReach && side < CurbsideSide && along <= length + CurbsideReach &&
+            SubmitRoadHit(actor, nx, nz, length, clock)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // ---- every device -------------------------------------------------------------------------------------------------
@@ -222,6 +283,7 @@ void TrafficWiring::UnbindTraffic() {
     _present = {};
     _frame = {};
     _flow.reset();
+    _lastOrder.reset();
     if (auto* root = _root.Get(); root != nullptr && root->View() != nullptr) {
         root->View()->Unbind();
     }

@@ -2,9 +2,10 @@
 
 // Street traffic in the running store. On the host the traffic authority keeps the traffic clock and the cars'
 // instructions; every simulation step its sweep advances the road (the TrafficFlow built from the scene's car
-// routes), holds the cars back for people on a crossing and for the delivery trucks, and turns a car running
-// into a player, a customer or a pedestrian into a vehicle hit (at most one accepted hit a step, queued under a
-// bounded cause: the clock and a short hash of the actor id). Every device registers the traffic replica and binds
+// routes), holds the cars back for people on a crossing, for the delivery trucks and for the curbside car, and
+// turns a car, or the curbside car while it drives in or out, running into a player, a customer or a pedestrian
+// into a vehicle hit (at most one accepted hit a step, queued under a bounded cause: the clock and a short hash of
+// the actor id). Every device registers the traffic replica and binds
 // the scene's StreetTrafficSceneRoot to it, presented on every rendered frame (the tick of the scene's last player
 // root, else the engine's presentation frame); the host device publishes the clock sample every second, and a
 // device takes a sample only above the floor of the same authority and epoch (a restarted host starts again
@@ -24,6 +25,7 @@
 #include "core/foundation/event.hpp"
 #include "core/protocol/command_messages.hpp"
 #include "engine/core/object_ref.hpp"
+#include "features/curbside/shared/curbside_records.hpp"
 #include "features/events/client/traffic_replica.hpp"
 #include "features/events/server/traffic_authority.hpp"
 #include "features/events/shared/traffic_flow.hpp"
@@ -58,6 +60,14 @@ public:
     static constexpr float MinimumKnockBack = 1.0f;
     static constexpr float MaximumKnockBack = 4.0f;
     static constexpr std::string_view HitCausePrefix = "traffic-hit-";
+    // The curbside car's body on the road, and its reach: 2.9 m ahead of or behind its step, less than 1.5 m aside
+    // and 2 m in height; a step of at most 1 cm (squared: 0.0001) reaches nobody.
+    static constexpr float CurbsideHalfLength = 2.6f;
+    static constexpr float CurbsideHalfWidth = 1.2f;
+    static constexpr float CurbsideReach = 2.9f;
+    static constexpr float CurbsideSide = 1.5f;
+    static constexpr float CurbsideHeight = 2.0f;
+    static constexpr float CurbsideStillSquared = 0.0001f;
 
     explicit TrafficWiring(StoreDayRuntimeSession& session);
     ~TrafficWiring() override;
@@ -77,6 +87,10 @@ public:
     std::function<Plan(bool customer, std::string_view id, float dx, float dz, float distance)> PlanVehicleHit;
     // The delivery trucks on the road, as obstacles; unset: none.
     std::function<std::vector<Obstacle>()> TruckObstacles;
+    // The curbside car, from the curbside wiring: the host's order while a curbside scene is bound (none otherwise)
+    // and where the car of an order is now; unset: no curbside car on the road.
+    std::function<std::optional<Features::Curbside::Shared::CurbsideState>()> CurbsideOrder;
+    std::function<std::optional<Position>(const Features::Curbside::Shared::CurbsideState&)> CurbsideCarAt;
 
     // Host: the players (every peer with a position), the street's pedestrians, then the active customers with a
     // position.
@@ -87,6 +101,8 @@ public:
     static Obstacle RoadObstacle(const RoadActor& actor);
     // The crossing obstacles of the actors that stand on one, in order.
     std::vector<Obstacle> CrossingObstacles(const std::vector<RoadActor>& actors) const;
+    // The curbside car where it is now, 2.6 m by 1.2 m; none without an order or a bound curbside scene.
+    std::optional<Obstacle> CurbsideObstacle() const;
     // Host: plans the vehicle hit (knock-back speed x 0.45, within 1..4 m) and queues it when accepted; false when
     // refused, when the queue has no room or without combat.
     bool SubmitRoadHit(const RoadActor& actor, float dx, float dz, float speed, std::int64_t clock);
@@ -114,6 +130,9 @@ public:
 
 private:
     void UnbindTraffic();
+    // The curbside car's part of a sweep: a car driving in or out since the previous sweep (the same order, the
+    // same phase) reaches the first actor it passes; true once a hit was queued.
+    bool SweepCurbsideCar(const std::vector<RoadActor>& actors, std::int64_t clock);
 
     StoreDayRuntimeSession& _session;
     std::shared_ptr<Features::Traffic::Client::TrafficReplica> _replica;
@@ -128,6 +147,8 @@ private:
     Foundation::Subscription _present;
     Foundation::Subscription _samples;
 
+    // The curbside order the previous sweep saw.
+    std::optional<Features::Curbside::Shared::CurbsideState> _lastOrder;
     double _pulse = 0.0;
     std::uint64_t _sequence = 0;
     Pellowick::Client::Replication::AuthorityReceiveFloor _floor;

@@ -90,6 +90,11 @@ constexpr std::string_view Gun = "tool.pricing_gun.1";
 Testing::StoreRoomOptions WardrobeOptions() {
     Testing::StoreRoomOptions options;
     options.Rules.WardrobeRows = DataTables::Testing::DefaultCatalog().Load<DataTables::WardrobeItemData>("wardrobe");
+    // Without careers the store runs no personal progress, so the wardrobe comes by its own import (303).
+    options.Balance = Testing::StoreBalance([](Json::Value& row) {
+        Testing::Tables::Set(Testing::Tables::Child(row, "Features"), "CareerProgress",
+                             Json::Value::Bool(false));
+    });
     return options;
 }
 

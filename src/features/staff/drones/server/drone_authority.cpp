@@ -163,6 +163,15 @@ void DroneAuthority::Queue(DroneState next, const std::optional<Plan_>& dependen
             next.BatteryRate = -1.0f / (static_cast<float>(tier->WorkSeconds) * 1000.0f);
         }
     }
+    if (!dependency && !next.Flight && !_state.Flight) {
+        // A retry that finds things as they were (no slot for the carried box, still no way home) changes
+        // nothing the devices show: it commits nothing, so a stuck drone leaves the store quiet.
+        auto same = next;
+        same.Revision = _state.Revision;
+        if (same == _state) {
+            return;
+        }
+    }
     auto plan = Change(next, dependency);
     next.Revision = _state.Revision + 1;
     const auto cause = "drone-" + next.PadId + "-" + std::to_string(next.Revision);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,55 @@ TEST(DroneHaul, ABlockedStepHoldsTheFlightUntilARetryFindsTheWayAgain) {
     state = room.Authority.Capture();
     EXPECT_EQ(state.Phase, DronePhase::ToBox);
     EXPECT_FALSE(state.Flight->Held);
+}
+
+// A drone that cannot get on (a carried box with no rack slot left, a way home that stays blocked) retries every
+// RetryMilliseconds but commits nothing while its state stays the same: the store around it settles.
+TEST(DroneHaul, AStuckDroneStopsCommittingWhileNothingChanges) {
+    struct Case {
+        const char* name;
+        std::function<void(DroneRoom&)> stick;
+        DronePhase phase;
+    };
+    const std::vector<Case> cases{
+        {"carrying, no slot left",
+         [](DroneRoom& room) {
+             ASSERT_TRUE(room.StepUntil(DronePhase::ToRack));
+             room.World->slots.clear();
+         },
+         DronePhase::Recover},
+        {"no way home",
+         [](DroneRoom& room) {
+             ASSERT_TRUE(room.StepUntil(DronePhase::Grip));  // at the box, away from the pad
+             room.World->boxes.clear();
+             room.World->blocked = true;
+         },
+         DronePhase::Return},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DroneRoom room;
+        room.Start();
+        AddHaul(*room.World);
+        c.stick(room);
+        for (int i = 0; i < 200; ++i) {
+            room.Step();
+        }
+        const auto stuck = room.Authority.Capture();
+        EXPECT_EQ(stuck.Phase, c.phase);
+        EXPECT_EQ(stuck.Notice, DroneNotice::Blocked);
+        const auto before = room.All.size();
+        for (int i = 0; i < 200; ++i) {  // ten seconds, ten retries
+            room.Step();
+        }
+        EXPECT_EQ(room.All.size(), before) << "revision " << stuck.Revision << " went on to "
+                                           << room.Authority.Capture().Revision;
+        // Unstuck, it goes on at once.
+        room.World->blocked = false;
+        room.World->slots["rack.slot.1"] = {{0.0f, 2.0f, 3.0f}, {0.0f, 1.8f, 3.4f}};
+        ASSERT_TRUE(room.StepUntil(c.phase == DronePhase::Recover ? DronePhase::Place : DronePhase::Docked));
+        EXPECT_FALSE(room.Server.Commands().IsFaulted());
+    }
 }
 
 TEST(DroneBatteryRules, WorkDrainsAnEmptyDroneChargesFullyAndUnlimitedTiersStayFull) {

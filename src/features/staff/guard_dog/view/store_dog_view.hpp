@@ -36,6 +36,8 @@ public:
     // The model's animator with the states "Idle", "Walk", "Run", "Beg", "Pet", "Bark" and "Attack"; may be null.
     void SetAnimator(Engine::Animation::Animator* animator) { _animator = animator; }
     void SetDisplayName(std::string name) { _displayName = std::move(name); }
+    // Where the petting prompt attaches (0.08 m above the head); may be null.
+    Engine::SceneObject* PetAnchor() const noexcept { return _petAnchor.Get(); }
     void Bind(std::function<bool(Interaction::PlayerCarrySlot*)> available, std::function<bool()> pet, Animate animate);
     void Unbind();
 

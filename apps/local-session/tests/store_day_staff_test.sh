@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# A staffed store's day and its restart: a new store opening at store level 6 with automatic purchasing unlocked
+# (--pwk-staff), a host and one guest over 127.0.0.1. The guest who opens the store manages it first: it buys a
+# licence, hires a cashier and a restocker and turns automatic purchasing on, then the bots play the day to the
+# summary. Both end in day 2's preparation agreeing on the store (money, prices, lanes, sales, level, licences,
+# employees, purchasing) without resynchronising. Then a new host restores the checkpoint and a new guest
+# rejoins: both find the licence, the two employees and purchasing on as day 1 left them, play day 2 and agree.
+set -uo pipefail
+binary="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+PELLOWICK_SAVE_ENCRYPTION_KEY="$(head -c 32 /dev/urandom | base64 -w0)"
+PELLOWICK_SAVE_AUTHENTICATION_KEY="$(head -c 32 /dev/urandom | base64 -w0)"
+export PELLOWICK_SAVE_ENCRYPTION_KEY PELLOWICK_SAVE_AUTHENTICATION_KEY
+fail() { echo "FAIL: $1"; tail -n 20 "$work/err.log"; exit 1; }
+field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<< "$2"; }
+agree() {
+  local host guest key
+  host="$(grep "^\[Session\] final host " "$work/$1")" || fail "no final line of the host"
+  guest="$(grep "^\[Session\] final guest-1 " "$work/$1")" || fail "no final line of the guest"
+  for key in day phase money prices lanes sales level licences staff autopurchase; do
+    [ "$(field "$key" "$host")" = "$(field "$key" "$guest")" ] ||
+      fail "host and guest disagree on $key: $(field "$key" "$host") / $(field "$key" "$guest")"
+  done
+  for id in host guest-1; do
+    line="$(grep "^\[Session\] $id road: " "$work/$1")" || fail "no road line of $id"
+    [ "$(field resyncs "$line")" = "0" ] || fail "$id resynchronised"
+  done
+}
+staffed() {
+  [ "$(field staff "$2")" = "2" ] || fail "$1: $(field staff "$2") employees, not 2"
+  [ "$(field autopurchase "$2")" = "on" ] || fail "$1: automatic purchasing $(field autopurchase "$2")"
+  [[ ",$(field licences "$2")," == *,license.snacks,* ]] || fail "$1: no snacks licence ($(field licences "$2"))"
+  [ "$(field level "$2")" -ge 6 ] || fail "$1: store level $(field level "$2")"
+}
+
+"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-seconds=260 --pwk-save-dir="$work/saves" \
+  --pwk-staff > "$work/out.log" 2> "$work/err.log"
+status=$?
+grep -v "applied revision" "$work/out.log" | tail -n 40
+[ "$status" -eq 0 ] || fail "the session exited with $status"
+for step in "license.snacks owned" "hired a cashier" "hired a restocker" "automatic purchasing on"; do
+  grep -q "^\[Session\] guest-1 manager: $step$" "$work/out.log" || fail "the manager did not report: $step"
+done
+grep -q "^\[Session\] guest-1 day 1 summary: " "$work/out.log" || fail "no summary of day 1"
+agree out.log
+day1="$(grep "^\[Session\] final host " "$work/out.log")"
+[ "$(field day "$day1")/$(field phase "$day1")" = "2/Preparation" ] || fail "day 1 did not end in day 2's preparation"
+staffed "day 1" "$day1"
+grep -q "checkpoint=yes" <<< "$day1" || fail "no checkpoint"
+
+"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-seconds=260 --pwk-save-dir="$work/saves" \
+  --pwk-restore > "$work/out2.log" 2> "$work/err.log"
+status=$?
+grep -v "applied revision" "$work/out2.log" | tail -n 30
+[ "$status" -eq 0 ] || fail "the restored session exited with $status"
+host2="$(grep "^\[Session\] final host " "$work/out2.log")" || fail "no final line of the restored host"
+[[ "$(field restored "$host2")" =~ ^[1-9][0-9]*$ ]] || fail "the new host did not restore the checkpoint"
+for id in host guest-1; do
+  start="$(grep "^\[Session\] $id playing in " "$work/out2.log" | head -n 1)" ||
+    fail "$id did not play after the restart"
+  for key in day phase money level licences staff autopurchase; do
+    [ "$(field "$key" "$start")" = "$(field "$key" "$day1")" ] ||
+      fail "$id after the restart: $key $(field "$key" "$start") is not $(field "$key" "$day1")"
+  done
+done
+agree out2.log
+[ "$(field day "$host2")/$(field phase "$host2")" = "3/Preparation" ] || fail "day 2 did not end in day 3's preparation"
+staffed "day 2" "$host2"
+echo "PASS"

@@ -1,0 +1,470 @@
+// One advert round of the local player and the coupon request the host accepted: the reservation's ticket starts
+// the advert, its end sends the claim or the cancellation, and an accepted request counts as done only once its
+// effect is replicated and the personal file holds it. The room's host tells its guests while it watches.
+
+#include <algorithm>
+#include <exception>
+
+#include "core/protocol/mapping/record_json.hpp"
+#include "features/personal/shared/wire_records.hpp"
+#include "features/rewarded_ads/client/rewarded_ad_replica.hpp"
+#include "features/rewarded_ads/shared/ad_recovery_receipt.hpp"
+#include "session/store_day/spine/store_day_scene_context.hpp"
+#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/wiring/personal_progress_wiring.hpp"
+#include "session/store_day/wiring/rewarded_ads_wiring.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreDay {
+
+namespace Ads = Features::RewardedAds;
+namespace Mapping = Networking::Protocol::Mapping;
+using Ads::Shared::AdRoomNoticeState;
+using Ads::Shared::RewardedAdAction;
+using Ads::Shared::RewardedAdTicket;
+
+namespace {
+
+bool HoldsRewardClaim(const std::optional<Features::Personal::Shared::AdCouponProfile>& coupons,
+                      const std::string& ticket) {
+    if (!coupons || ticket.empty()) {
+        return false;
+    }
+    const auto prefix = ticket + ":";
+    return std::any_of(coupons->RewardClaims.begin(), coupons->RewardClaims.end(),
+                       [&](const std::string& claim) { return claim.starts_with(prefix); });
+}
+
+bool IsStorePurchase(const RewardedAdsWiring::Request& request) {
+    return request.Action == RewardedAdAction::ConfirmPurchase ||
+           (request.Action == RewardedAdAction::RedeemCoupons &&
+            request.Benefit != Ads::Shared::CouponBenefit::ClawRetry);
+}
+
+}  // namespace
+
+void RewardedAdsWiring::BindScene(StoreDaySceneContext& scene) {
+    _uiRoot = scene.GameplayScene().FindLastComponent<Ui::InGameUiRoot>();
+}
+
+void RewardedAdsWiring::UnbindScene() {
+    _uiRoot.Reset();
+    _inFlight.reset();
+    _applied.reset();
+    _awaitVideoRequest.clear();
+    _roomNotice.Reset();
+    _publishedWatching.reset();
+}
+
+void RewardedAdsWiring::ConfigureRewardedVideo(std::shared_ptr<Ads::Integration::IRewardedVideo> video) {
+    _video = std::move(video);
+}
+
+void RewardedAdsWiring::ConfigureAdRewardReceipts(std::shared_ptr<Ads::Integration::IAdRewardReceiptSource> source) {
+    _receipts = std::move(source);
+    _recovery.reset();
+}
+
+void RewardedAdsWiring::Tip(std::string_view text, Ui::UiTipKind kind) {
+    if (text.empty()) {
+        return;
+    }
+    if (kind == Ui::UiTipKind::Warning || kind == Ui::UiTipKind::Error) {
+        _warned.Raise(text);
+    }
+    _tipped.Raise(text, kind);
+    if (auto* ui = _uiRoot.Get()) {
+        ui->Notify(text, kind);
+    }
+}
+
+bool RewardedAdsWiring::ClientReady() const {
+    const auto* client = _session.Client();
+    return client != nullptr && client->IsReady();
+}
+
+std::int64_t RewardedAdsWiring::AppliedRevision() const {
+    const auto* composition = _session.Composition();
+    const auto& client = composition != nullptr ? composition->Client() : nullptr;
+    return client ? client->Replication().AppliedRevision() : -1;
+}
+
+bool RewardedAdsWiring::IsRoomHost() const {
+    const auto& router = _session.Router();
+    return router && _session.AuthorityServer() != nullptr && !router->AuthorityPlayerId().empty() &&
+           router->LocalPlayerId() == router->AuthorityPlayerId();
+}
+
+bool RewardedAdsWiring::IsLocalRewardAuthority() const {
+    if (_session.AuthorityServer() == nullptr) {
+        return false;
+    }
+    const auto& router = _session.Router();
+    return !router || router->AuthorityPlayerId().empty() || router->AuthorityPlayerId() == _session.LocalPlayerId();
+}
+
+std::int64_t RewardedAdsWiring::ResolveAdRecovery(const std::string& actor, const std::string& ticket) const {
+    const auto* store = _personal.PersonalStore();
+    const auto found = _recoveryReceipts.find(ticket);
+    if (store == nullptr || actor != _session.LocalPlayerId() || !IsLocalRewardAuthority() ||
+        found == _recoveryReceipts.end() || found->second.Role == 2 ||
+        !found->second.Matches(store->AccountId(), _personal.CareerStoreKey(), actor)) {
+        return 0;
+    }
+    return found->second.Expires();
+}
+
+// ---- Busy states -------------------------------------------------------------------------------------------------
+
+bool RewardedAdsWiring::CouponBusy() const {
+    return _personal.PersonalBusy() || !_personal.CouponImported() || _personal.CouponLoadFailed() ||
+           _inFlight.has_value() || _applied.has_value() || _videoTicket.has_value() ||
+           !_awaitVideoRequest.empty() || !ClientReady() || (_gate && _gate->InFlight());
+}
+
+std::string RewardedAdsWiring::CouponPendingLabel() const {
+    if (_personal.LoadFailed() || _personal.CouponLoadFailed()) {
+        return "资料读取失败";
+    }
+    if (_personal.SaveFailed()) {
+        return "保存重试中…";
+    }
+    if (!ClientReady()) {
+        return "重连中…";
+    }
+    if (!_personal.Imported() || !_personal.CouponImported()) {
+        return "同步中…";
+    }
+    const auto& request = _inFlight ? _inFlight : _applied;
+    if (request && request->Action == RewardedAdAction::ConfirmPurchase) {
+        return "购买确认中…";
+    }
+    if (request && IsStorePurchase(*request)) {
+        return "扣券保存中…";
+    }
+    const auto* journal = _personal.Journal();
+    if (journal != nullptr && journal->Pending()) {
+        return "记录核对中…";
+    }
+    if (_video && _video->Busy()) {
+        return "等待广告结束…";
+    }
+    if (_applied) {
+        return "结算保存中…";
+    }
+    return "正在结算…";
+}
+
+// ---- The round -----------------------------------------------------------------------------------------------------
+
+bool RewardedAdsWiring::EarnCoupon() {
+    if (CouponBusy()) {
+        return false;
+    }
+    const auto reason = _video ? _video->UnavailableReason() : std::string(ShowFailedText);
+    if (!reason.empty()) {
+        Warn(reason);
+        return false;
+    }
+    Request reserve;
+    reserve.Action = RewardedAdAction::Reserve;
+    return SubmitCoupon(std::move(reserve));
+}
+
+void RewardedAdsWiring::TickAdRound() {
+    if (_video) {
+        _video->Tick();
+    }
+    _adWarnings.Present(_video == nullptr || !_video->IsPresenting(), [this](const std::string& text) { Warn(text); });
+    TickAdRoomNotice();
+    if (!ClientReady() || !_replica->IsReady) {
+        return;
+    }
+    ObserveCouponCommit();
+    TickAdRewardRecovery();
+    if (_finished && _videoTicket && !_inFlight && !_applied) {
+        Request end;
+        end.Action = _verified ? RewardedAdAction::Claim : RewardedAdAction::Cancel;
+        end.TicketId = _videoTicket->Id;
+        SubmitCoupon(std::move(end));
+    }
+}
+
+void RewardedAdsWiring::ObserveCouponCommit() {
+    if (_applied && AppliedRevision() >= _appliedRevision) {
+        const auto applied = *_applied;
+        const auto state = _replica->Capture();
+        const auto& local = _session.LocalPlayerId();
+        const bool ticketThere = std::any_of(state.Tickets.begin(), state.Tickets.end(), [&](const RewardedAdTicket& t) {
+            return t.RequestId == applied.RequestId && t.Owner == local;
+        });
+        if (applied.Action == RewardedAdAction::Reserve && !ticketThere) {
+            _applied.reset();
+            _awaitVideoRequest.clear();
+            Warn(ReservationLostText);
+        } else if (CouponEffectVisible(applied)) {
+            // The effect is replicated; it is done once the personal file holds it.
+            if (_personal.SavePersonalProgress(_now)) {
+                if (applied.Action == RewardedAdAction::RedeemCoupons && IsStorePurchase(applied)) {
+                    TryConfirmSavedPurchase();
+                } else {
+                    FinishApplied(applied);
+                }
+            }
+        }
+    }
+    if (!_awaitVideoRequest.empty() && !_videoTicket && !_applied) {
+        const auto state = _replica->Capture();
+        const auto& local = _session.LocalPlayerId();
+        for (const auto& ticket : state.Tickets) {
+            if (ticket.RequestId == _awaitVideoRequest && ticket.Owner == local) {
+                StartAdVideo(ticket);
+                break;
+            }
+        }
+    }
+}
+
+bool RewardedAdsWiring::CouponEffectVisible(const Request& applied) const {
+    const auto state = _replica->Capture();
+    const auto& local = _session.LocalPlayerId();
+    const auto profile = _personal.LocalProgress();
+    switch (applied.Action) {
+        case RewardedAdAction::Reserve:
+            return true;  // the ticket is there (checked by the caller)
+        case RewardedAdAction::Claim:
+            return (profile && HoldsRewardClaim(profile->Coupons, applied.TicketId)) ||
+                   std::any_of(state.Receipts.begin(), state.Receipts.end(), [&](const auto& receipt) {
+                       return receipt.Id == applied.TicketId && receipt.Owner == local;
+                   });
+        case RewardedAdAction::Cancel:
+            return std::none_of(state.Tickets.begin(), state.Tickets.end(), [&](const RewardedAdTicket& t) {
+                return t.Id == applied.TicketId && t.Owner == local;
+            });
+        case RewardedAdAction::ImportCoupons:
+            return profile && profile->Coupons &&
+                   (!applied.Profile || profile->Coupons->Revision >= applied.Profile->Revision);
+        case RewardedAdAction::ConfirmPurchase:
+            return true;
+        case RewardedAdAction::RedeemCoupons:
+        case RewardedAdAction::Milestone:
+            return profile && std::any_of(profile->Receipts.begin(), profile->Receipts.end(), [&](const auto& r) {
+                       return r.Sequence == applied.OperationSequence && r.RequestId == applied.RequestId;
+                   });
+    }
+    return false;
+}
+
+void RewardedAdsWiring::FinishApplied(const Request& applied) {
+    const auto profile = _personal.LocalProgress();
+    const bool last = profile && profile->Coupons && profile->Coupons->LastOperation == applied.RequestId;
+    switch (applied.Action) {
+        case RewardedAdAction::Claim:
+            if (last) {
+                Tip(CouponEarnedText, Ui::UiTipKind::Success);
+            }
+            AckAdReward(applied.TicketId);
+            break;
+        case RewardedAdAction::ConfirmPurchase:
+            _gate->PurchaseConfirmed();
+            Tip(RedeemedText, Ui::UiTipKind::Success);
+            break;
+        case RewardedAdAction::Milestone:
+            Tip(MilestoneClaimedText, Ui::UiTipKind::Success);
+            break;
+        case RewardedAdAction::RedeemCoupons:
+            Tip(RedeemedText, Ui::UiTipKind::Success);
+            break;
+        default:
+            break;
+    }
+    _applied.reset();
+    _personal.SavePersonalProgress(_now);
+}
+
+bool RewardedAdsWiring::TryConfirmSavedPurchase() {
+    auto* store = _personal.PersonalStore();
+    const auto& session = _personal.SessionId();
+    if (!_gate || !_gate->Purchase() || _gate->InFlight() || store == nullptr || _personal.SessionClosed() ||
+        !session || !ClientReady()) {
+        return false;
+    }
+    try {
+        if (!store->VerifyDurableContents()) {
+            Warn(SavedPaymentUnreadText);
+            return false;
+        }
+        const auto saved = store->Load();
+        if (saved.SessionId != *session) {
+            return false;
+        }
+        auto confirmation = *_gate->Purchase();
+        Request request;
+        if (!Mapping::RecordJson::TryReadObject(confirmation.Payload, request)) {
+            return false;
+        }
+        request.Action = RewardedAdAction::ConfirmPurchase;
+        confirmation.Action = static_cast<std::int32_t>(request.Action);
+        confirmation.Payload = Mapping::RecordJson::Write(request);
+        if (!_gate->TryConfirmPurchase(saved, confirmation)) {
+            return false;
+        }
+        _inFlight = request;
+        _applied.reset();
+        return true;
+    } catch (const std::exception& error) {
+        // The file will be written again; the purchase waits for it (or for its deadline).
+        _session.LogWarning(std::string("[PersonalSave] Read back failed: ") + error.what());
+        return false;
+    }
+}
+
+void RewardedAdsWiring::StartAdVideo(const RewardedAdTicket& ticket) {
+    _videoTicket = ticket;
+    _awaitVideoRequest.clear();
+    _verified = false;
+    _finished = false;
+    _roundSession = _personal.SessionId().value_or("");
+    const auto round = ++_round;
+    if (IsRoomHost()) {
+        Warn(HostWaitText);
+    }
+    const bool shown = _video != nullptr &&
+                       _video->Show(ticket, [this, round](bool verified, const std::string& message) {
+                           AdFinished(round, verified, message);
+                       });
+    if (!shown) {
+        _finished = true;  // not verified: the ticket is cancelled
+        _adWarnings.Enqueue(std::string(ShowFailedText));
+    }
+    // The host's notice goes out within this frame.
+    _noticeNextPulse = 0;
+}
+
+void RewardedAdsWiring::AdFinished(std::uint64_t round, bool verified, const std::string& message) {
+    if (round != _round || !_videoTicket) {
+        return;
+    }
+    if (!AdRoomNoticeState::IsCurrentResult(_personal.SessionClosed(), _roundSession,
+                                            _personal.SessionId().value_or(""))) {
+        // The reward belonged to a personal session that ended: it is not applied here.
+        _videoTicket.reset();
+        _finished = false;
+        _adWarnings.Enqueue(std::string(DroppedResultText));
+        return;
+    }
+    _verified = verified;
+    _finished = true;
+    _adWarnings.Enqueue(message);
+}
+
+// ---- Room feedback -------------------------------------------------------------------------------------------------
+
+void RewardedAdsWiring::TickAdRoomNotice() {
+    const auto& router = _session.Router();
+    if (!IsRoomHost() || !router->CanExchangeEphemeral()) {
+        return;
+    }
+    const bool watching = _video != nullptr && _video->Busy();
+    if (_publishedWatching == watching && _now < _noticeNextPulse) {
+        return;
+    }
+    Networking::Protocol::EphemeralMessage notice;
+    notice.EntityId = router->AuthorityPlayerId();
+    notice.StateTypeId = AdRoomNoticeState::StateType;
+    notice.StateSchemaVersion = AdRoomNoticeState::Schema;
+    notice.Sequence = ++_noticeSequence;
+    notice.Payload = watching ? AdRoomNoticeState::WatchingPayload : AdRoomNoticeState::IdlePayload;
+    if (router->TrySetAuthorityOriginEphemeral(notice)) {
+        _publishedWatching = watching;
+        _noticeNextPulse = _now + (watching ? NoticeWatchingSeconds : NoticeIdleSeconds);
+    }
+}
+
+void RewardedAdsWiring::ObserveAdRoomNotice(const Networking::Protocol::EphemeralMessage& message) {
+    const auto& router = _session.Router();
+    if (message.StateTypeId != AdRoomNoticeState::StateType || !router || IsRoomHost()) {
+        return;
+    }
+    _roomNotice.Observe(router->AuthorityPlayerId(), router->AuthorityEpoch(), message.EntityId,
+                        message.StateSchemaVersion, message.Sequence, message.Payload);
+}
+
+// ---- Recovery of lost rewards ----------------------------------------------------------------------------------------
+
+bool RewardedAdsWiring::SavedRewardClaim(const std::string& ticket) {
+    auto* store = _personal.PersonalStore();
+    if (store == nullptr) {
+        return false;
+    }
+    try {
+        return store->VerifyDurableContents() && HoldsRewardClaim(store->Load().Coupons, ticket);
+    } catch (const std::exception& error) {
+        _session.LogWarning(std::string("ad-recovery-read-failed type=") + error.what());
+        return false;
+    }
+}
+
+void RewardedAdsWiring::TickAdRewardRecovery() {
+    auto* store = _personal.PersonalStore();
+    if (!_receipts || store == nullptr) {
+        return;
+    }
+    const auto identity = store->AccountId() + "\n" + _personal.CareerStoreKey() + "\n" + _session.LocalPlayerId();
+    if (!_recovery || identity != _recoveryStore) {
+        _recoveryStore = identity;
+        _recoveryClaim.clear();
+        Ads::Integration::AdRewardRecoveryHooks hooks;
+        hooks.Claim = [this](const Ads::Shared::AdRewardRecoveryReceipt& receipt) {
+            if (receipt.Role == 2 || !IsLocalRewardAuthority()) {
+                // Only the room it was watched in could pay it.
+                if (_recoveryNotices.insert(receipt.Ticket).second) {
+                    Warn(GuestLateRewardText);
+                }
+                return;
+            }
+            if (!_recoveryClaim.empty()) {
+                return;
+            }
+            _recoveryReceipts[receipt.Ticket] = receipt;
+            Request claim;
+            claim.Action = RewardedAdAction::Claim;
+            claim.TicketId = receipt.Ticket;
+            _recoveryClaim = receipt.Ticket;
+            if (!SubmitCoupon(std::move(claim))) {
+                _recoveryClaim.clear();
+            }
+        };
+        hooks.ClaimSaved = [this](const std::string& ticket) { return SavedRewardClaim(ticket); };
+        hooks.Notify = [this](const std::string& text) {
+            _recoveryClaim.clear();
+            Tip(text, Ui::UiTipKind::Success);
+        };
+        _recovery = std::make_unique<Ads::Integration::AdRewardRecovery>(
+            *_receipts, store->AccountId(), _personal.CareerStoreKey(), _session.LocalPlayerId(), std::move(hooks));
+    }
+    // Only between rounds: a scan never races the player's own claim.
+    const bool ready = !_personal.PersonalBusy() && (_video == nullptr || !_video->Busy()) && !_videoTicket &&
+                       !_inFlight && !_applied && _awaitVideoRequest.empty() && !(_gate && _gate->InFlight());
+    try {
+        _recovery->Tick(_now, ready, _personal.AdUtcNow());
+    } catch (const std::exception& error) {
+        _session.LogWarning(std::string("ad-recovery-read-failed type=") + error.what());
+    }
+}
+
+void RewardedAdsWiring::AckAdReward(const std::string& ticket) {
+    auto* store = _personal.PersonalStore();
+    if (!_receipts || store == nullptr || ticket == _recoveryClaim) {
+        return;  // a recovered ticket is acknowledged by the recovery once the file holds it
+    }
+    try {
+        if (SavedRewardClaim(ticket)) {
+            _receipts->AckRewardReceipt(ticket, Ads::Shared::AdRewardRecoveryReceipt::Hash(store->AccountId()),
+                                        _personal.CareerStoreKey());
+        }
+    } catch (const std::exception& error) {
+        _session.LogWarning(std::string("ad-recovery-ack-failed type=") + error.what());
+    }
+}
+
+}  // namespace Quorvane::Pellowick::Session::StoreDay

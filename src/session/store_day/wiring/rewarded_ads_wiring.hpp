@@ -1,0 +1,199 @@
+#pragma once
+
+// Rewarded adverts and coupons in the running store. On the host the rewarded-ad authority (command 630, event
+// 631, snapshot 632, save 170) with the store-side delegates it cannot compute: the advert clock, the income
+// quote, the cash credit, the progress flush, the placements' unlock test and the plans that turn a redeemed
+// coupon benefit into a change of another feature; it gives both drone authorities their coupon level, speed and
+// battery, and asks for one store checkpoint per change of the advert state. Every device registers the replica
+// and sends the local player's coupon requests (command 630) one at a time; a request that changes the personal
+// profile is journalled in the personal file before it is sent; an accepted request is followed until its effect
+// is replicated and the personal file holds it. One advert round runs from the earn button over the rewarded-video
+// player: reserve, show, claim or cancel; while it runs the room's host publishes its watching notice (ephemeral
+// state 1260). Rewards an earlier round could not claim are recovered from the advert process's receipts.
+// Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/client/entry/client_entry_records.hpp"
+#include "core/foundation/event.hpp"
+#include "core/protocol/command_messages.hpp"
+#include "engine/core/object_ref.hpp"
+#include "features/rewarded_ads/integration/ad_reward_recovery.hpp"
+#include "features/rewarded_ads/integration/rewarded_video.hpp"
+#include "features/rewarded_ads/shared/ad_feedback.hpp"
+#include "features/personal/sync/personal_operation_journal.hpp"
+#include "features/rewarded_ads/client/rewarded_ad_replica.hpp"
+#include "features/rewarded_ads/server/rewarded_ad_authority.hpp"
+#include "features/rewarded_ads/shared/ad_coupon_rules.hpp"
+#include "features/rewarded_ads/shared/rewarded_ad_wire.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
+#include "presentation/ui/ui_tips.hpp"
+#include "session/store_day/spine/store_day_feature_wiring.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreDay {
+
+class StoreDayRuntimeSession;
+class PersonalProgressWiring;
+class DroneWiring;
+
+class RewardedAdsWiring final : public IStoreDayFeatureWiring {
+public:
+    using Request = Features::RewardedAds::Shared::RewardedAdRequest;
+    using Benefit = Features::RewardedAds::Shared::CouponBenefit;
+
+    static constexpr std::string_view OpenFirstText = "请先开店营业";
+    static constexpr std::string_view UnavailableText = "当前暂不可兑换";
+    static constexpr std::string_view NotSentText = "操作未提交，请稍后重试";
+    static constexpr std::string_view ReservationLostText = "广告预约已失效，请重试";
+    static constexpr std::string_view CouponEarnedText = "广告券 +1";
+    static constexpr std::string_view RedeemedText = "兑换成功";
+    static constexpr std::string_view MilestoneClaimedText = "阶段奖励已领取";
+    static constexpr std::string_view ShowFailedText = "广告暂不可用，请稍后重试。";
+    static constexpr std::string_view DroppedResultText = "网络波动，本次奖励未能发放";
+    static constexpr std::string_view HostWaitText = "观看期间队友会等待你";
+    static constexpr std::string_view RecoveredText = "已补发上次广告奖励";
+    static constexpr std::string_view GuestLateRewardText = "上次广告已完成，但原房间已离开，奖励暂无法补领";
+    static constexpr std::string_view SavedPaymentUnreadText = "个人扣券记录回读失败";
+    // The host repeats its watching notice this often while the advert runs, and while it does not.
+    static constexpr double NoticeWatchingSeconds = 1.0;
+    static constexpr double NoticeIdleSeconds = 5.0;
+
+    RewardedAdsWiring(StoreDayRuntimeSession& session, PersonalProgressWiring& personal);
+    ~RewardedAdsWiring() override;
+
+    StoreDayFeature Feature() const noexcept override { return StoreDayFeature::RewardedAds; }
+    // Host: the authority, its delegates, its coupon rules when the balance has them, registered with the server.
+    void ConfigureAuthority() override;
+    void RegisterSave(Persistence::Sections::SaveSectionRegistry& registry) override;
+    std::vector<std::uint16_t> SaveSectionTypeIds() const override;
+    // The saved advert state (170); an older save with a placed first drone keeps that drone at level 1 at least.
+    void RestoreBeforeActivation(const StoreCheckpointState& checkpoint) override;
+    void RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) override;
+    void Bind(const Runtime::RuntimeComposition& composition) override;
+    void BindScene(StoreDaySceneContext& scene) override;
+    void UnbindScene() override;
+    void TickPresentation(double unscaledDeltaSeconds) override;
+    void Dispose() override;
+
+    // Host: the plan a redeemed benefit needs of another feature (none: the store has nothing to do).
+    std::optional<Plan> PlanCouponBenefit(const std::string& actor, Benefit benefit);
+    // Host: the store progress earned so far today (accepted without change outside an open or closing day).
+    Plan FlushAdProgress();
+    // Host: the income an advert pays now.
+    std::int64_t QuoteAuthorityAdIncome() const;
+    bool IsAuthorityAdUnlocked(Features::RewardedAds::Shared::RewardedAdPlacement placement) const;
+    // Host: the second drone's coupon level, speed and battery from the authority. The pads' unlock
+    // (`DroneWiring::CouponUnlocked`) stays unset while the first drone is not unlocked by coupons.
+    void ConnectDrones(DroneWiring& drones);
+    // The host's checkpoint request, once per advert revision (the per-frame step calls it).
+    void RequestCheckpointOnChange();
+
+    // Sends one coupon request (command 630, schema 12); false while one is in flight, without a personal session,
+    // or when it could not be journalled or sent (then nothing stays behind).
+    bool SubmitCoupon(Request request);
+    bool CouponRequestInFlight() const noexcept { return _gate && _gate->InFlight(); }
+    // The last tip shown to the local player.
+    Foundation::Event<std::string_view>& Warned() noexcept { return _warned; }
+    // Every tip of this feature (warnings too), whether or not a UI root is bound.
+    Foundation::Event<std::string_view, Ui::UiTipKind>& Tipped() noexcept { return _tipped; }
+
+    // The advert player of this device (none: the earn button warns that adverts are unavailable).
+    void ConfigureRewardedVideo(std::shared_ptr<Features::RewardedAds::Integration::IRewardedVideo> video);
+    // The advert process's reward receipts; rewards of lost rounds are claimed from them.
+    void ConfigureAdRewardReceipts(std::shared_ptr<Features::RewardedAds::Integration::IAdRewardReceiptSource> source);
+    // The earn button: reserves a ticket whose advert starts once the reservation is replicated. False when
+    // nothing was sent (busy, no advert available, refused).
+    bool EarnCoupon();
+    // Coupon actions must wait, and the text the panel shows meanwhile.
+    bool CouponBusy() const;
+    std::string CouponPendingLabel() const;
+    // The one request the host accepted whose effect is still awaited in the replica and the personal file.
+    const std::optional<Request>& AppliedCouponRequest() const noexcept { return _applied; }
+    const std::optional<Features::RewardedAds::Shared::RewardedAdTicket>& VideoTicket() const noexcept {
+        return _videoTicket;
+    }
+    // A guest's view of the host's watching notice.
+    bool RoomHostWatching() const noexcept { return _roomNotice.Watching(); }
+
+    Features::RewardedAds::Server::RewardedAdAuthority* Authority() const noexcept { return _authority.get(); }
+    const std::shared_ptr<Features::RewardedAds::Client::RewardedAdReplica>& Replica() const noexcept {
+        return _replica;
+    }
+    const std::shared_ptr<const Features::RewardedAds::Shared::AdCouponRules>& CouponRules() const noexcept {
+        return _couponRules;
+    }
+
+private:
+    void Completed(const Pellowick::Client::Entry::ClientCommandResultNotification& result);
+    void EnsureGate();
+    bool ClientReady() const;
+    std::int64_t AppliedRevision() const;
+    bool IsRoomHost() const;
+    // This device may claim receipts itself: the store's host, alone or pinned as the room's authority.
+    bool IsLocalRewardAuthority() const;
+    // Host: the expiry of a receipt of the local player's own lost ticket this device may claim, else 0.
+    std::int64_t ResolveAdRecovery(const std::string& actor, const std::string& ticket) const;
+    void Tip(std::string_view text, Ui::UiTipKind kind);
+    void Warn(std::string_view text) { Tip(text, Ui::UiTipKind::Warning); }
+    // The advert round and the followed request, every frame in this order.
+    void TickAdRound();
+    void ObserveCouponCommit();
+    bool CouponEffectVisible(const Request& applied) const;
+    void FinishApplied(const Request& applied);
+    bool TryConfirmSavedPurchase();
+    void StartAdVideo(const Features::RewardedAds::Shared::RewardedAdTicket& ticket);
+    void AdFinished(std::uint64_t round, bool verified, const std::string& message);
+    void TickAdRoomNotice();
+    void ObserveAdRoomNotice(const Networking::Protocol::EphemeralMessage& message);
+    void TickAdRewardRecovery();
+    void AckAdReward(const std::string& ticket);
+    bool SavedRewardClaim(const std::string& ticket);
+
+    StoreDayRuntimeSession& _session;
+    PersonalProgressWiring& _personal;
+    std::shared_ptr<Features::RewardedAds::Client::RewardedAdReplica> _replica;
+    std::shared_ptr<const Features::RewardedAds::Shared::AdCouponRules> _couponRules;
+    std::optional<Features::RewardedAds::Shared::RewardedAdRules> _adRules;
+    // Kept until the wiring is destroyed: the server's handlers refer to it.
+    std::unique_ptr<Features::RewardedAds::Server::RewardedAdAuthority> _authority;
+    std::unique_ptr<Features::Personal::Sync::CouponRequestGate> _gate;
+    Features::Personal::Sync::PersonalOperationJournal* _gateJournal = nullptr;
+    Foundation::Subscription _completed;
+    Foundation::Event<std::string_view> _warned;
+    std::optional<std::uint32_t> _checkpointRevision;
+    double _now = 0;
+
+    Foundation::Event<std::string_view, Ui::UiTipKind> _tipped;
+    Engine::ObjectRef<Ui::InGameUiRoot> _uiRoot;
+    std::optional<Request> _inFlight;
+    std::optional<Request> _applied;
+    std::int64_t _appliedRevision = 0;
+    std::string _awaitVideoRequest;
+    std::shared_ptr<Features::RewardedAds::Integration::IRewardedVideo> _video;
+    std::optional<Features::RewardedAds::Shared::RewardedAdTicket> _videoTicket;
+    bool _verified = false;
+    bool _finished = false;
+    std::uint64_t _round = 0;         // numbers the rounds: a late answer of an older one is ignored
+    std::string _roundSession;        // the personal session the round began in
+    Features::RewardedAds::Shared::AdFeedbackQueue _adWarnings;
+    Features::RewardedAds::Shared::AdRoomNoticeState _roomNotice;
+    Foundation::Subscription _notices;
+    std::uint64_t _noticeSequence = 0;
+    double _noticeNextPulse = 0;
+    std::optional<bool> _publishedWatching;
+    std::shared_ptr<Features::RewardedAds::Integration::IAdRewardReceiptSource> _receipts;
+    std::unique_ptr<Features::RewardedAds::Integration::AdRewardRecovery> _recovery;
+    std::string _recoveryStore;       // the personal store the recovery was made for (account, store, player)
+    std::string _recoveryClaim;       // ticket of a recovery claim in flight
+    std::map<std::string, Features::RewardedAds::Shared::AdRewardRecoveryReceipt> _recoveryReceipts;  // by ticket
+    std::set<std::string> _recoveryNotices;  // tickets the player was already told about
+};
+
+}  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -1,0 +1,251 @@
+// The store's activities on a guest through the interaction runtime, as a window's player plays them: the guest
+// grabs the shared handcart (unlocked by the business tree) with E, the cart following it, and parks it with Q; it
+// takes a pack of flyers from the rack with E once the store is open; it walks up to the claw machine, aims at it
+// and presses E, is seated at it once the host lets it operate the machine, and stands up again on leaving. The
+// cleaning and wardrobe tables run on both devices.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <glm/geometric.hpp>
+#include <memory>
+#include <string>
+
+#include "core/crypto/random.hpp"
+#include "core/foundation/errors.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/engine_options_for_tests.hpp"
+#include "engine/core/transform.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "features/inventory/shared/inventory_wire_contract.hpp"
+#include "features/player/avatar/local_player_avatar.hpp"
+#include "session/store_day/wiring/business_growth_wiring.hpp"
+#include "session/store_day/wiring/claw_wiring.hpp"
+#include "session/store_day/wiring/cleaning_wiring.hpp"
+#include "session/store_day/wiring/flyers_wiring.hpp"
+#include "session/store_day/wiring/handcart_wiring.hpp"
+#include "session/store_day/wiring/wardrobe_wiring.hpp"
+#include "session/store_room/store_room_for_tests.hpp"
+#include "session/store_room/store_room_handcart.hpp"
+#include "session/store_room/store_room_interaction.hpp"
+#include "session/store_room/store_room_scene.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreRoom {
+namespace {
+
+using Engine::Vec3;
+using Testing::BenchRoom;
+using Testing::FrameSeconds;
+
+// The packaged content with the claw machines open from the first day.
+const StoreRoomContent& ClawsFromDayOne() {
+    static const StoreRoomContent content = [] {
+        auto copy = LoadStoreRoomContent(PWK_SOURCE_DATA_DIR, 60);
+        copy.Balance.Claw.UnlockDay = 1;
+        return copy;
+    }();
+    return content;
+}
+
+class StoreRoomActivitiesTest : public Engine::Testing::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        guestEngine.Scenes().Register("Main", [](Engine::Scene) {});
+        guestEngine.Start("Main");
+        hostScene = BuildStoreRoomScene(_engine.Scenes().ActiveScene(), ClawsFromDayOne());
+        guestScene = BuildStoreRoomScene(guestEngine.Scenes().ActiveScene(), ClawsFromDayOne());
+
+        StoreRoomSettings settings;
+        settings.SaveDirectory = directory;
+        settings.SaveProtection = Testing::TestSaveProtection();
+        host = std::make_unique<StoreRoomDevice>(ClawsFromDayOne(), settings);
+        auto composition = host->Compose(BenchRoom::Endpoint(bench, BenchRoom::HostId), bench.Clock());
+        // The tree's first cart node: a cart of two boxes.
+        auto* tree = host->Store()->BusinessGrowth();
+        ASSERT_TRUE(tree != nullptr && tree->Authority() != nullptr);
+        Features::BusinessGrowth::Shared::BusinessGrowthState state;
+        for (const char* node : {"tree.root", "tree.storage.1", "tree.cart.1"}) {
+            Features::BusinessGrowth::Shared::BusinessProjectProgress project;
+            project.Id = node;
+            project.Completed = true;
+            state.Projects.push_back(project);
+        }
+        tree->Authority()->RestoreBeforeActivation(Features::BusinessGrowth::Shared::BusinessGrowthSave{state}, 0, 0);
+        bench.AddKernel(BenchRoom::HostId, composition->Kernel());
+        bench.StartAll();
+        BenchRoom::StartHostGameplay(
+            *composition, [this] { return host->Construction().Client()->IsReady(); },
+            [this](const std::function<bool()>& condition) { return Until(condition); });
+        host->BindScene(_engine, _engine.Scenes().ActiveScene(), MotionOf(*hostScene));
+
+        StoreRoomSettings joining;
+        joining.Host = false;
+        joining.PlayerId = Testing::Guest;
+        guest = std::make_unique<StoreRoomDevice>(ClawsFromDayOne(), joining);
+        auto guestComposition = guest->Compose(BenchRoom::Endpoint(bench, Testing::Guest), bench.Clock());
+        bench.AddKernel(Testing::Guest, guestComposition->Kernel());
+        bench.StartAll();
+        BenchRoom::BeginHandshake(*guestComposition);
+        ASSERT_TRUE(Until([&] {
+            return guest->Construction().Client()->IsReady() && guestComposition->Router()->ClientGameplayStarted();
+        }));
+        self = guestComposition->Router()->LocalPlayerId();
+        guest->Inventory()->RefreshLocalPlayerId(self);
+        guest->Store()->RefreshLocalPlayerId(self);
+        players = std::make_unique<StoreRoomPlayers>(guestEngine, guestEngine.Scenes().ActiveScene(), *guest,
+                                                     guestScene->PlayerSpawns[1]->GetTransform().Position(),
+                                                     &guestScene->Navigation());
+        auto motion = MotionOf(*guestScene);
+        motion.Players = players.get();
+        guest->BindScene(guestEngine, guestEngine.Scenes().ActiveScene(), motion);
+        ASSERT_NE(guest->Interaction(), nullptr);
+        ASSERT_TRUE(Until([&] { return guest->Interaction()->Runtime() != nullptr && players->LocalPlayer(); }));
+        avatar = players->LocalPlayer();
+        refusals = guestComposition->Client()->CommandCompleted().Subscribe(
+            [this](const Client::Entry::ClientCommandResultNotification& notice) {
+                if (notice.Result.Status == Networking::Protocol::CommandResultStatus::Rejected) {
+                    refused += std::to_string(notice.Command.CommandTypeId) + ": " + notice.Result.Reason + "; ";
+                }
+            });
+    }
+    void TearDown() override {
+        refusals = {};
+        if (guest) {
+            guest->ReleasePlayers();
+        }
+        players.reset();
+        // Stopped before the devices go, as the room's bench does when it goes first (and as there, the kernels'
+        // own shutdown errors are not this test's).
+        try {
+            bench.ShutdownAll();
+        } catch (const Foundation::AggregateError&) {
+        }
+        guest.reset();
+        host.reset();
+        std::filesystem::remove_all(directory);
+        EngineTest::TearDown();
+    }
+
+    bool Until(const std::function<bool()>& done, double seconds = 20.0) {
+        return bench.StepUntil(
+            [&] {
+                _engine.Step(FrameSeconds);
+                guestEngine.Step(FrameSeconds);
+                return done();
+            },
+            static_cast<std::int32_t>(seconds / FrameSeconds) + 1);
+    }
+    // The avatar walks there at 2 m/s (the host admits no pose faster than 3 m/s), then half a second for the last
+    // poses.
+    void WalkTo(Vec3 to) {
+        const Vec3 from = avatar->GetTransform().Position();
+        const Vec3 way = Vec3(to.x, from.y, to.z) - from;
+        const int steps = std::max(30, static_cast<int>(glm::length(way) / 2.0f / FrameSeconds));
+        for (int step = 1; step <= steps; ++step) {
+            avatar->RestoreLocomotion(from + way * (static_cast<float>(step) / static_cast<float>(steps)));
+            Until([] { return true; });
+        }
+        Until([] { return false; }, 0.5);
+    }
+    // Turns the view onto `point` until `target` is the one under the aim, then presses `key`.
+    ::testing::AssertionResult AimAndPress(Vec3 point, const Engine::SceneObject& object, Engine::Key key) {
+        const auto* target = object.GetComponent<Features::Interaction::InteractionTarget>();
+        auto& interaction = *guest->Interaction();
+        if (!Until([&] { return interaction.AimAt(point) && interaction.Aimed() == target; }, 5.0)) {
+            return ::testing::AssertionFailure()
+                   << "aimed at " << (interaction.Aimed() ? interaction.Aimed()->TargetId() : "nothing");
+        }
+        interaction.Press(key);
+        return ::testing::AssertionSuccess();
+    }
+
+    Engine::EngineInstance guestEngine{Engine::Testing::TestOptions()};
+    std::unique_ptr<StoreScene::StoreScene> hostScene;
+    std::unique_ptr<StoreScene::StoreScene> guestScene;
+    std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("store-room-activities-" + Crypto::NewRandomHexId128());
+    std::unique_ptr<StoreRoomDevice> host;
+    std::unique_ptr<StoreRoomDevice> guest;
+    Runtime::Testing::RuntimeTestBench bench{Runtime::Testing::BenchNetwork::Development, FrameSeconds};
+    std::string self;
+    std::unique_ptr<StoreRoomPlayers> players;
+    Features::Player::Client::LocalPlayerAvatar* avatar = nullptr;
+    Foundation::Subscription refusals;
+    std::string refused;
+};
+
+TEST_F(StoreRoomActivitiesTest, AGuestPlaysTheClawTakesTheCartAndAPackOfFlyers) {
+    // Cleaning and the wardrobe run from the packaged tables on both devices.
+    for (auto* device : {host.get(), guest.get()}) {
+        EXPECT_TRUE(device->Store()->IsRunning(StoreDay::StoreDayFeature::Cleaning));
+        EXPECT_TRUE(device->Store()->IsRunning(StoreDay::StoreDayFeature::Wardrobe));
+    }
+    EXPECT_NE(host->Store()->Cleaning().CleaningAuthority(), nullptr);
+
+    // The handcart at its home: E grabs it, it follows the guest, Q parks it where the guest stands.
+    auto& cart = *guestScene->Handcart;
+    ASSERT_TRUE(Until([&] { return cart.Shown(); })) << "the tree's cart is shown";
+    const Vec3 home = cart.GetTransform().Position();
+    // Between the counter and the front wall, facing the cart's upper bar.
+    WalkTo(home + Vec3(0.0f, 0.0f, -0.8f));
+    ASSERT_TRUE(AimAndPress(home + Vec3(0.0f, 0.885f, 0.256f), cart.Object(), Engine::Key::E));
+    ASSERT_TRUE(Until([&] { return guest->Store()->Handcart().LocalPushingCart(); })) << refused;
+    // Along the front wall past the counter, still facing into the store: open floor ahead to park on.
+    const Vec3 parking = home + Vec3(2.75f, 0.0f, -0.8f);
+    WalkTo(parking);
+    EXPECT_LT(glm::length(cart.GetTransform().Position() - avatar->GetTransform().Position()), 0.05f)
+        << "the cart goes with its driver";
+    guest->Interaction()->Press(Engine::Key::Q);
+    ASSERT_TRUE(Until([&] {
+        return host->Store()->BusinessGrowth()->Replica()->Cart().Driver.empty() &&
+               !guest->Store()->Handcart().RequestPending();
+    }))
+        << refused;
+    const auto parked = guest->Store()->BusinessGrowth()->Replica()->Cart();
+    EXPECT_NEAR(static_cast<float>(parked.Xcm) / 100.0f, parking.x, 0.2f);
+    EXPECT_NEAR(static_cast<float>(parked.Zcm) / 100.0f, parking.z, 0.2f);
+
+    // The flyer rack, once the store is open: E takes a pack.
+    ASSERT_TRUE(host->Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128()));
+    ASSERT_TRUE(Until([&] { return guest->Store()->Flyers().Label().find("领取传单") == 0; }));
+    auto& rack = *guestScene->FlyerRack;
+    const Vec3 pickup = rack.PickupAnchor()->Position();
+    WalkTo(pickup + Vec3(0.0f, 0.0f, 1.2f));
+    ASSERT_TRUE(AimAndPress(pickup, rack.Object(), Engine::Key::E));
+    ASSERT_TRUE(Until([&] { return guest->Store()->Flyers().LocalCount() > 0 && !guest->Store()->Flyers().Pending(); }))
+        << refused;
+    EXPECT_EQ(guest->Store()->Flyers().Label(), StoreDay::FlyersWiring::ReturnLabel);
+    EXPECT_TRUE(host->Store()->Flyers().Authority()->IsCarriedBy(self));
+
+    // The claw machine: E in front of the glass seats the guest at it; leaving stands it up and frees the machine.
+    auto& claw = *guestScene->Claw;
+    const Vec3 standing = claw.OperatorAnchor().Position();
+    WalkTo({7.0f, 0.0f, -6.0f});  // round the shelves
+    WalkTo(standing + Vec3(0.0f, 0.0f, -0.4f));
+    ASSERT_TRUE(AimAndPress(claw.GetTransform().Position() + Vec3(0.0f, 1.0f, 0.0f), claw.Object(), Engine::Key::E));
+    const auto operating = [this] { return host->Store()->Claw().Authority()->IsOperating(self); };
+    ASSERT_TRUE(Until([&] { return guest->Store()->Claw().PlayLoop().Seated(); })) << refused;
+    EXPECT_TRUE(operating());
+    const Vec3 seat = avatar->GetTransform().Position() - standing;
+    EXPECT_LT(glm::length(Vec3(seat.x, 0.0f, seat.z)), 0.05f) << "seated at the operator anchor";
+    guest->Store()->Claw().LeaveClaw();
+    ASSERT_TRUE(Until([&] { return !operating() && !guest->Store()->Claw().PlayLoop().Seated(); })) << refused;
+}
+
+// The free claw machine's prizes come to rest on the host, which simulates it: once settled, its state (and with
+// it the store's commands) stops changing while nobody plays.
+TEST_F(StoreRoomActivitiesTest, TheIdleClawMachineSettles) {
+    const auto machine = [this] {
+        const auto state = host->Store()->Claw().Replica()->Find(StoreScene::StoreSceneClaw::MachineId);
+        return state ? Networking::Protocol::Mapping::RecordJson::Write(*state) : std::string("(no machine)");
+    };
+    Until([] { return false; }, 12.0);
+    const auto settled = machine();
+    Until([] { return false; }, 4.0);
+    EXPECT_EQ(machine(), settled);
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Session::StoreRoom

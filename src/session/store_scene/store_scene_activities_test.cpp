@@ -1,0 +1,105 @@
+// The store's activity parts in the built scene: the claw machine's prizes resting on its pile within the machine
+// and its operator spot, the handcart's home and the flyer rack reachable on foot from the entrance without standing
+// in anyone's way, and a litter view for every litter kind of the packaged cleaning table.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "content/data_tables/default_tables_for_tests.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/collider.hpp"
+#include "features/claw/shared/claw_wire.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "session/store_scene/store_scene_content_for_tests.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreScene {
+namespace {
+
+using Engine::Vec3;
+
+class StoreSceneActivitiesTest : public Engine::Testing::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        store = StoreScene::Build(_engine.Scenes().ActiveScene(), packaged.Content());
+        navigation = store->ShoppingNavigation();
+    }
+
+    // A player's walk from inside the entrance to the floor under `point` (sampled within 0.5 m).
+    bool WalksFromTheEntrance(Vec3 point) {
+        Vec3 from{};
+        Vec3 to{};
+        std::vector<Vec3> corners;
+        return navigation->SamplePosition(store->CustomerEntry->GetTransform().Position(), 0.3F, from) &&
+               navigation->SamplePosition(Vec3(point.x, 0.0F, point.z), 0.5F, to) &&
+               glm::length(Vec3(to.x - point.x, 0.0F, to.z - point.z)) < 0.5F &&
+               navigation->CalculatePath(from, to, corners) && corners.size() >= 2;
+    }
+
+    static bool Solid(const Engine::SceneObject& object) {
+        for (const auto* collider : object.GetComponentsInChildren<Engine::Physics::Collider>(true)) {
+            if (!collider->IsTrigger()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    Testing::PackagedStoreContent packaged;
+    std::unique_ptr<StoreScene> store;
+    std::shared_ptr<StoreSceneNavigation> navigation;
+};
+
+TEST_F(StoreSceneActivitiesTest, TheClawMachinesPrizesRestOnItsPileAndItsOperatorSpotIsReachable) {
+    ASSERT_NE(store->Claw, nullptr);
+    auto& site = store->Claw->Site();
+    const auto state = site.InitialState();
+    EXPECT_EQ(state.Id, StoreSceneClaw::MachineId);
+    ASSERT_EQ(state.Poses.size(), StoreSceneClaw::PrizeCount);
+    for (const auto& pose : state.Poses) {
+        EXPECT_TRUE(pose.Valid()) << "prize " << pose.Id;
+        EXPECT_GE(pose.Y, Features::Lottery::Shared::ClawWire::PileFloor) << "prize " << pose.Id << " on the pile";
+    }
+    // The operator stands in front of the glass, inside the room, on floor a player walks to.
+    const Vec3 standing = site.OperatorPosition();
+    EXPECT_GT(glm::length(standing - store->Claw->GetTransform().Position()), 0.6F);
+    EXPECT_TRUE(WalksFromTheEntrance(standing));
+    const auto* target = store->Claw->Object().GetComponent<Features::Interaction::InteractionTarget>();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->TargetId(), StoreSceneClaw::MachineId);
+}
+
+TEST_F(StoreSceneActivitiesTest, TheCartAndTheRackStandWherePlayersWalkAndBlockNobody) {
+    ASSERT_NE(store->Handcart, nullptr);
+    ASSERT_NE(store->FlyerRack, nullptr);
+    EXPECT_FALSE(store->Handcart->Shown()) << "hidden until the business tree unlocks it";
+    const struct {
+        const char* Name;
+        Engine::SceneObject* Object;
+        Vec3 Reached;
+        const char* TargetId;
+    } parts[] = {
+        {"handcart", &store->Handcart->Object(), store->Handcart->GetTransform().Position(), "player.handcart"},
+        {"rack", &store->FlyerRack->Object(), store->FlyerRack->PickupAnchor()->Position() + Vec3(0.0F, 0.0F, 0.6F),
+         "flyers.entrance"},
+    };
+    for (const auto& part : parts) {
+        EXPECT_FALSE(Solid(*part.Object)) << part.Name;
+        EXPECT_TRUE(WalksFromTheEntrance(part.Reached)) << part.Name;
+        const auto* target = part.Object->GetComponent<Features::Interaction::InteractionTarget>();
+        ASSERT_NE(target, nullptr) << part.Name;
+        EXPECT_EQ(target->TargetId(), part.TargetId);
+    }
+}
+
+TEST_F(StoreSceneActivitiesTest, EveryPackagedLitterKindHasAView) {
+    ASSERT_NE(store->Litter, nullptr);
+    const auto rules = DataTables::Testing::DefaultCatalog().Load<DataTables::CleaningRuleData>("cleaning");
+    ASSERT_EQ(rules.size(), 1U);
+    EXPECT_NO_THROW(store->Litter->Validate(rules.front()));
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Session::StoreScene

@@ -1,0 +1,69 @@
+#pragma once
+
+// The store's claw machine "claw.1" by the rear wall, its glass front facing the entrance: our flat-shaded cabinet
+// with the claw's gantry, carriage, lift, cable and head, three hinged fingers, a pile floor with the chute in the
+// front right corner (machine-local +x, +z), and the prize bodies resting on the pile. The ClawMachineSite the
+// store day binds names the machine view, the operator anchor in front of the glass and the machine camera above
+// it; the machine's interaction ("抓娃娃机", its availability text as the action) asks the view, which the store
+// day binds. Everything hangs under the machine, whose holder lets go of the view, physics and gripper before the
+// bodies go.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/component.hpp"
+#include "engine/core/scene.hpp"
+#include "features/claw/simulation/claw_machine_physics.hpp"
+#include "features/claw/simulation/claw_physical_gripper.hpp"
+#include "features/claw/ui/claw_machine_view.hpp"
+#include "features/interaction/targets/interaction_interfaces.hpp"
+#include "session/store_day/wiring/claw_play_loop.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreScene {
+
+// The machine's primary interaction: the view's availability and enter action with an empty hand.
+class StoreSceneClawAction final : public Engine::Component,
+                                   public Features::Interaction::IInteractionAction,
+                                   public Features::Interaction::IInteractionIconAction {
+public:
+    void SetView(Features::Lottery::Client::ClawMachineView* view) noexcept { _view = view; }
+
+    bool CanInteract(Features::Interaction::PlayerCarrySlot* carrySlot) override;
+    bool TryInteract(Features::Interaction::PlayerCarrySlot* carrySlot) override;
+    std::string DisplayName() const override;
+    std::string ActionText() const override;
+    std::shared_ptr<const Engine::Sprite> Icon() const override { return nullptr; }
+    std::string ActionIconKey() const override;
+
+private:
+    Features::Lottery::Client::ClawMachineView* _view = nullptr;
+};
+
+// Owns the machine's view, physics and gripper for as long as the machine stands.
+class StoreSceneClaw final : public Engine::Component {
+public:
+    static constexpr std::string_view MachineId = "claw.1";
+    // As many bodies as the stock may hold.
+    static constexpr std::size_t PrizeCount = 24;
+    static constexpr float ReachMeters = 2.4f;
+    static constexpr Engine::Vec3 Position{8.5F, 0.0F, 2.7F};
+
+    static StoreSceneClaw& Build(Engine::Scene scene);
+
+    StoreDay::ClawMachineSite& Site() const noexcept { return *_site; }
+    Features::Lottery::Client::ClawMachineView& View() const noexcept { return *_view; }
+    Engine::Transform& OperatorAnchor() const noexcept { return *_operator; }
+
+protected:
+    void OnDestroy() override;
+
+private:
+    std::unique_ptr<Features::Lottery::Client::ClawPhysicalGripper> _gripper;
+    std::unique_ptr<Features::Lottery::Client::ClawMachinePhysics> _physics;
+    std::unique_ptr<Features::Lottery::Client::ClawMachineView> _view;
+    StoreDay::ClawMachineSite* _site = nullptr;
+    Engine::Transform* _operator = nullptr;
+};
+
+}  // namespace Quorvane::Pellowick::Session::StoreScene

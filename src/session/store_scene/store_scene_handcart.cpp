@@ -1,0 +1,98 @@
+#include "session/store_scene/store_scene_handcart.hpp"
+
+#include "engine/core/transform.hpp"
+#include "engine/physics/collider.hpp"
+#include "engine/render/box_parts.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "features/progression/shared/business_growth_records.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreScene {
+namespace {
+
+using Engine::Vec3;
+
+// The cart's trigger volumes (centre, size), fitted to the art below: deck, uprights, cross bars, handle.
+constexpr std::array<std::pair<Vec3, Vec3>, 6> Volumes{{
+    {{0.0F, 0.225F, 0.88F}, {0.91F, 0.102F, 1.45F}},
+    {{-0.4F, 0.67F, 0.24F}, {0.055F, 0.9F, 0.078F}},
+    {{0.41F, 0.67F, 0.24F}, {0.055F, 0.9F, 0.078F}},
+    {{0.0F, 0.496F, 0.256F}, {0.82F, 0.045F, 0.045F}},
+    {{0.0F, 0.885F, 0.256F}, {0.82F, 0.045F, 0.045F}},
+    {{0.0F, 1.21F, 0.19F}, {0.72F, 0.058F, 0.058F}},
+}};
+
+}  // namespace
+
+StoreSceneHandcart& StoreSceneHandcart::Build(Engine::Scene scene) {
+    const auto lit = std::make_shared<Engine::Shader>("Pellowick/Lit");
+    const auto frame = Engine::FlatMaterial(lit, "HandcartFrame", {0.2F, 0.45F, 0.8F, 1.0F});
+    const auto deck = Engine::FlatMaterial(lit, "HandcartDeck", {0.3F, 0.3F, 0.32F, 1.0F});
+    const auto wheel = Engine::FlatMaterial(lit, "HandcartWheel", {0.1F, 0.1F, 0.1F, 1.0F});
+
+    using Cart = Features::BusinessGrowth::Shared::PlayerCartState;
+    auto& object = scene.CreateObject("PlayerHandcart");
+    object.GetTransform().SetPosition(
+        {static_cast<float>(Cart::HomeXcm) / 100.0F, 0.0F, static_cast<float>(Cart::HomeZcm) / 100.0F});
+    auto& model = object.CreateChild("Model");
+    Engine::AddBoxPart(model, "Deck", Volumes[0].first, {0.86F, 0.06F, 1.4F}, deck, false);
+    for (std::size_t i = 1; i < Volumes.size(); ++i) {
+        Engine::AddBoxPart(model, i < 3 ? "Upright" : "Bar", Volumes[i].first, Volumes[i].second, frame, false);
+    }
+    for (const float x : {-0.38F, 0.38F}) {
+        for (const float z : {0.3F, 1.45F}) {
+            Engine::AddBoxPart(model, "Wheel", {x, 0.08F, z}, {0.06F, 0.16F, 0.16F}, wheel, false);
+        }
+    }
+    auto& cart = object.AddComponent<StoreSceneHandcart>();
+    for (std::size_t i = 0; i < Volumes.size(); ++i) {
+        auto& volume = object.AddComponent<Engine::Physics::BoxCollider>(Volumes[i].second, Volumes[i].first);
+        volume.SetIsTrigger(true);
+        cart._volumes[i] = &volume;
+    }
+    auto& handle = object.CreateChild("Handle");
+    handle.GetTransform().SetLocalPosition({0.0F, 0.85F, 0.4F});
+    object.AddComponent<Features::Interaction::InteractionTarget>().ConfigureMetadata(
+        TargetId, DisplayText, PushText, &handle.GetTransform(), ReachMeters);
+    object.SetActive(false);
+    return cart;
+}
+
+void StoreSceneHandcart::Place(Engine::Vec3 position, float yawDegrees, bool aimable) {
+    GetTransform().SetPosition(position);
+    GetTransform().SetLocalEulerAngles({0.0F, yawDegrees, 0.0F});
+    for (auto* volume : _volumes) {
+        if (volume != nullptr) {
+            volume->SetEnabled(aimable);
+        }
+    }
+}
+
+void StoreSceneHandcart::SetShown(bool shown) {
+    if (Object().ActiveSelf() != shown) {
+        Object().SetActive(shown);
+    }
+}
+
+bool StoreSceneHandcart::Shown() const { return Object().ActiveSelf(); }
+
+bool StoreSceneHandcart::CanInteract(Features::Interaction::PlayerCarrySlot* carrySlot) {
+    return Available && Available(carrySlot);
+}
+
+bool StoreSceneHandcart::TryInteract(Features::Interaction::PlayerCarrySlot* carrySlot) {
+    return CanInteract(carrySlot) && Submit && Submit();
+}
+
+std::string StoreSceneHandcart::ActionText() const {
+    return PrimaryLabel ? PrimaryLabel() : std::string(PushText);
+}
+
+bool StoreSceneHandcart::OwnsInteractionCollider(const Engine::Physics::Collider& collider) const {
+    return &collider.Object() == &Object();
+}
+
+bool StoreSceneHandcart::IsOwnBodyCollider(const Engine::Physics::Collider& collider) const {
+    return &collider.Object() == &Object();
+}
+
+}  // namespace Quorvane::Pellowick::Session::StoreScene
