@@ -78,6 +78,13 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
             parsed.Store.PlayerId = std::string(value("--pwk-player-id="));
         } else if (text.starts_with("--pwk-profile-dir=")) {
             parsed.Store.ProfileDirectory = std::string(value("--pwk-profile-dir="));
+        } else if (text.starts_with("--pwk-guests-manage=")) {
+            const auto choice = value("--pwk-guests-manage=");
+            if (choice != "yes" && choice != "no") {
+                error = "--pwk-guests-manage= is yes or no.";
+                return std::nullopt;
+            }
+            parsed.Store.GuestsManage = choice == "yes";
         } else if (text.starts_with("--pwk-data-dir=")) {
             parsed.Store.DataDirectory = std::string(value("--pwk-data-dir="));
         } else if (text.starts_with("--pwk-save-dir=")) {
@@ -93,10 +100,11 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
             static const std::map<std::string_view, PilotPlan> plans = {{"store-day", PilotPlan::StoreDay},
                                                                          {"box-prompt", PilotPlan::BoxPrompt},
                                                                          {"manage", PilotPlan::Manage},
-                                                                         {"visitor", PilotPlan::Visitor}};
+                                                                         {"visitor", PilotPlan::Visitor},
+                                                                         {"locked", PilotPlan::Locked}};
             const auto chosen = plans.find(plan);
             if (chosen == plans.end()) {
-                error = "--pwk-input-pilot= is store-day, box-prompt, manage or visitor.";
+                error = "--pwk-input-pilot= is store-day, box-prompt, manage, visitor or locked.";
                 return std::nullopt;
             }
             if (!parsed.Pilot) {
@@ -123,6 +131,10 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
     }
     if (parsed.Store.BotGuests > 0 && parsed.Store.JoinPort) {
         error = "--pwk-bot-guests= is for the host.";
+        return std::nullopt;
+    }
+    if (!parsed.Store.GuestsManage && parsed.Store.JoinPort) {
+        error = "--pwk-guests-manage= is for the host.";
         return std::nullopt;
     }
     if (parsed.Store.PlayerId && !parsed.Store.JoinPort) {

@@ -66,6 +66,9 @@ GameInputPilot::GameInputPilot(Engine::EngineInstance& engine, Engine::Desktop::
         case PilotPlan::Visitor:
             _steps = VisitorSteps();
             break;
+        case PilotPlan::Locked:
+            _steps = LockedSteps();
+            break;
         case PilotPlan::StoreDay:
             _steps = StoreDaySteps();
             break;

@@ -21,8 +21,9 @@
 // looks at the first player until its room line shows that player's plate, the box in its hands and the new shelf
 // with its price labels. The
 // last line says what the replicas hold. Main thread only.
-// (SeeTheLock, the visitor's lock check, needs a joining window without the management right: the store room's
-// driver grants every guest the right, so the visitor plan does not run it.)
+// Locked (a joining window the host gives no management right, --pwk-guests-manage=no on the host) finds 经营
+// disabled and the tablet closed after its clicks, then presses B and sees every construction catalog entry locked
+// with the reason, and leaves the mode with Escape.
 
 #include <cstdint>
 #include <filesystem>
@@ -45,7 +46,7 @@ class InteractionTarget;
 
 namespace Quorvane::Pellowick::Apps::Game {
 
-enum class PilotPlan { StoreDay, BoxPrompt, Manage, Visitor };
+enum class PilotPlan { StoreDay, BoxPrompt, Manage, Visitor, Locked };
 
 struct GamePilotOptions {
     PilotPlan Plan = PilotPlan::StoreDay;
@@ -98,6 +99,7 @@ private:
     std::vector<Step> BoxPromptSteps();
     std::vector<Step> ManageSteps();
     std::vector<Step> VisitorSteps();
+    std::vector<Step> LockedSteps();
     // The manage and visitor plans' steps (game_input_pilot_manage.cpp).
     Status InTheStore();
     Status OpenTheTablet();
@@ -109,6 +111,7 @@ private:
     Status ShelfOnTheMesh();
     Status CustomerWalksRound();
     Status HoldTheBox();
+    Status RefusedTheTablet();
     Status SeeTheLock();
     Status SeeTheHost();
     // Clicks `button` (once every 1.5 s) once the mouse is free; Escape frees it first.
@@ -180,6 +183,9 @@ private:
     std::optional<Engine::Vec3> _watchedAt;
     float _watchedMetres = 0.0F;
     double _holdSince = -1.0;
+    // The locked plan: how the tablet was refused and the catalog's lock text.
+    std::string _refusal;
+    std::string _lock;
     bool _finished = false;
     int _status = 0;
     Foundation::Subscription _frame;

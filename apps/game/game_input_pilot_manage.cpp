@@ -68,6 +68,19 @@ std::vector<GameInputPilot::Step> GameInputPilot::VisitorSteps() {
             {"see-the-host", 360.0, [this] { return SeeTheHost(); }}};
 }
 
+std::vector<GameInputPilot::Step> GameInputPilot::LockedSteps() {
+    return {{"in-the-store", 60.0, [this] { return InTheStore(); }},
+            {"refused-the-tablet", 30.0, [this] { return RefusedTheTablet(); }},
+            {"see-the-lock", 30.0, [this] { return SeeTheLock(); }},
+            {"say-the-lock", 5.0, [this] {
+                 if (!_pendingShots.empty()) {
+                     return Status::Running;
+                 }
+                 Say("finished: " + _refusal + ", every catalog entry locked with \"" + _lock + "\"");
+                 return Status::Done;
+             }}};
+}
+
 void GameInputPilot::ClickWhenFree(const Engine::Selectable* button) {
     if (button == nullptr) {
         return;
@@ -368,6 +381,30 @@ GameInputPilot::Status GameInputPilot::HoldTheBox() {
     return Status::Done;
 }
 
+// Without the right, the HUD's 经营 button is disabled: clicks on it for a few seconds leave the tablet closed.
+GameInputPilot::Status GameInputPilot::RefusedTheTablet() {
+    if (_store.Tablet()->IsOpen()) {
+        Say("the tablet opened without the management right");
+        return Status::Failed;
+    }
+    auto* target = _store.Hud()->View().ManagementGuidanceTarget();
+    auto* button = target != nullptr ? target->Object().GetComponent<Engine::Button>() : nullptr;
+    if (button == nullptr || button->IsInteractable()) {
+        return Status::Running;
+    }
+    ClickWhenFree(button);
+    if (_store.Pointer()->Captured()) {
+        return Status::Running;
+    }
+    if (const auto since = _timers.try_emplace("refused", Now()).first->second; Now() - since < 4.0) {
+        return Status::Running;
+    }
+    _refusal = "经营 disabled";
+    Say("经营 is disabled and the tablet stays closed");
+    Shoot("tablet-refused");
+    return Status::Done;
+}
+
 // Without the right, B opens the catalog with every entry locked; Escape leaves.
 GameInputPilot::Status GameInputPilot::SeeTheLock() {
     auto* construction = _store.Construction();
@@ -396,6 +433,7 @@ GameInputPilot::Status GameInputPilot::SeeTheLock() {
             return Status::Running;
         }
         Say("every catalog entry shows the lock: " + lock);
+        _lock = lock;
         Shoot("locked");
         _phase = 1;
     }

@@ -19,9 +19,12 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/ui/ui_build.hpp"
+#include "features/progression/ui/license_progression_source.hpp"
+#include "features/staff/scene/employee_art.hpp"
 #include "features/store_day/hud/door/store_day_runtime_surface.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
 #include "session/store_day/store_day_checkout_stations.hpp"
+#include "session/store_day/wiring/licence_wiring.hpp"
 #include "session/store_day/wiring/tutorial_wiring.hpp"
 #include "session/store_room/store_room_scene.hpp"
 #include "session/store_scene/store_scene_art.hpp"
@@ -117,6 +120,9 @@ GameStore::GameStore(Engine::EngineInstance& engine, GameStoreOptions options)
     scene.Construction = _device->Construction().Replica();
     scene.DisplayUnits = true;
     _scene = Session::StoreScene::StoreScene::Build(engine.Scenes().ActiveScene(), scene);
+    // The employees drawn as our figures (a headless device draws none).
+    _scene->Staff.Employees->Catalog = Features::Employees::Client::Scene::EmployeeArt::CreateCatalog(
+        Session::StoreScene::StoreSceneArt::Create().ShelfFrame->GetShader());
     auto& sun = engine.CreateObject("Sun");
     sun.GetTransform().SetLocalEulerAngles({50.0F, 30.0F, 0.0F});
     _lighting = &MakeDayLighting(engine, sun.AddComponent<Engine::DirectionalLight>());
@@ -149,6 +155,7 @@ bool GameStore::Start(std::string& error) {
         driving.PlayerId = settings.PlayerId;
         driving.GuestCount = std::max<std::int32_t>(1, _options.BotGuests);
         driving.Bots = _options.Bots;
+        driving.GrantGuests = _options.GuestsManage;
         _driver = std::make_shared<StoreRoomDriver>(driving, _transport, *_device, [] {});
         auto composition = _device->Compose(_transport, clock, {_driver});
         // The scene's player root: the local player stands at its spawn once the router knows it. A cashier bot of
@@ -189,7 +196,8 @@ bool GameStore::Start(std::string& error) {
         _customers = _scene->Customers;
         _driver->Bind(*composition);
         // The HUD's frame drives the running features' presentation and shows the shared tutorial's hint.
-        // (Licences, coupons, flyers in hand and the timed effects have no source in this room yet.)
+        // The store's level and experience from the licence replica. (Coupons, flyers in hand and the timed
+        // effects have no source in this room yet.)
         {
             auto* session = _device->Store();
             GameHud::Sources sources;
@@ -207,6 +215,10 @@ bool GameStore::Start(std::string& error) {
             slots.Lighting = _lighting;
             slots.TickFeatures = [session](double seconds) { session->TickPresentation(seconds); };
             slots.Guidance = [session] { return session->Tutorial().Hint(); };
+            if (auto* licences = session->Licences()) {
+                slots.Growth =
+                    std::make_shared<Features::Licenses::Client::LicenseProgressionSource>(licences->Replica());
+            }
             _hud->SetSlots(std::move(slots));
         }
         // The management tablet behind the HUD's 经营 button, its pages on the device's runtimes.

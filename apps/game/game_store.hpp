@@ -56,6 +56,7 @@ struct GameStoreOptions {
     std::filesystem::path SaveDirectory;  // the host's; a new temporary folder when empty
     std::optional<std::string> PlayerId;  // a joining window's id (--pwk-player-id=); else its profile slot's
     std::filesystem::path ProfileDirectory;  // the profile slots' folder; GamePlayerIdentity::DefaultProfiles when empty
+    bool GuestsManage = true;  // host: joining players get the management right (--pwk-guests-manage=no: none does)
     // Captures (true) or releases the mouse (the window's relative mouse mode); unset: nothing to capture.
     std::function<void(bool)> CaptureMouse;
 };

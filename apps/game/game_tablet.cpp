@@ -20,8 +20,12 @@
 #include "features/social/shared/store_appearance_rules.hpp"
 #include "features/social/ui/store_management_page_templates.hpp"
 #include "features/store_day/hud/feed/store_hud_feed.hpp"
+#include "features/progression/ui/progression_page_templates.hpp"
+#include "features/staff/ui/employee_staff_page_template.hpp"
 #include "game_tablet_pages.hpp"
 #include "presentation/tablet/management_tablet_template.hpp"
+#include "session/store_day/wiring/business_growth_wiring.hpp"
+#include "session/store_day/wiring/licence_wiring.hpp"
 #include "session/store_day/wiring/social_wiring.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
@@ -58,7 +62,22 @@ Tablet::ManagementAppSpec Unavailable(std::string_view title, std::string_view h
             "", false};
 }
 
-std::vector<Tablet::ManagementAppSpec> Apps() {
+// A feature's own page, fitted into the app area.
+template <class Build>
+Tablet::ManagementAppSpec FeatureApp(std::string_view title, Engine::Vec2 laidOut, Build build) {
+    return {std::string(title), [laidOut, build](Engine::SceneObject& area) { return &Fitted(build(area), laidOut); },
+            "", false};
+}
+
+std::vector<Tablet::ManagementAppSpec> Apps(const Session::StoreRoom::StoreRoomDevice& device) {
+    // Staff, licences and business growth as this store composes them; otherwise a page that says so.
+    const auto* store = device.Store();
+    const bool staff = device.Content().Rules.EmployeeRules.has_value();
+    const bool licences = store != nullptr && store->Licences() != nullptr;
+    std::shared_ptr<const Features::BusinessGrowth::Shared::BusinessGrowthRules> growth;
+    if (store != nullptr && store->BusinessGrowth() != nullptr) {
+        growth = store->BusinessGrowth()->BusinessRules();
+    }
     return {
         {std::string(GameTablet::OrdersTitle),
          [](Engine::SceneObject& area) {
@@ -85,17 +104,29 @@ std::vector<Tablet::ManagementAppSpec> Apps() {
          },
          "", false},
         {std::string(GameTablet::ConstructionTitle), {}, std::string(GameTablet::ConstructionAction), true},
-        Unavailable(GameTablet::StaffTitle, GameTablet::StaffUnavailableText),
-        Unavailable(GameTablet::LicencesTitle, GameTablet::LicencesUnavailableText),
-        Unavailable(GameTablet::GrowthTitle, GameTablet::GrowthUnavailableText),
+        staff ? FeatureApp(GameTablet::StaffTitle, {1180.0F, 700.0F},
+                           [](Engine::SceneObject& area) -> auto& {
+                               return Features::Employees::Client::UI::BuildEmployeeStaffPage(area);
+                           })
+              : Unavailable(GameTablet::StaffTitle, GameTablet::StaffUnavailableText),
+        licences ? FeatureApp(GameTablet::LicencesTitle, {1180.0F, 700.0F},
+                              [](Engine::SceneObject& area) -> auto& {
+                                  return Features::Progression::Client::UI::BuildLicenseManagementPage(area);
+                              })
+                 : Unavailable(GameTablet::LicencesTitle, GameTablet::LicencesUnavailableText),
+        growth ? FeatureApp(GameTablet::GrowthTitle, {1240.0F, 720.0F},
+                            [growth](Engine::SceneObject& area) -> auto& {
+                                return Features::Progression::Client::UI::BuildBusinessGrowthPage(area, *growth);
+                            })
+               : Unavailable(GameTablet::GrowthTitle, GameTablet::GrowthUnavailableText),
     };
 }
 
 // The tablet's layout with a close button at the right end of its dock.
-std::shared_ptr<const Ui::UiViewCatalog> TabletCatalog() {
+std::shared_ptr<const Ui::UiViewCatalog> TabletCatalog(const Session::StoreRoom::StoreRoomDevice& device) {
     auto view = Ui::UiViewTemplate::Create<ManagementPanelView>(
-        "ManagementTablet", Ui::UiLayer::Panel, [](Engine::SceneObject& root, ManagementPanelView& panel) {
-            Tablet::BuildManagementTablet(root, panel, Apps());
+        "ManagementTablet", Ui::UiLayer::Panel, [&device](Engine::SceneObject& root, ManagementPanelView& panel) {
+            Tablet::BuildManagementTablet(root, panel, Apps(device));
             if (auto* dock = root.FindChild("Tablet/Dock")) {
                 auto& close =
                     Engine::UiBuild::Button(*dock, "Close", GameTablet::CloseText, Engine::Vec2(160.0F, 80.0F),
@@ -129,7 +160,7 @@ GameTablet::GameTablet(Engine::EngineInstance& engine, Ui::InGameUiRoot& root, S
     if (_sources.Device == nullptr) {
         throw Foundation::ArgumentNullError("device");
     }
-    _root.AddCatalog(TabletCatalog());
+    _root.AddCatalog(TabletCatalog(*_sources.Device));
     _frame = _engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this] { Frame(); });
 }
 
@@ -153,6 +184,7 @@ GameTablet::~GameTablet() {
         for (auto* loans : panel->Object().GetComponentsInChildren<LoanManagementPage>(true)) {
             loans->Unbind();
         }
+        UnbindManagement(*panel);
     }
     _inventoryFeed.reset();
     _orderRequests.reset();
@@ -213,7 +245,7 @@ void GameTablet::BindPages(ManagementPanelView& panel) {
             }
         }
     }
-    BindAutoPurchase(panel);
+    BindManagement(panel);
     BindEditStore(panel);
     auto& loans = panel.GetPage<LoanManagementPage>();
     loans.Bind(device.Economy()->Client(), LoanOffers(device), _sources.MayManage);
@@ -245,31 +277,6 @@ void GameTablet::BindPages(ManagementPanelView& panel) {
             [this](const Pellowick::Client::Entry::ClientCommandResultNotification& notification) {
                 OnCommandCompleted(notification);
             });
-    }
-}
-
-// This store composes no automatic purchasing: the panel shows its locked state, its entry saying so.
-void GameTablet::BindAutoPurchase(ManagementPanelView& panel) {
-    auto& inventory = panel.GetPage<InventoryManagementPageView>();
-    auto* purchase = inventory.Object().GetComponentInChildren<AutoPurchasePageView>(true);
-    if (purchase == nullptr) {
-        return;
-    }
-    _autoPurchase = Features::Orders::Client::AutoPurchaseReplica::Create();
-    purchase->Bind(
-        _sources.Device->Store()->Products(), _autoPurchase, {}, _sources.MayManage, nullptr,
-        [this] { Tip(AutoPurchaseUnavailableText); }, 0, 0, [this](std::string_view message) { Tip(message); });
-    // Locked, the panel is its entry alone: the list beside it stays in view.
-    if (auto* sheet = purchase->Object().GetComponent<Engine::Image>()) {
-        sheet->SetColor(Engine::Vec4(0.0F));
-    }
-    if (auto* entry = purchase->Object().FindChild("LockedEntry")) {
-        if (auto* button = entry->GetComponent<Engine::Button>()) {
-            button->SetInteractable(false);
-        }
-        if (auto* label = entry->FindChild("Label")) {
-            label->GetComponent<Engine::TextLabel>()->SetText(AutoPurchaseUnavailableText);
-        }
     }
 }
 
@@ -350,6 +357,7 @@ void GameTablet::Frame() {
     if (_storePageSeconds >= StorePageSeconds) {
         _storePageSeconds = 0.0;
         PresentStorePage();
+        RefreshManagement();
     }
 }
 

@@ -2,11 +2,12 @@
 
 // The management tablet of the game window, opened with the HUD's 经营 button. Its apps, in order: orders (the
 // room's shared cart, through the orders client runtime), inventory (the mirrored stock, with the automatic
-// purchasing panel beside it), the store page (the day, cash, sales and the last settlement), edit store (the
-// name and palette, command 670 from the host's submit step here), loans (through the economy client runtime),
-// construction (an action: the window's construction entry), and staff, licences and business growth, which say
-// they are not open while this store does not compose those features. Each page acts through the device's client
-// runtimes and replicas; the tablet changes no state itself.
+// purchasing panel beside it over the store's purchasing replica), the store page (the day, cash, sales and the
+// last settlement), edit store (the name and palette, command 670 from the host's submit step here), loans
+// (through the economy client runtime), construction (an action: the window's construction entry), and staff,
+// licences and business growth over their client runtimes (game_tablet_management.cpp), each saying it is not open
+// when this store does not compose its feature. Each page acts through the device's client runtimes and replicas;
+// the tablet changes no state itself.
 //
 // The tablet blocks gameplay input while it is open (the window's pointer frees the mouse then); Escape, its
 // close button or any action app closes it. It opens only for a player with the management right. The template
@@ -34,6 +35,9 @@
 
 namespace Quorvane::Pellowick::Features::Orders::Client {
 class AutoPurchaseReplica;
+}
+namespace Quorvane::Pellowick::Features::Orders::Client::UI {
+class IAutoPurchaseRequests;
 }
 
 namespace Quorvane::Pellowick::Apps::Game {
@@ -96,7 +100,13 @@ public:
 
 private:
     void BindPages(Tablet::ManagementPanelView& panel);
+    // Automatic purchasing, staff, licences and business growth (game_tablet_management.cpp).
+    void BindManagement(Tablet::ManagementPanelView& panel);
     void BindAutoPurchase(Tablet::ManagementPanelView& panel);
+    void BindStaff(Tablet::ManagementPanelView& panel);
+    void UnbindManagement(Tablet::ManagementPanelView& panel);
+    // The pages that draw from several replicas, drawn again with the store page.
+    void RefreshManagement();
     void BindEditStore(Tablet::ManagementPanelView& panel);
     void SubmitEdit(const Features::StoreManagement::Shared::EditStoreRequest& request);
     void OnCommandCompleted(const Pellowick::Client::Entry::ClientCommandResultNotification& notification);
@@ -111,8 +121,13 @@ private:
     Engine::ObjectRef<Tablet::ManagementPanelView> _panel;
     std::unique_ptr<Features::Orders::Client::UI::OrdersRuntimeRequests> _orderRequests;
     std::unique_ptr<Features::Inventory::Client::UI::InventoryPageFeed> _inventoryFeed;
-    // The automatic purchasing panel's state while the store composes no automatic purchasing: locked.
+    // The automatic purchasing panel's replica (a locked one while the store composes no automatic purchasing)
+    // and its requests.
     std::shared_ptr<Features::Orders::Client::AutoPurchaseReplica> _autoPurchase;
+    std::unique_ptr<Features::Orders::Client::UI::IAutoPurchaseRequests> _autoPurchaseRequests;
+    // The staff page's command results and dropped commands.
+    Foundation::Subscription _staffResults;
+    Foundation::Subscription _staffCleared;
     std::function<void()> _enterConstruction;
     // The edit in flight: its payload until answered, then the appearance revision that confirms it here.
     std::optional<std::string> _editPayload;

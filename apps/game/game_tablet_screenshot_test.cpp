@@ -1,6 +1,6 @@
 // The window's management tablet on a host device, drawn page by page in a real window with the game's baked font
 // (run by the game.TabletScreenshot ctest entry under a virtual display; skipped in the ordinary headless run):
-// every shown label of the tablet is drawn in baked glyphs, not fallback boxes. One PNG per page in artifacts/.
+// every shown label of the tablet, rich ones as drawn, is in baked glyphs, not fallback boxes. One PNG per page in artifacts/.
 
 #include <gtest/gtest.h>
 
@@ -78,6 +78,11 @@ TEST_F(GameTabletScreenshot, EveryPageOfTheTabletIsDrawnInBakedChineseGlyphs) {
             Save(drawn, "game-tablet-" + name + ".png");
             int chinese = 0;
             const auto shown = ExpectBakedGlyphs(panel.Object(), chinese);
+            // Rich labels as drawn: an inline sprite the window cannot draw would show as a box.
+            for (auto* label : panel.Object().GetComponentsInChildren<Engine::RichTextLabel>(false)) {
+                const auto visible = label->VisibleText();
+                EXPECT_TRUE(_backend->Ui().MissingGlyphs(visible).empty()) << label->Object().Name() << ": " << visible;
+            }
             EXPECT_GE(chinese, 8) << "the page's own Chinese texts are drawn";
             if (app >= 0) {
                 auto& title = *panel.Object().FindChild("Tablet/App Header/Title")->GetComponent<Engine::TextLabel>();

@@ -1,5 +1,6 @@
 // The window's management tablet over a guest device of a host and guest on the in-process bench: the HUD's 经营
-// button opens it with the mouse freed, every app shows its page (or says its feature is not open here), the
+// button opens it with the mouse freed, every app shows its page (staff, licences and growth live over the store's
+// runtimes, automatic purchasing over its replica), the
 // construction app calls the window's entry, Escape and the close button close it; a box of cola ordered on the
 // orders page reaches the host and stands on the delivery stack after the next delivery.
 
@@ -20,6 +21,9 @@
 #include "engine/ui/ui_test_driver.hpp"
 #include "features/inventory/ui/page/inventory_management_page_view.hpp"
 #include "features/orders/ui/orders_management_page_view.hpp"
+#include "features/progression/ui/business_growth_page.hpp"
+#include "features/progression/ui/license_management_page.hpp"
+#include "features/staff/ui/employee_staff_page.hpp"
 #include "features/social/ui/edit_store_page.hpp"
 #include "features/social/ui/loan_management_page.hpp"
 #include "game_hud.hpp"
@@ -27,6 +31,7 @@
 #include "game_tablet_pages.hpp"
 #include "presentation/tablet/management_tablet_template.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
+#include "session/store_day/wiring/licence_wiring.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
@@ -121,14 +126,6 @@ TEST_F(GameTabletTest, TheHudButtonOpensEveryPageWithTheMouseFreedAndEscapeOrClo
         // What the page shows once open (empty: nothing more to check than the page itself).
         std::function<void()> Shows;
     };
-    const auto unavailable = [&panel](std::string_view headline) {
-        return [&panel, headline] {
-            auto* page = panel.Object().FindChild("Tablet/App Area")->GetComponentInChildren<GameUnavailablePage>();
-            ASSERT_NE(page, nullptr);
-            EXPECT_EQ(page->Headline(), headline);
-            EXPECT_EQ(page->Reason(), GameTablet::UnavailableReasonText);
-        };
-    };
     const std::vector<Case> cases{
         {0, GameTablet::OrdersTitle,
          [&] { EXPECT_FALSE(panel.GetPage<Features::Orders::Client::UI::OrdersManagementPageView>().Rows().empty()); }},
@@ -136,12 +133,12 @@ TEST_F(GameTabletTest, TheHudButtonOpensEveryPageWithTheMouseFreedAndEscapeOrClo
          [&] {
              auto& inventory = panel.GetPage<Features::Inventory::Client::UI::InventoryManagementPageView>();
              EXPECT_GT(inventory.ListedCount(), 0) << "the mirrored products are listed";
+             // Automatic purchasing over the store's replica: locked in a new store, its unlock entry offered.
              auto* entry = inventory.Object().FindChild("AutoPurchase/LockedEntry");
              ASSERT_NE(entry, nullptr);
              EXPECT_TRUE(entry->ActiveInHierarchy());
-             EXPECT_FALSE(entry->GetComponent<Engine::Button>()->IsInteractable());
-             EXPECT_EQ(entry->FindChild("Label")->GetComponent<Engine::TextLabel>()->Text(),
-                       GameTablet::AutoPurchaseUnavailableText);
+             EXPECT_TRUE(entry->GetComponent<Engine::Button>()->IsInteractable());
+             EXPECT_EQ(entry->FindChild("Label")->GetComponent<Engine::TextLabel>()->Text(), "解锁自动采购");
          }},
         {2, GameTablet::StoreTitle,
          [&] {
@@ -170,9 +167,30 @@ TEST_F(GameTabletTest, TheHudButtonOpensEveryPageWithTheMouseFreedAndEscapeOrClo
              EXPECT_TRUE(loans.IsBound());
              EXPECT_FALSE(loans.Rows().empty()) << "the store's loan offers";
          }},
-        {6, GameTablet::StaffTitle, unavailable(GameTablet::StaffUnavailableText)},
-        {7, GameTablet::LicencesTitle, unavailable(GameTablet::LicencesUnavailableText)},
-        {8, GameTablet::GrowthTitle, unavailable(GameTablet::GrowthUnavailableText)},
+        {6, GameTablet::StaffTitle,
+         [&] {
+             // Every role's card; a new store (level 1) may hire no cashier yet (level 3).
+             const auto& cards = panel.GetPage<Features::Employees::Client::UI::EmployeeStaffPage>().Parts().Cards;
+             ASSERT_EQ(cards.size(), 5u);
+             const auto cashier = std::find_if(cards.begin(), cards.end(), [](const auto& card) {
+                 return card.Role == Features::Employees::Shared::EmployeeRole::Cashier;
+             });
+             ASSERT_NE(cashier, cards.end());
+             EXPECT_FALSE(cashier->Hire->IsInteractable());
+         }},
+        {7, GameTablet::LicencesTitle,
+         [&] {
+             // One row per licence of the table; the starter licence owned, the snacks one for sale.
+             const auto rows = panel.GetPage<Features::Licenses::Client::LicenseManagementPage>().Rows();
+             ASSERT_EQ(rows.size(), guest->Store()->Licences()->Rules()->Entries().size());
+             EXPECT_NE(rows[0]->StateText(), rows[1]->StateText());
+         }},
+        {8, GameTablet::GrowthTitle,
+         [&] {
+             auto* area = panel.Object().FindChild("Tablet/App Area");
+             EXPECT_EQ(area->GetComponentInChildren<GameUnavailablePage>(), nullptr);
+             EXPECT_NO_THROW(panel.GetPage<Features::BusinessGrowth::Client::BusinessGrowthPage>());
+         }},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(std::string(test.Title));

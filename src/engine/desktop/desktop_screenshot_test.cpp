@@ -12,6 +12,7 @@
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
+#include "engine/ui/scroll_rect.hpp"
 #include "engine/ui/text_label.hpp"
 #include "engine/ui/ui_build.hpp"
 #include "engine/desktop/desktop_screenshot_for_tests.hpp"
@@ -187,6 +188,25 @@ TEST_F(DesktopScreenshot, ADecodedPictureShowsUprightInAUiImage) {
     EXPECT_LT(upper[2], 60);
     EXPECT_GT(lower[2], 200);
     EXPECT_LT(lower[0], 60);
+}
+
+// What a scroll view holds beyond its viewport is not drawn over what lies around it.
+TEST_F(DesktopScreenshot, AScrollViewDrawsItsContentOnlyInsideItsViewport) {
+    SceneObject& canvas = _scene.Panel->GetTransform().Parent()->Object();
+    auto& view = UiBuild::ScrollView(canvas, "List", {200.0f, 100.0f}, {-300.0f, 150.0f});
+    Image& tall = UiBuild::Image(view.Object(), "Tall", {200.0f, 400.0f}, {0.0f, 0.0f});
+    tall.SetColor(Vec4(1.0f, 0.0f, 0.0f, 1.0f));
+    const auto frame = Frame();
+    const auto corners = view.Object().GetComponent<RectTransform>()->WorldCorners();
+    const int middle = static_cast<int>((corners[0].x + corners[2].x) * 0.5f);
+    const int bottom = _backend->Height() - static_cast<int>(corners[0].y);
+    const auto red = [&](int y) {
+        const std::uint8_t* pixel = Pixel(frame, middle, y);
+        return pixel[0] > 200 && pixel[1] < 60 && pixel[2] < 60;
+    };
+    EXPECT_TRUE(red(bottom - 50)) << "inside the viewport";
+    EXPECT_FALSE(red(bottom + 40)) << "below the viewport";
+    EXPECT_FALSE(red(bottom - 150)) << "above the viewport";
 }
 
 TEST_F(DesktopScreenshot, ClipboardRoundTripsAndOnlyWebAddressesOpen) {

@@ -17,6 +17,7 @@
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/raw_image.hpp"
 #include "engine/ui/rect_transform.hpp"
+#include "engine/ui/scroll_rect.hpp"
 #include "engine/ui/text_label.hpp"
 #include "engine/ui/text_metrics.hpp"
 #include "engine/ui/ui_world.hpp"
@@ -84,6 +85,35 @@ struct Projector {
         return ImVec2(screen->x, Height - screen->y);
     }
 };
+
+// The screen rectangle a graphic may draw in: the display, cut down to the viewport of every scroll rect above it
+// (a list's rows beyond its viewport are not drawn over what lies around it).
+std::pair<ImVec2, ImVec2> ScrollClip(const Graphic& graphic, const Projector& project) {
+    ImVec2 low(-FLT_MAX, -FLT_MAX);
+    ImVec2 high(FLT_MAX, FLT_MAX);
+    for (const SceneObject* at = graphic.Object().Parent(); at != nullptr; at = at->Parent()) {
+        const auto* scroll = at->GetComponent<ScrollRect>();
+        const RectTransform* viewport = scroll != nullptr ? scroll->Viewport() : nullptr;
+        if (viewport == nullptr) {
+            continue;
+        }
+        for (const Vec3& corner : viewport->WorldCorners()) {
+            if (!project(corner)) {
+                return {low, high};  // partly behind the camera: left to the graphic's own test
+            }
+        }
+        ImVec2 boxLow(FLT_MAX, FLT_MAX);
+        ImVec2 boxHigh(-FLT_MAX, -FLT_MAX);
+        for (const Vec3& corner : viewport->WorldCorners()) {
+            const ImVec2 point = *project(corner);
+            boxLow = ImVec2(std::min(boxLow.x, point.x), std::min(boxLow.y, point.y));
+            boxHigh = ImVec2(std::max(boxHigh.x, point.x), std::max(boxHigh.y, point.y));
+        }
+        low = ImVec2(std::max(low.x, boxLow.x), std::max(low.y, boxLow.y));
+        high = ImVec2(std::min(high.x, boxHigh.x), std::min(high.y, boxHigh.y));
+    }
+    return {low, high};
+}
 
 // Where a label's lines go on screen; nothing for other graphics and labels with nothing to show.
 std::optional<TextPlacement> Place(const ImFont* font, const FontMetrics& metrics, Graphic& graphic,
@@ -256,7 +286,10 @@ void WidgetTreeDrawer::DrawCanvas(Canvas& canvas, const Camera* view, float widt
         if (dynamic_cast<TextLabel*>(graphic) != nullptr || dynamic_cast<RichTextLabel*>(graphic) != nullptr) {
             if (auto placement = Place(_ui.Font(), _engine.Ui().Metrics(), *graphic, project)) {
                 ++_lastCount;
-                list->PushClipRect(placement->ClipMin, placement->ClipMax, true);
+                const auto [low, high] = ScrollClip(*graphic, project);
+                list->PushClipRect(ImVec2(std::max(placement->ClipMin.x, low.x), std::max(placement->ClipMin.y, low.y)),
+                                   ImVec2(std::min(placement->ClipMax.x, high.x), std::min(placement->ClipMax.y, high.y)),
+                                   true);
                 DrawLines(*list, _ui.Font(), _engine.Ui().Metrics(), *placement, graphic->Color(), alpha);
                 list->PopClipRect();
             } else if (project.View == nullptr) {
@@ -299,6 +332,8 @@ void WidgetTreeDrawer::DrawCanvas(Canvas& canvas, const Camera* view, float widt
         } else if (auto target = std::dynamic_pointer_cast<RenderTexture>(shown)) {
             textureId = _renderer.TextureId(*target);
         }
+        const auto [low, high] = ScrollClip(*graphic, project);
+        list->PushClipRect(low, high, true);
         if (textureId != 0) {
             list->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(textureId)));
         }
@@ -316,6 +351,7 @@ void WidgetTreeDrawer::DrawCanvas(Canvas& canvas, const Camera* view, float widt
         if (textureId != 0) {
             list->PopTextureID();
         }
+        list->PopClipRect();
     }
 }
 
