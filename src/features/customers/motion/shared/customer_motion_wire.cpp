@@ -15,7 +15,6 @@ constexpr std::string_view IdPrefix = "customer-";
 constexpr std::size_t SeedStart = 9;       // index of the first hex digit
 constexpr std::size_t SeedDigits = 16;
 constexpr std::size_t PlanSeparator = 25;  // index of the "-" before the plan
-constexpr std::size_t HeaderBytes = 5;
 constexpr std::size_t CompactEntryBytes = 32;
 constexpr std::size_t FullEntryOverhead = 20;  // tag + X, Y, Z, Yaw, Hit, flags
 constexpr std::uint32_t PlanTopBit = 0x80000000U;
