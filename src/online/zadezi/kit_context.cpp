@@ -6,24 +6,30 @@
 
 namespace Quorvane::Pellowick::Networking::ZadEzi {
 
+ZadEziComplianceCodeBridge::~ZadEziComplianceCodeBridge() {
+    std::lock_guard lock(_shared->Mutex);
+    _shared->Owner = nullptr;
+    _shared->Consumer = nullptr;
+}
+
 void ZadEziComplianceCodeBridge::Attach(const void* owner, std::function<void(std::int32_t)> consumer) {
     bool registerNow = false;
     {
-        std::lock_guard lock(_mutex);
-        if (_owner != nullptr && _owner != owner) {
+        std::lock_guard lock(_shared->Mutex);
+        if (_shared->Owner != nullptr && _shared->Owner != owner) {
             throw Foundation::InvalidOperationError("Compliance already owned.");
         }
-        _owner = owner;
-        _consumer = std::move(consumer);
+        _shared->Owner = owner;
+        _shared->Consumer = std::move(consumer);
         registerNow = !_registered;
         _registered = true;
     }
     if (registerNow) {
-        _kit->RegisterCallback([this](std::int32_t code, const std::string&) {
+        _kit->RegisterCallback([shared = _shared](std::int32_t code, const std::string&) {
             std::function<void(std::int32_t)> attached;
             {
-                std::lock_guard lock(_mutex);
-                attached = _consumer;
+                std::lock_guard lock(shared->Mutex);
+                attached = shared->Consumer;
             }
             if (attached) attached(code);
         });
@@ -31,10 +37,10 @@ void ZadEziComplianceCodeBridge::Attach(const void* owner, std::function<void(st
 }
 
 void ZadEziComplianceCodeBridge::Detach(const void* owner) {
-    std::lock_guard lock(_mutex);
-    if (_owner == owner) {
-        _owner = nullptr;
-        _consumer = nullptr;
+    std::lock_guard lock(_shared->Mutex);
+    if (_shared->Owner == owner) {
+        _shared->Owner = nullptr;
+        _shared->Consumer = nullptr;
     }
 }
 

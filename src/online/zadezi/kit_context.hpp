@@ -26,15 +26,24 @@ namespace Quorvane::Pellowick::Networking::ZadEzi {
 class ZadEziComplianceCodeBridge {
 public:
     explicit ZadEziComplianceCodeBridge(Kit::IKitCompliance* kit) : _kit(kit) {}
+    ZadEziComplianceCodeBridge(const ZadEziComplianceCodeBridge&) = delete;
+    ZadEziComplianceCodeBridge& operator=(const ZadEziComplianceCodeBridge&) = delete;
+    // The kit keeps its callback for good: a code arriving after the bridge is gone reaches nobody.
+    ~ZadEziComplianceCodeBridge();
     // InvalidOperationError "Compliance already owned." when another owner is attached.
     void Attach(const void* owner, std::function<void(std::int32_t)> consumer);
     void Detach(const void* owner);
 
 private:
+    // What the kit's callback reads, shared with it so that it outlives the bridge.
+    struct Shared {
+        std::mutex Mutex;
+        const void* Owner = nullptr;
+        std::function<void(std::int32_t)> Consumer;
+    };
+
     Kit::IKitCompliance* _kit;
-    std::mutex _mutex;
-    const void* _owner = nullptr;
-    std::function<void(std::int32_t)> _consumer;
+    std::shared_ptr<Shared> _shared = std::make_shared<Shared>();
     bool _registered = false;
 };
 

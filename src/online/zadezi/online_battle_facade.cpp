@@ -163,8 +163,10 @@ RoomTask<ZadEziAccountInfo> ZadEziOnlineBattleFacade::LoginAsync() {
     if (!_loadFriendList) co_return mapped;
     auto loader = _context->FriendLoader();
     if (!loader) throw ZadEziFriendsUnavailableException();
-    auto disposed = _disposedFlag;
-    auto friends = co_await loader([disposed] { return disposed->load(); });
+    // The stop test is a named value, not a temporary inside the co_await: GCC destroys such temporaries twice.
+    std::function<bool()> stop = [disposed = _disposedFlag] { return disposed->load(); };
+    auto loading = loader(stop);
+    auto friends = co_await loading;
     EnsureReadyOnMainThread();
     co_return ZadEziAccountInfo(mapped.OpenId(), mapped.UnionId(), mapped.DisplayName(), friends, mapped.AvatarUrl());
 }

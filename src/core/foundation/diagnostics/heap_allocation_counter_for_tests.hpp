@@ -19,6 +19,13 @@ void* operator new(std::size_t size) {
     }
     throw std::bad_alloc();
 }
+// The non-throwing form too (temporary buffers of the standard algorithms use it), so no allocation of the
+// replaced delete ever comes from another allocator.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    Quorvane::Pellowick::Foundation::Diagnostics::Testing::HeapAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 #pragma GCC diagnostic pop
