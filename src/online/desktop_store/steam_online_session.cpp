@@ -212,7 +212,7 @@ std::int64_t SteamOnlineSession::BeginRoomOperation() {
     _terminalNotification.reset();
     const auto id = ++_nextRequestId;
     ++_generation;
-    _roomOperation.emplace();
+    _roomOperation = RoomOperation{};
     _roomOperation->Id = id;
     _roomOperation->Generation = _generation;
     _roomOperation->Started = Now();

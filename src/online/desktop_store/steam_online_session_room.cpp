@@ -84,7 +84,8 @@ void SteamOnlineSession::CloseRoom() {
         }
     };
     for (const auto& [peer, connection] : connections) {
-        attempt([&] { CloseHandle(connection.Handle); });
+        const auto handle = connection.Handle;
+        attempt([&] { CloseHandle(handle); });
     }
     if (listen != 0) {
         attempt([&] { _api->CloseListenSocket(listen); });

@@ -200,7 +200,8 @@ void FakeSteamUser::JoinLobby(std::int64_t requestId, std::uint64_t lobbyId) {
 void FakeSteamUser::RequestLobbyList(std::int64_t requestId, const SteamLobbyFilters& filters) {
     _requests.push_back({requestId, [this, requestId, filters] {
                              _lastList.clear();
-                             for (const auto& [id, lobby] : _network._lobbies) {
+                             for (const auto& [id, listed] : _network._lobbies) {
+                                 const auto& lobby = listed;
                                  const bool matches = std::ranges::all_of(filters, [&](const auto& filter) {
                                      const auto value = lobby.Data.find(filter.first);
                                      return value != lobby.Data.end() && value->second == filter.second;
