@@ -21,16 +21,8 @@ TapDbAnalyticsBackend::~TapDbAnalyticsBackend() { Dispose(); }
 Task<void> TapDbAnalyticsBackend::InitializeAsync(ZadEziRuntimeOptions options) {
     try {
         _context->InitializeSdk(options);
-        auto waiter = std::make_shared<ZadEziInitializationWaiter>(*_context->Kit().Startup);
-        _waiter = waiter;
-        std::exception_ptr waited;
-        try {
-            co_await waiter->WaitAsync(ZadEziKitContext::InitializationSeconds);
-        } catch (...) {
-            waited = std::current_exception();
-        }
-        if (_waiter == waiter) _waiter.reset();
-        waiter->Dispose();
+        const auto waited = co_await ZadEziInitializationWaiter::AwaitInSlot(
+            *_context->Kit().Startup, _waiter, ZadEziKitContext::InitializationSeconds);
         if (waited) std::rethrow_exception(waited);
         if (_disposed) co_return;
         _context->Kit().Analytics->ClearUser();

@@ -30,16 +30,8 @@ Task<void> ZadEziInvitationService::InitializeCoreAsync(ZadEziRuntimeOptions opt
     std::exception_ptr failure;
     try {
         _context->InitializeSdk(options);
-        auto waiter = std::make_shared<ZadEziInitializationWaiter>(*_context->Kit().Startup);
-        _waiter = waiter;
-        std::exception_ptr waited;
-        try {
-            co_await waiter->WaitAsync(ZadEziKitContext::InitializationSeconds);
-        } catch (...) {
-            waited = std::current_exception();
-        }
-        if (_waiter == waiter) _waiter.reset();
-        waiter->Dispose();
+        const auto waited = co_await ZadEziInitializationWaiter::AwaitInSlot(
+            *_context->Kit().Startup, _waiter, ZadEziKitContext::InitializationSeconds);
         if (_disposed) co_return;
         if (waited) std::rethrow_exception(waited);
         if (!_registered) {

@@ -67,6 +67,22 @@ ZadEziInitializationWaiter::ZadEziInitializationWaiter(Kit::IKitStartup& kit)
 
 ZadEziInitializationWaiter::~ZadEziInitializationWaiter() { Dispose(); }
 
+Task<std::exception_ptr> ZadEziInitializationWaiter::AwaitInSlot(Kit::IKitStartup& kit,
+                                                                std::shared_ptr<ZadEziInitializationWaiter>& slot,
+                                                                double timeoutSeconds) {
+    auto waiter = std::make_shared<ZadEziInitializationWaiter>(kit);
+    slot = waiter;
+    std::exception_ptr waited;
+    try {
+        co_await waiter->WaitAsync(timeoutSeconds);
+    } catch (...) {
+        waited = std::current_exception();
+    }
+    if (slot == waiter) slot.reset();
+    waiter->Dispose();
+    co_return waited;
+}
+
 Task<void> ZadEziInitializationWaiter::WaitAsync(double timeoutSeconds) {
     if (_disposed) throw Foundation::ObjectDisposedError("ZadEziInitializationWaiter");
     if (_started) throw Foundation::InvalidOperationError("Initialization wait already started.");

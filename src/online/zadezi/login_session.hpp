@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,11 @@ public:
     // OperationCanceledError when disposed meanwhile. Needs a dispatcher on the calling thread.
     Foundation::Threading::Task<void> WaitAsync(double timeoutSeconds);
     void Dispose();
+
+    // One wait through a new waiter that `slot` holds while it waits (so that a disposal of the slot's owner can
+    // dispose it), disposed afterwards: the wait's failure, none when the kit initialised. `slot` must outlive it.
+    static Foundation::Threading::Task<std::exception_ptr> AwaitInSlot(
+        Kit::IKitStartup& kit, std::shared_ptr<ZadEziInitializationWaiter>& slot, double timeoutSeconds);
 
 private:
     class Callback;

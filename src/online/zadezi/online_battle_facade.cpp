@@ -131,16 +131,8 @@ void ZadEziOnlineBattleFacade::ReleaseConsumer() noexcept {
 RoomTask<ZadEziAccountInfo> ZadEziOnlineBattleFacade::LoginAsync() {
     EnsureReadyOnMainThread();
     if (_initializationWaiter) throw Foundation::InvalidOperationError("SDK initialization is already being awaited.");
-    auto waiter = std::make_shared<ZadEziInitializationWaiter>(*_context->Kit().Startup);
-    _initializationWaiter = waiter;
-    std::exception_ptr failure;
-    try {
-        co_await waiter->WaitAsync(ZadEziKitContext::InitializationSeconds);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (_initializationWaiter == waiter) _initializationWaiter.reset();
-    waiter->Dispose();
+    const auto failure = co_await ZadEziInitializationWaiter::AwaitInSlot(
+        *_context->Kit().Startup, _initializationWaiter, ZadEziKitContext::InitializationSeconds);
     if (failure) std::rethrow_exception(failure);
     EnsureReadyOnMainThread();
 

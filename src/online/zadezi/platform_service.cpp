@@ -146,7 +146,6 @@ Task<Kit::KitAccount> ZadEziOnlinePlatformService::SignedInAccountAsync() {
 Task<ZadEziAccountInfo> ZadEziOnlinePlatformService::GetFriendsAsync(const std::string& accountId) {
     Check();
     const std::string id = accountId;
-    bool loginRequired = false;
     try {
         const auto account = co_await SignedInAccountAsync();
         if (account.OpenId != id) {
@@ -155,12 +154,10 @@ Task<ZadEziAccountInfo> ZadEziOnlinePlatformService::GetFriendsAsync(const std::
         }
         co_return co_await _friends.GetAsync(id);
     } catch (const ZadEziLoginRequiredException&) {
-        loginRequired = true;
     }
-    if (loginRequired) {
-        InvalidateFriends();
-        throw Platform::FriendsAuthorizationRequiredException();
-    }
+    // Only a required log-in comes here.
+    InvalidateFriends();
+    throw Platform::FriendsAuthorizationRequiredException();
 }
 
 Task<ZadEziAccountInfo> ZadEziOnlinePlatformService::FetchFriendsAsync(std::string accountId) {
