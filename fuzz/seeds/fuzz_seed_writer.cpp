@@ -2,10 +2,12 @@
 // DIR/<target>/, each made by the real encoder of what that decoder reads (the
 // save codec and sealing, the packaged balance tables cut to a few rows, the
 // localhost and local-network framing and packets, the personal progress
-// codec, the settings writer, the local gift service's replies and the room
-// records' JSON), prefixed with the target's mode byte where it has one.
+// codec, the settings writer, the local gift service's replies, the room
+// records' JSON and the analytics journal's records), prefixed with the
+// target's mode byte where it has one.
 // Every seed stays under the fuzz runs' 6,000-byte input limit.
 
+#include "app/analytics/journal_record.hpp"
 #include "content/persistence/documents/save_document.hpp"
 #include "content/persistence/serialization/persistence_json_codec.hpp"
 #include "content/persistence/serialization/save_payload_protection.hpp"
@@ -288,6 +290,26 @@ void GiftReplies(const fs::path& scratch) {
     Write(target, "busy", WithMode(0, answer("SPRING", "nonce-4")));
 }
 
+// Journal records: whole (mode 0) and as bodies the harness seals (mode 1).
+void AnalyticsRecords() {
+    const std::string target = "analytics_journal_fuzz";
+    Analytics::AnalyticsEvent event;
+    event.Name = "purchase_completed";
+    event.UserId = std::string(64, 'a');
+    event.Id = "order-17";
+    event.Timestamp = 1'700'000'000'000;
+    event.EstimatedBytes = 1'450;
+    event.Properties = {{"schema_version", std::int64_t{1}}, {"platform", std::string("zadezi")},
+                        {"store_name", std::string("小店")}, {"paid", true}, {"price", 12.5}};
+    const auto whole = AsText(Analytics::EncodeJournalRecord(event));
+    Write(target, "record", WithMode(0, whole));
+    Write(target, "record-body", WithMode(1, whole.substr(0, whole.size() - 32)));
+    event.Properties.clear();
+    event.UserId.clear();
+    const auto bare = AsText(Analytics::EncodeJournalRecord(event));
+    Write(target, "bare-body", WithMode(1, bare.substr(0, bare.size() - 32)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -303,6 +325,7 @@ int main(int argc, char** argv) {
     RoomRecords();
     PersonalProgress();
     SettingsFiles();
+    AnalyticsRecords();
     const auto scratch = fs::temp_directory_path() / ("pwk-fuzz-seeds-" + std::to_string(::getpid()));
     GiftReplies(scratch);
     fs::remove_all(scratch);

@@ -18,6 +18,7 @@
 #include "core/foundation/event.hpp"
 #include "core/foundation/threading/task.hpp"
 #include "app/slots/store_cloud.hpp"
+#include "app/slots/store_slot_worker.hpp"
 #include "app/slots/store_slot_records.hpp"
 
 namespace Quorvane::Pellowick::App::Slots {
@@ -113,7 +114,12 @@ private:
     Foundation::Threading::Task<std::optional<StoreCloudArchive>> FindRemote(std::int32_t slot);
     Foundation::Threading::Task<void> SyncSlot(std::int32_t slot, std::int32_t activeSlot, bool duringGameplay);
     Foundation::Threading::Task<void> UploadLocal(std::int32_t slot, StoreSlotRecord local, std::string hash,
-                                                  std::optional<StoreCloudArchive> archive);
+                                                  std::optional<StoreCloudArchive> archive, bool duringGameplay);
+    // A pass's heavy step: on the worker thread during gameplay, else at once (see StoreSlotWorker).
+    template <class T>
+    Foundation::Threading::Task<T> ProcessSnapshot(bool duringGameplay, std::function<T()> work) {
+        return _worker.Run<T>(duringGameplay, std::move(work));
+    }
     void AcceptCloud(std::int32_t slot, const StoreSlotRecord& record, const std::string& hash,
                      const std::optional<Persistence::Documents::SaveDocument>& document);
     void ValidateCheckpoint(const Persistence::Documents::SaveDocument& document) const;
@@ -130,6 +136,8 @@ private:
     bool _legacyMigrationFailed = false;
     CheckpointValidator _validateImported;
     Foundation::Event<> _changed;
+    // Last: destroyed first, waiting for a step still running on its thread.
+    StoreSlotWorker _worker;
 };
 
 }  // namespace Quorvane::Pellowick::App::Slots

@@ -110,15 +110,20 @@ void StoreSlotLibrary::AcceptCloud(std::int32_t slot, const StoreSlotRecord& rec
 }
 
 Threading::Task<void> StoreSlotLibrary::UploadLocal(std::int32_t slot, StoreSlotRecord local, std::string hash,
-                                                    std::optional<StoreCloudArchive> archive) {
-    const auto plain = Encode(local);
-    if (plain.size() > ProtectedLimit) {
-        throw InvalidDataError("Protected cloud save exceeds the service file budget.");
-    }
-    const auto bytes = _codec->Protection().Protect(plain, ProtectedLimit);
-    if (bytes.size() > ProtectedLimit) {
-        throw InvalidDataError("Protected cloud save exceeds the service file budget.");
-    }
+                                                    std::optional<StoreCloudArchive> archive, bool duringGameplay) {
+    const std::function<std::vector<std::uint8_t>()> protect = [this, &local] {
+        const auto plain = Encode(local);
+        if (plain.size() > ProtectedLimit) {
+            throw InvalidDataError("Protected cloud save exceeds the service file budget.");
+        }
+        auto sealed = _codec->Protection().Protect(plain, ProtectedLimit);
+        if (sealed.size() > ProtectedLimit) {
+            throw InvalidDataError("Protected cloud save exceeds the service file budget.");
+        }
+        return sealed;
+    };
+    auto protecting = ProcessSnapshot(duringGameplay, protect);
+    const auto bytes = co_await protecting;
     if (auto metadata = ReadMetadata(slot)) {
         metadata->PendingCloudHash = hash;
         WriteMetadata(slot, *metadata);
@@ -137,11 +142,19 @@ Threading::Task<void> StoreSlotLibrary::SyncSlot(std::int32_t slot, std::int32_t
     state.Remote.reset();
     const auto archive = co_await FindRemote(slot);
     RemoteCopy remote;
+    std::string R;
     if (archive) {
         const auto bytes = co_await _cloud->DownloadAsync(*archive);
-        remote = Decode(bytes, slot);
+        const std::function<std::pair<RemoteCopy, std::string>()> decode = [this, &bytes, slot] {
+            auto copy = Decode(bytes, slot);
+            auto hash = Hash(copy.Record);
+            return std::pair(std::move(copy), std::move(hash));
+        };
+        auto decoding = ProcessSnapshot(duringGameplay, decode);
+        auto decoded = co_await decoding;
+        remote = std::move(decoded.first);
+        R = std::move(decoded.second);
     }
-    const auto R = Hash(remote.Record);
     state.Remote = remote.Record;
 
     auto metadata = ReadMetadata(slot);
@@ -154,7 +167,9 @@ Threading::Task<void> StoreSlotLibrary::SyncSlot(std::int32_t slot, std::int32_t
         state.Conflict = false;
     }
 
-    auto loaded = ReadCheckpoint(metadata);
+    const std::function<CheckpointRead()> read = [this, &metadata] { return ReadCheckpoint(metadata); };
+    auto reading = ProcessSnapshot(duringGameplay, read);
+    auto loaded = co_await reading;
     if (duringGameplay) {
         metadata = ReadMetadata(slot);  // the running store may have rewritten it
     }
@@ -185,7 +200,9 @@ Threading::Task<void> StoreSlotLibrary::SyncSlot(std::int32_t slot, std::int32_t
     }
 
     const auto local = FinishCapture(slot, metadata, loaded);
-    const auto L = Hash(local);
+    const std::function<std::string()> hashLocal = [this, &local] { return Hash(local); };
+    auto hashing = ProcessSnapshot(duringGameplay, hashLocal);
+    const auto L = co_await hashing;
     state.Remote = remote.Record;
     if (replacing && L == R && remote.Document) {
         StoreCheckpointState::RequireCompatibleVersions(&*remote.Document);
@@ -204,7 +221,7 @@ Threading::Task<void> StoreSlotLibrary::SyncSlot(std::int32_t slot, std::int32_t
         state.Conflict = false;
         state.Status = "已同步";
     } else if (R == B && local && !state.Conflict) {
-        co_await UploadLocal(slot, *local, L, archive);
+        co_await UploadLocal(slot, *local, L, archive, duringGameplay);
     } else {
         state.Conflict = true;
         state.Status = "进度冲突 · 请选择";
@@ -274,7 +291,7 @@ Threading::Task<void> StoreSlotLibrary::ResolveAsync(std::int32_t slot, bool use
             if (!local) {
                 throw InvalidOperationError("本机没有可保留的存档。");
             }
-            co_await UploadLocal(slot, *local, Hash(local), archive);
+            co_await UploadLocal(slot, *local, Hash(local), archive, false);
             state.Conflict = false;
         } else {
             if (!remote.Record) {

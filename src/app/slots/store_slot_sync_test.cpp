@@ -3,7 +3,9 @@
 
 #include "app/slots/store_slot_library.hpp"
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "core/foundation/error_message_for_tests.hpp"
 #include "app/slots/store_slot_fixtures_for_tests.hpp"
@@ -72,6 +74,32 @@ TEST_F(StoreSlotSyncTest, EachWayTheCopiesDifferResolvesAsDecided) {
     EXPECT_EQ(Status(*_phone, 0), "已同步");
     Pass(*_tablet);
     EXPECT_EQ(_tablet->Cards()[0].Day, 10);
+}
+
+TEST_F(StoreSlotSyncTest, DuringGameplayThePassWorksOffTheFrameAndEndsAsInline) {
+    _phone->Select(0, "店");
+    Play(*_phone, 0, 3, 900);
+    Pass(*_phone);
+    Play(*_phone, 0, 4, 950);  // changed since: this pass uploads
+
+    Foundation::Threading::Dispatcher main;
+    Foundation::Threading::Dispatcher::Scope current(main);
+    auto pass = _phone->SynchronizeAsync(1, true);
+    for (int turn = 0; turn < 2000 && !pass.IsCompleted(); ++turn) {
+        main.RunPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Await(std::move(pass));
+    EXPECT_EQ(Status(*_phone, 0), "已同步");
+    auto download = _tablet->SynchronizeAsync(-1, true);  // cloud only on the tablet: decoded off the frame
+    EXPECT_FALSE(download.IsCompleted());
+    for (int turn = 0; turn < 2000 && !download.IsCompleted(); ++turn) {
+        main.RunPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Await(std::move(download));
+    EXPECT_EQ(_tablet->Cards()[0].Day, 4);
+    EXPECT_EQ(_tablet->Hash(_tablet->Capture(0)), _phone->Hash(_phone->Capture(0)));
 }
 
 TEST_F(StoreSlotSyncTest, KeepingTheCloudCopyReplacesTheDeviceCopy) {

@@ -1,0 +1,127 @@
+#include "app/analytics/analytics_account_key.hpp"
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "content/persistence/storage/atomic_save_file.hpp"
+#include "core/crypto/base64.hpp"
+#include "core/crypto/bytes.hpp"
+#include "core/crypto/hashing.hpp"
+#include "core/foundation/errors.hpp"
+
+namespace Quorvane::Pellowick::Analytics {
+namespace {
+
+using Foundation::InvalidOperationError;
+namespace Storage = Quorvane::Pellowick::Persistence::Storage;
+
+constexpr std::size_t kMaxSettingsFileBytes = 4096;
+
+std::string NotConfigured(const std::optional<std::filesystem::path>& file) {
+    return "The analytics key is not configured: set " + std::string(AnalyticsAccountKey::KeyName) +
+           ", or create the settings file " +
+           (file ? "'" + file->string() + "'"
+                 : std::string("named by ") + std::string(AnalyticsAccountKey::KeyFileVariable)) +
+           ".";
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> AnalyticsAccountKey::DefaultKeyFile(const Environment& environment) {
+    if (auto config = environment("XDG_CONFIG_HOME"); config && !config->empty()) {
+        return std::filesystem::path(*config) / "pellowick" / "analytics-key";
+    }
+    if (auto home = environment("HOME"); home && !home->empty()) {
+        return std::filesystem::path(*home) / ".config" / "pellowick" / "analytics-key";
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<const AnalyticsAccountKey> AnalyticsAccountKey::Load(const Environment& environment) {
+    if (auto value = environment(KeyName)) {
+        auto key = FromBase64(*value, "the environment");
+        OPENSSL_cleanse(value->data(), value->size());
+        return key;
+    }
+    std::optional<std::filesystem::path> file;
+    if (auto named = environment(KeyFileVariable); named && !named->empty()) {
+        file = std::filesystem::path(*named);
+    } else {
+        file = DefaultKeyFile(environment);
+    }
+    if (!file) throw InvalidOperationError(NotConfigured(file));
+    auto read = Storage::AtomicSaveFile::ReadLimited(*file, kMaxSettingsFileBytes);
+    if (read.Status == Storage::SaveFileReadStatus::Missing) throw InvalidOperationError(NotConfigured(file));
+    if (read.Status == Storage::SaveFileReadStatus::TooLarge) {
+        throw InvalidOperationError("Analytics key settings file '" + file->string() + "' is too large.");
+    }
+    std::string text(read.Bytes.begin(), read.Bytes.end());
+    OPENSSL_cleanse(read.Bytes.data(), read.Bytes.size());
+    std::shared_ptr<const AnalyticsAccountKey> key;
+    try {
+        key = FromSettingsText(text, "'" + file->string() + "'");
+    } catch (...) {
+        OPENSSL_cleanse(text.data(), text.size());
+        throw;
+    }
+    OPENSSL_cleanse(text.data(), text.size());
+    return key;
+}
+
+std::shared_ptr<const AnalyticsAccountKey> AnalyticsAccountKey::FromSettingsText(std::string_view text,
+                                                                                 std::string_view source) {
+    std::optional<std::string_view> value;
+    std::size_t lineNumber = 0;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        auto line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        ++lineNumber;
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (line.empty() || line.front() == '#') continue;
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos || line.substr(0, equals) != KeyName || value) {
+            throw InvalidOperationError("Analytics key settings " + std::string(source) + " line " +
+                                        std::to_string(lineNumber) + " is not understood (it holds one " +
+                                        std::string(KeyName) + " line).");
+        }
+        value = line.substr(equals + 1);
+    }
+    if (!value) {
+        throw InvalidOperationError("Analytics key settings " + std::string(source) + " must set " +
+                                    std::string(KeyName) + ".");
+    }
+    return FromBase64(*value, source);
+}
+
+std::shared_ptr<const AnalyticsAccountKey> AnalyticsAccountKey::FromBase64(std::string_view value,
+                                                                           std::string_view source) {
+    auto bytes = Crypto::TryBase64Decode(value);
+    if (!bytes || bytes->size() != KeyBytes) {
+        if (bytes) OPENSSL_cleanse(bytes->data(), bytes->size());
+        throw InvalidOperationError("Analytics key " + std::string(KeyName) + " from " + std::string(source) +
+                                    " must be strict Base64 of 32 bytes.");
+    }
+    auto key = std::make_shared<const AnalyticsAccountKey>(*bytes);
+    OPENSSL_cleanse(bytes->data(), bytes->size());
+    return key;
+}
+
+AnalyticsAccountKey::AnalyticsAccountKey(std::span<const std::uint8_t> key) {
+    if (key.size() != KeyBytes) throw Foundation::ArgumentError("The analytics key must be 32 bytes.", "key");
+    std::copy(key.begin(), key.end(), _key.begin());
+}
+
+AnalyticsAccountKey::~AnalyticsAccountKey() { OPENSSL_cleanse(_key.data(), _key.size()); }
+
+std::string AnalyticsAccountKey::AccountKey(std::string_view platform, std::string_view account) const {
+    if (account.empty()) return {};
+    std::string text;
+    text.reserve(13 + platform.size() + 1 + account.size());
+    text.append("analytics-v1:").append(platform).append(":").append(account);
+    return Crypto::ToLowerHex(Crypto::HmacSha256(_key, Crypto::AsBytes(text)));
+}
+
+}  // namespace Quorvane::Pellowick::Analytics
