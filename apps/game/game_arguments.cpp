@@ -76,8 +76,22 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
             parsed.Store.BotGuests = number;
         } else if (text.starts_with("--pwk-player-id=")) {
             parsed.Store.PlayerId = std::string(value("--pwk-player-id="));
+        } else if (text.starts_with(App::Profile::ProfileSwitch)) {
+            const auto name = value(App::Profile::ProfileSwitch);
+            if (!App::Profile::IsValidProfileName(name)) {
+                error = "--pwk-profile= takes 1 to 32 of A-Z a-z 0-9 . _ - (not beginning with '.').";
+                return std::nullopt;
+            }
+            parsed.Store.Profile = std::string(name);
         } else if (text.starts_with("--pwk-profile-dir=")) {
             parsed.Store.ProfileDirectory = std::string(value("--pwk-profile-dir="));
+        } else if (text.starts_with("--pwk-boss-calls=")) {
+            const auto choice = value("--pwk-boss-calls=");
+            if (choice != "yes" && choice != "no") {
+                error = "--pwk-boss-calls= is yes or no.";
+                return std::nullopt;
+            }
+            parsed.Store.BossCalls = choice == "yes";
         } else if (text.starts_with("--pwk-guests-manage=")) {
             const auto choice = value("--pwk-guests-manage=");
             if (choice != "yes" && choice != "no") {
@@ -89,6 +103,8 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
             parsed.Store.DataDirectory = std::string(value("--pwk-data-dir="));
         } else if (text.starts_with("--pwk-save-dir=")) {
             parsed.Store.SaveDirectory = std::string(value("--pwk-save-dir="));
+        } else if (text.starts_with("--pwk-ad-sandbox=")) {
+            parsed.Store.AdSandbox = std::string(value("--pwk-ad-sandbox="));
         } else if (text.starts_with("--pwk-frames=")) {
             if (!Number(value("--pwk-frames="), 0, 10'000'000, number)) {
                 error = "--pwk-frames= needs a count of frames.";

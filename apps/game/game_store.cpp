@@ -86,8 +86,38 @@ void Pump(Engine::EngineInstance& engine, TaskType& task) {
 
 }  // namespace
 
+void GameStore::TakeProfile() {
+    std::string error;
+    const bool saveGiven = !_options.SaveDirectory.empty();
+    if (_options.Profile) {
+        const auto folders = App::Profile::ResolveProfile(*_options.Profile, error);
+        if (!folders) {
+            throw std::runtime_error(error);
+        }
+        auto lock = App::Profile::PersistentFolderLock::Acquire(folders->Root, error);
+        if (!lock) {
+            throw std::runtime_error(error);
+        }
+        _folderLocks.push_back(std::move(*lock));
+        if (_options.ProfileDirectory.empty()) {
+            _options.ProfileDirectory = folders->Root;
+        }
+        if (!saveGiven && IsHost()) {
+            _options.SaveDirectory = folders->Saves;
+        }
+    }
+    if (saveGiven && IsHost()) {
+        auto lock = App::Profile::PersistentFolderLock::Acquire(_options.SaveDirectory, error);
+        if (!lock) {
+            throw std::runtime_error(error);
+        }
+        _folderLocks.push_back(std::move(*lock));
+    }
+}
+
 GameStore::GameStore(Engine::EngineInstance& engine, GameStoreOptions options)
     : _engine(engine), _options(std::move(options)) {
+    TakeProfile();
     if (!IsHost()) {
         std::string error;
         _identity = GamePlayerIdentity::Resolve(
@@ -106,10 +136,19 @@ GameStore::GameStore(Engine::EngineInstance& engine, GameStoreOptions options)
     settings.GuestCount = Seats();
     settings.BuildVersion = BuildVersion;
     settings.AssetCatalogVersion = AssetCatalogVersion;
+    settings.BossCalls = _options.BossCalls;
     if (IsHost()) {
         settings.SaveDirectory = SaveDirectory(_options.SaveDirectory);
+        // A profile's store is the player's own: it goes on from its last checkpoint.
+        settings.RestoreCheckpoint = _options.Profile.has_value();
         std::printf("pellowick-game: the store saves to %s\n", settings.SaveDirectory.string().c_str());
     }
+    // The player's personal progress: in the profile's folder, else a host's beside its saves (a guest without
+    // a profile plays without it); adverts over the advert process when there is one.
+    if (_options.Profile && !_options.ProfileDirectory.empty()) {
+        settings.Services.PersonalDirectory = _options.ProfileDirectory / "personal";
+    }
+    settings.Services.AdSandbox = !_options.AdSandbox.empty() ? _options.AdSandbox : AdSandboxBesideExecutable();
     _device.emplace(*_content, settings);
     Session::StoreScene::StoreSceneContent scene;
     scene.Expansions = &_content->Buildables->ExpansionRules();

@@ -37,6 +37,7 @@
 #include "game_tutorial.hpp"
 #include "session/store_room/store_room_content.hpp"
 #include "session/store_room/store_room_device.hpp"
+#include "app/profile/player_profile.hpp"
 #include "session/store_room/store_room_driver.hpp"
 #include "session/store_room/store_room_interaction.hpp"
 #include "session/store_room/store_room_players.hpp"
@@ -56,7 +57,13 @@ struct GameStoreOptions {
     std::filesystem::path SaveDirectory;  // the host's; a new temporary folder when empty
     std::optional<std::string> PlayerId;  // a joining window's id (--pwk-player-id=); else its profile slot's
     std::filesystem::path ProfileDirectory;  // the profile slots' folder; GamePlayerIdentity::DefaultProfiles when empty
+    // --pwk-profile=NAME: the player's own persistent folder (its id, and the host's saves unless --pwk-save-dir=),
+    // held by this process alone.
+    std::optional<std::string> Profile;
+    bool BossCalls = true;     // host: the boss phone rings (--pwk-boss-calls=no: the input pilot's scripted days)
     bool GuestsManage = true;  // host: joining players get the management right (--pwk-guests-manage=no: none does)
+    // The advert process program (--pwk-ad-sandbox=); empty: pellowick-ad-sandbox beside the game, else no adverts.
+    std::filesystem::path AdSandbox;
     // Captures (true) or releases the mouse (the window's relative mouse mode); unset: nothing to capture.
     std::function<void(bool)> CaptureMouse;
 };
@@ -102,6 +109,9 @@ public:
     const Session::StoreRoom::StoreRoomDriver* Driver() const { return _driver.get(); }
 
 private:
+    // --pwk-profile=: the profile's folders (its player slots, the host's saves) and their locks; a given save
+    // folder is locked too. Raises with the refusal when another process holds one.
+    void TakeProfile();
     // The interaction's prompts on the prompt line.
     void ShowPrompt();
     // The customer figures' navigation and lanes, before the store day binds them.
@@ -136,6 +146,7 @@ private:
     std::unique_ptr<GameControls> _controls;
     Engine::ObjectRef<Engine::TextLabel> _prompt;
     std::unique_ptr<GamePointer> _pointer;
+    std::vector<App::Profile::PersistentFolderLock> _folderLocks;  // the profile's and a given save folder's
     std::optional<GamePlayerIdentity> _identity;  // a joining window's
     Foundation::Subscription _hudTick;
     Foundation::Subscription _quitting;

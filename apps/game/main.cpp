@@ -17,13 +17,16 @@
 //                       [--pwk-bot=pricer,opener,cashier,voter] [--pwk-bot-guests=N (0..3)]
 //                       [--pwk-day-seconds=S (60..3600)]
 //                       [--pwk-data-dir=DIR] [--pwk-save-dir=DIR] [--pwk-player-id=ID] [--pwk-profile-dir=DIR]
+//                       [--pwk-profile=NAME] [--pwk-ad-sandbox=PROGRAM]
 //                       [--pwk-frames=N] [--pwk-screenshot=FILE] [--pwk-screenshot-when=customers|summary|settings]
 //                       [--pwk-input-pilot=store-day|box-prompt [--pwk-input-pilot-screenshots=DIR]]
 // --pwk-frames=N stops after N frames; with --pwk-screenshot-when the frame is
 // captured once the store shows customers (or the summary, or the settings
 // panel opened from its launcher) and N is the limit to wait for it. --pwk-bot-guests=N starts N local-session guests whose bots
 // price, open, serve and vote. A joining window is --pwk-player-id=, else the id of its
-// profile slot (see game_player_id.hpp). The mouse is captured while playing; Escape frees
+// profile slot (see game_player_id.hpp). --pwk-profile=NAME plays as the player of that profile: its own folder
+// under $XDG_DATA_HOME/pellowick/profiles (its id, and a host's saves unless --pwk-save-dir=), which one process
+// at a time may use; a second one is refused and told to pick another profile. The mouse is captured while playing; Escape frees
 // it for the HUD's buttons. The settings launcher (设置) opens the settings panel: field of view,
 // sensitivity, inverted look, volumes, quality and the rest, applied at once; Escape backs out
 // of it to play. A joining window the host refuses (other content, such as another
@@ -31,6 +34,9 @@
 // runs on with the window in the background; closing it, SIGTERM or SIGINT end the game
 // cleanly. Without a display it says so and points to the headless session. --pwk-input-pilot= plays the window
 // by synthetic keys and mouse on the window's own event queue, for the tests (see game_input_pilot.hpp).
+// Adverts play in the advert process, --pwk-ad-sandbox= or pellowick-ad-sandbox beside the game; without one the
+// earn button says adverts are unavailable. Personal progress lives in the profile's folder (personal/), else a
+// host's <save folder>/personal/<player id>.
 
 #include <signal.h>
 

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "app/profile/player_profile.hpp"
 #include "local_session_lan_arguments.hpp"
+#include "session/store_room/store_room_gifts.hpp"
 
 namespace Quorvane::Pellowick::Apps::LocalSession {
 namespace {
@@ -27,11 +29,18 @@ constexpr std::string_view DaySecondsSwitch = "--pwk-day-seconds=";
 constexpr std::string_view DataDirectorySwitch = "--pwk-data-dir=";
 constexpr std::string_view SaveDirectorySwitch = "--pwk-save-dir=";
 constexpr std::string_view RestoreSwitch = "--pwk-restore";
+constexpr std::string_view ProfileSwitch = App::Profile::ProfileSwitch;
 constexpr std::string_view DaysSwitch = "--pwk-days=";
 constexpr std::string_view CurbsideSwitch = "--pwk-curbside";
 constexpr std::string_view SpecialEventSwitch = "--pwk-special-event=";
 constexpr std::string_view EarlyOrderSwitch = "--pwk-early-order";
 constexpr std::string_view StaffSwitch = "--pwk-staff";
+constexpr std::string_view ActivitiesSwitch = "--pwk-activities";
+constexpr std::string_view PersonalDirectorySwitch = "--pwk-personal-dir=";
+constexpr std::string_view AdSandboxSwitch = "--pwk-ad-sandbox=";
+constexpr std::string_view RewardsSwitch = "--pwk-rewards";
+constexpr std::string_view GiftServiceSwitch = "--pwk-gift-service=";
+constexpr std::string_view GiftCodeSwitch = "--pwk-gift-code=";
 constexpr std::string_view KnownBots[] = {"pricer", "opener",  "cashier", "orderer",
                                           "restocker", "voter", "builder", "manager"};
 
@@ -58,6 +67,7 @@ std::optional<LocalSessionArguments> ParseLocalSessionArguments(const std::vecto
     bool host = false;
     bool whole = false;
     std::optional<std::string> playerId;
+    std::optional<std::string> profile;
     std::optional<std::int32_t> port;
     std::optional<std::int32_t> guestCount;
     LocalSessionArguments parsed;
@@ -111,6 +121,8 @@ std::optional<LocalSessionArguments> ParseLocalSessionArguments(const std::vecto
             parsed.DataDirectory = std::string(argument.substr(DataDirectorySwitch.size()));
         } else if (argument.starts_with(SaveDirectorySwitch)) {
             parsed.SaveDirectory = std::string(argument.substr(SaveDirectorySwitch.size()));
+        } else if (argument.starts_with(ProfileSwitch)) {
+            profile = std::string(argument.substr(ProfileSwitch.size()));
         } else if (argument == RestoreSwitch) {
             parsed.Restore = true;
         } else if (argument == CurbsideSwitch) {
@@ -119,6 +131,26 @@ std::optional<LocalSessionArguments> ParseLocalSessionArguments(const std::vecto
             parsed.EarlyOrder = true;
         } else if (argument == StaffSwitch) {
             parsed.Staff = true;
+        } else if (argument == ActivitiesSwitch) {
+            parsed.Activities = true;
+        } else if (argument.starts_with(PersonalDirectorySwitch)) {
+            parsed.PersonalDirectory = std::string(argument.substr(PersonalDirectorySwitch.size()));
+        } else if (argument.starts_with(AdSandboxSwitch)) {
+            parsed.AdSandbox = std::string(argument.substr(AdSandboxSwitch.size()));
+        } else if (argument == RewardsSwitch) {
+            parsed.Rewards = true;
+        } else if (argument.starts_with(GiftServiceSwitch)) {
+            parsed.GiftService = std::string(argument.substr(GiftServiceSwitch.size()));
+            if (!Session::StoreRoom::LocalGiftServiceOrigin(parsed.GiftService)) {
+                error = "--pwk-gift-service= takes 127.0.0.1:PORT (the gift service runs on this machine only).";
+                return std::nullopt;
+            }
+        } else if (argument.starts_with(GiftCodeSwitch)) {
+            parsed.GiftCode = std::string(argument.substr(GiftCodeSwitch.size()));
+            if (parsed.GiftCode.empty() || parsed.GiftCode.size() > 128) {
+                error = "--pwk-gift-code= takes a code of 1 to 128 bytes.";
+                return std::nullopt;
+            }
         } else if (argument.starts_with(SpecialEventSwitch)) {
             parsed.SpecialEvent = std::string(argument.substr(SpecialEventSwitch.size()));
             if (parsed.SpecialEvent.empty() || parsed.SpecialEvent.size() > 128) {
@@ -187,8 +219,16 @@ std::optional<LocalSessionArguments> ParseLocalSessionArguments(const std::vecto
         error = "--pwk-guest-count= takes 1 to 3.";
         return std::nullopt;
     }
+    if (profile && parsed.SaveDirectory.empty()) {
+        // The profile's saves are the host's save folder.
+        const auto folders = App::Profile::ResolveProfile(*profile, error);
+        if (!folders) {
+            return std::nullopt;
+        }
+        parsed.SaveDirectory = folders->Saves.string();
+    }
     if (parsed.Restore && parsed.SaveDirectory.empty()) {
-        error = "--pwk-restore needs --pwk-save-dir=.";
+        error = "--pwk-restore needs --pwk-save-dir= (or --pwk-profile=).";
         return std::nullopt;
     }
     return parsed;

@@ -22,6 +22,8 @@
 //   --pwk-data-dir=PATH                the balance tables and the world manifest (default: the source tree's data/)
 //   --pwk-save-dir=PATH                the host's offline save directory (default: a new folder under the
 //                                      temporary directory)
+//   --pwk-profile=NAME                 the host saves to that player profile's folder (see app/profile), one
+//                                      process at a time; --pwk-save-dir= wins over it
 //   --pwk-restore                      the host restores the save directory's checkpoint when one is stored
 //                                      (with --pwk-save-dir=; without a checkpoint, a new store)
 //   --pwk-days=N                       the days a host or guest process plays from where it finds the store,
@@ -35,6 +37,24 @@
 //   --pwk-staff                        a staffed store (development): a new store starts at store level 6 with
 //                                      automatic purchasing unlocked, and the player who opens it also plays
 //                                      the manager (a licence, a cashier and a restocker, purchasing on)
+//   --pwk-activities                   the store's activities (development): a new store starts at store level 6
+//                                      with the business tree's first handcart, the claw machine open and litter
+//                                      dropped from day 1; the host's player also plays the activities bot (chat,
+//                                      radio, a guard and its dog, the drone, the claw, the broom, the handcart)
+//                                      and every device prints what it saw of them ("<id> activities: ...")
+//   --pwk-personal-dir=PATH            the player's personal progress folder (default: a host's
+//                                      <save-dir>/personal/<id>; a guest plays without personal progress; a
+//                                      whole session with --pwk-save-dir= gives each guest <save-dir>/personal/<id>)
+//   --pwk-ad-sandbox=PATH              the advert process program (default: pellowick-ad-sandbox beside this
+//                                      program; without one, nothing is started and adverts are unavailable)
+//   --pwk-rewards                      the player who opens the store also plays the rewards bot (development):
+//                                      two advert rounds over the advert process and their coupons redeemed for
+//                                      store experience; every device prints what it saw ("<id> rewards: ...")
+//   --pwk-gift-service=127.0.0.1:PORT  the local gift-code service (pellowick-gift-service; its key from
+//                                      PELLOWICK_GIFT_MAC_KEY, client id "pellowick-local"); every device prints the
+//                                      gift cash it saw credited ("<id> gifts: ..."); no other host is accepted
+//   --pwk-gift-code=CODE               with the gift service: the host redeems this code (development) and claims
+//                                      its store cash for the store
 //
 // Local-network mode: one host or guest process of a room on the local network, over the LAN room facade:
 // the shared counter, or with --pwk-store the store day (its other switches as above). Everything stays on
@@ -84,6 +104,12 @@ struct LocalSessionArguments {
     std::string SpecialEvent;       // store, host: the special event started by hand on a day without one
     bool EarlyOrder = false;        // store: the orderer's first box of each day at the opening (development)
     bool Staff = false;             // store: a staffed store and its manager (development)
+    bool Activities = false;        // store: the store's activities and their bot (development)
+    std::string PersonalDirectory;  // store: the player's personal folder; empty: the default
+    std::string AdSandbox;          // store: the advert process program; empty: the one beside this program
+    bool Rewards = false;           // store: adverts and coupons and their bot (development)
+    std::string GiftService;        // store: "127.0.0.1:PORT" of the local gift service; empty: no gifts
+    std::string GiftCode;           // store, host: the code its player redeems (development)
     // Local-network mode (Port is the room's port).
     std::uint32_t LanBindAddress = 0x7F000001;              // host; 0: every interface
     std::string LanJoinAddress;                             // guest: "host:port[/room]"; empty: search

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -160,6 +161,18 @@ int RunWholeLocalSession(const LocalSessionArguments& arguments, const char* exe
         if (arguments.Staff) {
             storeArguments.push_back("--pwk-staff");
         }
+        if (arguments.Activities) {
+            storeArguments.push_back("--pwk-activities");
+        }
+        if (arguments.Rewards) {
+            storeArguments.push_back("--pwk-rewards");
+        }
+        if (!arguments.AdSandbox.empty()) {
+            storeArguments.push_back("--pwk-ad-sandbox=" + arguments.AdSandbox);
+        }
+        if (!arguments.GiftService.empty()) {
+            storeArguments.push_back("--pwk-gift-service=" + arguments.GiftService);
+        }
         hostArguments.insert(hostArguments.end(), storeArguments.begin(), storeArguments.end());
         hostArguments.push_back("--pwk-bot=voter");
         if (!arguments.SaveDirectory.empty()) {
@@ -170,6 +183,9 @@ int RunWholeLocalSession(const LocalSessionArguments& arguments, const char* exe
         }
         if (!arguments.SpecialEvent.empty()) {
             hostArguments.push_back("--pwk-special-event=" + arguments.SpecialEvent);
+        }
+        if (!arguments.GiftCode.empty()) {
+            hostArguments.push_back("--pwk-gift-code=" + arguments.GiftCode);
         }
     }
     children.emplace_back();
@@ -229,6 +245,12 @@ int RunWholeLocalSession(const LocalSessionArguments& arguments, const char* exe
                     }
                     if (arguments.Store) {
                         guestArguments.insert(guestArguments.end(), storeArguments.begin(), storeArguments.end());
+                        if (!arguments.SaveDirectory.empty()) {
+                            // The guest's personal progress beside the host's saves, so a rerun finds it again.
+                            guestArguments.push_back("--pwk-personal-dir=" +
+                                                     (std::filesystem::path(arguments.SaveDirectory) / "personal" /
+                                                      child.Id).string());
+                        }
                         guestArguments.push_back(guest == 1 && !arguments.BotsGiven
                                                      ? "--pwk-bot=pricer,opener,cashier,orderer,restocker,voter"
                                                      : "--pwk-bot=" + BotList(arguments, guest));

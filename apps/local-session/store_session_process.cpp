@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <stop_token>
 
+#include "app/profile/player_profile.hpp"
 #include "core/foundation/scheduling/monotonic_clock.hpp"
 #include "core/runtime/multiplayer/router/network_session_state.hpp"
 #include "engine/core/engine_instance.hpp"
@@ -24,6 +26,7 @@
 #include "local_session_process.hpp"
 #include "online/runtime/online_runtime_factory.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
+#include "session/store_day/wiring/business_growth_wiring.hpp"
 #include "session/store_day/wiring/curbside_wiring.hpp"
 #include "session/store_day/wiring/traffic_wiring.hpp"
 #include "session/store_room/store_room_content.hpp"
@@ -159,6 +162,23 @@ struct RoadAndSession {
     }
 };
 
+// A new store's business tree with its first handcart (a cart of two boxes) and the nodes on the way to it, before
+// activation.
+void UnlockTheFirstHandcart(StoreRoomDevice& device) {
+    auto* tree = device.Store()->BusinessGrowth();
+    if (tree == nullptr || tree->Authority() == nullptr) {
+        return;
+    }
+    Features::BusinessGrowth::Shared::BusinessGrowthState state;
+    for (const char* node : {"tree.root", "tree.storage.1", "tree.cart.1"}) {
+        Features::BusinessGrowth::Shared::BusinessProjectProgress project;
+        project.Id = node;
+        project.Completed = true;
+        state.Projects.push_back(project);
+    }
+    tree->Authority()->RestoreBeforeActivation(Features::BusinessGrowth::Shared::BusinessGrowthSave{state}, 0, 0);
+}
+
 }  // namespace
 
 int RunStoreSessionProcess(const LocalSessionArguments& given) {
@@ -172,6 +192,14 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
     if (arguments.Staff && !host && arguments.Bots.contains("opener")) {
         // Who opens the staffed store manages it.
         arguments.Bots.insert("manager");
+    }
+    if (arguments.Activities && host) {
+        // The host's player plays the store's activities.
+        arguments.Bots.insert("activities");
+    }
+    if (arguments.Rewards && arguments.Bots.contains("opener")) {
+        // Who opens the store watches the adverts and redeems their coupons.
+        arguments.Bots.insert("rewards");
     }
     std::optional<StoreRoomContent> loaded;
     try {
@@ -191,7 +219,27 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
         curbside.ApproachMilliseconds = 3000;
         curbside.DepartureMilliseconds = 3000;
     }
+    if (arguments.Activities) {
+        // The claw machine open and customers dropping litter from the first day, soon after they come in.
+        loaded->Balance.Claw.UnlockDay = 1;
+        if (auto& cleaning = loaded->Rules.CleaningRules) {
+            cleaning->StartDay = 1;
+            cleaning->CustomerChancePercent = 100;
+            cleaning->MinimumDelayMilliseconds = 3000;
+            cleaning->MaximumDelayMilliseconds = 8000;
+        }
+    }
     const StoreRoomContent& content = *loaded;
+    // A given save folder (the profile's, or --pwk-save-dir=) is this host's alone while it runs.
+    std::optional<App::Profile::PersistentFolderLock> saveLock;
+    if (host && !arguments.SaveDirectory.empty()) {
+        std::string refusal;
+        saveLock = App::Profile::PersistentFolderLock::Acquire(arguments.SaveDirectory, refusal);
+        if (!saveLock) {
+            std::fprintf(stderr, "[Session] %s\n", refusal.c_str());
+            return 2;
+        }
+    }
 
     Engine::EngineInstance engine(HeadlessEngineOptions());
     // The store scene with its navigation mesh; kept as long as the scene.
@@ -219,9 +267,26 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
             // A new staffed store opens at the level where a cashier, a restocker and automatic purchasing are
             // allowed; purchasing unlocked as a coupon would.
             settings.NewStore = {6, true};
+        } else if (arguments.Activities) {
+            // A new store of the store's activities opens where a security guard (and with it a dog) may be hired.
+            // Its drone unlocked as a coupon would.
+            settings.NewStore = {6, false, 1};
         }
         if (host) {
             settings.SaveDirectory = SaveDirectory(arguments);
+        }
+        settings.Services.PersonalDirectory = arguments.PersonalDirectory;
+        if (settings.Services.PersonalDirectory.empty() && !host && arguments.Bots.contains("rewards")) {
+            // A guest watching adverts keeps its coupons in a personal folder of its own.
+            settings.Services.PersonalDirectory = SaveDirectory(LocalSessionArguments{});
+        }
+        settings.Services.AdSandbox = !arguments.AdSandbox.empty() ? std::filesystem::path(arguments.AdSandbox)
+                                                                   : AdSandboxBesideExecutable();
+        if (!arguments.GiftService.empty()) {
+            // The key shared with the gift service is a setting of this machine, never an argument or a log line.
+            const char* key = std::getenv("PELLOWICK_GIFT_MAC_KEY");
+            settings.Services.GiftService = arguments.GiftService;
+            settings.Services.GiftServiceKey = key != nullptr ? key : "";
         }
         device.emplace(content, settings);
         // The room shell follows the device's construction replica.
@@ -231,6 +296,13 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
             std::fprintf(stderr, "[Session] %s cannot build the store scene: %s\n", arguments.PlayerId.c_str(),
                          error.what());
             return 1;
+        }
+        std::printf("[Session] %s personal progress in %s, adverts %s\n", arguments.PlayerId.c_str(),
+                    device->PersonalDirectory().empty() ? "none" : device->PersonalDirectory().string().c_str(),
+                    device->Services().AdProcess() != nullptr ? "over the advert process" : "unavailable");
+        if (!arguments.GiftService.empty()) {
+            std::printf("[Session] %s gifts %s\n", arguments.PlayerId.c_str(),
+                        device->Services().Gifts() != nullptr ? "over the local gift service" : "unavailable");
         }
         if (host) {
             std::printf("[Session] host saves to %s\n", settings.SaveDirectory.string().c_str());
@@ -253,11 +325,18 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
                                                                               arguments.Port, clock);
             transport = localhost;
         }
-        driver = std::make_shared<StoreRoomDriver>(
-            StoreRoomDriverOptions{arguments.PlayerId, arguments.GuestCount, arguments.Bots, CashierStandPoint(*scene),
-                                   arguments.Days, arguments.SpecialEvent, arguments.EarlyOrder},
-            localhost, *device, [&stop] { stop.request_stop(); });
+        StoreRoomDriverOptions options{arguments.PlayerId, arguments.GuestCount, arguments.Bots,
+                                       CashierStandPoint(*scene), arguments.Days, arguments.SpecialEvent,
+                                       arguments.EarlyOrder};
+        options.Activities = arguments.Activities;
+        options.Gifts = !arguments.GiftService.empty();
+        options.GiftCode = host ? arguments.GiftCode : std::string();
+        driver = std::make_shared<StoreRoomDriver>(std::move(options), localhost, *device,
+                                                   [&stop] { stop.request_stop(); });
         auto composition = device->Compose(transport, clock, {driver});
+        if (arguments.Activities && host && !device->Restored()) {
+            UnlockTheFirstHandcart(*device);
+        }
         if (room) {
             room->Attach(arguments, engine, composition, clock, stop);
         }
@@ -285,6 +364,18 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
     }
     road.Frames = {};
     road.Report(arguments.PlayerId);
+    if (const auto rewards = driver->RewardsLine(); !rewards.empty()) {
+        std::printf("%s\n", rewards.c_str());
+        std::fflush(stdout);
+    }
+    if (const auto gifts = driver->GiftsLine(); !gifts.empty()) {
+        std::printf("%s\n", gifts.c_str());
+        std::fflush(stdout);
+    }
+    if (const auto activities = driver->ActivitiesLine(); !activities.empty()) {
+        std::printf("%s\n", activities.c_str());
+        std::fflush(stdout);
+    }
     const std::string finalLine = driver->FinalLine();
     const bool succeeded = driver->Succeeded();
     if (room) {

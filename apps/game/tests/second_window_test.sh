@@ -17,7 +17,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/window_processes.sh"
 mkdir -p "$artifacts/host" "$artifacts/guest"
 rm -f "$artifacts"/host/game-pilot-*.png "$artifacts"/guest/game-pilot-*.png
 
-"$game" --pwk-input-pilot=manage --pwk-input-pilot-screenshots="$artifacts/host" --pwk-day-seconds=90 \
+"$game" --pwk-input-pilot=manage --pwk-input-pilot-screenshots="$artifacts/host" --pwk-day-seconds=90 --pwk-boss-calls=no \
   --pwk-save-dir="$work/save" > "$work/host.out" 2> "$work/host.err" &
 pids[host]=$!
 wait_for "$work/host.out" 'hosting the store on port' 60 || fail "the host did not open its store"

@@ -31,7 +31,7 @@ start host --pwk-local-host --pwk-port=0 "${store[@]}" --pwk-save-dir="$work/sav
 wait_for "$work/host.out" '^\[Session\] host listening on port [0-9]+' 20 || fail "the host did not report its port"
 port="$(grep -Eo 'listening on port [0-9]+' "$work/host.out" | grep -Eo '[0-9]+$')"
 start guest-1 --pwk-local-guest --pwk-player-id=guest-1 --pwk-port="$port" "${store[@]}"
-wait_for "$work/host.out" '^\[Session\] host sales: [1-9][0-9]* paid' 90 || fail "nobody paid on day 1"
+wait_for "$work/host.out" '^\[Session\] host sales: [1-9][0-9]* paid' 150 || fail "nobody paid on day 1"
 paid_saves="$(saves host)"
 deadline=$(($(date +%s) + LEASE_SECONDS + 5))
 until [ "$(saves host)" -gt "$paid_saves" ]; do

@@ -2,7 +2,8 @@
 # A staffed store's day and its restart: a new store opening at store level 6 with automatic purchasing unlocked
 # (--pwk-staff), a host and one guest over 127.0.0.1. The guest who opens the store manages it first: it buys a
 # licence, hires a cashier and a restocker and turns automatic purchasing on, then the bots play the day to the
-# summary. Both end in day 2's preparation agreeing on the store (money, prices, lanes, sales, level, licences,
+# summary; the boxes its restocker carries go onto the staff rack, from where the hired restocker stocks them. Both
+# end in day 2's preparation agreeing on the store (money, prices, lanes, sales, level, licences,
 # employees, purchasing) without resynchronising. Then a new host restores the checkpoint and a new guest
 # rejoins: both find the licence, the two employees and purchasing on as day 1 left them, play day 2 and agree.
 set -uo pipefail
@@ -47,6 +48,10 @@ agree out.log
 day1="$(grep "^\[Session\] final host " "$work/out.log")"
 [ "$(field day "$day1")/$(field phase "$day1")" = "2/Preparation" ] || fail "day 1 did not end in day 2's preparation"
 staffed "day 1" "$day1"
+# The guest's restocker put the boxes on the staff rack once the store had its restocker, who stocked from there.
+grep -q "^\[Session\] guest-1 restocker: box .* onto the staff rack's " "$work/out.log" ||
+  fail "no box went onto the staff rack"
+[ "$(field staffstocked "$day1")" -gt 0 ] || fail "day 1: the employees stocked nothing"
 grep -q "checkpoint=yes" <<< "$day1" || fail "no checkpoint"
 
 "$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-seconds=260 --pwk-save-dir="$work/saves" \

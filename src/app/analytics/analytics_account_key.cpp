@@ -30,13 +30,7 @@ std::string NotConfigured(const std::optional<std::filesystem::path>& file) {
 }  // namespace
 
 std::optional<std::filesystem::path> AnalyticsAccountKey::DefaultKeyFile(const Environment& environment) {
-    if (auto config = environment("XDG_CONFIG_HOME"); config && !config->empty()) {
-        return std::filesystem::path(*config) / "pellowick" / "analytics-key";
-    }
-    if (auto home = environment("HOME"); home && !home->empty()) {
-        return std::filesystem::path(*home) / ".config" / "pellowick" / "analytics-key";
-    }
-    return std::nullopt;
+    return Game::Persistence::SaveKeySettings::SettingsFile(environment, "analytics-key");
 }
 
 std::shared_ptr<const AnalyticsAccountKey> AnalyticsAccountKey::Load(const Environment& environment) {

@@ -53,6 +53,8 @@ TEST(OfflineStore, OneOfflineHostPlaysAStoreDayToItsSettlement) {
     settings.GuestCount = 0;
     settings.SaveDirectory = saves.Path;
     settings.SaveProtection = Persistence::Testing::RandomProtection();
+    // The opener here has no player in the scene to walk to the boss's phone with.
+    settings.BossCalls = false;
     StoreRoomDevice device(content, settings);
     Runtime::Testing::RuntimeTestBench bench(Runtime::Testing::BenchNetwork::Loopback, FrameSeconds);
     auto transport = Runtime::Online::OnlineRuntimeFactory::CreateTransport(

@@ -42,6 +42,9 @@
 #include "session/store_day/wiring/gifts_wiring.hpp"
 #include "session/store_day/wiring/personal_progress_wiring.hpp"
 #include "session/store_day/wiring/rewarded_ads_wiring.hpp"
+#include "session/store_day/wiring/claw_coupon_wiring.hpp"
+#include "session/store_day/wiring/promotion_poster_wiring.hpp"
+#include "session/store_day/wiring/welfare_panel_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -183,6 +186,15 @@ StoreDayRuntimeSession::StoreDayRuntimeSession(std::shared_ptr<CustomerBalanceCa
     _rewardedAds = ads.get();
     AddWiring(std::move(personal));
     AddWiring(std::move(ads));
+    auto welfare = std::make_unique<WelfarePanelWiring>(*this, *_rewardedAds);
+    _welfarePanel = welfare.get();
+    auto posters = std::make_unique<PromotionPosterWiring>(*this, *_rewardedAds, *_welfarePanel);
+    _promotionPosters = posters.get();
+    auto clawCoupons = std::make_unique<ClawCouponWiring>(*this, *_rewardedAds, *_welfarePanel);
+    _clawCoupons = clawCoupons.get();
+    AddWiring(std::move(welfare));
+    AddWiring(std::move(posters));
+    AddWiring(std::move(clawCoupons));
     auto analytics = std::make_unique<AnalyticsWiring>(*this);
     _analytics = analytics.get();
     AddWiring(std::move(analytics));
@@ -339,7 +351,11 @@ void StoreDayRuntimeSession::InstallPlanAugmenter() {
             }
             wiring.ReseedProjection();
         });
-        return previous ? previous(current) : current;
+        // Not `previous ? previous(current) : current`: that copies the plan when there is no previous one.
+        if (previous) {
+            return previous(current);
+        }
+        return current;
     });
 }
 

@@ -113,6 +113,9 @@ class AnalyticsWiring;
 class GiftsWiring;
 class PersonalProgressWiring;
 class RewardedAdsWiring;
+class WelfarePanelWiring;
+class PromotionPosterWiring;
+class ClawCouponWiring;
 
 class StoreDayRuntimeSession final {
 public:
@@ -326,6 +329,10 @@ public:
     PersonalProgressWiring& PersonalProgress() const noexcept { return *_personalProgress; }
     // Rewarded adverts and coupons: the host authority, the replica and the local coupon requests.
     RewardedAdsWiring& RewardedAds() const noexcept { return *_rewardedAds; }
+    // The coupon welfare panel, the promotion posters and the claw's coupons.
+    WelfarePanelWiring& WelfarePanel() const noexcept { return *_welfarePanel; }
+    PromotionPosterWiring& PromotionPosters() const noexcept { return *_promotionPosters; }
+    ClawCouponWiring& ClawCoupons() const noexcept { return *_clawCoupons; }
     const std::string& LocalPlayerId() const noexcept { return _localPlayerId; }
     bool HasMultiplayerRoom() const noexcept { return _hasMultiplayerRoom; }
     StoreDaySceneContext* Scene() const noexcept { return _scene.get(); }
@@ -431,6 +438,9 @@ private:
     GiftsWiring* _gifts = nullptr;
     PersonalProgressWiring* _personalProgress = nullptr;
     RewardedAdsWiring* _rewardedAds = nullptr;
+    WelfarePanelWiring* _welfarePanel = nullptr;
+    PromotionPosterWiring* _promotionPosters = nullptr;
+    ClawCouponWiring* _clawCoupons = nullptr;
     bool _configurationStarted = false;
 
     std::shared_ptr<EconomySession> _economySession;

@@ -1,8 +1,9 @@
 // The store's activities on a guest through the interaction runtime, as a window's player plays them: the guest
 // grabs the shared handcart (unlocked by the business tree) with E, the cart following it, and parks it with Q; it
-// takes a pack of flyers from the rack with E once the store is open; it walks up to the claw machine, aims at it
-// and presses E, is seated at it once the host lets it operate the machine, and stands up again on leaving. The
-// cleaning and wardrobe tables run on both devices.
+// takes a pack of flyers from the rack with E once the store is open (the pack drawn in its hand); it walks up to
+// the claw machine, aims at it and presses E, is seated at it once the host lets it operate the machine, and stands
+// up again on leaving. Boxes go onto the cart from the hands and come off again; the outfit's reach grows the
+// room's. The cleaning and wardrobe tables run on both devices.
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,7 @@ protected:
         StoreRoomSettings settings;
         settings.SaveDirectory = directory;
         settings.SaveProtection = Testing::TestSaveProtection();
+        settings.BossCalls = false;
         host = std::make_unique<StoreRoomDevice>(ClawsFromDayOne(), settings);
         auto composition = host->Compose(BenchRoom::Endpoint(bench, BenchRoom::HostId), bench.Clock());
         // The tree's first cart node: a cart of two boxes.
@@ -148,6 +150,14 @@ protected:
             Until([] { return true; });
         }
         Until([] { return false; }, 0.5);
+        // The host knows where the guest stands before the guest acts there.
+        Until(
+            [&] {
+                float x = 0.0f, y = 0.0f, z = 0.0f;
+                return host->Inventory()->Positions()->TryGetPlayerPosition(self, x, y, z) &&
+                       glm::length(Vec3(x, y, z) - avatar->GetTransform().Position()) < 0.1f;
+            },
+            5.0);
     }
     // Turns the view onto `point` until `target` is the one under the aim, then presses `key`.
     ::testing::AssertionResult AimAndPress(Vec3 point, const Engine::SceneObject& object, Engine::Key key) {
@@ -218,6 +228,13 @@ TEST_F(StoreRoomActivitiesTest, AGuestPlaysTheClawTakesTheCartAndAPackOfFlyers) 
         << refused;
     EXPECT_EQ(guest->Store()->Flyers().Label(), StoreDay::FlyersWiring::ReturnLabel);
     EXPECT_TRUE(host->Store()->Flyers().Authority()->IsCarriedBy(self));
+    // The pack shows in the guest's hand, a sheet per flyer held.
+    ASSERT_NE(guest->CarriedFlyers(), nullptr);
+    ASSERT_TRUE(Until([&] {
+        const auto* pack = guest->CarriedFlyers()->Pack(self);
+        return pack != nullptr && pack->VisibleCount() == guest->Store()->Flyers().LocalCount();
+    }));
+    EXPECT_NE(guest->CarriedFlyers()->Pack(self)->Body(), nullptr) << "held on the guest's figure";
 
     // The claw machine: E in front of the glass seats the guest at it; leaving stands it up and frees the machine.
     auto& claw = *guestScene->Claw;
@@ -232,6 +249,116 @@ TEST_F(StoreRoomActivitiesTest, AGuestPlaysTheClawTakesTheCartAndAPackOfFlyers) 
     EXPECT_LT(glm::length(Vec3(seat.x, 0.0f, seat.z)), 0.05f) << "seated at the operator anchor";
     guest->Store()->Claw().LeaveClaw();
     ASSERT_TRUE(Until([&] { return !operating() && !guest->Store()->Claw().PlayLoop().Seated(); })) << refused;
+}
+
+// The cart from the hands: E on the parked cart with a box in hand stores the box in the cart's first free slot,
+// drawn there on host and guest; a third box finds the cart of two full. The boxes ride with the cart when it is
+// pushed and parked, and a player with empty hands takes one off again.
+TEST_F(StoreRoomActivitiesTest, BoxesGoOntoTheCartFromTheHandsRideWithItAndComeOffAgain) {
+    using Features::Inventory::Shared::InventoryWireContract;
+    auto& cart = *guestScene->Handcart;
+    ASSERT_TRUE(Until([&] { return cart.Shown(); }));
+    const Vec3 home = cart.GetTransform().Position();
+    const Vec3 bar = Vec3(0.0f, 0.885f, 0.256f);
+    const auto held = [&] { return guest->Inventory()->Replica()->GetCarry(self).HeldEntityId; };
+    const auto slotOf = [&](const std::string& box) {
+        Features::Inventory::Shared::ProductBoxStateDto state;
+        return host->Inventory()->Replica()->TryGetBox(box, state) ? state.BoxStorageSlotId : std::string("(none)");
+    };
+    const std::string boxes[] = {"box.starter.water", "box.starter.cola", "box.starter.juice"};
+    for (int index = 0; index < 3; ++index) {
+        const auto& box = boxes[index];
+        Features::Inventory::Shared::ProductBoxStateDto state;
+        ASSERT_TRUE(guest->Inventory()->Replica()->TryGetBox(box, state));
+        const Vec3 at{state.Position().X, state.Position().Y, state.Position().Z};
+        WalkTo(at + Vec3(0.7f, 0.0f, -0.8f));
+        auto* target = guest->Interaction()->FindTarget(box);
+        ASSERT_NE(target, nullptr) << box;
+        ASSERT_TRUE(AimAndPress(at, *target, Engine::Key::E)) << box;
+        ASSERT_TRUE(Until([&] { return held() == box; })) << box << ": " << refused;
+        WalkTo(home + Vec3(0.0f, 0.0f, -0.8f));
+        ASSERT_TRUE(AimAndPress(home + bar, cart.Object(), Engine::Key::E));
+        EXPECT_EQ(guest->Interaction()->Prompt().Primary.find("装一箱") != std::string::npos, true)
+            << guest->Interaction()->Prompt().Primary;
+        if (index == 2) {
+            ASSERT_TRUE(Until([&] { return !guest->Handcart()->LastRefusal().empty(); }));
+            EXPECT_EQ(guest->Handcart()->LastRefusal(), "手推车已装满");
+            EXPECT_EQ(held(), box) << "the third box stays in hand";
+            break;
+        }
+        ASSERT_TRUE(Until([&] { return slotOf(box) == InventoryWireContract::CartSlot(index); })) << refused;
+        ASSERT_TRUE(Until([&] {
+            return guestScene->Handcart->CartBox(box) != nullptr && hostScene->Handcart->CartBox(box) != nullptr;
+        })) << "drawn on both devices";
+        const Vec3 drawn = hostScene->Handcart->CartBox(box)->GetTransform().Position();
+        EXPECT_LT(glm::length(drawn - (home + StoreScene::StoreSceneHandcart::SlotOffset(index))), 0.01f);
+    }
+    EXPECT_EQ(guestScene->Handcart->ShownBoxes(), 2u);
+
+    // Hands free again, the guest pushes the loaded cart along the front wall and parks it.
+    guest->Interaction()->Press(Engine::Key::Q);
+    ASSERT_TRUE(Until([&] { return held().empty(); })) << refused;
+    WalkTo(home + Vec3(0.0f, 0.0f, -0.8f));
+    ASSERT_TRUE(AimAndPress(home + bar, cart.Object(), Engine::Key::E));
+    ASSERT_TRUE(Until([&] { return guest->Store()->Handcart().LocalPushingCart(); })) << refused;
+    const Vec3 parking = home + Vec3(2.75f, 0.0f, -0.8f);
+    WalkTo(parking);
+    guest->Interaction()->Press(Engine::Key::Q);
+    ASSERT_TRUE(Until([&] {
+        return host->Store()->BusinessGrowth()->Replica()->Cart().Driver.empty() &&
+               !guest->Store()->Handcart().RequestPending();
+    })) << refused;
+    // The stored boxes moved with the cart: their records and both devices' cartons at its new slots.
+    Until([] { return false; }, 0.5);
+    for (int index = 0; index < 2; ++index) {
+        Features::Inventory::Shared::ProductBoxStateDto state;
+        ASSERT_TRUE(host->Inventory()->Replica()->TryGetBox(boxes[index], state));
+        const Vec3 stored{state.Position().X, state.Position().Y, state.Position().Z};
+        EXPECT_LT(glm::length(stored - parking), 2.0f) << boxes[index];
+        for (auto* scene : {hostScene.get(), guestScene.get()}) {
+            auto* carton = scene->Handcart->CartBox(boxes[index]);
+            ASSERT_NE(carton, nullptr);
+            EXPECT_LT(glm::length(carton->GetTransform().Position() - stored), 0.05f) << boxes[index];
+        }
+    }
+
+    // From behind the parked cart, E on a box takes it off into the empty hands.
+    auto* water = guestScene->Handcart->CartBox(boxes[0]);
+    ASSERT_NE(water, nullptr);
+    const Vec3 waterAt = water->GetTransform().Position() + Vec3(0.0f, 0.1f, 0.0f);
+    WalkTo(avatar->GetTransform().Position() - avatar->GetTransform().Forward() * 0.6f);
+    ASSERT_TRUE(AimAndPress(waterAt, *water, Engine::Key::E));
+    ASSERT_TRUE(Until([&] { return held() == boxes[0] && slotOf(boxes[0]).empty(); })) << refused;
+    EXPECT_TRUE(Until([&] { return guestScene->Handcart->CartBox(boxes[0]) == nullptr; }));
+}
+
+// The outfit's reach in the room: wearing the astronaut (10 % more reach for boxes and lanes) a box is reached a
+// tenth farther than the room's 2.5 m, a door button no farther; and the outfit's held action is on the runtime.
+TEST_F(StoreRoomActivitiesTest, TheOutfitGrowsTheRoomsReachForBoxes) {
+    auto& interaction = *guest->Interaction();
+    auto* boxObject = interaction.FindTarget("box.starter.water");
+    auto* button = guestScene->DoorPanelObject != nullptr ? guestScene->DoorPanelObject->FindChild("OpenButton")
+                                                          : nullptr;
+    ASSERT_TRUE(boxObject != nullptr && button != nullptr);
+    const auto& box = *boxObject->GetComponent<Features::Interaction::InteractionTarget>();
+    const auto& door = *button->GetComponent<Features::Interaction::InteractionTarget>();
+    EXPECT_FLOAT_EQ(interaction.ReachOf(box), interaction.ReachOf(door));
+    EXPECT_EQ(interaction.Runtime()->HeldActionText(), StoreDay::WardrobeWiring::HeldActionText);
+
+    auto& wardrobe = guest->Store()->Wardrobe();
+    auto profile = wardrobe.Rules()->NewProfile(self);
+    profile.Revision = 1;
+    profile.GenderSelected = true;
+    profile.Owned.push_back("outfit-astronaut");
+    profile.Look->OutfitId = "outfit-astronaut";
+    // As the guest's personal progress brings it into the store's wardrobe.
+    ASSERT_TRUE(Until([&] { return wardrobe.Replica()->IsReady(); }));
+    wardrobe.Replica()->SynchronizePersonalProfiles({profile}, {self});
+    ASSERT_TRUE(Until([&] {
+        const auto* worn = wardrobe.LocalWardrobeEffects();
+        return worn != nullptr && worn->Id == "outfit-astronaut";
+    })) << refused;
+    EXPECT_NEAR(interaction.ReachOf(box) - interaction.ReachOf(door), 0.25f, 1e-4f);
 }
 
 // The free claw machine's prizes come to rest on the host, which simulates it: once settled, its state (and with

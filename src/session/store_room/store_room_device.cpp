@@ -13,21 +13,26 @@
 #include "core/foundation/text.hpp"
 #include "core/runtime/multiplayer/router/multiplayer_session_router.hpp"
 #include "features/customers/server/headless_customer_walker.hpp"
+#include "features/economy/server/economy_authority_runtime.hpp"
 #include "engine/core/frame_loop.hpp"
 #include "engine/core/log.hpp"
 #include "features/player/replication/player_pose_authority_handler.hpp"
 #include "features/player/replication/player_pose_wire_contract.hpp"
 #include "features/claw/ui/claw_controls_view.hpp"
 #include "presentation/ui/ui_view_catalog.hpp"
+#include "session/store_room/store_room_gifts.hpp"
 #include "session/store_room/store_room_handcart.hpp"
 #include "session/store_room/store_room_interaction.hpp"
 #include "session/store_room/store_room_players.hpp"
 #include "session/store_room/store_room_pricing.hpp"
 #include "session/store_room/store_room_scene.hpp"
 #include "session/store_day/wiring/auto_purchase_wiring.hpp"
+#include "session/store_day/wiring/boss_phone_wiring.hpp"
 #include "session/store_day/wiring/construction_wiring.hpp"
+#include "session/store_day/wiring/gifts_wiring.hpp"
 #include "session/store_day/wiring/handcart_wiring.hpp"
 #include "session/store_day/wiring/licence_wiring.hpp"
+#include "session/store_day/wiring/rewarded_ads_wiring.hpp"
 #include "session/store_day/wiring/social_wiring.hpp"
 #include "session/store_day/wiring/customer_motion_wiring.hpp"
 
@@ -90,7 +95,7 @@ StoreRoomDevice::StoreRoomDevice(const StoreRoomContent& content, StoreRoomSetti
             _restored = StoreDay::StoreCheckpointState::Load(_repository.get(), codec, _settings.SlotId,
                                                              StoreRoomHostPlayerId, false);
             if (_restored) {
-                _restored->ValidateLayoutLinks(_content.Buildables.get());
+                _restored->ValidateLayoutLinks(_content.Buildables.get(), {StoreScene::StoreSceneStaffArea::RackId});
             }
         }
     }
@@ -102,6 +107,11 @@ StoreRoomDevice::StoreRoomDevice(const StoreRoomContent& content, StoreRoomSetti
     _store->ConfigureEconomy(_economy);
     // The store's warnings (a plan left out, boxes handed out without a truck) go to the process's error stream.
     _store->SetLogger(std::make_shared<Engine::Logger>(std::make_shared<Engine::StreamLogSink>(std::cerr)));
+    _personalDirectory = !_settings.Services.PersonalDirectory.empty() ? _settings.Services.PersonalDirectory
+                         : _settings.Host ? PersonalFolderOf(_settings.SaveDirectory, _settings.PlayerId)
+                                          : std::filesystem::path();
+    _services = std::make_unique<StoreRoomServices>(*_store, _settings.Services, _personalDirectory,
+                                                    _settings.SaveProtection, StoreRoomHostPlayerId, _settings.SlotId);
     _construction = std::make_unique<StoreRoomConstruction>(_content);
     StoreDay::ConstructionWiring::Configure(*_store, _construction->Facilities());
     auto* handcart = &_store->Handcart();
@@ -162,6 +172,10 @@ void StoreRoomDevice::ConfigureHost(Server::Entry::AuthorityServerEntry& server)
     _construction->ConfigureAuthority(server, *_economy->Authority(), *_inventory->Authority(),
                                       restore ? &restore->Construction : nullptr, _store->Social().ManagementCheck(),
                                       *_saves);
+    if (auto* construction = _construction->Authority(); construction != nullptr && _store->Customers()) {
+        _dronePad = std::make_unique<StoreRoomDronePad>(_store->Customers()->SimulationTicked(), *construction,
+                                                        _content.Buildables->StockroomArea(), server);
+    }
     _store->RegisterSave(_saves.get());
     _saves->Freeze();
     auto* store = _store.get();
@@ -171,6 +185,17 @@ void StoreRoomDevice::ConfigureHost(Server::Entry::AuthorityServerEntry& server)
         [store] { return store->CanCaptureCheckpoint(); }, [entry] { return entry->Commands().Revision(); });
     _checkpoint->BindWriter(_writer);
     _store->ConfigureStoreCheckpoint(*_checkpoint);
+    if (_services->Gifts() != nullptr) {
+        // A gift's store cash is confirmed once a saved checkpoint holds its receipt.
+        auto economy = _economy;
+        _store->Gifts().ConfigureGiftCheckpoint(
+            _settings.SlotId, [checkpoint = _checkpoint, repository = _repository, slot = _settings.SlotId,
+                               economy](const std::string& giftId) {
+                const auto* authority = economy->Authority();
+                return SaveGiftCheckpointAsync(checkpoint, repository, slot, StoreRoomHostPlayerId,
+                                               authority != nullptr && authority->HasGiftReceipt(giftId), giftId);
+            });
+    }
 }
 
 void StoreRoomDevice::StartNewStore() {
@@ -187,6 +212,11 @@ void StoreRoomDevice::StartNewStore() {
             state.Experience = progression.RequiredExperience(start.Level);
         }
         licences->RestoreBeforeActivation(Features::Licenses::Shared::LicenseStoreSave::From(state));
+    }
+    if (auto* ads = _store->RewardedAds().Authority(); ads != nullptr && start.DroneLevel > 0) {
+        auto save = ads->CaptureSave();
+        save.DroneLevel = start.DroneLevel;
+        ads->RestoreBeforeActivation(save, false);
     }
     auto* purchases = _store->AutoPurchase() != nullptr ? _store->AutoPurchase()->Authority() : nullptr;
     if (start.AutoPurchaseUnlocked && purchases != nullptr) {
@@ -250,7 +280,35 @@ void StoreRoomDevice::BindScene(Engine::EngineInstance& engine, Engine::Scene sc
         _store->Shopping().SetWalker(std::make_shared<Features::Customers::Server::HeadlessCustomerWalker>(
             StoreDay::ShoppingWorld::ToMillimeters(FlatStoreNavigation::Spawn)));
     }
+    if (_settings.Host && !_settings.BossCalls) {
+        // A store without the boss's calls: no phone to answer, so none holds the opening back.
+        for (auto* phone : scene.FindComponents<Features::Tutorial::Client::BossPhoneDevice>()) {
+            phone->Object().DestroyImmediate();
+        }
+        if (motion.Scene != nullptr) {
+            motion.Scene->BossPhone = {};
+        }
+    }
+    if (motion.Scene != nullptr && motion.Players == nullptr && motion.ScriptedPlayer) {
+        // The scripted player's root stands in the scene before the store day binds it, as a window's does: the
+        // features that serve a local player (the litter shown and swept, the swing's targets) find it there.
+        const auto& spawns = motion.Scene->PlayerSpawns;
+        const std::size_t seat = _settings.Host || spawns.size() < 2 ? 0 : 1;
+        const Engine::Vec3 spawn = seat < spawns.size() && spawns[seat].Get() != nullptr
+                                       ? spawns[seat]->GetTransform().Position()
+                                       : Engine::Vec3(0.0f);
+        _scriptedPlayers =
+            std::make_unique<StoreRoomPlayers>(engine, scene, *this, spawn, &motion.Scene->Navigation(), false);
+    }
     _store->BindScene(engine, scene);
+    if (motion.Scene != nullptr && motion.Scene->BossPhone.LampView != nullptr) {
+        // The lamp blinks while a call rings (waiting, not yet picked up).
+        _phoneLamp = motion.Scene->BossPhone.LampView;
+        _phoneLamp->SetRinging([replica = _store->BossPhone().Replica()] {
+            const auto state = replica->Capture();
+            return !state.Pending.empty() || (state.Active && !state.Active->Started);
+        });
+    }
     if (motion.Scene != nullptr && motion.Scene->Drones) {
         // The construction's pads with their drone model and its cargo, registered once the store day is bound.
         _drones = motion.Scene->Drones.get();
@@ -290,8 +348,12 @@ void StoreRoomDevice::BindScene(Engine::EngineInstance& engine, Engine::Scene sc
         RegisterToolStorage(*_inventory->Authority(), *motion.Scene);
         // Held boxes are disposed of into the scene's bin.
         RegisterDisposalTarget(*_inventory->Authority(), *motion.Scene);
-        // Boxes stored on the staff area's rack, where restockers take them.
-        StoreScene::RegisterStaffRack(*_inventory->Authority(), motion.Scene->Staff);
+        // Boxes stored on the staff area's rack, where restockers take them, and on the shared handcart.
+        auto* handcart = &_store->Handcart();
+        ComposeBoxStorage(*_inventory->Authority(), motion.Scene->Staff,
+                          [handcart](std::string_view slotId, bool requireAvailable) {
+                              return handcart->PlayerCartSlot(slotId, requireAvailable);
+                          });
     }
     if (motion.Scene != nullptr && _economy->Client() != nullptr) {
         // Every lane's pricing-gun action and price label, the pricing panel on the scene's UI root.
@@ -313,19 +375,19 @@ void StoreRoomDevice::BindScene(Engine::EngineInstance& engine, Engine::Scene sc
                 _store->UnregisterShoppingShelf(&fixture);
             });
     }
-    if (motion.Scene != nullptr && (motion.Players != nullptr || motion.ScriptedPlayer)) {
-        auto* players = motion.Players;
-        if (players == nullptr) {
-            const auto& spawns = motion.Scene->PlayerSpawns;
-            const std::size_t seat = _settings.Host || spawns.size() < 2 ? 0 : 1;
-            const Engine::Vec3 spawn = seat < spawns.size() && spawns[seat].Get() != nullptr
-                                           ? spawns[seat]->GetTransform().Position()
-                                           : Engine::Vec3(0.0f);
-            _scriptedPlayers = std::make_unique<StoreRoomPlayers>(engine, scene, *this, spawn,
-                                                                  &motion.Scene->Navigation(), false);
-            players = _scriptedPlayers.get();
-        }
+    if (motion.Scene != nullptr && (motion.Players != nullptr || _scriptedPlayers)) {
+        auto* players = motion.Players != nullptr ? motion.Players : _scriptedPlayers.get();
         _interaction = std::make_unique<StoreRoomInteraction>(engine, *motion.Scene, *this, *players);
+    }
+    if (motion.ScriptedPlayer) {
+        // Nobody's HUD ticks the store's per-frame player work (personal progress, adverts and coupons, gifts): the
+        // scripted player's device does, every rendered frame.
+        _hudFrame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this, &engine] {
+            if (auto* gifts = _services->Gifts()) {
+                gifts->Tick();  // the gift requests and their replies, before the gifts wiring reads the records
+            }
+            _store->TickPresentation(engine.Time().UnscaledDeltaTime());
+        });
     }
     if (motion.Scene != nullptr && motion.Scene->UiRoot != nullptr && motion.Scene->Claw != nullptr) {
         // The claw controls a seated player plays with, opened once a window's HUD initialised the root.
@@ -339,10 +401,19 @@ void StoreRoomDevice::BindScene(Engine::EngineInstance& engine, Engine::Scene sc
                                                         players != nullptr ? &players->Root() : nullptr,
                                                         _interaction.get());
     }
+    if (motion.Scene != nullptr && motion.Scene->FlyerRack != nullptr) {
+        // The flyer packs in the hands of the players who hold flyers.
+        auto* players = motion.Players != nullptr ? motion.Players : _scriptedPlayers.get();
+        if (players != nullptr) {
+            _carriedFlyers = std::make_unique<StoreRoomFlyers>(engine, *motion.Scene->FlyerRack, *_store,
+                                                               players->Root());
+        }
+    }
     _sceneBound = true;
 }
 
 void StoreRoomDevice::ReleasePlayers() {
+    _carriedFlyers.reset();
     _handcart.reset();
     _interaction.reset();
     _scriptedPlayers.reset();
@@ -354,17 +425,27 @@ void StoreRoomDevice::Shutdown() {
     }
     _shutDown = true;
     _dayChanges.clear();
+    _dronePad.reset();
     _frame = {};
+    _hudFrame = {};
+    _carriedFlyers.reset();
     _handcart.reset();
     _interaction.reset();
     _pricing.reset();
     _scriptedPlayers.reset();
     _shelves.reset();
+    if (auto* lamp = _phoneLamp.Get()) {
+        lamp->SetRinging({});
+    }
+    _phoneLamp = nullptr;
     if (auto* drones = std::exchange(_drones, nullptr)) {
         drones->Unregister();
     }
     if (_sceneBound) {
         _store->UnbindScene();
+        if (auto* inventory = _inventory->Authority()) {
+            inventory->ConfigureBoxStorageResolver({}, {});
+        }
     }
     if (_walking != nullptr) {
         _walking->Unbind();

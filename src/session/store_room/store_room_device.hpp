@@ -42,8 +42,12 @@
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/world/shopping_scene_ports.hpp"
 #include "session/store_room/store_room_construction.hpp"
+#include "session/store_room/store_room_drone_pad.hpp"
+#include "session/store_room/store_room_flyers.hpp"
 #include "session/store_room/store_room_content.hpp"
 #include "session/store_room/store_room_customer_walking.hpp"
+#include "session/store_room/store_room_services.hpp"
+#include "session/store_scene/store_scene_boss_phone.hpp"
 #include "session/store_scene/store_scene_drones.hpp"
 #include "session/store_scene/store_scene_shelves.hpp"
 
@@ -76,11 +80,20 @@ struct StoreRoomSettings {
     std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> SaveProtection;
     // Host, a new store only (nothing restored): what it starts with in development runs and tests. A level above
     // the progression's initial one starts the store there (with that level's experience); automatic purchasing
-    // can start unlocked (otherwise a coupon benefit), switched off until a manager turns it on.
+    // can start unlocked (otherwise a coupon benefit), switched off until a manager turns it on; the first drone
+    // can start at a coupon level (otherwise a coupon benefit unlocks it), switched off.
     struct NewStoreStart {
         std::int32_t Level = 0;
         bool AutoPurchaseUnlocked = false;
+        std::int32_t DroneLevel = 0;
     } NewStore;
+    // The player's personal folder, advert process and analytics front (StoreRoomServices); none given: personal
+    // progress in a host's <SaveDirectory>/personal/<PlayerId> only, no adverts, nothing reported.
+    StoreRoomServiceSettings Services;
+    // Host: the boss's calls ring at the scene's phone and a waiting call holds the opening back until a player
+    // answers it there. Off for development runs and tests that play without the boss: the host takes its scene's
+    // phone away before binding, so no call holds the day back.
+    bool BossCalls = true;
 };
 
 // How the scene's customers find their way (BindScene). Without a navigation, the flat floor. With a surface, the
@@ -101,7 +114,8 @@ struct StoreRoomMotion {
     StoreScene::StoreScene* Scene = nullptr;
     // With the scene: the local player acts on it through the interaction runtime (StoreRoomInteraction), as the
     // window's players (given, kept by the caller until Shutdown) or, with ScriptedPlayer, a player root of the
-    // device's own whose local player the scripted players move (it sends no pose: they send their own).
+    // device's own whose local player the scripted players move (it sends no pose: they send their own); the
+    // device then ticks the store's HUD work (personal progress, adverts, gifts) every rendered frame.
     StoreRoomPlayers* Players = nullptr;
     bool ScriptedPlayer = false;
 };
@@ -148,6 +162,10 @@ public:
     // Host: a checkpoint is being written on its worker now. Any thread.
     bool IsCheckpointWriting() const { return _writer && _writer->IsWriting(); }
     const std::shared_ptr<Runtime::RuntimeComposition>& Composition() const noexcept { return _composition; }
+    // The player's services given to the store (made with the device).
+    const StoreRoomServices& Services() const noexcept { return *_services; }
+    // The personal folder in use, empty when this device plays without personal progress.
+    const std::filesystem::path& PersonalDirectory() const noexcept { return _personalDirectory; }
     // Host with a navigation surface: the customers' walking agents.
     StoreRoomCustomerWalking* CustomerWalking() const noexcept { return _walking; }
     // The local player's interaction with the bound scene (BindScene with players), else null.
@@ -158,6 +176,8 @@ public:
     StoreRoomPricing* Pricing() const noexcept { return _pricing.get(); }
     // The scene's shared handcart (BindScene with a scene that has one), else null.
     StoreRoomHandcart* Handcart() const noexcept { return _handcart.get(); }
+    // The flyer packs drawn in the players' hands, or null without a scene rack or players.
+    StoreRoomFlyers* CarriedFlyers() const noexcept { return _carriedFlyers.get(); }
 
 private:
     void ConfigureHost(Server::Entry::AuthorityServerEntry& server);
@@ -172,7 +192,11 @@ private:
     std::shared_ptr<Session::Economy::EconomyRuntimeSession> _economy;
     // Before the store day, whose facility queries it answers.
     std::unique_ptr<StoreRoomConstruction> _construction;
+    // Host: the stockroom's drone pad provided again whenever it is missing.
+    std::unique_ptr<StoreRoomDronePad> _dronePad;
     std::unique_ptr<StoreDay::StoreDayRuntimeSession> _store;
+    std::filesystem::path _personalDirectory;
+    std::unique_ptr<StoreRoomServices> _services;
     std::shared_ptr<StoreDay::StoreCheckpointModule> _checkpoint;
     std::shared_ptr<Persistence::Storage::SaveCheckpointWriter> _writer;
     // Host: the day's number and phase last seen, and the replica's events that request a checkpoint on a change.
@@ -190,10 +214,16 @@ private:
     std::unique_ptr<StoreRoomInteraction> _interaction;
     // The scene's handcart following the replica (released with the players it reads).
     std::unique_ptr<StoreRoomHandcart> _handcart;
+    // The flyer packs the players carry (released with the players it reads).
+    std::unique_ptr<StoreRoomFlyers> _carriedFlyers;
     std::unique_ptr<StoreRoomPricing> _pricing;
+    // The scene's phone lamp, blinking while a call waits.
+    Engine::ObjectRef<StoreScene::StoreSceneBossPhoneLamp> _phoneLamp;
     // Each rendered frame's seconds, for the customer motion between devices.
     Foundation::Event<float> _presentationTicked;
     Foundation::Subscription _frame;
+    // With the scripted player: the store's HUD tick, which a window's HUD gives otherwise.
+    Foundation::Subscription _hudFrame;
     bool _sceneBound = false;
     bool _shutDown = false;
 };

@@ -1,6 +1,7 @@
 #include "session/store_room/store_room_driver.hpp"
 #include "session/store_room/store_room_driver_lines.hpp"
 #include "session/store_day/wiring/customer_motion_wiring.hpp"
+#include "session/store_day/wiring/auto_purchase_wiring.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -105,6 +106,7 @@ std::string StoreRoomDriver::FinalLine() const {
                                                   ? _device.CustomerWalking()->Walker()->Walking().Counters().Arrivals
                                                   : 0)
                 : std::string()) +
+           " staffstocked=" + std::to_string(_employeeStockedUnits) +
            " motion=" + std::to_string(_composition && _composition->IsHost()
                                             ? static_cast<std::int64_t>(_device.Store()->CustomerMotion().PublishedSequence())
                                             : _device.Store()->CustomerMotion().PagesReceived()) +
@@ -173,6 +175,7 @@ void StoreRoomDriver::OnTick(RuntimePhase, const Foundation::Lifecycle::RuntimeT
     }
     ReportDay();
     ReportCustomers();
+    CountEmployeeStocking();
     ReportSpecialEvent();
     if (!_options.SpecialEvent.empty() && _composition->IsHost()) {
         StartSpecialEvent();
@@ -181,6 +184,7 @@ void StoreRoomDriver::OnTick(RuntimePhase, const Foundation::Lifecycle::RuntimeT
         Price();
     }
     if (Has("opener")) {
+        AnswerPhone(now);
         Open();
     }
     if (Has("cashier")) {
@@ -198,7 +202,19 @@ void StoreRoomDriver::OnTick(RuntimePhase, const Foundation::Lifecycle::RuntimeT
     if (Has("manager")) {
         Manage(now);
     }
-    if (Has("voter")) {
+    if (_options.Activities || Has("activities")) {
+        WatchActivities();
+    }
+    if (Has("activities")) {
+        PlayActivities(now);
+    }
+    if (Has("rewards")) {
+        PlayRewards(now);
+    }
+    if (_options.Gifts) {
+        PlayGifts();
+    }
+    if (Has("voter") && ActivitiesLetVote()) {
         Vote(now);
     }
     Finish(now);
@@ -389,7 +405,24 @@ void StoreRoomDriver::Finish(double now) {
     const bool nextDay = _targetDay >= 0 && day.DayNumber >= _targetDay && day.Phase == StoreDayPhase::Preparation;
     if (!nextDay) {
         _settledSince = -1.0;
+        _purchaseSince = -1.0;
         return;
+    }
+    // With automatic purchasing on, the host may still order in the new preparation's first interval: every device
+    // waits until an interval (and the settling time) passed without a purchase, so what it ends with is what the
+    // host's last checkpoint holds. Counted apart from the revision: the street's passers-by commit every few
+    // seconds, so a whole interval without any commit would never come.
+    if (auto* purchases = _device.Store()->AutoPurchase();
+        purchases != nullptr && purchases->Replica()->Capture().Enabled) {
+        const auto serial = purchases->Replica()->Capture().Serial;
+        if (_purchaseSince < 0.0 || serial != _purchaseSerial) {
+            _purchaseSince = now;
+            _purchaseSerial = serial;
+        }
+        const double interval = _device.Store()->StoreBalance().AdCoupons.AutoPurchaseIntervalMilliseconds / 1000.0;
+        if (now - _purchaseSince < interval + SettleSeconds) {
+            return;
+        }
     }
     const bool host = _composition->IsHost();
     // The host ends with a checkpoint of the new day, written after it was reached.
@@ -414,7 +447,8 @@ void StoreRoomDriver::Finish(double now) {
     // a lease and a margin to come back (after a host restart they rejoin).
     const bool guestsGone = !host || (_composition->Server()->Peers().Snapshot().size() <= 1 &&
                                       (!_readyPeers.empty() || now - _startedAt >= GuestWaitSeconds));
-    if (now - _settledSince >= SettleSeconds && (guestsGone || now - _settledSince >= 10.0)) {
+    const double settle = SettleSeconds;
+    if (now - _settledSince >= settle && (guestsGone || now - _settledSince >= 10.0 + settle)) {
         _done = true;
         Say(_options.PlayerId + " done: day " + std::to_string(day.DayNumber) + " in preparation");
         if (_finished) {

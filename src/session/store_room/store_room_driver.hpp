@@ -14,8 +14,12 @@
 //   cashier   holds the initial counter's lease and serves the customer at its head: scans every item,
 //             opens the payment and pays with the customer's method (232 to 235)
 //   orderer   orders one box of a product once one of its lanes runs low while the store is open, one a day (250)
+//   opener    also answers the boss's phone: in each preparation, once the restocker is done, while a call rings
+//             it walks to the phone, aims at it and presses E through the interaction runtime, and stays by it
+//             while the boss talks; the opening waits for the calls (store_room_driver_phone.cpp)
 //   restocker in each preparation carries every loose box with units left (a delivered order) to a lane of its
-//             product with room, stocks it and puts the emptied box in the bin, walking the floor and aiming and
+//             product with room, stocks it and puts the emptied box in the bin (or, once the store employs a
+//             restocker, onto a free slot of the staff rack, where the employee takes it: store_room_driver_rack.cpp), walking the floor and aiming and
 //             pressing through the device's interaction runtime (StoreRoomInteraction); the opening waits for it
 //   voter     votes for the next day once the day has completed (238)
 //   builder   places one ambient shelf on a free spot of the store floor during the first preparation (240)
@@ -23,6 +27,16 @@
 //             and a restocker while the store has places for them (260) and turns automatic purchasing on once it
 //             is unlocked (720); one request every ManageSeconds, the opening waiting for it
 //             (store_room_driver_manage.cpp; off by default)
+//   activities in each day: a chat line, a radio switch, a guard hired for the dog, the starter drone switched on
+//             at its pad, the dog petted, a claw round, two boxes ordered, a customer knocked down and litter swept
+//             with the broom, the handcart grabbed, loaded and parked, and a box flown by the drone, walking and
+//             pressing through the interaction runtime; the vote of a completed day waits for it
+//             (store_room_driver_activities.cpp; off by default)
+//   rewards   on the run's first open day: two adverts watched through the earn button over the device's advert
+//             process and their two coupons redeemed for promoted customers (store_room_driver_rewards.cpp; off
+//             by default)
+//   GiftCode  (an option, the host) redeems the code over the device's gift service, claims its store cash for
+//             this store and watches the gifts wiring pay and confirm it (store_room_driver_gifts.cpp)
 //
 // Every role is taken up again each day, in a new store and in a restored one.
 // The device plays one day (or Days) from where it finds the store (a new
@@ -45,6 +59,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/foundation/lifecycle/runtime_module_base.hpp"
 #include "core/runtime/compositions/runtime_composition.hpp"
@@ -71,7 +86,21 @@ struct StoreRoomDriverOptions {
     // Host: every Ready guest gets the selling right and with it the store's management right; false: none does
     // (the guests then only look on).
     bool GrantGuests = true;
+    // Development: the device watches the store's activities (drone, dogs, litter, knock-downs, the claw machine,
+    // the handcart, the radio, chat) for ActivitiesLine and reports the chat lines of others.
+    bool Activities = false;
+    // Development: the device counts the gift cash its economy replica is credited with for GiftsLine; with a
+    // code, the host also redeems it over its gift service and claims the cash for this store.
+    bool Gifts = false;
+    std::string GiftCode = {};
 };
+
+// What a device saw of the store's activities, and the activities player's progress.
+struct DriverActivities;
+// The rewards player's progress.
+struct DriverRewards;
+// The gift cash a device saw credited, and the host's redemption.
+struct DriverGifts;
 
 class StoreRoomDriver final : public Foundation::Lifecycle::RuntimeModuleBase {
 public:
@@ -99,9 +128,23 @@ public:
     // One line: "[Session] final <id> ready=yes|no day=D phase=P entered=E paid=N revenue=R sales=N/R money=M
     // prices=... lanes=shelf/lane:Q,... units=now/packaged" (the same fields end the "playing in" line, the store
     // as the device found it) (and " walked=arrivals" on a host whose customers walk
-    // on the navigation mesh), " motion=N" (the host: customer motion pages published; a guest: pages taken) and on
-    // the host " checkpoint=yes|no restored=revision|no".
+    // on the navigation mesh), " staffstocked=N" (units this device saw employees take from the boxes they held),
+    // " motion=N" (the host: customer motion pages published; a guest: pages taken) and on the host
+    // " checkpoint=yes|no restored=revision|no".
     std::string FinalLine() const;
+    // With Activities: "[Session] <id> activities: drone=on|off carried=N pets=N litter=seen/gone knockdowns=N
+    // claw=rounds cart=grabs/parks/boxes radio=TRACK|off switches=N chat=lines", what the device saw while it
+    // played (boxes under the drone, pets begun, litter seen and swept, knock-downs, claw rounds, the cart's
+    // grabs, parks and boxes now on it, the track now and its switches, chat lines); empty without.
+    std::string ActivitiesLine() const;
+    // "[Session] <id> rewards: profiles=<player:balance/watched,...>|- coupons=<local balance>|- saved=<balance/
+    // watched in the personal file>|- drone=L promoted=N earned=N redeemed=yes|no personal=imported|waiting|failed|
+    // none", the rewarded-advert replica's coupon profiles and this player's; empty before the replica is ready.
+    std::string RewardsLine() const;
+    // With Gifts: "[Session] <id> gifts: credited=N/cents receipts=N|- claimed=N|- status=TEXT|-", the gift cash
+    // credits this device's economy replica applied in this run; on the host also the economy's gift receipts,
+    // the account records confirmed in this store and the gifts wiring's status; empty without.
+    std::string GiftsLine() const;
 
 protected:
     void OnTick(Foundation::Lifecycle::RuntimePhase phase,
@@ -131,11 +174,30 @@ private:
     void Serve(double now);
     void Order();
     void Restock(double now);
+    // A free slot of the staff rack (id, access point) while the store employs a restocker, else none
+    // (store_room_driver_rack.cpp).
+    std::optional<std::pair<std::string, Engine::Vec3>> FreeStaffRackSlot() const;
+    // The units taken from boxes an employee holds, as the mirrored inventory shows them.
+    void CountEmployeeStocking();
+    // The opener's part at the boss's phone (store_room_driver_phone.cpp).
+    void AnswerPhone(double now);
+    // A call rings at this device's phone or the boss is talking: the opening waits.
+    bool PhoneHoldsOpening() const;
+    // The opener is on its way to the phone or by it (the cashier's pose waits meanwhile).
+    bool AtThePhone() const noexcept { return _phoneWalkAt >= 0.0; }
     void Build();
     void Manage(double now);
     // The manager has nothing left to do in this run (the opening waits for it).
     bool ManagerDone() const;
     void Vote(double now);
+    void WatchActivities();
+    // The rewards player (store_room_driver_rewards.cpp).
+    void PlayRewards(double now);
+    // The gifts watcher and, with a code on the host, the gift player (store_room_driver_gifts.cpp).
+    void PlayGifts();
+    void PlayActivities(double now);
+    // The activities player is done with the completed day (or waited long enough for it).
+    bool ActivitiesLetVote() const;
     void ReportCheckpoints();
     void Finish(double now);
 
@@ -196,6 +258,19 @@ private:
     double _restockStartedAt = -1.0;
     bool _restockDone = false;
     std::set<std::string> _restockSkipped;  // boxes given up this preparation
+    std::set<std::string> _rackRefused;     // rack slots the host refused this preparation
+    std::map<std::string, std::int32_t> _employeeBoxes;  // boxes employees hold: units left when last seen
+    std::int64_t _employeeStockedUnits = 0;
+
+    // The opener at the phone: where it walks and this preparation's progress.
+    Engine::Vec3 _phoneWalker{0.0f};
+    double _phoneWalkAt = -1.0;  // -1: not on the way to the phone
+    double _phonePoseAt = 0.0;
+    double _phoneArrivedAt = -1.0;
+    double _phonePressAt = 0.0;
+    std::int32_t _phoneAimFrames = 0;
+    std::string _phoneAnswered;  // the call last answered
+    bool _phoneUnreachable = false;  // said once: no scene to walk in
 
     // Cashier: the lease and the customer being served.
     std::string _leaseId;
@@ -217,8 +292,15 @@ private:
     Foundation::Subscription _saveFailures;
     double _settledSince = -1.0;
     std::int64_t _finishRevision = -1;
+    // Automatic purchasing's last purchase seen while finishing (its serial) and since when.
+    double _purchaseSince = -1.0;
+    std::int64_t _purchaseSerial = -1;
     bool _done = false;
     std::optional<std::string> _stopReason;
+    std::shared_ptr<DriverActivities> _activities;
+    std::shared_ptr<DriverRewards> _rewards;
+    double _nextRewardsAt = 0.0;
+    std::shared_ptr<DriverGifts> _gifts;
     Foundation::Subscription _rejections;
 };
 

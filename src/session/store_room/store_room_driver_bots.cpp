@@ -78,12 +78,12 @@ void StoreRoomDriver::Price() {
 }
 
 void StoreRoomDriver::Open() {
-    // Each day's preparation up to the run's last, once the pricer's prices have come back and the restocker is
-    // done.
+    // Each day's preparation up to the run's last, once the pricer's prices have come back, the restocker is
+    // done and no call of the boss rings or plays.
     const auto day = _device.Store()->Replica()->Capture();
     if (_openedDay == day.DayNumber || PastTheRun(day.DayNumber) || _now < _nextOpenAt ||
         day.Phase != StoreDayPhase::Preparation || (Has("restocker") && !_restockDone) ||
-        (Has("manager") && !ManagerDone()) ||
+        (Has("manager") && !ManagerDone()) || PhoneHoldsOpening() ||
         (Has("pricer") && !UnpricedProducts(_device).empty())) {
         return;
     }
@@ -156,8 +156,9 @@ void StoreRoomDriver::Serve(double now) {
         _leaseHeld = owner;
         Say(_options.PlayerId + " cashier: " + (owner ? "at the counter" : "left the counter"));
     }
-    // The cashier stands at the counter (the host checks the player pose there), unless restocking.
-    const bool restocking = Has("restocker") && phase == StoreDayPhase::Preparation && !_restockDone;
+    // The cashier stands at the counter (the host checks the player pose there), unless restocking or at the
+    // boss's phone.
+    const bool restocking = (Has("restocker") && phase == StoreDayPhase::Preparation && !_restockDone) || AtThePhone();
     if (now >= _nextPoseAt && !restocking) {
         _nextPoseAt = now + 0.25;
         PublishPlayerPose(*_composition->Router(), ++_poseSequence, _options.CashierPosition, 0.0f);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/crypto/random.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
 #include "session/store_room/store_room_driver.hpp"
 #include "session/store_room/store_room_driver_lines.hpp"
@@ -59,6 +60,7 @@ void StoreRoomDriver::Restock(double now) {
         _restockDone = false;
         _restockStartedAt = -1.0;
         _restockSkipped.clear();
+        _rackRefused.clear();
         return;
     }
     if (_restockDone) {
@@ -107,6 +109,7 @@ void StoreRoomDriver::Restock(double now) {
     Features::Interaction::InteractionTarget* expected = nullptr;
     Engine::Key key = Engine::Key::E;
     double clickSeconds = ClickSeconds;
+    std::string rackSlot;  // the staff rack's slot the held box goes on, instead of a press
     std::string boxId;
     std::string progress;
     if (!carry.HeldEntityId.empty()) {
@@ -119,7 +122,12 @@ void StoreRoomDriver::Restock(double now) {
                               : std::pair<std::string, std::string>{};
         auto* target = lane.first.empty() ? nullptr : interaction->FindLane(lane.first, lane.second);
         auto* bin = interaction->Scene().TrashBin;
-        if (target != nullptr) {
+        const auto rack = target != nullptr ? FreeStaffRackSlot() : std::nullopt;
+        if (rack) {
+            // The store's restocker stocks it from the rack.
+            rackSlot = rack->first;
+            stand = onFloor(rack->second);
+        } else if (target != nullptr) {
             stand = onFloor(target->CustomerStandingPosition());
             aim = target->GetTransform().Position() + Vec3(0.0f, 0.3f, 0.0f);
             expected = target->Object().GetComponent<Features::Interaction::InteractionTarget>();
@@ -202,7 +210,8 @@ void StoreRoomDriver::Restock(double now) {
         Say(_options.PlayerId + " restocker: " + (giveUp ? "gave up for this preparation" : "nothing left to stock"));
         return;
     }
-    const bool aimed = key == Engine::Key::Q || (interaction->AimAt(aim) && interaction->Aimed() == expected);
+    const bool aimed = key == Engine::Key::Q || !rackSlot.empty() ||
+                       (interaction->AimAt(aim) && interaction->Aimed() == expected);
     if (!aimed) {
         if (++_aimFrames >= MaximumAimFrames) {
             _aimFrames = 0;
@@ -223,7 +232,18 @@ void StoreRoomDriver::Restock(double now) {
         _idleClicks = 0;
     } else if (++_idleClicks >= MaximumIdleClicks) {
         _idleClicks = 0;
-        _restockSkipped.insert(boxId);
+        if (!rackSlot.empty()) {
+            _rackRefused.insert(rackSlot);  // the next free slot, or a lane after all
+        } else {
+            _restockSkipped.insert(boxId);
+        }
+        return;
+    }
+    if (!rackSlot.empty()) {
+        if (_idleClicks == 0) {
+            Say(_options.PlayerId + " restocker: box " + boxId + " onto the staff rack's " + rackSlot);
+        }
+        _device.Inventory()->Client()->TryStoreBox(Crypto::NewRandomHexId128(), boxId, rackSlot);
         return;
     }
     interaction->Press(key);

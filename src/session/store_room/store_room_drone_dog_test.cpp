@@ -48,7 +48,8 @@ protected:
         guestEngine.Scenes().Register("Main", [](Engine::Scene) {});
         guestEngine.Start("Main");
         room = std::make_unique<Testing::Room>(directory, false, Testing::TestSaveProtection(), false, 1,
-                                               StoreRoomSettings::NewStoreStart{level, false});
+                                               // the first drone unlocked as a coupon would
+                                               StoreRoomSettings::NewStoreStart{level, false, 1});
         hostScene = BuildStoreRoomScene(_engine.Scenes().ActiveScene(), Testing::Packaged(),
                                         room->Host->Construction().Replica());
         room->Host->BindScene(_engine, _engine.Scenes().ActiveScene(), MotionOf(*hostScene));

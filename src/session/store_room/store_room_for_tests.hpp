@@ -70,13 +70,16 @@ inline std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection>
     return protection;
 }
 
-// A room of store devices on one bench; the devices are declared before the bench, which stops them first.
+// A room of store devices on one bench; the devices are declared before the bench, which stops them first. The
+// boss's calls are off unless `bossCalls` (the host binds no phone, so none holds the opening back).
 struct Room {
     explicit Room(const std::filesystem::path& directory, bool restore = false,
                   std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> protection =
                       TestSaveProtection(),
-                  bool tapHost = false, std::int32_t guestCount = 1, StoreRoomSettings::NewStoreStart newStore = {}) {
+                  bool tapHost = false, std::int32_t guestCount = 1, StoreRoomSettings::NewStoreStart newStore = {},
+                  bool bossCalls = false) {
         StoreRoomSettings settings;
+        settings.BossCalls = bossCalls;
         settings.GuestCount = guestCount;
         settings.NewStore = newStore;
         settings.SaveDirectory = directory;

@@ -21,6 +21,7 @@
 #include "features/inventory/view/boxes/network_carryable_entity.hpp"
 #include "features/inventory/view/boxes/product_box_entity.hpp"
 #include "features/player/client/remote_player_presenter.hpp"
+#include "session/store_day/wiring/wardrobe_wiring.hpp"
 #include "session/store_room/store_room_interaction_parts.hpp"
 #include "session/store_room/store_room_scene.hpp"
 
@@ -244,16 +245,13 @@ void StoreRoomInteraction::TryBind() {
         }
         auto& runtime = avatar->Object().AddComponent<Features::Interaction::PlayerInteractionSceneRuntime>();
         runtime.SetCarrySlot(slot);
-        auto* camera = avatar->Object().GetComponentInChildren<Engine::Camera>(true);
-        auto* view = avatar->ViewTransform();
-        // Reach is measured from the player's eyes, wherever the camera stands.
-        runtime.SetInteractionReach([camera, view](const InteractionTarget& target) {
-            const float behind = camera != nullptr && view != nullptr
-                                     ? glm::distance(camera->GetTransform().Position(), view->Position())
-                                     : 0.0f;
-            return std::min(target.MaxDistance(), Reach) + behind;
-        });
         _runtime = &runtime;
+        // The outfit's hooks (its reach, the held action) come with the runtime, which the store day's scene
+        // binding did not find; the reach is then the room's own, grown by the outfit.
+        if (_device.Store()->IsRunning(StoreDay::StoreDayFeature::Wardrobe)) {
+            _device.Store()->Wardrobe().BindInteraction(runtime);
+        }
+        runtime.SetInteractionReach([this](const InteractionTarget& target) { return ReachOf(target); });
         runtime.Bind(_surface.get());
         _dirty = true;
         _nextLaneScanAt = 0.0;
@@ -265,6 +263,25 @@ void StoreRoomInteraction::TryBind() {
         _runtime = nullptr;
         _frame = {};
     }
+}
+
+float StoreRoomInteraction::ReachOf(const InteractionTarget& target) const {
+    const auto* runtime = _runtime.Get();
+    auto* avatar = _players.LocalPlayer();
+    const Engine::Camera* camera = runtime != nullptr ? runtime->InteractionCamera() : nullptr;
+    if (camera == nullptr && avatar != nullptr) {
+        camera = avatar->Object().GetComponentInChildren<Engine::Camera>(true);
+    }
+    const auto* view = avatar != nullptr ? avatar->ViewTransform() : nullptr;
+    const float behind =
+        camera != nullptr && view != nullptr ? glm::distance(camera->GetTransform().Position(), view->Position()) : 0.0f;
+    const auto* outfit = _device.Store()->IsRunning(StoreDay::StoreDayFeature::Wardrobe)
+                             ? _device.Store()->Wardrobe().LocalWardrobeEffects()
+                             : nullptr;
+    const float own = std::min(target.MaxDistance(), Reach);
+    return StoreDay::WardrobeWiring::InteractionReach(own, StoreDay::WardrobeWiring::ReachBonusApplies(target),
+                                                      outfit != nullptr ? outfit->ProductReachBonusPercent : 0) +
+           behind;
 }
 
 // The held carton or tool answers as the replica's record of it.

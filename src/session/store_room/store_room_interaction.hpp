@@ -68,6 +68,10 @@ public:
     StoreScene::StoreScene& Scene() const noexcept { return _scene; }
     // Null until the local player stands in the store.
     Features::Interaction::PlayerInteractionSceneRuntime* Runtime() const { return _runtime.Get(); }
+    // How far from the camera `target` is usable: its own reach, at most Reach from the player's eyes, grown by the
+    // local player's outfit for product boxes and shelf lanes (never past 8 m), plus the camera's distance behind
+    // the eyes.
+    float ReachOf(const Features::Interaction::InteractionTarget& target) const;
     // The target under the aim, or null.
     Features::Interaction::InteractionTarget* Aimed() const;
     const StoreRoomPrompt& Prompt() const noexcept;

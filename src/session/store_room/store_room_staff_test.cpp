@@ -1,11 +1,13 @@
 // The store's management in a running room: the licences decide what may be ordered and a guest with the
 // management right buys one; employees hired by the guest come in through the staff area, a restocker takes a box
-// a player stored on the staff rack to its lane while the guest sees it walk; automatic purchasing, once a
+// a player stored on the staff rack to its lane while the guest sees it walk, a cleaner sweeps litter off the shop
+// floor; automatic purchasing, once a
 // manager turns it on, orders by itself while the day runs.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -16,9 +18,11 @@
 #include "core/protocol/mapping/record_json.hpp"
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/core/engine_options_for_tests.hpp"
+#include "features/staff/cleaning/shared/cleaning_records.hpp"
 #include "features/orders/shared/auto_purchase_records.hpp"
 #include "features/staff/shared/employee_records.hpp"
 #include "session/store_day/wiring/auto_purchase_wiring.hpp"
+#include "session/store_day/wiring/cleaning_wiring.hpp"
 #include "session/store_day/wiring/employees_wiring.hpp"
 #include "session/store_day/wiring/licence_wiring.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
@@ -211,6 +215,43 @@ TEST_F(StoreRoomStaffTest, EmployeesComeInThroughTheStaffAreaAndARestockerStocks
         }
     }
     EXPECT_TRUE(seenInTheStaffArea);
+}
+
+TEST_F(StoreRoomStaffTest, AHiredCleanerSweepsTheLitterWhileTheGuestSeesItWalk) {
+    Start(5);
+    // Litter lands on the shop floor in front of the guest.
+    StandAt({-2.0F, 0.0F, -3.0F});
+    auto* cleaning = room->Host->Store()->Cleaning().CleaningAuthority();
+    ASSERT_NE(cleaning, nullptr);
+    const auto request = Networking::Protocol::Mapping::RecordJson::Write(
+        Features::Cleaning::Shared::SpawnTestLitterRequest{Crypto::NewRandomHexId128()});
+    room->Host->Composition()->Server()->Commands().EnqueueSystemPlan("test-litter", cleaning->PlanTest(self, request));
+    ASSERT_TRUE(Step([&] { return guest->Store()->Cleaning().CleaningReplica()->Capture().size() == 1; }));
+    const auto litter = guest->Store()->Cleaning().CleaningReplica()->Capture().front();
+    const Engine::Vec3 at{litter.Position[0], litter.Position[1], litter.Position[2]};
+
+    std::vector<Features::Employees::Shared::EmployeePoseSnapshot> poses;
+    const auto subscription = guest->Store()->Employees().Poses()->Subscribe(
+        [&](const Features::Employees::Shared::EmployeePoseSnapshot& sample) { poses.push_back(sample); });
+    ASSERT_TRUE(Hire(EmployeeRole::Cleaner));
+    ASSERT_TRUE(Step([&] { return guest->Store()->Employees().Replica()->Capture().Employees.size() == 1; }));
+    const std::string cleaner = Roster().Employees.front().Id;
+    ASSERT_TRUE(Step([&] { return guest->Store()->Cleaning().CleaningReplica()->Capture().empty(); }, 90.0))
+        << "the cleaner sweeps the litter away";
+    EXPECT_TRUE(cleaning->Capture().empty());
+    // The guest saw the cleaner come in from the staff strip and stand by the litter to sweep it.
+    bool fromTheStaffArea = false;
+    bool byTheLitter = false;
+    for (const auto& sample : poses) {
+        for (const auto& entry : sample.Employees) {
+            if (entry.EmployeeId == cleaner) {
+                fromTheStaffArea = fromTheStaffArea || entry.X > 12.35F;
+                byTheLitter = byTheLitter || std::hypot(entry.X - at.x, entry.Z - at.z) <= 1.6F;
+            }
+        }
+    }
+    EXPECT_TRUE(fromTheStaffArea);
+    EXPECT_TRUE(byTheLitter);
 }
 
 TEST_F(StoreRoomStaffTest, AutomaticPurchasingOrdersByItselfOnceAManagerTurnsItOn) {

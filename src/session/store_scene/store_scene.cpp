@@ -216,8 +216,10 @@ std::unique_ptr<StoreScene> StoreScene::Build(Engine::Scene scene, const StoreSc
     built->Claw = &StoreSceneClaw::Build(scene);
     built->Handcart = &StoreSceneHandcart::Build(scene);
     built->FlyerRack = &StoreSceneFlyers::Build(scene);
+    built->PromotionPoster = &StoreScenePosters::Build(scene);
     built->Litter = &StoreSceneLitter::Build(scene);
     built->Dog = StoreSceneDog::Build(scene, art);
+    built->BossPhone = StoreSceneBossPhone::Build(scene, art);
 
     // Everything solid stands: generate the shell and build the navigation with it.
     built->_construction = content.Construction;

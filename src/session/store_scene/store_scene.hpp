@@ -37,11 +37,13 @@
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "features/flyers/client/flyer_rack_view.hpp"
 #include "features/staff/cleaning/view/cleaning_scene_settings.hpp"
+#include "session/store_scene/store_scene_boss_phone.hpp"
 #include "session/store_scene/store_scene_claw.hpp"
 #include "session/store_scene/store_scene_curbside.hpp"
 #include "session/store_scene/store_scene_dog.hpp"
 #include "session/store_scene/store_scene_drones.hpp"
 #include "session/store_scene/store_scene_handcart.hpp"
+#include "session/store_scene/store_scene_posters.hpp"
 #include "session/store_scene/store_scene_ports.hpp"
 #include "session/store_scene/store_scene_racks.hpp"
 #include "session/store_scene/store_scene_street.hpp"
@@ -121,11 +123,15 @@ public:
     StoreSceneClaw* Claw = nullptr;
     StoreSceneHandcart* Handcart = nullptr;
     Features::Flyers::Client::FlyerRackView* FlyerRack = nullptr;
+    // The promotion poster on the front wall (store_scene_posters.hpp).
+    Features::RewardedAds::UI::CustomerPromotionPoster* PromotionPoster = nullptr;
     Features::Cleaning::View::CleaningSceneSettings* Litter = nullptr;
     // The guard dogs' kennel, home and roam points (store_scene_dog.hpp) and the drone pads following the
     // construction replica with the drone and its cargo (store_scene_drones.hpp).
     StoreSceneDog Dog;
     std::unique_ptr<StoreSceneDrones> Drones;
+    // The boss's phone in the utility room (store_scene_boss_phone.hpp).
+    StoreSceneBossPhone BossPhone;
 
 private:
     StoreScene() = default;

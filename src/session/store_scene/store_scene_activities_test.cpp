@@ -71,6 +71,53 @@ TEST_F(StoreSceneActivitiesTest, TheClawMachinesPrizesRestOnItsPileAndItsOperato
     EXPECT_EQ(target->TargetId(), StoreSceneClaw::MachineId);
 }
 
+// On a device that only watches the machine, its fingers follow the claw's head as another player steers it, frame
+// by frame, and turn to the angles the operator reports.
+TEST_F(StoreSceneActivitiesTest, TheWatchedClawsFingersFollowItsHead) {
+    ASSERT_NE(store->Claw, nullptr);
+    auto& site = store->Claw->Site();
+    site.Bind(false, [] { return false; }, [] { return false; }, [] {});
+    auto state = site.InitialState();
+    state.Owner = "player.other";
+    state.Lease = 1;
+    state.Revision = 1;
+    state.Phase = Features::Lottery::Shared::ClawPhase::Aiming;
+    const auto frames = [&](int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            site.Advance(1.0 / 60.0);
+            _engine.Step(1.0 / 60.0);
+        }
+    };
+    site.Present(state);
+    frames(10);
+    // The operator steers: later frames of the same round move the claw away from where it was first shown.
+    for (std::uint32_t step = 1; step <= 15; ++step) {
+        state.Revision = 1 + step;
+        state.Sequence = step;
+        state.X = 0.01F * static_cast<float>(step);
+        state.Z = -0.0067F * static_cast<float>(step);
+        state.FingerAngles = {6.0F, 6.0F, 6.0F};
+        site.Present(state);
+        frames(6);
+    }
+    frames(30);
+    const auto* head = store->Claw->Object().FindChild("Gantry/Carriage/Lift/Head");
+    ASSERT_NE(head, nullptr);
+    const Vec3 headAt = head->GetTransform().Position();
+    const Vec3 machine = store->Claw->GetTransform().Position();
+    ASSERT_GT(glm::length(Vec3(headAt.x - machine.x, 0.0F, headAt.z - machine.z)), 0.1F) << "the claw moved off centre";
+    int fingers = 0;
+    for (const auto* blade : store->Claw->Object().GetComponentsInChildren<Engine::Physics::BoxCollider>(true)) {
+        if (blade->Object().Name() != "Finger") {
+            continue;
+        }
+        ++fingers;
+        EXPECT_LT(glm::length(blade->Object().GetTransform().Position() - headAt), 0.1F) << "finger " << fingers;
+    }
+    EXPECT_EQ(fingers, 3);
+    site.Unbind();
+}
+
 TEST_F(StoreSceneActivitiesTest, TheCartAndTheRackStandWherePlayersWalkAndBlockNobody) {
     ASSERT_NE(store->Handcart, nullptr);
     ASSERT_NE(store->FlyerRack, nullptr);

@@ -1,11 +1,15 @@
 #include "session/store_scene/store_scene_claw.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
 
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/frame_loop.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/collider.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigid_body.hpp"
 #include "engine/render/box_parts.hpp"
 #include "features/interaction/carry/player_carry_slot.hpp"
@@ -123,6 +127,14 @@ StoreSceneClaw& StoreSceneClaw::Build(Engine::Scene scene) {
                       Engine::AngleAxis(angle, Engine::UpAxis())};
     }
     holder._gripper = std::make_unique<Lottery::Client::ClawPhysicalGripper>(head.GetTransform(), fingers);
+    // The engine steps the physics world between the Animation and Physics slots.
+    auto& engine = machine.GetEngine();
+    auto* gripper = holder._gripper.get();
+    holder._beforePhysics = engine.Frame().Subscribe(Engine::FrameSlot::Animation, [gripper] { gripper->BeforeStep(); });
+    holder._afterPhysics = engine.Frame().Subscribe(Engine::FrameSlot::Physics, [gripper, &engine] {
+        const double step = std::max(engine.Time().DeltaTime(), double{engine.Physics().Settings().FixedTimeStep});
+        gripper->AfterStep(engine.Time().Time(), step);
+    });
 
     std::vector<Physics::RigidBody*> prizes;
     for (std::size_t index = 0; index < PrizeCount; ++index) {
@@ -168,6 +180,8 @@ StoreSceneClaw& StoreSceneClaw::Build(Engine::Scene scene) {
 
 void StoreSceneClaw::OnDestroy() {
     // The view and physics refer to the gripper, whose joints refer to the finger bodies: all before the bodies.
+    _beforePhysics = {};
+    _afterPhysics = {};
     if (_site != nullptr) {
         _site->SetMachine(nullptr, nullptr);
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/foundation/event.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/scene.hpp"
 #include "features/claw/simulation/claw_machine_physics.hpp"
@@ -40,7 +41,10 @@ private:
     Features::Lottery::Client::ClawMachineView* _view = nullptr;
 };
 
-// Owns the machine's view, physics and gripper for as long as the machine stands.
+// Owns the machine's view, physics and gripper for as long as the machine stands. Around every frame's physics
+// step the gripper's fingers follow the claw's head: driven by their hinges on the device that simulates the
+// machine, turned to the operator's reported angles on every other, so the drawn claw closes and opens as the
+// player plays.
 class StoreSceneClaw final : public Engine::Component {
 public:
     static constexpr std::string_view MachineId = "claw.1";
@@ -60,6 +64,8 @@ protected:
 
 private:
     std::unique_ptr<Features::Lottery::Client::ClawPhysicalGripper> _gripper;
+    Foundation::Subscription _beforePhysics;
+    Foundation::Subscription _afterPhysics;
     std::unique_ptr<Features::Lottery::Client::ClawMachinePhysics> _physics;
     std::unique_ptr<Features::Lottery::Client::ClawMachineView> _view;
     StoreDay::ClawMachineSite* _site = nullptr;

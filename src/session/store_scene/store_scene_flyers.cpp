@@ -6,6 +6,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/render/box_parts.hpp"
+#include "features/flyers/client/flyer_carry_presentation.hpp"
 #include "features/flyers/shared/flyer_wire.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
 
@@ -20,6 +21,19 @@ Features::Flyers::Client::FlyerRackView& StoreSceneFlyers::Build(Engine::Scene s
             Engine::AddBoxPart(root, "Sheets", {0.0F, height / 2.0F, 0.0F}, {0.21F, height, 0.15F}, paper, false);
         });
     };
+
+    // A pack in a player's hand: the first sheet, with a copy per further flyer held (fanned out by the
+    // presentation).
+    const auto sheet = std::make_shared<Engine::ObjectTemplate>("FlyerSheet", [paper](Engine::SceneObject& root) {
+        Engine::AddBoxPart(root, "Paper", {0.0F, 0.0F, 0.0F}, {0.15F, 0.002F, 0.21F}, paper, false);
+    });
+    const auto carried =
+        std::make_shared<Engine::ObjectTemplate>("FlyerPack", [sheet](Engine::SceneObject& root) {
+            auto& first = root.CreateChild("Sheet");
+            sheet->Build(first);
+            root.AddComponent<Features::Flyers::Client::FlyerCarryPresentation>().SetSheet(&first.GetTransform(),
+                                                                                         sheet);
+        });
 
     auto& object = scene.CreateObject("[FlyerRack]");
     object.GetTransform().SetPosition(Position);
@@ -37,7 +51,7 @@ Features::Flyers::Client::FlyerRackView& StoreSceneFlyers::Build(Engine::Scene s
                                                                       Engine::Vec3(0.0F, 0.65F, 0.05F));
     volume.SetIsTrigger(true);
     auto& rack = object.AddComponent<Features::Flyers::Client::FlyerRackView>();
-    rack.SetSceneReferences(&anchor.GetTransform(), &volume, stack(0.05F), stack(0.04F), stack(0.004F));
+    rack.SetSceneReferences(&anchor.GetTransform(), &volume, stack(0.05F), carried, stack(0.004F));
     object.AddComponent<Features::Interaction::InteractionTarget>().ConfigureMetadata(
         Features::Flyers::Shared::FlyerWire::RackId, Features::Flyers::Client::FlyerRackView::RackName,
         Features::Flyers::Client::FlyerRackView::DefaultLabel, &anchor.GetTransform(), ReachMeters);

@@ -1,8 +1,9 @@
 #pragma once
 
 // The flyer rack "flyers.entrance" inside the entrance, west of the doors: our flat-shaded stand with its stacks
-// of flyers, the pickup anchor at its front, a trigger volume the interaction aims at ("传单架", "领取传单") and
-// the sheet that flies to a passer-by in a rack hand-out. The store day binds its delegates (label, take or return,
+// of flyers, the pickup anchor at its front, a trigger volume the interaction aims at ("传单架", "领取传单"),
+// the sheet that flies to a passer-by in a rack hand-out and the pack a player carries (its carry visual: a
+// FlyerCarryPresentation fanning a sheet per flyer held). The store day binds its delegates (label, take or return,
 // the hand-out). Nothing of it is solid: customers walk in past it.
 
 #include "engine/core/scene.hpp"

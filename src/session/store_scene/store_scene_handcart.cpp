@@ -5,6 +5,8 @@
 #include "engine/render/box_parts.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
 #include "features/progression/shared/business_growth_records.hpp"
+#include "session/store_scene/store_scene_art.hpp"
+#include "session/store_scene/store_scene_boxes.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
 namespace {
@@ -21,7 +23,34 @@ constexpr std::array<std::pair<Vec3, Vec3>, 6> Volumes{{
     {{0.0F, 1.21F, 0.19F}, {0.72F, 0.058F, 0.058F}},
 }};
 
+// A carton on the cart and the volume it is aimed at by.
+constexpr Vec3 CartonSize{StoreSceneBoxes::Width * StoreSceneHandcart::BoxScale,
+                          StoreSceneBoxes::Height * StoreSceneHandcart::BoxScale,
+                          StoreSceneBoxes::Depth * StoreSceneHandcart::BoxScale};
+
 }  // namespace
+
+void StoreSceneCartBox::Configure(StoreSceneHandcart* cart, std::string boxEntityId, float height) {
+    _cart = cart;
+    _boxId = std::move(boxEntityId);
+    _height = height;
+}
+
+bool StoreSceneCartBox::CanInteract(Features::Interaction::PlayerCarrySlot* carrySlot) {
+    return _cart != nullptr && _cart->BoxAvailable && _cart->BoxAvailable(carrySlot);
+}
+
+bool StoreSceneCartBox::TryInteract(Features::Interaction::PlayerCarrySlot* carrySlot) {
+    return CanInteract(carrySlot) && _cart->BoxPickup && _cart->BoxPickup(_boxId);
+}
+
+bool StoreSceneCartBox::OwnsInteractionCollider(const Engine::Physics::Collider& collider) const {
+    return &collider.Object() == &Object();
+}
+
+bool StoreSceneCartBox::IsOwnBodyCollider(const Engine::Physics::Collider& collider) const {
+    return &collider.Object() == &Object();
+}
 
 StoreSceneHandcart& StoreSceneHandcart::Build(Engine::Scene scene) {
     const auto lit = std::make_shared<Engine::Shader>("Pellowick/Lit");
@@ -44,6 +73,8 @@ StoreSceneHandcart& StoreSceneHandcart::Build(Engine::Scene scene) {
         }
     }
     auto& cart = object.AddComponent<StoreSceneHandcart>();
+    cart._cardboard = Engine::FlatMaterial(lit, "CartCardboard", {0.72F, 0.55F, 0.36F, 1.0F});
+    cart._opened = Engine::FlatMaterial(lit, "CartCardboardOpened", {0.55F, 0.4F, 0.25F, 1.0F});
     for (std::size_t i = 0; i < Volumes.size(); ++i) {
         auto& volume = object.AddComponent<Engine::Physics::BoxCollider>(Volumes[i].second, Volumes[i].first);
         volume.SetIsTrigger(true);
@@ -74,6 +105,70 @@ void StoreSceneHandcart::SetShown(bool shown) {
 }
 
 bool StoreSceneHandcart::Shown() const { return Object().ActiveSelf(); }
+
+Vec3 StoreSceneHandcart::SlotOffset(std::size_t index) {
+    return {0.0F, static_cast<float>(index / 2) * 0.26F + 0.277F, static_cast<float>(index % 2) * 0.58F + 0.58F};
+}
+
+Engine::SceneObject* StoreSceneHandcart::CartBox(std::string_view boxEntityId) const {
+    const auto found = _boxes.find(boxEntityId);
+    return found != _boxes.end() ? found->second.Get() : nullptr;
+}
+
+void StoreSceneHandcart::ShowBoxes(const std::array<Load, SlotCount>& slots, bool aimable) {
+    std::map<std::string, std::size_t, std::less<>> listed;
+    for (std::size_t index = 0; index < slots.size(); ++index) {
+        if (!slots[index].BoxEntityId.empty()) {
+            listed.emplace(slots[index].BoxEntityId, index);
+        }
+    }
+    for (auto entry = _boxes.begin(); entry != _boxes.end();) {
+        auto* carton = entry->second.Get();
+        if (carton != nullptr && listed.contains(entry->first)) {
+            ++entry;
+            continue;
+        }
+        if (carton != nullptr) {
+            carton->SetActive(false);
+            carton->Destroy();
+        }
+        entry = _boxes.erase(entry);
+    }
+    for (const auto& [id, index] : listed) {
+        const auto& load = slots[index];
+        auto* carton = CartBox(id);
+        if (carton == nullptr) {
+            carton = &Object().CreateChild("CartBox " + id);
+            carton->AddComponent<Engine::Physics::BoxCollider>(CartonSize, Vec3(0.0F, CartonSize.y / 2.0F, 0.0F))
+                .SetIsTrigger(true);
+            carton->AddComponent<StoreSceneCartBox>();
+            carton->AddComponent<Features::Interaction::InteractionTarget>().ConfigureMetadata(
+                std::string(StoreSceneCartBox::TargetPrefix) + id, StoreSceneCartBox::DisplayText,
+                StoreSceneCartBox::PickupText, &carton->GetTransform(), ReachMeters);
+            _boxes.emplace(id, carton);
+        }
+        const Vec3 offset = SlotOffset(index);
+        carton->GetTransform().SetLocalPosition(offset);
+        carton->GetTransform().SetLocalEulerAngles({0.0F, 0.0F, 0.0F});
+        carton->GetComponent<StoreSceneCartBox>()->Configure(this, id, offset.y);
+        // The look follows the box's state: a fresh carton or an opened one.
+        const char* look = load.IsOpen ? "Opened" : "Closed";
+        if (carton->FindChild(look) == nullptr) {
+            for (const char* stale : {"Opened", "Closed"}) {
+                if (auto* old = carton->FindChild(stale)) {
+                    old->SetActive(false);
+                    old->Destroy();
+                }
+            }
+            StoreSceneArt::Box(*carton, look, {0.0F, CartonSize.y / 2.0F, 0.0F}, CartonSize,
+                               load.IsOpen ? _opened : _cardboard, false);
+        }
+        auto* volume = carton->GetComponent<Engine::Physics::BoxCollider>();
+        if (volume != nullptr && volume->Enabled() != aimable) {
+            volume->SetEnabled(aimable);
+        }
+    }
+}
 
 bool StoreSceneHandcart::CanInteract(Features::Interaction::PlayerCarrySlot* carrySlot) {
     return Available && Available(carrySlot);

@@ -46,14 +46,19 @@ SaveKeySettings::Environment SaveKeySettings::ProcessEnvironment() {
     };
 }
 
-std::optional<std::filesystem::path> SaveKeySettings::DefaultKeyFile(const Environment& environment) {
+std::optional<std::filesystem::path> SaveKeySettings::SettingsFile(const Environment& environment,
+                                                                   std::string_view name) {
     if (auto config = environment("XDG_CONFIG_HOME"); config && !config->empty()) {
-        return std::filesystem::path(*config) / "pellowick" / "save-keys";
+        return std::filesystem::path(*config) / "pellowick" / std::string(name);
     }
     if (auto home = environment("HOME"); home && !home->empty()) {
-        return std::filesystem::path(*home) / ".config" / "pellowick" / "save-keys";
+        return std::filesystem::path(*home) / ".config" / "pellowick" / std::string(name);
     }
     return std::nullopt;
+}
+
+std::optional<std::filesystem::path> SaveKeySettings::DefaultKeyFile(const Environment& environment) {
+    return SettingsFile(environment, "save-keys");
 }
 
 SaveKeySettings::Protection SaveKeySettings::Load(const Environment& environment) {

@@ -36,6 +36,9 @@ public:
 
     // $XDG_CONFIG_HOME/pellowick/save-keys, else $HOME/.config/pellowick/save-keys; nothing without either.
     static std::optional<std::filesystem::path> DefaultKeyFile(const Environment& environment);
+    // "<XDG_CONFIG_HOME or ~/.config>/pellowick/<name>", the folder of the installation's settings files; none
+    // without either variable.
+    static std::optional<std::filesystem::path> SettingsFile(const Environment& environment, std::string_view name);
 
     // The protection built from the first source that is present.
     // InvalidOperationError when no source has the keys or a key is malformed.

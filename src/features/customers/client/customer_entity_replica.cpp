@@ -238,13 +238,18 @@ void CustomerEntityReplica::ApplyContent(const CustomerEntityCommitDto& commit) 
 
 Replication::UndoAction CustomerEntityReplica::Apply(std::string_view payload) {
     std::optional<CustomerEntityCommitDto> read;
-    std::string error;
-    if (!CustomerJson::TryRead(payload, read, &error)) {
-        throw Foundation::InvalidOperationError("Customer entity commit JSON is invalid.",
-                                                std::make_exception_ptr(Foundation::InvalidOperationError(error)));
+    if (_echo) {
+        read = _echo->Take(payload);
     }
     if (!read) {
-        Fail("Customer entity commit conflicts with the replica.");
+        std::string error;
+        if (!CustomerJson::TryRead(payload, read, &error)) {
+            throw Foundation::InvalidOperationError("Customer entity commit JSON is invalid.",
+                                                    std::make_exception_ptr(Foundation::InvalidOperationError(error)));
+        }
+        if (!read) {
+            Fail("Customer entity commit conflicts with the replica.");
+        }
     }
     const auto& commit = *read;
     CheckCommit(commit);

@@ -16,6 +16,7 @@
 
 #include "core/client/replication/client_replica_registry.hpp"
 #include "core/client/replication/replica_interfaces.hpp"
+#include "features/customers/shared/customer_commit_echo.hpp"
 #include "features/customers/shared/customer_entity_records.hpp"
 #include "core/foundation/event.hpp"
 #include "core/foundation/text.hpp"
@@ -41,6 +42,10 @@ public:
     // Registers the applier of 321 and the consumer of 431 (adapters that keep this replica alive).
     // ArgumentNullError naming "registry".
     void Register(Replication::ClientReplicaRegistry* registry);
+
+    // The host's own authority's commits (see CustomerCommitEcho): a payload found there is applied from the
+    // kept commit instead of being read; the checks are the same. Null reads every payload.
+    void TakeLocalCommitsFrom(std::shared_ptr<Shared::CustomerCommitEcho> echo) noexcept { _echo = std::move(echo); }
 
     // Checks and applies one commit; returns its exact undo. InvalidOperationError, with nothing changed, when
     // the payload is unreadable or conflicts with the replica.
@@ -75,6 +80,7 @@ private:
     std::optional<std::vector<std::string>> CaptureMotionBaseline() const;
 
     ActiveMap _active;
+    std::shared_ptr<Shared::CustomerCommitEcho> _echo;
     std::uint32_t _stateRevision = 0;
     std::optional<std::vector<std::string>> _snapshotMotion;
     std::uint32_t _snapshotMotionRevision = 0;

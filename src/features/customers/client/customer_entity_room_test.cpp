@@ -37,7 +37,11 @@ private:
     std::uint16_t _type;
 };
 
-TEST(CustomerEntityRoomTest, ForcedExitsCouponsAndFlyersReachTheGuestWithoutAResync) {
+// Run twice: the host's replica reading every commit, and taking its own authority's commits from the echo.
+class CustomerEntityRoomTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CustomerEntityRoomTest, ForcedExitsCouponsAndFlyersReachTheGuestWithoutAResync) {
+    const bool echoed = GetParam();
     // Declared before the room: the authority and the replicas' handlers outlive the runtimes.
     auto day = std::make_shared<FakeCustomerEntityDay>();
     auto world = std::make_shared<FakeCustomerWorld>();
@@ -52,6 +56,7 @@ TEST(CustomerEntityRoomTest, ForcedExitsCouponsAndFlyersReachTheGuestWithoutARes
     day->Recruit = CustomerEntityFixture::Arrival(0);
     Server::CustomerEntityAuthorityRuntime authority(day, CustomerEntityFixture::DefaultBalance(), world);
     authority.BindStreetAdmissions(street);
+    auto echo = std::make_shared<CustomerCommitEcho>();
 
     std::map<std::string, std::shared_ptr<CustomerEntityReplica>> replicas;
     std::map<std::string, int> snapshots;
@@ -61,6 +66,10 @@ TEST(CustomerEntityRoomTest, ForcedExitsCouponsAndFlyersReachTheGuestWithoutARes
                              Pellowick::Client::Replication::ClientReplicaRegistry& registry) {
         auto replica = std::make_shared<CustomerEntityReplica>();
         replica->Register(&registry);
+        if (echoed && member == RouterRoom::HostId) {
+            authority.EchoCommitsTo(echo);
+            replica->TakeLocalCommitsFrom(echo);
+        }
         subscriptions.push_back(replica->SnapshotApplied().Subscribe([&snapshots, member] { ++snapshots[member]; }));
         replicas[member] = replica;
         CheckoutStationReplica::Create()->Register(&registry);
@@ -78,6 +87,7 @@ TEST(CustomerEntityRoomTest, ForcedExitsCouponsAndFlyersReachTheGuestWithoutARes
     ASSERT_TRUE(room.StepUntil([&] { return room.AllReady(); }, 30.0));
     room.StartGameplay();
     ASSERT_TRUE(room.StepUntil([&] { return room.AllReady(); }, 10.0));
+    const std::uint32_t joined = authority.StateRevision();
 
     // The customer day's steps run beside the room's frames.
     const auto run = [&](double seconds) {
@@ -153,7 +163,12 @@ TEST(CustomerEntityRoomTest, ForcedExitsCouponsAndFlyersReachTheGuestWithoutARes
         EXPECT_EQ(client.LastProtocolError(), "") << name;
         EXPECT_FALSE(client.Replication().LastFault()) << name;
     }
+    // With the echo the host read none of its own commits back.
+    EXPECT_EQ(echo->Taken(), echoed ? authority.StateRevision() - joined : 0U);
 }
+
+INSTANTIATE_TEST_SUITE_P(HostReplica, CustomerEntityRoomTest, ::testing::Values(false, true),
+                         [](const auto& param) { return param.param ? "Echoed" : "Read"; });
 
 }  // namespace
 }  // namespace Quorvane::Pellowick::Features::Customers::Client

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "core/foundation/errors.hpp"
 
@@ -161,8 +162,10 @@ void CustomerDayRuntimeModule::FlushPendingStep() {
         ResetTiming();  // the day was closed, reopened or restored meanwhile
         return;
     }
-    // The step is applied from a copy: a handler that resets the timing drops only what is left of it.
-    const PendingStep step = *_pending;
+    // The step is applied from its own value: a handler that resets the timing drops only what is left of it. Its
+    // observers are moved out (nothing reads them from the pending step again); the pending step stays until the
+    // end, as before.
+    const PendingStep step = std::move(*_pending);
     std::int32_t advanced = 0;
     if (step.Phase == CustomerBusinessDayState::Open) {
         const std::int32_t start = _runtime->ElapsedMilliseconds();

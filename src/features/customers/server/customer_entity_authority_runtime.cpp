@@ -256,15 +256,16 @@ void CustomerEntityAuthorityRuntime::Enqueue(const std::string& causeId, Custome
     if (dependency) {
         events = dependency->Events();
         events.push_back(EventOf(commit));
-        action = [this, inner = dependency->Commit(), commit = std::move(commit)] {
+        // Run once: the commit is handed on to the echo, not copied.
+        action = [this, inner = dependency->Commit(), commit = std::move(commit)]() mutable {
             if (inner) {
                 inner();
             }
-            Commit(commit);
+            Commit(std::move(commit));
         };
     } else {
         events.push_back(EventOf(commit));
-        action = [this, commit = std::move(commit)] { Commit(commit); };
+        action = [this, commit = std::move(commit)]() mutable { Commit(std::move(commit)); };
     }
     _commands->EnqueueSystemPlan(causeId, Plan::Accept(std::move(action), std::move(events)));
 }
@@ -300,6 +301,21 @@ void CustomerEntityAuthorityRuntime::RequireNext(const CustomerEntityCommitDto& 
 }
 
 void CustomerEntityAuthorityRuntime::Commit(const CustomerEntityCommitDto& commit) {
+    ApplyCommit(commit);
+    if (_echo) {
+        _echo->Push(CustomerJson::Write(commit), commit);
+    }
+}
+
+void CustomerEntityAuthorityRuntime::Commit(CustomerEntityCommitDto&& commit) {
+    ApplyCommit(commit);
+    if (_echo) {
+        auto text = CustomerJson::Write(commit);
+        _echo->Push(std::move(text), std::move(commit));
+    }
+}
+
+void CustomerEntityAuthorityRuntime::ApplyCommit(const CustomerEntityCommitDto& commit) {
     if (commit.StateRevision != static_cast<std::uint64_t>(_stateRevision) + 1) {
         throw Foundation::InvalidOperationError(
             "Customer entity commits are out of order: expected=" + std::to_string(_stateRevision + 1ULL) +

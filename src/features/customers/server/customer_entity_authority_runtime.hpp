@@ -40,6 +40,7 @@
 #include "features/customers/server/customer_entity_day.hpp"
 #include "features/customers/server/customer_shopping_world.hpp"
 #include "features/customers/shared/customer_balance_catalog.hpp"
+#include "features/customers/shared/customer_commit_echo.hpp"
 #include "features/customers/shared/customer_entity_records.hpp"
 #include "features/customers/motion/shared/customer_motion_wire.hpp"
 #include "core/foundation/text.hpp"
@@ -111,6 +112,8 @@ public:
     void BindStreetAdmissions(std::shared_ptr<ICustomerStreetAdmissions> street) {
         _admissionStreet = std::move(street);
     }
+    // Keeps every commit from now on, with its event's text, for this device's replica; null stops.
+    void EchoCommitsTo(std::shared_ptr<Shared::CustomerCommitEcho> echo) noexcept { _echo = std::move(echo); }
 
     // Settings of the session; each may be left unset.
     std::function<bool()> NeedsTutorialFirstCustomer;
@@ -304,7 +307,10 @@ private:
     static Protocol::DomainEventRecord EventOf(const Shared::CustomerEntityCommitDto& commit);
     // Raises AuthorityStalePlanError unless the commit is the next one.
     void RequireNext(const Shared::CustomerEntityCommitDto& commit) const;
+    // Applies the commit, then hands it to the echo (a copy, or the commit itself when given to keep).
     void Commit(const Shared::CustomerEntityCommitDto& commit);
+    void Commit(Shared::CustomerEntityCommitDto&& commit);
+    void ApplyCommit(const Shared::CustomerEntityCommitDto& commit);
     Plan PlanScanItem(BehaviorState& behavior, std::int32_t itemId, std::string_view operatorId,
                       std::string_view employeeId);
     Plan CompleteCheckout(BehaviorState& behavior, const Shared::CheckoutCustomerRequestDto& request,
@@ -367,6 +373,7 @@ private:
     std::shared_ptr<ICheckoutCustomerSide> _checkoutSide;
     std::unique_ptr<CheckoutFacilitiesRuntime> _facilities;
     std::shared_ptr<ICustomerStreetAdmissions> _admissionStreet;
+    std::shared_ptr<Shared::CustomerCommitEcho> _echo;
     std::vector<Foundation::Subscription> _subscriptions;
 };
 

@@ -157,6 +157,14 @@ public:
             visit(shelf);
         }
     }
+    // Every box in id order, read in place (its stored state, without the live physics CaptureEmployeeInventory
+    // adds); `visit` takes a `const Shared::ProductBoxStateDto&` and must not change the inventory.
+    template <class Visit>
+    void ForEachBox(Visit&& visit) const {
+        for (const auto& [id, box] : _boxes) {
+            visit(box);
+        }
+    }
     bool HasLaneStock(std::string_view shelfId, std::string_view laneId, std::string_view productId) const;
     bool HasProductStock(std::string_view productId) const;
     // Raises OverflowError when the sum does not fit.

@@ -97,7 +97,8 @@ void PersonalProgressAuthority::Register(Authority::Entry::AuthorityServerEntry&
     }
     auto previous = commands.PlanAugmenter();
     commands.SetPlanAugmenter([this, previous = std::move(previous)](const AuthorityCommandPlan& plan) {
-        return Augment(previous ? previous(plan) : plan);
+        // Each branch on its own: one conditional expression would copy `plan`.
+        return previous ? Augment(previous(plan)) : Augment(plan);
     });
 }
 

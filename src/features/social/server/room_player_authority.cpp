@@ -240,11 +240,13 @@ void RoomPlayerAuthority::Tick() {
     if (!_server || _departurePending || Verified() || !_server->Commands().CanAdvanceSystemSimulation()) {
         return;
     }
-    auto sellers = _sellers;
-    std::erase_if(sellers, [this](const std::string& id) { return !IsPresentSeller(id); });
-    if (sellers.size() == _sellers.size()) {
+    // Checked in place first: every tick with everyone present copies nothing.
+    const auto gone = [this](const std::string& id) { return !IsPresentSeller(id); };
+    if (std::none_of(_sellers.begin(), _sellers.end(), gone)) {
         return;
     }
+    auto sellers = _sellers;
+    std::erase_if(sellers, gone);
     const auto plan = Publish(sellers, _kicked, {}, {});
     auto commit = [this, before = _sellers, kicked = _kicked, inner = plan.Commit()] {
         if (_sellers != before || _kicked != kicked) {

@@ -194,7 +194,10 @@ void EmployeeAuthorityRuntime::InstallPlanAugmenter(Commands::AuthorityCommandPr
     auto previous = processor.PlanAugmenter();
     processor.SetPlanAugmenter([this, previous = std::move(previous)](const AuthorityCommandPlan& plan) {
         auto augmented = AugmentPlan(plan);
-        return previous ? previous(augmented) : augmented;
+        if (previous) {
+            return previous(augmented);
+        }
+        return augmented;  // moved; a conditional expression would copy it
     });
 }
 

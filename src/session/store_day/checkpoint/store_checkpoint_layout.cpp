@@ -1,5 +1,6 @@
 // The layout check of a store checkpoint and the two repairs of older saves.
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -108,7 +109,7 @@ bool StoreCheckpointState::IsGrowthProjectCompleted(std::string_view projectId) 
     return false;
 }
 
-void StoreCheckpointState::MigrateAndValidateBoxRacks() {
+void StoreCheckpointState::MigrateAndValidateBoxRacks(const std::vector<std::string>& fixedRacks) {
     auto& instances = Construction.Instances;
     for (const auto& box : Inventory.Boxes) {
         const std::string& slot = box.BoxStorageSlotId;
@@ -119,6 +120,9 @@ void StoreCheckpointState::MigrateAndValidateBoxRacks() {
         std::int32_t index = 0;
         if (!Construction::Shared::StockroomConstruction::TryParseSlot(slot, rackId, index)) {
             Refuse("Invalid saved rack slot.");
+        }
+        if (std::find(fixedRacks.begin(), fixedRacks.end(), rackId) != fixedRacks.end()) {
+            continue;  // a rack of the scene itself, always there
         }
         const auto* rack = FindInstance(instances, rackId);
         if (rack == nullptr) {
@@ -144,11 +148,12 @@ void StoreCheckpointState::MigrateAndValidateBoxRacks() {
     }
 }
 
-void StoreCheckpointState::ValidateLayoutLinks(Construction::Shared::BuildableCatalog* catalog) {
+void StoreCheckpointState::ValidateLayoutLinks(Construction::Shared::BuildableCatalog* catalog,
+                                               const std::vector<std::string>& fixedRacks) {
     if (catalog == nullptr) {
         throw Foundation::ArgumentNullError("catalog");
     }
-    MigrateAndValidateBoxRacks();
+    MigrateAndValidateBoxRacks(fixedRacks);
 
     if (const auto* begging = FindOptional(S::Begging)) {
         for (const auto& stallId : BeggingStallIds(begging->Payload)) {

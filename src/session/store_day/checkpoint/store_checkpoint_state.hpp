@@ -136,8 +136,10 @@ public:
     static void RequireCompatibleVersions(const SaveDocument* document);
 
     // The layout check, in place: the legacy cabinets become racks of the construction. ArgumentNullError naming
-    // "catalog"; ArgumentError with the first mismatch.
-    void ValidateLayoutLinks(Construction::Shared::BuildableCatalog* catalog);
+    // "catalog"; ArgumentError with the first mismatch. `fixedRacks`: racks the store scene itself provides (not
+    // buildings), whose slots a saved box may hold.
+    void ValidateLayoutLinks(Construction::Shared::BuildableCatalog* catalog,
+                             const std::vector<std::string>& fixedRacks = {});
 
     // The save with the delivery boxes on the legacy entrance stack positions moved 9 m along x.
     static Features::Inventory::Shared::InventoryStoreSaveDto RelocateEntranceStacks(
@@ -147,7 +149,7 @@ public:
     bool IsGrowthProjectCompleted(std::string_view projectId) const;
 
 private:
-    void MigrateAndValidateBoxRacks();
+    void MigrateAndValidateBoxRacks(const std::vector<std::string>& fixedRacks);
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -282,6 +282,16 @@ TEST(StoreCheckpointStateTest, SavedFixturesMustMatchTheSavedConstruction) {
         EXPECT_EQ(FailureOf([&] { state.ValidateLayoutLinks(catalog.get()); }), c.Failure);
     }
 
+    // A box on a rack the scene itself provides (the staff area's) is no building and needs none; without the
+    // scene naming it, it is a missing rack.
+    {
+        auto state = Decode(StoreSections{}.Document());
+        state.Inventory.Boxes = {RackBox("staff.rack.slot.2")};
+        EXPECT_EQ(FailureOf([&] { state.ValidateLayoutLinks(catalog.get()); }), "Saved box references a missing rack.");
+        EXPECT_EQ(FailureOf([&] { state.ValidateLayoutLinks(catalog.get(), {"staff.rack"}); }), "");
+        EXPECT_TRUE(state.Construction.Instances.empty());
+    }
+
     // The second box of the same legacy cabinet finds the rack the first added.
     auto state = Decode(StoreSections{}.Document());
     state.Inventory.Boxes = {RackBox("stockroom.cabinet.2.slot.3"), RackBox("stockroom.cabinet.2.slot.4")};

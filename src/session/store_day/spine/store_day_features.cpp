@@ -15,7 +15,7 @@ std::string_view FeatureName(StoreDayFeature feature) noexcept {
         "flyers",     "dog",       "drones",                "licences",        "rewarded ads",
         "wardrobe",   "employees", "personal progress",     "auto purchase",   "onboarding",
         "business growth", "stock costs", "special events", "store hud",   "promotion posters", "service doors",
-        "handcart",   "gifts",     "analytics"};
+        "handcart",   "gifts",     "analytics",             "coupon welfare", "claw coupons"};
     const auto index = static_cast<std::size_t>(feature);
     return index < names.size() ? names[index] : std::string_view("unknown");
 }
@@ -40,6 +40,10 @@ StoreDayFeatureSet StoreDayFeatureSet::FromBalance(const DataTables::StoreBalanc
     off(F::Dog, switches.Dog);
     off(F::Drones, switches.Drone);
     off(F::RewardedAds, switches.RewardedAds);
+    // The coupon panel, the posters and the claw coupons ride on the rewarded adverts.
+    off(F::CouponWelfare, switches.RewardedAds);
+    off(F::PromotionPosters, switches.RewardedAds);
+    off(F::ClawCoupons, switches.RewardedAds && switches.Claw);
     off(F::Onboarding, switches.Onboarding);
     off(F::BusinessGrowth, switches.BusinessGrowth);
     off(F::Cleaning, inputs.CleaningRules);
@@ -81,18 +85,21 @@ constexpr F RestoreOrder[] = {F::Appearance, F::Curbside, F::Flyers, F::Drones, 
                               F::PersonalProgress, F::Claw, F::Begging, F::Cleaning, F::SpecialEvents, F::Tutorial,
                               F::Onboarding, F::BusinessGrowth, F::Handcart, F::BossPhone};
 constexpr F BindOrder[] = {F::Analytics, F::CustomerPresentation, F::Street, F::StoreHud, F::Chat, F::Appearance,
-                           F::BusinessGrowth, F::Radio, F::PromotionPosters, F::BossPhone, F::Curbside,
+                           F::BusinessGrowth, F::Radio, F::CouponWelfare, F::PromotionPosters, F::ClawCoupons,
+                           F::BossPhone, F::Curbside,
                            F::RoomPlayers, F::Wardrobe, F::CheckoutStations, F::Employees, F::Combat, F::Begging,
                            F::Flyers, F::Handcart, F::Dog, F::Drones, F::Claw, F::Cleaning, F::SpecialEvents,
                            F::ServiceDoors, F::Traffic, F::DeliveryTruck};
 constexpr F UnbindOrder[] = {F::Analytics, F::DeliveryTruck, F::Traffic, F::Chat, F::Handcart, F::Flyers, F::Drones,
                              F::Dog, F::Curbside, F::Appearance, F::RoomPlayers, F::ServiceDoors, F::Claw,
                              F::Wardrobe, F::CustomerMotion, F::Tutorial, F::SpecialEvents, F::Radio,
-                             F::PromotionPosters, F::BossPhone, F::Cleaning, F::Begging, F::Combat, F::Street,
+                             F::ClawCoupons, F::PromotionPosters, F::CouponWelfare, F::BossPhone, F::Cleaning,
+                             F::Begging, F::Combat, F::Street,
                              F::Employees, F::Licences, F::BusinessGrowth, F::AutoPurchase, F::Orders, F::Gifts, F::StoreHud,
                              F::CheckoutStations, F::CustomerPresentation};
 constexpr F HudTickOrder[] = {F::Analytics, F::BossPhone, F::StoreHud, F::Chat, F::Appearance, F::RoomPlayers,
-                              F::PersonalProgress, F::Gifts, F::Wardrobe, F::RewardedAds, F::BusinessGrowth,
+                              F::PersonalProgress, F::Gifts, F::Wardrobe, F::RewardedAds, F::CouponWelfare,
+                              F::ClawCoupons, F::BusinessGrowth,
                               F::Orders, F::Licences, F::Tutorial, F::SpecialEvents, F::Radio};
 constexpr F AugmenterOrder[] = {F::Employees, F::PersonalProgress, F::Onboarding, F::BusinessGrowth,
                                 F::StockCosts, F::SpecialEvents};

@@ -55,6 +55,8 @@ enum class StoreDayFeature : std::uint8_t {
     Handcart,
     Gifts,
     Analytics,
+    CouponWelfare,
+    ClawCoupons,
     Count,
 };
 

@@ -1,9 +1,10 @@
 #include "session/store_day/wiring/auto_purchase_wiring.hpp"
 
+#include <algorithm>
 #include <limits>
-#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/foundation/checked_math.hpp"
 #include "core/foundation/errors.hpp"
@@ -37,6 +38,77 @@ std::int64_t Multiply(std::int64_t a, std::int64_t b) {
 
 std::int64_t Undelivered(const Features::Orders::Shared::OrderStateDto& order) {
     return static_cast<std::int64_t>(order.BoxCount) - order.DeliveredBoxes;
+}
+
+// One entry per catalogue product in catalogue order, found by product id through a sorted index over the
+// entries' own ids; lanes, boxes and orders of other products are ignored. OverflowError when a sum does not fit.
+class StockTally {
+public:
+    using Stock = Features::Orders::Shared::AutoPurchaseStock;
+
+    StockTally(const Features::Inventory::Shared::ProductCatalog& catalog,
+               const std::function<bool(std::string_view productId)>& canOrder) {
+        const auto& products = const_cast<Features::Inventory::Shared::ProductCatalog&>(catalog).Products();
+        _stock.reserve(products.size());
+        for (const auto& product : products) {
+            Stock entry;
+            entry.ProductId = product->ProductId();
+            entry.UnitsPerBox = product->UnitsPerBox();
+            entry.BoxCostCents = Multiply(static_cast<std::int64_t>(product->UnitCostCents()),
+                                          static_cast<std::int64_t>(product->UnitsPerBox()));
+            entry.CanOrder = canOrder && canOrder(entry.ProductId);
+            _stock.push_back(std::move(entry));
+        }
+        // Built once every entry is in place: the views point into the entries' ids. The first of equal ids wins.
+        _index.reserve(_stock.size());
+        for (std::size_t i = 0; i < _stock.size(); ++i) {
+            _index.emplace_back(std::string_view(_stock[i].ProductId), i);
+        }
+        std::stable_sort(_index.begin(), _index.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+
+    template <class Lane>
+    void AddLane(const Lane& lane) {
+        if (auto* entry = Find(lane.ProductId)) {
+            entry->ShelfUnits = Add32(entry->ShelfUnits, lane.Quantity);
+            entry->Capacity = Add32(entry->Capacity, lane.Capacity);
+        }
+    }
+    template <class Box>
+    void AddBox(const Box& box) {
+        if (auto* entry = Find(box.ProductId)) {
+            entry->BoxUnits = Foundation::CheckedAdd(entry->BoxUnits, static_cast<std::int64_t>(box.RemainingQuantity));
+        }
+    }
+    void AddOrder(const Features::Orders::Shared::OrderStateDto& order) {
+        if (auto* entry = Find(order.ProductId)) {
+            entry->IncomingUnits = Foundation::CheckedAdd(
+                entry->IncomingUnits, Multiply(static_cast<std::int64_t>(order.UnitsPerBox), Undelivered(order)));
+        }
+    }
+
+    std::vector<Stock> Finish() && {
+        for (auto& entry : _stock) {
+            entry.TotalUnits = Foundation::CheckedAdd(
+                Foundation::CheckedAdd(entry.BoxUnits, static_cast<std::int64_t>(entry.ShelfUnits)), entry.IncomingUnits);
+        }
+        return std::move(_stock);
+    }
+
+private:
+    Stock* Find(std::string_view productId) {
+        const auto found = std::lower_bound(_index.begin(), _index.end(), productId,
+                                            [](const auto& item, std::string_view id) { return item.first < id; });
+        return found != _index.end() && found->first == productId ? &_stock[found->second] : nullptr;
+    }
+
+    std::vector<Stock> _stock;
+    std::vector<std::pair<std::string_view, std::size_t>> _index;
+};
+
+bool IsOutside(const Features::Inventory::Shared::ProductBoxStateDto& box) {
+    return box.RemainingQuantity >= 1 && box.BoxStorageSlotId.empty();
 }
 
 }  // namespace
@@ -80,7 +152,6 @@ AutoPurchaseWiring::World AutoPurchaseWiring::CaptureWorld() const {
     if (inventory == nullptr || orders == nullptr) {
         return world;
     }
-    const auto view = inventory->CaptureEmployeeInventory();
     const auto pending = orders->CapturePendingOrders();
     if (auto* day = _session.StoreDayAuthority()) {
         const auto snapshot = day->CaptureSnapshot();
@@ -100,9 +171,24 @@ AutoPurchaseWiring::World AutoPurchaseWiring::CaptureWorld() const {
     for (const auto& order : pending) {
         world.IncomingBoxes = Add32(world.IncomingBoxes, Undelivered(order));
     }
-    world.OutsideBoxes = OutsideBoxes(view);
-    world.Products = CaptureStock(*_session.Products(), view, pending,
-                                  [&services = _session.Services()](std::string_view id) { return services.MayOrder(id); });
+    // The shelves and boxes are read in place: no copy of the inventory for a run.
+    StockTally stock(*_session.Products(),
+                     [&services = _session.Services()](std::string_view id) { return services.MayOrder(id); });
+    inventory->ForEachShelf([&stock](const Features::Inventory::Shared::ShelfFixtureStateDto& shelf) {
+        for (const auto& lane : shelf.Lanes) {
+            stock.AddLane(lane);
+        }
+    });
+    inventory->ForEachBox([&](const Features::Inventory::Shared::ProductBoxStateDto& box) {
+        stock.AddBox(box);
+        if (IsOutside(box)) {
+            world.OutsideBoxes = Add32(world.OutsideBoxes, 1);
+        }
+    });
+    for (const auto& order : pending) {
+        stock.AddOrder(order);
+    }
+    world.Products = std::move(stock).Finish();
     return world;
 }
 
@@ -135,53 +221,25 @@ std::vector<AutoPurchaseWiring::Stock> AutoPurchaseWiring::CaptureStock(
     const Features::Inventory::Shared::InventorySnapshotDto& view,
     std::span<const Features::Orders::Shared::OrderStateDto> orders,
     const std::function<bool(std::string_view productId)>& canOrder) {
-    std::vector<Stock> stock;
-    std::map<std::string, std::size_t, std::less<>> index;
-    for (const auto& product : const_cast<Features::Inventory::Shared::ProductCatalog&>(catalog).Products()) {
-        Stock entry;
-        entry.ProductId = product->ProductId();
-        entry.UnitsPerBox = product->UnitsPerBox();
-        entry.BoxCostCents = Multiply(static_cast<std::int64_t>(product->UnitCostCents()),
-                                                         static_cast<std::int64_t>(product->UnitsPerBox()));
-        entry.CanOrder = canOrder && canOrder(entry.ProductId);
-        index.emplace(entry.ProductId, stock.size());
-        stock.push_back(std::move(entry));
-    }
-    auto find = [&](std::string_view productId) -> Stock* {
-        const auto found = index.find(productId);
-        return found != index.end() ? &stock[found->second] : nullptr;
-    };
+    StockTally stock(catalog, canOrder);
     for (const auto& shelf : view.Shelves) {
         for (const auto& lane : shelf.Lanes) {
-            if (auto* entry = find(lane.ProductId)) {
-                entry->ShelfUnits = Add32(entry->ShelfUnits, lane.Quantity);
-                entry->Capacity = Add32(entry->Capacity, lane.Capacity);
-            }
+            stock.AddLane(lane);
         }
     }
     for (const auto& box : view.Boxes) {
-        if (auto* entry = find(box.ProductId)) {
-            entry->BoxUnits = Foundation::CheckedAdd(entry->BoxUnits, static_cast<std::int64_t>(box.RemainingQuantity));
-        }
+        stock.AddBox(box);
     }
     for (const auto& order : orders) {
-        if (auto* entry = find(order.ProductId)) {
-            entry->IncomingUnits = Foundation::CheckedAdd(
-                entry->IncomingUnits,
-                Multiply(static_cast<std::int64_t>(order.UnitsPerBox), Undelivered(order)));
-        }
+        stock.AddOrder(order);
     }
-    for (auto& entry : stock) {
-        entry.TotalUnits = Foundation::CheckedAdd(Foundation::CheckedAdd(entry.BoxUnits, static_cast<std::int64_t>(entry.ShelfUnits)),
-                                                  entry.IncomingUnits);
-    }
-    return stock;
+    return std::move(stock).Finish();
 }
 
 std::int32_t AutoPurchaseWiring::OutsideBoxes(const Features::Inventory::Shared::InventorySnapshotDto& view) {
     std::int32_t count = 0;
     for (const auto& box : view.Boxes) {
-        if (box.RemainingQuantity >= 1 && box.BoxStorageSlotId.empty()) {
+        if (IsOutside(box)) {
             count = Add32(count, 1);
         }
     }

@@ -275,9 +275,8 @@ bool ClawPlayLoop::CanUse(std::string_view machineId) const {
     if (state->Stock.empty() || !_ports.ProfileReady || !_ports.ProfileReady()) {
         return false;
     }
-    // A rewards machine is paid from the player's coupon claw chances, which the store does not run yet; only a
-    // development-unlimited machine can be played.
-    return state->DevelopmentUnlimited;
+    // A rewards machine is paid from the player's coupon claw chances (a development-unlimited one is not).
+    return state->DevelopmentUnlimited || (_ports.CouponPlayable && _ports.CouponPlayable());
 }
 
 std::string ClawPlayLoop::AvailabilityText(const ClawState& state) const {
@@ -303,6 +302,12 @@ bool ClawPlayLoop::Enter(ClawMachineSite& site) {
         request.Machine = id;
         request.Action = ClawAction::Enter;
         return Submit(request);
+    }
+    const auto state = _ports.Find ? _ports.Find(id) : std::nullopt;
+    if (state && !FreePlay(*state) && !state->Stock.empty() && _ports.CouponNeeded && _ports.CouponNeeded() &&
+        _ports.OpenCoupons) {
+        _ports.OpenCoupons();  // the retry or the extra attempt is bought first
+        return false;
     }
     if (_ports.Warn) {
         _ports.Warn(site.AvailabilityText());
@@ -332,7 +337,10 @@ void ClawPlayLoop::Retry() {
     }
     const auto& state = _simulation->State();
     if (!FreePlay(state) && !state.DevelopmentUnlimited) {
-        return;  // a paid retry goes through the coupons, which the store does not run yet
+        if (_ports.OpenCoupons) {
+            _ports.OpenCoupons();  // a paid retry is bought in the coupon panel
+        }
+        return;
     }
     ClawRequest request;
     request.Machine = state.Id;

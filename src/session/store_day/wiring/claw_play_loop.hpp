@@ -108,6 +108,11 @@ struct ClawPlayPorts {
     std::function<std::pair<Engine::Vec3, Engine::Vec3>(ClawMachineSite&)> ViewAxes;
     // The local player's wardrobe profile is known (a rewards machine needs it).
     std::function<bool()> ProfileReady;
+    // The local player's coupon claw stage lets them play a rewards machine now, or asks for a coupon first; and
+    // the coupon panel on the retry (leaving the machine first).
+    std::function<bool()> CouponPlayable;
+    std::function<bool()> CouponNeeded;
+    std::function<void()> OpenCoupons;
     std::function<void(std::string_view text)> Warn;
 };
 

@@ -105,6 +105,13 @@ ClawPlayPorts ClawWiring::Ports() {
     // The wardrobe profile comes with the personal progress, which the store does not run yet.
     ports.ProfileReady = [] { return false; };
     ports.Warn = [this](std::string_view text) { Warn(text); };
+    ports.CouponPlayable = [this] { return CouponPlayable && CouponPlayable(); };
+    ports.CouponNeeded = [this] { return CouponNeeded && CouponNeeded(); };
+    ports.OpenCoupons = [this] {
+        if (OpenCoupons) {
+            OpenCoupons();
+        }
+    };
     return ports;
 }
 

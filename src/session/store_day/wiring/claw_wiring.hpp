@@ -71,6 +71,11 @@ public:
     std::function<bool(std::string_view playerId)> KnockedDown;
     std::function<bool(std::string_view playerId)> SeatedElsewhere;
     std::function<std::optional<Engine::Vec3>(std::string_view playerId)> PlayerPosition;
+    // The local player's coupon claw stage (ClawCouponWiring sets them): may play a rewards machine now, needs a
+    // coupon first, and the coupon panel on the retry. Unset: rewards machines stay closed.
+    std::function<bool()> CouponPlayable;
+    std::function<bool()> CouponNeeded;
+    std::function<void()> OpenCoupons;
 
     // Host: whether the player may operate the machine now (see the top of this file).
     bool CanOperate(std::string_view playerId, std::string_view machineId) const;

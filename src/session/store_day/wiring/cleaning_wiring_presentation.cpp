@@ -91,6 +91,12 @@ std::optional<Engine::Vec3> CleaningWiring::LocalPosition() const {
 void CleaningWiring::PresentCleaning(double seconds) {
     _cooldown = std::max(0.0f, _cooldown - static_cast<float>(std::max(0.0, seconds)));
     auto* player = _player.Get();
+    if (player != nullptr && _hand.Get() == nullptr) {
+        // The hand comes with the local player, which may stand in the scene only after the binding.
+        if (auto* hand = player->Object().GetScene().FindLastComponent<Features::Interaction::PlayerCarrySlot>()) {
+            _hand = hand;
+        }
+    }
     auto* client = _session.Client();
     const bool ready = client != nullptr && client->IsReady();
     if (player == nullptr || player->IsInteractionInputBlocked() || !ready) {

@@ -52,6 +52,15 @@ std::vector<Features::Cleaning::Server::CleaningCustomer> CleaningWorld::Custome
 std::optional<Engine::Vec3> CleaningWorld::Presented(std::string_view customerId) const {
     auto* presentation = _s.Shopping().Presentation();
     Engine::Vec3 at{0.0f};
+    if (presentation == nullptr) {
+        // A headless host walks its customers without a presentation: where its walker has them.
+        ShoppingWorld::Point point{};
+        if (!_s.Shopping().TryGetCustomerPosition(customerId, point)) {
+            return std::nullopt;
+        }
+        at = ShoppingWorld::ToMeters(point);
+        return std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z) ? std::optional(at) : std::nullopt;
+    }
     if (presentation == nullptr || !presentation->TryGetPosition(customerId, at) || !std::isfinite(at.x) ||
         !std::isfinite(at.y) || !std::isfinite(at.z)) {
         return std::nullopt;

@@ -35,6 +35,17 @@ namespace {
 
 bool IsDown(KnockdownPhase phase) { return phase == KnockdownPhase::Down || phase == KnockdownPhase::Recovering; }
 
+// The local hand: it comes with the local player, which may stand in the scene only after the binding.
+Features::Interaction::PlayerCarrySlot* HandOf(Engine::ObjectRef<Features::Interaction::PlayerCarrySlot>& carry,
+                                               const std::optional<Engine::Scene>& scene) {
+    if (carry.Get() == nullptr && scene) {
+        if (auto* found = scene->FindLastComponent<Features::Interaction::PlayerCarrySlot>()) {
+            carry = Engine::ObjectRef(found);
+        }
+    }
+    return carry.Get();
+}
+
 }  // namespace
 
 void CombatWiring::BindScene(StoreDaySceneContext& context) {
@@ -228,9 +239,10 @@ bool CombatWiring::Attack(bool customer, std::string_view id) {
     if (!CanAttack(customer, id)) {
         return false;
     }
-    auto* held = _carry.Get() != nullptr ? _carry.Get()->HeldEntity() : nullptr;
+    auto* hand = HandOf(_carry, _scene);
+    auto* held = hand != nullptr ? hand->HeldEntity() : nullptr;
     const bool broom = held != nullptr && held->ContentId() == CombatWire::BroomContentId;
-    const bool barehanded = _carry.Get() != nullptr && held == nullptr && LocalCanArrestBarehanded &&
+    const bool barehanded = hand != nullptr && held == nullptr && LocalCanArrestBarehanded &&
                             LocalCanArrestBarehanded();
     const auto* composition = _session.Composition();
     if ((!broom && !barehanded) || composition == nullptr || !composition->Client()) {
@@ -342,7 +354,8 @@ void CombatWiring::EndLocalKnockdown(const std::optional<KnockdownState>& state)
 }
 
 void CombatWiring::HideCombatCarry() {
-    auto* held = _carry.Get() != nullptr ? _carry.Get()->HeldEntity() : nullptr;
+    auto* hand = HandOf(_carry, _scene);
+    auto* held = hand != nullptr ? hand->HeldEntity() : nullptr;
     if (held != _hiddenCarry.Get()) {
         RestoreCombatCarry();
         if (held != nullptr) {

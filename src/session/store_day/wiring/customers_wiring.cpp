@@ -34,6 +34,12 @@ void CustomersWiring::ConfigureAuthority() {
     }
     _authority->Register(_session.AuthorityServer());
     _session.SetCustomerEntityAuthority(_authority.get());
+    // The host's replica applies its own authority's commits as committed, without reading them back.
+    if (const auto& replica = _session.CustomerReplica()) {
+        auto echo = std::make_shared<Features::Customers::Shared::CustomerCommitEcho>();
+        _authority->EchoCommitsTo(echo);
+        replica->TakeLocalCommitsFrom(std::move(echo));
+    }
     if (auto* storeDay = _session.StoreDayAuthority()) {
         auto* authority = _authority.get();
         storeDay->SetDevelopmentCustomerDrain(

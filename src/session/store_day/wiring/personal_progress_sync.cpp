@@ -16,6 +16,8 @@
 #include "features/rewarded_ads/client/rewarded_ad_replica.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/personal_progress_wiring.hpp"
+#include "session/store_day/wiring/promotion_poster_wiring.hpp"
+#include "session/store_day/wiring/rewarded_ads_wiring.hpp"
 #include "session/store_day/wiring/wardrobe_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -65,6 +67,10 @@ std::string Stars(std::int32_t tier) {
 }
 
 }  // namespace
+
+bool PersonalProgressWiring::CanContinueLiveHostCoupon() const {
+    return _session.PromotionPosters().CanContinueLiveHostCoupon(_session.RewardedAds().RoundTickets());
+}
 
 // ---- Launcher ---------------------------------------------------------------------------------------------------
 

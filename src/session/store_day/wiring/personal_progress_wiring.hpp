@@ -126,8 +126,9 @@ public:
     bool SavePersonalProgress(double now);
     // Tips for what a saved profile brought: new career tiers, an outfit reward, the host's notice.
     void PresentPersonalCommit(const std::optional<Profile>& before, const Profile& after);
-    // A live advert settlement of the host that survives a short replica outage (none is kept yet: false).
-    bool CanContinueLiveHostCoupon() const { return false; }
+    // A live advert round of the host that survives a short outage of its client or replica: the record the round
+    // captured still names this session, store, player, authority, room and epoch (PromotionPosterWiring).
+    bool CanContinueLiveHostCoupon() const;
     // Ends the personal session for leaving the room: Settled without a file or after EndSession, Unsafe when the
     // profile never loaded.
     DepartureSafety PreservePersonalDeparture();

@@ -12,6 +12,7 @@
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/personal_progress_wiring.hpp"
+#include "session/store_day/wiring/promotion_poster_wiring.hpp"
 #include "session/store_day/wiring/rewarded_ads_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -324,6 +325,7 @@ void RewardedAdsWiring::StartAdVideo(const RewardedAdTicket& ticket) {
     _verified = false;
     _finished = false;
     _roundSession = _personal.SessionId().value_or("");
+    _session.PromotionPosters().CaptureLiveCouponContinuity(ticket.Id, ticket.Owner);
     const auto round = ++_round;
     if (IsRoomHost()) {
         Warn(HostWaitText);

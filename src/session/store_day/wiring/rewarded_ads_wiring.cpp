@@ -10,10 +10,13 @@
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/auto_purchase_wiring.hpp"
+#include "session/store_day/wiring/claw_coupon_wiring.hpp"
 #include "session/store_day/wiring/drone_wiring.hpp"
 #include "session/store_day/wiring/licence_wiring.hpp"
 #include "session/store_day/wiring/personal_progress_wiring.hpp"
+#include "session/store_day/wiring/promotion_poster_wiring.hpp"
 #include "session/store_day/wiring/wardrobe_wiring.hpp"
+#include "features/customers/server/customer_entity_authority_runtime.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -94,6 +97,34 @@ void RewardedAdsWiring::ConfigureAuthority() {
     };
     _authority->Register(*_session.AuthorityServer());
     ConnectDrones(_session.Drones());
+    // The customers a coupon promoted walk in one by one, on the customer simulation's steps.
+    if (const auto& customers = _session.Customers()) {
+        _customerTicks = customers->SimulationTicked().Subscribe([this](std::int32_t) { TickPromotedCustomers(); });
+    }
+}
+
+void RewardedAdsWiring::TickPromotedCustomers() {
+    auto* server = _session.AuthorityServer();
+    auto* entities = _session.CustomerEntityAuthority();
+    const auto* day = _session.StoreDayAuthority();
+    if (_couponCustomerPending || !_authority || server == nullptr || entities == nullptr || day == nullptr ||
+        !server->SessionActive() || !server->Commands().CanAdvanceSystemSimulation() ||
+        day->CaptureSnapshot().Phase != Features::StoreDay::Shared::StoreDayPhase::Open) {
+        return;
+    }
+    auto plan = _authority->PlanNextPromotedCustomer([entities] { return entities->PlanPromotedCustomer(); });
+    if (!plan.Accepted() || plan.Events().empty()) {
+        return;
+    }
+    _couponCustomerPending = true;
+    server->Commands().EnqueueSystemPlan("coupon-customers", Plan::Accept(
+                                                                 [this, commit = plan.Commit()] {
+                                                                     if (commit) {
+                                                                         commit();
+                                                                     }
+                                                                     _couponCustomerPending = false;
+                                                                 },
+                                                                 plan.Events()));
 }
 
 void RewardedAdsWiring::RegisterSave(Persistence::Sections::SaveSectionRegistry& registry) {
@@ -139,8 +170,10 @@ std::optional<IStoreDayFeatureWiring::Plan> RewardedAdsWiring::PlanCouponBenefit
                 return purchasing->Authority()->Unlock(actor);
             }
             return Plan::Reject(AuthorityCommandRejection::Conflict, std::string(UnavailableText));
+        case Benefit::ClawRetry:
+            return _session.ClawCoupons().PlanCouponClawRetry(actor);
         default:
-            // The claw retry and the employees' benefits are not run by this store yet.
+            // The employees' benefits are not run by this store yet.
             return Plan::Reject(AuthorityCommandRejection::Conflict, std::string(UnavailableText));
     }
 }
@@ -199,7 +232,14 @@ void RewardedAdsWiring::ConnectDrones(DroneWiring& drones) {
         const auto index = std::clamp<std::int32_t>(level - 1, 0, static_cast<std::int32_t>(rows.size()) - 1);
         return rows[static_cast<std::size_t>(index)];
     };
-    // The second drone runs on coupons; the first keeps its own switch until the store unlocks it by coupon too.
+    // Both drones run on coupons: each one's level, speed and battery follow its coupon level.
+    if (auto* drone = drones.DroneAuthority(false); drone != nullptr && !_couponRules->Data().DroneLevels.empty()) {
+        auto level = [this] { return _authority ? _authority->DroneLevel() : 0; };
+        const auto maximum = static_cast<std::int32_t>(_couponRules->Data().DroneLevels.size());
+        drone->CouponLevel = level;
+        drone->ResolveSpeedScale = [this, level] { return _couponRules->DroneSpeedScale(level()); };
+        drone->ResolveBatteryTier = [tier, level, maximum] { return tier(std::min(level(), maximum)); };
+    }
     if (auto* drone = drones.DroneAuthority(true)) {
         auto level = [this] { return _authority ? _authority->SecondDroneLevel() : 0; };
         drone->CouponLevel = level;
@@ -226,6 +266,12 @@ void RewardedAdsWiring::RegisterReplica(Pellowick::Client::Replication::ClientRe
 void RewardedAdsWiring::Bind(const Runtime::RuntimeComposition& composition) {
     _completed = {};
     _notices = {};
+    if (!_couponRules->Data().DroneLevels.empty()) {
+        // A pad's drone may be switched on once coupons unlocked it (the replica's level of that drone).
+        _session.Drones().CouponUnlocked = [this](bool second) {
+            return (second ? _replica->SecondDroneLevel() : _replica->DroneLevel()) > 0;
+        };
+    }
     if (const auto& client = composition.Client()) {
         _completed = client->CommandCompleted().Subscribe(
             [this](const Pellowick::Client::Entry::ClientCommandResultNotification& result) { Completed(result); });
@@ -255,6 +301,7 @@ void RewardedAdsWiring::TickPresentation(double unscaledDeltaSeconds) {
 void RewardedAdsWiring::Dispose() {
     _completed = {};
     _notices = {};
+    _customerTicks = {};
     _adWarnings.Dispose();
 }
 
@@ -347,6 +394,7 @@ void RewardedAdsWiring::Completed(const Pellowick::Client::Entry::ClientCommandR
         if (confirmation) {
             _applied.reset();
         }
+        _session.PromotionPosters().ClearLiveCouponContinuity();
         _videoTicket.reset();
         _finished = false;
         _awaitVideoRequest.clear();
@@ -361,6 +409,7 @@ void RewardedAdsWiring::Completed(const Pellowick::Client::Entry::ClientCommandR
             _videoTicket.reset();
             _finished = false;
         }
+        _session.PromotionPosters().ClearLiveCouponContinuity();
     }
 }
 

@@ -89,11 +89,13 @@ public:
     // Host: the income an advert pays now.
     std::int64_t QuoteAuthorityAdIncome() const;
     bool IsAuthorityAdUnlocked(Features::RewardedAds::Shared::RewardedAdPlacement placement) const;
-    // Host: the second drone's coupon level, speed and battery from the authority. The pads' unlock
-    // (`DroneWiring::CouponUnlocked`) stays unset while the first drone is not unlocked by coupons.
+    // Host: both drones' coupon level, speed and battery from the authority. On every device (Bind) the pads'
+    // unlock (`DroneWiring::CouponUnlocked`) reads the replica's level of each drone.
     void ConnectDrones(DroneWiring& drones);
     // The host's checkpoint request, once per advert revision (the per-frame step calls it).
     void RequestCheckpointOnChange();
+    // Host, each customer simulation step of an open day: the next customer a coupon promoted walks in once due.
+    void TickPromotedCustomers();
 
     // Sends one coupon request (command 630, schema 12); false while one is in flight, without a personal session,
     // or when it could not be journalled or sent (then nothing stays behind).
@@ -114,10 +116,23 @@ public:
     // Coupon actions must wait, and the text the panel shows meanwhile.
     bool CouponBusy() const;
     std::string CouponPendingLabel() const;
+    // Why the advert player cannot show an advert now; empty when it can or when this device has no player.
+    std::string VideoUnavailableReason() const { return _video ? _video->UnavailableReason() : std::string(); }
     // The one request the host accepted whose effect is still awaited in the replica and the personal file.
     const std::optional<Request>& AppliedCouponRequest() const noexcept { return _applied; }
     const std::optional<Features::RewardedAds::Shared::RewardedAdTicket>& VideoTicket() const noexcept {
         return _videoTicket;
+    }
+    // The tickets of the advert round in progress: the held video ticket, the in-flight and the applied request's.
+    std::vector<std::string> RoundTickets() const {
+        std::vector<std::string> tickets;
+        for (const auto* ticket : {_videoTicket ? &_videoTicket->Id : nullptr, _inFlight ? &_inFlight->TicketId : nullptr,
+                                   _applied ? &_applied->TicketId : nullptr}) {
+            if (ticket != nullptr && !ticket->empty()) {
+                tickets.push_back(*ticket);
+            }
+        }
+        return tickets;
     }
     // A guest's view of the host's watching notice.
     bool RoomHostWatching() const noexcept { return _roomNotice.Watching(); }
@@ -194,6 +209,8 @@ private:
     std::string _recoveryClaim;       // ticket of a recovery claim in flight
     std::map<std::string, Features::RewardedAds::Shared::AdRewardRecoveryReceipt> _recoveryReceipts;  // by ticket
     std::set<std::string> _recoveryNotices;  // tickets the player was already told about
+    Foundation::Subscription _customerTicks;
+    bool _couponCustomerPending = false;  // a promoted customer's arrival is queued and not yet committed
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -391,6 +391,13 @@ void WardrobeWiring::BindScene(StoreDaySceneContext& context) {
     BindEffects(scene.FindFirstComponent<Features::Interaction::PlayerInteractionSceneRuntime>());
 }
 
+void WardrobeWiring::BindInteraction(Features::Interaction::PlayerInteractionSceneRuntime& runtime) {
+    if (_carry.Get() == nullptr) {
+        _carry = runtime.CarrySlot();
+    }
+    BindEffects(&runtime);
+}
+
 void WardrobeWiring::BindEffects(Features::Interaction::PlayerInteractionSceneRuntime* runtime) {
     if (runtime == nullptr) {
         return;

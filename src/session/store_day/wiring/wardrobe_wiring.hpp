@@ -85,6 +85,10 @@ public:
     // action), its last player root, carry slot and UI root.
     void BindScene(StoreDaySceneContext& scene) override;
     void UnbindScene() override;
+    // An interaction runtime made after the scene was bound (the room's, once its local player stands in the
+    // store) takes the outfit's reach and the held action as BindScene gives them; its carry slot is the one the
+    // held action uses when the scene had none.
+    void BindInteraction(Features::Interaction::PlayerInteractionSceneRuntime& runtime);
     void TickPresentation(double) override { TickWardrobe(); }
     void Dispose() override;
 

@@ -1,0 +1,108 @@
+// The ZadEzi bundle over the platform stand-in, the daemon a child process: the leaderboards sign in, take the
+// store's two scores and show them; the store slots' and personal progress's clouds keep archives through the
+// bundle's queue; after the account's log-out the clouds refuse to act for the old owner.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/services/game_online_platform_factory.hpp"
+#include "core/foundation/errors.hpp"
+#include "online/kit_standin/standin_kit_world_for_tests.hpp"
+#include "standin_service.hpp"
+
+namespace Quorvane::Pellowick::App::Services {
+namespace {
+
+using Networking::Kit::Testing::StandinWorld;
+using Online::Standin::StandinService;
+
+struct StandinServicesWorld {
+    StandinServicesWorld() {
+        Settings.ClientId = "client";
+        Settings.ClientToken = "token";
+        Environment.PersistentDataDirectory = World.State / "persistent";
+        Environment.ConnectKit = [port = World.Daemon.Port] {
+            return ConnectStandinKit(Networking::Kit::StandinKitOptions{port, "alice", "t-a"});
+        };
+        Environment.Warn = [](const std::string&) {};
+    }
+    template <class T>
+    std::string FailureOf(const Foundation::Threading::Task<T>& task) {
+        if (!World.Finished(task)) return "pending";
+        return task.IsFaulted() ? Foundation::ErrorMessage(task.Error()) : "";
+    }
+
+    StandinWorld World{"app-services"};
+    ZadEziClientSettings Settings;
+    GameOnlinePlatformEnvironment Environment;
+};
+
+TEST(GameOnlineServicesOverTheStandin, LeaderboardsSignInTakeTheTwoScoresAndShowThem) {
+    StandinServicesWorld world;
+    const auto services = GameOnlinePlatformFactory::Create(&world.Settings, nullptr, world.Environment);
+    const auto owner = StandinService::OpenIdOf("alice");
+    auto boards = services.CreateLeaderboards()();
+    ASSERT_FALSE(boards->IsBusy());
+
+    auto empty = boards->LoadAsync("daily-1", false, std::nullopt, std::nullopt, {}, true);
+    ASSERT_EQ(world.FailureOf(empty), "");
+    EXPECT_EQ(empty.Result().Error, std::nullopt);
+    EXPECT_TRUE(empty.Result().Entries.empty());
+
+    auto submitted = boards->SubmitAsync(owner, "daily-1", 320, "total-1", 5400, {});
+    ASSERT_EQ(world.FailureOf(submitted), "");
+    EXPECT_EQ(submitted.Result(), "");
+    // Another owner's store is not submitted.
+    auto foreign = boards->SubmitAsync("someone-else", "daily-1", 999, "total-1", 999, {});
+    ASSERT_EQ(world.FailureOf(foreign), "");
+    EXPECT_EQ(foreign.Result(), "账号与店铺归属不一致，已暂停成绩上报。");
+
+    for (const auto& [board, score] : {std::pair<std::string, std::int64_t>{"daily-1", 320}, {"total-1", 5400}}) {
+        auto page = boards->LoadAsync(board, false, std::nullopt, std::nullopt, {}, true);
+        ASSERT_EQ(world.FailureOf(page), "") << board;
+        ASSERT_EQ(page.Result().Error, std::nullopt) << board;
+        ASSERT_EQ(page.Result().Entries.size(), 1u) << board;
+        EXPECT_EQ(page.Result().Entries[0].Score, std::optional<std::int64_t>(score)) << board;
+    }
+    boards->Dispose();
+}
+
+TEST(GameOnlineServicesOverTheStandin, TheCloudsKeepArchivesAndRefuseTheOldOwnerAfterTheLogOut) {
+    StandinServicesWorld world;
+    const auto services = GameOnlinePlatformFactory::Create(&world.Settings, nullptr, world.Environment);
+    const auto owner = StandinService::OpenIdOf("alice");
+    // Signing in through a leaderboard page, as the lobby's board does.
+    auto boards = services.CreateLeaderboards()();
+    auto page = boards->LoadAsync("daily-1", false, std::nullopt, std::nullopt, {}, true);
+    ASSERT_EQ(world.FailureOf(page), "");
+    boards->Dispose();
+
+    const auto directory = services.Saves().AccountDirectory(world.Environment.PersistentDataDirectory, owner);
+    auto slots = services.CreateCloud()(owner, directory);
+    auto personal = services.CreatePersonalCloud()(owner, directory);
+    const std::vector<std::uint8_t> store(3000, 7);
+    const std::vector<std::uint8_t> progress{1, 2, 3, 4};
+    auto storeUpload = slots->UploadAsync("pellowick_persistent1_slot_1", "Day 1", store, std::nullopt);
+    auto progressUpload = personal->UploadAsync(owner + "_personal_v1", "", progress, std::nullopt);
+    ASSERT_EQ(world.FailureOf(storeUpload), "");
+    ASSERT_EQ(world.FailureOf(progressUpload), "");
+
+    auto listed = slots->ListAsync();
+    ASSERT_EQ(world.FailureOf(listed), "");
+    ASSERT_EQ(listed.Result().size(), 2u);
+    for (const auto& archive : listed.Result()) {
+        auto bytes = slots->DownloadAsync(archive);
+        ASSERT_EQ(world.FailureOf(bytes), "") << archive.Name;
+        EXPECT_EQ(bytes.Result(), archive.Name == "pellowick_persistent1_slot_1" ? store : progress) << archive.Name;
+    }
+
+    auto logout = services.Account()->LogoutAsync({});
+    ASSERT_EQ(world.FailureOf(logout), "");
+    EXPECT_EQ(world.FailureOf(slots->ListAsync()), "Cloud account changed.");
+    EXPECT_EQ(world.FailureOf(personal->ListAsync()), "Cloud account changed.");
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::App::Services

@@ -1,0 +1,103 @@
+#pragma once
+
+// The claw machines' coupon side and the store's coupon hints, on every device; the paid retry's guards on the
+// host. Each player has one free claw attempt a day and may buy a retry after a failure, or one extra attempt after
+// a success (the stage of the player's coupon profile, kept by the rewarded-ad authority). This wiring answers the
+// claw wiring's and the panel's questions about that stage, opens the panel on the retry, and gives the host the
+// plans that guard a paid retry and recover attempts the claw authority lost. Every 0.5 s it may also show one
+// coupon hint: the first time double experience or the income grant opens for this player on this device (flags
+// kept in the engine's key-value store under "coupon-hints." + the SHA-256 of the player id). Main thread only.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/key_value_store.hpp"
+#include "engine/core/object_ref.hpp"
+#include "features/rewarded_ads/shared/rewarded_ad_wire.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
+#include "session/store_day/spine/store_day_feature_wiring.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreDay {
+
+class StoreDayRuntimeSession;
+class WelfarePanelWiring;
+class RewardedAdsWiring;
+
+// Claw stages of a player's coupon profile, valid while no attempt is open.
+struct ClawCouponStage {
+    static constexpr std::int32_t Free = 0, RetryForSale = 1, RetryBought = 2, ExtraForSale = 3, ExtraBought = 4,
+                                  Finished = 5;
+
+    // The stage as a client reads it: Finished without a profile or while an attempt is open.
+    static std::int32_t Of(const std::optional<Features::RewardedAds::Shared::AdCouponProfile>& profile);
+    // The player may play now (stages 0, 2 and 4), or needs to buy a coupon first (1 and 3).
+    static bool Playable(std::int32_t stage) noexcept { return stage == Free || stage == RetryBought || stage == ExtraBought; }
+    static bool NeedsCoupon(std::int32_t stage) noexcept { return stage == RetryForSale || stage == ExtraForSale; }
+    // Why a claw coupon cannot be bought; empty when it can.
+    static std::string BlockReason(bool stockAvailable, bool attemptOpen, std::int32_t stage);
+    // Host: the guard of a paid retry or extra attempt.
+    static IStoreDayFeatureWiring::Plan RetryPlan(bool clawAuthority, bool operating, bool rewardStock);
+};
+
+// One coupon hint: the flag it sets and its text.
+struct CouponHint {
+    std::int32_t Flag = 0;
+    std::string_view Text;
+};
+
+class ClawCouponWiring final : public IStoreDayFeatureWiring {
+public:
+    static constexpr std::int32_t ExperienceHintFlag = 2;
+    static constexpr std::int32_t IncomeHintFlag = 4;
+    static constexpr std::string_view ExperienceHintText = "双倍经验已开放，可在福利中兑换";
+    static constexpr std::string_view IncomeHintText = "资金补助已开放，可在福利中兑换";
+    static constexpr std::string_view NoStockText = "娃娃机暂无奖品";
+    static constexpr std::string_view LeaveFirstText = "请先离开娃娃机";
+    static constexpr double HintTickSeconds = 0.5;
+
+    ClawCouponWiring(StoreDayRuntimeSession& session, RewardedAdsWiring& ads, WelfarePanelWiring& panel);
+    ~ClawCouponWiring() override;
+
+    StoreDayFeature Feature() const noexcept override { return StoreDayFeature::ClawCoupons; }
+    void BindScene(StoreDaySceneContext& scene) override;
+    void UnbindScene() override;
+    // The coupon hints, every HintTickSeconds.
+    void TickPresentation(double unscaledDeltaSeconds) override;
+
+    std::int32_t LocalCouponClawStage() const;
+    bool LocalCouponClawAvailable() const { return ClawCouponStage::Playable(LocalCouponClawStage()); }
+    bool LocalClawNeedsCoupon() const { return ClawCouponStage::NeedsCoupon(LocalCouponClawStage()); }
+    // Some machine of the store has rewards on and prizes left.
+    bool LocalCouponClawStockAvailable() const;
+    std::string LocalCouponClawBlockReason() const;
+    // Leaves the machine when playing, then opens the panel on the claw retry.
+    void OpenClawCoupons();
+    // Host: asked before the rewarded-ad authority sells a retry or extra attempt.
+    Plan PlanCouponClawRetry(const std::string& actor) const;
+    // Host: aborts an imported player's open attempt that the claw authority no longer knows.
+    Plan PlanClawOrphanRecovery() const;
+
+    // The next hint for these flags and placements; none when nothing is due.
+    static std::optional<CouponHint> NextHint(std::int32_t flags, bool experienceEnabled, bool experienceUnlocked,
+                                              bool incomeEnabled, bool incomeUnlocked);
+    // "coupon-hints." + 64 upper-case hex digits of the SHA-256 of the player id.
+    static std::string HintKey(std::string_view playerId);
+    // One pass of the hints; the key-value store is the engine's (tests give their own).
+    void TickCouponHints(double now, Engine::IKeyValueStore& values);
+
+private:
+    StoreDayRuntimeSession& _session;
+    RewardedAdsWiring& _ads;
+    WelfarePanelWiring& _panel;
+    Engine::ObjectRef<Ui::InGameUiRoot> _uiRoot;
+    Engine::IKeyValueStore* _values = nullptr;
+    std::string _hintKey;  // built once per player
+    std::int32_t _hintFlags = 0;
+    double _nextHint = 0.0;
+    double _now = 0.0;
+    double _hintClock = 0.0;
+};
+
+}  // namespace Quorvane::Pellowick::Session::StoreDay
