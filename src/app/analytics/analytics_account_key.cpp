@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "content/persistence/game/settings_lines.hpp"
 #include "content/persistence/storage/atomic_save_file.hpp"
 #include "core/crypto/base64.hpp"
 #include "core/crypto/bytes.hpp"
@@ -66,23 +67,14 @@ std::shared_ptr<const AnalyticsAccountKey> AnalyticsAccountKey::Load(const Envir
 
 std::shared_ptr<const AnalyticsAccountKey> AnalyticsAccountKey::FromSettingsText(std::string_view text,
                                                                                  std::string_view source) {
-    std::optional<std::string_view> value;
-    std::size_t lineNumber = 0;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        auto line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        ++lineNumber;
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        if (line.empty() || line.front() == '#') continue;
-        const auto equals = line.find('=');
-        if (equals == std::string_view::npos || line.substr(0, equals) != KeyName || value) {
-            throw InvalidOperationError("Analytics key settings " + std::string(source) + " line " +
-                                        std::to_string(lineNumber) + " is not understood (it holds one " +
-                                        std::string(KeyName) + " line).");
-        }
-        value = line.substr(equals + 1);
+    const std::string_view names[] = {KeyName};
+    std::optional<std::string_view> values[1];
+    if (const auto bad = Game::Persistence::ReadSettingsLines(text, names, values)) {
+        throw InvalidOperationError("Analytics key settings " + std::string(source) + " line " +
+                                    std::to_string(*bad) + " is not understood (it holds one " +
+                                    std::string(KeyName) + " line).");
     }
+    const auto& value = values[0];
     if (!value) {
         throw InvalidOperationError("Analytics key settings " + std::string(source) + " must set " +
                                     std::string(KeyName) + ".");

@@ -1,4 +1,5 @@
 #include "content/persistence/game/save_key_settings.hpp"
+#include "content/persistence/game/settings_lines.hpp"
 
 #include <openssl/crypto.h>
 
@@ -94,31 +95,14 @@ SaveKeySettings::Protection SaveKeySettings::Load(const Environment& environment
 }
 
 SaveKeySettings::Protection SaveKeySettings::FromSettingsText(std::string_view text, std::string_view source) {
-    std::optional<std::string_view> encryption;
-    std::optional<std::string_view> authentication;
-    std::size_t lineNumber = 0;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        auto line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        ++lineNumber;
-        if (line.ends_with('\r')) {
-            line.remove_suffix(1);
-        }
-        if (line.empty() || line.front() == '#') {
-            continue;
-        }
-        const auto equals = line.find('=');
-        const auto name = line.substr(0, equals);
-        auto* slot = name == EncryptionKeyName       ? &encryption
-                     : name == AuthenticationKeyName ? &authentication
-                                                     : nullptr;
-        if (equals == std::string_view::npos || slot == nullptr || slot->has_value()) {
-            throw InvalidOperationError("Save key settings " + std::string(source) + " line " +
-                                        std::to_string(lineNumber) + " is not understood.");
-        }
-        *slot = line.substr(equals + 1);
+    const std::string_view names[] = {EncryptionKeyName, AuthenticationKeyName};
+    std::optional<std::string_view> values[2];
+    if (const auto bad = ReadSettingsLines(text, names, values)) {
+        throw InvalidOperationError("Save key settings " + std::string(source) + " line " + std::to_string(*bad) +
+                                    " is not understood.");
     }
+    const auto& encryption = values[0];
+    const auto& authentication = values[1];
     if (!encryption || !authentication) {
         throw InvalidOperationError("Save key settings " + std::string(source) + " must set both " +
                                     std::string(EncryptionKeyName) + " and " + std::string(AuthenticationKeyName) +
