@@ -2,6 +2,7 @@
 #include "session/store_room/store_room_driver_lines.hpp"
 #include "session/store_day/wiring/customer_motion_wiring.hpp"
 #include "session/store_day/wiring/auto_purchase_wiring.hpp"
+#include "session/store_day/wiring/employees_wiring.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "core/protocol/mapping/record_json.hpp"
 #include "core/runtime/multiplayer/router/network_session_state.hpp"
 #include "features/social/shared/room_player_rules.hpp"
+#include "features/staff/shared/employee_records.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {
@@ -400,12 +402,22 @@ void StoreRoomDriver::ReportCheckpoints() {
     _savedRevision = saved;
 }
 
+bool StoreRoomDriver::StaffMovingStock() const {
+    using Features::Employees::Shared::EmployeeActivity;
+    const auto roster = _device.Store()->Employees().Replica()->Capture();
+    return std::any_of(roster.Employees.begin(), roster.Employees.end(), [](const auto& employee) {
+        return employee.Activity >= EmployeeActivity::WalkingToBox &&
+               employee.Activity <= EmployeeActivity::WalkingToBin;
+    });
+}
+
 void StoreRoomDriver::Finish(double now) {
     const auto day = _device.Store()->Replica()->Capture();
     const bool nextDay = _targetDay >= 0 && day.DayNumber >= _targetDay && day.Phase == StoreDayPhase::Preparation;
     if (!nextDay) {
         _settledSince = -1.0;
         _purchaseSince = -1.0;
+        _nextDaySince = -1.0;
         return;
     }
     // With automatic purchasing on, the host may still order in the new preparation's first interval: every device
@@ -423,6 +435,16 @@ void StoreRoomDriver::Finish(double now) {
         if (now - _purchaseSince < interval + SettleSeconds) {
             return;
         }
+    }
+    // A hired restocker may still carry the day's boxes to the shelves in the new preparation: walking commits
+    // nothing, so the settling time alone could end one device mid-errand and another after it. Every device
+    // waits until no employee moves stock, for at most StaffWaitSeconds after the new day came.
+    if (_nextDaySince < 0.0) {
+        _nextDaySince = now;
+    }
+    if (now - _nextDaySince < StaffWaitSeconds && StaffMovingStock()) {
+        _settledSince = -1.0;
+        return;
     }
     const bool host = _composition->IsHost();
     // The host ends with a checkpoint of the new day, written after it was reached.

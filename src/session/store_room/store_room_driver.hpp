@@ -106,6 +106,8 @@ class StoreRoomDriver final : public Foundation::Lifecycle::RuntimeModuleBase {
 public:
     // A guest's lease on the host (15 s) and a margin.
     static constexpr double GuestWaitSeconds = 20.0;
+    // How long a finishing device waits at most for the employees to stop moving stock.
+    static constexpr double StaffWaitSeconds = 60.0;
     // The manager's pace: one request, then this long to see it land before the next.
     static constexpr double ManageSeconds = 2.0;
     // Why a guest the host refused as incompatible stopped.
@@ -200,6 +202,8 @@ private:
     bool ActivitiesLetVote() const;
     void ReportCheckpoints();
     void Finish(double now);
+    // Whether an employee is on a stocking errand (to a box, a shelf, the rack or the bin).
+    bool StaffMovingStock() const;
 
     StoreRoomDriverOptions _options;
     std::shared_ptr<Networking::Development::LocalhostDevelopmentWireTransport> _transport;
@@ -291,6 +295,7 @@ private:
     std::int64_t _revisionAtTarget = -1;
     Foundation::Subscription _saveFailures;
     double _settledSince = -1.0;
+    double _nextDaySince = -1.0;
     std::int64_t _finishRevision = -1;
     // Automatic purchasing's last purchase seen while finishing (its serial) and since when.
     double _purchaseSince = -1.0;
