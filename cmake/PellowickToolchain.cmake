@@ -26,8 +26,40 @@ if(PWK_HAS_GZ AND PWK_HAS_LINK_GZ)
   add_link_options(-Wl,--compress-debug-sections=zlib)
 endif()
 
+# Unity builds (CMAKE_UNITY_BUILD, set by the CI presets) compile each target's sources in batches, so the
+# headers they share are parsed once a batch. cmake/unity-standalone.txt lists the sources compiled alone;
+# pwk_unity_standalone() marks them once every target exists.
+function(pwk_unity_standalone)
+  set(list_file "${PROJECT_SOURCE_DIR}/cmake/unity-standalone.txt")
+  set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${list_file}")
+  if(NOT CMAKE_UNITY_BUILD)
+    return()
+  endif()
+  file(STRINGS "${list_file}" sources REGEX "^[^#]")
+  foreach(source IN LISTS sources)
+    set(path "${PROJECT_SOURCE_DIR}/${source}")
+    if(NOT EXISTS "${path}")
+      continue()
+    endif()
+    # The property belongs to the folder whose CMakeLists.txt made the target: the nearest one above the file.
+    get_filename_component(dir "${path}" DIRECTORY)
+    while(NOT EXISTS "${dir}/CMakeLists.txt" AND NOT dir STREQUAL PROJECT_SOURCE_DIR)
+      get_filename_component(dir "${dir}" DIRECTORY)
+    endwhile()
+    set_source_files_properties("${path}" DIRECTORY "${dir}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
 add_library(pwk_options INTERFACE)
 target_compile_options(pwk_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # A batch includes its sources like headers, and gcc then takes a coroutine frame holding a lambda for a
+  # header's type without linkage: true of no source file compiled alone.
+  target_compile_options(pwk_options INTERFACE -Wno-subobject-linkage)
+  # gcc 12's interprocedural scalar replacement lost exception handlers in optimised batches (a throw inside a
+  # try block of the same batch ended in std::terminate): off where it optimises, so not in Debug.
+  target_compile_options(pwk_options INTERFACE $<$<NOT:$<CONFIG:Debug>>:-fno-ipa-sra>)
+endif()
 if(PWK_WARNINGS_AS_ERRORS)
   target_compile_options(pwk_options INTERFACE -Werror)
 endif()

@@ -8,6 +8,8 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/install-deps.sh
 jobs="$(bash scripts/build-jobs.sh)"
+# Room in ccache for both presets' objects, so a second run rebuilds only what changed.
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
 drop_tree() {
   if [ "${PWK_KEEP_BUILD_TREES:-0}" != 1 ]; then
     rm -rf "build/$1"

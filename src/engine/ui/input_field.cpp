@@ -45,6 +45,7 @@ void InputField::Assign(std::string_view text, bool notify) {
     if (TextLabel* label = _label.Get()) {
         label->SetText(_text);
     }
+    ShowPlaceholder();
     if (notify) {
         _onValueChanged.Raise(_text);
     }
@@ -67,6 +68,17 @@ void InputField::SetContentType(InputContentType type) {
 void InputField::SetLineType(InputLineType type) {
     _lineType = type;
     Assign(_text, true);
+}
+
+void InputField::SetPlaceholder(TextLabel* label) {
+    _placeholder = label;
+    ShowPlaceholder();
+}
+
+void InputField::ShowPlaceholder() {
+    if (TextLabel* placeholder = _placeholder.Get()) {
+        placeholder->SetEnabled(_text.empty());
+    }
 }
 
 void InputField::SetTextComponent(TextLabel* label) {

@@ -52,6 +52,9 @@ public:
     // The label that shows the text; optional.
     TextLabel* TextComponent() const noexcept { return _label.Get(); }
     void SetTextComponent(TextLabel* label);
+    // The label shown in place of the text while the text is empty (a hint such as "enter a code"); optional.
+    TextLabel* Placeholder() const noexcept { return _placeholder.Get(); }
+    void SetPlaceholder(TextLabel* label);
 
     bool IsFocused() const noexcept { return _focused; }
     void ActivateInputField();
@@ -79,6 +82,7 @@ protected:
 private:
     void Assign(std::string_view text, bool notify);
     std::string Filter(std::string_view text) const;
+    void ShowPlaceholder();
 
     std::string _text;
     std::int32_t _characterLimit = 0;
@@ -87,6 +91,7 @@ private:
     InputLineType _lineType = InputLineType::SingleLine;
     Key _submitKey = Key::Enter;
     ObjectRef<TextLabel> _label;
+    ObjectRef<TextLabel> _placeholder;
     bool _focused = false;
     Foundation::Event<const std::string&> _onValueChanged;
     Foundation::Event<const std::string&> _onEndEdit;

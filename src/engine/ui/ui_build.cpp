@@ -1,5 +1,7 @@
 #include "engine/ui/ui_build.hpp"
 
+#include <algorithm>
+
 #include "engine/core/scene_object.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/event_system.hpp"
@@ -11,6 +13,7 @@
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/slider.hpp"
 #include "engine/ui/text_label.hpp"
+#include "engine/ui/toggle.hpp"
 
 namespace Quorvane::Pellowick::Engine::UiBuild {
 
@@ -71,6 +74,19 @@ Engine::Button& Button(SceneObject& parent, std::string name, std::string_view l
     return button;
 }
 
+Engine::Toggle& Toggle(SceneObject& parent, std::string name, std::string_view label, Vec2 size, Vec2 position) {
+    auto& background = Image(parent, std::move(name), size, position);
+    auto& toggle = background.Object().AddComponent<Engine::Toggle>();
+    toggle.SetTargetGraphic(&background);
+    const float side = std::min(size.x, size.y) * 0.6f;
+    auto& mark = Image(background.Object(), "Checkmark", Vec2(side), Vec2(side / 2.0f - size.x / 2.0f + 8.0f, 0.0f));
+    mark.SetColor(Vec4(0.2f, 0.2f, 0.2f, 1.0f));
+    toggle.SetCheckmark(&mark);
+    auto& text = Label(background.Object(), "Label", label, size);
+    text.Rect()->Stretch();
+    return toggle;
+}
+
 Engine::Slider& Slider(SceneObject& parent, std::string name, Vec2 size, Vec2 position) {
     auto& background = Image(parent, std::move(name), size, position);
     SceneObject& object = background.Object();
@@ -96,6 +112,10 @@ Engine::InputField& InputField(SceneObject& parent, std::string name, Vec2 size,
     auto& text = Label(background.Object(), "Text", "", size);
     text.Rect()->Stretch();
     field.SetTextComponent(&text);
+    auto& placeholder = Label(background.Object(), "Placeholder", "", size);
+    placeholder.Rect()->Stretch();
+    placeholder.SetColor(Vec4(0.5f, 0.5f, 0.5f, 1.0f));
+    field.SetPlaceholder(&placeholder);
     return field;
 }
 

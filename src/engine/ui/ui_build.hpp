@@ -23,6 +23,7 @@ class SceneObject;
 class ScrollRect;
 class Slider;
 class TextLabel;
+class Toggle;
 
 namespace UiBuild {
 
@@ -45,9 +46,12 @@ Engine::RichTextLabel& RichLabel(SceneObject& parent, std::string name, std::str
 // An image that takes the pointers, the button, and a label child named "Label".
 Engine::Button& Button(SceneObject& parent, std::string name, std::string_view label, Vec2 size,
                        Vec2 position = Vec2(0.0f));
+// An image that takes the pointers, the toggle, a "Checkmark" image child shown while on and a "Label" child.
+Engine::Toggle& Toggle(SceneObject& parent, std::string name, std::string_view label, Vec2 size,
+                       Vec2 position = Vec2(0.0f));
 // A horizontal slider: background image, "Fill Area/Fill" and "Handle Slide Area/Handle".
 Engine::Slider& Slider(SceneObject& parent, std::string name, Vec2 size, Vec2 position = Vec2(0.0f));
-// A background image with a "Text" label child.
+// A background image with a "Text" label child and a grey "Placeholder" label shown while the text is empty.
 Engine::InputField& InputField(SceneObject& parent, std::string name, Vec2 size, Vec2 position = Vec2(0.0f));
 // A vertical scroll view: the viewport is the scroll rect's own image; "Content"
 // is anchored at its top with a vertical layout that grows with its children.

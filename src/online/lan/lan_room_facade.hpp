@@ -115,6 +115,8 @@ private:
         double Deadline = 0.0;
     };
     struct Join {
+        // Declared, so the optional holding it can make one inside this class (clang asks for it complete).
+        Join() {}
         ZadEzi::ZadEziJoinRoomRequest Request;
         std::string ExpectedRoom;
         Foundation::Threading::TaskCompletionSource<ZadEzi::ZadEziRoomInfo> Done;

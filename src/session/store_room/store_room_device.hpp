@@ -1,7 +1,9 @@
 #pragma once
 
 // One device of a store room: the inventory, economy and store-day sessions
-// composed over a host or guest runtime composition. A host also owns the
+// composed over a host or guest runtime composition through the store's
+// runtime contributors (store_room_contributors.hpp), in the list order
+// player, inventory and store day, economy. A host also owns the
 // store checkpoint over an offline save directory (one slot), restores that
 // slot's checkpoint when asked to and it exists, and runs the customer day.
 // Construction (StoreRoomConstruction) answers the store day's facility
@@ -42,7 +44,10 @@
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/world/shopping_scene_ports.hpp"
 #include "session/store_room/store_room_construction.hpp"
-#include "session/store_room/store_room_drone_pad.hpp"
+#include "session/store_room/store_room_contributors.hpp"
+#include "session/store_room/store_room_economy_contributor.hpp"
+#include "session/store_room/store_room_inventory_contributor.hpp"
+#include "session/store_room/store_room_player_contributor.hpp"
 #include "session/store_room/store_room_flyers.hpp"
 #include "session/store_room/store_room_content.hpp"
 #include "session/store_room/store_room_customer_walking.hpp"
@@ -78,15 +83,9 @@ struct StoreRoomSettings {
     // Host: what seals the checkpoint and opens a stored one (an unsealed older file still opens and is written
     // sealed from then on); none: the installation's save keys, looked up at the first seal or read.
     std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> SaveProtection;
-    // Host, a new store only (nothing restored): what it starts with in development runs and tests. A level above
-    // the progression's initial one starts the store there (with that level's experience); automatic purchasing
-    // can start unlocked (otherwise a coupon benefit), switched off until a manager turns it on; the first drone
-    // can start at a coupon level (otherwise a coupon benefit unlocks it), switched off.
-    struct NewStoreStart {
-        std::int32_t Level = 0;
-        bool AutoPurchaseUnlocked = false;
-        std::int32_t DroneLevel = 0;
-    } NewStore;
+    // Host, a new store only (nothing restored): what it starts with in development runs and tests.
+    using NewStoreStart = StoreRoomNewStore;
+    NewStoreStart NewStore;
     // The player's personal folder, advert process and analytics front (StoreRoomServices); none given: personal
     // progress in a host's <SaveDirectory>/personal/<PlayerId> only, no adverts, nothing reported.
     StoreRoomServiceSettings Services;
@@ -146,21 +145,29 @@ public:
     const StoreRoomSettings& Settings() const noexcept { return _settings; }
     const StoreRoomContent& Content() const noexcept { return _content; }
     // Host: the checkpoint restored at construction, if any.
-    const std::optional<StoreDay::StoreCheckpointState>& Restored() const noexcept { return _restored; }
+    const std::optional<StoreDay::StoreCheckpointState>& Restored() const noexcept { return _saved.Restored; }
 
-    const std::shared_ptr<Session::Inventory::InventoryRuntimeSession>& Inventory() const noexcept { return _inventory; }
-    const std::shared_ptr<Session::Economy::EconomyRuntimeSession>& Economy() const noexcept { return _economy; }
-    StoreDay::StoreDayRuntimeSession* Store() const noexcept { return _store.get(); }
+    const std::shared_ptr<Session::Inventory::InventoryRuntimeSession>& Inventory() const noexcept {
+        return _inventory.Inventory();
+    }
+    const std::shared_ptr<Session::Economy::EconomyRuntimeSession>& Economy() const noexcept {
+        return _economy.Economy();
+    }
+    StoreDay::StoreDayRuntimeSession* Store() const noexcept { return _inventory.Store(); }
     // The construction replica exists from construction on, so the store scene's shell can follow it.
-    StoreRoomConstruction& Construction() const noexcept { return *_construction; }
+    StoreRoomConstruction& Construction() const noexcept { return *_economy.Construction(); }
     // Host only.
-    const std::shared_ptr<StoreDay::StoreCheckpointModule>& Checkpoint() const noexcept { return _checkpoint; }
-    const std::shared_ptr<Persistence::Storage::SaveRepository>& Repository() const noexcept { return _repository; }
+    const std::shared_ptr<StoreDay::StoreCheckpointModule>& Checkpoint() const noexcept {
+        return _economy.Checkpoint();
+    }
+    const std::shared_ptr<Persistence::Storage::SaveRepository>& Repository() const noexcept {
+        return _saved.Repository;
+    }
     // Host: the revision of the last checkpoint written, once its write completed (before any: the restored
     // revision, 0 for a new store). Any thread.
-    std::int64_t SavedCheckpointRevision() const;
+    std::int64_t SavedCheckpointRevision() const { return _economy.SavedCheckpointRevision(); }
     // Host: a checkpoint is being written on its worker now. Any thread.
-    bool IsCheckpointWriting() const { return _writer && _writer->IsWriting(); }
+    bool IsCheckpointWriting() const { return _economy.IsCheckpointWriting(); }
     const std::shared_ptr<Runtime::RuntimeComposition>& Composition() const noexcept { return _composition; }
     // The player's services given to the store (made with the device).
     const StoreRoomServices& Services() const noexcept { return *_services; }
@@ -173,38 +180,32 @@ public:
     // The players of the scripted player (BindScene with ScriptedPlayer), else null.
     StoreRoomPlayers* ScriptedPlayers() const noexcept { return _scriptedPlayers.get(); }
     // The pricing gun's lane actions, price labels and panel in the bound scene (BindScene with a scene), else null.
-    StoreRoomPricing* Pricing() const noexcept { return _pricing.get(); }
+    StoreRoomPricing* Pricing() const noexcept { return _economy.Pricing(); }
     // The scene's shared handcart (BindScene with a scene that has one), else null.
     StoreRoomHandcart* Handcart() const noexcept { return _handcart.get(); }
     // The flyer packs drawn in the players' hands, or null without a scene rack or players.
     StoreRoomFlyers* CarriedFlyers() const noexcept { return _carriedFlyers.get(); }
 
 private:
-    void ConfigureHost(Server::Entry::AuthorityServerEntry& server);
-    // A new store's development start (StoreRoomSettings::NewStore), before activation.
-    void StartNewStore();
+    StoreGameplayScene GameplayScene() const;
 
     const StoreRoomContent& _content;
     StoreRoomSettings _settings;
-    std::optional<StoreDay::StoreCheckpointState> _restored;
-    std::shared_ptr<Persistence::Storage::SaveRepository> _repository;
-    std::shared_ptr<Session::Inventory::InventoryRuntimeSession> _inventory;
-    std::shared_ptr<Session::Economy::EconomyRuntimeSession> _economy;
-    // Before the store day, whose facility queries it answers.
-    std::unique_ptr<StoreRoomConstruction> _construction;
-    // Host: the stockroom's drone pad provided again whenever it is missing.
-    std::unique_ptr<StoreRoomDronePad> _dronePad;
-    std::unique_ptr<StoreDay::StoreDayRuntimeSession> _store;
+    // Host: the save repository and the checkpoint restored at construction.
+    StoreRoomSavedStore _saved;
+    PlayerRuntimeContributor _player;
+    InventoryRuntimeContributor _inventory;
+    EconomyRuntimeContributor _economy;
+    // The contributors in list order, and the runtime modules they collected.
+    std::vector<IStoreRuntimeContributor*> _contributors;
+    Runtime::RuntimeCompositionFactory::ModuleList _modules;
     std::filesystem::path _personalDirectory;
     std::unique_ptr<StoreRoomServices> _services;
-    std::shared_ptr<StoreDay::StoreCheckpointModule> _checkpoint;
-    std::shared_ptr<Persistence::Storage::SaveCheckpointWriter> _writer;
-    // Host: the day's number and phase last seen, and the replica's events that request a checkpoint on a change.
-    std::int64_t _checkpointedDay = -1;
-    std::int32_t _checkpointedPhase = -1;
-    std::vector<Foundation::Subscription> _dayChanges;
-    std::shared_ptr<Persistence::Sections::SaveSectionRegistry> _saves;
     std::shared_ptr<Runtime::RuntimeComposition> _composition;
+    // The scene BindScene bound, for the contributors' unloading.
+    Engine::EngineInstance* _engine = nullptr;
+    Engine::Scene _scene;
+    StoreScene::StoreScene* _storeScene = nullptr;
     StoreRoomCustomerWalking* _walking = nullptr;
     std::unique_ptr<StoreScene::StoreSceneShelves> _shelves;
     // The scene's drone pads, registered with the store day while the scene is bound.
@@ -216,7 +217,6 @@ private:
     std::unique_ptr<StoreRoomHandcart> _handcart;
     // The flyer packs the players carry (released with the players it reads).
     std::unique_ptr<StoreRoomFlyers> _carriedFlyers;
-    std::unique_ptr<StoreRoomPricing> _pricing;
     // The scene's phone lamp, blinking while a call waits.
     Engine::ObjectRef<StoreScene::StoreSceneBossPhoneLamp> _phoneLamp;
     // Each rendered frame's seconds, for the customer motion between devices.

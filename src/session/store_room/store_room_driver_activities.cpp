@@ -77,6 +77,11 @@ void StoreRoomDriver::WatchActivities() {
     }
     auto& run = *_activities;
     auto* store = _device.Store();
+    // What happens past the run's last day is not counted: the devices end at different times after it (a host
+    // waits for its checkpoint) while the drone goes on flying boxes, so the counts would differ.
+    if (PastTheRun(store->Replica()->Capture().DayNumber)) {
+        return;
+    }
 
     const auto drone = store->Drones().DroneReplica()->Capture();
     run.DroneOn = drone.Enabled;

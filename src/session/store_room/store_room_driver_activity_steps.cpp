@@ -26,6 +26,7 @@
 #include "session/store_day/wiring/radio_wiring.hpp"
 #include "session/store_day/wiring/social_wiring.hpp"
 #include "session/store_day/wiring/street_population_wiring.hpp"
+#include "session/store_room/store_room_driver_quote.hpp"
 #include "session/store_room/store_room_player_actions.hpp"
 #include "session/store_room/store_room_players.hpp"
 #include "session/store_scene/store_scene_claw.hpp"
@@ -219,23 +220,32 @@ Progress PlayClaw(Play& p) {
     return Progress::Working;
 }
 
+// Done once the host took the order (it is in the orders replica); a refused one (a quote gone stale) is sent
+// again with a new quote.
 Progress OrderBoxes(Play& p) {
     if (!p.Open()) {
         p.Run.StepStartedAt = p.Now;  // its time runs from the opening
         return Progress::Working;
     }
-    std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;
-    if (!p.Store().Products()->TryGet(OrderedProduct, product)) {
-        return Progress::Skipped;
+    if (!p.Run.Subject.empty()) {
+        for (const auto& order : p.Store().Orders()->Capture().Orders) {
+            if (order.RequestId == p.Run.Subject) {
+                p.Say("ordered two boxes of " + std::string(OrderedProduct) + " for " + Money(order.TotalCostCents));
+                return Progress::Done;
+            }
+        }
     }
     if (p.Now < p.Run.NextPressAt) {
         return Progress::Working;
     }
-    p.Run.NextPressAt = p.Now + RetrySeconds;
-    const std::int64_t quote = std::int64_t{product->UnitCostCents()} * product->UnitsPerBox() * 2;
-    if (p.Store().OrdersClient()->TryPlace(Crypto::NewRandomHexId128(), OrderedProduct, 2, quote)) {
-        p.Say("ordered two boxes of " + std::string(OrderedProduct) + " for " + Money(quote));
-        return Progress::Done;
+    p.Run.NextPressAt = p.Now + RetrySeconds * 2.0;
+    const auto quote = OrderQuote(p.Store(), OrderedProduct, 2);
+    if (!quote) {
+        return Progress::Skipped;
+    }
+    const auto request = Crypto::NewRandomHexId128();
+    if (p.Store().OrdersClient()->TryPlace(request, OrderedProduct, 2, *quote)) {
+        p.Run.Subject = request;
     }
     return Progress::Working;
 }

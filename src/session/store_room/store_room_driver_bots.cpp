@@ -2,6 +2,7 @@
 
 #include "session/store_room/store_room_driver.hpp"
 #include "session/store_room/store_room_driver_lines.hpp"
+#include "session/store_room/store_room_driver_quote.hpp"
 #include "session/store_room/store_room_player_actions.hpp"
 
 #include <algorithm>
@@ -131,14 +132,14 @@ void StoreRoomDriver::Order() {
                 _ordered.contains(lane.ProductId)) {
                 continue;
             }
-            std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;
-            if (!_device.Store()->Products()->TryGet(lane.ProductId, product) || !product) {
+            // The host takes the order only at the price it charges.
+            const auto quote = OrderQuote(*_device.Store(), lane.ProductId, 1);
+            if (!quote) {
                 continue;
             }
             _ordered.insert(lane.ProductId);
-            const std::int64_t quote = std::int64_t{product->UnitCostCents()} * product->UnitsPerBox();
-            if (_device.Store()->OrdersClient()->TryPlace(Crypto::NewRandomHexId128(), lane.ProductId, 1, quote)) {
-                Say(_options.PlayerId + " orderer: a box of " + lane.ProductId + " for " + Money(quote));
+            if (_device.Store()->OrdersClient()->TryPlace(Crypto::NewRandomHexId128(), lane.ProductId, 1, *quote)) {
+                Say(_options.PlayerId + " orderer: a box of " + lane.ProductId + " for " + Money(*quote));
             } else {
                 Say(_options.PlayerId + " orderer: the order of " + lane.ProductId + " was not sent");
             }

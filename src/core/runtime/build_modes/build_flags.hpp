@@ -1,7 +1,8 @@
 #pragma once
 
 // Fixed build switches: filming is off, the online platform is ZadEzi, the
-// development console does nothing.
+// development console does nothing; whether this is a development build is the
+// build's CMake option.
 
 #include <cstdint>
 
@@ -27,6 +28,14 @@ class OnlinePlatformSelection final {
 public:
     static constexpr OnlinePlatform Current = OnlinePlatform::ZadEzi;
     static constexpr bool IsSteam = Current == OnlinePlatform::Steam;
+};
+
+// A development build (the CMake option PWK_DEVELOPMENT_ACTIONS: on in the dev,
+// ci and asan presets, off in the packaged game) carries the game-master tools
+// and the development start-up modes; a packaged build has neither.
+class DevelopmentBuild final {
+public:
+    static bool Enabled() noexcept;
 };
 
 // The hook where a development console would attach to recording mode.

@@ -1,0 +1,298 @@
+// The start-up mode table, the application controller over real scenes, and the controller core against a
+// scripted platform and a recording lobby view.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/controller/game_application_controller.hpp"
+#include "app/controller/game_application_mode.hpp"
+#include "app/services/game_online_platform_factory.hpp"
+#include "app/services/game_save_policies.hpp"
+#include "core/foundation/errors.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+
+namespace Quorvane::Pellowick::App::Controller {
+namespace {
+
+using Mode = GameApplicationMode;
+
+TEST(GameApplicationModeTest, SwitchesSelectOneModeAndAPackagedBuildStaysProduction) {
+    struct Case {
+        std::vector<std::string> Arguments;
+        bool DevelopmentBuild;
+        bool ProductionScene;
+        Mode Expected;
+    };
+    const std::vector<Case> cases = {
+        {{}, true, true, Mode::Production},
+        {{"--pwk-profile=alice", "--pwk-frames=30"}, true, true, Mode::Production},
+        {{"--pwk-offline"}, true, false, Mode::Offline},
+        {{"--pwk-test-bench"}, true, false, Mode::TestBench},
+        {{"--pwk-dev-guest"}, true, false, Mode::DevelopmentGuest},
+        {{"--pwk-store"}, true, false, Mode::DirectStore},
+        {{"--pwk-bot-guests=1", "--pwk-day-seconds=60"}, true, false, Mode::DirectStore},
+        {{"--pwk-join=4000"}, true, false, Mode::DirectStore},
+        {{}, true, false, Mode::None},
+        // A packaged build reads no development switch.
+        {{"--pwk-store"}, false, true, Mode::Production},
+        {{"--pwk-offline", "--pwk-dev-guest"}, false, true, Mode::Production},
+    };
+    for (const Case& row : cases) {
+        GameStartupFlags flags = GameStartupSwitches::Read(row.Arguments, row.DevelopmentBuild);
+        flags.Production = row.ProductionScene;
+        EXPECT_EQ(GameApplicationModeSelector::Select(flags), row.Expected)
+            << (row.Arguments.empty() ? std::string("(none)") : row.Arguments.front());
+    }
+    for (const auto& both : std::vector<std::vector<std::string>>{{"--pwk-offline", "--pwk-dev-guest"},
+                                                                   {"--pwk-test-bench", "--pwk-store"},
+                                                                   {"--pwk-offline", "--pwk-join=4000"}}) {
+        try {
+            GameApplicationModeSelector::Select(GameStartupSwitches::Read(both, true));
+            ADD_FAILURE() << both.front() << " with " << both.back() << " was accepted";
+        } catch (const Foundation::InvalidOperationError& error) {
+            EXPECT_STREQ(error.what(), "Application startup modes are mutually exclusive.");
+        }
+    }
+    EXPECT_EQ(GameStartupSwitches::WithoutDevelopmentSwitches({"--pwk-store", "--pwk-profile=a", "--pwk-bot=pricer"}),
+              std::vector<std::string>{"--pwk-profile=a"});
+}
+
+// A platform whose start and options can fail.
+class ScriptedPlatform final : public Networking::Platform::IOnlinePlatformService {
+public:
+    bool FailStart = false;
+    bool FailOptions = false;
+    bool SupportsInvitations = true;
+    int Starts = 0;
+    int Disposals = 0;
+
+    Networking::Platform::OnlinePlatform Platform() const override { return {}; }
+    Networking::Platform::OnlinePlatformCapabilities Capabilities() const override {
+        Networking::Platform::OnlinePlatformCapabilities capabilities;
+        capabilities.SupportsInvitations = SupportsInvitations;
+        return capabilities;
+    }
+    const Networking::Platform::OnlineRuntimeProfile& Profile() const override { return _profile; }
+    void Start() override {
+        ++Starts;
+        if (FailStart) throw std::runtime_error("no client");
+    }
+    void Pump() override {}
+    Networking::Platform::OnlineRuntimeOptions CreateRuntimeOptions(bool, bool) override {
+        if (FailOptions) throw std::runtime_error("no options");
+        return Networking::Platform::OnlineRuntimeOptions("client", "token",
+                                                          Networking::Platform::OnlineServiceRegion::China, false, 1,
+                                                          false, false, true);
+    }
+    std::unique_ptr<Networking::ZadEzi::IOnlineRoomFacade> CreateRoomFacade() override { return nullptr; }
+    bool TryTakeInvitation(std::string&) override { return false; }
+    std::string Invite(const std::string&) override { return {}; }
+    void Dispose() override { ++Disposals; }
+
+private:
+    Networking::Platform::OnlineRuntimeProfile _profile = Services::GameOnlinePlatformFactory::ZadEziProfile(nullptr);
+};
+
+// Writes down what the controller shows.
+class RecordingLobbyView final : public IZadEziLobbyView {
+public:
+    std::vector<std::string> Shown;
+    void ShowLanding(const std::string& error) override { Shown.push_back("landing:" + error); }
+    void SetBusy(bool busy, const std::string& status) override {
+        Shown.push_back(std::string(busy ? "busy:" : "free:") + status);
+    }
+    void SetPlatformCapabilities(bool, const std::string&, bool invitations) override {
+        Shown.push_back(std::string("invitations:") + (invitations ? "yes" : "no"));
+    }
+    void SetSignInState(bool, bool) override { Shown.push_back("sign-in"); }
+    void EnableSignInCampaign() override { Shown.push_back("campaign"); }
+    void SetLobbyCameraMotion(bool enabled) override { Shown.push_back(enabled ? "motion:on" : "motion:off"); }
+    ZadEziLobbyViewEvents& Events() override { return _events; }
+
+private:
+    ZadEziLobbyViewEvents _events;
+};
+
+class ApplicationControllerTest : public Engine::Testing::EngineTest {
+protected:
+    std::shared_ptr<ScriptedPlatform> _platform = std::make_shared<ScriptedPlatform>();
+    std::shared_ptr<RecordingLobbyView> _view = std::make_shared<RecordingLobbyView>();
+    Runtime::ProjectRuntimeSettings _runtimeSettings;
+    Runtime::GameRuntimeBehaviour* _bridge = nullptr;
+
+    void SetUp() override {
+        _engine.Scenes().Register("Lobby", [](Engine::Scene) {});
+        EngineTest::SetUp();
+        _bridge = &Runtime::GameRuntimeBehaviour::EnsureInstance(_engine);
+        _bridge->InitializeAudio(std::make_shared<const Audio::AudioCatalog>(std::vector<Audio::AudioCatalog::Entry>{}));
+    }
+
+    Engine::Scene Load(const char* name) {
+        auto loading = _engine.Scenes().LoadAdditiveAsync(name);
+        StepFrames(1);
+        return loading->Result();
+    }
+
+    ZadEziApplicationControllerOptions Options() {
+        Services::GameOnlineServicesParts parts;
+        parts.Platform = _platform;
+        parts.Saves = std::make_shared<Services::ZadEziSavePolicy>();
+        parts.DisplayName = "ZadEzi";
+        ZadEziApplicationControllerOptions options;
+        options.Online = std::make_shared<Services::GameOnlineServices>(std::move(parts));
+        options.RuntimeSettings = &_runtimeSettings;
+        options.UiRootReady = [] { return true; };
+        options.ShowLobbyView = [this] { return _view; };
+        options.LogError = [this](const std::string& line) { _journal.push_back(line); };
+        return options;
+    }
+};
+
+TEST_F(ApplicationControllerTest, AFirstSceneWithoutConfigurationWaitsForTheNextThatHoldsOne) {
+    GameApplicationController application(_bridge, _bridge->AudioPlayback());
+    Engine::Scene first = _engine.Scenes().ActiveScene();
+    application.BindScene(first);
+    application.BindScene(first);
+    EXPECT_EQ(application.ScopeCount(), 1u);
+    EXPECT_EQ(application.Mode(), Mode::None);
+    EXPECT_TRUE(application.StartAsync().IsCompletedSuccessfully());
+
+    Engine::Scene lobby = Load("Lobby");
+    auto& bootstrap = lobby.CreateObject("Application").AddComponent<ZadEziApplicationBootstrap>();
+    bootstrap.Configuration = Options();
+    bootstrap.SetLobbyCameraMotion(false);
+    application.BindScene(lobby);
+    EXPECT_EQ(application.Mode(), Mode::Production);
+    EXPECT_TRUE(application.StartAsync().IsCompletedSuccessfully());
+    ASSERT_NE(bootstrap.Controller(), nullptr);
+    EXPECT_EQ(ZadEziApplicationBootstrap::Instance(), &bootstrap);
+    EXPECT_EQ(_platform->Starts, 1);
+    EXPECT_EQ(_view->Shown, (std::vector<std::string>{"landing:", "invitations:yes", "sign-in", "campaign",
+                                                      "motion:off"}));
+    EXPECT_NE(application.GetSceneEffects(lobby), nullptr);
+
+    // A second configuration once a mode is chosen is refused; unbinding the initial scene releases the mode.
+    Engine::Scene later = Load("Lobby");
+    later.CreateObject("Another").AddComponent<ZadEziApplicationBootstrap>();
+    try {
+        application.BindScene(later);
+        ADD_FAILURE() << "a second production configuration was accepted";
+    } catch (const Foundation::InvalidOperationError& error) {
+        EXPECT_STREQ(error.what(), GameApplicationController::AlreadySelectedMessage);
+    }
+    application.UnbindScene(lobby);
+    EXPECT_EQ(application.Mode(), Mode::None);
+    EXPECT_EQ(bootstrap.Controller(), nullptr);
+    EXPECT_EQ(_platform->Disposals, 1);
+    EXPECT_THROW(application.GetSceneEffects(lobby), Foundation::InvalidOperationError);
+    application.Dispose();
+}
+
+TEST_F(ApplicationControllerTest, ADevelopmentModeStartsItsLauncherAndOneWithoutALauncherFails) {
+    struct Session final : IGameDevelopmentSession {
+        int* Disposed;
+        explicit Session(int* disposed) : Disposed(disposed) {}
+        void Dispose() override { ++*Disposed; }
+    };
+    int disposed = 0;
+    GameApplicationOptions options;
+    options.Development.DirectStore = true;
+    options.Launchers[Mode::DirectStore] = [&disposed](Runtime::GameRuntimeBehaviour&)
+        -> Foundation::Threading::Task<std::shared_ptr<IGameDevelopmentSession>> {
+        co_return std::make_shared<Session>(&disposed);
+    };
+    {
+        GameApplicationController application(_bridge, _bridge->AudioPlayback(), options);
+        application.BindScene(_engine.Scenes().ActiveScene());
+        EXPECT_EQ(application.Mode(), Mode::DirectStore);
+        EXPECT_TRUE(application.StartAsync().IsCompletedSuccessfully());
+        EXPECT_NE(application.DevelopmentSession(), nullptr);
+        application.Dispose();
+        EXPECT_EQ(disposed, 1);
+        EXPECT_TRUE(application.ShutdownAsync().IsCompletedSuccessfully());
+    }
+    options.Development = {};
+    options.Development.Offline = true;
+    GameApplicationController offline(_bridge, _bridge->AudioPlayback(), options);
+    offline.BindScene(_engine.Scenes().ActiveScene());
+    const auto start = offline.StartAsync();
+    EXPECT_TRUE(start.IsFaulted());
+    EXPECT_EQ(offline.ScopeCount(), 0u);
+}
+
+TEST_F(ApplicationControllerTest, TheLobbyShowsWhyItCannotStart) {
+    struct Case {
+        std::string RoomType;
+        bool FailOptions;
+        bool FailStart;
+        std::vector<std::string> Expected;
+        int Starts;
+    };
+    const std::vector<Case> cases = {
+        {"", false, false, {"landing:请配置非空的房间类型。", "busy:需要完成启动配置"}, 0},
+        {"pellowick-v1", true, false, {"landing:ZadEzi 配置缺失。", "busy:需要完成启动配置"}, 0},
+    };
+    for (const Case& row : cases) {
+        _view->Shown.clear();
+        _platform->FailOptions = row.FailOptions;
+        _platform->Starts = 0;
+        auto options = Options();
+        options.RuntimeBridge = _bridge;
+        options.RoomType = row.RoomType;
+        ZadEziApplicationController controller(options);
+        controller.Start();
+        EXPECT_EQ(_view->Shown, row.Expected) << row.RoomType;
+        EXPECT_EQ(_platform->Starts, row.Starts);
+    }
+    _view->Shown.clear();
+    _platform->FailOptions = false;
+    _platform->FailStart = true;
+    auto options = Options();
+    options.RuntimeBridge = _bridge;
+    ZadEziApplicationController controller(options);
+    controller.Start();
+    ASSERT_EQ(_view->Shown.size(), 3u);
+    EXPECT_TRUE(_view->Shown[1].starts_with("landing:ZadEzi 初始化失败，请检查客户端登录后重新打开游戏。"));
+    EXPECT_EQ(_view->Shown[2], "busy:");
+}
+
+TEST_F(ApplicationControllerTest, RequestsReachTheirOperationsUntilShutdown) {
+    auto options = Options();
+    options.RuntimeBridge = _bridge;
+    ZadEziApplicationController controller(options);
+    std::vector<std::string> calls;
+    controller.Operations().JoinRoom = [&calls](const std::string& code) { calls.push_back("join " + code); };
+    int settings = 0;
+    auto subscription = controller.SettingsRequested.Subscribe([&settings] { ++settings; });
+    controller.Start();
+    auto& events = _view->Events();
+    events.JoinRequested.Raise("ABC123");
+    events.CreateRequested.Raise();  // no operation yet: ignored
+    events.SettingsRequested.Raise();
+    controller.SetTransitionInProgress(true);
+    events.SettingsRequested.Raise();
+    controller.SetTransitionInProgress(false);
+    _view->Shown.clear();
+    events.ExitRequested.Raise();  // no session: back to the landing page
+    EXPECT_EQ(calls, std::vector<std::string>{"join ABC123"});
+    EXPECT_EQ(settings, 1);
+    EXPECT_EQ(_view->Shown, std::vector<std::string>{"landing:"});
+
+    controller.SessionMode = GameSessionMode::LocalMultiplayer;
+    EXPECT_FALSE(controller.SupportsInvitations());
+    const auto shutdown = controller.ShutdownAsync();
+    EXPECT_TRUE(shutdown.IsCompletedSuccessfully());
+    events.JoinRequested.Raise("LATER1");
+    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_THROW(controller.Start(), Foundation::ObjectDisposedError);
+    controller.Dispose();
+    EXPECT_EQ(_platform->Disposals, 1);
+    EXPECT_TRUE(controller.ShutdownAsync().IsCompletedSuccessfully());
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::App::Controller

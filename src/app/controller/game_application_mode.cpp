@@ -1,0 +1,80 @@
+#include "app/controller/game_application_mode.hpp"
+
+#include <array>
+
+#include "core/foundation/errors.hpp"
+
+namespace Quorvane::Pellowick::App::Controller {
+namespace {
+
+constexpr std::array<std::string_view, 12> DirectStorePrefixes = {
+    "--pwk-join=",         "--pwk-port=",          "--pwk-bot=",        "--pwk-bot-guests=",
+    "--pwk-day-seconds=",  "--pwk-save-dir=",      "--pwk-player-id=",  "--pwk-screenshot-when=",
+    "--pwk-input-pilot=",  "--pwk-input-pilot-screenshots=", "--pwk-guests-manage=", "--pwk-boss-calls="};
+
+bool IsDevelopmentSwitch(std::string_view argument) noexcept {
+    return argument == GameStartupSwitches::Offline || argument == GameStartupSwitches::TestBench ||
+           argument == GameStartupSwitches::DevelopmentGuest || GameStartupSwitches::IsDirectStoreSwitch(argument);
+}
+
+}  // namespace
+
+std::string_view ModeName(GameApplicationMode mode) noexcept {
+    switch (mode) {
+        case GameApplicationMode::None: return "None";
+        case GameApplicationMode::Production: return "Production";
+        case GameApplicationMode::Offline: return "Offline";
+        case GameApplicationMode::TestBench: return "TestBench";
+        case GameApplicationMode::DevelopmentGuest: return "DevelopmentGuest";
+        case GameApplicationMode::DirectStore: return "DirectStore";
+    }
+    return "Unknown";
+}
+
+GameApplicationMode GameApplicationModeSelector::Select(const GameStartupFlags& flags) {
+    const std::array<std::pair<bool, GameApplicationMode>, 5> order = {{
+        {flags.Production, GameApplicationMode::Production},
+        {flags.Offline, GameApplicationMode::Offline},
+        {flags.TestBench, GameApplicationMode::TestBench},
+        {flags.DevelopmentGuest, GameApplicationMode::DevelopmentGuest},
+        {flags.DirectStore, GameApplicationMode::DirectStore},
+    }};
+    GameApplicationMode selected = GameApplicationMode::None;
+    int set = 0;
+    for (const auto& [flag, mode] : order) {
+        if (!flag) continue;
+        if (++set == 1) selected = mode;
+    }
+    if (set > 1) throw Foundation::InvalidOperationError(MutuallyExclusiveMessage);
+    return selected;
+}
+
+bool GameStartupSwitches::IsDirectStoreSwitch(std::string_view argument) noexcept {
+    if (argument == DirectStore) return true;
+    for (const auto prefix : DirectStorePrefixes) {
+        if (argument.starts_with(prefix)) return true;
+    }
+    return false;
+}
+
+GameStartupFlags GameStartupSwitches::Read(const std::vector<std::string>& arguments, bool developmentBuild) {
+    GameStartupFlags flags;
+    if (!developmentBuild) return flags;
+    for (const std::string& argument : arguments) {
+        flags.Offline = flags.Offline || argument == Offline;
+        flags.TestBench = flags.TestBench || argument == TestBench;
+        flags.DevelopmentGuest = flags.DevelopmentGuest || argument == DevelopmentGuest;
+        flags.DirectStore = flags.DirectStore || IsDirectStoreSwitch(argument);
+    }
+    return flags;
+}
+
+std::vector<std::string> GameStartupSwitches::WithoutDevelopmentSwitches(const std::vector<std::string>& arguments) {
+    std::vector<std::string> kept;
+    for (const std::string& argument : arguments) {
+        if (!IsDevelopmentSwitch(argument)) kept.push_back(argument);
+    }
+    return kept;
+}
+
+}  // namespace Quorvane::Pellowick::App::Controller

@@ -1,0 +1,67 @@
+#include "app/controller/zadezi_application_bootstrap.hpp"
+
+#include "core/foundation/errors.hpp"
+#include "engine/core/object_ref.hpp"
+
+namespace Quorvane::Pellowick::App::Controller {
+namespace {
+
+// Read and written on the main thread only.
+Engine::ObjectRef<ZadEziApplicationBootstrap> BoundInstance;
+
+}  // namespace
+
+ZadEziApplicationBootstrap* ZadEziApplicationBootstrap::Instance() noexcept { return BoundInstance.Get(); }
+
+void ZadEziApplicationBootstrap::Bind(Runtime::GameRuntimeBehaviour& bridge) {
+    if (_controller) return;
+    if (auto* other = BoundInstance.Get(); other != nullptr && other != this) {
+        throw Foundation::InvalidOperationError(MultipleConfigurationsMessage);
+    }
+    BoundInstance = this;
+    ZadEziApplicationControllerOptions options = Configuration;
+    options.RuntimeBridge = &bridge;
+    try {
+        _controller = std::make_unique<ZadEziApplicationController>(std::move(options));
+        _settingsForward = _controller->SettingsRequested.Subscribe([this] { SettingsRequested.Raise(); });
+        _controller->Start();
+    } catch (...) {
+        Release();
+        throw;
+    }
+    _controller->SetLobbyCameraMotion(_lobbyCameraMotion);
+}
+
+void ZadEziApplicationBootstrap::Release() {
+    if (BoundInstance.Get() == this) BoundInstance = nullptr;
+    _settingsForward.Reset();
+    auto controller = std::move(_controller);
+    if (controller) controller->Dispose();
+}
+
+Foundation::Threading::Task<void> ZadEziApplicationBootstrap::ShutdownAsync() {
+    if (!_controller) co_return;
+    std::exception_ptr failure;
+    try {
+        co_await _controller->ShutdownAsync();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    Release();
+    if (failure) std::rethrow_exception(failure);
+}
+
+void ZadEziApplicationBootstrap::SetLobbyCameraMotion(bool enabled) {
+    _lobbyCameraMotion = enabled;
+    if (_controller) _controller->SetLobbyCameraMotion(enabled);
+}
+
+void ZadEziApplicationBootstrap::OnDestroy() {
+    try {
+        Release();
+    } catch (...) {
+        // The object is going; its controller was disposed as far as it could be.
+    }
+}
+
+}  // namespace Quorvane::Pellowick::App::Controller

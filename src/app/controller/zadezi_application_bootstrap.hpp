@@ -1,0 +1,53 @@
+#pragma once
+
+// The production configuration: one scene component in the first scene. When the production mode starts, it
+// makes the one ZadEziApplicationController, starts it, stands for it in the scene (its events re-raised, its
+// operations offered) and releases it when the first scene goes or the application shuts down. Main thread.
+
+#include <functional>
+#include <memory>
+
+#include "app/controller/zadezi_application_controller.hpp"
+#include "core/foundation/event.hpp"
+#include "core/foundation/threading/task.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/scene.hpp"
+
+namespace Quorvane::Pellowick::App::Controller {
+
+class ZadEziApplicationBootstrap final : public Engine::Component {
+public:
+    static constexpr const char* MultipleConfigurationsMessage = "Multiple production application configurations.";
+
+    // The controller's collaborators and settings (the bridge is given at Bind).
+    ZadEziApplicationControllerOptions Configuration;
+
+    // Creates and starts the controller once. InvalidOperationError MultipleConfigurationsMessage while another
+    // live bootstrap is bound.
+    void Bind(Runtime::GameRuntimeBehaviour& bridge);
+    // Forgets the instance and disposes the controller.
+    void Release();
+    // The controller's orderly shutdown, then Release (also after a failed shutdown, whose error it raises).
+    Foundation::Threading::Task<void> ShutdownAsync();
+    // Kept and given to every new controller right after it started.
+    void SetLobbyCameraMotion(bool enabled);
+    bool IsTransitionInProgress() const noexcept { return _controller && _controller->IsTransitionInProgress(); }
+
+    ZadEziApplicationController* Controller() const noexcept { return _controller.get(); }
+    // The bound bootstrap, or null.
+    static ZadEziApplicationBootstrap* Instance() noexcept;
+
+    Foundation::Event<> SettingsRequested;
+    // The gameplay scene is about to be unloaded (its scope goes first).
+    Foundation::Event<Engine::Scene> GameplaySceneUnloading;
+
+protected:
+    void OnDestroy() override;
+
+private:
+    std::unique_ptr<ZadEziApplicationController> _controller;
+    Foundation::Subscription _settingsForward;
+    bool _lobbyCameraMotion = true;
+};
+
+}  // namespace Quorvane::Pellowick::App::Controller

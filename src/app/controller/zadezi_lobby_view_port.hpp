@@ -1,0 +1,67 @@
+#pragma once
+
+// What the application controller asks of the lobby view. The view never calls the controller: the controller
+// calls the operations below and subscribes to the view's request events, one event for every press. The lobby
+// view (app/lobby_view) implements this; a stand-in for tests is a few lines.
+
+#include <optional>
+#include <string>
+
+#include "core/foundation/event.hpp"
+
+namespace Quorvane::Pellowick::App::Controller {
+
+// One event per press on the lobby view; the controller wires each to one of its operations.
+struct ZadEziLobbyViewEvents {
+    Foundation::Event<> SinglePlayerRequested;
+    Foundation::Event<> LoginRequested;
+    Foundation::Event<> CouponsRequested;
+    Foundation::Event<> BrowseRequested;
+    Foundation::Event<bool> MultiplayerModeRequested;
+    Foundation::Event<bool> DirectoryModeRequested;
+    Foundation::Event<bool> RefreshRequested;
+    Foundation::Event<> QuickMatchRequested;
+    Foundation::Event<> CancelMatchRequested;
+    Foundation::Event<std::string> JoinListedRequested;  // the listed room's id
+    Foundation::Event<> BrowserBackRequested;
+    Foundation::Event<> LeaderboardRequested;
+    Foundation::Event<> CreateRequested;
+    Foundation::Event<> SettingsRequested;
+    Foundation::Event<std::string> JoinRequested;  // the typed room code
+    Foundation::Event<> CopyRoomRequested;
+    Foundation::Event<> InviteRequested;
+    Foundation::Event<> StartRequested;
+    Foundation::Event<> ReadyRequested;
+    Foundation::Event<> RetryRequested;
+    Foundation::Event<> ExitRequested;
+    // The answer to the personal save question: keep the cloud copy, keep the local one, or none (cancelled).
+    Foundation::Event<std::optional<bool>> PersonalSaveChoiceRequested;
+};
+
+class IZadEziLobbyView {
+public:
+    virtual ~IZadEziLobbyView() = default;
+
+    // The landing page; `error` is shown on it unless empty.
+    virtual void ShowLanding(const std::string& error) = 0;
+    // Busy: presses are refused and `status` (possibly empty) is shown.
+    virtual void SetBusy(bool busy, const std::string& status) = 0;
+    // What the platform offers: rankings, the empty friends directory's text, invitations.
+    virtual void SetPlatformCapabilities(bool supportsLeaderboards, const std::string& emptyFriendsMessage,
+                                         bool supportsInvitations) = 0;
+    // The sign-in button's state.
+    virtual void SetSignInState(bool ready, bool busy) = 0;
+    // Offers the sign-in campaign (not on the desktop store).
+    virtual void EnableSignInCampaign() = 0;
+    // The lobby backdrop's camera motion (the device setting).
+    virtual void SetLobbyCameraMotion(bool enabled) = 0;
+    // The view's request events; they live as long as the view.
+    virtual ZadEziLobbyViewEvents& Events() = 0;
+
+protected:
+    IZadEziLobbyView() = default;
+    IZadEziLobbyView(const IZadEziLobbyView&) = default;
+    IZadEziLobbyView& operator=(const IZadEziLobbyView&) = default;
+};
+
+}  // namespace Quorvane::Pellowick::App::Controller

@@ -1,0 +1,227 @@
+#include "session/store_room/store_room_economy_contributor.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "features/economy/server/economy_authority_runtime.hpp"
+#include "session/store_day/wiring/auto_purchase_wiring.hpp"
+#include "session/store_day/wiring/construction_wiring.hpp"
+#include "session/store_day/wiring/gifts_wiring.hpp"
+#include "session/store_day/wiring/handcart_wiring.hpp"
+#include "session/store_day/wiring/licence_wiring.hpp"
+#include "session/store_day/wiring/rewarded_ads_wiring.hpp"
+#include "session/store_day/wiring/social_wiring.hpp"
+#include "session/store_room/store_room_gifts.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreRoom {
+namespace {
+
+// Every product at its market price, not on sale yet, in ordinal order of id; the table's starting money.
+Features::Economy::Shared::EconomyStoreSaveDto StartingEconomy(const StoreRoomContent& content) {
+    Features::Economy::Shared::EconomyStoreSaveDto economy;
+    economy.Balances = {{Features::Economy::Shared::EconomyCurrencyId::Primary, content.Balance.InitialPrimaryAmountCents},
+                        {Features::Economy::Shared::EconomyCurrencyId::Secondary, 0}};
+    for (const auto& product : content.Products->Products()) {
+        economy.Prices.push_back({product->ProductId(), std::clamp(product->MarketPriceCents(), 10, 999999), 0});
+    }
+    std::sort(economy.Prices.begin(), economy.Prices.end(), [](const auto& a, const auto& b) {
+        return Foundation::Text::Utf16OrdinalCompare(a.ProductId, b.ProductId) < 0;
+    });
+    return economy;
+}
+
+std::int64_t UtcMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+EconomyRuntimeContributor::EconomyRuntimeContributor(const StoreRoomContent& content, const StoreRoomSavedStore& saved,
+                                                     InventoryRuntimeContributor& inventory,
+                                                     EconomyContributorSettings settings)
+    : _content(content), _saved(saved), _inventory(inventory), _settings(std::move(settings)) {}
+
+EconomyRuntimeContributor::~EconomyRuntimeContributor() { ReleaseRuntime(); }
+
+void EconomyRuntimeContributor::RequireCollected(const char* step) const {
+    if (!_economy || !_construction || _released) {
+        throw Foundation::InvalidOperationError(std::string("Collect Economy before configuring ") + step + ".");
+    }
+}
+
+std::int64_t EconomyRuntimeContributor::SavedCheckpointRevision() const {
+    if (_writer) {
+        return _writer->LastSuccessfulRevision();
+    }
+    return _saved.Restored ? _saved.Restored->Revision : 0;
+}
+
+void EconomyRuntimeContributor::CollectRuntimeModules(Runtime::RuntimeCompositionFactory::ModuleList& modules,
+                                                      StoreRuntimeRole role) {
+    ReleaseRuntime();
+    auto* store = _inventory.Store();
+    if (store == nullptr || !_inventory.Inventory()) {
+        throw Foundation::InvalidOperationError("Construction requires initialized inventory and economy contributors.");
+    }
+    _construction.reset();
+    _writer.reset();
+    _checkpoint.reset();
+    _checkpointedDay = -1;
+    _checkpointedPhase = -1;
+    _economy = std::make_shared<Session::Economy::EconomyRuntimeSession>(
+        StartingEconomy(_content), _saved.Restored ? std::optional(_saved.Restored->Economy) : std::nullopt);
+    store->ConfigureEconomy(_economy);
+    _construction = std::make_unique<StoreRoomConstruction>(_content);
+    StoreDay::ConstructionWiring::Configure(*store, _construction->Facilities());
+    auto* handcart = &store->Handcart();
+    _construction->SetPlayerCartSlot([handcart](std::string_view slotId, bool requireAvailable) {
+        return handcart->PlayerCartSlot(slotId, requireAvailable);
+    });
+    _saves = std::make_shared<Persistence::Sections::SaveSectionRegistry>();
+    _released = false;
+    if (role != StoreRuntimeRole::Host) {
+        return;
+    }
+    _checkpoint = std::make_shared<StoreDay::StoreCheckpointModule>(
+        [store] { return store->CanCaptureCheckpoint(); }, UtcMilliseconds,
+        std::vector<std::string>{"runtime.multiplayer-router"}, _settings.CheckpointIntervalSeconds);
+    // The day moving on from the state first mirrored (opened, closing, completed, the next day prepared) is
+    // saved at once.
+    const auto dayChanged = [this, store] {
+        const auto& replica = *store->Replica();
+        const auto day = replica.Capture().DayNumber;
+        const auto phase = static_cast<std::int32_t>(replica.Phase());
+        if (day == _checkpointedDay && phase == _checkpointedPhase) {
+            return;
+        }
+        const bool first = _checkpointedPhase < 0;
+        _checkpointedDay = day;
+        _checkpointedPhase = phase;
+        if (!first) {
+            _checkpoint->RequestCheckpoint();
+        }
+    };
+    auto& replica = *store->Replica();
+    _dayChanges.push_back(replica.StoreDayOpened().Subscribe([dayChanged](const auto&) { dayChanged(); }));
+    _dayChanges.push_back(replica.StoreDayClosed().Subscribe([dayChanged](const auto&) { dayChanged(); }));
+    _dayChanges.push_back(replica.SnapshotApplied().Subscribe(dayChanged));
+    modules.push_back(_checkpoint);
+}
+
+void EconomyRuntimeContributor::ConfigureAuthority(Server::Entry::AuthorityServerEntry& server) {
+    RequireCollected("Authority");
+    auto* store = _inventory.Store();
+    auto& inventory = *_inventory.Inventory();
+    const auto* restore = _saved.Restored ? &*_saved.Restored : nullptr;
+    _economy->ConfigureAuthority(server);
+    // The store day's wirings take the economy authority's rights and plans as they are configured.
+    _inventory.ConfigureStoreDayAuthority(server);
+    if (restore != nullptr) {
+        store->RestoreBeforeActivation(restore);
+    } else {
+        StartNewStore();
+    }
+    _economy->RegisterSave(*_saves);
+    inventory.RegisterSave(*_saves);
+    _construction->ConfigureAuthority(server, *_economy->Authority(), *inventory.Authority(),
+                                      restore ? &restore->Construction : nullptr, store->Social().ManagementCheck(),
+                                      *_saves);
+    if (auto* construction = _construction->Authority(); construction != nullptr && store->Customers()) {
+        _dronePad = std::make_unique<StoreRoomDronePad>(store->Customers()->SimulationTicked(), *construction,
+                                                        _content.Buildables->StockroomArea(), server);
+    }
+    store->RegisterSave(_saves.get());
+    _saves->Freeze();
+    auto* entry = &server;
+    _writer = std::make_shared<Persistence::Storage::SaveCheckpointWriter>(
+        _saved.Repository, _saves, _settings.SlotId, _settings.OwnerPlayerId, restore ? restore->Revision : 0,
+        [store] { return store->CanCaptureCheckpoint(); }, [entry] { return entry->Commands().Revision(); });
+    _checkpoint->BindWriter(_writer);
+    store->ConfigureStoreCheckpoint(*_checkpoint);
+    if (_settings.GiftsConfirmed && _settings.GiftsConfirmed()) {
+        // A gift's store cash is confirmed once a saved checkpoint holds its receipt.
+        auto economy = _economy;
+        store->Gifts().ConfigureGiftCheckpoint(
+            _settings.SlotId, [checkpoint = _checkpoint, repository = _saved.Repository, slot = _settings.SlotId,
+                               owner = _settings.OwnerPlayerId, economy](const std::string& giftId) {
+                const auto* authority = economy->Authority();
+                return SaveGiftCheckpointAsync(checkpoint, repository, slot, owner,
+                                               authority != nullptr && authority->HasGiftReceipt(giftId), giftId);
+            });
+    }
+}
+
+void EconomyRuntimeContributor::StartNewStore() {
+    auto* store = _inventory.Store();
+    const auto& start = _settings.NewStore;
+    auto* licences = store->Licences() != nullptr ? store->Licences()->Authority() : nullptr;
+    if (start.Level > 0 && licences != nullptr) {
+        const auto& progression = licences->Rules().Progression();
+        if (start.Level > progression.MaximumLevel()) {
+            throw std::invalid_argument("The new store's level is above the progression's last level.");
+        }
+        auto state = licences->Rules().NewStore();
+        if (start.Level > state.Level) {
+            state.Level = start.Level;
+            state.Experience = progression.RequiredExperience(start.Level);
+        }
+        licences->RestoreBeforeActivation(Features::Licenses::Shared::LicenseStoreSave::From(state));
+    }
+    if (auto* ads = store->RewardedAds().Authority(); ads != nullptr && start.DroneLevel > 0) {
+        auto save = ads->CaptureSave();
+        save.DroneLevel = start.DroneLevel;
+        ads->RestoreBeforeActivation(save, false);
+    }
+    auto* purchases = store->AutoPurchase() != nullptr ? store->AutoPurchase()->Authority() : nullptr;
+    if (start.AutoPurchaseUnlocked && purchases != nullptr) {
+        auto save = purchases->CaptureSave();
+        save.Settings.Unlocked = true;
+        save.Settings.Enabled = false;
+        purchases->Restore(&save);
+    }
+}
+
+void EconomyRuntimeContributor::ConfigureReplica(Client::Replication::ClientReplicaRegistry& registry) {
+    RequireCollected("Replica");
+    _economy->ConfigureReplica(registry);
+    _construction->ConfigureReplica(registry);
+}
+
+void EconomyRuntimeContributor::BindRuntime(const StoreRuntimeBinding& binding) {
+    if (binding.Composition == nullptr) {
+        throw Foundation::ArgumentNullError("composition");
+    }
+    RequireCollected("Runtime");
+    _economy->Bind(binding.Composition);
+    _construction->Bind(*binding.Composition);
+}
+
+void EconomyRuntimeContributor::OnGameplaySceneLoaded(const StoreGameplayScene& scene) {
+    RequireCollected("Scene");
+    if (scene.Store != nullptr && _economy->Client() != nullptr) {
+        // Every lane's pricing-gun action and price label, the pricing panel on the scene's UI root.
+        _pricing = std::make_unique<StoreRoomPricing>(*scene.Store, scene.Scene, *_economy->Client(), _content.Products);
+    }
+}
+
+void EconomyRuntimeContributor::OnGameplaySceneUnloading(const StoreGameplayScene&) { _pricing.reset(); }
+
+void EconomyRuntimeContributor::ReleaseRuntime() {
+    if (_released) {
+        return;
+    }
+    _released = true;
+    _dayChanges.clear();
+    _dronePad.reset();
+    _pricing.reset();
+    _construction->Dispose();
+}
+
+}  // namespace Quorvane::Pellowick::Session::StoreRoom
