@@ -66,18 +66,7 @@ void GameApplicationController::UnbindScene(Engine::Scene scene) {
     std::erase(_scopeOrder, scene.Handle());
     std::vector<std::exception_ptr> failures;
     if (_initialScene && *_initialScene == scene) {
-        try {
-            _gameplayUnloading.Reset();
-            if (auto* production = _production.Get()) production->Release();
-        } catch (...) {
-            failures.push_back(std::current_exception());
-        }
-        _production = nullptr;
-        try {
-            if (auto session = std::move(_session)) session->Dispose();
-        } catch (...) {
-            failures.push_back(std::current_exception());
-        }
+        ReleaseProductionAndSession(failures);
         _initialScene.reset();
         _selected = false;
         _started = false;
@@ -170,11 +159,7 @@ Task<void> GameApplicationController::ShutdownCoreAsync() {
     if (!failures.empty()) throw Foundation::AggregateError(ShutdownFailedMessage, std::move(failures));
 }
 
-void GameApplicationController::Dispose() {
-    if (_disposed) return;
-    _disposed = true;
-    _closing = true;
-    std::vector<std::exception_ptr> failures;
+void GameApplicationController::ReleaseProductionAndSession(std::vector<std::exception_ptr>& failures) {
     try {
         _gameplayUnloading.Reset();
         if (auto* production = _production.Get()) production->Release();
@@ -187,6 +172,14 @@ void GameApplicationController::Dispose() {
     } catch (...) {
         failures.push_back(std::current_exception());
     }
+}
+
+void GameApplicationController::Dispose() {
+    if (_disposed) return;
+    _disposed = true;
+    _closing = true;
+    std::vector<std::exception_ptr> failures;
+    ReleaseProductionAndSession(failures);
     for (auto handle = _scopeOrder.rbegin(); handle != _scopeOrder.rend(); ++handle) {
         try {
             if (const auto found = _scopes.find(*handle); found != _scopes.end()) found->second->Dispose();

@@ -6,6 +6,7 @@
 // Per frame it passes the bridge's calls on to the scopes in binding order. Main thread only.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -80,6 +81,8 @@ public:
     std::size_t ScopeCount() const noexcept { return _scopes.size(); }
 
 private:
+    // Releases the production bootstrap and the development session, each failure added to failures.
+    void ReleaseProductionAndSession(std::vector<std::exception_ptr>& failures);
     Foundation::Threading::Task<void> StartCoreAsync();
     Foundation::Threading::Task<void> ShutdownCoreAsync();
 
