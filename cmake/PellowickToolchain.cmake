@@ -67,4 +67,10 @@ if(PWK_SANITIZE)
   target_compile_options(pwk_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all
                                                -fno-omit-frame-pointer)
   target_link_options(pwk_options INTERFACE -fsanitize=address,undefined)
+  # Sanitized executables link without PIE: each check site's static record
+  # holds pointers, and as position-independent code every one of them needs a
+  # dynamic relocation (a third of a test binary's size; the tree's tests held
+  # about 21 GB with them).
+  target_link_options(pwk_options INTERFACE
+                      $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()

@@ -17,7 +17,7 @@ drop_tree() {
 }
 
 for preset in ci asan; do
-  echo "== $preset: configure and build"
+  echo "== $preset: configure and build ($(df -h --output=avail . | tail -n 1 | tr -d ' ') free on the disk)"
   cmake --preset "$preset"
   cmake --build --preset "$preset" --parallel "$jobs"
   echo "== $preset: test"
