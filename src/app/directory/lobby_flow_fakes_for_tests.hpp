@@ -1,7 +1,7 @@
 #pragma once
 
 // A scripted lobby binding (runtime, directory and reconnect interfaces) and a
-// recording lobby flow port for the directory and recovery tests.
+// recording lobby flow host for the directory and recovery tests.
 
 #include <functional>
 #include <optional>
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/directory/zadezi_lobby_flow_port.hpp"
+#include "app/runtime/zadezi_lobby_flow_host.hpp"
 
 namespace Quorvane::Pellowick::App::Directory::Testing {
 
@@ -29,7 +29,7 @@ public:
     bool CreateQueues = true;
 
     // Recorded calls.
-    std::vector<double> ConnectCalls;  // the port's elapsed seconds at each
+    std::vector<double> ConnectCalls;  // the host's elapsed seconds at each
     std::function<double()> Now = [] { return 0.0; };
     std::vector<std::pair<std::string, std::string>> Creates;
 
@@ -107,7 +107,7 @@ struct QueuedOperation {
     std::string RoomId;   // the room id at the time (JoinRoom)
 };
 
-class RecordingFlowPort : public IZadEziLobbyFlowPort {
+class RecordingFlowPort : public Runtime::IZadEziLobbyFlowHost {
 public:
     Runtime::IZadEziLobbyRuntimeBinding* BoundTo = nullptr;
     ZadEziLobbyFlowState Flow = ZadEziLobbyFlowState::Idle;

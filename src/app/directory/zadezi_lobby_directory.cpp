@@ -14,19 +14,19 @@ using Networking::ZadEzi::ZadEziTransportOperation;
 using Runtime::ZadEziLobbyErrorSnapshot;
 using Runtime::ZadEziLobbyFlowState;
 
-ZadEziLobbyDirectory::ZadEziLobbyDirectory(IZadEziLobbyFlowPort& port, std::uint64_t seed)
-    : _port(port), _random(seed) {}
+ZadEziLobbyDirectory::ZadEziLobbyDirectory(Runtime::IZadEziLobbyFlowHost& host, std::uint64_t seed)
+    : _host(host), _random(seed) {}
 
 Runtime::IZadEziLobbyDirectoryBinding* ZadEziLobbyDirectory::DirectoryBinding() const {
-    return dynamic_cast<Runtime::IZadEziLobbyDirectoryBinding*>(_port.Binding());
+    return dynamic_cast<Runtime::IZadEziLobbyDirectoryBinding*>(_host.Binding());
 }
 
 bool ZadEziLobbyDirectory::InBrowsing() const {
-    return _discovery && _port.FlowState() == ZadEziLobbyFlowState::Browsing;
+    return _discovery && _host.FlowState() == ZadEziLobbyFlowState::Browsing;
 }
 
 bool ZadEziLobbyDirectory::BeginBrowse(const std::string& roomType, std::string& reason) {
-    if (!_port.CheckNewFlow(reason)) {
+    if (!_host.CheckNewFlow(reason)) {
         return false;
     }
     if (DirectoryBinding() == nullptr || Foundation::Text::IsNullOrWhiteSpace(roomType)) {
@@ -35,7 +35,7 @@ bool ZadEziLobbyDirectory::BeginBrowse(const std::string& roomType, std::string&
     }
     _discovery = true;
     _directoryOffset = 0;
-    return _port.BeginBrowseFlow(roomType, reason);
+    return _host.BeginBrowseFlow(roomType, reason);
 }
 
 bool ZadEziLobbyDirectory::RefreshDirectory(bool nextPage, bool quickMatch, std::string& reason) {
@@ -50,7 +50,7 @@ bool ZadEziLobbyDirectory::RefreshDirectory(bool nextPage, bool quickMatch, std:
     _quickMatch = quickMatch;
     _quickPages = 0;
     _joinAttempts = 0;
-    return _port.QueueOperation(ZadEziTransportOperation::ListRooms, reason);
+    return _host.QueueOperation(ZadEziTransportOperation::ListRooms, reason);
 }
 
 bool ZadEziLobbyDirectory::JoinFromDirectory(const std::string& roomId, std::string& reason) {
@@ -58,9 +58,9 @@ bool ZadEziLobbyDirectory::JoinFromDirectory(const std::string& roomId, std::str
         reason = NotLoadedMessage;
         return false;
     }
-    _port.SetRoomId(roomId);
+    _host.SetRoomId(roomId);
     _quickMatch = false;
-    return _port.QueueOperation(ZadEziTransportOperation::JoinRoom, reason);
+    return _host.QueueOperation(ZadEziTransportOperation::JoinRoom, reason);
 }
 
 void ZadEziLobbyDirectory::CancelQuickMatch() noexcept {
@@ -85,7 +85,7 @@ bool ZadEziLobbyDirectory::RestoreDirectoryCache() {
     const DirectoryCache page = *cached;
     _directoryOffset = page.Offset;
     ShowRooms(page.Rooms, page.More);
-    return _port.ElapsedSeconds() - page.At < DirectoryCacheSeconds;
+    return _host.ElapsedSeconds() - page.At < DirectoryCacheSeconds;
 }
 
 void ZadEziLobbyDirectory::InvalidateFriendsDirectoryCache() {
@@ -98,9 +98,9 @@ void ZadEziLobbyDirectory::InvalidateFriendsDirectoryCache() {
 void ZadEziLobbyDirectory::OnConnected() {
     if (DirectoryReady) {
         std::string reason;
-        _port.QueueOperation(ZadEziTransportOperation::ListRooms, reason);
+        _host.QueueOperation(ZadEziTransportOperation::ListRooms, reason);
     } else {
-        _port.EnterFlowState(ZadEziLobbyFlowState::Browsing);
+        _host.EnterFlowState(ZadEziLobbyFlowState::Browsing);
     }
 }
 
@@ -122,8 +122,8 @@ void ZadEziLobbyDirectory::CompletePage() {
         more = true;
         _directoryOffset = page->NextOffset;
     }
-    _port.EnterFlowState(ZadEziLobbyFlowState::Browsing);
-    _directoryCache[FriendsDirectory ? 1 : 0] = DirectoryCache{kept, more, _directoryOffset, _port.ElapsedSeconds()};
+    _host.EnterFlowState(ZadEziLobbyFlowState::Browsing);
+    _directoryCache[FriendsDirectory ? 1 : 0] = DirectoryCache{kept, more, _directoryOffset, _host.ElapsedSeconds()};
     const bool keptNone = kept.empty();
     ShowRooms(std::move(kept), more);
 
@@ -140,7 +140,7 @@ void ZadEziLobbyDirectory::CompletePage() {
                 break;
         }
         if (!furtherPageAllowed) {
-            _port.SetError(std::nullopt);
+            _host.SetError(std::nullopt);
             _quickMatch = false;
             return;
         }
@@ -155,7 +155,7 @@ void ZadEziLobbyDirectory::CompletePage() {
 bool ZadEziLobbyDirectory::ListNextPage() {
     ++_quickPages;
     std::string reason;
-    return _port.QueueOperation(ZadEziTransportOperation::ListRooms, reason);
+    return _host.QueueOperation(ZadEziTransportOperation::ListRooms, reason);
 }
 
 ZadEziLobbyDirectory::MatchResult ZadEziLobbyDirectory::TryNextMatch() {
@@ -184,10 +184,10 @@ ZadEziLobbyDirectory::MatchResult ZadEziLobbyDirectory::TryNextMatch() {
     const auto chosen = _directory.begin() + static_cast<std::ptrdiff_t>(candidates[pick(_random)]);
     const std::string roomId = chosen->Id;
     _directory.erase(chosen);
-    _port.SetRoomId(roomId);
+    _host.SetRoomId(roomId);
     ++_joinAttempts;
     std::string reason;
-    return _port.QueueOperation(ZadEziTransportOperation::JoinRoom, reason) ? MatchResult::Queued : MatchResult::Refused;
+    return _host.QueueOperation(ZadEziTransportOperation::JoinRoom, reason) ? MatchResult::Queued : MatchResult::Refused;
 }
 
 bool ZadEziLobbyDirectory::HandleListRoomsFailure(const ZadEziTransportEvent& event) {
@@ -196,10 +196,10 @@ bool ZadEziLobbyDirectory::HandleListRoomsFailure(const ZadEziTransportEvent& ev
     if (kind == ZadEziFailureKind::Authentication) {
         return false;
     }
-    _port.SetError(ZadEziLobbyErrorSnapshot(kind, RefreshFailedMessage, false,
+    _host.SetError(ZadEziLobbyErrorSnapshot(kind, RefreshFailedMessage, false,
                                             event.Error ? event.Error->RawCode : std::nullopt,
                                             ZadEziTransportOperation::ListRooms));
-    _port.EnterFlowState(ZadEziLobbyFlowState::Browsing);
+    _host.EnterFlowState(ZadEziLobbyFlowState::Browsing);
     return true;
 }
 
@@ -220,8 +220,8 @@ bool ZadEziLobbyDirectory::HandleFailureDuringQuickMatch(const ZadEziTransportEv
             break;
     }
     _quickMatch = false;
-    _port.SetError(ZadEziLobbyErrorSnapshot(kind, NoRoomLeftMessage, false, event.Error->RawCode, event.Operation));
-    _port.EnterFlowState(ZadEziLobbyFlowState::Browsing);
+    _host.SetError(ZadEziLobbyErrorSnapshot(kind, NoRoomLeftMessage, false, event.Error->RawCode, event.Operation));
+    _host.EnterFlowState(ZadEziLobbyFlowState::Browsing);
     _directoryChanged->Raise();
     return true;
 }

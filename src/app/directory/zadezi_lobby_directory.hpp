@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/directory/zadezi_lobby_flow_port.hpp"
+#include "app/runtime/zadezi_lobby_flow_host.hpp"
 #include "core/foundation/event.hpp"
 
 namespace Quorvane::Pellowick::App::Directory {
@@ -42,8 +42,8 @@ public:
         double At = 0.0;  // the runtime's elapsed seconds when stored
     };
 
-    // The port must outlive the directory.
-    explicit ZadEziLobbyDirectory(IZadEziLobbyFlowPort& port, std::uint64_t seed = std::random_device{}());
+    // The host must outlive the directory.
+    explicit ZadEziLobbyDirectory(Runtime::IZadEziLobbyFlowHost& host, std::uint64_t seed = std::random_device{}());
 
     // The friends' directory is shown (cache slot 1, no quick match, empty pages scanned on), else the public one.
     bool FriendsDirectory = false;
@@ -106,7 +106,7 @@ private:
     bool ListNextPage();
     void ShowRooms(std::vector<Networking::ZadEzi::ZadEziRoomListing> rooms, bool more);
 
-    IZadEziLobbyFlowPort& _port;
+    Runtime::IZadEziLobbyFlowHost& _host;
     std::vector<Networking::ZadEzi::ZadEziRoomListing> _directory;
     bool _hasMore = false;
     bool _discovery = false;

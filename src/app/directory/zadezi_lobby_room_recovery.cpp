@@ -47,56 +47,56 @@ bool ZadEziLobbyRoomRecovery::IsRecoveryState(ZadEziLobbyFlowState state) noexce
 }
 
 Runtime::IZadEziRoomReconnectBinding* ZadEziLobbyRoomRecovery::ReconnectBinding() const {
-    return dynamic_cast<Runtime::IZadEziRoomReconnectBinding*>(_port.Binding());
+    return dynamic_cast<Runtime::IZadEziRoomReconnectBinding*>(_host.Binding());
 }
 
 bool ZadEziLobbyRoomRecovery::LocalPlayerUnchanged() const {
-    const auto* binding = _port.Binding();
-    return binding != nullptr && binding->LocalPlayerId() == _port.JoinedPlayerId();
+    const auto* binding = _host.Binding();
+    return binding != nullptr && binding->LocalPlayerId() == _host.JoinedPlayerId();
 }
 
 bool ZadEziLobbyRoomRecovery::TryStart(const ZadEziTransportEvent& event) {
-    if (!AllowRoomReconnect || _port.WasKicked() || ReconnectBinding() == nullptr || !_port.HasJoinedRoom() ||
-        _port.FlowState() != ZadEziLobbyFlowState::Gameplay || !IsNetworkLoss(event)) {
+    if (!AllowRoomReconnect || _host.WasKicked() || ReconnectBinding() == nullptr || !_host.HasJoinedRoom() ||
+        _host.FlowState() != ZadEziLobbyFlowState::Gameplay || !IsNetworkLoss(event)) {
         return false;
     }
     _networkLoss = event;
     _recoverSoloAd = IsSoloAdvertCase();
     _connectQueued = false;
     _leavingMigratedRoom = false;
-    _port.EnterFlowState(ZadEziLobbyFlowState::RecoveringRoom);
-    _reconnectDeadline = _port.ElapsedSeconds() + AttemptSeconds;
-    _nextReconnect = _port.ElapsedSeconds();
+    _host.EnterFlowState(ZadEziLobbyFlowState::RecoveringRoom);
+    _reconnectDeadline = _host.ElapsedSeconds() + AttemptSeconds;
+    _nextReconnect = _host.ElapsedSeconds();
     return true;
 }
 
 bool ZadEziLobbyRoomRecovery::IsSoloAdvertCase() const {
-    if (_port.Role() != ZadEziLobbyRole::Host || _port.RoomHadGuest()) {
+    if (_host.Role() != ZadEziLobbyRole::Host || _host.RoomHadGuest()) {
         return false;
     }
-    const auto* observed = _port.ObservedRoom();
-    const auto& joined = _port.JoinedRoom();
-    if (observed == nullptr || !joined || observed->RoomId() != _port.JoinedRoomId() ||
+    const auto* observed = _host.ObservedRoom();
+    const auto& joined = _host.JoinedRoom();
+    if (observed == nullptr || !joined || observed->RoomId() != _host.JoinedRoomId() ||
         observed->OwnerPlayerId() != joined->OwnerPlayerId() || observed->Players().size() != 1 ||
-        observed->Players().front().PlayerId != _port.JoinedPlayerId()) {
+        observed->Players().front().PlayerId != _host.JoinedPlayerId()) {
         return false;
     }
     return IsPresentingRewardedAd && IsPresentingRewardedAd();
 }
 
 void ZadEziLobbyRoomRecovery::Step() {
-    const auto state = _port.FlowState();
+    const auto state = _host.FlowState();
     if (state == ZadEziLobbyFlowState::AwaitingRoomReopen || !IsRecoveryState(state)) {
         return;
     }
-    if (_port.ElapsedSeconds() >= _reconnectDeadline) {
+    if (_host.ElapsedSeconds() >= _reconnectDeadline) {
         Fail();
         return;
     }
     if (state == ZadEziLobbyFlowState::RecoveringRoom && !_connectQueued &&
-        _port.ElapsedSeconds() >= _nextReconnect) {
+        _host.ElapsedSeconds() >= _nextReconnect) {
         ZadEziControlEnqueueError error{};
-        auto* binding = _port.Binding();
+        auto* binding = _host.Binding();
         if (binding == nullptr || !AttemptBindingCall([&] { return binding->TryConnect(error); })) {
             Fail();
             return;
@@ -106,18 +106,18 @@ void ZadEziLobbyRoomRecovery::Step() {
 }
 
 void ZadEziLobbyRoomRecovery::HandleEvent(const ZadEziTransportEvent& event) {
-    if (!IsRecoveryState(_port.FlowState())) {
+    if (!IsRecoveryState(_host.FlowState())) {
         return;
     }
-    if (event.Kind == ZadEziTransportEventKind::PlayerKicked && EventPlayerId(event) == _port.JoinedPlayerId()) {
-        _port.MarkKicked();
+    if (event.Kind == ZadEziTransportEventKind::PlayerKicked && EventPlayerId(event) == _host.JoinedPlayerId()) {
+        _host.MarkKicked();
         Fail();
         return;
     }
     if ((event.Kind == ZadEziTransportEventKind::BattleServiceError ||
          event.Kind == ZadEziTransportEventKind::OperationFailed) &&
         event.Error && IsServiceRefusal(event.Error->Kind)) {
-        _port.RecordFailureFromEvent(&event, ZadEziTransportOperation::Connect, RefusedMessage);
+        _host.RecordFailureFromEvent(&event, ZadEziTransportOperation::Connect, RefusedMessage);
         _networkLoss.reset();
         return;
     }
@@ -141,17 +141,17 @@ void ZadEziLobbyRoomRecovery::HandleEvent(const ZadEziTransportEvent& event) {
 }
 
 bool ZadEziLobbyRoomRecovery::RoomMovedToAnotherOwner() const {
-    const auto* binding = _port.Binding();
+    const auto* binding = _host.Binding();
     const auto& current = binding->CurrentRoom();
-    const auto& joined = _port.JoinedRoom();
-    return current && joined && current->RoomId() == _port.JoinedRoomId() && LocalPlayerUnchanged() &&
-           joined->OwnerPlayerId() == _port.JoinedPlayerId() && !current->OwnerPlayerId().empty() &&
-           current->OwnerPlayerId() != _port.JoinedPlayerId();
+    const auto& joined = _host.JoinedRoom();
+    return current && joined && current->RoomId() == _host.JoinedRoomId() && LocalPlayerUnchanged() &&
+           joined->OwnerPlayerId() == _host.JoinedPlayerId() && !current->OwnerPlayerId().empty() &&
+           current->OwnerPlayerId() != _host.JoinedPlayerId();
 }
 
 void ZadEziLobbyRoomRecovery::HandleSuccess(const ZadEziTransportEvent& event) {
-    const auto state = _port.FlowState();
-    if (state == ZadEziLobbyFlowState::RecoveringRoom && _port.Role() == ZadEziLobbyRole::Host &&
+    const auto state = _host.FlowState();
+    if (state == ZadEziLobbyFlowState::RecoveringRoom && _host.Role() == ZadEziLobbyRole::Host &&
         event.Operation == ZadEziTransportOperation::JoinRoom && RoomMovedToAnotherOwner()) {
         if (!AttemptBindingCall([&] { return ReconnectBinding()->TryLeaveMigratedRoom(); })) {
             Fail();
@@ -162,13 +162,13 @@ void ZadEziLobbyRoomRecovery::HandleSuccess(const ZadEziTransportEvent& event) {
     }
     if (event.Operation == ZadEziTransportOperation::LeaveRoom && _leavingMigratedRoom) {
         _leavingMigratedRoom = false;
-        _port.EnterFlowState(ZadEziLobbyFlowState::AwaitingRoomReopen);
+        _host.EnterFlowState(ZadEziLobbyFlowState::AwaitingRoomReopen);
         return;
     }
     if (state == ZadEziLobbyFlowState::RecoveringRoom) {
         if (event.Operation == ZadEziTransportOperation::Connect) {
             if (!LocalPlayerUnchanged() ||
-                !AttemptBindingCall([&] { return ReconnectBinding()->TryRejoinRoom(_port.JoinedRoomId()); })) {
+                !AttemptBindingCall([&] { return ReconnectBinding()->TryRejoinRoom(_host.JoinedRoomId()); })) {
                 Fail();
             }
         } else if (event.Operation == ZadEziTransportOperation::JoinRoom) {
@@ -182,19 +182,19 @@ void ZadEziLobbyRoomRecovery::HandleSuccess(const ZadEziTransportEvent& event) {
 }
 
 void ZadEziLobbyRoomRecovery::HandleFailure(const ZadEziTransportEvent& event) {
-    if (_port.FlowState() != ZadEziLobbyFlowState::RecoveringRoom) {
+    if (_host.FlowState() != ZadEziLobbyFlowState::RecoveringRoom) {
         Fail();
         return;
     }
     const auto kind = event.Error ? event.Error->Kind : ZadEziFailureKind::Unknown;
-    if (_port.Role() == ZadEziLobbyRole::Host && event.Operation == ZadEziTransportOperation::JoinRoom &&
+    if (_host.Role() == ZadEziLobbyRole::Host && event.Operation == ZadEziTransportOperation::JoinRoom &&
         kind == ZadEziFailureKind::RoomNotFound && event.Error->RawCode == RoomGoneCode) {
-        if (_port.Binding()->SessionState() != ZadEziTransportState::Connected) {
+        if (_host.Binding()->SessionState() != ZadEziTransportState::Connected) {
             Fail();
             return;
         }
         if (!(_recoverSoloAd && TryReopen())) {
-            _port.EnterFlowState(ZadEziLobbyFlowState::AwaitingRoomReopen);
+            _host.EnterFlowState(ZadEziLobbyFlowState::AwaitingRoomReopen);
         }
         return;
     }
@@ -207,7 +207,7 @@ void ZadEziLobbyRoomRecovery::HandleFailure(const ZadEziTransportEvent& event) {
 }
 
 void ZadEziLobbyRoomRecovery::HandleDisconnected(const ZadEziTransportEvent& event) {
-    if (_port.FlowState() == ZadEziLobbyFlowState::RecoveringRoom && IsNetworkLoss(event)) {
+    if (_host.FlowState() == ZadEziLobbyFlowState::RecoveringRoom && IsNetworkLoss(event)) {
         _leavingMigratedRoom = false;
         AllowConnectLater();
         return;
@@ -220,12 +220,12 @@ void ZadEziLobbyRoomRecovery::HandleDisconnected(const ZadEziTransportEvent& eve
 
 void ZadEziLobbyRoomRecovery::AllowConnectLater() {
     _connectQueued = false;
-    _nextReconnect = _port.ElapsedSeconds() + ReconnectBackoffSeconds;
+    _nextReconnect = _host.ElapsedSeconds() + ReconnectBackoffSeconds;
 }
 
 bool ZadEziLobbyRoomRecovery::TryReopen() {
-    auto* binding = _port.Binding();
-    const auto& joined = _port.JoinedRoom();
+    auto* binding = _host.Binding();
+    const auto& joined = _host.JoinedRoom();
     if (binding == nullptr || !joined || binding->SessionState() != ZadEziTransportState::Connected ||
         !LocalPlayerUnchanged()) {
         return false;
@@ -234,41 +234,41 @@ bool ZadEziLobbyRoomRecovery::TryReopen() {
     if (!AttemptBindingCall([&] { return binding->TryCreateGameRoom(joined->RoomType(), joined->RoomName(), error); })) {
         return false;
     }
-    _port.EnterFlowState(ZadEziLobbyFlowState::ReopeningRoom);
-    _reconnectDeadline = _port.ElapsedSeconds() + AttemptSeconds;
+    _host.EnterFlowState(ZadEziLobbyFlowState::ReopeningRoom);
+    _reconnectDeadline = _host.ElapsedSeconds() + AttemptSeconds;
     return true;
 }
 
 void ZadEziLobbyRoomRecovery::Resume(bool replacement) {
     auto* reconnect = ReconnectBinding();
     if (reconnect == nullptr || !AttemptBindingCall([&] {
-            return reconnect->ResumeRecoveredRoom(_port.JoinedRoom(), _port.JoinedPlayerId(), replacement);
+            return reconnect->ResumeRecoveredRoom(_host.JoinedRoom(), _host.JoinedPlayerId(), replacement);
         })) {
         Fail();
         return;
     }
     // Copied: the binding's record may be replaced while the module takes it over.
-    const auto current = _port.Binding()->CurrentRoom();
-    _port.ReplaceJoinedRoom(current);
+    const auto current = _host.Binding()->CurrentRoom();
+    _host.ReplaceJoinedRoom(current);
     _networkLoss.reset();
-    _port.EnterFlowState(ZadEziLobbyFlowState::Synchronizing);
+    _host.EnterFlowState(ZadEziLobbyFlowState::Synchronizing);
 }
 
 void ZadEziLobbyRoomRecovery::ChooseRoomReopen(bool reopen) {
-    if (_port.FlowState() != ZadEziLobbyFlowState::AwaitingRoomReopen) {
+    if (_host.FlowState() != ZadEziLobbyFlowState::AwaitingRoomReopen) {
         return;
     }
     _declinedRoomReopen = !reopen;
     if (!reopen || !TryReopen()) {
         Fail();
     }
-    _port.Publish();
+    _host.Publish();
 }
 
 void ZadEziLobbyRoomRecovery::Fail() {
     const auto loss = std::move(_networkLoss);
     _networkLoss.reset();
-    _port.RecordFailureFromEvent(loss ? &*loss : nullptr, ZadEziTransportOperation::Connect, LostMessage);
+    _host.RecordFailureFromEvent(loss ? &*loss : nullptr, ZadEziTransportOperation::Connect, LostMessage);
 }
 
 }  // namespace Quorvane::Pellowick::App::Directory

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "app/directory/zadezi_lobby_flow_port.hpp"
+#include "app/runtime/zadezi_lobby_flow_host.hpp"
 
 namespace Quorvane::Pellowick::App::Directory {
 
@@ -30,8 +30,8 @@ public:
     static constexpr const char* LostMessage = "与联机服务的网络连接已断开。";
     static constexpr const char* RefusedMessage = "联机服务拒绝恢复连接。";
 
-    // The port must outlive the recovery.
-    explicit ZadEziLobbyRoomRecovery(IZadEziLobbyFlowPort& port) : _port(port) {}
+    // The host must outlive the recovery.
+    explicit ZadEziLobbyRoomRecovery(Runtime::IZadEziLobbyFlowHost& host) : _host(host) {}
 
     // Recovery may start at all (set by the controller).
     bool AllowRoomReconnect = false;
@@ -72,7 +72,7 @@ private:
     void AllowConnectLater();
     void Fail();
 
-    IZadEziLobbyFlowPort& _port;
+    Runtime::IZadEziLobbyFlowHost& _host;
     bool _recoverSoloAd = false;
     std::optional<Networking::ZadEzi::ZadEziTransportEvent> _networkLoss;
     double _reconnectDeadline = 0.0;

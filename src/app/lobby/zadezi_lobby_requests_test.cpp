@@ -12,6 +12,7 @@ namespace {
 using Networking::ZadEzi::ZadEziFailureKind;
 using Networking::ZadEzi::ZadEziTransportEventKind;
 using Networking::ZadEzi::ZadEziTransportOperation;
+using Runtime::IZadEziLobbyFlowHost;
 using Runtime::ZadEziLobbyFlowState;
 using Testing::ScriptedLobby;
 using Calls = std::vector<std::string>;

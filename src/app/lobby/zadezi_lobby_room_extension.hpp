@@ -1,9 +1,9 @@
 #pragma once
 
 // The seam between the lobby runtime module and its room directory and room
-// recovery. The module implements IZadEziLobbyFlowHost (its flow state,
-// queueing, failure recording and the room it entered) and owns at most one
-// IZadEziLobbyRoomExtension, made by a factory the controller gives it. The
+// recovery. The module implements Runtime::IZadEziLobbyFlowHost (its flow
+// state, queueing, failure recording and the room it entered) and owns at most
+// one IZadEziLobbyRoomExtension, made by a factory the controller gives it. The
 // module forwards its directory requests (after its own running and thread
 // checks), its browse-flow hooks and, in the recovery states, its events and
 // ticks to the extension. Without an extension the module browses nothing and
@@ -12,71 +12,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/runtime/zadezi_lobby_binding.hpp"
-#include "app/runtime/zadezi_lobby_snapshot.hpp"
+#include "app/runtime/zadezi_lobby_flow_host.hpp"
 #include "core/foundation/event.hpp"
 #include "online/rooms/contract/room_records.hpp"
 #include "online/rooms/transport/transport_event.hpp"
 
 namespace Quorvane::Pellowick::App::Lobby {
-
-// What the module offers its directory and recovery.
-class IZadEziLobbyFlowHost {
-public:
-    virtual ~IZadEziLobbyFlowHost() = default;
-
-    // The module's binding, or null before it is bound.
-    virtual Runtime::IZadEziLobbyRuntimeBinding* Binding() const = 0;
-    virtual Runtime::ZadEziLobbyFlowState FlowState() const = 0;
-    // Sets the flow state only (no publication, the error record kept).
-    virtual void EnterFlowState(Runtime::ZadEziLobbyFlowState state) = 0;
-    virtual Runtime::ZadEziLobbyRole Role() const = 0;
-    // The runtime's elapsed seconds at the last tick.
-    virtual double ElapsedSeconds() const = 0;
-
-    // The module's new-flow check; false with its refusal text.
-    virtual bool CheckNewFlow(std::string& reason) const = 0;
-    // Starts a guest browse flow for `roomType` (kept as given) and queues Login.
-    virtual bool BeginBrowseFlow(const std::string& roomType, std::string& reason) = 0;
-    // The module's queueing of one platform operation (ListRooms lists the extension's Offset, JoinRoom the room id
-    // set last); false with the reason, a refusal already recorded as the module's failure.
-    virtual bool QueueOperation(Networking::ZadEzi::ZadEziTransportOperation operation, std::string& reason) = 0;
-    // The room a JoinRoom queues next (kept as given).
-    virtual void SetRoomId(const std::string& roomId) = 0;
-
-    // Records a failure; the flow becomes Failed.
-    virtual void RecordFailure(Networking::ZadEzi::ZadEziTransportOperation operation,
-                               Networking::ZadEzi::ZadEziFailureKind kind, const std::string& message, bool retryable,
-                               std::optional<std::int32_t> rawCode) = 0;
-    // Records the failure an event stands for, or the fallbacks without its error or operation (a null event uses
-    // the fallbacks alone); the flow becomes Failed.
-    virtual void RecordFailureFromEvent(const Networking::ZadEzi::ZadEziTransportEvent* event,
-                                        Networking::ZadEzi::ZadEziTransportOperation fallbackOperation,
-                                        const std::string& fallbackMessage) = 0;
-    // Shows (or clears, with none) an error record without changing the flow state.
-    virtual void SetError(std::optional<Runtime::ZadEziLobbyErrorSnapshot> error) = 0;
-    // Publishes a snapshot when something shown has changed.
-    virtual void Publish() = 0;
-
-    // A room creation or join has succeeded in this flow.
-    virtual bool HasJoinedRoom() const = 0;
-    // The room record, the local player id and the room id when the room was entered.
-    virtual const std::optional<Networking::ZadEzi::ZadEziRoomInfo>& JoinedRoom() const = 0;
-    virtual const std::string& JoinedPlayerId() const = 0;
-    virtual const std::string& JoinedRoomId() const = 0;
-    // A recovered room replaces the joined room record, and its id becomes the joined room id.
-    virtual void ReplaceJoinedRoom(const std::optional<Networking::ZadEzi::ZadEziRoomInfo>& room) = 0;
-    // A player other than the local one has been in the room.
-    virtual bool RoomHadGuest() const = 0;
-    // The room record observed at the last publication, or null.
-    virtual const Networking::ZadEzi::ZadEziRoomInfo* ObservedRoom() const = 0;
-    virtual bool WasKicked() const = 0;
-    virtual void MarkKicked() = 0;
-};
 
 // The module's settings that the directory and recovery read; the module's public members of the same names.
 struct ZadEziLobbyRoomSettings {
@@ -141,6 +85,7 @@ public:
 };
 
 // Makes the module's extension; called once, when the module is constructed. The host outlives the extension.
-using ZadEziLobbyRoomExtensionFactory = std::function<std::unique_ptr<IZadEziLobbyRoomExtension>(IZadEziLobbyFlowHost&)>;
+using ZadEziLobbyRoomExtensionFactory =
+    std::function<std::unique_ptr<IZadEziLobbyRoomExtension>(Runtime::IZadEziLobbyFlowHost&)>;
 
 }  // namespace Quorvane::Pellowick::App::Lobby

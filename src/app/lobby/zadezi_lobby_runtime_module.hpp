@@ -32,7 +32,8 @@
 
 namespace Quorvane::Pellowick::App::Lobby {
 
-class ZadEziLobbyRuntimeModule final : public Foundation::Lifecycle::RuntimeModuleBase, public IZadEziLobbyFlowHost {
+class ZadEziLobbyRuntimeModule final : public Foundation::Lifecycle::RuntimeModuleBase,
+                                       public Runtime::IZadEziLobbyFlowHost {
 public:
     using SnapshotPointer = std::shared_ptr<const Runtime::ZadEziLobbySnapshot>;
 
@@ -136,7 +137,7 @@ public:
 private:
     struct Observed;
 
-    // IZadEziLobbyFlowHost
+    // Runtime::IZadEziLobbyFlowHost
     Runtime::IZadEziLobbyRuntimeBinding* Binding() const override { return _binding.get(); }
     Runtime::ZadEziLobbyFlowState FlowState() const override { return _flowState; }
     void EnterFlowState(Runtime::ZadEziLobbyFlowState state) override { _flowState = state; }

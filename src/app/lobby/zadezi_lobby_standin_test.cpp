@@ -28,10 +28,6 @@ using Runtime::ZadEziLobbyFlowState;
 using Runtime::ZadEziRuntimeFactory;
 
 TEST(ZadEziLobbyStandin, AHostAndAGuestModuleReachAStartedRoomOverTheStandin) {
-#if defined(__SANITIZE_ADDRESS__)
-    // The same known leak of the facade's pending room isolation at exit as the app runtime's stand-in test.
-    GTEST_SKIP() << "the facade's pending isolation at exit is a known leak under the sanitizer";
-#endif
     StandinWorld world("app-lobby-standin");
     const auto& roomOptions = Pellowick::Runtime::Online::Testing::RoomPlatformOptions();
     auto hostPlayer = world.Player("alice", "t-a");

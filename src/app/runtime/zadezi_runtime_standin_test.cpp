@@ -31,11 +31,6 @@ using Pellowick::Runtime::Testing::BenchRoom;
 using Networking::Kit::Testing::StandinWorld;
 
 TEST(ZadEziRuntimeStandin, AHostOverThePlatformsFacadeAndAGuestMeetAndShowEachOthersProperties) {
-#if defined(__SANITIZE_ADDRESS__)
-    // Known fault, not yet mended: after another room test in the same process, the facade's room isolation
-    // coroutine is still pending when the process ends and the leak checker reports its frame.
-    GTEST_SKIP() << "the facade's pending isolation at exit is a known leak under the sanitizer";
-#endif
     StandinWorld world("app-runtime-standin");
     Pellowick::Runtime::Testing::RuntimeTestBench bench{Pellowick::Runtime::Testing::BenchNetwork::Loopback};
     const auto& roomOptions = Pellowick::Runtime::Online::Testing::RoomPlatformOptions();

@@ -87,10 +87,8 @@ Task<void> ZadEziComplianceService::EnsureAsync(std::string identity, Cancellati
         CancellationTokenSource timer;
         auto stop = CancellationTokenSource::CreateLinked({timer.Token(), cancellation});
         auto delay = Internal::RequireDispatcher().DelayAsync(VerdictSeconds, stop.Token());
-        TaskCompletionSource<bool> first;
-        verdict.OnCompleted([first]() mutable { first.TrySetResult(true); });
-        delay.OnCompleted([first]() mutable { first.TrySetResult(false); });
-        if (!co_await first.GetTask()) {
+        auto race = Internal::CompletesBefore(verdict, delay);
+        if (!co_await race) {
             const bool canceled = cancellation.IsCancellationRequested();
             if (!canceled) Deny(NoVerdict);
             Reset();

@@ -330,13 +330,25 @@ ZadEziTransportError ZadEziOnlineBattleFacade::MapSdkError(std::int32_t rawCode,
 }
 
 Task<> ZadEziOnlineBattleFacade::IsolateRoomAsync() {
+    if (_disposed) {
+        // Nothing can be awaited or disconnected any more: leave it to the next facade.
+        if (AnyPending() || _nativeConnectionMayExist) _context->MarkRoomNotIsolated();
+        co_return;
+    }
+    // Every wait below goes through _isolationWaits: disposal destroys this coroutine where it waits.
     const double deadline = Internal::RequireDispatcher().Now() + IsolationSeconds;
     while (AnyPending()) {
         std::vector<Task<void>> settled;
         for (const auto& tracked : _nativeOperations) settled.push_back(tracked.Settled);
         const double remaining = deadline - Internal::RequireDispatcher().Now();
-        const bool finished =
-            remaining > 0 && co_await Internal::FinishesWithin(WhenAll(std::move(settled)), remaining);
+        bool finished = false;
+        if (remaining > 0) {
+            auto bounded = Internal::FinishesWithin(WhenAll(std::move(settled)), remaining);
+            // Named: the frame may be destroyed at this suspension, and GCC mishandles temporaries there.
+            auto wait = _isolationWaits.Wait(bounded);
+            co_await wait;
+            finished = bounded.Result();
+        }
         Prune();
         if (!finished) {
             // Still running after the bound: leave it to the next facade to disconnect first.
@@ -345,12 +357,14 @@ Task<> ZadEziOnlineBattleFacade::IsolateRoomAsync() {
         }
     }
     if (_initialized && _nativeConnectionMayExist) {
-        try {
-            co_await DisconnectTrackedAsync();
-        } catch (...) {
+        auto disconnect = RoomOperation(TrackNative(_context->Kit().Battle->DisconnectAsync()), "Disconnect");
+        auto wait = _isolationWaits.Wait(disconnect);
+        co_await wait;
+        if (auto failure = disconnect.Error()) {
             _context->MarkRoomNotIsolated();
-            throw;
+            std::rethrow_exception(failure);
         }
+        RecomputeConnection();
     }
 }
 
@@ -363,6 +377,8 @@ void ZadEziOnlineBattleFacade::Dispose() {
     } catch (...) {
     }
     if (auto waiter = std::exchange(_initializationWaiter, nullptr)) waiter->Dispose();
+    // An isolation still waiting ends here; what it waited on may still run or be connected.
+    if (_isolationWaits.Close()) _context->MarkRoomNotIsolated();
     _initialized = false;
     ReleaseConsumer();
 }

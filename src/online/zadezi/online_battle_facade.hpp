@@ -22,6 +22,7 @@
 #include "online/rooms/contract/room_facade.hpp"
 #include "online/zadezi/compliance_service.hpp"
 #include "online/zadezi/kit_context.hpp"
+#include "online/zadezi/owned_waits.hpp"
 
 namespace Quorvane::Pellowick::Networking::ZadEzi {
 
@@ -69,6 +70,8 @@ public:
     RoomTask<> KickPlayerAsync(const std::string& playerId) override;
     // Waits (bounded) for the kit operations still running, then disconnects when a connection may exist.
     // When the bound runs out the context is marked, so the next facade disconnects before it connects.
+    // Disposal cuts it short: the coroutine is destroyed where it waits (its task never completes), the
+    // context is marked, and nothing resumes inside the disposed facade.
     Foundation::Threading::Task<> IsolateRoomAsync() override;
 
     // A kit room list page as a room page; InvalidOperationError "Invalid room directory response.".
@@ -107,6 +110,7 @@ private:
     bool _disposed = false;
     std::shared_ptr<std::atomic<bool>> _disposedFlag = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<ZadEziInitializationWaiter> _initializationWaiter;
+    Internal::OwnedWaits _isolationWaits;  // closed by Dispose
 };
 
 }  // namespace Quorvane::Pellowick::Networking::ZadEzi

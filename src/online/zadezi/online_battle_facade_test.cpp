@@ -330,5 +330,43 @@ TEST_F(ZadEziFacadeTest, IsolationIsBoundedAndTheNextFacadeDisconnectsFirst) {
     _world.Drain();
 }
 
+TEST_F(ZadEziFacadeTest, DestroyingTheFacadeEndsItsIsolationWhereverItWaits) {
+    // Waiting for a running operation, and waiting for the disconnect: the facade goes in the middle, the
+    // kit finishes afterwards and nothing resumes inside the destroyed facade (nor is left suspended).
+    for (const auto hung : {KitCall::LeaveRoom, KitCall::Disconnect}) {
+        SCOPED_TRACE(static_cast<int>(hung));
+        Testing::KitWorld world;
+        auto compliance = std::make_shared<ZadEziComplianceService>(world.Context, [&world] { return world.Now; });
+        auto facade = std::make_unique<ZadEziOnlineBattleFacade>(world.Context, compliance);
+        world.Kit.SetLoginResult(MakeAccount("o1", {"public_profile"}));
+        facade->Initialize(Testing::KitWorld::Options());
+        auto login = facade->LoginAsync();
+        world.Drain();
+        world.Kit.EmitCompliance(500);
+        world.Kit.Flush();
+        compliance->Pump();
+        world.Drain();
+        ASSERT_TRUE(login.IsCompletedSuccessfully());
+        auto connect = facade->ConnectAsync();
+        world.Drain();
+        ASSERT_TRUE(connect.IsCompletedSuccessfully());
+
+        world.Kit.HangNext(hung);
+        auto leave = hung == KitCall::LeaveRoom ? facade->LeaveRoomAsync() : Foundation::Threading::CompletedTask();
+        auto isolated = facade->IsolateRoomAsync();
+        world.Drain();
+        ASSERT_FALSE(isolated.IsCompleted());
+        EXPECT_FALSE(world.Context->RoomNotIsolated());
+        facade.reset();
+        EXPECT_TRUE(world.Context->RoomNotIsolated());
+
+        world.Kit.ReleaseHung(hung);
+        world.Advance(ZadEziOnlineBattleFacade::IsolationSeconds + ZadEziOnlineBattleFacade::RoomOperationSeconds);
+        EXPECT_FALSE(isolated.IsCompleted());
+        EXPECT_EQ(world.Kit.Calls(KitCall::Disconnect), hung == KitCall::Disconnect ? 1 : 0);
+        compliance->Dispose();
+    }
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::Networking::ZadEzi

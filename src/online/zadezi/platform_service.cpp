@@ -103,7 +103,11 @@ void ZadEziOnlinePlatformService::Release(std::uint64_t leaseId) {
 Task<> ZadEziOnlinePlatformService::RetireRoomAsync(IOnlineRoomFacade* facade, std::uint64_t leaseId) {
     if (auto* isolation = dynamic_cast<Platform::IOnlineRoomIsolation*>(facade)) {
         try {
-            co_await isolation->IsolateRoomAsync();
+            auto isolated = isolation->IsolateRoomAsync();
+            // Disposal destroys this coroutine here: nothing below runs in a disposed service.
+            auto wait = _retirementWaits.Wait(isolated);
+            co_await wait;
+            co_await isolated;
         } catch (...) {
             // The kit connection may still be open: the next facade disconnects before it connects,
             // rather than every later room being refused.
@@ -204,6 +208,9 @@ void ZadEziOnlinePlatformService::Dispose() {
         _inner->Dispose();
         _inner.reset();
     }
+    // A retirement still waiting ends here, and its waiters see the isolation cancelled.
+    (void)_retirementWaits.Close();
+    if (!_isolation.IsCompleted()) _isolation = Task<>::FromCanceled();
     if (_invitations) _invitations->Dispose();
     _compliance->Dispose();
 }

@@ -20,6 +20,7 @@
 #include "online/zadezi/compliance_service.hpp"
 #include "online/zadezi/invitation_service.hpp"
 #include "online/zadezi/kit_context.hpp"
+#include "online/zadezi/owned_waits.hpp"
 
 namespace Quorvane::Pellowick::Networking::ZadEzi {
 
@@ -54,7 +55,9 @@ public:
     std::unique_ptr<IOnlineRoomFacade> CreateRoomFacade() override;
     bool TryTakeInvitation(std::string& roomId) override;
     std::string Invite(const std::string& roomId) override;
-    // Also disposes the compliance session and the invitation service.
+    // Also disposes the compliance session and the invitation service. A room still isolating is disposed
+    // at once and its retirement ends (nothing is left suspended): coroutines already awaiting the isolation
+    // end with it, and WaitForRoomIsolationAsync is Canceled afterwards.
     void Dispose() override;
 
     Foundation::Threading::Task<ZadEziAccountInfo> GetFriendsAsync(const std::string& accountId) override;
@@ -80,6 +83,7 @@ private:
     std::unique_ptr<IOnlineRoomFacade> _retiring;
     std::unique_ptr<IOnlineRoomFacade> _retired;  // disposed by Dispose while still retiring
     Foundation::Threading::Task<> _isolation = Foundation::Threading::CompletedTask();
+    Internal::OwnedWaits _retirementWaits;  // closed by Dispose
     bool _started = false;
     bool _disposed = false;
     Platform::OnlineFriendsCache _friends;

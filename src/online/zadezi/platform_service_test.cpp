@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "online/zadezi/online_battle_facade.hpp"
 #include "online/zadezi/zadezi_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Networking::ZadEzi {
@@ -142,6 +143,28 @@ TEST_F(ZadEziPlatformServiceTest, FacadesWithoutIsolationRetireAtOnceAndDisposeR
     retiring->Isolation.SetResult();
     _world.Drain();
     EXPECT_EQ(_disposals, 2);
+}
+
+TEST_F(ZadEziPlatformServiceTest, DisposalEndsARetirementStillWaitingOnTheKit) {
+    auto service = Make(false, false);
+    service->Start();
+    auto lease = service->CreateRoomFacade();
+    lease->Initialize(Testing::KitWorld::Options());
+    _world.Kit.HangNext(KitCall::RoomList);
+    auto rooms = dynamic_cast<IZadEziRoomDirectoryFacade&>(*lease).GetRoomsAsync("store", 0, 10);
+    lease.reset();
+    _world.Drain();
+    auto waited = service->WaitForRoomIsolationAsync();
+    EXPECT_FALSE(waited.IsCompleted());
+
+    service->Dispose();
+    EXPECT_TRUE(service->WaitForRoomIsolationAsync().IsCanceled());
+    EXPECT_TRUE(_world.Context->RoomNotIsolated());
+    // The kit answers after the service is gone: nothing resumes inside it or its facade.
+    service.reset();
+    _world.Kit.ReleaseHung(KitCall::RoomList);
+    _world.Advance(ZadEziOnlineBattleFacade::IsolationSeconds);
+    EXPECT_TRUE(rooms.IsCompleted());
 }
 
 TEST_F(ZadEziPlatformServiceTest, FriendsAreReadForTheSignedInPlayerOnly) {

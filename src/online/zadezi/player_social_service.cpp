@@ -75,10 +75,8 @@ Task<T> ZadEziPlayerSocialService::Wait(Task<T> task) {
     _nativePending = [task] { return !task.IsCompleted(); };
     if (!task.IsCompleted()) {
         auto delay = Internal::RequireDispatcher().DelayAsync(_deadline, _lifetime.Token());
-        TaskCompletionSource<bool> first;
-        task.OnCompleted([first]() mutable { first.TrySetResult(true); });
-        delay.OnCompleted([first]() mutable { first.TrySetResult(false); });
-        if (!co_await first.GetTask()) {
+        auto race = Internal::CompletesBefore(task, delay);
+        if (!co_await race) {
             Check();
             throw Foundation::TimeoutError();
         }

@@ -13,7 +13,7 @@
 namespace Quorvane::Pellowick::App::Directory {
 
 // A new extension over `host`, which must outlive it (the module's extension factory).
-std::unique_ptr<Lobby::IZadEziLobbyRoomExtension> MakeZadEziLobbyRoomExtension(Lobby::IZadEziLobbyFlowHost& host);
+std::unique_ptr<Lobby::IZadEziLobbyRoomExtension> MakeZadEziLobbyRoomExtension(Runtime::IZadEziLobbyFlowHost& host);
 // A factory whose extensions pick among equally good rooms with `seed` (tests).
 Lobby::ZadEziLobbyRoomExtensionFactory SeededZadEziLobbyRoomExtensions(std::uint64_t seed);
 

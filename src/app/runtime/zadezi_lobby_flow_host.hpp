@@ -1,12 +1,10 @@
 #pragma once
 
-// What the room directory and the room recovery need of the lobby runtime
-// module that owns them: its binding, flow state, role and clock, its
-// operation queueing and failure recording, and the record of the room it
-// entered. The lobby module implements this port once and forwards its
-// directory and recovery requests to ZadEziLobbyDirectory and
-// ZadEziLobbyRoomRecovery; neither calls the platform except through the
-// module's binding.
+// What the lobby runtime module offers the room directory and the room
+// recovery it owns: its binding, flow state, role and clock, its operation
+// queueing and failure recording, and the record of the room it entered. The
+// module implements it once; the directory and the recovery reach the
+// platform only through the binding it returns.
 
 #include <cstdint>
 #include <optional>
@@ -17,24 +15,24 @@
 #include "online/rooms/contract/room_records.hpp"
 #include "online/rooms/transport/transport_event.hpp"
 
-namespace Quorvane::Pellowick::App::Directory {
+namespace Quorvane::Pellowick::App::Runtime {
 
-class IZadEziLobbyFlowPort {
+class IZadEziLobbyFlowHost {
 public:
-    virtual ~IZadEziLobbyFlowPort() = default;
+    virtual ~IZadEziLobbyFlowHost() = default;
 
     // The module's binding, or null before it is bound; the directory and reconnect interfaces are looked up on it.
-    virtual Runtime::IZadEziLobbyRuntimeBinding* Binding() const = 0;
-    virtual Runtime::ZadEziLobbyFlowState FlowState() const = 0;
+    virtual IZadEziLobbyRuntimeBinding* Binding() const = 0;
+    virtual ZadEziLobbyFlowState FlowState() const = 0;
     // Sets the flow state only (no publication, the error record kept).
-    virtual void EnterFlowState(Runtime::ZadEziLobbyFlowState state) = 0;
-    virtual Runtime::ZadEziLobbyRole Role() const = 0;
+    virtual void EnterFlowState(ZadEziLobbyFlowState state) = 0;
+    virtual ZadEziLobbyRole Role() const = 0;
     // The runtime's elapsed seconds at the last tick.
     virtual double ElapsedSeconds() const = 0;
 
     // The module's new-flow check; false with its refusal text.
     virtual bool CheckNewFlow(std::string& reason) const = 0;
-    // Starts a guest flow for `roomType` (kept as given): role Guest, the room type, then queues Login.
+    // Starts a guest browse flow for `roomType` (kept as given): role Guest, the room type, then queues Login.
     virtual bool BeginBrowseFlow(const std::string& roomType, std::string& reason) = 0;
     // The module's queueing of one platform operation (ListRooms lists the directory's Offset, JoinRoom the room id
     // set last); false with the reason, a refusal already recorded as the module's failure.
@@ -52,7 +50,7 @@ public:
                                         Networking::ZadEzi::ZadEziTransportOperation fallbackOperation,
                                         const std::string& fallbackMessage) = 0;
     // Shows (or clears, with none) an error record without changing the flow state.
-    virtual void SetError(std::optional<Runtime::ZadEziLobbyErrorSnapshot> error) = 0;
+    virtual void SetError(std::optional<ZadEziLobbyErrorSnapshot> error) = 0;
     // Publishes a snapshot when something shown has changed.
     virtual void Publish() = 0;
 
@@ -72,4 +70,4 @@ public:
     virtual void MarkKicked() = 0;
 };
 
-}  // namespace Quorvane::Pellowick::App::Directory
+}  // namespace Quorvane::Pellowick::App::Runtime
