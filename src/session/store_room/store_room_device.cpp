@@ -50,7 +50,7 @@ StoreRoomSavedStore OpenSavedStore(const StoreRoomContent& content, const StoreR
         saved.Restored = StoreDay::StoreCheckpointState::Load(saved.Repository.get(), codec, settings.SlotId,
                                                               StoreRoomHostPlayerId, false);
         if (saved.Restored) {
-            saved.Restored->ValidateLayoutLinks(content.Buildables.get(), {StoreScene::StoreSceneStaffArea::RackId});
+            saved.Restored->ValidateLayoutLinks(content.Buildables.get(), StoreScene::StoreSceneStaffArea::SlotIds());
         }
     }
     return saved;

@@ -1,14 +1,19 @@
 // The stockroom drone and the guard dog in a running store room, host and guest each with the store scene of its
 // own construction replica: the starter pad stands in both scenes with the drone drawn over it, the guest walks to
-// it and switches the drone on with E through the interaction runtime, and a box the guest orders is flown from
-// the delivery area to the staff rack with the carton drawn under the drone on both devices. A hired security
-// guard's dog is drawn on both with the guard's name on its plate and its pet target, and the guest pets it with E.
+// it and switches the drone on with E through the interaction runtime, and the boxes the guest orders are flown
+// from the delivery area into every slot of the staff rack with the carton drawn under the drone on both devices,
+// and the store saved then opens again with the boxes in their slots. A hired security guard's dog is drawn on both
+// with the guard's name on its plate and its pet target, and the guest pets it with E.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <exception>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/crypto/random.hpp"
@@ -153,38 +158,69 @@ TEST_F(StoreRoomDroneDogTest, TheGuestSwitchesTheStarterDroneOnAtItsPadAndItFlie
     ASSERT_TRUE(Until([&] { return guest->Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128()); }));
     std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> cola;
     ASSERT_TRUE(guest->Store()->Products()->TryGet("product.cola", cola));
+    // As many boxes as the staff rack has slots, so the drone fills every one of them.
+    constexpr std::int32_t Boxes = StoreScene::StoreSceneStaffArea::RackSlotCount;
     ASSERT_TRUE(Until([&] {
         return guest->Store()->Orders()->Capture().Orders.empty() &&
-               guest->Store()->OrdersClient()->TryPlace(Crypto::NewRandomHexId128(), "product.cola", 1,
-                                                       std::int64_t{cola->UnitCostCents()} * cola->UnitsPerBox());
+               guest->Store()->OrdersClient()->TryPlace(Crypto::NewRandomHexId128(), "product.cola", Boxes,
+                                                       std::int64_t{Boxes} * cola->UnitCostCents() *
+                                                           cola->UnitsPerBox());
     }));
     bool hostDrew = false;
     bool guestDrew = false;
-    std::string stored;
+    std::set<std::string> stored;
     ASSERT_TRUE(Until(
         [&] {
             hostDrew = hostDrew || DrawnCargo(_engine.Scenes().ActiveScene()) != nullptr;
             guestDrew = guestDrew || DrawnCargo(guestEngine.Scenes().ActiveScene()) != nullptr;
+            stored.clear();
             for (const auto& box : guest->Inventory()->Replica()->Capture().Boxes) {
                 if (box.ProductId == "product.cola" && !box.BoxStorageSlotId.empty()) {
-                    stored = box.BoxStorageSlotId;
+                    stored.insert(box.BoxStorageSlotId);
                 }
             }
-            return !stored.empty();
+            return stored.size() == static_cast<std::size_t>(Boxes);
         },
-        120.0))
-        << "notice " << static_cast<int>(room->Host->Store()->Drones().DroneReplica()->Capture().Notice);
+        240.0))
+        << stored.size() << " stored, notice "
+        << static_cast<int>(room->Host->Store()->Drones().DroneReplica()->Capture().Notice);
     EXPECT_TRUE(hostDrew) << "the host drew the carton under its drone";
     EXPECT_TRUE(guestDrew) << "and so did the guest";
-    EXPECT_EQ(stored.rfind(StoreScene::StoreSceneStaffArea::RackId, 0), 0U) << stored;
+    const auto rack = StoreScene::StoreSceneStaffArea::SlotIds();
+    EXPECT_EQ(stored, std::set<std::string>(rack.begin(), rack.end()));
 
-    // With the box on the rack the drone has nothing left to do: it goes home and its state stops changing.
+    // With the boxes on the rack the drone has nothing left to do: it goes home and its state stops changing.
     const auto drone = [this] { return room->Host->Store()->Drones().DroneReplica()->Capture(); };
     Until([] { return false; }, 15.0);
     const auto settled = drone();
     Until([] { return false; }, 10.0);
     EXPECT_EQ(drone().Revision, settled.Revision)
         << "phase " << static_cast<int>(drone().Phase) << " notice " << static_cast<int>(drone().Notice);
+
+    // The store saved with the boxes where the drone set them down opens again with them in those slots.
+    const auto before = room->Host->SavedCheckpointRevision();
+    room->Host->Checkpoint()->RequestCheckpoint();
+    ASSERT_TRUE(Until(
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the write finishes on its worker
+            return room->Host->SavedCheckpointRevision() > before;
+        },
+        10.0));
+    std::unique_ptr<Testing::Room> reopened;
+    try {
+        reopened = std::make_unique<Testing::Room>(directory, true);
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+    ASSERT_TRUE(reopened->Host->Restored().has_value());
+    std::set<std::string> restored;
+    for (const auto& box : reopened->Host->Restored()->Inventory.Boxes) {
+        if (box.ProductId == "product.cola" && !box.BoxStorageSlotId.empty()) {
+            restored.insert(box.BoxStorageSlotId);
+        }
+    }
+    EXPECT_EQ(restored, stored);
+    reopened->Host->Shutdown();
 }
 
 TEST_F(StoreRoomDroneDogTest, AHiredGuardsDogIsDrawnWithItsNameOnBothDevicesAndTheGuestPetsIt) {

@@ -30,6 +30,16 @@ Engine::SceneObject& Point(Engine::SceneObject& parent, std::string name, Vec3 p
 
 }  // namespace
 
+std::string StoreSceneStaffArea::SlotId(int index) { return std::string(RackId) + ".slot." + std::to_string(index); }
+
+std::vector<std::string> StoreSceneStaffArea::SlotIds() {
+    std::vector<std::string> ids;
+    for (int index = 0; index < RackSlotCount; ++index) {
+        ids.push_back(SlotId(index));
+    }
+    return ids;
+}
+
 StoreSceneStaffArea StoreSceneStaffArea::Build(Engine::Scene scene, const StoreSceneArt& art, int staffOnlyArea) {
     StoreSceneStaffArea staff;
     auto& root = scene.CreateObject("[StaffArea]");
@@ -58,7 +68,7 @@ StoreSceneStaffArea StoreSceneStaffArea::Build(Engine::Scene scene, const StoreS
         }
         for (const float offset : SlotOffsets) {
             auto& slot = staff.Slots[static_cast<std::size_t>(index)];
-            slot.Id = std::string(RackId) + ".slot." + std::to_string(index);
+            slot.Id = SlotId(index);
             slot.Anchor = &Point(rack, slot.Id, {0.0F, height + 0.2F, offset});
             slot.Access = &Point(rack, slot.Id + ".access", {-AccessDistance, 0.0F, offset});
             ++index;

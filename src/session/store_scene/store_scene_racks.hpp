@@ -8,6 +8,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "engine/core/scene.hpp"
 #include "engine/core/scene_object.hpp"
@@ -22,7 +23,7 @@ struct StoreSceneStaffArea {
     static constexpr const char* RackId = "staff.rack";
 
     struct Slot {
-        std::string Id;  // "staff.rack.slot.<index>"
+        std::string Id;  // SlotId(index)
         Engine::SceneObject* Anchor = nullptr;
         Engine::SceneObject* Access = nullptr;
     };
@@ -31,6 +32,11 @@ struct StoreSceneStaffArea {
     std::array<Slot, RackSlotCount> Slots;
     Engine::SceneObject* EmployeeSpawn = nullptr;
     Features::Employees::Client::Scene::EmployeeSceneRoot* Employees = nullptr;
+
+    // "staff.rack.slot.<index>", index 0 to 3 (the rack's own ids, older than the buildable racks' numbers 1 to
+    // 18: saves hold them); SlotIds: all four, the slots a saved box may hold without a rack building.
+    static std::string SlotId(int index);
+    static std::vector<std::string> SlotIds();
 
     // `staffOnlyArea`: the navigation area index of "StaffOnly"; below 0 the strip is left unmarked.
     static StoreSceneStaffArea Build(Engine::Scene scene, const StoreSceneArt& art, int staffOnlyArea);

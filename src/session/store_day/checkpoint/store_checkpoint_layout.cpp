@@ -27,6 +27,23 @@ constexpr std::string_view YardProjectId = "tree.yard";
 
 [[noreturn]] void Refuse(const char* message) { throw ArgumentError(message, "checkpoint"); }
 
+// A saved id as it goes into an error text: quoted, at most 64 bytes, ASCII control characters as '?'.
+std::string QuotedSavedId(std::string_view id) {
+    std::string text = "\"";
+    for (const char c : Foundation::Text::TruncateUtf8Bytes(id, 64)) {
+        const auto byte = static_cast<unsigned char>(c);
+        text += byte < 0x20 || byte == 0x7F ? '?' : c;
+    }
+    return text + "\"";
+}
+
+// A refusal naming the saved box and the slot it claims.
+[[noreturn]] void RefuseBox(const char* message, const Features::Inventory::Shared::ProductBoxStateDto& box) {
+    throw ArgumentError(std::string(message) + " Box " + QuotedSavedId(box.BoxEntityId) + ", slot " +
+                            QuotedSavedId(box.BoxStorageSlotId) + ".",
+                        "checkpoint");
+}
+
 // The legacy stockroom cabinets and the cells their racks take.
 struct LegacyCabinet {
     std::string_view Id;
@@ -109,20 +126,20 @@ bool StoreCheckpointState::IsGrowthProjectCompleted(std::string_view projectId) 
     return false;
 }
 
-void StoreCheckpointState::MigrateAndValidateBoxRacks(const std::vector<std::string>& fixedRacks) {
+void StoreCheckpointState::MigrateAndValidateBoxRacks(const std::vector<std::string>& fixedSlots) {
     auto& instances = Construction.Instances;
     for (const auto& box : Inventory.Boxes) {
         const std::string& slot = box.BoxStorageSlotId;
         if (slot.empty() || Features::Inventory::Shared::InventoryWireContract::CartIndex(slot) >= 0) {
             continue;
         }
+        if (std::find(fixedSlots.begin(), fixedSlots.end(), slot) != fixedSlots.end()) {
+            continue;  // a slot of the scene itself, always there
+        }
         std::string rackId;
         std::int32_t index = 0;
         if (!Construction::Shared::StockroomConstruction::TryParseSlot(slot, rackId, index)) {
-            Refuse("Invalid saved rack slot.");
-        }
-        if (std::find(fixedRacks.begin(), fixedRacks.end(), rackId) != fixedRacks.end()) {
-            continue;  // a rack of the scene itself, always there
+            RefuseBox("Invalid saved rack slot.", box);
         }
         const auto* rack = FindInstance(instances, rackId);
         if (rack == nullptr) {
@@ -140,20 +157,20 @@ void StoreCheckpointState::MigrateAndValidateBoxRacks(const std::vector<std::str
             }
         }
         if (rack == nullptr) {
-            Refuse("Saved box references a missing rack.");
+            RefuseBox("Saved box references a missing rack.", box);
         }
         if (!Construction::Shared::StockroomConstruction::IsRack(rack->DefinitionId)) {
-            Refuse("Saved box references a non-rack building.");
+            RefuseBox("Saved box references a non-rack building.", box);
         }
     }
 }
 
 void StoreCheckpointState::ValidateLayoutLinks(Construction::Shared::BuildableCatalog* catalog,
-                                               const std::vector<std::string>& fixedRacks) {
+                                               const std::vector<std::string>& fixedSlots) {
     if (catalog == nullptr) {
         throw Foundation::ArgumentNullError("catalog");
     }
-    MigrateAndValidateBoxRacks(fixedRacks);
+    MigrateAndValidateBoxRacks(fixedSlots);
 
     if (const auto* begging = FindOptional(S::Begging)) {
         for (const auto& stallId : BeggingStallIds(begging->Payload)) {

@@ -136,10 +136,11 @@ public:
     static void RequireCompatibleVersions(const SaveDocument* document);
 
     // The layout check, in place: the legacy cabinets become racks of the construction. ArgumentNullError naming
-    // "catalog"; ArgumentError with the first mismatch. `fixedRacks`: racks the store scene itself provides (not
-    // buildings), whose slots a saved box may hold.
+    // "catalog"; ArgumentError with the first mismatch (a box's refusal names the box and its slot after the
+    // message). `fixedSlots`: the exact storage slot ids the store scene itself provides (not buildings), which a
+    // saved box may hold whatever their form.
     void ValidateLayoutLinks(Construction::Shared::BuildableCatalog* catalog,
-                             const std::vector<std::string>& fixedRacks = {});
+                             const std::vector<std::string>& fixedSlots = {});
 
     // The save with the delivery boxes on the legacy entrance stack positions moved 9 m along x.
     static Features::Inventory::Shared::InventoryStoreSaveDto RelocateEntranceStacks(
@@ -149,7 +150,7 @@ public:
     bool IsGrowthProjectCompleted(std::string_view projectId) const;
 
 private:
-    void MigrateAndValidateBoxRacks(const std::vector<std::string>& fixedRacks);
+    void MigrateAndValidateBoxRacks(const std::vector<std::string>& fixedSlots);
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

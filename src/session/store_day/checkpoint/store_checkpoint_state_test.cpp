@@ -250,16 +250,20 @@ TEST(StoreCheckpointStateTest, SavedFixturesMustMatchTheSavedConstruction) {
          [&](StoreCheckpointState& s) { s.Inventory.Boxes = {RackBox("stockroom.cabinet.2.slot.3")}; }, ""},
         {"a box on a fourth cabinet",
          [&](StoreCheckpointState& s) { s.Inventory.Boxes = {RackBox("stockroom.cabinet.4.slot.1")}; },
-         "Saved box references a missing rack."},
+         "Saved box references a missing rack. Box \"box.stockroom.cabinet.4.slot.1\", slot "
+         "\"stockroom.cabinet.4.slot.1\"."},
         {"a box on a shelf's slot",
          [&](StoreCheckpointState& s) {
              s.Inventory.Shelves = {Shelf("shelf.a")};
              s.Construction.Instances = {Instance("shelf.a", shelfDefinition, store, 2)};
              s.Inventory.Boxes = {RackBox("shelf.a.slot.1")};
          },
-         "Saved box references a non-rack building."},
+         "Saved box references a non-rack building. Box \"box.shelf.a.slot.1\", slot \"shelf.a.slot.1\"."},
         {"a malformed rack slot", [&](StoreCheckpointState& s) { s.Inventory.Boxes = {RackBox("rack-without-index")}; },
-         "Invalid saved rack slot."},
+         "Invalid saved rack slot. Box \"box.rack-without-index\", slot \"rack-without-index\"."},
+        {"a slot with a control character, named without it",
+         [&](StoreCheckpointState& s) { s.Inventory.Boxes = {RackBox("rack\n.slot.0")}; },
+         "Invalid saved rack slot. Box \"box.rack?.slot.0\", slot \"rack?.slot.0\"."},
         {"a rack past the stockroom without the yard project",
          [&](StoreCheckpointState& s) { s.Construction.Instances = {Instance("rack.far", rack, yard, 46)}; },
          "Saved warehouse extension is locked."},
@@ -282,14 +286,21 @@ TEST(StoreCheckpointStateTest, SavedFixturesMustMatchTheSavedConstruction) {
         EXPECT_EQ(FailureOf([&] { state.ValidateLayoutLinks(catalog.get()); }), c.Failure);
     }
 
-    // A box on a rack the scene itself provides (the staff area's) is no building and needs none; without the
-    // scene naming it, it is a missing rack.
+    // A box in a slot the scene itself provides (the staff area's rack, whose first slot is number 0) is on no
+    // building and needs none; without the scene naming the slot, it is a missing rack or no rack slot at all, and
+    // so is a slot of that rack the scene does not name.
     {
+        const std::vector<std::string> fixed{"staff.rack.slot.0", "staff.rack.slot.1"};
         auto state = Decode(StoreSections{}.Document());
-        state.Inventory.Boxes = {RackBox("staff.rack.slot.2")};
-        EXPECT_EQ(FailureOf([&] { state.ValidateLayoutLinks(catalog.get()); }), "Saved box references a missing rack.");
-        EXPECT_EQ(FailureOf([&] { state.ValidateLayoutLinks(catalog.get(), {"staff.rack"}); }), "");
+        state.Inventory.Boxes = {RackBox("staff.rack.slot.0"), RackBox("staff.rack.slot.1")};
+        EXPECT_EQ(FailureOf([&] { state.ValidateLayoutLinks(catalog.get()); }),
+                  "Invalid saved rack slot. Box \"box.staff.rack.slot.0\", slot \"staff.rack.slot.0\".");
+        EXPECT_EQ(FailureOf([&] { state.ValidateLayoutLinks(catalog.get(), fixed); }), "");
         EXPECT_TRUE(state.Construction.Instances.empty());
+        state.Inventory.Boxes = {RackBox("staff.rack.slot.2")};
+        EXPECT_EQ(FailureOf([&] { state.ValidateLayoutLinks(catalog.get(), fixed); }),
+                  "Saved box references a missing rack. Box \"box.staff.rack.slot.2\", slot "
+                  "\"staff.rack.slot.2\".");
     }
 
     // The second box of the same legacy cabinet finds the rack the first added.
