@@ -27,6 +27,8 @@ static const std::string BenchDataDirectory =
 #include "core/protocol/game_type_ids.hpp"
 #include "core/protocol/wire_codec.hpp"
 #include "engine/core/engine_options_for_tests.hpp"
+#include "features/staff/drones/shared/drone_wire.hpp"
+#include "features/staff/guard_dog/shared/dog_wire.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_player_actions.hpp"
 #include "session/store_room/store_room_scene.hpp"
@@ -138,8 +140,18 @@ std::string StreamOf(std::uint16_t stateTypeId) {
             return "street";
         case StateIds::RouterJoinNotice:
             return "join_notices";
+        case StateIds::InventoryPhysics:
+            return "inventory_physics";
+        case StateIds::TrafficPose:
+            return "traffic";
         default:
-            return "other_ephemeral";
+            if (stateTypeId == Features::StoreDog::Shared::DogWire::Pose) {
+                return "dog_poses";
+            }
+            if (stateTypeId == Features::Drones::Shared::DroneWire::Pose) {
+                return "drone_poses";
+            }
+            return "ephemeral_" + std::to_string(stateTypeId);
     }
 }
 

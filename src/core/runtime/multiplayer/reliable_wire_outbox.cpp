@@ -141,13 +141,32 @@ std::int32_t ReliableWireOutbox::Pump(ReliableDeliveryOwner owner, double nowSec
                                                   "At least one admission must be allowed.");
     }
     // Sends in flight per transport and target; a delivery cancelled by a callback below is still counted,
-    // which only holds its target back until the next pump.
-    std::map<std::pair<const IWireTransport*, std::string>, std::int32_t> inFlight;
+    // which only holds its target back until the next pump. The kept counts are reused, so a steady pump
+    // allocates nothing; a pump from inside a completion counts in its own list.
+    std::vector<InFlightCount> nested;
+    auto& inFlight = _pumping ? nested : _inFlightCounts;
+    if (inFlight.size() > MaxKeptInFlightCounts) {
+        inFlight.clear();
+    }
+    for (auto& count : inFlight) {
+        count.Count = 0;
+    }
     for (const auto& [sequence, delivery] : _pending) {
         if (delivery.Owner == owner && delivery.InFlight) {
-            ++inFlight[{delivery.Key.Transport, delivery.TargetPlayerId}];
+            ++InFlightFor(inFlight, delivery.Key.Transport, delivery.TargetPlayerId);
         }
     }
+    const bool outermost = !_pumping;
+    _pumping = true;
+    struct PumpScope {
+        bool& Pumping;
+        bool Outermost;
+        ~PumpScope() {
+            if (Outermost) {
+                Pumping = false;
+            }
+        }
+    } scope{_pumping, outermost};
     std::int32_t admissions = 0;
     auto it = _pending.begin();
     while (it != _pending.end() && admissions < maxAdmissions) {
@@ -173,13 +192,12 @@ std::int32_t ReliableWireOutbox::Pump(ReliableDeliveryOwner owner, double nowSec
             }
             delivery.InFlight = false;
             delivery.NextAttemptAtSeconds = nowSeconds;
-            --inFlight[{delivery.Key.Transport, delivery.TargetPlayerId}];
+            --InFlightFor(inFlight, delivery.Key.Transport, delivery.TargetPlayerId);
         } else if (nowSeconds < delivery.NextAttemptAtSeconds) {
             ++it;
             continue;
         }
-        std::int32_t& targetInFlight = inFlight[{delivery.Key.Transport, delivery.TargetPlayerId}];
-        if (targetInFlight >= MaxInFlightPerTarget) {
+        if (InFlightFor(inFlight, delivery.Key.Transport, delivery.TargetPlayerId) >= MaxInFlightPerTarget) {
             ++it;  // its turn comes when the transport has answered an earlier send
             continue;
         }
@@ -193,7 +211,7 @@ std::int32_t ReliableWireOutbox::Pump(ReliableDeliveryOwner owner, double nowSec
             delivery.InFlightAtSeconds = nowSeconds;
             delivery.Attempts += 1;
             admissions += 1;
-            targetInFlight += 1;
+            ++InFlightFor(inFlight, delivery.Key.Transport, delivery.TargetPlayerId);
             ++it;
         } else if (error == TransportEnqueueError::QueueFull || error == TransportEnqueueError::NotRunning) {
             delivery.NextAttemptAtSeconds = nowSeconds + _retryDelaySeconds;
@@ -203,6 +221,25 @@ std::int32_t ReliableWireOutbox::Pump(ReliableDeliveryOwner owner, double nowSec
         }
     }
     return admissions;
+}
+
+std::int32_t& ReliableWireOutbox::InFlightFor(std::vector<InFlightCount>& counts, const IWireTransport* transport,
+                                              const std::string& targetPlayerId) {
+    for (auto& count : counts) {
+        if (count.Transport == transport && count.TargetPlayerId == targetPlayerId) {
+            return count.Count;
+        }
+    }
+    // A slot left by a target of an earlier pump is taken over, its string's capacity with it.
+    for (auto& count : counts) {
+        if (count.Count == 0) {
+            count.Transport = transport;
+            count.TargetPlayerId = targetPlayerId;
+            return count.Count;
+        }
+    }
+    counts.push_back(InFlightCount{transport, targetPlayerId, 0});
+    return counts.back().Count;
 }
 
 bool ReliableWireOutbox::HandleTransportEvent(const IWireTransport* transport, const WireTransportEvent& transportEvent,

@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace Quorvane::Pellowick::Networking::Multiplayer {
 
@@ -153,6 +154,16 @@ private:
         double NextAttemptAtSeconds;
     };
     using PendingMap = std::map<std::uint64_t, PendingDelivery>;  // by insertion sequence
+    // Sends in flight of one transport and target during a pump.
+    struct InFlightCount {
+        const Transport::IWireTransport* Transport;
+        std::string TargetPlayerId;
+        std::int32_t Count;
+    };
+    // The counts kept from pump to pump (their strings keep their capacity), at most this many targets.
+    static constexpr std::size_t MaxKeptInFlightCounts = 64;
+    static std::int32_t& InFlightFor(std::vector<InFlightCount>& counts, const Transport::IWireTransport* transport,
+                                     const std::string& targetPlayerId);
 
     void Complete(PendingMap::iterator delivery, ReliableDeliveryResult result);
     PendingMap::iterator Remove(PendingMap::iterator delivery);
@@ -170,6 +181,8 @@ private:
     std::unordered_map<TargetKey, TargetUsage, TargetKeyHash> _byTarget;
     std::int64_t _utf8Bytes = 0;
     std::uint64_t _nextSequence = 1;
+    std::vector<InFlightCount> _inFlightCounts;
+    bool _pumping = false;  // a completion that pumps again counts on its own
 };
 
 }  // namespace Quorvane::Pellowick::Networking::Multiplayer

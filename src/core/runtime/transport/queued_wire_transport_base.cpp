@@ -3,6 +3,7 @@
 #include "core/foundation/errors.hpp"
 #include "core/foundation/text.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -215,34 +216,73 @@ void QueuedWireTransportBase::PumpEgress() {
         if (AllOutboundEmpty()) {
             break;
         }
-        if (!_sendBucket->TryConsume(1.0, CurrentSeconds())) {
+        OutboundWirePacket packet;
+        if (_sendBucket->TryConsume(1.0, CurrentSeconds())) {
+            if (!TryTakeScheduled(packet)) {
+                break;
+            }
+        } else if (!TryTakeOnReceiverBudget(packet)) {
             _traffic.RecordRateLimit();
             break;
         }
-        OutboundWirePacket packet;
-        if (!TryTakeScheduled(packet)) {
-            break;
-        }
-        _traffic.RecordSend(packet.Priority(), static_cast<std::int64_t>(packet.WireText().size()));
-        std::string detail;
-        bool delivered = false;
-        try {
-            delivered = TryDeliver(packet, detail);
-        } catch (const std::exception& error) {
-            delivered = false;
-            detail = error.what();
-        } catch (...) {
-            delivered = false;
-            detail = "unknown error";
-        }
-        {
-            std::lock_guard lock(_admissionGate);
-            _acceptedPackets.erase(packet.MessageId());
-        }
-        PublishEvent(delivered ? WireTransportEventKind::SendSucceeded : WireTransportEventKind::SendFailed,
-                     packet.MessageId(), 0, std::move(detail));
+        Deliver(packet);
     }
     OnTransportEgressComplete();
+}
+
+void QueuedWireTransportBase::Deliver(const OutboundWirePacket& packet) {
+    _traffic.RecordSend(packet.Priority(), static_cast<std::int64_t>(packet.WireText().size()));
+    std::string detail;
+    bool delivered = false;
+    try {
+        delivered = TryDeliver(packet, detail);
+    } catch (const std::exception& error) {
+        delivered = false;
+        detail = error.what();
+    } catch (...) {
+        delivered = false;
+        detail = "unknown error";
+    }
+    {
+        std::lock_guard lock(_admissionGate);
+        _acceptedPackets.erase(packet.MessageId());
+    }
+    PublishEvent(delivered ? WireTransportEventKind::SendSucceeded : WireTransportEventKind::SendFailed,
+                 packet.MessageId(), 0, std::move(detail));
+}
+
+bool QueuedWireTransportBase::TryTakeOnReceiverBudget(OutboundWirePacket& packet) {
+    auto& queue = *_outbound[static_cast<std::size_t>(TransportPriority::Snapshot)];
+    if (!queue.TryPeek(packet) || packet.Target().Mode() != TransportDeliveryMode::Targeted ||
+        packet.Target().ReceiverPlayerIds().size() != 1) {
+        return false;
+    }
+    const double now = CurrentSeconds();
+    const std::string& receiver = packet.Target().ReceiverPlayerIds().front();
+    auto found = _receiverBudgets.find(receiver);
+    if (found == _receiverBudgets.end()) {
+        if (_receiverBudgets.size() >= MaxReceiverBuckets) {
+            // A bucket idle long enough to have refilled is the same as a new one.
+            const double refill =
+                std::max(_limits.SendBurstCapacity(), static_cast<double>(_limits.MaxSendsPerTick())) /
+                _limits.SendsPerSecond();
+            std::erase_if(_receiverBudgets,
+                          [&](const auto& entry) { return now - entry.second.LastUsedSeconds >= refill; });
+            if (_receiverBudgets.size() >= MaxReceiverBuckets) {
+                return false;  // the shared bucket alone paces them until one refills
+            }
+        }
+        // The room's rate, and a burst of one tick's sends: a transfer's window leaves together.
+        const double burst = std::max(_limits.SendBurstCapacity(), static_cast<double>(_limits.MaxSendsPerTick()));
+        found = _receiverBudgets
+                    .emplace(receiver, ReceiverBudget{TokenBucket(_limits.SendsPerSecond(), burst, now, true), now})
+                    .first;
+    }
+    if (!found->second.Bucket.TryConsume(1.0, now)) {
+        return false;
+    }
+    found->second.LastUsedSeconds = now;
+    return queue.TryDequeue(packet);
 }
 
 bool QueuedWireTransportBase::TryTakeScheduled(OutboundWirePacket& packet) {

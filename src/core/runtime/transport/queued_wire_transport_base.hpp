@@ -3,7 +3,11 @@
 // The base of every in-process and development wire transport: a runtime module
 // ticked in TransportEgress that admits packets into four bounded priority
 // queues and hands them to the concrete transport's TryDeliver under a token
-// bucket, a per-tick cap and a weighted order of priorities.
+// bucket, a per-tick cap and a weighted order of priorities. Once the shared
+// bucket is spent in a tick, a Snapshot packet for exactly one receiver may
+// still leave on that receiver's own bucket (the same rate, a burst of one
+// tick's sends), so a joining player's transfer is paced by its own receipts
+// and link, not by the room's steady traffic.
 //
 // Threads: the life cycle, TryEnqueue, the dequeues, the egress pump and the
 // diagnostics run on the runtime thread. TryAcceptInbound may be called from any
@@ -18,6 +22,7 @@
 
 #include <array>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -97,6 +102,9 @@ private:
 
     void PumpEgress();
     bool TryTakeScheduled(OutboundWirePacket& packet);
+    // The head of the Snapshot queue when it has exactly one receiver and that receiver's own bucket gives a token.
+    bool TryTakeOnReceiverBudget(OutboundWirePacket& packet);
+    void Deliver(const OutboundWirePacket& packet);
     bool AllOutboundEmpty() const;
     void ClearWireQueues();
 
@@ -110,6 +118,14 @@ private:
     std::unordered_map<std::uint64_t, OutboundWirePacket> _acceptedPackets;
     mutable std::mutex _admissionGate;
     std::optional<TokenBucket> _sendBucket;
+    // Receivers' own buckets for single-receiver Snapshot packets, with the time each was last used; at most
+    // MaxReceiverBuckets, idle full ones are forgotten first.
+    struct ReceiverBudget {
+        TokenBucket Bucket;
+        double LastUsedSeconds = 0.0;
+    };
+    static constexpr std::size_t MaxReceiverBuckets = 64;
+    std::map<std::string, ReceiverBudget, std::less<>> _receiverBudgets;
     std::atomic<std::int64_t> _receiveOrder{0};
     std::size_t _weightedScheduleIndex = 0;
     WireTrafficCounters _traffic;

@@ -229,6 +229,50 @@ TEST_F(QueuedWireTransportTest, TokenBucketSendsTheBurstThenTheRefillButNeverMor
     EXPECT_EQ(deep->CaptureDiagnostics().RateLimitedTicks, 0);
 }
 
+TEST_F(QueuedWireTransportTest, OnceTheSharedBucketIsSpentASingleReceiversSnapshotPacketsGoOnItsOwnBudget) {
+    auto transport = Running();  // defaults: 30 per second, burst 3, 8 per tick
+    std::uint64_t id = 1;
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(Enqueue(*transport, Packet(id++, "{}", TransportPriority::Reliable)), TransportEnqueueError::None);
+    }
+    // A joining player's transfer, one broadcast snapshot packet between, then another player's transfer.
+    const auto to = [](const char* receiver) { return TransportTarget::Targeted({receiver}); };
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(Enqueue(*transport, Packet(id++, "{}", TransportPriority::Snapshot, to("late"))),
+                  TransportEnqueueError::None);
+    }
+    ASSERT_EQ(Enqueue(*transport, Packet(id++, "{}", TransportPriority::Snapshot)), TransportEnqueueError::None);
+    ASSERT_EQ(Enqueue(*transport, Packet(id++, "{}", TransportPriority::Snapshot, to("other"))),
+              TransportEnqueueError::None);
+    const auto sentTo = [&](const std::string& receiver) {
+        std::size_t count = 0;
+        for (const auto& packet : transport->Delivered) {
+            count += packet.Priority() == TransportPriority::Snapshot && packet.Target().Includes(receiver) &&
+                     packet.Target().Mode() == TransportDeliveryMode::Targeted;
+        }
+        return count;
+    };
+
+    // The shared burst of 3 goes by the weighted order (Reliable, Reliable, the first of "late"), then the rest of
+    // "late" on its own budget; the broadcast packet then leads the snapshot queue and ends the tick.
+    Egress(*transport);
+    EXPECT_EQ(transport->Delivered.size(), 6u);
+    EXPECT_EQ(sentTo("late"), 4u);
+    EXPECT_EQ(transport->CaptureDiagnostics().RateLimitedTicks, 1);
+
+    // A broadcast has no budget of its own: while it waits for its shared slot, "other" waits behind it.
+    for (int tick = 0; tick < 2; ++tick) {
+        _clock->Advance(1.0 / 30.0);
+        Egress(*transport);
+    }
+    EXPECT_EQ(transport->Delivered.size(), 8u);
+    EXPECT_EQ(sentTo("other"), 0u);
+    _clock->Advance(1.0 / 30.0);
+    Egress(*transport);
+    EXPECT_EQ(transport->Delivered.size(), 10u);
+    EXPECT_EQ(sentTo("other"), 1u);
+}
+
 TEST_F(QueuedWireTransportTest, AFullPriorityQueueRefusesWithOneOverflowEventAndOthersStillAdmit) {
     auto transport = Running();
     for (std::uint64_t id = 1; id <= 256; ++id) {

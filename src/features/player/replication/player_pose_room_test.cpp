@@ -95,6 +95,16 @@ TEST_F(PlayerPoseRoomTest, PosesReachTheOtherDeviceAndARemovedPlayerLeaves) {
     _module.Attach(&root, {&spawn}, {"guest1", "host"});
 
     Play(1.0);
+    // A device counts its name as sent once its transport took the pose; when its next pose reaches the host
+    // within the same relay interval, the host relays only that one, and the name comes with the next refresh.
+    const auto shows = [](const Device& device, const char* name) {
+        return !device.Received.empty() && device.Received.back().DisplayName() == name;
+    };
+    const double longest = PlayerPoseReplicationBridge::NameRefreshSeconds + 0.5;
+    for (double waited = 0.0; waited < longest && !(shows(_host, "Gus") && shows(_guest, "Hosty")); waited += Frame) {
+        Play(Frame);
+    }
+    Play(0.5);  // a refreshed name is followed by a pose without it
     ASSERT_FALSE(_guest.Received.empty());
     EXPECT_EQ(_guest.Received.back().PlayerId(), "host");
     EXPECT_EQ(_guest.Received.back().DisplayName(), "Hosty");

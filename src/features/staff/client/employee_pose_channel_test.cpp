@@ -101,7 +101,14 @@ TEST_F(EmployeeRoomTest, AGuestHiresAndReceivesPosesAboutTenTimesASecond) {
     hire.Action = Shared::EmployeeAction::Hire;
     hire.Role = Shared::EmployeeRole::Cashier;
     ASSERT_TRUE(room.StepUntil([&] { return client.Submit(hire); }, 5.0));
-    ASSERT_TRUE(room.StepUntil([&] { return replicas.at("guest1")->Capture().Employees.size() == 1; }, 5.0));
+    // The guest's replica and the host's own take the commit by different roads (the room transport, the host's
+    // loopback drained at its next receive phase), so either may apply it a frame before the other.
+    ASSERT_TRUE(room.StepUntil(
+        [&] {
+            return replicas.at("guest1")->Capture().Employees.size() == 1 &&
+                   replicas.at(RouterRoom::HostId)->Capture().Employees.size() == 1;
+        },
+        5.0));
     EXPECT_EQ(replicas.at("guest1")->Capture(), employees.CapturePublished());
     EXPECT_EQ(replicas.at(RouterRoom::HostId)->Capture(), employees.CapturePublished());
     EXPECT_EQ(economies.at("guest1")->GetBalance(Economy::Shared::EconomyCurrencyId::Primary), 4000);

@@ -697,6 +697,9 @@ private:
     bool _commitReceiptRequested = false;
     bool _commitReceiptPending = false;
     bool _commitProgressRequested = false;
+    // A commit batch or part of this round arrived: until then the applied revision is the snapshot's, which the
+    // authority has nothing to confirm against, and a report of it would only hold the first useful one back.
+    bool _commitsArrivedThisRound = false;
     bool _commitProgressPending = false;
     std::int64_t _observedAppliedRevision = 0;
     double _nextCommitProgressAt = 0.0;

@@ -51,6 +51,7 @@ void MultiplayerSessionRouter::ReceiveCommitBatch(const Transport::InboundWirePa
             return;
         }
     }
+    _commitsArrivedThisRound = true;
     _commitProgressRequested = true;
 }
 
@@ -85,6 +86,7 @@ void MultiplayerSessionRouter::ReceiveCommitFragment(const Transport::InboundWir
         return;
     }
     _lastCommitProgressAtSeconds = now;
+    _commitsArrivedThisRound = true;
     if (result == Protocol::CommitAssemblyResult::Complete) {
         std::optional<Protocol::CommitMessage> commit;
         if (!_codec->TryDecodePayload(payload, commit).Success() || commit->Revision < 1 ||
@@ -142,7 +144,7 @@ void MultiplayerSessionRouter::PumpCommitProgress() {
         _observedAppliedRevision = applied;
         _lastCommitProgressAtSeconds = now;
         _commitBehindSinceSeconds.reset();
-        _commitProgressRequested = true;
+        _commitProgressRequested = _commitProgressRequested || _commitsArrivedThisRound;
     }
     if (IsHost() || !_commitProgressRequested || _commitProgressPending || _activeSyncGeneration == 0 ||
         now < _nextCommitProgressAt || !IsReplicaReceivingCommits()) {
@@ -175,6 +177,7 @@ void MultiplayerSessionRouter::ResetCommitProgress() {
         _commitProgressTag.reset();
     }
     _commitProgressRequested = false;
+    _commitsArrivedThisRound = false;
     _commitProgressPending = false;
     _observedAppliedRevision = 0;
     _nextCommitProgressAt = 0.0;

@@ -270,6 +270,9 @@ bool MultiplayerSessionRouter::ShouldRunWait(const CommitStatePointer& first, do
         return false;
     }
     const auto* peer = FindPeer(first->Target);
+    if (peer != nullptr && peer->State == AuthorityPeerSyncState::CatchingUp) {
+        return false;  // a joining player's catch-up is known whole: waiting gathers nothing and delays its Ready
+    }
     const bool answersCommand = first->Commit().Revision <= _server->Commands().LastClientCommandCommitRevision();
     return !(answersCommand && peer != nullptr && peer->State == AuthorityPeerSyncState::Ready);
 }
@@ -340,8 +343,14 @@ void MultiplayerSessionRouter::PumpSmallCommitBatches() {
         auto envelope = CreateEnvelope(
             NextServerMessageId(),
             OutgoingMessage{WireMessageKind::CommitBatch, CommitBatchPayload(generation, run), 0}, false);
-        return TryCreatePacket(_externalTransport, envelope, TransportTarget::Targeted(std::move(receivers)),
-                               TransportPriority::Reliable, packet);
+        // A catch-up for one joining player travels beside its snapshot, on that player's own budget.
+        const auto* peer = FindPeer(*chosen);
+        const auto priority =
+            receivers.size() == 1 && peer != nullptr && peer->State == AuthorityPeerSyncState::CatchingUp
+                ? TransportPriority::Snapshot
+                : TransportPriority::Reliable;
+        return TryCreatePacket(_externalTransport, envelope, TransportTarget::Targeted(std::move(receivers)), priority,
+                               packet);
     };
     const std::string previousError = _lastProtocolError;
     bool built = build();

@@ -15,6 +15,7 @@ namespace {
 
 using Networking::Multiplayer::MultiplayerSessionRouter;
 using Networking::Multiplayer::NetworkSessionState;
+using Networking::Protocol::CommitProgressMessage;
 using Networking::Protocol::GameplayStartMessage;
 using Networking::Protocol::SnapshotBeginMessage;
 using Networking::Protocol::WireMessageKind;
@@ -144,9 +145,9 @@ TEST(RoomGameplayStart, WaitsForTheHostClientAndReachesAGuestThatJoinsLater) {
 }
 
 // The room transport's send rate is shared by every peer; while two guests' commits and poses fill it, a joining
-// guest's chunks still take the critical weight of it (about half of the sends, where the snapshot weight alone
-// would leave them a third or less), so a busy room delays a join little.
-TEST(RoomJoinBesideTraffic, AJoiningGuestsChunksAreNotHeldBehindTheRoomsSteadyTraffic) {
+// guest's chunks still leave on that guest's own budget once the shared one is spent (about half of the sends or
+// more, where the snapshot weight alone would leave them a third or less), so a busy room delays a join little.
+TEST(RoomJoinBesideTraffic, AJoiningGuestsChunksAndCatchUpAreNotHeldBehindTheRoomsSteadyTraffic) {
     RouterRoom room;
     auto& host = room.AddHost(Networking::Loopback::DevelopmentNetworkConditions::Direct(),
                               MakeSnapshotPadding(30000, SnapshotPadding::Compressible));
@@ -202,6 +203,13 @@ TEST(RoomJoinBesideTraffic, AJoiningGuestsChunksAreNotHeldBehindTheRoomsSteadyTr
     ASSERT_TRUE(sendsAtFirstChunk && sendsAtEnd);
     const auto sendsBetween = static_cast<double>(*sendsAtEnd - *sendsAtFirstChunk);
     EXPECT_GE(static_cast<double>(chunks) / sendsBetween, 0.45) << chunks << " chunks in " << sendsBetween << " sends";
+    // Its first progress report answers the catch-up (the host commits every frame, so there is one): none of the
+    // snapshot's own revision went ahead of it to hold it back by the report spacing.
+    const auto begins = host.Tap->SentPayloads<SnapshotBeginMessage>(WireMessageKind::SnapshotBegin);
+    const auto reports = room.Member("late").Tap->SentPayloads<CommitProgressMessage>(WireMessageKind::CommitProgress);
+    ASSERT_FALSE(begins.empty());
+    ASSERT_FALSE(reports.empty());
+    EXPECT_GT(reports.front().AppliedRevision, begins.back().Revision);
     room.StepFor(1.0);
     ExpectReplicaOfHost(room, "late");
 }

@@ -154,16 +154,17 @@ void MultiplayerSessionRouter::PumpSnapshotTransfers() {
             continue;
         }
         const auto count = static_cast<std::int32_t>(transfer.Chunks().size());
-        // A joining player's chunks and End go at the transport's critical weight, ahead of the room's steady
-        // commits and poses: the room transport's send rate is shared by every peer, and a join waits on nothing
-        // else. The receipt window and the outbox's per-player window still bound them.
+        // A joining player's chunks and End travel at Snapshot priority: past its share of the room's send rate,
+        // the transport sends them on the player's own budget, so the room's steady commits and poses neither
+        // hold them back nor are held back by them. The receipt window and the outbox's per-player window
+        // bound them.
         bool refused = false;
         while (state->NextChunkIndex < count &&
                state->NextChunkIndex - state->CompletedChunkCount < MaxSnapshotChunksInFlight) {
             const std::int32_t index = state->NextChunkIndex;
             const bool queued = QueueReliableServer(
                 target, Outgoing(WireMessageKind::SnapshotChunk, transfer.Chunks()[static_cast<std::size_t>(index)]),
-                TransportPriority::Critical, state.get(),
+                TransportPriority::Snapshot, state.get(),
                 [this, state, index](ReliableDeliveryResult result) { CompleteSnapshotChunk(state, index, result); });
             if (!queued) {
                 AbortPeerSync(target, "Reliable snapshot chunk outbox is full or invalid.");
@@ -177,7 +178,7 @@ void MultiplayerSessionRouter::PumpSnapshotTransfers() {
             continue;
         }
         const bool queued = QueueReliableServer(
-            target, Outgoing(WireMessageKind::SnapshotEnd, transfer.End()), TransportPriority::Critical, state.get(),
+            target, Outgoing(WireMessageKind::SnapshotEnd, transfer.End()), TransportPriority::Snapshot, state.get(),
             [this, state](ReliableDeliveryResult result) { CompleteSnapshotEnd(state, result); });
         if (queued) {
             state->EndScheduled = true;
