@@ -78,7 +78,9 @@ Task<std::exception_ptr> ZadEziInitializationWaiter::AwaitInSlot(Kit::IKitStartu
     } catch (...) {
         waited = std::current_exception();
     }
-    if (slot == waiter) slot.reset();
+    // Only the slot's owner disposes a waiter, having taken it out of the slot first; the owner may be gone
+    // by now, so the slot is touched only when the wait ended by itself.
+    if (!waiter->_disposed && slot == waiter) slot.reset();
     waiter->Dispose();
     co_return waited;
 }

@@ -44,7 +44,8 @@ public:
     void Dispose();
 
     // One wait through a new waiter that `slot` holds while it waits (so that a disposal of the slot's owner can
-    // dispose it), disposed afterwards: the wait's failure, none when the kit initialised. `slot` must outlive it.
+    // dispose it), disposed afterwards: the wait's failure, none when the kit initialised. `slot` must outlive the
+    // wait unless its owner disposes the waiter (taking it out of the slot first): then the slot is not touched.
     static Foundation::Threading::Task<std::exception_ptr> AwaitInSlot(
         Kit::IKitStartup& kit, std::shared_ptr<ZadEziInitializationWaiter>& slot, double timeoutSeconds);
 

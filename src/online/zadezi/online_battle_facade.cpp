@@ -131,19 +131,35 @@ void ZadEziOnlineBattleFacade::ReleaseConsumer() noexcept {
 RoomTask<ZadEziAccountInfo> ZadEziOnlineBattleFacade::LoginAsync() {
     EnsureReadyOnMainThread();
     if (_initializationWaiter) throw Foundation::InvalidOperationError("SDK initialization is already being awaited.");
-    const auto failure = co_await ZadEziInitializationWaiter::AwaitInSlot(
-        *_context->Kit().Startup, _initializationWaiter, ZadEziKitContext::InitializationSeconds);
-    if (failure) std::rethrow_exception(failure);
+    // Every wait below goes through _loginWaits: disposal destroys this coroutine where it waits. The waits are
+    // named: the frame may be destroyed at these suspensions, and GCC mishandles temporaries there.
+    auto initialization = ZadEziInitializationWaiter::AwaitInSlot(*_context->Kit().Startup, _initializationWaiter,
+                                                                  ZadEziKitContext::InitializationSeconds);
+    auto initialized = _loginWaits.Wait(initialization);
+    co_await initialized;
+    if (auto failure = initialization.Result()) std::rethrow_exception(failure);
     EnsureReadyOnMainThread();
 
-    auto account = co_await _context->LoginSession().EnsureAsync(
-        _requireFriends, [this] { EnsureReadyOnMainThread(); }, {}, true);
+    // The session runs on after a disposal: its checks read the shared flag before touching the facade.
+    auto ensure = _context->LoginSession().EnsureAsync(
+        _requireFriends,
+        [this, disposed = _disposedFlag] {
+            if (disposed->load()) throw Foundation::ObjectDisposedError(FacadeName);
+            EnsureReadyOnMainThread();
+        },
+        {}, true);
+    auto ensured = _loginWaits.Wait(ensure);
+    co_await ensured;
+    const Kit::KitAccount account = ensure.Result();
     {
         std::lock_guard lock(_loginMutex);
         _loginAccount = account;
     }
     EnsureReadyOnMainThread();
-    co_await _compliance->EnsureAsync(account.OpenId, _lifetime.Token());
+    auto verdict = _compliance->EnsureAsync(account.OpenId, _lifetime.Token());
+    auto verdictWait = _loginWaits.Wait(verdict);
+    co_await verdictWait;
+    verdict.Result();
     EnsureReadyOnMainThread();
     if (_requireFriends) {
         const auto& token = account.AccessToken;
@@ -158,7 +174,9 @@ RoomTask<ZadEziAccountInfo> ZadEziOnlineBattleFacade::LoginAsync() {
     // The stop test is a named value, not a temporary inside the co_await: GCC destroys such temporaries twice.
     std::function<bool()> stop = [disposed = _disposedFlag] { return disposed->load(); };
     auto loading = loader(stop);
-    auto friends = co_await loading;
+    auto loaded = _loginWaits.Wait(loading);
+    co_await loaded;
+    auto friends = loading.Result();
     EnsureReadyOnMainThread();
     co_return ZadEziAccountInfo(mapped.OpenId(), mapped.UnionId(), mapped.DisplayName(), friends, mapped.AvatarUrl());
 }
@@ -381,6 +399,8 @@ void ZadEziOnlineBattleFacade::Dispose() {
     if (_isolationWaits.Close()) _context->MarkRoomNotIsolated();
     _initialized = false;
     ReleaseConsumer();
+    // Last: a log-in still waiting ends here, and its callers' frames with it (one may hold this facade).
+    (void)_loginWaits.Close();
 }
 
 }  // namespace Quorvane::Pellowick::Networking::ZadEzi

@@ -51,6 +51,10 @@ public:
 
     std::int32_t DroppedNotificationCount() const override;
     void Initialize(const ZadEziRuntimeOptions& options) override;
+    // Waits for the kit, the login session, the compliance verdict and, when asked, the friend list. Disposal
+    // ends it: cancelled when the wait it is in ends at once (the kit wait, the verdict), otherwise destroyed
+    // where it waits (its task never completes, frames awaiting it are destroyed); it never resumes inside a
+    // disposed facade, and the work it waited on runs on with its outcome ignored.
     RoomTask<ZadEziAccountInfo> LoginAsync() override;
     RoomTask<std::string> ConnectAsync() override;
     RoomTask<ZadEziRoomInfo> CreateRoomAsync(const ZadEziCreateRoomRequest& request) override;
@@ -111,6 +115,7 @@ private:
     std::shared_ptr<std::atomic<bool>> _disposedFlag = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<ZadEziInitializationWaiter> _initializationWaiter;
     Internal::OwnedWaits _isolationWaits;  // closed by Dispose
+    Internal::OwnedWaits _loginWaits;      // closed by Dispose
 };
 
 }  // namespace Quorvane::Pellowick::Networking::ZadEzi

@@ -330,6 +330,94 @@ TEST_F(ZadEziFacadeTest, IsolationIsBoundedAndTheNextFacadeDisconnectsFirst) {
     _world.Drain();
 }
 
+// Awaits `login`; `ended` is set once the awaiting frame is gone, whether it finished or was destroyed.
+Foundation::Threading::Task<void> AwaitLogIn(Foundation::Threading::Task<ZadEziAccountInfo> login, bool& ended,
+                                             bool& succeeded) {
+    struct OnEnd {
+        bool& Ended;
+        ~OnEnd() { Ended = true; }
+    } onEnd{ended};
+    (void)co_await login;
+    succeeded = true;
+}
+
+TEST_F(ZadEziFacadeTest, DestroyingTheFacadeEndsItsLogInWhereverItWaits) {
+    // Waiting for the kit's log-in, for the compliance verdict, for the friend list: the facade goes in the
+    // middle, the work finishes afterwards, nothing resumes inside the destroyed facade, the frame awaiting
+    // the log-in is not left suspended, and the next facade logs in.
+    enum class Stage { KitLogIn, Verdict, FriendList };
+    for (const auto stage : {Stage::FriendList, Stage::KitLogIn, Stage::Verdict}) {
+        SCOPED_TRACE(static_cast<int>(stage));
+        Testing::KitWorld world;
+        auto compliance = std::make_shared<ZadEziComplianceService>(world.Context, [&world] { return world.Now; });
+        auto facade = std::make_unique<ZadEziOnlineBattleFacade>(world.Context, compliance);
+        Foundation::Threading::TaskCompletionSource<std::vector<std::string>> friends;
+        world.Context->SetFriendListLoader([friends](std::function<bool()>) { return friends.GetTask(); });
+        world.Kit.SetLoginResult(MakeAccount("o1", {"public_profile"}));
+        auto options = Testing::KitWorld::Options();
+        options.LoadFriendList = true;
+        facade->Initialize(options);
+        if (stage == Stage::KitLogIn) world.Kit.HangNext(KitCall::Login);
+        auto login = facade->LoginAsync();
+        world.Drain();
+        if (stage == Stage::FriendList) {
+            world.Kit.EmitCompliance(500);
+            world.Kit.Flush();
+            compliance->Pump();
+            world.Drain();
+        }
+        bool ended = false;
+        bool succeeded = false;
+        auto awaiting = AwaitLogIn(login, ended, succeeded);
+        ASSERT_FALSE(login.IsCompleted());
+        facade.reset();
+
+        world.Kit.ReleaseHung(KitCall::Login);
+        world.Kit.EmitCompliance(500);
+        world.Kit.Flush();
+        compliance->Pump();
+        friends.TrySetResult(std::vector<std::string>{"f1"});
+        world.Advance(ZadEziLoginSession::InteractiveLoginSeconds + ZadEziComplianceService::VerdictSeconds);
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(succeeded);
+        EXPECT_FALSE(login.IsCompletedSuccessfully());
+
+        world.Context->SetFriendListLoader(
+            [](std::function<bool()>) { return Foundation::Threading::FromResult(std::vector<std::string>{"f2"}); });
+        ZadEziOnlineBattleFacade next(world.Context, compliance);
+        next.Initialize(options);
+        auto again = next.LoginAsync();
+        world.Drain();
+        world.Kit.EmitCompliance(500);
+        world.Kit.Flush();
+        compliance->Pump();
+        world.Drain();
+        ASSERT_TRUE(again.IsCompletedSuccessfully()) << Foundation::ErrorMessage(again.Error());
+        EXPECT_TRUE(again.Result().HasFriend("f2"));
+        next.Dispose();
+        compliance->Dispose();
+    }
+}
+
+TEST_F(ZadEziFacadeTest, ALogInCutShortAwayFromItsDispatcherResumesNothingInTheFacade) {
+    // The kit wait is ended from under another dispatcher: it resumes on the facade's own, after the facade.
+    _world.Kit.SetInitializationOutcome(Kit::Testing::InitializationOutcome::Never);
+    _facade->Initialize(Testing::KitWorld::Options());
+    auto login = _facade->LoginAsync();
+    _world.Drain();
+    bool ended = false;
+    bool succeeded = false;
+    auto awaiting = AwaitLogIn(login, ended, succeeded);
+    {
+        Foundation::Threading::Dispatcher elsewhere([] { return 0.0; });
+        Foundation::Threading::Dispatcher::Scope scope(elsewhere);
+        _facade.reset();
+    }
+    _world.Advance(ZadEziKitContext::InitializationSeconds);
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(succeeded);
+}
+
 TEST_F(ZadEziFacadeTest, DestroyingTheFacadeEndsItsIsolationWhereverItWaits) {
     // Waiting for a running operation, and waiting for the disconnect: the facade goes in the middle, the
     // kit finishes afterwards and nothing resumes inside the destroyed facade (nor is left suspended).

@@ -43,9 +43,8 @@ std::uint16_t PlayerPoseAuthorityHandler::StateTypeId() const { return PlayerPos
 
 std::uint16_t PlayerPoseAuthorityHandler::SchemaVersion() const { return PlayerPoseWireContract::SchemaVersion; }
 
-bool PlayerPoseAuthorityHandler::TryCanonicalize(std::string_view trustedSenderPlayerId,
-                                                 double authorityElapsedSeconds, const EphemeralMessage& incoming,
-                                                 EphemeralMessage& canonical) {
+bool PlayerPoseAuthorityHandler::TryCanonicalize(std::string_view trustedSenderPlayerId, double authorityElapsedSeconds,
+                                                 const EphemeralMessage& incoming, EphemeralMessage& canonical) {
     if (incoming.StateTypeId != StateTypeId() || incoming.StateSchemaVersion != SchemaVersion() ||
         incoming.Sequence > UINT32_MAX) {
         return false;
@@ -59,15 +58,41 @@ bool PlayerPoseAuthorityHandler::TryCanonicalize(std::string_view trustedSenderP
     if (payload->Filming && !payload->ValidFilming()) {
         payload->Filming.reset();
     }
+    const auto sequence = static_cast<std::uint32_t>(incoming.Sequence);
+    const bool named = payload->DisplayName.has_value();
+    const auto unsent = _unsentNames.find(std::string(trustedSenderPlayerId));
+    if (!named && unsent != _unsentNames.end() &&
+        Shared::PlayerPoseFrame::IsSequenceNewer(sequence, unsent->second.Sequence)) {
+        payload->DisplayName = unsent->second.Name;
+    }
     std::string canonicalPayload = _codec->EncodePayload(*payload);
     // Last, so that only an admitted pose becomes the player's reference.
     if (!_plausibility.TryAdmit(trustedSenderPlayerId, authorityElapsedSeconds,
                                 {payload->PositionX, payload->PositionY, payload->PositionZ})) {
         return false;
     }
+    if (named) {
+        if (unsent == _unsentNames.end() && _unsentNames.size() >= MaxUnsentNames) {
+            _unsentNames.clear();
+        }
+        _unsentNames[std::string(trustedSenderPlayerId)] = {*payload->DisplayName, sequence};
+    }
     canonical = incoming;
     canonical.Payload = std::move(canonicalPayload);
     return true;
+}
+
+void PlayerPoseAuthorityHandler::OnCanonicalBroadcastAdmitted(const EphemeralMessage& canonical) {
+    const auto unsent = _unsentNames.find(canonical.EntityId);
+    if (unsent == _unsentNames.end() || canonical.Sequence > UINT32_MAX) {
+        return;
+    }
+    const auto sequence = static_cast<std::uint32_t>(canonical.Sequence);
+    // Every sample from the named one on carries the name, so any of them going out delivers it.
+    if (sequence == unsent->second.Sequence ||
+        Shared::PlayerPoseFrame::IsSequenceNewer(sequence, unsent->second.Sequence)) {
+        _unsentNames.erase(unsent);
+    }
 }
 
 }  // namespace Quorvane::Pellowick::Features::Player::Replication

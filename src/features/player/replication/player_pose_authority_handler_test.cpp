@@ -42,6 +42,37 @@ TEST(PlayerPoseAuthorityHandlerTest, AdmitsPosesInTheirCanonicalForm) {
     }
 }
 
+// The router keeps a player's newest sample only: a name its sender sent once must reach the next broadcast.
+TEST(PlayerPoseAuthorityHandlerTest, ANameIsCarriedOntoLaterSamplesUntilOneOfThemIsBroadcast) {
+    PlayerPoseAuthorityHandler handler;
+    const auto sample = [&](const char* sender, std::uint64_t sequence, bool named) {
+        const std::string payload =
+            std::string(R"({"x":1,"y":2,"z":3,"yw":4,"p":5)") + (named ? R"(,"n":"Ann"})" : "}");
+        EphemeralMessage canonical;
+        EXPECT_TRUE(handler.TryCanonicalize(sender, 1.0, Incoming(payload, sequence), canonical));
+        canonical.EntityId = sender;
+        return canonical;
+    };
+    const std::string withName = R"({"x":1,"y":2,"z":3,"yw":4,"p":5,"n":"Ann"})";
+    const std::string without = R"({"x":1,"y":2,"z":3,"yw":4,"p":5})";
+
+    sample("guest1", 7, true);
+    EXPECT_EQ(sample("guest1", 8, false).Payload, withName) << "the named sample was replaced before any broadcast";
+    EXPECT_EQ(sample("guest2", 8, false).Payload, without) << "another player's samples stay as sent";
+    EXPECT_EQ(sample("guest1", 6, false).Payload, without) << "an older sample is not the carrier";
+
+    handler.OnCanonicalBroadcastAdmitted(sample("guest1", 9, false));
+    EXPECT_EQ(sample("guest1", 10, false).Payload, without) << "delivered: no longer carried";
+
+    // A broadcast of an older sample delivers nothing.
+    sample("guest1", 100, true);
+    handler.OnCanonicalBroadcastAdmitted(sample("guest1", 50, false));
+    EXPECT_EQ(sample("guest1", 101, false).Payload, withName);
+    // The sequence wraps as the pose sequences do.
+    sample("guest2", 4294967295ull, true);
+    EXPECT_EQ(sample("guest2", 0, false).Payload, withName);
+}
+
 TEST(PlayerPoseAuthorityHandlerTest, RefusesWhatNoDeviceWouldAccept) {
     PlayerPoseAuthorityHandler handler;
     const std::string good = R"({"x":1,"y":2,"z":3,"yw":4,"p":5})";
