@@ -127,6 +127,18 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
                 parsed.Pilot.emplace();
             }
             parsed.Pilot->Plan = chosen->second;
+        } else if (text.starts_with("--pwk-lobby-pilot=")) {
+            if (!Number(value("--pwk-lobby-pilot="), 1, 3, number)) {
+                error = "--pwk-lobby-pilot= takes a store slot, 1 to 3.";
+                return std::nullopt;
+            }
+            parsed.LobbyPilotSlot = number - 1;
+        } else if (text.starts_with("--pwk-lobby-pilot-leave=")) {
+            if (!Number(value("--pwk-lobby-pilot-leave="), 1, 600, number)) {
+                error = "--pwk-lobby-pilot-leave= takes seconds, 1 to 600.";
+                return std::nullopt;
+            }
+            parsed.LobbyPilotLeaveSeconds = number;
         } else if (text.starts_with("--pwk-input-pilot-screenshots=")) {
             pilotScreenshots = std::string(value("--pwk-input-pilot-screenshots="));
         } else if (text.starts_with("--pwk-screenshot=")) {

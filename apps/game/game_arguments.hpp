@@ -28,6 +28,12 @@ struct GameArguments {
     GameCaptureOptions Capture;
     // --pwk-input-pilot=store-day|box-prompt: the input pilot plays (--pwk-input-pilot-screenshots=DIR keeps its steps).
     std::optional<GamePilotOptions> Pilot;
+    // --pwk-lobby-pilot=SLOT (1 to 3): the lobby's buttons pressed as a player would, from sign-in to that store
+    // slot (a development build's lobby test).
+    std::optional<std::int32_t> LobbyPilotSlot;
+    // --pwk-lobby-pilot-leave=SECONDS (1 to 600): the first store the pilot enters is left for the lobby after
+    // that long, and the pilot then enters it again.
+    std::optional<std::int32_t> LobbyPilotLeaveSeconds;
 };
 
 // None with `error` for a malformed switch; unknown switches are left to the engine.

@@ -25,6 +25,7 @@
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
 #include "session/store_day/store_day_checkout_stations.hpp"
 #include "session/store_day/wiring/licence_wiring.hpp"
+#include "session/store_day/wiring/personal_progress_wiring.hpp"
 #include "session/store_day/wiring/tutorial_wiring.hpp"
 #include "session/store_room/store_room_scene.hpp"
 #include "session/store_scene/store_scene_art.hpp"
@@ -150,6 +151,10 @@ GameStore::GameStore(Engine::EngineInstance& engine, GameStoreOptions options)
     }
     settings.Services.AdSandbox = !_options.AdSandbox.empty() ? _options.AdSandbox : AdSandboxBesideExecutable();
     _device.emplace(*_content, settings);
+    if (_device->Restored()) {
+        std::printf("pellowick-game: the store resumes from revision %lld\n",
+                    static_cast<long long>(_device->SavedCheckpointRevision()));
+    }
     Session::StoreScene::StoreSceneContent scene;
     scene.Expansions = &_content->Buildables->ExpansionRules();
     scene.World = &_content->World;
@@ -348,42 +353,51 @@ bool GameStore::Start(std::string& error) {
         return false;
     }
     _started = true;
-    if (IsHost() && _device->Checkpoint()) {
-        _engine.App().SetCloseHandler([this] { Close(); });
-    }
+    _engine.App().SetCloseHandler([this] { Close(); });
     return true;
 }
 
-void GameStore::Close() {
-    auto* checkpoint = _device ? _device->Checkpoint().get() : nullptr;
-    if (checkpoint == nullptr || checkpoint->IsSavingDisabled()) {
-        _engine.App().Quit();
+void GameStore::Close() { Depart({}); }
+
+void GameStore::Leave(std::function<void()> returned) { Depart(std::move(returned)); }
+
+void GameStore::Depart(std::function<void()> ended) {
+    if (_departure) {
         return;
     }
-    std::printf("pellowick-game: writing the store's checkpoint before closing\n");
-    std::fflush(stdout);
-    _finalCheckpoint.emplace(checkpoint->FlushAsync());
-    const double deadline = _engine.Time().RealtimeSinceStartup() + CloseCheckpointSeconds;
-    _closing = _engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this, deadline, after = 0]() mutable {
-        if (_finalCheckpoint->IsCompleted()) {
-            // Two frames more, so the write's report goes out before the end.
-            if (after++ < 2) {
-                return;
-            }
-            if (_finalCheckpoint->IsFaulted()) {
-                std::printf("pellowick-game: the final checkpoint failed: %s\n",
-                            Foundation::ErrorMessage(_finalCheckpoint->Error()).c_str());
-            }
-        } else if (_engine.Time().RealtimeSinceStartup() < deadline) {
-            return;
-        } else {
-            std::printf("pellowick-game: the final checkpoint took over %.0f s; closing without it\n",
-                        CloseCheckpointSeconds);
+    GameDepartureStages stages;
+    stages.Personal = [this] {
+        auto* store = _device ? _device->Store() : nullptr;
+        if (store == nullptr) {
+            return true;
         }
-        std::fflush(stdout);
-        _closing = {};
-        _engine.App().Quit();
-    });
+        auto& personal = store->PersonalProgress();
+        personal.SavePersonalProgress(_engine.Time().RealtimeSinceStartup());
+        return personal.PreservePersonalDeparture() != Session::StoreDay::PersonalProgressWiring::DepartureSafety::Unsafe;
+    };
+    stages.Checkpoint = [this]() -> std::optional<Foundation::Threading::Task<void>> {
+        auto* checkpoint = _device ? _device->Checkpoint().get() : nullptr;
+        if (checkpoint == nullptr || checkpoint->IsSavingDisabled()) {
+            return std::nullopt;
+        }
+        return checkpoint->FlushAsync();
+    };
+    stages.Saved = [this] {
+        auto* store = _device ? _device->Store() : nullptr;
+        return "revision=" + std::to_string(_device->SavedCheckpointRevision()) + " sales=" +
+               std::to_string(store != nullptr ? store->CustomerReplica()->CaptureSales().Transactions : 0);
+    };
+    stages.Network = [this](double) -> std::optional<Foundation::Threading::Task<void>> {
+        if (!_started) {
+            return std::nullopt;
+        }
+        _runtimeStopped = true;
+        auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(_engine);
+        return bridge.ShutdownRuntimeAsync(Foundation::Lifecycle::RuntimeStopReason::Requested);
+    };
+    stages.Ended = std::move(ended);
+    _departure = std::make_unique<GameDeparture>(_engine, std::move(stages));
+    _departure->Start();
 }
 
 void GameStore::ShowPrompt() {
@@ -506,10 +520,9 @@ void GameStore::Shutdown() {
     }
     _shutDown = true;
     _engine.App().SetCloseHandler({});
-    _closing = {};
     _quitting = {};
     ReleaseScene();
-    if (_started && !_engine.App().IsQuitRequested()) {
+    if (_started && !_runtimeStopped && !_engine.App().IsQuitRequested()) {
         auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(_engine);
         auto shutdown = bridge.ShutdownRuntimeAsync(Foundation::Lifecycle::RuntimeStopReason::Requested);
         Pump(_engine, shutdown);

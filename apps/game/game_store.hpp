@@ -29,6 +29,7 @@
 #include "features/store_day/hud/door/store_day_client_surface.hpp"
 #include "game_construction.hpp"
 #include "game_controls.hpp"
+#include "game_departure.hpp"
 #include "game_hud.hpp"
 #include "game_player_id.hpp"
 #include "game_pointer.hpp"
@@ -107,6 +108,11 @@ public:
     GameTutorial* Tutorial() const { return _tutorial.get(); }
     // The device's driver (after Start): why the device stopped, when it did.
     const Session::StoreRoom::StoreRoomDriver* Driver() const { return _driver.get(); }
+    // Leaves the store for the lobby: the departure a close runs, then `returned` in place of the quit. Nothing
+    // while a departure runs.
+    void Leave(std::function<void()> returned);
+    // The departure the window's close began, or null before any.
+    const GameDeparture* Departure() const { return _departure.get(); }
 
 private:
     // --pwk-profile=: the profile's folders (its player slots, the host's saves) and their locks; a given save
@@ -121,8 +127,11 @@ private:
     void StopBotGuests();
     // What is bound to the scene, released before the engine destroys it (a window closed by the player).
     void ReleaseScene();
-    // The player closes the window (or SIGTERM): a host writes a final checkpoint, then quits.
+    // The player closes the window (or SIGTERM): the store's departure (personal progress, a host's final
+    // checkpoint, the room's runtime), then the quit.
     void Close();
+    // The staged departure; `ended` follows it (none: the quit).
+    void Depart(std::function<void()> ended);
 
     Engine::EngineInstance& _engine;
     GameStoreOptions _options;
@@ -150,8 +159,8 @@ private:
     std::optional<GamePlayerIdentity> _identity;  // a joining window's
     Foundation::Subscription _hudTick;
     Foundation::Subscription _quitting;
-    Foundation::Subscription _closing;
-    std::optional<Foundation::Threading::Task<void>> _finalCheckpoint;
+    std::unique_ptr<GameDeparture> _departure;
+    bool _runtimeStopped = false;  // the departure shut the runtime down
     std::shared_ptr<Features::StoreDay::Client::IStoreDayClientSurface> _doorSurface;
     Engine::ObjectRef<Features::Customers::Client::CustomerPresentationSceneRoot> _customers;
     std::vector<int> _botGuests;  // process ids of the guests this game started
@@ -159,8 +168,5 @@ private:
     bool _started = false;
     bool _shutDown = false;
 };
-
-// How long a closing host waits for its final checkpoint before it quits without it.
-inline constexpr double CloseCheckpointSeconds = 5.0;
 
 }  // namespace Quorvane::Pellowick::Apps::Game

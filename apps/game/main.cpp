@@ -32,8 +32,15 @@
 // of it to play. A joining window the host refuses (other content, such as another
 // --pwk-day-seconds=) stops trying and says why on the screen and in the terminal. The store
 // runs on with the window in the background; closing it, SIGTERM or SIGINT end the game
-// cleanly. Without a display it says so and points to the headless session. --pwk-input-pilot= plays the window
+// cleanly: the store leaves first (game_departure.hpp), and a second close quits at once. Without a display it says so and points to the headless session. --pwk-input-pilot= plays the window
 // by synthetic keys and mouse on the window's own event queue, for the tests (see game_input_pilot.hpp).
+// Start-up modes: a plain pellowick-game opens the lobby (the platform stand-in is started on 127.0.0.1 when none
+// answers at PELLOWICK_STANDIN_PORT). A development build also takes --pwk-store (the store at once, as above; any
+// of the store's switches selects it too), --pwk-offline, --pwk-dev-guest and --pwk-test-bench; two modes at once
+// are refused. A packaged build ignores the development switches and always opens the lobby. A store chosen in
+// the lobby runs in its own scene; leaving it (the same staged departure as a close) brings the lobby back in the
+// same process. --pwk-lobby-pilot=SLOT presses the lobby's buttons into that store slot, and
+// --pwk-lobby-pilot-leave=SECONDS leaves the first such store after that long (development builds).
 // Adverts play in the advert process, --pwk-ad-sandbox= or pellowick-ad-sandbox beside the game; without one the
 // earn button says adverts are unavailable. Personal progress lives in the profile's folder (personal/), else a
 // host's <save folder>/personal/<player id>.
@@ -42,12 +49,20 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/controller/game_application_controller.hpp"
+#include "app/controller/game_application_mode.hpp"
+#include "app/controller/zadezi_application_bootstrap.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/foundation/threading/dispatcher.hpp"
+#include "core/runtime/build_modes/build_flags.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/headless_runner.hpp"
 #include "engine/desktop/backend_choice.hpp"
@@ -58,6 +73,7 @@
 #include "game_arguments.hpp"
 #include "game_capture.hpp"
 #include "game_input_pilot.hpp"
+#include "game_lobby.hpp"
 #include "game_construction.hpp"
 #include "game_room_status.hpp"
 #include "game_settings.hpp"
@@ -70,10 +86,11 @@ namespace {
 using namespace Quorvane::Pellowick;
 using namespace Quorvane::Pellowick::Engine;
 
-// Set by SIGTERM and SIGINT; the next frame quits the game as a closed window does.
+// Counts SIGTERM and SIGINT; the next frame closes the game as the window's close button does (a second one
+// while the store is leaving quits at once).
 volatile std::sig_atomic_t QuitSignal = 0;
 
-void OnQuitSignal(int) { QuitSignal = 1; }
+void OnQuitSignal(int) { QuitSignal = QuitSignal + 1; }
 
 // Installed before SDL starts, which then leaves these signals to us.
 void HandleQuitSignals() {
@@ -84,10 +101,255 @@ void HandleQuitSignals() {
     sigaction(SIGINT, &action, nullptr);
 }
 
+// The direct store start as the shell sees it: the window builds the store itself once the mode is chosen.
+class DirectStoreSession final : public App::Controller::IGameDevelopmentSession {
+public:
+    void Dispose() override {}
+};
+
+// Frames until `done` holds or the window closes.
+void RunFramesUntil(EngineInstance& engine, const std::function<bool()>& done) {
+    const auto stop = std::make_unique<std::stop_source>();
+    auto frames = engine.Frame().Subscribe(FrameSlot::ApplicationPresentation, [&done, &stop] {
+        if (done()) stop->request_stop();
+    });
+    RunRealtime(engine, 60.0, stop->get_token());
+}
+
+// A store entered from the lobby: left after `LeaveAfterSeconds` (the lobby pilot's exit), `Returned` set once
+// its departure has ended and the lobby may show again.
+struct StoreFromLobby {
+    std::optional<double> LeaveAfterSeconds;
+    bool Returned = false;
+};
+
+// Today's direct store start (a development start-up mode): the store is built and started at once.
+int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Game::GameArguments& parsed,
+                   StoreFromLobby* fromLobby = nullptr) {
+    std::string error;
+    int status = 0;
+    std::optional<Apps::Game::GameStore> store;
+    try {
+        store.emplace(engine, parsed.Store);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "pellowick-game: the store could not be built: %s\n", failure.what());
+        return 1;
+    }
+    if (!store->Start(error)) {
+        std::fprintf(stderr, "pellowick-game: the store did not start: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("pellowick-game: %s the store on port %d\n", store->IsHost() ? "hosting" : "joined",
+                static_cast<int>(store->Port()));
+    std::fflush(stdout);
+    // The device settings, applied to the window: the camera, the look, the audio (the application's).
+    auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(engine);
+    // Asked through the store each time: a closed window lets its players go before the settings.
+    auto& game = *store;
+    auto settings = std::make_unique<Apps::Game::GameSettings>(
+        engine, *store->Scene().UiRoot, bridge.Audio(),
+        Apps::Game::GameSettings::Targets{
+            [&game]() -> Features::Player::Client::PlayerFeatureRoot* {
+                auto* players = game.Players();
+                return players != nullptr ? &players->Root() : nullptr;
+            },
+            [&game]() -> Engine::Camera* {
+                auto* players = game.Players();
+                return players != nullptr ? players->LocalCamera() : nullptr;
+            },
+            [&game]() -> Features::Player::Client::InputSystemPlayerInputSource* {
+                auto* players = game.Players();
+                auto* avatar = players != nullptr ? players->LocalPlayer() : nullptr;
+                return avatar != nullptr ? avatar->InputSource() : nullptr;
+            }});
+    // A device that stopped (a guest the host refused) says why, on the screen and in the terminal, once.
+    bool stopShown = false;
+    auto stopped = engine.Frame().Subscribe(FrameSlot::ApplicationPresentation, [&store, &stopShown] {
+        const auto* driver = store->Driver();
+        if (stopShown || driver == nullptr || !driver->StopReason() || store->Hud() == nullptr) {
+            return;
+        }
+        stopShown = true;
+        store->Hud()->ShowNotice(*driver->StopReason());
+        std::fprintf(stderr, "pellowick-game: %s\n", driver->StopReason()->c_str());
+    });
+    // The room's players and the others' figures drawn, a terminal line each time they change.
+    std::optional<Apps::Game::GameRoomStatus> roomStatus(std::in_place, engine, *store);
+    // The UI widgets (HUD, summary, tips, settings) are drawn over the store.
+    Desktop::WidgetTreeDrawer widgets(engine, backend.Ui(), backend.Renderer());
+    // On the heap: gcc's flow analysis misreads a stop_source on this frame as used uninitialised.
+    const auto stopping = std::make_unique<std::stop_source>();
+    std::stop_source& stop = *stopping;
+    Apps::Game::GameCapture capture(engine, backend, *store, parsed.Capture, stop);
+    std::optional<Apps::Game::GameInputPilot> pilot;
+    if (parsed.Pilot) {
+        pilot.emplace(engine, backend, *store, *parsed.Pilot, stop);
+    }
+    // The pilot's exit: the store leaves as its exit button would, and the lobby follows its departure.
+    Foundation::Subscription leaving;
+    if (fromLobby != nullptr && fromLobby->LeaveAfterSeconds) {
+        const double at = engine.Time().RealtimeSinceStartup() + *fromLobby->LeaveAfterSeconds;
+        leaving = engine.Frame().Subscribe(FrameSlot::ApplicationPresentation, [&engine, &game, &stop, fromLobby, at] {
+            if (engine.Time().RealtimeSinceStartup() < at || game.Departure() != nullptr ||
+                engine.App().IsCloseRequested()) {
+                return;
+            }
+            std::printf("pellowick-game: leaving the store for the lobby\n");
+            std::fflush(stdout);
+            game.Leave([&stop, fromLobby] {
+                fromLobby->Returned = true;
+                stop.request_stop();
+            });
+        });
+    }
+    RunRealtime(engine, 60.0, stop.get_token());
+    leaving = {};
+    status = capture.Finish();
+    if (pilot && status == 0) {
+        status = pilot->Finish();
+    }
+    stopped = {};
+    roomStatus.reset();
+    settings.reset();
+    store->Shutdown();
+    // A departure that did not complete is the game's failure: the store or the player's progress may be behind.
+    if (const auto* departure = store->Departure(); departure != nullptr) {
+        if (departure->Result() == Apps::Game::GameDepartureResult::Failed) {
+            std::fprintf(stderr, "pellowick-game: leaving the store failed at its %s stage\n",
+                         departure->FailureStage().c_str());
+            status = status == 0 ? 1 : status;
+        } else if (departure->Result() == Apps::Game::GameDepartureResult::Running) {
+            std::printf("pellowick-game: closed again while leaving the store; quit at once\n");
+        }
+    }
+    return status;
+}
+
+// The store's own scene loaded beside the lobby's and made the active one, so the store builds into it (the
+// lobby's UI root stays in the lobby's scene). False when the window closed first or the load failed.
+bool EnterStoreScene(EngineInstance& engine) {
+    auto loading = engine.Scenes().LoadAdditiveAsync("StorePrototype");
+    if (!loading) return false;
+    RunFramesUntil(engine, [&loading] { return loading->IsCompleted(); });
+    if (!loading->IsCompletedSuccessfully() || engine.App().IsCloseRequested()) return false;
+    return engine.Scenes().SetActiveScene(loading->Result());
+}
+
+// The lobby's scene active again and the left store's unloaded. False when it could not be unloaded.
+bool ReturnToLobbyScene(EngineInstance& engine, Scene lobbyScene) {
+    const Scene storeScene = engine.Scenes().ActiveScene();
+    if (!engine.Scenes().SetActiveScene(lobbyScene)) return false;
+    auto unloading = engine.Scenes().UnloadAsync(storeScene);
+    if (!unloading) return false;
+    RunFramesUntil(engine, [&unloading] { return unloading->IsCompleted(); });
+    return unloading->IsCompletedSuccessfully() || engine.App().IsQuitRequested();
+}
+
+// The lobby's frames until it is closed, --pwk-frames= frames are drawn (captured to --pwk-screenshot= then) or
+// the player chose a store. False when the screenshot could not be written.
+bool RunLobbyFrames(EngineInstance& engine, Desktop::DesktopBackend& backend, const Apps::Game::GameCaptureOptions& capture,
+                    Apps::Game::GameLobby& lobby) {
+    const auto stop = std::make_unique<std::stop_source>();
+    bool captureRequested = false;
+    bool saved = true;
+    Desktop::WidgetTreeDrawer widgets(engine, backend.Ui(), backend.Renderer());
+    auto frames = engine.Frame().Subscribe(FrameSlot::ApplicationPresentation, [&] {
+        lobby.Tick();
+        if (lobby.Chosen()) {
+            stop->request_stop();
+            return;
+        }
+        if (captureRequested) {
+            if (!backend.CapturedFrame().empty()) {
+                saved = backend.SaveCapturedFrame(capture.Screenshot->string());
+                stop->request_stop();
+            }
+            return;
+        }
+        if (capture.Frames > 0 && backend.RenderedFrames() >= capture.Frames) {
+            if (capture.Screenshot) {
+                backend.CaptureNextFrame();
+                captureRequested = true;
+            } else {
+                stop->request_stop();
+            }
+        }
+    });
+    RunRealtime(engine, 60.0, stop->get_token());
+    return saved;
+}
+
+// The lobby driven by its controller. A chosen store starts as the direct store does, in its own scene and
+// saving to the store slot's own folder; leaving it returns to the lobby, closing the window ends the game.
+int RunLobby(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Game::GameArguments& parsed,
+             Apps::Game::GameLobby& lobby) {
+    auto* bootstrap = App::Controller::ZadEziApplicationBootstrap::Instance();
+    if (bootstrap != nullptr && bootstrap->Controller() != nullptr) {
+        lobby.Attach(*bootstrap->Controller());
+    }
+    std::optional<double> leaveAfter;
+    if (parsed.LobbyPilotLeaveSeconds) leaveAfter = *parsed.LobbyPilotLeaveSeconds;
+    const Scene lobbyScene = engine.Scenes().ActiveScene();
+    for (;;) {
+        if (!RunLobbyFrames(engine, backend, parsed.Capture, lobby)) {
+            std::fprintf(stderr, "pellowick-game: the screenshot could not be written\n");
+            return 1;
+        }
+        if (!lobby.Chosen() || engine.App().IsCloseRequested()) return 0;
+        // The chosen store, as the player's own: it goes on from its last checkpoint in the slot's folder.
+        lobby.Leave();
+        if (!EnterStoreScene(engine)) {
+            std::fprintf(stderr, "pellowick-game: the store's scene could not be loaded\n");
+            return engine.App().IsCloseRequested() ? 0 : 1;
+        }
+        Apps::Game::GameArguments store = parsed;
+        store.Store.SaveDirectory = lobby.Chosen()->SaveDirectory;
+        if (!store.Store.Profile) store.Store.Profile = "player";
+        store.Capture = {};
+        StoreFromLobby road{std::exchange(leaveAfter, std::nullopt)};
+        const int status = RunDirectStore(engine, backend, store, &road);
+        if (status != 0 || !road.Returned) return status;
+        if (!ReturnToLobbyScene(engine, lobbyScene)) {
+            std::fprintf(stderr, "pellowick-game: the store's scene could not be unloaded\n");
+            return 1;
+        }
+        if (engine.App().IsQuitRequested()) return 0;
+        lobby.Return();
+    }
+}
+
+// A start-up mode without a store of its own (the test bench): the window runs until it is closed
+// or --pwk-frames= frames are drawn.
+int RunApplicationWindow(EngineInstance& engine, Desktop::DesktopBackend& backend,
+                         const Apps::Game::GameCaptureOptions& capture) {
+    Desktop::WidgetTreeDrawer widgets(engine, backend.Ui(), backend.Renderer());
+    std::stop_source stop;
+    auto frames = engine.Frame().Subscribe(FrameSlot::ApplicationPresentation, [&backend, &stop, &capture] {
+        if (capture.Frames > 0 && backend.RenderedFrames() >= capture.Frames) {
+            stop.request_stop();
+        }
+    });
+    RunRealtime(engine, 60.0, stop.get_token());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    // A packaged build reads no development switch: the game then always opens the lobby.
+    const bool development = Runtime::BuildModes::DevelopmentBuild::Enabled();
+    const std::vector<std::string> given(argv + 1, argv + argc);
+    const std::vector<std::string> arguments =
+        development ? given : App::Controller::GameStartupSwitches::WithoutDevelopmentSwitches(given);
+    const App::Controller::GameStartupFlags startup =
+        App::Controller::GameStartupSwitches::Read(arguments, development);
+    try {
+        (void)App::Controller::GameApplicationModeSelector::Select(startup);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "pellowick-game: %s\n", failure.what());
+        return 2;
+    }
+    const bool production = !startup.Offline && !startup.TestBench && !startup.DevelopmentGuest && !startup.DirectStore;
     const Desktop::BackendChoice choice = Desktop::ChooseBackend(arguments, Desktop::DisplayAvailable());
     if (!choice.Message.empty()) {
         std::fprintf(stderr, "%s\n", choice.Message.c_str());
@@ -129,9 +391,10 @@ int main(int argc, char** argv) {
     // The store is a room: it simulates, serves its guests and reads its window's events with the window in the
     // background too.
     engine.App().SetRunInBackground(true);
-    auto quitSignal = engine.Frame().Subscribe(FrameSlot::Input, [&engine] {
-        // As the window's close button: a host writes its checkpoint first.
-        if (QuitSignal != 0 && !engine.App().IsCloseRequested()) {
+    auto quitSignal = engine.Frame().Subscribe(FrameSlot::Input, [&engine, handled = std::sig_atomic_t(0)]() mutable {
+        // As the window's close button: the store leaves in order first; asked again, the game quits at once.
+        if (const std::sig_atomic_t signals = QuitSignal; signals != handled) {
+            handled = signals;
             std::printf("pellowick-game: asked to stop\n");
             std::fflush(stdout);
             engine.App().RequestClose();
@@ -144,81 +407,62 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     });
     parsed->Store.CaptureMouse = [&backend](bool captured) { backend.SetMouseCaptured(captured); };
+    // The first scene decides the start-up mode: the lobby's holds the production configuration, the store's
+    // (a development start) none.
+    std::optional<Apps::Game::GameLobby> lobby;
+    if (production) {
+        lobby.emplace(parsed->Store.Profile, development, engine.Dispatcher());
+    }
     engine.Scenes().Register("StorePrototype", [](Scene) {});
-    engine.Start("StorePrototype");
+    engine.Scenes().Register(Apps::Game::GameLobby::SceneName, [&lobby](Scene scene) { lobby->BuildScene(scene); });
+    engine.Start(production ? Apps::Game::GameLobby::SceneName : "StorePrototype");
     engine.CreateObject("HighlightWorld")
         .AddComponent<Features::Interaction::HighlightWorld>()
         .BindShaders(&backend.Pipeline().Shaders());
+    // The application shell: installed in the engine bridge, it binds the loaded scene and starts its mode.
+    auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(engine);
+    bridge.InitializeAudio(std::make_shared<const Audio::AudioCatalog>(std::vector<Audio::AudioCatalog::Entry>{}));
+    App::Controller::GameApplicationOptions shell;
+    shell.Development = startup;
+    shell.Launchers[App::Controller::GameApplicationMode::DirectStore] = [](Runtime::GameRuntimeBehaviour&)
+        -> Foundation::Threading::Task<std::shared_ptr<App::Controller::IGameDevelopmentSession>> {
+        co_return std::make_shared<DirectStoreSession>();
+    };
+    auto application =
+        std::make_shared<App::Controller::GameApplicationController>(&bridge, bridge.AudioPlayback(), std::move(shell));
+    bridge.InstallApplication(application);
+    {
+        // The shell starts its mode here, outside a frame: its platform waits (the start-up update check, the
+        // sign-in's time limits) need the engine's dispatcher as the thread's own.
+        Foundation::Threading::Dispatcher::Scope dispatching(engine.Dispatcher());
+        bridge.BindLoadedScenes();
+    }
+    if (bridge.ApplicationController() == nullptr) {
+        std::fprintf(stderr, "pellowick-game: the %s start-up mode did not start: %s\n",
+                     std::string(App::Controller::ModeName(application->Mode())).c_str(),
+                     Foundation::ErrorMessage(bridge.RuntimeException()).c_str());
+        return 1;
+    }
 
     int status = 0;
-    {
-        std::optional<Apps::Game::GameStore> store;
-        try {
-            store.emplace(engine, parsed->Store);
-        } catch (const std::exception& failure) {
-            std::fprintf(stderr, "pellowick-game: the store could not be built: %s\n", failure.what());
+    switch (application->Mode()) {
+        case App::Controller::GameApplicationMode::DirectStore:
+            status = RunDirectStore(engine, backend, *parsed);
+            break;
+        case App::Controller::GameApplicationMode::Production:
+            if (development && parsed->LobbyPilotSlot) lobby->PilotSinglePlayer(*parsed->LobbyPilotSlot);
+            status = RunLobby(engine, backend, *parsed, *lobby);
+            break;
+        case App::Controller::GameApplicationMode::TestBench:
+            std::printf("pellowick-game: start-up mode %s\n",
+                        std::string(App::Controller::ModeName(application->Mode())).c_str());
+            std::fflush(stdout);
+            status = RunApplicationWindow(engine, backend, parsed->Capture);
+            break;
+        default:
+            std::fprintf(stderr, "pellowick-game: start-up mode %s is not started in this window\n",
+                         std::string(App::Controller::ModeName(application->Mode())).c_str());
             return 1;
-        }
-        if (!store->Start(error)) {
-            std::fprintf(stderr, "pellowick-game: the store did not start: %s\n", error.c_str());
-            return 1;
-        }
-        std::printf("pellowick-game: %s the store on port %d\n", store->IsHost() ? "hosting" : "joined",
-                    static_cast<int>(store->Port()));
-        std::fflush(stdout);
-        // The device settings, applied to the window: the camera, the look, the audio (the application's).
-        auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(engine);
-        if (bridge.Audio() == nullptr) {
-            bridge.InitializeAudio(std::make_shared<const Audio::AudioCatalog>(std::vector<Audio::AudioCatalog::Entry>{}));
-        }
-        // Asked through the store each time: a closed window lets its players go before the settings.
-        auto& game = *store;
-        auto settings = std::make_unique<Apps::Game::GameSettings>(
-            engine, *store->Scene().UiRoot, bridge.Audio(),
-            Apps::Game::GameSettings::Targets{
-                [&game]() -> Features::Player::Client::PlayerFeatureRoot* {
-                    auto* players = game.Players();
-                    return players != nullptr ? &players->Root() : nullptr;
-                },
-                [&game]() -> Engine::Camera* {
-                    auto* players = game.Players();
-                    return players != nullptr ? players->LocalCamera() : nullptr;
-                },
-                [&game]() -> Features::Player::Client::InputSystemPlayerInputSource* {
-                    auto* players = game.Players();
-                    auto* avatar = players != nullptr ? players->LocalPlayer() : nullptr;
-                    return avatar != nullptr ? avatar->InputSource() : nullptr;
-                }});
-        // A device that stopped (a guest the host refused) says why, on the screen and in the terminal, once.
-        bool stopShown = false;
-        auto stopped = engine.Frame().Subscribe(FrameSlot::ApplicationPresentation, [&store, &stopShown] {
-            const auto* driver = store->Driver();
-            if (stopShown || driver == nullptr || !driver->StopReason() || store->Hud() == nullptr) {
-                return;
-            }
-            stopShown = true;
-            store->Hud()->ShowNotice(*driver->StopReason());
-            std::fprintf(stderr, "pellowick-game: %s\n", driver->StopReason()->c_str());
-        });
-        // The room's players and the others' figures drawn, a terminal line each time they change.
-        std::optional<Apps::Game::GameRoomStatus> roomStatus(std::in_place, engine, *store);
-        // The UI widgets (HUD, summary, tips, settings) are drawn over the store.
-        Desktop::WidgetTreeDrawer widgets(engine, backend.Ui(), backend.Renderer());
-        std::stop_source stop;
-        Apps::Game::GameCapture capture(engine, backend, *store, parsed->Capture, stop);
-        std::optional<Apps::Game::GameInputPilot> pilot;
-        if (parsed->Pilot) {
-            pilot.emplace(engine, backend, *store, *parsed->Pilot, stop);
-        }
-        RunRealtime(engine, 60.0, stop.get_token());
-        status = capture.Finish();
-        if (pilot && status == 0) {
-            status = pilot->Finish();
-        }
-        stopped = {};
-        roomStatus.reset();
-        settings.reset();
-        store->Shutdown();
     }
     std::printf("pellowick-game: %lld frames drawn\n", static_cast<long long>(backend.RenderedFrames()));
     return status;

@@ -22,7 +22,7 @@ wait_for() {  # pattern file seconds
   return 1
 }
 start() {  # name profile
-  "$game" --pwk-profile="$2" > "$work/$1.out.log" 2> "$work/$1.err.log" &
+  "$game" --pwk-store --pwk-profile="$2" > "$work/$1.out.log" 2> "$work/$1.err.log" &
   pids[$1]=$!
   wait_for "hosting the store" "$work/$1.out.log" 90 || fail "$1 did not open its store"
 }
@@ -38,7 +38,7 @@ profiles="$XDG_DATA_HOME/pellowick/profiles"
 start first host
 grep -q "saves to $profiles/host/saves" "$work/first.out.log" || fail "the first game does not save to its profile"
 
-"$game" --pwk-profile=host --pwk-frames=30 > "$work/refused.out.log" 2> "$work/refused.err.log"
+"$game" --pwk-store --pwk-profile=host --pwk-frames=30 > "$work/refused.out.log" 2> "$work/refused.err.log"
 status=$?
 [ "$status" -ne 0 ] || fail "a second game on the same profile was not refused"
 grep -q -- "--pwk-profile=NAME" "$work/refused.err.log" || fail "the refusal does not name the profile switch"

@@ -24,7 +24,7 @@ public:
 
     // Creates and starts the controller once. InvalidOperationError MultipleConfigurationsMessage while another
     // live bootstrap is bound.
-    void Bind(Runtime::GameRuntimeBehaviour& bridge);
+    void Bind(Pellowick::Runtime::GameRuntimeBehaviour& bridge);
     // Forgets the instance and disposes the controller.
     void Release();
     // The controller's orderly shutdown, then Release (also after a failed shutdown, whose error it raises).

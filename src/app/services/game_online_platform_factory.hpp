@@ -72,17 +72,17 @@ public:
     // The bundle of the build's platform. Either settings may be absent: without client settings the bundle is
     // still built and the services that need kit options fail at first use with UnavailableMessage.
     static GameOnlineServices Create(const ZadEziClientSettings* settings,
-                                     const Runtime::ProjectRuntimeSettings* runtime,
+                                     const Pellowick::Runtime::ProjectRuntimeSettings* runtime,
                                      const GameOnlinePlatformEnvironment& environment);
     static GameOnlineServices CreateZadEzi(const ZadEziClientSettings* settings,
-                                           const Runtime::ProjectRuntimeSettings* runtime,
+                                           const Pellowick::Runtime::ProjectRuntimeSettings* runtime,
                                            const GameOnlinePlatformEnvironment& environment);
     // The desktop store's bundle: its platform service, save policy and texts, analytics, nothing else.
-    static GameOnlineServices CreateSteam(const Runtime::ProjectRuntimeSettings* runtime,
+    static GameOnlineServices CreateSteam(const Pellowick::Runtime::ProjectRuntimeSettings* runtime,
                                           const GameOnlinePlatformEnvironment& environment);
 
     // ZadEzi's pacing; the ephemeral rate is the run-time settings' (10 Hz without them).
-    static Networking::Platform::OnlineRuntimeProfile ZadEziProfile(const Runtime::ProjectRuntimeSettings* runtime);
+    static Networking::Platform::OnlineRuntimeProfile ZadEziProfile(const Pellowick::Runtime::ProjectRuntimeSettings* runtime);
     static Networking::Platform::OnlineRuntimeProfile SteamProfile();
     static Networking::Platform::OnlinePlatformCapabilities ZadEziCapabilities();
 };

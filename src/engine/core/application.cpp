@@ -1,6 +1,7 @@
 #include "engine/core/application.hpp"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "engine/core/engine_instance.hpp"
@@ -57,7 +58,19 @@ void Application::RequestClose() {
         return;
     }
     _closeRequested = true;
+    _closeRequestedAt = _engine.Time().RealtimeSinceStartup();
     _closeHandler();
+}
+
+bool Application::QuitOverdueClose() {
+    if (!_closeRequested || _quitRequested ||
+        _engine.Time().RealtimeSinceStartup() - _closeRequestedAt < _closeLimitSeconds) {
+        return false;
+    }
+    _engine.Log().Warning("Engine", "The close took over " + std::to_string(static_cast<int>(_closeLimitSeconds)) +
+                                        " s; quitting without waiting for it.");
+    Quit();
+    return true;
 }
 
 void Application::Quit() {

@@ -63,11 +63,16 @@ public:
     void Quit();
     // The user asks to close (the window's close button, a termination signal): the close handler, when
     // one is set, decides when to Quit (a host saves first) and frames run on meanwhile; without one, or
-    // when asked again while it is closing, Quit at once.
+    // when asked again while it is closing, Quit at once. A close the handler has not ended within
+    // CloseLimitSeconds (of real time) quits at the next frame.
     void RequestClose();
     // What must finish before the application ends; it calls Quit when done. Empty: none.
     void SetCloseHandler(std::function<void()> handler) { _closeHandler = std::move(handler); }
     bool IsCloseRequested() const noexcept { return _closeRequested; }
+    // How long a deferred close may run before the engine quits without it (default DefaultCloseLimitSeconds).
+    static constexpr double DefaultCloseLimitSeconds = 25.0;
+    double CloseLimitSeconds() const noexcept { return _closeLimitSeconds; }
+    void SetCloseLimitSeconds(double seconds) noexcept { _closeLimitSeconds = seconds; }
 
     Foundation::Event<bool>& Paused() noexcept { return _pausedEvent; }
     Foundation::Event<bool>& FocusChanged() noexcept { return _focusEvent; }
@@ -76,6 +81,8 @@ public:
 
 private:
     friend class EngineInstance;
+    // Between frames: a deferred close past its limit quits; true when it did.
+    bool QuitOverdueClose();
 
     EngineInstance& _engine;
     BuildFlags _flags;
@@ -88,6 +95,8 @@ private:
     bool _runInBackground = false;
     bool _quitRequested = false;
     bool _closeRequested = false;
+    double _closeRequestedAt = 0.0;  // the real time of the first close request
+    double _closeLimitSeconds = DefaultCloseLimitSeconds;
     std::function<void()> _closeHandler;
     Foundation::Event<bool> _pausedEvent;
     Foundation::Event<bool> _focusEvent;

@@ -104,6 +104,10 @@ bool AssetDatabase::IsValidPath(std::string_view path) noexcept {
 
 bool AssetDatabase::IsLoaded(std::string_view path) const noexcept { return _loaded.contains(path); }
 
+bool AssetDatabase::IsKnown(std::string_view path) const noexcept {
+    return _added.contains(path) || _loaded.contains(path);
+}
+
 void AssetDatabase::Keep(std::string path, const std::shared_ptr<Asset>& asset) {
     asset->_path = path;
     _loaded.emplace(std::move(path), asset);

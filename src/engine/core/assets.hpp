@@ -94,6 +94,8 @@ public:
 
     static bool IsValidPath(std::string_view path) noexcept;
     bool IsLoaded(std::string_view path) const noexcept;
+    // Added under `path` (loaded or not yet) or loaded from there: Add would refuse the path.
+    bool IsKnown(std::string_view path) const noexcept;
     // Never throws for missing or bad content. Failures are not kept: a later call tries again.
     AssetLoadResult TryLoad(std::string_view path);
     // The asset at `path` when it loads and is a T; otherwise null, and a warning is logged.

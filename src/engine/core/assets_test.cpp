@@ -140,6 +140,8 @@ TEST_F(AssetsTest, EnumerationByTypeCoversPreloadedAddedAndFolderAssets) {
 
     auto crate = std::make_shared<ObjectTemplate>("Crate", [](SceneObject&) {});
     Assets().Add("Templates/Crate", crate);
+    EXPECT_TRUE(Assets().IsKnown("Templates/Crate"));
+    EXPECT_FALSE(Assets().IsLoaded("Templates/Crate"));
     EXPECT_THROW(Assets().Add("Templates/Crate", crate), Foundation::ArgumentError);
     EXPECT_THROW(Assets().Add("../Crate", crate), Foundation::ArgumentError);
     EXPECT_EQ(Assets().Load<ObjectTemplate>("Templates/Crate"), crate);

@@ -186,7 +186,7 @@ bool EngineInstance::Step(double unscaledDeltaSeconds) {
         throw Foundation::InvalidOperationError("A frame is already running.");
     }
     _time.AdvanceRealtime(unscaledDeltaSeconds);
-    if (_quit || !_application.FramesRun()) {
+    if (_quit || _application.QuitOverdueClose() || !_application.FramesRun()) {
         return false;
     }
     RunFrame(unscaledDeltaSeconds);

@@ -186,6 +186,21 @@ TEST_F(EngineTest, ACloseRequestWaitsForItsHandlerWhileFramesRunAndASecondOneQui
     EXPECT_FALSE(_engine.App().IsPlaying());
 }
 
+TEST_F(EngineTest, ACloseItsHandlerNeverEndsQuitsOnceItsLimitHasPassed) {
+    int asked = 0;
+    _engine.App().SetCloseHandler([&asked] { ++asked; });
+    _engine.App().SetCloseLimitSeconds(25.0);
+    EXPECT_TRUE(_engine.Step(10.0));
+    _engine.App().RequestClose();
+    EXPECT_TRUE(_engine.Step(12.0));
+    EXPECT_TRUE(_engine.Step(12.0));  // 24 s into the close: the handler's work still runs
+    EXPECT_TRUE(_engine.App().IsPlaying());
+    EXPECT_FALSE(_engine.Step(1.0));  // 25 s: the engine quits without it
+    EXPECT_FALSE(_engine.App().IsPlaying());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(_logSink->Contains("The close took over 25 s"));
+}
+
 TEST_F(EngineTest, FailedSaveOnQuitIsLogged) {
     static_cast<MemoryKeyValueStore&>(_engine.KeyValues()).InjectSaveFault("disk full");
     _engine.App().Quit();

@@ -108,7 +108,8 @@ std::shared_ptr<const Engine::ObjectTemplate> StoreRoomArt::BuildableTemplate(
 
 void StoreRoomArt::RegisterBuildableTemplates(Engine::EngineInstance& engine, Shared::BuildableCatalog& catalog) const {
     for (const auto& definition : catalog.Definitions()) {
-        if (!definition->Prefab().empty() && !engine.Assets().IsLoaded(definition->Prefab())) {
+        // Known already when a store ran before in this process (the lobby's second store).
+        if (!definition->Prefab().empty() && !engine.Assets().IsKnown(definition->Prefab())) {
             engine.Assets().Add(definition->Prefab(),
                                 std::const_pointer_cast<Engine::ObjectTemplate>(BuildableTemplate(*definition)));
         }

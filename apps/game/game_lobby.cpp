@@ -1,0 +1,353 @@
+#include "game_lobby.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "app/controller/zadezi_application_bootstrap.hpp"
+#include "app/lobby_view/lobby_view_templates.hpp"
+#include "app/lobby_view/zadezi_lobby_view_parts.hpp"
+#include "app/services/game_online_platform_factory.hpp"
+#include "app/slots/store_slot_names.hpp"
+#include "core/foundation/errors.hpp"
+#include "presentation/ui/ui_scene_builders.hpp"
+#include "presentation/ui/ui_view_catalog.hpp"
+
+#ifndef PWK_GAME_PLATFORM_STANDIN
+#define PWK_GAME_PLATFORM_STANDIN "pellowick-platform-standin"
+#endif
+
+namespace Quorvane::Pellowick::Apps::Game {
+namespace {
+
+constexpr const char* LobbyVersion = "0.1.0";
+
+void Say(const std::string& line) {
+    std::printf("pellowick-game: lobby: %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::string Environment(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+}  // namespace
+
+std::string GameLobbyStoreError(std::exception_ptr error) {
+    constexpr const char* Unfinished = "存档操作未完成，原进度已保留。请刷新后重试。";
+    if (!error) return Unfinished;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Foundation::ArgumentError&) {
+        return "请输入有效的Pellowick名称（最多24字）。";
+    } catch (...) {
+        return Unfinished;
+    }
+}
+
+GameLobby::GameLobby(std::optional<std::string> profile, bool development,
+                     Foundation::Threading::Dispatcher& dispatcher)
+    : _accountName(profile.value_or("player")), _development(development), _dispatcher(&dispatcher) {
+    // The stand-in's desktop client; a packaged build's platform client comes from its environment.
+    _client.ClientId = Environment("PELLOWICK_ZADEZI_CLIENT_ID", "pellowick-desktop");
+    _client.ClientToken = Environment("PELLOWICK_ZADEZI_CLIENT_TOKEN", "pellowick-standin");
+    _runtime.SetBuildVersion(LobbyVersion);
+    _standin = std::make_shared<GamePlatformStandin>(PWK_GAME_PLATFORM_STANDIN,
+                                                     GamePlatformStandin::DefaultState(_accountName), _accountName);
+}
+
+GameLobby::~GameLobby() {
+    _storePage.clear();
+    if (_controller != nullptr && !_controller->IsDisposed()) {
+        _controller->Operations().Login = nullptr;
+        _controller->Operations().OpenSinglePlayer = nullptr;
+    }
+}
+
+std::filesystem::path GameLobby::PersistentRoot() const {
+    // The application's data folder: beside the stand-in's folders.
+    const auto state = GamePlatformStandin::DefaultState(_accountName);
+    return state.empty() ? std::filesystem::path() : state.parent_path().parent_path();
+}
+
+void GameLobby::BuildScene(Engine::Scene scene) {
+    auto& canvas = scene.CreateObject("UI");
+    _canvas = &canvas;
+    _root = &Ui::UiSceneBuilders::BuildRoot(canvas);
+    _root->Initialize({std::make_shared<Ui::UiViewCatalog>(
+        "Lobby", std::vector<Ui::UiViewCatalog::Entry>{{App::LobbyView::ZadEziLobbyViewTemplate(_runtime.BuildVersion())},
+                                                       {App::LobbyView::LobbyTransitionViewTemplate()},
+                                                       {Ui::UiSceneBuilders::TipQueueViewTemplate()}})});
+    // The mouse presses the lobby's buttons.
+    _input = std::make_unique<Ui::UiInputService>(&canvas);
+    scene.CreateObject("[Application]").AddComponent<App::Controller::ZadEziApplicationBootstrap>().Configuration =
+        Configuration();
+}
+
+App::Controller::ZadEziApplicationControllerOptions GameLobby::Configuration() {
+    App::Controller::ZadEziApplicationControllerOptions options;
+    options.Context = SceneName;
+    options.ClientSettings = &_client;
+    options.RuntimeSettings = &_runtime;
+    options.UiRootReady = [this] { return _root != nullptr && _root->IsInitialized(); };
+    options.ShowLobbyView = [this]() -> std::shared_ptr<App::Controller::IZadEziLobbyView> {
+        if (_root == nullptr) return nullptr;
+        _screens = &_root->Show<App::LobbyView::ZadEziLobbyView>();
+        Say("the lobby view is shown");
+        return std::make_shared<GameLobbyView>(*_screens);
+    };
+    options.CreateOnline = [this] {
+        App::Services::GameOnlinePlatformEnvironment environment;
+        environment.Development = _development;
+        environment.Dispatcher = _dispatcher;
+        environment.PersistentDataDirectory = PersistentRoot();
+        auto standin = _standin;
+        environment.ConnectKit = [standin] { return standin->Connect(); };
+        return App::Services::GameOnlinePlatformFactory::Create(&_client, &_runtime, environment);
+    };
+    options.LogError = [](const std::string& line) { std::fprintf(stderr, "pellowick-game: %s\n", line.c_str()); };
+    return options;
+}
+
+void GameLobby::Attach(App::Controller::ZadEziApplicationController& controller) {
+    if (_screens == nullptr) return;
+    _controller = &controller;
+    _account = std::make_unique<Networking::Platform::PreparedApplicationAccount>(controller.Platform().get());
+    auto& operations = controller.Operations();
+    operations.Login = [this] { Login(); };
+    operations.OpenSinglePlayer = [this] { OpenSinglePlayer(); };
+    auto& screens = *_screens;
+    _storePage.push_back(screens.StoreChosen.Subscribe([this](std::int32_t slot) { ChooseStore(slot); }));
+    _storePage.push_back(screens.StoresBackRequested.Subscribe([this] {
+        if (_controller->CanPresent()) _screens->ShowLanding({});
+    }));
+    _storePage.push_back(screens.StoreRefreshRequested.Subscribe([this] {
+        if (_library && _controller->CanPresent()) _screens->RefreshStoreCards(Cards(), _library->IsBusy());
+    }));
+    _storePage.push_back(screens.StoreRenameRequested.Subscribe(
+        [this](std::int32_t slot, const std::string& title) { RenameStore(slot, title); }));
+    _storePage.push_back(screens.StoreDeleteRequested.Subscribe([this](std::int32_t slot) { DeleteStore(slot); }));
+    _storePage.push_back(screens.StoreQuarantineRequested.Subscribe([this](std::int32_t slot) {
+        if (!_library) return;
+        try {
+            _library->QuarantineMetadata(slot);
+            _screens->CloseStoreDialog();
+            _screens->RefreshStoreCards(Cards(), _library->IsBusy());
+        } catch (...) {
+            StoreFailed(std::current_exception());
+        }
+    }));
+}
+
+void GameLobby::StoreFailed(std::exception_ptr error) {
+    // The terminal keeps the library's own message; the player sees the page's text.
+    std::fprintf(stderr, "pellowick-game: [StoreSlots] %s\n", error ? Foundation::ErrorMessage(error).c_str() : "unknown");
+    Error(GameLobbyStoreError(error));
+}
+
+void GameLobby::Error(const std::string& text) {
+    Say(text);
+    if (_controller != nullptr && _controller->CanPresent()) _screens->ShowTransientError(text);
+}
+
+void GameLobby::Login() {
+    if (_controller == nullptr || _controller->IsDisposed() || _controller->IsClosing() ||
+        _controller->IsTransitionInProgress() || (_login && !_login->IsCompleted())) {
+        return;
+    }
+    Say("signing in");
+    _screens->SetLoginState(false, true);
+    _login = _account->PrepareAsync();
+}
+
+void GameLobby::FinishLogin() {
+    if (!_login || !_login->IsCompleted()) return;
+    const auto login = *std::exchange(_login, std::nullopt);
+    if (_controller->IsDisposed() || _controller->IsClosing()) return;
+    if (login.IsFaulted() || !_account->IsReady()) {
+        std::fprintf(stderr, "pellowick-game: [AccountPreparation] stage=authentication failed=%s\n",
+                     login.IsFaulted() ? Foundation::ErrorMessage(login.Error()).c_str() : "no account");
+        _singlePlayerAfterLogin = false;
+        if (_controller->CanPresent()) _screens->SetLoginState(false, false);
+        Error(SignInFailedMessage);
+        return;
+    }
+    Say("signed in as " + _account->Account()->DisplayName());
+    if (!_controller->CanPresent()) return;
+    _screens->SetDirectoryAccount(_account->Account()->OpenId());
+    _screens->SetLoginState(true, false);
+    _screens->ShowLanding({});
+    if (std::exchange(_singlePlayerAfterLogin, false)) OpenSinglePlayer();
+}
+
+void GameLobby::OpenSinglePlayer() {
+    if (_controller == nullptr || !_controller->CanPresent() || _controller->IsTransitionInProgress()) return;
+    if (!SignedIn()) {
+        _singlePlayerAfterLogin = true;
+        Login();
+        return;
+    }
+    _controller->SessionMode = App::Controller::GameSessionMode::SinglePlayer;
+    const std::string& owner = _account->Account()->OpenId();
+    try {
+        if (!_library || _library->Owner() != owner) {
+            _library.reset();
+            const auto directory = _controller->Online().Saves().AccountDirectory(PersistentRoot(), owner);
+            _library = std::make_unique<App::Slots::StoreSlotLibrary>(directory, owner);
+        }
+    } catch (...) {
+        _screens->ShowStores({}, false);
+        StoreFailed(std::current_exception());
+        return;
+    }
+    ShowStores();
+}
+
+std::vector<App::Slots::StoreSlotCard> GameLobby::Cards() {
+    if (!_library) return {};
+    const auto cards = _library->Cards();
+    return {cards.begin(), cards.end()};
+}
+
+void GameLobby::ShowStores() {
+    const auto cards = Cards();
+    Say("the store page with " + std::to_string(cards.size()) + " slots");
+    _screens->ShowStores(cards, _library->IsBusy());
+}
+
+void GameLobby::ChooseStore(std::int32_t slot) {
+    if (!_library || _library->IsBusy() || _chosen || _controller == nullptr || !_controller->CanPresent() ||
+        _controller->IsTransitionInProgress() || !SignedIn()) {
+        return;
+    }
+    const auto cards = Cards();
+    if (slot < 0 || static_cast<std::size_t>(slot) >= cards.size()) return;
+    const auto& card = cards[static_cast<std::size_t>(slot)];
+    if (card.Empty && !_library->CanCreateOffline(slot)) {
+        Error(OfflineSlotMessage);
+        return;
+    }
+    if (card.Error) {
+        Error(*card.Error);
+        return;
+    }
+    if (card.Conflict) {
+        _screens->ShowStoreConflict(card);
+        return;
+    }
+    try {
+        const auto selection =
+            _library->Select(slot, App::Slots::StoreSlotNames::DefaultName(_account->Account()->DisplayName()));
+        GameLobbyChoice chosen;
+        chosen.Slot = slot;
+        chosen.Title = selection.Title;
+        chosen.SaveId = selection.SaveId;
+        chosen.SaveDirectory =
+            _controller->Online().Saves().AccountDirectory(PersistentRoot(), _account->Account()->OpenId()) /
+            selection.SaveId;
+        Say("store " + std::to_string(slot + 1) + " chosen: " + chosen.Title);
+        _chosen = std::move(chosen);
+        _screens->SetBusy(true, "正在进入游戏…");
+    } catch (...) {
+        StoreFailed(std::current_exception());
+    }
+}
+
+void GameLobby::RenameStore(std::int32_t slot, const std::string& title) {
+    if (!_library) return;
+    try {
+        _library->Rename(slot, title);
+        _screens->CloseStoreDialog();
+        _screens->RefreshStoreCards(Cards(), _library->IsBusy());
+    } catch (...) {
+        StoreFailed(std::current_exception());
+    }
+}
+
+void GameLobby::DeleteStore(std::int32_t slot) {
+    if (!_library) return;
+    try {
+        _library->Delete(slot);
+        _screens->CloseStoreDialog();
+        _screens->RefreshStoreCards(Cards(), _library->IsBusy());
+    } catch (...) {
+        StoreFailed(std::current_exception());
+    }
+}
+
+void GameLobby::Leave() {
+    _pilotReturnSlot = std::exchange(_pilotSlot, std::nullopt);
+    _input.reset();
+    if (_canvas != nullptr) _canvas->SetActive(false);
+}
+
+void GameLobby::Return() {
+    _chosen.reset();
+    if (_canvas != nullptr) {
+        _canvas->SetActive(true);
+        _input = std::make_unique<Ui::UiInputService>(_canvas);
+    }
+    if (_screens != nullptr && _controller != nullptr && _controller->CanPresent()) {
+        _screens->SetBusy(false, {});
+        _screens->ShowLanding({});
+    }
+    Say("back in the lobby");
+    // Signed in already: the pilot goes on from the single-player button.
+    if ((_pilotSlot = std::exchange(_pilotReturnSlot, std::nullopt))) _pilotStage = 1;
+}
+
+void GameLobby::Tick() {
+    if (_controller == nullptr || _controller->IsDisposed()) return;
+    // The platform's main-thread work: the play-time checks the sign-in waits for act on their verdicts here.
+    if (const auto platform = _controller->Platform()) {
+        try {
+            platform->Pump();
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "pellowick-game: the platform's pump failed: %s\n", failure.what());
+        }
+    }
+    FinishLogin();
+    if (_pilotSlot) PilotStep();
+}
+
+void GameLobby::PilotStep() {
+    const auto& parts = _screens->Parts();
+    const auto press = [](Engine::Button* button) {
+        if (button == nullptr || !button->CanBeUsed()) return false;
+        button->Press();
+        return true;
+    };
+    const auto slot = static_cast<std::size_t>(*_pilotSlot);
+    switch (_pilotStage) {
+        case 0:  // the landing page: sign in
+            if (press(parts.LoginButton)) {
+                Say("pilot: pressed sign-in");
+                ++_pilotStage;
+            }
+            break;
+        case 1:  // signed in: single player
+            if (SignedIn() && press(parts.OpenCreateButton)) {
+                Say("pilot: pressed single player");
+                ++_pilotStage;
+            }
+            break;
+        case 2:  // the store page: the slot's card (an empty one is chosen at once)
+            if (_screens->Page() == App::LobbyView::MenuPage::Stores && slot < parts.StoreCards.size() &&
+                press(parts.StoreCards[slot].Card)) {
+                Say("pilot: pressed store " + std::to_string(slot + 1));
+                ++_pilotStage;
+            }
+            break;
+        case 3:  // a store card only highlights: continue with it
+            if (!_chosen && press(parts.StoreContinueButton)) {
+                Say("pilot: pressed continue");
+            }
+            ++_pilotStage;
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace Quorvane::Pellowick::Apps::Game

@@ -1,0 +1,123 @@
+#pragma once
+
+// The window's production start: the first scene "Lobby" holds the UI root with the lobby screens and the
+// production configuration, whose controller starts the platform (the stand-in, started when none answers) and
+// shows the screens. The game plugs the sign-in and the single-player store choice into the controller: the
+// store page lists the account's three store slots, and choosing or creating one ends the lobby with the chosen
+// store, which the window then starts.
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/controller/zadezi_application_controller.hpp"
+#include "app/lobby_view/zadezi_lobby_view.hpp"
+#include "app/services/zadezi_client_settings.hpp"
+#include "app/slots/store_slot_library.hpp"
+#include "core/foundation/event.hpp"
+#include "core/foundation/threading/dispatcher.hpp"
+#include "core/foundation/threading/task.hpp"
+#include "core/runtime/settings/project_runtime_settings.hpp"
+#include "engine/core/scene.hpp"
+#include "game_lobby_view.hpp"
+#include "game_platform_standin.hpp"
+#include "online/rooms/platform/prepared_account.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
+#include "presentation/ui/in_game_ui_scene_binding.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+
+// The store the player chose in the lobby.
+struct GameLobbyChoice {
+    std::int32_t Slot = 0;
+    std::string Title;
+    std::string SaveId;
+    // The store's own save folder: the account's folder, then the store's save id.
+    std::filesystem::path SaveDirectory;
+};
+
+// What the store error of a store page operation shows the player (the library's own messages never are).
+std::string GameLobbyStoreError(std::exception_ptr error);
+
+// What the lobby scene's production configuration is made of; lives as long as the game.
+class GameLobby final {
+public:
+    static constexpr const char* SceneName = "Lobby";
+    static constexpr const char* SignInFailedMessage = "登录未完成，请重试。";
+    static constexpr const char* OfflineSlotMessage = "请先联网刷新，确认此槽位的云端存档。";
+
+    // `profile`: the player (--pwk-profile=), "player" when none; `development`: a development build;
+    // `dispatcher`: the engine's main thread.
+    GameLobby(std::optional<std::string> profile, bool development, Foundation::Threading::Dispatcher& dispatcher);
+    GameLobby(const GameLobby&) = delete;
+    GameLobby& operator=(const GameLobby&) = delete;
+    ~GameLobby();
+
+    // Builds the lobby scene: the UI root with the lobby screens, the pointer's input and the production
+    // configuration (the controller is made when the application shell binds the scene).
+    void BuildScene(Engine::Scene scene);
+    // The controller's collaborators: the client settings, the project settings, the lobby screens and the
+    // platform over the stand-in.
+    App::Controller::ZadEziApplicationControllerOptions Configuration();
+    // Plugs the sign-in and the single-player store page into the started controller (its view shown).
+    void Attach(App::Controller::ZadEziApplicationController& controller);
+    // Every frame: the platform's pump, a finished sign-in, the scripted presses.
+    void Tick();
+    // Presses the buttons a player would (sign in, single player, store slot `slot`), one a frame when they can
+    // be used: the test run of the single-player road.
+    void PilotSinglePlayer(std::int32_t slot) { _pilotSlot = slot; }
+    // Puts the lobby screens away (hidden, the mouse no longer pressing them) for the chosen store.
+    void Leave();
+    // The lobby again after the store was left: its screens on the landing page, no store chosen; a pilot that
+    // led into the store presses its way in once more.
+    void Return();
+
+    // The store chosen; the window leaves the lobby for it.
+    const std::optional<GameLobbyChoice>& Chosen() const noexcept { return _chosen; }
+    // The lobby screens, once shown.
+    App::LobbyView::ZadEziLobbyView* Screens() const noexcept { return _screens; }
+    bool SignedIn() const { return _account && _account->IsReady(); }
+
+private:
+    void Login();
+    void FinishLogin();
+    void OpenSinglePlayer();
+    void ShowStores();
+    std::vector<App::Slots::StoreSlotCard> Cards();
+    void ChooseStore(std::int32_t slot);
+    void RenameStore(std::int32_t slot, const std::string& title);
+    void DeleteStore(std::int32_t slot);
+    void PilotStep();
+    void Error(const std::string& text);
+    // A store page operation failed: logged, then shown as the page's error.
+    void StoreFailed(std::exception_ptr error);
+    std::filesystem::path PersistentRoot() const;
+
+    std::string _accountName;
+    bool _development;
+    Foundation::Threading::Dispatcher* _dispatcher;
+    App::Services::ZadEziClientSettings _client;
+    Runtime::ProjectRuntimeSettings _runtime;
+    std::shared_ptr<GamePlatformStandin> _standin;
+    Engine::SceneObject* _canvas = nullptr;
+    Ui::InGameUiRoot* _root = nullptr;
+    std::unique_ptr<Ui::UiInputService> _input;
+    App::LobbyView::ZadEziLobbyView* _screens = nullptr;
+
+    App::Controller::ZadEziApplicationController* _controller = nullptr;
+    std::unique_ptr<Networking::Platform::PreparedApplicationAccount> _account;
+    std::optional<Foundation::Threading::Task<>> _login;
+    bool _singlePlayerAfterLogin = false;
+    std::unique_ptr<App::Slots::StoreSlotLibrary> _library;
+    std::optional<GameLobbyChoice> _chosen;
+    std::vector<Foundation::Subscription> _storePage;
+    std::optional<std::int32_t> _pilotSlot;
+    std::optional<std::int32_t> _pilotReturnSlot;  // the pilot's slot while the store runs
+    std::int32_t _pilotStage = 0;
+};
+
+}  // namespace Quorvane::Pellowick::Apps::Game

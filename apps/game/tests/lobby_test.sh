@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# A plain game start opens the lobby (run under xvfb-run), each run over a fresh data folder of its own, so the
+# game starts its own platform stand-in on 127.0.0.1.
+#   landing ARTIFACT: the landing page drawn by the lobby's controller, captured to ARTIFACT after 240 frames.
+#   single-player: the lobby's buttons pressed as a player would (sign in, single player, store slot 1): the store
+#     opens in slot 1's own folder; SIGTERM ends it cleanly. A second start chooses the same store again (its card
+#     now holds it) and opens it in the same folder.
+#   round-trip: the pilot leaves the store after 3 s: the departure completes and the same process is back in
+#     the lobby, where the pilot enters the store again; it resumes from the checkpoint the departure wrote.
+# Usage: lobby_test.sh GAME MODE [ARTIFACT]
+set -uo pipefail
+game="$1"
+mode="$2"
+artifact="${3:-}"
+logs=(game)
+# shellcheck source=window_processes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/window_processes.sh"
+export XDG_DATA_HOME="$work/data"
+unset PELLOWICK_STANDIN_PORT
+
+if [ "$mode" = landing ]; then
+  rm -f "$artifact"
+  "$game" --pwk-profile=lobby-test --pwk-frames=240 "--pwk-screenshot=$artifact" > "$work/game.out" 2> "$work/game.err"
+  status=$?
+  [ "$status" -eq 0 ] || fail "the game exited with $status"
+  grep -q 'start-up mode Production\|lobby: the lobby view is shown' "$work/game.out" || fail "no lobby"
+  grep -q '^pellowick-game: lobby: the lobby view is shown$' "$work/game.out" || fail "the lobby view was not shown"
+  grep -q 'the platform stand-in listens on 127.0.0.1:' "$work/game.out" || fail "no platform stand-in was started"
+  [ -s "$artifact" ] || fail "no picture of the landing page"
+  # The platform's start-up update check runs on the main thread's dispatcher: no failure of its own.
+  ! grep -q '^\[StartupUpdate\]' "$work/game.err" || fail "the start-up update check failed: $(grep '^\[StartupUpdate\]' "$work/game.err")"
+  echo "PASS: the landing page drawn ($artifact)"
+  exit 0
+fi
+
+if [ "$mode" = round-trip ]; then
+  "$game" --pwk-profile=lobby-test --pwk-lobby-pilot=1 --pwk-lobby-pilot-leave=3 > "$work/game.out" 2> "$work/game.err" &
+  pids[game]=$!
+  wait_for "$work/game.out" '^pellowick-game: hosting the store on port [0-9]+$' 90 || fail "the chosen store did not open"
+  wait_for "$work/game.out" '^pellowick-game: lobby: back in the lobby$' 60 || fail "the store did not return to the lobby"
+  grep -q '^\[Departure\] result=Completed ' "$work/game.out" ||
+    fail "the departure did not complete: $(grep '^\[Departure\] result=' "$work/game.out")"
+  saved="$(sed -n 's/^\[Departure\] stage=checkpoint saved revision=\([0-9]*\).*/\1/p' "$work/game.out")"
+  [ -n "$saved" ] || fail "the departure wrote no checkpoint"
+  wait_for "$work/game.out" "^pellowick-game: the store resumes from revision $saved\$" 90 ||
+    fail "the store entered again did not resume revision $saved"
+  for _ in $(seq 1 300); do
+    [ "$(count "$work/game.out" '^pellowick-game: hosting the store on port [0-9]+$')" -ge 2 ] && break
+    sleep 0.1
+  done
+  [ "$(count "$work/game.out" '^pellowick-game: hosting the store on port [0-9]+$')" -eq 2 ] ||
+    fail "the store was not hosted a second time"
+  kill -TERM "${pids[game]}"
+  wait "${pids[game]}"
+  status=$?
+  unset 'pids[game]'
+  [ "$status" -eq 0 ] || fail "the game ended with status $status"
+  echo "PASS: the store was left for the lobby and entered again from revision $saved"
+  exit 0
+fi
+
+# One start of the single-player road: pressed through to the store, which opens; SIGTERM then ends it.
+# Writes the store's save folder to $work/$1.folder.
+play() {
+  "$game" --pwk-profile=lobby-test --pwk-lobby-pilot=1 > "$work/game.out" 2> "$work/game.err" &
+  pids[game]=$!
+  wait_for "$work/game.out" '^pellowick-game: lobby: store 1 chosen: ' 90 || fail "no store was chosen in the lobby"
+  wait_for "$work/game.out" '^pellowick-game: hosting the store on port [0-9]+$' 90 || fail "the chosen store did not open"
+  kill -TERM "${pids[game]}"
+  wait "${pids[game]}"
+  local status=$?
+  unset 'pids[game]'
+  [ "$status" -eq 0 ] || fail "the store ended with status $status"
+  sed -n 's/^pellowick-game: the store saves to //p' "$work/game.out" > "$work/$1.folder"
+}
+
+play first
+grep -q 'pilot: pressed store 1' "$work/game.out" || fail "the store card was not pressed"
+first="$(cat "$work/first.folder")"
+play second
+second="$(cat "$work/second.folder")"
+grep -q 'pilot: pressed continue' "$work/game.out" || fail "the second start did not continue with the kept store"
+[ -n "$first" ] && [ "$first" = "$second" ] || fail "the store's folder changed: '$first' then '$second'"
+case "$first" in
+  "$XDG_DATA_HOME"/*) ;;
+  *) fail "the store saves outside the player's data folder: $first" ;;
+esac
+echo "PASS: the lobby led into store 1 twice, saving to $first"

@@ -1,0 +1,81 @@
+// Presses a window's close button on the test's X display, as a window manager does for the player: it sends the
+// window named by the argument the WM_DELETE_WINDOW message (COUNT times in a row: the player insisting), prints
+// "close sent" and ends.
+// Usage: game-window-closer TITLE [SECONDS to wait for the window, default 30] [COUNT, default 1]
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+Window FindByName(Display* display, Window window, const char* title) {
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) != 0 && name != nullptr) {
+        const bool match = std::strcmp(name, title) == 0;
+        XFree(name);
+        if (match) {
+            return window;
+        }
+    }
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) != 0) {
+        for (unsigned int i = 0; i < count && found == 0; ++i) {
+            found = FindByName(display, children[i], title);
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: game-window-closer TITLE [SECONDS]\n");
+        return 2;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "game-window-closer: no X display\n");
+        return 2;
+    }
+    const int seconds = argc > 2 ? std::atoi(argv[2]) : 30;
+    const int count = argc > 3 ? std::atoi(argv[3]) : 1;
+    Window target = 0;
+    for (int tries = 0; tries < seconds * 10 && target == 0; ++tries) {
+        target = FindByName(display, DefaultRootWindow(display), argv[1]);
+        if (target == 0) {
+            usleep(100'000);
+        }
+    }
+    if (target == 0) {
+        std::fprintf(stderr, "game-window-closer: no window named '%s'\n", argv[1]);
+        XCloseDisplay(display);
+        return 1;
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = target;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    for (int sent = 0; sent < count; ++sent) {
+        XSendEvent(display, target, False, NoEventMask, &event);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+    std::printf("close sent\n");
+    return 0;
+}
