@@ -13,6 +13,7 @@
 #include "engine/ui/text_label.hpp"
 #include "features/interaction/targets/interaction_interfaces.hpp"
 #include "presentation/ui/ui_view.hpp"
+#include "presentation/ui/ui_view_catalog.hpp"
 
 namespace Quorvane::Pellowick::Features::RewardedAds::UI {
 
@@ -59,5 +60,8 @@ protected:
 private:
     std::function<void()> _accept;
 };
+
+// The prompt's code-built layout on the Modal layer: title, description, price, accept and dismiss.
+std::shared_ptr<const Pellowick::Ui::UiViewTemplate> EmployeeTrialPromptTemplate();
 
 }  // namespace Quorvane::Pellowick::Features::RewardedAds::UI

@@ -2,6 +2,9 @@
 
 #include "features/rewarded_ads/ui/coupon_prompts.hpp"
 
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "presentation/ui/ui_fixture_for_tests.hpp"
+
 namespace Quorvane::Pellowick::Features::RewardedAds::UI {
 namespace {
 
@@ -16,6 +19,28 @@ TEST(TrialPromptTexts, MinutesKeepAtMostTwoDecimals) {
     const auto texts = TrialPromptTexts::For("收银员", 600, 3);
     EXPECT_EQ(texts.Title, "收银员试用");
     EXPECT_EQ(texts.Price, "3  试用");
+}
+
+class EmployeeTrialPromptTest : public Engine::Testing::EngineTest {};
+
+TEST_F(EmployeeTrialPromptTest, TheLayoutShowsTheOfferAndItsButtonsAcceptOrDismiss) {
+    auto& root = Pellowick::Ui::Testing::RootWithViews(_engine, "Prompts", {{EmployeeTrialPromptTemplate()}});
+    auto& prompt = root.Show<EmployeeTrialPromptView>();
+    ASSERT_TRUE(prompt.Title && prompt.Description && prompt.PriceLabel && prompt.Accept && prompt.Dismiss);
+    int accepted = 0;
+    prompt.Present("补货员", 600, 2, [&] { ++accepted; });
+    EXPECT_EQ(prompt.Title->Text(), "补货员试用");
+    EXPECT_EQ(prompt.Description->Text(), "10 分钟");
+    EXPECT_EQ(prompt.PriceLabel->Text(), "2  试用");
+    prompt.Accept->Press();
+    EXPECT_EQ(accepted, 1);
+    EXPECT_FALSE(prompt.IsOpen()) << "accepting closes the prompt first";
+
+    auto& again = root.Show<EmployeeTrialPromptView>();
+    again.Present("保安", 900, 3, [&] { ++accepted; });
+    again.Dismiss->Press();
+    EXPECT_FALSE(again.IsOpen());
+    EXPECT_EQ(accepted, 1) << "dismissing redeems nothing";
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <cctype>
 
 #include "core/crypto/hashing.hpp"
+#include "core/foundation/errors.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "features/claw/client/claw_replica.hpp"
 #include "features/claw/server/claw_authority.hpp"
 #include "features/store_day/client/store_day_replica.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/wiring/boss_phone_wiring.hpp"
 #include "session/store_day/wiring/claw_wiring.hpp"
 #include "session/store_day/wiring/rewarded_ads_wiring.hpp"
 #include "session/store_day/wiring/welfare_panel_wiring.hpp"
@@ -57,6 +59,7 @@ ClawCouponWiring::ClawCouponWiring(StoreDayRuntimeSession& session, RewardedAdsW
     : _session(session), _ads(ads), _panel(panel) {
     _panel.ClawStage = [this] { return LocalCouponClawStage(); };
     _panel.ClawBlockReason = [this] { return LocalCouponClawBlockReason(); };
+    _panel.FreshTrialQuote = [this](EmployeeRole role) { return QuoteClientEmployeeTrial(role); };
     auto& claw = _session.Claw();
     claw.CouponPlayable = [this] { return LocalCouponClawAvailable(); };
     claw.CouponNeeded = [this] { return LocalClawNeedsCoupon(); };
@@ -68,17 +71,56 @@ ClawCouponWiring::~ClawCouponWiring() = default;
 
 void ClawCouponWiring::BindScene(StoreDaySceneContext& scene) {
     _uiRoot = scene.GameplayScene().FindLastComponent<Ui::InGameUiRoot>();
+    // The trial prompt's template, unless the application registered it already (the root then keeps nothing).
+    if (auto* root = _uiRoot.Get()) {
+        try {
+            root->AddCatalog(std::make_shared<const Ui::UiViewCatalog>(
+                "EmployeeTrialPrompt",
+                std::vector<Ui::UiViewCatalog::Entry>{{Features::RewardedAds::UI::EmployeeTrialPromptTemplate()}}));
+        } catch (const Foundation::InvalidOperationError&) {
+        }
+    }
+    _trialPromptDelay = {};
     _values = &scene.EngineInstance().KeyValues();
     _nextHint = 0.0;
+    _scene = scene.GameplayScene();
 }
 
 void ClawCouponWiring::UnbindScene() {
+    CloseTrialPrompt();
     _uiRoot.Reset();
     _values = nullptr;
+    _scene = {};
+}
+
+std::vector<Features::Customers::Client::CheckoutStationTestController*> ClawCouponWiring::BoundStations() const {
+    if (!_scene.IsValid()) {
+        return {};
+    }
+    auto stations = _scene.FindComponents<Features::Customers::Client::CheckoutStationTestController>();
+    std::erase_if(stations, [this](const auto* station) { return !_session.IsCheckoutStationBound(station); });
+    return stations;
+}
+
+bool ClawCouponWiring::TrialPhoneBusy() const {
+    const auto& phone = _session.BossPhone().Replica();
+    if (!phone || !phone->IsReady()) {
+        return false;
+    }
+    const auto& state = phone->State();
+    return state.Active.has_value() || !state.Pending.empty();
+}
+
+bool ClawCouponWiring::LocalCashierModeActive() const {
+    const auto stations = BoundStations();
+    return std::any_of(stations.begin(), stations.end(), [](const auto* station) { return station->IsInCheckout(); });
 }
 
 void ClawCouponWiring::TickPresentation(double unscaledDeltaSeconds) {
     _now += std::max(0.0, unscaledDeltaSeconds);
+    if (_ads.CouponRules()) {
+        TickTrialPromptDelay(unscaledDeltaSeconds);
+    }
     _hintClock -= unscaledDeltaSeconds;
     if (_hintClock > 0.0 || _values == nullptr) {
         return;
@@ -122,7 +164,8 @@ IStoreDayFeatureWiring::Plan ClawCouponWiring::PlanCouponClawRetry(const std::st
 IStoreDayFeatureWiring::Plan ClawCouponWiring::PlanClawOrphanRecovery() const {
     auto* claw = _session.Claw().Authority();
     auto* ads = _ads.Authority();
-    if (claw == nullptr || ads == nullptr) {
+    // Before the machines are bound the claw authority may not know an attempt it will still settle.
+    if (claw == nullptr || ads == nullptr || !_session.Claw().SceneBound()) {
         return Plan::AcceptNoChange();
     }
     return ads->PlanClawOrphanRecovery(
@@ -152,7 +195,7 @@ void ClawCouponWiring::TickCouponHints(double now, Engine::IKeyValueStore& value
     auto* root = _uiRoot.Get();
     const auto& rules = _ads.CouponRules();
     if (!rules || _ads.CouponBusy() || root == nullptr || root->IsGameplayInputBlocked() ||
-        root->HasExclusiveVisibility() || now < _nextHint) {
+        root->HasExclusiveVisibility() || TrialPhoneBusy() || LocalCashierModeActive() || now < _nextHint) {
         return;
     }
     const auto profile = _panel.LocalCoupons();
@@ -166,6 +209,10 @@ void ClawCouponWiring::TickCouponHints(double now, Engine::IKeyValueStore& value
     }
     const auto facts = _panel.CaptureFacts();
     if (!facts.DayOpen) {
+        return;
+    }
+    if (TryOfferTrialPrompt(*root)) {
+        _nextHint = now + rules->Data().HintIntervalSeconds;
         return;
     }
     const auto hint = NextHint(_hintFlags, rules->Data().ExperienceEnabled, facts.ExperienceUnlocked,

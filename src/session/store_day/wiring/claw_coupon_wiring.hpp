@@ -6,15 +6,28 @@
 // claw wiring's and the panel's questions about that stage, opens the panel on the retry, and gives the host the
 // plans that guard a paid retry and recover attempts the claw authority lost. Every 0.5 s it may also show one
 // coupon hint: the first time double experience or the income grant opens for this player on this device (flags
-// kept in the engine's key-value store under "coupon-hints." + the SHA-256 of the player id). Main thread only.
+// kept in the engine's key-value store under "coupon-hints." + the SHA-256 of the player id); never while the
+// boss phone rings or holds calls, nor while the player works a checkout. A player who has served customers by
+// hand for a while (the coupon rules' seconds of open, normal business) is offered once a timed trial of an
+// employee whose work is waiting, redeemed for coupons (the prompt is marked shown in the personal progress,
+// intent 717). Main thread only.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "core/foundation/event.hpp"
 #include "engine/core/key_value_store.hpp"
+#include "features/checkout/cashier/checkout_station_test_controller.hpp"
+#include "features/inventory/shared/inventory_section_records.hpp"
+#include "features/rewarded_ads/shared/ad_coupon_rules.hpp"
+#include "features/rewarded_ads/ui/coupon_prompts.hpp"
+#include "features/staff/shared/employee_hiring_rules.hpp"
 #include "engine/core/object_ref.hpp"
+#include "engine/core/scene.hpp"
 #include "features/rewarded_ads/shared/rewarded_ad_wire.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
@@ -86,18 +99,68 @@ public:
     static std::string HintKey(std::string_view playerId);
     // One pass of the hints; the key-value store is the engine's (tests give their own).
     void TickCouponHints(double now, Engine::IKeyValueStore& values);
+    // The boss phone's replica is ready and a call is on the line or waiting.
+    bool TrialPhoneBusy() const;
+    // Some checkout counter of the scene that the store bound is in cashier mode.
+    bool LocalCashierModeActive() const;
+
+    using TrialQuote = Features::Employees::Shared::EmployeeCouponTrialQuote;
+    using EmployeeRole = Features::Employees::Shared::EmployeeRole;
+    static constexpr std::string_view TrialBusyText = "正在同步，请稍后重试";
+    static constexpr std::string_view TrialChangedText = "试用信息已更新，请重新选择";
+    // The first of these roles with work waiting and an available quote is the one the prompt offers.
+    static constexpr EmployeeRole TrialRoles[] = {EmployeeRole::Cashier, EmployeeRole::Restocker,
+                                                  EmployeeRole::Cleaner, EmployeeRole::Security};
+    // A box in box storage with units left whose product has a shelf lane below its capacity.
+    static bool RestockWorkWaiting(const Features::Inventory::Shared::InventorySnapshotDto& inventory);
+    // The coupon trial of a role as the replicas quote it (the employee table's row, the store level, the
+    // business day, the employees).
+    TrialQuote QuoteClientEmployeeTrial(EmployeeRole role) const;
+    // A trial of the role would have something to do now.
+    bool TrialHasWork(EmployeeRole role) const;
+    // The store is past its guided start: the first natural checkout, no protected introduction, the tutorial
+    // complete.
+    bool CanShowOptionalPrompt() const;
+    // Counts normal business towards the prompt (at most 0.25 s a frame) and keeps an open prompt honest:
+    // its accept waits while coupon work is busy, and it closes once its quote, the phone or the day says so.
+    void TickTrialPromptDelay(double frameSeconds);
+    const Features::RewardedAds::Shared::TrialPromptDelay& PromptDelay() const noexcept { return _trialPromptDelay; }
+    // Records in the personal progress that the prompt was shown; false when nothing was sent.
+    bool TryMarkTrialHintShown();
+    // The prompt's accept: the trial is redeemed when the balance covers it, else the panel opens on it.
+    void RedeemPromptEmployeeTrial(const TrialQuote& quote);
+    // The prompt on screen and the role it offers.
+    Features::RewardedAds::UI::EmployeeTrialPromptView* OpenTrialPrompt() const;
+    const std::optional<EmployeeRole>& TrialPromptRole() const noexcept { return _trialPromptRole; }
+    // Raised for every warning this wiring gives the player, whether or not a UI root is bound.
+    Foundation::Event<std::string_view>& Warned() noexcept { return _warned; }
 
 private:
+    // The trial the prompt would offer now and whether the player can pay for it (or earn the coupons).
+    std::optional<std::pair<TrialQuote, bool>> TrialCandidate() const;
+    bool TryOfferTrialPrompt(Ui::InGameUiRoot& root);
+    // The store day replica reads Open with admissions running.
+    bool DayOpen() const;
+    // The scene's counters that the store bound, found again at each call.
+    std::vector<Features::Customers::Client::CheckoutStationTestController*> BoundStations() const;
+    void CloseTrialPrompt();
+    void Warn(std::string_view text);
+
     StoreDayRuntimeSession& _session;
     RewardedAdsWiring& _ads;
     WelfarePanelWiring& _panel;
     Engine::ObjectRef<Ui::InGameUiRoot> _uiRoot;
     Engine::IKeyValueStore* _values = nullptr;
+    Engine::Scene _scene{};  // the gameplay scene, for its counters (construction adds some in play)
     std::string _hintKey;  // built once per player
     std::int32_t _hintFlags = 0;
     double _nextHint = 0.0;
     double _now = 0.0;
     double _hintClock = 0.0;
+    Features::RewardedAds::Shared::TrialPromptDelay _trialPromptDelay;
+    Engine::ObjectRef<Features::RewardedAds::UI::EmployeeTrialPromptView> _trialPrompt;
+    std::optional<EmployeeRole> _trialPromptRole;
+    Foundation::Event<std::string_view> _warned;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -16,6 +16,8 @@
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/wiring/personal_progress_wiring.hpp"
+#include "session/store_day/wiring/wardrobe_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -102,8 +104,21 @@ ClawPlayPorts ClawWiring::Ports() {
         return controls != nullptr ? controls->Move(_stick) : _stick;
     };
     ports.ViewAxes = [this](ClawMachineSite& site) { return ViewAxes(site); };
-    // The wardrobe profile comes with the personal progress, which the store does not run yet.
-    ports.ProfileReady = [] { return false; };
+    // A rewards machine needs the local player's personal wardrobe (imported with the personal progress), and
+    // waits while personal work is busy.
+    ports.ProfileReady = [this] {
+        if (_session.PersonalProgress().PersonalBusy()) {
+            return false;
+        }
+        const auto& wardrobe = _session.Wardrobe().Replica();
+        if (!wardrobe || !wardrobe->IsReady()) {
+            return false;
+        }
+        const auto& profiles = wardrobe->Snapshot().Profiles;
+        const auto local = _session.LocalPlayerId();
+        return std::any_of(profiles.begin(), profiles.end(),
+                           [&](const auto& profile) { return profile.PlayerId == local; });
+    };
     ports.Warn = [this](std::string_view text) { Warn(text); };
     ports.CouponPlayable = [this] { return CouponPlayable && CouponPlayable(); };
     ports.CouponNeeded = [this] { return CouponNeeded && CouponNeeded(); };

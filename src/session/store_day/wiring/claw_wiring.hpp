@@ -105,6 +105,8 @@ public:
     const ClawPlayLoop& PlayLoop() const noexcept { return _loop; }
     // The last warning shown to the local player (also given to the scene's UI root).
     const std::string& LastWarning() const noexcept { return _lastWarning; }
+    // The scene's machines are bound (from BindScene to UnbindScene).
+    bool SceneBound() const noexcept { return _sceneReady; }
 
 private:
     class ClawWorld;

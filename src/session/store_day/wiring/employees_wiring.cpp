@@ -10,6 +10,7 @@
 #include "features/staff/scene/employee_scene_root.hpp"
 #include "features/staff/shared/employee_wire.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/wiring/rewarded_ads_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -98,6 +99,8 @@ void EmployeesWiring::ConfigureAuthority() {
     session.Services().DailyWagesCents = [&authority] { return authority.DailyWagesCents(); };
     _tick = session.Customers()->SimulationTicked().Subscribe(
         [&authority](std::int32_t milliseconds) { authority.Tick(milliseconds); });
+    // The coupon trials (the advert authority is configured before the employees).
+    session.RewardedAds().ConfigureCouponTrialAuthority();
 }
 
 std::optional<IStoreDayFeatureWiring::Plan> EmployeesWiring::Augment(const Plan& plan, PlanEventDigest&) {

@@ -15,6 +15,7 @@
 #include "features/personal/shared/codec.hpp"
 #include "features/rewarded_ads/client/rewarded_ad_replica.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/wiring/analytics_wiring.hpp"
 #include "session/store_day/wiring/personal_progress_wiring.hpp"
 #include "session/store_day/wiring/promotion_poster_wiring.hpp"
 #include "session/store_day/wiring/rewarded_ads_wiring.hpp"
@@ -462,6 +463,8 @@ PersonalProgressWiring::DepartureSafety PersonalProgressWiring::PreservePersonal
     if (_journal) {
         _journal->Reload();
     }
+    // An advert still on screen no longer counts as this player's advert time.
+    _session.Analytics().SetAnalyticsAdFlow(false);
     return DepartureSafety::Settled;
 }
 

@@ -3,6 +3,7 @@
 // effect is replicated and the personal file holds it. The room's host tells its guests while it watches.
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
 
 #include "core/protocol/mapping/record_json.hpp"
@@ -11,9 +12,11 @@
 #include "features/rewarded_ads/shared/ad_recovery_receipt.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/wiring/analytics_wiring.hpp"
 #include "session/store_day/wiring/personal_progress_wiring.hpp"
 #include "session/store_day/wiring/promotion_poster_wiring.hpp"
 #include "session/store_day/wiring/rewarded_ads_wiring.hpp"
+#include "session/store_day/wiring/welfare_panel_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -25,14 +28,26 @@ using Ads::Shared::RewardedAdTicket;
 
 namespace {
 
-bool HoldsRewardClaim(const std::optional<Features::Personal::Shared::AdCouponProfile>& coupons,
-                      const std::string& ticket) {
-    if (!coupons || ticket.empty()) {
-        return false;
+// The analytics name of a coupon benefit.
+std::string BenefitName(Ads::Shared::CouponBenefit benefit) {
+    using B = Ads::Shared::CouponBenefit;
+    switch (benefit) {
+        case B::Experience: return "Experience";
+        case B::Income: return "Income";
+        case B::Drone: return "Drone";
+        case B::Picker: return "Picker";
+        case B::CashierTrial: return "CashierTrial";
+        case B::Customers: return "Customers";
+        case B::ClawRetry: return "ClawRetry";
+        case B::AutoPurchase: return "AutoPurchase";
+        case B::EmployeeTrial: return "EmployeeTrial";
+        case B::Procurement: return "Procurement";
+        case B::EmployeeTraining: return "EmployeeTraining";
+        case B::PromotedOrder: return "PromotedOrder";
+        case B::BeggingRescue: return "BeggingRescue";
+        case B::SecondDrone: return "SecondDrone";
     }
-    const auto prefix = ticket + ":";
-    return std::any_of(coupons->RewardClaims.begin(), coupons->RewardClaims.end(),
-                       [&](const std::string& claim) { return claim.starts_with(prefix); });
+    return "coupon";
 }
 
 bool IsStorePurchase(const RewardedAdsWiring::Request& request) {
@@ -42,6 +57,19 @@ bool IsStorePurchase(const RewardedAdsWiring::Request& request) {
 }
 
 }  // namespace
+
+std::string_view CouponActionName(RewardedAdAction action) {
+    switch (action) {
+        case RewardedAdAction::Reserve: return "Reserve";
+        case RewardedAdAction::Claim: return "Claim";
+        case RewardedAdAction::Cancel: return "Cancel";
+        case RewardedAdAction::ImportCoupons: return "ImportCoupons";
+        case RewardedAdAction::RedeemCoupons: return "RedeemCoupons";
+        case RewardedAdAction::Milestone: return "Milestone";
+        case RewardedAdAction::ConfirmPurchase: return "ConfirmPurchase";
+    }
+    return "Unknown";
+}
 
 void RewardedAdsWiring::BindScene(StoreDaySceneContext& scene) {
     _uiRoot = scene.GameplayScene().FindLastComponent<Ui::InGameUiRoot>();
@@ -114,6 +142,16 @@ std::int64_t RewardedAdsWiring::ResolveAdRecovery(const std::string& actor, cons
     return found->second.Expires();
 }
 
+bool RewardedAdsWiring::HoldsRewardClaim(const std::optional<Features::Personal::Shared::AdCouponProfile>& coupons,
+                                         const std::string& ticket) {
+    if (!coupons || ticket.empty()) {
+        return false;
+    }
+    const auto prefix = ticket + ":";
+    return std::any_of(coupons->RewardClaims.begin(), coupons->RewardClaims.end(),
+                       [&](const std::string& claim) { return claim.starts_with(prefix); });
+}
+
 // ---- Busy states -------------------------------------------------------------------------------------------------
 
 bool RewardedAdsWiring::CouponBusy() const {
@@ -161,11 +199,21 @@ bool RewardedAdsWiring::EarnCoupon() {
     if (CouponBusy()) {
         return false;
     }
+    // A new advert attempt: from the dialog of a chosen benefit, or from the panel itself.
+    auto& analytics = _session.Analytics();
+    const std::optional<Benefit> chosen =
+        _session.IsRunning(StoreDayFeature::CouponWelfare) ? _session.WelfarePanel().Selection() : std::nullopt;
+    analytics.AdContext() = AnalyticsWiring::NewAdContext(chosen ? "benefit_dialog" : "welfare",
+                                                          chosen ? BenefitName(*chosen) : "coupon");
+    analytics.AdAttempt() = analytics.AdContext().Id;
+    analytics.TrackAdFlow("entry_clicked", analytics.AdAttempt(), "", nullptr, 0, 0.0);
     const auto reason = _video ? _video->UnavailableReason() : std::string(ShowFailedText);
     if (!reason.empty()) {
+        analytics.TrackAdFlow("eligibility_rejected", analytics.AdAttempt(), "sdk_unavailable", nullptr, 0, 0.0);
         Warn(reason);
         return false;
     }
+    analytics.TrackAdFlow("eligibility_passed", analytics.AdAttempt(), "", nullptr, 0, 0.0);
     Request reserve;
     reserve.Action = RewardedAdAction::Reserve;
     return SubmitCoupon(std::move(reserve));
@@ -327,15 +375,39 @@ void RewardedAdsWiring::StartAdVideo(const RewardedAdTicket& ticket) {
     _roundSession = _personal.SessionId().value_or("");
     _session.PromotionPosters().CaptureLiveCouponContinuity(ticket.Id, ticket.Owner);
     const auto round = ++_round;
+    _roundStartedAt = _now;
+    auto& analytics = _session.Analytics();
+    analytics.TrackCoupon("ad_requested", "coupon", 0);
+    analytics.SetAnalyticsAdFlow(true);
     if (IsRoomHost()) {
         Warn(HostWaitText);
     }
-    const bool shown = _video != nullptr &&
-                       _video->Show(ticket, [this, round](bool verified, const std::string& message) {
-                           AdFinished(round, verified, message);
-                       });
+    const bool shown =
+        _video != nullptr &&
+        _video->Show(
+            ticket, [this, round](bool verified, const std::string& message) { AdFinished(round, verified, message); },
+            [this, round](const std::string& stage) {
+                if (round == _round) {
+                    _session.Analytics().TrackCoupon("ad_stage", stage, 0);
+                }
+            },
+            [this, round, id = ticket.Id](const std::string& stage, const std::string& detail) {
+                if (round != _round) {
+                    return;
+                }
+                // The raw code of the advert process when the detail is one, else 0.
+                std::int32_t code = 0;
+                const auto* end = detail.data() + detail.size();
+                if (std::from_chars(detail.data(), end, code).ptr != end) {
+                    code = 0;
+                }
+                _session.Analytics().TrackAdFlow(stage, id, "", nullptr, code, _now - _roundStartedAt);
+            });
     if (!shown) {
         _finished = true;  // not verified: the ticket is cancelled
+        analytics.SetAnalyticsAdFlow(false);
+        analytics.TrackCoupon("ad_result", "unavailable", 0);
+        analytics.TrackAdFlow("unavailable", ticket.Id, "", nullptr, 0, 0.0);
         _adWarnings.Enqueue(std::string(ShowFailedText));
     }
     // The host's notice goes out within this frame.
@@ -346,127 +418,25 @@ void RewardedAdsWiring::AdFinished(std::uint64_t round, bool verified, const std
     if (round != _round || !_videoTicket) {
         return;
     }
+    auto& analytics = _session.Analytics();
+    analytics.SetAnalyticsAdFlow(false);
     if (!AdRoomNoticeState::IsCurrentResult(_personal.SessionClosed(), _roundSession,
                                             _personal.SessionId().value_or(""))) {
         // The reward belonged to a personal session that ended: it is not applied here.
         _videoTicket.reset();
         _finished = false;
         _adWarnings.Enqueue(std::string(DroppedResultText));
+        if (auto* front = analytics.Front()) {
+            front->Track("ad_result_dropped_session_changed", {{"count", std::int32_t{1}}});
+        }
         return;
     }
+    const std::string_view result = verified ? "verified" : "not_verified";
+    analytics.TrackCoupon("ad_result", result, 0);
+    analytics.TrackAdFlow(result, _videoTicket->Id, "", nullptr, 0, _now - _roundStartedAt);
     _verified = verified;
     _finished = true;
     _adWarnings.Enqueue(message);
-}
-
-// ---- Room feedback -------------------------------------------------------------------------------------------------
-
-void RewardedAdsWiring::TickAdRoomNotice() {
-    const auto& router = _session.Router();
-    if (!IsRoomHost() || !router->CanExchangeEphemeral()) {
-        return;
-    }
-    const bool watching = _video != nullptr && _video->Busy();
-    if (_publishedWatching == watching && _now < _noticeNextPulse) {
-        return;
-    }
-    Networking::Protocol::EphemeralMessage notice;
-    notice.EntityId = router->AuthorityPlayerId();
-    notice.StateTypeId = AdRoomNoticeState::StateType;
-    notice.StateSchemaVersion = AdRoomNoticeState::Schema;
-    notice.Sequence = ++_noticeSequence;
-    notice.Payload = watching ? AdRoomNoticeState::WatchingPayload : AdRoomNoticeState::IdlePayload;
-    if (router->TrySetAuthorityOriginEphemeral(notice)) {
-        _publishedWatching = watching;
-        _noticeNextPulse = _now + (watching ? NoticeWatchingSeconds : NoticeIdleSeconds);
-    }
-}
-
-void RewardedAdsWiring::ObserveAdRoomNotice(const Networking::Protocol::EphemeralMessage& message) {
-    const auto& router = _session.Router();
-    if (message.StateTypeId != AdRoomNoticeState::StateType || !router || IsRoomHost()) {
-        return;
-    }
-    _roomNotice.Observe(router->AuthorityPlayerId(), router->AuthorityEpoch(), message.EntityId,
-                        message.StateSchemaVersion, message.Sequence, message.Payload);
-}
-
-// ---- Recovery of lost rewards ----------------------------------------------------------------------------------------
-
-bool RewardedAdsWiring::SavedRewardClaim(const std::string& ticket) {
-    auto* store = _personal.PersonalStore();
-    if (store == nullptr) {
-        return false;
-    }
-    try {
-        return store->VerifyDurableContents() && HoldsRewardClaim(store->Load().Coupons, ticket);
-    } catch (const std::exception& error) {
-        _session.LogWarning(std::string("ad-recovery-read-failed type=") + error.what());
-        return false;
-    }
-}
-
-void RewardedAdsWiring::TickAdRewardRecovery() {
-    auto* store = _personal.PersonalStore();
-    if (!_receipts || store == nullptr) {
-        return;
-    }
-    const auto identity = store->AccountId() + "\n" + _personal.CareerStoreKey() + "\n" + _session.LocalPlayerId();
-    if (!_recovery || identity != _recoveryStore) {
-        _recoveryStore = identity;
-        _recoveryClaim.clear();
-        Ads::Integration::AdRewardRecoveryHooks hooks;
-        hooks.Claim = [this](const Ads::Shared::AdRewardRecoveryReceipt& receipt) {
-            if (receipt.Role == 2 || !IsLocalRewardAuthority()) {
-                // Only the room it was watched in could pay it.
-                if (_recoveryNotices.insert(receipt.Ticket).second) {
-                    Warn(GuestLateRewardText);
-                }
-                return;
-            }
-            if (!_recoveryClaim.empty()) {
-                return;
-            }
-            _recoveryReceipts[receipt.Ticket] = receipt;
-            Request claim;
-            claim.Action = RewardedAdAction::Claim;
-            claim.TicketId = receipt.Ticket;
-            _recoveryClaim = receipt.Ticket;
-            if (!SubmitCoupon(std::move(claim))) {
-                _recoveryClaim.clear();
-            }
-        };
-        hooks.ClaimSaved = [this](const std::string& ticket) { return SavedRewardClaim(ticket); };
-        hooks.Notify = [this](const std::string& text) {
-            _recoveryClaim.clear();
-            Tip(text, Ui::UiTipKind::Success);
-        };
-        _recovery = std::make_unique<Ads::Integration::AdRewardRecovery>(
-            *_receipts, store->AccountId(), _personal.CareerStoreKey(), _session.LocalPlayerId(), std::move(hooks));
-    }
-    // Only between rounds: a scan never races the player's own claim.
-    const bool ready = !_personal.PersonalBusy() && (_video == nullptr || !_video->Busy()) && !_videoTicket &&
-                       !_inFlight && !_applied && _awaitVideoRequest.empty() && !(_gate && _gate->InFlight());
-    try {
-        _recovery->Tick(_now, ready, _personal.AdUtcNow());
-    } catch (const std::exception& error) {
-        _session.LogWarning(std::string("ad-recovery-read-failed type=") + error.what());
-    }
-}
-
-void RewardedAdsWiring::AckAdReward(const std::string& ticket) {
-    auto* store = _personal.PersonalStore();
-    if (!_receipts || store == nullptr || ticket == _recoveryClaim) {
-        return;  // a recovered ticket is acknowledged by the recovery once the file holds it
-    }
-    try {
-        if (SavedRewardClaim(ticket)) {
-            _receipts->AckRewardReceipt(ticket, Ads::Shared::AdRewardRecoveryReceipt::Hash(store->AccountId()),
-                                        _personal.CareerStoreKey());
-        }
-    } catch (const std::exception& error) {
-        _session.LogWarning(std::string("ad-recovery-ack-failed type=") + error.what());
-    }
 }
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -6,13 +6,16 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "content/data_tables/default_tables_for_tests.hpp"
 #include "content/persistence/persistence_fixtures_for_tests.hpp"
 #include "core/crypto/random.hpp"
 #include "features/rewarded_ads/client/rewarded_ad_replica.hpp"
 #include "features/rewarded_ads/integration/rewarded_video.hpp"
+#include "session/store_day/testing/recording_analytics_for_tests.hpp"
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
+#include "session/store_day/wiring/analytics_wiring.hpp"
 #include "session/store_day/wiring/personal_progress_wiring.hpp"
 #include "session/store_day/wiring/rewarded_ads_wiring.hpp"
 
@@ -169,6 +172,38 @@ TEST_F(AdRoundTest, AVerifiedAdvertEndsInACouponSavedInThePersonalFile) {
     EXPECT_FALSE(guestTips.Saw(RewardedAdsWiring::HostWaitText));
 }
 
+TEST_F(AdRoundTest, ARoundIsReportedStepByStepUnderOneAttempt) {
+    auto& guest = room->Guest();
+    auto front = std::make_shared<Testing::RecordingAnalytics>();
+    guest.Store->Analytics().ConfigureAnalytics(front, std::string("store-1"));
+    ASSERT_TRUE(Ads(guest).EarnCoupon());
+    ASSERT_TRUE(Watching(guest));
+    guestAds->Flags = Watched | F::Verified | F::Terminal;
+    ASSERT_TRUE(Step([&] { return guestTips.Saw(RewardedAdsWiring::CouponEarnedText) && !Ads(guest).CouponBusy(); }));
+
+    std::vector<std::string> stages;
+    std::set<std::string> attempts;
+    for (const auto* event : front->Named("ad_flow")) {
+        stages.push_back(event->Get<std::string>("stage"));
+        attempts.insert(event->Get<std::string>("ad_attempt_id"));
+        EXPECT_EQ(event->Get<std::string>("source"), "welfare");
+    }
+    // The advert process's own stages come between the reservation and the result.
+    EXPECT_EQ(stages, (std::vector<std::string>{"entry_clicked", "eligibility_passed", "reserve_submitted",
+                                                "initialized", "loaded", "show_accepted", "reward_verified", "closed",
+                                                "verified", "claim_submitted"}));
+    EXPECT_EQ(attempts.size(), 1u) << "one attempt names every step";
+    std::vector<std::string> actions;
+    for (const auto* event : front->Named("coupon_action_requested")) {
+        actions.push_back(event->Get<std::string>("action"));
+    }
+    EXPECT_EQ(actions, (std::vector<std::string>{"Reserve", "Claim"}));
+    const auto results = front->Named("ad_result");
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0]->Get<std::string>("action"), "verified");
+    EXPECT_EQ(front->Named("ad_requested").size(), 1u);
+}
+
 TEST_F(AdRoundTest, AnAdvertWithoutARewardIsCancelledAndEarnsNothing) {
     auto& guest = room->Guest();
     const auto before = Balance(guest);
@@ -189,6 +224,8 @@ TEST_F(AdRoundTest, AnAdvertWithoutARewardIsCancelledAndEarnsNothing) {
 TEST_F(AdRoundTest, AResultForAnEndedPersonalSessionIsDropped) {
     auto& guest = room->Guest();
     auto& personal = guest.Store->PersonalProgress();
+    auto front = std::make_shared<Testing::RecordingAnalytics>();
+    guest.Store->Analytics().ConfigureAnalytics(front, std::string("store-1"));
     const auto before = Balance(guest);
     ASSERT_TRUE(Ads(guest).EarnCoupon());
     ASSERT_TRUE(Watching(guest));
@@ -200,6 +237,8 @@ TEST_F(AdRoundTest, AResultForAnEndedPersonalSessionIsDropped) {
     room->StepFor(2.0);
     EXPECT_EQ(Balance(guest), before) << "the reward of the ended session is not applied";
     EXPECT_FALSE(guestTips.Saw(RewardedAdsWiring::CouponEarnedText));
+    ASSERT_EQ(front->Named("ad_result_dropped_session_changed").size(), 1u);
+    EXPECT_TRUE(front->Named("ad_result").empty());
 }
 
 TEST_F(AdRoundTest, ALostRewardIsClaimedOnlyByTheDeviceThatMayClaimIt) {

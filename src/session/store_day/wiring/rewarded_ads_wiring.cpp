@@ -9,9 +9,11 @@
 #include "core/protocol/mapping/record_json.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/wiring/analytics_wiring.hpp"
 #include "session/store_day/wiring/auto_purchase_wiring.hpp"
 #include "session/store_day/wiring/claw_coupon_wiring.hpp"
 #include "session/store_day/wiring/drone_wiring.hpp"
+#include "session/store_day/wiring/employees_wiring.hpp"
 #include "session/store_day/wiring/licence_wiring.hpp"
 #include "session/store_day/wiring/personal_progress_wiring.hpp"
 #include "session/store_day/wiring/promotion_poster_wiring.hpp"
@@ -95,6 +97,11 @@ void RewardedAdsWiring::ConfigureAuthority() {
     _authority->ResolveVerifiedRecovery = [this](const std::string& actor, const std::string& ticket) {
         return ResolveAdRecovery(actor, ticket);
     };
+    // A reward claim whose receipt the advert process already removed no longer counts against the player.
+    _authority->RecoveryAcknowledged = [this](const std::string& actor, const std::string& ticket) {
+        return actor == _session.LocalPlayerId() && _adRecoveryAcknowledged.contains(ticket);
+    };
+    _authority->SecondDronePlaced = [this] { return _session.Drones().PadSite(true).has_value(); };
     _authority->Register(*_session.AuthorityServer());
     ConnectDrones(_session.Drones());
     // The customers a coupon promoted walk in one by one, on the customer simulation's steps.
@@ -119,10 +126,12 @@ void RewardedAdsWiring::TickPromotedCustomers() {
     _couponCustomerPending = true;
     server->Commands().EnqueueSystemPlan("coupon-customers", Plan::Accept(
                                                                  [this, commit = plan.Commit()] {
+                                                                     // Cleared first: a commit found stale
+                                                                     // (dropped) must not stop the arrivals.
+                                                                     _couponCustomerPending = false;
                                                                      if (commit) {
                                                                          commit();
                                                                      }
-                                                                     _couponCustomerPending = false;
                                                                  },
                                                                  plan.Events()));
 }
@@ -172,8 +181,12 @@ std::optional<IStoreDayFeatureWiring::Plan> RewardedAdsWiring::PlanCouponBenefit
             return Plan::Reject(AuthorityCommandRejection::Conflict, std::string(UnavailableText));
         case Benefit::ClawRetry:
             return _session.ClawCoupons().PlanCouponClawRetry(actor);
+        case Benefit::Picker:
+            if (auto* employees = _session.Employees().Authority()) {
+                return employees->PlanCouponHire(Features::Employees::Shared::EmployeeRole::Picker, false);
+            }
+            return Plan::Reject(AuthorityCommandRejection::Conflict, std::string(UnavailableText));
         default:
-            // The employees' benefits are not run by this store yet.
             return Plan::Reject(AuthorityCommandRejection::Conflict, std::string(UnavailableText));
     }
 }
@@ -287,6 +300,7 @@ void RewardedAdsWiring::TickPresentation(double unscaledDeltaSeconds) {
     if (_authority) {
         _authority->PrunePurchases();
     }
+    TickAuthorityMaintenance();
     RequestCheckpointOnChange();
     if (_gate) {
         const bool purchase = _gate->Purchase().has_value();
@@ -356,6 +370,14 @@ bool RewardedAdsWiring::SubmitCoupon(Request request) {
     gated.Payload = Mapping::RecordJson::Write(request);
     if (!_gate->Submit(gated, _now)) {
         return false;
+    }
+    auto& analytics = _session.Analytics();
+    if (request.Action != RewardedAdAction::ImportCoupons) {
+        analytics.TrackCoupon("coupon_action_requested", CouponActionName(request.Action), 0);
+    }
+    if (request.Action == RewardedAdAction::Reserve || request.Action == RewardedAdAction::Claim) {
+        analytics.TrackAdFlow(request.Action == RewardedAdAction::Reserve ? "reserve_submitted" : "claim_submitted",
+                              request.RequestId, "", nullptr, 0, 0.0);
     }
     _inFlight = std::move(request);
     return true;

@@ -43,6 +43,9 @@ class StoreDayRuntimeSession;
 class PersonalProgressWiring;
 class DroneWiring;
 
+// The analytics name of a coupon action ("Reserve", "Claim", ...).
+std::string_view CouponActionName(Features::RewardedAds::Shared::RewardedAdAction action);
+
 class RewardedAdsWiring final : public IStoreDayFeatureWiring {
 public:
     using Request = Features::RewardedAds::Shared::RewardedAdRequest;
@@ -96,6 +99,15 @@ public:
     void RequestCheckpointOnChange();
     // Host, each customer simulation step of an open day: the next customer a coupon promoted walks in once due.
     void TickPromotedCustomers();
+    // Host, once the employee authority exists (the employees' configuration calls it): the employees' coupon
+    // trials run on the advert clock and the store trial, and the authority prices and plans each role's trial
+    // and the cashier trial through the employee authority. Nothing without either authority.
+    void ConfigureCouponTrialAuthority();
+    // Host, each frame while the processor is idle: one maintenance plan of the authority (an imported player's
+    // claw attempt the claw authority lost, else the tickets of retired personal sessions, else the claw date),
+    // queued under "claw-personal-maintenance", one at a time.
+    void TickAuthorityMaintenance();
+    bool MaintenancePending() const noexcept { return _couponDatePending; }
 
     // Sends one coupon request (command 630, schema 12); false while one is in flight, without a personal session,
     // or when it could not be journalled or sent (then nothing stays behind).
@@ -170,6 +182,9 @@ private:
     void TickAdRewardRecovery();
     void AckAdReward(const std::string& ticket);
     bool SavedRewardClaim(const std::string& ticket);
+    // The coupon profile holds a reward claim of this ticket.
+    static bool HoldsRewardClaim(const std::optional<Features::Personal::Shared::AdCouponProfile>& coupons,
+                                 const std::string& ticket);
 
     StoreDayRuntimeSession& _session;
     PersonalProgressWiring& _personal;
@@ -196,6 +211,7 @@ private:
     bool _verified = false;
     bool _finished = false;
     std::uint64_t _round = 0;         // numbers the rounds: a late answer of an older one is ignored
+    double _roundStartedAt = 0;       // when the round's advert was asked for (its duration's start)
     std::string _roundSession;        // the personal session the round began in
     Features::RewardedAds::Shared::AdFeedbackQueue _adWarnings;
     Features::RewardedAds::Shared::AdRoomNoticeState _roomNotice;
@@ -211,6 +227,8 @@ private:
     std::set<std::string> _recoveryNotices;  // tickets the player was already told about
     Foundation::Subscription _customerTicks;
     bool _couponCustomerPending = false;  // a promoted customer's arrival is queued and not yet committed
+    bool _couponDatePending = false;      // a maintenance plan is queued and not yet run
+    std::set<std::string> _adRecoveryAcknowledged;  // tickets whose receipts the advert process removed
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -296,6 +296,9 @@ void WelfarePanelWiring::ChooseCouponBenefit(Benefit benefit) {
     }
     _selection = benefit;
     _dialogDroneQuote.reset();
+    if (benefit != CouponBenefit::EmployeeTrial) {
+        _trialDialog.reset();
+    }
     if (benefit == CouponBenefit::Drone) {
         _dialogDroneQuote = _droneQuote ? *_droneQuote : FreshDroneQuote();
     }
@@ -326,10 +329,17 @@ void WelfarePanelWiring::RefreshCouponDialog() {
     facts.FreshDroneQuote = FreshDroneQuote();
     facts.ClawStage = ClawStage ? ClawStage() : 5;
     facts.ClawBlockReason = ClawBlockReason ? ClawBlockReason() : std::string("当前没有可兑换的抓取机会");
-    // The trials and the extra training are chosen elsewhere; here they stay closed.
+    // The extra training is chosen on the employee page; an employee trial by its prompt (ChooseEmployeeTrial).
     facts.CashierDescription = "正在同步试用信息";
     facts.TrainingBlockReason = "请在员工页面选择员工";
     facts.TrialRoleName = "收银员";
+    if (benefit == CouponBenefit::EmployeeTrial && _trialDialog) {
+        facts.TrialRoleName = std::string(Features::Employees::Shared::EmployeeIdentityRules::RoleName(_trialDialog->Role));
+        facts.TrialSeconds = _trialDialog->Seconds;
+        facts.Cost = _trialDialog->Cost;
+        const auto fresh = FreshTrialQuote ? std::optional(FreshTrialQuote(_trialDialog->Role)) : std::nullopt;
+        facts.TrialQuoteMatches = fresh && _trialDialog->Matches(&*fresh);
+    }
     _lastDialog = BuildCouponDialog(facts);
     view->ShowDialog(*_lastDialog);
 }
@@ -370,7 +380,22 @@ void WelfarePanelWiring::RedeemSelectedCoupon() {
     }
     const auto benefit = *_selection;
     if (benefit == CouponBenefit::EmployeeTrial) {
-        return;  // the trial prompt redeems its own trial
+        const auto fresh = _trialDialog && FreshTrialQuote ? std::optional(FreshTrialQuote(_trialDialog->Role))
+                                                           : std::nullopt;
+        if (!fresh || !_trialDialog->Matches(&*fresh)) {
+            Warn("试用信息已更新，请返回重新选择");
+            RefreshCouponDialog();
+            return;
+        }
+        Request request;
+        request.Action = RewardedAdAction::RedeemCoupons;
+        request.Benefit = CouponBenefit::EmployeeTrial;
+        request.TrialRole = static_cast<std::int32_t>(_trialDialog->Role);
+        request.ExpectedTrialBusinessDay = _trialDialog->BusinessDay;
+        request.ExpectedCost = _trialDialog->Cost;
+        request.ExpectedTrialSeconds = _trialDialog->Seconds;
+        (void)_ads.SubmitCoupon(std::move(request));
+        return;
     }
     if (benefit == CouponBenefit::Customers && !CustomerPromotionBlockReason().empty()) {
         RefreshCouponDialog();
@@ -398,7 +423,17 @@ void WelfarePanelWiring::ClaimCouponMilestone(std::size_t index) {
     (void)_ads.SubmitCoupon(std::move(request));
 }
 
+void WelfarePanelWiring::ChooseEmployeeTrial(const Features::Employees::Shared::EmployeeCouponTrialQuote& quote) {
+    if (_ads.CouponBusy()) {
+        return;
+    }
+    OpenCouponWelfare();
+    _trialDialog = quote;
+    ChooseCouponBenefit(CouponBenefit::EmployeeTrial);
+}
+
 void WelfarePanelWiring::CouponDialogClosed() {
+    _trialDialog.reset();
     _selection.reset();
     _dialogDroneQuote.reset();
     _lastDialog.reset();

@@ -16,6 +16,7 @@
 #include "engine/core/object_ref.hpp"
 #include "features/rewarded_ads/shared/ad_coupon_rules.hpp"
 #include "features/rewarded_ads/ui/coupon_welfare_view.hpp"
+#include "features/staff/shared/employee_hiring_rules.hpp"
 #include "features/store_day/hud/ui/store_hud_view.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
@@ -80,6 +81,15 @@ public:
     // Where the panel learns the claw's stage and block reason (ClawCouponWiring sets them).
     std::function<std::int32_t()> ClawStage;
     std::function<std::string()> ClawBlockReason;
+    // A fresh quote of an employee's coupon trial (ClawCouponWiring sets it).
+    std::function<Features::Employees::Shared::EmployeeCouponTrialQuote(Features::Employees::Shared::EmployeeRole)>
+        FreshTrialQuote;
+    // Opens the panel on the dialog of this trial; its confirmation redeems the trial while a fresh quote still
+    // matches it ("试用信息已更新，请返回重新选择" otherwise).
+    void ChooseEmployeeTrial(const Features::Employees::Shared::EmployeeCouponTrialQuote& quote);
+    const std::optional<Features::Employees::Shared::EmployeeCouponTrialQuote>& TrialDialogQuote() const noexcept {
+        return _trialDialog;
+    }
     // Raised when the panel is shown from the HUD path (the analytics record "welfare_viewed").
     Foundation::Event<>& Viewed() noexcept { return _viewed; }
 
@@ -104,6 +114,7 @@ private:
     std::optional<Features::RewardedAds::Shared::DroneUpgradeQuote> _droneQuote;
     std::optional<Features::RewardedAds::Shared::DroneUpgradeQuote> _dialogDroneQuote;
     std::optional<Features::RewardedAds::UI::CouponDialogRequest> _lastDialog;
+    std::optional<Features::Employees::Shared::EmployeeCouponTrialQuote> _trialDialog;
     WelfareEntries _entries;
     bool _badge = false;
     double _refresh = 0.0;
