@@ -59,7 +59,10 @@ GameLobby::GameLobby(std::optional<std::string> profile, bool development,
 
 GameLobby::~GameLobby() {
     _storePage.clear();
-    if (_controller != nullptr && !_controller->IsDisposed()) {
+    // The engine's shutdown may have released the controller already: only a controller still bound is touched.
+    const auto* bootstrap = App::Controller::ZadEziApplicationBootstrap::Instance();
+    if (_controller != nullptr && bootstrap != nullptr && bootstrap->Controller() == _controller &&
+        !_controller->IsDisposed()) {
         _controller->Operations().Login = nullptr;
         _controller->Operations().OpenSinglePlayer = nullptr;
     }
@@ -299,14 +302,8 @@ void GameLobby::Return() {
 
 void GameLobby::Tick() {
     if (_controller == nullptr || _controller->IsDisposed()) return;
-    // The platform's main-thread work: the play-time checks the sign-in waits for act on their verdicts here.
-    if (const auto platform = _controller->Platform()) {
-        try {
-            platform->Pump();
-        } catch (const std::exception& failure) {
-            std::fprintf(stderr, "pellowick-game: the platform's pump failed: %s\n", failure.what());
-        }
-    }
+    // The platform's main-thread work (the play-time checks the sign-in waits for) runs in the controller's
+    // transport ingress, which the engine bridge calls every frame.
     FinishLogin();
     if (_pilotSlot) PilotStep();
 }

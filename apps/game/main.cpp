@@ -60,6 +60,7 @@
 #include "app/controller/game_application_controller.hpp"
 #include "app/controller/game_application_mode.hpp"
 #include "app/controller/zadezi_application_bootstrap.hpp"
+#include "app/development/development_launchers.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/foundation/threading/dispatcher.hpp"
 #include "core/runtime/build_modes/build_flags.hpp"
@@ -428,6 +429,11 @@ int main(int argc, char** argv) {
         -> Foundation::Threading::Task<std::shared_ptr<App::Controller::IGameDevelopmentSession>> {
         co_return std::make_shared<DirectStoreSession>();
     };
+    // The development launchers: an offline host with its own store save, and a desktop guest of it.
+    App::Development::DevelopmentLaunchSettings launch;
+    launch.DataDirectory = parsed->Store.DataDirectory;
+    launch.DaySeconds = parsed->Store.DaySeconds;
+    App::Development::RegisterDevelopmentLaunchers(shell, std::move(launch));
     auto application =
         std::make_shared<App::Controller::GameApplicationController>(&bridge, bridge.AudioPlayback(), std::move(shell));
     bridge.InstallApplication(application);
@@ -452,6 +458,10 @@ int main(int argc, char** argv) {
         case App::Controller::GameApplicationMode::Production:
             if (development && parsed->LobbyPilotSlot) lobby->PilotSinglePlayer(*parsed->LobbyPilotSlot);
             status = RunLobby(engine, backend, *parsed, *lobby);
+            break;
+        case App::Controller::GameApplicationMode::Offline:
+        case App::Controller::GameApplicationMode::DevelopmentGuest:
+            status = RunApplicationWindow(engine, backend, parsed->Capture);
             break;
         case App::Controller::GameApplicationMode::TestBench:
             std::printf("pellowick-game: start-up mode %s\n",

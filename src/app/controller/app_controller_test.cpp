@@ -33,6 +33,10 @@ TEST(GameApplicationModeTest, SwitchesSelectOneModeAndAPackagedBuildStaysProduct
         {{"--pwk-offline"}, true, false, Mode::Offline},
         {{"--pwk-test-bench"}, true, false, Mode::TestBench},
         {{"--pwk-dev-guest"}, true, false, Mode::DevelopmentGuest},
+        // The guest's player id and port do not also ask for the direct store.
+        {{"--pwk-local-guest", "--pwk-player-id=guest-1", "--pwk-port=7777", "--pwk-guest-count=1"}, true, false,
+         Mode::DevelopmentGuest},
+        {{"--pwk-player-id=guest-1", "--pwk-port=7777"}, true, false, Mode::DirectStore},
         {{"--pwk-store"}, true, false, Mode::DirectStore},
         {{"--pwk-bot-guests=1", "--pwk-day-seconds=60"}, true, false, Mode::DirectStore},
         {{"--pwk-join=4000"}, true, false, Mode::DirectStore},
@@ -121,13 +125,13 @@ class ApplicationControllerTest : public Engine::Testing::EngineTest {
 protected:
     std::shared_ptr<ScriptedPlatform> _platform = std::make_shared<ScriptedPlatform>();
     std::shared_ptr<RecordingLobbyView> _view = std::make_shared<RecordingLobbyView>();
-    Runtime::ProjectRuntimeSettings _runtimeSettings;
-    Runtime::GameRuntimeBehaviour* _bridge = nullptr;
+    Pellowick::Runtime::ProjectRuntimeSettings _runtimeSettings;
+    Pellowick::Runtime::GameRuntimeBehaviour* _bridge = nullptr;
 
     void SetUp() override {
         _engine.Scenes().Register("Lobby", [](Engine::Scene) {});
         EngineTest::SetUp();
-        _bridge = &Runtime::GameRuntimeBehaviour::EnsureInstance(_engine);
+        _bridge = &Pellowick::Runtime::GameRuntimeBehaviour::EnsureInstance(_engine);
         _bridge->InitializeAudio(std::make_shared<const Audio::AudioCatalog>(std::vector<Audio::AudioCatalog::Entry>{}));
     }
 
@@ -201,7 +205,7 @@ TEST_F(ApplicationControllerTest, ADevelopmentModeStartsItsLauncherAndOneWithout
     int disposed = 0;
     GameApplicationOptions options;
     options.Development.DirectStore = true;
-    options.Launchers[Mode::DirectStore] = [&disposed](Runtime::GameRuntimeBehaviour&)
+    options.Launchers[Mode::DirectStore] = [&disposed](Pellowick::Runtime::GameRuntimeBehaviour&)
         -> Foundation::Threading::Task<std::shared_ptr<IGameDevelopmentSession>> {
         co_return std::make_shared<Session>(&disposed);
     };

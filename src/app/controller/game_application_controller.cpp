@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "app/controller/zadezi_application_bootstrap.hpp"
+#include "app/controller/zadezi_application_controller.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/foundation/lifecycle/runtime_phase.hpp"
 
@@ -11,7 +13,7 @@ namespace Quorvane::Pellowick::App::Controller {
 using Foundation::Threading::CompletedTask;
 using Foundation::Threading::Task;
 
-GameApplicationController::GameApplicationController(Runtime::GameRuntimeBehaviour* runtime,
+GameApplicationController::GameApplicationController(Pellowick::Runtime::GameRuntimeBehaviour* runtime,
                                                      Audio::IAudioPlayback* audio, GameApplicationOptions options)
     : _runtime(runtime), _runtimeRef(runtime), _audio(audio), _options(std::move(options)) {
     if (runtime == nullptr) throw Foundation::ArgumentNullError("runtime");
@@ -128,7 +130,12 @@ VisualEffects::VisualEffectPlayer* GameApplicationController::GetSceneEffects(En
     return found->second->Effects();
 }
 
-void GameApplicationController::TransportIngress() {}
+void GameApplicationController::TransportIngress() {
+    // The production controller's platform pump and play-time check, every frame before the runtime's phases.
+    if (auto* production = Production(); production != nullptr && production->Controller() != nullptr) {
+        production->Controller()->TransportIngress();
+    }
+}
 
 void GameApplicationController::ApplicationPause(bool) {}
 

@@ -31,7 +31,8 @@ public:
 
 // Starts the development mode it is registered for.
 using GameDevelopmentLauncher =
-    std::function<Foundation::Threading::Task<std::shared_ptr<IGameDevelopmentSession>>(Runtime::GameRuntimeBehaviour&)>;
+    std::function<Foundation::Threading::Task<std::shared_ptr<IGameDevelopmentSession>>(
+        Pellowick::Runtime::GameRuntimeBehaviour&)>;
 
 struct GameApplicationOptions {
     // The development modes asked for (GameStartupSwitches::Read); all off in a packaged build.
@@ -42,9 +43,9 @@ struct GameApplicationOptions {
     std::vector<GameSceneBinder> SceneBinders;
 };
 
-class GameApplicationController final : public Runtime::IGameApplicationController,
-                                        public Runtime::IGameApplicationIngress,
-                                        public Runtime::IGameApplicationPause {
+class GameApplicationController final : public Pellowick::Runtime::IGameApplicationController,
+                                        public Pellowick::Runtime::IGameApplicationIngress,
+                                        public Pellowick::Runtime::IGameApplicationPause {
 public:
     static constexpr const char* AlreadySelectedMessage =
         "An application is already selected; cannot load another production configuration.";
@@ -54,7 +55,7 @@ public:
     static constexpr const char* CleanupFailedMessage = "Application cleanup failed.";
 
     // ArgumentNullError "runtime" or "audio" for a missing bridge or audio.
-    GameApplicationController(Runtime::GameRuntimeBehaviour* runtime, Audio::IAudioPlayback* audio,
+    GameApplicationController(Pellowick::Runtime::GameRuntimeBehaviour* runtime, Audio::IAudioPlayback* audio,
                               GameApplicationOptions options = {});
     ~GameApplicationController() override;
 
@@ -86,8 +87,8 @@ private:
     Foundation::Threading::Task<void> StartCoreAsync();
     Foundation::Threading::Task<void> ShutdownCoreAsync();
 
-    Runtime::GameRuntimeBehaviour* _runtime;
-    Engine::ObjectRef<Runtime::GameRuntimeBehaviour> _runtimeRef;
+    Pellowick::Runtime::GameRuntimeBehaviour* _runtime;
+    Engine::ObjectRef<Pellowick::Runtime::GameRuntimeBehaviour> _runtimeRef;
     Audio::IAudioPlayback* _audio;
     GameApplicationOptions _options;
     std::map<std::int32_t, std::unique_ptr<GameSceneScope>> _scopes;

@@ -12,9 +12,19 @@ constexpr std::array<std::string_view, 12> DirectStorePrefixes = {
     "--pwk-day-seconds=",  "--pwk-save-dir=",      "--pwk-player-id=",  "--pwk-screenshot-when=",
     "--pwk-input-pilot=",  "--pwk-input-pilot-screenshots=", "--pwk-guests-manage=", "--pwk-boss-calls="};
 
+bool IsDevelopmentGuestSwitch(std::string_view argument) noexcept {
+    return argument == GameStartupSwitches::DevelopmentGuest || argument == GameStartupSwitches::LocalGuest;
+}
+
+// The interactive guest's own switches, which the direct store start also knows.
+bool IsLocalGuestOption(std::string_view argument) noexcept {
+    return argument.starts_with("--pwk-player-id=") || argument.starts_with("--pwk-port=") ||
+           argument.starts_with("--pwk-guest-count=");
+}
+
 bool IsDevelopmentSwitch(std::string_view argument) noexcept {
     return argument == GameStartupSwitches::Offline || argument == GameStartupSwitches::TestBench ||
-           argument == GameStartupSwitches::DevelopmentGuest || GameStartupSwitches::IsDirectStoreSwitch(argument);
+           IsDevelopmentGuestSwitch(argument) || GameStartupSwitches::IsDirectStoreSwitch(argument);
 }
 
 }  // namespace
@@ -61,10 +71,14 @@ GameStartupFlags GameStartupSwitches::Read(const std::vector<std::string>& argum
     GameStartupFlags flags;
     if (!developmentBuild) return flags;
     for (const std::string& argument : arguments) {
+        flags.DevelopmentGuest = flags.DevelopmentGuest || IsDevelopmentGuestSwitch(argument);
+    }
+    for (const std::string& argument : arguments) {
         flags.Offline = flags.Offline || argument == Offline;
         flags.TestBench = flags.TestBench || argument == TestBench;
-        flags.DevelopmentGuest = flags.DevelopmentGuest || argument == DevelopmentGuest;
-        flags.DirectStore = flags.DirectStore || IsDirectStoreSwitch(argument);
+        // A development guest's player id and port are its own.
+        const bool guestOption = flags.DevelopmentGuest && IsLocalGuestOption(argument);
+        flags.DirectStore = flags.DirectStore || (!guestOption && IsDirectStoreSwitch(argument));
     }
     return flags;
 }

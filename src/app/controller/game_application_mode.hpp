@@ -29,7 +29,7 @@ struct GameStartupFlags {
     bool Production = false;        // the first scene holds a production configuration
     bool Offline = false;           // --pwk-offline
     bool TestBench = false;         // --pwk-test-bench
-    bool DevelopmentGuest = false;  // --pwk-dev-guest
+    bool DevelopmentGuest = false;  // --pwk-dev-guest or --pwk-local-guest
     bool DirectStore = false;       // --pwk-store, or a switch of the direct store start
 };
 
@@ -48,6 +48,8 @@ public:
     static constexpr std::string_view Offline = "--pwk-offline";
     static constexpr std::string_view TestBench = "--pwk-test-bench";
     static constexpr std::string_view DevelopmentGuest = "--pwk-dev-guest";
+    // The interactive guest's own marker; with either, --pwk-player-id= and --pwk-port= are the guest's.
+    static constexpr std::string_view LocalGuest = "--pwk-local-guest";
     static constexpr std::string_view DirectStore = "--pwk-store";
 
     // Whether `argument` belongs to the direct store start (--pwk-store, --pwk-join=, --pwk-port=, --pwk-bot=,

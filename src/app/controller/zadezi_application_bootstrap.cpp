@@ -13,7 +13,7 @@ Engine::ObjectRef<ZadEziApplicationBootstrap> BoundInstance;
 
 ZadEziApplicationBootstrap* ZadEziApplicationBootstrap::Instance() noexcept { return BoundInstance.Get(); }
 
-void ZadEziApplicationBootstrap::Bind(Runtime::GameRuntimeBehaviour& bridge) {
+void ZadEziApplicationBootstrap::Bind(Pellowick::Runtime::GameRuntimeBehaviour& bridge) {
     if (_controller) return;
     if (auto* other = BoundInstance.Get(); other != nullptr && other != this) {
         throw Foundation::InvalidOperationError(MultipleConfigurationsMessage);

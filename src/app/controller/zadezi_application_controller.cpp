@@ -39,9 +39,13 @@ ZadEziApplicationController::ZadEziApplicationController(ZadEziApplicationContro
         _online = std::make_shared<Services::GameOnlineServices>(_options.CreateOnline());
     }
     if (!_online) throw Foundation::ArgumentNullError("online");
+    _preparedAccount = std::make_unique<Networking::Platform::PreparedApplicationAccount>(Platform().get());
+    _operations.Login = [this] { Login(); };
+    _operations.HandlePersonalChoice = [this](std::optional<bool> answer) { HandlePersonalChoice(answer); };
 }
 
 ZadEziApplicationController::~ZadEziApplicationController() {
+    *_alive = false;
     try {
         Dispose();
     } catch (const std::exception& failure) {
@@ -117,7 +121,7 @@ void ZadEziApplicationController::Start() {
     }
     _lobbyView->SetPlatformCapabilities(SupportsLeaderboards(), _online->EmptyFriendsMessage(), SupportsInvitations());
     _lobbyView->SetSignInState(false, false);
-    if (!Runtime::BuildModes::OnlinePlatformSelection::IsSteam) _lobbyView->EnableSignInCampaign();
+    if (!Pellowick::Runtime::BuildModes::OnlinePlatformSelection::IsSteam) _lobbyView->EnableSignInCampaign();
 }
 
 bool ZadEziApplicationController::TryPlatformOptions(
@@ -239,6 +243,14 @@ Task<void> ZadEziApplicationController::ShutdownCoreAsync() {
         failures.push_back(std::current_exception());
     }
     _leaveTask = CompletedTask();
+    // The account's own operations end by themselves once closing (their failures are logged there).
+    for (auto* running : {&_logoutTask, &_playAccessTask}) {
+        try {
+            co_await *running;
+        } catch (...) {
+        }
+    }
+    DisposeResource([this] { DisposePersonalAccount(); });
     if (!failures.empty()) throw Foundation::AggregateError(ShutdownFailedMessage, std::move(failures));
 }
 
@@ -256,6 +268,7 @@ void ZadEziApplicationController::Dispose() {
     _lifetime.Cancel();
     _personalChoice.Reset();
     UnwireView();
+    DisposeResource([this] { DisposePersonalAccount(); });
     DisposeResource([this] { Platform()->Dispose(); });
     _lobbyView.reset();
     _options.UiRootReady = nullptr;

@@ -3,8 +3,10 @@
 // The application outside the store: the skeleton of the production controller. It is made with its
 // collaborators, shows and wires the lobby view, checks the scene configuration, starts the platform, answers the
 // settings and exit requests, and shuts down (orderly, awaiting its running lobby work) or is disposed (at once).
-// The lobby's own operations (sign-in, store choice, rooms, the runtime, departure, coupons, leaderboards) plug
-// into `Operations()`; a request without an operation is ignored. Main thread only.
+// The account (sign-in, sign-out, the platform's play-time restriction) is the controller's own
+// (zadezi_application_controller_account.cpp). The lobby's other operations (store choice, rooms, the runtime,
+// departure, coupons, leaderboards) plug into `Operations()`; a request without an operation is ignored, and a
+// missing hook of the account operations counts as "nothing to do". Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -14,12 +16,15 @@
 #include <vector>
 
 #include "app/controller/zadezi_lobby_view_port.hpp"
+#include "app/controller/zadezi_personal_account.hpp"
+#include "app/runtime/zadezi_lobby_snapshot.hpp"
 #include "app/services/game_online_services.hpp"
 #include "app/services/zadezi_client_settings.hpp"
 #include "core/foundation/event.hpp"
 #include "core/foundation/threading/cancellation.hpp"
 #include "core/foundation/threading/task.hpp"
 #include "core/runtime/settings/project_runtime_settings.hpp"
+#include "online/rooms/platform/prepared_account.hpp"
 
 namespace Quorvane::Pellowick::Runtime {
 class GameRuntimeBehaviour;
@@ -44,14 +49,41 @@ struct ZadEziLobbyOperations {
     std::function<bool()> IsBrowsingWithoutRoom;
     // Leaves the current session in stages; none: there is no session to leave.
     std::function<Foundation::Threading::Task<void>()> LeaveSession;
+
+    // What the account operations ask of the other parts.
+    // The personal progress to prepare for a signed-in account's snapshot, or none (the running store keeps no
+    // personal progress). Asked again when the account, the player or the runtime generation changed.
+    std::function<std::shared_ptr<IZadEziPersonalAccount>(const App::Runtime::ZadEziLobbySnapshot&)>
+        CreatePersonalAccount;
+    // Whether a room runtime handle exists; none: whether the engine bridge runs a runtime.
+    std::function<bool()> HasRuntimeHandle;
+    // Leaves the room for a play-time restriction: no retry, no stay, `notice` shown at the end with "知道了".
+    std::function<Foundation::Threading::Task<void>(const std::string& notice)> LeaveRestrictedSession;
+    // Answers a waiting departure question (false: do not stay).
+    std::function<void(bool)> AnswerDepartureQuestion;
+    // Marks the lobby module as leaving.
+    std::function<void()> MarkLobbyLeaving;
+    // The running invitation join, or none / a completed task when none runs.
+    std::function<Foundation::Threading::Task<void>()> InviteJoin;
+    // Closes a pending invitation confirmation and clears the invitation intent.
+    std::function<void()> DropInvitationIntent;
+    // Closes the leaderboard panel and disposes the leaderboard service.
+    std::function<void()> CloseLeaderboards;
+    // Work a sign-out waits for (25 seconds each): the departure's cloud synchronisation, the store task.
+    std::function<Foundation::Threading::Task<void>()> DepartureCloudWork, StoreWork;
+    // Drains the personal cloud work; fails with the cancellation once `cancellation` fires (after 25 seconds).
+    std::function<Foundation::Threading::Task<void>(Foundation::Threading::CancellationToken)> DrainPersonalCloud;
+    // Forgets what a signed-out account leaves behind in the other parts: the lobby coupons and the account gift
+    // view, the store library with its selection, the leaderboard submission.
+    std::function<void()> ForgetAccountState;
 };
 
 // What the bootstrap gives the controller.
 struct ZadEziApplicationControllerOptions {
-    Runtime::GameRuntimeBehaviour* RuntimeBridge = nullptr;  // required: ArgumentNullError "runtime"
+    Pellowick::Runtime::GameRuntimeBehaviour* RuntimeBridge = nullptr;  // required: ArgumentNullError "runtime"
     std::string Context = "ZadEziApplicationBootstrap";      // names the controller in logged messages
     const Services::ZadEziClientSettings* ClientSettings = nullptr;
-    const Runtime::ProjectRuntimeSettings* RuntimeSettings = nullptr;
+    const Pellowick::Runtime::ProjectRuntimeSettings* RuntimeSettings = nullptr;
     // Whether the UI root exists and its scene binding has initialised it.
     std::function<bool()> UiRootReady;
     // Shows the lobby view on the UI root and answers it (none when it cannot be shown).
@@ -65,6 +97,12 @@ struct ZadEziApplicationControllerOptions {
     std::function<Services::GameOnlineServices()> CreateOnline;
     // Error lines ("[ZadEziLobby] ..." and the like); standard error when none.
     std::function<void(const std::string&)> LogError;
+    // Whether the device has a network connection now; none: always.
+    std::function<bool()> HasNetwork;
+    // Bounds each of the sign-in's waits on the platform (the start-up update check, the account preparation).
+    double AccountPreparationTimeoutSeconds = 30.0;
+    // Bounds the end of a restricted session (the running room operations, then the departure).
+    double RestrictedSessionTimeoutSeconds = 45.0;
 };
 
 class ZadEziApplicationController final {
@@ -77,6 +115,21 @@ public:
     static constexpr const char* PlatformOptionsMissingSuffix = " 配置缺失。";
     static constexpr const char* PlatformStartFailedSuffix = " 初始化失败，请检查客户端登录后重新打开游戏。";
     static constexpr const char* ShutdownFailedMessage = "Application shutdown completed with errors.";
+    // The account's texts.
+    static constexpr const char* PreparingAccountText = "正在准备账号…";
+    static constexpr const char* CheckingPersonalText = "正在核对个人进度…";
+    static constexpr const char* LoginNeedsNetworkText = "登录需要联网，请连接网络后重试。";
+    static constexpr const char* PersonalPreparationFailedText = "个人进度准备失败，请重试。";
+    static constexpr const char* LoginUnfinishedText = "登录未完成，请重试。";
+    static constexpr const char* LogoutUnsupportedText = "请退出游戏后在平台客户端切换账号。";
+    static constexpr const char* SessionSwitchingText = "当前正在切换会话，请稍后重试。";
+    static constexpr const char* LoggingOutText = "正在退出登录……";
+    static constexpr const char* LoggedOutText = "已退出登录。";
+    static constexpr const char* LogoutUnfinishedText = "退出登录未完成，请重试。";
+    static constexpr const char* SavingAndLeavingText = "正在保存并退出……";
+    static constexpr const char* RestrictedLeaveUnfinishedSuffix = "\n退出未完成，请重新打开游戏。";
+    static constexpr double LogoutWorkSeconds = 25.0;
+    static constexpr double LogoutSeconds = 30.0;
 
     // ArgumentNullError "runtime" without a bridge; "online" without online services or a way to make them.
     explicit ZadEziApplicationController(ZadEziApplicationControllerOptions options);
@@ -104,6 +157,49 @@ public:
     // Marks a room session begun (true) or ended (false).
     void SetTransitionInProgress(bool inProgress) noexcept { _transition = inProgress; }
 
+    // The account. Sign-in: nothing while disposed or closing, during a transition or while a sign-in runs;
+    // else prepares the platform account, then the personal progress (asking the player when the copies
+    // disagree); a failure shows one of three tips and leaves the player signed out.
+    void Login();
+    // Sign-out: leaves the room, waits (bounded) for the cloud work, logs the platform account out and forgets
+    // every account-bound state. The running sign-out's task to a second call.
+    Foundation::Threading::Task<void> LogoutAsync();
+    // The platform allows account log-out and the online services have an account service.
+    bool CanLogout() const;
+    // A signed-in player without a room: the prepared account, role None, session Authenticated.
+    App::Runtime::ZadEziLobbySnapshot AccountSnapshot(App::Runtime::ZadEziLobbyFlowState flow) const;
+    // Every frame after the platform's pump: takes a play-time restriction, freezes the running store at once
+    // (the kernel skips ClientIntent and Presentation, the client drops its intents) and ends the session with
+    // the restriction's message on the landing page. A restriction taken while one is being ended is dropped.
+    void CapturePlayAccessRestriction();
+    // The platform's pump, then the restriction capture.
+    void TransportIngress();
+    // Forgets the prepared account; a running preparation becomes stale, a waiting personal choice gets none.
+    void InvalidatePreparedAccount();
+    // Disposes and forgets the personal progress of the account.
+    void DisposePersonalAccount();
+    // Prepares the personal progress of the snapshot's account and player, unless already prepared for them in
+    // this runtime generation.
+    void BeginPersonalPreparation(const App::Runtime::ZadEziLobbySnapshot& snapshot);
+    // The answer to the personal save question (true keeps the device's copy; none backs out).
+    void HandlePersonalChoice(std::optional<bool> answer);
+    // An identity mismatch found by the lobby flow; a successful sign-in clears it.
+    void SetIdentityMismatch(bool mismatch) noexcept { _identityMismatch = mismatch; }
+
+    const Networking::Platform::PreparedApplicationAccount& PreparedAccount() const noexcept {
+        return *_preparedAccount;
+    }
+    bool AccountReady() const noexcept { return _accountReady; }
+    bool LoginBusy() const noexcept { return _loginBusy; }
+    bool LoggingOut() const noexcept { return _loggingOut; }
+    bool PlayAccessEnding() const noexcept { return _playAccessEnding; }
+    bool IdentityMismatch() const noexcept { return _identityMismatch; }
+    IZadEziPersonalAccount* PersonalAccount() const noexcept { return _personalAccount.get(); }
+    // The running or last sign-in (the start-up task), sign-out and end of a restricted session.
+    const Foundation::Threading::Task<void>& StartupTask() const noexcept { return _startupTask; }
+    const Foundation::Threading::Task<void>& LogoutTask() const noexcept { return _logoutTask; }
+    const Foundation::Threading::Task<void>& PlayAccessTask() const noexcept { return _playAccessTask; }
+
     // The orderly shutdown, started once; the same task on later calls, a completed one after disposal.
     Foundation::Threading::Task<void> ShutdownAsync();
     // Immediate clean-up, once: "app_stopped", the platform released, the view forgotten.
@@ -119,7 +215,10 @@ public:
     Foundation::Threading::CancellationToken Lifetime() const { return _lifetime.Token(); }
     // Not disposed or closing, with a lobby view on a ready UI root.
     bool CanPresent() const;
-    bool IsTransitionInProgress() const noexcept { return _transition; }
+    // A room session is begun or left, or a sign-in, sign-out or restricted-session end runs.
+    bool IsTransitionInProgress() const noexcept {
+        return _transition || _loginBusy || _loggingOut || _playAccessEnding;
+    }
     bool SupportsInvitations() const;
     bool IsLan() const noexcept { return SessionMode == GameSessionMode::LocalMultiplayer; }
     bool SupportsLeaderboards() const;
@@ -137,6 +236,23 @@ private:
     void Log(const std::string& message) const;
     void DisposeResource(const std::function<void()>& dispose) const;
     Foundation::Threading::Task<void> ShutdownCoreAsync();
+    // The account (zadezi_application_controller_account.cpp).
+    Foundation::Threading::Task<void> LoginCoreAsync();
+    Foundation::Threading::Task<void> LoginStepsAsync(std::string& stage);
+    Foundation::Threading::Task<void> LogoutCoreAsync();
+    Foundation::Threading::Task<void> LogoutStepsAsync();
+    Foundation::Threading::Task<void> EndRestrictedSessionAsync(std::string message);
+    Foundation::Threading::Task<void> EndRestrictedStepsAsync(const std::string& message);
+    // Fails with TimeoutError(message) unless `task` completes within `seconds` (the task keeps running, its
+    // later failure dropped); else completes as the task.
+    Foundation::Threading::Task<void> WithinAccountBound(Foundation::Threading::Task<void> task, double seconds,
+                                                         std::string message);
+    bool RuntimeHandleExists() const;
+    bool NetworkAvailable() const;
+    void RestrictRunningStore();
+    void ShowLobbyViewAgain();
+    void ShowTip(const std::string& text);
+    void AnswerPersonalChoice(std::optional<bool> answer);
 
     ZadEziApplicationControllerOptions _options;
     std::shared_ptr<Services::GameOnlineServices> _online;
@@ -150,6 +266,23 @@ private:
     Foundation::Threading::Task<void> _leaveTask = Foundation::Threading::CompletedTask();
     std::optional<Foundation::Threading::Task<void>> _shutdownTask;
     std::int32_t _runtimeGeneration = 0;
+    // The account.
+    std::unique_ptr<Networking::Platform::PreparedApplicationAccount> _preparedAccount;
+    Foundation::Threading::Task<void> _logoutTask = Foundation::Threading::CompletedTask();
+    Foundation::Threading::Task<void> _playAccessTask = Foundation::Threading::CompletedTask();
+    bool _accountReady = false;
+    bool _loginBusy = false;
+    bool _loggingOut = false;
+    bool _playAccessEnding = false;
+    bool _identityMismatch = false;
+    // The personal progress of the signed-in account (the part sign-in needs).
+    std::shared_ptr<IZadEziPersonalAccount> _personalAccount;
+    std::string _personalOwner, _personalPlayer;
+    Foundation::Threading::Task<void> _personalPrepare = Foundation::Threading::CompletedTask();
+    std::optional<Foundation::Threading::TaskCompletionSource<std::optional<bool>>> _personalAnswer;
+    std::int32_t _personalGeneration = -1;
+    // False once destroyed: a wait that ends afterwards (a timer, the platform) stops without touching it.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     bool _transition = false;
     bool _closing = false;
     bool _disposed = false;

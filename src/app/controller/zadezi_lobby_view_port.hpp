@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/foundation/event.hpp"
+#include "features/personal/sync/personal_progress_service.hpp"
 
 namespace Quorvane::Pellowick::App::Controller {
 
@@ -55,6 +56,19 @@ public:
     virtual void EnableSignInCampaign() = 0;
     // The lobby backdrop's camera motion (the device setting).
     virtual void SetLobbyCameraMotion(bool enabled) = 0;
+    // The signed-in account's open id for the room directory, or none once signed out.
+    virtual void SetDirectoryAccount(const std::optional<std::string>& /*openId*/) {}
+    // A short tip for the player (a failure or a notice); it fades by itself.
+    virtual void ShowTransientError(const std::string& /*text*/) {}
+    // The personal save question: the two copies that disagree (none: the progress could not be read) and the
+    // personal progress's own message; the answer arrives as PersonalSaveChoiceRequested.
+    virtual void ShowPersonalSaveDialog(
+        const std::optional<Features::Personal::Sync::PersonalSaveConflict>& /*conflict*/,
+        const std::string& /*message*/) {}
+    // The transition overlay over the lobby with its text; `cancellable` offers the cancel button.
+    virtual void ShowTransition(const std::string& /*text*/, bool /*cancellable*/) {}
+    // Closes the transition overlay, at once or fading.
+    virtual void CloseTransition(bool /*immediately*/) {}
     // The view's request events; they live as long as the view.
     virtual ZadEziLobbyViewEvents& Events() = 0;
 

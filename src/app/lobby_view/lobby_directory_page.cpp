@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/controller/lobby_room_code.hpp"
 #include "app/lobby_view/lobby_texts.hpp"
 #include "app/lobby_view/lobby_view_helpers.hpp"
 #include "app/lobby_view/zadezi_lobby_view.hpp"
@@ -247,7 +248,9 @@ void ZadEziLobbyView::PasteRoomCode() {
     if (!BrowsingReady()) return;
     const auto text = GetEngine().Device().ClipboardText();
     const std::string trimmed(Foundation::Text::Trim(text));
-    const bool valid = _roomCodes.Accepts ? _roomCodes.Accepts(trimmed) : !trimmed.empty();
+    std::string roomId;
+    const bool valid =
+        _roomCodes.Accepts ? _roomCodes.Accepts(trimmed) : Controller::LobbyRoomCode::TryDecode(trimmed, roomId);
     if (valid) {
         _parts.RoomIdInput->SetText(trimmed);
     } else {

@@ -1,5 +1,6 @@
 #include "app/lobby_view/zadezi_lobby_view.hpp"
 
+#include "app/controller/lobby_room_code.hpp"
 #include "app/lobby_view/lobby_backdrop.hpp"
 #include "app/lobby_view/lobby_texts.hpp"
 #include "app/lobby_view/lobby_view_helpers.hpp"
@@ -229,7 +230,8 @@ void ZadEziLobbyView::Render(const std::optional<Runtime::ZadEziLobbySnapshot>& 
     } else if (_localMultiplayer) {
         Write(_parts.RoomText, "房主 IP  " + _localRoomAddress.value_or(""));
     } else {
-        const auto code = _roomCodes.Encode ? _roomCodes.Encode(_snapshot->RoomId()) : _snapshot->RoomId();
+        const auto code = _roomCodes.Encode ? _roomCodes.Encode(_snapshot->RoomId())
+                                             : Controller::LobbyRoomCode::Encode(_snapshot->RoomId());
         Write(_parts.RoomText, "房间码  " + code);
     }
     Write(_parts.PlayersText, BuildPlayerList(*_snapshot));

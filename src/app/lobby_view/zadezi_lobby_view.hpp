@@ -29,7 +29,8 @@ namespace Quorvane::Pellowick::App::LobbyView {
 
 enum class MenuPage : std::int32_t { Home = 0, Join = 1, Create = 2, Stores = 3, MultiplayerSelection = 4 };
 
-// How the room line writes a room id and how a pasted text is recognised as a room code (set by the owner).
+// How the room line writes a room id and how a pasted text is recognised as a room code (set by the owner); an
+// empty member uses the room code (`Controller::LobbyRoomCode`).
 struct LobbyRoomCodeFormat {
     std::function<std::string(const std::string& roomId)> Encode;
     std::function<bool(const std::string& text)> Accepts;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/controller/lobby_room_code.hpp"
 #include "app/lobby_view/lobby_view_fixture_for_tests.hpp"
 #include "app/lobby_view/lobby_view_helpers.hpp"
 #include "engine/core/engine_instance.hpp"
@@ -225,6 +226,15 @@ TEST_F(LobbyViewTest, DirectoryPagesFilterAndPaste) {
     _engine.Device().SetClipboardText("  R2345678 ");
     EXPECT_TRUE(Press(P().PasteRoomButton));
     EXPECT_EQ(P().RoomIdInput->Text(), "R2345678");
+    // Without the owner's check a pasted text must decode as a room code.
+    _view->SetRoomCodeFormat({});
+    _engine.Device().SetClipboardText("R2345678");
+    EXPECT_TRUE(Press(P().PasteRoomButton));
+    EXPECT_EQ(TipCount(), before + 2);
+    const std::string code = Controller::LobbyRoomCode::Encode("4000");
+    _engine.Device().SetClipboardText(" " + code + "\n");
+    EXPECT_TRUE(Press(P().PasteRoomButton));
+    EXPECT_EQ(P().RoomIdInput->Text(), code);
 
     _view->SetLocalMultiplayer(true);
     EXPECT_EQ(P().RoomIdInput->Placeholder()->Text(), "输入房主 IP 地址");

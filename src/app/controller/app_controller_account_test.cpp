@@ -1,0 +1,354 @@
+// The controller's account against scripted services: the sign-in outcomes with their texts (and the two waits
+// on a platform that never answers), the personal save question, the sign-out forgetting the account, and the
+// play-time restriction in the lobby and in a running store.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/controller/app_controller_account_fakes_for_tests.hpp"
+#include "app/controller/zadezi_application_controller.hpp"
+#include "app/services/game_online_platform_factory.hpp"
+#include "app/services/game_save_policies.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/runtime/compositions/runtime_composition_factory.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
+
+namespace Quorvane::Pellowick::App::Controller {
+namespace {
+
+using Foundation::Threading::CompletedTask;
+using Foundation::Threading::Task;
+using Foundation::Threading::TaskCompletionSource;
+using namespace Testing;
+
+class AccountControllerTest : public Engine::Testing::EngineTest {
+protected:
+    std::shared_ptr<AccountPlatform> _platform = std::make_shared<AccountPlatform>();
+    std::shared_ptr<AccountLogout> _logout = std::make_shared<AccountLogout>();
+    std::shared_ptr<AccountView> _view = std::make_shared<AccountView>();
+    Pellowick::Runtime::ProjectRuntimeSettings _runtimeSettings;
+    Pellowick::Runtime::GameRuntimeBehaviour* _bridge = nullptr;
+    bool _network = true;
+    bool _updateCheckHangs = false;
+    TaskCompletionSource<void> _updateCheck;
+
+    void SetUp() override {
+        EngineTest::SetUp();
+        _bridge = &Pellowick::Runtime::GameRuntimeBehaviour::EnsureInstance(_engine);
+    }
+    void TearDown() override {
+        if (auto* bridge = Pellowick::Runtime::GameRuntimeBehaviour::Instance(_engine)) {
+            bridge->Object().DestroyImmediate();
+        }
+    }
+
+    std::unique_ptr<ZadEziApplicationController> Make(bool withAccount = true) {
+        Services::GameOnlineServicesParts parts;
+        parts.Platform = _platform;
+        parts.Saves = std::make_shared<Services::ZadEziSavePolicy>();
+        parts.DisplayName = "ZadEzi";
+        parts.PlayAccess = _platform;
+        if (withAccount) parts.Account = _logout;
+        if (_updateCheckHangs) {
+            parts.CheckStartupUpdate = [this](Foundation::Threading::CancellationToken) {
+                return _updateCheck.GetTask();
+            };
+        }
+        ZadEziApplicationControllerOptions options;
+        options.RuntimeBridge = _bridge;
+        options.Online = std::make_shared<Services::GameOnlineServices>(std::move(parts));
+        options.RuntimeSettings = &_runtimeSettings;
+        options.UiRootReady = [] { return true; };
+        options.ShowLobbyView = [this] { return _view; };
+        options.LogError = [this](const std::string& line) { _journal.push_back(line); };
+        options.HasNetwork = [this] { return _network; };
+        auto controller = std::make_unique<ZadEziApplicationController>(std::move(options));
+        controller->Start();
+        _view->Shown.clear();
+        return controller;
+    }
+    // Frames of 0.1 s with the restriction capture each frame, as the ingress runs it.
+    void Frames(ZadEziApplicationController& controller, int count) {
+        for (int i = 0; i < count; ++i) {
+            controller.TransportIngress();
+            StepFrames(1);
+        }
+    }
+    bool Logged(const std::string& start) const {
+        return std::any_of(_journal.begin(), _journal.end(),
+                           [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+    }
+};
+
+TEST_F(AccountControllerTest, EachSignInOutcomeShowsItsTextAndLeavesTheButtonReady) {
+    struct Case {
+        const char* Name;
+        LoginScript Login;
+        bool Network;
+        bool UpdateCheckHangs;
+        bool PersonalFails;
+        const char* Tip;       // none: signed in
+        const char* Stage;
+    };
+    const std::vector<Case> cases = {
+        {"signed in", LoginScript::Answer, true, false, false, nullptr, nullptr},
+        {"no network", LoginScript::Answer, false, false, false, ZadEziApplicationController::LoginNeedsNetworkText,
+         "network"},
+        {"log-in refused", LoginScript::Fail, true, false, false, ZadEziApplicationController::LoginUnfinishedText,
+         "authentication"},
+        {"log-in never answers", LoginScript::Never, true, false, false,
+         ZadEziApplicationController::LoginUnfinishedText, "authentication"},
+        {"update check never answers", LoginScript::Answer, true, true, false,
+         ZadEziApplicationController::LoginUnfinishedText, "network"},
+        {"personal progress fails", LoginScript::Answer, true, false, true,
+         ZadEziApplicationController::PersonalPreparationFailedText, "personal-progress"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.Name);
+        _journal.clear();
+        _platform->Login = row.Login;
+        _network = row.Network;
+        _updateCheckHangs = row.UpdateCheckHangs;
+        auto controller = Make();
+        auto personal = std::make_shared<ScriptedPersonal>();
+        personal->FailPreparation = row.PersonalFails;
+        controller->Operations().CreatePersonalAccount = [&](const Runtime::ZadEziLobbySnapshot& snapshot) {
+            EXPECT_EQ(snapshot.Account()->OpenId(), "open-1");
+            EXPECT_EQ(snapshot.LocalPlayerId(), "player-1");
+            EXPECT_EQ(snapshot.SessionState(), Networking::ZadEzi::ZadEziTransportState::Authenticated);
+            return personal;
+        };
+        controller->Login();
+        const bool waits = row.Login == LoginScript::Never || row.UpdateCheckHangs;
+        EXPECT_EQ(controller->LoginBusy(), waits);
+        EXPECT_EQ(controller->IsTransitionInProgress(), waits);
+        if (waits) controller->Login();  // refused while one runs
+        StepFrames(310);                 // past the 30 s bound
+        EXPECT_FALSE(controller->LoginBusy());
+        EXPECT_TRUE(controller->StartupTask().IsCompletedSuccessfully());
+        EXPECT_EQ(controller->AccountReady(), row.Tip == nullptr);
+        if (row.Tip == nullptr) {
+            EXPECT_TRUE(_view->Tips.empty());
+            EXPECT_TRUE(_view->Saw("directory:open-1"));
+            EXPECT_EQ(_view->Shown.back(), "sign-in:ready");
+        } else {
+            ASSERT_FALSE(_view->Tips.empty());
+            EXPECT_EQ(_view->Tips.back(), row.Tip);
+            EXPECT_EQ(_view->Shown.back(), "sign-in:out");
+            EXPECT_TRUE(Logged(std::string("[AccountPreparation] stage=") + row.Stage))
+                << (_journal.empty() ? "" : _journal.back());
+        }
+        EXPECT_EQ(std::count(_view->Shown.begin(), _view->Shown.end(), "sign-in:out+busy"), 1);
+        _view->Tips.clear();
+    }
+
+    // A controller destroyed while its sign-in waits: the bound's end later finds it gone and touches nothing.
+    _platform->Login = LoginScript::Never;
+    _network = true;
+    _updateCheckHangs = false;
+    auto gone = Make();
+    gone->Login();
+    gone.reset();
+    _view->Shown.clear();
+    StepFrames(310);
+    EXPECT_TRUE(_view->Shown.empty());
+}
+
+TEST_F(AccountControllerTest, APersonalConflictAsksAgainUntilSettledAndDismissingLeavesTheAccountUnready) {
+    auto controller = Make();
+    auto personal = std::make_shared<ScriptedPersonal>();
+    personal->Conflicts = {true, true, false};
+    controller->Operations().CreatePersonalAccount = [&](const Runtime::ZadEziLobbySnapshot&) { return personal; };
+    controller->Login();
+    StepFrames(2);
+    ASSERT_TRUE(_view->Saw("personal:conflict"));
+    _view->Events().PersonalSaveChoiceRequested.Raise(std::nullopt);  // dismissed
+    StepFrames(2);
+    EXPECT_FALSE(controller->LoginBusy());
+    EXPECT_FALSE(controller->AccountReady());
+    EXPECT_TRUE(personal->Settled.empty());
+
+    // Again: the same personal progress (same account, player and generation) is asked about again.
+    _view->Shown.clear();
+    controller->Login();
+    StepFrames(2);
+    ASSERT_TRUE(_view->Saw("personal:conflict"));
+    _view->Events().PersonalSaveChoiceRequested.Raise(true);
+    StepFrames(2);
+    // The settlement left a second conflict: the dialog again.
+    EXPECT_EQ(std::count(_view->Shown.begin(), _view->Shown.end(), "personal:conflict"), 2);
+    _view->Events().PersonalSaveChoiceRequested.Raise(false);
+    StepFrames(2);
+    EXPECT_EQ(personal->Settled, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(controller->AccountReady());
+    EXPECT_EQ(_view->Shown.back(), "sign-in:ready");
+}
+
+TEST_F(AccountControllerTest, SignOutForgetsTheAccountAndItsWaitsAreBounded) {
+    // Without account log-out on the platform: the tip, nothing else.
+    _platform->SupportsLogout = false;
+    {
+        auto controller = Make();
+        EXPECT_FALSE(controller->CanLogout());
+        EXPECT_TRUE(controller->LogoutAsync().IsCompletedSuccessfully());
+        EXPECT_EQ(_view->Tips, (std::vector<std::string>{ZadEziApplicationController::LogoutUnsupportedText}));
+    }
+    _platform->SupportsLogout = true;
+    _view->Tips.clear();
+
+    auto controller = Make();
+    auto personal = std::make_shared<ScriptedPersonal>();
+    controller->Operations().CreatePersonalAccount = [&](const Runtime::ZadEziLobbySnapshot&) { return personal; };
+    int forgotten = 0;
+    controller->Operations().ForgetAccountState = [&] { ++forgotten; };
+    controller->Login();
+    StepFrames(2);
+    ASSERT_TRUE(controller->AccountReady());
+
+    // The store task never ends: after 25 s the sign-out gives up before the platform log-out.
+    TaskCompletionSource<void> storeWork;
+    controller->Operations().StoreWork = [&] { return storeWork.GetTask(); };
+    auto stuck = controller->LogoutAsync();
+    EXPECT_TRUE(controller->LoggingOut());
+    EXPECT_TRUE(controller->IsTransitionInProgress());
+    EXPECT_EQ(_view->Shown.back(), std::string("busy:") + ZadEziApplicationController::LoggingOutText);
+    StepFrames(260);
+    ASSERT_TRUE(stuck.IsCompletedSuccessfully());
+    EXPECT_EQ(_view->Tips.back(), ZadEziApplicationController::LogoutUnfinishedText);
+    EXPECT_TRUE(Logged("[ZadEziAccount] Logout failed: "));
+    EXPECT_EQ(_logout->Calls, 0);
+    EXPECT_TRUE(controller->AccountReady());
+    EXPECT_EQ(_view->Shown.back(), "free:");
+    controller->Operations().StoreWork = nullptr;
+
+    // A room that could not be left stops it before any account state is touched.
+    bool roomLeft = false;
+    controller->Operations().HasRuntimeHandle = [&] { return !roomLeft; };
+    auto blocked = controller->LogoutAsync();
+    ASSERT_TRUE(blocked.IsCompletedSuccessfully());
+    EXPECT_TRUE(controller->AccountReady());
+    EXPECT_EQ(_view->Tips.back(), ZadEziApplicationController::LogoutUnfinishedText);
+    roomLeft = true;
+
+    // The sign-out proper; a second request gets the running one.
+    _view->Tips.clear();
+    auto running = controller->LogoutAsync();
+    EXPECT_TRUE(running.IsCompletedSuccessfully());
+    EXPECT_EQ(_logout->Calls, 1);
+    EXPECT_EQ(controller->PersonalAccount(), nullptr);
+    EXPECT_TRUE(personal->Disposed);
+    EXPECT_FALSE(controller->PreparedAccount().IsReady());
+    EXPECT_FALSE(controller->AccountReady());
+    EXPECT_EQ(forgotten, 1);
+    EXPECT_TRUE(_view->Saw("directory:none"));
+    EXPECT_EQ(_view->Tips, (std::vector<std::string>{ZadEziApplicationController::LoggedOutText}));
+
+    // A platform log-out that never answers ends after 30 s; the account is already forgotten.
+    controller->Login();
+    StepFrames(2);
+    ASSERT_TRUE(controller->AccountReady());
+    _logout->Never = true;
+    auto hanging = controller->LogoutAsync();
+    StepFrames(2);
+    EXPECT_EQ(controller->LogoutAsync().IsCompleted(), false);  // the same running sign-out
+    StepFrames(300);
+    ASSERT_TRUE(hanging.IsCompletedSuccessfully());
+    EXPECT_FALSE(controller->LoggingOut());
+    EXPECT_FALSE(controller->PreparedAccount().IsReady());
+    EXPECT_EQ(_view->Tips.back(), ZadEziApplicationController::LogoutUnfinishedText);
+}
+
+TEST_F(AccountControllerTest, ARestrictionInTheLobbyAnswersTheDepartureQuestionAndShowsItsMessage) {
+    auto controller = Make();
+    controller->Login();
+    StepFrames(2);
+    ASSERT_TRUE(controller->AccountReady());
+    std::vector<bool> answers;
+    int leaving = 0;
+    controller->Operations().AnswerDepartureQuestion = [&](bool stay) { answers.push_back(stay); };
+    controller->Operations().MarkLobbyLeaving = [&] { ++leaving; };
+    const auto generation = controller->RuntimeGeneration();
+
+    _platform->Restrictions = {1050, 1030};
+    controller->CapturePlayAccessRestriction();
+    EXPECT_TRUE(controller->PlayAccessEnding());
+    EXPECT_FALSE(controller->AccountReady());
+    EXPECT_FALSE(controller->PreparedAccount().IsReady());
+    EXPECT_EQ(answers, std::vector<bool>{false});
+    EXPECT_EQ(leaving, 1);
+    EXPECT_EQ(controller->RuntimeGeneration(), generation + 1);
+    EXPECT_TRUE(_view->Saw("landing:今日可玩时长已用完。"));
+    EXPECT_EQ(_view->Shown.back(), std::string("busy:") + ZadEziApplicationController::SavingAndLeavingText);
+    controller->Login();  // closed while the session ends
+    EXPECT_FALSE(controller->LoginBusy());
+
+    // The second restriction arrives while the first is being ended: dropped.
+    controller->CapturePlayAccessRestriction();
+    EXPECT_TRUE(_platform->Restrictions.empty());
+    EXPECT_EQ(leaving, 1);
+    StepFrames(3);
+    EXPECT_FALSE(controller->PlayAccessEnding());
+    EXPECT_TRUE(controller->PlayAccessTask().IsCompletedSuccessfully());
+    EXPECT_EQ(std::count(_view->Shown.begin(), _view->Shown.end(), "landing:今日可玩时长已用完。"), 2);
+    EXPECT_FALSE(_view->Saw("landing:当前时段不可游玩，请在允许的时间再来。"));
+    EXPECT_EQ(_view->Shown.back(), "free:");
+}
+
+TEST_F(AccountControllerTest, ARestrictionInAStoreFreezesItAtOnceAndLeavesWithItsNotice) {
+    auto options = std::make_shared<Pellowick::Runtime::RuntimeLaunchOptions>(
+        Pellowick::Runtime::RuntimeLaunchOptions::CreateHost("host", "host-client", "0.1.0", "1", "content-hash"));
+    auto composition = std::make_shared<Pellowick::Runtime::RuntimeComposition>(
+        Pellowick::Runtime::RuntimeCompositionFactory::CreateHost(options, nullptr, {}, {}, nullptr, nullptr,
+                                                                  std::nullopt, {}));
+    ASSERT_TRUE(_bridge->InstallAndStartAsync(composition).IsCompletedSuccessfully());
+    auto controller = Make();
+    std::vector<std::string> notices;
+    TaskCompletionSource<void> departure;
+    controller->Operations().LeaveRestrictedSession = [&](const std::string& notice) {
+        notices.push_back(notice);
+        return departure.GetTask();
+    };
+
+    _platform->Restrictions = {1050};
+    controller->CapturePlayAccessRestriction();
+    // Frozen in the same frame, before the departure starts.
+    EXPECT_TRUE(composition->Kernel()->IsGameplayRestricted());
+    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(_view->Saw("landing:今日可玩时长已用完。"));
+    StepFrames(2);
+    EXPECT_EQ(notices, std::vector<std::string>{"今日可玩时长已用完。"});
+
+    // A departure that never ends: the end is bounded and shows the restart text.
+    StepFrames(460);
+    EXPECT_FALSE(controller->PlayAccessEnding());
+    EXPECT_TRUE(Logged("[PlayAccess] Teardown failed: "));
+    EXPECT_TRUE(_view->Saw(std::string("landing:今日可玩时长已用完。") +
+                           ZadEziApplicationController::RestrictedLeaveUnfinishedSuffix));
+    EXPECT_EQ(_view->Shown.back(), "busy:");  // the runtime is still there
+
+    // Later restrictions during a departure that ends.
+    _journal.clear();
+    _platform->Restrictions = {1030};
+    controller->CapturePlayAccessRestriction();
+    TaskCompletionSource<void> second;
+    controller->Operations().LeaveRestrictedSession = [&](const std::string& notice) {
+        notices.push_back(notice);
+        return second.GetTask();
+    };
+    StepFrames(2);
+    second.SetResult();
+    StepFrames(2);
+    EXPECT_FALSE(controller->PlayAccessEnding());
+    EXPECT_FALSE(Logged("[PlayAccess]"));
+    _bridge->Composition()->Kernel()->Stop(Foundation::Lifecycle::RuntimeStopReason::Requested);
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::App::Controller

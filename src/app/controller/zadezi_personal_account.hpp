@@ -1,0 +1,65 @@
+#pragma once
+
+// The signed-in player's personal progress as the controller's sign-in drives it: whether it is ready, a conflict
+// between the device's copy and the cloud's, the status message, preparing again and settling a conflict. The
+// store choice creates it per account and player; `ZadEziPersonalProgressAccount` is the one over the personal
+// progress service. Main thread.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "core/foundation/threading/task.hpp"
+#include "features/personal/sync/personal_progress_service.hpp"
+
+namespace Quorvane::Pellowick::App::Controller {
+
+class IZadEziPersonalAccount {
+public:
+    virtual ~IZadEziPersonalAccount() = default;
+    // Prepared and in step with the cloud (or the device's copy is the only one).
+    virtual bool Ready() const = 0;
+    // The two copies that disagree, or none.
+    virtual std::optional<Features::Personal::Sync::PersonalSaveConflict> Conflict() const = 0;
+    // The status text shown with the personal save question.
+    virtual std::string Message() const = 0;
+    // Reads the device's copy and the cloud's again.
+    virtual Foundation::Threading::Task<void> PrepareAsync() = 0;
+    // Settles a conflict: `useLocal` keeps the device's copy; the hashes name the two copies the player saw.
+    virtual Foundation::Threading::Task<void> ResolveCloudAsync(bool useLocal, std::string localHash,
+                                                                std::string otherHash) = 0;
+    virtual void Dispose() = 0;
+
+protected:
+    IZadEziPersonalAccount() = default;
+    IZadEziPersonalAccount(const IZadEziPersonalAccount&) = default;
+    IZadEziPersonalAccount& operator=(const IZadEziPersonalAccount&) = default;
+};
+
+// The personal progress service of one account as the controller's personal account.
+class ZadEziPersonalProgressAccount final : public IZadEziPersonalAccount {
+public:
+    // ArgumentNullError "service".
+    explicit ZadEziPersonalProgressAccount(std::shared_ptr<Features::Personal::Sync::PersonalProgressService> service);
+
+    bool Ready() const override { return _service->Ready(); }
+    std::optional<Features::Personal::Sync::PersonalSaveConflict> Conflict() const override {
+        return _service->Conflict();
+    }
+    std::string Message() const override { return _service->Message(); }
+    Foundation::Threading::Task<void> PrepareAsync() override { return _service->PrepareAsync(); }
+    Foundation::Threading::Task<void> ResolveCloudAsync(bool useLocal, std::string localHash,
+                                                        std::string otherHash) override {
+        return _service->ResolveCloudAsync(useLocal, std::move(localHash), std::move(otherHash));
+    }
+    void Dispose() override { _service->Dispose(); }
+    const std::shared_ptr<Features::Personal::Sync::PersonalProgressService>& Service() const noexcept {
+        return _service;
+    }
+
+private:
+    std::shared_ptr<Features::Personal::Sync::PersonalProgressService> _service;
+};
+
+}  // namespace Quorvane::Pellowick::App::Controller
