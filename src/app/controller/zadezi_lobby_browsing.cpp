@@ -1,11 +1,7 @@
 #include "app/controller/zadezi_lobby_browsing.hpp"
 
-#include <cxxabi.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <exception>
-#include <typeinfo>
 #include <utility>
 
 #include "app/controller/lobby_room_code.hpp"
@@ -13,31 +9,12 @@
 #include "core/json/writer.hpp"
 #include "core/protocol/wire_protocol.hpp"
 #include "online/lan/lan_room_facade.hpp"
+#include "presentation/ui/type_names.hpp"
 
 namespace Quorvane::Pellowick::App::Controller {
 
 using Foundation::Threading::Task;
 using Runtime::ZadEziLobbyFlowState;
-
-namespace {
-
-std::string BrowsingErrorTypeName(std::exception_ptr error) {
-    const char* mangled = "unknown";
-    try {
-        std::rethrow_exception(std::move(error));
-    } catch (const std::exception& failure) {
-        mangled = typeid(failure).name();
-    } catch (...) {
-        return "unknown";
-    }
-    int status = 0;
-    char* readable = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    std::string name = status == 0 && readable != nullptr ? readable : mangled;
-    std::free(readable);
-    return name;
-}
-
-}  // namespace
 
 ZadEziLobbyBrowsing::ZadEziLobbyBrowsing(IZadEziBrowsingHost& host, std::function<double()> realTime)
     : _host(host), _realTime(std::move(realTime)) {
@@ -121,7 +98,7 @@ Task<void> ZadEziLobbyBrowsing::RefreshFriendsDirectoryAsync(bool friends, bool 
         authorisationRequired = true;
     } catch (...) {
         if (alive.expired()) co_return;
-        _host.LogWarning("[LobbyDirectory] Friends refresh failed: " + BrowsingErrorTypeName(std::current_exception()));
+        _host.LogWarning("[LobbyDirectory] Friends refresh failed: " + Ui::FullErrorTypeName(std::current_exception()));
         if (IsCurrent(lobby)) _host.SetDirectoryRefreshError(RefreshFailedMessage);
     }
     if (alive.expired()) co_return;

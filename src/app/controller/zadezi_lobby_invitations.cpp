@@ -1,13 +1,10 @@
 #include "app/controller/zadezi_lobby_invitations.hpp"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <exception>
-#include <typeinfo>
 #include <utility>
 
 #include "online/rooms/contract/invite_inbox.hpp"
+#include "presentation/ui/type_names.hpp"
 
 namespace Quorvane::Pellowick::App::Controller {
 
@@ -15,22 +12,6 @@ using Foundation::Threading::Task;
 using Runtime::ZadEziLobbyFlowState;
 
 namespace {
-
-std::string InvitationErrorTypeName(std::exception_ptr error) {
-    const char* mangled = "unknown";
-    try {
-        std::rethrow_exception(std::move(error));
-    } catch (const std::exception& failure) {
-        mangled = typeid(failure).name();
-    } catch (...) {
-        return "unknown";
-    }
-    int status = 0;
-    char* readable = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    std::string name = status == 0 && readable != nullptr ? readable : mangled;
-    std::free(readable);
-    return name;
-}
 
 // The lobby is on its way somewhere: an invitation waits until it arrives.
 bool InvitationWaitsForFlow(ZadEziLobbyFlowState state) noexcept {
@@ -153,7 +134,7 @@ Task<void> ZadEziLobbyInvitations::JoinInvitationAsync(std::string roomId) {
         }
     } catch (...) {
         if (!alive.expired()) {
-            _host.LogWarning("[Invitation] Join failed: " + InvitationErrorTypeName(std::current_exception()));
+            _host.LogWarning("[Invitation] Join failed: " + Ui::FullErrorTypeName(std::current_exception()));
             _host.NotifyInvite(JoinFailedMessage);
         }
     }
@@ -188,7 +169,7 @@ void ZadEziLobbyInvitations::InviteFriends() {
     try {
         message = _host.Platform()->Invite(snapshot->RoomId());
     } catch (...) {
-        _host.LogWarning("[Invitation] Invite failed: " + InvitationErrorTypeName(std::current_exception()));
+        _host.LogWarning("[Invitation] Invite failed: " + Ui::FullErrorTypeName(std::current_exception()));
         message = CannotInviteMessage;
     }
     if (!message.empty()) _host.NotifyInvite(message);

@@ -51,4 +51,17 @@ std::string ErrorTypeName(const std::exception_ptr& error) {
     }
 }
 
+std::string FullErrorTypeName(const std::exception_ptr& error) {
+    if (!error) {
+        return "unknown";
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return FullTypeName(typeid(e));
+    } catch (...) {
+        return "unknown";
+    }
+}
+
 }  // namespace Quorvane::Pellowick::Ui

@@ -16,5 +16,7 @@ std::string FullTypeName(std::type_index type);
 std::string ShortTypeName(const std::type_info& type);
 // The unqualified type name of the error object; "unknown" for a non-standard one.
 std::string ErrorTypeName(const std::exception_ptr& error);
+// The full type name of the error object; "unknown" for none or a non-standard one.
+std::string FullErrorTypeName(const std::exception_ptr& error);
 
 }  // namespace Quorvane::Pellowick::Ui
