@@ -12,7 +12,10 @@
 #include "features/player/replication/player_pose_authority_handler.hpp"
 #include "features/progression/guidance/shared/boss_phone_script.hpp"
 #include "features/staff/shared/employee_records.hpp"
+#include "features/rewarded_ads/server/rewarded_ad_authority.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/wiring/begging_wiring.hpp"
+#include "session/store_day/wiring/rewarded_ads_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -96,6 +99,23 @@ void BossPhoneWiring::ConfigureAuthority() {
             }
             return std::string(OpeningBlocked);
         });
+    }
+    // A begging rescue bought with advert coupons, for the day the player saw the offer on.
+    if (auto* ads = session.RewardedAds().Authority()) {
+        ads->BeggingRescueBenefit = [this, authority](const std::string& actor,
+                                                      const Features::RewardedAds::Shared::RewardedAdRequest& request) {
+            if (request.ExpectedBusinessDay != Day()) {
+                return Pellowick::Server::Commands::AuthorityCommandPlan::Reject(
+                    Pellowick::Server::Commands::AuthorityCommandRejection::Conflict, std::string(RescueDayChanged));
+            }
+            return authority->PlanRescue(actor, true);
+        };
+    }
+    // A running rescue multiplies the begging stall's income.
+    if (auto* begging = session.Begging().Authority()) {
+        begging->IncomeMultiplier = [authority, multiplier = balance.Begging.RescueMultiplier] {
+            return authority->RemainingMilliseconds() < 1 ? 1 : multiplier;
+        };
     }
     auto& customers = *session.Customers();
     auto previousStep = customers.CaptureNormalAdmissionsStep;

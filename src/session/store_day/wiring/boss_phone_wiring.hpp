@@ -35,6 +35,8 @@ class BossPhoneWiring final : public IStoreDayFeatureWiring {
 public:
     static constexpr std::string_view CauseId = "boss-phone";
     static constexpr std::string_view OpeningBlocked = "先接一下老板的电话。";
+    // A coupon rescue asked for on another business day than the phone's.
+    static constexpr std::string_view RescueDayChanged = "救助日期已更新";
 
     explicit BossPhoneWiring(StoreDayRuntimeSession& session);
     ~BossPhoneWiring() override;

@@ -159,6 +159,8 @@ void BusinessGrowthWiring::ConfigureAuthority() {
     });
     InstallEffects();
 
+    InstallCouponBenefits();
+
     auto* authority = _authority.get();
     session.Services().ExperiencePercent = [authority] {
         return authority->Rules().Enabled() ? authority->ExperiencePercent() : 100;

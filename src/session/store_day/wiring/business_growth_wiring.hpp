@@ -24,6 +24,7 @@
 #include "features/progression/client/business_growth_replica.hpp"
 #include "features/progression/server/business_growth_authority.hpp"
 #include "features/progression/shared/business_growth_rules.hpp"
+#include "features/rewarded_ads/shared/rewarded_ad_wire.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -75,6 +76,11 @@ public:
     void ObserveBusinessFacts(const Plan& plan, State& state, PlanEventDigest* events = nullptr) const;
     // The context the tree checks a request against (host).
     Features::BusinessGrowth::Shared::BusinessContext CaptureBusinessContext() const;
+    // Host: an advert coupon's business benefit for `actor`: a promoted car order, an employee's extra training or
+    // the procurement discount, each through the tree's own check; "营业日已改变，请重试" when the request was made
+    // on another business day, "未知福利" for any other benefit.
+    Plan PlanBusinessCouponBenefit(std::string_view actor,
+                                   const Features::RewardedAds::Shared::RewardedAdRequest& request) const;
 
     // The permanent purchase price of `amountCents` at `procurementPercent` off, rounded up to a whole cent.
     static std::int64_t QuotePermanentPurchase(std::int64_t amountCents, std::int32_t procurementPercent);
@@ -85,6 +91,8 @@ private:
     class Observer;
 
     void InstallEffects();
+    // The advert coupons' experience and business benefits, when the store has adverts and the tree is enabled.
+    void InstallCouponBenefits();
     std::int32_t DepartmentBonusPercent() const;
 
     StoreDayRuntimeSession& _session;

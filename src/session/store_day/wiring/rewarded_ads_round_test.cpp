@@ -55,7 +55,7 @@ struct Receipts final : Ads::Integration::IAdRewardReceiptSource {
     }
 };
 
-struct Tips {
+struct RoundTips {
     std::vector<std::string> All;
     bool Saw(std::string_view text) const { return std::find(All.begin(), All.end(), text) != All.end(); }
 };
@@ -140,7 +140,7 @@ protected:
     std::optional<StoreRoom> room;
     std::shared_ptr<ScriptedAdProcess> hostAds = std::make_shared<ScriptedAdProcess>();
     std::shared_ptr<ScriptedAdProcess> guestAds = std::make_shared<ScriptedAdProcess>();
-    Tips hostTips, guestTips;
+    RoundTips hostTips, guestTips;
     std::vector<Foundation::Subscription> subscriptions;
 };
 
