@@ -10,6 +10,7 @@
 #include "features/interaction/carry/carryable_entity.hpp"
 #include "features/inventory/shelves/shelf_lane_entity.hpp"
 #include "features/player/avatar/local_player_avatar.hpp"
+#include "features/rewarded_ads/server/rewarded_ad_authority.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
 #include "session/store_day/spine/plan_composition.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
@@ -17,6 +18,7 @@
 #include "session/store_day/wiring/begging_wiring.hpp"
 #include "session/store_day/wiring/claw_wiring.hpp"
 #include "session/store_day/wiring/combat_wiring.hpp"
+#include "session/store_day/wiring/rewarded_ads_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -217,8 +219,21 @@ WardrobeWiring::Plan WardrobeWiring::PlanWardrobeNextDay() {
             eligible.push_back(peer->PlayerId);
         }
     }
-    // The advert coupons' day comes after the claw claims once the store runs them; until then it changes nothing.
-    return CombinePlans(_authority->PlanRestoreClawClaimsForNextDay(eligible), Plan::AcceptNoChange());
+    // The advert coupons' claw day follows the claw claims. Its refusal never holds the store's next day back: it is
+    // logged and the claims go on alone.
+    auto coupons = Plan::AcceptNoChange();
+    if (auto* ads = _session.RewardedAds().Authority()) {
+        try {
+            coupons = ads->PlanClawNextBusinessDay(eligible);
+        } catch (const std::exception& error) {
+            coupons = Plan::Reject(Pellowick::Server::Commands::AuthorityCommandRejection::HandlerFailure, error.what());
+        }
+        if (!coupons.Accepted()) {
+            _session.LogWarning("The advert coupons' claw day was not advanced: " + coupons.Detail());
+            coupons = Plan::AcceptNoChange();
+        }
+    }
+    return CombinePlans(_authority->PlanRestoreClawClaimsForNextDay(eligible), coupons);
 }
 
 // ---- Every device -----------------------------------------------------------------------------------------------
