@@ -29,9 +29,14 @@ GameSettings::GameSettings(Engine::EngineInstance& engine, Ui::InGameUiRoot& roo
     _service = std::make_unique<Settings::LocalSettingsService>(
         &_storage, [this](const Settings::LocalSettingsData& settings) { Apply(settings); }, &engine.Log());
     Settings::SettingsPresenterCallbacks callbacks;
-    // There is no lobby in the window: leaving the room closes it, as the close button does.
-    callbacks.ReturnHome = [&engine] {
-        engine.App().Quit();
+    // Leaving the room runs the store's departure (the personal progress and the store saved first): back to
+    // the lobby, or, without one, the window's close.
+    callbacks.ReturnHome = [this, &engine] {
+        if (_targets.ReturnHome) {
+            _targets.ReturnHome();
+        } else {
+            engine.App().RequestClose();
+        }
         return Foundation::Threading::CompletedTask();
     };
     _presenter = std::make_unique<Settings::SettingsPresenter>(&root, _service.get(), true, std::move(callbacks));

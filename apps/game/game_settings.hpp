@@ -9,8 +9,9 @@
 // settings panel through the presenter; Escape backs out of it (a pending
 // confirmation first, then the panel), and leaving the panel, by Escape or its
 // close button, gives the mouse back to the world (GamePointer). While the panel
-// is up the player neither walks nor looks. "返回大厅" leaves the room: the
-// window quits as its close button does. Changes are saved half a second after
+// is up the player neither walks nor looks. "返回大厅" (asked "返回大厅？" first)
+// leaves the room through the store's departure: back to the lobby, or the quit
+// as the close button does (Targets::ReturnHome). Changes are saved half a second after
 // the last one and when the panel closes. Main thread only.
 
 #include <functional>
@@ -37,6 +38,9 @@ public:
         std::function<Features::Player::Client::PlayerFeatureRoot*()> Players;
         std::function<Engine::Camera*()> Camera;
         std::function<Features::Player::Client::InputSystemPlayerInputSource*()> Input;
+        // The panel's 返回大厅, once confirmed: the store's departure, then the lobby (or the quit on a store started
+        // by itself). Unset: the window closes as its close button does (the same departure, then the quit).
+        std::function<void()> ReturnHome;
     };
 
     static constexpr std::string_view LauncherText = "设置";

@@ -39,8 +39,10 @@
 // of the store's switches selects it too), --pwk-offline, --pwk-dev-guest and --pwk-test-bench; two modes at once
 // are refused. A packaged build ignores the development switches and always opens the lobby. A store chosen in
 // the lobby runs in its own scene; leaving it (the same staged departure as a close) brings the lobby back in the
-// same process. --pwk-lobby-pilot=SLOT presses the lobby's buttons into that store slot, and
-// --pwk-lobby-pilot-leave=SECONDS leaves the first such store after that long (development builds).
+// same process; the settings panel's 返回大厅 (asked "返回大厅？" first) leaves it, and on a store started by itself
+// closes the window the same way. --pwk-lobby-pilot=SLOT presses the lobby's buttons into that store slot, and
+// --pwk-lobby-pilot-leave=SECONDS presses the first such store's 返回大厅 after that long (the direct store's too,
+// which then closes; development builds).
 // Adverts play in the advert process, --pwk-ad-sandbox= or pellowick-ad-sandbox beside the game; without one the
 // earn button says adverts are unavailable. Personal progress lives in the profile's folder (personal/), else a
 // host's <save folder>/personal/<player id>.
@@ -74,6 +76,7 @@
 #include "game_arguments.hpp"
 #include "game_capture.hpp"
 #include "game_input_pilot.hpp"
+#include "game_leave_pilot.hpp"
 #include "game_lobby.hpp"
 #include "game_construction.hpp"
 #include "game_room_status.hpp"
@@ -147,6 +150,23 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
     auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(engine);
     // Asked through the store each time: a closed window lets its players go before the settings.
     auto& game = *store;
+    // On the heap: gcc's flow analysis misreads a stop_source on this frame as used uninitialised.
+    const auto stopping = std::make_unique<std::stop_source>();
+    std::stop_source& stop = *stopping;
+    // The settings panel's 返回大厅 on the lobby road: the store's departure, then the lobby follows it. A store
+    // started by itself has none: the panel closes the window, through the same departure.
+    std::function<void()> returnHome;
+    if (fromLobby != nullptr) {
+        returnHome = [&game, &stop, fromLobby] {
+            if (game.Departure() != nullptr) return;
+            std::printf("pellowick-game: leaving the store for the lobby\n");
+            std::fflush(stdout);
+            game.Leave([&stop, fromLobby] {
+                fromLobby->Returned = true;
+                stop.request_stop();
+            });
+        };
+    }
     auto settings = std::make_unique<Apps::Game::GameSettings>(
         engine, *store->Scene().UiRoot, bridge.Audio(),
         Apps::Game::GameSettings::Targets{
@@ -162,7 +182,8 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
                 auto* players = game.Players();
                 auto* avatar = players != nullptr ? players->LocalPlayer() : nullptr;
                 return avatar != nullptr ? avatar->InputSource() : nullptr;
-            }});
+            },
+            returnHome});
     // A device that stopped (a guest the host refused) says why, on the screen and in the terminal, once.
     bool stopShown = false;
     auto stopped = engine.Frame().Subscribe(FrameSlot::ApplicationPresentation, [&store, &stopShown] {
@@ -178,33 +199,25 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
     std::optional<Apps::Game::GameRoomStatus> roomStatus(std::in_place, engine, *store);
     // The UI widgets (HUD, summary, tips, settings) are drawn over the store.
     Desktop::WidgetTreeDrawer widgets(engine, backend.Ui(), backend.Renderer());
-    // On the heap: gcc's flow analysis misreads a stop_source on this frame as used uninitialised.
-    const auto stopping = std::make_unique<std::stop_source>();
-    std::stop_source& stop = *stopping;
     Apps::Game::GameCapture capture(engine, backend, *store, parsed.Capture, stop);
     std::optional<Apps::Game::GameInputPilot> pilot;
     if (parsed.Pilot) {
         pilot.emplace(engine, backend, *store, *parsed.Pilot, stop);
     }
-    // The pilot's exit: the store leaves as its exit button would, and the lobby follows its departure.
-    Foundation::Subscription leaving;
-    if (fromLobby != nullptr && fromLobby->LeaveAfterSeconds) {
-        const double at = engine.Time().RealtimeSinceStartup() + *fromLobby->LeaveAfterSeconds;
-        leaving = engine.Frame().Subscribe(FrameSlot::ApplicationPresentation, [&engine, &game, &stop, fromLobby, at] {
-            if (engine.Time().RealtimeSinceStartup() < at || game.Departure() != nullptr ||
-                engine.App().IsCloseRequested()) {
-                return;
-            }
-            std::printf("pellowick-game: leaving the store for the lobby\n");
-            std::fflush(stdout);
-            game.Leave([&stop, fromLobby] {
-                fromLobby->Returned = true;
-                stop.request_stop();
-            });
-        });
+    // The lobby pilot's exit: it presses the store's own control (设置, then 返回大厅) as a player would; on a
+    // store started by itself that closes the window.
+    std::optional<double> leaveAfter;
+    if (fromLobby != nullptr) {
+        leaveAfter = fromLobby->LeaveAfterSeconds;
+    } else if (parsed.LobbyPilotLeaveSeconds) {
+        leaveAfter = *parsed.LobbyPilotLeaveSeconds;
+    }
+    std::optional<Apps::Game::GameLeavePilot> leavePilot;
+    if (leaveAfter) {
+        leavePilot.emplace(engine, backend.Window(), game, *settings, *leaveAfter);
     }
     RunRealtime(engine, 60.0, stop.get_token());
-    leaving = {};
+    leavePilot.reset();
     status = capture.Finish();
     if (pilot && status == 0) {
         status = pilot->Finish();
@@ -289,7 +302,9 @@ int RunLobby(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Gam
         lobby.Attach(*bootstrap->Controller());
     }
     std::optional<double> leaveAfter;
-    if (parsed.LobbyPilotLeaveSeconds) leaveAfter = *parsed.LobbyPilotLeaveSeconds;
+    if (parsed.LobbyPilotLeaveSeconds && Runtime::BuildModes::DevelopmentBuild::Enabled()) {
+        leaveAfter = *parsed.LobbyPilotLeaveSeconds;
+    }
     const Scene lobbyScene = engine.Scenes().ActiveScene();
     for (;;) {
         if (!RunLobbyFrames(engine, backend, parsed.Capture, lobby)) {

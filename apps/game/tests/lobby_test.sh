@@ -7,6 +7,11 @@
 #     now holds it) and opens it in the same folder.
 #   round-trip: the pilot leaves the store after 3 s: the departure completes and the same process is back in
 #     the lobby, where the pilot enters the store again; it resumes from the checkpoint the departure wrote.
+#   leave-control: the store left through its own control, by synthetic clicks and keys: 设置 opens the settings
+#     panel, 返回大厅 asks "返回大厅？", Escape takes the question back (the panel stays), 返回大厅 again and the
+#     confirm button: the departure completes and the lobby shows again.
+#   store-leave-control: the same presses in a store started by itself (--pwk-store): the departure completes and
+#     the game quits.
 # Usage: lobby_test.sh GAME MODE [ARTIFACT]
 set -uo pipefail
 game="$1"
@@ -56,6 +61,45 @@ if [ "$mode" = round-trip ]; then
   unset 'pids[game]'
   [ "$status" -eq 0 ] || fail "the game ended with status $status"
   echo "PASS: the store was left for the lobby and entered again from revision $saved"
+  exit 0
+fi
+
+if [ "$mode" = leave-control ]; then
+  "$game" --pwk-profile=lobby-test --pwk-lobby-pilot=1 --pwk-lobby-pilot-leave=3 > "$work/game.out" 2> "$work/game.err" &
+  pids[game]=$!
+  wait_for "$work/game.out" '^pellowick-game: hosting the store on port [0-9]+$' 90 || fail "the chosen store did not open"
+  wait_for "$work/game.out" '^pellowick-game: (lobby: back in the lobby|leave pilot: .*giving up|leave pilot: Escape closed.*)$' 90 ||
+    fail "the store did not return to the lobby"
+  for line in 'the settings panel is open; pressing 返回大厅' 'asked 返回大厅？; pressing Escape' \
+              'Escape took the question back; the panel stays open' 'asked 返回大厅？ again; pressing 返回大厅 to confirm' \
+              'confirmed 返回大厅: the store leaves'; do
+    grep -qF "pellowick-game: leave pilot: $line" "$work/game.out" || fail "the pilot did not see: $line"
+  done
+  grep -q '^pellowick-game: lobby: back in the lobby$' "$work/game.out" || fail "the lobby did not show again"
+  # The question taken back left the store running: one departure, begun by the confirm press alone.
+  [ "$(count "$work/game.out" '^pellowick-game: leaving the store for the lobby$')" -eq 1 ] || fail "not one departure"
+  grep -q '^\[Departure\] result=Completed ' "$work/game.out" ||
+    fail "the departure did not complete: $(grep '^\[Departure\] result=' "$work/game.out")"
+  grep -q '^\[Departure\] stage=checkpoint saved revision=' "$work/game.out" || fail "the departure wrote no checkpoint"
+  kill -TERM "${pids[game]}"
+  wait "${pids[game]}"
+  status=$?
+  unset 'pids[game]'
+  [ "$status" -eq 0 ] || fail "the game ended with status $status"
+  echo "PASS: the store's 返回大厅 (asked, taken back by Escape, asked and confirmed) led back to the lobby"
+  exit 0
+fi
+
+if [ "$mode" = store-leave-control ]; then
+  timeout 120 "$game" --pwk-store --pwk-profile=lobby-test --pwk-lobby-pilot-leave=3 > "$work/game.out" 2> "$work/game.err"
+  status=$?
+  [ "$status" -eq 0 ] || fail "the game ended with status $status"
+  grep -qF 'pellowick-game: leave pilot: confirmed 返回大厅: the store leaves' "$work/game.out" ||
+    fail "the pilot did not confirm 返回大厅"
+  grep -q '^\[Departure\] result=Completed ' "$work/game.out" ||
+    fail "the departure did not complete: $(grep '^\[Departure\] result=' "$work/game.out")"
+  ! grep -q '^pellowick-game: leaving the store for the lobby$' "$work/game.out" || fail "a store started by itself went to a lobby"
+  echo "PASS: the store's 返回大厅 closed the game through its departure"
   exit 0
 fi
 

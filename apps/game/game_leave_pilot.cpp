@@ -1,0 +1,124 @@
+#include "game_leave_pilot.hpp"
+
+#include <cstdio>
+
+#include "engine/core/scene_object.hpp"
+#include "presentation/settings/settings_panel_view.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+
+GameLeavePilot::GameLeavePilot(Engine::EngineInstance& engine, SDL_Window* window, GameStore& store,
+                               GameSettings& settings, double afterSeconds)
+    : _engine(engine), _store(store), _settings(settings), _input(engine, window) {
+    _startAt = Now() + afterSeconds;
+    _frame = engine.Frame().Subscribe(Engine::FrameSlot::Render, [this] { Frame(); });
+}
+
+double GameLeavePilot::Now() const { return _engine.Time().RealtimeSinceStartup(); }
+
+bool GameLeavePilot::Every(double seconds) {
+    const double now = Now();
+    if (_lastPress >= 0.0 && now - _lastPress < seconds) {
+        return false;
+    }
+    _lastPress = now;
+    return true;
+}
+
+void GameLeavePilot::Next(Phase phase, std::string_view said) {
+    std::printf("pellowick-game: leave pilot: %.*s\n", static_cast<int>(said.size()), said.data());
+    std::fflush(stdout);
+    _phase = phase;
+    _phaseStartedAt = Now();
+    _lastPress = -1.0;
+    _escapeSent = false;
+}
+
+const Engine::Selectable* GameLeavePilot::PanelButton(std::string_view name) const {
+    auto* panel = _settings.Presenter().Panel();
+    if (panel == nullptr || !panel->IsOpen()) {
+        return nullptr;
+    }
+    for (auto* button : panel->Object().GetComponentsInChildren<Engine::Button>(false)) {
+        if (button->Object().Name() == name) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+void GameLeavePilot::Press(const Engine::Selectable* button) {
+    if (button == nullptr) {
+        return;
+    }
+    if (_store.Pointer() != nullptr && _store.Pointer()->Captured()) {
+        if (Every(1.0)) {
+            _input.Tap(Engine::Key::Escape);
+        }
+        return;
+    }
+    if (Every(1.5)) {
+        if (const auto at = _input.ScreenPointOf(*button, nullptr)) {
+            _input.Click(*at);
+        }
+    }
+}
+
+void GameLeavePilot::Frame() {
+    using Pending = Settings::SettingsPanelView::PendingAction;
+    const auto* panel = _settings.Presenter().Panel();
+    const bool open = panel != nullptr && panel->IsOpen();
+    const Pending pending = open ? panel->Pending() : Pending::None;
+    switch (_phase) {
+        case Phase::Waiting:
+            if (Now() >= _startAt && _store.Departure() == nullptr && !_engine.App().IsCloseRequested()) {
+                Next(Phase::OpenPanel, "opening the settings panel from 设置");
+            }
+            break;
+        case Phase::OpenPanel:
+            if (open) {
+                Next(Phase::Ask, "the settings panel is open; pressing 返回大厅");
+            } else if (auto* launcher = _settings.Presenter().Launcher()) {
+                Press(launcher->Object().GetComponentInChildren<Engine::Button>(true));
+            }
+            break;
+        case Phase::Ask:
+        case Phase::AskAgain:
+            if (pending == Pending::ReturnHome) {
+                const bool first = _phase == Phase::Ask;
+                Next(first ? Phase::TakeBack : Phase::Confirm,
+                     first ? "asked 返回大厅？; pressing Escape" : "asked 返回大厅？ again; pressing 返回大厅 to confirm");
+            } else {
+                Press(PanelButton("ReturnHome"));
+            }
+            break;
+        case Phase::TakeBack:
+            if (!_escapeSent) {
+                _escapeSent = _input.Tap(Engine::Key::Escape);
+            } else if (pending == Pending::None && _input.Idle()) {
+                if (open) {
+                    Next(Phase::AskAgain, "Escape took the question back; the panel stays open");
+                } else {
+                    Next(Phase::GaveUp, "Escape closed the panel with the question pending");
+                }
+            }
+            break;
+        case Phase::Confirm:
+            if (_store.Departure() != nullptr) {
+                Next(Phase::Done, "confirmed 返回大厅: the store leaves");
+            } else {
+                Press(PanelButton("Confirm"));
+            }
+            break;
+        case Phase::Done:
+        case Phase::GaveUp:
+            break;
+    }
+    if (_phase != Phase::Waiting && _phase != Phase::Done && _phase != Phase::GaveUp &&
+        Now() - _phaseStartedAt > PressSeconds) {
+        Next(Phase::GaveUp, "a press did not come about in time; giving up");
+    }
+    _input.Flush();
+}
+
+}  // namespace Quorvane::Pellowick::Apps::Game

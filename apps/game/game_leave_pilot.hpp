@@ -1,0 +1,63 @@
+#pragma once
+
+// The lobby pilot's exit (--pwk-lobby-pilot-leave=): after its time in the store it leaves as a player does, by
+// synthetic keys and clicks on the window's own event queue (GameInputEvents): Escape frees the mouse, 设置 opens
+// the settings panel, 返回大厅 asks "返回大厅？"; Escape then only takes the question back (the panel stays open),
+// 返回大厅 asks again and the confirm button answers it, which starts the store's departure (the panel's return
+// home, GameSettings::Targets::ReturnHome). Each press is said on a line ("pellowick-game: leave pilot: ...");
+// a press that does not come about in its time says so and the pilot gives up. Main thread only.
+
+#include <SDL.h>
+
+#include <string>
+#include <string_view>
+
+#include "core/foundation/event.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/ui/selectable.hpp"
+#include "game_input_events.hpp"
+#include "game_settings.hpp"
+#include "game_store.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+
+class GameLeavePilot {
+public:
+    // How long each press may take before the pilot gives up.
+    static constexpr double PressSeconds = 20.0;
+
+    // Starts pressing `afterSeconds` (of real time) from now; the engine, window, store and settings outlive this.
+    GameLeavePilot(Engine::EngineInstance& engine, SDL_Window* window, GameStore& store, GameSettings& settings,
+                   double afterSeconds);
+    GameLeavePilot(const GameLeavePilot&) = delete;
+    GameLeavePilot& operator=(const GameLeavePilot&) = delete;
+
+    // The confirm button was pressed and the store's departure began.
+    bool Confirmed() const noexcept { return _phase == Phase::Done; }
+
+private:
+    enum class Phase { Waiting, OpenPanel, Ask, TakeBack, AskAgain, Confirm, Done, GaveUp };
+
+    void Frame();
+    // The next phase, said on a line.
+    void Next(Phase phase, std::string_view said);
+    // Clicks `button` every 1.5 s once the mouse is free (Escape frees it first).
+    void Press(const Engine::Selectable* button);
+    // The settings panel's shown button of that name, or null.
+    const Engine::Selectable* PanelButton(std::string_view name) const;
+    bool Every(double seconds);
+    double Now() const;
+
+    Engine::EngineInstance& _engine;
+    GameStore& _store;
+    GameSettings& _settings;
+    GameInputEvents _input;
+    double _startAt = 0.0;
+    double _phaseStartedAt = 0.0;
+    double _lastPress = -1.0;
+    Phase _phase = Phase::Waiting;
+    bool _escapeSent = false;
+    Foundation::Subscription _frame;
+};
+
+}  // namespace Quorvane::Pellowick::Apps::Game
