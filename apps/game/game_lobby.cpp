@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/controller/zadezi_application_bootstrap.hpp"
+#include "app/lobby_view/lobby_invite_confirm_view.hpp"
 #include "app/lobby_view/lobby_view_templates.hpp"
 #include "app/lobby_view/zadezi_lobby_view_parts.hpp"
 #include "app/services/game_online_platform_factory.hpp"
@@ -63,7 +64,6 @@ GameLobby::~GameLobby() {
     const auto* bootstrap = App::Controller::ZadEziApplicationBootstrap::Instance();
     if (_controller != nullptr && bootstrap != nullptr && bootstrap->Controller() == _controller &&
         !_controller->IsDisposed()) {
-        _controller->Operations().Login = nullptr;
         _controller->Operations().OpenSinglePlayer = nullptr;
     }
 }
@@ -81,6 +81,7 @@ void GameLobby::BuildScene(Engine::Scene scene) {
     _root->Initialize({std::make_shared<Ui::UiViewCatalog>(
         "Lobby", std::vector<Ui::UiViewCatalog::Entry>{{App::LobbyView::ZadEziLobbyViewTemplate(_runtime.BuildVersion())},
                                                        {App::LobbyView::LobbyTransitionViewTemplate()},
+                                                       {App::LobbyView::LobbyInviteConfirmViewTemplate()},
                                                        {Ui::UiSceneBuilders::TipQueueViewTemplate()}})});
     // The mouse presses the lobby's buttons.
     _input = std::make_unique<Ui::UiInputService>(&canvas);
@@ -98,7 +99,18 @@ App::Controller::ZadEziApplicationControllerOptions GameLobby::Configuration() {
         if (_root == nullptr) return nullptr;
         _screens = &_root->Show<App::LobbyView::ZadEziLobbyView>();
         Say("the lobby view is shown");
-        return std::make_shared<GameLobbyView>(*_screens);
+        return std::make_shared<GameLobbyView>(*_screens, _root);
+    };
+    options.NotifyTip = [this](const std::string& message) {
+        if (_root != nullptr) _root->Notify(message);
+    };
+    options.PresentInviteConfirmation = [this](bool host, std::function<void(bool)> answer) {
+        if (_root == nullptr) return false;
+        _root->Show<App::LobbyView::LobbyInviteConfirmView>().Present(host, std::move(answer));
+        return true;
+    };
+    options.CloseInviteConfirmation = [this] {
+        if (_root != nullptr) _root->Close<App::LobbyView::LobbyInviteConfirmView>();
     };
     options.CreateOnline = [this] {
         App::Services::GameOnlinePlatformEnvironment environment;
@@ -116,9 +128,7 @@ App::Controller::ZadEziApplicationControllerOptions GameLobby::Configuration() {
 void GameLobby::Attach(App::Controller::ZadEziApplicationController& controller) {
     if (_screens == nullptr) return;
     _controller = &controller;
-    _account = std::make_unique<Networking::Platform::PreparedApplicationAccount>(controller.Platform().get());
     auto& operations = controller.Operations();
-    operations.Login = [this] { Login(); };
     operations.OpenSinglePlayer = [this] { OpenSinglePlayer(); };
     auto& screens = *_screens;
     _storePage.push_back(screens.StoreChosen.Subscribe([this](std::int32_t slot) { ChooseStore(slot); }));
@@ -155,33 +165,20 @@ void GameLobby::Error(const std::string& text) {
 }
 
 void GameLobby::Login() {
-    if (_controller == nullptr || _controller->IsDisposed() || _controller->IsClosing() ||
-        _controller->IsTransitionInProgress() || (_login && !_login->IsCompleted())) {
-        return;
-    }
+    if (_controller == nullptr || _controller->LoginBusy()) return;
     Say("signing in");
-    _screens->SetLoginState(false, true);
-    _login = _account->PrepareAsync();
+    _controller->Login();
 }
 
 void GameLobby::FinishLogin() {
-    if (!_login || !_login->IsCompleted()) return;
-    const auto login = *std::exchange(_login, std::nullopt);
-    if (_controller->IsDisposed() || _controller->IsClosing()) return;
-    if (login.IsFaulted() || !_account->IsReady()) {
-        std::fprintf(stderr, "pellowick-game: [AccountPreparation] stage=authentication failed=%s\n",
-                     login.IsFaulted() ? Foundation::ErrorMessage(login.Error()).c_str() : "no account");
-        _singlePlayerAfterLogin = false;
-        if (_controller->CanPresent()) _screens->SetLoginState(false, false);
-        Error(SignInFailedMessage);
-        return;
+    // The controller's sign-in shows its own progress, tips and signed-in state.
+    if (_controller->LoginBusy() || _controller->IsClosing()) return;
+    const bool signedIn = SignedIn();
+    if (signedIn && !std::exchange(_signInSeen, true)) {
+        Say("signed in as " + _controller->PreparedAccount().Account()->DisplayName());
     }
-    Say("signed in as " + _account->Account()->DisplayName());
-    if (!_controller->CanPresent()) return;
-    _screens->SetDirectoryAccount(_account->Account()->OpenId());
-    _screens->SetLoginState(true, false);
-    _screens->ShowLanding({});
-    if (std::exchange(_singlePlayerAfterLogin, false)) OpenSinglePlayer();
+    _signInSeen = signedIn;
+    if (std::exchange(_singlePlayerAfterLogin, false) && signedIn) OpenSinglePlayer();
 }
 
 void GameLobby::OpenSinglePlayer() {
@@ -192,7 +189,7 @@ void GameLobby::OpenSinglePlayer() {
         return;
     }
     _controller->SessionMode = App::Controller::GameSessionMode::SinglePlayer;
-    const std::string& owner = _account->Account()->OpenId();
+    const std::string owner = _controller->PreparedAccount().Account()->OpenId();
     try {
         if (!_library || _library->Owner() != owner) {
             _library.reset();
@@ -241,13 +238,15 @@ void GameLobby::ChooseStore(std::int32_t slot) {
     }
     try {
         const auto selection =
-            _library->Select(slot, App::Slots::StoreSlotNames::DefaultName(_account->Account()->DisplayName()));
+            _library->Select(slot, App::Slots::StoreSlotNames::DefaultName(
+                                       _controller->PreparedAccount().Account()->DisplayName()));
         GameLobbyChoice chosen;
         chosen.Slot = slot;
         chosen.Title = selection.Title;
         chosen.SaveId = selection.SaveId;
         chosen.SaveDirectory =
-            _controller->Online().Saves().AccountDirectory(PersistentRoot(), _account->Account()->OpenId()) /
+            _controller->Online().Saves().AccountDirectory(PersistentRoot(),
+                                                           _controller->PreparedAccount().Account()->OpenId()) /
             selection.SaveId;
         Say("store " + std::to_string(slot + 1) + " chosen: " + chosen.Title);
         _chosen = std::move(chosen);
@@ -304,6 +303,7 @@ void GameLobby::Tick() {
     if (_controller == nullptr || _controller->IsDisposed()) return;
     // The platform's main-thread work (the play-time checks the sign-in waits for) runs in the controller's
     // transport ingress, which the engine bridge calls every frame.
+    _controller->Tick();
     FinishLogin();
     if (_pilotSlot) PilotStep();
 }

@@ -2,9 +2,9 @@
 
 // The window's production start: the first scene "Lobby" holds the UI root with the lobby screens and the
 // production configuration, whose controller starts the platform (the stand-in, started when none answers) and
-// shows the screens. The game plugs the sign-in and the single-player store choice into the controller: the
-// store page lists the account's three store slots, and choosing or creating one ends the lobby with the chosen
-// store, which the window then starts.
+// shows the screens. The sign-in is the controller's; the game plugs the single-player store choice into it: the
+// store page lists the signed-in account's three store slots, and choosing or creating one ends the lobby with
+// the chosen store, which the window then starts.
 
 #include <cstdint>
 #include <exception>
@@ -25,7 +25,6 @@
 #include "engine/core/scene.hpp"
 #include "game_lobby_view.hpp"
 #include "game_platform_standin.hpp"
-#include "online/rooms/platform/prepared_account.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "presentation/ui/in_game_ui_scene_binding.hpp"
 
@@ -47,7 +46,6 @@ std::string GameLobbyStoreError(std::exception_ptr error);
 class GameLobby final {
 public:
     static constexpr const char* SceneName = "Lobby";
-    static constexpr const char* SignInFailedMessage = "登录未完成，请重试。";
     static constexpr const char* OfflineSlotMessage = "请先联网刷新，确认此槽位的云端存档。";
 
     // `profile`: the player (--pwk-profile=), "player" when none; `development`: a development build;
@@ -63,9 +61,10 @@ public:
     // The controller's collaborators: the client settings, the project settings, the lobby screens and the
     // platform over the stand-in.
     App::Controller::ZadEziApplicationControllerOptions Configuration();
-    // Plugs the sign-in and the single-player store page into the started controller (its view shown).
+    // Plugs the single-player store page into the started controller (its view shown).
     void Attach(App::Controller::ZadEziApplicationController& controller);
-    // Every frame: the platform's pump, a finished sign-in, the scripted presses.
+    // Every frame: the controller's tick (invitations, the local-network directory), a finished sign-in, the
+    // scripted presses.
     void Tick();
     // Presses the buttons a player would (sign in, single player, store slot `slot`), one a frame when they can
     // be used: the test run of the single-player road.
@@ -80,7 +79,7 @@ public:
     const std::optional<GameLobbyChoice>& Chosen() const noexcept { return _chosen; }
     // The lobby screens, once shown.
     App::LobbyView::ZadEziLobbyView* Screens() const noexcept { return _screens; }
-    bool SignedIn() const { return _account && _account->IsReady(); }
+    bool SignedIn() const { return _controller != nullptr && _controller->AccountReady(); }
 
 private:
     void Login();
@@ -109,8 +108,7 @@ private:
     App::LobbyView::ZadEziLobbyView* _screens = nullptr;
 
     App::Controller::ZadEziApplicationController* _controller = nullptr;
-    std::unique_ptr<Networking::Platform::PreparedApplicationAccount> _account;
-    std::optional<Foundation::Threading::Task<>> _login;
+    bool _signInSeen = false;  // the controller's sign-in announced
     bool _singlePlayerAfterLogin = false;
     std::unique_ptr<App::Slots::StoreSlotLibrary> _library;
     std::optional<GameLobbyChoice> _chosen;

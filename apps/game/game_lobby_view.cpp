@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "app/lobby_view/lobby_transition_view.hpp"
+
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {
 
@@ -13,7 +15,8 @@ Foundation::Subscription Forward(Foundation::Event<From...>& from, Foundation::E
 
 }  // namespace
 
-GameLobbyView::GameLobbyView(App::LobbyView::ZadEziLobbyView& view) : _view(&view) {
+GameLobbyView::GameLobbyView(App::LobbyView::ZadEziLobbyView& view, Ui::InGameUiRoot* root)
+    : _view(&view), _root(root) {
     auto& screens = *_view;
     _forwards.push_back(Forward(screens.SinglePlayerRequested, _events.SinglePlayerRequested));
     _forwards.push_back(Forward(screens.LoginRequested, _events.LoginRequested));
@@ -55,5 +58,61 @@ void GameLobbyView::SetSignInState(bool ready, bool busy) { _view->SetLoginState
 void GameLobbyView::EnableSignInCampaign() { _view->EnableSignInCampaign(); }
 
 void GameLobbyView::SetLobbyCameraMotion(bool enabled) { _view->SetCameraMotion(enabled); }
+
+void GameLobbyView::SetDirectoryAccount(const std::optional<std::string>& openId) { _view->SetDirectoryAccount(openId); }
+
+void GameLobbyView::ShowTransientError(const std::string& text) { _view->ShowTransientError(text); }
+
+void GameLobbyView::ShowPersonalSaveDialog(
+    const std::optional<Features::Personal::Sync::PersonalSaveConflict>& conflict, const std::string& message) {
+    _view->ShowPersonalSaveDialog(conflict, message);
+}
+
+void GameLobbyView::ShowTransition(const std::string& text, bool cancellable) {
+    _view->SetTransitionCovered(true);
+    if (_root == nullptr || !_root->IsInitialized()) return;
+    auto& overlay = _root->Show<App::LobbyView::LobbyTransitionView>();
+    if (!cancellable) {
+        overlay.Present(text, std::nullopt, std::nullopt, nullptr, true, nullptr);
+        return;
+    }
+    overlay.Present(text, std::string("取消"), std::nullopt, [this, alive = std::weak_ptr<int>(_alive)](bool) {
+        if (!alive.expired()) _events.ExitRequested.Raise();
+    }, true,
+                    nullptr);
+}
+
+void GameLobbyView::CloseTransition(bool immediately) {
+    App::LobbyView::LobbyTransitionView* overlay = nullptr;
+    if (!immediately && _root != nullptr && _root->IsInitialized() && _root->TryGet(overlay) && overlay->IsOpen()) {
+        overlay->Dismiss([this, alive = std::weak_ptr<int>(_alive)] {
+            if (!alive.expired()) FinishTransition();
+        });
+        return;
+    }
+    FinishTransition();
+}
+
+void GameLobbyView::FinishTransition() {
+    if (_root != nullptr && _root->IsInitialized()) _root->Close<App::LobbyView::LobbyTransitionView>();
+    _view->SetTransitionCovered(false);
+}
+
+void GameLobbyView::ShowRoomBrowser(bool local) {
+    _view->SetLocalMultiplayer(local);
+    _view->ShowRoomBrowser();
+}
+
+void GameLobbyView::SetDirectoryMode(bool friends) { _view->SetDirectoryMode(friends); }
+
+void GameLobbyView::SetDirectoryRefreshing(bool refreshing) { _view->SetDirectoryRefreshing(refreshing); }
+
+void GameLobbyView::SetDirectoryRefreshError(const std::string& message) {
+    _view->SetDirectoryRefreshError(message.empty() ? std::nullopt : std::optional<std::string>(message));
+}
+
+bool GameLobbyView::IsRoomBrowserVisible() const { return _view->IsRoomBrowserVisible(); }
+
+bool GameLobbyView::IsEditingHostAddress() const { return _view->IsEditingRoomAddress(); }
 
 }  // namespace Quorvane::Pellowick::Apps::Game

@@ -5,19 +5,23 @@
 // empty-friends text, the camera motion's name, the argument types of the text events); this bridges them, so
 // that the screens know nothing of the controller.
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/controller/zadezi_lobby_view_port.hpp"
 #include "app/lobby_view/zadezi_lobby_view.hpp"
 #include "core/foundation/event.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 
 class GameLobbyView final : public App::Controller::IZadEziLobbyView {
 public:
-    // `view` must outlive this (it lives on the lobby scene's UI root, which outlives the controller).
-    explicit GameLobbyView(App::LobbyView::ZadEziLobbyView& view);
+    // `view` must outlive this (it lives on the lobby scene's UI root, which outlives the controller); `root`
+    // (that UI root, or null) shows the transition overlay.
+    explicit GameLobbyView(App::LobbyView::ZadEziLobbyView& view, Ui::InGameUiRoot* root = nullptr);
     GameLobbyView(const GameLobbyView&) = delete;
     GameLobbyView& operator=(const GameLobbyView&) = delete;
 
@@ -29,15 +33,33 @@ public:
     void SetSignInState(bool ready, bool busy) override;
     void EnableSignInCampaign() override;
     void SetLobbyCameraMotion(bool enabled) override;
+    void SetDirectoryAccount(const std::optional<std::string>& openId) override;
+    void ShowTransientError(const std::string& text) override;
+    void ShowPersonalSaveDialog(const std::optional<Features::Personal::Sync::PersonalSaveConflict>& conflict,
+                                const std::string& message) override;
+    // The overlay covers the screens; its cancel button ("取消") asks to leave, as the exit button does.
+    void ShowTransition(const std::string& text, bool cancellable) override;
+    void CloseTransition(bool immediately) override;
+    void ShowRoomBrowser(bool local) override;
+    void SetDirectoryMode(bool friends) override;
+    void SetDirectoryRefreshing(bool refreshing) override;
+    void SetDirectoryRefreshError(const std::string& message) override;
+    bool IsRoomBrowserVisible() const override;
+    bool IsEditingHostAddress() const override;
     App::Controller::ZadEziLobbyViewEvents& Events() override { return _events; }
 
     // The screens themselves, for the store page and the sign-in the game drives.
     App::LobbyView::ZadEziLobbyView& Screens() noexcept { return *_view; }
 
 private:
+    void FinishTransition();
+
     App::LobbyView::ZadEziLobbyView* _view;
+    Ui::InGameUiRoot* _root;
     App::Controller::ZadEziLobbyViewEvents _events;
     std::vector<Foundation::Subscription> _forwards;
+    // The overlay's callbacks may outlive this: they check the token first.
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
 
 }  // namespace Quorvane::Pellowick::Apps::Game

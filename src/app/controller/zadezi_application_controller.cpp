@@ -1,5 +1,8 @@
 #include "app/controller/zadezi_application_controller.hpp"
 
+#include "app/controller/zadezi_application_controller_lobby.hpp"
+
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <typeinfo>
@@ -40,8 +43,29 @@ ZadEziApplicationController::ZadEziApplicationController(ZadEziApplicationContro
     }
     if (!_online) throw Foundation::ArgumentNullError("online");
     _preparedAccount = std::make_unique<Networking::Platform::PreparedApplicationAccount>(Platform().get());
+    if (!_options.RealTime) {
+        _options.RealTime = [start = std::chrono::steady_clock::now()] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+    }
+    _lobby = std::make_unique<LobbyPorts>(*this);
     _operations.Login = [this] { Login(); };
     _operations.HandlePersonalChoice = [this](std::optional<bool> answer) { HandlePersonalChoice(answer); };
+    auto& invitations = _lobby->Invitations;
+    auto& browsing = _lobby->Browsing;
+    _operations.InviteFriends = [&invitations] { invitations.InviteFriends(); };
+    _operations.InviteJoin = [&invitations] { return invitations.JoinTask(); };
+    _operations.DropInvitationIntent = [&invitations] { invitations.CloseConfirmation(); };
+    _operations.BrowseRooms = [&browsing] { browsing.BrowseRooms(); };
+    _operations.SelectMultiplayerMode = [&browsing](bool local) { browsing.SelectMultiplayerMode(local); };
+    _operations.ChangeDirectory = [&browsing](bool friends) { browsing.ChangeDirectory(friends); };
+    _operations.RefreshRooms = [&browsing](bool nextPage) { browsing.RefreshRooms(nextPage); };
+    _operations.QuickMatch = [&browsing] { browsing.QuickMatch(); };
+    _operations.CancelMatch = [&browsing] { browsing.CancelMatch(); };
+    _operations.JoinListedRoom = [&browsing](const std::string& roomId) { browsing.JoinListedRoom(roomId); };
+    _operations.BackFromMultiplayerBrowser = [&browsing] { browsing.BackFromMultiplayerBrowser(); };
+    _operations.JoinRoom = [this](const std::string& text) { JoinRoom(text); };
+    _operations.CopyCurrentRoomId = [this] { CopyCurrentRoomId(); };
 }
 
 ZadEziApplicationController::~ZadEziApplicationController() {
@@ -243,6 +267,10 @@ Task<void> ZadEziApplicationController::ShutdownCoreAsync() {
         failures.push_back(std::current_exception());
     }
     _leaveTask = CompletedTask();
+    try {
+        co_await _lobby->Invitations.JoinTask();
+    } catch (...) {
+    }
     // The account's own operations end by themselves once closing (their failures are logged there).
     for (auto* running : {&_logoutTask, &_playAccessTask}) {
         try {
@@ -268,6 +296,7 @@ void ZadEziApplicationController::Dispose() {
     _lifetime.Cancel();
     _personalChoice.Reset();
     UnwireView();
+    DisposeResource([this] { _lobby->Invitations.Dispose(); });
     DisposeResource([this] { DisposePersonalAccount(); });
     DisposeResource([this] { Platform()->Dispose(); });
     _lobbyView.reset();

@@ -4,8 +4,9 @@
 // collaborators, shows and wires the lobby view, checks the scene configuration, starts the platform, answers the
 // settings and exit requests, and shuts down (orderly, awaiting its running lobby work) or is disposed (at once).
 // The account (sign-in, sign-out, the platform's play-time restriction) is the controller's own
-// (zadezi_application_controller_account.cpp). The lobby's other operations (store choice, rooms, the runtime,
-// departure, coupons, leaderboards) plug into `Operations()`; a request without an operation is ignored, and a
+// (zadezi_application_controller_account.cpp); so are the invitations and the room browser it owns
+// (zadezi_application_controller_lobby.cpp), whose lobby-module side plugs into `Operations()`. The lobby's other
+// operations (store choice, rooms, the runtime, departure, coupons, leaderboards) plug into `Operations()`; a request without an operation is ignored, and a
 // missing hook of the account operations counts as "nothing to do". Main thread only.
 
 #include <cstdint>
@@ -76,6 +77,17 @@ struct ZadEziLobbyOperations {
     // Forgets what a signed-out account leaves behind in the other parts: the lobby coupons and the account gift
     // view, the store library with its selection, the leaderboard submission.
     std::function<void()> ForgetAccountState;
+
+    // What the invitations and the room browser ask of the lobby module; each may be empty (no module yet).
+    // Starts the lobby as guest of the room (an accepted invitation, a typed code), or as a browsing guest.
+    std::function<Foundation::Threading::Task<void>(const std::string& roomId)> StartGuestLobby;
+    std::function<Foundation::Threading::Task<void>()> StartBrowsingLobby;
+    // The module's directory refresh and join; false with the module's reason when refused.
+    std::function<bool(bool nextPage, bool quickMatch, std::string& reason)> RefreshDirectory;
+    std::function<bool(const std::string& roomId, std::string& reason)> JoinFromDirectory;
+    // The current room's platform id, "" outside a room; and where a copied room code goes.
+    std::function<std::string()> CurrentRoomId;
+    std::function<void(const std::string&)> CopyText;
 };
 
 // What the bootstrap gives the controller.
@@ -103,6 +115,14 @@ struct ZadEziApplicationControllerOptions {
     double AccountPreparationTimeoutSeconds = 30.0;
     // Bounds the end of a restricted session (the running room operations, then the departure).
     double RestrictedSessionTimeoutSeconds = 45.0;
+    // Real seconds since start-up, not scaled by the game's time; none: a steady clock from construction.
+    std::function<double()> RealTime;
+    // A short notice on the UI root's tip queue; none: the lobby view's transient error line.
+    std::function<void(const std::string&)> NotifyTip;
+    // Shows the invitation's question (the host's form for a host) on the UI root and answers once (false when
+    // closed unanswered); false when it cannot be shown. Closes it again (its answer then runs as false).
+    std::function<bool(bool host, std::function<void(bool)> answer)> PresentInviteConfirmation;
+    std::function<void()> CloseInviteConfirmation;
 };
 
 class ZadEziApplicationController final {
@@ -172,8 +192,22 @@ public:
     // (the kernel skips ClientIntent and Presentation, the client drops its intents) and ends the session with
     // the restriction's message on the landing page. A restriction taken while one is being ended is dropped.
     void CapturePlayAccessRestriction();
-    // The platform's pump, then the restriction capture.
+    // Every frame: the platform's pump, the restriction capture, then one received invitation taken.
     void TransportIngress();
+    // Every frame: the pending invitation (expiry, the question, the join) and the local-network directory.
+    void Tick();
+    // Whether an invite button may send an invitation now.
+    bool CanInviteFriends() const;
+    // Raised for every lobby snapshot handled and at the end of every invitation join.
+    Foundation::Event<>& InvitationStateChanged();
+    // Raises InvitationStateChanged (the lobby module's snapshot handler calls this).
+    void RaiseInvitationStateChanged();
+    // The lobby module's DirectoryChanged: the directory shown again.
+    void PresentDirectory();
+    // The typed room code (a host address on the local network) joined, or a tip why not.
+    void JoinRoom(const std::string& text);
+    // The current room's code to the clipboard.
+    void CopyCurrentRoomId();
     // Forgets the prepared account; a running preparation becomes stale, a waiting personal choice gets none.
     void InvalidatePreparedAccount();
     // Disposes and forgets the personal progress of the account.
@@ -231,6 +265,7 @@ public:
     Foundation::Event<> SettingsRequested;
 
 private:
+    class LobbyPorts;
     void WireView();
     void UnwireView();
     void Log(const std::string& message) const;
@@ -286,6 +321,9 @@ private:
     bool _transition = false;
     bool _closing = false;
     bool _disposed = false;
+    // The invitations and the room browser over the controller (zadezi_application_controller_lobby.cpp);
+    // last, so that they go first.
+    std::unique_ptr<LobbyPorts> _lobby;
 };
 
 }  // namespace Quorvane::Pellowick::App::Controller

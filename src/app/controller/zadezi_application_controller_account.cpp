@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/controller/zadezi_application_controller.hpp"
+#include "app/controller/zadezi_application_controller_lobby.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/runtime/compositions/runtime_composition.hpp"
 #include "engine/core/engine_instance.hpp"
@@ -349,13 +350,8 @@ Task<void> ZadEziApplicationController::LogoutStepsAsync() {
 // ---- play-time restriction ----
 
 void ZadEziApplicationController::TransportIngress() {
-    if (_disposed) return;
-    try {
-        Platform()->Pump();
-    } catch (const std::exception& failure) {
-        Log(std::string("[PlayAccess] The platform's pump failed: ") + failure.what());
-    }
-    CapturePlayAccessRestriction();
+    // The pumps and the restriction capture run inside (LobbyPorts::PumpPlatformIngress, CheckPlayAccess).
+    if (!_disposed) _lobby->Invitations.CaptureIngress();
 }
 
 void ZadEziApplicationController::RestrictRunningStore() {

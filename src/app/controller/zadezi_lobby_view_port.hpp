@@ -69,6 +69,15 @@ public:
     virtual void ShowTransition(const std::string& /*text*/, bool /*cancellable*/) {}
     // Closes the transition overlay, at once or fading.
     virtual void CloseTransition(bool /*immediately*/) {}
+    // The room browser: shown for the local network or online, its directory mode (friends or public), the
+    // refreshing indicator and the directory's error line (empty clears it).
+    virtual void ShowRoomBrowser(bool /*local*/) {}
+    virtual void SetDirectoryMode(bool /*friends*/) {}
+    virtual void SetDirectoryRefreshing(bool /*refreshing*/) {}
+    virtual void SetDirectoryRefreshError(const std::string& /*message*/) {}
+    virtual bool IsRoomBrowserVisible() const { return false; }
+    // Whether the player is typing the host's address (the local-network refresh waits meanwhile).
+    virtual bool IsEditingHostAddress() const { return false; }
     // The view's request events; they live as long as the view.
     virtual ZadEziLobbyViewEvents& Events() = 0;
 

@@ -1,0 +1,207 @@
+#include "app/controller/zadezi_application_controller_lobby.hpp"
+
+#include <exception>
+#include <utility>
+
+#include "app/controller/lobby_room_code.hpp"
+#include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
+#include "core/foundation/errors.hpp"
+
+namespace Quorvane::Pellowick::App::Controller {
+
+using Foundation::Threading::CompletedTask;
+using Foundation::Threading::Task;
+
+ZadEziApplicationController::LobbyPorts::LobbyPorts(ZadEziApplicationController& controller)
+    : Invitations(*this, controller._options.RealTime),
+      Browsing(*this, controller._options.RealTime),
+      _controller(controller) {}
+
+bool ZadEziApplicationController::LobbyPorts::HasRuntime() const {
+    return _controller.RuntimeHandleExists() || _controller._options.RuntimeBridge->HasRuntime();
+}
+
+bool ZadEziApplicationController::LobbyPorts::IsLobbyWorkRunning() const {
+    return !_controller._startupTask.IsCompleted() || !_controller._leaveTask.IsCompleted();
+}
+
+void ZadEziApplicationController::LobbyPorts::NotifyInvite(const std::string& message) {
+    if (_controller._options.NotifyTip) {
+        _controller._options.NotifyTip(message);
+    } else {
+        ShowTransientError(message);
+    }
+}
+
+void ZadEziApplicationController::LobbyPorts::PumpPlatformIngress() {
+    try {
+        _controller.Platform()->Pump();
+    } catch (const std::exception& failure) {
+        _controller.Log(std::string("[PlayAccess] The platform's pump failed: ") + failure.what());
+    }
+    // The local-network room facade pumps here once the controller runs one.
+}
+
+bool ZadEziApplicationController::LobbyPorts::PresentConfirmation(bool host, std::function<void(bool)> answer) {
+    const auto& present = _controller._options.PresentInviteConfirmation;
+    if (!present || !_controller._options.UiRootReady || !_controller._options.UiRootReady()) return false;
+    return present(host, std::move(answer));
+}
+
+void ZadEziApplicationController::LobbyPorts::CloseConfirmation() {
+    const auto& close = _controller._options.CloseInviteConfirmation;
+    if (close && _controller._options.UiRootReady && _controller._options.UiRootReady()) close();
+}
+
+Task<void> ZadEziApplicationController::LobbyPorts::LeaveSessionAsync() {
+    return LeaveSessionInternalAsync(true);
+}
+
+void ZadEziApplicationController::LobbyPorts::EnterOnlineMode() {
+    _controller.SessionMode = GameSessionMode::Multiplayer;
+    if (!_controller.CanPresent()) return;
+    _controller._lobbyView->SetPlatformCapabilities(_controller.SupportsLeaderboards(),
+                                                    _controller.Online().EmptyFriendsMessage(),
+                                                    _controller.SupportsInvitations());
+}
+
+Task<void> ZadEziApplicationController::LobbyPorts::StartGuestLobbyAsync(const std::string& roomId) {
+    const auto& start = _controller._operations.StartGuestLobby;
+    auto task = start ? start(roomId) : CompletedTask();
+    _controller.TrackLobbyOperation(task);
+    return task;
+}
+
+bool ZadEziApplicationController::LobbyPorts::RefreshDirectory(bool nextPage, bool quickMatch, std::string& reason) {
+    const auto& refresh = _controller._operations.RefreshDirectory;
+    reason.clear();
+    return refresh && refresh(nextPage, quickMatch, reason);
+}
+
+bool ZadEziApplicationController::LobbyPorts::JoinFromDirectory(const std::string& roomId, std::string& reason) {
+    const auto& join = _controller._operations.JoinFromDirectory;
+    reason.clear();
+    return join && join(roomId, reason);
+}
+
+bool ZadEziApplicationController::LobbyPorts::SupportsFriendsDirectory() const {
+    return _controller.Platform()->Capabilities().SupportsFriendsDirectory;
+}
+
+Networking::Platform::IOnlineFriendsDirectory* ZadEziApplicationController::LobbyPorts::FriendsDirectoryService()
+    const {
+    return dynamic_cast<Networking::Platform::IOnlineFriendsDirectory*>(_controller.Platform().get());
+}
+
+std::string ZadEziApplicationController::LobbyPorts::AccountOpenId() const {
+    const auto& account = _controller.PreparedAccount().Account();
+    return account ? account->OpenId() : std::string();
+}
+
+void ZadEziApplicationController::LobbyPorts::SetDirectoryAccount(
+    const std::optional<Networking::ZadEzi::ZadEziAccountInfo>& /*account*/) {
+    // The runtime handle's directory account: kept there once the controller holds a handle.
+}
+
+void ZadEziApplicationController::LobbyPorts::SetDirectoryMode(bool friends) {
+    if (_controller.CanPresent()) _controller._lobbyView->SetDirectoryMode(friends);
+}
+
+void ZadEziApplicationController::LobbyPorts::ShowRoomBrowser(bool local) {
+    if (!_controller.CanPresent()) return;
+    _controller._lobbyView->SetPlatformCapabilities(_controller.SupportsLeaderboards(),
+                                                    _controller.Online().EmptyFriendsMessage(),
+                                                    _controller.SupportsInvitations());
+    _controller._lobbyView->ShowRoomBrowser(local);
+}
+
+void ZadEziApplicationController::LobbyPorts::ShowLanding(const std::string& message) {
+    if (_controller.CanPresent()) _controller._lobbyView->ShowLanding(message);
+}
+
+bool ZadEziApplicationController::LobbyPorts::IsRoomBrowserVisible() const {
+    return _controller.CanPresent() && _controller._lobbyView->IsRoomBrowserVisible();
+}
+
+bool ZadEziApplicationController::LobbyPorts::IsEditingHostAddress() const {
+    return _controller.CanPresent() && _controller._lobbyView->IsEditingHostAddress();
+}
+
+void ZadEziApplicationController::LobbyPorts::ShowTransientError(const std::string& message) {
+    if (_controller.CanPresent()) _controller._lobbyView->ShowTransientError(message);
+}
+
+void ZadEziApplicationController::LobbyPorts::SetDirectoryRefreshing(bool refreshing) {
+    if (_controller.CanPresent()) _controller._lobbyView->SetDirectoryRefreshing(refreshing);
+}
+
+void ZadEziApplicationController::LobbyPorts::SetDirectoryRefreshError(const std::string& message) {
+    if (_controller.CanPresent()) _controller._lobbyView->SetDirectoryRefreshError(message);
+}
+
+void ZadEziApplicationController::LobbyPorts::ClearViewDirectoryAccount() {
+    if (_controller.CanPresent()) _controller._lobbyView->SetDirectoryAccount(std::nullopt);
+}
+
+Task<void> ZadEziApplicationController::LobbyPorts::StartBrowsingLobbyAsync() {
+    const auto& start = _controller._operations.StartBrowsingLobby;
+    return start ? start() : CompletedTask();
+}
+
+Task<void> ZadEziApplicationController::LobbyPorts::LeaveSessionInternalAsync(bool showLanding) {
+    const auto alive = _controller._alive;
+    if (const auto& leave = _controller._operations.LeaveSession) co_await leave();
+    if (!*alive) co_return;
+    if (showLanding) ShowLanding("");
+}
+
+// ---- the controller's entry points ----
+
+void ZadEziApplicationController::Tick() {
+    if (_disposed) return;
+    _lobby->Invitations.Tick();
+    _lobby->Browsing.TickLanDirectory();
+}
+
+bool ZadEziApplicationController::CanInviteFriends() const { return _lobby->Invitations.CanInviteFriends(); }
+
+Foundation::Event<>& ZadEziApplicationController::InvitationStateChanged() {
+    return _lobby->Invitations.StateChanged();
+}
+
+void ZadEziApplicationController::RaiseInvitationStateChanged() { _lobby->Invitations.RaiseStateChanged(); }
+
+void ZadEziApplicationController::PresentDirectory() { _lobby->Browsing.PresentDirectory(); }
+
+void ZadEziApplicationController::JoinRoom(const std::string& text) {
+    if (_disposed || _closing || IsTransitionInProgress()) return;
+    std::string roomId;
+    if (!ZadEziLobbyBrowsing::TryResolveJoinText(text, IsLan(), roomId)) {
+        if (CanPresent()) {
+            _lobbyView->ShowTransientError(IsLan() ? ZadEziLobbyBrowsing::BadHostAddressMessage
+                                                   : ZadEziLobbyBrowsing::BadRoomCodeMessage);
+        }
+        return;
+    }
+    // The directory is open while a runtime runs: the room is joined from it.
+    if (_lobby->HasRuntime()) {
+        _lobby->Browsing.JoinListedRoom(roomId);
+        return;
+    }
+    (void)_lobby->StartGuestLobbyAsync(roomId);  // kept as the start-up task
+}
+
+void ZadEziApplicationController::CopyCurrentRoomId() {
+    if (SessionMode == GameSessionMode::SinglePlayer) {
+        _lobby->NotifyInvite("单人游戏没有联机房间码。");
+        return;
+    }
+    // The local-network facade's address is copied here once the controller runs one.
+    if (IsLan() || !CanPresent() || !_operations.CurrentRoomId || !_operations.CopyText) return;
+    const std::string roomId = _operations.CurrentRoomId();
+    if (roomId.empty()) return;
+    _operations.CopyText(LobbyRoomCode::Encode(roomId));
+    _lobby->NotifyInvite("房间码已复制。");
+}
+
+}  // namespace Quorvane::Pellowick::App::Controller
