@@ -55,7 +55,8 @@ protected:
     void MakeSettings() {
         _settings = std::make_unique<GameSettings>(
             _engine, *_root, _audio.get(),
-            GameSettings::Targets{[this] { return _players; }, [this] { return _camera; }, [this] { return _look; }});
+            GameSettings::Targets{[this] { return _players; }, [this] { return _camera; }, [this] { return _look; },
+                                  nullptr});
     }
 
     Engine::Slider& PanelSlider(const std::string& page, const std::string& name) {

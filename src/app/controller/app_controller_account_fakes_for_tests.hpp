@@ -59,7 +59,9 @@ public:
                                                          Networking::ZadEzi::ZadEziTransportOperation) const override {
         return {};
     }
-    void Dispose() override {}
+    // A log-in that never answered ends with the facade, so its waiters are not left suspended.
+    void Dispose() override { _never.TrySetCanceled(); }
+    ~AccountFacade() override { _never.TrySetCanceled(); }
 
 private:
     LoginScript _script;

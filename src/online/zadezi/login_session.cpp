@@ -19,18 +19,6 @@ bool Blank(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
 }
 
-// Releases the gate when the holder's frame ends, whatever happens.
-class GateHold {
-public:
-    explicit GateHold(AsyncGate& gate) : _gate(gate) {}
-    GateHold(const GateHold&) = delete;
-    GateHold& operator=(const GateHold&) = delete;
-    ~GateHold() { _gate.Release(); }
-
-private:
-    AsyncGate& _gate;
-};
-
 }  // namespace
 
 bool HasCredentials(const std::optional<Kit::KitAccount>& account) {
@@ -68,8 +56,8 @@ ZadEziInitializationWaiter::ZadEziInitializationWaiter(Kit::IKitStartup& kit)
 ZadEziInitializationWaiter::~ZadEziInitializationWaiter() { Dispose(); }
 
 Task<std::exception_ptr> ZadEziInitializationWaiter::AwaitInSlot(Kit::IKitStartup& kit,
-                                                                std::shared_ptr<ZadEziInitializationWaiter>& slot,
-                                                                double timeoutSeconds) {
+                                                                 std::shared_ptr<ZadEziInitializationWaiter>& slot,
+                                                                 double timeoutSeconds) {
     auto waiter = std::make_shared<ZadEziInitializationWaiter>(kit);
     slot = waiter;
     std::exception_ptr waited;
@@ -136,35 +124,35 @@ Task<void> AsyncGate::WaitAsync(CancellationToken cancellation) {
     cancellation.ThrowIfCancellationRequested();
     auto waiter = std::make_shared<Waiter>();
     {
-        std::lock_guard lock(_mutex);
-        if (!_held) {
-            _held = true;
+        std::lock_guard lock(_state->Mutex);
+        if (!_state->Held) {
+            _state->Held = true;
             co_return;
         }
-        _waiters.push_back(waiter);
+        _state->Waiters.push_back(waiter);
     }
     waiter->Registration = cancellation.Register([source = waiter->Source]() mutable { source.TrySetCanceled(); });
     co_await waiter->Source.GetTask();
 }
 
 bool AsyncGate::TryEnter() {
-    std::lock_guard lock(_mutex);
-    if (_held) return false;
-    _held = true;
+    std::lock_guard lock(_state->Mutex);
+    if (_state->Held) return false;
+    _state->Held = true;
     return true;
 }
 
-void AsyncGate::Release() {
+void AsyncGate::Release(State& state) {
     for (;;) {
         std::shared_ptr<Waiter> next;
         {
-            std::lock_guard lock(_mutex);
-            if (_waiters.empty()) {
-                _held = false;
+            std::lock_guard lock(state.Mutex);
+            if (state.Waiters.empty()) {
+                state.Held = false;
                 return;
             }
-            next = std::move(_waiters.front());
-            _waiters.pop_front();
+            next = std::move(state.Waiters.front());
+            state.Waiters.pop_front();
         }
         next->Registration.Reset();
         if (next->Source.TrySetResult()) return;  // the gate passes to it; a cancelled waiter is skipped
@@ -184,7 +172,7 @@ Task<Kit::KitAccount> ZadEziLoginSession::EnsureAsync(bool friends, std::functio
                                                       CancellationToken cancellation, bool allowLogin) {
     const auto generation = _generation.load();
     co_await _gate.WaitAsync(cancellation);
-    GateHold hold(_gate);
+    AsyncGate::Hold hold(_gate);
     CheckGeneration(generation);
     check();
     auto account = co_await Internal::WithDeadline(_current(), AccountSeconds, "ZadEzi account request timed out.");
@@ -237,7 +225,7 @@ Task<void> ZadEziLoginSession::LogoutAsync(std::function<Task<void>()> logout, s
                                            CancellationToken cancellation) {
     InvalidateAuthorization();
     co_await _gate.WaitAsync(cancellation);
-    GateHold hold(_gate);
+    AsyncGate::Hold hold(_gate);
     check();
     (void)co_await Internal::WithDeadline(_current(), AccountSeconds, "ZadEzi account request timed out.");
     check();

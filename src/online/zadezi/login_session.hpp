@@ -60,22 +60,42 @@ private:
     bool _disposed = false;
 };
 
-// One waiter at a time; the others wait in arrival order.
+// One waiter at a time; the others wait in arrival order. Its state is shared with every hold, so a holder's frame
+// that ends after the gate's owner has gone releases nothing freed.
 class AsyncGate {
+    struct State;
+
 public:
+    // Releases the gate when destroyed (the holder's frame ending, whatever happens).
+    class Hold {
+    public:
+        explicit Hold(AsyncGate& gate) : _state(gate._state) {}
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        ~Hold() { AsyncGate::Release(*_state); }
+
+    private:
+        std::shared_ptr<State> _state;
+    };
+
     Foundation::Threading::Task<void> WaitAsync(Foundation::Threading::CancellationToken cancellation);
     // Takes the gate only when it is free.
     bool TryEnter();
-    void Release();
+    void Release() { Release(*_state); }
 
 private:
     struct Waiter {
         Foundation::Threading::TaskCompletionSource<void> Source;
         Foundation::Threading::CancellationRegistration Registration;
     };
-    std::mutex _mutex;
-    bool _held = false;
-    std::deque<std::shared_ptr<Waiter>> _waiters;
+    struct State {
+        std::mutex Mutex;
+        bool Held = false;
+        std::deque<std::shared_ptr<Waiter>> Waiters;
+    };
+    static void Release(State& state);
+
+    std::shared_ptr<State> _state = std::make_shared<State>();
 };
 
 class ZadEziLoginSession {
