@@ -4,41 +4,12 @@
 // Usage: game-window-closer TITLE [SECONDS to wait for the window, default 30] [COUNT, default 1]
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-namespace {
-
-Window FindByName(Display* display, Window window, const char* title) {
-    char* name = nullptr;
-    if (XFetchName(display, window, &name) != 0 && name != nullptr) {
-        const bool match = std::strcmp(name, title) == 0;
-        XFree(name);
-        if (match) {
-            return window;
-        }
-    }
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    if (XQueryTree(display, window, &root, &parent, &children, &count) != 0) {
-        for (unsigned int i = 0; i < count && found == 0; ++i) {
-            found = FindByName(display, children[i], title);
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
-    }
-    return found;
-}
-
-}  // namespace
+#include "x_window_search.hpp"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -52,13 +23,7 @@ int main(int argc, char** argv) {
     }
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 30;
     const int count = argc > 3 ? std::atoi(argv[3]) : 1;
-    Window target = 0;
-    for (int tries = 0; tries < seconds * 10 && target == 0; ++tries) {
-        target = FindByName(display, DefaultRootWindow(display), argv[1]);
-        if (target == 0) {
-            usleep(100'000);
-        }
-    }
+    const Window target = GameTestTools::WaitForWindow(display, argv[1], seconds);
     if (target == 0) {
         std::fprintf(stderr, "game-window-closer: no window named '%s'\n", argv[1]);
         XCloseDisplay(display);

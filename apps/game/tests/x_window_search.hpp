@@ -1,0 +1,51 @@
+#pragma once
+
+// The test tools' search for a window by its title on the test's X display.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace GameTestTools {
+
+// The first window beneath `window` (itself included) whose name is `title`; 0 when none is.
+inline Window FindByName(Display* display, Window window, const char* title) {
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) != 0 && name != nullptr) {
+        const bool match = std::strcmp(name, title) == 0;
+        XFree(name);
+        if (match) {
+            return window;
+        }
+    }
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) != 0) {
+        for (unsigned int i = 0; i < count && found == 0; ++i) {
+            found = FindByName(display, children[i], title);
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+    }
+    return found;
+}
+
+// The window named `title`, looked for every 100 ms for up to `seconds`; 0 when it never appears.
+inline Window WaitForWindow(Display* display, const char* title, int seconds) {
+    Window target = 0;
+    for (int tries = 0; tries < seconds * 10 && target == 0; ++tries) {
+        target = FindByName(display, DefaultRootWindow(display), title);
+        if (target == 0) {
+            usleep(100'000);
+        }
+    }
+    return target;
+}
+
+}  // namespace GameTestTools
