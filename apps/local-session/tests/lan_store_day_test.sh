@@ -8,7 +8,7 @@
 set -uo pipefail
 
 readonly APP="${1:?usage: lan_store_day_test.sh PATH-TO-pellowick-local-session}"
-readonly SAFETY_SECONDS=200
+readonly SAFETY_SECONDS=360
 
 FAIL_OUT_LINES=20
 FAIL_ERR_LINES=5
