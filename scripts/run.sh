@@ -1,10 +1,26 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs the game's main job.
+# Installs what is missing, builds and runs the game's main job: with a display, the game's window (its lobby over
+# the platform stand-in the game starts on 127.0.0.1, the store, back to the lobby); without one (or with
+# --headless), one store day of a host and a guest process played by scripted players. --counter runs the
+# shared-counter room.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/install-deps.sh
 jobs="$(bash scripts/build-jobs.sh)"
 cmake --preset dev
+headless=0
+case "${1:-}" in
+  --headless) headless=1; shift ;;
+  --counter) headless=1 ;;
+esac
+if [ "$headless" = 0 ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  headless=1
+  echo "No display: running the headless store day. The game's window runs under a display, or here under Xvfb:"
+  echo "    xvfb-run -a -s '-screen 0 1280x720x24' bash scripts/run.sh"
+fi
+if [ "$headless" = 0 ]; then
+  cmake --build --preset dev --target pellowick-game pellowick-platform-standin --parallel "$jobs"
+fi
 cmake --build --preset dev --target pellowick-headless --parallel "$jobs"
 # >>> persistence: per-install save keys >>>
 # Save files are sealed with two keys that are settings of this installation,
@@ -32,6 +48,10 @@ if [ -z "${PELLOWICK_SAVE_ENCRYPTION_KEY:-}${PELLOWICK_SAVE_AUTHENTICATION_KEY:-
   fi
 fi
 # <<< persistence: per-install save keys <<<
+if [ "$headless" = 0 ]; then
+  # The lobby of a profile of its own; the game starts its platform stand-in and saves under the profile.
+  exec ./build/dev/apps/game/pellowick-game --pwk-profile=player "$@"
+fi
 cmake --build --preset dev --target pellowick-local-session --parallel "$jobs"
 # One store day with a host and a guest whose bots play it (README.md, "What the main job runs today");
 # --counter runs the shared-counter room instead.
