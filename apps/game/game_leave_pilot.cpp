@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/lobby_view/lobby_transition_view.hpp"
 #include "engine/core/scene_object.hpp"
 #include "presentation/settings/settings_panel_view.hpp"
 
@@ -64,6 +65,26 @@ void GameLeavePilot::Press(const Engine::Selectable* button) {
     }
 }
 
+void GameLeavePilot::Answer() {
+    const auto* departure = _store.Departure();
+    App::LobbyView::LobbyTransitionView* view = nullptr;
+    if (departure == nullptr || departure->Result().State != SessionDepartureState::WaitingForChoice ||
+        !_store.Scene().UiRoot->TryGet(view) || !view->IsOpen()) {
+        return;
+    }
+    const auto* secondary = view->Parts().Secondary;
+    if (secondary == nullptr || !secondary->Object().ActiveInHierarchy()) {
+        return;  // a notice or the recovery screen: not the pilot's to answer
+    }
+    const bool stay = departure->Generation() == _leftGeneration;
+    if (_answeredGeneration != departure->Generation()) {
+        _answeredGeneration = departure->Generation();
+        std::printf("pellowick-game: leave pilot: the departure asks; pressing %s\n", stay ? "留在房间" : "重试");
+        std::fflush(stdout);
+    }
+    Press(stay ? secondary : view->Parts().Primary);
+}
+
 void GameLeavePilot::Frame() {
     using Pending = Settings::SettingsPanelView::PendingAction;
     const auto* panel = _settings.Presenter().Panel();
@@ -105,12 +126,15 @@ void GameLeavePilot::Frame() {
             break;
         case Phase::Confirm:
             if (_store.Departure() != nullptr) {
+                _leftGeneration = _store.Departure()->Generation();
                 Next(Phase::Done, "confirmed 返回大厅: the store leaves");
             } else {
                 Press(PanelButton("Confirm"));
             }
             break;
         case Phase::Done:
+            Answer();
+            break;
         case Phase::GaveUp:
             break;
     }

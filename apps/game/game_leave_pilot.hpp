@@ -5,10 +5,13 @@
 // the settings panel, 返回大厅 asks "返回大厅？"; Escape then only takes the question back (the panel stays open),
 // 返回大厅 asks again and the confirm button answers it, which starts the store's departure (the panel's return
 // home, GameSettings::Targets::ReturnHome). Each press is said on a line ("pellowick-game: leave pilot: ...");
-// a press that does not come about in its time says so and the pilot gives up. Main thread only.
+// a press that does not come about in its time says so and the pilot gives up. Afterwards it answers the
+// departure's questions (a failed save): "留在房间" in the departure it began, "重试" in every later one.
+// Main thread only.
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -43,6 +46,8 @@ private:
     void Next(Phase phase, std::string_view said);
     // Clicks `button` every 1.5 s once the mouse is free (Escape frees it first).
     void Press(const Engine::Selectable* button);
+    // The departure's question on the store's UI root, answered (see above).
+    void Answer();
     // The settings panel's shown button of that name, or null.
     const Engine::Selectable* PanelButton(std::string_view name) const;
     bool Every(double seconds);
@@ -57,6 +62,8 @@ private:
     double _lastPress = -1.0;
     Phase _phase = Phase::Waiting;
     bool _escapeSent = false;
+    std::int64_t _leftGeneration = 0;  // the departure the confirm press began
+    std::int64_t _answeredGeneration = -1;
     Foundation::Subscription _frame;
 };
 

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/controller/zadezi_application_bootstrap.hpp"
+#include "app/lobby_view/leaderboard_panel_view.hpp"
 #include "app/lobby_view/lobby_invite_confirm_view.hpp"
 #include "app/lobby_view/lobby_view_templates.hpp"
 #include "app/lobby_view/zadezi_lobby_view_parts.hpp"
@@ -33,6 +34,13 @@ std::string Environment(const char* name, const char* fallback) {
     return value != nullptr && *value != '\0' ? value : fallback;
 }
 
+// One page of the leaderboard panel from the controller's loader (held by the load until it ends).
+Foundation::Threading::Task<std::optional<App::LobbyView::LeaderboardPage>> GameLobbyBoardPage(
+    App::Controller::ZadEziLeaderboardLoader loader, bool total, bool friends, std::optional<std::string> nextPage,
+    std::optional<std::string> period, Foundation::Threading::CancellationToken cancellation) {
+    co_return co_await loader(total, friends, std::move(nextPage), std::move(period), cancellation);
+}
+
 }  // namespace
 
 std::string GameLobbyStoreError(std::exception_ptr error) {
@@ -56,6 +64,7 @@ GameLobby::GameLobby(std::optional<std::string> profile, bool development,
     _runtime.SetBuildVersion(LobbyVersion);
     _standin = std::make_shared<GamePlatformStandin>(PWK_GAME_PLATFORM_STANDIN,
                                                      GamePlatformStandin::DefaultState(_accountName), _accountName);
+    ReadRoomPilot();
 }
 
 GameLobby::~GameLobby() {
@@ -65,6 +74,8 @@ GameLobby::~GameLobby() {
     if (_controller != nullptr && bootstrap != nullptr && bootstrap->Controller() == _controller &&
         !_controller->IsDisposed()) {
         _controller->Operations().OpenSinglePlayer = nullptr;
+        _controller->ServiceSources().ShowLeaderboardPanel = nullptr;
+        _controller->ServiceSources().CloseLeaderboardPanel = nullptr;
     }
 }
 
@@ -82,6 +93,7 @@ void GameLobby::BuildScene(Engine::Scene scene) {
         "Lobby", std::vector<Ui::UiViewCatalog::Entry>{{App::LobbyView::ZadEziLobbyViewTemplate(_runtime.BuildVersion())},
                                                        {App::LobbyView::LobbyTransitionViewTemplate()},
                                                        {App::LobbyView::LobbyInviteConfirmViewTemplate()},
+                                                       {App::LobbyView::LeaderboardPanelTemplate()},
                                                        {Ui::UiSceneBuilders::TipQueueViewTemplate()}})});
     // The mouse presses the lobby's buttons.
     _input = std::make_unique<Ui::UiInputService>(&canvas);
@@ -122,7 +134,32 @@ App::Controller::ZadEziApplicationControllerOptions GameLobby::Configuration() {
         return App::Services::GameOnlinePlatformFactory::Create(&_client, &_runtime, environment);
     };
     options.LogError = [](const std::string& line) { std::fprintf(stderr, "pellowick-game: %s\n", line.c_str()); };
+    options.RoomComposition = _roomComposition;
     return options;
+}
+
+void GameLobby::SetRoomComposition(std::shared_ptr<GameRoomComposition> composition) {
+    _roomComposition = std::move(composition);
+    if (!_roomComposition) return;
+    try {
+        _roomComposition->ConfigureRuntimeSettings(_runtime);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "pellowick-game: the rooms' content cannot be read: %s\n", failure.what());
+    }
+}
+
+std::optional<GameRoomStore> GameLobby::RoomStore() const {
+    if (_chosen) return GameRoomStore{_chosen->Title, _chosen->SaveDirectory};
+    if (_controller == nullptr || !SignedIn() || !_controller->PreparedAccount().Account()) {
+        return std::nullopt;
+    }
+    const auto& account = *_controller->PreparedAccount().Account();
+    return GameRoomStore{App::Slots::StoreSlotNames::DefaultName(account.DisplayName()),
+                         _controller->Online().Saves().AccountDirectory(PersistentRoot(), account.OpenId()) / "room"};
+}
+
+std::string GameLobby::RoomPlayerId() const {
+    return _controller != nullptr && SignedIn() ? _controller->PreparedAccount().PlayerId() : std::string();
 }
 
 void GameLobby::Attach(App::Controller::ZadEziApplicationController& controller) {
@@ -130,6 +167,29 @@ void GameLobby::Attach(App::Controller::ZadEziApplicationController& controller)
     _controller = &controller;
     auto& operations = controller.Operations();
     operations.OpenSinglePlayer = [this] { OpenSinglePlayer(); };
+    // The leaderboard button's panel on the lobby's UI root; its pages and notice come from the controller.
+    auto& sources = controller.ServiceSources();
+    sources.ShowLeaderboardPanel = [this](App::Controller::ZadEziLeaderboardLoader loader,
+                                          std::function<std::string()> notice) {
+        if (_root == nullptr) return false;
+        _root->Show<App::LobbyView::LeaderboardPanelView>().Bind(
+            [loader = std::move(loader)](bool total, bool friends, std::optional<std::string> nextPage,
+                                         std::optional<std::string> period,
+                                         Foundation::Threading::CancellationToken cancellation) {
+                return GameLobbyBoardPage(loader, total, friends, std::move(nextPage), std::move(period),
+                                          cancellation);
+            },
+            false,
+            [notice = std::move(notice)]() -> std::optional<std::string> {
+                auto text = notice();
+                if (text.empty()) return std::nullopt;
+                return text;
+            });
+        return true;
+    };
+    sources.CloseLeaderboardPanel = [this] {
+        if (_root != nullptr) _root->Close<App::LobbyView::LeaderboardPanelView>();
+    };
     auto& screens = *_screens;
     _storePage.push_back(screens.StoreChosen.Subscribe([this](std::int32_t slot) { ChooseStore(slot); }));
     _storePage.push_back(screens.StoresBackRequested.Subscribe([this] {
@@ -306,6 +366,7 @@ void GameLobby::Tick() {
     _controller->Tick();
     FinishLogin();
     if (_pilotSlot) PilotStep();
+    if (_roomPilot && _screens != nullptr) RoomPilotStep();
 }
 
 void GameLobby::PilotStep() {

@@ -6,6 +6,7 @@
 // store page lists the signed-in account's three store slots, and choosing or creating one ends the lobby with
 // the chosen store, which the window then starts.
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "core/runtime/settings/project_runtime_settings.hpp"
 #include "engine/core/scene.hpp"
 #include "game_lobby_view.hpp"
+#include "game_room_composition.hpp"
 #include "game_platform_standin.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "presentation/ui/in_game_ui_scene_binding.hpp"
@@ -42,6 +44,16 @@ struct GameLobbyChoice {
 // What the store error of a store page operation shows the player (the library's own messages never are).
 std::string GameLobbyStoreError(std::exception_ptr error);
 
+// The room pilot's script (see game_lobby_room_pilot.cpp).
+struct GameLobbyRoomPilot {
+    bool Host = true;
+    std::filesystem::path CodeFile;  // the room code, written by the host, read by the guest
+    double PlaySeconds = 20.0;
+    std::int32_t Stage = 0;
+    std::chrono::steady_clock::time_point Since;  // the last step
+    double Reported = 0.0;                        // the last wait reported, seconds after Since
+};
+
 // What the lobby scene's production configuration is made of; lives as long as the game.
 class GameLobby final {
 public:
@@ -59,8 +71,16 @@ public:
     // configuration (the controller is made when the application shell binds the scene).
     void BuildScene(Engine::Scene scene);
     // The controller's collaborators: the client settings, the project settings, the lobby screens and the
-    // platform over the stand-in.
+    // platform over the stand-in, the room composition.
     App::Controller::ZadEziApplicationControllerOptions Configuration();
+    // What the game composes into every room (given before the lobby scene is built); the rooms' content
+    // identity follows its content (a content error is logged and leaves the rooms without one).
+    void SetRoomComposition(std::shared_ptr<GameRoomComposition> composition);
+    // The store a room is hosted with: the chosen store, else (signed in) the account's room store under the
+    // slot names' default title in the account's "room" folder; none before the sign-in.
+    std::optional<GameRoomStore> RoomStore() const;
+    // The signed-in player's id; empty before the sign-in.
+    std::string RoomPlayerId() const;
     // Plugs the single-player store page into the started controller (its view shown).
     void Attach(App::Controller::ZadEziApplicationController& controller);
     // Every frame: the controller's tick (invitations, the local-network directory), a finished sign-in, the
@@ -91,6 +111,9 @@ private:
     void RenameStore(std::int32_t slot, const std::string& title);
     void DeleteStore(std::int32_t slot);
     void PilotStep();
+    // The room pilot from the environment (development builds), and one of its steps a frame.
+    void ReadRoomPilot();
+    void RoomPilotStep();
     void Error(const std::string& text);
     // A store page operation failed: logged, then shown as the page's error.
     void StoreFailed(std::exception_ptr error);
@@ -112,10 +135,12 @@ private:
     bool _singlePlayerAfterLogin = false;
     std::unique_ptr<App::Slots::StoreSlotLibrary> _library;
     std::optional<GameLobbyChoice> _chosen;
+    std::shared_ptr<GameRoomComposition> _roomComposition;
     std::vector<Foundation::Subscription> _storePage;
     std::optional<std::int32_t> _pilotSlot;
     std::optional<std::int32_t> _pilotReturnSlot;  // the pilot's slot while the store runs
     std::int32_t _pilotStage = 0;
+    std::optional<GameLobbyRoomPilot> _roomPilot;
 };
 
 }  // namespace Quorvane::Pellowick::Apps::Game

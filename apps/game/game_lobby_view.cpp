@@ -1,6 +1,7 @@
 #include "game_lobby_view.hpp"
 
 #include <optional>
+#include <utility>
 
 #include "app/lobby_view/lobby_transition_view.hpp"
 
@@ -114,5 +115,27 @@ void GameLobbyView::SetDirectoryRefreshError(const std::string& message) {
 bool GameLobbyView::IsRoomBrowserVisible() const { return _view->IsRoomBrowserVisible(); }
 
 bool GameLobbyView::IsEditingHostAddress() const { return _view->IsEditingRoomAddress(); }
+
+void GameLobbyView::PresentCoupons(const std::string& balance, bool earning, bool milestone) {
+    _view->PresentCoupons(balance, earning, milestone);
+}
+
+void GameLobbyView::ShowTransitionChoice(const std::string& text, const std::string& accept,
+                                         const std::string& decline, std::function<void(bool)> answer) {
+    if (_root == nullptr || !_root->IsInitialized()) {
+        if (answer) answer(false);
+        return;
+    }
+    _view->SetTransitionCovered(true);
+    auto& overlay = _root->Show<App::LobbyView::LobbyTransitionView>();
+    overlay.Present(text, accept, decline.empty() ? std::nullopt : std::optional<std::string>(decline),
+                    std::move(answer), false, nullptr);
+}
+
+void GameLobbyView::RenderLobby(const App::Runtime::ZadEziLobbySnapshot& snapshot) { _view->Render(snapshot); }
+
+bool GameLobbyView::PublicRoomRequested() const { return _view->RequestedPublicRoom(); }
+
+bool GameLobbyView::FriendsRoomRequested() const { return _view->RequestedFriendsRoom(); }
 
 }  // namespace Quorvane::Pellowick::Apps::Game

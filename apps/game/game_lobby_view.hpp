@@ -5,6 +5,7 @@
 // empty-friends text, the camera motion's name, the argument types of the text events); this bridges them, so
 // that the screens know nothing of the controller.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,13 @@ public:
     void SetDirectoryRefreshError(const std::string& message) override;
     bool IsRoomBrowserVisible() const override;
     bool IsEditingHostAddress() const override;
+    void PresentCoupons(const std::string& balance, bool earning, bool milestone) override;
+    // The overlay's question with its answers; a question while no UI root is up answers "no" at once.
+    void ShowTransitionChoice(const std::string& text, const std::string& accept, const std::string& decline,
+                              std::function<void(bool)> answer) override;
+    void RenderLobby(const App::Runtime::ZadEziLobbySnapshot& snapshot) override;
+    bool PublicRoomRequested() const override;
+    bool FriendsRoomRequested() const override;
     App::Controller::ZadEziLobbyViewEvents& Events() override { return _events; }
 
     // The screens themselves, for the store page and the sign-in the game drives.

@@ -357,49 +357,6 @@ bool GameStore::Start(std::string& error) {
     return true;
 }
 
-void GameStore::Close() { Depart({}); }
-
-void GameStore::Leave(std::function<void()> returned) { Depart(std::move(returned)); }
-
-void GameStore::Depart(std::function<void()> ended) {
-    if (_departure) {
-        return;
-    }
-    GameDepartureStages stages;
-    stages.Personal = [this] {
-        auto* store = _device ? _device->Store() : nullptr;
-        if (store == nullptr) {
-            return true;
-        }
-        auto& personal = store->PersonalProgress();
-        personal.SavePersonalProgress(_engine.Time().RealtimeSinceStartup());
-        return personal.PreservePersonalDeparture() != Session::StoreDay::PersonalProgressWiring::DepartureSafety::Unsafe;
-    };
-    stages.Checkpoint = [this]() -> std::optional<Foundation::Threading::Task<void>> {
-        auto* checkpoint = _device ? _device->Checkpoint().get() : nullptr;
-        if (checkpoint == nullptr || checkpoint->IsSavingDisabled()) {
-            return std::nullopt;
-        }
-        return checkpoint->FlushAsync();
-    };
-    stages.Saved = [this] {
-        auto* store = _device ? _device->Store() : nullptr;
-        return "revision=" + std::to_string(_device->SavedCheckpointRevision()) + " sales=" +
-               std::to_string(store != nullptr ? store->CustomerReplica()->CaptureSales().Transactions : 0);
-    };
-    stages.Network = [this](double) -> std::optional<Foundation::Threading::Task<void>> {
-        if (!_started) {
-            return std::nullopt;
-        }
-        _runtimeStopped = true;
-        auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(_engine);
-        return bridge.ShutdownRuntimeAsync(Foundation::Lifecycle::RuntimeStopReason::Requested);
-    };
-    stages.Ended = std::move(ended);
-    _departure = std::make_unique<GameDeparture>(_engine, std::move(stages));
-    _departure->Start();
-}
-
 void GameStore::ShowPrompt() {
     auto* label = _prompt.Get();
     auto* interaction = _device ? _device->Interaction() : nullptr;

@@ -39,6 +39,7 @@
 #include "session/store_room/store_room_content.hpp"
 #include "session/store_room/store_room_device.hpp"
 #include "app/profile/player_profile.hpp"
+#include "app/lobby_view/lobby_transition_view.hpp"
 #include "session/store_room/store_room_driver.hpp"
 #include "session/store_room/store_room_interaction.hpp"
 #include "session/store_room/store_room_players.hpp"
@@ -108,11 +109,13 @@ public:
     GameTutorial* Tutorial() const { return _tutorial.get(); }
     // The device's driver (after Start): why the device stopped, when it did.
     const Session::StoreRoom::StoreRoomDriver* Driver() const { return _driver.get(); }
-    // Leaves the store for the lobby: the departure a close runs, then `returned` in place of the quit. Nothing
-    // while a departure runs.
+    // Leaves the store for the lobby: the departure a close runs, then `returned` in place of the quit. Joins a
+    // departure that runs. A player who stays (a failed save, "留在房间") keeps playing and may leave again.
     void Leave(std::function<void()> returned);
-    // The departure the window's close began, or null before any.
+    // The store's departures (their last result), or null before the first began.
     const GameDeparture* Departure() const { return _departure.get(); }
+    // A departure runs now.
+    bool Departing() const { return _departure && _departure->IsRunning(); }
 
 private:
     // --pwk-profile=: the profile's folders (its player slots, the host's saves) and their locks; a given save
@@ -132,6 +135,10 @@ private:
     void Close();
     // The staged departure; `ended` follows it (none: the quit).
     void Depart(std::function<void()> ended);
+    GameDepartureStages DepartureStages();
+    // The departure's transition and questions over the store (the lobby's transition view on the store's UI
+    // root, which then blocks gameplay and frees the mouse); null when the UI root cannot show it.
+    App::LobbyView::LobbyTransitionView* DepartureView();
 
     Engine::EngineInstance& _engine;
     GameStoreOptions _options;
@@ -160,6 +167,8 @@ private:
     Foundation::Subscription _hudTick;
     Foundation::Subscription _quitting;
     std::unique_ptr<GameDeparture> _departure;
+    Foundation::Subscription _departureViewCreated;
+    bool _departureViewAdded = false;
     bool _runtimeStopped = false;  // the departure shut the runtime down
     std::shared_ptr<Features::StoreDay::Client::IStoreDayClientSurface> _doorSurface;
     Engine::ObjectRef<Features::Customers::Client::CustomerPresentationSceneRoot> _customers;
@@ -168,5 +177,10 @@ private:
     bool _started = false;
     bool _shutDown = false;
 };
+
+// The personal, checkpoint and saved ("revision=N sales=M") stages of a departure over the store device that
+// `device` returns when each stage runs (none: the stage has nothing to do).
+void SetStoreDeviceStages(GameDepartureStages& stages, std::function<Session::StoreRoom::StoreRoomDevice*()> device,
+                          Engine::EngineInstance& engine);
 
 }  // namespace Quorvane::Pellowick::Apps::Game

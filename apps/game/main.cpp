@@ -32,7 +32,8 @@
 // of it to play. A joining window the host refuses (other content, such as another
 // --pwk-day-seconds=) stops trying and says why on the screen and in the terminal. The store
 // runs on with the window in the background; closing it, SIGTERM or SIGINT end the game
-// cleanly: the store leaves first (game_departure.hpp), and a second close quits at once. Without a display it says so and points to the headless session. --pwk-input-pilot= plays the window
+// cleanly: the store leaves first (game_departure.hpp; a failed save asks 重试 or 留在房间, and staying keeps
+// the store running), and a second close quits at once. Without a display it says so and points to the headless session. --pwk-input-pilot= plays the window
 // by synthetic keys and mouse on the window's own event queue, for the tests (see game_input_pilot.hpp).
 // Start-up modes: a plain pellowick-game opens the lobby (the platform stand-in is started on 127.0.0.1 when none
 // answers at PELLOWICK_STANDIN_PORT). A development build also takes --pwk-store (the store at once, as above; any
@@ -158,7 +159,7 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
     std::function<void()> returnHome;
     if (fromLobby != nullptr) {
         returnHome = [&game, &stop, fromLobby] {
-            if (game.Departure() != nullptr) return;
+            if (game.Departing()) return;
             std::printf("pellowick-game: leaving the store for the lobby\n");
             std::fflush(stdout);
             game.Leave([&stop, fromLobby] {
@@ -226,13 +227,21 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
     roomStatus.reset();
     settings.reset();
     store->Shutdown();
-    // A departure that did not complete is the game's failure: the store or the player's progress may be behind.
+    // A departure that could not finish (or left the store unsaved) is the game's failure: the store or the
+    // player's progress may be behind. A failed save the player answered is not: it was retried, or the player
+    // stayed in the store.
     if (const auto* departure = store->Departure(); departure != nullptr) {
-        if (departure->Result() == Apps::Game::GameDepartureResult::Failed) {
-            std::fprintf(stderr, "pellowick-game: leaving the store failed at its %s stage\n",
-                         departure->FailureStage().c_str());
+        using State = Apps::Game::SessionDepartureState;
+        const auto& result = departure->Result();
+        if (result.State == State::CleanupPending) {
+            std::fprintf(stderr, "pellowick-game: leaving the store could not finish (%s at its %s stage); restart "
+                                 "the game\n",
+                         result.FailureType.c_str(), result.FailureStage.c_str());
             status = status == 0 ? 1 : status;
-        } else if (departure->Result() == Apps::Game::GameDepartureResult::Running) {
+        } else if (result.State == State::Completed && !result.LocalSaved) {
+            std::fprintf(stderr, "pellowick-game: the store was left without its local save\n");
+            status = status == 0 ? 1 : status;
+        } else if (departure->IsRunning()) {
             std::printf("pellowick-game: closed again while leaving the store; quit at once\n");
         }
     }
@@ -428,6 +437,14 @@ int main(int argc, char** argv) {
     std::optional<Apps::Game::GameLobby> lobby;
     if (production) {
         lobby.emplace(parsed->Store.Profile, development, engine.Dispatcher());
+        // Every room the lobby enters composes the store from the packaged tables, hosted with the lobby's store.
+        auto& roomLobby = *lobby;
+        Apps::Game::GameRoomSettings room;
+        room.DataDirectory = parsed->Store.DataDirectory;
+        room.DaySeconds = parsed->Store.DaySeconds;
+        room.ChosenStore = [&roomLobby] { return roomLobby.RoomStore(); };
+        room.PlayerId = [&roomLobby] { return roomLobby.RoomPlayerId(); };
+        lobby->SetRoomComposition(std::make_shared<Apps::Game::GameRoomComposition>(engine, std::move(room)));
     }
     engine.Scenes().Register("StorePrototype", [](Scene) {});
     engine.Scenes().Register(Apps::Game::GameLobby::SceneName, [&lobby](Scene scene) { lobby->BuildScene(scene); });

@@ -73,6 +73,9 @@
 //   --pwk-poses                        the counter process also sends its player's pose ten times a second and
 //                                      prints the other players' poses it draws (local_session_poses.hpp)
 // A LAN guest needs --pwk-player-id=.
+//
+// ZadEzi room mode (--pwk-room-host= / --pwk-room-join= over the platform stand-in, the store day through the
+// lobby runtime module): zadezi_session_arguments.hpp.
 
 #include <cstdint>
 #include <optional>

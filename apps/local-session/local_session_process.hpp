@@ -1,6 +1,7 @@
 #pragma once
 
 #include "local_session_arguments.hpp"
+#include "zadezi_session_arguments.hpp"
 
 namespace Quorvane::Pellowick::Apps::LocalSession {
 
@@ -17,6 +18,11 @@ int RunStoreSessionProcess(const LocalSessionArguments& arguments);
 // The same for a local-network process (lan_session_process.cpp): the shared counter over a LAN room. 0 when
 // the process reached Ready.
 int RunLanSessionProcess(const LocalSessionArguments& arguments);
+
+// The same for a ZadEzi room process over the platform stand-in (zadezi_session_process.cpp): the store day
+// through the lobby runtime module. 0 when the day was played and the host reached gameplay through the lobby
+// (the guest: and then took the lost-room return when its room went).
+int RunZadEziSessionProcess(const ZadEziSessionArguments& arguments);
 
 // Starts a host and arguments.GuestCount guests as child processes of
 // `executable`, passes their lines through, and prints a summary. 0 only when

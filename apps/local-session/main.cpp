@@ -3,18 +3,29 @@
 // a local-network room. See local_session_arguments.hpp.
 
 #include <csignal>
+#include <optional>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "local_session_arguments.hpp"
 #include "local_session_process.hpp"
+#include "zadezi_session_arguments.hpp"
 
 int main(int argc, char** argv) {
     using namespace Quorvane::Pellowick::Apps::LocalSession;
     std::vector<std::string> arguments(argv + 1, argv + argc);
     std::string error;
-    const auto parsed = ParseLocalSessionArguments(arguments, error);
+    // A ZadEzi room process (zadezi_session_arguments.hpp) takes the store switches too.
+    std::optional<ZadEziSessionArguments> room;
+    if (IsZadEziSessionCommandLine(arguments)) {
+        room = ParseZadEziSessionArguments(arguments, error);
+        if (!room) {
+            std::fprintf(stderr, "pellowick-local-session: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    const auto parsed = room ? std::optional(room->Store) : ParseLocalSessionArguments(arguments, error);
     if (!parsed) {
         std::fprintf(stderr, "pellowick-local-session: %s\n", error.c_str());
         return 2;
@@ -29,6 +40,9 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    if (room) {
+        return RunZadEziSessionProcess(*room);
+    }
     if (parsed->Role == LocalSessionRole::WholeSession) {
         return RunWholeLocalSession(*parsed, "/proc/self/exe");
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Closing the host's window leaves the store in order (run under xvfb-run): a bot guest process serves at the
 # host's counter; 2 s after a sale the window's close button is pressed. The departure runs its stages (personal,
-# checkpoint, network) and ends Completed, its checkpoint holding that sale; the guest then loses the room; the
+# checkpoint, network, home) and ends Completed, its checkpoint holding that sale; the guest then loses the room; the
 # game ends cleanly. The same profile started again resumes from exactly that checkpoint. A second close while
 # the store is leaving quits at once.
 # Usage: close_saves_the_store_test.sh GAME WINDOW_CLOSER LOCAL_SESSION
@@ -46,16 +46,17 @@ sold="$(grep -E "$payments" "$work/host.out" | tail -n 1 | sed -n 's/.* sales: \
 "$closer" Pellowick > "$work/closer.log" 2>&1 || fail "the close could not be sent: $(cat "$work/closer.log")"
 ends_within host 30
 
-stages="$(sed -n 's/^\[Departure\] stage=\([a-z]*\)$/\1/p' "$work/host.out" | tr '\n' ' ')"
-[ "$stages" = "personal checkpoint network " ] || fail "the departure's stages were '$stages'"
-tail -n 3 "$work/host.out" | grep -q '^\[Departure\] result=Completed ' ||
-  fail "the departure did not end completed: $(grep '^\[Departure\] result=' "$work/host.out")"
-saved_line="$(grep '^\[Departure\] stage=checkpoint saved ' "$work/host.out")"
+stages="$(sed -n 's/^\[LobbyDeparture\] generation=[0-9]* stage=\([a-z]*\)$/\1/p' "$work/host.out" | tr '\n' ' ')"
+[ "$stages" = "personal checkpoint network home " ] || fail "the departure's stages were '$stages'"
+tail -n 3 "$work/host.out" | grep -Eq '^\[LobbyDeparture\] generation=[0-9]+ result=Completed ' ||
+  fail "the departure did not end completed: $(grep '^\[LobbyDeparture\] .*result=' "$work/host.out")"
+saved_line="$(grep '^pellowick-game: the store was saved for leaving at ' "$work/host.out")"
 saved="$(sed -n 's/.* revision=\([0-9]*\) .*/\1/p' <<< "$saved_line")"
 saved_sales="$(sed -n 's/.* sales=\([0-9]*\)$/\1/p' <<< "$saved_line")"
 [ -n "$saved" ] || fail "the departure wrote no checkpoint"
 [ "${saved_sales:-0}" -ge "$sold" ] || fail "the final checkpoint holds $saved_sales sales, not the $sold made"
-grep -q 'personal operations are not safe' "$work/host.out" && fail "the personal progress was not made safe"
+grep -Eq '^\[LobbyDeparture\] generation=[0-9]+ stage=personal failure=' "$work/host.out" &&
+  fail "the personal progress was not made safe"
 wait_for "$work/guest.out" 'guest-1 lost the connection to the host' 15 || fail "the guest was not told the room closed"
 kill "${pids[guest]}" 2>/dev/null
 wait "${pids[guest]}" 2>/dev/null
@@ -69,7 +70,8 @@ grep -q "^pellowick-game: the store resumes from revision $saved\$" "$work/again
 # Two presses of the close button: the second one ends the departure the first began.
 "$closer" Pellowick 30 2 > "$work/closer.log" 2>&1 || fail "the closes could not be sent"
 ends_within again 10
-grep -q '^\[Departure\] begun' "$work/again.out" || fail "the first close did not begin the departure"
+grep -Eq '^\[LobbyDeparture\] generation=[0-9]+ stage=personal$' "$work/again.out" ||
+  fail "the first close did not begin the departure"
 grep -q 'closed again while leaving the store; quit at once' "$work/again.out" ||
-  fail "the second close did not quit at once: $(grep '^\[Departure\]' "$work/again.out" | tail -n 2)"
+  fail "the second close did not quit at once: $(grep '^\[LobbyDeparture\]' "$work/again.out" | tail -n 2)"
 echo "PASS: closed 2 s after sale $sold with checkpoint revision $saved (sales $saved_sales), resumed from it"

@@ -12,6 +12,9 @@
 #     confirm button: the departure completes and the lobby shows again.
 #   store-leave-control: the same presses in a store started by itself (--pwk-store): the departure completes and
 #     the game quits.
+#   save-fails: the same store with its save folder replaced by a file before the pilot's 返回大厅: the local save
+#     fails, the player is asked "重试" or "留在房间" and stays (the store runs on); SIGTERM leaves again, the save
+#     fails again and is retried until the folder is back: the departure completes and the game ends cleanly.
 # Usage: lobby_test.sh GAME MODE [ARTIFACT]
 set -uo pipefail
 game="$1"
@@ -43,9 +46,9 @@ if [ "$mode" = round-trip ]; then
   pids[game]=$!
   wait_for "$work/game.out" '^pellowick-game: hosting the store on port [0-9]+$' 90 || fail "the chosen store did not open"
   wait_for "$work/game.out" '^pellowick-game: lobby: back in the lobby$' 60 || fail "the store did not return to the lobby"
-  grep -q '^\[Departure\] result=Completed ' "$work/game.out" ||
-    fail "the departure did not complete: $(grep '^\[Departure\] result=' "$work/game.out")"
-  saved="$(sed -n 's/^\[Departure\] stage=checkpoint saved revision=\([0-9]*\).*/\1/p' "$work/game.out")"
+  grep -Eq '^\[LobbyDeparture\] generation=[0-9]+ result=Completed ' "$work/game.out" ||
+    fail "the departure did not complete: $(grep '^\[LobbyDeparture\] .*result=' "$work/game.out")"
+  saved="$(sed -n 's/^pellowick-game: the store was saved for leaving at revision=\([0-9]*\).*/\1/p' "$work/game.out")"
   [ -n "$saved" ] || fail "the departure wrote no checkpoint"
   wait_for "$work/game.out" "^pellowick-game: the store resumes from revision $saved\$" 90 ||
     fail "the store entered again did not resume revision $saved"
@@ -78,9 +81,9 @@ if [ "$mode" = leave-control ]; then
   grep -q '^pellowick-game: lobby: back in the lobby$' "$work/game.out" || fail "the lobby did not show again"
   # The question taken back left the store running: one departure, begun by the confirm press alone.
   [ "$(count "$work/game.out" '^pellowick-game: leaving the store for the lobby$')" -eq 1 ] || fail "not one departure"
-  grep -q '^\[Departure\] result=Completed ' "$work/game.out" ||
-    fail "the departure did not complete: $(grep '^\[Departure\] result=' "$work/game.out")"
-  grep -q '^\[Departure\] stage=checkpoint saved revision=' "$work/game.out" || fail "the departure wrote no checkpoint"
+  grep -Eq '^\[LobbyDeparture\] generation=[0-9]+ result=Completed ' "$work/game.out" ||
+    fail "the departure did not complete: $(grep '^\[LobbyDeparture\] .*result=' "$work/game.out")"
+  grep -q '^pellowick-game: the store was saved for leaving at revision=' "$work/game.out" || fail "the departure wrote no checkpoint"
   kill -TERM "${pids[game]}"
   wait "${pids[game]}"
   status=$?
@@ -96,10 +99,41 @@ if [ "$mode" = store-leave-control ]; then
   [ "$status" -eq 0 ] || fail "the game ended with status $status"
   grep -qF 'pellowick-game: leave pilot: confirmed 返回大厅: the store leaves' "$work/game.out" ||
     fail "the pilot did not confirm 返回大厅"
-  grep -q '^\[Departure\] result=Completed ' "$work/game.out" ||
-    fail "the departure did not complete: $(grep '^\[Departure\] result=' "$work/game.out")"
+  grep -Eq '^\[LobbyDeparture\] generation=[0-9]+ result=Completed ' "$work/game.out" ||
+    fail "the departure did not complete: $(grep '^\[LobbyDeparture\] .*result=' "$work/game.out")"
   ! grep -q '^pellowick-game: leaving the store for the lobby$' "$work/game.out" || fail "a store started by itself went to a lobby"
   echo "PASS: the store's 返回大厅 closed the game through its departure"
+  exit 0
+fi
+
+if [ "$mode" = save-fails ]; then
+  departure='^\[LobbyDeparture\] generation=[0-9]+'
+  "$game" --pwk-store --pwk-profile=lobby-test "--pwk-save-dir=$work/save" --pwk-lobby-pilot-leave=6 \
+    > "$work/game.out" 2> "$work/game.err" &
+  pids[game]=$!
+  wait_for "$work/game.out" '^pellowick-game: hosting the store on port [0-9]+$' 90 || fail "the store did not open"
+  mv "$work/save" "$work/save.kept" && : > "$work/save" || fail "the save folder could not be replaced"
+  wait_for "$work/game.out" "$departure result=" 60 || fail "the departure did not end"
+  grep -Eq "$departure stage=checkpoint failure=" "$work/game.out" || fail "the local save did not fail"
+  grep -qF 'pellowick-game: the departure asks: 本机保存失败，尚未退出房间。 [重试 / 留在房间]' "$work/game.out" ||
+    fail "the player was not asked"
+  grep -qF 'pellowick-game: leave pilot: the departure asks; pressing 留在房间' "$work/game.out" || fail "no answer"
+  grep -Eq "$departure result=Retained " "$work/game.out" || fail "the player did not stay: $(grep -E "$departure result=" "$work/game.out")"
+  sleep 2
+  kill -0 "${pids[game]}" 2>/dev/null || fail "the game ended although the player stayed"
+  ! grep -q 'the store was saved for leaving' "$work/game.out" || fail "a save was reported"
+  # Leaving again: the save fails until the folder is back, each failure retried.
+  kill -TERM "${pids[game]}"
+  wait_for "$work/game.out" 'leave pilot: the departure asks; pressing 重试' 30 || fail "the second departure was not retried"
+  rm -f "$work/save" && mv "$work/save.kept" "$work/save"
+  for _ in $(seq 1 600); do kill -0 "${pids[game]}" 2>/dev/null || break; sleep 0.1; done
+  wait "${pids[game]}"
+  status=$?
+  unset 'pids[game]'
+  [ "$status" -eq 0 ] || fail "the game ended with status $status"
+  [ "$(count "$work/game.out" "$departure result=Completed ")" -eq 1 ] || fail "the second departure did not complete"
+  grep -q '^pellowick-game: the store was saved for leaving at revision=' "$work/game.out" || fail "no save after the retry"
+  echo "PASS: a failed save asked; the player stayed, then left with the save retried until it was written"
   exit 0
 fi
 

@@ -12,7 +12,7 @@ set -uo pipefail
 readonly APP="${1:?usage: host_crash_restore_test.sh PATH-TO-pellowick-local-session}"
 readonly LEASE_SECONDS=15
 # Every process ends on its own after this long, even if this script cannot stop it.
-readonly SAFETY_SECONDS=200
+readonly SAFETY_SECONDS=360
 
 FAIL_OUT_LINES=25
 FAIL_ERR_LINES=5

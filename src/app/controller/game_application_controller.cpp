@@ -119,6 +119,13 @@ Task<void> GameApplicationController::StartCoreAsync() {
 }
 
 void GameApplicationController::Tick(float scaledDeltaTime) {
+    // The production controller's analytics (on the engine's unscaled frame time) and its leaderboard tick with
+    // the lobby-side steps; the lobby scene ticks its invitations.
+    if (auto* production = Production(); production != nullptr && production->Controller() != nullptr) {
+        auto* controller = production->Controller();
+        controller->TickAnalytics(_runtime->GetEngine().Time().UnscaledDeltaTime());
+        controller->TickLeaderboards(scaledDeltaTime);
+    }
     for (const std::int32_t handle : std::vector<std::int32_t>(_scopeOrder)) {
         if (const auto found = _scopes.find(handle); found != _scopes.end()) found->second->Tick(scaledDeltaTime);
     }
@@ -137,7 +144,13 @@ void GameApplicationController::TransportIngress() {
     }
 }
 
-void GameApplicationController::ApplicationPause(bool) {}
+void GameApplicationController::ApplicationPause(bool paused) {
+    // Before the bridge suspends or resumes the runtime kernel.
+    if (auto* production = Production(); production != nullptr && production->Controller() != nullptr) {
+        production->Controller()->PauseAnalytics(paused);
+        production->Controller()->PauseLeaderboards(paused);
+    }
+}
 
 Task<void> GameApplicationController::ShutdownAsync() {
     if (_shutdownTask) return *_shutdownTask;

@@ -1,6 +1,9 @@
 #include "app/controller/zadezi_application_controller.hpp"
 
 #include "app/controller/zadezi_application_controller_lobby.hpp"
+#include "app/controller/zadezi_application_controller_rooms.hpp"
+#include "app/controller/zadezi_application_controller_home_coupons.hpp"
+#include "app/controller/zadezi_application_controller_services.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -66,6 +69,12 @@ ZadEziApplicationController::ZadEziApplicationController(ZadEziApplicationContro
     _operations.BackFromMultiplayerBrowser = [&browsing] { browsing.BackFromMultiplayerBrowser(); };
     _operations.JoinRoom = [this](const std::string& text) { JoinRoom(text); };
     _operations.CopyCurrentRoomId = [this] { CopyCurrentRoomId(); };
+    _homeCoupons = std::make_unique<ZadEziHomeCoupons>(*this);
+    _operations.OpenLobbyCoupons = [this] { _homeCoupons->OpenLobbyCoupons(); };
+    InitializeServices();
+    ServiceSources().TickLobbyCoupons = [this] { _homeCoupons->TickLobbyCoupons(); };
+    // Last: the rooms fill the room side of the operations and of the service sources.
+    _rooms = std::make_unique<RoomFlow>(*this);
 }
 
 ZadEziApplicationController::~ZadEziApplicationController() {
@@ -267,6 +276,14 @@ Task<void> ZadEziApplicationController::ShutdownCoreAsync() {
         failures.push_back(std::current_exception());
     }
     _leaveTask = CompletedTask();
+    // A room still running is left in stages, without the landing page.
+    if (!_disposed && _rooms->Handle() != nullptr) {
+        try {
+            co_await _rooms->LeaveSessionInternalAsync(false, "");
+        } catch (...) {
+            failures.push_back(std::current_exception());
+        }
+    }
     try {
         co_await _lobby->Invitations.JoinTask();
     } catch (...) {
@@ -284,6 +301,7 @@ Task<void> ZadEziApplicationController::ShutdownCoreAsync() {
 
 void ZadEziApplicationController::Dispose() {
     if (_disposed) return;
+    DisposeResource([this] { FlushAnalyticsPlaytime("shutdown"); });
     DisposeResource([this] {
         if (Analytics()) {
             Analytics()->Track("app_stopped", {});
@@ -297,6 +315,8 @@ void ZadEziApplicationController::Dispose() {
     _personalChoice.Reset();
     UnwireView();
     DisposeResource([this] { _lobby->Invitations.Dispose(); });
+    DisposeResource([this] { _rooms->Dispose(); });
+    DisposeResource([this] { DisposeServices(); });
     DisposeResource([this] { DisposePersonalAccount(); });
     DisposeResource([this] { Platform()->Dispose(); });
     _lobbyView.reset();

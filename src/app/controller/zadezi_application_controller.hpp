@@ -14,10 +14,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/controller/zadezi_controller_service_ports.hpp"
 #include "app/controller/zadezi_lobby_view_port.hpp"
 #include "app/controller/zadezi_personal_account.hpp"
+#include "app/controller/zadezi_room_composition.hpp"
 #include "app/runtime/zadezi_lobby_snapshot.hpp"
 #include "app/services/game_online_services.hpp"
 #include "app/services/zadezi_client_settings.hpp"
@@ -90,6 +93,8 @@ struct ZadEziLobbyOperations {
     std::function<void(const std::string&)> CopyText;
 };
 
+class ZadEziHomeCoupons;
+
 // What the bootstrap gives the controller.
 struct ZadEziApplicationControllerOptions {
     Pellowick::Runtime::GameRuntimeBehaviour* RuntimeBridge = nullptr;  // required: ArgumentNullError "runtime"
@@ -123,6 +128,13 @@ struct ZadEziApplicationControllerOptions {
     // closed unanswered); false when it cannot be shown. Closes it again (its answer then runs as false).
     std::function<bool(bool host, std::function<void(bool)> answer)> PresentInviteConfirmation;
     std::function<void()> CloseInviteConfirmation;
+    // The game's part of every room (modules, authorities, replicas, the gameplay scene, the save before
+    // leaving); none: rooms run bare and a started gameplay cannot be shown.
+    std::shared_ptr<IZadEziRoomComposition> RoomComposition;
+    // The room runtimes' clock; none: the runtime factory's own.
+    std::function<std::shared_ptr<Foundation::Scheduling::IMonotonicClock>()> RuntimeClock;
+    // The lobby module's room directory and room recovery; none: no browsing and no recovery.
+    Lobby::ZadEziLobbyRoomExtensionFactory LobbyRoomExtension;
 };
 
 class ZadEziApplicationController final {
@@ -148,6 +160,11 @@ public:
     static constexpr const char* LogoutUnfinishedText = "退出登录未完成，请重试。";
     static constexpr const char* SavingAndLeavingText = "正在保存并退出……";
     static constexpr const char* RestrictedLeaveUnfinishedSuffix = "\n退出未完成，请重新打开游戏。";
+    // The leaderboard's and the gift codes' texts.
+    static constexpr const char* LeaderboardNeedsNetworkText = "排行榜需要联网。";
+    static constexpr const char* LeaderboardUnavailableText = "排行榜暂未开放。";
+    static constexpr const char* GiftNeedsNetworkText = "兑换礼包需要联网。";
+    static constexpr double PlayTimeFlushSeconds = 60.0;
     static constexpr double LogoutWorkSeconds = 25.0;
     static constexpr double LogoutSeconds = 30.0;
 
@@ -208,6 +225,79 @@ public:
     void JoinRoom(const std::string& text);
     // The current room's code to the clipboard.
     void CopyCurrentRoomId();
+    // The home screen's advert coupons (zadezi_application_controller_home_coupons.cpp): the lobby view's coupon
+    // button opens their panel, the leaderboard tick runs their tick, a disposed personal account ends them.
+    ZadEziHomeCoupons& HomeCoupons() noexcept { return *_homeCoupons; }
+    // The home rewarded video is busy, or a verified home advert ticket is pending.
+    bool LobbyAdBusy() const;
+
+    // Analytics (zadezi_application_controller_services.cpp), leaderboards and gift codes
+    // (zadezi_application_controller_leaderboards.cpp). What that work reads of the room side and the UI root;
+    // set before the first frame.
+    ZadEziServiceSources& ServiceSources() noexcept;
+    // Every frame with the unscaled frame time: the advert gap telemetry (made on the first call), the store-day
+    // sessions' analytics presence, the play time (while gameplay is presented in a Ready room and the
+    // application is not paused, at most 1 s a frame, sent every 60 s), then Pump(8). Nothing once disposed.
+    void TickAnalytics(double unscaledSeconds);
+    // "play_time" with the accumulated time and `reason` ("interval", "background", "leave", "shutdown"), then
+    // the time cleared whether or not the event was accepted; nothing without accumulated time.
+    void FlushAnalyticsPlaytime(std::string_view reason);
+    // Application pause and resume: every resume tells the advert receipts; a change of state flushes the play
+    // time and the personal cloud save (pause), tells the store-day sessions and sends "app_background" or
+    // "app_foreground", then Pump(32).
+    void PauseAnalytics(bool paused);
+    // Every new lobby snapshot (nothing for null): the analytics user of its account, "join_flow" when the join
+    // attempt or its stage changed, "lobby_transition" when the flow state changed.
+    void ObserveLobbyAnalytics(const App::Runtime::ZadEziLobbySnapshot* snapshot);
+    // A new lobby attempt: a new room session id, the transition baseline cleared, "lobby_attempt" with the role
+    // and `entry` ("store_selection", "direct" or "directory").
+    void BeginAnalyticsAttempt(App::Runtime::ZadEziLobbyRole role, std::string_view entry);
+    // The runtime references were cleared: the transition baseline forgotten, the score submission reset.
+    void ClearAnalyticsFlow();
+    // The lobby flow's, the gameplay load's and the departure's events ("startup_failed",
+    // "gameplay_load_started", "gameplay_ready", "gameplay_load_failed", "room_leave").
+    void TrackStartupFailed(std::string_view stage, std::string_view failureKind);
+    void TrackGameplayLoadStarted();
+    void TrackGameplayReady(bool host);
+    void TrackGameplayLoadFailed(std::string_view stage, std::string_view failureKind);
+    void TrackRoomLeave(bool connectionLost);
+    // The current lobby attempt's id ("" before the first).
+    const std::string& AnalyticsRoomSession() const noexcept;
+    bool AnalyticsPaused() const noexcept;
+
+    // Application pause and resume for the score submission (resuming marks a recovery attempt).
+    void PauseLeaderboards(bool paused);
+    // The leaderboard panel's notice: the season's, with the selected store's line only for a host with a
+    // runtime; "" without client settings.
+    std::string LeaderboardNotice() const;
+    // Whether leaderboards can be used; makes the leaderboard service when there is none.
+    bool EnsureLeaderboards();
+    // The lobby view's LeaderboardRequested: opens the leaderboard panel (without network only the tip).
+    void ShowLeaderboards();
+    // The panel's page loader; a refusal is a failed page with one of the texts above or SessionSwitchingText.
+    // The load is cancelled with the controller's lifetime.
+    Foundation::Threading::Task<Leaderboards::LeaderboardPage> LoadLeaderboardAsync(
+        bool total, bool friends, std::optional<std::string> nextPage, std::optional<std::string> period,
+        Foundation::Threading::CancellationToken cancellation);
+    // Every frame: the lobby-side steps (single-player start, store cloud, personal cloud, home coupons), then the
+    // score submission, allowed only for a ready host in a Ready room with an eligible store. A room entry
+    // never waits for the leaderboard service, busy or not.
+    void TickLeaderboards(double frameSeconds);
+    // Resets the score submission (disposes it once the controller is disposed).
+    void ResetLeaderboardSubmission();
+    // Closes the leaderboard panel and disposes the leaderboard service.
+    void CloseLeaderboards();
+    Leaderboards::IGameLeaderboardService* LeaderboardService() const noexcept;
+    const Leaderboards::LeaderboardSubmission& ScoreSubmission() const noexcept;
+
+    // Whether gift codes may be handled now: in the lobby, not in a room, with personal progress.
+    bool GiftLobbyActive() const;
+    // At most every 0.5 s: the gift service's lobby rewards, then the settings panel's gift area bound and
+    // shown in the lobby (released outside it).
+    void TickAccountGifts();
+    void UnbindAccountGiftView();
+    // Redeems one code in the lobby (without network only the tip); the gift service shows the outcome.
+    void RedeemAccountGift(const std::string& code);
     // Forgets the prepared account; a running preparation becomes stale, a waiting personal choice gets none.
     void InvalidatePreparedAccount();
     // Disposes and forgets the personal progress of the account.
@@ -264,8 +354,25 @@ public:
     GameSessionMode SessionMode = GameSessionMode::Multiplayer;
     Foundation::Event<> SettingsRequested;
 
+    // The rooms (zadezi_application_controller_rooms.cpp): the current runtime handle and its lobby module (null
+    // without a room), whether the gameplay scene load was started for it, and RuntimeInstalled, raised once a
+    // lobby start has installed and started the room's runtime.
+    App::Runtime::ZadEziRuntimeHandle* RuntimeHandle() const;
+    Lobby::ZadEziLobbyRuntimeModule* LobbyModule() const;
+    bool GameplayLoadStarted() const;
+    Foundation::Event<App::Runtime::ZadEziRuntimeHandle*> RuntimeInstalled;
+
 private:
     class LobbyPorts;
+    class RoomFlow;
+    struct ServiceState;
+    void InitializeServices();
+    void DisposeServices();
+    void ServiceFields(Analytics::AnalyticsFields& fields, const App::Runtime::ZadEziLobbySnapshot* snapshot) const;
+    Foundation::Threading::Task<void> RedeemAccountGiftAsync(std::string code);
+    // The UI root's tip queue, else the lobby view's transient line.
+    void ServiceTip(const std::string& text);
+    const Leaderboards::BetaLeaderboardConfiguration* LeaderboardConfiguration() const;
     void WireView();
     void UnwireView();
     void Log(const std::string& message) const;
@@ -321,9 +428,16 @@ private:
     bool _transition = false;
     bool _closing = false;
     bool _disposed = false;
+    // The room runtime and the lobby flow (zadezi_application_controller_rooms.cpp); before the invitations and
+    // the room browser, which reach the room through it.
+    std::unique_ptr<RoomFlow> _rooms;
     // The invitations and the room browser over the controller (zadezi_application_controller_lobby.cpp);
     // last, so that they go first.
     std::unique_ptr<LobbyPorts> _lobby;
+    // Analytics, leaderboards and gifts (zadezi_application_controller_services.hpp).
+    std::unique_ptr<ServiceState> _services;
+    // The home coupons (zadezi_application_controller_home_coupons.cpp).
+    std::unique_ptr<ZadEziHomeCoupons> _homeCoupons;
 };
 
 }  // namespace Quorvane::Pellowick::App::Controller

@@ -3,15 +3,16 @@
 
 #include <exception>
 #include <memory>
-#include <typeinfo>
 #include <utility>
 
 #include "app/controller/zadezi_application_controller.hpp"
+#include "app/controller/zadezi_application_controller_home_coupons.hpp"
 #include "app/controller/zadezi_application_controller_lobby.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/runtime/compositions/runtime_composition.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
+#include "presentation/ui/type_names.hpp"
 
 namespace Quorvane::Pellowick::App::Controller {
 
@@ -21,16 +22,6 @@ using Foundation::Threading::Task;
 using Foundation::Threading::TaskCompletionSource;
 
 namespace {
-
-std::string AccountFailureTypeName(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return typeid(failure).name();
-    } catch (...) {
-        return "unknown";
-    }
-}
 
 // True when `task` completes before `delay` does.
 Task<bool> AccountRaceWon(const Task<void>& task, const Task<void>& delay) {
@@ -57,8 +48,9 @@ Task<void> AccountWorkOrCompleted(const std::function<Task<void>()>& work) {
 }  // namespace
 
 ZadEziPersonalProgressAccount::ZadEziPersonalProgressAccount(
-    std::shared_ptr<Features::Personal::Sync::PersonalProgressService> service)
-    : _service(std::move(service)) {
+    std::shared_ptr<Features::Personal::Sync::PersonalProgressService> service,
+    std::shared_ptr<Features::Personal::Sync::AccountGiftService> gifts)
+    : _service(std::move(service)), _gifts(std::move(gifts)) {
     if (!_service) throw Foundation::ArgumentNullError("service");
 }
 
@@ -126,7 +118,7 @@ Task<void> ZadEziApplicationController::LoginCoreAsync() {
     }
     if (!*alive) co_return;  // the controller is gone
     if (failure) {
-        Log("[AccountPreparation] stage=" + stage + " failed=" + AccountFailureTypeName(failure) + "\n" +
+        Log("[AccountPreparation] stage=" + stage + " failed=" + Ui::FullErrorTypeName(failure) + "\n" +
             Foundation::ErrorMessage(failure));
         if (CanPresent()) {
             _lobbyView->ShowTransientError(!NetworkAvailable()           ? LoginNeedsNetworkText
@@ -226,6 +218,7 @@ void ZadEziApplicationController::BeginPersonalPreparation(const App::Runtime::Z
 }
 
 void ZadEziApplicationController::DisposePersonalAccount() {
+    if (_homeCoupons) _homeCoupons->DisposeLobbyCoupons();
     AnswerPersonalChoice(std::nullopt);
     _personalAnswer.reset();
     if (auto account = std::exchange(_personalAccount, nullptr)) {
@@ -270,7 +263,7 @@ Task<void> ZadEziApplicationController::LogoutCoreAsync() {
     }
     if (!*alive) co_return;  // the controller is gone
     if (failure) {
-        Log("[ZadEziAccount] Logout failed: " + AccountFailureTypeName(failure));
+        Log("[ZadEziAccount] Logout failed: " + Ui::FullErrorTypeName(failure));
         ShowTip(LogoutUnfinishedText);
     }
     _loggingOut = false;
@@ -417,7 +410,7 @@ Task<void> ZadEziApplicationController::EndRestrictedSessionAsync(std::string me
     }
     if (!*alive) co_return;  // the controller is gone
     if (failure) {
-        Log("[PlayAccess] Teardown failed: " + AccountFailureTypeName(failure));
+        Log("[PlayAccess] Teardown failed: " + Ui::FullErrorTypeName(failure));
         if (CanPresent()) _lobbyView->ShowLanding(message + RestrictedLeaveUnfinishedSuffix);
     }
     _playAccessEnding = false;

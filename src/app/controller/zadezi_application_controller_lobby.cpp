@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/controller/lobby_room_code.hpp"
+#include "app/controller/zadezi_application_controller_rooms.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
 #include "core/foundation/errors.hpp"
 
@@ -39,7 +40,13 @@ void ZadEziApplicationController::LobbyPorts::PumpPlatformIngress() {
     } catch (const std::exception& failure) {
         _controller.Log(std::string("[PlayAccess] The platform's pump failed: ") + failure.what());
     }
-    // The local-network room facade pumps here once the controller runs one.
+    if (auto* lan = _controller._rooms->LanFacade()) {
+        try {
+            lan->Pump();
+        } catch (const std::exception& failure) {
+            _controller.Log(std::string("[ZadEziLobby] The local-network room's pump failed: ") + failure.what());
+        }
+    }
 }
 
 bool ZadEziApplicationController::LobbyPorts::PresentConfirmation(bool host, std::function<void(bool)> answer) {
@@ -196,8 +203,14 @@ void ZadEziApplicationController::CopyCurrentRoomId() {
         _lobby->NotifyInvite("单人游戏没有联机房间码。");
         return;
     }
-    // The local-network facade's address is copied here once the controller runs one.
-    if (IsLan() || !CanPresent() || !_operations.CurrentRoomId || !_operations.CopyText) return;
+    if (IsLan()) {
+        auto* lan = _rooms->LanFacade();
+        if (lan == nullptr || !_operations.CopyText) return;
+        _operations.CopyText(lan->LocalAddress());
+        _lobby->NotifyInvite("房主 IP 已复制。");
+        return;
+    }
+    if (!CanPresent() || !_operations.CurrentRoomId || !_operations.CopyText) return;
     const std::string roomId = _operations.CurrentRoomId();
     if (roomId.empty()) return;
     _operations.CopyText(LobbyRoomCode::Encode(roomId));

@@ -1,9 +1,10 @@
 #pragma once
 
 // The controller's side of the invitation and browsing components: one object implements both host ports over
-// the controller and owns the two components. What the controller has no counterpart of yet (the lobby module,
-// its snapshot, directory and runtime handle, the local-network room facade) answers "none": no snapshot, no
-// flow state, directory operations refused with an empty reason, a null lobby handle. Internal to the controller.
+// the controller and owns the two components. The lobby module's side (its snapshot, flow state, directory and
+// runtime handle) comes from the controller's rooms (defined in zadezi_application_controller_rooms.cpp); what
+// has no counterpart yet (the directory's rendering, the friends-directory flags) does nothing. Internal to the
+// controller.
 
 #include <optional>
 #include <string>
@@ -33,7 +34,7 @@ public:
     bool IsLoggingOut() const override { return _controller.LoggingOut(); }
     bool IsEndingPlaySession() const override { return _controller.PlayAccessEnding(); }
     bool IsLobbyWorkRunning() const override;
-    const Runtime::ZadEziLobbySnapshot* LobbySnapshot() const override { return nullptr; }
+    const Runtime::ZadEziLobbySnapshot* LobbySnapshot() const override;
     bool SupportsInvitations() const override { return _controller.SupportsInvitations(); }
     Networking::Platform::IOnlinePlatformService* Platform() const override { return _controller.Platform().get(); }
     void PumpPlatformIngress() override;
@@ -50,21 +51,21 @@ public:
     bool IsChoosingStore() const override { return false; }
     void ClearChoosingStore() override {}
     void ClearRequestedFriendsRoom() override {}
-    std::optional<Runtime::ZadEziLobbyFlowState> LobbyFlowState() const override { return std::nullopt; }
+    std::optional<Runtime::ZadEziLobbyFlowState> LobbyFlowState() const override;
     bool RefreshDirectory(bool nextPage, bool quickMatch, std::string& reason) override;
     bool JoinFromDirectory(const std::string& roomId, std::string& reason) override;
-    void CancelQuickMatch() override {}
-    bool RestoreDirectoryCache() override { return false; }
+    void CancelQuickMatch() override;
+    bool RestoreDirectoryCache() override;
     void SetFriendsDirectoryFlags(bool /*friends*/) override {}
     bool SupportsFriendsDirectory() const override;
     std::string FriendsUnavailableMessage() const override { return _controller.Online().EmptyFriendsMessage(); }
     Networking::Platform::IOnlineFriendsDirectory* FriendsDirectoryService() const override;
     std::string AccountOpenId() const override;
-    ZadEziLobbyIdentity CurrentLobby() const override { return {nullptr, _controller.RuntimeGeneration()}; }
+    ZadEziLobbyIdentity CurrentLobby() const override;
     void SetDirectoryAccount(const std::optional<Networking::ZadEzi::ZadEziAccountInfo>& account) override;
-    void MarkDirectoryReady() override {}
-    void InvalidateFriendsDirectoryCache() override {}
-    void RenderLobbySnapshot() override {}
+    void MarkDirectoryReady() override;
+    void InvalidateFriendsDirectoryCache() override;
+    void RenderLobbySnapshot() override;
     void RenderDirectory() override {}
     void SetDirectoryMode(bool friends) override;
     void ShowRoomBrowser(bool local) override;

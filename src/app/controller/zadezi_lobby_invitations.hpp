@@ -54,7 +54,8 @@ public:
     virtual bool IsEndingPlaySession() const = 0;
     virtual bool IsAccountReady() const = 0;
     virtual bool IsTransitionInProgress() const = 0;
-    // A lobby start, a departure or a scene load still runs, or the leaderboard service or store library is busy.
+    // A lobby start, a departure or a scene load still runs, or the store library is busy. A busy leaderboard
+    // service never holds a room entry back.
     virtual bool IsLobbyWorkRunning() const = 0;
     // The current lobby snapshot, or null.
     virtual const Runtime::ZadEziLobbySnapshot* LobbySnapshot() const = 0;

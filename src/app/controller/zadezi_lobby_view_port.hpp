@@ -4,9 +4,11 @@
 // calls the operations below and subscribes to the view's request events, one event for every press. The lobby
 // view (app/lobby_view) implements this; a stand-in for tests is a few lines.
 
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "app/runtime/zadezi_lobby_snapshot.hpp"
 #include "core/foundation/event.hpp"
 #include "features/personal/sync/personal_progress_service.hpp"
 
@@ -60,6 +62,9 @@ public:
     virtual void SetDirectoryAccount(const std::optional<std::string>& /*openId*/) {}
     // A short tip for the player (a failure or a notice); it fades by itself.
     virtual void ShowTransientError(const std::string& /*text*/) {}
+    // The advert coupon counter: the balance text ("—" without a profile), whether earning is offered and
+    // whether a milestone reward waits to be claimed.
+    virtual void PresentCoupons(const std::string& /*balance*/, bool /*earning*/, bool /*milestone*/) {}
     // The personal save question: the two copies that disagree (none: the progress could not be read) and the
     // personal progress's own message; the answer arrives as PersonalSaveChoiceRequested.
     virtual void ShowPersonalSaveDialog(
@@ -78,6 +83,14 @@ public:
     virtual bool IsRoomBrowserVisible() const { return false; }
     // Whether the player is typing the host's address (the local-network refresh waits meanwhile).
     virtual bool IsEditingHostAddress() const { return false; }
+    // The overlay's question with its two answers ("" for no second button); `answer` runs once with the choice.
+    virtual void ShowTransitionChoice(const std::string& /*text*/, const std::string& /*accept*/,
+                                      const std::string& /*decline*/, std::function<void(bool)> /*answer*/) {}
+    // The room as the lobby snapshot shows it (players, ready marks, the start and ready buttons).
+    virtual void RenderLobby(const App::Runtime::ZadEziLobbySnapshot& /*snapshot*/) {}
+    // The create page's visibility choice for the room being created.
+    virtual bool PublicRoomRequested() const { return false; }
+    virtual bool FriendsRoomRequested() const { return false; }
     // The view's request events; they live as long as the view.
     virtual ZadEziLobbyViewEvents& Events() = 0;
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/foundation/threading/task.hpp"
+#include "features/personal/sync/account_gift_service.hpp"
 #include "features/personal/sync/personal_progress_service.hpp"
 
 namespace Quorvane::Pellowick::App::Controller {
@@ -30,6 +31,10 @@ public:
     virtual Foundation::Threading::Task<void> ResolveCloudAsync(bool useLocal, std::string localHash,
                                                                 std::string otherHash) = 0;
     virtual void Dispose() = 0;
+    // The personal progress is held by a room (gift codes wait for the lobby).
+    virtual bool InRoom() const { return false; }
+    // The account's gift-code service, or null.
+    virtual Features::Personal::Sync::AccountGiftService* Gifts() const { return nullptr; }
 
 protected:
     IZadEziPersonalAccount() = default;
@@ -40,8 +45,9 @@ protected:
 // The personal progress service of one account as the controller's personal account.
 class ZadEziPersonalProgressAccount final : public IZadEziPersonalAccount {
 public:
-    // ArgumentNullError "service".
-    explicit ZadEziPersonalProgressAccount(std::shared_ptr<Features::Personal::Sync::PersonalProgressService> service);
+    // ArgumentNullError "service". `gifts`: the account's gift-code service, or none.
+    explicit ZadEziPersonalProgressAccount(std::shared_ptr<Features::Personal::Sync::PersonalProgressService> service,
+                                           std::shared_ptr<Features::Personal::Sync::AccountGiftService> gifts = {});
 
     bool Ready() const override { return _service->Ready(); }
     std::optional<Features::Personal::Sync::PersonalSaveConflict> Conflict() const override {
@@ -54,12 +60,15 @@ public:
         return _service->ResolveCloudAsync(useLocal, std::move(localHash), std::move(otherHash));
     }
     void Dispose() override { _service->Dispose(); }
+    bool InRoom() const override { return _service->InRoom(); }
+    Features::Personal::Sync::AccountGiftService* Gifts() const override { return _gifts.get(); }
     const std::shared_ptr<Features::Personal::Sync::PersonalProgressService>& Service() const noexcept {
         return _service;
     }
 
 private:
     std::shared_ptr<Features::Personal::Sync::PersonalProgressService> _service;
+    std::shared_ptr<Features::Personal::Sync::AccountGiftService> _gifts;
 };
 
 }  // namespace Quorvane::Pellowick::App::Controller

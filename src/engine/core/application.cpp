@@ -62,8 +62,15 @@ void Application::RequestClose() {
     _closeHandler();
 }
 
+void Application::HoldCloseLimit(bool held) {
+    if (_closeLimitHeld && !held) {
+        _closeRequestedAt = _engine.Time().RealtimeSinceStartup();
+    }
+    _closeLimitHeld = held;
+}
+
 bool Application::QuitOverdueClose() {
-    if (!_closeRequested || _quitRequested ||
+    if (!_closeRequested || _quitRequested || _closeLimitHeld ||
         _engine.Time().RealtimeSinceStartup() - _closeRequestedAt < _closeLimitSeconds) {
         return false;
     }

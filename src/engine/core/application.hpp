@@ -69,6 +69,15 @@ public:
     // What must finish before the application ends; it calls Quit when done. Empty: none.
     void SetCloseHandler(std::function<void()> handler) { _closeHandler = std::move(handler); }
     bool IsCloseRequested() const noexcept { return _closeRequested; }
+    // The close handler kept the application after all (the player chose to stay): the close is over, and the
+    // next request asks the handler again.
+    void WithdrawClose() noexcept {
+        _closeRequested = false;
+        _closeLimitHeld = false;
+    }
+    // While held, a deferred close is never overdue (its handler waits for the player); released, its limit
+    // runs again from now.
+    void HoldCloseLimit(bool held);
     // How long a deferred close may run before the engine quits without it (default DefaultCloseLimitSeconds).
     static constexpr double DefaultCloseLimitSeconds = 25.0;
     double CloseLimitSeconds() const noexcept { return _closeLimitSeconds; }
@@ -95,7 +104,8 @@ private:
     bool _runInBackground = false;
     bool _quitRequested = false;
     bool _closeRequested = false;
-    double _closeRequestedAt = 0.0;  // the real time of the first close request
+    double _closeRequestedAt = 0.0;  // the real time of the first close request (or of the limit's release)
+    bool _closeLimitHeld = false;
     double _closeLimitSeconds = DefaultCloseLimitSeconds;
     std::function<void()> _closeHandler;
     Foundation::Event<bool> _pausedEvent;

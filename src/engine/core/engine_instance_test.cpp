@@ -201,6 +201,26 @@ TEST_F(EngineTest, ACloseItsHandlerNeverEndsQuitsOnceItsLimitHasPassed) {
     EXPECT_TRUE(_logSink->Contains("The close took over 25 s"));
 }
 
+TEST_F(EngineTest, AHeldCloseWaitsForThePlayerAndAWithdrawnOneAsksTheHandlerAgain) {
+    int asked = 0;
+    _engine.App().SetCloseHandler([&asked] { ++asked; });
+    _engine.App().SetCloseLimitSeconds(25.0);
+    _engine.App().RequestClose();
+    EXPECT_TRUE(_engine.Step(10.0));
+    _engine.App().HoldCloseLimit(true);  // a question to the player: no limit meanwhile
+    EXPECT_TRUE(_engine.Step(60.0));
+    _engine.App().HoldCloseLimit(false);  // answered: the whole limit again from now
+    EXPECT_TRUE(_engine.Step(24.0));
+    EXPECT_TRUE(_engine.App().IsPlaying());
+    _engine.App().WithdrawClose();  // the player stayed
+    EXPECT_FALSE(_engine.App().IsCloseRequested());
+    EXPECT_TRUE(_engine.Step(30.0));
+    _engine.App().RequestClose();  // a new close asks the handler, it does not quit at once
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(_engine.App().IsPlaying());
+    EXPECT_FALSE(_engine.Step(25.0));
+}
+
 TEST_F(EngineTest, FailedSaveOnQuitIsLogged) {
     static_cast<MemoryKeyValueStore&>(_engine.KeyValues()).InjectSaveFault("disk full");
     _engine.App().Quit();

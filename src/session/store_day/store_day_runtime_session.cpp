@@ -543,4 +543,10 @@ void StoreDayRuntimeSession::LogWarning(std::string_view message) const {
     }
 }
 
+void StoreDayRuntimeSession::LogInfo(std::string_view message) const {
+    if (_logger) {
+        _logger->Info("Store", message);
+    }
+}
+
 }  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -248,6 +248,7 @@ public:
     void PlayWorldFeedback(std::string_view soundId, float x, float y, float z, float volume);
     void SetLogger(std::shared_ptr<Engine::Logger> logger) { _logger = std::move(logger); }
     void LogWarning(std::string_view message) const;
+    void LogInfo(std::string_view message) const;
 
     // The parts of the store.
     const std::shared_ptr<CustomerDayModule>& Customers() const noexcept { return _customers; }

@@ -27,6 +27,8 @@
 #include "session/store_day/wiring/rewarded_ads_wiring.hpp"
 #include "session/store_day/wiring/social_wiring.hpp"
 #include "session/store_day/wiring/customer_motion_wiring.hpp"
+#include "features/construction/shared/outdoor_and_stockroom.hpp"
+#include "session/store_day/wiring/drone_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {
@@ -115,35 +117,66 @@ std::shared_ptr<Runtime::RuntimeComposition> StoreRoomDevice::Compose(
     std::shared_ptr<Networking::Transport::IWireTransport> transport,
     std::shared_ptr<Foundation::Scheduling::IMonotonicClock> clock,
     const Runtime::RuntimeCompositionFactory::ModuleList& modules) {
+    return ComposeThrough(
+        [&](CompositionParts parts) {
+            if (_settings.Host) {
+                return std::make_shared<Runtime::RuntimeComposition>(Runtime::RuntimeCompositionFactory::CreateHost(
+                    std::move(parts.Options), std::move(transport), parts.ConfigureAuthority, parts.ConfigureReplica,
+                    std::move(clock), nullptr, std::nullopt, parts.Modules));
+            }
+            return std::make_shared<Runtime::RuntimeComposition>(Runtime::RuntimeCompositionFactory::CreateGuest(
+                std::move(parts.Options), std::move(transport), parts.ConfigureReplica, std::move(clock), nullptr,
+                parts.Modules));
+        },
+        modules);
+}
+
+std::shared_ptr<Runtime::RuntimeComposition> StoreRoomDevice::ComposeThrough(
+    const Composer& compose, const Runtime::RuntimeCompositionFactory::ModuleList& modules) {
+    auto composition = compose(PrepareComposition(modules));
+    if (!composition) {
+        throw std::logic_error("The store device's composer built no composition.");
+    }
+    BindComposition(std::move(composition));
+    return _composition;
+}
+
+StoreRoomDevice::CompositionParts StoreRoomDevice::PrepareComposition(
+    const Runtime::RuntimeCompositionFactory::ModuleList& modules) const {
     if (_composition) {
         throw std::logic_error("The store device is composed already.");
     }
-    const auto configureReplica = [this](Client::Replication::ClientReplicaRegistry& registry) {
+    CompositionParts parts;
+    parts.Options = MakeOptions(_settings, _content.AssetCatalogHash);
+    if (_settings.Host) {
+        parts.ConfigureAuthority = [this](Server::Entry::AuthorityServerEntry& server) {
+            for (auto* contributor : _contributors) {
+                contributor->ConfigureAuthority(server);
+            }
+        };
+    }
+    parts.ConfigureReplica = [this](Client::Replication::ClientReplicaRegistry& registry) {
         for (auto* contributor : _contributors) {
             contributor->ConfigureReplica(registry);
         }
     };
-    auto options = MakeOptions(_settings, _content.AssetCatalogHash);
-    auto all = _modules;
-    all.insert(all.end(), modules.begin(), modules.end());
-    if (_settings.Host) {
-        _composition = std::make_shared<Runtime::RuntimeComposition>(Runtime::RuntimeCompositionFactory::CreateHost(
-            options, std::move(transport),
-            [this](Server::Entry::AuthorityServerEntry& server) {
-                for (auto* contributor : _contributors) {
-                    contributor->ConfigureAuthority(server);
-                }
-            },
-            configureReplica, std::move(clock), nullptr, std::nullopt, all));
-    } else {
-        _composition = std::make_shared<Runtime::RuntimeComposition>(Runtime::RuntimeCompositionFactory::CreateGuest(
-            options, std::move(transport), configureReplica, std::move(clock), nullptr, all));
+    parts.Modules = _modules;
+    parts.Modules.insert(parts.Modules.end(), modules.begin(), modules.end());
+    return parts;
+}
+
+void StoreRoomDevice::BindComposition(std::shared_ptr<Runtime::RuntimeComposition> composition) {
+    if (_composition) {
+        throw std::logic_error("The store device is composed already.");
     }
+    if (!composition) {
+        throw std::logic_error("The store device's composer built no composition.");
+    }
+    _composition = std::move(composition);
     const StoreRuntimeBinding binding{_composition.get(), true};
     for (auto* contributor : _contributors) {
         contributor->BindRuntime(binding);
     }
-    return _composition;
 }
 
 void StoreRoomDevice::BindConstructionMode(Construction::Mode::IConstructionModeScene& scene,
@@ -152,6 +185,26 @@ void StoreRoomDevice::BindConstructionMode(Construction::Mode::IConstructionMode
         throw std::logic_error("Compose the store device before construction mode.");
     }
     Construction().BindMode(*_composition, scene, settings);
+    auto* const store = Store();
+    if (store == nullptr) {
+        return;
+    }
+    // The catalogue's second drone is bought for coupons; once unlocked its pad is chosen for placing.
+    auto& hooks = Construction().Runtime().Controller().MutableHooks();
+    hooks.SecondDroneOffer = [store]() -> std::optional<Construction::Mode::DroneOffer> {
+        const auto offer = store->RewardedAds().SecondDroneOffer();
+        if (!offer) {
+            return std::nullopt;
+        }
+        return Construction::Mode::DroneOffer{offer->Label, offer->Enabled, offer->Place};
+    };
+    hooks.PurchaseSecondDrone = [store] { store->RewardedAds().PurchaseSecondDrone(); };
+    _secondDroneBought = store->Drones().SecondDronePurchased().Subscribe([this](bool place) {
+        auto& runtime = Construction().Runtime();
+        if (place && runtime.IsBound() && runtime.Controller().IsActive()) {
+            runtime.Controller().SelectNew(Construction::Shared::StockroomConstruction::DroneDefinition);
+        }
+    });
 }
 
 void StoreRoomDevice::BindScene(Engine::EngineInstance& engine, Engine::Scene scene, StoreRoomMotion motion) {

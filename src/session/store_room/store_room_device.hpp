@@ -132,6 +132,26 @@ public:
         std::shared_ptr<Networking::Transport::IWireTransport> transport,
         std::shared_ptr<Foundation::Scheduling::IMonotonicClock> clock,
         const Runtime::RuntimeCompositionFactory::ModuleList& modules = {});
+
+    // What an outside runtime factory composes the device from: its launch options (a copy the factory may
+    // change), the contributors' authority (host) and replica callbacks, and the runtime modules (the device's,
+    // then the ones given to ComposeThrough).
+    struct CompositionParts {
+        std::shared_ptr<Runtime::RuntimeLaunchOptions> Options;
+        Runtime::RuntimeCompositionFactory::ConfigureAuthority ConfigureAuthority;
+        Runtime::RuntimeCompositionFactory::ConfigureReplica ConfigureReplica;
+        Runtime::RuntimeCompositionFactory::ModuleList Modules;
+    };
+    using Composer = std::function<std::shared_ptr<Runtime::RuntimeComposition>(CompositionParts parts)>;
+    // The composition `compose` builds from the parts (a room's runtime factory), bound to the contributors as
+    // Compose binds its own. The composer must call the callbacks of the parts' only from the composition.
+    std::shared_ptr<Runtime::RuntimeComposition> ComposeThrough(
+        const Composer& compose, const Runtime::RuntimeCompositionFactory::ModuleList& modules = {});
+    // The same in two steps, for a runtime its owner composes before the store joins it (a room the application
+    // runs): the parts first (the owner calls their callbacks while composing), then the composition built from
+    // them. Both raise when the device is composed already; BindComposition also on a null composition.
+    CompositionParts PrepareComposition(const Runtime::RuntimeCompositionFactory::ModuleList& modules = {}) const;
+    void BindComposition(std::shared_ptr<Runtime::RuntimeComposition> composition);
     void BindScene(Engine::EngineInstance& engine, Engine::Scene scene, StoreRoomMotion motion = {});
     // After Compose: construction mode and live previews over `scene`, kept by the caller until Shutdown.
     void BindConstructionMode(Construction::Mode::IConstructionModeScene& scene,
@@ -224,6 +244,7 @@ private:
     Foundation::Subscription _frame;
     // With the scripted player: the store's HUD tick, which a window's HUD gives otherwise.
     Foundation::Subscription _hudFrame;
+    Foundation::Subscription _secondDroneBought;  // selects the second drone's pad once it is unlocked
     bool _sceneBound = false;
     bool _shutDown = false;
 };

@@ -228,8 +228,12 @@ void StoreRoomDriver::StartGameplay(double now) {
         Say("host listening on port " + std::to_string(_transport->BoundPort()));
     }
     auto& peers = _composition->Server()->Peers();
+    // The host's own player: "host" over the localhost transport, the room's id for it over a room.
+    const std::string self = _composition->Router()->LocalPlayerId().empty()
+                                 ? std::string(StoreRoomHostPlayerId)
+                                 : _composition->Router()->LocalPlayerId();
     for (const auto* peer : peers.Snapshot()) {
-        if (peer->PlayerId != StoreRoomHostPlayerId && peers.IsReady(peer->PlayerId, peer->ClientInstanceId) &&
+        if (peer->PlayerId != self && peers.IsReady(peer->PlayerId, peer->ClientInstanceId) &&
             _readyPeers.insert(peer->PlayerId).second) {
             Say("host: peer " + peer->PlayerId + " Ready");
         }
@@ -250,8 +254,8 @@ void StoreRoomDriver::StartGameplay(double now) {
             }
         }
     }
-    if (router.ClientGameplayStarted() || !router.StartId().empty() || !_ready ||
-        !peers.IsReady(StoreRoomHostPlayerId, _composition->Client()->ClientInstanceId())) {
+    if (!_options.StartsGameplay || router.ClientGameplayStarted() || !router.StartId().empty() || !_ready ||
+        !peers.IsReady(self, _composition->Client()->ClientInstanceId())) {
         return;
     }
     const bool allGuests = static_cast<std::int32_t>(_readyPeers.size()) >= _options.GuestCount;
@@ -395,11 +399,17 @@ void StoreRoomDriver::ReportCheckpoints() {
     const auto saved = _device.SavedCheckpointRevision();
     if (_savedRevision >= 0 && saved != _savedRevision) {
         _checkpointSaved = true;
-        // The state as the write completed: what a restore of this revision finds unless it moved meanwhile.
+        // What a restore of this revision finds: the state of the frame its write began in (the capture runs in
+        // that frame's tick, before this), not play that went on while the worker wrote; a write begun and done
+        // within this frame was captured in it.
         Say("host: checkpoint saved, slot " + _device.Settings().SlotId + " revision " + std::to_string(saved) + " " +
-            StateFields());
+            (_capturedFields ? *_capturedFields : StateFields()));
+        _capturedFields.reset();
     }
     _savedRevision = saved;
+    if (_device.IsCheckpointWriting() && !_capturedFields) {
+        _capturedFields = StateFields();
+    }
 }
 
 bool StoreRoomDriver::StaffMovingStock() const {
@@ -467,8 +477,9 @@ void StoreRoomDriver::Finish(double now) {
     }
     // The host waits for its guests to have seen the new day and leave first; guests it has not seen yet get
     // a lease and a margin to come back (after a host restart they rejoin).
-    const bool guestsGone = !host || (_composition->Server()->Peers().Snapshot().size() <= 1 &&
-                                      (!_readyPeers.empty() || now - _startedAt >= GuestWaitSeconds));
+    const bool guestsGone = !host || !_options.WaitsForGuests ||
+                            (_composition->Server()->Peers().Snapshot().size() <= 1 &&
+                             (!_readyPeers.empty() || now - _startedAt >= GuestWaitSeconds));
     const double settle = SettleSeconds;
     if (now - _settledSince >= settle && (guestsGone || now - _settledSince >= 10.0 + settle)) {
         _done = true;

@@ -83,6 +83,11 @@ struct StoreRoomDriverOptions {
     // Development: the orderer orders a box of the first shelved product as soon as each day opens, whatever its
     // lanes hold (a delivery every day).
     bool EarlyOrder = false;
+    // Host: the driver starts gameplay (false: the room's lobby does, and the driver only plays once it started).
+    bool StartsGameplay = true;
+    // Host: done only once its guests have left (or after a wait); false: once the new day settled (a room's lobby
+    // then keeps the room open a moment for them before the host leaves).
+    bool WaitsForGuests = true;
     // Host: every Ready guest gets the selling right and with it the store's management right; false: none does
     // (the guests then only look on).
     bool GrantGuests = true;
@@ -292,6 +297,7 @@ private:
     bool _checkpointRequested = false;
     bool _checkpointSaved = false;  // a checkpoint was written in this run
     std::int64_t _savedRevision = -1;
+    std::optional<std::string> _capturedFields;  // the state as the checkpoint being written was captured
     std::int64_t _revisionAtTarget = -1;
     Foundation::Subscription _saveFailures;
     double _settledSince = -1.0;

@@ -142,25 +142,14 @@ StoreRoomServices::StoreRoomServices(StoreDay::StoreDayRuntimeSession& store, co
             [interval] { return *interval; }, [interval](std::int32_t value) { *interval = value; },
             [] { return 60; }, [] { return 60.0; });
     };
-    // The receipt names this player, store and account, so a reward a lost round left behind is claimed here only.
-    auto* session = &store;
-    options.ReceiptContext = [session](const Ads::Shared::RewardedAdTicket& ticket) -> std::optional<std::string> {
-        auto& personalProgress = session->PersonalProgress();
-        const auto* file = personalProgress.PersonalStore();
-        if (file == nullptr) {
-            return std::nullopt;
-        }
-        const auto& router = session->Router();
-        const bool roomHost = router && !router->AuthorityPlayerId().empty() &&
-                              router->AuthorityPlayerId() == session->LocalPlayerId();
-        return Ads::Shared::AdRewardRecoveryReceipt::Context(&ticket, file->AccountId(),
-                                                             personalProgress.CareerStoreKey(),
-                                                             personalProgress.SessionId().value_or(""),
-                                                             roomHost ? 1 : 2);
-    };
+    // The receipt names this player, store and account, so a reward a lost round left behind is claimed here only;
+    // each round's end and gap events go to the store's telemetry.
+    store.RewardedAds().ConnectRewardedVideo(options);
     _video = std::make_shared<Ads::Integration::IsolatedMediationRewardedVideo>(std::move(options));
     store.RewardedAds().ConfigureRewardedVideo(_video);
     store.RewardedAds().ConfigureAdRewardReceipts(_sandbox);
+    store.RewardedAds().ConfigureAdRoomTimeout(
+        [client = _sandbox] { return Ads::Integration::RewardedAdContinuity::ConsumeRoomTimeout(*client); });
 }
 
 StoreRoomServices::~StoreRoomServices() {

@@ -184,9 +184,11 @@ TEST_F(StoreRoomStaffTest, EmployeesComeInThroughTheStaffAreaAndARestockerStocks
     const std::string slot = staff.Slots[0].Id;
     ASSERT_TRUE(
         Step([&] { return guest->Inventory()->Client()->TryStoreBox(Crypto::NewRandomHexId128(), ColaBox, slot); }));
+    // Both devices: the host's own replica takes its commits over the loopback, a frame after the guest may.
     ASSERT_TRUE(Step([&] {
         const auto box = Box(*guest, ColaBox);
-        return box && box->BoxStorageSlotId == slot;
+        const auto hosts = Box(*room->Host, ColaBox);
+        return box && box->BoxStorageSlotId == slot && hosts && hosts->BoxStorageSlotId == slot;
     }));
     ASSERT_TRUE(room->Host->Store()->Employees().World().CanTakeBox(*Box(*room->Host, ColaBox)));
 

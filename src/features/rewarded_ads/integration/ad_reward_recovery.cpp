@@ -29,7 +29,8 @@ void AdRewardRecovery::Scan(std::int64_t utcMs) {
 }
 
 void AdRewardRecovery::Tick(double nowSeconds, bool ready, std::int64_t utcMs) {
-    if (_gate.Take(nowSeconds, ready)) {
+    if (auto reason = _gate.Take(nowSeconds, ready)) {
+        _lastReason = std::move(*reason);
         Scan(utcMs);
     }
     if (!ready) {
@@ -43,6 +44,9 @@ void AdRewardRecovery::Tick(double nowSeconds, bool ready, std::int64_t utcMs) {
             if (_source.AckRewardReceipt(open.Receipt.Ticket, open.Receipt.AccountHash, open.Receipt.StoreKey)) {
                 ++_recovered;
                 recovered = true;
+                if (_acknowledged) {
+                    _acknowledged(open.Receipt);
+                }
                 it = _open.erase(it);
                 continue;
             }

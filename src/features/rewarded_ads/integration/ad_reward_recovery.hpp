@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <map>
 #include <set>
 #include <string>
@@ -48,10 +49,16 @@ public:
     void Observe(std::int64_t foregroundCounter, std::int64_t notificationCounter) { _gate.Observe(foregroundCounter, notificationCounter); }
     // `ready`: the personal session is up and claims can be sent. A scan sends every open claim again.
     void Tick(double nowSeconds, bool ready, std::int64_t utcMs);
+    // Told of each receipt the advert process removed after its claim was saved (null: nobody).
+    void OnAcknowledged(std::function<void(const Shared::AdRewardRecoveryReceipt&)> acknowledged) {
+        _acknowledged = std::move(acknowledged);
+    }
     // The host refused this ticket's claim: it is left alone until the next start.
     void ClaimRefused(const std::string& ticket);
 
     std::size_t OpenCount() const noexcept { return _open.size(); }
+    // Why the last scan ran ("startup", "foreground", "notification", "poll"); empty before the first.
+    const std::string& LastScanReason() const noexcept { return _lastReason; }
     std::int32_t RecoveredCount() const noexcept { return _recovered; }
 
 private:
@@ -69,6 +76,8 @@ private:
     std::map<std::string, Open> _open;  // by ticket
     std::set<std::string> _refused;
     std::int32_t _recovered = 0;
+    std::string _lastReason;
+    std::function<void(const Shared::AdRewardRecoveryReceipt&)> _acknowledged;
 };
 
 }  // namespace Quorvane::Pellowick::Features::RewardedAds::Integration

@@ -38,11 +38,15 @@ TrialPromptTexts TrialPromptTexts::For(const std::string& role, std::int32_t sec
 }
 
 void EmployeeTrialPromptView::Present(const std::string& role, std::int32_t seconds, std::int32_t cost,
-                                      std::function<void()> accept) {
+                                      std::shared_ptr<const Engine::Sprite> icon, std::function<void()> accept) {
     const auto texts = TrialPromptTexts::For(role, seconds, cost);
     if (Title) Title->SetText(texts.Title);
     if (Description) Description->SetText(texts.Description);
     if (PriceLabel) PriceLabel->SetText(texts.Price);
+    if (RoleIcon) {
+        RoleIcon->Object().SetActive(icon != nullptr);
+        RoleIcon->SetSprite(std::move(icon));
+    }
     _accept = std::move(accept);
 }
 

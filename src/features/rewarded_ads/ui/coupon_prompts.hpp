@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/component.hpp"
+#include "engine/ui/image.hpp"
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/text_label.hpp"
 #include "features/interaction/targets/interaction_interfaces.hpp"
@@ -46,10 +47,13 @@ public:
     Engine::TextLabel* Title = nullptr;
     Engine::TextLabel* Description = nullptr;
     Engine::TextLabel* PriceLabel = nullptr;
+    Engine::Image* RoleIcon = nullptr;
     Engine::Button* Accept = nullptr;
     Engine::Button* Dismiss = nullptr;
 
-    void Present(const std::string& role, std::int32_t seconds, std::int32_t cost, std::function<void()> accept);
+    // The offer of a role's trial; the icon is hidden when the role has none.
+    void Present(const std::string& role, std::int32_t seconds, std::int32_t cost,
+                 std::shared_ptr<const Engine::Sprite> icon, std::function<void()> accept);
     // Closes the view, then runs the offered trial.
     void AcceptTrial();
 
@@ -61,7 +65,7 @@ private:
     std::function<void()> _accept;
 };
 
-// The prompt's code-built layout on the Modal layer: title, description, price, accept and dismiss.
+// The prompt's code-built layout on the Modal layer: role icon, title, description, price, accept and dismiss.
 std::shared_ptr<const Pellowick::Ui::UiViewTemplate> EmployeeTrialPromptTemplate();
 
 }  // namespace Quorvane::Pellowick::Features::RewardedAds::UI

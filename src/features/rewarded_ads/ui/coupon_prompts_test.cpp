@@ -26,9 +26,13 @@ class EmployeeTrialPromptTest : public Engine::Testing::EngineTest {};
 TEST_F(EmployeeTrialPromptTest, TheLayoutShowsTheOfferAndItsButtonsAcceptOrDismiss) {
     auto& root = Pellowick::Ui::Testing::RootWithViews(_engine, "Prompts", {{EmployeeTrialPromptTemplate()}});
     auto& prompt = root.Show<EmployeeTrialPromptView>();
-    ASSERT_TRUE(prompt.Title && prompt.Description && prompt.PriceLabel && prompt.Accept && prompt.Dismiss);
+    ASSERT_TRUE(prompt.Title && prompt.Description && prompt.PriceLabel && prompt.RoleIcon && prompt.Accept &&
+                prompt.Dismiss);
     int accepted = 0;
-    prompt.Present("补货员", 600, 2, [&] { ++accepted; });
+    const auto icon = std::make_shared<Engine::Sprite>("employee.icon.restocker");
+    prompt.Present("补货员", 600, 2, icon, [&] { ++accepted; });
+    EXPECT_EQ(prompt.RoleIcon->Sprite(), icon);
+    EXPECT_TRUE(prompt.RoleIcon->Object().ActiveSelf());
     EXPECT_EQ(prompt.Title->Text(), "补货员试用");
     EXPECT_EQ(prompt.Description->Text(), "10 分钟");
     EXPECT_EQ(prompt.PriceLabel->Text(), "2  试用");
@@ -37,7 +41,8 @@ TEST_F(EmployeeTrialPromptTest, TheLayoutShowsTheOfferAndItsButtonsAcceptOrDismi
     EXPECT_FALSE(prompt.IsOpen()) << "accepting closes the prompt first";
 
     auto& again = root.Show<EmployeeTrialPromptView>();
-    again.Present("保安", 900, 3, [&] { ++accepted; });
+    again.Present("保安", 900, 3, nullptr, [&] { ++accepted; });
+    EXPECT_FALSE(again.RoleIcon->Object().ActiveSelf()) << "a role without an icon shows none";
     again.Dismiss->Press();
     EXPECT_FALSE(again.IsOpen());
     EXPECT_EQ(accepted, 1) << "dismissing redeems nothing";

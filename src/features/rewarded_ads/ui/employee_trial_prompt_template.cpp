@@ -19,6 +19,8 @@ std::shared_ptr<const Pellowick::Ui::UiViewTemplate> EmployeeTrialPromptTemplate
             auto& panel = Pellowick::Ui::PlainImage(root, "Panel", Vec2(520.0f, 300.0f), Vec2(0.0f),
                                                     Engine::Vec4(0.96f, 0.95f, 0.90f, 1.0f));
             auto& box = panel.Object();
+            view.RoleIcon = &Pellowick::Ui::PlainImage(box, "RoleIcon", Vec2(64.0f), Vec2(-200.0f, 100.0f),
+                                                       Engine::Vec4(1.0f));
             view.Title = &Pellowick::Ui::PlainLabel(box, "Title", Vec2(460.0f, 48.0f), Vec2(0.0f, 100.0f), 32.0f, ink);
             view.Description =
                 &Pellowick::Ui::PlainLabel(box, "Description", Vec2(460.0f, 36.0f), Vec2(0.0f, 40.0f), 22.0f, ink);

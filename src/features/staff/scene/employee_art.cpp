@@ -184,6 +184,13 @@ std::shared_ptr<EmployeeCatalog> EmployeeArt::CreateCatalog(const std::shared_pt
         catalog->Controllers[role] = BodyController(role);
     }
     catalog->DefaultController = BodyController(EmployeeRole::Cashier);
+    for (const auto& [role, name] : {std::pair{EmployeeRole::Cashier, "employee.icon.cashier"},
+                                     std::pair{EmployeeRole::Restocker, "employee.icon.restocker"},
+                                     std::pair{EmployeeRole::Cleaner, "employee.icon.cleaner"},
+                                     std::pair{EmployeeRole::Security, "employee.icon.security"},
+                                     std::pair{EmployeeRole::Picker, "employee.icon.picker"}}) {
+        catalog->Icons[role] = std::make_shared<Engine::Sprite>(name, Engine::Vec2(64.0f));
+    }
 
     catalog->ActorTemplate = std::make_shared<Engine::ObjectTemplate>("Employee", [](Engine::SceneObject& root) {
         auto& visual = root.CreateChild("Visual");

@@ -4,8 +4,8 @@
 // head, two-part arms and legs mapped as human bones) with an animator controller per role (parameters
 // "IsMoving", "MoveX", "MoveY", "Carrying", "Working"; layers "Carrying" with an IK pass and "Working"; states
 // "Idle", "Walk", "Carry", "CarryWalk" and "Work" cross-faded by the bools), the actor with its carry anchor and
-// a world-space name plate, a closed carton with hand grips, the restock cart with two box anchors and the
-// cleaner's broom.
+// a world-space name plate, a closed carton with hand grips, the restock cart with two box anchors, the
+// cleaner's broom and an icon per role ("employee.icon." + "cashier", "restocker", "cleaner", "security", "picker").
 
 #include <memory>
 

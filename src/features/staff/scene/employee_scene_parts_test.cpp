@@ -1,9 +1,10 @@
-// The parts of an employee figure: hands on the carried object's grips, the broom's sweep, the name plate and the
-// cart's slots.
+// The parts of an employee figure: hands on the carried object's grips, the broom's sweep, the name plate, the
+// cart's slots and the role icons.
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/core/engine_instance.hpp"
@@ -26,6 +27,25 @@ protected:
     std::shared_ptr<EmployeeCatalog> catalog =
         EmployeeArt::CreateCatalog(std::make_shared<Engine::Shader>("Pellowick/Lit"));
 };
+
+TEST_F(EmployeeScenePartsTest, EachRoleHasItsIconAndARoleWithoutOneShowsTheRestockers) {
+    using Shared::EmployeeRole;
+    const std::pair<EmployeeRole, const char*> roles[] = {{EmployeeRole::Cashier, "employee.icon.cashier"},
+                                                          {EmployeeRole::Restocker, "employee.icon.restocker"},
+                                                          {EmployeeRole::Cleaner, "employee.icon.cleaner"},
+                                                          {EmployeeRole::Security, "employee.icon.security"},
+                                                          {EmployeeRole::Picker, "employee.icon.picker"}};
+    for (const auto& [role, name] : roles) {
+        const auto icon = catalog->Icon(role);
+        ASSERT_NE(icon, nullptr) << name;
+        EXPECT_EQ(icon->Name(), name);
+    }
+    EXPECT_EQ(catalog->Icon(static_cast<EmployeeRole>(99)), catalog->Icon(EmployeeRole::Restocker));
+    EmployeeCatalog partial;
+    partial.Icons[EmployeeRole::Restocker] = catalog->Icon(EmployeeRole::Restocker);
+    EXPECT_EQ(partial.Icon(EmployeeRole::Security), catalog->Icon(EmployeeRole::Restocker));
+    EXPECT_EQ(EmployeeCatalog().Icon(EmployeeRole::Cashier), nullptr) << "no icons at all: none";
+}
 
 TEST_F(EmployeeScenePartsTest, HandsTakeTheGripsOfTheCarriedObjectOnTheCarryingLayerOnly) {
     auto& body = _engine.Instantiate(*catalog->Visual(Shared::EmployeeRole::Restocker), _engine.Scenes().ActiveScene());

@@ -62,7 +62,11 @@ std::shared_ptr<const Engine::Animation::AnimatorController> EmployeeCatalog::Co
 
 std::shared_ptr<const Engine::Sprite> EmployeeCatalog::Icon(EmployeeRole role) const {
     const auto found = Icons.find(role);
-    return found != Icons.end() ? found->second : nullptr;
+    if (found != Icons.end() && found->second) {
+        return found->second;
+    }
+    const auto restocker = Icons.find(EmployeeRole::Restocker);
+    return restocker != Icons.end() ? restocker->second : nullptr;
 }
 
 void EmployeeCatalog::Validate(Engine::SceneObject& scratch) const {

@@ -29,6 +29,7 @@ struct EmployeeCatalog {
     // A role's controller with a "Carrying" IK layer; `DefaultController` for roles without their own.
     std::map<Shared::EmployeeRole, std::shared_ptr<const Engine::Animation::AnimatorController>> Controllers;
     std::shared_ptr<const Engine::Animation::AnimatorController> DefaultController;
+    // A role's icon (the staff rows and the trial prompt show it); a role without its own shows the restocker's.
     std::map<Shared::EmployeeRole, std::shared_ptr<const Engine::Sprite>> Icons;
     // A ProductBoxPresentation carton with a RemoteCarryPose (hand anchors).
     std::shared_ptr<const Engine::ObjectTemplate> CarryBoxTemplate;

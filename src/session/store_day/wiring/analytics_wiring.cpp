@@ -319,6 +319,18 @@ void AnalyticsWiring::TrackAdFlow(std::string_view stage, std::string_view opera
     _analytics->Track("ad_flow", fields);
 }
 
+void AnalyticsWiring::TrackCriticalOrNormal(std::string_view name, std::string_view eventId,
+                                            const Analytics::AnalyticsFields& fields) {
+    if (!_analytics) {
+        return;
+    }
+    if (auto* critical = Analytics::CriticalSide(_analytics.get())) {
+        critical->TrackCritical(name, eventId, _utc(), fields);
+        return;
+    }
+    _analytics->Track(name, fields);
+}
+
 void AnalyticsWiring::Dispose() {
     _commits = {};
     _commands = {};

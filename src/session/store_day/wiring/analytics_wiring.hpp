@@ -67,6 +67,10 @@ public:
     void TrackAdFlow(std::string_view stage, std::string_view operationId, std::string_view failureKind,
                      const std::string* attemptId, std::int32_t rawErrorCode, double durationSeconds,
                      const AnalyticsAdContext* context = nullptr);
+    // An event that must survive a crash: critical with `eventId` and the current UTC time when the front has a
+    // critical side, else an ordinary event. Nothing without a front.
+    void TrackCriticalOrNormal(std::string_view name, std::string_view eventId,
+                               const Analytics::AnalyticsFields& fields);
     // The local player's coupon profile in the rewarded-advert replica, or none.
     std::optional<Features::Personal::Shared::AdCouponProfile> LocalCoupons() const;
     std::string& AdAttempt() noexcept { return _adAttempt; }

@@ -11,6 +11,7 @@
 #include "features/personal/shared/wire.hpp"
 #include "features/progression/guidance/shared/store_onboarding.hpp"
 #include "features/progression/guidance/shared/tutorial_records.hpp"
+#include "features/staff/scene/employee_scene_root.hpp"
 #include "features/store_day/client/store_day_replica.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/claw_coupon_wiring.hpp"
@@ -179,12 +180,21 @@ bool ClawCouponWiring::TryOfferTrialPrompt(Ui::InGameUiRoot& root) {
     const auto quote = candidate->first;
     auto* prompt = &root.Show<Ads::UI::EmployeeTrialPromptView>();
     prompt->Present(std::string(Features::Employees::Shared::EmployeeIdentityRules::RoleName(quote.Role)),
-                    quote.Seconds, quote.Cost, [this, quote] { RedeemPromptEmployeeTrial(quote); });
+                    quote.Seconds, quote.Cost, TrialRoleIcon(quote.Role),
+                    [this, quote] { RedeemPromptEmployeeTrial(quote); });
     _trialPrompt = prompt;
     _trialPromptRole = quote.Role;
     _trialPromptDelay.MarkPresented();
     (void)TryMarkTrialHintShown();
     return true;
+}
+
+std::shared_ptr<const Engine::Sprite> ClawCouponWiring::TrialRoleIcon(EmployeeRole role) const {
+    if (!_scene.IsValid()) {
+        return nullptr;
+    }
+    const auto* root = _scene.FindLastComponent<Features::Employees::Client::Scene::EmployeeSceneRoot>();
+    return root != nullptr && root->Catalog ? root->Catalog->Icon(role) : nullptr;
 }
 
 bool ClawCouponWiring::TryMarkTrialHintShown() {

@@ -9,6 +9,7 @@
 #include "content/persistence/persistence_fixtures_for_tests.hpp"
 #include "core/crypto/random.hpp"
 #include "features/progression/testing/progression_tables_for_tests.hpp"
+#include "features/staff/scene/employee_art.hpp"
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
 #include "session/store_day/wiring/claw_coupon_wiring.hpp"
 #include "session/store_day/wiring/employees_wiring.hpp"
@@ -142,6 +143,27 @@ TEST_F(CouponTrialRoomTest, TheGuestQuotesAsTheHostChecksAndNeverSendsAStaleOrUn
     Step([] { return false; }, 5.0);
     EXPECT_EQ(Trials().PromptDelay().Seconds, 0.0);
     EXPECT_EQ(Trials().OpenTrialPrompt(), nullptr);
+}
+
+TEST_F(CouponTrialRoomTest, ThePromptShowsTheRoleIconOfTheScenesEmployeeCatalog) {
+    namespace Scene = Features::Employees::Client::Scene;
+    auto& host = room->Host();  // the device with a bound scene
+    auto& trials = host.Store->ClawCoupons();
+    for (const auto role : ClawCouponWiring::TrialRoles) {
+        EXPECT_EQ(trials.TrialRoleIcon(role), nullptr) << "the scene brings no employee art";
+    }
+    auto& employees = host.Engine->Scenes().ActiveScene().CreateObject("[Employees]");
+    const auto catalog = Scene::EmployeeArt::CreateCatalog(std::make_shared<Engine::Shader>("Pellowick/Lit"));
+    employees.AddComponent<Scene::EmployeeSceneRoot>().Catalog = catalog;
+    for (const auto role : ClawCouponWiring::TrialRoles) {
+        SCOPED_TRACE(static_cast<int>(role));
+        const auto icon = trials.TrialRoleIcon(role);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon, catalog->Icons.at(role));
+    }
+    catalog->Icons.erase(EmployeeRole::Security);
+    EXPECT_EQ(trials.TrialRoleIcon(EmployeeRole::Security), catalog->Icons.at(EmployeeRole::Restocker))
+        << "a role without its own icon shows the restocker's";
 }
 
 }  // namespace

@@ -132,6 +132,9 @@ public:
     // The prompt on screen and the role it offers.
     Features::RewardedAds::UI::EmployeeTrialPromptView* OpenTrialPrompt() const;
     const std::optional<EmployeeRole>& TrialPromptRole() const noexcept { return _trialPromptRole; }
+    // The icon the prompt shows for a role: the employee catalog's of the bound scene (a role without its own
+    // shows the restocker's), none without a scene, an employee scene root or a catalog.
+    std::shared_ptr<const Engine::Sprite> TrialRoleIcon(EmployeeRole role) const;
     // Raised for every warning this wiring gives the player, whether or not a UI root is bound.
     Foundation::Event<std::string_view>& Warned() noexcept { return _warned; }
 

@@ -108,6 +108,8 @@ public:
     void RegisterDronePad(std::string_view padId, PadView& view, std::shared_ptr<const Engine::ObjectTemplate> drone,
                           std::shared_ptr<const Engine::ObjectTemplate> cargo = nullptr);
     void UnregisterDronePad(PadView& view);
+    // A pad view with this id is registered in the bound scene.
+    bool HasPadView(std::string_view padId) const { return _pads.find(padId) != _pads.end(); }
 
     void TickDrones(std::int32_t milliseconds);
     // One rendered frame: pads, drone models and, on the host device, the pulse.

@@ -4,7 +4,9 @@
 
 #include <exception>
 #include <string>
+#include <typeinfo>
 
+#include "features/rewarded_ads/shared/ad_feedback.hpp"
 #include "features/rewarded_ads/shared/ad_recovery_receipt.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/personal_progress_wiring.hpp"
@@ -19,6 +21,9 @@ using Ads::Shared::RewardedAdAction;
 // ---- Room feedback -------------------------------------------------------------------------------------------------
 
 void RewardedAdsWiring::TickAdRoomNotice() {
+    PollAdRoomTimeout();
+    SampleAdRoomDiagnostics();
+    TrackAdRoundLease();
     const auto& router = _session.Router();
     if (!IsRoomHost() || !router->CanExchangeEphemeral()) {
         return;
@@ -58,7 +63,7 @@ bool RewardedAdsWiring::SavedRewardClaim(const std::string& ticket) {
     try {
         return store->VerifyDurableContents() && HoldsRewardClaim(store->Load().Coupons, ticket);
     } catch (const std::exception& error) {
-        _session.LogWarning(std::string("ad-recovery-read-failed type=") + error.what());
+        _session.LogWarning(std::string("ad-recovery-read-failed type=") + typeid(error).name());
         return false;
     }
 }
@@ -74,8 +79,12 @@ void RewardedAdsWiring::TickAdRewardRecovery() {
         _recoveryClaim.clear();
         Ads::Integration::AdRewardRecoveryHooks hooks;
         hooks.Claim = [this](const Ads::Shared::AdRewardRecoveryReceipt& receipt) {
+            if (_recovery) {
+                _recoveryTriggers.try_emplace(receipt.Ticket, _recovery->LastScanReason());
+            }
             if (receipt.Role == 2 || !IsLocalRewardAuthority()) {
                 // Only the room it was watched in could pay it.
+                ReportLateReward(receipt, false, "guest_notice");
                 if (_recoveryNotices.insert(receipt.Ticket).second) {
                     Warn(GuestLateRewardText);
                 }
@@ -100,6 +109,11 @@ void RewardedAdsWiring::TickAdRewardRecovery() {
         };
         _recovery = std::make_unique<Ads::Integration::AdRewardRecovery>(
             *_receipts, store->AccountId(), _personal.CareerStoreKey(), _session.LocalPlayerId(), std::move(hooks));
+        _recovery->OnAcknowledged([this](const Ads::Shared::AdRewardRecoveryReceipt& receipt) {
+            ReportLateReward(receipt, true, "claimed");
+            _recoveryReceipts.erase(receipt.Ticket);
+            _adRecoveryAcknowledged.insert(receipt.Ticket);
+        });
     }
     // Only between rounds: a scan never races the player's own claim.
     const bool ready = !_personal.PersonalBusy() && (_video == nullptr || !_video->Busy()) && !_videoTicket &&
@@ -107,7 +121,11 @@ void RewardedAdsWiring::TickAdRewardRecovery() {
     try {
         _recovery->Tick(_now, ready, _personal.AdUtcNow());
     } catch (const std::exception& error) {
-        _session.LogWarning(std::string("ad-recovery-read-failed type=") + error.what());
+        // The type only: the message may carry what the receipt store held.
+        _session.LogWarning(std::string("ad-recovery-read-failed type=") + typeid(error).name());
+        if (_recoveryNotices.insert("io").second) {
+            Warn(Ads::Shared::AdFeedbackText::Get(Ads::Shared::AdFeedbackText::RecoveryPending));
+        }
     }
 }
 
@@ -124,7 +142,7 @@ void RewardedAdsWiring::AckAdReward(const std::string& ticket) {
             }
         }
     } catch (const std::exception& error) {
-        _session.LogWarning(std::string("ad-recovery-ack-failed type=") + error.what());
+        _session.LogWarning(std::string("ad-recovery-ack-failed type=") + typeid(error).name());
     }
 }
 

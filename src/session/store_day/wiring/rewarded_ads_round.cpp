@@ -13,6 +13,7 @@
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/analytics_wiring.hpp"
+#include "session/store_day/wiring/drone_wiring.hpp"
 #include "session/store_day/wiring/personal_progress_wiring.hpp"
 #include "session/store_day/wiring/promotion_poster_wiring.hpp"
 #include "session/store_day/wiring/rewarded_ads_wiring.hpp"
@@ -252,7 +253,17 @@ void RewardedAdsWiring::ObserveCouponCommit() {
             Warn(ReservationLostText);
         } else if (CouponEffectVisible(applied)) {
             // The effect is replicated; it is done once the personal file holds it.
-            if (_personal.SavePersonalProgress(_now)) {
+            const bool claim = applied.Action == RewardedAdAction::Claim;
+            if (claim && _claimApplied.insert(applied.RequestId).second) {
+                _session.Analytics().TrackAdFlow("reward_applied", applied.RequestId, "", nullptr, 0, 0.0);
+            }
+            const bool saved = _personal.SavePersonalProgress(_now);
+            if (!saved && claim && _claimSavePending.insert(applied.RequestId).second) {
+                _session.Analytics().TrackAdFlow("save_pending", applied.RequestId,
+                                                 _personal.SaveFailed() ? "save_failed" : "revision_pending", nullptr,
+                                                 0, 0.0);
+            }
+            if (saved) {
                 if (applied.Action == RewardedAdAction::RedeemCoupons && IsStorePurchase(applied)) {
                     TryConfirmSavedPurchase();
                 } else {
@@ -306,16 +317,29 @@ bool RewardedAdsWiring::CouponEffectVisible(const Request& applied) const {
 void RewardedAdsWiring::FinishApplied(const Request& applied) {
     const auto profile = _personal.LocalProgress();
     const bool last = profile && profile->Coupons && profile->Coupons->LastOperation == applied.RequestId;
+    auto& analytics = _session.Analytics();
+    if (last && (applied.Action == RewardedAdAction::RedeemCoupons ||
+                 applied.Action == RewardedAdAction::ConfirmPurchase)) {
+        analytics.TrackCoupon("coupon_redeemed", BenefitName(applied.Benefit), applied.ExpectedCost);
+    } else if (last && applied.Action == RewardedAdAction::Milestone) {
+        analytics.TrackCoupon("coupon_milestone_claimed", applied.MilestoneId, applied.MilestoneIndex);
+    }
     switch (applied.Action) {
         case RewardedAdAction::Claim:
             if (last) {
                 Tip(CouponEarnedText, Ui::UiTipKind::Success);
             }
             AckAdReward(applied.TicketId);
+            analytics.TrackAdFlow("reward_saved", applied.RequestId, "", nullptr, 0, 0.0);
+            analytics.TrackCoupon("coupon_earned", "video", 1);
             break;
         case RewardedAdAction::ConfirmPurchase:
             _gate->PurchaseConfirmed();
             Tip(RedeemedText, Ui::UiTipKind::Success);
+            if (applied.Benefit == Ads::Shared::CouponBenefit::SecondDrone) {
+                // Just unlocked: the construction offers its pad for placing.
+                _session.Drones().SecondDronePurchased().Raise(applied.ExpectedDroneLevel == 0);
+            }
             break;
         case RewardedAdAction::Milestone:
             Tip(MilestoneClaimedText, Ui::UiTipKind::Success);
@@ -379,6 +403,7 @@ void RewardedAdsWiring::StartAdVideo(const RewardedAdTicket& ticket) {
     auto& analytics = _session.Analytics();
     analytics.TrackCoupon("ad_requested", "coupon", 0);
     analytics.SetAnalyticsAdFlow(true);
+    BeginAdRoundRecord();
     if (IsRoomHost()) {
         Warn(HostWaitText);
     }

@@ -5,146 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <set>
 
-#include "content/data_tables/default_tables_for_tests.hpp"
-#include "content/persistence/persistence_fixtures_for_tests.hpp"
-#include "core/crypto/random.hpp"
-#include "features/rewarded_ads/client/rewarded_ad_replica.hpp"
-#include "features/rewarded_ads/integration/rewarded_video.hpp"
 #include "session/store_day/testing/recording_analytics_for_tests.hpp"
-#include "session/store_day/testing/store_day_room_for_tests.hpp"
 #include "session/store_day/wiring/analytics_wiring.hpp"
-#include "session/store_day/wiring/personal_progress_wiring.hpp"
-#include "session/store_day/wiring/rewarded_ads_wiring.hpp"
+#include "session/store_day/wiring/rewarded_ads_round_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {
 
-namespace Ads = Features::RewardedAds;
-using Ads::Integration::IsolatedAdState;
-using F = Ads::Shared::IsolatedAdFlags;
-using Testing::StoreRoom;
-
-// The advert process: a started advert until the test scripts its end.
-struct ScriptedAdProcess final : Ads::Integration::IIsolatedAdProcessApi {
-    std::int32_t Flags = F::Started | F::Prepared | F::Loaded | F::Shown;
-    std::int32_t Start(const Ads::Integration::MediationSettings&) override { return 7; }
-    std::optional<IsolatedAdState> ReadState(std::int32_t token) override {
-        IsolatedAdState state;
-        state.token = token;
-        state.flags = Flags;
-        state.childPid = 10;
-        return state;
-    }
-    void Cancel(std::int32_t) override {}
-    void Release(std::int32_t) override {}
-    void Detach(std::int32_t) override {}
-};
-
-// The advert process's receipt store: the lines it holds and the tickets acknowledged.
-struct Receipts final : Ads::Integration::IAdRewardReceiptSource {
-    std::vector<std::string> Lines;
-    std::vector<std::string> Acked;
-    std::vector<std::string> ReadRewardReceipts(std::int64_t) override { return Lines; }
-    bool AckRewardReceipt(const std::string& ticket, const std::string&, const std::string&) override {
-        Acked.push_back(ticket);
-        std::erase_if(Lines, [&](const std::string& line) { return line.starts_with(ticket); });
-        return true;
-    }
-};
-
-struct RoundTips {
-    std::vector<std::string> All;
-    bool Saw(std::string_view text) const { return std::find(All.begin(), All.end(), text) != All.end(); }
-};
-
-class AdRoundTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        root = std::filesystem::temp_directory_path() / ("pwk-ad-round-" + Crypto::NewGuidHex());
-        Testing::StoreRoomOptions options;
-        options.Rules.WardrobeRows = DataTables::Testing::DefaultCatalog().Load<DataTables::WardrobeItemData>("wardrobe");
-        room.emplace(std::move(options));
-        room->AddHost();
-        room->AddGuest("guest1");
-        for (auto* device : {&room->Host(), &room->Guest()}) {
-            device->Store->PersonalProgress().ConfigurePersonalDirectory(root / device->Name, protection);
-            device->Store->PersonalProgress().ConfigureCareerStoreKey(StoreKey);
-            auto& ads = device->Store->RewardedAds();
-            ads.ConfigureRewardedVideo(Video(device == &room->Host() ? hostAds : guestAds));
-            subscriptions.push_back(ads.Tipped().Subscribe([this, device](std::string_view text, Ui::UiTipKind) {
-                (device == &room->Host() ? hostTips : guestTips).All.emplace_back(text);
-            }));
-        }
-        room->StartHost();
-        room->Join(room->Guest());
-        ASSERT_TRUE(Step([&] { return Ads(room->Host()).CouponBusy() == false && !Ads(room->Guest()).CouponBusy(); }));
-    }
-    void TearDown() override {
-        subscriptions.clear();
-        room.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-
-    std::shared_ptr<Ads::Integration::IRewardedVideo> Video(const std::shared_ptr<ScriptedAdProcess>& process) {
-        Ads::Integration::RewardedVideoOptions options;
-        options.Settings = Ads::Integration::MediationSettings{1, "Pellowick", "k", 7,
-                                                               Ads::Integration::MediationPlacementKind::Test};
-        options.Registration = {1, 100, 200};
-        options.MonotonicSeconds = [this] { return room ? room->Bench().Now() : 0.0; };
-        options.Availability = [] { return std::optional<std::string>(); };
-        options.ProcessApi = process;
-        return std::make_shared<Ads::Integration::IsolatedMediationRewardedVideo>(std::move(options));
-    }
-    static RewardedAdsWiring& Ads(Testing::StoreDevice& device) { return device.Store->RewardedAds(); }
-    static std::int64_t Balance(Testing::StoreDevice& device) {
-        const auto profile = device.Store->PersonalProgress().LocalProgress();
-        return profile && profile->Coupons ? profile->Coupons->Balance : -1;
-    }
-    static std::int64_t SavedBalance(Testing::StoreDevice& device) {
-        auto* store = device.Store->PersonalProgress().PersonalStore();
-        const auto coupons = store != nullptr ? store->Load().Coupons : std::nullopt;
-        return coupons ? coupons->Balance : -1;
-    }
-    // Steps the room with both devices' per-frame coupon and personal work.
-    bool Step(const std::function<bool()>& condition, double seconds = 10.0) {
-        return room->StepUntil([&] {
-            const double now = room->Bench().Now();
-            for (auto* device : {&room->Host(), &room->Guest()}) {
-                device->Store->PersonalProgress().Tick(now);
-                Ads(*device).TickPresentation(StoreRoom::FrameSeconds);
-            }
-            return condition();
-        }, seconds);
-    }
-    bool Watching(Testing::StoreDevice& device) {
-        return Step([&] { return Ads(device).VideoTicket().has_value() && !Ads(device).AppliedCouponRequest(); });
-    }
-
-    // A verified reward of this device's player that the advert process kept: role 0 alone, 1 host, 2 guest.
-    static std::string ReceiptLine(Testing::StoreDevice& device, const std::string& ticket, int role) {
-        auto& personal = device.Store->PersonalProgress();
-        using Receipt = Ads::Shared::AdRewardRecoveryReceipt;
-        return ticket + "|" + Receipt::Hash(personal.PersonalStore()->AccountId()) + "|" + StoreKey + "|" +
-               Receipt::Hash(device.Store->LocalPlayerId()) + "|" + std::string(32, 'e') + "|" +
-               std::to_string(role) + "|3|200|" + std::to_string(personal.AdUtcNow() - 60'000) + "|176";
-    }
-    static inline const std::string StoreKey = std::string(64, 'c');
-
-    std::filesystem::path root;
-    std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> protection =
-        Persistence::Testing::RandomProtection();
-    std::optional<StoreRoom> room;
-    std::shared_ptr<ScriptedAdProcess> hostAds = std::make_shared<ScriptedAdProcess>();
-    std::shared_ptr<ScriptedAdProcess> guestAds = std::make_shared<ScriptedAdProcess>();
-    RoundTips hostTips, guestTips;
-    std::vector<Foundation::Subscription> subscriptions;
-};
-
-constexpr std::int32_t Watched = F::Started | F::Prepared | F::Loaded | F::Shown | F::Closed;
+using namespace AdRoundTesting;
 
 TEST_F(AdRoundTest, AVerifiedAdvertEndsInACouponSavedInThePersonalFile) {
     for (auto* device : {&room->Guest(), &room->Host()}) {
@@ -190,18 +60,46 @@ TEST_F(AdRoundTest, ARoundIsReportedStepByStepUnderOneAttempt) {
     }
     // The advert process's own stages come between the reservation and the result.
     EXPECT_EQ(stages, (std::vector<std::string>{"entry_clicked", "eligibility_passed", "reserve_submitted",
-                                                "initialized", "loaded", "show_accepted", "reward_verified", "closed",
-                                                "verified", "claim_submitted"}));
+                                                "authority_accepted", "initialized", "loaded", "show_accepted",
+                                                "reward_verified", "closed", "verified", "claim_submitted",
+                                                "authority_accepted", "reward_applied", "reward_saved"}));
     EXPECT_EQ(attempts.size(), 1u) << "one attempt names every step";
     std::vector<std::string> actions;
     for (const auto* event : front->Named("coupon_action_requested")) {
         actions.push_back(event->Get<std::string>("action"));
     }
     EXPECT_EQ(actions, (std::vector<std::string>{"Reserve", "Claim"}));
+    ASSERT_EQ(front->Named("coupon_earned").size(), 1u);
+    EXPECT_EQ(front->Named("coupon_earned")[0]->Get<std::string>("action"), "video");
+    EXPECT_EQ(front->Named("coupon_earned")[0]->Get<std::int32_t>("amount"), 1);
     const auto results = front->Named("ad_result");
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0]->Get<std::string>("action"), "verified");
     EXPECT_EQ(front->Named("ad_requested").size(), 1u);
+    // The player reports the round's end to the store before its result.
+    ASSERT_EQ(front->Named("ad_stability_count").size(), 1u);
+    EXPECT_EQ(front->Named("ad_stability_count")[0]->Get<std::int32_t>("verified_count"), 1);
+    EXPECT_EQ(front->Named("ad_main_maps_scan").size(), 1u);
+}
+
+TEST_F(AdRoundTest, AClaimTheHostRefusesIsReportedAsRejected) {
+    auto& guest = room->Guest();
+    auto front = std::make_shared<Testing::RecordingAnalytics>();
+    guest.Store->Analytics().ConfigureAnalytics(front, std::string("store-1"));
+    guest.Store->Analytics().AdAttempt() = std::string(32, 'a');
+    Ads::Shared::RewardedAdRequest claim;
+    claim.Action = Ads::Shared::RewardedAdAction::Claim;
+    claim.TicketId = std::string(32, 'f');  // no such ticket and no receipt for it
+    ASSERT_TRUE(Ads(guest).SubmitCoupon(claim));
+    ASSERT_TRUE(Step([&] { return !Ads(guest).CouponRequestInFlight(); }));
+    const auto rejected = front->Named("coupon_action_rejected");
+    ASSERT_EQ(rejected.size(), 1u);
+    EXPECT_EQ(rejected[0]->Get<std::string>("action"), "Claim");
+    const auto flow = front->Named("ad_flow");
+    ASSERT_FALSE(flow.empty());
+    EXPECT_EQ(flow.back()->Get<std::string>("stage"), "authority_rejected");
+    EXPECT_EQ(flow.back()->Get<std::string>("failure_kind"), "command_rejected");
+    EXPECT_TRUE(front->Named("coupon_earned").empty());
 }
 
 TEST_F(AdRoundTest, AnAdvertWithoutARewardIsCancelledAndEarnsNothing) {

@@ -406,7 +406,15 @@ void RewardedAdsWiring::Completed(const Pellowick::Client::Entry::ClientCommandR
         Warn(result.Result.Reason);
         return;
     }
+    auto& analytics = _session.Analytics();
+    if (request.Action == RewardedAdAction::Reserve || request.Action == RewardedAdAction::Claim) {
+        analytics.TrackAdFlow(rejected ? "authority_rejected" : "authority_accepted", request.RequestId,
+                              rejected ? "command_rejected" : "", nullptr, 0, 0.0);
+    }
     if (rejected) {
+        if (request.Action != RewardedAdAction::ImportCoupons) {
+            analytics.TrackCoupon("coupon_action_rejected", CouponActionName(request.Action), 0);
+        }
         if (request.Action == RewardedAdAction::Claim && request.TicketId == _recoveryClaim) {
             if (_recovery) {
                 _recovery->ClaimRefused(_recoveryClaim);

@@ -28,6 +28,8 @@
 #include "features/rewarded_ads/integration/ad_reward_recovery.hpp"
 #include "features/rewarded_ads/integration/rewarded_video.hpp"
 #include "features/rewarded_ads/shared/ad_feedback.hpp"
+#include "features/rewarded_ads/shared/ad_gap_telemetry.hpp"
+#include "features/rewarded_ads/shared/ad_recovery_receipt.hpp"
 #include "features/personal/sync/personal_operation_journal.hpp"
 #include "features/rewarded_ads/client/rewarded_ad_replica.hpp"
 #include "features/rewarded_ads/server/rewarded_ad_authority.hpp"
@@ -149,6 +151,57 @@ public:
     // A guest's view of the host's watching notice.
     bool RoomHostWatching() const noexcept { return _roomNotice.Watching(); }
 
+    // The second drone's entry in the construction catalogue: its label ("放置"; "解锁 " or "升级 " + cost +
+    // "券"; or why not), whether it can be chosen and whether choosing it places the pad.
+    struct SecondDroneOfferText {
+        std::string Label;
+        bool Enabled = false;
+        bool Place = false;
+    };
+    static constexpr std::string_view CouponSyncingText = "广告券正在同步，请稍后重试";
+    static constexpr std::string_view AwaitCouponSyncText = "请等待个人广告券同步";
+    // From the replica on any device: none without coupon rules, or while the second drone is locked and the first
+    // is not at its top level or the store level does not reach the second drone's. A drone bought (level 1 or
+    // above) whose pad ("drone.pad.second") is not in the scene is offered for placing.
+    std::optional<SecondDroneOfferText> SecondDroneOffer() const;
+    // The catalogue's purchase: warns CouponSyncingText while coupon work is busy; sends the redemption of the
+    // second drone at its replicated level and quoted cost for an enabled offer that is not a placing, and warns
+    // AwaitCouponSyncText when it could not be sent. Once the buyer's saved debit is confirmed the drones'
+    // `SecondDronePurchased` is raised with true when the drone was just unlocked.
+    void PurchaseSecondDrone();
+
+    // Gives the advert player this session's hooks: the end of each round (CompleteAdRound), its gap events
+    // (RecordAdGap) and the receipt context of a ticket (CreateAdReceiptContext). The player must not outlive
+    // the session.
+    void ConnectRewardedVideo(Features::RewardedAds::Integration::RewardedVideoOptions& options);
+    // The advert player, once per round before it reports the result (state: its last reading of the advert
+    // process, none when it read none): the analytics event "ad_stability_count"; for a terminal state the
+    // event "ad_main_maps_scan" (critical with the id "ad-maps:" + a new id when the front has a critical
+    // side); for a state in diagnostic mode the log line "ad-round ...". Surface counts are reported once per
+    // advert main process.
+    void CompleteAdRound(const std::optional<Features::RewardedAds::Integration::IsolatedAdState>& state,
+                         bool verified);
+    // Forwards an advert-gap event to the gap telemetry; without one logs
+    // "[AdGapTelemetry] prepare-event-observer-unavailable".
+    void RecordAdGap(const Features::RewardedAds::Shared::AdGapEvent& gap);
+    // The advert bridge's "the room timed out while the player was away" flag, read once (null: never). A round
+    // begun in a room polls it once a second until the advert ends, and warns "离开时间过长，房间可能已断开".
+    void ConfigureAdRoomTimeout(std::function<bool()> consumeRoomTimeout) {
+        _consumeRoomTimeout = std::move(consumeRoomTimeout);
+    }
+    // Installs the gap telemetry (null: none, the store's default).
+    void ConfigureAdGapTelemetry(std::shared_ptr<Features::RewardedAds::Shared::IAdGapTelemetry> telemetry) {
+        _gapTelemetry = std::move(telemetry);
+    }
+    // The receipt context the advert process keeps with the ticket's reward: the personal file's account, the
+    // career store key, the personal session and the role (0 without a room, 1 when this device may claim
+    // receipts itself, 2 otherwise). None without a personal file or for a malformed part.
+    std::optional<std::string> CreateAdReceiptContext(const Features::RewardedAds::Shared::RewardedAdTicket& ticket) const;
+    // The hash the diagnostic lines give a room session or an epoch: the SHA-256 hex of "ad-diagnostic-v1:" + value.
+    static std::string AdDiagnosticHash(std::string_view value);
+    // The advert process's recycle reason when it is one of the known ones, else "none".
+    static std::string_view SafeAdRecycleReason(std::string_view reason);
+
     Features::RewardedAds::Server::RewardedAdAuthority* Authority() const noexcept { return _authority.get(); }
     const std::shared_ptr<Features::RewardedAds::Client::RewardedAdReplica>& Replica() const noexcept {
         return _replica;
@@ -182,6 +235,23 @@ private:
     void TickAdRewardRecovery();
     void AckAdReward(const std::string& ticket);
     bool SavedRewardClaim(const std::string& ticket);
+    // The store level the coupon quotes use (1 until the licence replica is ready).
+    std::int32_t CouponStoreLevel() const;
+    // The start of a round's record: the applied revision, the room, the authority epoch and, on a guest in a
+    // room, whether the authority lease holds.
+    void BeginAdRoundRecord();
+    // On a guest whose round recorded its lease: a lapse while the advert runs marks the round's lease failed.
+    void TrackAdRoundLease();
+    // In a room, once a second while a round needs it: the room-timeout flag of the advert bridge.
+    void PollAdRoomTimeout();
+    // In a room, with gap telemetry in diagnostic mode, at most once a second: the "ad-room-sample ..." line.
+    void SampleAdRoomDiagnostics();
+    // The "ad-round ..." diagnostic line of a finished round.
+    std::string AdRoundLine(const Features::RewardedAds::Integration::IsolatedAdState& state, bool verified,
+                            bool detached) const;
+    // A late receipt's report, once per ticket: the gap event "ad-late-result" and the log line "ad-late-result ...".
+    void ReportLateReward(const Features::RewardedAds::Shared::AdRewardRecoveryReceipt& receipt, bool claimed,
+                          std::string_view outcome);
     // The coupon profile holds a reward claim of this ticket.
     static bool HoldsRewardClaim(const std::optional<Features::Personal::Shared::AdCouponProfile>& coupons,
                                  const std::string& ticket);
@@ -229,6 +299,25 @@ private:
     bool _couponCustomerPending = false;  // a promoted customer's arrival is queued and not yet committed
     bool _couponDatePending = false;      // a maintenance plan is queued and not yet run
     std::set<std::string> _adRecoveryAcknowledged;  // tickets whose receipts the advert process removed
+    std::map<std::string, std::string> _recoveryTriggers;  // ticket -> the reason of the scan that first found it
+    std::set<std::string> _lateReported;                   // late receipts already reported
+    std::set<std::string> _claimApplied;                   // claims whose "reward_applied" step was recorded
+    std::set<std::string> _claimSavePending;               // claims whose "save_pending" step was recorded
+    std::shared_ptr<Features::RewardedAds::Shared::IAdGapTelemetry> _gapTelemetry;
+    // The round in progress as it began: applied revision (-1 without a client), room session, authority epoch,
+    // and on a guest in a room whether the authority lease held (and has held since).
+    std::int64_t _roundRevisionBefore = -1;
+    std::string _roundRoom;
+    std::uint32_t _roundEpoch = 0;
+    std::optional<bool> _roundGuestLeaseOk;
+    Features::RewardedAds::Shared::AdRoomDiagnosticSampler _roomSampler;
+    std::function<bool()> _consumeRoomTimeout;
+    bool _roomTimeoutNeedsCheck = false;  // a round began in a room: poll the timeout flag until it ends
+    double _roomTimeoutNextPoll = 0;
+    // Per process: the advert main process whose surface counters were reported, and how far.
+    static inline std::int32_t _counterMainPid = 0;
+    static inline std::int32_t _reportedSpareCount = 0;
+    static inline std::int32_t _reportedBlockedCount = 0;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -10,6 +10,7 @@
 #include "content/data_tables/default_tables_for_tests.hpp"
 #include "content/persistence/persistence_fixtures_for_tests.hpp"
 #include "core/crypto/random.hpp"
+#include "core/protocol/mapping/record_json.hpp"
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
 #include "session/store_day/wiring/personal_progress_wiring.hpp"
 
@@ -126,6 +127,54 @@ TEST_F(RewardedAdsWiringTest, TheHostAsksForOneCheckpointPerAdvertRevision) {
         EXPECT_NE(requested[i], requested[i - 1]) << "one request per revision";
     }
     EXPECT_EQ(requested.back(), Host().Authority()->Revision());
+}
+
+TEST_F(RewardedAdsWiringTest, TheSecondDroneIsOfferedOnceTheFirstIsAtItsTopLevelAndPlacedOnceBought) {
+    ASSERT_TRUE(StepUntil([&] { return room->Guest().Store->PersonalProgress().Imported() && room->Settled(); }));
+    const auto& rules = Guest().CouponRules();
+    ASSERT_TRUE(rules);
+    const std::int32_t top = rules->MaximumDroneLevel();
+    ASSERT_GE(top, 4);
+    // The guest's replica as the host would send it.
+    auto replicate = [&](std::int32_t first, std::int32_t second) {
+        auto state = Guest().Replica()->Capture();
+        state.DroneLevel = first;
+        state.SecondDroneLevel = second;
+        Guest().Replica()->Stage(Networking::Protocol::Mapping::RecordJson::Write(state))->Commit();
+    };
+    const struct {
+        std::int32_t First, Second;
+        std::optional<RewardedAdsWiring::SecondDroneOfferText> Offer;
+    } cases[] = {
+        {top - 1, 0, std::nullopt},           // the first drone is not at its top level
+        {top, 0, std::nullopt},               // the store level does not reach the second drone's yet
+        // Bought (the replicated state allows a second drone beside a first at level 4): its pad is not placed.
+        {4, 1, RewardedAdsWiring::SecondDroneOfferText{"放置", true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.First) + "/" + std::to_string(c.Second));
+        replicate(c.First, c.Second);
+        const auto offer = Guest().SecondDroneOffer();
+        ASSERT_EQ(offer.has_value(), c.Offer.has_value());
+        if (offer) {
+            EXPECT_EQ(offer->Label, c.Offer->Label);
+            EXPECT_EQ(offer->Enabled, c.Offer->Enabled);
+            EXPECT_EQ(offer->Place, c.Offer->Place);
+        }
+    }
+    // Neither a placing nor a missing offer is bought; busy coupon work is told.
+    std::vector<std::string> warnings;
+    auto subscription = Guest().Warned().Subscribe([&](std::string_view text) { warnings.emplace_back(text); });
+    Guest().PurchaseSecondDrone();
+    replicate(top - 1, 0);
+    Guest().PurchaseSecondDrone();
+    EXPECT_FALSE(Guest().CouponRequestInFlight());
+    EXPECT_TRUE(warnings.empty());
+    Ads::Shared::RewardedAdRequest reserve;
+    reserve.Action = RewardedAdAction::Reserve;
+    ASSERT_TRUE(Guest().SubmitCoupon(reserve));
+    Guest().PurchaseSecondDrone();
+    EXPECT_EQ(warnings, std::vector<std::string>{std::string(RewardedAdsWiring::CouponSyncingText)});
 }
 
 }  // namespace

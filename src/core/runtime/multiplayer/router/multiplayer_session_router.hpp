@@ -240,6 +240,13 @@ public:
     static constexpr double JoinNoticeRepeatSeconds = 2.0;
     // Generations a device remembers; a further player forgets the first in ordinal order.
     static constexpr std::size_t MaximumRememberedJoinGenerations = 64;
+    // A pulse (a sample with the empty payload "{}", which its type's handler answers with the host's own state)
+    // whose answer is the one that last went out (same schema and payload), and likewise a state of a type not
+    // echoed (a standing player's pose), is kept under its new sequence but sent again only once this long has
+    // passed since that send: an unchanged answer or pose costs nothing, and a receiver that lost the last send
+    // is put right within this time. Other samples are relayed as they come: their senders may wait for the
+    // echo of each one.
+    static constexpr double UnchangedEphemeralRefreshSeconds = 1.0;
     using EphemeralReceivedEvent = Foundation::Event<const Protocol::EphemeralMessage&>;
     using EphemeralPlayerRemovedEvent = Foundation::Event<const std::string&>;
 
@@ -453,6 +460,9 @@ private:
     void PumpSmallCommitBatches();
     // Fills `run` (cleared first) with the peer's next batch, sized from the commits' cached encoded sizes.
     void SelectSmallCommitRun(const std::string& playerId, double now, std::vector<CommitStatePointer>& run);
+    // A run of system commits waits until its first has waited CommitBatchIntervalSeconds, gathering the commits
+    // that follow into one batch (they compress far better together than one by one); a run that answers a Ready
+    // player's command, or a joining player's catch-up, goes at once.
     bool ShouldRunWait(const CommitStatePointer& first, double now) const;
     // Hands the host's own client the small commits at the head of its queue, in revision order, until
     // MaxLocalCommitsInFlight are on their way or a commit in parts comes next (pumped alone at the head).
@@ -584,9 +594,9 @@ private:
     void DropAuthorityEphemeralKey(const EphemeralStateKey& key);
     // A player's state of a type SuppressEphemeralEcho named.
     bool IsEchoSuppressed(const EphemeralStateKey& key) const;
-    // Sends one flush's batch (`taken` names each item's key) to the chosen halves: to every receiver but the
-    // player whose states of the types not echoed it carries, and that player's copy without them; true when
-    // every needed enqueue succeeded.
+    // Sends one flush's batch (`taken` names each item's key) to the chosen halves: the whole batch to every
+    // receiver whose states of the types not echoed it does not carry, and to each player whose such states it
+    // carries a copy without them; true when every needed enqueue succeeded.
     bool SendAuthorityEphemeralBatch(const std::vector<std::optional<Protocol::EphemeralMessage>>& items,
                                      const std::vector<EphemeralStateKey>& taken, bool local, bool external);
     // Join notices (router_relay_joins.cpp): the host makes one with a player's first stored state, picks the
@@ -744,6 +754,8 @@ private:
     PlayerSet _clientObservedEphemeralPlayers;
     std::map<EphemeralStateKey, Protocol::EphemeralMessage, EphemeralStateKeyLess> _authorityEphemeralStates;
     std::set<EphemeralStateKey, EphemeralStateKeyLess> _dirtyAuthorityEphemeral;
+    // host: when each key's stored version last went out (kept while the key is stored)
+    std::map<EphemeralStateKey, double, EphemeralStateKeyLess> _authorityEphemeralSentAt;
     PlayerMap<std::uint64_t> _lastClientEphemeralBatchSequences;
     std::map<std::uint16_t, std::string> _authorityOriginStateTypeOwner;
     std::optional<EphemeralStateKey> _authorityEphemeralCursor;

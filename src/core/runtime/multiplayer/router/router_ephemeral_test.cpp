@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/runtime/testing/pass_through_ephemeral_handler_for_tests.hpp"
@@ -28,6 +30,21 @@ EphemeralMessage Sample(std::uint16_t type, std::uint64_t sequence, std::string 
     return EphemeralMessage{std::move(entityId), sequence, type, 1, "{\"x\":" + std::to_string(sequence) + "}"};
 }
 
+// Answers a pulse (a sample "{}") with the host's own state, as the features' pulse handlers do.
+class RelayPulseAnswer final : public Server::Entry::IAuthorityEphemeralStateHandler {
+public:
+    static constexpr std::uint16_t Type = 18;
+    std::uint16_t StateTypeId() const override { return Type; }
+    std::uint16_t SchemaVersion() const override { return 1; }
+    bool TryCanonicalize(std::string_view, double, const EphemeralMessage& incoming,
+                         EphemeralMessage& canonical) override {
+        canonical = incoming;
+        canonical.Payload = incoming.Payload == "{}" ? Answer : incoming.Payload;
+        return true;
+    }
+    std::string Answer = "{\"still\":1}";
+};
+
 class EphemeralRoom : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -35,6 +52,7 @@ protected:
         for (std::uint16_t type = 1; type <= 17; ++type) {
             host.Composition->Server()->Ephemeral().Register(std::make_shared<PassThroughEphemeralHandler>(type));
         }
+        host.Composition->Server()->Ephemeral().Register(pulseAnswer);
         room.AddGuest("guest1");
         room.AddGuest("guest2");
         room.Start();
@@ -89,6 +107,7 @@ protected:
     MultiplayerSessionRouter& Router(const std::string& name) { return room.Member(name).Router(); }
 
     RouterRoom room;
+    std::shared_ptr<RelayPulseAnswer> pulseAnswer = std::make_shared<RelayPulseAnswer>();
     std::vector<Foundation::Subscription> subscriptions;
     std::map<std::string, std::vector<EphemeralMessage>> received;
 };
@@ -116,6 +135,51 @@ TEST_F(EphemeralRoom, PosesReachTheOtherDevicesAtTheSendRate) {
         }
     }
     EXPECT_LE(SentBatches("guest1").size(), static_cast<std::size_t>(seconds * 10) + 2);
+}
+
+// A pulse whose answer stayed the same goes out about once a second instead of at the send rate; a changed answer
+// goes out at once, a device that becomes Ready still gets it, a sample that is no pulse goes every time, and an
+// unchanged pose of a type not echoed is held back like an unchanged answer.
+TEST_F(EphemeralRoom, AnUnchangedPulseAnswerOrPoseIsSentAgainOnlyOnceASecond) {
+    JoinAndWait({"guest1"});
+    Observe("guest1");
+    std::uint64_t sequence = 0;
+    const auto pulseFor = [&](double seconds, const std::string& payload) {
+        const auto frames = static_cast<int>(seconds / room.Bench().FrameSeconds());
+        for (int frame = 0; frame < frames; ++frame) {
+            ASSERT_TRUE(Router(RouterRoom::HostId)
+                            .TrySetLatestClientEphemeral(EphemeralMessage{"", ++sequence, RelayPulseAnswer::Type, 1,
+                                                                          payload}));
+            room.Bench().Step();
+        }
+    };
+    const double seconds = 3.0;
+    pulseFor(seconds, "{}");
+    const auto unchanged = ReceivedFrom("guest1", RouterRoom::HostId);
+    EXPECT_GE(unchanged.size(), 3u) << "an unchanged answer is still refreshed";
+    EXPECT_LE(unchanged.size(), static_cast<std::size_t>(seconds) + 2);
+
+    pulseAnswer->Answer = "{\"still\":2}";
+    pulseFor(0.3, "{}");
+    ASSERT_FALSE(ReceivedFrom("guest1", RouterRoom::HostId).empty());
+    EXPECT_EQ(ReceivedFrom("guest1", RouterRoom::HostId).back().Payload, "{\"still\":2}") << "a change goes at once";
+
+    Observe("guest2");
+    JoinAndWait({"guest2"});
+    pulseFor(0.5, "{}");
+    const auto joined = ReceivedFrom("guest2", RouterRoom::HostId);
+    ASSERT_FALSE(joined.empty()) << "a device that became Ready gets the unchanged answer";
+    EXPECT_EQ(joined.back().Payload, "{\"still\":2}");
+
+    // The same sample that is no pulse is relayed at the send rate: its sender may wait for each echo.
+    const std::size_t before = ReceivedFrom("guest2", RouterRoom::HostId).size();
+    pulseFor(1.0, "{\"same\":1}");
+    EXPECT_GE(ReceivedFrom("guest2", RouterRoom::HostId).size() - before, 8u);
+
+    Router(RouterRoom::HostId).SuppressEphemeralEcho(RelayPulseAnswer::Type);
+    const std::size_t poses = ReceivedFrom("guest2", RouterRoom::HostId).size();
+    pulseFor(2.0, "{\"same\":1}");
+    EXPECT_LE(ReceivedFrom("guest2", RouterRoom::HostId).size() - poses, 3u);
 }
 
 TEST_F(EphemeralRoom, BatchesCarryFourStatesAndRotateFairly) {
@@ -150,8 +214,9 @@ TEST_F(EphemeralRoom, BatchesCarryFourStatesAndRotateFairly) {
     }
 }
 
-// A type the host does not echo reaches everyone but its sender, in at most two packets a flush; other types
-// still come back, and the sender hears of each of its samples handed to the transport.
+// A type the host does not echo reaches everyone but its sender, each device getting one packet a flush however
+// many players' samples ride in it; other types still come back, and the sender hears of each of its samples
+// handed to the transport.
 TEST_F(EphemeralRoom, NoPeerReceivesItsOwnStateOfATypeNotEchoed) {
     JoinAndWait({"guest1", "guest2"});
     Router(RouterRoom::HostId).SuppressEphemeralEcho(1);
@@ -194,28 +259,52 @@ TEST_F(EphemeralRoom, NoPeerReceivesItsOwnStateOfATypeNotEchoed) {
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back(), sequence);
 
-    // On the wire: no packet to a guest holds its own state of that type, and a flush is at most two packets.
-    std::map<std::uint64_t, int> packetsPerFlush;
-    const auto& wire = room.Host().Tap->SentEnvelopes();
-    for (const auto& packet : wire) {
-        std::optional<EphemeralBatchMessage> batch;
-        if (packet.Envelope.Kind != WireMessageKind::Ephemeral ||
-            !Networking::Protocol::JsonWireCodec{}.TryDecodePayload(packet.Envelope.Payload, batch).Success()) {
-            continue;
-        }
-        ++packetsPerFlush[static_cast<std::uint64_t>(batch->TimestampMilliseconds)];
-        for (const std::string guest : {"guest1", "guest2"}) {
-            const bool toGuest = packet.Receivers.empty() || std::ranges::find(packet.Receivers, guest) !=
-                                                                 packet.Receivers.end();
+    // On the wire: no packet to a guest holds its own state of that type and a guest gets at most one packet a
+    // flush; two guests' samples arriving together go out in the same flush.
+    std::map<std::pair<std::uint64_t, std::string>, int> packetsPerFlush;
+    std::map<std::uint64_t, std::set<std::string>> posesPerFlush;
+    const auto readWire = [&](std::size_t from) {
+        const auto& wire = room.Host().Tap->SentEnvelopes();
+        for (std::size_t i = from; i < wire.size(); ++i) {
+            const auto& packet = wire[i];
+            std::optional<EphemeralBatchMessage> batch;
+            if (packet.Envelope.Kind != WireMessageKind::Ephemeral ||
+                !Networking::Protocol::JsonWireCodec{}.TryDecodePayload(packet.Envelope.Payload, batch).Success()) {
+                continue;
+            }
+            const auto flush = static_cast<std::uint64_t>(batch->TimestampMilliseconds);
             for (const auto& item : batch->Items) {
-                EXPECT_FALSE(toGuest && item->EntityId == guest && item->StateTypeId == 1) << guest;
+                if (item->StateTypeId == 1) {
+                    posesPerFlush[flush].insert(item->EntityId);
+                }
+            }
+            for (const std::string guest : {"guest1", "guest2"}) {
+                if (!packet.Receivers.empty() && std::ranges::find(packet.Receivers, guest) == packet.Receivers.end()) {
+                    continue;
+                }
+                ++packetsPerFlush[{flush, guest}];
+                for (const auto& item : batch->Items) {
+                    EXPECT_FALSE(item->EntityId == guest && item->StateTypeId == 1) << guest;
+                }
             }
         }
-    }
+    };
+    readWire(0);
     EXPECT_GT(SentBatches(RouterRoom::HostId).size(), hostBatchesBefore);
-    for (const auto& [flush, packets] : packetsPerFlush) {
-        EXPECT_LE(packets, 2) << "at " << flush;
+
+    const std::size_t together = room.Host().Tap->SentEnvelopes().size();
+    posesPerFlush.clear();
+    ++sequence;
+    for (const auto& name : {"guest1", "guest2"}) {
+        ASSERT_TRUE(Router(name).TrySetLatestClientEphemeral(Sample(1, sequence)));
     }
+    room.StepFor(0.5);
+    readWire(together);
+    for (const auto& [flush, packets] : packetsPerFlush) {
+        EXPECT_LE(packets, 1) << flush.second << " at " << flush.first;
+    }
+    ASSERT_EQ(posesPerFlush.size(), 1u) << "the two guests' samples went in separate flushes";
+    EXPECT_EQ(posesPerFlush.begin()->second, (std::set<std::string>{"guest1", "guest2"}));
 }
 
 TEST_F(EphemeralRoom, ClientRefusesStaleSequencesAndASeventeenthType) {

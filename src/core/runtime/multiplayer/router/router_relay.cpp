@@ -56,6 +56,9 @@ std::uint64_t NextBatchSequence(std::uint64_t sequence) {
 // the player left. A device that reads only the generation takes it for a new join and forgets the player as well.
 constexpr const char* DeparturePayload = "{\"left\":true}";
 
+// A pulse: a sample that asks the host's handler of its type for the host's own state.
+constexpr std::string_view RelayPulsePayload = "{}";
+
 bool IsDeparture(const EphemeralMessage& notice) {
     if (notice.Payload == DeparturePayload) {
         return true;
@@ -355,8 +358,20 @@ void MultiplayerSessionRouter::HandleClientEphemeral(const Transport::InboundWir
             continue;
         }
         canonical.EntityId = sender;
+        // A pulse answered as at its last send, or a state of a type not echoed (no sender waits for its echo)
+        // as it was then, and that send recent: every Ready device holds it already.
+        const bool unchanged = (item->Payload == RelayPulsePayload || IsEchoSuppressed(key)) &&
+                               stored != _authorityEphemeralStates.end() &&
+                               !_dirtyAuthorityEphemeral.contains(key) &&
+                               stored->second.StateSchemaVersion == canonical.StateSchemaVersion &&
+                               stored->second.Payload == canonical.Payload;
+        const auto sentAt = _authorityEphemeralSentAt.find(key);
+        const bool refreshDue = sentAt == _authorityEphemeralSentAt.end() ||
+                                Now() - sentAt->second >= UnchangedEphemeralRefreshSeconds;
         _authorityEphemeralStates[key] = std::move(canonical);
-        _dirtyAuthorityEphemeral.insert(key);
+        if (!unchanged || refreshDue) {
+            _dirtyAuthorityEphemeral.insert(key);
+        }
         EnsureJoinNotice(sender);
     }
 }
@@ -427,6 +442,7 @@ bool MultiplayerSessionRouter::TryGetAuthorityOriginEphemeral(std::string_view e
 void MultiplayerSessionRouter::DropAuthorityEphemeralKey(const EphemeralStateKey& key) {
     _authorityEphemeralStates.erase(key);
     _dirtyAuthorityEphemeral.erase(key);
+    _authorityEphemeralSentAt.erase(key);
     if (IsAuthorityOriginKey(key.first)) {
         const auto owner = _authorityOriginStateTypeOwner.find(key.second);
         if (owner != _authorityOriginStateTypeOwner.end() && key.first.substr(1) == owner->second) {
@@ -445,6 +461,7 @@ void MultiplayerSessionRouter::RemoveAuthorityEphemeralStates(const std::string&
         // A departure told before is no state of the player's.
         removed = removed || it->first.second != JoinNoticeStateTypeId || !IsDeparture(it->second);
         _dirtyAuthorityEphemeral.erase(it->first);
+        _authorityEphemeralSentAt.erase(it->first);
         it = _authorityEphemeralStates.erase(it);
     }
     _lastClientEphemeralBatchSequences.erase(playerId);
@@ -465,6 +482,7 @@ void MultiplayerSessionRouter::RemoveAuthorityEphemeralStates(const std::string&
             ++it;
         } else if (now - it->second >= JoinNoticeRepeatSeconds && !_dirtyAuthorityEphemeral.contains(key)) {
             _authorityEphemeralStates.erase(stored);
+            _authorityEphemeralSentAt.erase(key);
             it = _joinNoticeMadeAt.erase(it);
         } else {
             departures.emplace_back(it->second, it->first);
@@ -492,6 +510,7 @@ void MultiplayerSessionRouter::ResetAuthorityEphemeral() {
     _lastClientEphemeralBatchSequences.clear();
     _authorityEphemeralStates.clear();
     _dirtyAuthorityEphemeral.clear();
+    _authorityEphemeralSentAt.clear();
     _authorityOriginStateTypeOwner.clear();
     _joinNoticeMadeAt.clear();
     _nextAuthorityEphemeralAt = Now();

@@ -1,7 +1,8 @@
 // The ephemeral relay's broadcast: each ServerReplication phase the host walks the changed states in a circle,
 // takes up to four into one batch and sends it to every Ready device, the host's own client over the loopback. A
-// state of a type not echoed goes to everyone but the player it came from, so a batch that carries one leaves as
-// two packets: the whole batch to the others and that player's copy without it.
+// state of a type not echoed goes to everyone but the player it came from, so a batch that carries such states of
+// some players leaves as one packet to each of them (the batch without its own) and one with the whole batch to
+// the rest: every device still gets one packet a flush, however many players' poses ride in it.
 
 #include <algorithm>
 
@@ -60,14 +61,6 @@ void MultiplayerSessionRouter::FlushAuthorityEphemeral() {
     }
     std::vector<std::optional<EphemeralMessage>> items;
     std::vector<EphemeralStateKey> taken;
-    // The one room peer whose own states of a type not echoed ride in this batch, and the first key left for a
-    // later batch because another peer's such state rides already (the next walk starts there).
-    const auto echoPeer = [&]() -> const std::string* {
-        const auto found = std::ranges::find_if(
-            taken, [&](const EphemeralStateKey& key) { return IsEchoSuppressed(key) && !IsLocalPlayer(key.first); });
-        return found == taken.end() ? nullptr : &found->first;
-    };
-    std::optional<std::size_t> firstDeferred;
     for (std::size_t step = 0; step < dirty.size() && items.size() < EphemeralBatchProtocol::MaximumItems; ++step) {
         const auto& key = dirty[(first + step) % dirty.size()];
         const auto stored = _authorityEphemeralStates.find(key);
@@ -77,15 +70,6 @@ void MultiplayerSessionRouter::FlushAuthorityEphemeral() {
         }
         if (std::ranges::find(taken, key) != taken.end()) {
             continue;  // a join notice already taken ahead of its player's state
-        }
-        if (IsEchoSuppressed(key) && !IsLocalPlayer(key.first)) {
-            const std::string* rider = echoPeer();
-            if (rider != nullptr && *rider != key.first) {
-                if (!firstDeferred) {
-                    firstDeferred = (first + step) % dirty.size();
-                }
-                continue;
-            }
         }
         // A player's join notice goes ahead of the player's state, in the same batch.
         std::optional<EphemeralMessage> notice;
@@ -145,10 +129,9 @@ void MultiplayerSessionRouter::FlushAuthorityEphemeral() {
         return;  // the same states go again at a later phase
     }
     _nextAuthorityEphemeralAt = now + _ephemeralSendIntervalSeconds;
-    // Keys left for another peer's batch go first next time, ahead of those taken after them.
-    _authorityEphemeralCursor =
-        firstDeferred ? dirty[(*firstDeferred + dirty.size() - 1) % dirty.size()] : taken.back();
+    _authorityEphemeralCursor = taken.back();
     for (std::size_t i = 0; i < taken.size(); ++i) {
+        _authorityEphemeralSentAt[taken[i]] = now;
         const auto stored = _authorityEphemeralStates.find(taken[i]);
         if (stored != _authorityEphemeralStates.end() && stored->second.Sequence == items[i]->Sequence) {
             _dirtyAuthorityEphemeral.erase(taken[i]);
@@ -186,7 +169,6 @@ bool MultiplayerSessionRouter::SendAuthorityEphemeralBatch(const std::vector<std
     std::uint64_t sequence = _nextAuthorityEphemeralBatchSequence;
     bool anyEnqueued = false;
     bool sent = true;
-    bool externalInFlight = false;
     const auto send = [&](const std::shared_ptr<IWireTransport>& transport,
                           std::vector<std::optional<EphemeralMessage>> batchItems, const TransportTarget& target,
                           bool besideInFlight) {
@@ -200,24 +182,35 @@ bool MultiplayerSessionRouter::SendAuthorityEphemeralBatch(const std::vector<std
         return accepted;
     };
     if (external) {
-        const auto echo = std::ranges::find_if(
-            taken, [&](const EphemeralStateKey& key) { return IsEchoSuppressed(key) && !IsLocalPlayer(key.first); });
-        if (echo == taken.end() || !IsReadyPeer(echo->first)) {
+        // The room peers whose own states of a type not echoed ride in this batch.
+        std::vector<std::string> riders;
+        for (const auto& key : taken) {
+            if (IsEchoSuppressed(key) && !IsLocalPlayer(key.first) && IsReadyPeer(key.first) &&
+                std::ranges::find(riders, key.first) == riders.end()) {
+                riders.push_back(key.first);
+            }
+        }
+        if (riders.empty()) {
             sent = send(_externalTransport, items, TransportTarget::Broadcast(), false);
         } else {
-            const std::string owner = echo->first;
             std::vector<std::string> others;
             for (const auto& id : PeerIds()) {
-                if (!IsLocalPlayer(id) && id != owner && IsReadyPeer(id)) {
+                if (!IsLocalPlayer(id) && IsReadyPeer(id) && std::ranges::find(riders, id) == riders.end()) {
                     others.push_back(id);
                 }
             }
+            bool externalInFlight = false;
             if (!others.empty()) {
                 sent = send(_externalTransport, items, TransportTarget::Targeted(std::move(others)), false);
                 externalInFlight = sent;
             }
-            sent = sent && send(_externalTransport, itemsFor(owner), TransportTarget::Targeted({owner}),
-                                externalInFlight);
+            for (const auto& rider : riders) {
+                if (!sent) {
+                    break;
+                }
+                sent = send(_externalTransport, itemsFor(rider), TransportTarget::Targeted({rider}), externalInFlight);
+                externalInFlight = externalInFlight || sent;
+            }
         }
     }
     if (local) {

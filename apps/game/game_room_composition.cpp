@@ -1,0 +1,200 @@
+#include "game_room_composition.hpp"
+
+#include <cstdio>
+#include <stdexcept>
+#include <utility>
+
+#include "app/runtime/zadezi_runtime_handle.hpp"
+#include "content/text_moderation/local_text_moderation.hpp"
+#include "core/foundation/errors.hpp"
+#include "session/store_day/wiring/personal_progress_wiring.hpp"
+#include "session/store_room/store_room_players.hpp"
+#include "session/store_room/store_room_scene.hpp"
+#include "session/store_scene/store_scene_art.hpp"
+#include "game_store.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+namespace {
+
+using namespace Session::StoreRoom;
+
+// The versions a room's devices compare; the window's own store uses the same.
+constexpr const char* RoomBuildVersion = "0.1.0";
+constexpr const char* RoomAssetCatalogVersion = "1";
+constexpr std::int32_t RoomGuestSeatCount = 3;
+
+}  // namespace
+
+GameRoomComposition::GameRoomComposition(Engine::EngineInstance& engine, GameRoomSettings settings)
+    : _engine(engine), _settings(std::move(settings)) {}
+
+GameRoomComposition::~GameRoomComposition() {
+    ReleaseStoreScene();
+    ReleaseRuntime();
+}
+
+void GameRoomComposition::LoadContent() {
+    if (_content) return;
+    _content.emplace(LoadStoreRoomContent(_settings.DataDirectory, _settings.DaySeconds));
+    Session::StoreScene::DressProducts(*_content->Products);
+}
+
+void GameRoomComposition::ConfigureRuntimeSettings(Runtime::ProjectRuntimeSettings& settings) {
+    LoadContent();
+    settings.SetBalanceTableHash(_content->AssetCatalogHash);
+    settings.SetTextModerationCompatibilityTag(Features::TextModeration::LocalTextModeration::CompatibilityTag());
+}
+
+std::optional<std::string> GameRoomComposition::SelectedStoreTitle() const {
+    if (!_settings.ChosenStore) return std::nullopt;
+    auto chosen = _settings.ChosenStore();
+    if (!chosen) return std::nullopt;
+    return chosen->Title;
+}
+
+void GameRoomComposition::CollectRuntimeModules(App::Runtime::ZadEziRuntimeFactory::ModuleList& modules,
+                                                App::Runtime::ZadEziLobbyRole role) {
+    if (_device) {
+        throw Foundation::InvalidOperationError("The room's store is composed already.");
+    }
+    LoadContent();
+    StoreRoomSettings settings;
+    settings.Host = role == App::Runtime::ZadEziLobbyRole::Host;
+    settings.GuestCount = RoomGuestSeatCount;
+    settings.BuildVersion = RoomBuildVersion;
+    settings.AssetCatalogVersion = RoomAssetCatalogVersion;
+    if (!settings.Host) {
+        const std::string id = _settings.PlayerId ? _settings.PlayerId() : std::string();
+        if (id.empty()) throw Foundation::InvalidOperationError("The guest's player is not signed in.");
+        settings.PlayerId = id;
+    }
+    if (settings.Host) {
+        auto chosen = _settings.ChosenStore ? _settings.ChosenStore() : std::nullopt;
+        if (!chosen || chosen->SaveDirectory.empty()) {
+            throw Foundation::InvalidOperationError("The room's store has no save folder.");
+        }
+        settings.SaveDirectory = chosen->SaveDirectory;
+        // The player's own store goes on from its last checkpoint.
+        settings.RestoreCheckpoint = true;
+    }
+    if (!_settings.PersonalDirectory.empty()) settings.Services.PersonalDirectory = _settings.PersonalDirectory;
+    _device = std::make_unique<StoreRoomDevice>(*_content, settings);
+    _parts = _device->PrepareComposition();
+    modules.insert(modules.end(), _parts.Modules.begin(), _parts.Modules.end());
+    std::printf("pellowick-game: the room's store is composed as the %s\n", settings.Host ? "host" : "guest");
+    std::fflush(stdout);
+}
+
+void GameRoomComposition::ConfigureAuthority(Server::Entry::AuthorityServerEntry& server) {
+    if (_parts.ConfigureAuthority) _parts.ConfigureAuthority(server);
+}
+
+void GameRoomComposition::ConfigureReplica(Client::Replication::ClientReplicaRegistry& registry) {
+    if (_parts.ConfigureReplica) _parts.ConfigureReplica(registry);
+}
+
+void GameRoomComposition::BindRuntime(App::Runtime::ZadEziRuntimeHandle& handle,
+                                      App::Lobby::ZadEziLobbyRuntimeModule& /*lobby*/) {
+    if (!_device) return;
+    _device->BindComposition(handle.Composition());
+    std::printf("pellowick-game: the room's store is bound to the room's runtime\n");
+    std::fflush(stdout);
+    if (_device->IsHost()) {
+        // The room gives the host its player id as it activates the session: the store's sessions take it before
+        // the authority activates.
+        auto* device = _device.get();
+        _preparingHost = handle.PreparingHostSession().Subscribe([device](const std::string& playerId) {
+            device->Inventory()->RefreshLocalPlayerId(playerId);
+            device->Economy()->RefreshLocalPlayerId(playerId);
+            device->Store()->RefreshLocalPlayerId(playerId);
+        });
+    }
+}
+
+Foundation::Threading::Task<void> GameRoomComposition::LoadGameplaySceneAsync(
+    const std::string& sceneId, App::Runtime::ZadEziRuntimeHandle& /*handle*/) {
+    if (sceneId != GameplaySceneId) {
+        throw Foundation::InvalidOperationError("Unknown gameplay scene: " + sceneId);
+    }
+    if (!_device || !_device->Composition()) {
+        throw Foundation::InvalidOperationError("The room's store is not composed.");
+    }
+    if (_onScreen) co_return;
+    auto loading = _engine.Scenes().LoadAdditiveAsync(GameplaySceneId);
+    if (!loading) throw Foundation::InvalidOperationError("The gameplay scene cannot be loaded.");
+    const Engine::Scene scene = co_await *loading;
+    _lobbyScene = _engine.Scenes().ActiveScene();
+    _gameplayScene = scene;
+    if (!_engine.Scenes().SetActiveScene(scene)) {
+        throw Foundation::InvalidOperationError("The gameplay scene cannot be activated.");
+    }
+    // The store's shell follows the device's construction replica; the local player stands at the first spawn
+    // (a guest at the next one) and the store day's motion binds to the scene.
+    _store = BuildStoreRoomScene(scene, *_content, _device->Construction().Replica());
+    const auto& spawns = _store->PlayerSpawns;
+    const std::size_t spawn = !_device->IsHost() && spawns.size() > 1 ? 1 : 0;
+    _players = std::make_unique<StoreRoomPlayers>(_engine, scene, *_device, spawns[spawn]->GetTransform().Position(),
+                                                  &_store->Navigation());
+    auto motion = MotionOf(*_store);
+    motion.Players = _players.get();
+    _device->BindScene(_engine, scene, std::move(motion));
+    _onScreen = true;
+    std::printf("pellowick-game: the room's store is on screen\n");
+    std::fflush(stdout);
+}
+
+void GameRoomComposition::ReleaseStoreScene() {
+    // As the window's own store lets go: the scene's bindings first, then the players bound with it.
+    _onScreen = false;
+    if (_device && _device->Store() != nullptr) _device->Store()->UnbindScene();
+    if (_device) _device->ReleasePlayers();
+    _players.reset();
+    _store.reset();
+}
+
+Foundation::Threading::Task<void> GameRoomComposition::UnloadGameplaySceneAsync() {
+    if (!_onScreen && !_gameplayScene.IsValid()) co_return;
+    ReleaseStoreScene();
+    if (_lobbyScene.IsValid()) _engine.Scenes().SetActiveScene(_lobbyScene);
+    const Engine::Scene scene = std::exchange(_gameplayScene, Engine::Scene());
+    if (scene.IsValid() && scene.IsLoaded()) {
+        if (auto unloading = _engine.Scenes().UnloadAsync(scene)) co_await *unloading;
+    }
+}
+
+GameDepartureStages GameRoomComposition::DepartureStages() {
+    GameDepartureStages stages;
+    SetStoreDeviceStages(stages, [this] { return _device.get(); }, _engine);
+    // The controller leaves the room and stops its runtime after this.
+    stages.Network = [](double) -> std::optional<Foundation::Threading::Task<void>> { return std::nullopt; };
+    return stages;
+}
+
+Foundation::Threading::Task<bool> GameRoomComposition::PrepareToLeaveAsync() {
+    if (!_device) co_return true;
+    if (!_departure) _departure = std::make_unique<GameDeparture>(_engine, DepartureStages());
+    Foundation::Threading::TaskCompletionSource<bool> left;
+    auto* departure = _departure.get();
+    departure->Start([left]() mutable { left.TrySetResult(true); });
+    // A player who stays (a failed save answered "留在房间") ends the departure without its home stage; one that
+    // could not finish shows the recovery screen and the room is left.
+    _departureWatch = _engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [departure, left]() mutable {
+        if (departure->IsRunning()) return;
+        left.TrySetResult(departure->Result().State != SessionDepartureState::Retained);
+    });
+    const bool leave = co_await left.GetTask();
+    _departureWatch = {};
+    co_return leave;
+}
+
+void GameRoomComposition::ReleaseRuntime() {
+    _preparingHost = {};
+    _departureWatch = {};
+    ReleaseStoreScene();
+    if (_device) _device->Shutdown();
+    _departure.reset();
+    _device.reset();
+    _parts = {};
+}
+
+}  // namespace Quorvane::Pellowick::Apps::Game

@@ -1,0 +1,101 @@
+#pragma once
+
+// The store composed into every room the application controller runs: the store device (host or guest, as the
+// room's role says) joins the controller's runtime with its modules, authorities and replicas; the gameplay scene
+// "StorePrototype" is loaded beside the lobby's, made the active one and bound to the device; before the room is
+// left the player's progress and a host's store are saved through the store's staged departure. Given to the
+// controller with its options; main thread only.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/controller/zadezi_room_composition.hpp"
+#include "core/foundation/event.hpp"
+#include "core/runtime/settings/project_runtime_settings.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/scene.hpp"
+#include "game_departure.hpp"
+#include "session/store_room/store_room_content.hpp"
+#include "session/store_room/store_room_device.hpp"
+#include "session/store_room/store_room_players.hpp"
+#include "session/store_scene/store_scene.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+
+// The store a host opens its room with: its title (the room's name) and its save folder.
+struct GameRoomStore {
+    std::string Title;
+    std::filesystem::path SaveDirectory;
+};
+
+struct GameRoomSettings {
+    std::filesystem::path DataDirectory;  // the packaged tables and world
+    std::int32_t DaySeconds = 0;          // 0: the tables' business day
+    // The store chosen for hosting (none: a host cannot open a room).
+    std::function<std::optional<GameRoomStore>()> ChosenStore;
+    // The signed-in player's id (a guest's device plays under it); empty: not known.
+    std::function<std::string()> PlayerId;
+    // The player's personal progress folder (empty: a host's beside its saves, a guest plays without it).
+    std::filesystem::path PersonalDirectory;
+};
+
+class GameRoomComposition final : public App::Controller::IZadEziRoomComposition {
+public:
+    static constexpr const char* GameplaySceneId = "StorePrototype";
+
+    GameRoomComposition(Engine::EngineInstance& engine, GameRoomSettings settings);
+    GameRoomComposition(const GameRoomComposition&) = delete;
+    GameRoomComposition& operator=(const GameRoomComposition&) = delete;
+    ~GameRoomComposition() override;
+
+    // The content identity the room's devices compare: the packaged tables' balance (with the business day) and
+    // the text filter's tag. Raises with the content's error.
+    void ConfigureRuntimeSettings(Runtime::ProjectRuntimeSettings& settings);
+
+    std::optional<std::string> SelectedStoreTitle() const override;
+    // Makes the room's device (raises with the content's or the device's error) and adds its modules.
+    void CollectRuntimeModules(App::Runtime::ZadEziRuntimeFactory::ModuleList& modules,
+                               App::Runtime::ZadEziLobbyRole role) override;
+    void ConfigureAuthority(Server::Entry::AuthorityServerEntry& server) override;
+    void ConfigureReplica(Client::Replication::ClientReplicaRegistry& registry) override;
+    void BindRuntime(App::Runtime::ZadEziRuntimeHandle& handle, App::Lobby::ZadEziLobbyRuntimeModule& lobby) override;
+    // Only GameplaySceneId is known; another id faults.
+    Foundation::Threading::Task<void> LoadGameplaySceneAsync(const std::string& sceneId,
+                                                             App::Runtime::ZadEziRuntimeHandle& handle) override;
+    Foundation::Threading::Task<void> UnloadGameplaySceneAsync() override;
+    // The store's departure without its network stage (the controller leaves the room afterwards): false when
+    // the player chose to stay.
+    Foundation::Threading::Task<bool> PrepareToLeaveAsync() override;
+    void ReleaseRuntime() override;
+
+    // The room's device while a room is composed.
+    Session::StoreRoom::StoreRoomDevice* Device() const noexcept { return _device.get(); }
+    // The gameplay scene shows the store.
+    bool GameplayLoaded() const noexcept { return _onScreen; }
+    // The last departure (null before the first).
+    const GameDeparture* Departure() const noexcept { return _departure.get(); }
+
+private:
+    void LoadContent();
+    GameDepartureStages DepartureStages();
+    void ReleaseStoreScene();
+
+    Engine::EngineInstance& _engine;
+    GameRoomSettings _settings;
+    std::optional<Session::StoreRoom::StoreRoomContent> _content;
+    std::unique_ptr<Session::StoreRoom::StoreRoomDevice> _device;
+    Session::StoreRoom::StoreRoomDevice::CompositionParts _parts;
+    Foundation::Subscription _preparingHost;
+    std::unique_ptr<Session::StoreScene::StoreScene> _store;
+    std::unique_ptr<Session::StoreRoom::StoreRoomPlayers> _players;
+    Engine::Scene _gameplayScene;
+    bool _onScreen = false;
+    Engine::Scene _lobbyScene;
+    std::unique_ptr<GameDeparture> _departure;
+    Foundation::Subscription _departureWatch;
+};
+
+}  // namespace Quorvane::Pellowick::Apps::Game

@@ -1,0 +1,35 @@
+#pragma once
+
+// The coupon welfare panel on the UI root as the home screen's panel: rewards only (no store titles, costs or
+// purchases), the earn button and milestone cards raised as the panel's events, the milestone warning kept
+// current with each presentation. Make one per panel and hand the same one out while the panel lives (a new
+// adapter over the same panel reads as another panel to the home coupons). Main thread.
+
+#include "app/controller/zadezi_application_controller_home_coupons.hpp"
+#include "features/rewarded_ads/ui/coupon_welfare_view.hpp"
+
+namespace Quorvane::Pellowick::App::Controller {
+
+class HomeCouponWelfarePanel final : public IHomeCouponPanel {
+public:
+    // `view` must outlive this; its earn and milestone actions are bound here.
+    explicit HomeCouponWelfarePanel(Features::RewardedAds::UI::CouponWelfareView& view);
+    ~HomeCouponWelfarePanel() override;
+    HomeCouponWelfarePanel(const HomeCouponWelfarePanel&) = delete;
+    HomeCouponWelfarePanel& operator=(const HomeCouponWelfarePanel&) = delete;
+
+    bool IsOpen() const override { return _view.IsOpen(); }
+    void Close() override { _view.Close(); }
+    void SetStorePurchasesVisible(bool visible) override { _view.SetStorePurchasesVisible(visible); }
+    void Present(const HomeCouponPanelState& state) override;
+    bool ConfirmMilestoneOverflow(const Features::RewardedAds::Shared::AdCouponProfile* profile,
+                                  const Features::RewardedAds::Shared::AdCouponRules& rules, std::int64_t utcMs,
+                                  std::function<void()> proceed) override {
+        return _view.ConfirmMilestoneOverflow(profile, rules, utcMs, std::move(proceed));
+    }
+
+private:
+    Features::RewardedAds::UI::CouponWelfareView& _view;
+};
+
+}  // namespace Quorvane::Pellowick::App::Controller

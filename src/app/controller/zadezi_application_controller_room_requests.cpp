@@ -1,0 +1,102 @@
+#include "app/controller/zadezi_application_controller_rooms.hpp"
+
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "core/foundation/errors.hpp"
+
+namespace Quorvane::Pellowick::App::Controller {
+
+using App::Runtime::ZadEziLobbyFlowState;
+using App::Runtime::ZadEziLobbyRole;
+using Foundation::Threading::Task;
+using Networking::Multiplayer::NetworkSessionState;
+
+// ---- the room requests ----
+
+void ZadEziApplicationController::RoomFlow::CreateRoom() {
+    if (_controller._disposed || _controller._closing || _controller.IsTransitionInProgress()) return;
+    _controller.TrackLobbyOperation(CreateRoomAsync());
+}
+
+Task<void> ZadEziApplicationController::RoomFlow::CreateRoomAsync() {
+    auto& controller = _controller;
+    const auto alive = controller._alive;
+    const auto composition = controller._options.RoomComposition;
+    const auto title = composition ? composition->SelectedStoreTitle() : std::nullopt;
+    if (!title) co_return;
+    const bool lan = controller.IsLan();
+    const bool publicRoom = lan || (CanPresent() && View().PublicRoomRequested());
+    const bool friendsRoom = !lan && CanPresent() && View().FriendsRoomRequested();
+    if (friendsRoom && !controller.Platform()->Capabilities().SupportsFriendsDirectory) {
+        Tip(controller._online->FriendsUnavailableMessage());
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        if (_handle) co_await LeaveSessionInternalAsync(false, "");
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive) co_return;
+    if (failure) {
+        controller.Log("[ZadEziLobby] leaving before a new room failed: " + Foundation::ErrorMessage(failure));
+        co_return;
+    }
+    if (controller._disposed || controller._closing) co_return;
+    _roomName = *title;
+    _requestedPublicRoom = publicRoom;
+    _requestedFriendsRoom = friendsRoom;
+    co_await BeginLobbyAsync(ZadEziLobbyRole::Host, "", false, false);
+}
+
+void ZadEziApplicationController::RoomFlow::ToggleReady() {
+    if (!CanPresent() || !_module || _controller.IsTransitionInProgress()) return;
+    std::string reason;
+    if (!_module->TryToggleReady(reason)) Tip(reason);
+}
+
+void ZadEziApplicationController::RoomFlow::StartGameplay() {
+    if (!CanPresent() || !_module || _controller.IsTransitionInProgress()) return;
+    std::string reason;
+    if (!_module->TryStartGameplay(_controller._options.GameplaySceneId, reason)) Tip(reason);
+}
+
+void ZadEziApplicationController::RoomFlow::RetryLastOperation() {
+    if (!CanPresent() || !_module || _controller.IsTransitionInProgress()) return;
+    ZadEziLobbyRole role = ZadEziLobbyRole::None;
+    std::string roomId;
+    if (_module->TryGetSessionRestart(role, roomId)) {
+        _controller.TrackLobbyOperation(RestartLobbyAsync(role, roomId));
+        return;
+    }
+    std::string reason;
+    if (!_module->Retry(reason)) Tip(reason);
+}
+
+Task<void> ZadEziApplicationController::RoomFlow::RestartLobbyAsync(Role role, std::string roomId) {
+    const auto alive = _controller._alive;
+    co_await LeaveSessionInternalAsync(false, "");
+    if (!*alive || _controller._disposed || _controller._closing) co_return;
+    const bool browse = role == ZadEziLobbyRole::Guest && roomId.empty();
+    co_await BeginLobbyAsync(role, roomId, browse, false);
+}
+
+void ZadEziApplicationController::RoomFlow::TickSinglePlayerStart() {
+    auto& controller = _controller;
+    if (controller._disposed || controller._closing || controller.IsTransitionInProgress() ||
+        _entryCancelRequested || controller._identityMismatch || !controller._leaveTask.IsCompleted() ||
+        _departing || _gameplayLoadStarted) {
+        return;
+    }
+    const auto* snapshot = Snapshot();
+    if (controller.SessionMode != GameSessionMode::SinglePlayer || !_handle || snapshot == nullptr) return;
+    if (snapshot->FlowState() != ZadEziLobbyFlowState::InRoom || snapshot->RouterState() != NetworkSessionState::Ready) {
+        return;
+    }
+    std::string reason;  // a refusal is tried again next frame
+    (void)_module->TryStartGameplay(controller._options.GameplaySceneId, reason);
+}
+
+}  // namespace Quorvane::Pellowick::App::Controller

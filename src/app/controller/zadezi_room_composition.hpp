@@ -1,0 +1,62 @@
+#pragma once
+
+// What the game composes into every room the controller enters: the store's modules, authorities and replicas,
+// the gameplay scene and the local save before leaving. The controller owns the room's runtime and its lobby
+// module and decides when each step runs; the game implements this once and hands it to the controller with its
+// options. Main thread only. Every member but the scene load and unload has a "nothing to add" default.
+
+#include <optional>
+#include <string>
+
+#include "app/lobby/zadezi_lobby_runtime_module.hpp"
+#include "app/runtime/zadezi_lobby_snapshot.hpp"
+#include "app/runtime/zadezi_runtime_factory.hpp"
+#include "core/foundation/threading/task.hpp"
+
+namespace Quorvane::Pellowick::Server::Entry {
+class AuthorityServerEntry;
+}
+namespace Quorvane::Pellowick::Client::Replication {
+class ClientReplicaRegistry;
+}
+
+namespace Quorvane::Pellowick::App::Controller {
+
+class IZadEziRoomComposition {
+public:
+    virtual ~IZadEziRoomComposition() = default;
+
+    // The title of the store chosen for hosting (it names the room); none while no store is chosen.
+    virtual std::optional<std::string> SelectedStoreTitle() const { return std::nullopt; }
+    // Adds the room's own modules, after the lobby module, for a runtime of `role`.
+    virtual void CollectRuntimeModules(App::Runtime::ZadEziRuntimeFactory::ModuleList& /*modules*/,
+                                       App::Runtime::ZadEziLobbyRole /*role*/) {}
+    // A host composition's authorities (called before the replicas), then every composition's replicas.
+    virtual void ConfigureAuthority(Server::Entry::AuthorityServerEntry& /*server*/) {}
+    virtual void ConfigureReplica(Client::Replication::ClientReplicaRegistry& /*registry*/) {}
+    // The composed runtime and its lobby module, before the runtime is installed. Both outlive the binding
+    // until ReleaseRuntime.
+    virtual void BindRuntime(App::Runtime::ZadEziRuntimeHandle& /*handle*/,
+                             Lobby::ZadEziLobbyRuntimeModule& /*lobby*/) {}
+
+    // Loads, activates and binds the gameplay scene `sceneId` for the room of `handle`; completes once the store
+    // is on screen, faults when the scene cannot be shown. The controller checks afterwards whether the room is
+    // still the current one and unloads the scene again when it is not.
+    virtual Foundation::Threading::Task<void> LoadGameplaySceneAsync(const std::string& sceneId,
+                                                                     App::Runtime::ZadEziRuntimeHandle& handle) = 0;
+    // Takes the loaded gameplay scene down again; completes at once when none is loaded.
+    virtual Foundation::Threading::Task<void> UnloadGameplaySceneAsync() = 0;
+
+    // Before the room is left: makes the player's progress and the store safe. False: the player chose to stay
+    // in the room (the room keeps running). A fault is logged and the room is left.
+    virtual Foundation::Threading::Task<bool> PrepareToLeaveAsync() { return Foundation::Threading::FromResult(true); }
+    // Forgets the runtime bound by BindRuntime; called once it has stopped or never started.
+    virtual void ReleaseRuntime() {}
+
+protected:
+    IZadEziRoomComposition() = default;
+    IZadEziRoomComposition(const IZadEziRoomComposition&) = default;
+    IZadEziRoomComposition& operator=(const IZadEziRoomComposition&) = default;
+};
+
+}  // namespace Quorvane::Pellowick::App::Controller
