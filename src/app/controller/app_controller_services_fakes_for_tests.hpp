@@ -60,7 +60,8 @@ private:
 class ScriptedBoards final : public Leaderboards::IGameLeaderboardService {
 public:
     bool Busy = false;
-    bool Disposed = false;
+    // Shared, so a test reads it after the controller has let the boards go.
+    std::shared_ptr<bool> Disposed = std::make_shared<bool>(false);
     std::vector<std::string> Loads;  // board id, "+login" when a log-in was allowed
     int Submits = 0;
     bool IsBusy() const override { return Busy; }
@@ -74,7 +75,7 @@ public:
         ++Submits;
         return FromResult(std::string());
     }
-    void Dispose() noexcept override { Disposed = true; }
+    void Dispose() noexcept override { *Disposed = true; }
 };
 
 class ScriptedGiftPanel final : public IZadEziGiftPanel {

@@ -343,9 +343,11 @@ TEST_F(ControllerServicesTest, TheLeaderboardServiceIsMadeOnceAndThePanelReadsIt
         _settings.Leaderboard = season;
     }
     EXPECT_EQ(_boards->Loads.size(), 2u);
-    // Closing the panel (as a sign-out does) disposes the service.
+    // Closing the panel (as a sign-out does) disposes the service and lets it go.
+    const auto disposed = _boards->Disposed;
     _controller->CloseLeaderboards();
-    EXPECT_TRUE(_boards->Disposed);
+    _boards = nullptr;
+    EXPECT_TRUE(*disposed);
     EXPECT_EQ(_controller->LeaderboardService(), nullptr);
 }
 
