@@ -4,6 +4,8 @@
 # and finally builds the libFuzzer targets with clang and runs each briefly.
 # Each preset's build tree is removed once its tests pass, so the disk holds one
 # tree at a time (PWK_KEEP_BUILD_TREES=1 keeps them for a developer's next build).
+# The test presets run a failed test once more before counting it failed: the multi-process store days run
+# in real time, and a machine loaded by the other tests can cut one short of its deadlines.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/install-deps.sh

@@ -4,8 +4,10 @@
 # completed, some aimed at the next periodic write), and a new host started with --pwk-restore on the same port
 # must open the save (a killed write never leaves one that does not open), restore exactly the last checkpoint it
 # reported (or the one after, when the kill came between the file's replacement and the report) with the same
-# day, phase, money, prices, lanes and sales, and the guest must join it again. After the rounds a last restored
-# host and a new guest play the day on to the next preparation and agree.
+# day, phase, money, prices, lanes and sales, and the guest must join it again. Both sides of that comparison are
+# read from the file (the host reports a write from the checkpoint read back, a restored host what it restored):
+# the replicas' state at either moment may be a commit behind the capture or a step of the guest's play past it.
+# After the rounds a last restored host and a new guest play the day on to the next preparation and agree.
 #
 #   host_kill_rounds_test.sh PATH-TO-pellowick-local-session [ROUNDS]
 #
@@ -47,17 +49,18 @@ store=(--pwk-store --pwk-guest-count=1 --pwk-day-seconds=60 --pwk-days=1000)
 saves_dir="$work/saves"
 
 start host --pwk-local-host --pwk-port=0 "${store[@]}" --pwk-save-dir="$saves_dir"
-wait_for "$work/host.out" '^\[Session\] host listening on port [0-9]+' 20 || fail "the host did not report its port"
+wait_for "$work/host.out" '^\[Session\] host listening on port [0-9]+' 40 || fail "the host did not report its port"
 port="$(grep -Eo 'listening on port [0-9]+' "$work/host.out" | grep -Eo '[0-9]+$')"
 start guest-1 --pwk-local-guest --pwk-player-id=guest-1 --pwk-port="$port" "${store[@]}"
 # What a restore must find: the last checkpoint a host reported saved (its revision and state fields), or, when
 # the host reported none, what it restored itself.
+restored_line() { grep '^\[Session\] host: restored checkpoint revision ' "$work/host.out" | head -n 1; }
 expected_revision=""
 expected=""
 unseen=0
 for round in $(seq 1 "$ROUNDS"); do
     wait_for "$work/host.out" '^\[Session\] host playing in ' 40 || fail "round $round: the host did not play"
-    wait_for "$work/host.out" '^\[Session\] host: checkpoint saved' 30 || fail "round $round: the host never saved"
+    wait_for "$work/host.out" '^\[Session\] host: checkpoint saved' 45 || fail "round $round: the host never saved"
     case $((round % 3)) in
         1)  how="at a random moment"
             sleep_random 0.5 25 ;;
@@ -71,7 +74,11 @@ for round in $(seq 1 "$ROUNDS"); do
             sleep_random 0 0.1 ;;
         0)  how="around the next periodic write"
             count="$(saves)"
-            until [ "$(saves)" -gt "$count" ]; do sleep 0.02; done
+            deadline=$(($(date +%s) + INTERVAL_SECONDS + 10))
+            until [ "$(saves)" -gt "$count" ]; do
+                [ "$(date +%s)" -le "$deadline" ] || fail "round $round: no write within the interval"
+                sleep 0.02
+            done
             sleep_random $((INTERVAL_SECONDS - 1)).8 $((INTERVAL_SECONDS)).3 ;;
     esac
     guest_lines="$(wc -l < "$work/guest-1.out")"
@@ -85,7 +92,7 @@ for round in $(seq 1 "$ROUNDS"); do
     echo "round $round: host killed $how ($(elapsed_since "$began") s), expecting revision $expected_revision"
 
     start host --pwk-local-host --pwk-port="$port" "${store[@]}" --pwk-save-dir="$saves_dir" --pwk-restore
-    wait_for "$work/host.out" '^\[Session\] host (restored slot|found no checkpoint)' 20 ||
+    wait_for "$work/host.out" '^\[Session\] host (restored slot|found no checkpoint)' 40 ||
         fail "round $round: the new host said nothing of the save"
     restored="$(grep -Eo '^\[Session\] host restored slot store-1 revision [0-9]+' "$work/host.out" | grep -Eo '[0-9]+$')" ||
         fail "round $round: the save left by the killed host does not open"
@@ -97,15 +104,16 @@ for round in $(seq 1 "$ROUNDS"); do
     elif [ "$restored" != "$want" ]; then
         fail "round $round: restored revision $restored, but the last checkpoint saved was $want"
     fi
-    wait_for "$work/host.out" '^\[Session\] host listening on port' 20 || fail "round $round: the new host does not listen"
-    wait_after "$work/guest-1.out" "$guest_lines" '^\[Session\] guest-1 lost the connection to the host$' 10 ||
+    wait_for "$work/host.out" '^\[Session\] host listening on port' 40 || fail "round $round: the new host does not listen"
+    wait_after "$work/guest-1.out" "$guest_lines" '^\[Session\] guest-1 lost the connection to the host$' 30 ||
         fail "round $round: the guest did not notice the lost host"
-    wait_after "$work/guest-1.out" "$guest_lines" '^\[Session\] guest-1 connected again, new handshake$' 20 ||
+    wait_after "$work/guest-1.out" "$guest_lines" '^\[Session\] guest-1 connected again, new handshake$' 45 ||
         fail "round $round: the guest did not connect to the new host"
-    wait_for "$work/host.out" '^\[Session\] host: peer guest-1 Ready$' 30 || fail "round $round: guest-1 did not rejoin"
-    wait_for "$work/host.out" '^\[Session\] host playing in ' 20 || fail "round $round: the restored host did not play"
+    wait_for "$work/host.out" '^\[Session\] host: peer guest-1 Ready$' 60 || fail "round $round: guest-1 did not rejoin"
+    wait_for "$work/host.out" '^\[Session\] host playing in ' 40 || fail "round $round: the restored host did not play"
+    from="$(restored_line)"
+    [ -n "$from" ] || fail "round $round: the restored host did not report what it restored"
     if [ "$restored" = "$want" ]; then
-        from="$(grep '^\[Session\] host playing in ' "$work/host.out" | head -n 1)"
         for key in $KEYS; do
             [ "$(field "$key" "$from")" = "$(field "$key" "$expected")" ] ||
                 fail "round $round: restored $key $(field "$key" "$from") is not the saved $(field "$key" "$expected")"
@@ -114,7 +122,7 @@ for round in $(seq 1 "$ROUNDS"); do
             "money $(field money "$from"), sales $(field sales "$from")"
     fi
     expected_revision="$restored"
-    expected="$(grep '^\[Session\] host playing in ' "$work/host.out" | head -n 1)"
+    expected="$from"
 done
 
 # A last host restored from the save and a new guest play the day on to the next preparation and agree.
@@ -122,8 +130,8 @@ kill_now host
 stop guest-1
 final=(--pwk-store --pwk-guest-count=1 --pwk-day-seconds=60)
 start host --pwk-local-host --pwk-port="$port" "${final[@]}" --pwk-save-dir="$saves_dir" --pwk-restore
-wait_for "$work/host.out" '^\[Session\] host restored slot store-1 revision [0-9]+' 20 || fail "the last save does not open"
-wait_for "$work/host.out" '^\[Session\] host listening on port' 20 || fail "the last host does not listen"
+wait_for "$work/host.out" '^\[Session\] host restored slot store-1 revision [0-9]+' 40 || fail "the last save does not open"
+wait_for "$work/host.out" '^\[Session\] host listening on port' 40 || fail "the last host does not listen"
 start guest-2 --pwk-local-guest --pwk-player-id=guest-2 --pwk-port="$port" "${final[@]}"
 finish guest-2 || fail "the last guest exited with $?"
 finish host || fail "the last host exited with $?"

@@ -81,6 +81,7 @@ struct StoreRoomNewStore {
 // host restores and one is stored (its layout links checked against the buildable catalog). Empty on a guest.
 struct StoreRoomSavedStore {
     std::shared_ptr<Persistence::Storage::SaveRepository> Repository;
+    std::shared_ptr<const Persistence::Serialization::PersistenceJsonCodec> Codec;  // the repository's
     std::optional<StoreDay::StoreCheckpointState> Restored;
 };
 

@@ -46,6 +46,7 @@ StoreRoomSavedStore OpenSavedStore(const StoreRoomContent& content, const StoreR
     auto protection =
         settings.SaveProtection ? settings.SaveProtection : Game::Persistence::GameSaveProtection::OnFirstUse();
     auto codec = std::make_shared<const Persistence::Serialization::PersistenceJsonCodec>(64, protection);
+    saved.Codec = codec;
     saved.Repository = std::make_shared<Persistence::Storage::SaveRepository>(
         std::make_shared<Persistence::Storage::AtomicLocalSaveStore>(settings.SaveDirectory), codec);
     if (settings.RestoreCheckpoint) {
@@ -110,6 +111,14 @@ StoreRoomDevice::StoreRoomDevice(const StoreRoomContent& content, StoreRoomSetti
 }
 
 StoreRoomDevice::~StoreRoomDevice() { Shutdown(); }
+
+std::optional<StoreDay::StoreCheckpointState> StoreRoomDevice::ReadSavedCheckpoint() const {
+    if (!_saved.Repository) {
+        return std::nullopt;
+    }
+    return StoreDay::StoreCheckpointState::Load(_saved.Repository.get(), _saved.Codec, _settings.SlotId,
+                                                StoreRoomHostPlayerId, false);
+}
 
 StoreGameplayScene StoreRoomDevice::GameplayScene() const { return {_engine, _scene, _storeScene}; }
 

@@ -41,6 +41,28 @@ const char* PhaseName(StoreDayPhase phase) {
     }
     return "Unknown";
 }
+
+// "day=D phase=P sales=N/R money=M prices=... lanes=..." of a checkpoint, in the state lines' format.
+std::string CheckpointFields(const StoreDay::StoreCheckpointState& state) {
+    std::string prices;
+    for (const auto& price : state.Economy.Prices) {
+        if (price.Revision > 0) {
+            prices += (prices.empty() ? "" : ",") + price.ProductId + ":" + std::to_string(price.UnitPriceCents);
+        }
+    }
+    std::string lanes;
+    for (const auto& shelf : state.Inventory.Shelves) {
+        for (const auto& lane : shelf.Lanes) {
+            lanes += (lanes.empty() ? "" : ",") + shelf.ShelfEntityId + "/" + lane.LaneId + ":" +
+                     std::to_string(lane.Quantity);
+        }
+    }
+    const auto& sales = state.Customers.Sales;
+    return "day=" + std::to_string(state.Day.DayNumber) + " phase=" + PhaseName(state.Day.PublishedPhase) +
+           " sales=" + std::to_string(sales.Transactions) + "/" + std::to_string(sales.GrossRevenueCents) +
+           " money=" + std::to_string(state.Economy.Balances.empty() ? 0 : state.Economy.Balances.front().Amount) +
+           " prices=" + (prices.empty() ? "-" : prices) + " lanes=" + (lanes.empty() ? "-" : lanes);
+}
 }  // namespace
 
 StoreRoomDriver::StoreRoomDriver(
@@ -397,19 +419,29 @@ void StoreRoomDriver::ReportCheckpoints() {
         return;
     }
     const auto saved = _device.SavedCheckpointRevision();
-    if (_savedRevision >= 0 && saved != _savedRevision) {
+    if (_savedRevision < 0) {
+        if (const auto& restored = _device.Restored()) {
+            Say("host: restored checkpoint revision " + std::to_string(restored->Revision) + " " +
+                CheckpointFields(*restored));
+        }
+    } else if (saved != _savedRevision) {
         _checkpointSaved = true;
-        // What a restore of this revision finds: the state of the frame its write began in (the capture runs in
-        // that frame's tick, before this), not play that went on while the worker wrote; a write begun and done
-        // within this frame was captured in it.
-        Say("host: checkpoint saved, slot " + _device.Settings().SlotId + " revision " + std::to_string(saved) + " " +
-            (_capturedFields ? *_capturedFields : StateFields()));
-        _capturedFields.reset();
+        // What a restore finds is what the file holds: the fields come from the checkpoint read back, not from
+        // the replicas, which may be a commit behind the capture or a step of play past it.
+        std::string fields;
+        std::int64_t revision = saved;
+        try {
+            if (const auto written = _device.ReadSavedCheckpoint()) {
+                revision = written->Revision;
+                fields = CheckpointFields(*written);
+            }
+        } catch (const std::exception&) {
+            fields = "unreadable";
+        }
+        Say("host: checkpoint saved, slot " + _device.Settings().SlotId + " revision " + std::to_string(revision) +
+            " " + fields);
     }
     _savedRevision = saved;
-    if (_device.IsCheckpointWriting() && !_capturedFields) {
-        _capturedFields = StateFields();
-    }
 }
 
 bool StoreRoomDriver::StaffMovingStock() const {

@@ -297,7 +297,6 @@ private:
     bool _checkpointRequested = false;
     bool _checkpointSaved = false;  // a checkpoint was written in this run
     std::int64_t _savedRevision = -1;
-    std::optional<std::string> _capturedFields;  // the state as the checkpoint being written was captured
     std::int64_t _revisionAtTarget = -1;
     Foundation::Subscription _saveFailures;
     double _settledSince = -1.0;
