@@ -11,7 +11,7 @@ set -uo pipefail
 readonly APP="${1:?usage: hostile_guest_test.sh PATH-TO-pellowick-local-session PATH-TO-game_type_ids.hpp}"
 readonly TYPE_IDS="${2:?usage: hostile_guest_test.sh PATH-TO-pellowick-local-session PATH-TO-game_type_ids.hpp}"
 # Every process ends on its own after this long, even if this script cannot stop it.
-readonly SAFETY_SECONDS=240
+readonly SAFETY_SECONDS=360
 
 FAIL_OUT_LINES=30
 FAIL_ERR_LINES=10

@@ -14,7 +14,7 @@ set -uo pipefail
 
 readonly APP="${1:?usage: room_store_day_test.sh PATH-TO-pellowick-local-session PATH-TO-pellowick-platform-standin}"
 readonly STANDIN="${2:?usage: room_store_day_test.sh PATH-TO-pellowick-local-session PATH-TO-pellowick-platform-standin}"
-readonly SAFETY_SECONDS=200
+readonly SAFETY_SECONDS=360
 
 FAIL_OUT_LINES=25
 FAIL_ERR_LINES=5

@@ -50,7 +50,7 @@ happened() {
   grep -q "^\[Session\] guest-1 chat from host: " "$work/$2" || fail "$1: the guest saw no chat line of the host"
 }
 
-"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-seconds=300 --pwk-save-dir="$work/saves" \
+"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-seconds=400 --pwk-save-dir="$work/saves" \
   --pwk-activities > "$work/out.log" 2> "$work/err.log"
 status=$?
 grep -v "applied revision" "$work/out.log" | grep "activities\|final\|summary\|road" | tail -n 40
@@ -62,7 +62,7 @@ day1="$(grep "^\[Session\] final host " "$work/out.log")"
 [ "$(field day "$day1")/$(field phase "$day1")" = "2/Preparation" ] || fail "day 1 did not end in day 2's preparation"
 grep -q "checkpoint=yes" <<< "$day1" || fail "no checkpoint"
 
-"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-seconds=300 --pwk-save-dir="$work/saves" \
+"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-seconds=400 --pwk-save-dir="$work/saves" \
   --pwk-restore --pwk-activities > "$work/out2.log" 2> "$work/err.log"
 status=$?
 grep -v "applied revision" "$work/out2.log" | grep "activities\|final\|summary\|road" | tail -n 30

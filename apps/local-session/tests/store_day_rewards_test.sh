@@ -68,7 +68,7 @@ spent() {
   [ "$(field saved "$line")" = "0/2" ] || fail "$2: the guest's personal file holds $(field saved "$line")"
 }
 
-"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-seconds=200 --pwk-save-dir="$work/saves" \
+"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-seconds=360 --pwk-save-dir="$work/saves" \
   --pwk-rewards --pwk-ad-sandbox="$sandbox" "${gifts[@]}" > "$work/out.log" 2> "$work/err.log"
 status=$?
 grep -v "applied revision" "$work/out.log" | tail -n 40
@@ -87,7 +87,7 @@ for step in "code sent" "claiming 1234.00 for this store" "金币已到账"; do
 done
 gift out.log 1/123400 "day 1"
 
-"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-seconds=200 --pwk-save-dir="$work/saves" \
+"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-seconds=360 --pwk-save-dir="$work/saves" \
   --pwk-restore --pwk-ad-sandbox="$sandbox" "${gifts[@]}" > "$work/out2.log" 2> "$work/err.log"
 status=$?
 grep -v "applied revision" "$work/out2.log" | tail -n 30

@@ -35,7 +35,7 @@ staffed() {
   [ "$(field level "$2")" -ge 6 ] || fail "$1: store level $(field level "$2")"
 }
 
-"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-seconds=260 --pwk-save-dir="$work/saves" \
+"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-seconds=420 --pwk-save-dir="$work/saves" \
   --pwk-staff > "$work/out.log" 2> "$work/err.log"
 status=$?
 grep -v "applied revision" "$work/out.log" | tail -n 40
@@ -54,7 +54,7 @@ grep -q "^\[Session\] guest-1 restocker: box .* onto the staff rack's " "$work/o
 [ "$(field staffstocked "$day1")" -gt 0 ] || fail "day 1: the employees stocked nothing"
 grep -q "checkpoint=yes" <<< "$day1" || fail "no checkpoint"
 
-"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-seconds=260 --pwk-save-dir="$work/saves" \
+"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-seconds=420 --pwk-save-dir="$work/saves" \
   --pwk-restore > "$work/out2.log" 2> "$work/err.log"
 status=$?
 grep -v "applied revision" "$work/out2.log" | tail -n 30

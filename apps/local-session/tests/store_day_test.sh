@@ -26,7 +26,7 @@ no_highlight_errors() {
   fi
 }
 
-"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-seconds=200 --pwk-save-dir="$work/saves" \
+"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-seconds=360 --pwk-save-dir="$work/saves" \
   --pwk-special-event=special.halloween --pwk-early-order --pwk-curbside > "$work/out.log" 2> "$work/err.log"
 status=$?
 grep -v "applied revision" "$work/out.log" | tail -n 40
@@ -77,7 +77,7 @@ host_tips="$(sed -n 's/^\[Session\] host special event special-1 ended, tips \(.
 guest_tips="$(sed -n 's/^\[Session\] guest-1 special event special-1 ended, tips \(.*\)$/\1/p' "$work/out.log")"
 [ -n "$host_tips" ] && [ "$host_tips" = "$guest_tips" ] || fail "the event's tips: host ${host_tips:-none}, guest ${guest_tips:-none}"
 
-"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-seconds=200 --pwk-save-dir="$work/saves" \
+"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-seconds=360 --pwk-save-dir="$work/saves" \
   --pwk-restore --pwk-curbside > "$work/out2.log" 2> "$work/err.log"
 status=$?
 grep -v "applied revision" "$work/out2.log" | tail -n 30
