@@ -5,14 +5,21 @@
 //
 // Reported per join: the milliseconds to Ready and to the gameplay start, the wall milliseconds, the snapshot's
 // chunks and bytes on the wire, and where the time went (milliseconds from the handshake to the host's Welcome,
-// to its SnapshotBegin, to its last chunk, to its SnapshotEnd, to its authority Ready and to its GameplayStart).
+// to its SnapshotBegin, to its last chunk, to its SnapshotEnd, to its authority Ready and to its GameplayStart),
+// and what the joining guest sent until Ready: its packets on the wire, the frames its send budget (30 a second,
+// 3 at once) held a packet back, and how many of them were control receipts. PWK_JOIN_TIMELINE=1 prints, frame by
+// frame, what each side queued for the other.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,7 +57,49 @@ struct JoinFigures {
     double EndMilliseconds = -1.0;
     double AuthorityReadyMilliseconds = -1.0;
     double GameplayStartMilliseconds = -1.0;
+    // What the guest sent until its Ready.
+    double GuestWireSends = 0.0;
+    double GuestRateLimitedFrames = 0.0;
+    double GuestReceipts = 0.0;
 };
+
+std::int64_t SendsOnTheWire(const Runtime::Testing::WireTapTransport& tap) {
+    return tap.Inner()->CaptureDiagnostics().SendAttempts;
+}
+
+// Frame by frame: the kinds the host queued for the joining guest and the kinds the guest queued.
+void PrintTimeline(const std::vector<Runtime::Testing::WireTapTransport::SentWire>& host, std::size_t from,
+                   const std::vector<std::size_t>& hostByFrame, const std::string& playerId,
+                   const std::vector<Runtime::Testing::WireTapTransport::SentWire>& guest,
+                   const std::vector<std::size_t>& guestByFrame) {
+    static const Networking::Protocol::JsonWireCodec codec;
+    const auto kinds = [&](const std::vector<Runtime::Testing::WireTapTransport::SentWire>& sent, std::size_t begin,
+                           std::size_t end, bool toGuest) {
+        std::string text;
+        for (std::size_t i = begin; i < end && i < sent.size(); ++i) {
+            const auto& receivers = sent[i].Receivers;
+            const bool reachesGuest =
+                receivers.empty() || std::find(receivers.begin(), receivers.end(), playerId) != receivers.end();
+            if (toGuest && !reachesGuest) {
+                continue;
+            }
+            std::optional<Networking::Protocol::WireEnvelope> envelope;
+            if (codec.TryDecode(sent[i].WireText, envelope).Success()) {
+                text += " " + Networking::Protocol::ToString(envelope->Kind);
+            }
+        }
+        return text;
+    };
+    std::size_t hostAt = from;
+    std::size_t guestAt = 0;
+    for (std::size_t frame = 0; frame < hostByFrame.size() && frame < guestByFrame.size(); ++frame) {
+        std::fprintf(stderr, "%3zu host:%s\n    guest:%s\n", frame + 1,
+                     kinds(host, hostAt, hostByFrame[frame], true).c_str(),
+                     kinds(guest, guestAt, guestByFrame[frame], false).c_str());
+        hostAt = hostByFrame[frame];
+        guestAt = guestByFrame[frame];
+    }
+}
 
 // Joins a guest under `playerId` to the room and steps every device (and `frame`, once a frame) until the guest's
 // gameplay started; the host's room transport must be tapped. False when it did not within 20 s.
@@ -58,27 +107,39 @@ bool JoinAndMeasure(Testing::Room& room, const std::string& playerId, const std:
                     std::vector<std::unique_ptr<StoreRoomDevice>>& devices, JoinFigures& figures) {
     const std::size_t from = room.HostTap->SentWireTexts().size();
     std::vector<std::size_t> sentByFrame;  // the tap's packet count at the end of each frame of the join
+    std::vector<std::size_t> guestSentByFrame;
     const double started = room.Bench.Now();
     const auto wallStarted = std::chrono::steady_clock::now();
     StoreRoomSettings settings;
     settings.Host = false;
     settings.PlayerId = playerId;
     auto device = std::make_unique<StoreRoomDevice>(Testing::Packaged(), settings);
-    auto composition = device->Compose(Testing::BenchRoom::Endpoint(room.Bench, playerId), room.Bench.Clock());
+    const auto guestTap =
+        std::make_shared<Runtime::Testing::WireTapTransport>(room.Bench.DevelopmentNetwork()->CreateEndpoint(
+            playerId, "network.development." + playerId, Networking::Loopback::DevelopmentNetworkConditions::Direct()));
+    auto composition = device->Compose(guestTap, room.Bench.Clock());
     room.Bench.AddKernel(playerId, composition->Kernel());
     room.Bench.StartAll();
     Testing::BenchRoom::BeginHandshake(*composition);
     const auto& router = *composition->Router();
     bool ready = false;
     bool stepped = false;  // the first call comes before the first frame
+    const std::int64_t wireAtStart = SendsOnTheWire(*guestTap);
     const bool joined = room.StepUntil([&] {
         if (stepped) {
             sentByFrame.push_back(room.HostTap->SentWireTexts().size());
+            guestSentByFrame.push_back(guestTap->SentWireTexts().size());
         }
         stepped = true;
         if (!ready && router.SessionState() == NetworkSessionState::Ready) {
             ready = true;
             figures.ReadyMilliseconds = (room.Bench.Now() - started) * 1000.0;
+            figures.GuestWireSends = static_cast<double>(SendsOnTheWire(*guestTap) - wireAtStart);
+            figures.GuestRateLimitedFrames =
+                static_cast<double>(guestTap->Inner()->CaptureDiagnostics().RateLimitedTicks);
+            for (const auto& sent : guestTap->SentEnvelopes()) {
+                figures.GuestReceipts += sent.Envelope.Kind == WireMessageKind::ControlReceipt ? 1.0 : 0.0;
+            }
         }
         if (router.ClientGameplayStarted() && device->Construction().Client()->IsReady()) {
             return true;
@@ -141,6 +202,10 @@ bool JoinAndMeasure(Testing::Room& room, const std::string& playerId, const std:
                 break;
         }
     }
+    if (std::getenv("PWK_JOIN_TIMELINE") != nullptr) {
+        PrintTimeline(room.HostTap->SentWireTexts(), from, sentByFrame, playerId, guestTap->SentWireTexts(),
+                      guestSentByFrame);
+    }
     return true;
 }
 
@@ -156,6 +221,9 @@ void Report(benchmark::State& state, const JoinFigures& figures) {
     state.counters["at_end_ms"] = figures.EndMilliseconds;
     state.counters["at_authority_ready_ms"] = figures.AuthorityReadyMilliseconds;
     state.counters["at_gameplay_start_ms"] = figures.GameplayStartMilliseconds;
+    state.counters["guest_wire_sends"] = figures.GuestWireSends;
+    state.counters["guest_rate_limited_frames"] = figures.GuestRateLimitedFrames;
+    state.counters["guest_receipts"] = figures.GuestReceipts;
 }
 
 // The baseline: a guest joins a host that has just started, its day not opened.

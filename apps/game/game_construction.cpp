@@ -16,6 +16,8 @@
 #include "features/economy/shared/economy_types.hpp"
 #include "features/player/avatar/local_player_avatar.hpp"
 #include "features/progression/shared/store_progression_rules.hpp"
+#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/wiring/drone_wiring.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {
@@ -128,6 +130,12 @@ GameConstruction::GameConstruction(Engine::EngineInstance& engine, Session::Stor
         [this](bool active) { _scene.Expansions().SetConstructionMode(active); });
     // Buildings bought, moved or sold change what the catalog may offer.
     _replicaChanged = construction.Replica()->Changed().Subscribe([this] { _refreshLocks = true; });
+    // A drone bought for coupons (or its pad placed) changes the catalogue's drone offer at once.
+    if (auto* store = _device.Store()) {
+        _secondDrone = store->Drones().SecondDronePurchased().Subscribe([this](bool) {
+            _coordinator->RefreshCatalogAccess();
+        });
+    }
     _frame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this] {
         try {
             Tick(static_cast<float>(_engine.Time().UnscaledDeltaTime()));
@@ -145,6 +153,7 @@ GameConstruction::~GameConstruction() {
     _frame = {};
     _modeChanged = {};
     _replicaChanged = {};
+    _secondDrone = {};
     _viewCreated = {};
     _page.reset();
     _coordinator->Unbind();

@@ -116,6 +116,7 @@ private:
     Foundation::Subscription _frame;
     Foundation::Subscription _modeChanged;
     Foundation::Subscription _replicaChanged;
+    Foundation::Subscription _secondDrone;  // the store's drone event: the catalogue's access is drawn again
     Foundation::Subscription _viewCreated;
     bool _refreshLocks = false;
     bool _failureReported = false;

@@ -23,6 +23,8 @@
 #include "engine/render/mesh_renderer.hpp"
 #include "features/construction/ui/construction_placement_view.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
+#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/wiring/drone_wiring.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_scene.hpp"
 
@@ -166,6 +168,20 @@ TEST_F(GameConstructionTest, EnteringAndLeavingHandsTheCameraTheScreensAndThePla
     EXPECT_FALSE(construction->ExpansionsOpen());
     Press(Engine::Key::B);
     EXPECT_TRUE(construction->IsActive()) << "B works again once the page is gone";
+}
+
+TEST_F(GameConstructionTest, TheStoresDroneEventDrawsTheCataloguesAccessAgainAtOnce) {
+    construction->Enter();
+    Frame();
+    ASSERT_NE(construction->Ui().ShownCatalog(), nullptr);
+    auto& hooks = construction->Controller().MutableHooks();
+    int asked = 0;
+    hooks.SecondDroneOffer = [&asked, offer = hooks.SecondDroneOffer] {
+        ++asked;
+        return offer ? offer() : std::nullopt;
+    };
+    guest->Store()->Drones().SecondDronePurchased().Raise(false);
+    EXPECT_GE(asked, 1) << "the catalogue's drone offer is read again without waiting for a frame";
 }
 
 TEST_F(GameConstructionTest, WithoutTheRightEveryEntryAndTheExpansionPageShowTheLockAndNothingIsSent) {

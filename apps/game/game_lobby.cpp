@@ -74,6 +74,8 @@ GameLobby::~GameLobby() {
     if (_controller != nullptr && bootstrap != nullptr && bootstrap->Controller() == _controller &&
         !_controller->IsDisposed()) {
         _controller->Operations().OpenSinglePlayer = nullptr;
+        _controller->Operations().ShowRoomStores = nullptr;
+        _controller->Operations().PrepareRoomStore = nullptr;
         _controller->ServiceSources().ShowLeaderboardPanel = nullptr;
         _controller->ServiceSources().CloseLeaderboardPanel = nullptr;
     }
@@ -154,6 +156,9 @@ std::optional<GameRoomStore> GameLobby::RoomStore() const {
         return std::nullopt;
     }
     const auto& account = *_controller->PreparedAccount().Account();
+    if (_roomChoice && _roomChoice->Owner == account.OpenId()) {
+        return GameRoomStore{_roomChoice->Title, _roomChoice->SaveDirectory};
+    }
     return GameRoomStore{App::Slots::StoreSlotNames::DefaultName(account.DisplayName()),
                          _controller->Online().Saves().AccountDirectory(PersistentRoot(), account.OpenId()) / "room"};
 }
@@ -167,6 +172,8 @@ void GameLobby::Attach(App::Controller::ZadEziApplicationController& controller)
     _controller = &controller;
     auto& operations = controller.Operations();
     operations.OpenSinglePlayer = [this] { OpenSinglePlayer(); };
+    operations.ShowRoomStores = [this] { OpenRoomStores(); };
+    operations.PrepareRoomStore = [this] { return PrepareRoomStore(); };
     // The leaderboard button's panel on the lobby's UI root; its pages and notice come from the controller.
     auto& sources = controller.ServiceSources();
     sources.ShowLeaderboardPanel = [this](App::Controller::ZadEziLeaderboardLoader loader,
@@ -193,6 +200,12 @@ void GameLobby::Attach(App::Controller::ZadEziApplicationController& controller)
     auto& screens = *_screens;
     _storePage.push_back(screens.StoreChosen.Subscribe([this](std::int32_t slot) { ChooseStore(slot); }));
     _storePage.push_back(screens.StoresBackRequested.Subscribe([this] {
+        // A room's store page goes back to the room browser; the single-player one to the landing page.
+        if (std::exchange(_choosingRoomStore, false)) {
+            _roomSlot.reset();
+            if (const auto& back = _controller->Operations().BackFromRoomStores) back();
+            return;
+        }
         if (_controller->CanPresent()) _screens->ShowLanding({});
     }));
     _storePage.push_back(screens.StoreRefreshRequested.Subscribe([this] {
@@ -249,6 +262,12 @@ void GameLobby::OpenSinglePlayer() {
         return;
     }
     _controller->SessionMode = App::Controller::GameSessionMode::SinglePlayer;
+    _choosingRoomStore = false;
+    _roomSlot.reset();
+    if (EnsureLibrary()) ShowStores();
+}
+
+bool GameLobby::EnsureLibrary() {
     const std::string owner = _controller->PreparedAccount().Account()->OpenId();
     try {
         if (!_library || _library->Owner() != owner) {
@@ -256,12 +275,46 @@ void GameLobby::OpenSinglePlayer() {
             const auto directory = _controller->Online().Saves().AccountDirectory(PersistentRoot(), owner);
             _library = std::make_unique<App::Slots::StoreSlotLibrary>(directory, owner);
         }
+        return true;
     } catch (...) {
         _screens->ShowStores({}, false);
         StoreFailed(std::current_exception());
-        return;
+        return false;
     }
-    ShowStores();
+}
+
+void GameLobby::OpenRoomStores() {
+    if (_controller == nullptr || !_controller->CanPresent() || !SignedIn()) return;
+    _choosingRoomStore = true;
+    _roomSlot.reset();
+    if (EnsureLibrary()) ShowStores();
+}
+
+bool GameLobby::PrepareRoomStore() {
+    // Without a slot chosen on the store page the room keeps the account's room store.
+    if (!_choosingRoomStore || !_roomSlot) return true;
+    if (!_library || _library->IsBusy() || !SignedIn()) return false;
+    const auto& account = *_controller->PreparedAccount().Account();
+    try {
+        std::string name = _screens->RequestedRoomName();
+        if (name.empty()) name = App::Slots::StoreSlotNames::DefaultName(account.DisplayName());
+        const auto selection = _library->Select(*_roomSlot, name);
+        GameLobbyChoice chosen;
+        chosen.Slot = *_roomSlot;
+        chosen.Title = selection.Title;
+        chosen.SaveId = selection.SaveId;
+        chosen.SaveDirectory =
+            _controller->Online().Saves().AccountDirectory(PersistentRoot(), account.OpenId()) / selection.SaveId;
+        chosen.Owner = account.OpenId();
+        Say("the room's store " + std::to_string(chosen.Slot + 1) + ": " + chosen.Title);
+        _roomChoice = std::move(chosen);
+        _choosingRoomStore = false;
+        _roomSlot.reset();
+        return true;
+    } catch (...) {
+        StoreFailed(std::current_exception());
+        return false;
+    }
 }
 
 std::vector<App::Slots::StoreSlotCard> GameLobby::Cards() {
@@ -296,6 +349,14 @@ void GameLobby::ChooseStore(std::int32_t slot) {
         _screens->ShowStoreConflict(card);
         return;
     }
+    if (_choosingRoomStore) {
+        // A room's store: its settings on the create page; the room is created from there.
+        _roomSlot = slot;
+        Say("store " + std::to_string(slot + 1) + " chosen for a room");
+        _screens->ShowStoreSettings(card, App::Slots::StoreSlotNames::DefaultName(
+                                              _controller->PreparedAccount().Account()->DisplayName()));
+        return;
+    }
     try {
         const auto selection =
             _library->Select(slot, App::Slots::StoreSlotNames::DefaultName(
@@ -308,6 +369,7 @@ void GameLobby::ChooseStore(std::int32_t slot) {
             _controller->Online().Saves().AccountDirectory(PersistentRoot(),
                                                            _controller->PreparedAccount().Account()->OpenId()) /
             selection.SaveId;
+        chosen.Owner = _controller->PreparedAccount().Account()->OpenId();
         Say("store " + std::to_string(slot + 1) + " chosen: " + chosen.Title);
         _chosen = std::move(chosen);
         _screens->SetBusy(true, "正在进入游戏…");

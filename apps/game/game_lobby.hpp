@@ -2,9 +2,10 @@
 
 // The window's production start: the first scene "Lobby" holds the UI root with the lobby screens and the
 // production configuration, whose controller starts the platform (the stand-in, started when none answers) and
-// shows the screens. The sign-in is the controller's; the game plugs the single-player store choice into it: the
-// store page lists the signed-in account's three store slots, and choosing or creating one ends the lobby with
-// the chosen store, which the window then starts.
+// shows the screens. The sign-in is the controller's; the game plugs the store choice into it: the store page
+// lists the signed-in account's three store slots. In single player, choosing or creating one ends the lobby
+// with the chosen store, which the window then starts; for a room (the room browser's 创建房间) the chosen slot
+// leads to the create page, and creating the room selects it under the typed name as the room's store.
 
 #include <chrono>
 #include <cstdint>
@@ -39,6 +40,7 @@ struct GameLobbyChoice {
     std::string SaveId;
     // The store's own save folder: the account's folder, then the store's save id.
     std::filesystem::path SaveDirectory;
+    std::string Owner;  // the account's open id
 };
 
 // What the store error of a store page operation shows the player (the library's own messages never are).
@@ -76,12 +78,13 @@ public:
     // What the game composes into every room (given before the lobby scene is built); the rooms' content
     // identity follows its content (a content error is logged and leaves the rooms without one).
     void SetRoomComposition(std::shared_ptr<GameRoomComposition> composition);
-    // The store a room is hosted with: the chosen store, else (signed in) the account's room store under the
-    // slot names' default title in the account's "room" folder; none before the sign-in.
+    // The store a room is hosted with: the chosen store (the single-player choice, else the store selected for
+    // the signed-in account's room), else (signed in) the account's room store under the slot names' default
+    // title in the account's "room" folder; none before the sign-in.
     std::optional<GameRoomStore> RoomStore() const;
     // The signed-in player's id; empty before the sign-in.
     std::string RoomPlayerId() const;
-    // Plugs the single-player store page into the started controller (its view shown).
+    // Plugs the store page (single player and a room's) into the started controller (its view shown).
     void Attach(App::Controller::ZadEziApplicationController& controller);
     // Every frame: the controller's tick (invitations, the local-network directory), a finished sign-in, the
     // scripted presses.
@@ -105,6 +108,12 @@ private:
     void Login();
     void FinishLogin();
     void OpenSinglePlayer();
+    // The store page for a room to create (the controller's ShowRoomStores), and the chosen slot selected when
+    // the room is created (its PrepareRoomStore: false when the store could not be selected).
+    void OpenRoomStores();
+    bool PrepareRoomStore();
+    // The signed-in account's library (made or kept); false after showing why it cannot be made.
+    bool EnsureLibrary();
     void ShowStores();
     std::vector<App::Slots::StoreSlotCard> Cards();
     void ChooseStore(std::int32_t slot);
@@ -135,6 +144,9 @@ private:
     bool _singlePlayerAfterLogin = false;
     std::unique_ptr<App::Slots::StoreSlotLibrary> _library;
     std::optional<GameLobbyChoice> _chosen;
+    bool _choosingRoomStore = false;          // the store page is open for a room
+    std::optional<std::int32_t> _roomSlot;    // the slot chosen there
+    std::optional<GameLobbyChoice> _roomChoice;  // the store selected for the last room created
     std::shared_ptr<GameRoomComposition> _roomComposition;
     std::vector<Foundation::Subscription> _storePage;
     std::optional<std::int32_t> _pilotSlot;

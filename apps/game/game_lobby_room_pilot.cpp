@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/controller/lobby_room_code.hpp"
 #include "game_lobby.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
@@ -81,13 +82,20 @@ void GameLobby::RoomPilotStep() {
                 next("the room browser is shown");
             }
             break;
-        case 3:
+        case 3:  // the host: the browser's create, the store page's first slot, the create page's create
             if (pilot.Host) {
                 if (_screens->Page() == App::LobbyView::MenuPage::Create) {
                     if (_screens->PublicRoomWarningShown()) {
                         if (RoomPilotPress(parts.PublicRoomContinue)) RoomPilotSay("pressed continue");
                     } else if (RoomPilotPress(parts.CreateButton)) {
                         next("pressed create");
+                    }
+                } else if (_screens->Page() == App::LobbyView::MenuPage::Stores) {
+                    // An empty slot is chosen at once; a saved store's card is highlighted, then continued.
+                    if (RoomPilotPress(parts.StoreContinueButton)) {
+                        RoomPilotSay("pressed continue");
+                    } else if (!parts.StoreCards.empty() && RoomPilotPress(parts.StoreCards.front().Card)) {
+                        RoomPilotSay("pressed store 1");
                     }
                 } else if (RoomPilotPress(parts.BrowserCreateButton)) {
                     RoomPilotSay("pressed the browser's create");
@@ -107,8 +115,10 @@ void GameLobby::RoomPilotStep() {
             }
             if (!snapshot || snapshot->RoomId().empty()) break;
             if (pilot.Host) {
-                std::ofstream(pilot.CodeFile) << snapshot->RoomId() << "\n";
-                next("in room " + snapshot->RoomId());
+                // The code the room line shows and a player copies (the platform's room id is not typed).
+                const auto code = App::Controller::LobbyRoomCode::Encode(snapshot->RoomId());
+                std::ofstream(pilot.CodeFile) << code << "\n";
+                next("in room " + snapshot->RoomId() + " (code " + code + ")");
             } else if (RoomPilotPress(parts.StartButton)) {
                 next("pressed ready");
             }
@@ -129,6 +139,11 @@ void GameLobby::RoomPilotStep() {
             if (RoomPilotSeconds(pilot.Since) >= pilot.PlaySeconds && _controller->Operations().LeaveSession) {
                 next("leaving the room");
                 static_cast<void>(_controller->Operations().LeaveSession());
+            }
+            break;
+        case 7:  // the room's departure ends in the lobby
+            if (_controller->RuntimeHandle() == nullptr && !_controller->IsTransitionInProgress()) {
+                next("back in the lobby");
             }
             break;
         default:

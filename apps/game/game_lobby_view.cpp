@@ -32,6 +32,7 @@ GameLobbyView::GameLobbyView(App::LobbyView::ZadEziLobbyView& view, Ui::InGameUi
     _forwards.push_back(Forward(screens.BrowserBackRequested, _events.BrowserBackRequested));
     _forwards.push_back(Forward(screens.LeaderboardRequested, _events.LeaderboardRequested));
     _forwards.push_back(Forward(screens.CreateRequested, _events.CreateRequested));
+    _forwards.push_back(Forward(screens.StoresRequested, _events.StoresRequested));
     _forwards.push_back(Forward(screens.SettingsRequested, _events.SettingsRequested));
     _forwards.push_back(Forward(screens.JoinRequested, _events.JoinRequested));
     _forwards.push_back(Forward(screens.CopyRoomRequested, _events.CopyRoomRequested));
@@ -115,6 +116,10 @@ void GameLobbyView::SetDirectoryRefreshError(const std::string& message) {
 bool GameLobbyView::IsRoomBrowserVisible() const { return _view->IsRoomBrowserVisible(); }
 
 bool GameLobbyView::IsEditingHostAddress() const { return _view->IsEditingRoomAddress(); }
+
+void GameLobbyView::RenderDirectory(const std::vector<Networking::ZadEzi::ZadEziRoomListing>& rooms, bool hasMore) {
+    _view->RenderDirectory(rooms, hasMore);
+}
 
 void GameLobbyView::PresentCoupons(const std::string& balance, bool earning, bool milestone) {
     _view->PresentCoupons(balance, earning, milestone);

@@ -47,6 +47,7 @@ public:
     void SetDirectoryRefreshError(const std::string& message) override;
     bool IsRoomBrowserVisible() const override;
     bool IsEditingHostAddress() const override;
+    void RenderDirectory(const std::vector<Networking::ZadEzi::ZadEziRoomListing>& rooms, bool hasMore) override;
     void PresentCoupons(const std::string& balance, bool earning, bool milestone) override;
     // The overlay's question with its answers; a question while no UI root is up answers "no" at once.
     void ShowTransitionChoice(const std::string& text, const std::string& accept, const std::string& decline,

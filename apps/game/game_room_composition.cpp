@@ -26,7 +26,10 @@ constexpr std::int32_t RoomGuestSeatCount = 3;
 }  // namespace
 
 GameRoomComposition::GameRoomComposition(Engine::EngineInstance& engine, GameRoomSettings settings)
-    : _engine(engine), _settings(std::move(settings)) {}
+    : _engine(engine), _settings(std::move(settings)) {
+    // A closed window lets go of the gameplay scene's bindings before the engine destroys the scene.
+    _quitting = _engine.App().Quitting().Subscribe([this] { ReleaseStoreScene(); });
+}
 
 GameRoomComposition::~GameRoomComposition() {
     ReleaseStoreScene();
@@ -130,26 +133,42 @@ Foundation::Threading::Task<void> GameRoomComposition::LoadGameplaySceneAsync(
     }
     // The store's shell follows the device's construction replica; the local player stands at the first spawn
     // (a guest at the next one) and the store day's motion binds to the scene.
-    _store = BuildStoreRoomScene(scene, *_content, _device->Construction().Replica());
+    _store = BuildWindowStoreScene(scene, *_content, _device->Construction().Replica());
     const auto& spawns = _store->PlayerSpawns;
     const std::size_t spawn = !_device->IsHost() && spawns.size() > 1 ? 1 : 0;
     _players = std::make_unique<StoreRoomPlayers>(_engine, scene, *_device, spawns[spawn]->GetTransform().Position(),
                                                   &_store->Navigation());
+    GameStoreUi::PrepareConstruction(*_device, *_store, *_players);
     auto motion = MotionOf(*_store);
     motion.Players = _players.get();
     _device->BindScene(_engine, scene, std::move(motion));
+    // The window's store over the bound device: what a guest may do follows the rights the host gives it.
+    GameStoreUi::Sources ui;
+    ui.Device = _device.get();
+    ui.Scene = _store.get();
+    ui.Players = _players.get();
+    ui.Content = &*_content;
+    ui.EngineScene = scene;
+    ui.DataDirectory = _settings.DataDirectory;
+    ui.LocalPlayerId = _device->Store()->LocalPlayerId();
+    if (ui.LocalPlayerId.empty()) ui.LocalPlayerId = _device->Settings().PlayerId;
+    ui.CaptureMouse = _settings.CaptureMouse;
+    _ui = std::make_unique<GameStoreUi>(_engine, std::move(ui));
     _onScreen = true;
     std::printf("pellowick-game: the room's store is on screen\n");
     std::fflush(stdout);
 }
 
 void GameRoomComposition::ReleaseStoreScene() {
-    // As the window's own store lets go: the scene's bindings first, then the players bound with it.
+    // As the window's own store lets go: its presentation first, the scene's bindings next, then the players bound
+    // with it.
     _onScreen = false;
+    _ui.reset();
     if (_device && _device->Store() != nullptr) _device->Store()->UnbindScene();
+    if (_device && _players) _device->Construction().UnbindClearance();
     if (_device) _device->ReleasePlayers();
     _players.reset();
-    _store.reset();
+    // The store scene's objects stay until the device is shut down: it keeps what it bound of them till then.
 }
 
 Foundation::Threading::Task<void> GameRoomComposition::UnloadGameplaySceneAsync() {
@@ -192,6 +211,7 @@ void GameRoomComposition::ReleaseRuntime() {
     _departureWatch = {};
     ReleaseStoreScene();
     if (_device) _device->Shutdown();
+    _store.reset();
     _departure.reset();
     _device.reset();
     _parts = {};

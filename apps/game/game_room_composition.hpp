@@ -2,7 +2,8 @@
 
 // The store composed into every room the application controller runs: the store device (host or guest, as the
 // room's role says) joins the controller's runtime with its modules, authorities and replicas; the gameplay scene
-// "StorePrototype" is loaded beside the lobby's, made the active one and bound to the device; before the room is
+// "StorePrototype" is loaded beside the lobby's, made the active one and bound to the device, and the window's
+// store (HUD, tablet, pricing panel, construction mode: GameStoreUi) is built on it; before the room is
 // left the player's progress and a host's store are saved through the store's staged departure. Given to the
 // controller with its options; main thread only.
 
@@ -18,6 +19,7 @@
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/scene.hpp"
 #include "game_departure.hpp"
+#include "game_store_ui.hpp"
 #include "session/store_room/store_room_content.hpp"
 #include "session/store_room/store_room_device.hpp"
 #include "session/store_room/store_room_players.hpp"
@@ -40,6 +42,8 @@ struct GameRoomSettings {
     std::function<std::string()> PlayerId;
     // The player's personal progress folder (empty: a host's beside its saves, a guest plays without it).
     std::filesystem::path PersonalDirectory;
+    // Captures (true) or releases the window's mouse; empty: nothing to capture.
+    std::function<void(bool)> CaptureMouse;
 };
 
 class GameRoomComposition final : public App::Controller::IZadEziRoomComposition {
@@ -75,6 +79,12 @@ public:
     Session::StoreRoom::StoreRoomDevice* Device() const noexcept { return _device.get(); }
     // The gameplay scene shows the store.
     bool GameplayLoaded() const noexcept { return _onScreen; }
+    // The window's store on the gameplay scene while it is loaded, else null.
+    GameStoreUi* Ui() const noexcept { return _ui.get(); }
+    // The gameplay scene's store (from the scene's load until the runtime is released) and its players (while
+    // the scene is loaded), else null.
+    Session::StoreScene::StoreScene* Store() const noexcept { return _store.get(); }
+    Session::StoreRoom::StoreRoomPlayers* Players() const noexcept { return _players.get(); }
     // The last departure (null before the first).
     const GameDeparture* Departure() const noexcept { return _departure.get(); }
 
@@ -91,6 +101,8 @@ private:
     Foundation::Subscription _preparingHost;
     std::unique_ptr<Session::StoreScene::StoreScene> _store;
     std::unique_ptr<Session::StoreRoom::StoreRoomPlayers> _players;
+    std::unique_ptr<GameStoreUi> _ui;
+    Foundation::Subscription _quitting;  // the window closes: the scene's bindings go first
     Engine::Scene _gameplayScene;
     bool _onScreen = false;
     Engine::Scene _lobbyScene;

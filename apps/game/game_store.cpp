@@ -17,18 +17,9 @@
 #include "core/foundation/errors.hpp"
 #include "core/foundation/scheduling/monotonic_clock.hpp"
 #include "engine/core/transform.hpp"
-#include "engine/render/camera.hpp"
-#include "engine/ui/ui_build.hpp"
-#include "features/progression/ui/license_progression_source.hpp"
-#include "features/staff/scene/employee_art.hpp"
-#include "features/store_day/hud/door/store_day_runtime_surface.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
-#include "session/store_day/store_day_checkout_stations.hpp"
-#include "session/store_day/wiring/licence_wiring.hpp"
 #include "session/store_day/wiring/personal_progress_wiring.hpp"
-#include "session/store_day/wiring/tutorial_wiring.hpp"
 #include "session/store_room/store_room_scene.hpp"
-#include "session/store_scene/store_scene_art.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {
@@ -155,18 +146,8 @@ GameStore::GameStore(Engine::EngineInstance& engine, GameStoreOptions options)
         std::printf("pellowick-game: the store resumes from revision %lld\n",
                     static_cast<long long>(_device->SavedCheckpointRevision()));
     }
-    Session::StoreScene::StoreSceneContent scene;
-    scene.Expansions = &_content->Buildables->ExpansionRules();
-    scene.World = &_content->World;
-    scene.Products = _content->Products;
-    scene.Shelves = _content->Shelves;
     // The shell follows the device's construction replica (expansions opened in this store).
-    scene.Construction = _device->Construction().Replica();
-    scene.DisplayUnits = true;
-    _scene = Session::StoreScene::StoreScene::Build(engine.Scenes().ActiveScene(), scene);
-    // The employees drawn as our figures (a headless device draws none).
-    _scene->Staff.Employees->Catalog = Features::Employees::Client::Scene::EmployeeArt::CreateCatalog(
-        Session::StoreScene::StoreSceneArt::Create().ShelfFrame->GetShader());
+    _scene = BuildWindowStoreScene(engine.Scenes().ActiveScene(), *_content, _device->Construction().Replica());
     auto& sun = engine.CreateObject("Sun");
     sun.GetTransform().SetLocalEulerAngles({50.0F, 30.0F, 0.0F});
     _lighting = &MakeDayLighting(engine, sun.AddComponent<Engine::DirectionalLight>());
@@ -211,20 +192,7 @@ bool GameStore::Start(std::string& error) {
         _scenePlayer = std::make_unique<Features::Customers::Client::PlayerFeatureRootScenePlayer>(&_players->Root());
         // Building follows the local player's management right; a building committed where the local player
         // stands sets the player down beside it.
-        auto* store = _device->Store();
-        _device->Construction().SetLocalManagement([store] { return store->CanLocalSellBuildings(); });
-        auto* players = _players.get();
-        _device->Construction().BindClearance(
-            _scene->Navigation().World(),
-            {{[players]() -> std::optional<Engine::Vec3> {
-                  const auto* avatar = players->LocalPlayer();
-                  return avatar ? std::optional(avatar->GetTransform().Position()) : std::nullopt;
-              },
-              [players](Engine::Vec3 position) {
-                  if (auto* avatar = players->LocalPlayer()) {
-                      avatar->RestoreLocomotion(position);
-                  }
-              }}});
+        GameStoreUi::PrepareConstruction(*_device, *_scene, *_players);
         // The scene's own customer presentation answers where customers are; the store day binds its figures.
         StoreRoomMotion motion;
         motion.Navigation = _scene->ShoppingNavigation();
@@ -239,102 +207,18 @@ bool GameStore::Start(std::string& error) {
         _device->BindScene(_engine, _engine.Scenes().ActiveScene(), std::move(motion));
         _customers = _scene->Customers;
         _driver->Bind(*composition);
-        // The HUD's frame drives the running features' presentation and shows the shared tutorial's hint.
-        // The store's level and experience from the licence replica. (Coupons, flyers in hand and the timed
-        // effects have no source in this room yet.)
-        {
-            auto* session = _device->Store();
-            GameHud::Sources sources;
-            sources.Client = session->Client();
-            sources.Economy = _device->Economy()->Replica();
-            sources.Customers = session->CustomerReplica();
-            sources.Products = _content->Products;
-            sources.BusinessDaySeconds = _content->Customers->BusinessDayDurationSeconds();
-            sources.Inventory = _device->Inventory()->Replica();
-            sources.LocalPlayerId = settings.PlayerId;
-            sources.MayManage = [this] { return _device->Store()->CanLocalSellBuildings(); };
-            sources.Hand = [this] { return _players->CarrySlot(); };
-            _hud = std::make_unique<GameHud>(*_scene->UiRoot, std::move(sources));
-            GameHud::Slots slots;
-            slots.Lighting = _lighting;
-            slots.TickFeatures = [session](double seconds) { session->TickPresentation(seconds); };
-            slots.Guidance = [session] { return session->Tutorial().Hint(); };
-            if (auto* licences = session->Licences()) {
-                slots.Growth =
-                    std::make_shared<Features::Licenses::Client::LicenseProgressionSource>(licences->Replica());
-            }
-            _hud->SetSlots(std::move(slots));
-        }
-        // The management tablet behind the HUD's 经营 button, its pages on the device's runtimes.
-        _tablet = std::make_unique<GameTablet>(
-            _engine, *_scene->UiRoot,
-            GameTablet::Sources{&*_device, [this] { return _device->Store()->CanLocalSellBuildings(); }});
-        _tablet->Attach(_hud->View());
-        // The pricing panel the lanes open with the gun (the device's scene binding made it and the labels).
-        _pricing = std::make_unique<GamePricing>(_device->Pricing(), *_scene->UiRoot, _players->Root());
-        // The counters know the local player and the HUD's UI root (its audio with it) for their own cashier mode
-        // and presentation tick.
-        _device->Store()->CheckoutStations().BindHud(&_players->Root(), _scene->UiRoot);
-        // The shelves show the replicated lanes (the manifest's stock until the first snapshot).
-        _lanes = std::make_unique<Session::StoreScene::StoreSceneLanes>(*_scene, _device->Inventory()->Replica());
-        // The boxes stand where the replica puts them (the starter boxes, deliveries, what players set down).
-        _boxes = std::make_unique<Session::StoreScene::StoreSceneBoxes>(_engine.Scenes().ActiveScene(),
-                                                                        _device->Inventory()->Replica());
-        // The door panel sends the open and close requests of the local player (the host checks the right).
-        _doorSurface = std::make_shared<Features::StoreDay::Client::StoreDayClientRuntimeSurface>(
-            std::shared_ptr<Features::StoreDay::Client::StoreDayClientRuntime>(std::shared_ptr<void>(),
-                                                                               _device->Store()->Client()));
-        _scene->DoorPanel->Bind(_doorSurface, true);
-        // Construction mode over the room's construction runtime (B, or Enter() from the tablet) and the expansion
-        // page (X), kept out while the day summary or a view that blocks gameplay is up.
-        _construction = std::make_unique<GameConstruction>(
-            _engine, *_scene, *_device, _players.get(),
-            GameConstruction::PackagedLevels(_options.DataDirectory / "tables"),
-            [this] { return (_hud && _hud->SummaryOpen()) || _scene->UiRoot->IsGameplayInputBlocked(); });
-        // The tablet's construction app enters construction mode (the tablet closes first).
-        _tablet->SetConstructionEntry([this] { _construction->Enter(); });
-        // The tutorial's highlight on what its guidance line is about.
-        _tutorial = std::make_unique<GameTutorial>(
-            _engine,
-            GameTutorial::Sources{
-                _device->Store(), _scene.get(), [this] { return _device->Interaction(); }, settings.PlayerId,
-                [this]() -> std::optional<Engine::Vec3> {
-                    const auto* avatar = _players ? _players->LocalPlayer() : nullptr;
-                    return avatar ? std::optional(avatar->GetTransform().Position()) : std::nullopt;
-                },
-                [this]() -> Engine::RectTransform* {
-                    const bool busy = (_tablet && _tablet->IsOpen()) || (_construction && _construction->IsActive());
-                    return busy || !_hud ? nullptr : _hud->View().ManagementGuidanceTarget();
-                },
-                [this]() -> const Engine::Camera* { return _players ? _players->LocalCamera() : nullptr; },
-                [this] { return _scene->UiRoot->IsGameplayInputBlocked(); }});
-        // The mouse is the world's while playing, the UI's while a view blocks gameplay, construction mode is on
-        // (or the player freed it).
-        _pointer = std::make_unique<GamePointer>(
-            _engine, *_scene->UiCanvas,
-            [this] {
-                return (_hud && _hud->SummaryOpen()) || _scene->UiRoot->IsGameplayInputBlocked() ||
-                       (_construction && _construction->IsActive());
-            },
-            _options.CaptureMouse);
-        if (_options.CaptureMouse) {
-            _scene->UiRoot->Notify("按 Esc 释放鼠标，即可点按按钮");
-        }
-        _controls = std::make_unique<GameControls>(_engine, *_device->Interaction(),
-                                                   [this] { return _pointer && _pointer->WorldClicks(); });
-        // The prompts under the aim, below the middle of the screen.
-        _prompt = &Engine::UiBuild::Label(*_scene->UiCanvas, "InteractionPrompt", "", {900.0F, 40.0F}, {0.0F, -90.0F});
-        _hudTick = _players->Root().PresentationTicked().Subscribe([this](float delta) {
-            _controls->Tick();
-            ShowPrompt();
-            _hud->Tick(delta);
-            _tutorial->Tick();
-            // The player stands still while the day summary or the tablet is up.
-            if (const bool busy = _hud->SummaryOpen() || _tablet->IsOpen(); busy != _uiBlocked) {
-                _uiBlocked = busy;
-                _players->Root().SetUiInputBlocked(busy);
-            }
-        });
+        // The window's HUD, tablet, pricing panel, construction mode and the rest over the bound device.
+        GameStoreUi::Sources ui;
+        ui.Device = &*_device;
+        ui.Scene = _scene.get();
+        ui.Players = _players.get();
+        ui.Content = &*_content;
+        ui.EngineScene = _engine.Scenes().ActiveScene();
+        ui.DataDirectory = _options.DataDirectory;
+        ui.LocalPlayerId = settings.PlayerId;
+        ui.Lighting = _lighting;
+        ui.CaptureMouse = _options.CaptureMouse;
+        _ui = std::make_unique<GameStoreUi>(_engine, std::move(ui));
         _quitting = _engine.App().Quitting().Subscribe([this] { ReleaseScene(); });
         auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(_engine);
         auto start = bridge.InstallAndStartAsync(composition);
@@ -355,24 +239,6 @@ bool GameStore::Start(std::string& error) {
     _started = true;
     _engine.App().SetCloseHandler([this] { Close(); });
     return true;
-}
-
-void GameStore::ShowPrompt() {
-    auto* label = _prompt.Get();
-    auto* interaction = _device ? _device->Interaction() : nullptr;
-    if (label == nullptr || interaction == nullptr) {
-        return;
-    }
-    std::string text;
-    for (const auto* line : {&interaction->Prompt().Primary, &interaction->Prompt().Secondary,
-                             &interaction->Prompt().Drop}) {
-        if (!line->empty()) {
-            text += text.empty() ? *line : "    " + *line;
-        }
-    }
-    if (label->Text() != text) {
-        label->SetText(text);
-    }
 }
 
 void GameStore::PrepareCustomers() {
@@ -433,28 +299,8 @@ void GameStore::StopBotGuests() {
 }
 
 void GameStore::ReleaseScene() {
-    _hudTick = {};
-    // Construction mode leaves first: it holds the players' camera and input and the scene's UI root.
-    _construction.reset();
-    if (_device && _device->Store() != nullptr) {
-        _device->Store()->CheckoutStations().BindHud(nullptr, nullptr);
-    }
-    _controls.reset();
-    if (auto* prompt = _prompt.Get()) {
-        prompt->Object().Destroy();
-    }
-    _prompt = {};
-    _pointer.reset();
-    _pricing.reset();
-    _tutorial.reset();
-    _tablet.reset();
-    _hud.reset();
-    _lanes.reset();
-    _boxes.reset();
-    if (_scene && _scene->DoorPanel != nullptr && _doorSurface) {
-        _scene->DoorPanel->Unbind();
-    }
-    _doorSurface.reset();
+    // The window's presentation first (construction mode leading: it holds the players' camera and input).
+    _ui.reset();
     if (auto* customers = _customers.Get()) {
         customers->Unbind();
     }

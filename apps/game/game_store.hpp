@@ -34,6 +34,7 @@
 #include "game_player_id.hpp"
 #include "game_pointer.hpp"
 #include "game_pricing.hpp"
+#include "game_store_ui.hpp"
 #include "game_tablet.hpp"
 #include "game_tutorial.hpp"
 #include "session/store_room/store_room_content.hpp"
@@ -87,12 +88,12 @@ public:
     Session::StoreScene::StoreScene& Scene() const { return *_scene; }
     // The scene's players (after Start).
     Session::StoreRoom::StoreRoomPlayers* Players() const { return _players.get(); }
-    GameHud* Hud() const { return _hud.get(); }
+    GameHud* Hud() const { return _ui ? &_ui->Hud() : nullptr; }
     bool IsHost() const noexcept { return !_options.JoinPort.has_value(); }
     // The local player's id: the host's, or this joining window's own.
     std::string PlayerId() const;
     // Who has the mouse, the world or the UI (after Start).
-    GamePointer* Pointer() const { return _pointer.get(); }
+    GamePointer* Pointer() const { return _ui ? &_ui->Pointer() : nullptr; }
     const GameStoreOptions& Options() const noexcept { return _options; }
     std::int32_t Port() const;
     // The device (its replicas are what the window shows).
@@ -100,13 +101,13 @@ public:
     // The local player's interaction with the store: what is aimed at, the prompts (after Start).
     Session::StoreRoom::StoreRoomInteraction* Interaction() const { return _device ? _device->Interaction() : nullptr; }
     // The window's side of the pricing panel (after Start).
-    GamePricing* Pricing() const { return _pricing.get(); }
+    GamePricing* Pricing() const { return _ui ? &_ui->Pricing() : nullptr; }
     // The management tablet the HUD's 经营 button opens (after Start).
-    GameTablet* Tablet() const { return _tablet.get(); }
+    GameTablet* Tablet() const { return _ui ? &_ui->Tablet() : nullptr; }
     // Construction mode and the expansion page in this window (after Start).
-    GameConstruction* Construction() const { return _construction.get(); }
+    GameConstruction* Construction() const { return _ui ? &_ui->Construction() : nullptr; }
     // The tutorial's highlight in this window (after Start).
-    GameTutorial* Tutorial() const { return _tutorial.get(); }
+    GameTutorial* Tutorial() const { return _ui ? &_ui->Tutorial() : nullptr; }
     // The device's driver (after Start): why the device stopped, when it did.
     const Session::StoreRoom::StoreRoomDriver* Driver() const { return _driver.get(); }
     // Leaves the store for the lobby: the departure a close runs, then `returned` in place of the quit. Joins a
@@ -121,8 +122,6 @@ private:
     // --pwk-profile=: the profile's folders (its player slots, the host's saves) and their locks; a given save
     // folder is locked too. Raises with the refusal when another process holds one.
     void TakeProfile();
-    // The interaction's prompts on the prompt line.
-    void ShowPrompt();
     // The customer figures' navigation and lanes, before the store day binds them.
     void PrepareCustomers();
     std::int32_t Seats() const;
@@ -150,30 +149,19 @@ private:
     std::shared_ptr<Networking::Development::LocalhostDevelopmentWireTransport> _transport;
     std::shared_ptr<Session::StoreRoom::StoreRoomDriver> _driver;
     std::unique_ptr<Features::Customers::Walking::CustomerNavigationAgents> _walking;
-    std::unique_ptr<GameHud> _hud;
-    std::unique_ptr<GamePricing> _pricing;
-    std::unique_ptr<GameConstruction> _construction;
-    std::unique_ptr<GameTablet> _tablet;
-    std::unique_ptr<GameTutorial> _tutorial;
+    // The HUD, tablet, pricing panel, construction mode and the rest of the window's store (after Start).
+    std::unique_ptr<GameStoreUi> _ui;
     // The scene's day lighting over the sun (the HUD binds and renders it).
     Features::StoreDay::Client::StoreDayLighting* _lighting = nullptr;
-    std::unique_ptr<Session::StoreScene::StoreSceneLanes> _lanes;
-    std::unique_ptr<Session::StoreScene::StoreSceneBoxes> _boxes;
-    std::unique_ptr<GameControls> _controls;
-    Engine::ObjectRef<Engine::TextLabel> _prompt;
-    std::unique_ptr<GamePointer> _pointer;
     std::vector<App::Profile::PersistentFolderLock> _folderLocks;  // the profile's and a given save folder's
     std::optional<GamePlayerIdentity> _identity;  // a joining window's
-    Foundation::Subscription _hudTick;
     Foundation::Subscription _quitting;
     std::unique_ptr<GameDeparture> _departure;
     Foundation::Subscription _departureViewCreated;
     bool _departureViewAdded = false;
     bool _runtimeStopped = false;  // the departure shut the runtime down
-    std::shared_ptr<Features::StoreDay::Client::IStoreDayClientSurface> _doorSurface;
     Engine::ObjectRef<Features::Customers::Client::CustomerPresentationSceneRoot> _customers;
     std::vector<int> _botGuests;  // process ids of the guests this game started
-    bool _uiBlocked = false;
     bool _started = false;
     bool _shutDown = false;
 };

@@ -444,6 +444,7 @@ int main(int argc, char** argv) {
         room.DaySeconds = parsed->Store.DaySeconds;
         room.ChosenStore = [&roomLobby] { return roomLobby.RoomStore(); };
         room.PlayerId = [&roomLobby] { return roomLobby.RoomPlayerId(); };
+        room.CaptureMouse = parsed->Store.CaptureMouse;
         lobby->SetRoomComposition(std::make_shared<Apps::Game::GameRoomComposition>(engine, std::move(room)));
     }
     engine.Scenes().Register("StorePrototype", [](Scene) {});

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The multiplayer road in two windows (run under xvfb-run) over one platform stand-in: the host's game starts it,
 # the guest's uses it (PELLOWICK_STANDIN_PORT). Both are driven by the room pilot: sign in, 多人游戏, the host
-# creates a room and hands its code on, the guest types the code, joins and gets ready, the host starts; both
-# reach the store, play a short while and leave: each departure completes.
+# opens the store page from the room browser's 创建房间, takes its first slot and creates the room, then hands its
+# room code on; the guest types the code, joins and gets ready, the host starts; both reach the store, play a
+# short while and leave: the store's departure and the room's both complete, back in the lobby.
 # Usage: production_road_test.sh GAME
 set -uo pipefail
 game="$1"
@@ -25,7 +26,7 @@ chmod 600 "$accounts"
 
 PELLOWICK_ROOM_PILOT=host "$game" --pwk-profile=host > "$work/host.out" 2> "$work/host.err" &
 pids[host]=$!
-wait_for "$work/host.out" 'the platform stand-in listens on 127\.0\.0\.1:[0-9]+' 60 || fail "the host started no stand-in"
+wait_for "$work/host.out" 'the platform stand-in listens on 127\.0\.0\.1:[0-9]+' 120 || fail "the host started no stand-in"
 port="$(sed -n 's/.*the platform stand-in listens on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/host.out" | head -n 1)"
 PELLOWICK_ROOM_PILOT=guest PELLOWICK_STANDIN_PORT="$port" PELLOWICK_STANDIN_ACCOUNT=guest PELLOWICK_STANDIN_TOKEN=guest-token \
   "$game" --pwk-profile=guest > "$work/guest.out" 2> "$work/guest.err" &
@@ -37,9 +38,11 @@ for name in host guest; do
   wait_for "$work/$name.out" '^pellowick-game: room pilot: the store is on screen$' 90 || fail "the $name did not reach the store"
 done
 for name in guest host; do
-  wait_for "$work/$name.out" '^\[LobbyDeparture\] generation=[0-9]+ result=' 90 || fail "the $name did not leave"
+  wait_for "$work/$name.out" '^pellowick-game: room pilot: back in the lobby$' 90 || fail "the $name did not leave"
   last="$(grep '^\[LobbyDeparture\] .*result=' "$work/$name.out" | tail -n 1)"
-  [[ "$last" =~ result=Completed ]] || fail "the $name's departure did not complete: $last"
+  [[ "$last" =~ result=Completed ]] || fail "the $name's store departure did not complete: $last"
+  last="$(grep '^pellowick-game: \[LobbyDeparture\] .*result=' "$work/$name.err" | tail -n 1)"
+  [[ "$last" =~ result=Completed ]] || fail "the $name's room departure did not complete: $last"
 done
 for name in guest host; do
   kill -TERM "${pids[$name]}"

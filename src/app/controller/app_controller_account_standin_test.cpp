@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,6 +57,9 @@ protected:
         if (auto* bridge = Pellowick::Runtime::GameRuntimeBehaviour::Instance(_engine)) {
             bridge->Object().DestroyImmediate();
         }
+        // The stand-in's state folder goes with the test (its daemon ended with the test's body).
+        std::error_code ignored;
+        std::filesystem::remove_all(_state, ignored);
     }
 
     void Start(int port) {

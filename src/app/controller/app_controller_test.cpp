@@ -130,6 +130,7 @@ protected:
 
     void SetUp() override {
         _engine.Scenes().Register("Lobby", [](Engine::Scene) {});
+        _engine.Scenes().Register("Store", [](Engine::Scene) {});
         EngineTest::SetUp();
         _bridge = &Pellowick::Runtime::GameRuntimeBehaviour::EnsureInstance(_engine);
         _bridge->InitializeAudio(std::make_shared<const Audio::AudioCatalog>(std::vector<Audio::AudioCatalog::Entry>{}));
@@ -178,6 +179,19 @@ TEST_F(ApplicationControllerTest, AFirstSceneWithoutConfigurationWaitsForTheNext
     EXPECT_EQ(_view->Shown, (std::vector<std::string>{"landing:", "invitations:yes", "sign-in", "campaign",
                                                       "motion:off"}));
     EXPECT_NE(application.GetSceneEffects(lobby), nullptr);
+
+    // The controller's announcement that the gameplay scene goes reaches the application through the
+    // configuration: the scene's scope is unbound before the scene is.
+    Engine::Scene store = Load("Store");
+    application.BindScene(store);
+    const auto scopes = application.ScopeCount();
+    std::vector<std::string> announced;
+    auto loaded = bootstrap.GameplaySceneLoaded.Subscribe([&](Engine::Scene scene) { announced.push_back(scene.Name()); });
+    bootstrap.Controller()->GameplaySceneLoaded.Raise(store);
+    bootstrap.Controller()->GameplaySceneUnloading.Raise(store);
+    EXPECT_EQ(announced, std::vector<std::string>{"Store"});
+    EXPECT_EQ(application.ScopeCount(), scopes - 1);
+    EXPECT_THROW(application.GetSceneEffects(store), Foundation::InvalidOperationError);
 
     // A second configuration once a mode is chosen is refused; unbinding the initial scene releases the mode.
     Engine::Scene later = Load("Lobby");

@@ -24,6 +24,12 @@ void ZadEziApplicationBootstrap::Bind(Pellowick::Runtime::GameRuntimeBehaviour& 
     try {
         _controller = std::make_unique<ZadEziApplicationController>(std::move(options));
         _settingsForward = _controller->SettingsRequested.Subscribe([this] { SettingsRequested.Raise(); });
+        _runtimeForward = _controller->RuntimeInstalled.Subscribe(
+            [this](App::Runtime::ZadEziRuntimeHandle* handle) { RuntimeInstalled.Raise(handle); });
+        _loadedForward =
+            _controller->GameplaySceneLoaded.Subscribe([this](Engine::Scene scene) { GameplaySceneLoaded.Raise(scene); });
+        _unloadingForward = _controller->GameplaySceneUnloading.Subscribe(
+            [this](Engine::Scene scene) { GameplaySceneUnloading.Raise(scene); });
         _controller->Start();
     } catch (...) {
         Release();
@@ -35,6 +41,9 @@ void ZadEziApplicationBootstrap::Bind(Pellowick::Runtime::GameRuntimeBehaviour& 
 void ZadEziApplicationBootstrap::Release() {
     if (BoundInstance.Get() == this) BoundInstance = nullptr;
     _settingsForward.Reset();
+    _runtimeForward.Reset();
+    _loadedForward.Reset();
+    _unloadingForward.Reset();
     auto controller = std::move(_controller);
     if (controller) controller->Dispose();
 }

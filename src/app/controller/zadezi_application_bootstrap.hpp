@@ -37,7 +37,10 @@ public:
     // The bound bootstrap, or null.
     static ZadEziApplicationBootstrap* Instance() noexcept;
 
+    // The controller's events of the same names, raised again with the same argument.
     Foundation::Event<> SettingsRequested;
+    Foundation::Event<App::Runtime::ZadEziRuntimeHandle*> RuntimeInstalled;
+    Foundation::Event<Engine::Scene> GameplaySceneLoaded;
     // The gameplay scene is about to be unloaded (its scope goes first).
     Foundation::Event<Engine::Scene> GameplaySceneUnloading;
 
@@ -46,7 +49,7 @@ protected:
 
 private:
     std::unique_ptr<ZadEziApplicationController> _controller;
-    Foundation::Subscription _settingsForward;
+    Foundation::Subscription _settingsForward, _runtimeForward, _loadedForward, _unloadingForward;
     bool _lobbyCameraMotion = true;
 };
 

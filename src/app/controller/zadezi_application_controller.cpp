@@ -73,6 +73,7 @@ ZadEziApplicationController::ZadEziApplicationController(ZadEziApplicationContro
     _operations.OpenLobbyCoupons = [this] { _homeCoupons->OpenLobbyCoupons(); };
     InitializeServices();
     ServiceSources().TickLobbyCoupons = [this] { _homeCoupons->TickLobbyCoupons(); };
+    _operations.DepartureCloudWork = [this] { return _departureCloudTask; };
     // Last: the rooms fill the room side of the operations and of the service sources.
     _rooms = std::make_unique<RoomFlow>(*this);
 }
@@ -219,6 +220,7 @@ void ZadEziApplicationController::WireView() {
     plain(events.BrowserBackRequested, &ZadEziLobbyOperations::BackFromMultiplayerBrowser);
     plain(events.LeaderboardRequested, &ZadEziLobbyOperations::ShowLeaderboards);
     plain(events.CreateRequested, &ZadEziLobbyOperations::CreateRoom);
+    plain(events.StoresRequested, &ZadEziLobbyOperations::OpenMultiplayerStores);
     _viewSubscriptions.push_back(events.SettingsRequested.Subscribe([this] { HandleSettingsRequested(); }));
     text(events.JoinRequested, &ZadEziLobbyOperations::JoinRoom);
     plain(events.CopyRoomRequested, &ZadEziLobbyOperations::CopyCurrentRoomId);

@@ -28,6 +28,7 @@
 #include "core/foundation/threading/cancellation.hpp"
 #include "core/foundation/threading/task.hpp"
 #include "core/runtime/settings/project_runtime_settings.hpp"
+#include "engine/core/scene.hpp"
 #include "online/rooms/platform/prepared_account.hpp"
 
 namespace Quorvane::Pellowick::Runtime {
@@ -49,6 +50,13 @@ struct ZadEziLobbyOperations {
     std::function<void(const std::string&)> JoinRoom;
     std::function<void()> CopyCurrentRoomId, InviteFriends, StartGameplay, ToggleReady, RetryLastOperation;
     std::function<void(std::optional<bool>)> HandlePersonalChoice;
+    // The multiplayer store page (the room browser's 创建房间): OpenMultiplayerStores leaves the browsing room and
+    // asks the game's ShowRoomStores to show the store page; BackFromRoomStores browses the rooms again.
+    std::function<void()> OpenMultiplayerStores, BackFromRoomStores, ShowRoomStores;
+    // The game's, before a room is created: makes the store chosen on the store page the room's (under the name
+    // typed on the create page); false: it could not (the player was told why) and nothing is created. None:
+    // the room composition's own choice counts.
+    std::function<bool()> PrepareRoomStore;
     // Whether the lobby is browsing rooms without having joined one (exit then only goes back).
     std::function<bool()> IsBrowsingWithoutRoom;
     // Leaves the current session in stages; none: there is no session to leave.
@@ -133,7 +141,8 @@ struct ZadEziApplicationControllerOptions {
     std::shared_ptr<IZadEziRoomComposition> RoomComposition;
     // The room runtimes' clock; none: the runtime factory's own.
     std::function<std::shared_ptr<Foundation::Scheduling::IMonotonicClock>()> RuntimeClock;
-    // The lobby module's room directory and room recovery; none: no browsing and no recovery.
+    // The lobby module's room directory and room recovery; none: the directory's own
+    // (Directory::MakeZadEziLobbyRoomExtension).
     Lobby::ZadEziLobbyRoomExtensionFactory LobbyRoomExtension;
 };
 
@@ -160,6 +169,12 @@ public:
     static constexpr const char* LogoutUnfinishedText = "退出登录未完成，请重试。";
     static constexpr const char* SavingAndLeavingText = "正在保存并退出……";
     static constexpr const char* RestrictedLeaveUnfinishedSuffix = "\n退出未完成，请重新打开游戏。";
+    // The personal gate before a store's gameplay and the departure's recovery screen.
+    static constexpr const char* SyncingPersonalText = "正在同步个人进度…";
+    static constexpr const char* PersonalGateFailedText = "个人进度尚未处理完成，原档已保留，请重试。";
+    static constexpr const char* PersonalKeptText = "个人进度已保留。";
+    static constexpr const char* DepartureRecoveryText = "返回失败，请重新启动游戏。";
+    static constexpr const char* QuitGameText = "退出游戏";
     // The leaderboard's and the gift codes' texts.
     static constexpr const char* LeaderboardNeedsNetworkText = "排行榜需要联网。";
     static constexpr const char* LeaderboardUnavailableText = "排行榜暂未开放。";
@@ -361,6 +376,34 @@ public:
     Lobby::ZadEziLobbyRuntimeModule* LobbyModule() const;
     bool GameplayLoadStarted() const;
     Foundation::Event<App::Runtime::ZadEziRuntimeHandle*> RuntimeInstalled;
+    // Raised by the gameplay scene load once the store is on screen, and before the gameplay scene is taken down
+    // (also after a failed load), with the scene of the gameplay scene id (an invalid scene when the room's
+    // composition shows the store without an engine scene of that name).
+    Foundation::Event<Engine::Scene> GameplaySceneLoaded;
+    Foundation::Event<Engine::Scene> GameplaySceneUnloading;
+
+    // The personal gate (zadezi_application_controller_personal_gate.cpp). Whether a step begun for `handle` in
+    // `generation` still applies: not disposed or closing, the same generation and the same room.
+    bool PersonalContextCurrent(const App::Runtime::ZadEziRuntimeHandle* handle, std::int32_t generation) const;
+    // Before a store's gameplay: prepares the account's personal progress for the lobby's snapshot and waits for
+    // it; a progress that is not ready or in conflict asks the personal save question and settles the answer,
+    // again until it is ready. True at once without personal progress; false when the player backs out, the
+    // progress is disposed or the room changed. A failed settlement is logged and tipped, and asked again.
+    Foundation::Threading::Task<bool> PreparePersonalGameplayAsync(const App::Runtime::ZadEziRuntimeHandle* handle,
+                                                                   std::int32_t generation);
+    // After a gate that answered false: one main-loop turn, then the room is left to the landing page with
+    // PersonalKeptText (nothing once disposed or closing).
+    Foundation::Threading::Task<void> ReturnFromPersonalGateAsync();
+    // After a departure that left the store saved: once the previous one has ended, the personal progress (ready,
+    // without conflict, still the same account) is synchronised with the cloud in the background; nothing
+    // without network or once disposed. A failure is logged ("stage=background_cloud"). The sign-out waits for
+    // the last one (`DepartureCloudWork`).
+    Foundation::Threading::Task<void> SynchronizeAfterDepartureAsync(Foundation::Threading::Task<void> previous);
+    const Foundation::Threading::Task<void>& DepartureCloudTask() const noexcept { return _departureCloudTask; }
+    // A departure could not finish within its limit: every later leave only shows the recovery screen.
+    bool DepartureRequiresRestart() const noexcept { return _departureRequiresRestart; }
+    // The recovery screen: DepartureRecoveryText with the single answer QuitGameText, which quits the application.
+    void PresentDepartureRecovery();
 
 private:
     class LobbyPorts;
@@ -395,6 +438,8 @@ private:
     void ShowLobbyViewAgain();
     void ShowTip(const std::string& text);
     void AnswerPersonalChoice(std::optional<bool> answer);
+    // GameplaySceneUnloading, its subscribers' failure logged.
+    void RaiseGameplaySceneUnloading(Engine::Scene scene);
 
     ZadEziApplicationControllerOptions _options;
     std::shared_ptr<Services::GameOnlineServices> _online;
@@ -428,6 +473,10 @@ private:
     bool _transition = false;
     bool _closing = false;
     bool _disposed = false;
+    bool _departureRequiresRestart = false;
+    Foundation::Threading::Task<void> _departureCloudTask = Foundation::Threading::CompletedTask();
+    // The gameplay scene the store is shown in, while it is (invalid otherwise).
+    Engine::Scene _gameplayScene;
     // The room runtime and the lobby flow (zadezi_application_controller_rooms.cpp); before the invitations and
     // the room browser, which reach the room through it.
     std::unique_ptr<RoomFlow> _rooms;

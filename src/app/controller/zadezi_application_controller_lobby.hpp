@@ -2,9 +2,9 @@
 
 // The controller's side of the invitation and browsing components: one object implements both host ports over
 // the controller and owns the two components. The lobby module's side (its snapshot, flow state, directory and
-// runtime handle) comes from the controller's rooms (defined in zadezi_application_controller_rooms.cpp); what
-// has no counterpart yet (the directory's rendering, the friends-directory flags) does nothing. Internal to the
-// controller.
+// runtime handle, the store choice) comes from the controller's rooms (defined in
+// zadezi_application_controller_rooms.cpp); what has no counterpart yet (the friends-directory flags) does
+// nothing. Internal to the controller.
 
 #include <optional>
 #include <string>
@@ -48,8 +48,8 @@ public:
     // The browsing port.
     bool CanPresent() const override { return _controller.CanPresent(); }
     void SetSessionMode(GameSessionMode mode) override { _controller.SessionMode = mode; }
-    bool IsChoosingStore() const override { return false; }
-    void ClearChoosingStore() override {}
+    bool IsChoosingStore() const override;
+    void ClearChoosingStore() override;
     void ClearRequestedFriendsRoom() override {}
     std::optional<Runtime::ZadEziLobbyFlowState> LobbyFlowState() const override;
     bool RefreshDirectory(bool nextPage, bool quickMatch, std::string& reason) override;
@@ -66,7 +66,7 @@ public:
     void MarkDirectoryReady() override;
     void InvalidateFriendsDirectoryCache() override;
     void RenderLobbySnapshot() override;
-    void RenderDirectory() override {}
+    void RenderDirectory() override;
     void SetDirectoryMode(bool friends) override;
     void ShowRoomBrowser(bool local) override;
     void ShowLanding(const std::string& message) override;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/controller/zadezi_application_controller_lobby.hpp"
 #include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::App::Controller {
@@ -23,6 +24,8 @@ void ZadEziApplicationController::RoomFlow::CreateRoom() {
 Task<void> ZadEziApplicationController::RoomFlow::CreateRoomAsync() {
     auto& controller = _controller;
     const auto alive = controller._alive;
+    // The store chosen on the store page becomes the room's first; the composition then names it.
+    if (const auto& prepare = controller._operations.PrepareRoomStore; prepare && !prepare()) co_return;
     const auto composition = controller._options.RoomComposition;
     const auto title = composition ? composition->SelectedStoreTitle() : std::nullopt;
     if (!title) co_return;
@@ -46,9 +49,37 @@ Task<void> ZadEziApplicationController::RoomFlow::CreateRoomAsync() {
     }
     if (controller._disposed || controller._closing) co_return;
     _roomName = *title;
+    _choosingStore = false;
     _requestedPublicRoom = publicRoom;
     _requestedFriendsRoom = friendsRoom;
     co_await BeginLobbyAsync(ZadEziLobbyRole::Host, "", false, false);
+}
+
+void ZadEziApplicationController::RoomFlow::OpenMultiplayerStores() {
+    auto& controller = _controller;
+    if (!controller._accountReady || controller._disposed || controller._closing ||
+        controller.IsTransitionInProgress()) {
+        return;
+    }
+    controller.TrackLobbyOperation(OpenMultiplayerStoresAsync());
+}
+
+Task<void> ZadEziApplicationController::RoomFlow::OpenMultiplayerStoresAsync() {
+    auto& controller = _controller;
+    const auto alive = controller._alive;
+    // The store page shows no room: the browsing room is left first.
+    if (_handle) co_await LeaveSessionInternalAsync(false, "");
+    if (!*alive || controller._disposed || controller._closing || _handle) co_return;
+    _choosingStore = true;
+    if (const auto& show = controller._operations.ShowRoomStores) show();
+}
+
+void ZadEziApplicationController::RoomFlow::BackFromRoomStores() {
+    auto& controller = _controller;
+    _choosingStore = false;
+    if (controller._disposed || controller._closing) return;
+    controller._lobby->ShowRoomBrowser(controller.IsLan());
+    controller._lobby->Browsing.BrowseRooms();
 }
 
 void ZadEziApplicationController::RoomFlow::ToggleReady() {

@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <exception>
+#include <typeinfo>
 #include <utility>
 
 #include "app/controller/zadezi_application_controller_lobby.hpp"
 #include "app/controller/zadezi_lobby_overlay.hpp"
+#include "app/controller/zadezi_lobby_performance.hpp"
+#include "app/directory/lobby_extension/zadezi_lobby_room_extension_impl.hpp"
 #include "core/foundation/errors.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
 #include "presentation/ui/type_names.hpp"
@@ -23,16 +26,14 @@ namespace {
 
 bool RoomsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
-double RoomsMillisecondsSince(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-}
-
 }  // namespace
 
 ZadEziApplicationController::RoomFlow::RoomFlow(ZadEziApplicationController& controller)
     : _controller(controller), _roomName(controller._options.RoomName) {
     auto& operations = controller._operations;
     operations.CreateRoom = [this] { CreateRoom(); };
+    operations.OpenMultiplayerStores = [this] { OpenMultiplayerStores(); };
+    operations.BackFromRoomStores = [this] { BackFromRoomStores(); };
     operations.ToggleReady = [this] { ToggleReady(); };
     operations.StartGameplay = [this] { StartGameplay(); };
     operations.RetryLastOperation = [this] { RetryLastOperation(); };
@@ -187,7 +188,10 @@ Task<void> ZadEziApplicationController::RoomFlow::BeginLobbyCoreAsync(Role role,
     stage = "CollectModules";
     const bool lan = controller.IsLan();
     const bool singlePlayer = controller.SessionMode == GameSessionMode::SinglePlayer;
-    _module = std::make_shared<Lobby::ZadEziLobbyRuntimeModule>(controller._options.LobbyRoomExtension);
+    // Without a room extension of its own the module browses and recovers rooms through the directory's.
+    auto extension = controller._options.LobbyRoomExtension;
+    if (!extension) extension = &Directory::MakeZadEziLobbyRoomExtension;
+    _module = std::make_shared<Lobby::ZadEziLobbyRuntimeModule>(std::move(extension));
     _module->FriendsDirectory = false;
     _module->PlatformLabel = lan ? LocalNetworkLabel : controller._online->DisplayName();
     _module->UseLocalTransportErrors = lan;
@@ -243,7 +247,9 @@ Task<void> ZadEziApplicationController::RoomFlow::BeginLobbyCoreAsync(Role role,
     _lanFacade = lanFacade;
     _handle->IsLocalMultiplayer = lan;
     _handle->BridgeEngine = &bridge->GetEngine();
-    if (RoomsMillisecondsSince(started) >= 16.0) {
+    const double assembled = LobbyMillisecondsSince(started);
+    controller.Log(LobbyPerformanceLine("runtime_assembly", "", assembled));
+    if (assembled >= LobbyFrameBudgetMilliseconds) {
         co_await NextFrameAsync();
         if (!*alive) co_return;
     }
@@ -255,10 +261,14 @@ Task<void> ZadEziApplicationController::RoomFlow::BeginLobbyCoreAsync(Role role,
 
     stage = "BindContributors";
     started = std::chrono::steady_clock::now();
-    if (composition) composition->BindRuntime(*_handle, *_module);
-    if (RoomsMillisecondsSince(started) >= 16.0) {
-        co_await NextFrameAsync();
-        if (!*alive) co_return;
+    if (composition) {
+        composition->BindRuntime(*_handle, *_module);
+        const double bound = LobbyMillisecondsSince(started);
+        controller.Log(LobbyPerformanceLine("bind", Ui::ShortTypeName(typeid(*composition)), bound));
+        if (bound >= LobbyFrameBudgetMilliseconds) {
+            co_await NextFrameAsync();
+            if (!*alive) co_return;
+        }
     }
     _changed = _module->Changed().Subscribe([this](const Lobby::ZadEziLobbyRuntimeModule::SnapshotPointer& snapshot) {
         if (snapshot) HandleLobbyChanged(*snapshot);
@@ -285,7 +295,10 @@ Task<void> ZadEziApplicationController::RoomFlow::BeginLobbyCoreAsync(Role role,
     } else {
         begun = _module->BeginGuest(roomId, reason);
     }
-    if (!begun) Tip(reason);
+    if (!begun) {
+        controller.Log("[ZadEziLobby] " + stage + " refused: " + reason);
+        Tip(reason);
+    }
 }
 
 // ---- the snapshots ----
@@ -427,6 +440,17 @@ void ZadEziApplicationController::LobbyPorts::MarkDirectoryReady() {
 
 void ZadEziApplicationController::LobbyPorts::InvalidateFriendsDirectoryCache() {
     if (auto* module = _controller._rooms->Module()) module->InvalidateFriendsDirectoryCache();
+}
+
+bool ZadEziApplicationController::LobbyPorts::IsChoosingStore() const { return _controller._rooms->ChoosingStore(); }
+
+void ZadEziApplicationController::LobbyPorts::ClearChoosingStore() { _controller._rooms->ClearChoosingStore(); }
+
+void ZadEziApplicationController::LobbyPorts::RenderDirectory() {
+    const auto* module = _controller._rooms->Module();
+    if (module != nullptr && _controller.CanPresent()) {
+        _controller._lobbyView->RenderDirectory(module->Directory(), module->DirectoryHasMore());
+    }
 }
 
 void ZadEziApplicationController::LobbyPorts::RenderLobbySnapshot() {

@@ -58,6 +58,10 @@ public:
 
     // The lobby view's and the room panel's requests.
     void CreateRoom();
+    // The room browser's 创建房间: leaves the browsing room, then the game shows the store page for a room.
+    void OpenMultiplayerStores();
+    // Back from that store page: the room browser, browsing again.
+    void BackFromRoomStores();
     void ToggleReady();
     void StartGameplay();
     void RetryLastOperation();
@@ -75,6 +79,9 @@ public:
     const App::Runtime::ZadEziLobbySnapshot* Snapshot() const;
     bool GameplayLoadStarted() const noexcept { return _gameplayLoadStarted; }
     bool Departing() const noexcept { return _departing; }
+    // The player is choosing the store of a room to create.
+    bool ChoosingStore() const noexcept { return _choosingStore; }
+    void ClearChoosingStore() noexcept { _choosingStore = false; }
     // The local-network room facade of the current runtime (owned by its transport), or null.
     Networking::Lan::LanRoomFacade* LanFacade() const noexcept { return _lanFacade; }
 
@@ -83,6 +90,7 @@ private:
     Foundation::Threading::Task<void> BeginLobbyCoreAsync(Role role, std::string roomId, bool browse,
                                                           bool selectStore, std::string& stage);
     Foundation::Threading::Task<void> CreateRoomAsync();
+    Foundation::Threading::Task<void> OpenMultiplayerStoresAsync();
     bool CanPresent() const { return _controller.CanPresent(); }
     IZadEziLobbyView& View() const { return *_controller._lobbyView; }
     void Tip(const std::string& text);
@@ -128,6 +136,7 @@ private:
     bool _departing = false;
     bool _reopenAsked = false;
     bool _entryFailureShown = false;
+    bool _choosingStore = false;
     std::string _roomName;
     Foundation::Threading::Task<void> _sceneTransitionTask = Foundation::Threading::CompletedTask();
     Foundation::Threading::Task<void> _departureTask = Foundation::Threading::CompletedTask();

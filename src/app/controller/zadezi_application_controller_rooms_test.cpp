@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/controller/app_controller_rooms_fixture_for_tests.hpp"
 #include "app/controller/lobby_room_code.hpp"
 #include "app/controller/zadezi_application_controller.hpp"
 #include "app/controller/zadezi_lobby_overlay.hpp"
@@ -23,200 +24,7 @@
 namespace Quorvane::Pellowick::App::Controller {
 namespace {
 
-using App::Runtime::ZadEziLobbyFlowState;
-using Foundation::Threading::CompletedTask;
-using Foundation::Threading::Task;
-using Foundation::Threading::TaskCompletionSource;
-using Networking::ZadEzi::Testing::InMemoryRoomDirectory;
-using Networking::ZadEzi::Testing::InMemoryRoomFacade;
-
-// A platform whose room facades are in-memory facades of one player on the shared room directory.
-class RoomsPlatform final : public Networking::Platform::IOnlinePlatformService {
-public:
-    RoomsPlatform(std::shared_ptr<InMemoryRoomDirectory> directory, std::string playerId)
-        : _directory(std::move(directory)), _playerId(std::move(playerId)) {}
-    bool RefuseRoomFacade = false;
-
-    Networking::ZadEzi::OnlinePlatform Platform() const override { return Networking::ZadEzi::OnlinePlatform::ZadEzi; }
-    Networking::Platform::OnlinePlatformCapabilities Capabilities() const override { return {}; }
-    const Networking::Platform::OnlineRuntimeProfile& Profile() const override { return _profile; }
-    void Start() override {}
-    void Pump() override {}
-    Networking::Platform::OnlineRuntimeOptions CreateRuntimeOptions(bool requireFriends, bool loadFriends) override {
-        return Networking::Platform::OnlineRuntimeOptions("client", "token",
-                                                          Networking::Platform::OnlineServiceRegion::China, false, 0,
-                                                          requireFriends, loadFriends, false);
-    }
-    std::unique_ptr<Networking::ZadEzi::IOnlineRoomFacade> CreateRoomFacade() override {
-        if (RefuseRoomFacade) return nullptr;
-        return std::make_unique<InMemoryRoomFacade>(_directory, _playerId);
-    }
-    bool TryTakeInvitation(std::string&) override { return false; }
-    std::string Invite(const std::string&) override { return {}; }
-    void Dispose() override {}
-
-private:
-    std::shared_ptr<InMemoryRoomDirectory> _directory;
-    std::string _playerId;
-    Networking::Platform::OnlineRuntimeProfile _profile{Networking::Transport::TransportLimits(), 10.0, 0.0, 0.2};
-};
-
-// Writes down the landing pages, tips and overlays it shows; counts the snapshots it renders.
-class RoomsView final : public IZadEziLobbyView {
-public:
-    std::vector<std::string> Landings, Tips;
-    std::optional<std::string> Transition;  // the overlay's text while open
-    int Rendered = 0;
-
-    void ShowLanding(const std::string& error) override { Landings.push_back(error); }
-    void SetBusy(bool, const std::string&) override {}
-    void SetPlatformCapabilities(bool, const std::string&, bool) override {}
-    void SetSignInState(bool, bool) override {}
-    void EnableSignInCampaign() override {}
-    void SetLobbyCameraMotion(bool) override {}
-    void ShowTransientError(const std::string& text) override { Tips.push_back(text); }
-    void ShowTransition(const std::string& text, bool) override { Transition = text; }
-    void CloseTransition(bool) override { Transition.reset(); }
-    void RenderLobby(const App::Runtime::ZadEziLobbySnapshot&) override { ++Rendered; }
-    struct Choice {
-        std::string Text, Accept, Decline;
-        std::function<void(bool)> Answer;
-    };
-    std::vector<Choice> Choices;
-    void ShowTransitionChoice(const std::string& text, const std::string& accept, const std::string& decline,
-                              std::function<void(bool)> answer) override {
-        Choices.push_back({text, accept, decline, std::move(answer)});
-    }
-    ZadEziLobbyViewEvents& Events() override { return _events; }
-
-private:
-    ZadEziLobbyViewEvents _events;
-};
-
-// The game's side of a room: counts the scene loads and unloads; a load or the save before leaving can be held.
-class RoomsComposition final : public IZadEziRoomComposition {
-public:
-    std::optional<std::string> Title = std::string("Corner Store");
-    int Loads = 0, Unloads = 0, Binds = 0, Releases = 0;
-    std::string LoadedScene;
-    bool HoldLoad = false;
-    bool HoldLeave = false;
-    std::optional<TaskCompletionSource<void>> HeldLoad;
-    std::optional<TaskCompletionSource<bool>> HeldLeave;
-
-    std::optional<std::string> SelectedStoreTitle() const override { return Title; }
-    void BindRuntime(App::Runtime::ZadEziRuntimeHandle&, Lobby::ZadEziLobbyRuntimeModule&) override { ++Binds; }
-    Task<void> LoadGameplaySceneAsync(const std::string& sceneId, App::Runtime::ZadEziRuntimeHandle&) override {
-        ++Loads;
-        LoadedScene = sceneId;
-        if (!HoldLoad) return CompletedTask();
-        HeldLoad.emplace();
-        return HeldLoad->GetTask();
-    }
-    Task<void> UnloadGameplaySceneAsync() override {
-        ++Unloads;
-        return CompletedTask();
-    }
-    Task<bool> PrepareToLeaveAsync() override {
-        if (!HoldLeave) return Foundation::Threading::FromResult(true);
-        HeldLeave.emplace();
-        return HeldLeave->GetTask();
-    }
-    void ReleaseRuntime() override { ++Releases; }
-    ~RoomsComposition() override {
-        if (HeldLoad) HeldLoad->TrySetCanceled();
-        if (HeldLeave) HeldLeave->TrySetCanceled();
-    }
-};
-
-// One player's device: its engine, runtime bridge, platform, lobby view, room composition and controller.
-struct RoomsDevice {
-    std::shared_ptr<Engine::CapturingLogSink> Sink = std::make_shared<Engine::CapturingLogSink>();
-    std::unique_ptr<Engine::EngineInstance> Machine;
-    std::shared_ptr<RoomsPlatform> Platform;
-    std::shared_ptr<RoomsView> View = std::make_shared<RoomsView>();
-    std::shared_ptr<RoomsComposition> Composition = std::make_shared<RoomsComposition>();
-    Pellowick::Runtime::ProjectRuntimeSettings Settings;
-    std::vector<std::string> Journal;
-    std::unique_ptr<ZadEziApplicationController> Controller;
-
-    RoomsDevice(const std::shared_ptr<InMemoryRoomDirectory>& directory, const std::string& playerId,
-                const std::shared_ptr<Foundation::Scheduling::FakeMonotonicClock>& clock) {
-        Machine = std::make_unique<Engine::EngineInstance>(Engine::Testing::TestOptions(Sink));
-        Machine->Scenes().Register("Main", [](Engine::Scene) {});
-        Machine->Start("Main");
-        Platform = std::make_shared<RoomsPlatform>(directory, playerId);
-        Settings.SetBalanceTableHash("balance");
-        Settings.SetTextModerationCompatibilityTag(":textfilter2-" + std::string(64, 'a'));
-        Services::GameOnlineServicesParts parts;
-        parts.Platform = Platform;
-        parts.Saves = std::make_shared<Services::ZadEziSavePolicy>();
-        parts.DisplayName = "ZadEzi";
-        ZadEziApplicationControllerOptions options;
-        options.RuntimeBridge = &Pellowick::Runtime::GameRuntimeBehaviour::EnsureInstance(*Machine);
-        options.Online = std::make_shared<Services::GameOnlineServices>(std::move(parts));
-        options.RuntimeSettings = &Settings;
-        options.UiRootReady = [] { return true; };
-        options.ShowLobbyView = [this] { return View; };
-        options.LogError = [this](const std::string& line) { Journal.push_back(line); };
-        options.RoomComposition = Composition;
-        options.RuntimeClock = [clock]() -> std::shared_ptr<Foundation::Scheduling::IMonotonicClock> { return clock; };
-        Controller = std::make_unique<ZadEziApplicationController>(std::move(options));
-        Controller->Start();
-    }
-    ~RoomsDevice() {
-        Controller.reset();
-        if (auto* bridge = Pellowick::Runtime::GameRuntimeBehaviour::Instance(*Machine)) bridge->Object().DestroyImmediate();
-        Machine.reset();
-    }
-    const App::Runtime::ZadEziLobbySnapshot* Snapshot() const {
-        auto* lobby = Controller->LobbyModule();
-        return lobby != nullptr ? lobby->Snapshot().get() : nullptr;
-    }
-    bool In(ZadEziLobbyFlowState flow) const { return Snapshot() != nullptr && Snapshot()->FlowState() == flow; }
-    std::string Why() const {
-        const auto* snapshot = Snapshot();
-        if (snapshot == nullptr) return "no lobby";
-        return snapshot->Error() ? snapshot->Error()->DisplayMessage()
-                                 : "flow " + std::to_string(static_cast<int>(snapshot->FlowState()));
-    }
-};
-
-class ControllerRoomsTest : public ::testing::Test {
-protected:
-    static constexpr double Frame = 1.0 / 60.0;
-    std::shared_ptr<InMemoryRoomDirectory> _directory = std::make_shared<InMemoryRoomDirectory>();
-    std::shared_ptr<Foundation::Scheduling::FakeMonotonicClock> _clock =
-        std::make_shared<Foundation::Scheduling::FakeMonotonicClock>();
-    std::vector<std::unique_ptr<RoomsDevice>> _devices;
-
-    RoomsDevice& Add(const std::string& playerId) {
-        auto& device = *_devices.emplace_back(std::make_unique<RoomsDevice>(_directory, playerId, _clock));
-        device.Controller->Login();
-        EXPECT_TRUE(StepUntil([&] { return device.Controller->AccountReady(); })) << playerId << " signed in";
-        return device;
-    }
-    void TearDown() override {
-        while (!_devices.empty()) _devices.pop_back();
-    }
-    // One frame on every device: the ingress, the engine's frame (the runtime's kernel), the per-frame ticks.
-    void Step() {
-        _clock->Advance(Frame);
-        for (auto& device : _devices) {
-            device->Controller->TransportIngress();
-            device->Machine->Step(Frame);
-            device->Controller->Tick();
-            device->Controller->TickLeaderboards(Frame);
-        }
-    }
-    bool StepUntil(const std::function<bool()>& condition, int frames = 900) {
-        for (int i = 0; i < frames; ++i) {
-            if (condition()) return true;
-            Step();
-        }
-        return condition();
-    }
-};
+using namespace RoomsTesting;
 
 TEST_F(ControllerRoomsTest, AHostAndAGuestGoFromCreateToTheGameplaySceneOnBothDevices) {
     auto& host = Add("host-player");
@@ -273,6 +81,48 @@ TEST_F(ControllerRoomsTest, AHostAndAGuestGoFromCreateToTheGameplaySceneOnBothDe
     EXPECT_FALSE(host.Controller->Settings().RuntimeBridge->HasRuntime());
     EXPECT_EQ(host.Composition->Unloads, 1);
     EXPECT_EQ(host.View->Landings.size(), landings);
+}
+
+TEST_F(ControllerRoomsTest, TheMultiplayerModeBrowsesAndTheBrowsersCreateHostsTheStoreChosenOnTheStorePage) {
+    auto& host = Add("host-player");
+    auto& guest = Add("guest-player");
+    for (auto* device : {&host, &guest}) device->View->Events().MultiplayerModeRequested.Raise(false);
+    for (auto* device : {&host, &guest}) {
+        ASSERT_TRUE(StepUntil([&] { return device->In(ZadEziLobbyFlowState::Browsing); })) << device->Why();
+        EXPECT_EQ(device->View->BrowsersShown, 1);
+        EXPECT_TRUE(device->Controller->Operations().IsBrowsingWithoutRoom());
+    }
+
+    // 创建房间: the browsing room is left for the store page; back from it browses again.
+    host.View->Events().StoresRequested.Raise();
+    ASSERT_TRUE(StepUntil([&] { return host.StorePages == 1; }));
+    EXPECT_EQ(host.Controller->RuntimeHandle(), nullptr);
+    host.Controller->Operations().BackFromRoomStores();
+    ASSERT_TRUE(StepUntil([&] { return host.In(ZadEziLobbyFlowState::Browsing); })) << host.Why();
+    EXPECT_EQ(host.View->BrowsersShown, 2);
+
+    // A store the game cannot prepare creates nothing; the one it prepares names the room.
+    host.View->Events().StoresRequested.Raise();
+    ASSERT_TRUE(StepUntil([&] { return host.StorePages == 2; }));
+    host.StorePrepares = false;
+    host.View->Events().CreateRequested.Raise();
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_EQ(host.Controller->RuntimeHandle(), nullptr);
+    host.StorePrepares = true;
+    host.Composition->Title = "Harbour Store";
+    host.View->PublicRoom = true;
+    host.View->Events().CreateRequested.Raise();
+    ASSERT_TRUE(StepUntil([&] { return host.In(ZadEziLobbyFlowState::InRoom); })) << host.Why();
+    EXPECT_EQ(host.StoresPrepared, 2);
+    EXPECT_EQ(host.Snapshot()->RoomName(), "Harbour Store");
+
+    // The browsing guest's directory lists the public room, and the listed room is joined.
+    guest.View->Events().RefreshRequested.Raise(false);
+    ASSERT_TRUE(StepUntil([&] { return !guest.View->Rooms.empty(); })) << guest.Why();
+    EXPECT_EQ(guest.View->Rooms.front().Id, host.Snapshot()->RoomId());
+    guest.View->Events().JoinListedRequested.Raise(guest.View->Rooms.front().Id);
+    ASSERT_TRUE(StepUntil([&] { return guest.In(ZadEziLobbyFlowState::InRoom); })) << guest.Why();
+    EXPECT_EQ(guest.Snapshot()->RoomId(), host.Snapshot()->RoomId());
 }
 
 TEST_F(ControllerRoomsTest, ACreateWhoseRuntimeCannotBeComposedShowsTheDiagnosticAndLeavesTheControllerIdle) {

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <typeinfo>
 #include <utility>
 
 #include "app/controller/zadezi_lobby_overlay.hpp"
+#include "app/controller/zadezi_lobby_performance.hpp"
 #include "core/crypto/random.hpp"
 #include "core/foundation/errors.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
@@ -22,6 +24,29 @@ using Foundation::Threading::Task;
 namespace {
 
 bool SceneBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+// The departure's own automatic work (the scene and the network) ends within this many seconds of engine time; the
+// game's save before leaving keeps its own limit, and the player's answers do not count.
+constexpr double SceneDepartureLimitSeconds = 20.0;
+
+// True when `task` ended within `seconds` of engine time (its own failure raised); false when the time ran out
+// first: the work goes on, and its later failure is observed and dropped. Not cut short by the shutdown.
+Task<bool> SceneWithinDepartureLimit(Engine::EngineInstance& engine, Task<void> task, double seconds) {
+    if (!task.IsCompleted()) {
+        Foundation::Threading::CancellationTokenSource stop;
+        const auto delay = engine.DelayAsync(std::max(0.0, seconds), stop.Token());
+        Foundation::Threading::TaskCompletionSource<bool> first;
+        task.OnCompleted([first]() mutable { first.TrySetResult(true); });
+        delay.OnCompleted([first]() mutable { first.TrySetResult(false); });
+        if (!co_await first.GetTask()) {
+            task.OnCompleted([task] { (void)task.Error(); });
+            co_return false;
+        }
+        stop.Cancel();
+    }
+    co_await task;
+    co_return true;
+}
 
 }  // namespace
 
@@ -89,13 +114,24 @@ Task<void> ZadEziApplicationController::RoomFlow::LoadGameplaySceneAsync(
     auto& controller = _controller;
     const auto alive = controller._alive;
     const auto composition = controller._options.RoomComposition;
+    auto& engine = controller._options.RuntimeBridge->GetEngine();
     std::string stage = "ValidateScene";
     controller.TrackGameplayLoadStarted();
     std::exception_ptr failure;
     try {
         ShowTransition(ZadEziLobbyOverlay::EnteringText, false);
+        // The player's personal progress is settled before the store opens; a player who backs out (or a
+        // progress that cannot be settled) returns to the lobby with the progress kept.
+        const bool passed = co_await controller.PreparePersonalGameplayAsync(handle.get(), generation);
+        if (!*alive) co_return;
+        if (!passed) {
+            if (IsCurrent(handle.get(), generation)) controller._leaveTask = controller.ReturnFromPersonalGateAsync();
+            co_return;
+        }
+        if (!IsCurrent(handle.get(), generation)) co_return;
         if (CanPresent()) View().SetBusy(true, "");
-        co_await controller._options.RuntimeBridge->GetEngine().Yield();
+        ShowTransition(ZadEziLobbyOverlay::EnteringText, false);
+        co_await engine.Yield();
         if (!*alive || !IsCurrent(handle.get(), generation)) co_return;
         if (SceneBlank(sceneId)) throw Foundation::InvalidOperationError(MissingSceneMessage);
         stage = "LoadScene";
@@ -103,6 +139,8 @@ Task<void> ZadEziApplicationController::RoomFlow::LoadGameplaySceneAsync(
             throw Foundation::InvalidOperationError("Gameplay scene '" + sceneId + "' is not available in the build.");
         }
         _sceneLoaded = true;
+        // The composition loads the scene and binds the room's store to it: its binding's time is logged as one.
+        const auto binding = std::chrono::steady_clock::now();
         co_await composition->LoadGameplaySceneAsync(sceneId, *handle);
         if (!*alive) co_return;
         if (!IsCurrent(handle.get(), generation)) {
@@ -113,8 +151,32 @@ Task<void> ZadEziApplicationController::RoomFlow::LoadGameplaySceneAsync(
             _sceneLoaded = false;
             co_return;
         }
+        const double bound = LobbyMillisecondsSince(binding);
+        stage = "ActivateScene";
+        const auto activation = std::chrono::steady_clock::now();
+        const Engine::Scene scene = engine.Scenes().GetSceneByName(sceneId);
+        if (scene.IsValid() && scene.IsLoaded() && engine.Scenes().ActiveScene() != scene &&
+            !engine.Scenes().SetActiveScene(scene)) {
+            throw Foundation::InvalidOperationError("Gameplay scene '" + sceneId + "' could not become active.");
+        }
+        controller.Log(LobbyPerformanceLine("scene_activation", "", LobbyMillisecondsSince(activation)));
+        controller.Log(LobbyPerformanceLine("scene_bind", Ui::ShortTypeName(typeid(*composition)), bound));
+        if (bound >= LobbyFrameBudgetMilliseconds) {
+            co_await NextFrameAsync();
+            if (!*alive) co_return;
+            if (!IsCurrent(handle.get(), generation)) {
+                co_await UnloadSceneLoggedAsync(composition, alive);
+                if (!*alive) co_return;
+                _sceneLoaded = false;
+                co_return;
+            }
+        }
         stage = "GameplaySceneLoadedEvent";
+        controller._gameplayScene = scene;
+        controller.GameplaySceneLoaded.Raise(scene);
+        if (!*alive) co_return;
         _gameplayPresentationActive = true;
+        if (controller._personalAccount) controller._personalAccount->SetInRoom(true);
         controller.TrackGameplayReady(handle->Composition() && handle->Composition()->IsHost());
         stage = "CloseLobby";
         if (CanPresent()) View().SetBusy(false, "");
@@ -129,10 +191,13 @@ Task<void> ZadEziApplicationController::RoomFlow::LoadGameplaySceneAsync(
     controller.TrackGameplayLoadFailed(stage, kind);
     controller.Log("[ZadEziLobby] " + code + "\n" + Foundation::ErrorMessage(failure));
     if (_sceneLoaded && composition) {
+        _controller.RaiseGameplaySceneUnloading(engine.Scenes().GetSceneByName(sceneId));
         co_await UnloadSceneLoggedAsync(composition, alive);
         if (!*alive) co_return;
     }
     _sceneLoaded = false;
+    controller._gameplayScene = Engine::Scene();
+    if (controller._personalAccount) controller._personalAccount->SetInRoom(false);
     _gameplayPresentationActive = false;
     if (!IsCurrent(handle.get(), generation)) co_return;
     // The room and its runtime stay: the player leaves the room from the lobby.
@@ -157,13 +222,24 @@ Task<void> ZadEziApplicationController::RoomFlow::UnloadSceneLoggedAsync(
 }
 
 Task<void> ZadEziApplicationController::RoomFlow::UnloadGameplayPresentationAsync() {
-    _gameplayPresentationActive = false;
+    const bool presented = std::exchange(_gameplayPresentationActive, false);
+    const Engine::Scene scene = std::exchange(_controller._gameplayScene, Engine::Scene());
     const auto composition = _controller._options.RoomComposition;
     if (!_sceneLoaded || !composition) co_return;
     const auto alive = _controller._alive;
+    // Whoever bound itself to the scene lets go before the scene goes.
+    if (presented) _controller.RaiseGameplaySceneUnloading(scene);
     co_await composition->UnloadGameplaySceneAsync();
     if (!*alive) co_return;
     _sceneLoaded = false;
+}
+
+void ZadEziApplicationController::RaiseGameplaySceneUnloading(Engine::Scene scene) {
+    try {
+        GameplaySceneUnloading.Raise(scene);
+    } catch (...) {
+        Log("[ZadEziLobby] the gameplay scene's unloading: " + Foundation::ErrorMessage(std::current_exception()));
+    }
 }
 
 // ---- the runtime's end ----
@@ -194,6 +270,7 @@ void ZadEziApplicationController::RoomFlow::ClearRuntimeReferences() {
     _recoveryOverlayActive = false;
     controller.AnswerPersonalChoice(std::nullopt);
     controller._personalGeneration = -1;
+    if (controller._personalAccount) controller._personalAccount->SetInRoom(false);
     controller.DisposeResource([&controller] { controller.ClearAnalyticsFlow(); });
     _changed.Reset();
     _directoryChanged.Reset();
@@ -214,6 +291,7 @@ void ZadEziApplicationController::RoomFlow::ClearRuntimeReferences() {
     _gameplayLoadStarted = false;
     _gameplayPresentationActive = false;
     _sceneLoaded = false;
+    controller._gameplayScene = Engine::Scene();
     _sceneTransitionTask = CompletedTask();
 }
 
@@ -222,6 +300,11 @@ void ZadEziApplicationController::RoomFlow::Dispose() { ClearRuntimeReferences()
 // ---- leaving the room ----
 
 Task<void> ZadEziApplicationController::RoomFlow::LeaveSessionInternalAsync(bool showLanding, std::string message) {
+    // A departure that could not finish left the room in no state to enter again: only the recovery screen.
+    if (_controller._departureRequiresRestart) {
+        _controller.PresentDepartureRecovery();
+        return CompletedTask();
+    }
     if (_departing) return _departureTask;
     _departureTask = DepartCoreAsync(showLanding, std::move(message));
     return _departureTask;
@@ -265,6 +348,10 @@ Task<void> ZadEziApplicationController::RoomFlow::DepartCoreAsync(bool showLandi
     if (!*alive) co_return;
     if (failure) controller.Log("[LobbyDeparture] scene load: " + Foundation::ErrorMessage(failure));
     bool leave = true;
+    // The game's save before leaving (the personal progress, a host's checkpoint) runs its own stages, questions
+    // and limit; the controller runs no personal stage of its own, so none runs twice.
+    const double preparing = controller._options.RealTime();
+    bool saved = true;
     if (const auto composition = controller._options.RoomComposition) {
         failure = nullptr;
         try {
@@ -274,40 +361,75 @@ Task<void> ZadEziApplicationController::RoomFlow::DepartCoreAsync(bool showLandi
         }
         if (!*alive) co_return;
         if (failure) controller.Log("[LobbyDeparture] checkpoint: " + Foundation::ErrorMessage(failure));
+        saved = leave && !failure;
     }
-    if (!leave && !controller._closing && !controller._disposed && _handle == handle) {
+    // A departure with a closing notice (a play-time restriction, a lost room) offers no stay: the room is left
+    // even when the player answered "留在房间".
+    if (!leave && !message.empty()) {
+        controller.Log("[LobbyDeparture] generation=" + std::to_string(controller._runtimeGeneration) +
+                       " stage=checkpoint the room is left with its notice");
+    }
+    if (!leave && message.empty() && !controller._closing && !controller._disposed && _handle == handle) {
         EndDeparture(false, started);
         co_return;
     }
+    const double prepared = controller._options.RealTime() - preparing;
+    const auto left = [&controller, started, prepared] {
+        return SceneDepartureLimitSeconds - (controller._options.RealTime() - started - prepared);
+    };
+    auto& engine = controller._options.RuntimeBridge->GetEngine();
+    const auto stageLine = [&controller](const char* stage) {
+        controller.Log("[LobbyDeparture] generation=" + std::to_string(controller._runtimeGeneration) +
+                       " stage=" + stage);
+    };
+    // Past the limit the room is given up as it is and the player is asked to restart the game.
+    const auto overdue = [&controller](const char* stage) {
+        controller._departureRequiresRestart = true;
+        controller.Log("[LobbyDeparture] generation=" + std::to_string(controller._runtimeGeneration) +
+                       " stage=" + stage + " failure=DepartureTimeoutError\nThe departure did not end in time.");
+    };
 
     controller.FlushAnalyticsPlaytime("leave");
     controller.TrackRoomLeave(!message.empty());
     if (controller._operations.MarkLobbyLeaving) controller._operations.MarkLobbyLeaving();
+    // What was saved locally follows to the cloud in the background, after the previous departure's.
+    if (saved) controller._departureCloudTask = controller.SynchronizeAfterDepartureAsync(controller._departureCloudTask);
+    stageLine("scene");
     ShowTransition(ReturningText, false);
     failure = nullptr;
+    bool inTime = true;
     try {
-        co_await UnloadGameplayPresentationAsync();
+        inTime = co_await SceneWithinDepartureLimit(engine, UnloadGameplayPresentationAsync(), left());
     } catch (...) {
         failure = std::current_exception();
     }
     if (!*alive) co_return;
     if (failure) controller.Log("[LobbyDeparture] scene: " + Foundation::ErrorMessage(failure));
+    if (!inTime) overdue("scene");
 
-    ShowTransition(ClosingRoomText, false);
-    const double left = 20.0 - (controller._options.RealTime() - started);
-    const double seconds =
-        std::max(1.0, std::min(std::max(1.0, static_cast<double>(controller._options.GracefulShutdownTimeoutSeconds)),
-                               left));
-    failure = nullptr;
-    try {
-        co_await handle->ShutdownGracefullyAsync(controller._options.RuntimeBridge, seconds);
-    } catch (...) {
-        failure = std::current_exception();
+    if (inTime) {
+        stageLine("network");
+        ShowTransition(ClosingRoomText, false);
+        const double seconds = std::max(
+            1.0, std::min(std::max(1.0, static_cast<double>(controller._options.GracefulShutdownTimeoutSeconds)),
+                          left()));
+        failure = nullptr;
+        try {
+            inTime = co_await SceneWithinDepartureLimit(
+                engine, handle->ShutdownGracefullyAsync(controller._options.RuntimeBridge, seconds),
+                std::max(seconds, left()));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!*alive) co_return;
+        if (failure) controller.Log("[LobbyDeparture] network: " + Foundation::ErrorMessage(failure));
+        if (!inTime) overdue("network");
     }
-    if (!*alive) co_return;
-    if (failure) controller.Log("[LobbyDeparture] network: " + Foundation::ErrorMessage(failure));
     if (_handle == handle) ClearRuntimeReferences();
-    if (showLanding && CanPresent()) View().ShowLanding(message);
+    if (inTime) {
+        stageLine("home");
+        if (showLanding && CanPresent()) View().ShowLanding(message);
+    }
     EndDeparture(true, started);
 }
 
@@ -324,10 +446,16 @@ void ZadEziApplicationController::RoomFlow::EndDeparture(bool teardown, double s
     _departing = false;
     controller._transition = false;
     if (CanPresent()) View().SetBusy(false, "");
-    CloseTransition(false);
+    const bool overdue = controller._departureRequiresRestart;
+    if (overdue) {
+        controller.PresentDepartureRecovery();
+    } else {
+        CloseTransition(false);
+    }
     const auto automatic = static_cast<long long>((controller._options.RealTime() - startedSeconds) * 1000.0);
-    controller.Log("[LobbyDeparture] generation=" + std::to_string(controller._runtimeGeneration) +
-                   " result=" + (teardown ? "Completed" : "Retained") + " automatic_ms=" + std::to_string(automatic));
+    controller.Log("[LobbyDeparture] generation=" + std::to_string(controller._runtimeGeneration) + " result=" +
+                   (overdue ? "CleanupPending" : teardown ? "Completed" : "Retained") +
+                   " automatic_ms=" + std::to_string(automatic));
     if (!teardown && _module && _module->Snapshot()) HandleLobbyChanged(*_module->Snapshot());
 }
 

@@ -7,8 +7,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/runtime/zadezi_lobby_snapshot.hpp"
+#include "online/rooms/contract/room_records.hpp"
 #include "core/foundation/event.hpp"
 #include "features/personal/sync/personal_progress_service.hpp"
 
@@ -29,6 +31,7 @@ struct ZadEziLobbyViewEvents {
     Foundation::Event<> BrowserBackRequested;
     Foundation::Event<> LeaderboardRequested;
     Foundation::Event<> CreateRequested;
+    Foundation::Event<> StoresRequested;  // the room browser's 创建房间: the store page for a room
     Foundation::Event<> SettingsRequested;
     Foundation::Event<std::string> JoinRequested;  // the typed room code
     Foundation::Event<> CopyRoomRequested;
@@ -81,6 +84,9 @@ public:
     virtual void SetDirectoryRefreshing(bool /*refreshing*/) {}
     virtual void SetDirectoryRefreshError(const std::string& /*message*/) {}
     virtual bool IsRoomBrowserVisible() const { return false; }
+    // The room directory's current listings and whether more pages exist.
+    virtual void RenderDirectory(const std::vector<Networking::ZadEzi::ZadEziRoomListing>& /*rooms*/,
+                                 bool /*hasMore*/) {}
     // Whether the player is typing the host's address (the local-network refresh waits meanwhile).
     virtual bool IsEditingHostAddress() const { return false; }
     // The overlay's question with its two answers ("" for no second button); `answer` runs once with the choice.

@@ -31,10 +31,13 @@ public:
     virtual Foundation::Threading::Task<void> ResolveCloudAsync(bool useLocal, std::string localHash,
                                                                 std::string otherHash) = 0;
     virtual void Dispose() = 0;
-    // The personal progress is held by a room (gift codes wait for the lobby).
+    // The personal progress is held by a room (gift codes wait for the lobby); set while a store is on screen.
     virtual bool InRoom() const { return false; }
+    virtual void SetInRoom(bool /*inRoom*/) {}
     // The account's gift-code service, or null.
     virtual Features::Personal::Sync::AccountGiftService* Gifts() const { return nullptr; }
+    // Brings the cloud's copy in step with the device's (after a departure saved the progress locally).
+    virtual Foundation::Threading::Task<void> SynchronizeAsync() { return Foundation::Threading::CompletedTask(); }
 
 protected:
     IZadEziPersonalAccount() = default;
@@ -61,6 +64,8 @@ public:
     }
     void Dispose() override { _service->Dispose(); }
     bool InRoom() const override { return _service->InRoom(); }
+    void SetInRoom(bool inRoom) override { _service->SetInRoom(inRoom); }
+    Foundation::Threading::Task<void> SynchronizeAsync() override { return _service->SynchronizeAsync(); }
     Features::Personal::Sync::AccountGiftService* Gifts() const override { return _gifts.get(); }
     const std::shared_ptr<Features::Personal::Sync::PersonalProgressService>& Service() const noexcept {
         return _service;

@@ -30,15 +30,16 @@ std::string Base64Encode(ByteView bytes) {
 }
 
 void Base64EncodeInto(ByteView bytes, std::string& out) {
-    out.clear();
-    out.reserve(Base64EncodedLength(bytes.size()));
+    // Sized once and written in place.
+    out.resize(Base64EncodedLength(bytes.size()));
+    char* write = out.data();
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
         const std::uint32_t group = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-        out.push_back(kAlphabet[(group >> 18) & 0x3F]);
-        out.push_back(kAlphabet[(group >> 12) & 0x3F]);
-        out.push_back(kAlphabet[(group >> 6) & 0x3F]);
-        out.push_back(kAlphabet[group & 0x3F]);
+        *write++ = kAlphabet[(group >> 18) & 0x3F];
+        *write++ = kAlphabet[(group >> 12) & 0x3F];
+        *write++ = kAlphabet[(group >> 6) & 0x3F];
+        *write++ = kAlphabet[group & 0x3F];
     }
     const std::size_t rest = bytes.size() - i;
     if (rest > 0) {
@@ -46,10 +47,10 @@ void Base64EncodeInto(ByteView bytes, std::string& out) {
         if (rest == 2) {
             group |= std::uint32_t{bytes[i + 1]} << 8;
         }
-        out.push_back(kAlphabet[(group >> 18) & 0x3F]);
-        out.push_back(kAlphabet[(group >> 12) & 0x3F]);
-        out.push_back(rest == 2 ? kAlphabet[(group >> 6) & 0x3F] : '=');
-        out.push_back('=');
+        *write++ = kAlphabet[(group >> 18) & 0x3F];
+        *write++ = kAlphabet[(group >> 12) & 0x3F];
+        *write++ = rest == 2 ? kAlphabet[(group >> 6) & 0x3F] : '=';
+        *write++ = '=';
     }
 }
 

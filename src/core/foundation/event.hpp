@@ -10,6 +10,8 @@
 
 #include "core/foundation/errors.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -79,7 +81,19 @@ public:
     std::size_t SubscriberCount() const noexcept { return _slots->size(); }
 
     void Raise(Args... args) {
-        if (_slots->empty()) {
+        const std::size_t count = _slots->size();
+        if (count == 0) {
+            return;
+        }
+        if (count <= InlineSnapshotSlots) {
+            // A few handlers, the common case: the list is taken on the stack, without an allocation.
+            std::array<std::shared_ptr<Slot>, InlineSnapshotSlots> snapshot;
+            std::copy(_slots->begin(), _slots->end(), snapshot.begin());
+            for (std::size_t i = 0; i < count; ++i) {
+                if (snapshot[i]->Active) {
+                    snapshot[i]->Invoke(args...);
+                }
+            }
             return;
         }
         auto snapshot = *_slots;
@@ -91,6 +105,8 @@ public:
     }
 
 private:
+    static constexpr std::size_t InlineSnapshotSlots = 8;
+
     struct Slot {
         Handler Invoke;
         bool Active;

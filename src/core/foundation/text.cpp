@@ -1,7 +1,9 @@
 #include "core/foundation/text.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace Quorvane::Pellowick::Foundation::Text {
 namespace {
@@ -18,6 +20,28 @@ constexpr bool IsContinuation(unsigned char b) noexcept {
 
 constexpr std::size_t Utf16Units(const std::optional<char32_t>& c) noexcept {
     return c && *c >= 0x10000 ? 2 : 1;
+}
+
+// The bytes `a` and `b` share from their start, compared eight at a time: ids with long shared prefixes are the
+// common keys of ordinal maps.
+std::size_t CommonPrefixLength(std::string_view a, std::string_view b) noexcept {
+    const std::size_t length = std::min(a.size(), b.size());
+    std::size_t offset = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; offset + sizeof(std::uint64_t) <= length; offset += sizeof(std::uint64_t)) {
+            std::uint64_t left = 0;
+            std::uint64_t right = 0;
+            std::memcpy(&left, a.data() + offset, sizeof left);
+            std::memcpy(&right, b.data() + offset, sizeof right);
+            if (left != right) {
+                return offset + static_cast<std::size_t>(std::countr_zero(left ^ right)) / 8;
+            }
+        }
+    }
+    while (offset < length && a[offset] == b[offset]) {
+        ++offset;
+    }
+    return offset;
 }
 
 // Sort key in UTF-16 code-unit order. Below U+D800 and from U+10000 on (whose
@@ -126,8 +150,18 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 bool IsValidUtf8(std::string_view text) noexcept {
+    constexpr std::uint64_t HighBits = 0x8080808080808080ull;
     std::size_t offset = 0;
     while (offset < text.size()) {
+        // Eight ASCII bytes at a time.
+        std::uint64_t word = 0;
+        if (text.size() - offset >= sizeof word) {
+            std::memcpy(&word, text.data() + offset, sizeof word);
+            if ((word & HighBits) == 0) {
+                offset += sizeof word;
+                continue;
+            }
+        }
         if (Byte(text, offset) < 0x80) {
             ++offset;
         } else if (!DecodeNext(text, offset)) {
@@ -187,8 +221,7 @@ std::size_t Utf16Length(std::string_view text) noexcept {
 }
 
 int Utf16OrdinalCompare(std::string_view a, std::string_view b) noexcept {
-    const auto [mismatchA, mismatchB] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-    const auto common = static_cast<std::size_t>(mismatchA - a.begin());
+    const std::size_t common = CommonPrefixLength(a, b);
     if (common == a.size() && common == b.size()) {
         return 0;
     }

@@ -98,6 +98,12 @@ TEST(Text, ValidationAcceptsShortestFormsOnly) {
         {"\xF0\x9F\x98", false},
         {"\xC3" "A", false},              // continuation missing mid-text
         {"ok\xF0\x9F\x98" "ok", false},
+        // Past the first eight bytes, and sequences across an eight-byte boundary.
+        {"customer-0001\xFF", false},
+        {"0123456789abcdef\x80", false},
+        {"0123456\xE4\xB8\xAD" "abcdefgh", true},
+        {"0123456\xE4\xB8" "abcdefgh", false},
+        {"01234567\xC3\xA9" "89abcdef", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
@@ -242,6 +248,12 @@ TEST(Text, OrdinalCompareFollowsUtf16NotBytes) {
         {kCjk + "b", kCjk + "a", 1},                    // ASCII after a sequence
         {"\xE2" "a", "\xE2" "b", -1},                 // ASCII after a lone lead byte
         {"\xF0\x9F" "z", "\xF0\x9F\x98\x80", 1},    // a cut sequence sorts after the whole one
+        // Long shared prefixes, as ids have them.
+        {"customer-0000001", "customer-0000002", -1},
+        {"customer-00000010", "customer-0000001", 1},
+        {"0123456789abcdefX", "0123456789abcdefY", -1},
+        {"shared-prefix-" + kMaxBmp, "shared-prefix-" + kEmoji, 1},
+        {"abcdefg" + kCjk, "abcdefg\xE4\xB8" "A", -1},  // differs inside a sequence begun in the first eight
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Sign(Utf16OrdinalCompare(c.a, c.b)), c.sign)

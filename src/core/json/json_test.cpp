@@ -206,6 +206,11 @@ TEST(JsonWriter, CompactOutputAndEscaping) {
     EXPECT_EQ(*back.Root->Find("s")->AsString(), "a\"b\\c\n\x01/+\xE4\xB8\xAD");
     EXPECT_EQ(ToCompactText(*back.Root), writer.Text());
 
+    // Escapes back to back, first and last.
+    Writer escapes;
+    escapes.String("\"\b\f\r\t\x1F");
+    EXPECT_EQ(escapes.Text(), "\"\\\"\\b\\f\\r\\t\\u001f\"");
+
     EXPECT_THROW(Writer().String("\xFF"), Foundation::ArgumentError);
     EXPECT_THROW(Writer().EndObject(), Foundation::InvalidOperationError);
     EXPECT_THROW(Writer().BeginArray().Key("k"), Foundation::InvalidOperationError);

@@ -73,6 +73,14 @@ struct StandinWorld {
     }
 
     std::filesystem::path State;
+    // Removes the state folder once the daemon (declared after it, so ended first) is gone.
+    struct StateRemoval {
+        const std::filesystem::path& Folder;
+        ~StateRemoval() {
+            std::error_code ignored;
+            std::filesystem::remove_all(Folder, ignored);
+        }
+    } RemoveState{State};
     Online::Standin::Testing::StandinProcess Daemon{PWK_PLATFORM_STANDIN_EXECUTABLE, State};
     Foundation::Threading::Dispatcher Dispatcher{[] { return Now(); }};
     Foundation::Threading::Dispatcher::Scope Scope{Dispatcher};

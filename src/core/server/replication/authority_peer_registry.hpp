@@ -75,6 +75,14 @@ public:
     bool IsReady(std::string_view playerId, std::string_view clientInstanceId) const;
     // Every record, in ordinal order of player id.
     std::vector<const AuthorityPeer*> Snapshot() const;
+    // `visit` with every record, in the same order, without a copy of the list; `visit` must not add or remove
+    // peers (take a Snapshot for that).
+    template <class Visit>
+    void ForEachPeer(Visit&& visit) const {
+        for (const auto& entry : _peers) {
+            visit(static_cast<const AuthorityPeer&>(*entry.second));
+        }
+    }
 
     // Creates the peer or refreshes its last-seen time; a new client instance
     // resets it to PendingHello. Raises on blank ids, a bad time or a full room.

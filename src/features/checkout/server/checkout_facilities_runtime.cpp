@@ -206,7 +206,7 @@ void CheckoutFacilitiesRuntime::ReconcileFacilities(std::int64_t /*elapsedMillis
         }
     };
     for (const auto& stationId : _customers->QueuedStationIds()) {
-        if (_stations->Capture(stationId) && IsCheckoutOperational(stationId) &&
+        if (_stations->HasStation(stationId) && IsCheckoutOperational(stationId) &&
             !_customers->IsDisplacementPending(stationId)) {
             continue;
         }

@@ -245,6 +245,10 @@ std::optional<CheckoutStationStateDto> CheckoutStationAuthorityRuntime::Capture(
     return found->second.State;
 }
 
+bool CheckoutStationAuthorityRuntime::HasStation(std::string_view stationId) const {
+    return _stations.find(stationId) != _stations.end();
+}
+
 bool CheckoutStationAuthorityRuntime::HasActiveOperator(std::string_view stationId) const {
     if (_server == nullptr || !IsOperational(stationId)) {
         return false;

@@ -79,6 +79,8 @@ public:
     Shared::CheckoutStationsSnapshotDto CaptureSnapshot() const;
     // The station's state, or none when there is no such station.
     std::optional<Shared::CheckoutStationStateDto> Capture(std::string_view stationId) const;
+    // There is such a station (Capture without the copy).
+    bool HasStation(std::string_view stationId) const;
     // A player operates the station right now: registered, usable, not releasing, unexpired, owner ready on
     // the lease's client instance and near the station.
     bool HasActiveOperator(std::string_view stationId) const;

@@ -83,7 +83,7 @@ public:
         return ids;
     }
     bool IsDisplacementPending(std::string_view stationId) const override {
-        return _owner._pendingDisplacements.contains(std::string(stationId)) && QueueLength(stationId) != 0;
+        return _owner._pendingDisplacements.contains(stationId) && QueueLength(stationId) != 0;
     }
     Plan PlanRequeueDisplaced(std::string_view stationId, const Plan& stationPlan) override {
         return _owner.PlanRequeueDisplaced(stationId, stationPlan);

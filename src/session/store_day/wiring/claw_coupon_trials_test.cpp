@@ -11,6 +11,7 @@
 #include "features/progression/testing/progression_tables_for_tests.hpp"
 #include "features/staff/scene/employee_art.hpp"
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
+#include "session/store_day/wiring/cashier_trial_quotes.hpp"
 #include "session/store_day/wiring/claw_coupon_wiring.hpp"
 #include "session/store_day/wiring/employees_wiring.hpp"
 #include "session/store_day/wiring/personal_progress_wiring.hpp"
@@ -143,6 +144,66 @@ TEST_F(CouponTrialRoomTest, TheGuestQuotesAsTheHostChecksAndNeverSendsAStaleOrUn
     Step([] { return false; }, 5.0);
     EXPECT_EQ(Trials().PromptDelay().Seconds, 0.0);
     EXPECT_EQ(Trials().OpenTrialPrompt(), nullptr);
+}
+
+TEST_F(CouponTrialRoomTest, TheGuestsCashierTrialQuoteIsTheHostsAndTheDialogDescribesIt) {
+    auto* employees = room->Host().Store->Employees().Authority();
+    ASSERT_NE(employees, nullptr);
+    const auto host = employees->QuoteCashierTrial();
+    const auto guest = Trials().QuoteClientCashierTrial();
+    ASSERT_TRUE(guest.has_value());
+    EXPECT_EQ(guest->BlockReason, host.BlockReason);
+    EXPECT_EQ(guest->Mode, host.Mode);
+    EXPECT_EQ(guest->TrialLevel, host.TrialLevel);
+    EXPECT_TRUE(CashierTrialQuotes::Same(guest, host) == host.Available());
+
+    // The panel's dialog shows the quote's description; the list entry stays disabled.
+    auto& panel = Guest().Store->WelfarePanel();
+    const auto described = Trials().CashierTrialDescription(guest);
+    EXPECT_NE(described, CashierTrialQuotes::SyncingText);
+    panel.OpenCouponWelfare();
+    panel.ChooseCouponBenefit(Features::RewardedAds::Shared::CouponBenefit::CashierTrial);
+    if (const auto& dialog = panel.LastDialog()) {
+        EXPECT_EQ(dialog->Note.substr(0, described.size()), described);
+    }
+}
+
+TEST(CashierTrialDescription, FollowsTheQuotesModeAndTheTargetEmployee) {
+    using Quote = CashierTrialQuotes::Quote;
+    using Features::Employees::Shared::EmployeeTrialMode;
+    Quote hire{EmployeeTrialMode::Hire, "", 0, 3, ""};
+    Quote overlay{EmployeeTrialMode::Overlay, "employee.7", 1, 3, ""};
+    Quote unknown{EmployeeTrialMode::Overlay, "employee<9>", 2, 4, ""};
+    Quote blocked = Features::Employees::Shared::EmployeeTrialRules::Blocked("已有试用员工");
+    Features::Employees::Shared::EmployeeState named;
+    named.Id = "employee.7";
+    named.Role = EmployeeRole::Cashier;
+    named.CustomName = "A<b>";
+    const std::vector<Features::Employees::Shared::EmployeeState> staff{named};
+    const auto shownName = Features::Employees::Shared::EmployeeIdentityRules::Name(named);
+    std::string escaped;
+    for (const char c : shownName) {
+        escaped += c == '<' ? std::string("\u2039") : c == '>' ? std::string("\u203A") : std::string(1, c);
+    }
+    struct Case {
+        const char* Name;
+        std::optional<Quote> Given;
+        std::string Text;
+    };
+    const Case cases[] = {
+        {"no quote", std::nullopt, "正在同步试用信息"},
+        {"blocked", blocked, "已有试用员工"},
+        {"hire", hire, "Lv.3 收银员 · 10 分钟"},
+        {"overlay", overlay, escaped + " · Lv.1 → Lv.3\n临时代班 10 分钟"},
+        {"overlay of an employee not replicated", unknown, "employee\u2039" "9\u203A · Lv.2 → Lv.4\n临时代班 10 分钟"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CashierTrialQuotes::Description(c.Given, staff, 600 + 59), c.Text) << c.Name;
+    }
+    EXPECT_TRUE(CashierTrialQuotes::Same(overlay, overlay));
+    EXPECT_FALSE(CashierTrialQuotes::Same(overlay, unknown));
+    EXPECT_FALSE(CashierTrialQuotes::Same(blocked, blocked)) << "an unavailable quote offers nothing";
+    EXPECT_FALSE(CashierTrialQuotes::Same(std::nullopt, hire));
 }
 
 TEST_F(CouponTrialRoomTest, ThePromptShowsTheRoleIconOfTheScenesEmployeeCatalog) {

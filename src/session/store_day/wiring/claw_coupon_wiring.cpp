@@ -60,6 +60,10 @@ ClawCouponWiring::ClawCouponWiring(StoreDayRuntimeSession& session, RewardedAdsW
     _panel.ClawStage = [this] { return LocalCouponClawStage(); };
     _panel.ClawBlockReason = [this] { return LocalCouponClawBlockReason(); };
     _panel.FreshTrialQuote = [this](EmployeeRole role) { return QuoteClientEmployeeTrial(role); };
+    _panel.FreshCashierTrialQuote = [this] { return QuoteClientCashierTrial(); };
+    _panel.DescribeCashierTrial = [this](const std::optional<CashierQuote>& quote) {
+        return CashierTrialDescription(quote);
+    };
     auto& claw = _session.Claw();
     claw.CouponPlayable = [this] { return LocalCouponClawAvailable(); };
     claw.CouponNeeded = [this] { return LocalClawNeedsCoupon(); };

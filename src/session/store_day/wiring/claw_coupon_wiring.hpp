@@ -135,6 +135,16 @@ public:
     // The icon the prompt shows for a role: the employee catalog's of the bound scene (a role without its own
     // shows the restocker's), none without a scene, an employee scene root or a catalog.
     std::shared_ptr<const Engine::Sprite> TrialRoleIcon(EmployeeRole role) const;
+    using CashierQuote = Features::Employees::Shared::EmployeeTrialQuote;
+    // The cashier trial the store would offer now, from the employee table's cashier row, the growth rules, the
+    // licences' level and slots and `employees` (the replicated ones when null); none before the table, the
+    // licences or the growth rules are there.
+    std::optional<CashierQuote> QuoteClientCashierTrial(
+        const std::vector<Features::Employees::Shared::EmployeeState>* employees = nullptr);
+    // The dialog's text of a cashier-trial quote (CashierTrialQuotes::Description over the coupon rules' minutes).
+    std::string CashierTrialDescription(const std::optional<CashierQuote>& quote,
+                                        const std::vector<Features::Employees::Shared::EmployeeState>* employees =
+                                            nullptr) const;
     // Raised for every warning this wiring gives the player, whether or not a UI root is bound.
     Foundation::Event<std::string_view>& Warned() noexcept { return _warned; }
 
@@ -163,6 +173,7 @@ private:
     Features::RewardedAds::Shared::TrialPromptDelay _trialPromptDelay;
     Engine::ObjectRef<Features::RewardedAds::UI::EmployeeTrialPromptView> _trialPrompt;
     std::optional<EmployeeRole> _trialPromptRole;
+    std::optional<Features::Employees::Shared::EmployeeGrowthRules> _couponEmployeeGrowth;  // built at first quote
     Foundation::Event<std::string_view> _warned;
 };
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <typeinfo>
 #include <utility>
 
 #include "core/crypto/random.hpp"
@@ -29,16 +30,6 @@ using Pellowick::Client::Commands::ClientCommandCompletion;
 using Personal::Shared::PersonalProgressWire;
 
 namespace {
-
-// The failures of the personal file the session recovers from (the rest propagate).
-bool IsPersonalFileError(const std::exception& error) {
-    return dynamic_cast<const Foundation::IoError*>(&error) != nullptr ||
-           dynamic_cast<const Foundation::InvalidDataError*>(&error) != nullptr ||
-           dynamic_cast<const Foundation::ArgumentError*>(&error) != nullptr ||
-           dynamic_cast<const Foundation::InvalidOperationError*>(&error) != nullptr ||
-           dynamic_cast<const Personal::Storage::PersonalProgressCompatibilityError*>(&error) != nullptr ||
-           dynamic_cast<const std::filesystem::filesystem_error*>(&error) != nullptr;
-}
 
 bool IsMissingFile(const std::exception& error) {
     const auto* fs = dynamic_cast<const std::filesystem::filesystem_error*>(&error);
@@ -68,6 +59,15 @@ std::string Stars(std::int32_t tier) {
 }
 
 }  // namespace
+
+bool PersonalProgressWiring::PersonalFileError(const std::exception& error) {
+    return dynamic_cast<const Foundation::IoError*>(&error) != nullptr ||
+           dynamic_cast<const Foundation::InvalidDataError*>(&error) != nullptr ||
+           dynamic_cast<const Foundation::ArgumentError*>(&error) != nullptr ||
+           dynamic_cast<const Foundation::InvalidOperationError*>(&error) != nullptr ||
+           dynamic_cast<const Personal::Storage::PersonalProgressCompatibilityError*>(&error) != nullptr ||
+           dynamic_cast<const std::filesystem::filesystem_error*>(&error) != nullptr;
+}
 
 bool PersonalProgressWiring::CanContinueLiveHostCoupon() const {
     return _session.PromotionPosters().CanContinueLiveHostCoupon(_session.RewardedAds().RoundTickets());
@@ -162,7 +162,7 @@ void PersonalProgressWiring::Tick(double now) {
             _store = std::make_shared<Store>(*_directory / "PersonalProgress", _session.LocalPlayerId(), _wardrobeRules,
                                              _careerRow, Store::BeforeReplace{}, _session.LocalPlayerId(), _protection);
         } catch (const std::exception& error) {
-            if (!IsPersonalFileError(error)) {
+            if (!PersonalFileError(error)) {
                 throw;
             }
             FailLoad(ReadStep, error);
@@ -192,9 +192,19 @@ void PersonalProgressWiring::Tick(double now) {
         return;
     }
     SavePersonalProgress(now);
-    if (_journal && _journal->Pending()) {
+    if (_journal && _journal->Pending() && !_saveFailed) {
+        TickOtherStoreOperation(now);
         _journal->Tick(now, _careerStoreKey);
     }
+}
+
+void PersonalProgressWiring::TickOtherStoreOperation(double now) {
+    const auto& pending = _journal->Pending();
+    if (pending->StoreKey == _careerStoreKey || now < _otherStoreNoticeAt) {
+        return;
+    }
+    _otherStoreNoticeAt = now + OtherStoreNoticeSeconds;
+    Tip(OtherStoreOperationText, Ui::UiTipKind::Warning);
 }
 
 void PersonalProgressWiring::ResetForNewSession() {
@@ -248,17 +258,23 @@ void PersonalProgressWiring::FailLoad(std::string_view step, const std::exceptio
 void PersonalProgressWiring::OpenSession() {
     std::string_view step = ReadStep;
     try {
-        // The legacy drone refund is the advert feature's; none is kept by this store yet.
-        constexpr std::int32_t refund = 0;
+        const auto refund = LegacyDroneRefund();
         _journal->Reload();
+        const auto before = refund >= 1 ? _store->Load().Coupons : std::nullopt;
+        const auto balanceBefore = before ? before->Balance : 0;
         step = OpenStep;
         _loaded = _store->BeginSession(_careerStoreKey, refund);
+        // Only a refund the file credited now is announced (one already credited for this store shows nothing).
+        if (refund >= 1 && _loaded->Coupons && _loaded->Coupons->Balance == balanceBefore + refund) {
+            Tip(std::string(DroneRefundPrefix) + std::to_string(refund) + std::string(DroneRefundSuffix),
+                Ui::UiTipKind::Success);
+        }
         _sessionId = _loaded->SessionId;
         _presented = _loaded;
         _journal->Reload();
     } catch (const std::exception& error) {
         _loaded.reset();
-        if (!IsPersonalFileError(error)) {
+        if (!PersonalFileError(error)) {
             throw;
         }
         FailLoad(step, error);
@@ -310,7 +326,7 @@ void PersonalProgressWiring::ImportAndUpload(double now) {
             _retryAt = now + RefusedIntentRetrySeconds;
         }
     } catch (const std::exception& error) {
-        if (!IsPersonalFileError(error)) {
+        if (!PersonalFileError(error)) {
             throw;
         }
         FailLoad(ImportStep, error);
@@ -362,11 +378,14 @@ bool PersonalProgressWiring::StagePersonalIntent(std::uint16_t typeId, const std
     try {
         return _journal->StageAndSubmit(operation, _now);
     } catch (const std::exception& error) {
-        if (!IsPersonalFileError(error)) {
+        if (!PersonalFileError(error)) {
             throw;
         }
+        // Personal operations wait (busy) until the next save, 3 s later, succeeds.
         _session.LogWarning(std::string("[PersonalSave] Staging failed: ") + error.what());
-        Tip(Personal::Sync::PersonalOperationJournal::NotSentText, Ui::UiTipKind::Warning);
+        _saveFailed = true;
+        _retryAt = _now + SaveRetrySeconds;
+        Tip(StagingFailedText, Ui::UiTipKind::Error);
         return false;
     }
 }
@@ -387,15 +406,16 @@ bool PersonalProgressWiring::SavePersonalProgress(double now) {
     if (_saveFailed && now < _retryAt) {
         return false;
     }
+    if (_resumeInFile && !ResumeSessionInFile(*local, now)) {
+        return false;
+    }
     try {
         _store->Save(*local);
     } catch (const std::exception& error) {
-        if (!IsPersonalFileError(error)) {
+        if (!PersonalFileError(error)) {
             throw;
         }
-        _saveFailed = true;
-        _retryAt = now + SaveRetrySeconds;
-        _session.LogWarning(std::string("[PersonalSave] Save failed: ") + error.what());
+        SaveFailedAt(now, error);
         return false;
     }
     _saveFailed = false;
@@ -405,9 +425,25 @@ bool PersonalProgressWiring::SavePersonalProgress(double now) {
     PresentPersonalCommit(before, *local);
     if (_journal && _journal->Pending()) {
         // The saved profile may carry the staged operation's receipt.
+        const auto pending = *_journal->Pending();
         _journal->Reload();
+        if (!_journal->Pending() || _journal->Pending()->Sequence != pending.Sequence) {
+            AnnounceConfirmed(pending);
+        }
     }
     return true;
+}
+
+void PersonalProgressWiring::SaveFailedAt(double now, const std::exception& error) {
+    if (!_saveFailed) {
+        // The first failure of a run is logged and shown; the retries are quiet.
+        const auto* code = dynamic_cast<const std::filesystem::filesystem_error*>(&error);
+        _session.LogWarning(std::string("[PersonalSave] Write failed: ") + typeid(error).name() + "/" +
+                            std::to_string(code != nullptr ? code->code().value() : 0) + " " + error.what());
+        Tip(SaveFailedText, Ui::UiTipKind::Error);
+    }
+    _saveFailed = true;
+    _retryAt = now + SaveRetrySeconds;
 }
 
 void PersonalProgressWiring::PresentPersonalCommit(const std::optional<Profile>& before, const Profile& after) {
@@ -445,32 +481,6 @@ void PersonalProgressWiring::PresentPersonalCommit(const std::optional<Profile>&
     if (!after.Notice.empty() && after.Notice != before->Notice) {
         Tip(after.Notice, Ui::UiTipKind::Warning);
     }
-}
-
-// ---- Departure --------------------------------------------------------------------------------------------------
-
-PersonalProgressWiring::DepartureSafety PersonalProgressWiring::PreservePersonalDeparture() {
-    if (!_store) {
-        return DepartureSafety::Settled;
-    }
-    _departurePending = true;
-    _sessionClosed = true;
-    if (_loadFailed || !_loaded) {
-        return DepartureSafety::Unsafe;
-    }
-    _store->EndSession(std::string("departure"));
-    _saveFailed = false;
-    if (_journal) {
-        _journal->Reload();
-    }
-    // An advert still on screen no longer counts as this player's advert time.
-    _session.Analytics().SetAnalyticsAdFlow(false);
-    return DepartureSafety::Settled;
-}
-
-void PersonalProgressWiring::CancelPersonalDeparture() {
-    _departurePending = false;
-    _departurePrepared = false;
 }
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

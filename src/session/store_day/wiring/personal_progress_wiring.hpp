@@ -7,8 +7,9 @@
 // augmenter chain after the employees. On every device the replica and the local player's personal file: a
 // personal session is opened in the file, the profile is uploaded in pieces of 1,024 characters (one in flight)
 // and imported, the replicated profile is written back to the file once per revision with its new career tiers
-// and outfit rewards announced, and the staged personal operation is resent until its receipt is saved.
-// Main thread only.
+// and outfit rewards announced, and the staged personal operation is resent until its receipt is saved. Career
+// training with a coupon is one such operation. Leaving settles the session (polled, at most 5 s) and ends it in
+// the file; staying after all lets it go on. Main thread only.
 
 #include <cstdint>
 #include <filesystem>
@@ -72,8 +73,26 @@ public:
         "个人进度与当前联机身份不一致，原档已保留，请返回大厅重新登录";
     static constexpr std::string_view LiveStoreText = "Cannot replace a live personal store.";
     static constexpr std::string_view UnsafeDepartureText = "个人进度尚未安全保存，请重试";
+    // The legacy drone refund credited when the session opened: prefix + coupons + suffix.
+    static constexpr std::string_view DroneRefundPrefix = "无人机调价，已退回 ";
+    static constexpr std::string_view DroneRefundSuffix = " 张广告券";
+    static constexpr std::string_view StagingFailedText = "个人进度暂时无法保存，请稍后重试";
+    static constexpr std::string_view SaveFailedText = "个人进度保存失败，已暂停消费，正在重试";
+    static constexpr std::string_view OtherStoreOperationText = "上一家店的个人操作尚待确认，请返回该店完成恢复";
+    static constexpr double OtherStoreNoticeSeconds = 30.0;
+    // Career training: the success tip is prefix + experience + " XP" once the saved profile holds the receipt.
+    static constexpr std::string_view TrainedPrefix = "职业培养 +";
+    static constexpr std::uint16_t TrainingCommand = 711;
 
     enum class DepartureSafety { Settled = 0, Preserved = 1, Unsafe = 2 };
+
+    // What the wardrobe panel shows of an outfit's career and whether one coupon may train it now.
+    struct CareerDisplayState {
+        std::optional<Features::Personal::Shared::CareerResolvedEffects> Career;  // none: no career block
+        bool CanTrain = false;
+        std::int32_t TrainingExperience = 0;  // what one coupon adds
+        std::string BlockReason;              // empty when training is possible
+    };
 
     explicit PersonalProgressWiring(StoreDayRuntimeSession& session);
     ~PersonalProgressWiring() override;
@@ -132,7 +151,32 @@ public:
     // Ends the personal session for leaving the room: Settled without a file or after EndSession, Unsafe when the
     // profile never loaded.
     DepartureSafety PreservePersonalDeparture();
+    // Settling the personal session before leaving, polled by the leave sequence (every 25 ms): Begin starts it
+    // (InvalidOperationError "个人离房结算正在进行" while one runs) and leaves the claw machine the player is at;
+    // each Poll saves and answers true once nothing is outstanding (no pending operation or coupon request, the
+    // latest revision saved), after 5 s, on `cancelled` or when the client is gone; the session is then ended
+    // (Preserve). IoError "个人进度尚未读取完成，不能确认离房结算" when loading failed, "个人进度尚未安全保存，请重试"
+    // when the profile never loaded; either ends the settlement. Begin answers true when settled at once.
+    bool BeginPersonalDeparture(double now);
+    bool PollPersonalDeparture(double now, bool cancelled = false);
+    bool DeparturePrepared() const noexcept { return _departurePrepared; }
+    static constexpr double DepartureSettleSeconds = 5.0;
+    static constexpr std::string_view DepartureRunningText = "个人离房结算正在进行";
+    static constexpr std::string_view DepartureNotLoadedText = "个人进度尚未读取完成，不能确认离房结算";
+    // The player stays after all: the departure's flags clear and the personal session goes on, so what the
+    // player earns afterwards is saved again (the session the host imported is written back to the file).
     void CancelPersonalDeparture();
+
+    // The career block of an outfit: "获得服装后可培养", "已满星", "今日培养已达 N 次", "广告券不足" or
+    // "个人进度同步中" when training cannot start now.
+    CareerDisplayState CareerDisplay(const std::string& outfitId);
+    // One coupon of career training for the outfit (operation 711, journalled first); false when nothing was sent.
+    bool TrainCareer(const std::string& outfitId);
+    // The first reason training cannot start: not owned, at its top, the day's limit reached (`today` and the
+    // profile's boost date are calendar day numbers), no coupon, personal progress busy; empty when it can.
+    static std::string CareerBlockReason(const Profile* local, const std::string& outfitId,
+                                         std::int32_t trainingExperience, std::int32_t today, std::int32_t dailyLimit,
+                                         bool busy);
 
     // Cached career effects of an outfit at an experience; none without career rules or for an empty outfit.
     std::optional<Features::Personal::Shared::CareerResolvedEffects> ResolveCareer(const std::string& outfitId,
@@ -145,6 +189,9 @@ public:
     // Busy while the session is closed or departing, the profile is not imported, loading or saving failed, an
     // operation is pending or the client is not ready.
     bool PersonalBusy() const;
+    // The personal file's failures the session recovers from (input-output, data, compatibility, argument,
+    // invalid operation, file system); the rest propagate.
+    static bool PersonalFileError(const std::exception& error);
     // The local player's profile in the replica.
     std::optional<Profile> LocalProgress() const;
     // Sends a staged personal operation (journalled in the personal file first); false when nothing was sent.
@@ -195,6 +242,20 @@ private:
     void OpenSession();
     void ImportAndUpload(double now);
     void FailLoad(std::string_view step, const std::exception& error);
+    // The personal file took or refused the profile write: the failure pauses spending and retries in 3 s.
+    void SaveFailedAt(double now, const std::exception& error);
+    // After the saved profile took the pending operation's receipt: the training's tip.
+    void AnnounceConfirmed(const Features::Personal::Storage::PendingPersonalOperation& operation);
+    // The legacy drone refund this device's host player brings to the session; 0 elsewhere.
+    std::int32_t LegacyDroneRefund() const;
+    // The pending operation of another store is not resent here: a warning every 30 s.
+    void TickOtherStoreOperation(double now);
+    // Writes the session the host imported (the replica's profile) back into the file after a cancelled
+    // departure ended it there; true when the file holds it.
+    bool ResumeSessionInFile(const Profile& local, double now);
+    // Ends the settlement: Preserve, an IoError when unsafe; prepared otherwise.
+    bool FinishPersonalDeparture();
+    bool DepartureOutstanding();
     void Completed(const Pellowick::Client::Entry::ClientCommandResultNotification& result);
     void ConfigureLaborDelegates();
     Features::Inventory::Shared::InventoryStockingProfile AuthorityStocking(std::string_view actor);
@@ -243,6 +304,9 @@ private:
     std::optional<std::uint64_t> _savedRevision;
     bool _departurePending = false;
     bool _departurePrepared = false;
+    double _departureStartedAt = 0;  // when the running settlement began
+    bool _resumeInFile = false;  // a cancelled departure: the next save rewrites the session into the file
+    double _otherStoreNoticeAt = 0;
     bool _couponImported = false;
     bool _couponLoadFailed = false;
     double _now = 0;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,8 +16,10 @@
 #include "content/data_tables/default_tables_for_tests.hpp"
 #include "content/persistence/persistence_fixtures_for_tests.hpp"
 #include "core/crypto/random.hpp"
+#include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
+#include "session/store_day/wiring/claw_coupon_wiring.hpp"
 #include "session/store_day/wiring/wardrobe_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -110,6 +114,8 @@ protected:
                                                                                      Ui::UiTipKind kind) {
                 if (kind == Ui::UiTipKind::Error) {
                     errors[name].emplace_back(text);
+                } else if (kind == Ui::UiTipKind::Success) {
+                    successes[name].emplace_back(text);
                 }
             }));
         }
@@ -144,15 +150,27 @@ protected:
 
     // A profile whose upload takes several pieces: gift receipts are digests, which do not compress.
     void LargeGuestProfile() {
+        GuestProfile([](Personal::Shared::PersonalProgressProfile& profile) {
+            for (int i = 0; i < 48; ++i) {
+                profile.GiftReceipts.push_back(PersonalProgressWire::Hash("gift-" + std::to_string(i)));
+            }
+        });
+    }
+
+    // The guest's personal file written beforehand with `edit` applied to its profile.
+    void GuestProfile(const std::function<void(Personal::Shared::PersonalProgressProfile&)>& edit) {
         auto store = std::make_shared<PersonalProgressWiring::Store>(
             root / "guest1" / "PersonalProgress", "guest1", room->Guest().Store->Wardrobe().Rules(),
             std::make_shared<const DataTables::CareerProgressRuleData>(
                 room->Guest().Store->StoreBalance().CareerProgress),
-            PersonalProgressWiring::Store::BeforeReplace{}, std::string("guest1"), protection);
+            [this](const std::filesystem::path&) {
+                if (failWrites) {
+                    throw Foundation::IoError("the disk is full");
+                }
+            },
+            std::string("guest1"), protection);
         auto snapshot = store->Capture();
-        for (int i = 0; i < 48; ++i) {
-            snapshot.Profile.GiftReceipts.push_back(PersonalProgressWire::Hash("gift-" + std::to_string(i)));
-        }
+        edit(snapshot.Profile);
         Personal::Storage::PersonalProgressContents contents;
         contents.Snapshot = snapshot;
         store->Write(contents);
@@ -166,6 +184,8 @@ protected:
     std::map<std::string, std::shared_ptr<Networking::Loopback::DevelopmentWireEndpoint>> endpoints;
     std::vector<Foundation::Subscription> tips;
     std::map<std::string, std::vector<std::string>> errors;
+    std::map<std::string, std::vector<std::string>> successes;
+    bool failWrites = false;  // the guest's personal file refuses every write while set (GuestProfile's store)
 };
 
 TEST_F(PersonalProgressRoomTest, EachDeviceUploadsInPiecesImportsAndKeepsItsProfileInItsFile) {
@@ -252,6 +272,161 @@ TEST_F(PersonalProgressRoomTest, AReconnectedGuestOpensANewSessionAndIsImportedA
     EXPECT_NE(Guest().UploadChunks().front().UploadId, firstUpload) << "a new upload";
     EXPECT_TRUE(Host().Authority()->IsImported("guest1")) << "the new handshake counts as a new import session";
     EXPECT_TRUE(errors["guest1"].empty());
+}
+
+TEST_F(PersonalProgressRoomTest, AfterStayingInTheRoomTheSessionGoesOnAndNewProgressIsSaved) {
+    GuestProfile([](Personal::Shared::PersonalProgressProfile& profile) { profile.HasManualCheckout = true; });
+    Start();
+    ASSERT_TRUE(StepUntil([&] { return Guest().Imported() && Guest().SavedRevision().has_value(); }));
+    const auto session = Guest().SessionId();
+
+    // The departure asks, ends the session in the file, and the player answers "留在房间".
+    ASSERT_EQ(Guest().PreservePersonalDeparture(), PersonalProgressWiring::DepartureSafety::Settled);
+    EXPECT_FALSE(Guest().PersonalStore()->Load().SessionId.has_value()) << "the departure ended it in the file";
+    Guest().CancelPersonalDeparture();
+    EXPECT_FALSE(Guest().SessionClosed());
+
+    // Progress made after staying (the trial hint, a journalled personal operation) reaches the file.
+    ASSERT_TRUE(StepUntil([&] { return !Guest().PersonalBusy(); }));
+    ASSERT_TRUE(room->Guest().Store->ClawCoupons().TryMarkTrialHintShown());
+    ASSERT_TRUE(StepUntil([&] {
+        const auto local = Guest().LocalProgress();
+        return local && local->TrialHintShown && Guest().SavedRevision() == local->Revision &&
+               !Guest().Journal()->Pending();
+    }));
+    const auto saved = Guest().PersonalStore()->Load();
+    EXPECT_TRUE(saved.TrialHintShown);
+    EXPECT_EQ(saved.SessionId, session) << "the session the host imported goes on";
+    EXPECT_TRUE(Host().Authority()->IsImported("guest1"));
+    EXPECT_TRUE(errors["guest1"].empty());
+}
+
+TEST_F(PersonalProgressRoomTest, ACareerTrainedWithACouponIsAnnouncedOnceItsReceiptIsSaved) {
+    GuestProfile([](Personal::Shared::PersonalProgressProfile& profile) {
+        profile.Wardrobe->Owned.push_back("outfit-fire");
+        profile.Coupons->Balance = 2;
+    });
+    Start();
+    ASSERT_TRUE(StepUntil([&] { return Guest().Imported() && Guest().SavedRevision().has_value(); }));
+    const auto display = Guest().CareerDisplay("outfit-fire");
+    ASSERT_TRUE(display.CanTrain) << display.BlockReason;
+    ASSERT_GE(display.TrainingExperience, 1);
+
+    ASSERT_TRUE(Guest().TrainCareer("outfit-fire"));
+    EXPECT_FALSE(Guest().TrainCareer("outfit-fire")) << "one personal operation at a time";
+    EXPECT_EQ(Guest().CareerDisplay("outfit-fire").BlockReason, "个人进度同步中");
+    ASSERT_TRUE(StepUntil([&] { return !Guest().Journal()->Pending(); }));
+    const auto local = Guest().LocalProgress();
+    ASSERT_TRUE(local.has_value());
+    EXPECT_EQ(local->Experience("outfit-fire"), display.TrainingExperience);
+    EXPECT_EQ(local->Coupons->Balance, 1);
+    const auto trained = "职业培养 +" + std::to_string(display.TrainingExperience) + " XP";
+    EXPECT_EQ(std::count(successes["guest1"].begin(), successes["guest1"].end(), trained), 1);
+    EXPECT_TRUE(errors["guest1"].empty());
+}
+
+TEST_F(PersonalProgressRoomTest, APersonalFileThatCannotBeWrittenPausesOperationsWithOneTipAndResumes) {
+    GuestProfile([](Personal::Shared::PersonalProgressProfile& profile) { profile.HasManualCheckout = true; });
+    Start();
+    ASSERT_TRUE(StepUntil([&] { return Guest().Imported() && !Guest().PersonalBusy(); }));
+    auto& trials = room->Guest().Store->ClawCoupons();
+
+    // Staging fails: nothing is sent, operations wait until a save succeeds again.
+    failWrites = true;
+    EXPECT_FALSE(trials.TryMarkTrialHintShown());
+    EXPECT_EQ(errors["guest1"], std::vector<std::string>{std::string(PersonalProgressWiring::StagingFailedText)});
+    EXPECT_FALSE(Guest().Journal()->Pending());
+    EXPECT_TRUE(Guest().PersonalBusy());
+    failWrites = false;
+    ASSERT_TRUE(StepUntil([&] { return !Guest().PersonalBusy(); }));
+
+    // The host's answer cannot be written: one tip however many retries, then the file catches up.
+    ASSERT_TRUE(trials.TryMarkTrialHintShown());
+    failWrites = true;
+    ASSERT_TRUE(StepUntil([&] { return Guest().SaveFailed(); }));
+    room->StepFor(7.0);
+    for (int i = 0; i < 10; ++i) {
+        Tick();
+        room->StepFor(1.0);
+    }
+    failWrites = false;
+    ASSERT_TRUE(StepUntil([&] { return !Guest().SaveFailed() && !Guest().Journal()->Pending(); }));
+    EXPECT_TRUE(Guest().PersonalStore()->Load().TrialHintShown);
+    EXPECT_EQ(errors["guest1"], (std::vector<std::string>{std::string(PersonalProgressWiring::StagingFailedText),
+                                                          std::string(PersonalProgressWiring::SaveFailedText)}));
+}
+
+TEST_F(PersonalProgressRoomTest, TheDepartureSettlesWhenNothingIsOutstandingOrAfterFiveSeconds) {
+    GuestProfile([](Personal::Shared::PersonalProgressProfile& profile) { profile.HasManualCheckout = true; });
+    Start();
+    const auto settled = [&] {
+        const auto local = Guest().LocalProgress();
+        return !Guest().PersonalBusy() && local && Guest().SavedRevision() == local->Revision;
+    };
+    ASSERT_TRUE(StepUntil(settled));
+
+    // An operation the host has not answered yet (the room is not stepped meanwhile) holds the settlement.
+    const double now = room->Bench().Now();
+    ASSERT_TRUE(room->Guest().Store->ClawCoupons().TryMarkTrialHintShown());
+    EXPECT_FALSE(Guest().BeginPersonalDeparture(now));
+    try {
+        Guest().BeginPersonalDeparture(now);
+        ADD_FAILURE() << "a second settlement while one runs";
+    } catch (const Foundation::InvalidOperationError& error) {
+        EXPECT_EQ(error.what(), std::string(PersonalProgressWiring::DepartureRunningText));
+    }
+    EXPECT_FALSE(Guest().PollPersonalDeparture(now + 1.0));
+    EXPECT_TRUE(Guest().PollPersonalDeparture(now + PersonalProgressWiring::DepartureSettleSeconds))
+        << "after 5 s anyway";
+    EXPECT_TRUE(Guest().BeginPersonalDeparture(now + 6.0)) << "already settled";
+    EXPECT_FALSE(Guest().PersonalStore()->Load().SessionId.has_value());
+
+    // The player stays; a later departure with nothing outstanding settles at its first poll.
+    Guest().CancelPersonalDeparture();
+    ASSERT_TRUE(StepUntil([&] { return settled() && Guest().LocalProgress()->TrialHintShown; }));
+    const double later = room->Bench().Now();
+    EXPECT_FALSE(Guest().BeginPersonalDeparture(later));
+    EXPECT_TRUE(Guest().PollPersonalDeparture(later));
+    EXPECT_TRUE(Guest().PersonalStore()->Load().TrialHintShown) << "the answer that came after staying is kept";
+    EXPECT_TRUE(errors["guest1"].empty());
+}
+
+TEST(PersonalProgressCareers, TheTrainingBlockReasonIsTheFirstThatApplies) {
+    const auto profile = [](bool owned, std::int32_t boosts, std::int32_t balance) {
+        Personal::Shared::PersonalProgressProfile p;
+        p.Wardrobe.emplace();
+        if (owned) {
+            p.Wardrobe->Owned.push_back("outfit-fire");
+        }
+        p.Coupons.emplace();
+        p.Coupons->Balance = balance;
+        p.BoostDate = 100;
+        p.BoostsToday = boosts;
+        return p;
+    };
+    struct Case {
+        const char* Name;
+        std::optional<Personal::Shared::PersonalProgressProfile> Local;
+        std::int32_t Training, Today;
+        bool Busy;
+        std::string Reason;
+    };
+    const Case cases[] = {
+        {"no profile", std::nullopt, 10, 100, false, "获得服装后可培养"},
+        {"not owned", profile(false, 0, 5), 10, 100, false, "获得服装后可培养"},
+        {"at its top", profile(true, 0, 5), 0, 100, false, "已满星"},
+        {"limit today", profile(true, 3, 5), 10, 100, false, "今日培养已达 3 次"},
+        {"limit was yesterday", profile(true, 3, 5), 10, 101, false, ""},
+        {"no coupon", profile(true, 1, 0), 10, 100, false, "广告券不足"},
+        {"busy", profile(true, 1, 5), 10, 100, true, "个人进度同步中"},
+        {"can train", profile(true, 1, 5), 10, 100, false, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PersonalProgressWiring::CareerBlockReason(c.Local ? &*c.Local : nullptr, "outfit-fire", c.Training,
+                                                            c.Today, 3, c.Busy),
+                  c.Reason)
+            << c.Name;
+    }
 }
 
 TEST_F(PersonalProgressRoomTest, TheHostAsksForOneCheckpointPerPersonalRevision) {

@@ -15,6 +15,7 @@
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/auto_purchase_wiring.hpp"
+#include "session/store_day/wiring/cashier_trial_quotes.hpp"
 #include "session/store_day/wiring/employees_wiring.hpp"
 #include "session/store_day/wiring/licence_wiring.hpp"
 #include "session/store_day/wiring/rewarded_ads_wiring.hpp"
@@ -296,8 +297,12 @@ void WelfarePanelWiring::ChooseCouponBenefit(Benefit benefit) {
     }
     _selection = benefit;
     _dialogDroneQuote.reset();
+    _dialogCashierQuote.reset();
     if (benefit != CouponBenefit::EmployeeTrial) {
         _trialDialog.reset();
+    }
+    if (benefit == CouponBenefit::CashierTrial && FreshCashierTrialQuote) {
+        _dialogCashierQuote = FreshCashierTrialQuote();
     }
     if (benefit == CouponBenefit::Drone) {
         _dialogDroneQuote = _droneQuote ? *_droneQuote : FreshDroneQuote();
@@ -330,7 +335,11 @@ void WelfarePanelWiring::RefreshCouponDialog() {
     facts.ClawStage = ClawStage ? ClawStage() : 5;
     facts.ClawBlockReason = ClawBlockReason ? ClawBlockReason() : std::string("当前没有可兑换的抓取机会");
     // The extra training is chosen on the employee page; an employee trial by its prompt (ChooseEmployeeTrial).
-    facts.CashierDescription = "正在同步试用信息";
+    facts.CashierDescription = DescribeCashierTrial ? DescribeCashierTrial(_dialogCashierQuote) : "正在同步试用信息";
+    if (benefit == CouponBenefit::CashierTrial) {
+        facts.CashierQuoteSame = FreshCashierTrialQuote &&
+                                 CashierTrialQuotes::Same(_dialogCashierQuote, FreshCashierTrialQuote());
+    }
     facts.TrainingBlockReason = "请在员工页面选择员工";
     facts.TrialRoleName = "收银员";
     if (benefit == CouponBenefit::EmployeeTrial && _trialDialog) {
@@ -345,7 +354,8 @@ void WelfarePanelWiring::RefreshCouponDialog() {
 }
 
 std::optional<WelfarePanelWiring::Request> WelfarePanelWiring::QuotedCouponRequest(
-    Benefit benefit, const std::optional<Ads::Shared::DroneUpgradeQuote>& drone) {
+    Benefit benefit, const std::optional<Ads::Shared::DroneUpgradeQuote>& drone,
+    const std::optional<Features::Employees::Shared::EmployeeTrialQuote>& cashier) {
     const auto& rules = _ads.CouponRules();
     if (!rules) {
         return std::nullopt;
@@ -359,8 +369,14 @@ std::optional<WelfarePanelWiring::Request> WelfarePanelWiring::QuotedCouponReque
     request.ExpectedBusinessDay = facts.BusinessDay;
     request.ExpectedAmountCents = facts.IncomeCents;
     if (benefit == CouponBenefit::CashierTrial) {
-        Warn("正在同步试用信息");
-        return std::nullopt;
+        // The host refuses the cashier trial as a coupon benefit; the request still names the trial it saw.
+        if (!cashier || !cashier->Available()) {
+            Warn(cashier && !cashier->BlockReason.empty() ? cashier->BlockReason : std::string("正在同步试用信息"));
+            return std::nullopt;
+        }
+        request.ExpectedTrialTargetId = cashier->TargetEmployeeId;
+        request.ExpectedTrialEmployeeLevel = cashier->ExpectedEmployeeLevel;
+        request.ExpectedTrialLevel = cashier->TrialLevel;
     }
     if (benefit == CouponBenefit::Drone) {
         const auto quote = drone ? *drone : FreshDroneQuote();
@@ -397,6 +413,12 @@ void WelfarePanelWiring::RedeemSelectedCoupon() {
         (void)_ads.SubmitCoupon(std::move(request));
         return;
     }
+    if (benefit == CouponBenefit::CashierTrial &&
+        !(FreshCashierTrialQuote && CashierTrialQuotes::Same(_dialogCashierQuote, FreshCashierTrialQuote()))) {
+        Warn("员工已变化，请返回重新选择");
+        RefreshCouponDialog();
+        return;
+    }
     if (benefit == CouponBenefit::Customers && !CustomerPromotionBlockReason().empty()) {
         RefreshCouponDialog();
         return;
@@ -406,7 +428,7 @@ void WelfarePanelWiring::RedeemSelectedCoupon() {
         RefreshCouponDialog();
         return;
     }
-    if (auto request = QuotedCouponRequest(benefit, _dialogDroneQuote)) {
+    if (auto request = QuotedCouponRequest(benefit, _dialogDroneQuote, _dialogCashierQuote)) {
         (void)_ads.SubmitCoupon(std::move(*request));
     }
 }
@@ -434,6 +456,7 @@ void WelfarePanelWiring::ChooseEmployeeTrial(const Features::Employees::Shared::
 
 void WelfarePanelWiring::CouponDialogClosed() {
     _trialDialog.reset();
+    _dialogCashierQuote.reset();
     _selection.reset();
     _dialogDroneQuote.reset();
     _lastDialog.reset();

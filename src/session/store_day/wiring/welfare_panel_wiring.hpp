@@ -59,8 +59,9 @@ public:
     void ClaimCouponMilestone(std::size_t index);
     void CouponDialogClosed();
     // The redemption request of a benefit at the prices shown now; none (after a warning) when it cannot be built.
-    std::optional<Request> QuotedCouponRequest(Benefit benefit,
-                                               const std::optional<Features::RewardedAds::Shared::DroneUpgradeQuote>& drone);
+    std::optional<Request> QuotedCouponRequest(
+        Benefit benefit, const std::optional<Features::RewardedAds::Shared::DroneUpgradeQuote>& drone,
+        const std::optional<Features::Employees::Shared::EmployeeTrialQuote>& cashier = std::nullopt);
 
     // What the panel would show now, from the replicas (also when no panel is open).
     WelfareFeedFacts CaptureFacts() const;
@@ -84,6 +85,10 @@ public:
     // A fresh quote of an employee's coupon trial (ClawCouponWiring sets it).
     std::function<Features::Employees::Shared::EmployeeCouponTrialQuote(Features::Employees::Shared::EmployeeRole)>
         FreshTrialQuote;
+    // The cashier trial the store would offer now and the dialog's text of a quote (ClawCouponWiring sets them).
+    std::function<std::optional<Features::Employees::Shared::EmployeeTrialQuote>()> FreshCashierTrialQuote;
+    std::function<std::string(const std::optional<Features::Employees::Shared::EmployeeTrialQuote>&)>
+        DescribeCashierTrial;
     // Opens the panel on the dialog of this trial; its confirmation redeems the trial while a fresh quote still
     // matches it ("试用信息已更新，请返回重新选择" otherwise).
     void ChooseEmployeeTrial(const Features::Employees::Shared::EmployeeCouponTrialQuote& quote);
@@ -115,6 +120,8 @@ private:
     std::optional<Features::RewardedAds::Shared::DroneUpgradeQuote> _dialogDroneQuote;
     std::optional<Features::RewardedAds::UI::CouponDialogRequest> _lastDialog;
     std::optional<Features::Employees::Shared::EmployeeCouponTrialQuote> _trialDialog;
+    // The cashier-trial quote the dialog was opened with.
+    std::optional<Features::Employees::Shared::EmployeeTrialQuote> _dialogCashierQuote;
     WelfareEntries _entries;
     bool _badge = false;
     double _refresh = 0.0;

@@ -1,7 +1,8 @@
-// The encodings commit transfer works from: each commit encoded (and
-// compressed) once for all its peers, the sizes of the envelopes around it,
-// batch payloads written from the cached commit texts, and the host's own
-// client's commit taken as it was encoded rather than decoded again.
+// The encodings commit transfer works from: each commit encoded once for all
+// its peers (and compressed at most once, when a batch first needs its
+// compressed size), the sizes of the envelopes around it, batch payloads
+// written from the cached commit texts, and the host's own client's commit
+// taken as it was encoded rather than decoded again.
 
 #include <limits>
 
@@ -43,7 +44,6 @@ std::shared_ptr<const RouterRecords::EncodedCommit> MultiplayerSessionRouter::En
     encoded->Commit = std::move(commit);
     encoded->PayloadBytes = _codec->GetUtf8ByteCount(encoded->Payload);
     encoded->QuotedBytes = _codec->GetQuotedUtf8ByteCount(encoded->Payload);
-    encoded->CompressedQuotedBytes = _codec->GetCompressedQuotedUtf8ByteCount(encoded->Payload);
     if (_commitCheckText.capacity() > static_cast<std::size_t>(Protocol::WireProtocol::MaxCommitPayloadUtf8Bytes)) {
         std::string().swap(_commitCheckText);
     }

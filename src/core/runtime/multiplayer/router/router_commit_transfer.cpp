@@ -10,11 +10,12 @@
 // recovered in router_commit_parts.cpp; the commits' cached encodings are
 // made in router_commit_encoding.cpp.
 //
-// Each commit is encoded (and compressed) once for all the peers it is queued
-// for. Batches are sized from those cached sizes: the plain envelope text
-// bounds the sent one (compressed only when that is shorter), and past it the
-// sum of the commits' own compressed forms decides. Nothing is encoded on
-// trial; the batch is written once, and cut back to the commits whose plain
+// Each commit is encoded once for all the peers it is queued for. Batches are
+// sized from those cached sizes: the plain envelope text bounds the sent one
+// (compressed only when that is shorter), and past it the sum of the commits'
+// own compressed forms decides; a commit is compressed on its own only when a
+// run first grows past the plain budget, and at most once. Nothing is encoded
+// on trial; the batch is written once, and cut back to the commits whose plain
 // text fits should its compressed text come out larger than estimated.
 
 #include <algorithm>
@@ -47,19 +48,15 @@ constexpr std::uint64_t LargestMessageId = std::numeric_limits<std::uint64_t>::m
 
 namespace {
 
-// A run of commits measured as one batch: its payload's bytes, its bytes as a JSON string, and the estimate of its
-// compressed form as a JSON string (the sum of the commits' own compressed forms, each with its own gzip header
-// and trailer, plus the opening and the commas as they are).
+// A run of commits measured as one batch: its payload's bytes and its bytes as a JSON string.
 struct BatchSize {
     std::int64_t PayloadBytes = 0;
     std::int64_t QuotedBytes = 0;
-    std::int64_t CompressedQuotedBytes = 0;
 
     // The run with one more commit: a comma and the commit's text (neither the comma nor "]}" is escaped).
     BatchSize With(const RouterRecords::EncodedCommit& commit, bool first) const {
         const std::int64_t separator = first ? 0 : 1;
-        return {PayloadBytes + separator + commit.PayloadBytes, QuotedBytes + separator + commit.QuotedBytes - 2,
-                CompressedQuotedBytes + separator + commit.CompressedQuotedBytes};
+        return {PayloadBytes + separator + commit.PayloadBytes, QuotedBytes + separator + commit.QuotedBytes - 2};
     }
 };
 
@@ -67,8 +64,21 @@ constexpr std::int64_t BatchClosingBytes = 2;  // "]}"
 
 BatchSize EmptyBatch(const RouterRecords::CommitWireSizing& sizing) {
     const auto opening = static_cast<std::int64_t>(sizing.BatchOpening.size());
-    return {opening + BatchClosingBytes, 2 + sizing.BatchOpeningQuotedBytes + BatchClosingBytes,
-            2 + opening + BatchClosingBytes};
+    return {opening + BatchClosingBytes, 2 + sizing.BatchOpeningQuotedBytes + BatchClosingBytes};
+}
+
+// The estimate of an empty batch's compressed form as a JSON string: its opening and closing as they are, quoted.
+std::int64_t EmptyCompressedBatchBytes(const RouterRecords::CommitWireSizing& sizing) {
+    return 2 + static_cast<std::int64_t>(sizing.BatchOpening.size()) + BatchClosingBytes;
+}
+
+// The commit's compressed form as a JSON string, compressed the first time it is asked for.
+std::int64_t CompressedCommitQuotedBytes(const Protocol::IWireCodec& codec,
+                                         const RouterRecords::EncodedCommit& commit) {
+    if (commit.CompressedQuotedBytes < 0) {
+        commit.CompressedQuotedBytes = codec.GetCompressedQuotedUtf8ByteCount(commit.Payload);
+    }
+    return commit.CompressedQuotedBytes;
 }
 
 }  // namespace
@@ -219,6 +229,11 @@ void MultiplayerSessionRouter::SelectSmallCommitRun(const std::string& playerId,
     }
     const std::int32_t safeBudget = _externalTransport->Limits().SafeMaxWireUtf8Bytes();
     BatchSize size;
+    // The estimate of the run's compressed form as a JSON string (the sum of the commits' own compressed forms,
+    // each with its own gzip header and trailer, plus the opening and the commas as they are); -1 while the run
+    // fits as plain text. A run that outgrew the plain budget never fits it again, so from then on each appended
+    // commit adds its compressed form.
+    std::int64_t compressed = -1;
     const auto& queue = found->second;
     const std::size_t window = std::min(queue.size(), static_cast<std::size_t>(CommitSendWindow));
     for (std::size_t i = 0; i < window; ++i) {
@@ -250,14 +265,29 @@ void MultiplayerSessionRouter::SelectSmallCommitRun(const std::string& playerId,
         // The plain text bounds the sent one; past it, the compressed estimate decides, and the sent text is
         // checked once more when the batch is written (PumpSmallCommitBatches).
         const auto grown = size.With(*state->Encoded, first);
-        const bool plainFits = PlainCommitEnvelopeBytes(WireMessageKind::CommitBatch, grown.QuotedBytes) <= safeBudget;
-        const bool compressedFits =
-            !first && PlainCommitEnvelopeBytes(WireMessageKind::CommitBatch, grown.CompressedQuotedBytes) <= safeBudget;
-        if (grown.PayloadBytes > Protocol::WireProtocol::MaxCommitPayloadUtf8Bytes || (!plainFits && !compressedFits)) {
+        if (grown.PayloadBytes > Protocol::WireProtocol::MaxCommitPayloadUtf8Bytes) {
             break;
+        }
+        const bool plainFits = PlainCommitEnvelopeBytes(WireMessageKind::CommitBatch, grown.QuotedBytes) <= safeBudget;
+        std::int64_t grownCompressed = -1;
+        if (!plainFits) {
+            if (first) {
+                break;  // alone it is measured as it was queued; a first commit only joins a run as plain text
+            }
+            if (compressed < 0) {
+                compressed = EmptyCompressedBatchBytes(BatchSizing(state->Generation));
+                for (std::size_t member = 0; member < run.size(); ++member) {
+                    compressed += (member == 0 ? 0 : 1) + CompressedCommitQuotedBytes(*_codec, *run[member]->Encoded);
+                }
+            }
+            grownCompressed = compressed + 1 + CompressedCommitQuotedBytes(*_codec, *state->Encoded);
+            if (PlainCommitEnvelopeBytes(WireMessageKind::CommitBatch, grownCompressed) > safeBudget) {
+                break;
+            }
         }
         run.push_back(state);
         size = grown;
+        compressed = grownCompressed;
         if (run.size() == CommitBatchMessage::MaximumCommits) {
             break;
         }

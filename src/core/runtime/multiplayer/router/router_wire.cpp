@@ -691,14 +691,14 @@ void MultiplayerSessionRouter::FlushServerOutbox() {
         // Copied first (a recovery changes peers); the strings keep their capacity from commit to commit.
         auto& targets = _commitFlushTargets;
         std::size_t count = 0;
-        for (const auto* peer : _server->Peers().Snapshot()) {
-            if (peer->State == AuthorityPeerSyncState::Ready && !_deferredSnapshotRestarts.contains(peer->PlayerId)) {
+        _server->Peers().ForEachPeer([&](const Server::Replication::AuthorityPeer& peer) {
+            if (peer.State == AuthorityPeerSyncState::Ready && !_deferredSnapshotRestarts.contains(peer.PlayerId)) {
                 if (count == targets.size()) {
                     targets.emplace_back();
                 }
-                targets[count++] = peer->PlayerId;
+                targets[count++] = peer.PlayerId;
             }
-        }
+        });
         if (count == 0) {
             continue;
         }

@@ -1,0 +1,57 @@
+#pragma once
+
+// The lobby's room composition for a guest of an in-process store room: composed with the guest role as the
+// controller composes it, its device joined to the bench's host under Testing::Guest, and a room handle to pass to
+// the scene load (which reads nothing of it).
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/runtime/zadezi_runtime_factory.hpp"
+#include "game_room_composition.hpp"
+#include "online/runtime/testing/online_room_bench_for_tests.hpp"
+#include "session/store_room/store_room_for_tests.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game::RoomTesting {
+
+struct RoomGuest {
+    std::unique_ptr<GameRoomComposition> Composition;
+    App::Runtime::ZadEziRuntimeFactory::HandlePointer Handle;
+};
+
+// The guest's device is in the room (its construction replica has the host's snapshot) when this returns.
+// `capture` is the window's mouse capture (may be empty).
+inline void ComposeRoomGuest(Engine::EngineInstance& engine, Session::StoreRoom::Testing::Room& room, RoomGuest& guest,
+                             std::function<void(bool)> capture = {}) {
+    using Pellowick::Runtime::Testing::BenchRoom;
+    const std::string id = Session::StoreRoom::Testing::Guest;
+    GameRoomSettings settings;
+    settings.DataDirectory = PWK_SOURCE_DATA_DIR;
+    settings.DaySeconds = 60;
+    settings.PlayerId = [id] { return id; };
+    settings.CaptureMouse = std::move(capture);
+    guest.Composition = std::make_unique<GameRoomComposition>(engine, std::move(settings));
+    App::Runtime::ZadEziRuntimeFactory::ModuleList modules;
+    guest.Composition->CollectRuntimeModules(modules, App::Runtime::ZadEziLobbyRole::Guest);
+    auto* device = guest.Composition->Device();
+    ASSERT_NE(device, nullptr);
+    auto runtime = device->Compose(BenchRoom::Endpoint(room.Bench, id), room.Bench.Clock());
+    room.Bench.AddKernel(id, runtime->Kernel());
+    room.Bench.StartAll();
+    BenchRoom::BeginHandshake(*runtime);
+    ASSERT_TRUE(room.StepUntil([&] {
+        return device->Construction().Client()->IsReady() && runtime->Router()->ClientGameplayStarted() &&
+               device->Construction().Replica()->HasSnapshot();
+    }));
+    guest.Handle = App::Runtime::ZadEziRuntimeFactory::CreateGuestLobby(
+        Pellowick::Runtime::Online::Testing::RoomPlatformOptions(), BenchRoom::GuestOptions("lobby"), {}, {}, {},
+        std::make_unique<Networking::ZadEzi::Testing::InMemoryRoomFacade>(
+            std::make_shared<Networking::ZadEzi::Testing::InMemoryRoomDirectory>(), "lobby"),
+        nullptr, nullptr, room.Bench.Clock());
+    ASSERT_NE(guest.Handle, nullptr);
+}
+
+}  // namespace Quorvane::Pellowick::Apps::Game::RoomTesting

@@ -1,0 +1,213 @@
+#include "game_store_ui.hpp"
+
+#include <optional>
+#include <utility>
+
+#include "core/foundation/errors.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/ui/ui_build.hpp"
+#include "features/progression/ui/license_progression_source.hpp"
+#include "features/staff/scene/employee_art.hpp"
+#include "features/store_day/hud/door/store_day_runtime_surface.hpp"
+#include "session/store_day/store_day_checkout_stations.hpp"
+#include "session/store_day/wiring/licence_wiring.hpp"
+#include "session/store_day/wiring/tutorial_wiring.hpp"
+#include "session/store_scene/store_scene_art.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+
+std::unique_ptr<Session::StoreScene::StoreScene> BuildWindowStoreScene(
+    Engine::Scene scene, const Session::StoreRoom::StoreRoomContent& content,
+    std::shared_ptr<Construction::Client::ConstructionReplica> construction) {
+    Session::StoreScene::StoreSceneContent built;
+    built.Expansions = &content.Buildables->ExpansionRules();
+    built.World = &content.World;
+    built.Products = content.Products;
+    built.Shelves = content.Shelves;
+    built.Construction = std::move(construction);
+    built.DisplayUnits = true;
+    auto store = Session::StoreScene::StoreScene::Build(scene, built);
+    // The employees drawn as our figures (a headless device draws none).
+    store->Staff.Employees->Catalog = Features::Employees::Client::Scene::EmployeeArt::CreateCatalog(
+        Session::StoreScene::StoreSceneArt::Create().ShelfFrame->GetShader());
+    return store;
+}
+
+void GameStoreUi::PrepareConstruction(Session::StoreRoom::StoreRoomDevice& device,
+                                      Session::StoreScene::StoreScene& scene,
+                                      Session::StoreRoom::StoreRoomPlayers& players) {
+    auto* store = device.Store();
+    device.Construction().SetLocalManagement([store] { return store->CanLocalSellBuildings(); });
+    auto* local = &players;
+    device.Construction().BindClearance(scene.Navigation().World(),
+                                        {{[local]() -> std::optional<Engine::Vec3> {
+                                              const auto* avatar = local->LocalPlayer();
+                                              return avatar ? std::optional(avatar->GetTransform().Position())
+                                                            : std::nullopt;
+                                          },
+                                          [local](Engine::Vec3 position) {
+                                              if (auto* avatar = local->LocalPlayer()) {
+                                                  avatar->RestoreLocomotion(position);
+                                              }
+                                          }}});
+}
+
+GameStoreUi::GameStoreUi(Engine::EngineInstance& engine, Sources sources)
+    : _engine(engine), _sources(std::move(sources)) {
+    if (_sources.Device == nullptr || _sources.Scene == nullptr || _sources.Players == nullptr ||
+        _sources.Content == nullptr || _sources.Device->Store() == nullptr ||
+        _sources.Device->Interaction() == nullptr || _sources.Scene->UiRoot == nullptr ||
+        _sources.Scene->UiCanvas == nullptr || !_sources.EngineScene.IsValid()) {
+        throw Foundation::InvalidOperationError("The store's window needs a device bound to its scene and players.");
+    }
+    auto& device = *_sources.Device;
+    auto& scene = *_sources.Scene;
+    auto& players = *_sources.Players;
+    auto& root = *scene.UiRoot;
+    auto* session = device.Store();
+    const auto mayManage = [session] { return session->CanLocalSellBuildings(); };
+    // The HUD's frame drives the running features' presentation and shows the shared tutorial's hint. The
+    // store's level and experience from the licence replica. (Coupons, flyers in hand and the timed effects have
+    // no source in this room yet.)
+    {
+        GameHud::Sources hud;
+        hud.Client = session->Client();
+        hud.Economy = device.Economy()->Replica();
+        hud.Customers = session->CustomerReplica();
+        hud.Products = _sources.Content->Products;
+        hud.BusinessDaySeconds = _sources.Content->Customers->BusinessDayDurationSeconds();
+        hud.Inventory = device.Inventory()->Replica();
+        hud.LocalPlayerId = _sources.LocalPlayerId;
+        hud.MayManage = mayManage;
+        hud.Hand = [&players] { return players.CarrySlot(); };
+        _hud = std::make_unique<GameHud>(root, std::move(hud));
+        GameHud::Slots slots;
+        slots.Lighting = _sources.Lighting;
+        slots.TickFeatures = [session](double seconds) { session->TickPresentation(seconds); };
+        slots.Guidance = [session] { return session->Tutorial().Hint(); };
+        if (auto* licences = session->Licences()) {
+            slots.Growth = std::make_shared<Features::Licenses::Client::LicenseProgressionSource>(licences->Replica());
+        }
+        _hud->SetSlots(std::move(slots));
+    }
+    // The management tablet behind the HUD's 经营 button, its pages on the device's runtimes.
+    _tablet = std::make_unique<GameTablet>(engine, root, GameTablet::Sources{&device, mayManage});
+    _tablet->Attach(_hud->View());
+    // The pricing panel the lanes open with the gun (the device's scene binding made it and the labels).
+    _pricing = std::make_unique<GamePricing>(device.Pricing(), root, players.Root());
+    // The counters know the local player and the HUD's UI root (its audio with it) for their own cashier mode and
+    // presentation tick.
+    session->CheckoutStations().BindHud(&players.Root(), &root);
+    // The shelves show the replicated lanes (the manifest's stock until the first snapshot).
+    _lanes = std::make_unique<Session::StoreScene::StoreSceneLanes>(scene, device.Inventory()->Replica());
+    // The boxes stand where the replica puts them (the starter boxes, deliveries, what players set down).
+    _boxes =
+        std::make_unique<Session::StoreScene::StoreSceneBoxes>(_sources.EngineScene, device.Inventory()->Replica());
+    // The door panel sends the open and close requests of the local player (the host checks the right).
+    _doorSurface = std::make_shared<Features::StoreDay::Client::StoreDayClientRuntimeSurface>(
+        std::shared_ptr<Features::StoreDay::Client::StoreDayClientRuntime>(std::shared_ptr<void>(), session->Client()));
+    if (scene.DoorPanel != nullptr) {
+        scene.DoorPanel->Bind(_doorSurface, true);
+    }
+    // Construction mode over the room's construction runtime (B, or Enter() from the tablet) and the expansion page
+    // (X), kept out while the day summary or a view that blocks gameplay is up.
+    _construction = std::make_unique<GameConstruction>(
+        engine, scene, device, &players, GameConstruction::PackagedLevels(_sources.DataDirectory / "tables"),
+        [this] { return (_hud && _hud->SummaryOpen()) || _sources.Scene->UiRoot->IsGameplayInputBlocked(); });
+    // The tablet's construction app enters construction mode (the tablet closes first).
+    _tablet->SetConstructionEntry([this] { _construction->Enter(); });
+    // The tutorial's highlight on what its guidance line is about.
+    _tutorial = std::make_unique<GameTutorial>(
+        engine, GameTutorial::Sources{
+                    session, &scene, [this] { return _sources.Device->Interaction(); }, _sources.LocalPlayerId,
+                    [this]() -> std::optional<Engine::Vec3> {
+                        const auto* avatar = _sources.Players->LocalPlayer();
+                        return avatar ? std::optional(avatar->GetTransform().Position()) : std::nullopt;
+                    },
+                    [this]() -> Engine::RectTransform* {
+                        const bool busy =
+                            (_tablet && _tablet->IsOpen()) || (_construction && _construction->IsActive());
+                        return busy || !_hud ? nullptr : _hud->View().ManagementGuidanceTarget();
+                    },
+                    [this]() -> const Engine::Camera* { return _sources.Players->LocalCamera(); },
+                    [this] { return _sources.Scene->UiRoot->IsGameplayInputBlocked(); }});
+    // The mouse is the world's while playing, the UI's while a view blocks gameplay, construction mode is on (or
+    // the player freed it).
+    _pointer = std::make_unique<GamePointer>(
+        engine, *scene.UiCanvas,
+        [this] {
+            return (_hud && _hud->SummaryOpen()) || _sources.Scene->UiRoot->IsGameplayInputBlocked() ||
+                   (_construction && _construction->IsActive());
+        },
+        _sources.CaptureMouse);
+    if (_sources.CaptureMouse) {
+        root.Notify("按 Esc 释放鼠标，即可点按按钮");
+    }
+    _controls = std::make_unique<GameControls>(engine, *device.Interaction(),
+                                               [this] { return _pointer && _pointer->WorldClicks(); });
+    // The prompts under the aim, below the middle of the screen.
+    _prompt = &Engine::UiBuild::Label(*scene.UiCanvas, "InteractionPrompt", "", {900.0F, 40.0F}, {0.0F, -90.0F});
+    _tick = players.Root().PresentationTicked().Subscribe([this](float delta) { Tick(delta); });
+}
+
+GameStoreUi::~GameStoreUi() {
+    _tick = {};
+    // Construction mode leaves first: it holds the players' camera and input and the scene's UI root.
+    _construction.reset();
+    if (auto* session = _sources.Device->Store()) {
+        session->CheckoutStations().BindHud(nullptr, nullptr);
+    }
+    _controls.reset();
+    if (auto* prompt = _prompt.Get()) {
+        prompt->Object().Destroy();
+    }
+    _prompt = {};
+    _pointer.reset();
+    _pricing.reset();
+    _tutorial.reset();
+    _tablet.reset();
+    _hud.reset();
+    // The player the day summary or the tablet held still walks again.
+    if (_uiBlocked) {
+        _sources.Players->Root().SetUiInputBlocked(false);
+    }
+    _lanes.reset();
+    _boxes.reset();
+    if (_sources.Scene->DoorPanel != nullptr && _doorSurface) {
+        _sources.Scene->DoorPanel->Unbind();
+    }
+    _doorSurface.reset();
+}
+
+void GameStoreUi::Tick(float delta) {
+    _controls->Tick();
+    ShowPrompt();
+    _hud->Tick(delta);
+    _tutorial->Tick();
+    // The player stands still while the day summary or the tablet is up.
+    if (const bool busy = _hud->SummaryOpen() || _tablet->IsOpen(); busy != _uiBlocked) {
+        _uiBlocked = busy;
+        _sources.Players->Root().SetUiInputBlocked(busy);
+    }
+}
+
+void GameStoreUi::ShowPrompt() {
+    auto* label = _prompt.Get();
+    auto* interaction = _sources.Device->Interaction();
+    if (label == nullptr || interaction == nullptr) {
+        return;
+    }
+    std::string text;
+    for (const auto* line :
+         {&interaction->Prompt().Primary, &interaction->Prompt().Secondary, &interaction->Prompt().Drop}) {
+        if (!line->empty()) {
+            text += text.empty() ? *line : "    " + *line;
+        }
+    }
+    if (label->Text() != text) {
+        label->SetText(text);
+    }
+}
+
+}  // namespace Quorvane::Pellowick::Apps::Game

@@ -1,0 +1,110 @@
+#pragma once
+
+// The store as a window shows it over a composed device bound to its scene with the window's players: the HUD
+// (with the day summary and the guidance line), the management tablet behind its 经营 button, the pricing panel the
+// lanes open with the gun, construction mode and the expansion page, the tutorial's highlight, who has the mouse,
+// the keys and clicks that act in the world, the prompt line, the counters' cashier mode, the lanes and boxes the
+// replicas put on the scene and the door panel's requests. Both the window's own store and the store of a room
+// the lobby runs build it once the scene is bound; it ticks on the players' presentation frame and lets go of
+// all of it (in order) when destroyed, before the scene or the device's runtime goes. What the local player may
+// do (manage, build) follows the device's rights. Main thread only.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/foundation/event.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/ui/text_label.hpp"
+#include "features/store_day/hud/door/store_day_client_surface.hpp"
+#include "features/store_day/lighting/store_day_lighting.hpp"
+#include "game_construction.hpp"
+#include "game_controls.hpp"
+#include "game_hud.hpp"
+#include "game_pointer.hpp"
+#include "game_pricing.hpp"
+#include "game_tablet.hpp"
+#include "game_tutorial.hpp"
+#include "session/store_room/store_room_content.hpp"
+#include "session/store_room/store_room_device.hpp"
+#include "session/store_room/store_room_players.hpp"
+#include "session/store_scene/store_scene.hpp"
+#include "session/store_scene/store_scene_boxes.hpp"
+#include "session/store_scene/store_scene_lanes.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+
+// The store scene a window draws in `scene`: the packaged shelves with their unit models, the employees drawn as
+// our figures; the shell follows `construction` (the device's replica). Raises with the scene builder's errors.
+std::unique_ptr<Session::StoreScene::StoreScene> BuildWindowStoreScene(
+    Engine::Scene scene, const Session::StoreRoom::StoreRoomContent& content,
+    std::shared_ptr<Construction::Client::ConstructionReplica> construction);
+
+class GameStoreUi {
+public:
+    struct Sources {
+        // Composed and bound to Scene with Players (BindScene); all four outlive this.
+        Session::StoreRoom::StoreRoomDevice* Device = nullptr;
+        Session::StoreScene::StoreScene* Scene = nullptr;
+        Session::StoreRoom::StoreRoomPlayers* Players = nullptr;
+        const Session::StoreRoom::StoreRoomContent* Content = nullptr;
+        // The engine scene the store scene stands in (the replica's boxes are made there).
+        Engine::Scene EngineScene;
+        // The packaged data folder (its tables give the store levels of construction mode).
+        std::filesystem::path DataDirectory;
+        // The local player's id, as the device's store session knows it.
+        std::string LocalPlayerId;
+        // The scene's day lighting the HUD binds and renders; may be null.
+        Features::StoreDay::Client::StoreDayLighting* Lighting = nullptr;
+        // Captures (true) or releases the mouse; empty: nothing to capture.
+        std::function<void(bool)> CaptureMouse;
+    };
+
+    // Before the device binds the scene: building follows the local player's management right, and a building
+    // committed where the local player stands sets the player down beside it. Undone by the device's
+    // Construction().UnbindClearance().
+    static void PrepareConstruction(Session::StoreRoom::StoreRoomDevice& device, Session::StoreScene::StoreScene& scene,
+                                    Session::StoreRoom::StoreRoomPlayers& players);
+
+    // Builds it all on the scene's UI root (the HUD initialises the root). Raises when a source is missing.
+    GameStoreUi(Engine::EngineInstance& engine, Sources sources);
+    GameStoreUi(const GameStoreUi&) = delete;
+    GameStoreUi& operator=(const GameStoreUi&) = delete;
+    // Construction mode first (it holds the players' camera and input), then the rest, then the door panel.
+    ~GameStoreUi();
+
+    GameHud& Hud() const { return *_hud; }
+    GameTablet& Tablet() const { return *_tablet; }
+    GamePricing& Pricing() const { return *_pricing; }
+    GameConstruction& Construction() const { return *_construction; }
+    GameTutorial& Tutorial() const { return *_tutorial; }
+    GamePointer& Pointer() const { return *_pointer; }
+
+private:
+    // One presentation frame of the players: the controls, the prompt line, the HUD, the tutorial, and the player
+    // standing still while the day summary or the tablet is up.
+    void Tick(float delta);
+    // The interaction's prompts on the prompt line.
+    void ShowPrompt();
+
+    Engine::EngineInstance& _engine;
+    Sources _sources;
+    std::unique_ptr<GameHud> _hud;
+    std::unique_ptr<GameTablet> _tablet;
+    std::unique_ptr<GamePricing> _pricing;
+    std::unique_ptr<Session::StoreScene::StoreSceneLanes> _lanes;
+    std::unique_ptr<Session::StoreScene::StoreSceneBoxes> _boxes;
+    std::shared_ptr<Features::StoreDay::Client::IStoreDayClientSurface> _doorSurface;
+    std::unique_ptr<GameConstruction> _construction;
+    std::unique_ptr<GameTutorial> _tutorial;
+    std::unique_ptr<GamePointer> _pointer;
+    std::unique_ptr<GameControls> _controls;
+    Engine::ObjectRef<Engine::TextLabel> _prompt;
+    Foundation::Subscription _tick;
+    bool _uiBlocked = false;
+};
+
+}  // namespace Quorvane::Pellowick::Apps::Game

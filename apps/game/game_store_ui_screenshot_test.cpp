@@ -1,0 +1,83 @@
+// The store a room's guest sees in a real window (run by the game.HudScreenshot ctest entry under a virtual display;
+// skipped in the ordinary headless run): the lobby's room composition loads the gameplay scene, the HUD is drawn in
+// baked glyphs over the store, and the tablet opens once the host gives the management right. PNGs in artifacts/.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/crypto/random.hpp"
+#include "engine/desktop/desktop_screenshot_for_tests.hpp"
+#include "engine/desktop/widget_tree_drawer.hpp"
+#include "engine/ui/selectable.hpp"
+#include "game_arguments.hpp"
+#include "game_room_composition_for_tests.hpp"
+#include "game_store_ui.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+namespace {
+
+class GameRoomStoreScreenshot : public Engine::Desktop::Testing::DesktopScreenshotTest {};
+
+TEST_F(GameRoomStoreScreenshot, TheRoomsGuestSeesTheHudOverTheStoreAndOpensTheTabletWithTheRight) {
+    auto options = WindowOptions();
+    options.Fonts.Texts = GameFontTexts();
+    OpenWindow(std::move(options), "the game.HudScreenshot test");
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    _engine->Scenes().Register(GameRoomComposition::GameplaySceneId, [](Engine::Scene) {});
+    const auto directory = std::filesystem::temp_directory_path() / ("game-room-store-" + Crypto::NewRandomHexId128());
+    {
+        Session::StoreRoom::Testing::Room room(directory);
+        RoomTesting::RoomGuest guest;
+        // Whatever fails in here, the runtimes stop before the devices go and the save folder is removed.
+        [&] {
+            ASSERT_NO_FATAL_FAILURE(RoomTesting::ComposeRoomGuest(*_engine, room, guest));
+            auto& composition = *guest.Composition;
+            const auto frameUntil = [&](const std::function<bool()>& done, double seconds = 20.0) {
+                return room.StepUntil(
+                    [&] {
+                        _engine->Step(Session::StoreRoom::Testing::FrameSeconds);
+                        return done();
+                    },
+                    seconds);
+            };
+            auto load = composition.LoadGameplaySceneAsync(GameRoomComposition::GameplaySceneId, *guest.Handle);
+            ASSERT_TRUE(frameUntil([&] { return load.IsCompleted(); }));
+            ASSERT_TRUE(load.IsCompletedSuccessfully());
+            auto* ui = composition.Ui();
+            ASSERT_NE(ui, nullptr);
+            room.GrantSelling();
+            const auto offered = [ui] {
+                auto* target = ui->Hud().View().ManagementGuidanceTarget();
+                auto* button = target != nullptr ? target->Object().GetComponent<Engine::Button>() : nullptr;
+                return button != nullptr && button->IsInteractable();
+            };
+            ASSERT_TRUE(frameUntil([&] { return composition.Players()->LocalCamera() != nullptr && offered(); }));
+            frameUntil([] { return false; }, 0.5);
+            Engine::Desktop::WidgetTreeDrawer widgets(*_engine, _backend->Ui(), _backend->Renderer());
+            const auto drawn = Frame();
+            ASSERT_FALSE(drawn.empty());
+            Save(drawn, "game-room-store.png");
+            const auto shown = ExpectLabelsDrawn(widgets, ui->Hud().View().Object(), "hud");
+            EXPECT_NE(std::find(shown.begin(), shown.end(), "第 1 天"), shown.end());
+            ASSERT_TRUE(ui->Tablet().Open());
+            frameUntil([] { return false; }, 0.5);
+            Frame();
+            SaveCaptured("game-room-store-tablet.png");
+            auto unload = composition.UnloadGameplaySceneAsync();
+            ASSERT_TRUE(frameUntil([&] { return unload.IsCompleted(); }));
+            EXPECT_EQ(composition.Ui(), nullptr);
+        }();
+        room.Bench.ShutdownAll();
+        guest = {};
+    }
+    std::filesystem::remove_all(directory);
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Apps::Game

@@ -1,0 +1,146 @@
+// The window's store over a room's devices on one in-process bench. A guest of the room composed as the lobby's
+// rooms compose it: its gameplay scene loads with the HUD, the tablet, the pricing panel and construction mode, the
+// tablet opening only once the host gives the management right; unloading the scene takes it all down and gives
+// the mouse back. The host's own window store over its device: the tablet opens at once and blocks the player;
+// letting go of the store's window frees the player and removes its prompt line.
+
+#include "game_store_ui.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/crypto/random.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/ui/selectable.hpp"
+#include "game_room_composition_for_tests.hpp"
+#include "session/store_room/store_room_for_tests.hpp"
+#include "session/store_room/store_room_scene.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+namespace {
+
+using namespace Session::StoreRoom;
+
+class GameStoreUiTest : public Engine::Testing::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        _engine.Scenes().Register(GameRoomComposition::GameplaySceneId, [](Engine::Scene) {});
+        room = std::make_unique<Testing::Room>(directory);
+    }
+
+    void TearDown() override {
+        // The devices' runtimes stop before the devices let go of their sessions.
+        room->Bench.ShutdownAll();
+        guest = {};
+        room.reset();
+        hostScene.reset();
+        std::filesystem::remove_all(directory);
+        EngineTest::TearDown();
+    }
+
+    // The room and the window's frames together until `condition` holds.
+    bool Until(const std::function<bool()>& condition, double seconds = 20.0) {
+        return room->StepUntil(
+            [&] {
+                _engine.Step(Testing::FrameSeconds);
+                return condition();
+            },
+            seconds);
+    }
+
+    // The HUD's 经营 button answers clicks.
+    static bool ManagementOffered(const GameStoreUi& ui) {
+        auto* target = ui.Hud().View().ManagementGuidanceTarget();
+        auto* button = target != nullptr ? target->Object().GetComponent<Engine::Button>() : nullptr;
+        return button != nullptr && button->IsInteractable();
+    }
+
+    template <typename TaskType>
+    void Await(TaskType task) {
+        ASSERT_TRUE(Until([&] { return task.IsCompleted(); }));
+        ASSERT_TRUE(task.IsCompletedSuccessfully());
+    }
+
+    std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("game-store-ui-" + Crypto::NewRandomHexId128());
+    std::unique_ptr<Testing::Room> room;
+    RoomTesting::RoomGuest guest;
+    // The host's window scene: kept until its device has shut down.
+    std::unique_ptr<Session::StoreScene::StoreScene> hostScene;
+    std::optional<bool> mouseCaptured;
+};
+
+TEST_F(GameStoreUiTest, TheRoomsGuestGetsTheWindowsStoreWithItsRightsAndLosesItWhenTheSceneUnloads) {
+    ASSERT_NO_FATAL_FAILURE(
+        RoomTesting::ComposeRoomGuest(_engine, *room, guest, [this](bool captured) { mouseCaptured = captured; }));
+    auto* composition = guest.Composition.get();
+    Await(composition->LoadGameplaySceneAsync(GameRoomComposition::GameplaySceneId, *guest.Handle));
+    ASSERT_TRUE(composition->GameplayLoaded());
+    auto* ui = composition->Ui();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_TRUE(Until([&] { return composition->Players()->LocalPlayer() != nullptr; }));
+    EXPECT_EQ(ui->Pricing().OpenPanel(), nullptr);
+    EXPECT_FALSE(ui->Construction().IsActive());
+    // A guest the host gave no right: 经营 is disabled and the tablet stays shut.
+    EXPECT_FALSE(ManagementOffered(*ui));
+    EXPECT_FALSE(ui->Tablet().Open());
+    room->GrantSelling();
+    ASSERT_TRUE(Until([&] { return ManagementOffered(*ui); }));
+    ASSERT_TRUE(ui->Tablet().Open());
+    EXPECT_TRUE(composition->Store()->UiRoot->IsGameplayInputBlocked());
+
+    Await(composition->UnloadGameplaySceneAsync());
+    EXPECT_FALSE(composition->GameplayLoaded());
+    EXPECT_EQ(composition->Ui(), nullptr);
+    EXPECT_EQ(composition->Players(), nullptr);
+    EXPECT_NE(mouseCaptured, std::optional<bool>(true)) << "the mouse is given back";
+    // The room runs on without the window's store.
+    Until([] { return false; }, 0.5);
+    EXPECT_EQ(_engine.Scenes().ActiveScene().Name(), "Main");
+}
+
+TEST_F(GameStoreUiTest, TheHostsWindowStoreManagesAtOnceAndLetsThePlayerGoWhenReleased) {
+    auto& host = *room->Host;
+    const auto active = _engine.Scenes().ActiveScene();
+    hostScene = BuildWindowStoreScene(active, Testing::Packaged(), host.Construction().Replica());
+    auto* scene = hostScene.get();
+    auto players = std::make_unique<StoreRoomPlayers>(
+        _engine, active, host, scene->PlayerSpawns[0]->GetTransform().Position(), &scene->Navigation());
+    GameStoreUi::PrepareConstruction(host, *scene, *players);
+    auto motion = MotionOf(*scene);
+    motion.Players = players.get();
+    host.BindScene(_engine, active, std::move(motion));
+    GameStoreUi::Sources sources;
+    sources.Device = &host;
+    sources.Scene = scene;
+    sources.Players = players.get();
+    sources.Content = &Testing::Packaged();
+    sources.EngineScene = active;
+    sources.DataDirectory = PWK_SOURCE_DATA_DIR;
+    sources.LocalPlayerId = host.Store()->LocalPlayerId();
+    auto ui = std::make_unique<GameStoreUi>(_engine, std::move(sources));
+    ASSERT_TRUE(Until([&] { return players->LocalPlayer() != nullptr && ManagementOffered(*ui); }));
+    ASSERT_TRUE(ui->Tablet().Open());
+    Until([] { return false; }, 0.1);
+    EXPECT_TRUE(players->Root().IsInteractionInputBlocked()) << "the player stands still while the tablet is up";
+    ASSERT_NE(scene->UiCanvas->FindChild("InteractionPrompt"), nullptr);
+
+    ui.reset();
+    Until([] { return false; }, 0.1);
+    // The tablet's view stays with the scene's root (it goes with the scene); the player is the store's again.
+    EXPECT_FALSE(players->Root().IsInteractionInputBlocked());
+    EXPECT_EQ(scene->UiCanvas->FindChild("InteractionPrompt"), nullptr);
+    host.Store()->UnbindScene();
+    host.Construction().UnbindClearance();
+    host.ReleasePlayers();
+    players.reset();
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Apps::Game
