@@ -197,6 +197,10 @@ TEST_F(ControllerGameplayGateTest, ADepartureWhoseSceneNeverGoesEndsInTheRecover
     EXPECT_EQ(solo.View->Choices.size(), choices + 1);
     EXPECT_EQ(solo.View->Choices.back().Text, ZadEziApplicationController::DepartureRecoveryText);
 
+    // The unload given up on ends at last, so the departure's wait on it lets go of it before the test ends.
+    solo.Composition->HeldUnload->TrySetCanceled();
+    for (int frame = 0; frame < 5; ++frame) Step();
+
     EXPECT_FALSE(solo.Machine->App().IsQuitRequested());
     recovery.Answer(true);
     EXPECT_TRUE(solo.Machine->App().IsQuitRequested()) << "退出游戏 quits";
