@@ -101,7 +101,9 @@ void StepRoom(StoreRoom& room, const std::vector<std::shared_ptr<Runtime::GameRu
 }
 
 // The host's tick in a frame of its own, so a profiler can collect it alone
-// (`valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*TickHost*'`).
+// (`valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*TickHost*'`). Adding
+// `--separate-callers14=malloc --compress-strings=no` names each allocation's call chain: the `calls=` counts of
+// the `cfn=malloc'...` entries in the output are the allocations by call site (divide by the 600 ticks).
 [[gnu::noinline]] void TickHost(Runtime::GameRuntimeKernel& host) { host.Tick(StoreRoom::FrameSeconds); }
 
 std::vector<std::shared_ptr<Runtime::GameRuntimeKernel>> GuestKernels(StoreRoom& room) {

@@ -100,7 +100,7 @@ void GameDeparture::Say(const std::string& line) const {
     std::fflush(stdout);
 }
 
-void GameDeparture::Start(std::function<void()> ended) {
+void GameDeparture::Start(std::function<void()> ended, GameDepartureForce force) {
     if (_running) {
         return;
     }
@@ -112,16 +112,25 @@ void GameDeparture::Start(std::function<void()> ended) {
     _result = {};
     _result.State = SessionDepartureState::Running;
     _ended = std::move(ended);
-    _returnMessage.clear();
-    _forced = false;
+    _force = std::move(force);
+    _returnMessage = _force.Notice;
+    _forced = _force.Forced();
+    _closing = _force.Closing;
     _teardown = false;
     _forcedCheckpointFailure = false;
     _waiting.reset();
     _running = true;
     _clock.Restart(Now());
     _phaseClock = {};
-    Enter("personal", "正在保存个人进度…");
-    _step = Step::Personal;
+    if (_force.Notice.empty()) {
+        Enter("personal", "正在保存个人进度…");
+        _step = Step::Personal;
+    } else {
+        // A caller's notice: the personal operations are kept on record as evidence instead of settled.
+        ForcedEvidence();
+        Enter("checkpoint", "正在保存本机进度…");
+        _step = Step::Checkpoint;
+    }
     // The work starts on the next frame, so the transition is drawn before anything may hold the main thread.
     _startFrame = _engine.Time().FrameCount();
     _frame = _engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this] { Frame(); });
@@ -177,7 +186,9 @@ void GameDeparture::Frame() {
                 }
                 return;
             case Step::Checkpoint:
-                Checkpoint();
+                if (_engine.Time().FrameCount() != _startFrame) {
+                    Checkpoint();
+                }
                 return;
             case Step::Network:
                 Network();
@@ -223,6 +234,14 @@ void GameDeparture::Personal() {
     if (PreserveEvidence()) {
         _result.PersonalEvidencePreserved = true;
         _returnMessage = "个人进度已保存在本机。";
+        goOn();
+        return;
+    }
+    if (_closing) {
+        // Nobody is left to answer: the personal operations wait on record for their check.
+        _returnMessage = "个人操作记录需要核对。";
+        _forced = true;
+        ForcedEvidence();
         goOn();
         return;
     }
@@ -292,7 +311,7 @@ void GameDeparture::Checkpoint() {
     }
     RecordError("checkpoint", task.Error());
     _result.State = SessionDepartureState::SaveFailed;
-    _forced = _forced || ConnectionLost();
+    _forced = _forced || _closing || ConnectionLost();
     if (_forced) {
         // This save is given up: the room is lost, nothing can keep the player in it.
         _forcedCheckpointFailure = true;
@@ -363,7 +382,7 @@ void GameDeparture::Home() {
     Enter("home", "正在返回主菜单…");
     _result.ReturnMessage = _returnMessage;
     _result.State = SessionDepartureState::Completed;
-    if (_ended && !_returnMessage.empty()) {
+    if (_ended && !_returnMessage.empty() && !_closing) {
         Ask({_returnMessage, "知道了", std::nullopt}, [this](bool) {
             _result.State = SessionDepartureState::Completed;
             Finish();
@@ -435,7 +454,7 @@ void GameDeparture::Finish() {
         if (_stages.ResumeCheckpoint) {
             _stages.ResumeCheckpoint();
         }
-        if (_engine.App().IsCloseRequested()) {
+        if (_engine.App().IsCloseRequested() && !_closing) {
             _engine.App().WithdrawClose();
         }
     }
@@ -474,7 +493,7 @@ void GameDeparture::Fail(const std::exception_ptr& error) {
     const bool shown = _stages.Ask && _stages.Ask({UnfinishedText, "重试返回", std::nullopt},
                                                   [this, alive](std::optional<bool> answer) {
                                                       if (!alive.expired() && answer.value_or(false)) {
-                                                          Start(_ended);
+                                                          Start(_ended, _force);
                                                       }
                                                   });
     if (!shown && _teardown) {

@@ -99,6 +99,17 @@ struct GameDepartureStages {
     std::function<bool(const GameDepartureQuestion& question, std::function<void(std::optional<bool>)> answered)> Ask;
 };
 
+// Why a departure cannot offer to stay in the room (none of it: the player's own leave, which may ask).
+struct GameDepartureForce {
+    // The caller's closing notice (a play-time restriction, a lost room): the personal stage is skipped for the
+    // evidence of the personal operations, and the notice ends the departure.
+    std::string Notice;
+    // The application closes (its shutdown, the window's close): the stages run, a failure is recorded in the
+    // result and the closing notice instead of asked about, and the close is never withdrawn.
+    bool Closing = false;
+    bool Forced() const noexcept { return Closing || !Notice.empty(); }
+};
+
 class GameDeparture {
 public:
     GameDeparture(Engine::EngineInstance& engine, GameDepartureStages stages,
@@ -107,10 +118,10 @@ public:
     GameDeparture& operator=(const GameDeparture&) = delete;
     ~GameDeparture();
 
-    // Begins a departure; `ended` follows a completed one (none: the application quits). While one runs the call
-    // joins it (its argument is dropped); after a departure that could not finish it only shows the recovery
-    // screen.
-    void Start(std::function<void()> ended = {});
+    // Begins a departure; `ended` follows a completed one (none: the application quits); `force` says why it may
+    // not ask the player. While one runs the call joins it (its arguments are dropped); after a departure that
+    // could not finish it only shows the recovery screen.
+    void Start(std::function<void()> ended = {}, GameDepartureForce force = {});
     bool IsRunning() const noexcept { return _running; }
     // The current or last departure's result.
     const SessionDepartureResult& Result() const noexcept { return _result; }
@@ -169,6 +180,7 @@ private:
     std::int64_t _generation = 0;
     SessionDepartureResult _result;
     std::function<void()> _ended;
+    GameDepartureForce _force;  // the current or last departure's
     Clock _clock;       // the departure's automatic work
     Clock _phaseClock;  // the current stage
     Step _step = Step::Idle;
@@ -181,6 +193,7 @@ private:
     std::int64_t _startFrame = -1;  // the frame the departure began in
     bool _running = false;
     bool _forced = false;
+    bool _closing = false;  // the application closes: nothing is asked, the close is never withdrawn
     bool _teardown = false;
     bool _forcedCheckpointFailure = false;
     bool _requiresRestart = false;

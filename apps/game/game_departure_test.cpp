@@ -1,6 +1,7 @@
 // The store's departure on the frames of a headless engine: the stages in order with their log lines and the
 // quit at the end, the questions after a failed save (retry, stay) with the answering time left out of the limit,
-// the time limit's recovery screen, a lost room, and the retry offered after an error of the departure itself.
+// the time limit's recovery screen, a lost room, a forced departure (the application closing, a caller's notice)
+// that asks nothing, and the retry offered after an error of the departure itself.
 
 #include "game_departure.hpp"
 
@@ -274,6 +275,65 @@ TEST_F(GameDepartureTest, ARoomLostDuringTheSaveGoesOnWithoutAskingAndSaysSoBefo
     EXPECT_FALSE(departure.Result().LocalSaved);
     EXPECT_EQ(departure.Result().ReturnMessage, "\n本次进度未保存。");
     EXPECT_TRUE(_engine.App().IsPlaying());  // the lobby's road: no quit
+}
+
+TEST_F(GameDepartureTest, AForcedDepartureAsksNothingRunsItsStagesAndReportsWhatFailed) {
+    struct Case {
+        const char* Name;
+        GameDepartureForce Force;
+        bool PersonalSafe;
+        bool CheckpointFails;
+        Strings Ran;
+        const char* Notice;
+        bool LocalSaved;
+    };
+    const Case cases[] = {
+        {"closing, personal unsafe", {"", true}, false, false, {"personal", "checkpoint", "network"},
+         "个人操作记录需要核对。\n部分个人操作尚待核对。", true},
+        {"closing, the save fails", {"", true}, true, true, {"personal", "checkpoint", "network"},
+         "\n本次进度未保存。", false},
+        {"a caller's notice", {"今日可玩时长已用完。", false}, true, false, {"checkpoint", "network"},
+         "今日可玩时长已用完。\n部分个人操作尚待核对。", true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.Name);
+        Engine::EngineInstance engine(Engine::Testing::TestOptions(_logSink));
+        engine.Scenes().Register("Main", [](Engine::Scene) {});
+        engine.Start("Main");
+        Journal journal;
+        journal.PersonalSafe = {row.PersonalSafe};
+        GameDeparture departure(engine, journal.Stages());
+        // The window's close began it: a forced departure never withdraws the close.
+        engine.App().SetCloseHandler([&] { departure.Start([&journal] { ++journal.Ended; }, row.Force); });
+        engine.App().RequestClose();
+        Strings told;  // the single-button notices shown; nothing else may be asked
+        for (int frame = 0; frame < 10 && journal.Ended == 0; ++frame) {
+            engine.Step(0.1);
+            if (journal.Asked) {
+                EXPECT_FALSE(journal.Asked->No.has_value()) << "asked: " << journal.Asked->Message;
+                told.push_back(journal.Asked->Message);
+                journal.Reply(true);
+            }
+            if (!journal.Checkpoints.empty() && !journal.Checkpoints.back().GetTask().IsCompleted()) {
+                if (row.CheckpointFails) {
+                    journal.Checkpoints.back().SetException(std::make_exception_ptr(std::runtime_error("disk full")));
+                } else {
+                    journal.Checkpoints.back().SetResult();
+                }
+            }
+            if (!journal.Ran.empty() && journal.Ran.back() == "network") journal.NetworkDone.TrySetResult();
+        }
+        EXPECT_EQ(journal.Ended, 1);
+        // The application's close tells nobody; a caller's notice is shown before the lobby.
+        EXPECT_EQ(told, row.Force.Closing ? Strings{} : Strings{row.Notice});
+        EXPECT_EQ(journal.Ran, row.Ran);
+        const SessionDepartureResult& result = departure.Result();
+        EXPECT_EQ(result.State, State::Completed);
+        EXPECT_EQ(result.ReturnMessage, row.Notice);
+        EXPECT_EQ(result.LocalSaved, row.LocalSaved);
+        EXPECT_TRUE(engine.App().IsCloseRequested());
+        EXPECT_TRUE(engine.App().IsPlaying());  // the caller quits once the room is left
+    }
 }
 
 TEST_F(GameDepartureTest, AnErrorOfTheDepartureItselfRestoresTheStoreAndOffersToLeaveAgain) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/transform.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/texture.hpp"
 
@@ -35,6 +36,14 @@ Features::StoreDay::Client::StoreDayLighting& MakeDayLighting(Engine::EngineInst
     settings.EveningSky = PlainSky(shader, "Evening", {230, 160, 110});
     settings.SunsetSky = PlainSky(shader, "Sunset", {200, 100, 80});
     settings.NightSky = PlainSky(shader, "Night", {12, 18, 40});
+    return lighting;
+}
+
+Features::StoreDay::Client::StoreDayLighting& MakeStoreDayLighting(Engine::EngineInstance& engine) {
+    auto& sun = engine.CreateObject("Sun");
+    sun.GetTransform().SetLocalEulerAngles({50.0F, 30.0F, 0.0F});
+    auto& lighting = MakeDayLighting(engine, sun.AddComponent<Engine::DirectionalLight>());
+    sun.GetTransform().SetParent(&lighting.Object().GetTransform());
     return lighting;
 }
 

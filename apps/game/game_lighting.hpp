@@ -14,4 +14,8 @@ namespace Quorvane::Pellowick::Apps::Game {
 Features::StoreDay::Client::StoreDayLighting& MakeDayLighting(Engine::EngineInstance& engine,
                                                               Engine::DirectionalLight& sun);
 
+// The store's own sun (50 degrees down, turned 30 degrees) on a child "Sun" of a new lighting object of the active
+// scene, with the lighting over it; not bound yet. Destroying the lighting's object takes the sun with it.
+Features::StoreDay::Client::StoreDayLighting& MakeStoreDayLighting(Engine::EngineInstance& engine);
+
 }  // namespace Quorvane::Pellowick::Apps::Game

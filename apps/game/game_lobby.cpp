@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 #include "app/controller/zadezi_application_bootstrap.hpp"
 #include "app/lobby_view/leaderboard_panel_view.hpp"
@@ -43,18 +44,6 @@ Foundation::Threading::Task<std::optional<App::LobbyView::LeaderboardPage>> Game
 
 }  // namespace
 
-std::string GameLobbyStoreError(std::exception_ptr error) {
-    constexpr const char* Unfinished = "存档操作未完成，原进度已保留。请刷新后重试。";
-    if (!error) return Unfinished;
-    try {
-        std::rethrow_exception(error);
-    } catch (const Foundation::ArgumentError&) {
-        return "请输入有效的Pellowick名称（最多24字）。";
-    } catch (...) {
-        return Unfinished;
-    }
-}
-
 GameLobby::GameLobby(std::optional<std::string> profile, bool development,
                      Foundation::Threading::Dispatcher& dispatcher)
     : _accountName(profile.value_or("player")), _development(development), _dispatcher(&dispatcher) {
@@ -68,14 +57,13 @@ GameLobby::GameLobby(std::optional<std::string> profile, bool development,
 }
 
 GameLobby::~GameLobby() {
-    _storePage.clear();
+    if (_roomComposition) _roomComposition->SetLeaveOnClose({});
     // The engine's shutdown may have released the controller already: only a controller still bound is touched.
     const auto* bootstrap = App::Controller::ZadEziApplicationBootstrap::Instance();
     if (_controller != nullptr && bootstrap != nullptr && bootstrap->Controller() == _controller &&
         !_controller->IsDisposed()) {
         _controller->Operations().OpenSinglePlayer = nullptr;
-        _controller->Operations().ShowRoomStores = nullptr;
-        _controller->Operations().PrepareRoomStore = nullptr;
+        _controller->Stores().SinglePlayerStoreChosen = nullptr;
         _controller->ServiceSources().ShowLeaderboardPanel = nullptr;
         _controller->ServiceSources().CloseLeaderboardPanel = nullptr;
     }
@@ -115,6 +103,13 @@ App::Controller::ZadEziApplicationControllerOptions GameLobby::Configuration() {
         Say("the lobby view is shown");
         return std::make_shared<GameLobbyView>(*_screens, _root);
     };
+    // The store page of the controller's store choice, on the same screens; the accounts' folders beside the
+    // stand-in's.
+    options.Stores.PersistentDataDirectory = PersistentRoot();
+    options.Stores.ShowStoreView = [this]() -> std::shared_ptr<App::Controller::IZadEziStoreView> {
+        if (_screens == nullptr) return nullptr;
+        return std::make_shared<GameStorePage>(*_screens);
+    };
     options.NotifyTip = [this](const std::string& message) {
         if (_root != nullptr) _root->Notify(message);
     };
@@ -143,6 +138,7 @@ App::Controller::ZadEziApplicationControllerOptions GameLobby::Configuration() {
 void GameLobby::SetRoomComposition(std::shared_ptr<GameRoomComposition> composition) {
     _roomComposition = std::move(composition);
     if (!_roomComposition) return;
+    _roomComposition->SetLeaveOnClose([this](std::function<void()> quit) { LeaveOnClose(std::move(quit)); });
     try {
         _roomComposition->ConfigureRuntimeSettings(_runtime);
     } catch (const std::exception& failure) {
@@ -156,8 +152,11 @@ std::optional<GameRoomStore> GameLobby::RoomStore() const {
         return std::nullopt;
     }
     const auto& account = *_controller->PreparedAccount().Account();
-    if (_roomChoice && _roomChoice->Owner == account.OpenId()) {
-        return GameRoomStore{_roomChoice->Title, _roomChoice->SaveDirectory};
+    // The store selected on the store page for the room created last.
+    if (const auto& selected = _controller->Stores().Selection(); selected && selected->Owner == account.OpenId()) {
+        return GameRoomStore{selected->Title, _controller->Online().Saves().AccountDirectory(PersistentRoot(),
+                                                                                             account.OpenId()) /
+                                                  selected->SaveId};
     }
     return GameRoomStore{App::Slots::StoreSlotNames::DefaultName(account.DisplayName()),
                          _controller->Online().Saves().AccountDirectory(PersistentRoot(), account.OpenId()) / "room"};
@@ -172,8 +171,9 @@ void GameLobby::Attach(App::Controller::ZadEziApplicationController& controller)
     _controller = &controller;
     auto& operations = controller.Operations();
     operations.OpenSinglePlayer = [this] { OpenSinglePlayer(); };
-    operations.ShowRoomStores = [this] { OpenRoomStores(); };
-    operations.PrepareRoomStore = [this] { return PrepareRoomStore(); };
+    // A single-player store chosen on the controller's store page runs in the window as its own store.
+    controller.Stores().SinglePlayerStoreChosen = [this](const App::Slots::StoreSlotSelection& selection,
+                                                         std::int32_t slot) { StoreChosen(selection, slot); };
     // The leaderboard button's panel on the lobby's UI root; its pages and notice come from the controller.
     auto& sources = controller.ServiceSources();
     sources.ShowLeaderboardPanel = [this](App::Controller::ZadEziLeaderboardLoader loader,
@@ -197,44 +197,6 @@ void GameLobby::Attach(App::Controller::ZadEziApplicationController& controller)
     sources.CloseLeaderboardPanel = [this] {
         if (_root != nullptr) _root->Close<App::LobbyView::LeaderboardPanelView>();
     };
-    auto& screens = *_screens;
-    _storePage.push_back(screens.StoreChosen.Subscribe([this](std::int32_t slot) { ChooseStore(slot); }));
-    _storePage.push_back(screens.StoresBackRequested.Subscribe([this] {
-        // A room's store page goes back to the room browser; the single-player one to the landing page.
-        if (std::exchange(_choosingRoomStore, false)) {
-            _roomSlot.reset();
-            if (const auto& back = _controller->Operations().BackFromRoomStores) back();
-            return;
-        }
-        if (_controller->CanPresent()) _screens->ShowLanding({});
-    }));
-    _storePage.push_back(screens.StoreRefreshRequested.Subscribe([this] {
-        if (_library && _controller->CanPresent()) _screens->RefreshStoreCards(Cards(), _library->IsBusy());
-    }));
-    _storePage.push_back(screens.StoreRenameRequested.Subscribe(
-        [this](std::int32_t slot, const std::string& title) { RenameStore(slot, title); }));
-    _storePage.push_back(screens.StoreDeleteRequested.Subscribe([this](std::int32_t slot) { DeleteStore(slot); }));
-    _storePage.push_back(screens.StoreQuarantineRequested.Subscribe([this](std::int32_t slot) {
-        if (!_library) return;
-        try {
-            _library->QuarantineMetadata(slot);
-            _screens->CloseStoreDialog();
-            _screens->RefreshStoreCards(Cards(), _library->IsBusy());
-        } catch (...) {
-            StoreFailed(std::current_exception());
-        }
-    }));
-}
-
-void GameLobby::StoreFailed(std::exception_ptr error) {
-    // The terminal keeps the library's own message; the player sees the page's text.
-    std::fprintf(stderr, "pellowick-game: [StoreSlots] %s\n", error ? Foundation::ErrorMessage(error).c_str() : "unknown");
-    Error(GameLobbyStoreError(error));
-}
-
-void GameLobby::Error(const std::string& text) {
-    Say(text);
-    if (_controller != nullptr && _controller->CanPresent()) _screens->ShowTransientError(text);
 }
 
 void GameLobby::Login() {
@@ -262,142 +224,22 @@ void GameLobby::OpenSinglePlayer() {
         return;
     }
     _controller->SessionMode = App::Controller::GameSessionMode::SinglePlayer;
-    _choosingRoomStore = false;
-    _roomSlot.reset();
-    if (EnsureLibrary()) ShowStores();
+    Say("the store page");
+    _controller->Stores().OpenStores();
 }
 
-bool GameLobby::EnsureLibrary() {
-    const std::string owner = _controller->PreparedAccount().Account()->OpenId();
-    try {
-        if (!_library || _library->Owner() != owner) {
-            _library.reset();
-            const auto directory = _controller->Online().Saves().AccountDirectory(PersistentRoot(), owner);
-            _library = std::make_unique<App::Slots::StoreSlotLibrary>(directory, owner);
-        }
-        return true;
-    } catch (...) {
-        _screens->ShowStores({}, false);
-        StoreFailed(std::current_exception());
-        return false;
-    }
-}
-
-void GameLobby::OpenRoomStores() {
-    if (_controller == nullptr || !_controller->CanPresent() || !SignedIn()) return;
-    _choosingRoomStore = true;
-    _roomSlot.reset();
-    if (EnsureLibrary()) ShowStores();
-}
-
-bool GameLobby::PrepareRoomStore() {
-    // Without a slot chosen on the store page the room keeps the account's room store.
-    if (!_choosingRoomStore || !_roomSlot) return true;
-    if (!_library || _library->IsBusy() || !SignedIn()) return false;
+void GameLobby::StoreChosen(const App::Slots::StoreSlotSelection& selection, std::int32_t slot) {
     const auto& account = *_controller->PreparedAccount().Account();
-    try {
-        std::string name = _screens->RequestedRoomName();
-        if (name.empty()) name = App::Slots::StoreSlotNames::DefaultName(account.DisplayName());
-        const auto selection = _library->Select(*_roomSlot, name);
-        GameLobbyChoice chosen;
-        chosen.Slot = *_roomSlot;
-        chosen.Title = selection.Title;
-        chosen.SaveId = selection.SaveId;
-        chosen.SaveDirectory =
-            _controller->Online().Saves().AccountDirectory(PersistentRoot(), account.OpenId()) / selection.SaveId;
-        chosen.Owner = account.OpenId();
-        Say("the room's store " + std::to_string(chosen.Slot + 1) + ": " + chosen.Title);
-        _roomChoice = std::move(chosen);
-        _choosingRoomStore = false;
-        _roomSlot.reset();
-        return true;
-    } catch (...) {
-        StoreFailed(std::current_exception());
-        return false;
-    }
-}
-
-std::vector<App::Slots::StoreSlotCard> GameLobby::Cards() {
-    if (!_library) return {};
-    const auto cards = _library->Cards();
-    return {cards.begin(), cards.end()};
-}
-
-void GameLobby::ShowStores() {
-    const auto cards = Cards();
-    Say("the store page with " + std::to_string(cards.size()) + " slots");
-    _screens->ShowStores(cards, _library->IsBusy());
-}
-
-void GameLobby::ChooseStore(std::int32_t slot) {
-    if (!_library || _library->IsBusy() || _chosen || _controller == nullptr || !_controller->CanPresent() ||
-        _controller->IsTransitionInProgress() || !SignedIn()) {
-        return;
-    }
-    const auto cards = Cards();
-    if (slot < 0 || static_cast<std::size_t>(slot) >= cards.size()) return;
-    const auto& card = cards[static_cast<std::size_t>(slot)];
-    if (card.Empty && !_library->CanCreateOffline(slot)) {
-        Error(OfflineSlotMessage);
-        return;
-    }
-    if (card.Error) {
-        Error(*card.Error);
-        return;
-    }
-    if (card.Conflict) {
-        _screens->ShowStoreConflict(card);
-        return;
-    }
-    if (_choosingRoomStore) {
-        // A room's store: its settings on the create page; the room is created from there.
-        _roomSlot = slot;
-        Say("store " + std::to_string(slot + 1) + " chosen for a room");
-        _screens->ShowStoreSettings(card, App::Slots::StoreSlotNames::DefaultName(
-                                              _controller->PreparedAccount().Account()->DisplayName()));
-        return;
-    }
-    try {
-        const auto selection =
-            _library->Select(slot, App::Slots::StoreSlotNames::DefaultName(
-                                       _controller->PreparedAccount().Account()->DisplayName()));
-        GameLobbyChoice chosen;
-        chosen.Slot = slot;
-        chosen.Title = selection.Title;
-        chosen.SaveId = selection.SaveId;
-        chosen.SaveDirectory =
-            _controller->Online().Saves().AccountDirectory(PersistentRoot(),
-                                                           _controller->PreparedAccount().Account()->OpenId()) /
-            selection.SaveId;
-        chosen.Owner = _controller->PreparedAccount().Account()->OpenId();
-        Say("store " + std::to_string(slot + 1) + " chosen: " + chosen.Title);
-        _chosen = std::move(chosen);
-        _screens->SetBusy(true, "正在进入游戏…");
-    } catch (...) {
-        StoreFailed(std::current_exception());
-    }
-}
-
-void GameLobby::RenameStore(std::int32_t slot, const std::string& title) {
-    if (!_library) return;
-    try {
-        _library->Rename(slot, title);
-        _screens->CloseStoreDialog();
-        _screens->RefreshStoreCards(Cards(), _library->IsBusy());
-    } catch (...) {
-        StoreFailed(std::current_exception());
-    }
-}
-
-void GameLobby::DeleteStore(std::int32_t slot) {
-    if (!_library) return;
-    try {
-        _library->Delete(slot);
-        _screens->CloseStoreDialog();
-        _screens->RefreshStoreCards(Cards(), _library->IsBusy());
-    } catch (...) {
-        StoreFailed(std::current_exception());
-    }
+    GameLobbyChoice chosen;
+    chosen.Slot = slot;
+    chosen.Title = selection.Title;
+    chosen.SaveId = selection.SaveId;
+    chosen.SaveDirectory =
+        _controller->Online().Saves().AccountDirectory(PersistentRoot(), account.OpenId()) / selection.SaveId;
+    chosen.Owner = account.OpenId();
+    Say("store " + std::to_string(slot + 1) + " chosen: " + chosen.Title);
+    _chosen = std::move(chosen);
+    if (_controller->CanPresent()) _screens->SetBusy(true, "正在进入游戏…");
 }
 
 void GameLobby::Leave() {
@@ -421,8 +263,32 @@ void GameLobby::Return() {
     if ((_pilotSlot = std::exchange(_pilotReturnSlot, std::nullopt))) _pilotStage = 1;
 }
 
+void GameLobby::LeaveOnClose(std::function<void()> quit) {
+    if (_closeShutdown) return;  // the room is being left already
+    const auto* bootstrap = App::Controller::ZadEziApplicationBootstrap::Instance();
+    if (_controller == nullptr || bootstrap == nullptr || bootstrap->Controller() != _controller ||
+        _controller->IsDisposed()) {
+        quit();
+        return;
+    }
+    Say("the window closes: leaving the room in stages");
+    _closeQuit = std::move(quit);
+    _closeShutdown = _controller->ShutdownAsync();
+}
+
 void GameLobby::Tick() {
+    // The shutdown of a window close ends: the game quits (the controller is disposed as the engine ends).
+    if (_closeShutdown && _closeShutdown->IsCompleted() && _closeQuit) {
+        if (const auto error = _closeShutdown->Error()) {
+            std::fprintf(stderr, "pellowick-game: leaving the room as the window closed: %s\n",
+                         Foundation::ErrorMessage(error).c_str());
+        }
+        Say("the room is left; the game ends");
+        std::exchange(_closeQuit, {})();
+        return;
+    }
     if (_controller == nullptr || _controller->IsDisposed()) return;
+    if (_closeShutdown) return;  // closing: no pilot presses, no lobby work
     // The platform's main-thread work (the play-time checks the sign-in waits for) runs in the controller's
     // transport ingress, which the engine bridge calls every frame.
     _controller->Tick();

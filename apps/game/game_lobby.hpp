@@ -2,15 +2,16 @@
 
 // The window's production start: the first scene "Lobby" holds the UI root with the lobby screens and the
 // production configuration, whose controller starts the platform (the stand-in, started when none answers) and
-// shows the screens. The sign-in is the controller's; the game plugs the store choice into it: the store page
-// lists the signed-in account's three store slots. In single player, choosing or creating one ends the lobby
-// with the chosen store, which the window then starts; for a room (the room browser's 创建房间) the chosen slot
-// leads to the create page, and creating the room selects it under the typed name as the room's store.
+// shows the screens. The sign-in and the store choice are the controller's: its store page lists the signed-in
+// account's three store slots. In single player, choosing or creating one ends the lobby with the chosen store,
+// which the window then starts; for a room (the room browser's 创建房间) the chosen slot leads to the create
+// page, and creating the room selects it under the typed name as the room's store.
 
 #include <chrono>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,7 @@
 #include "game_lobby_view.hpp"
 #include "game_room_composition.hpp"
 #include "game_platform_standin.hpp"
+#include "game_store_page.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "presentation/ui/in_game_ui_scene_binding.hpp"
 
@@ -43,9 +45,6 @@ struct GameLobbyChoice {
     std::string Owner;  // the account's open id
 };
 
-// What the store error of a store page operation shows the player (the library's own messages never are).
-std::string GameLobbyStoreError(std::exception_ptr error);
-
 // The room pilot's script (see game_lobby_room_pilot.cpp).
 struct GameLobbyRoomPilot {
     bool Host = true;
@@ -60,7 +59,6 @@ struct GameLobbyRoomPilot {
 class GameLobby final {
 public:
     static constexpr const char* SceneName = "Lobby";
-    static constexpr const char* OfflineSlotMessage = "请先联网刷新，确认此槽位的云端存档。";
 
     // `profile`: the player (--pwk-profile=), "player" when none; `development`: a development build;
     // `dispatcher`: the engine's main thread.
@@ -92,6 +90,10 @@ public:
     // Presses the buttons a player would (sign in, single player, store slot `slot`), one a frame when they can
     // be used: the test run of the single-player road.
     void PilotSinglePlayer(std::int32_t slot) { _pilotSlot = slot; }
+    // The window closes while a room runs: the controller's shutdown leaves the room in stages (the store's
+    // departure as the application closes, the scene, the room's network stage), then `quit` runs on a frame.
+    // Without a live controller `quit` runs at once.
+    void LeaveOnClose(std::function<void()> quit);
     // Puts the lobby screens away (hidden, the mouse no longer pressing them) for the chosen store.
     void Leave();
     // The lobby again after the store was left: its screens on the landing page, no store chosen; a pilot that
@@ -108,24 +110,12 @@ private:
     void Login();
     void FinishLogin();
     void OpenSinglePlayer();
-    // The store page for a room to create (the controller's ShowRoomStores), and the chosen slot selected when
-    // the room is created (its PrepareRoomStore: false when the store could not be selected).
-    void OpenRoomStores();
-    bool PrepareRoomStore();
-    // The signed-in account's library (made or kept); false after showing why it cannot be made.
-    bool EnsureLibrary();
-    void ShowStores();
-    std::vector<App::Slots::StoreSlotCard> Cards();
-    void ChooseStore(std::int32_t slot);
-    void RenameStore(std::int32_t slot, const std::string& title);
-    void DeleteStore(std::int32_t slot);
+    // The controller's single-player choice: the store the window leaves the lobby for.
+    void StoreChosen(const App::Slots::StoreSlotSelection& selection, std::int32_t slot);
     void PilotStep();
     // The room pilot from the environment (development builds), and one of its steps a frame.
     void ReadRoomPilot();
     void RoomPilotStep();
-    void Error(const std::string& text);
-    // A store page operation failed: logged, then shown as the page's error.
-    void StoreFailed(std::exception_ptr error);
     std::filesystem::path PersistentRoot() const;
 
     std::string _accountName;
@@ -142,17 +132,15 @@ private:
     App::Controller::ZadEziApplicationController* _controller = nullptr;
     bool _signInSeen = false;  // the controller's sign-in announced
     bool _singlePlayerAfterLogin = false;
-    std::unique_ptr<App::Slots::StoreSlotLibrary> _library;
     std::optional<GameLobbyChoice> _chosen;
-    bool _choosingRoomStore = false;          // the store page is open for a room
-    std::optional<std::int32_t> _roomSlot;    // the slot chosen there
-    std::optional<GameLobbyChoice> _roomChoice;  // the store selected for the last room created
     std::shared_ptr<GameRoomComposition> _roomComposition;
-    std::vector<Foundation::Subscription> _storePage;
     std::optional<std::int32_t> _pilotSlot;
     std::optional<std::int32_t> _pilotReturnSlot;  // the pilot's slot while the store runs
     std::int32_t _pilotStage = 0;
     std::optional<GameLobbyRoomPilot> _roomPilot;
+    // The shutdown a window close began, and the quit that follows it.
+    std::optional<Foundation::Threading::Task<void>> _closeShutdown;
+    std::function<void()> _closeQuit;
 };
 
 }  // namespace Quorvane::Pellowick::Apps::Game

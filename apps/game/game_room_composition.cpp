@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/controller/zadezi_application_bootstrap.hpp"
+#include "app/controller/zadezi_application_controller.hpp"
 #include "app/runtime/zadezi_runtime_handle.hpp"
 #include "content/text_moderation/local_text_moderation.hpp"
 #include "core/foundation/errors.hpp"
@@ -11,7 +13,9 @@
 #include "session/store_room/store_room_players.hpp"
 #include "session/store_room/store_room_scene.hpp"
 #include "session/store_scene/store_scene_art.hpp"
+#include "game_lighting.hpp"
 #include "game_store.hpp"
+#include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {
@@ -28,7 +32,13 @@ constexpr std::int32_t RoomGuestSeatCount = 3;
 GameRoomComposition::GameRoomComposition(Engine::EngineInstance& engine, GameRoomSettings settings)
     : _engine(engine), _settings(std::move(settings)) {
     // A closed window lets go of the gameplay scene's bindings before the engine destroys the scene.
-    _quitting = _engine.App().Quitting().Subscribe([this] { ReleaseStoreScene(); });
+    _quitting = _engine.App().Quitting().Subscribe([this] {
+        if (_departure && _departure->IsRunning()) {
+            std::printf("pellowick-game: closed again while leaving the room; quit at once\n");
+            std::fflush(stdout);
+        }
+        ReleaseStoreScene();
+    });
 }
 
 GameRoomComposition::~GameRoomComposition() {
@@ -82,7 +92,22 @@ void GameRoomComposition::CollectRuntimeModules(App::Runtime::ZadEziRuntimeFacto
     }
     if (!_settings.PersonalDirectory.empty()) settings.Services.PersonalDirectory = _settings.PersonalDirectory;
     _device = std::make_unique<StoreRoomDevice>(*_content, settings);
+    if (_device->Restored()) {
+        std::printf("pellowick-game: the room's store resumes from revision %lld\n",
+                    static_cast<long long>(_device->SavedCheckpointRevision()));
+    }
     _parts = _device->PrepareComposition();
+    // From here a closed window leaves the room in stages before the game ends; closed again, it ends at once.
+    _closeHandlerSet = true;
+    _engine.App().SetCloseHandler([this] {
+        if (!_leaveOnClose) {
+            _engine.App().Quit();
+            return;
+        }
+        std::printf("pellowick-game: the window closes; the room is left first\n");
+        std::fflush(stdout);
+        _leaveOnClose([&engine = _engine] { engine.App().Quit(); });
+    });
     modules.insert(modules.end(), _parts.Modules.begin(), _parts.Modules.end());
     std::printf("pellowick-game: the room's store is composed as the %s\n", settings.Host ? "host" : "guest");
     std::fflush(stdout);
@@ -139,9 +164,13 @@ Foundation::Threading::Task<void> GameRoomComposition::LoadGameplaySceneAsync(
     _players = std::make_unique<StoreRoomPlayers>(_engine, scene, *_device, spawns[spawn]->GetTransform().Position(),
                                                   &_store->Navigation());
     GameStoreUi::PrepareConstruction(*_device, *_store, *_players);
-    auto motion = MotionOf(*_store);
-    motion.Players = _players.get();
-    _device->BindScene(_engine, scene, std::move(motion));
+    // The customers' figures walk on the store's mesh as in the window's own store: the host's are the customers'
+    // bodies, a guest's follow the host's motion pages.
+    _customers = std::make_unique<GameStoreCustomers>(*_store, *_players);
+    _device->BindScene(_engine, scene, _customers->Motion());
+    // The store's sun over the business day; the HUD binds it (taking over the lobby's sky and light) and its
+    // release gives them back.
+    _lighting = &MakeStoreDayLighting(_engine);
     // The window's store over the bound device: what a guest may do follows the rights the host gives it.
     GameStoreUi::Sources ui;
     ui.Device = _device.get();
@@ -153,21 +182,68 @@ Foundation::Threading::Task<void> GameRoomComposition::LoadGameplaySceneAsync(
     ui.LocalPlayerId = _device->Store()->LocalPlayerId();
     if (ui.LocalPlayerId.empty()) ui.LocalPlayerId = _device->Settings().PlayerId;
     ui.CaptureMouse = _settings.CaptureMouse;
+    ui.Lighting = _lighting.Get();
     _ui = std::make_unique<GameStoreUi>(_engine, std::move(ui));
+    MakeSettingsPanel();
     _onScreen = true;
     std::printf("pellowick-game: the room's store is on screen\n");
     std::fflush(stdout);
 }
 
+void GameRoomComposition::MakeSettingsPanel() {
+    // The device settings reach the local player as it comes; 返回大厅 leaves the room as the lobby's exit does.
+    auto* bridge = Runtime::GameRuntimeBehaviour::Instance(_engine);
+    GameSettings::Targets targets;
+    targets.Players = [this]() -> Features::Player::Client::PlayerFeatureRoot* {
+        return _players ? &_players->Root() : nullptr;
+    };
+    targets.Camera = [this]() -> Engine::Camera* { return _players ? _players->LocalCamera() : nullptr; };
+    targets.Input = [this]() -> Features::Player::Client::InputSystemPlayerInputSource* {
+        auto* avatar = _players ? _players->LocalPlayer() : nullptr;
+        return avatar != nullptr ? avatar->InputSource() : nullptr;
+    };
+    targets.ReturnHome = [this] { LeaveRoom(); };
+    auto* audio = bridge != nullptr ? bridge->Audio() : nullptr;
+    _settingsPanel = std::make_unique<GameSettings>(_engine, *_store->UiRoot, audio, std::move(targets));
+}
+
+void GameRoomComposition::LeaveRoom() {
+    if (_departure && _departure->IsRunning()) return;  // leaving already
+    if (_settings.LeaveRoom) {
+        std::printf("pellowick-game: leaving the room for the lobby\n");
+        std::fflush(stdout);
+        _settings.LeaveRoom();
+        return;
+    }
+    const auto* bootstrap = App::Controller::ZadEziApplicationBootstrap::Instance();
+    auto* controller = bootstrap != nullptr ? bootstrap->Controller() : nullptr;
+    if (controller == nullptr || controller->IsDisposed() || controller->IsClosing() ||
+        controller->IsTransitionInProgress()) {
+        std::fprintf(stderr, "pellowick-game: the room cannot be left now\n");
+        return;
+    }
+    std::printf("pellowick-game: leaving the room for the lobby\n");
+    std::fflush(stdout);
+    controller->HandleExitRequested();
+}
+
 void GameRoomComposition::ReleaseStoreScene() {
-    // As the window's own store lets go: its presentation first, the scene's bindings next, then the players bound
-    // with it.
+    // As the window's own store lets go: its presentation first (the settings panel leading), the scene's bindings
+    // next, then the customers' figures and the players bound with it; the store's sun last (the HUD gave the
+    // lobby's sky and light back as it went).
     _onScreen = false;
+    _settingsPanel.reset();
     _ui.reset();
     if (_device && _device->Store() != nullptr) _device->Store()->UnbindScene();
     if (_device && _players) _device->Construction().UnbindClearance();
+    _customers.reset();
     if (_device) _device->ReleasePlayers();
     _players.reset();
+    if (auto* lighting = _lighting.Get()) {
+        lighting->Unbind();
+        lighting->Object().Destroy();
+    }
+    _lighting = {};
     // The store scene's objects stay until the device is shut down: it keeps what it bound of them till then.
 }
 
@@ -189,12 +265,16 @@ GameDepartureStages GameRoomComposition::DepartureStages() {
     return stages;
 }
 
-Foundation::Threading::Task<bool> GameRoomComposition::PrepareToLeaveAsync() {
+Foundation::Threading::Task<bool> GameRoomComposition::PrepareToLeaveAsync(
+    const App::Controller::ZadEziLeaveReason& reason) {
     if (!_device) co_return true;
     if (!_departure) _departure = std::make_unique<GameDeparture>(_engine, DepartureStages());
     Foundation::Threading::TaskCompletionSource<bool> left;
     auto* departure = _departure.get();
-    departure->Start([left]() mutable { left.TrySetResult(true); });
+    GameDepartureForce force;
+    force.Closing = reason.Closing;
+    force.Notice = reason.Notice;
+    departure->Start([left]() mutable { left.TrySetResult(true); }, std::move(force));
     // A player who stays (a failed save answered "留在房间") ends the departure without its home stage; one that
     // could not finish shows the recovery screen and the room is left.
     _departureWatch = _engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [departure, left]() mutable {
@@ -207,6 +287,7 @@ Foundation::Threading::Task<bool> GameRoomComposition::PrepareToLeaveAsync() {
 }
 
 void GameRoomComposition::ReleaseRuntime() {
+    if (std::exchange(_closeHandlerSet, false)) _engine.App().SetCloseHandler({});
     _preparingHost = {};
     _departureWatch = {};
     ReleaseStoreScene();
@@ -215,6 +296,18 @@ void GameRoomComposition::ReleaseRuntime() {
     _departure.reset();
     _device.reset();
     _parts = {};
+}
+
+std::optional<App::Controller::ZadEziRoomPersonalCopy> GameRoomComposition::RoomPersonalCopy(
+    const std::string& playerId) const {
+    auto* store = _device ? _device->Store() : nullptr;
+    if (store == nullptr || playerId.empty() || !_settings.PlayerId || _settings.PlayerId() != playerId) {
+        return std::nullopt;
+    }
+    const auto& personal = store->PersonalProgress();
+    if (personal.PersonalStore() == nullptr) return std::nullopt;
+    return App::Controller::ZadEziRoomPersonalCopy{personal.LocalProgress(), personal.CareerStoreKey(),
+                                                   personal.Imported()};
 }
 
 }  // namespace Quorvane::Pellowick::Apps::Game

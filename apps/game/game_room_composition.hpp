@@ -3,7 +3,8 @@
 // The store composed into every room the application controller runs: the store device (host or guest, as the
 // room's role says) joins the controller's runtime with its modules, authorities and replicas; the gameplay scene
 // "StorePrototype" is loaded beside the lobby's, made the active one and bound to the device, and the window's
-// store (HUD, tablet, pricing panel, construction mode: GameStoreUi) is built on it; before the room is
+// store (HUD, tablet, pricing panel, construction mode: GameStoreUi; the customers walking on the store's mesh,
+// the store's day lighting, the settings panel) is built on it as in the window's own store; before the room is
 // left the player's progress and a host's store are saved through the store's staged departure. Given to the
 // controller with its options; main thread only.
 
@@ -19,6 +20,7 @@
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/scene.hpp"
 #include "game_departure.hpp"
+#include "game_settings.hpp"
 #include "game_store_ui.hpp"
 #include "session/store_room/store_room_content.hpp"
 #include "session/store_room/store_room_device.hpp"
@@ -44,6 +46,9 @@ struct GameRoomSettings {
     std::filesystem::path PersonalDirectory;
     // Captures (true) or releases the window's mouse; empty: nothing to capture.
     std::function<void(bool)> CaptureMouse;
+    // The settings panel's 返回大厅 once confirmed: leaves the room; empty: the application controller's leave,
+    // as the lobby's exit does (the room's departure, the scene, the room's network stage).
+    std::function<void()> LeaveRoom;
 };
 
 class GameRoomComposition final : public App::Controller::IZadEziRoomComposition {
@@ -70,10 +75,13 @@ public:
     Foundation::Threading::Task<void> LoadGameplaySceneAsync(const std::string& sceneId,
                                                              App::Runtime::ZadEziRuntimeHandle& handle) override;
     Foundation::Threading::Task<void> UnloadGameplaySceneAsync() override;
-    // The store's departure without its network stage (the controller leaves the room afterwards): false when
-    // the player chose to stay.
-    Foundation::Threading::Task<bool> PrepareToLeaveAsync() override;
+    // The store's departure without its network stage (the controller leaves the room afterwards), forced as
+    // `reason` says: false when the player chose to stay.
+    Foundation::Threading::Task<bool> PrepareToLeaveAsync(const App::Controller::ZadEziLeaveReason& reason) override;
     void ReleaseRuntime() override;
+    // The local player's progress in the room's personal session (the profile its replica holds, the store's
+    // key, whether it was imported); none for another player or while the device keeps no personal file.
+    std::optional<App::Controller::ZadEziRoomPersonalCopy> RoomPersonalCopy(const std::string& playerId) const override;
 
     // The room's device while a room is composed.
     Session::StoreRoom::StoreRoomDevice* Device() const noexcept { return _device.get(); }
@@ -81,17 +89,30 @@ public:
     bool GameplayLoaded() const noexcept { return _onScreen; }
     // The window's store on the gameplay scene while it is loaded, else null.
     GameStoreUi* Ui() const noexcept { return _ui.get(); }
+    // The settings panel and its launcher over the window's store while it is loaded, else null.
+    GameSettings* SettingsPanel() const noexcept { return _settingsPanel.get(); }
+    // The store's day lighting while the gameplay scene is loaded (bound by the HUD), else null.
+    Features::StoreDay::Client::StoreDayLighting* Lighting() const noexcept { return _lighting.Get(); }
+    // The customers' figures walking on the store's mesh while the gameplay scene is loaded, else null.
+    const GameStoreCustomers* Customers() const noexcept { return _customers.get(); }
     // The gameplay scene's store (from the scene's load until the runtime is released) and its players (while
     // the scene is loaded), else null.
     Session::StoreScene::StoreScene* Store() const noexcept { return _store.get(); }
     Session::StoreRoom::StoreRoomPlayers* Players() const noexcept { return _players.get(); }
     // The last departure (null before the first).
     const GameDeparture* Departure() const noexcept { return _departure.get(); }
+    // What the window's close (or SIGTERM) does while a room's store is composed (the composition holds the
+    // application's close handler from then until the runtime's release): `leave` leaves the room as the
+    // application closes and calls the quit it is given afterwards. None: the application quits at once.
+    void SetLeaveOnClose(std::function<void(std::function<void()> quit)> leave) { _leaveOnClose = std::move(leave); }
 
 private:
     void LoadContent();
     GameDepartureStages DepartureStages();
     void ReleaseStoreScene();
+    // The settings panel over the loaded store, and its 返回大厅.
+    void MakeSettingsPanel();
+    void LeaveRoom();
 
     Engine::EngineInstance& _engine;
     GameRoomSettings _settings;
@@ -101,13 +122,18 @@ private:
     Foundation::Subscription _preparingHost;
     std::unique_ptr<Session::StoreScene::StoreScene> _store;
     std::unique_ptr<Session::StoreRoom::StoreRoomPlayers> _players;
+    std::unique_ptr<GameStoreCustomers> _customers;
+    Engine::ObjectRef<Features::StoreDay::Client::StoreDayLighting> _lighting;
     std::unique_ptr<GameStoreUi> _ui;
+    std::unique_ptr<GameSettings> _settingsPanel;
     Foundation::Subscription _quitting;  // the window closes: the scene's bindings go first
     Engine::Scene _gameplayScene;
     bool _onScreen = false;
     Engine::Scene _lobbyScene;
     std::unique_ptr<GameDeparture> _departure;
     Foundation::Subscription _departureWatch;
+    std::function<void(std::function<void()> quit)> _leaveOnClose;
+    bool _closeHandlerSet = false;  // the application's close handler is this composition's
 };
 
 }  // namespace Quorvane::Pellowick::Apps::Game

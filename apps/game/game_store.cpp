@@ -148,9 +148,7 @@ GameStore::GameStore(Engine::EngineInstance& engine, GameStoreOptions options)
     }
     // The shell follows the device's construction replica (expansions opened in this store).
     _scene = BuildWindowStoreScene(engine.Scenes().ActiveScene(), *_content, _device->Construction().Replica());
-    auto& sun = engine.CreateObject("Sun");
-    sun.GetTransform().SetLocalEulerAngles({50.0F, 30.0F, 0.0F});
-    _lighting = &MakeDayLighting(engine, sun.AddComponent<Engine::DirectionalLight>());
+    _lighting = &MakeStoreDayLighting(engine);
 }
 
 GameStore::~GameStore() { Shutdown(); }
@@ -189,23 +187,13 @@ bool GameStore::Start(std::string& error) {
         _players = std::make_unique<StoreRoomPlayers>(_engine, _engine.Scenes().ActiveScene(), *_device,
                                                       spawn->GetTransform().Position(), &_scene->Navigation(),
                                                       !_options.Bots.contains("cashier"));
-        _scenePlayer = std::make_unique<Features::Customers::Client::PlayerFeatureRootScenePlayer>(&_players->Root());
         // Building follows the local player's management right; a building committed where the local player
         // stands sets the player down beside it.
         GameStoreUi::PrepareConstruction(*_device, *_scene, *_players);
-        // The scene's own customer presentation answers where customers are; the store day binds its figures.
-        StoreRoomMotion motion;
-        motion.Navigation = _scene->ShoppingNavigation();
-        PrepareCustomers();
-        motion.Customers = _scene->Customers;
-        motion.Player = _scenePlayer.get();
-        motion.Scene = _scene.get();
-        // Ordered boxes stack on the scene's delivery area (not in the fallback row outside the walls).
-        motion.Delivery = _scene->Delivery;
-        // The local player acts on the scene through the interaction runtime (aim, prompt, E / R / Q).
-        motion.Players = _players.get();
-        _device->BindScene(_engine, _engine.Scenes().ActiveScene(), std::move(motion));
-        _customers = _scene->Customers;
+        // The scene's own customer presentation answers where customers are; the store day binds its figures,
+        // walking on the store's mesh.
+        _customers = std::make_unique<GameStoreCustomers>(*_scene, *_players);
+        _device->BindScene(_engine, _engine.Scenes().ActiveScene(), _customers->Motion());
         _driver->Bind(*composition);
         // The window's HUD, tablet, pricing panel, construction mode and the rest over the bound device.
         GameStoreUi::Sources ui;
@@ -239,28 +227,6 @@ bool GameStore::Start(std::string& error) {
     _started = true;
     _engine.App().SetCloseHandler([this] { Close(); });
     return true;
-}
-
-void GameStore::PrepareCustomers() {
-    auto* root = _scene->Customers;
-    // The figures walk on the store's mesh toward the targets the replica gives them: on the host they are the
-    // customers' bodies (the customer day waits for them to arrive); a guest's follow the host's motion pages.
-    _walking = std::make_unique<Features::Customers::Walking::CustomerNavigationAgents>(_scene->Navigation().World());
-    root->Navigation = _walking.get();
-    root->ShelfResolver = [this](std::string_view shelfId,
-                                 std::string_view laneId) -> Features::Inventory::Client::ShelfLaneEntity* {
-        for (auto* fixture : _scene->ShelfFixtures) {
-            if (fixture->ShelfEntityId() == shelfId) {
-                for (auto* lane :
-                     fixture->Object().GetComponentsInChildren<Features::Inventory::Client::ShelfLaneEntity>(true)) {
-                    if (lane->LaneId() == laneId) {
-                        return lane;
-                    }
-                }
-            }
-        }
-        return nullptr;
-    };
 }
 
 // Each guest is a store-mode local-session process on 127.0.0.1 with its default bots.
@@ -301,16 +267,14 @@ void GameStore::StopBotGuests() {
 void GameStore::ReleaseScene() {
     // The window's presentation first (construction mode leading: it holds the players' camera and input).
     _ui.reset();
-    if (auto* customers = _customers.Get()) {
-        customers->Unbind();
-    }
     if (_device && _device->Store() != nullptr) {
         _device->Store()->UnbindScene();
     }
     if (_device) {
         _device->Construction().UnbindClearance();
     }
-    _scenePlayer.reset();
+    // The figures let go of their agents and of the local player's root before the players go.
+    _customers.reset();
     if (_device) {
         _device->ReleasePlayers();
     }

@@ -122,8 +122,6 @@ private:
     // --pwk-profile=: the profile's folders (its player slots, the host's saves) and their locks; a given save
     // folder is locked too. Raises with the refusal when another process holds one.
     void TakeProfile();
-    // The customer figures' navigation and lanes, before the store day binds them.
-    void PrepareCustomers();
     std::int32_t Seats() const;
     void StartBotGuests();
     void StopBotGuests();
@@ -145,10 +143,10 @@ private:
     std::unique_ptr<Session::StoreScene::StoreScene> _scene;
     std::optional<Session::StoreRoom::StoreRoomDevice> _device;
     std::unique_ptr<Session::StoreRoom::StoreRoomPlayers> _players;
-    std::unique_ptr<Features::Customers::Client::PlayerFeatureRootScenePlayer> _scenePlayer;
     std::shared_ptr<Networking::Development::LocalhostDevelopmentWireTransport> _transport;
     std::shared_ptr<Session::StoreRoom::StoreRoomDriver> _driver;
-    std::unique_ptr<Features::Customers::Walking::CustomerNavigationAgents> _walking;
+    // The customer figures walking on the scene's mesh (after Start, until the scene is released).
+    std::unique_ptr<GameStoreCustomers> _customers;
     // The HUD, tablet, pricing panel, construction mode and the rest of the window's store (after Start).
     std::unique_ptr<GameStoreUi> _ui;
     // The scene's day lighting over the sun (the HUD binds and renders it).
@@ -160,7 +158,6 @@ private:
     Foundation::Subscription _departureViewCreated;
     bool _departureViewAdded = false;
     bool _runtimeStopped = false;  // the departure shut the runtime down
-    Engine::ObjectRef<Features::Customers::Client::CustomerPresentationSceneRoot> _customers;
     std::vector<int> _botGuests;  // process ids of the guests this game started
     bool _started = false;
     bool _shutDown = false;

@@ -7,6 +7,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/ui/ui_build.hpp"
+#include "features/inventory/shelves/shelf_lane_entity.hpp"
 #include "features/progression/ui/license_progression_source.hpp"
 #include "features/staff/scene/employee_art.hpp"
 #include "features/store_day/hud/door/store_day_runtime_surface.hpp"
@@ -32,6 +33,57 @@ std::unique_ptr<Session::StoreScene::StoreScene> BuildWindowStoreScene(
     store->Staff.Employees->Catalog = Features::Employees::Client::Scene::EmployeeArt::CreateCatalog(
         Session::StoreScene::StoreSceneArt::Create().ShelfFrame->GetShader());
     return store;
+}
+
+GameStoreCustomers::GameStoreCustomers(Session::StoreScene::StoreScene& scene,
+                                       Session::StoreRoom::StoreRoomPlayers& players)
+    : _scene(scene), _players(players), _figures(scene.Customers) {
+    if (scene.Customers == nullptr) {
+        throw Foundation::InvalidOperationError("The store's window needs the scene's customer figures.");
+    }
+    _walking = std::make_unique<Features::Customers::Walking::CustomerNavigationAgents>(scene.Navigation().World());
+    _player = std::make_unique<Features::Customers::Client::PlayerFeatureRootScenePlayer>(&players.Root());
+    auto* figures = scene.Customers;
+    figures->Navigation = _walking.get();
+    auto* store = &scene;
+    figures->ShelfResolver = [store](std::string_view shelfId,
+                                     std::string_view laneId) -> Features::Inventory::Client::ShelfLaneEntity* {
+        for (auto* fixture : store->ShelfFixtures) {
+            if (fixture->ShelfEntityId() != shelfId) {
+                continue;
+            }
+            const auto lanes =
+                fixture->Object().GetComponentsInChildren<Features::Inventory::Client::ShelfLaneEntity>(true);
+            for (auto* lane : lanes) {
+                if (lane->LaneId() == laneId) {
+                    return lane;
+                }
+            }
+        }
+        return nullptr;
+    };
+}
+
+GameStoreCustomers::~GameStoreCustomers() {
+    // The figures' agents are the walking's: the figures let go of them before it goes.
+    if (auto* figures = _figures.Get()) {
+        figures->Unbind();
+        figures->Navigation = nullptr;
+        figures->ShelfResolver = {};
+    }
+}
+
+Session::StoreRoom::StoreRoomMotion GameStoreCustomers::Motion() const {
+    Session::StoreRoom::StoreRoomMotion motion;
+    motion.Navigation = _scene.ShoppingNavigation();
+    motion.Customers = _figures.Get();
+    motion.Player = _player.get();
+    motion.Scene = &_scene;
+    // Ordered boxes stack on the scene's delivery area (not in the fallback row outside the walls).
+    motion.Delivery = _scene.Delivery;
+    // The local player acts on the scene through the interaction runtime (aim, prompt, E / R / Q).
+    motion.Players = &_players;
+    return motion;
 }
 
 void GameStoreUi::PrepareConstruction(Session::StoreRoom::StoreRoomDevice& device,

@@ -19,6 +19,8 @@
 #include "engine/core/object_ref.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/ui/text_label.hpp"
+#include "features/customers/scene/player_feature_root_scene_player.hpp"
+#include "features/customers/walking/scene/customer_navigation_agents.hpp"
 #include "features/store_day/hud/door/store_day_client_surface.hpp"
 #include "features/store_day/lighting/store_day_lighting.hpp"
 #include "game_construction.hpp"
@@ -42,6 +44,33 @@ namespace Quorvane::Pellowick::Apps::Game {
 std::unique_ptr<Session::StoreScene::StoreScene> BuildWindowStoreScene(
     Engine::Scene scene, const Session::StoreRoom::StoreRoomContent& content,
     std::shared_ptr<Construction::Client::ConstructionReplica> construction);
+
+// The customers a window draws: the scene's figures walk on the store's navigation mesh toward the targets the
+// replica gives them (on the host they are the customers' bodies, the customer day waiting for them to arrive; a
+// guest's follow the host's motion pages), their lanes found among the scene's shelves, the local player's root
+// their player. Made before the device binds the scene (with Motion()); destroyed after the device unbound it
+// (the store session's UnbindScene) and before the players go: the figures let go of their agents first.
+class GameStoreCustomers {
+public:
+    // `scene` and `players` outlive this.
+    GameStoreCustomers(Session::StoreScene::StoreScene& scene, Session::StoreRoom::StoreRoomPlayers& players);
+    GameStoreCustomers(const GameStoreCustomers&) = delete;
+    GameStoreCustomers& operator=(const GameStoreCustomers&) = delete;
+    ~GameStoreCustomers();
+
+    // What the device binds the scene with: the scene's shopping navigation, its delivery area, its figures with
+    // the local player's root and the window's players.
+    Session::StoreRoom::StoreRoomMotion Motion() const;
+    // The figures' walking agents (the figures' Navigation while this lives).
+    const Features::Customers::Walking::CustomerNavigationAgents& Walking() const { return *_walking; }
+
+private:
+    Session::StoreScene::StoreScene& _scene;
+    Session::StoreRoom::StoreRoomPlayers& _players;
+    Engine::ObjectRef<Features::Customers::Client::CustomerPresentationSceneRoot> _figures;
+    std::unique_ptr<Features::Customers::Walking::CustomerNavigationAgents> _walking;
+    std::unique_ptr<Features::Customers::Client::PlayerFeatureRootScenePlayer> _player;
+};
 
 class GameStoreUi {
 public:

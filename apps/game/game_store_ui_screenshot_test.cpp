@@ -1,6 +1,7 @@
 // The store a room's guest sees in a real window (run by the game.HudScreenshot ctest entry under a virtual display;
 // skipped in the ordinary headless run): the lobby's room composition loads the gameplay scene, the HUD is drawn in
-// baked glyphs over the store, and the tablet opens once the host gives the management right. PNGs in artifacts/.
+// baked glyphs over the store, the tablet opens once the host gives the management right, and the settings panel
+// opens from the room's launcher. PNGs in artifacts/.
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,16 @@ TEST_F(GameRoomStoreScreenshot, TheRoomsGuestSeesTheHudOverTheStoreAndOpensTheTa
             frameUntil([] { return false; }, 0.5);
             Frame();
             SaveCaptured("game-room-store-tablet.png");
+            // The settings panel from the room's launcher, over the store in its day light.
+            ui->Tablet().Close();
+            auto* settings = composition.SettingsPanel();
+            ASSERT_NE(settings, nullptr);
+            settings->Presenter().Open();
+            ASSERT_TRUE(settings->PanelOpen());
+            frameUntil([] { return false; }, 0.5);
+            Frame();
+            SaveCaptured("game-room-settings.png");
+            ExpectLabelsDrawn(widgets, settings->Presenter().Panel()->Object(), "settings");
             auto unload = composition.UnloadGameplaySceneAsync();
             ASSERT_TRUE(frameUntil([&] { return unload.IsCompleted(); }));
             EXPECT_EQ(composition.Ui(), nullptr);

@@ -1,8 +1,10 @@
 // The window's store over a room's devices on one in-process bench. A guest of the room composed as the lobby's
-// rooms compose it: its gameplay scene loads with the HUD, the tablet, the pricing panel and construction mode, the
-// tablet opening only once the host gives the management right; unloading the scene takes it all down and gives
-// the mouse back. The host's own window store over its device: the tablet opens at once and blocks the player;
-// letting go of the store's window frees the player and removes its prompt line.
+// rooms compose it: its gameplay scene loads with the HUD, the tablet, the pricing panel, construction mode, the
+// settings panel, the store's day lighting over the lobby's sky and the customers' figures on their walking agents,
+// the tablet opening only once the host gives the management right; unloading the scene takes it all down, gives
+// the lobby its sky and light back and the mouse back. The host's own window store over its device: its figures
+// are the walking customers' bodies, the tablet opens at once and blocks the player; letting go of the store's
+// window frees the player and removes its prompt line.
 
 #include "game_store_ui.hpp"
 
@@ -16,6 +18,7 @@
 
 #include "core/crypto/random.hpp"
 #include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/render/render_settings.hpp"
 #include "engine/ui/selectable.hpp"
 #include "game_room_composition_for_tests.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
@@ -77,14 +80,45 @@ protected:
 };
 
 TEST_F(GameStoreUiTest, TheRoomsGuestGetsTheWindowsStoreWithItsRightsAndLosesItWhenTheSceneUnloads) {
-    ASSERT_NO_FATAL_FAILURE(
-        RoomTesting::ComposeRoomGuest(_engine, *room, guest, [this](bool captured) { mouseCaptured = captured; }));
+    // The lobby's own sky and light, which the store's day lighting takes over while the store is on screen.
+    auto& lobbyLight = _engine.CreateObject("LobbyLight").AddComponent<Engine::DirectionalLight>();
+    auto& render = Engine::EnsureRenderSettings(_engine);
+    const auto lobbySky =
+        std::make_shared<Engine::Material>(std::make_shared<Engine::Shader>("Pellowick/Skybox6"), "Lobby");
+    render.SetSkybox(lobbySky);
+    render.SetSun(&lobbyLight);
+    render.SetAmbientMode(Engine::AmbientMode::Flat);
+    int leaves = 0;
+    ASSERT_NO_FATAL_FAILURE(RoomTesting::ComposeRoomGuest(
+        _engine, *room, guest, [this](bool captured) { mouseCaptured = captured; }, [&leaves] { ++leaves; }));
     auto* composition = guest.Composition.get();
     Await(composition->LoadGameplaySceneAsync(GameRoomComposition::GameplaySceneId, *guest.Handle));
     ASSERT_TRUE(composition->GameplayLoaded());
     auto* ui = composition->Ui();
     ASSERT_NE(ui, nullptr);
     ASSERT_TRUE(Until([&] { return composition->Players()->LocalPlayer() != nullptr; }));
+    auto* lighting = composition->Lighting();
+    ASSERT_NE(lighting, nullptr);
+    EXPECT_TRUE(lighting->IsBound());
+    EXPECT_EQ(render.Skybox(), lighting->BusinessDaySky());
+    EXPECT_NE(render.Sun(), &lobbyLight);
+    // The guest's figures are bound with their walking agents and follow the host's motion pages.
+    const Engine::ObjectRef<Features::Customers::Client::CustomerPresentationSceneRoot> figures =
+        composition->Store()->Customers;
+    ASSERT_NE(composition->Customers(), nullptr);
+    ASSERT_NE(figures.Get(), nullptr);
+    EXPECT_EQ(figures->Navigation, &composition->Customers()->Walking());
+    EXPECT_TRUE(figures->IsBound());
+    EXPECT_FALSE(figures->SimulatesNavigation());
+    // The settings panel's 返回大厅 leaves the room.
+    auto* settings = composition->SettingsPanel();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NE(settings->Presenter().Launcher(), nullptr);
+    settings->Presenter().Open();
+    ASSERT_TRUE(settings->PanelOpen());
+    settings->Presenter().ReturnHome();
+    EXPECT_EQ(leaves, 1);
+    EXPECT_FALSE(settings->PanelOpen());
     EXPECT_EQ(ui->Pricing().OpenPanel(), nullptr);
     EXPECT_FALSE(ui->Construction().IsActive());
     // A guest the host gave no right: 经营 is disabled and the tablet stays shut.
@@ -99,6 +133,17 @@ TEST_F(GameStoreUiTest, TheRoomsGuestGetsTheWindowsStoreWithItsRightsAndLosesItW
     EXPECT_FALSE(composition->GameplayLoaded());
     EXPECT_EQ(composition->Ui(), nullptr);
     EXPECT_EQ(composition->Players(), nullptr);
+    EXPECT_EQ(composition->SettingsPanel(), nullptr);
+    EXPECT_EQ(composition->Customers(), nullptr);
+    if (auto* left = figures.Get()) {
+        EXPECT_FALSE(left->IsBound());
+        EXPECT_EQ(left->Navigation, nullptr);
+    }
+    // The lobby has its sky and light again.
+    EXPECT_EQ(composition->Lighting(), nullptr);
+    EXPECT_EQ(render.Skybox(), lobbySky);
+    EXPECT_EQ(render.Sun(), &lobbyLight);
+    EXPECT_EQ(render.AmbientMode(), Engine::AmbientMode::Flat);
     EXPECT_NE(mouseCaptured, std::optional<bool>(true)) << "the mouse is given back";
     // The room runs on without the window's store.
     Until([] { return false; }, 0.5);
@@ -113,9 +158,13 @@ TEST_F(GameStoreUiTest, TheHostsWindowStoreManagesAtOnceAndLetsThePlayerGoWhenRe
     auto players = std::make_unique<StoreRoomPlayers>(
         _engine, active, host, scene->PlayerSpawns[0]->GetTransform().Position(), &scene->Navigation());
     GameStoreUi::PrepareConstruction(host, *scene, *players);
-    auto motion = MotionOf(*scene);
-    motion.Players = players.get();
-    host.BindScene(_engine, active, std::move(motion));
+    auto customers = std::make_unique<GameStoreCustomers>(*scene, *players);
+    host.BindScene(_engine, active, customers->Motion());
+    // The host's figures are the customers' bodies, walking on the store's mesh.
+    auto* figures = scene->Customers;
+    EXPECT_TRUE(figures->IsBound());
+    EXPECT_TRUE(figures->SimulatesNavigation());
+    EXPECT_EQ(figures->Navigation, &customers->Walking());
     GameStoreUi::Sources sources;
     sources.Device = &host;
     sources.Scene = scene;
@@ -138,6 +187,9 @@ TEST_F(GameStoreUiTest, TheHostsWindowStoreManagesAtOnceAndLetsThePlayerGoWhenRe
     EXPECT_EQ(scene->UiCanvas->FindChild("InteractionPrompt"), nullptr);
     host.Store()->UnbindScene();
     host.Construction().UnbindClearance();
+    customers.reset();
+    EXPECT_FALSE(figures->IsBound());
+    EXPECT_EQ(figures->Navigation, nullptr);
     host.ReleasePlayers();
     players.reset();
 }

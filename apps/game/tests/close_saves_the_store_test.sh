@@ -22,16 +22,8 @@ start() {  # name
   pids[$1]=$!
   wait_for "$work/$1.out" 'hosting the store on port' 90 || fail "the $1 store did not open"
 }
-ends_within() {  # name seconds
-  for _ in $(seq 1 $(( $2 * 10 ))); do
-    kill -0 "${pids[$1]}" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "${pids[$1]}" 2>/dev/null && fail "the $1 game did not end within $2 s of its close"
-  wait "${pids[$1]}"
-  local status=$?
-  unset "pids[$1]"
-  [ "$status" -eq 0 ] || fail "the $1 game ended with status $status"
+ended_cleanly() {  # name seconds
+  ends_within "$1" "$2"
   grep -Eq '^pellowick-game: [0-9]+ frames drawn$' "$work/$1.out" || fail "the $1 game did not end cleanly"
 }
 
@@ -44,7 +36,7 @@ wait_for "$work/host.out" "$payments" 150 || fail "the host took no sale"
 sleep 2
 sold="$(grep -E "$payments" "$work/host.out" | tail -n 1 | sed -n 's/.* sales: \([0-9]*\) paid.*/\1/p')"
 "$closer" Pellowick > "$work/closer.log" 2>&1 || fail "the close could not be sent: $(cat "$work/closer.log")"
-ends_within host 30
+ended_cleanly host 30
 
 stages="$(sed -n 's/^\[LobbyDeparture\] generation=[0-9]* stage=\([a-z]*\)$/\1/p' "$work/host.out" | tr '\n' ' ')"
 [ "$stages" = "personal checkpoint network home " ] || fail "the departure's stages were '$stages'"
@@ -69,7 +61,7 @@ grep -q "^pellowick-game: the store resumes from revision $saved\$" "$work/again
   fail "the restart did not resume revision $saved: $(grep 'resumes' "$work/again.out")"
 # Two presses of the close button: the second one ends the departure the first began.
 "$closer" Pellowick 30 2 > "$work/closer.log" 2>&1 || fail "the closes could not be sent"
-ends_within again 10
+ended_cleanly again 10
 grep -Eq '^\[LobbyDeparture\] generation=[0-9]+ stage=personal$' "$work/again.out" ||
   fail "the first close did not begin the departure"
 grep -q 'closed again while leaving the store; quit at once' "$work/again.out" ||

@@ -4,10 +4,16 @@
 # opens the store page from the room browser's 创建房间, takes its first slot and creates the room, then hands its
 # room code on; the guest types the code, joins and gets ready, the host starts; both reach the store, play a
 # short while and leave: the store's departure and the room's both complete, back in the lobby.
-# Usage: production_road_test.sh GAME
+# With `close` the host's window is closed mid-day instead (SIGTERM, the window's close request): the room is
+# left in stages (personal, checkpoint with its save line, network) before the game ends, the guest is told the
+# room closed and returns to the lobby, and the host started again resumes its store from that save; a second
+# close while the room is being left quits at once.
+# Usage: production_road_test.sh GAME [close]
 set -uo pipefail
 game="$1"
+mode="${2:-leave}"
 logs=(host guest)
+[ "$mode" = close ] && logs+=(again)
 FAIL_OUT_LINES=20
 FAIL_ERR_LINES=8
 # shellcheck source=window_processes.sh
@@ -24,6 +30,9 @@ accounts="$XDG_DATA_HOME/pellowick/platform-standin/host/accounts.json"
 printf '{"accounts": [{"id": "host", "token": "host-token", "name": "host"}, {"id": "guest", "token": "guest-token", "name": "guest"}]}\n' > "$accounts"
 chmod 600 "$accounts"
 
+[ "$mode" = close ] && export PELLOWICK_ROOM_PILOT_PLAY=600  # nobody leaves by themselves
+host_play="${PELLOWICK_ROOM_PILOT_PLAY}"
+
 PELLOWICK_ROOM_PILOT=host "$game" --pwk-profile=host > "$work/host.out" 2> "$work/host.err" &
 pids[host]=$!
 wait_for "$work/host.out" 'the platform stand-in listens on 127\.0\.0\.1:[0-9]+' 120 || fail "the host started no stand-in"
@@ -37,6 +46,51 @@ wait_for "$work/guest.out" '^pellowick-game: room pilot: pressed ready$' 90 || f
 for name in host guest; do
   wait_for "$work/$name.out" '^pellowick-game: room pilot: the store is on screen$' 90 || fail "the $name did not reach the store"
 done
+if [ "$mode" = close ]; then
+  sleep 3  # mid-day
+  kill -TERM "${pids[host]}"
+  ends_within host 60
+  grep -q '^pellowick-game: the window closes; the room is left first$' "$work/host.out" ||
+    fail "the host's close did not leave the room first"
+  # The last departure is the close's (leaving the room browser for the store page ran one before).
+  last="$(grep '^\[LobbyDeparture\] .*result=' "$work/host.out" | tail -n 1)"
+  [[ "$last" =~ result=Completed ]] || fail "the host's store departure did not complete: $last"
+  generation="$(sed -n 's/^\[LobbyDeparture\] generation=\([0-9]*\) .*/\1/p' <<< "$last")"
+  stages="$(sed -n "s/^\[LobbyDeparture\] generation=$generation stage=\([a-z]*\)\$/\1/p" "$work/host.out" | tr '\n' ' ')"
+  [ "$stages" = "personal checkpoint network home " ] || fail "the host's store departure ran '$stages'"
+  saved="$(sed -n 's/^pellowick-game: the store was saved for leaving at revision=\([0-9]*\) .*/\1/p' "$work/host.out")"
+  [ -n "$saved" ] || fail "the host's close wrote no checkpoint"
+  grep -Eq 'stage=personal failure=' "$work/host.out" && fail "the host's personal progress was not made safe"
+  last="$(grep '^pellowick-game: \[LobbyDeparture\] .*result=' "$work/host.err" | tail -n 1)"
+  [[ "$last" =~ result=Completed ]] || fail "the host's room departure did not complete: $last"
+  grep -q 'stage=network' "$work/host.err" || fail "the host's room was not shut down in its network stage"
+  grep -q '^pellowick-game: lobby: the room is left; the game ends$' "$work/host.out" ||
+    fail "the host did not end after leaving the room"
+  # The guest loses the room as it closes and returns to the lobby with a completed departure.
+  wait_for "$work/guest.err" '^pellowick-game: \[ZadEziLobby\] ' 90 || fail "the guest was not told the room closed"
+  wait_for "$work/guest.err" '^pellowick-game: \[LobbyDeparture\] .*result=' 90 || fail "the guest did not return to the lobby"
+  last="$(grep '^pellowick-game: \[LobbyDeparture\] .*result=' "$work/guest.err" | tail -n 1)"
+  [[ "$last" =~ result=Completed ]] || fail "the guest's room departure did not complete: $last"
+  echo "the guest's return: $(grep -E 'ZadEziLobby\]|LobbyDeparture\] .*result=' "$work/guest.err" | tail -n 3 | tr '\n' ' ')"
+  kill -TERM "${pids[guest]}"
+  ends_within guest 60
+
+  # The host again, on the same profile: its room's store resumes from the close's checkpoint; closed twice while
+  # leaving, it quits at once.
+  rm -f "$code"
+  PELLOWICK_ROOM_PILOT=host PELLOWICK_ROOM_PILOT_PLAY="$host_play" "$game" --pwk-profile=host > "$work/again.out" 2> "$work/again.err" &
+  pids[again]=$!
+  wait_for "$work/again.out" '^pellowick-game: room pilot: in room ' 120 || fail "the host did not open its room again"
+  grep -q "^pellowick-game: the room's store resumes from revision $saved\$" "$work/again.out" ||
+    fail "the room's store did not resume revision $saved: $(grep 'resumes' "$work/again.out")"
+  kill -TERM "${pids[again]}"
+  wait_for "$work/again.out" '^pellowick-game: the window closes; the room is left first$' 30 || fail "the second host's close did not leave first"
+  kill -TERM "${pids[again]}"
+  ends_within again 30
+  echo "PASS: the host's window closed mid-day left the room in stages (revision $saved), the guest returned, the store resumed"
+  exit 0
+fi
+
 for name in guest host; do
   wait_for "$work/$name.out" '^pellowick-game: room pilot: back in the lobby$' 90 || fail "the $name did not leave"
   last="$(grep '^\[LobbyDeparture\] .*result=' "$work/$name.out" | tail -n 1)"

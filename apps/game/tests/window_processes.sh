@@ -1,7 +1,8 @@
 # Shared by the window tests that start several processes: source it after setting `logs` (the names whose
 # $work/NAME.out and .err `fail` shows, and how many lines of each: FAIL_OUT_LINES, FAIL_ERR_LINES). It makes
 # `work` (removed at the end), `pids` (name -> process id; every one left is killed at the end), `fail`,
-# `wait_for FILE REGEX SECONDS` and `count FILE REGEX`.
+# `wait_for FILE REGEX SECONDS`, `count FILE REGEX` and `ends_within NAME SECONDS` (the process ends by itself in
+# time, with status 0, and leaves `pids`).
 work="$(mktemp -d)"
 declare -A pids=()
 cleanup() {
@@ -31,3 +32,14 @@ wait_for() {  # file extended-regex seconds
   return 1
 }
 count() { grep -Ec -- "$2" "$1" 2>/dev/null; }  # file extended-regex
+ends_within() {  # name seconds
+  for _ in $(seq 1 $(( $2 * 10 ))); do
+    kill -0 "${pids[$1]}" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "${pids[$1]}" 2>/dev/null && fail "the $1 game did not end within $2 s of its close"
+  wait "${pids[$1]}"
+  local status=$?
+  unset "pids[$1]"
+  [ "$status" -eq 0 ] || fail "the $1 game ended with status $status"
+}

@@ -5,7 +5,7 @@
 # must open the save (a killed write never leaves one that does not open), restore exactly the last checkpoint it
 # reported (or the one after, when the kill came between the file's replacement and the report) with the same
 # day, phase, money, prices, lanes and sales, and the guest must join it again. Both sides of that comparison are
-# read from the file (the host reports a write from the checkpoint read back, a restored host what it restored):
+# what the file holds (the host reports a write from the document it wrote, a restored host what it restored):
 # the replicas' state at either moment may be a commit behind the capture or a step of the guest's play past it.
 # After the rounds a last restored host and a new guest play the day on to the next preparation and agree.
 #

@@ -137,5 +137,28 @@ TEST_F(StandinAccountTest, ARestrictionTheStandinPushesEndsTheSignedInSessionWit
     EXPECT_FALSE(_view->SignedIn);
 }
 
+TEST_F(StandinAccountTest, TheStandinsFriendsAreTheAccountsFriendsDirectoryAndASignOutDropsThem) {
+    Online::Standin::Testing::StandinProcess daemon(PWK_PLATFORM_STANDIN_EXECUTABLE, _state);
+    Start(daemon.Port);
+    _controller->Login();
+    ASSERT_TRUE(Until([&] { return !_controller->LoginBusy(); }));
+    ASSERT_TRUE(_controller->AccountReady()) << (_journal.empty() ? "" : _journal.back());
+    ASSERT_TRUE(_controller->Platform()->Capabilities().SupportsFriendsDirectory);
+    auto* friends = dynamic_cast<Networking::Platform::IOnlineFriendsDirectory*>(_controller->Platform().get());
+    ASSERT_NE(friends, nullptr);
+    const std::string openId = _controller->PreparedAccount().Account()->OpenId();
+
+    auto fetch = friends->GetFriendsAsync(openId);
+    ASSERT_TRUE(Until([&] { return fetch.IsCompleted(); }));
+    ASSERT_TRUE(fetch.IsCompletedSuccessfully());
+    EXPECT_TRUE(fetch.Result().HasFriend(Online::Standin::StandinService::OpenIdOf("bob")));
+    EXPECT_FALSE(fetch.Result().HasFriend(Online::Standin::StandinService::OpenIdOf("carol")));
+    EXPECT_TRUE(friends->ReadFriendsCache(openId).has_value());
+
+    auto logout = _controller->LogoutAsync();
+    ASSERT_TRUE(Until([&] { return logout.IsCompleted(); }));
+    EXPECT_FALSE(friends->ReadFriendsCache(openId).has_value()) << "signing out drops the friends record";
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::App::Controller

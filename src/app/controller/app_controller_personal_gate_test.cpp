@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -38,10 +39,35 @@ public:
         return CompletedTask();
     }
 
+    // The room's copy: a reconciliation answers `RoomInStep` (false: a conflict with the room's copy) or raises
+    // once; each one's store key and each room settlement's useLocal are written down.
+    bool RoomInStep = true;
+    bool FailNextReconcile = false;
+    bool RoomConflict = false;
+    std::vector<std::string> Reconciled;
+    std::vector<bool> RoomSettled;
+
+    bool ReconcileRoom(const std::optional<Features::Personal::Shared::PersonalProgressProfile>&,
+                       const std::string& storeKey) override {
+        if (std::exchange(FailNextReconcile, false)) throw std::runtime_error("the file could not take it");
+        Reconciled.push_back(storeKey);
+        RoomConflict = !RoomInStep;
+        return RoomInStep;
+    }
+    void ResolveRoom(bool useLocal, const std::string&, const std::string&,
+                     const std::optional<Features::Personal::Shared::PersonalProgressProfile>& current) override {
+        if (!RoomConflict || !current) throw std::logic_error("nothing to settle");
+        RoomSettled.push_back(useLocal);
+        RoomConflict = false;
+        RoomInStep = true;
+    }
+
     bool Ready() const override { return IsReady; }
     std::optional<Features::Personal::Sync::PersonalSaveConflict> Conflict() const override {
-        if (!InConflict) return std::nullopt;
-        return Features::Personal::Sync::PersonalSaveConflict{};
+        if (!InConflict && !RoomConflict) return std::nullopt;
+        Features::Personal::Sync::PersonalSaveConflict conflict;
+        conflict.IsRoom = RoomConflict;
+        return conflict;
     }
     std::string Message() const override { return "两份个人进度不一致"; }
     Task<void> PrepareAsync() override { return CompletedTask(); }
@@ -121,6 +147,61 @@ TEST_F(ControllerGameplayGateTest, BackingOutOfThePersonalQuestionLeavesTheRoomW
     EXPECT_EQ(solo.Composition->Releases, 1);
     EXPECT_FALSE(solo.Controller->IsTransitionInProgress());
     EXPECT_TRUE(Logged(solo, "[LobbyDeparture] generation=")) << "the room was left through the departure";
+}
+
+TEST_F(ControllerGameplayGateTest, TheGateReconcilesWithTheRoomsCopyAndDoesNotAskAgainForProgressTheRoomImported) {
+    const auto personal = std::make_shared<GatePersonal>();
+    auto& solo = Solo(personal);
+    solo.Composition->PersonalCopy = ZadEziRoomPersonalCopy{Features::Personal::Shared::PersonalProgressProfile{},
+                                                            "store-key", false};
+    const auto enter = [&](const std::function<void()>& answer) {
+        const int loads = solo.Composition->Loads;
+        solo.View->Events().CreateRequested.Raise();
+        answer();
+        EXPECT_TRUE(StepUntil([&] { return solo.Composition->Loads == loads + 1 && !solo.View->Transition; }))
+            << solo.Why();
+        solo.View->Events().ExitRequested.Raise();
+        EXPECT_TRUE(StepUntil([&] { return solo.Controller->RuntimeHandle() == nullptr; }));
+    };
+    const auto asked = [&](std::size_t dialogs, const char* kind) {
+        ASSERT_TRUE(StepUntil([&] { return solo.View->PersonalDialogs.size() == dialogs; })) << solo.Why();
+        EXPECT_EQ(solo.View->PersonalDialogs.back(), kind);
+        EXPECT_EQ(solo.Composition->Loads, 0) << "no store before the copies agree";
+    };
+
+    // The room's copy in step: the store opens without a question.
+    enter([] {});
+    EXPECT_EQ(personal->Reconciled, std::vector<std::string>{"store-key"});
+    EXPECT_TRUE(solo.View->PersonalDialogs.empty());
+
+    // Diverged from the room's copy: the room's question, settled with the room's copy.
+    personal->RoomInStep = false;
+    personal->Reconciled.clear();
+    solo.Composition->Loads = 0;
+    enter([&] {
+        asked(1, "conflict");
+        solo.Controller->HandlePersonalChoice(false);
+    });
+    EXPECT_EQ(personal->RoomSettled, std::vector<bool>{false});
+
+    // A reconciliation that fails keeps the file, says so and asks again; the retry passes.
+    personal->FailNextReconcile = true;
+    solo.Composition->Loads = 0;
+    enter([&] {
+        asked(2, "unready");
+        EXPECT_TRUE(Has(solo.View->Tips, ZadEziApplicationController::PersonalGateFailedText));
+        EXPECT_TRUE(Logged(solo, "[PersonalSave] Selection failed: runtime_error"));
+        solo.Controller->HandlePersonalChoice(true);
+    });
+
+    // Progress the room already imported and holds is not reconciled or asked about again.
+    personal->Reconciled.clear();
+    solo.Composition->PersonalCopy->Imported = true;
+    solo.Composition->HoldLoad = false;
+    personal->HeldByRoom = true;
+    enter([] {});
+    EXPECT_TRUE(personal->Reconciled.empty());
+    EXPECT_EQ(solo.View->PersonalDialogs.size(), 2U);
 }
 
 TEST_F(ControllerGameplayGateTest, TheGameplaySceneIsAnnouncedWhenShownAndBeforeItGoesWithItsTimingLines) {

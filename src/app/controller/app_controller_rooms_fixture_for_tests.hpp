@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "app/controller/zadezi_application_controller.hpp"
 #include "app/services/game_online_platform_factory.hpp"
 #include "app/services/game_save_policies.hpp"
+#include "content/persistence/persistence_fixtures_for_tests.hpp"
 #include "engine/core/engine_options_for_tests.hpp"
 #include "online/rooms/testing/in_memory_room_service_for_tests.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
@@ -28,15 +30,37 @@ using Foundation::Threading::TaskCompletionSource;
 using Networking::ZadEzi::Testing::InMemoryRoomDirectory;
 using Networking::ZadEzi::Testing::InMemoryRoomFacade;
 
-// A platform whose room facades are in-memory facades of one player on the shared room directory.
-class RoomsPlatform final : public Networking::Platform::IOnlinePlatformService {
+// A platform whose room facades are in-memory facades of one player on the shared room directory; with
+// `FriendsSupported` it offers a friends directory: `Friends` are the player's friends (open ids), a set
+// `FriendsFailure` fails every fetch.
+class RoomsPlatform final : public Networking::Platform::IOnlinePlatformService,
+                            public Networking::Platform::IOnlineFriendsDirectory {
 public:
     RoomsPlatform(std::shared_ptr<InMemoryRoomDirectory> directory, std::string playerId)
         : _directory(std::move(directory)), _playerId(std::move(playerId)) {}
     bool RefuseRoomFacade = false;
+    bool FriendsSupported = false;
+    std::vector<std::string> Friends;
+    std::exception_ptr FriendsFailure;
+    int FriendsFetches = 0, FriendsInvalidations = 0;
+
+    Task<Networking::ZadEzi::ZadEziAccountInfo> GetFriendsAsync(const std::string& accountId) override {
+        ++FriendsFetches;
+        if (FriendsFailure) return Task<Networking::ZadEzi::ZadEziAccountInfo>::FromError(FriendsFailure);
+        return Foundation::Threading::FromResult(
+            Networking::ZadEzi::ZadEziAccountInfo(accountId, "union-" + accountId, accountId, Friends, ""));
+    }
+    std::optional<Networking::ZadEzi::ZadEziAccountInfo> ReadFriendsCache(const std::string&) const override {
+        return std::nullopt;
+    }
+    void InvalidateFriends() override { ++FriendsInvalidations; }
 
     Networking::ZadEzi::OnlinePlatform Platform() const override { return Networking::ZadEzi::OnlinePlatform::ZadEzi; }
-    Networking::Platform::OnlinePlatformCapabilities Capabilities() const override { return {}; }
+    Networking::Platform::OnlinePlatformCapabilities Capabilities() const override {
+        Networking::Platform::OnlinePlatformCapabilities capabilities;
+        capabilities.SupportsFriendsDirectory = FriendsSupported;
+        return capabilities;
+    }
     const Networking::Platform::OnlineRuntimeProfile& Profile() const override { return _profile; }
     void Start() override {}
     void Pump() override {}
@@ -67,10 +91,16 @@ public:
     std::optional<std::string> Transition;  // the overlay's text while open
     int Rendered = 0;
     int BrowsersShown = 0;
-    bool PublicRoom = false;  // the create page's visibility choice
+    bool PublicRoom = false, FriendsRoom = false;  // the create page's visibility choice
     std::vector<Networking::ZadEzi::ZadEziRoomListing> Rooms;
+    bool FriendsMode = false, Refreshing = false;  // the directory's mode and refreshing indicator
+    std::string RefreshError;
 
     void ShowRoomBrowser(bool) override { ++BrowsersShown; }
+    void SetDirectoryMode(bool friends) override { FriendsMode = friends; }
+    void SetDirectoryRefreshing(bool refreshing) override { Refreshing = refreshing; }
+    void SetDirectoryRefreshError(const std::string& message) override { RefreshError = message; }
+    bool FriendsRoomRequested() const override { return FriendsRoom; }
     void RenderDirectory(const std::vector<Networking::ZadEzi::ZadEziRoomListing>& rooms, bool) override {
         Rooms = rooms;
     }
@@ -107,6 +137,39 @@ private:
     ZadEziLobbyViewEvents _events;
 };
 
+// The store page: the cards it shows last (and how often), the settings page and conflict dialog it opens, the
+// dialogs it closes; `RoomName` is the typed room name.
+class RoomsStoreView final : public IZadEziStoreView {
+public:
+    std::vector<Slots::StoreSlotCard> Cards;
+    int Shows = 0, Refreshes = 0, Closes = 0;
+    std::vector<std::int32_t> Settings, Conflicts;  // the slots whose settings page or conflict dialog opened
+    std::string RoomName;
+    std::function<std::string(const Slots::StoreSlotCard&)> GiftWarning;
+
+    void ShowStores(const std::vector<Slots::StoreSlotCard>& cards, bool) override {
+        ++Shows;
+        Cards = cards;
+    }
+    void RefreshStoreCards(const std::vector<Slots::StoreSlotCard>& cards, bool) override {
+        ++Refreshes;
+        Cards = cards;
+    }
+    void ShowStoreSettings(const Slots::StoreSlotCard& card, const std::string&) override {
+        Settings.push_back(card.Slot);
+    }
+    void ShowStoreConflict(const Slots::StoreSlotCard& card) override { Conflicts.push_back(card.Slot); }
+    void CloseStoreDialog() override { ++Closes; }
+    std::string RequestedRoomName() const override { return RoomName; }
+    void SetStoreGiftDeleteWarning(std::function<std::string(const Slots::StoreSlotCard&)> warning) override {
+        GiftWarning = std::move(warning);
+    }
+    ZadEziStoreViewEvents& StoreEvents() override { return _events; }
+
+private:
+    ZadEziStoreViewEvents _events;
+};
+
 // The game's side of a room: counts the scene loads and unloads; a load or the save before leaving can be held.
 // With `SceneEngine` the load loads the scene of that id into it (beside the lobby's) and the unload unloads it.
 class RoomsComposition final : public IZadEziRoomComposition {
@@ -122,6 +185,13 @@ public:
     std::optional<TaskCompletionSource<void>> HeldUnload;
     std::optional<TaskCompletionSource<void>> HeldLoad;
     std::optional<TaskCompletionSource<bool>> HeldLeave;
+    std::vector<ZadEziLeaveReason> LeaveReasons;  // every save before leaving, in order
+    // Whether the room's runtime still runs (none: not asked); a release while it does is counted.
+    std::function<bool()> RuntimeRunning;
+    int ReleasesWhileRunning = 0;
+    std::optional<ZadEziRoomPersonalCopy> PersonalCopy;  // the room's copy of every player's personal progress
+
+    std::optional<ZadEziRoomPersonalCopy> RoomPersonalCopy(const std::string&) const override { return PersonalCopy; }
 
     std::optional<std::string> SelectedStoreTitle() const override { return Title; }
     void BindRuntime(App::Runtime::ZadEziRuntimeHandle&, Lobby::ZadEziLobbyRuntimeModule&) override { ++Binds; }
@@ -152,12 +222,16 @@ public:
         }
         return CompletedTask();
     }
-    Task<bool> PrepareToLeaveAsync() override {
+    Task<bool> PrepareToLeaveAsync(const ZadEziLeaveReason& reason) override {
+        LeaveReasons.push_back(reason);
         if (!HoldLeave) return Foundation::Threading::FromResult(true);
         HeldLeave.emplace();
         return HeldLeave->GetTask();
     }
-    void ReleaseRuntime() override { ++Releases; }
+    void ReleaseRuntime() override {
+        ++Releases;
+        if (RuntimeRunning && RuntimeRunning()) ++ReleasesWhileRunning;
+    }
     ~RoomsComposition() override {
         if (HeldLoad) HeldLoad->TrySetCanceled();
         if (HeldLeave) HeldLeave->TrySetCanceled();
@@ -165,9 +239,12 @@ public:
     }
 };
 
-// One player's device: its engine, runtime bridge, platform, lobby view, room composition and controller; the
-// game's store page for a room is a count of its openings and an answer for the store it prepares.
+// One player's device: its engine, runtime bridge, platform, lobby view, store page (its accounts' folders in a
+// scratch directory), room composition and controller; the game's store page for a room is a count of its
+// openings and an answer for the store it prepares.
 struct RoomsDevice {
+    Persistence::Testing::ScratchDirectory Data;
+    std::shared_ptr<RoomsStoreView> StoreView = std::make_shared<RoomsStoreView>();
     std::shared_ptr<Engine::CapturingLogSink> Sink = std::make_shared<Engine::CapturingLogSink>();
     std::unique_ptr<Engine::EngineInstance> Machine;
     std::shared_ptr<RoomsPlatform> Platform;
@@ -199,6 +276,9 @@ struct RoomsDevice {
         options.ShowLobbyView = [this] { return View; };
         options.LogError = [this](const std::string& line) { Journal.push_back(line); };
         options.RoomComposition = Composition;
+        options.Stores.PersistentDataDirectory = Data.Path();
+        options.Stores.ShowStoreView = [this] { return StoreView; };
+        options.Stores.Protection = Persistence::Serialization::PlainSavePayloadProtection::Instance();
         options.RuntimeClock = [clock]() -> std::shared_ptr<Foundation::Scheduling::IMonotonicClock> { return clock; };
         Controller = std::make_unique<ZadEziApplicationController>(std::move(options));
         Controller->Start();

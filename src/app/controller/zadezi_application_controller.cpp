@@ -76,6 +76,7 @@ ZadEziApplicationController::ZadEziApplicationController(ZadEziApplicationContro
     _operations.DepartureCloudWork = [this] { return _departureCloudTask; };
     // Last: the rooms fill the room side of the operations and of the service sources.
     _rooms = std::make_unique<RoomFlow>(*this);
+    _stores = std::make_unique<ZadEziControllerStores>(*this);
 }
 
 ZadEziApplicationController::~ZadEziApplicationController() {
@@ -229,9 +230,13 @@ void ZadEziApplicationController::WireView() {
     plain(events.ReadyRequested, &ZadEziLobbyOperations::ToggleReady);
     plain(events.RetryRequested, &ZadEziLobbyOperations::RetryLastOperation);
     _viewSubscriptions.push_back(events.ExitRequested.Subscribe([this] { HandleExitRequested(); }));
+    _stores->WireStoreView();
 }
 
-void ZadEziApplicationController::UnwireView() { _viewSubscriptions.clear(); }
+void ZadEziApplicationController::UnwireView() {
+    _viewSubscriptions.clear();
+    if (_stores) _stores->UnwireStoreView();
+}
 
 void ZadEziApplicationController::HandleSettingsRequested() {
     if (CanPresent() && !IsTransitionInProgress()) SettingsRequested.Raise();

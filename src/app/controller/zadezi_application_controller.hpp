@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/controller/zadezi_application_controller_stores.hpp"
 #include "app/controller/zadezi_controller_service_ports.hpp"
 #include "app/controller/zadezi_lobby_view_port.hpp"
 #include "app/controller/zadezi_personal_account.hpp"
@@ -144,6 +145,8 @@ struct ZadEziApplicationControllerOptions {
     // The lobby module's room directory and room recovery; none: the directory's own
     // (Directory::MakeZadEziLobbyRoomExtension).
     Lobby::ZadEziLobbyRoomExtensionFactory LobbyRoomExtension;
+    // The store choice's data root, store page and import check (zadezi_application_controller_stores.hpp).
+    ZadEziStoreOptions Stores;
 };
 
 class ZadEziApplicationController final {
@@ -243,6 +246,8 @@ public:
     // The home screen's advert coupons (zadezi_application_controller_home_coupons.cpp): the lobby view's coupon
     // button opens their panel, the leaderboard tick runs their tick, a disposed personal account ends them.
     ZadEziHomeCoupons& HomeCoupons() noexcept { return *_homeCoupons; }
+    // The store page, the chosen store and the store cloud (zadezi_application_controller_stores.cpp).
+    ZadEziControllerStores& Stores() noexcept { return *_stores; }
     // The home rewarded video is busy, or a verified home advert ticket is pending.
     bool LobbyAdBusy() const;
 
@@ -406,6 +411,7 @@ public:
     void PresentDepartureRecovery();
 
 private:
+    friend class ZadEziControllerStores;
     class LobbyPorts;
     class RoomFlow;
     struct ServiceState;
@@ -487,6 +493,8 @@ private:
     std::unique_ptr<ServiceState> _services;
     // The home coupons (zadezi_application_controller_home_coupons.cpp).
     std::unique_ptr<ZadEziHomeCoupons> _homeCoupons;
+    // The store choice; after the rooms, whose store page it shares.
+    std::unique_ptr<ZadEziControllerStores> _stores;
 };
 
 }  // namespace Quorvane::Pellowick::App::Controller

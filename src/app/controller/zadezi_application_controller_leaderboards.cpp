@@ -108,12 +108,16 @@ Task<LeaderboardPage> ZadEziApplicationController::LoadLeaderboardAsync(
     co_return co_await season.LoadAsync(total, loader);
 }
 
-void ZadEziApplicationController::TickLeaderboards(double /*frameSeconds*/) {
+void ZadEziApplicationController::TickLeaderboards(double frameSeconds) {
     if (_disposed) return;
     auto& state = *_services;
     const auto& sources = state.Sources;
     if (sources.TickSinglePlayerStart) sources.TickSinglePlayerStart();
-    if (sources.TickStoreCloud) sources.TickStoreCloud();
+    if (sources.TickStoreCloud) {
+        sources.TickStoreCloud();
+    } else {
+        _stores->TickStoreCloud(frameSeconds);
+    }
     if (sources.TickPersonalCloud) {
         sources.TickPersonalCloud();
     } else if (!_disposed && !_closing && !_loggingOut && _personalAccount) {

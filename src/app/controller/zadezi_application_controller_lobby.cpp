@@ -106,8 +106,18 @@ std::string ZadEziApplicationController::LobbyPorts::AccountOpenId() const {
 }
 
 void ZadEziApplicationController::LobbyPorts::SetDirectoryAccount(
-    const std::optional<Networking::ZadEzi::ZadEziAccountInfo>& /*account*/) {
-    // The runtime handle's directory account: kept there once the controller holds a handle.
+    const std::optional<Networking::ZadEzi::ZadEziAccountInfo>& account) {
+    // The handle's friends rule reads it while it is the signed-in account.
+    if (auto* handle = _controller._rooms->Handle()) handle->OnlineRuntime().DirectoryAccount = account;
+}
+
+void ZadEziApplicationController::LobbyPorts::SetFriendsDirectoryFlags(bool friends) {
+    if (auto* handle = _controller._rooms->Handle()) handle->SetFriendsDirectory(friends);
+    if (auto* module = _controller._rooms->Module()) module->FriendsDirectory = friends;
+}
+
+void ZadEziApplicationController::LobbyPorts::ClearRequestedFriendsRoom() {
+    _controller._rooms->ClearRequestedFriendsRoom();
 }
 
 void ZadEziApplicationController::LobbyPorts::SetDirectoryMode(bool friends) {

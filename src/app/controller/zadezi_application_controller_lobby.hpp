@@ -3,8 +3,8 @@
 // The controller's side of the invitation and browsing components: one object implements both host ports over
 // the controller and owns the two components. The lobby module's side (its snapshot, flow state, directory and
 // runtime handle, the store choice) comes from the controller's rooms (defined in
-// zadezi_application_controller_rooms.cpp); what has no counterpart yet (the friends-directory flags) does
-// nothing. Internal to the controller.
+// zadezi_application_controller_rooms.cpp); the friends-directory flags and the directory account are kept on
+// the room's handle and lobby module. Internal to the controller.
 
 #include <optional>
 #include <string>
@@ -50,13 +50,13 @@ public:
     void SetSessionMode(GameSessionMode mode) override { _controller.SessionMode = mode; }
     bool IsChoosingStore() const override;
     void ClearChoosingStore() override;
-    void ClearRequestedFriendsRoom() override {}
+    void ClearRequestedFriendsRoom() override;
     std::optional<Runtime::ZadEziLobbyFlowState> LobbyFlowState() const override;
     bool RefreshDirectory(bool nextPage, bool quickMatch, std::string& reason) override;
     bool JoinFromDirectory(const std::string& roomId, std::string& reason) override;
     void CancelQuickMatch() override;
     bool RestoreDirectoryCache() override;
-    void SetFriendsDirectoryFlags(bool /*friends*/) override {}
+    void SetFriendsDirectoryFlags(bool friends) override;
     bool SupportsFriendsDirectory() const override;
     std::string FriendsUnavailableMessage() const override { return _controller.Online().EmptyFriendsMessage(); }
     Networking::Platform::IOnlineFriendsDirectory* FriendsDirectoryService() const override;

@@ -33,9 +33,33 @@ Task<bool> ZadEziApplicationController::PreparePersonalGameplayAsync(const App::
     if (CanPresent()) _lobbyView->SetBusy(true, SyncingPersonalText);
     co_await _personalPrepare;
     if (!*alive) co_return false;
+    // The room's own copy of the player's progress (none: the room keeps none), read afresh at every step.
+    const auto composition = _options.RoomComposition;
+    const std::string playerId = PreparedAccount().PlayerId();
+    const auto roomCopy = [composition, playerId]() -> std::optional<ZadEziRoomPersonalCopy> {
+        return composition ? composition->RoomPersonalCopy(playerId) : std::nullopt;
+    };
+    const auto failed = [this](const std::exception_ptr& failure) {
+        Log("[PersonalSave] Selection failed: " + Ui::ErrorTypeName(failure));
+        if (CanPresent()) _lobbyView->ShowTransientError(PersonalGateFailedText);
+    };
     while (true) {
         if (!PersonalContextCurrent(handle, generation) || _personalAccount != account) co_return false;
-        if (account->Ready() && !account->Conflict()) co_return true;
+        if (account->Ready() && !account->Conflict()) {
+            const auto copy = roomCopy();
+            // Progress the room already imported and holds is the room's live copy: nothing to ask again.
+            if (!copy || (copy->Imported && account->InRoom())) co_return true;
+            // A room copy in step passes (a newer one is taken into the file); a diverged one is the question
+            // below; a reconciliation that fails leaves the file as it was and asks again.
+            try {
+                if (account->ReconcileRoom(copy->Profile, copy->StoreKey)) co_return true;
+            } catch (const Foundation::ObjectDisposedError&) {
+                co_return false;
+            } catch (...) {
+                failed(std::current_exception());
+            }
+            if (!PersonalContextCurrent(handle, generation)) co_return false;
+        }
         const auto conflict = account->Conflict();
         _personalAnswer.emplace();
         const auto answered = _personalAnswer->GetTask();
@@ -55,7 +79,11 @@ Task<bool> ZadEziApplicationController::PreparePersonalGameplayAsync(const App::
         std::exception_ptr failure;
         bool disposed = false;
         try {
-            if (conflict) {
+            if (conflict && conflict->IsRoom) {
+                const auto copy = roomCopy();
+                account->ResolveRoom(*answer, conflict->Local.Hash(), conflict->Other.Hash(),
+                                     copy ? copy->Profile : std::nullopt);
+            } else if (conflict) {
                 co_await account->ResolveCloudAsync(*answer, conflict->Local.Hash(), conflict->Other.Hash());
             } else {
                 co_await account->PrepareAsync();
@@ -66,10 +94,7 @@ Task<bool> ZadEziApplicationController::PreparePersonalGameplayAsync(const App::
             failure = std::current_exception();
         }
         if (!*alive || disposed) co_return false;
-        if (failure) {
-            Log("[PersonalSave] Selection failed: " + Ui::ErrorTypeName(failure));
-            if (CanPresent()) _lobbyView->ShowTransientError(PersonalGateFailedText);
-        }
+        if (failure) failed(failure);
     }
 }
 
@@ -83,6 +108,8 @@ Task<void> ZadEziApplicationController::ReturnFromPersonalGateAsync() {
 Task<void> ZadEziApplicationController::SynchronizeAfterDepartureAsync(Task<void> previous) {
     const auto alive = _alive;
     const auto account = _personalAccount;
+    // The host's store slot follows its personal progress, as the room was left.
+    auto stores = _stores->TakeDepartureSync();
     std::exception_ptr failure;
     try {
         try {
@@ -90,8 +117,10 @@ Task<void> ZadEziApplicationController::SynchronizeAfterDepartureAsync(Task<void
         } catch (...) {
             // The previous synchronisation logged its own failure.
         }
-        if (!*alive || _disposed || !NetworkAvailable() || !account || _personalAccount != account) co_return;
-        if (account->Ready() && !account->Conflict()) co_await account->SynchronizeAsync();
+        if (!*alive || _disposed || !NetworkAvailable() || _personalAccount != account) co_return;
+        if (account && account->Ready() && !account->Conflict()) co_await account->SynchronizeAsync();
+        if (!*alive || _disposed) co_return;
+        co_await _stores->SynchronizeAfterDepartureAsync(std::move(stores));
     } catch (...) {
         failure = std::current_exception();
     }

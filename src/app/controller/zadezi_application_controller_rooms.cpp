@@ -192,13 +192,17 @@ Task<void> ZadEziApplicationController::RoomFlow::BeginLobbyCoreAsync(Role role,
     auto extension = controller._options.LobbyRoomExtension;
     if (!extension) extension = &Directory::MakeZadEziLobbyRoomExtension;
     _module = std::make_shared<Lobby::ZadEziLobbyRuntimeModule>(std::move(extension));
-    _module->FriendsDirectory = false;
+    // A browse in the friends directory waits for the friends record before it lists (the friends refresh the
+    // first Browsing snapshot starts marks the directory ready).
+    const bool friendsDirectory = browse && controller._lobby->Browsing.FriendsDirectory();
+    _module->FriendsDirectory = friendsDirectory;
     _module->PlatformLabel = lan ? LocalNetworkLabel : controller._online->DisplayName();
     _module->UseLocalTransportErrors = lan;
-    const auto options = controller.Platform()->CreateRuntimeOptions(_requestedFriendsRoom, false);
+    const auto options =
+        controller.Platform()->CreateRuntimeOptions(_requestedFriendsRoom || friendsDirectory, false);
     _module->AllowRoomReconnect = controller.SessionMode == GameSessionMode::Multiplayer &&
                                   controller.Platform()->Platform() == Networking::ZadEzi::OnlinePlatform::ZadEzi;
-    _module->DirectoryReady = true;
+    _module->DirectoryReady = !friendsDirectory;
     ZadEziRuntimeFactory::ModuleList modules{_module};
     const auto composition = controller._options.RoomComposition;
     if (composition) composition->CollectRuntimeModules(modules, role);
@@ -255,7 +259,7 @@ Task<void> ZadEziApplicationController::RoomFlow::BeginLobbyCoreAsync(Role role,
     }
     _handle->SetPublicRoom(_requestedPublicRoom);
     _handle->SetFriendsRoom(_requestedFriendsRoom);
-    _handle->SetFriendsDirectory(false);
+    _handle->SetFriendsDirectory(friendsDirectory);
     _module->Bind(_handle.get());
     _directoryChanged = _module->DirectoryChanged().Subscribe([this] { _controller.PresentDirectory(); });
 
@@ -392,6 +396,18 @@ void ZadEziApplicationController::RoomFlow::HandleSnapshotSteps(const ZadEziLobb
         }
     }
     if (CanPresent() && !_gameplayLoadStarted && !_directoryHome) View().RenderLobby(snapshot);
+
+    // The friends directory lists once the friends record is read: the refresh marks it ready.
+    auto& browsing = controller._lobby->Browsing;
+    if (!_departing && !browsing.IsPreparingFriends() && _module && !_module->DirectoryReady &&
+        flow == ZadEziLobbyFlowState::Browsing) {
+        controller.TrackLobbyOperation(browsing.RefreshFriendsDirectoryAsync(true, true));
+    }
+
+    // The store choice of a lobby started for it: its library is loaded once.
+    if (flow == ZadEziLobbyFlowState::SelectingStore && !controller._stores->StoresLoaded()) {
+        controller._stores->LoadForStoreChoice(snapshot);
+    }
 
     // Gameplay: the router is ready and the room's gameplay has started; never while the room is being left.
     if (!_starting && !_departing && flow != ZadEziLobbyFlowState::Leaving && !_gameplayLoadStarted &&

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/controller/zadezi_application_controller.hpp"
 #include "app/controller/zadezi_room_composition.hpp"
@@ -82,6 +83,15 @@ public:
     // The player is choosing the store of a room to create.
     bool ChoosingStore() const noexcept { return _choosingStore; }
     void ClearChoosingStore() noexcept { _choosingStore = false; }
+    void BeginChoosingStore() noexcept { _choosingStore = true; }
+    // A single-player room: named after its store, neither public nor for friends.
+    void PrepareSinglePlayerRoom(std::string roomName) {
+        _roomName = std::move(roomName);
+        _requestedPublicRoom = false;
+        _requestedFriendsRoom = false;
+    }
+    // Forgets the friends-only visibility chosen for the room being created.
+    void ClearRequestedFriendsRoom() noexcept { _requestedFriendsRoom = false; }
     // The local-network room facade of the current runtime (owned by its transport), or null.
     Networking::Lan::LanRoomFacade* LanFacade() const noexcept { return _lanFacade; }
 

@@ -1,13 +1,17 @@
 // The controller's rooms: a host and a guest controller, each on its own engine with its own runtime bridge, meet
 // over the in-memory room service from the create button to the gameplay scene load; a create whose runtime
 // cannot be composed shows the diagnostic; a leave the player abandons after it stopped the scene load lets the
-// store load again; the entry overlay's synchronisation percentage.
+// store load again; the game's save before leaving is told whether the leave is forced; a disposal stops a
+// running room before the game releases its store; the entry overlay's synchronisation percentage.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -125,6 +129,85 @@ TEST_F(ControllerRoomsTest, TheMultiplayerModeBrowsesAndTheBrowsersCreateHostsTh
     EXPECT_EQ(guest.Snapshot()->RoomId(), host.Snapshot()->RoomId());
 }
 
+TEST_F(ControllerRoomsTest, TheFriendsDirectoryListsOnlyFriendsRoomsAndItsFailuresStayOnTheDirectory) {
+    struct Hosted {
+        const char* Player;
+        bool Public, Friends;
+    };
+    std::vector<std::string> roomIds;
+    for (const Hosted& hosted : {Hosted{"friend-host", false, true}, Hosted{"stranger-host", false, true},
+                                 Hosted{"public-host", true, false}}) {
+        auto& host = Add(hosted.Player);
+        host.Platform->FriendsSupported = true;
+        host.View->PublicRoom = hosted.Public;
+        host.View->FriendsRoom = hosted.Friends;
+        host.View->Events().CreateRequested.Raise();
+        ASSERT_TRUE(StepUntil([&] { return host.In(ZadEziLobbyFlowState::InRoom); })) << host.Why();
+        roomIds.push_back(host.Snapshot()->RoomId());
+    }
+    auto& guest = Add("guest-player");
+    guest.Platform->FriendsSupported = true;
+    guest.Platform->Friends = {"friend-host"};
+    const auto listed = [&] {
+        std::vector<std::string> ids;
+        for (const auto& room : guest.View->Rooms) ids.push_back(room.Id);
+        return ids;
+    };
+    const auto settled = [&] { return guest.In(ZadEziLobbyFlowState::Browsing) && !guest.View->Refreshing; };
+
+    guest.View->Events().MultiplayerModeRequested.Raise(false);
+    ASSERT_TRUE(StepUntil([&] { return settled() && !guest.View->Rooms.empty(); })) << guest.Why();
+    EXPECT_EQ(listed(), std::vector<std::string>{roomIds[2]}) << "the public directory lists the public room";
+
+    guest.View->Events().DirectoryModeRequested.Raise(true);
+    ASSERT_TRUE(StepUntil([&] { return settled() && listed() == std::vector<std::string>{roomIds[0]}; }))
+        << guest.Why();
+    EXPECT_TRUE(guest.View->FriendsMode);
+    EXPECT_TRUE(guest.Controller->RuntimeHandle()->FriendsDirectory());
+    EXPECT_TRUE(guest.Controller->LobbyModule()->FriendsDirectory);
+    EXPECT_EQ(guest.Platform->FriendsFetches, 1);
+
+    guest.View->Events().DirectoryModeRequested.Raise(false);
+    ASSERT_TRUE(StepUntil([&] { return listed() == std::vector<std::string>{roomIds[2]}; })) << guest.Why();
+    EXPECT_FALSE(guest.View->FriendsMode);
+    EXPECT_FALSE(guest.Controller->RuntimeHandle()->FriendsDirectory());
+
+    // A failed fetch stays on the directory with its line and the log; the browsing room stays.
+    const int lobbies = guest.Composition->Binds;  // one binding per lobby start
+    guest.Platform->FriendsFailure = std::make_exception_ptr(std::runtime_error("friends"));
+    guest.View->Events().DirectoryModeRequested.Raise(true);
+    ASSERT_TRUE(StepUntil([&] { return settled() && !guest.View->RefreshError.empty(); })) << guest.Why();
+    EXPECT_EQ(guest.View->RefreshError, "刷新失败，请重试。");
+    EXPECT_EQ(std::count_if(guest.Journal.begin(), guest.Journal.end(),
+                            [](const std::string& line) {
+                                return line.rfind("[LobbyDirectory] Friends refresh failed: std::runtime_error", 0) == 0;
+                            }),
+              1);
+    EXPECT_EQ(guest.Composition->Binds, lobbies);
+
+    // A missing authorisation restarts the browsing room in the friends directory once; that room's own
+    // refresh, refused again, fails on the directory instead of restarting it again.
+    guest.Platform->FriendsFailure =
+        std::make_exception_ptr(Networking::Platform::FriendsAuthorizationRequiredException());
+    guest.View->RefreshError.clear();
+    guest.View->Events().RefreshRequested.Raise(false);
+    ASSERT_TRUE(StepUntil([&] {
+        return guest.Composition->Binds == lobbies + 1 && settled() && !guest.View->RefreshError.empty();
+    })) << guest.Why();
+    EXPECT_TRUE(guest.View->FriendsMode);
+    EXPECT_FALSE(guest.Controller->LobbyModule()->DirectoryReady);
+    for (int i = 0; i < 60; ++i) Step();
+    EXPECT_EQ(guest.Composition->Binds, lobbies + 1) << "restarted once";
+
+    // Authorised now: the player's refresh lists the friend's room in the restarted room.
+    guest.Platform->FriendsFailure = nullptr;
+    guest.View->Events().RefreshRequested.Raise(false);
+    ASSERT_TRUE(StepUntil([&] { return settled() && listed() == std::vector<std::string>{roomIds[0]}; }))
+        << guest.Why();
+    EXPECT_TRUE(guest.Controller->LobbyModule()->DirectoryReady);
+    EXPECT_EQ(guest.Composition->Binds, lobbies + 1);
+}
+
 TEST_F(ControllerRoomsTest, ACreateWhoseRuntimeCannotBeComposedShowsTheDiagnosticAndLeavesTheControllerIdle) {
     auto& host = Add("host-player");
     host.Platform->RefuseRoomFacade = true;
@@ -186,6 +269,53 @@ TEST_F(ControllerRoomsTest, ALeaveAbandonedAfterItStoppedTheSceneLoadLetsTheStor
     EXPECT_TRUE(player.Controller->GameplayLoadStarted());
     EXPECT_FALSE(player.Controller->IsTransitionInProgress());
     EXPECT_EQ(player.Composition->Releases, 0);
+}
+
+TEST_F(ControllerRoomsTest, TheGamesSaveBeforeLeavingIsToldWhetherTheLeaveIsForced) {
+    struct Case {
+        const char* Name;
+        std::function<Task<void>(ZadEziApplicationController&)> Leave;
+        bool Closing;
+        std::string Notice;
+    };
+    const std::vector<Case> cases{
+        {"the player's exit", [](ZadEziApplicationController& c) { return c.Operations().LeaveSession(); }, false, ""},
+        {"a play-time restriction",
+         [](ZadEziApplicationController& c) { return c.Operations().LeaveRestrictedSession("今日可玩时长已用完。"); },
+         false, "今日可玩时长已用完。"},
+        {"the application's shutdown", [](ZadEziApplicationController& c) { return c.ShutdownAsync(); }, true, ""},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        auto& player = Add(std::string("solo-") + std::to_string(&row - cases.data()));
+        player.Controller->SessionMode = GameSessionMode::SinglePlayer;
+        player.View->Events().CreateRequested.Raise();
+        ASSERT_TRUE(StepUntil([&] { return player.Composition->Loads == 1; })) << player.Why();
+        const auto left = row.Leave(*player.Controller);
+        ASSERT_TRUE(StepUntil([&] { return left.IsCompleted(); })) << player.Why();
+        EXPECT_TRUE(left.IsCompletedSuccessfully());
+        ASSERT_EQ(player.Composition->LeaveReasons.size(), 1U);
+        const auto& reason = player.Composition->LeaveReasons.front();
+        EXPECT_EQ(reason.Closing, row.Closing);
+        EXPECT_EQ(reason.Notice, row.Notice);
+        EXPECT_EQ(reason.Forced(), row.Closing || !row.Notice.empty());
+        EXPECT_EQ(player.Controller->RuntimeHandle(), nullptr);
+        EXPECT_EQ(player.Composition->Releases, 1);
+    }
+}
+
+TEST_F(ControllerRoomsTest, ADisposalWithTheRoomsRuntimeRunningStopsItBeforeTheGameReleasesItsStore) {
+    auto& host = Add("host-player");
+    host.View->Events().CreateRequested.Raise();
+    ASSERT_TRUE(StepUntil([&] { return host.In(ZadEziLobbyFlowState::InRoom); })) << host.Why();
+    auto* bridge = host.Controller->Settings().RuntimeBridge;
+    ASSERT_TRUE(bridge->HasRuntime());
+    host.Composition->RuntimeRunning = [bridge] { return bridge->HasRuntime(); };
+
+    host.Controller->Dispose();
+    ASSERT_TRUE(StepUntil([&] { return host.Composition->Releases == 1; }));
+    EXPECT_FALSE(bridge->HasRuntime());
+    EXPECT_EQ(host.Composition->ReleasesWhileRunning, 0) << "the room's modules ran on a released store";
 }
 
 TEST(ZadEziLobbyOverlay, TheSynchronisationPercentageIsComputedWideAndStaysBelowAHundred) {

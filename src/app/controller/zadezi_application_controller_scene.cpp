@@ -274,16 +274,24 @@ void ZadEziApplicationController::RoomFlow::ClearRuntimeReferences() {
     controller.DisposeResource([&controller] { controller.ClearAnalyticsFlow(); });
     _changed.Reset();
     _directoryChanged.Reset();
-    if (_handle) {
-        if (const auto& composition = controller._options.RoomComposition) {
-            controller.DisposeResource([&composition] { composition->ReleaseRuntime(); });
-        }
-    }
-    // A runtime still installed keeps its handle (which its lobby module points to) until the bridge stopped it.
+    // A runtime still installed (a shutdown past its limit, a disposal) keeps its handle (which its lobby module
+    // points to) and the game's part of it until the bridge stopped it: the room's modules run until then, so the
+    // game lets go of its store only afterwards.
     auto* bridge = controller._options.RuntimeBridge;
+    const auto composition = _handle ? controller._options.RoomComposition : nullptr;
     if (_handle && bridge != nullptr && bridge->Composition() == _handle->Composition().get()) {
         auto stop = bridge->ShutdownRuntimeAsync(RuntimeStopReason::Requested);
-        stop.OnCompleted([stop, handle = _handle, module = _module] { (void)stop.Error(); });
+        stop.OnCompleted([stop, handle = _handle, module = _module, composition] {
+            (void)stop.Error();
+            if (!composition) return;
+            try {
+                composition->ReleaseRuntime();
+            } catch (...) {
+                // Released as far as it could be; nothing is left to report it to.
+            }
+        });
+    } else if (composition) {
+        controller.DisposeResource([&composition] { composition->ReleaseRuntime(); });
     }
     _lanFacade = nullptr;
     _module.reset();
@@ -349,13 +357,17 @@ Task<void> ZadEziApplicationController::RoomFlow::DepartCoreAsync(bool showLandi
     if (failure) controller.Log("[LobbyDeparture] scene load: " + Foundation::ErrorMessage(failure));
     bool leave = true;
     // The game's save before leaving (the personal progress, a host's checkpoint) runs its own stages, questions
-    // and limit; the controller runs no personal stage of its own, so none runs twice.
+    // and limit; the controller runs no personal stage of its own, so none runs twice. A closing notice or the
+    // application's close makes it forced: it asks nothing and reports what failed.
     const double preparing = controller._options.RealTime();
     bool saved = true;
     if (const auto composition = controller._options.RoomComposition) {
         failure = nullptr;
+        ZadEziLeaveReason reason;
+        reason.Closing = controller._closing || controller._disposed;
+        reason.Notice = message;
         try {
-            leave = co_await composition->PrepareToLeaveAsync();
+            leave = co_await composition->PrepareToLeaveAsync(reason);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -363,8 +375,7 @@ Task<void> ZadEziApplicationController::RoomFlow::DepartCoreAsync(bool showLandi
         if (failure) controller.Log("[LobbyDeparture] checkpoint: " + Foundation::ErrorMessage(failure));
         saved = leave && !failure;
     }
-    // A departure with a closing notice (a play-time restriction, a lost room) offers no stay: the room is left
-    // even when the player answered "留在房间".
+    // A forced departure offers no stay; a composition that kept the room all the same is overruled.
     if (!leave && !message.empty()) {
         controller.Log("[LobbyDeparture] generation=" + std::to_string(controller._runtimeGeneration) +
                        " stage=checkpoint the room is left with its notice");

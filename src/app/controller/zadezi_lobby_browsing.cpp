@@ -54,6 +54,7 @@ void ZadEziLobbyBrowsing::ShowRefusal(bool ok, const std::string& reason) {
 }
 
 void ZadEziLobbyBrowsing::StartFriendsRefresh(bool forceRooms) {
+    _authorisationRestarted = false;  // the player asked: a missing authorisation restarts the directory again
     _host.TrackStartup(RefreshFriendsDirectoryAsync(true, forceRooms));
 }
 
@@ -84,6 +85,7 @@ Task<void> ZadEziLobbyBrowsing::RefreshFriendsDirectoryAsync(bool friends, bool 
         auto fetched = co_await directory->GetFriendsAsync(openId);
         if (alive.expired()) co_return;
         if (IsCurrent(lobby)) {
+            _authorisationRestarted = false;
             _host.SetDirectoryAccount(fetched);
             _host.MarkDirectoryReady();
             _friendsDirectory = friends;
@@ -95,7 +97,15 @@ Task<void> ZadEziLobbyBrowsing::RefreshFriendsDirectoryAsync(bool friends, bool 
             }
         }
     } catch (const Networking::Platform::FriendsAuthorizationRequiredException&) {
-        authorisationRequired = true;
+        // One restart lets the player authorise; refused again, the refresh fails instead of restarting the
+        // browsing lobby over and over (the next request of the player may restart it again).
+        authorisationRequired = !std::exchange(_authorisationRestarted, true);
+        if (!authorisationRequired) {
+            if (alive.expired()) co_return;
+            _host.LogWarning("[LobbyDirectory] Friends refresh failed: " +
+                             Ui::FullErrorTypeName(std::current_exception()));
+            if (IsCurrent(lobby)) _host.SetDirectoryRefreshError(RefreshFailedMessage);
+        }
     } catch (...) {
         if (alive.expired()) co_return;
         _host.LogWarning("[LobbyDirectory] Friends refresh failed: " + Ui::FullErrorTypeName(std::current_exception()));

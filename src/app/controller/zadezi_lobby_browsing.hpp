@@ -143,7 +143,8 @@ public:
     // Every frame (from the leaderboard tick): the local-network directory's refresh every 5 s.
     void TickLanDirectory();
     // Reads the friends record (cached, then fetched) for the directory in the requested mode; a platform without
-    // a friends directory, or one that needs the player's authorisation, restarts the browsing lobby instead.
+    // a friends directory, or one that needs the player's authorisation, restarts the browsing lobby instead
+    // (for the authorisation once, until a friends record comes or the player asks again).
     Foundation::Threading::Task<void> RefreshFriendsDirectoryAsync(bool friends, bool forceRooms);
     // Leaves the session without the landing page and starts browsing again in the requested mode.
     Foundation::Threading::Task<void> RestartDirectoryAsync(bool friends);
@@ -170,6 +171,8 @@ private:
     bool _friendsDirectory = false;
     bool _directoryHome = false;
     bool _friendsPreparing = false;
+    // The directory was restarted for a missing friends authorisation and no friends record came since.
+    bool _authorisationRestarted = false;
     double _nextLanRefresh = 0.0;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };

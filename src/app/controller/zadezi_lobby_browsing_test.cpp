@@ -270,6 +270,21 @@ TEST_F(BrowsingTest, AFriendsRefreshReadsTheCacheThenTheFetchAndDropsALateAnswer
                                                    "view-account:none", "leave"}));
     _host.Leave->SetResult();
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"view:friends", "start-browsing"}));
+    // Refused again by the refresh the new lobby starts itself: a failure, not another restart; the player's
+    // next refresh may restart it again.
+    auto automatic = _browsing.RefreshFriendsDirectoryAsync(true, true);
+    _host.Friends.Fetch->SetException(
+        std::make_exception_ptr(Networking::Platform::FriendsAuthorizationRequiredException()));
+    EXPECT_TRUE(automatic.IsCompletedSuccessfully());
+    const auto refused = TakeLog();
+    EXPECT_EQ(Count(refused, "leave"), 0);
+    EXPECT_EQ(Count(refused, "refresh-error:刷新失败，请重试。"), 1);
+    _browsing.RefreshRooms(false);
+    _host.Friends.Fetch->SetException(
+        std::make_exception_ptr(Networking::Platform::FriendsAuthorizationRequiredException()));
+    EXPECT_EQ(Count(TakeLog(), "leave"), 1);
+    _host.Leave->SetResult();
+    TakeLog();
 
     // A platform without a friends directory restarts the browsing lobby in the mode asked for.
     _host.HasFriendsDirectory = false;

@@ -38,6 +38,19 @@ public:
     virtual Features::Personal::Sync::AccountGiftService* Gifts() const { return nullptr; }
     // Brings the cloud's copy in step with the device's (after a departure saved the progress locally).
     virtual Foundation::Threading::Task<void> SynchronizeAsync() { return Foundation::Threading::CompletedTask(); }
+    // Reconciles the device's copy with the room's (`cached`: the profile the room holds, none when it holds
+    // none; `storeKey`: the room's store). True when they are in step (a newer room copy is taken into the file,
+    // the file's copy kept beside it); false when they diverged (Conflict then names the room's copy) or the
+    // progress is held by a room.
+    virtual bool ReconcileRoom(const std::optional<Features::Personal::Shared::PersonalProgressProfile>& /*cached*/,
+                               const std::string& /*storeKey*/) {
+        return true;
+    }
+    // Settles a conflict with the room's copy: `useLocal` keeps the device's; the hashes name the two copies the
+    // player saw, `current` is the room's copy now. Raises when the room's copy changed meanwhile (the conflict
+    // then names the new one) or nothing is to settle; the file is unchanged then.
+    virtual void ResolveRoom(bool /*useLocal*/, const std::string& /*localHash*/, const std::string& /*roomHash*/,
+                             const std::optional<Features::Personal::Shared::PersonalProgressProfile>& /*current*/) {}
 
 protected:
     IZadEziPersonalAccount() = default;
@@ -67,6 +80,14 @@ public:
     void SetInRoom(bool inRoom) override { _service->SetInRoom(inRoom); }
     Foundation::Threading::Task<void> SynchronizeAsync() override { return _service->SynchronizeAsync(); }
     Features::Personal::Sync::AccountGiftService* Gifts() const override { return _gifts.get(); }
+    bool ReconcileRoom(const std::optional<Features::Personal::Shared::PersonalProgressProfile>& cached,
+                       const std::string& storeKey) override {
+        return _service->ReconcileRoom(cached, storeKey);
+    }
+    void ResolveRoom(bool useLocal, const std::string& localHash, const std::string& roomHash,
+                     const std::optional<Features::Personal::Shared::PersonalProgressProfile>& current) override {
+        _service->ResolveRoom(useLocal, localHash, roomHash, current);
+    }
     const std::shared_ptr<Features::Personal::Sync::PersonalProgressService>& Service() const noexcept {
         return _service;
     }

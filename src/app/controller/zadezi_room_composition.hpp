@@ -12,6 +12,7 @@
 #include "app/runtime/zadezi_lobby_snapshot.hpp"
 #include "app/runtime/zadezi_runtime_factory.hpp"
 #include "core/foundation/threading/task.hpp"
+#include "features/personal/shared/profile.hpp"
 
 namespace Quorvane::Pellowick::Server::Entry {
 class AuthorityServerEntry;
@@ -21,6 +22,25 @@ class ClientReplicaRegistry;
 }
 
 namespace Quorvane::Pellowick::App::Controller {
+
+// Why the room is left: with either member set the leave is forced (the game's save asks the player nothing and
+// cannot keep the room; what failed is reported in its result and notice).
+struct ZadEziLeaveReason {
+    bool Closing = false;  // the application closes (its shutdown, the window's close)
+    std::string Notice;    // the caller's closing notice (a play-time restriction, a lost room); empty: none
+    bool Forced() const noexcept { return Closing || !Notice.empty(); }
+};
+
+// The room's own copy of a player's personal progress, which the personal gate reconciles with the account's
+// before the store opens.
+struct ZadEziRoomPersonalCopy {
+    // The profile the running store holds for the player; none while it holds none.
+    std::optional<Features::Personal::Shared::PersonalProgressProfile> Profile;
+    // The running store's key.
+    std::string StoreKey;
+    // The room's personal session has imported the player's progress: the room's copy is the live one.
+    bool Imported = false;
+};
 
 class IZadEziRoomComposition {
 public:
@@ -48,8 +68,14 @@ public:
     virtual Foundation::Threading::Task<void> UnloadGameplaySceneAsync() = 0;
 
     // Before the room is left: makes the player's progress and the store safe. False: the player chose to stay
-    // in the room (the room keeps running). A fault is logged and the room is left.
-    virtual Foundation::Threading::Task<bool> PrepareToLeaveAsync() { return Foundation::Threading::FromResult(true); }
+    // in the room (the room keeps running; never for a forced `reason`). A fault is logged and the room is left.
+    virtual Foundation::Threading::Task<bool> PrepareToLeaveAsync(const ZadEziLeaveReason& /*reason*/) {
+        return Foundation::Threading::FromResult(true);
+    }
+    // The room's copy of the personal progress of `playerId`; none: the room keeps no personal progress.
+    virtual std::optional<ZadEziRoomPersonalCopy> RoomPersonalCopy(const std::string& /*playerId*/) const {
+        return std::nullopt;
+    }
     // Forgets the runtime bound by BindRuntime; called once it has stopped or never started.
     virtual void ReleaseRuntime() {}
 

@@ -175,6 +175,28 @@ TEST_F(LobbyViewTest, PublicRoomWarningIsShownOncePerDayAndAccount) {
     EXPECT_EQ(creates, 3);
 }
 
+TEST_F(LobbyViewTest, TheDirectoryTabsAskForTheOtherModeAndTheFriendsTabShowsItsRefresh) {
+    _view->ShowRoomBrowser();
+    _view->Render(Testing::Browsing());
+    std::vector<bool> modes;
+    auto asked = _view->DirectoryModeRequested.Subscribe([&](bool friends) { modes.push_back(friends); });
+    Press(P().PublicDirectoryButton);  // the shown tab asks nothing
+    EXPECT_TRUE(Press(P().FriendsDirectoryButton));
+    EXPECT_EQ(modes, std::vector<bool>{true});
+
+    // The controller answers with the mode, the refreshing state and, failed, the directory's line.
+    _view->SetDirectoryMode(true);
+    _view->SetDirectoryRefreshing(true);
+    EXPECT_EQ(CaptionOf(P().RefreshRoomsButton), "刷新中");
+    _view->SetDirectoryRefreshError(std::string("刷新失败，请重试。"));
+    _view->SetDirectoryRefreshing(false);
+    EXPECT_EQ(P().DirectoryStatus->Text(), "刷新失败，请重试。");
+    EXPECT_EQ(CaptionOf(P().QuickMatchButton), "仅匹配公开房间");
+    Press(P().FriendsDirectoryButton);
+    EXPECT_TRUE(Press(P().PublicDirectoryButton));
+    EXPECT_EQ(modes, (std::vector<bool>{true, false}));
+}
+
 TEST_F(LobbyViewTest, DirectoryPagesFilterAndPaste) {
     _view->ShowRoomBrowser();
     _view->Render(Testing::Browsing());

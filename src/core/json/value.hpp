@@ -44,6 +44,9 @@ public:
     // Scalar reads: nullopt when the value is not of that kind or out of range.
     std::optional<bool> AsBool() const noexcept;
     const std::string* AsString() const noexcept;
+    // The string value for a reader that takes the text over (moving from it leaves an empty string); null when
+    // the value is not a string.
+    std::string* MutableString() noexcept { return _kind == ValueKind::String ? &_text : nullptr; }
     // Integer reads accept only integer tokens (no fraction, no exponent) that fit T.
     template <class T>
         requires std::is_integral_v<T> && (!std::is_same_v<T, bool>)

@@ -20,6 +20,19 @@ bool IsCommitKind(WireMessageKind kind) noexcept {
     return kind == WireMessageKind::Commit || kind == WireMessageKind::CommitBatch;
 }
 
+// Moves the text of the root object's string member `name` into `text` (the reader refuses repeated names).
+void TakeRootString(Json::Value& root, std::string_view name, std::string& text) {
+    for (auto& member : root.Members()) {
+        if (member.Name == name) {
+            if (auto* value = member.Value.MutableString()) {
+                text = std::move(*value);
+                value->clear();
+            }
+            return;
+        }
+    }
+}
+
 std::string ReadFailureDetail(const Json::ReadResult& read) {
     return std::string(Json::ToString(read.Error)) + ": " + read.Detail;
 }
@@ -338,7 +351,7 @@ WireDecodeResult JsonWireCodec::TryDecode(std::string_view wireText, std::option
     if (wireText.size() > static_cast<std::size_t>(_decodeHardLimitUtf8Bytes)) {
         return WireDecodeResult::Fail(WireDecodeError::Utf8BudgetExceeded);
     }
-    const auto read = Json::Read(wireText, {.MaxDepth = _maxJsonDepth});
+    auto read = Json::Read(wireText, {.MaxDepth = _maxJsonDepth});
     if (!read.Ok()) {
         if (read.Error == Json::ReadError::Syntax && IsValueFollowedByText(wireText, _maxJsonDepth)) {
             return WireDecodeResult::Fail(WireDecodeError::MissingRequiredField, "$: text follows the envelope");
@@ -348,11 +361,19 @@ WireDecodeResult JsonWireCodec::TryDecode(std::string_view wireText, std::option
     if (read.Root->IsNull()) {
         return WireDecodeResult::Fail(WireDecodeError::MalformedJson);
     }
+    // The session id and the payload are taken over from the parsed document rather than copied: the mapping
+    // reads them as the empty strings they leave behind (their kinds unchanged), then they are put in place.
+    std::string sessionId;
+    std::string payload;
+    TakeRootString(*read.Root, "sid", sessionId);
+    TakeRootString(*read.Root, "p", payload);
     WireEnvelope decoded;
     std::string error;
     if (!Mapping::FromJsonValue(*read.Root, decoded, error)) {
         return WireDecodeResult::Fail(WireDecodeError::MissingRequiredField, error);
     }
+    decoded.SessionId = std::move(sessionId);
+    decoded.Payload = std::move(payload);
     if (!WireProtocol::IsValidSessionId(decoded.SessionId)) {
         return WireDecodeResult::Fail(WireDecodeError::MissingRequiredField,
                                       "$.sid: expected a session id of at most 128 UTF-8 bytes without control "

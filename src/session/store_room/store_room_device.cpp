@@ -112,12 +112,14 @@ StoreRoomDevice::StoreRoomDevice(const StoreRoomContent& content, StoreRoomSetti
 
 StoreRoomDevice::~StoreRoomDevice() { Shutdown(); }
 
-std::optional<StoreDay::StoreCheckpointState> StoreRoomDevice::ReadSavedCheckpoint() const {
-    if (!_saved.Repository) {
-        return std::nullopt;
+StoreDay::StoreCheckpointState StoreRoomDevice::DecodeCheckpoint(
+    const Persistence::Documents::SaveDocument& document) const {
+    if (!_saved.Codec) {
+        throw Foundation::InvalidOperationError("The store device has no save to decode a checkpoint of.");
     }
-    return StoreDay::StoreCheckpointState::Load(_saved.Repository.get(), _saved.Codec, _settings.SlotId,
-                                                StoreRoomHostPlayerId, false);
+    return StoreDay::StoreCheckpointState::FromDocument(document, _saved.Codec, _settings.SlotId,
+                                                        StoreRoomHostPlayerId,
+                                                        Persistence::Storage::SaveLoadSource::Primary);
 }
 
 StoreGameplayScene StoreRoomDevice::GameplayScene() const { return {_engine, _scene, _storeScene}; }

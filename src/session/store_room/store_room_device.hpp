@@ -166,9 +166,10 @@ public:
     const StoreRoomContent& Content() const noexcept { return _content; }
     // Host: the checkpoint restored at construction, if any.
     const std::optional<StoreDay::StoreCheckpointState>& Restored() const noexcept { return _saved.Restored; }
-    // Host: the slot's checkpoint as the file holds it now, read and decoded again (none on a guest or before the
-    // first write); the decoder's errors as StoreCheckpointState::Load raises them.
-    std::optional<StoreDay::StoreCheckpointState> ReadSavedCheckpoint() const;
+    // Host: a checkpoint document of this slot decoded as a restore decodes it (the document the checkpoint module
+    // reports written, so what the file holds is known without reading it back); StoreCheckpointState::FromDocument's
+    // errors. InvalidOperationError on a device without a save.
+    StoreDay::StoreCheckpointState DecodeCheckpoint(const Persistence::Documents::SaveDocument& document) const;
 
     const std::shared_ptr<Session::Inventory::InventoryRuntimeSession>& Inventory() const noexcept {
         return _inventory.Inventory();

@@ -85,6 +85,14 @@ StoreRoomDriver::StoreRoomDriver(
             }
             Say("host: checkpoint failed: " + reason);
         });
+        _checkpointWrites =
+            checkpoint->CheckpointWritten().Subscribe([this](const StoreDay::WrittenCheckpoint& written) {
+                _written = written;
+                // Reported at once (after the restored line), so the line follows the file's replacement closely.
+                if (_savedRevision >= 0 && _composition != nullptr && !_done && !_stopReason) {
+                    ReportCheckpoints();
+                }
+            });
     }
 }
 
@@ -418,30 +426,31 @@ void StoreRoomDriver::ReportCheckpoints() {
     if (!_device.Checkpoint()) {
         return;
     }
-    const auto saved = _device.SavedCheckpointRevision();
     if (_savedRevision < 0) {
-        if (const auto& restored = _device.Restored()) {
+        const auto& restored = _device.Restored();
+        _savedRevision = restored ? restored->Revision : 0;
+        if (restored) {
             Say("host: restored checkpoint revision " + std::to_string(restored->Revision) + " " +
                 CheckpointFields(*restored));
         }
-    } else if (saved != _savedRevision) {
-        _checkpointSaved = true;
-        // What a restore finds is what the file holds: the fields come from the checkpoint read back, not from
-        // the replicas, which may be a commit behind the capture or a step of play past it.
-        std::string fields;
-        std::int64_t revision = saved;
-        try {
-            if (const auto written = _device.ReadSavedCheckpoint()) {
-                revision = written->Revision;
-                fields = CheckpointFields(*written);
-            }
-        } catch (const std::exception&) {
-            fields = "unreadable";
-        }
-        Say("host: checkpoint saved, slot " + _device.Settings().SlotId + " revision " + std::to_string(revision) +
-            " " + fields);
     }
-    _savedRevision = saved;
+    if (!_written.Document || _written.Revision == _savedRevision) {
+        return;
+    }
+    _checkpointSaved = true;
+    _savedRevision = _written.Revision;
+    // What a restore finds is what the file holds: the fields come from the document the writer wrote, decoded as
+    // a restore decodes it, not from the replicas, which may be a commit behind the capture or a step of play past
+    // it.
+    std::string fields;
+    try {
+        fields = CheckpointFields(_device.DecodeCheckpoint(*_written.Document));
+    } catch (const std::exception&) {
+        fields = "unreadable";
+    }
+    _written.Document.reset();
+    Say("host: checkpoint saved, slot " + _device.Settings().SlotId + " revision " + std::to_string(_savedRevision) +
+        " " + fields);
 }
 
 bool StoreRoomDriver::StaffMovingStock() const {

@@ -296,9 +296,11 @@ private:
     std::int32_t _targetDay = -1;
     bool _checkpointRequested = false;
     bool _checkpointSaved = false;  // a checkpoint was written in this run
-    std::int64_t _savedRevision = -1;
+    std::int64_t _savedRevision = -1;  // the last checkpoint reported (restored or written); -1 before the first
     std::int64_t _revisionAtTarget = -1;
     Foundation::Subscription _saveFailures;
+    Foundation::Subscription _checkpointWrites;
+    StoreDay::WrittenCheckpoint _written;  // the last write the checkpoint module told of, until it is reported
     double _settledSince = -1.0;
     double _nextDaySince = -1.0;
     std::int64_t _finishRevision = -1;

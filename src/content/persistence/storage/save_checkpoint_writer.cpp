@@ -82,6 +82,11 @@ std::int64_t SaveCheckpointWriter::LastSuccessfulRevision() const {
     return _state->LastRevision;
 }
 
+std::shared_ptr<const SaveDocument> SaveCheckpointWriter::LastWrittenDocument() const {
+    std::lock_guard lock(_state->Gate);
+    return _state->LastWritten;
+}
+
 Task<void> SaveCheckpointWriter::SaveAsync(std::int64_t savedAtUnixMilliseconds) {
     try {
         return StartWrite(savedAtUnixMilliseconds, {}, {});
@@ -130,7 +135,7 @@ Task<void> SaveCheckpointWriter::StartWrite(std::int64_t savedAtUnixMilliseconds
             throw InvalidOperationError("Authority changed while capturing checkpoint sections.");
         }
 
-        std::optional<SaveDocument> first;
+        std::shared_ptr<const SaveDocument> first;  // the captured document, written before a transformed copy
         SaveDocument document = std::move(captured);
         if (transform) {
             const Serialization::PersistenceJsonCodec scratch(64);
@@ -151,12 +156,12 @@ Task<void> SaveCheckpointWriter::StartWrite(std::int64_t savedAtUnixMilliseconds
             transformed->SavedAtUnixMilliseconds = savedAtUnixMilliseconds;
             (void)scratch.Encode(*transformed);
             afterCapture();
-            first = std::move(document);
+            first = std::make_shared<const SaveDocument>(std::move(document));
             document = std::move(*transformed);
         }
 
         return _worker.Run([state = _state, repository = _repository, slotId = _slotId, first = std::move(first),
-                            document = std::move(document), revision] {
+                            document = std::make_shared<const SaveDocument>(std::move(document)), revision] {
             struct ClearWriting {
                 State& Owner;
                 ~ClearWriting() {
@@ -168,10 +173,12 @@ Task<void> SaveCheckpointWriter::StartWrite(std::int64_t savedAtUnixMilliseconds
                 repository->Save(slotId, *first);
                 std::lock_guard lock(state->Gate);
                 state->LastRevision = first->Revision;
+                state->LastWritten = first;
             }
-            repository->Save(slotId, document);
+            repository->Save(slotId, *document);
             std::lock_guard lock(state->Gate);
             state->LastRevision = revision;
+            state->LastWritten = document;
         });
     } catch (...) {
         std::lock_guard lock(_state->Gate);

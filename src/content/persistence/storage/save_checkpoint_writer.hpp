@@ -55,15 +55,19 @@ public:
     Foundation::Threading::Task<void> StartWrite(std::int64_t savedAtUnixMilliseconds, Transform transform,
                                                  std::function<void()> afterCapture);
 
-    // Both may be read from any thread.
+    // All three may be read from any thread.
     bool IsWriting() const;
     std::int64_t LastSuccessfulRevision() const;
+    // The document of the last successful write of this writer, as it went to the repository (its revision is
+    // LastSuccessfulRevision); null before the first. Lets the owner report what the file holds without reading it.
+    std::shared_ptr<const Documents::SaveDocument> LastWrittenDocument() const;
 
 private:
     struct State {
         mutable std::mutex Gate;
         bool Writing = false;
         std::int64_t LastRevision = 0;
+        std::shared_ptr<const Documents::SaveDocument> LastWritten;
     };
 
     std::shared_ptr<SaveRepository> _repository;

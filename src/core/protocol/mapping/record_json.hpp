@@ -17,6 +17,12 @@ std::string Write(const T& record) {
     return ToJsonText(record);
 }
 
+// The same text written into `text`, which keeps its capacity.
+template <MappedRecord T>
+void WriteInto(const T& record, std::string& text) {
+    ToJsonTextInto(record, text);
+}
+
 // False (and no record) when the text is not well-formed JSON or does not fit the record: not an object, a
 // required member missing or null, a member of the wrong kind or out of range. The JSON literal null reads
 // as true with no record. `error` (when given) describes the first failure. Never raises.

@@ -18,6 +18,7 @@
 #include "core/json/writer.hpp"
 #include "core/protocol/mapping/record_map_fwd.hpp"
 
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <limits>
@@ -325,7 +326,14 @@ bool RecordMap<T>::Read(const Json::Value& json, T& record, ReadContext& context
     if (!json.IsObject()) {
         return context.Fail("expected an object, found " + Detail::KindText(json));
     }
-    std::vector<bool> seen(_fields.size(), false);
+    // Which fields were read: on the stack for the usual records, on the heap past that.
+    std::array<unsigned char, 64> inlineSeen{};
+    std::vector<unsigned char> heapSeen;
+    unsigned char* seen = inlineSeen.data();
+    if (_fields.size() > inlineSeen.size()) {
+        heapSeen.assign(_fields.size(), 0);
+        seen = heapSeen.data();
+    }
     for (const auto& member : json.Members()) {
         std::size_t index = 0;
         while (index < _fields.size() && _fields[index].Name != member.Name) {
@@ -337,7 +345,7 @@ bool RecordMap<T>::Read(const Json::Value& json, T& record, ReadContext& context
             }
             continue;
         }
-        seen[index] = true;
+        seen[index] = 1;
         if (HasRule(_fields[index].Rules, FieldRule::NotNull) && member.Value.IsNull()) {
             context.Fail("member must not be null");
             return context.Within("." + member.Name);
@@ -361,6 +369,14 @@ std::string ToJsonText(const T& record) {
     Json::ScratchWriter writer;
     WireMapping(Tag<T>{}).Write(record, writer.Get());
     return writer.Text();
+}
+
+// The same text written into `text`, which keeps its capacity.
+template <MappedRecord T>
+void ToJsonTextInto(const T& record, std::string& text) {
+    Json::ScratchWriter writer;
+    WireMapping(Tag<T>{}).Write(record, writer.Get());
+    text.assign(writer.Get().Text());
 }
 
 // Reads a record from a parsed document; `error` describes the first failure.

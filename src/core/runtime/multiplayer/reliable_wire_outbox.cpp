@@ -98,7 +98,7 @@ bool ReliableWireOutbox::TryAdd(ReliableDeliveryOwner owner, std::shared_ptr<IWi
         return false;
     }
     TargetKey targetKey{owner, std::move(targetPlayerId)};
-    const auto usage = _byTarget.find(targetKey);
+    auto usage = _byTarget.find(targetKey);
     if (usage != _byTarget.end() &&
         (usage->second.Count >= MaxCountPerTarget || MaxUtf8BytesPerTarget - usage->second.Utf8Bytes < bytes)) {
         return false;
@@ -125,9 +125,37 @@ bool ReliableWireOutbox::TryAdd(ReliableDeliveryOwner owner, std::shared_ptr<IWi
         .SyncGeneration = syncGeneration,
         .NextAttemptAtSeconds = nowSeconds,
     };
-    _pending.emplace_hint(_pending.end(), sequence, std::move(delivery));  // newest last: amortised constant
-    _byMessage.emplace(key, sequence);
-    TargetUsage& target = _byTarget[std::move(targetKey)];
+    // Newest last: amortised constant. Kept nodes first.
+    if (_sparePending.empty()) {
+        _pending.emplace_hint(_pending.end(), sequence, std::move(delivery));
+    } else {
+        auto node = std::move(_sparePending.back());
+        _sparePending.pop_back();
+        node.key() = sequence;
+        node.mapped() = std::move(delivery);
+        _pending.insert(_pending.end(), std::move(node));
+    }
+    if (_spareByMessage.empty()) {
+        _byMessage.emplace(key, sequence);
+    } else {
+        auto node = std::move(_spareByMessage.back());
+        _spareByMessage.pop_back();
+        node.key() = key;
+        node.mapped() = sequence;
+        _byMessage.insert(std::move(node));
+    }
+    if (usage == _byTarget.end()) {
+        if (_spareByTarget.empty()) {
+            usage = _byTarget.emplace(std::move(targetKey), TargetUsage{}).first;
+        } else {
+            auto node = std::move(_spareByTarget.back());
+            _spareByTarget.pop_back();
+            node.key() = std::move(targetKey);
+            node.mapped() = TargetUsage{};
+            usage = _byTarget.insert(std::move(node)).position;
+        }
+    }
+    TargetUsage& target = usage->second;
     target.Count += 1;
     target.Utf8Bytes += bytes;
     _utf8Bytes += bytes;
@@ -348,19 +376,32 @@ void ReliableWireOutbox::Complete(PendingMap::iterator delivery, ReliableDeliver
     }
 }
 
+template <class Node>
+void ReliableWireOutbox::KeepNode(std::vector<Node>& spares, Node node) {
+    if (spares.size() < MaxKeptNodes) {
+        spares.push_back(std::move(node));
+    }
+}
+
 ReliableWireOutbox::PendingMap::iterator ReliableWireOutbox::Remove(PendingMap::iterator delivery) {
     const PendingDelivery& removed = delivery->second;
-    _byMessage.erase(removed.Key);
+    if (const auto message = _byMessage.find(removed.Key); message != _byMessage.end()) {
+        KeepNode(_spareByMessage, _byMessage.extract(message));
+    }
     const auto usage = _byTarget.find(TargetKey{removed.Owner, removed.TargetPlayerId});
     if (usage != _byTarget.end()) {
         usage->second.Count -= 1;
         usage->second.Utf8Bytes -= removed.Utf8Bytes;
         if (usage->second.Count <= 0) {
-            _byTarget.erase(usage);
+            KeepNode(_spareByTarget, _byTarget.extract(usage));
         }
     }
     _utf8Bytes -= removed.Utf8Bytes;
-    return _pending.erase(delivery);
+    const auto next = std::next(delivery);
+    auto node = _pending.extract(delivery);
+    node.mapped() = PendingDelivery{};  // the transport, packet and completion go now, as with erase
+    KeepNode(_sparePending, std::move(node));
+    return next;
 }
 
 }  // namespace Quorvane::Pellowick::Networking::Multiplayer

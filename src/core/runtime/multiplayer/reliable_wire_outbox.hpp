@@ -176,9 +176,20 @@ private:
     double _retryDelaySeconds;
     double _inFlightTimeoutSeconds;
     double _deliveryDeadlineSeconds;
+    using MessageMap = std::unordered_map<DeliveryKey, std::uint64_t, DeliveryKeyHash>;
+    using TargetMap = std::unordered_map<TargetKey, TargetUsage, TargetKeyHash>;
+    // Keeps a removed entry's node (its value reset) for the next entry, up to MaxKeptNodes of each map.
+    template <class Node>
+    static void KeepNode(std::vector<Node>& spares, Node node);
+    static constexpr std::size_t MaxKeptNodes = 32;
+
     PendingMap _pending;
-    std::unordered_map<DeliveryKey, std::uint64_t, DeliveryKeyHash> _byMessage;
-    std::unordered_map<TargetKey, TargetUsage, TargetKeyHash> _byTarget;
+    MessageMap _byMessage;
+    TargetMap _byTarget;
+    // Nodes of removed entries: a steady stream of deliveries allocates no map nodes.
+    std::vector<PendingMap::node_type> _sparePending;
+    std::vector<MessageMap::node_type> _spareByMessage;
+    std::vector<TargetMap::node_type> _spareByTarget;
     std::int64_t _utf8Bytes = 0;
     std::uint64_t _nextSequence = 1;
     std::vector<InFlightCount> _inFlightCounts;

@@ -203,7 +203,7 @@ void CustomerEntityReplica::ApplyContent(const CustomerEntityCommitDto& commit) 
             break;
         case CustomerEntityChangeKind::Entered: {
             const auto& customer = *commit.Customer;
-            if (!_active.emplace(customer.EntityId, customer.Copy()).second) {
+            if (!_active.emplace(customer.EntityId, _echo ? _echo->CopyOf(customer) : customer.Copy()).second) {
                 Fail("Customer enter commit targets an existing entity.");
             }
             break;
@@ -211,11 +211,17 @@ void CustomerEntityReplica::ApplyContent(const CustomerEntityCommitDto& commit) 
         case CustomerEntityChangeKind::Departed: {
             const auto& customer = *commit.Customer;
             const auto found = _active.find(customer.EntityId);
-            if (found == _active.end() || CustomerJson::Write(found->second) != CustomerJson::Write(customer)) {
+            // Equal states write equal texts; only unequal ones are compared as written.
+            if (found == _active.end() ||
+                (!(found->second == customer) && CustomerJson::Write(found->second) != CustomerJson::Write(customer))) {
                 Fail("Departure must match its committed final customer exactly once.");
             }
             _quality = CustomerSummaryRules::WithDeparture(_quality, found->second);
-            _active.erase(found);
+            if (_echo) {
+                _echo->Recycle(std::move(_active.extract(found).mapped()));
+            } else {
+                _active.erase(found);
+            }
             break;
         }
         case CustomerEntityChangeKind::Updated: {
@@ -264,23 +270,30 @@ Replication::UndoAction CustomerEntityReplica::Apply(std::string_view payload) {
             _snapshotApplied.Raise();
         };
     } else {
-        const auto& id = commit.Customer->EntityId;
-        std::optional<CustomerEntityStateDto> previous;
-        if (const auto found = _active.find(id); found != _active.end()) {
-            previous = found->second.Copy();
+        // The state before, kept in a pooled record: its texts keep their capacity from one commit to the next.
+        auto record = TakeUndoRecord();
+        record->Id = commit.Customer->EntityId;
+        const auto found = _active.find(record->Id);
+        record->HadPrevious = found != _active.end();
+        if (record->HadPrevious) {
+            record->Previous = found->second;
         }
-        undo = [this, id, previous = std::move(previous), revision = _stateRevision, sales = _sales,
-                quality = _quality, motion = _snapshotMotion, motionRevision = _snapshotMotionRevision] {
-            if (previous) {
-                _active.insert_or_assign(id, previous->Copy());
+        record->Revision = _stateRevision;
+        record->Sales = _sales;
+        record->Quality = _quality;
+        record->Motion = _snapshotMotion;
+        record->MotionRevision = _snapshotMotionRevision;
+        undo = [this, record] {
+            if (record->HadPrevious) {
+                _active.insert_or_assign(record->Id, record->Previous.Copy());
             } else {
-                _active.erase(id);
+                _active.erase(record->Id);
             }
-            _stateRevision = revision;
-            _sales = sales;
-            _quality = quality;
-            _snapshotMotion = motion;
-            _snapshotMotionRevision = motionRevision;
+            _stateRevision = record->Revision;
+            _sales = record->Sales;
+            _quality = record->Quality;
+            _snapshotMotion = record->Motion;
+            _snapshotMotionRevision = record->MotionRevision;
             _snapshotApplied.Raise();
         };
     }
@@ -291,7 +304,21 @@ Replication::UndoAction CustomerEntityReplica::Apply(std::string_view payload) {
         undo();
         throw;
     }
+    // Applied and told: the read state's storage goes back for the authority's next copies.
+    if (_echo && read->Customer) {
+        _echo->Recycle(std::move(*read->Customer));
+    }
     return undo;
+}
+
+std::shared_ptr<CustomerEntityReplica::UndoRecord> CustomerEntityReplica::TakeUndoRecord() {
+    // A record no undo holds any more is free again.
+    for (const auto& record : _undoRecords) {
+        if (record.use_count() == 1) {
+            return record;
+        }
+    }
+    return _undoRecords.emplace_back(std::make_shared<UndoRecord>());
 }
 
 std::unique_ptr<CustomerEntityReplica::SnapshotStage> CustomerEntityReplica::Stage(std::string_view payload) {

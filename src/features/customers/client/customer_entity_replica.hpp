@@ -79,7 +79,23 @@ private:
     Shared::CustomerEntitySnapshotDto CaptureRaw() const;
     std::optional<std::vector<std::string>> CaptureMotionBaseline() const;
 
+    // What one customer commit's undo restores.
+    struct UndoRecord {
+        std::string Id;
+        bool HadPrevious = false;
+        Shared::CustomerEntityStateDto Previous;  // meaningful when HadPrevious
+        std::uint32_t Revision = 0;
+        Shared::CustomerSalesSummaryDto Sales;
+        Shared::CustomerQualitySummaryDto Quality;
+        std::optional<std::vector<std::string>> Motion;
+        std::uint32_t MotionRevision = 0;
+    };
+    // A pooled record no undo action holds, or a new one.
+    std::shared_ptr<UndoRecord> TakeUndoRecord();
+
     ActiveMap _active;
+    // Reused across commits; a record is held by the undo actions that restore it.
+    std::vector<std::shared_ptr<UndoRecord>> _undoRecords;
     std::shared_ptr<Shared::CustomerCommitEcho> _echo;
     std::uint32_t _stateRevision = 0;
     std::optional<std::vector<std::string>> _snapshotMotion;

@@ -248,7 +248,8 @@ void CustomerEntityAuthorityRuntime::Enqueue(const std::string& causeId, Custome
     commit.StateRevision = ++_reservedRevision;
     commit.Kind = kind;
     if (customer != nullptr) {
-        commit.Customer = customer->Copy();
+        // On the host with its own replica, copied into the storage of a state the replica is done with.
+        commit.Customer = _echo ? _echo->CopyOf(*customer) : customer->Copy();
     }
     std::vector<Protocol::DomainEventRecord> events;
     Commands::AuthorityCommitAction action;
@@ -310,8 +311,9 @@ void CustomerEntityAuthorityRuntime::Commit(const CustomerEntityCommitDto& commi
 void CustomerEntityAuthorityRuntime::Commit(CustomerEntityCommitDto&& commit) {
     ApplyCommit(commit);
     if (_echo) {
-        auto text = CustomerJson::Write(commit);
-        _echo->Push(std::move(text), std::move(commit));
+        _echo->Push(std::move(commit), [](const CustomerEntityCommitDto& kept, std::string& text) {
+            CustomerJson::WriteInto(kept, text);
+        });
     }
 }
 
@@ -333,14 +335,20 @@ void CustomerEntityAuthorityRuntime::ApplyCommit(const CustomerEntityCommitDto& 
                 _active.contains(commit.Customer->EntityId)) {
                 throw Foundation::InvalidOperationError("Customer enter commit is invalid.");
             }
-            _active.emplace(commit.Customer->EntityId, commit.Customer->Copy());
+            _active.emplace(commit.Customer->EntityId,
+                            _echo ? _echo->CopyOf(*commit.Customer) : commit.Customer->Copy());
             break;
         case CustomerEntityChangeKind::Departed: {
             if (!commit.Customer || !_active.contains(commit.Customer->EntityId)) {
                 throw Foundation::InvalidOperationError("Customer depart commit is invalid.");
             }
             auto quality = CustomerSummaryRules::WithDeparture(_quality, *commit.Customer);
-            _active.erase(commit.Customer->EntityId);
+            const auto found = _active.find(commit.Customer->EntityId);
+            if (_echo) {
+                _echo->Recycle(std::move(_active.extract(found).mapped()));  // its storage serves the next copies
+            } else {
+                _active.erase(found);
+            }
             _quality = quality;
             break;
         }

@@ -374,6 +374,8 @@ private:
     std::unique_ptr<CheckoutFacilitiesRuntime> _facilities;
     std::shared_ptr<ICustomerStreetAdmissions> _admissionStreet;
     std::shared_ptr<Shared::CustomerCommitEcho> _echo;
+    // TrySelectCheckout's list of open stations, reused.
+    std::vector<std::string> _checkoutCandidates;
     std::vector<Foundation::Subscription> _subscriptions;
 };
 

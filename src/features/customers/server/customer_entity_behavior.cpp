@@ -285,8 +285,9 @@ void CustomerEntityAuthorityRuntime::Advance(const std::string& entityId, Behavi
 
 void CustomerEntityAuthorityRuntime::Depart(const std::string& entityId) {
     const auto found = _behaviors.find(entityId);
-    // The working state equals the last queued commit's customer: every change of it is queued at once.
-    const CustomerEntityStateDto final = found->second.State.Copy();
+    // The working state equals the last queued commit's customer: every change of it is queued at once. Taken
+    // over, not copied: the behaviour goes below.
+    const CustomerEntityStateDto final = std::move(found->second.State);
     for (auto& [station, queue] : _checkoutQueues) {
         std::erase(queue, entityId);
     }

@@ -66,11 +66,12 @@ bool CustomerEntityAuthorityRuntime::TrySelectCheckout(const BehaviorState& beha
                                                        std::string_view excluded, std::string& stationId,
                                                        CustomerWorldPoint& queuePoint,
                                                        const std::optional<CustomerWorldPoint>& position) {
-    std::vector<std::string> candidates;
+    // Kept from call to call (nothing here selects again while the list is read), so its texts keep their storage.
+    auto& candidates = _checkoutCandidates;
     if (auto* stations = WorldAs<ICustomerCheckoutStationsWorld>()) {
-        candidates = stations->GetOpenCheckoutStationIds();
+        stations->CopyOpenCheckoutStationIds(candidates);
     } else {
-        candidates.emplace_back(CheckoutStationWireContract::DefaultStationId);
+        candidates.assign(1, std::string(CheckoutStationWireContract::DefaultStationId));
     }
     const CustomerWorldPoint origin = position.value_or(behavior.Position);
     auto* reachability = WorldAs<ICustomerCheckoutReachabilityWorld>();

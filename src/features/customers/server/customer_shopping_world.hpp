@@ -87,6 +87,8 @@ class ICustomerCheckoutStationsWorld {
 public:
     virtual ~ICustomerCheckoutStationsWorld() = default;
     virtual std::vector<std::string> GetOpenCheckoutStationIds() = 0;
+    // The same ids written into `ids`, whose storage a world may reuse; by default a copy of the list above.
+    virtual void CopyOpenCheckoutStationIds(std::vector<std::string>& ids) { ids = GetOpenCheckoutStationIds(); }
     virtual bool TryGetCheckoutQueuePoint(std::string_view stationId, std::int32_t index,
                                           CustomerWorldPoint& point) = 0;
     virtual bool IsPlayerNearCheckout(std::string_view playerId, std::string_view stationId) = 0;

@@ -56,5 +56,22 @@ TEST(CustomerCommitEchoTest, AFullRingLetsItsOldestGo) {
     EXPECT_EQ(echo.Take(TextAt(pushed + 1)), CommitAt(pushed + 1));
 }
 
+TEST(CustomerCommitEchoTest, CopiesIntoRecycledStatesExactlyAndWritesTextsInPlace) {
+    CustomerCommitEcho echo;
+    auto spent = *CommitAt(1).Customer;
+    spent.Items.resize(3);
+    spent.SatisfactionPenalties = {"slow-checkout", "empty-shelf"};
+    spent.ProductId = "product-with-a-rather-long-identifier";
+    echo.Recycle(std::move(spent));
+    const auto state = *CommitAt(2).Customer;
+    EXPECT_EQ(echo.CopyOf(state), state) << "nothing of the recycled state shows through";
+    EXPECT_EQ(echo.CopyOf(state), state) << "nor without a spare left";
+
+    echo.Push(CommitAt(3), [](const CustomerEntityCommitDto& commit, std::string& text) {
+        text = TextAt(commit.StateRevision);
+    });
+    EXPECT_EQ(echo.Take(TextAt(3)), CommitAt(3)) << "the text written in place is the one matched";
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::Features::Customers::Shared

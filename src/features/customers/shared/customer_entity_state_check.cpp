@@ -20,12 +20,41 @@ bool AtMost(E value, E last) {
     return static_cast<std::uint8_t>(value) <= static_cast<std::uint8_t>(last);
 }
 
-bool HasValidItems(const CustomerEntityStateDto& state) {
-    const bool thief = state.VisitKind == CustomerVisitKind::Thief;
+// Whether an unscanned item stands in that shelf slot.
+bool HoldsSlot(const CheckoutItemDto& item) { return !item.Scanned && item.SlotIndex >= 0; }
+
+// No two items share an id, no two unscanned items a slot. A basket of the usual size is compared pair by pair
+// (no allocation); a longer list, which the checks refuse anyway, through sets.
+bool HasDistinctItems(const std::vector<CheckoutItemDto>& items) {
+    constexpr std::size_t PairwiseItems = 64;
+    if (items.size() <= PairwiseItems) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            for (std::size_t j = 0; j < i; ++j) {
+                if (items[j].ItemId == items[i].ItemId ||
+                    (HoldsSlot(items[i]) && HoldsSlot(items[j]) && items[j].SlotIndex == items[i].SlotIndex)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
     std::set<std::int32_t> itemIds;
     std::set<std::int32_t> slots;
+    for (const auto& item : items) {
+        if (!itemIds.insert(item.ItemId).second || (HoldsSlot(item) && !slots.insert(item.SlotIndex).second)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool HasValidItems(const CustomerEntityStateDto& state) {
+    const bool thief = state.VisitKind == CustomerVisitKind::Thief;
+    if (!HasDistinctItems(state.Items)) {
+        return false;
+    }
     for (const auto& item : state.Items) {
-        if (item.ItemId < 0 || !itemIds.insert(item.ItemId).second) {
+        if (item.ItemId < 0) {
             return false;
         }
         if (Foundation::Text::IsNullOrWhiteSpace(item.ProductId)) {
@@ -37,7 +66,7 @@ bool HasValidItems(const CustomerEntityStateDto& state) {
         if (item.CostCents < 0 || item.SlotIndex < MinimumSlot || item.SlotIndex > MaximumSlot) {
             return false;
         }
-        if (item.Scanned ? item.SlotIndex != -1 : item.SlotIndex >= 0 && !slots.insert(item.SlotIndex).second) {
+        if (item.Scanned && item.SlotIndex != -1) {
             return false;
         }
     }

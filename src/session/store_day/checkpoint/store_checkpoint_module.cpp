@@ -104,7 +104,10 @@ StoreCheckpointModule::StoreCheckpointModule(std::shared_ptr<Writer> writer, std
 
 StoreCheckpointModule::~StoreCheckpointModule() = default;
 
-void StoreCheckpointModule::BindWriter(std::shared_ptr<Writer> writer) { _coordinator->BindWriter(std::move(writer)); }
+void StoreCheckpointModule::BindWriter(std::shared_ptr<Writer> writer) {
+    _coordinator->BindWriter(writer);
+    _writer = std::move(writer);
+}
 
 void StoreCheckpointModule::ConfigureCaptureDrain(std::function<void()> request, std::function<void()> release,
                                                   std::function<bool()> preconditions) {
@@ -149,8 +152,18 @@ Task<void> StoreCheckpointModule::OnStartAsync(Foundation::Threading::Cancellati
 }
 
 void StoreCheckpointModule::OnTick(RuntimePhase phase, const Foundation::Lifecycle::RuntimeTickContext& context) {
-    if (phase == RuntimePhase::Diagnostics) {
-        _coordinator->Tick(context.DeltaSeconds());
+    if (phase != RuntimePhase::Diagnostics) {
+        return;
+    }
+    _coordinator->Tick(context.DeltaSeconds());
+    if (!_writer) {
+        return;
+    }
+    auto document = _writer->LastWrittenDocument();
+    if (document && document->Revision != _reportedRevision) {
+        _reportedRevision = document->Revision;
+        const WrittenCheckpoint written{std::move(document), _reportedRevision};
+        _written.Raise(written);
     }
 }
 

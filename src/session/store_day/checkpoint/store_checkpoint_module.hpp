@@ -30,6 +30,12 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
+// A checkpoint as it went to the file: the document the writer handed to the repository and its revision.
+struct WrittenCheckpoint {
+    std::shared_ptr<const Persistence::Documents::SaveDocument> Document;
+    std::int64_t Revision = 0;
+};
+
 class StoreCheckpointModule final : public Foundation::Lifecycle::RuntimeModuleBase,
                                     public Foundation::Lifecycle::IApplicationLifecycleParticipant {
 public:
@@ -71,6 +77,9 @@ public:
     bool IsSavingDisabled() const;
     std::exception_ptr LastFailure() const;
     Foundation::Event<std::exception_ptr>& SaveFailed();
+    // Raised in the Diagnostics tick that first finds a write completed, with what it wrote (the last write when
+    // several completed since the tick before), so the owner can report what the file holds without reading it.
+    Foundation::Event<const WrittenCheckpoint&>& CheckpointWritten() noexcept { return _written; }
     // The drain is holding client commands back now.
     bool IsDrainRaised() const noexcept;
 
@@ -98,6 +107,9 @@ private:
     std::function<bool()> _canCapture;
     std::shared_ptr<DrainBoundary> _boundary;
     std::unique_ptr<Persistence::Storage::CheckpointCoordinator> _coordinator;
+    std::shared_ptr<Writer> _writer;
+    std::int64_t _reportedRevision = -1;  // the revision of the last write raised through CheckpointWritten
+    Foundation::Event<const WrittenCheckpoint&> _written;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

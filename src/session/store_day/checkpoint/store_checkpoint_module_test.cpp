@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "content/persistence/storage/checkpoint_fixtures_for_tests.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/foundation/lifecycle/runtime_tick_context.hpp"
@@ -88,6 +90,29 @@ TEST_F(StoreCheckpointModuleTest, RunsInDiagnosticsAndSavesOnTheIntervalAndOnReq
     }));
     FinishWrite();
     EXPECT_EQ(slot.Source->Captures, 2);
+}
+
+// Each completed write is told once, with the document the file now holds, so nobody needs to read it back.
+TEST_F(StoreCheckpointModuleTest, TellsEachCompletedWriteOnceWithTheDocumentTheFileHolds) {
+    std::vector<WrittenCheckpoint> told;
+    const auto subscription =
+        module.CheckpointWritten().Subscribe([&](const WrittenCheckpoint& written) { told.push_back(written); });
+    Start();
+    for (int round = 1; round <= 2; ++round) {
+        module.RequestCheckpoint();
+        FinishWrite();
+        for (int i = 0; i < 3; ++i) {
+            Tick(0.0);
+        }
+        ASSERT_EQ(told.size(), static_cast<std::size_t>(round));
+        const auto& written = told.back();
+        ASSERT_NE(written.Document, nullptr);
+        EXPECT_EQ(written.Revision, round);
+        EXPECT_EQ(written.Document->Revision, round);
+        const auto stored = slot.Stored();
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(*written.Document, *stored);
+    }
 }
 
 TEST_F(StoreCheckpointModuleTest, TheDrainHoldsCommandsOnlyWhileItsPreconditionsHoldAndForABoundedTime) {

@@ -119,15 +119,18 @@ void BossPhoneWiring::ConfigureAuthority() {
     }
     auto& customers = *session.Customers();
     auto previousStep = customers.CaptureNormalAdmissionsStep;
+    // The step's values are kept here, not in its observer: one step is pending at a time (a new one is captured
+    // only after the last was applied or dropped), and an observer holding only this wiring takes no allocation.
     customers.CaptureNormalAdmissionsStep = [this, authority, previousStep]()
         -> Features::Customers::Server::CustomerDayRuntimeModule::Observer {
-        auto before = previousStep ? previousStep() : nullptr;
-        return [this, authority, before = std::move(before), rescues = authority->RescueCount()](std::int32_t ms) {
-            if (before) {
-                before(ms);
+        _stepBefore = previousStep ? previousStep() : nullptr;
+        _stepRescues = authority->RescueCount();
+        return [this](std::int32_t ms) {
+            if (_stepBefore) {
+                _stepBefore(ms);
             }
             try {
-                authority->AdvanceNormalClock(ms, rescues);
+                _authority->AdvanceNormalClock(ms, _stepRescues);
             } catch (const std::exception& error) {
                 _session.LogWarning(std::string("Boss phone clock skipped: ") + error.what());
             }

@@ -89,6 +89,9 @@ private:
     Foundation::Subscription _tick;
     Foundation::Subscription _stale;
     bool _queued = false;  // a "boss-phone" plan waits for its commit
+    // The pending customer step's normal-admission observer before this one, and the rescue count at its start.
+    std::function<void(std::int32_t)> _stepBefore;
+    std::int32_t _stepRescues = 0;
     std::chrono::steady_clock::time_point _nextRequest{};
 };
 

@@ -96,16 +96,20 @@ void OnboardingWiring::ConfigureAuthority() {
     auto& customers = *_session.Customers();
     auto previousStep = customers.CaptureNormalAdmissionsStep;
     customers.CaptureNormalAdmissionsStep = [this, previousStep]() -> Features::Customers::Server::CustomerDayRuntimeModule::Observer {
+        // Kept here, not in the observer (one step is pending at a time): the observer takes no allocation.
         auto before = previousStep ? previousStep() : nullptr;
         if (!_authority) {
             return before;
         }
-        return [this, before = std::move(before), start = _authority->Capture(), day = Day()](std::int32_t milliseconds) {
-            if (before) {
-                before(milliseconds);
+        _stepBefore = std::move(before);
+        _stepStart = _authority->Capture();
+        _stepDay = Day();
+        return [this](std::int32_t milliseconds) {
+            if (_stepBefore) {
+                _stepBefore(milliseconds);
             }
             try {
-                _authority->AdvanceOpenTime(day, milliseconds, start);
+                _authority->AdvanceOpenTime(_stepDay, milliseconds, _stepStart);
             } catch (const std::exception& error) {
                 _session.LogWarning(std::string("Onboarding open time skipped: ") + error.what());
             }

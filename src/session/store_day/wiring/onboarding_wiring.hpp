@@ -10,7 +10,10 @@
 // refuses) is logged by the spine and skipped, never a fault of the plan. A quiet time of 0 in the table is no
 // quiet time. A saved store without the onboarding section starts it fresh.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "features/progression/guidance/client/store_onboarding_replica.hpp"
 #include "features/progression/guidance/server/store_onboarding_authority.hpp"
@@ -64,6 +67,10 @@ private:
     // Kept until the wiring is destroyed: the server's snapshot provider refers to it.
     std::unique_ptr<Features::Tutorial::Server::StoreOnboardingAuthority> _authority;
     std::shared_ptr<const Features::Tutorial::Shared::StoreOnboardingRules> _rules;
+    // The pending customer step's normal-admission observer before this one, the state and day at its start.
+    std::function<void(std::int32_t)> _stepBefore;
+    std::optional<Features::Tutorial::Shared::StoreOnboardingState> _stepStart;
+    std::int32_t _stepDay = 0;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

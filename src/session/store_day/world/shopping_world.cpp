@@ -520,14 +520,26 @@ bool ShoppingWorld::HasUnavailableCheckout() const {
 }
 
 std::vector<std::string> ShoppingWorld::GetOpenCheckoutStationIds() {
-    RefreshSceneReferences();
-    _openCheckoutIds.clear();
-    for (const auto& id : _sortedCheckoutIds) {
-        if (IsCheckoutOperational(id)) {
-            _openCheckoutIds.push_back(id);
-        }
-    }
+    CopyOpenCheckoutStationIds(_openCheckoutIds);
     return _openCheckoutIds;
+}
+
+void ShoppingWorld::CopyOpenCheckoutStationIds(std::vector<std::string>& ids) {
+    RefreshSceneReferences();
+    // Written over the list's texts in place: a steady store's step allocates nothing for it.
+    std::size_t count = 0;
+    for (const auto& id : _sortedCheckoutIds) {
+        if (!IsCheckoutOperational(id)) {
+            continue;
+        }
+        if (count < ids.size()) {
+            ids[count].assign(id);
+        } else {
+            ids.push_back(id);
+        }
+        ++count;
+    }
+    ids.resize(count);
 }
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

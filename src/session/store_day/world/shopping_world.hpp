@@ -122,6 +122,7 @@ public:
     bool TryGetCheckoutQueuePoint(std::int32_t index, Point& point) override;
     // ICustomerCheckoutStationsWorld
     std::vector<std::string> GetOpenCheckoutStationIds() override;
+    void CopyOpenCheckoutStationIds(std::vector<std::string>& ids) override;
     bool TryGetCheckoutQueuePoint(std::string_view stationId, std::int32_t index, Point& point) override;
     bool IsPlayerNearCheckout(std::string_view playerId, std::string_view stationId) override;
     // ICustomerTravelWorld

@@ -54,6 +54,7 @@
 #include "core/runtime/multiplayer/reliable_wire_outbox.hpp"
 #include "core/playback/visual_effect_playback_request.hpp"
 #include "core/runtime/multiplayer/router/network_session_state.hpp"
+#include "core/runtime/multiplayer/router/router_block_pool.hpp"
 #include "core/runtime/multiplayer/router/router_records.hpp"
 #include "core/runtime/settings/runtime_launch_options.hpp"
 #include "core/runtime/transport/wire_transport.hpp"
@@ -365,6 +366,10 @@ private:
                                           bool clientSide) const;
     // The same, taking the payload text over instead of copying it.
     Protocol::WireEnvelope CreateEnvelope(std::uint64_t messageId, OutgoingMessage&& message, bool clientSide) const;
+    // The host's envelope for `message`, written into one envelope kept for it: its texts keep their capacity from
+    // send to send. Valid until the next call.
+    const Protocol::WireEnvelope& ServerEnvelope(std::uint64_t messageId, Protocol::WireMessageKind kind,
+                                                 std::string_view payload);
     bool TryCreatePacket(const std::shared_ptr<Transport::IWireTransport>& transport,
                          const Protocol::WireEnvelope& envelope, Transport::TransportTarget target,
                          Transport::TransportPriority priority, Transport::OutboundWirePacket& packet);
@@ -682,6 +687,15 @@ private:
 
     // ---- commit transfer -----------------------------------------------------------------------------------------
     PlayerMap<std::deque<CommitStatePointer>> _commitTransfers;
+    // The memory of the per-commit records (send states, encodings, batches), reused from commit to commit.
+    std::shared_ptr<RouterRecords::BlockPool> _commitStateBlocks = std::make_shared<RouterRecords::BlockPool>();
+    std::shared_ptr<RouterRecords::BlockPool> _encodedCommitBlocks = std::make_shared<RouterRecords::BlockPool>();
+    std::shared_ptr<RouterRecords::BlockPool> _commitBatchBlocks = std::make_shared<RouterRecords::BlockPool>();
+    // A peer's emptied queue, kept with its key and storage for the next peer queued.
+    PlayerMap<std::deque<CommitStatePointer>>::node_type _spareCommitQueue;
+    // Written by ServerEnvelope; the host's own client's commit message, reused by QueueLocalCommit.
+    Protocol::WireEnvelope _serverEnvelope;
+    OutgoingMessage _localCommitMessage;
     PlayerMap<std::int64_t> _highestCommitOffered;
     std::shared_ptr<RouterRecords::SmallCommitBatchSend> _smallCommitBatch;
     double _nextCommitBatchAt = 0.0;

@@ -32,7 +32,7 @@ std::shared_ptr<const RouterRecords::EncodedCommit> MultiplayerSessionRouter::En
 
 std::shared_ptr<const RouterRecords::EncodedCommit> MultiplayerSessionRouter::EncodeForPeers(CommitMessage&& commit,
                                                                                              std::string payload) {
-    auto encoded = std::make_shared<RouterRecords::EncodedCommit>();
+    auto encoded = RouterRecords::MakePooled<RouterRecords::EncodedCommit>(_encodedCommitBlocks);
     if (payload.empty()) {
         encoded->Payload = _codec->EncodePayload(commit);
     } else {
@@ -54,8 +54,12 @@ std::shared_ptr<const RouterRecords::EncodedCommit> MultiplayerSessionRouter::En
 bool MultiplayerSessionRouter::QueueLocalCommit(const CommitStatePointer& state) {
     auto& echo = _localCommitEchoes[_nextLocalCommitEcho];
     echo.Encoded.reset();
+    // One message kept for these sends: its payload text keeps its capacity.
+    _localCommitMessage.Kind = WireMessageKind::Commit;
+    _localCommitMessage.Payload.assign(state->Encoded->Payload);
+    _localCommitMessage.ControlGeneration = 0;
     if (!QueueReliableServer(
-            state->Target, OutgoingMessage{WireMessageKind::Commit, state->Encoded->Payload, 0},
+            state->Target, _localCommitMessage,
             Transport::TransportPriority::Reliable, state.get(),
             [this, state](ReliableDeliveryResult result) {
                 state->Delivered = result == ReliableDeliveryResult::Succeeded;

@@ -139,7 +139,7 @@ bool MultiplayerSessionRouter::QueueCommitForPeer(const std::string& target, con
         small = _codec->FitsUtf8Budget(_codec->Encode(CreateEnvelope(LargestMessageId, std::move(probe), false)),
                                        safeBudget);
     }
-    auto state = std::make_shared<CommitSendState>();
+    auto state = RouterRecords::MakePooled<CommitSendState>(_commitStateBlocks);
     state->Target = target;
     state->Encoded = encoded;
     if (!small) {
@@ -151,7 +151,18 @@ bool MultiplayerSessionRouter::QueueCommitForPeer(const std::string& target, con
     state->Generation = peer->SyncGeneration;
     state->StartedAt = Now();
     state->Completion = std::move(completion);
-    _commitTransfers[target].push_back(std::move(state));
+    if (existing != _commitTransfers.end()) {
+        existing->second.push_back(std::move(state));
+        return true;
+    }
+    if (_spareCommitQueue.empty()) {
+        _commitTransfers[target].push_back(std::move(state));
+        return true;
+    }
+    // The last emptied queue, its key and storage reused.
+    _spareCommitQueue.key().assign(target);
+    auto inserted = _commitTransfers.insert(std::move(_spareCommitQueue));
+    inserted.position->second.push_back(std::move(state));
     return true;
 }
 
@@ -341,7 +352,7 @@ void MultiplayerSessionRouter::PumpSmallCommitBatches() {
         const std::int64_t firstRevision = run.front()->Commit().Revision;
         const std::int64_t lastRevision = run.back()->Commit().Revision;
         const std::uint32_t generation = run.front()->Generation;
-        batch = std::make_shared<SmallCommitBatchSend>();
+        batch = RouterRecords::MakePooled<SmallCommitBatchSend>(_commitBatchBlocks);
         batch->Members = run;
         std::vector<std::string> receivers{*chosen};
         for (const auto& [other, queue] : _commitTransfers) {
@@ -509,7 +520,7 @@ void MultiplayerSessionRouter::CompleteCommitTransfer(const CommitStatePointer& 
     state->Queued = false;
     _outbox.CancelTag(state.get());
     if (found->second.empty()) {
-        _commitTransfers.erase(found);
+        _spareCommitQueue = _commitTransfers.extract(found);
     }
     ReleaseInactiveCommitBatch();
     ReleaseInactiveSharedParts();
@@ -551,7 +562,9 @@ void MultiplayerSessionRouter::CancelCommitTransfers(const std::string& target) 
             _outbox.CancelTag(state.get());
             state->Queued = false;
         }
-        _commitTransfers.erase(found);
+        auto emptied = _commitTransfers.extract(found);
+        emptied.mapped().clear();
+        _spareCommitQueue = std::move(emptied);
     }
     ReleaseInactiveCommitBatch();
     ReleaseInactiveSharedParts();

@@ -140,6 +140,21 @@ WireEnvelope MultiplayerSessionRouter::CreateEnvelope(std::uint64_t messageId, O
                         MessageSchemaVersion, WireFlags::None, std::move(message.Payload));
 }
 
+const WireEnvelope& MultiplayerSessionRouter::ServerEnvelope(std::uint64_t messageId, WireMessageKind kind,
+                                                             std::string_view payload) {
+    auto& envelope = _serverEnvelope;
+    envelope.ProtocolVersion = Protocol::WireProtocol::CurrentVersion;
+    envelope.SessionId.assign(_sessionId);
+    envelope.AuthorityEpoch = _authorityEpoch;
+    envelope.MessageId = messageId;
+    envelope.Kind = kind;
+    envelope.TypeId = static_cast<std::uint16_t>(kind);
+    envelope.SchemaVersion = MessageSchemaVersion;
+    envelope.Flags = WireFlags::None;
+    envelope.Payload.assign(payload);
+    return envelope;
+}
+
 bool MultiplayerSessionRouter::TryCreatePacket(const std::shared_ptr<IWireTransport>& transport,
                                                const WireEnvelope& envelope, TransportTarget target,
                                                TransportPriority priority, OutboundWirePacket& packet) {
@@ -219,7 +234,8 @@ bool MultiplayerSessionRouter::QueueReliableServer(const std::string& targetPlay
         _lastProtocolError = "No server transport is available for player '" + targetPlayerId + "'.";
         return false;
     }
-    const auto envelope = CreateEnvelope(NextServerMessageId(), message, false);
+    // Used up before the outbox takes the packet (its completions may send again).
+    const auto& envelope = ServerEnvelope(NextServerMessageId(), message.Kind, message.Payload);
     OutboundWirePacket packet;
     if (!TryCreatePacket(transport, envelope, TransportTarget::Targeted({targetPlayerId}), priority, packet)) {
         return false;

@@ -57,22 +57,29 @@ void BossPhoneAuthority::AdvanceNormalClock(std::int32_t milliseconds, std::int3
 }
 
 void BossPhoneAuthority::ReconcileUnstartedCalls(BossPhoneState& state) const {
-    std::vector<std::string> available;
-    for (const auto& opening : _openings()) {
-        if (opening.Available) {
-            available.push_back(opening.Id);
-        }
-    }
-    const auto reconcile = [&](PhoneCall& call) {
-        if (!call.Started && call.Id.starts_with("morning.")) {
-            std::erase_if(call.Topics, [&](const std::string& topic) { return !Contains(available, topic); });
-        }
+    const auto unstartedMorning = [](const PhoneCall& call) {
+        return !call.Started && call.Id.starts_with("morning.");
     };
-    for (auto& call : state.Pending) {
-        reconcile(call);
-    }
-    if (state.Active) {
-        reconcile(*state.Active);
+    // The openings are asked for only when a morning call waits to be started (most steps have none).
+    if ((state.Active && unstartedMorning(*state.Active)) ||
+        std::any_of(state.Pending.begin(), state.Pending.end(), unstartedMorning)) {
+        std::vector<std::string> available;
+        for (const auto& opening : _openings()) {
+            if (opening.Available) {
+                available.push_back(opening.Id);
+            }
+        }
+        const auto reconcile = [&](PhoneCall& call) {
+            if (unstartedMorning(call)) {
+                std::erase_if(call.Topics, [&](const std::string& topic) { return !Contains(available, topic); });
+            }
+        };
+        for (auto& call : state.Pending) {
+            reconcile(call);
+        }
+        if (state.Active) {
+            reconcile(*state.Active);
+        }
     }
     std::erase_if(state.Pending, [](const PhoneCall& call) { return call.Topics.empty(); });
     if (state.Active && state.Active->Topics.empty()) {

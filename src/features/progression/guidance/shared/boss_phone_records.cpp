@@ -41,9 +41,11 @@ const std::array<std::string_view, 13> BossPhoneTopics::Ids = {
 
 bool BossPhoneTopics::Valid(std::string_view id) { return std::find(Ids.begin(), Ids.end(), id) != Ids.end(); }
 
-bool BossPhoneTopics::Rescue(const std::optional<PhoneCall>& call) {
-    return call && std::any_of(call->Topics.begin(), call->Topics.end(),
-                               [](const std::string& topic) { return topic.starts_with("rescue."); });
+bool BossPhoneTopics::Rescue(const std::optional<PhoneCall>& call) { return call && Rescue(*call); }
+
+bool BossPhoneTopics::Rescue(const PhoneCall& call) {
+    return std::any_of(call.Topics.begin(), call.Topics.end(),
+                       [](const std::string& topic) { return topic.starts_with("rescue."); });
 }
 
 std::string_view BossPhoneTopics::Title(std::string_view id) {

@@ -88,6 +88,8 @@ struct BossPhoneTopics {
     static bool Valid(std::string_view id);
     // Whether one of the call's topics is a rescue topic; false without a call.
     static bool Rescue(const std::optional<PhoneCall>& call);
+    // The same for a call at hand (read in place, not copied into an optional).
+    static bool Rescue(const PhoneCall& call);
     // The short title; "乞讨时间" for rescue topics and unknown ids.
     static std::string_view Title(std::string_view id);
 };

@@ -1,0 +1,183 @@
+// The controller's store choice on the rooms fixture: the store page over a real store slot library in a scratch
+// folder, the single-player and the room choice, the player's texts of failures and a lost room's resume.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "app/controller/app_controller_rooms_fixture_for_tests.hpp"
+#include "app/slots/store_slot_fixtures_for_tests.hpp"
+#include "app/slots/store_slot_names.hpp"
+#include "content/text_moderation/inappropriate_text_exception.hpp"
+#include "core/foundation/errors.hpp"
+#include "session/store_day/checkpoint/store_checkpoint_state.hpp"
+
+namespace Quorvane::Pellowick::App::Controller {
+namespace {
+
+using RoomsTesting::ControllerRoomsTest;
+using RoomsTesting::RoomsDevice;
+using Stores = ZadEziControllerStores;
+
+TEST(ControllerStoreError, EachErrorReadsAsItsOnePlayerText) {
+    const struct {
+        std::exception_ptr Error;
+        const char* Text;
+    } rows[] = {
+        {nullptr, Stores::UnfinishedText},
+        {std::make_exception_ptr(Session::StoreDay::StoreCheckpointCompatibilityError(100, 99)),
+         Stores::IncompatibleText},
+        {std::make_exception_ptr(Features::TextModeration::InappropriateTextException("name")),
+         Stores::InappropriateNameText},
+        {std::make_exception_ptr(Foundation::ArgumentError("too long", "name")), Stores::InvalidNameText},
+        {std::make_exception_ptr(Foundation::TimeoutError("cloud")), Stores::CloudTimeoutText},
+        {std::make_exception_ptr(Foundation::InvalidOperationError("此存档不能重命名。")), Stores::UnfinishedText},
+        {std::make_exception_ptr(std::runtime_error("disk")), Stores::UnfinishedText},
+    };
+    for (const auto& row : rows) EXPECT_EQ(Stores::StoreError(row.Error), row.Text);
+}
+
+class ControllerStoresTest : public ControllerRoomsTest {
+protected:
+    // A signed-in player whose room store page is the controller's own (the fixture's stands in otherwise).
+    RoomsDevice& Player(const std::string& id) {
+        auto& device = Add(id);
+        auto& controller = *device.Controller;
+        controller.Operations().ShowRoomStores = [&controller] { controller.Stores().BeginStorePage(); };
+        controller.Operations().PrepareRoomStore = [&controller] { return controller.Stores().PrepareRoomStore(); };
+        return device;
+    }
+    // The store page opened and its cards shown once the library is loaded.
+    bool Opened(RoomsDevice& device) {
+        return StepUntil([&] {
+            return device.Controller->Stores().StoresReady() && device.Controller->Stores().StoreTask().IsCompleted() &&
+                   device.StoreView->Cards.size() == 3;
+        });
+    }
+    static std::string DefaultName(RoomsDevice& device) {
+        return Slots::StoreSlotNames::DefaultName(device.Controller->PreparedAccount().Account()->DisplayName());
+    }
+    static bool Logged(const RoomsDevice& device, const std::string& text) {
+        return std::any_of(device.Journal.begin(), device.Journal.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
+};
+
+TEST_F(ControllerStoresTest, SinglePlayerChoiceSelectsTheSlotAndHandsItOnOrStartsItsRoom) {
+    auto& player = Player("solo");
+    auto& stores = player.Controller->Stores();
+    int handed = 0;
+    std::int32_t handedSlot = -1;
+    stores.SinglePlayerStoreChosen = [&](const Slots::StoreSlotSelection&, std::int32_t slot) {
+        ++handed;
+        handedSlot = slot;
+    };
+    player.Controller->Operations().OpenSinglePlayer();
+    ASSERT_TRUE(Opened(player));
+    EXPECT_EQ(player.Controller->SessionMode, GameSessionMode::SinglePlayer);
+    EXPECT_TRUE(std::all_of(player.StoreView->Cards.begin(), player.StoreView->Cards.end(),
+                            [](const Slots::StoreSlotCard& card) { return card.Empty; }));
+
+    player.StoreView->StoreEvents().StoreChosen.Raise(1);
+    player.StoreView->StoreEvents().StoreChosen.Raise(1);  // the page is no longer the current step
+    EXPECT_EQ(handed, 1);
+    EXPECT_EQ(handedSlot, 1);
+    ASSERT_TRUE(stores.Selection());
+    EXPECT_EQ(stores.SelectedSlot(), 1);
+    EXPECT_EQ(stores.Selection()->Title, DefaultName(player));
+    EXPECT_EQ(stores.Selection()->Owner, player.Controller->PreparedAccount().Account()->OpenId());
+    EXPECT_FALSE(stores.ChoosingStore());
+    EXPECT_EQ(player.Controller->RuntimeHandle(), nullptr);
+
+    // Without the game's hand-over the choice starts the single-player room.
+    stores.SinglePlayerStoreChosen = nullptr;
+    player.Controller->Operations().OpenSinglePlayer();
+    ASSERT_TRUE(Opened(player));
+    EXPECT_FALSE(stores.Selection()) << "opening the page clears the choice";
+    EXPECT_FALSE(player.StoreView->Cards[1].Empty) << "the store made in slot 2 is listed";
+    player.StoreView->StoreEvents().StoreChosen.Raise(1);
+    EXPECT_TRUE(StepUntil([&] { return player.Controller->RuntimeHandle() != nullptr; })) << player.Why();
+    EXPECT_EQ(handed, 1);
+}
+
+TEST_F(ControllerStoresTest, RoomChoiceOpensTheSettingsPageAndTheCreateSelectsItUnderTheTypedName) {
+    auto& host = Player("host");
+    auto& stores = host.Controller->Stores();
+    host.Controller->Operations().OpenMultiplayerStores();
+    ASSERT_TRUE(Opened(host));
+    EXPECT_TRUE(stores.ChoosingStore());
+
+    // Without a chosen slot nothing is created.
+    host.Controller->Operations().CreateRoom();
+    EXPECT_FALSE(StepUntil([&] { return host.Controller->RuntimeHandle() != nullptr; }, 30));
+
+    host.StoreView->StoreEvents().StoreChosen.Raise(2);
+    EXPECT_EQ(host.StoreView->Settings, std::vector<std::int32_t>{2});
+    EXPECT_FALSE(stores.Selection()) << "the store is selected as the room is created";
+    host.StoreView->RoomName = "Night Market";
+    host.Controller->Operations().CreateRoom();
+    ASSERT_TRUE(stores.Selection());
+    EXPECT_EQ(stores.Selection()->Title, "Night Market");
+    EXPECT_TRUE(stores.HostOwnsSelectedStore());
+    EXPECT_TRUE(StepUntil([&] { return host.In(ZadEziLobbyFlowState::InRoom); })) << host.Why();
+    EXPECT_FALSE(stores.ChoosingStore());
+}
+
+TEST_F(ControllerStoresTest, FailuresShowThePlayerTextAndLogTheLibrarysMessage) {
+    auto& player = Player("solo");
+    auto& stores = player.Controller->Stores();
+    stores.SinglePlayerStoreChosen = [](const Slots::StoreSlotSelection&, std::int32_t) {};
+    player.Controller->Operations().OpenSinglePlayer();
+    ASSERT_TRUE(Opened(player));
+
+    player.StoreView->StoreEvents().StoreRenameRequested.Raise(0, "Corner");  // an empty slot
+    ASSERT_FALSE(player.View->Tips.empty());
+    EXPECT_EQ(player.View->Tips.back(), Stores::UnfinishedText);
+    EXPECT_TRUE(Logged(player, "此存档不能重命名。"));
+    EXPECT_EQ(player.StoreView->Closes, 0) << "the dialog stays open";
+
+    player.StoreView->StoreEvents().StoreChosen.Raise(0);
+    player.Controller->Operations().OpenSinglePlayer();
+    ASSERT_TRUE(Opened(player));
+    player.StoreView->StoreEvents().StoreRenameRequested.Raise(0, "   ");
+    EXPECT_EQ(player.View->Tips.back(), Stores::InvalidNameText);
+    player.StoreView->StoreEvents().StoreRenameRequested.Raise(0, "Harbour Shop");
+    EXPECT_EQ(player.StoreView->Closes, 1);
+    EXPECT_TRUE(StepUntil([&] { return player.StoreView->Cards[0].Title == "Harbour Shop"; }));
+}
+
+TEST_F(ControllerStoresTest, LostRoomResumeWaitsForTheSyncThenResumesTheSavedStoreOrSaysWhy) {
+    auto& host = Player("host");
+    auto& stores = host.Controller->Stores();
+    stores.SinglePlayerStoreChosen = [](const Slots::StoreSlotSelection&, std::int32_t) {};
+    host.Controller->Operations().OpenSinglePlayer();
+    ASSERT_TRUE(Opened(host));
+    host.StoreView->StoreEvents().StoreChosen.Raise(0);
+    ASSERT_TRUE(stores.HostOwnsSelectedStore());
+    EXPECT_FALSE(stores.SyncPending());
+
+    // No checkpoint yet: the resume fails with the landing text and the store error.
+    EXPECT_FALSE(stores.ResumeSavedStore(0));
+    ASSERT_FALSE(host.View->Landings.empty());
+    EXPECT_EQ(host.View->Landings.back(), std::string(Stores::ResumeFailedText) + Stores::UnfinishedText);
+
+    const auto saveId = stores.Selection()->SaveId;
+    auto checkpoint = Slots::Testing::StoreDocument(saveId, 4, 900);
+    checkpoint.OwnerPlayerId = stores.Selection()->Owner;
+    stores.Library()->Repository()->Save(saveId, checkpoint);
+    EXPECT_TRUE(stores.ResumeSavedStore(0));
+    EXPECT_EQ(stores.Selection()->SaveId, saveId);
+    EXPECT_TRUE(stores.Selection()->RequiresCheckpoint);
+
+    // A sign-out forgets the library and the choice.
+    host.Controller->Operations().ForgetAccountState();
+    EXPECT_EQ(stores.Library(), nullptr);
+    EXPECT_FALSE(stores.Selection());
+    EXPECT_FALSE(stores.HostOwnsSelectedStore());
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::App::Controller
