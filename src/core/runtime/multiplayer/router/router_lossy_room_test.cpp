@@ -64,11 +64,7 @@ TEST_P(LossyRoomTest, EveryGuestReachesReadyAndAppliesEachCommitOnce) {
     EXPECT_GT(host.Endpoint->Statistics().DroppedDeliveries, 0);
 }
 
-// Each seed fixes every endpoint's drop sequence, and which message meets a drop follows from the send timing. A
-// sequence that loses one control message or its receipt on all five attempts ends that join by design (the guest
-// must reconnect, which this test does not do), so a change of timing can turn a seed into such a run: 23 became
-// one when a guest's snapshot receipts began to leave together (a guest's Welcome went unanswered five times).
-INSTANTIATE_TEST_SUITE_P(Seeds, LossyRoomTest, ::testing::Values(11, 24, 37));
+INSTANTIATE_TEST_SUITE_P(Seeds, LossyRoomTest, ::testing::Values(11, 23, 37));
 
 }  // namespace
 }  // namespace Quorvane::Pellowick::Runtime::Testing
