@@ -1,6 +1,8 @@
 #include "game_lobby_view.hpp"
 
+#include <cstdio>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "app/lobby_view/lobby_transition_view.hpp"
@@ -44,7 +46,18 @@ GameLobbyView::GameLobbyView(App::LobbyView::ZadEziLobbyView& view, Ui::InGameUi
     _forwards.push_back(Forward(screens.PersonalSaveChoiceRequested, _events.PersonalSaveChoiceRequested));
 }
 
-void GameLobbyView::ShowLanding(const std::string& error) { _view->ShowLanding(error); }
+void GameLobbyView::ShowLanding(const std::string& error) {
+    // What the player is told on the way back (a lost room's cause, a failed start) goes to the log as one line.
+    if (!error.empty()) {
+        std::string line = error;
+        for (auto& c : line) {
+            if (c == '\n' || c == '\r') c = ' ';
+        }
+        std::printf("pellowick-game: lobby: the landing page says: %s\n", line.c_str());
+        std::fflush(stdout);
+    }
+    _view->ShowLanding(error);
+}
 
 void GameLobbyView::SetBusy(bool busy, const std::string& status) { _view->SetBusy(busy, status); }
 

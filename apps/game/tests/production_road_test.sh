@@ -6,8 +6,8 @@
 # short while and leave: the store's departure and the room's both complete, back in the lobby.
 # With `close` the host's window is closed mid-day instead (SIGTERM, the window's close request): the room is
 # left in stages (personal, checkpoint with its save line, network) before the game ends, the guest is told the
-# room closed and returns to the lobby, and the host started again resumes its store from that save; a second
-# close while the room is being left quits at once.
+# room closed and returns to the lobby, whose landing page says so, and the host started again resumes its store
+# from that save; a second close while the room is being left quits at once.
 # Usage: production_road_test.sh GAME [close]
 set -uo pipefail
 game="$1"
@@ -71,6 +71,11 @@ if [ "$mode" = close ]; then
   wait_for "$work/guest.err" '^pellowick-game: \[LobbyDeparture\] .*result=' 90 || fail "the guest did not return to the lobby"
   last="$(grep '^pellowick-game: \[LobbyDeparture\] .*result=' "$work/guest.err" | tail -n 1)"
   [[ "$last" =~ result=Completed ]] || fail "the guest's room departure did not complete: $last"
+  # The landing page it returns to says why (the lobby's message for the room the host closed).
+  wait_for "$work/guest.out" '^pellowick-game: lobby: the landing page says: .' 60 ||
+    fail "the guest's landing page did not say the room was lost"
+  told="$(sed -n 's/^pellowick-game: lobby: the landing page says: //p' "$work/guest.out" | tail -n 1)"
+  echo "the guest was told: $told"
   echo "the guest's return: $(grep -E 'ZadEziLobby\]|LobbyDeparture\] .*result=' "$work/guest.err" | tail -n 3 | tr '\n' ' ')"
   kill -TERM "${pids[guest]}"
   ends_within guest 60

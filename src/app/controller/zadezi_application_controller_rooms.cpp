@@ -317,7 +317,7 @@ void ZadEziApplicationController::RoomFlow::HandleLobbyChanged(const ZadEziLobby
         if (openId != preparedOpenId || snapshot.LocalPlayerId() != prepared.PlayerId()) {
             controller._identityMismatch = true;
             if (_handle) controller.RestrictRunningStore();
-            controller._leaveTask = LeaveSessionInternalAsync(true, "");
+            controller._leaveTask = ReturnFromLostSessionAsync();
             controller.InvalidatePreparedAccount();
             return;
         }
@@ -343,10 +343,10 @@ void ZadEziApplicationController::RoomFlow::HandleSnapshotSteps(const ZadEziLobb
     if (flow != ZadEziLobbyFlowState::Failed) _entryFailureShown = false;
     if (flow != ZadEziLobbyFlowState::AwaitingRoomReopen) _reopenAsked = false;
 
-    // A room lost after it was joined or shown goes back to the lobby.
+    // A room lost after it was joined or shown goes back to the lobby, told why (and maybe offered to go on).
     if (!_starting && controller._leaveTask.IsCompleted() && flow == ZadEziLobbyFlowState::Failed &&
         (_gameplayLoadStarted || _gameplayPresentationActive || (_module && _module->HasJoinedRoom()))) {
-        controller._leaveTask = LeaveSessionInternalAsync(true, "");
+        controller._leaveTask = ReturnFromLostSessionAsync();
         return;
     }
 

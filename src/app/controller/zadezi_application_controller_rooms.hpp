@@ -6,7 +6,7 @@
 // The game's part of every room comes through `IZadEziRoomComposition`. Internal to the controller; the lobby
 // start and snapshot side in zadezi_application_controller_rooms.cpp, the room requests in
 // zadezi_application_controller_room_requests.cpp, the scene load and the leave in
-// zadezi_application_controller_scene.cpp.
+// zadezi_application_controller_scene.cpp, the return from a lost room in zadezi_application_controller_lost_room.cpp.
 
 #include <chrono>
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include "app/controller/zadezi_application_controller.hpp"
 #include "app/controller/zadezi_room_composition.hpp"
 #include "app/lobby/zadezi_lobby_runtime_module.hpp"
+#include "app/lobby/zadezi_lost_room_return.hpp"
 #include "app/runtime/zadezi_runtime_handle.hpp"
 #include "core/runtime/settings/runtime_launch_options.hpp"
 #include "online/lan/lan_room_facade.hpp"
@@ -45,6 +46,8 @@ public:
     static constexpr const char* ReopenQuestion =
         "原联机房已不可用。继续将按原可见范围重开房间，保留当前营业进度。";
     static constexpr const char* ReopenText = "继续";
+    // The lost room's recovery question asked again without a network connection.
+    static constexpr const char* NoNetworkRecoveryText = "网络未连接。联网后可继续。";
     // Bounds the wait for a running scene load when the room is left.
     static constexpr double SceneLoadLeaveSeconds = 20.0;
 
@@ -72,6 +75,11 @@ public:
 
     // Leaves the room in stages, or joins the leave that runs; without a room only the landing page (when asked).
     Foundation::Threading::Task<void> LeaveSessionInternalAsync(bool showLanding, std::string message);
+    // A room lost after it was joined or shown (or whose account changed): the staged departure with the cause,
+    // then, for a recoverable loss of an online room, the question whether to start again at once; a confirmed
+    // host reopens a new room from its store's last local save with the same visibility, a confirmed guest
+    // rejoins the same room (that lobby start becomes the start-up task). Run as the controller's leave task.
+    Foundation::Threading::Task<void> ReturnFromLostSessionAsync();
     // Disposal: the runtime is stopped and every reference released, nothing awaited.
     void Dispose();
 
@@ -108,6 +116,17 @@ private:
     Foundation::Threading::Task<void> NextFrameAsync();
     bool IsCurrent(const App::Runtime::ZadEziRuntimeHandle* handle, std::int32_t generation) const;
     void HandleSnapshotSteps(const App::Runtime::ZadEziLobbySnapshot& snapshot);
+
+    // The lost room's recovery question, asked until it is settled: true when the player goes on (a host's store
+    // then resumed from its last save and selected); false when declined, when the account, the play access or
+    // the room changed meanwhile, or when the store could not be resumed (the landing page says why).
+    Foundation::Threading::Task<bool> ConfirmLostRoomRecoveryAsync(
+        bool host, Lobby::ZadEziLostRoomReturn lost, std::optional<Networking::ZadEzi::ZadEziAccountInfo> account,
+        std::string playerId, std::int32_t slot);
+    // One asking of it with `text` and the offer's two buttons; false once the controller shuts down or is
+    // disposed.
+    Foundation::Threading::Task<bool> AskLostRoomAsync(const std::string& text,
+                                                       const Lobby::ZadEziLostRoomReturn& lost);
 
     // The runtime start and scene load (zadezi_application_controller_scene.cpp).
     std::shared_ptr<Pellowick::Runtime::RuntimeLaunchOptions> CreateLaunchOptions(Role role) const;

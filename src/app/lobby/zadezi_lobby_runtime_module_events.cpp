@@ -75,7 +75,10 @@ void ZadEziLobbyRuntimeModule::HandleEvent(const ZadEziTransportEvent& event) {
             }
             break;
         case ZadEziTransportEventKind::PlayerKicked:
-            if (IsLocalPlayer(EventPlayerId(event))) {
+            // The transport may have let go of the local id already when a removal and the lost connection
+            // come together: the id this player joined with still names it.
+            if (IsLocalPlayer(EventPlayerId(event)) ||
+                (!_joinedPlayerId.empty() && EventPlayerId(event) == _joinedPlayerId)) {
                 _wasKicked = true;
             }
             break;

@@ -458,6 +458,14 @@ TEST(ZadEziLobbyRuntimeModule, EventsBesideTheFlowAreRecordedWithTheirFallbacks)
     EXPECT_EQ(moderation, std::vector<std::string>{"已禁止该玩家进入，ZadEzi 成员清理失败"});
     EXPECT_EQ(host.Flow(), ZadEziLobbyFlowState::InRoom);
     EXPECT_TRUE(host.Module->WasKicked());
+
+    // Removed as the connection goes: the transport has already let go of the local id.
+    ScriptedLobby removed;
+    HostInRoom(removed);
+    removed.Binding->LocalId.clear();
+    removed.Binding->Push(ZadEziTransportEventKind::PlayerKicked, std::nullopt, "host");
+    removed.Tick();
+    EXPECT_TRUE(removed.Module->WasKicked());
 }
 
 }  // namespace
