@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <utility>
 
 #include "core/foundation/errors.hpp"
@@ -259,9 +260,13 @@ Task<void> ZadEziAccountService::LogoutAsync(std::shared_ptr<ZadEziKitContext> c
     }
     cancellation.ThrowIfCancellationRequested();
     auto* login = context->Kit().Login;
-    co_await context->LoginSession().LogoutAsync([login] { return login->LogoutAsync(); },
-                                                 [cancellation] { cancellation.ThrowIfCancellationRequested(); },
-                                                 cancellation);
+    // The callbacks are made and handed over before the await, outside its expression: the compiler destroyed
+    // callback temporaries of an awaited call twice (the token one of them holds was freed under the session's
+    // own copy).
+    std::function<Task<void>()> logout = [login] { return login->LogoutAsync(); };
+    std::function<void()> check = [cancellation] { cancellation.ThrowIfCancellationRequested(); };
+    auto loggingOut = context->LoginSession().LogoutAsync(std::move(logout), std::move(check), cancellation);
+    co_await loggingOut;
 }
 
 }  // namespace Quorvane::Pellowick::Networking::ZadEzi
