@@ -260,9 +260,9 @@ Task<void> ZadEziAccountService::LogoutAsync(std::shared_ptr<ZadEziKitContext> c
     }
     cancellation.ThrowIfCancellationRequested();
     auto* login = context->Kit().Login;
-    // The callbacks are made and handed over before the await, outside its expression: the compiler destroyed
-    // callback temporaries of an awaited call twice (the token one of them holds was freed under the session's
-    // own copy).
+    // The callbacks are made and handed over before the await, outside its expression: made as temporaries of
+    // the awaited call, the token the check holds was freed under the session's own copy of it (the sanitizer's
+    // use-after-free at the session's end).
     std::function<Task<void>()> logout = [login] { return login->LogoutAsync(); };
     std::function<void()> check = [cancellation] { cancellation.ThrowIfCancellationRequested(); };
     auto loggingOut = context->LoginSession().LogoutAsync(std::move(logout), std::move(check), cancellation);
