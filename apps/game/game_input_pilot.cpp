@@ -48,8 +48,68 @@ std::int32_t Pixels(float degrees, float degreesPerPixel) {
 
 }  // namespace
 
+Session::StoreScene::StoreScene& GamePilotStore::Scene() const {
+    return _own != nullptr ? _own->Scene() : *_room->Store();
+}
+
+Session::StoreRoom::StoreRoomPlayers* GamePilotStore::Players() const {
+    return _own != nullptr ? _own->Players() : _room->Players();
+}
+
+const Session::StoreRoom::StoreRoomDevice* GamePilotStore::Device() const {
+    return _own != nullptr ? _own->Device() : _room->Device();
+}
+
+Session::StoreRoom::StoreRoomInteraction* GamePilotStore::Interaction() const {
+    if (_own != nullptr) return _own->Interaction();
+    return _room->Device() != nullptr ? _room->Device()->Interaction() : nullptr;
+}
+
+GameHud* GamePilotStore::Hud() const {
+    if (_own != nullptr) return _own->Hud();
+    return _room->Ui() != nullptr ? &_room->Ui()->Hud() : nullptr;
+}
+
+GamePointer* GamePilotStore::Pointer() const {
+    if (_own != nullptr) return _own->Pointer();
+    return _room->Ui() != nullptr ? &_room->Ui()->Pointer() : nullptr;
+}
+
+GamePricing* GamePilotStore::Pricing() const {
+    if (_own != nullptr) return _own->Pricing();
+    return _room->Ui() != nullptr ? &_room->Ui()->Pricing() : nullptr;
+}
+
+GameTablet* GamePilotStore::Tablet() const {
+    if (_own != nullptr) return _own->Tablet();
+    return _room->Ui() != nullptr ? &_room->Ui()->Tablet() : nullptr;
+}
+
+GameConstruction* GamePilotStore::Construction() const {
+    if (_own != nullptr) return _own->Construction();
+    return _room->Ui() != nullptr ? &_room->Ui()->Construction() : nullptr;
+}
+
+GameTutorial* GamePilotStore::Tutorial() const {
+    if (_own != nullptr) return _own->Tutorial();
+    return _room->Ui() != nullptr ? &_room->Ui()->Tutorial() : nullptr;
+}
+
+std::string GamePilotStore::PlayerId() const {
+    if (_own != nullptr) return _own->PlayerId();
+    // As the room's store UI names the local player.
+    const auto* device = _room->Device();
+    if (device == nullptr) return {};
+    std::string id = device->Store() != nullptr ? device->Store()->LocalPlayerId() : std::string();
+    return id.empty() ? device->Settings().PlayerId : id;
+}
+
+bool GamePilotStore::Present() const {
+    return _own != nullptr || (_room->GameplayLoaded() && _room->Store() != nullptr);
+}
+
 GameInputPilot::GameInputPilot(Engine::EngineInstance& engine, Engine::Desktop::DesktopBackend& backend,
-                               GameStore& store, GamePilotOptions options, std::stop_source stop)
+                               GamePilotStore store, GamePilotOptions options, std::stop_source stop)
     : _engine(engine),
       _backend(backend),
       _store(store),
@@ -68,6 +128,9 @@ GameInputPilot::GameInputPilot(Engine::EngineInstance& engine, Engine::Desktop::
             break;
         case PilotPlan::Locked:
             _steps = LockedSteps();
+            break;
+        case PilotPlan::Sale:
+            _steps = SaleSteps();
             break;
         case PilotPlan::StoreDay:
             _steps = StoreDaySteps();
@@ -138,6 +201,16 @@ void GameInputPilot::Fail(const std::string& reason) {
 }
 
 void GameInputPilot::OnFrame() {
+    if (!_store.Present()) {
+        // The room's store went away under the plan (its room was left): nothing of it is touched again.
+        if (!_finished) {
+            Say("the store went away at step " + (_step < _steps.size() ? _steps[_step].Name : "-"));
+            _status = StatusStepFailed;
+            _finished = true;
+        }
+        _stop.request_stop();
+        return;
+    }
     SaveShot();
     if (_finished) {
         // Released keys, the last screenshots written: the run ends.

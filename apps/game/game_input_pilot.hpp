@@ -38,6 +38,7 @@
 #include "engine/core/engine_instance.hpp"
 #include "engine/desktop/desktop_backend.hpp"
 #include "game_input_events.hpp"
+#include "game_room_composition.hpp"
 #include "game_store.hpp"
 
 namespace Quorvane::Pellowick::Features::Interaction {
@@ -46,7 +47,38 @@ class InteractionTarget;
 
 namespace Quorvane::Pellowick::Apps::Game {
 
-enum class PilotPlan { StoreDay, BoxPrompt, Manage, Visitor, Locked };
+// Sale (a room's store, driven by the room pilot) answers the boss's calls of the preparation at the phone, opens
+// the day at the door panel if it is not open, takes the counter and serves in its cashier mode until one customer
+// has paid, whatever it bought.
+enum class PilotPlan { StoreDay, BoxPrompt, Manage, Visitor, Locked, Sale };
+
+// The store the pilot plays: the window's own, or the store of the room the lobby runs (while its gameplay scene is
+// loaded: the pilot goes before the room's scene does).
+class GamePilotStore {
+public:
+    GamePilotStore(GameStore& store) : _own(&store) {}            // NOLINT(google-explicit-constructor)
+    GamePilotStore(GameRoomComposition& room) : _room(&room) {}  // NOLINT(google-explicit-constructor)
+
+    Session::StoreScene::StoreScene& Scene() const;
+    Session::StoreRoom::StoreRoomPlayers* Players() const;
+    const Session::StoreRoom::StoreRoomDevice* Device() const;
+    Session::StoreRoom::StoreRoomInteraction* Interaction() const;
+    GameHud* Hud() const;
+    GamePointer* Pointer() const;
+    GamePricing* Pricing() const;
+    GameTablet* Tablet() const;
+    GameConstruction* Construction() const;
+    GameTutorial* Tutorial() const;
+    std::string PlayerId() const;
+    // The store is there to play: always the window's own; a room's while its gameplay scene is loaded.
+    bool Present() const;
+    // The window's own store; null for a room's.
+    GameStore* Own() const noexcept { return _own; }
+
+private:
+    GameStore* _own = nullptr;
+    GameRoomComposition* _room = nullptr;
+};
 
 struct GamePilotOptions {
     PilotPlan Plan = PilotPlan::StoreDay;
@@ -72,7 +104,7 @@ public:
     static constexpr double HoldSeconds = 25.0;
 
     // Ends the run through `stop` when the plan is done or a step failed.
-    GameInputPilot(Engine::EngineInstance& engine, Engine::Desktop::DesktopBackend& backend, GameStore& store,
+    GameInputPilot(Engine::EngineInstance& engine, Engine::Desktop::DesktopBackend& backend, GamePilotStore store,
                    GamePilotOptions options, std::stop_source stop);
     GameInputPilot(const GameInputPilot&) = delete;
     GameInputPilot& operator=(const GameInputPilot&) = delete;
@@ -100,6 +132,7 @@ private:
     std::vector<Step> ManageSteps();
     std::vector<Step> VisitorSteps();
     std::vector<Step> LockedSteps();
+    std::vector<Step> SaleSteps();
     // The manage and visitor plans' steps (game_input_pilot_manage.cpp).
     Status InTheStore();
     Status OpenTheTablet();
@@ -127,6 +160,10 @@ private:
     Status OpenTheDay();
     Status TakeTheCounter();
     Status Serve();
+    // The room's store: the local player in it, the day in preparation or open; then one paid checkout.
+    Status InTheRoom();
+    Status AnswerThePhone();
+    Status SellOnce();
     Status NextDay();
 
     // Walks toward `stand` on the floor's paths (W held while facing the way); true once there.
@@ -152,7 +189,7 @@ private:
 
     Engine::EngineInstance& _engine;
     Engine::Desktop::DesktopBackend& _backend;
-    GameStore& _store;
+    GamePilotStore _store;
     GamePilotOptions _options;
     std::stop_source _stop;
     GameInputEvents _input;

@@ -16,7 +16,9 @@
 #include "features/checkout/scene/checkout_world_presentation.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
 #include "features/store_day/client/summary/day_summary_view.hpp"
+#include "features/progression/guidance/ui/boss_phone_views.hpp"
 #include "game_input_pilot.hpp"
+#include "session/store_day/wiring/boss_phone_wiring.hpp"
 #include "session/store_room/store_room_scene.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
@@ -31,6 +33,95 @@ using Features::StoreDay::Shared::StoreDayPhase;
 constexpr float CounterTop = 0.9F;
 
 }  // namespace
+
+std::vector<GameInputPilot::Step> GameInputPilot::SaleSteps() {
+    return {{"in-the-room", 60.0, [this] { return InTheRoom(); }},
+            {"answer-the-phone", 180.0, [this] { return AnswerThePhone(); }},
+            {"open-the-day", 30.0, [this] { return OpenTheDay(); }},
+            {"take-the-counter", 30.0, [this] { return TakeTheCounter(); }},
+            {"sell-once", 240.0, [this] { return SellOnce(); }}};
+}
+
+// The boss's calls of the preparation (the day opens only once none rings): the phone walked to and answered
+// with E, each call heard out, until it has been quiet for a while.
+GameInputPilot::Status GameInputPilot::AnswerThePhone() {
+    constexpr double QuietSeconds = 3.0;
+    auto& wiring = _store.Device()->Store()->BossPhone();
+    auto* phone = wiring.Device();
+    if (phone == nullptr || _store.Device()->Store()->Replica()->Capture().Phase != StoreDayPhase::Preparation) {
+        return Status::Done;
+    }
+    if (!wiring.Replica()->IsReady()) {
+        return Status::Running;
+    }
+    const auto& state = wiring.Replica()->State();
+    const bool ringing = !state.Pending.empty() || (state.Active && !state.Active->Started);
+    const bool talking = state.Active && state.Active->Started;
+    if (!ringing && !talking) {
+        const double since = _timers.try_emplace("quiet", Now()).first->second;
+        return Now() - since >= QuietSeconds ? Status::Done : Status::Running;
+    }
+    _timers.erase("quiet");
+    auto* target = phone->Object().GetComponent<Features::Interaction::InteractionTarget>();
+    if (target == nullptr) {
+        Say("the boss's phone cannot be answered");
+        return Status::Failed;
+    }
+    const Vec3 point = target->Anchor().Position();
+    if (_phase <= 1) {
+        if (!_stand) {
+            _stand = StandBy(phone->GetTransform().Position(), 1.1F);
+        }
+        if (!Reach(*_stand, point, target)) {
+            return Status::Running;
+        }
+        _phase = 2;
+    }
+    AimAt(point);
+    if (ringing && Every("press", 1.5)) {
+        Say("answers the boss's phone");
+        _input.Tap(Engine::Key::E);
+    }
+    return Status::Running;
+}
+
+// The local player stands in the room's store with the mouse captured, the counter there, the day not over.
+GameInputPilot::Status GameInputPilot::InTheRoom() {
+    auto* players = _store.Players();
+    const auto* device = _store.Device();
+    if (players == nullptr || players->LocalPlayer() == nullptr || _store.Interaction() == nullptr ||
+        _store.Pointer() == nullptr || !_store.Pointer()->Captured() || device == nullptr ||
+        device->Store() == nullptr || !device->Store()->Client()->IsReady() || _store.Scene().Counter == nullptr) {
+        return Status::Running;
+    }
+    const auto phase = device->Store()->Replica()->Capture().Phase;
+    if (phase != StoreDayPhase::Preparation && phase != StoreDayPhase::Open) {
+        return Status::Running;
+    }
+    if (const auto since = _timers.try_emplace("settle", Now()).first->second; Now() - since < 1.0) {
+        return Status::Running;
+    }
+    return Status::Done;
+}
+
+// Serves at the counter until the store counts one more paid checkout than when the counter was taken.
+GameInputPilot::Status GameInputPilot::SellOnce() {
+    const auto sales = _store.Device()->Store()->CustomerReplica()->CaptureSales();
+    if (sales.Transactions > _transactionsBefore) {
+        Say("sold: " + std::to_string(sales.Transactions) + " sales, " + std::to_string(sales.GrossRevenueCents) +
+            " cents taken");
+        return Status::Done;
+    }
+    if (Every("waiting", 15.0)) {
+        auto* controller = _store.Scene().Counter->GetComponent<CheckoutStationTestController>();
+        const std::string id = controller != nullptr ? controller->Mode().CurrentCustomerId() : std::string();
+        Say("waiting for a sale: " + std::to_string(_store.Device()->Store()->CustomerReplica()->ActiveCount()) +
+            " customers in the store, " + (id.empty() ? "nobody" : id) + " at the counter, juice at " +
+            std::to_string(JuicePrice()) + " cents");
+    }
+    const Status status = Serve();
+    return status == Status::Done ? Status::Running : status;
+}
 
 GameInputPilot::Status GameInputPilot::TakeTheCounter() {
     auto& scene = _store.Scene();

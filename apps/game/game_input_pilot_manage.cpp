@@ -452,7 +452,11 @@ GameInputPilot::Status GameInputPilot::SeeTheHost() {
     if (_store.Players()->Root().TryGetRemotePlayer(Session::StoreRoom::StoreRoomHostPlayerId, host)) {
         AimAt(host->GetTransform().Position() + Vec3(0.0F, 1.5F, 0.0F), 3.0F);
     }
-    const std::string line = GameRoomStatus::SightLine(_store);
+    if (_store.Own() == nullptr) {
+        Say("the visitor plan plays a window's own store");
+        return Status::Failed;
+    }
+    const std::string line = GameRoomStatus::SightLine(*_store.Own());
     static const std::regex seen(
         R"(plates (.*,)?host=([^,;]+)(,[^;]*)?; carrying (.*,)?host(,[^;]*)?; built shelves .*\(([1-9][0-9]*)/\6 labels\).*)");
     std::smatch match;

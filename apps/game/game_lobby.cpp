@@ -110,6 +110,11 @@ App::Controller::ZadEziApplicationControllerOptions GameLobby::Configuration() {
         if (_screens == nullptr) return nullptr;
         return std::make_shared<GameStorePage>(*_screens);
     };
+    // A store downloaded from the cloud replaces the device's copy only when the room's restore opens it.
+    options.Stores.ValidateImportedStore = [this](const Persistence::Documents::SaveDocument& document) {
+        if (!_roomComposition) throw Foundation::InvalidOperationError("Store checkpoint validator is missing.");
+        _roomComposition->ValidateImportedStore(document);
+    };
     options.NotifyTip = [this](const std::string& message) {
         if (_root != nullptr) _root->Notify(message);
     };

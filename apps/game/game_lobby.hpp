@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@
 
 namespace Quorvane::Pellowick::Apps::Game {
 
+class GameInputPilot;
+
 // The store the player chose in the lobby.
 struct GameLobbyChoice {
     std::int32_t Slot = 0;
@@ -53,6 +56,24 @@ struct GameLobbyRoomPilot {
     std::int32_t Stage = 0;
     std::chrono::steady_clock::time_point Since;  // the last step
     double Reported = 0.0;                        // the last wait reported, seconds after Since
+    // The friends' road: the host's room is for friends, the guest joins it from the 好友房间 tab; an onlooker
+    // only says whether that tab lists the host's room.
+    bool Friends = false;
+    bool Onlooker = false;
+    std::string Listed;                             // what the 好友房间 tab listed when last said
+    std::chrono::steady_clock::time_point Pressed;  // the last press on the tab or its 刷新
+    std::int32_t Refreshes = 0;                     // 刷新 presses on the tab
+    // The host sells once in the room's store before its day goes on (PELLOWICK_ROOM_PILOT_SELL=1): the input
+    // pilot's sale plan, done once `SaleDone` is asked to stop; then what the store and the player's progress
+    // hold is said each second. Alone (PELLOWICK_ROOM_PILOT_ALONE=1) the host starts without a guest and says it
+    // once the store is on screen.
+    bool Sell = false;
+    bool Alone = false;
+    std::shared_ptr<GameInputPilot> Seller;
+    std::stop_source SaleDone;
+    bool Sold = false;
+    bool HoldingSaid = false;
+    std::chrono::steady_clock::time_point HoldingAt;  // the last such line
 };
 
 // What the lobby scene's production configuration is made of; lives as long as the game.

@@ -1,15 +1,25 @@
 // The room pilot: the multiplayer road pressed as a player would (development builds, a test's input script).
-// PELLOWICK_ROOM_PILOT=host|guest, PELLOWICK_ROOM_PILOT_CODE=FILE (the host writes its room code there, the guest
-// waits for it and types it), PELLOWICK_ROOM_PILOT_PLAY=SECONDS (the time in the store before leaving, default 20).
-// Every step is a line on stdout: "pellowick-game: room pilot: ...".
+// PELLOWICK_ROOM_PILOT=host|guest|onlooker, PELLOWICK_ROOM_PILOT_CODE=FILE (the host writes its room code there, the
+// guest waits for it and types it), PELLOWICK_ROOM_PILOT_PLAY=SECONDS (the time in the store before leaving, default
+// 20). With PELLOWICK_ROOM_PILOT_FRIENDS=1 the host creates its room for friends (好友) and the guest joins it from
+// the 好友房间 tab's list instead of typing the code; an onlooker opens that tab, says whether it lists the host's
+// room, and presses nothing more. PELLOWICK_ROOM_PILOT_SELL=1 has the host serve one customer at the counter once
+// the store is on screen (the input pilot's sale plan, through the window's own input), then say what the store and
+// the player's progress hold each second; PELLOWICK_ROOM_PILOT_ALONE=1 has the host start its room without a guest
+// and say it once. Every step is a line on stdout: "pellowick-game: room pilot: ...".
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/controller/lobby_room_code.hpp"
+#include "engine/desktop/desktop_backend.hpp"
+#include "features/economy/shared/economy_types.hpp"
+#include "session/store_day/wiring/personal_progress_wiring.hpp"
+#include "game_input_pilot.hpp"
 #include "game_lobby.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
@@ -30,6 +40,119 @@ double RoomPilotSeconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// What the room's store holds (its paid checkouts, their takings, its cash) and the local player's progress in
+// the room's personal session (its revision, the manual checkout and experience it earns); empty until the store
+// and that progress are mirrored.
+std::string RoomPilotHolding(const GameRoomComposition& room) {
+    const auto* device = room.Device();
+    auto* store = device != nullptr && room.GameplayLoaded() ? device->Store() : nullptr;
+    if (store == nullptr || !store->Client()->IsReady()) return {};
+    const auto progress = store->PersonalProgress().LocalProgress();
+    if (!progress) return {};
+    std::int64_t experience = 0;
+    for (const auto& career : progress->Careers) experience += career.Experience;
+    const auto sales = store->CustomerReplica()->CaptureSales();
+    const auto cash = device->Economy()->Replica()->GetBalance(Features::Economy::Shared::EconomyCurrencyId::Primary);
+    return "sales=" + std::to_string(sales.Transactions) + " takings=" + std::to_string(sales.GrossRevenueCents) +
+           " cash=" + std::to_string(cash) + "; personal revision=" + std::to_string(progress->Revision) +
+           " manual-checkout=" + (progress->HasManualCheckout ? "yes" : "no") +
+           " experience=" + std::to_string(experience) +
+           " labor=" + std::to_string(progress->Statistics.LaborExperience);
+}
+
+// The host's one sale: the input pilot's sale plan over the room's store, started once, said when it ends.
+void RoomPilotSell(GameLobbyRoomPilot& pilot, GameRoomComposition& room) {
+    if (!pilot.Seller) {
+        auto* backend = dynamic_cast<Engine::Desktop::DesktopBackend*>(&room.Engine().Backend());
+        if (backend == nullptr) {
+            RoomPilotSay("no window to sell through");
+            pilot.Sell = false;
+            return;
+        }
+        RoomPilotSay("selling once at the counter: " + RoomPilotHolding(room));
+        pilot.Seller = std::make_shared<GameInputPilot>(room.Engine(), *backend, GamePilotStore(room),
+                                                        GamePilotOptions{PilotPlan::Sale, {}}, pilot.SaleDone);
+        return;
+    }
+    if (!pilot.SaleDone.stop_requested()) return;
+    const int status = pilot.Seller->Finish();
+    pilot.Seller.reset();
+    pilot.Sell = false;
+    pilot.Sold = status == 0;
+    if (pilot.Sold) {
+        pilot.HoldingAt = std::chrono::steady_clock::now();
+        RoomPilotSay("sold once; the store holds " + RoomPilotHolding(room));
+    } else {
+        RoomPilotSay("the sale did not come about (status " + std::to_string(status) + ")");
+    }
+}
+
+// The onlooker's stage once it has said what it saw: nothing more is pressed.
+constexpr std::int32_t RoomPilotDone = 100;
+
+// The room id of the code the host wrote; empty before it is there.
+std::string RoomPilotHostRoom(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string code;
+    std::string roomId;
+    if (!std::getline(in, code) || !App::Controller::LobbyRoomCode::TryDecode(code, roomId)) return {};
+    return roomId;
+}
+
+// What the directory lists, a room as: id "name" players/capacity; "none" for no room.
+std::string RoomPilotListing(const std::vector<Networking::ZadEzi::ZadEziRoomListing>& rooms) {
+    std::string text;
+    for (const auto& room : rooms) {
+        if (!text.empty()) text += ", ";
+        text += room.Id + " \"" + room.Name + "\" " + std::to_string(room.Players) + "/" + std::to_string(room.Capacity);
+    }
+    return text.empty() ? "none" : text;
+}
+
+// The 好友房间 tab as a player uses it: pressed once; once it has settled (no refresh or page load running), what
+// it lists is said whenever that changes, and 刷新 is pressed every 4 s while `roomId` is not listed. `settled`
+// and `listed` say what was seen; the result is the row button of `roomId` on the shown page, if any.
+Engine::Button* RoomPilotFriendsTab(GameLobbyRoomPilot& pilot, const App::LobbyView::ZadEziLobbyView& view,
+                                    const std::string& roomId, bool& settled, bool& listed) {
+    const auto& parts = view.Parts();
+    settled = false;
+    listed = false;
+    if (!view.FriendsDirectory()) {
+        if (RoomPilotSeconds(pilot.Pressed) >= 2.0 && RoomPilotPress(parts.FriendsDirectoryButton)) {
+            RoomPilotSay("pressed 好友房间");
+            pilot.Pressed = std::chrono::steady_clock::now();
+        }
+        return nullptr;
+    }
+    const bool spinning = parts.DirectorySpinner != nullptr && parts.DirectorySpinner->Object().ActiveSelf();
+    const auto& snapshot = view.Snapshot();
+    const bool browsing = snapshot && snapshot->FlowState() == App::Runtime::ZadEziLobbyFlowState::Browsing;
+    if (spinning || !browsing || view.IsBusy() || RoomPilotSeconds(pilot.Pressed) < 1.0) return nullptr;
+    settled = true;
+    const auto rooms = view.VisibleRooms();
+    if (const auto text = RoomPilotListing(rooms); text != pilot.Listed) {
+        pilot.Listed = text;
+        const std::string status = parts.DirectoryStatus != nullptr ? parts.DirectoryStatus->Text() : "";
+        RoomPilotSay("the 好友房间 tab lists: " + text + " (status \"" + status + "\")");
+    }
+    const auto at = std::find_if(rooms.begin(), rooms.end(), [&](const auto& room) { return room.Id == roomId; });
+    listed = at != rooms.end();
+    if (listed) {
+        const auto index = static_cast<std::size_t>(at - rooms.begin());
+        const auto first = static_cast<std::size_t>(view.ListPage()) * App::LobbyView::ZadEziLobbyView::PageSize;
+        if (index >= first && index - first < parts.RoomRows.size()) return parts.RoomRows[index - first].Button;
+        if (RoomPilotSeconds(pilot.Pressed) >= 1.0 && RoomPilotPress(parts.NextRoomsButton)) {
+            RoomPilotSay("pressed 下一页");
+            pilot.Pressed = std::chrono::steady_clock::now();
+        }
+    } else if (RoomPilotSeconds(pilot.Pressed) >= 4.0 && RoomPilotPress(parts.RefreshRoomsButton)) {
+        RoomPilotSay("pressed 刷新");
+        pilot.Pressed = std::chrono::steady_clock::now();
+        ++pilot.Refreshes;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void GameLobby::ReadRoomPilot() {
@@ -37,10 +160,17 @@ void GameLobby::ReadRoomPilot() {
     const char* code = std::getenv("PELLOWICK_ROOM_PILOT_CODE");
     if (!_development || role == nullptr || code == nullptr || *code == '\0') return;
     const std::string text = role;
-    if (text != "host" && text != "guest") return;
+    if (text != "host" && text != "guest" && text != "onlooker") return;
     GameLobbyRoomPilot pilot;
     pilot.Host = text == "host";
+    pilot.Onlooker = text == "onlooker";
+    const char* friends = std::getenv("PELLOWICK_ROOM_PILOT_FRIENDS");
+    pilot.Friends = pilot.Onlooker || (friends != nullptr && std::string(friends) == "1");
     pilot.CodeFile = code;
+    const char* sell = std::getenv("PELLOWICK_ROOM_PILOT_SELL");
+    pilot.Sell = pilot.Host && sell != nullptr && std::string(sell) == "1";
+    const char* alone = std::getenv("PELLOWICK_ROOM_PILOT_ALONE");
+    pilot.Alone = pilot.Host && alone != nullptr && std::string(alone) == "1";
     if (const char* play = std::getenv("PELLOWICK_ROOM_PILOT_PLAY"); play != nullptr && *play != '\0') {
         pilot.PlaySeconds = std::clamp(std::atof(play), 1.0, 600.0);
     }
@@ -62,7 +192,8 @@ void GameLobby::RoomPilotStep() {
     if (RoomPilotSeconds(pilot.Since) < 0.5) return;
     auto* room = _roomComposition.get();
     // Every ten seconds on one step: where the pilot waits.
-    if (const double waited = RoomPilotSeconds(pilot.Since); waited >= pilot.Reported + 10.0) {
+    if (const double waited = RoomPilotSeconds(pilot.Since);
+        pilot.Stage != RoomPilotDone && waited >= pilot.Reported + 10.0) {
         pilot.Reported = waited;
         RoomPilotSay("waiting at step " + std::to_string(pilot.Stage) + " on page " +
                      std::to_string(static_cast<int>(_screens->Page())) + (_screens->IsBusy() ? " (busy)" : "") +
@@ -87,6 +218,11 @@ void GameLobby::RoomPilotStep() {
                 if (_screens->Page() == App::LobbyView::MenuPage::Create) {
                     if (_screens->PublicRoomWarningShown()) {
                         if (RoomPilotPress(parts.PublicRoomContinue)) RoomPilotSay("pressed continue");
+                    } else if (pilot.Friends && !_screens->RequestedFriendsRoom()) {
+                        if (parts.FriendsRoomToggle != nullptr && parts.FriendsRoomToggle->CanBeUsed()) {
+                            parts.FriendsRoomToggle->SetIsOn(true);
+                            RoomPilotSay("chose 好友");
+                        }
                     } else if (RoomPilotPress(parts.CreateButton)) {
                         next("pressed create");
                     }
@@ -99,6 +235,21 @@ void GameLobby::RoomPilotStep() {
                     }
                 } else if (RoomPilotPress(parts.BrowserCreateButton)) {
                     RoomPilotSay("pressed the browser's create");
+                }
+            } else if (pilot.Friends) {
+                const auto roomId = RoomPilotHostRoom(pilot.CodeFile);
+                if (roomId.empty()) break;
+                bool settled = false;
+                bool listed = false;
+                auto* row = RoomPilotFriendsTab(pilot, *_screens, roomId, settled, listed);
+                if (pilot.Onlooker) {
+                    // Said once the tab has settled after a refresh of its own (or once it lists the room).
+                    if (settled && (listed || pilot.Refreshes > 0)) {
+                        RoomPilotSay("the 好友房间 tab shows the host's room " + roomId + ": " + (listed ? "yes" : "no"));
+                        pilot.Stage = RoomPilotDone;
+                    }
+                } else if (RoomPilotPress(row)) {
+                    next("pressed the listed room " + roomId + " to join");
                 }
             } else {
                 std::ifstream file(pilot.CodeFile);
@@ -126,7 +277,8 @@ void GameLobby::RoomPilotStep() {
         case 5:  // the host starts once the guest is ready; both wait for the store
             if (room != nullptr && room->GameplayLoaded()) {
                 next("the store is on screen");
-            } else if (pilot.Host && snapshot && snapshot->Players().size() >= 2 && RoomPilotSeconds(pilot.Since) > 2.0) {
+            } else if (pilot.Host && snapshot && snapshot->Players().size() >= (pilot.Alone ? 1U : 2U) &&
+                       RoomPilotSeconds(pilot.Since) > 2.0) {
                 bool ready = true;
                 for (const auto& player : snapshot->Players()) ready = ready && (player.IsOwner() || player.IsReady());
                 if (ready && RoomPilotPress(parts.StartButton)) {
@@ -135,7 +287,19 @@ void GameLobby::RoomPilotStep() {
                 }
             }
             break;
-        case 6:  // a short day in the store, then leave
+        case 6:  // a short day in the store (a sale first, where asked), then leave
+            if (pilot.Sell && room != nullptr) {
+                RoomPilotSell(pilot, *room);
+                break;
+            }
+            if (room != nullptr && (pilot.Sold || (pilot.Alone && !pilot.HoldingSaid)) &&
+                RoomPilotSeconds(pilot.HoldingAt) >= 1.0) {
+                if (const auto holding = RoomPilotHolding(*room); !holding.empty()) {
+                    RoomPilotSay("the store holds " + holding);
+                    pilot.HoldingSaid = true;
+                    pilot.HoldingAt = std::chrono::steady_clock::now();
+                }
+            }
             if (RoomPilotSeconds(pilot.Since) >= pilot.PlaySeconds && _controller->Operations().LeaveSession) {
                 next("leaving the room");
                 static_cast<void>(_controller->Operations().LeaveSession());

@@ -9,7 +9,11 @@
 #include "app/runtime/zadezi_runtime_handle.hpp"
 #include "content/text_moderation/local_text_moderation.hpp"
 #include "core/foundation/errors.hpp"
+#include "features/personal/shared/wardrobe_rules.hpp"
+#include "features/personal/storage/personal_progress_store.hpp"
+#include "features/personal/sync/personal_progress_service.hpp"
 #include "session/store_day/wiring/personal_progress_wiring.hpp"
+#include "session/store_room/store_room_import.hpp"
 #include "session/store_room/store_room_players.hpp"
 #include "session/store_room/store_room_scene.hpp"
 #include "session/store_scene/store_scene_art.hpp"
@@ -58,6 +62,11 @@ void GameRoomComposition::ConfigureRuntimeSettings(Runtime::ProjectRuntimeSettin
     settings.SetTextModerationCompatibilityTag(Features::TextModeration::LocalTextModeration::CompatibilityTag());
 }
 
+void GameRoomComposition::ValidateImportedStore(const Persistence::Documents::SaveDocument& document) {
+    LoadContent();
+    Session::StoreRoom::ValidateImportedStore(*_content, document);
+}
+
 std::optional<std::string> GameRoomComposition::SelectedStoreTitle() const {
     if (!_settings.ChosenStore) return std::nullopt;
     auto chosen = _settings.ChosenStore();
@@ -92,6 +101,8 @@ void GameRoomComposition::CollectRuntimeModules(App::Runtime::ZadEziRuntimeFacto
     }
     if (!_settings.PersonalDirectory.empty()) settings.Services.PersonalDirectory = _settings.PersonalDirectory;
     _device = std::make_unique<StoreRoomDevice>(*_content, settings);
+    _devicePersonal = nullptr;
+    BindDevicePersonal();
     if (_device->Restored()) {
         std::printf("pellowick-game: the room's store resumes from revision %lld\n",
                     static_cast<long long>(_device->SavedCheckpointRevision()));
@@ -148,6 +159,8 @@ Foundation::Threading::Task<void> GameRoomComposition::LoadGameplaySceneAsync(
         throw Foundation::InvalidOperationError("The room's store is not composed.");
     }
     if (_onScreen) co_return;
+    // The room's player is known by now: its personal session takes the account's file before it opens.
+    BindDevicePersonal();
     auto loading = _engine.Scenes().LoadAdditiveAsync(GameplaySceneId);
     if (!loading) throw Foundation::InvalidOperationError("The gameplay scene cannot be loaded.");
     const Engine::Scene scene = co_await *loading;
@@ -295,6 +308,7 @@ void GameRoomComposition::ReleaseRuntime() {
     _store.reset();
     _departure.reset();
     _device.reset();
+    _devicePersonal = nullptr;
     _parts = {};
 }
 
@@ -308,6 +322,51 @@ std::optional<App::Controller::ZadEziRoomPersonalCopy> GameRoomComposition::Room
     if (personal.PersonalStore() == nullptr) return std::nullopt;
     return App::Controller::ZadEziRoomPersonalCopy{personal.LocalProgress(), personal.CareerStoreKey(),
                                                    personal.Imported()};
+}
+
+bool GameRoomComposition::TakesPersonalProgress() const {
+    return _content && _content->Rules.WardrobeRows &&
+           _content->Balance.Features.value_or(DataTables::StoreFeatureSwitchData{}).CareerProgress;
+}
+
+std::shared_ptr<Features::Personal::Storage::PersonalProgressStore> GameRoomComposition::CreatePersonalStore(
+    const std::filesystem::path& directory, const std::string& owner, const std::string& playerId) {
+    LoadContent();
+    if (!TakesPersonalProgress()) return nullptr;
+    std::filesystem::create_directories(directory);
+    using Features::Personal::Storage::PersonalProgressStore;
+    auto wardrobe = std::make_shared<const Features::Personal::Shared::WardrobeRules>(*_content->Rules.WardrobeRows);
+    auto career = std::make_shared<const DataTables::CareerProgressRuleData>(_content->Balance.CareerProgress);
+    return std::make_shared<PersonalProgressStore>(directory, owner, std::move(wardrobe), std::move(career),
+                                                   PersonalProgressStore::BeforeReplace{}, playerId,
+                                                   _settings.PersonalProtection);
+}
+
+void GameRoomComposition::BindPersonalStore(
+    std::shared_ptr<Features::Personal::Sync::PersonalProgressService> service) {
+    IZadEziRoomComposition::BindPersonalStore(service);
+    _personalService = std::move(service);
+    BindDevicePersonal();
+}
+
+void GameRoomComposition::ReleasePersonalStore() { _personalService.reset(); }
+
+void GameRoomComposition::BindDevicePersonal() {
+    auto* store = _device ? _device->Store() : nullptr;
+    if (store == nullptr || !_personalService || _devicePersonal == _personalService.get()) return;
+    // Only a session that plays as the account's player takes its file (a window's guest session does not know
+    // its player yet: it keeps no personal session, as before).
+    if (store->LocalPlayerId() != _personalService->Store().PlayerId()) return;
+    try {
+        store->PersonalProgress().ConfigureAccountPersonalStore(_personalService);
+        _devicePersonal = _personalService.get();
+        std::printf("pellowick-game: the room's personal session uses the account's personal file %s\n",
+                    _personalService->Store().PrimaryPath().string().c_str());
+    } catch (const std::exception& failure) {
+        // The session already imported the progress it has: it keeps that one for this room.
+        std::fprintf(stderr, "pellowick-game: the room keeps its personal session: %s\n", failure.what());
+    }
+    std::fflush(stdout);
 }
 
 }  // namespace Quorvane::Pellowick::Apps::Game

@@ -5,8 +5,9 @@
 // "StorePrototype" is loaded beside the lobby's, made the active one and bound to the device, and the window's
 // store (HUD, tablet, pricing panel, construction mode: GameStoreUi; the customers walking on the store's mesh,
 // the store's day lighting, the settings panel) is built on it as in the window's own store; before the room is
-// left the player's progress and a host's store are saved through the store's staged departure. Given to the
-// controller with its options; main thread only.
+// left the player's progress and a host's store are saved through the store's staged departure. The signed-in
+// account's personal progress (the controller's, in the account's folder) is the room's personal file on the host
+// and on a guest. Given to the controller with its options; main thread only.
 
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,8 @@
 #include <string>
 
 #include "app/controller/zadezi_room_composition.hpp"
+#include "content/persistence/serialization/save_payload_protection.hpp"
+#include "content/persistence/documents/save_document.hpp"
 #include "core/foundation/event.hpp"
 #include "core/runtime/settings/project_runtime_settings.hpp"
 #include "engine/core/engine_instance.hpp"
@@ -42,8 +45,11 @@ struct GameRoomSettings {
     std::function<std::optional<GameRoomStore>()> ChosenStore;
     // The signed-in player's id (a guest's device plays under it); empty: not known.
     std::function<std::string()> PlayerId;
-    // The player's personal progress folder (empty: a host's beside its saves, a guest plays without it).
+    // The player's personal progress folder when no account's personal progress is bound (BindPersonalStore);
+    // empty: a host's beside its saves, a guest plays without it.
     std::filesystem::path PersonalDirectory;
+    // Seals the account's personal file (CreatePersonalStore); null: the game's save protection.
+    std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> PersonalProtection;
     // Captures (true) or releases the window's mouse; empty: nothing to capture.
     std::function<void(bool)> CaptureMouse;
     // The settings panel's 返回大厅 once confirmed: leaves the room; empty: the application controller's leave,
@@ -64,6 +70,11 @@ public:
     // the text filter's tag. Raises with the content's error.
     void ConfigureRuntimeSettings(Runtime::ProjectRuntimeSettings& settings);
 
+    // The store page's check of a store copy downloaded from the cloud: read and restored on a throwaway store
+    // day of the rooms' content, as a host restores its own checkpoint; raises the restore's error (or the
+    // content's) for a copy the room could not open.
+    void ValidateImportedStore(const Persistence::Documents::SaveDocument& document);
+
     std::optional<std::string> SelectedStoreTitle() const override;
     // Makes the room's device (raises with the content's or the device's error) and adds its modules.
     void CollectRuntimeModules(App::Runtime::ZadEziRuntimeFactory::ModuleList& modules,
@@ -82,7 +93,19 @@ public:
     // The local player's progress in the room's personal session (the profile its replica holds, the store's
     // key, whether it was imported); none for another player or while the device keeps no personal file.
     std::optional<App::Controller::ZadEziRoomPersonalCopy> RoomPersonalCopy(const std::string& playerId) const override;
+    // The store takes part in personal progress when its tables have the wardrobe rows and career progress.
+    bool TakesPersonalProgress() const override;
+    // The account's personal file in `directory` (made when missing) with the tables' wardrobe and career rules;
+    // null when the store takes no part in personal progress.
+    std::shared_ptr<Features::Personal::Storage::PersonalProgressStore> CreatePersonalStore(
+        const std::filesystem::path& directory, const std::string& owner, const std::string& playerId) override;
+    // The signed-in player's personal progress: the room's personal session (on the host and on a guest) reads
+    // and writes through it, in this room and every later one, instead of a file of its own.
+    void BindPersonalStore(std::shared_ptr<Features::Personal::Sync::PersonalProgressService> service) override;
+    void ReleasePersonalStore() override;
 
+    // The engine the room's store runs in.
+    Engine::EngineInstance& Engine() const noexcept { return _engine; }
     // The room's device while a room is composed.
     Session::StoreRoom::StoreRoomDevice* Device() const noexcept { return _device.get(); }
     // The gameplay scene shows the store.
@@ -113,6 +136,8 @@ private:
     // The settings panel over the loaded store, and its 返回大厅.
     void MakeSettingsPanel();
     void LeaveRoom();
+    // Hands the bound personal progress to the composed device's store (once per device).
+    void BindDevicePersonal();
 
     Engine::EngineInstance& _engine;
     GameRoomSettings _settings;
@@ -134,6 +159,8 @@ private:
     Foundation::Subscription _departureWatch;
     std::function<void(std::function<void()> quit)> _leaveOnClose;
     bool _closeHandlerSet = false;  // the application's close handler is this composition's
+    std::shared_ptr<Features::Personal::Sync::PersonalProgressService> _personalService;
+    const Features::Personal::Sync::PersonalProgressService* _devicePersonal = nullptr;  // what the device has
 };
 
 }  // namespace Quorvane::Pellowick::Apps::Game

@@ -23,7 +23,8 @@ struct RoomGuest {
 };
 
 // The guest's device is in the room (its construction replica has the host's snapshot) when this returns.
-// `capture` is the window's mouse capture and `leaveRoom` the settings panel's 返回大厅 (either may be empty).
+// `capture` is the window's mouse capture and `leaveRoom` the settings panel's 返回大厅 (either may be empty); the
+// account's personal files are sealed with the tests' save protection.
 inline void ComposeRoomGuest(Engine::EngineInstance& engine, Session::StoreRoom::Testing::Room& room, RoomGuest& guest,
                              std::function<void(bool)> capture = {}, std::function<void()> leaveRoom = {}) {
     using Pellowick::Runtime::Testing::BenchRoom;
@@ -34,6 +35,7 @@ inline void ComposeRoomGuest(Engine::EngineInstance& engine, Session::StoreRoom:
     settings.PlayerId = [id] { return id; };
     settings.CaptureMouse = std::move(capture);
     settings.LeaveRoom = std::move(leaveRoom);
+    settings.PersonalProtection = Session::StoreRoom::Testing::TestSaveProtection();
     guest.Composition = std::make_unique<GameRoomComposition>(engine, std::move(settings));
     App::Runtime::ZadEziRuntimeFactory::ModuleList modules;
     guest.Composition->CollectRuntimeModules(modules, App::Runtime::ZadEziLobbyRole::Guest);

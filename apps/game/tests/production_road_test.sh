@@ -4,14 +4,20 @@
 # opens the store page from the room browser's 创建房间, takes its first slot and creates the room, then hands its
 # room code on; the guest types the code, joins and gets ready, the host starts; both reach the store, play a
 # short while and leave: the store's departure and the room's both complete, back in the lobby.
-# With `close` the host's window is closed mid-day instead (SIGTERM, the window's close request): the room is
+# With `close` the host's window is closed mid-day instead (SIGTERM, the window's close request), about 2 s after
+# the host served a customer at the counter (the room pilot's sale, through the window's own input): the room is
 # left in stages (personal, checkpoint with its save line, network) before the game ends, the guest is told the
-# room closed and returns to the lobby, whose landing page says so, and the host started again resumes its store
-# from that save; a second close while the room is being left quits at once.
-# Usage: production_road_test.sh GAME [close]
+# room closed and returns to the lobby, whose landing page says so, and the host started again (alone) resumes its
+# store from that save: the room pilot's "the store holds" line shows the same sales count (sales=, the store's
+# paid checkouts), takings and cash, and the same personal progress (the manual checkout, experience and labor
+# the room's personal session saved); a second close while the room is being left quits at once.
+# The sale runs with PWK_ROAD_CLOSE_SALE=yes and XVFB_RUN: the guest's window then runs in a display of its own, so
+# the host's keeps the focus (and the mouse) its pilot plays with; otherwise the close comes 3 s into the day.
+# Usage: production_road_test.sh GAME [close [XVFB_RUN]]
 set -uo pipefail
 game="$1"
 mode="${2:-leave}"
+xvfb="${3:-}"
 logs=(host guest)
 [ "$mode" = close ] && logs+=(again)
 FAIL_OUT_LINES=20
@@ -32,22 +38,53 @@ chmod 600 "$accounts"
 
 [ "$mode" = close ] && export PELLOWICK_ROOM_PILOT_PLAY=600  # nobody leaves by themselves
 host_play="${PELLOWICK_ROOM_PILOT_PLAY}"
+sale=no
+[ "$mode" = close ] && [ -n "$xvfb" ] && [ "${PWK_ROAD_CLOSE_SALE:-no}" = yes ] && sale=yes
+[ "$sale" = yes ] && sell=1 || sell=0
 
-PELLOWICK_ROOM_PILOT=host "$game" --pwk-profile=host > "$work/host.out" 2> "$work/host.err" &
+PELLOWICK_ROOM_PILOT=host PELLOWICK_ROOM_PILOT_SELL="$sell" "$game" --pwk-profile=host > "$work/host.out" 2> "$work/host.err" &
 pids[host]=$!
 wait_for "$work/host.out" 'the platform stand-in listens on 127\.0\.0\.1:[0-9]+' 120 || fail "the host started no stand-in"
 port="$(sed -n 's/.*the platform stand-in listens on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/host.out" | head -n 1)"
+guest_game=()
+# In its own display the guest's game is the child of the display's wrapper: it writes its own id to be signalled.
+[ "$sale" = yes ] && guest_game=("$xvfb" -a -s "-screen 0 1280x720x24" bash -c 'echo $$ > "$0"; exec "$@"' "$work/guest.pid")
 PELLOWICK_ROOM_PILOT=guest PELLOWICK_STANDIN_PORT="$port" PELLOWICK_STANDIN_ACCOUNT=guest PELLOWICK_STANDIN_TOKEN=guest-token \
-  "$game" --pwk-profile=guest > "$work/guest.out" 2> "$work/guest.err" &
+  "${guest_game[@]}" "$game" --pwk-profile=guest > "$work/guest.out" 2> "$work/guest.err" &
 pids[guest]=$!
+if [ "$sale" = yes ]; then
+  # At the end the guest's game goes first, so its display's wrapper ends by itself and takes the display along.
+  guest_first() {
+    if [ -n "${pids[guest]:-}" ] && [ -s "$work/guest.pid" ]; then
+      kill -9 "$(cat "$work/guest.pid")" 2> /dev/null
+      wait "${pids[guest]}" 2> /dev/null
+      unset "pids[guest]"
+    fi
+    cleanup
+  }
+  trap guest_first EXIT
+  wait_for "$work/guest.pid" '^[0-9]+$' 60 || fail "the guest's display did not start"
+fi
 
 wait_for "$work/host.out" '^pellowick-game: room pilot: in room ' 90 || fail "the host did not open a room"
 wait_for "$work/guest.out" '^pellowick-game: room pilot: pressed ready$' 90 || fail "the guest did not join the room"
 for name in host guest; do
   wait_for "$work/$name.out" '^pellowick-game: room pilot: the store is on screen$' 90 || fail "the $name did not reach the store"
 done
+# What the room pilot says the store and the player's progress hold, without the personal revision.
+holding() { sed -n 's/^pellowick-game: room pilot: .*the store holds //p' "$1" | tail -n 1 | sed 's/personal revision=[0-9]* //'; }
 if [ "$mode" = close ]; then
-  sleep 3  # mid-day
+  if [ "$sale" = yes ]; then
+    # A customer reaches the counter some 30-60 s into the opened day here.
+    wait_for "$work/host.out" '^pellowick-game: room pilot: (sold once|the sale did not)' 300 ||
+      fail "the host made no sale in time: $(grep 'input pilot' "$work/host.out" | tail -n 3 | tr '\n' ' ')"
+    grep -q '^pellowick-game: room pilot: sold once; the store holds sales=[1-9]' "$work/host.out" ||
+      fail "the host's sale did not come about: $(grep 'input pilot' "$work/host.out" | tail -n 3 | tr '\n' ' ')"
+    grep '^pellowick-game: room pilot: sold once' "$work/host.out"
+    sleep 2
+  else
+    sleep 3  # mid-day
+  fi
   kill -TERM "${pids[host]}"
   ends_within host 60
   grep -q '^pellowick-game: the window closes; the room is left first$' "$work/host.out" ||
@@ -60,6 +97,13 @@ if [ "$mode" = close ]; then
   [ "$stages" = "personal checkpoint network home " ] || fail "the host's store departure ran '$stages'"
   saved="$(sed -n 's/^pellowick-game: the store was saved for leaving at revision=\([0-9]*\) .*/\1/p' "$work/host.out")"
   [ -n "$saved" ] || fail "the host's close wrote no checkpoint"
+  if [ "$sale" = yes ]; then
+    # The last line before the close: the close saved those sales.
+    before="$(holding "$work/host.out")"
+    sales="$(sed -n 's/^pellowick-game: the store was saved for leaving at revision=[0-9]* sales=\([0-9]*\)$/\1/p' "$work/host.out")"
+    [[ "$before" == "sales=$sales "* && "$before" == *"manual-checkout=yes"* ]] ||
+      fail "the close saved sales=$sales, the store held $before"
+  fi
   grep -Eq 'stage=personal failure=' "$work/host.out" && fail "the host's personal progress was not made safe"
   last="$(grep '^pellowick-game: \[LobbyDeparture\] .*result=' "$work/host.err" | tail -n 1)"
   [[ "$last" =~ result=Completed ]] || fail "the host's room departure did not complete: $last"
@@ -77,32 +121,35 @@ if [ "$mode" = close ]; then
   told="$(sed -n 's/^pellowick-game: lobby: the landing page says: //p' "$work/guest.out" | tail -n 1)"
   echo "the guest was told: $told"
   echo "the guest's return: $(grep -E 'ZadEziLobby\]|LobbyDeparture\] .*result=' "$work/guest.err" | tail -n 3 | tr '\n' ' ')"
-  kill -TERM "${pids[guest]}"
+  if [ "$sale" = yes ]; then kill -TERM "$(cat "$work/guest.pid")"; else kill -TERM "${pids[guest]}"; fi
   ends_within guest 60
 
   # The host again, on the same profile: its room's store resumes from the close's checkpoint; closed twice while
   # leaving, it quits at once.
   rm -f "$code"
-  PELLOWICK_ROOM_PILOT=host PELLOWICK_ROOM_PILOT_PLAY="$host_play" "$game" --pwk-profile=host > "$work/again.out" 2> "$work/again.err" &
+  PELLOWICK_ROOM_PILOT=host PELLOWICK_ROOM_PILOT_PLAY="$host_play" PELLOWICK_ROOM_PILOT_ALONE="$sell" "$game" \
+    --pwk-profile=host > "$work/again.out" 2> "$work/again.err" &
   pids[again]=$!
   wait_for "$work/again.out" '^pellowick-game: room pilot: in room ' 120 || fail "the host did not open its room again"
   grep -q "^pellowick-game: the room's store resumes from revision $saved\$" "$work/again.out" ||
     fail "the room's store did not resume revision $saved: $(grep 'resumes' "$work/again.out")"
+  if [ "$sale" = yes ]; then
+    wait_for "$work/again.out" '^pellowick-game: room pilot: the store holds ' 120 ||
+      fail "the host's resumed store was not shown"
+    after="$(holding "$work/again.out")"
+    echo "before the close: $before"
+    echo "resumed:          $after"
+    [ "$after" = "$before" ] || fail "the resumed store or the player's progress differs"
+  fi
   kill -TERM "${pids[again]}"
   wait_for "$work/again.out" '^pellowick-game: the window closes; the room is left first$' 30 || fail "the second host's close did not leave first"
   kill -TERM "${pids[again]}"
   ends_within again 30
-  echo "PASS: the host's window closed mid-day left the room in stages (revision $saved), the guest returned, the store resumed"
+  echo "PASS: the host's window closed mid-day (sale: $sale) left the room in stages (revision $saved), the guest returned, the store resumed"
   exit 0
 fi
 
-for name in guest host; do
-  wait_for "$work/$name.out" '^pellowick-game: room pilot: back in the lobby$' 90 || fail "the $name did not leave"
-  last="$(grep '^\[LobbyDeparture\] .*result=' "$work/$name.out" | tail -n 1)"
-  [[ "$last" =~ result=Completed ]] || fail "the $name's store departure did not complete: $last"
-  last="$(grep '^pellowick-game: \[LobbyDeparture\] .*result=' "$work/$name.err" | tail -n 1)"
-  [[ "$last" =~ result=Completed ]] || fail "the $name's room departure did not complete: $last"
-done
+for name in guest host; do room_left "$name" 90; done
 for name in guest host; do
   kill -TERM "${pids[$name]}"
   wait "${pids[$name]}"

@@ -1,8 +1,9 @@
 # Shared by the window tests that start several processes: source it after setting `logs` (the names whose
 # $work/NAME.out and .err `fail` shows, and how many lines of each: FAIL_OUT_LINES, FAIL_ERR_LINES). It makes
 # `work` (removed at the end), `pids` (name -> process id; every one left is killed at the end), `fail`,
-# `wait_for FILE REGEX SECONDS`, `count FILE REGEX` and `ends_within NAME SECONDS` (the process ends by itself in
-# time, with status 0, and leaves `pids`).
+# `wait_for FILE REGEX SECONDS`, `count FILE REGEX`, `ends_within NAME SECONDS` (the process ends by itself in
+# time, with status 0, and leaves `pids`) and `room_left NAME SECONDS` (the room pilot of NAME is back in the lobby
+# in time, its store's departure and its room's both completed).
 work="$(mktemp -d)"
 declare -A pids=()
 cleanup() {
@@ -42,4 +43,12 @@ ends_within() {  # name seconds
   local status=$?
   unset "pids[$1]"
   [ "$status" -eq 0 ] || fail "the $1 game ended with status $status"
+}
+room_left() {  # name seconds
+  wait_for "$work/$1.out" '^pellowick-game: room pilot: back in the lobby$' "$2" || fail "the $1 did not leave"
+  local last
+  last="$(grep '^\[LobbyDeparture\] .*result=' "$work/$1.out" | tail -n 1)"
+  [[ "$last" =~ result=Completed ]] || fail "the $1's store departure did not complete: $last"
+  last="$(grep '^pellowick-game: \[LobbyDeparture\] .*result=' "$work/$1.err" | tail -n 1)"
+  [[ "$last" =~ result=Completed ]] || fail "the $1's room departure did not complete: $last"
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 // Scripted services for the controller's account tests: a platform whose log-in answers, fails or never answers
-// and that hands out play-time restrictions, an account log-out, personal progress with scripted conflicts and a
-// lobby view that writes down what it is shown.
+// and that hands out play-time restrictions, an account log-out, personal progress with scripted conflicts, a
+// small personal file and a lobby view that writes down what it is shown.
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -13,6 +14,10 @@
 
 #include "app/controller/zadezi_application_controller.hpp"
 #include "app/services/game_online_platform_factory.hpp"
+#include "content/persistence/persistence_fixtures_for_tests.hpp"
+#include "features/personal/shared/nested_profiles.hpp"
+#include "features/personal/shared/wardrobe_rules.hpp"
+#include "features/personal/storage/personal_progress_store.hpp"
 
 namespace Quorvane::Pellowick::App::Controller::Testing {
 
@@ -24,18 +29,19 @@ using Networking::ZadEzi::ZadEziAccountInfo;
 // How the scripted platform answers the account preparation's log-in.
 enum class LoginScript { Answer, Fail, Never };
 
-// A log-in facade over the script: the account "open-1" with player "player-1".
+// A log-in facade over the script: the account `openId` (display name "Alice") with player `playerId`.
 class AccountFacade final : public Networking::ZadEzi::IOnlineRoomFacade {
 public:
-    explicit AccountFacade(LoginScript script) : _script(script) {}
+    explicit AccountFacade(LoginScript script, std::string openId = "open-1", std::string playerId = "player-1")
+        : _script(script), _openId(std::move(openId)), _playerId(std::move(playerId)) {}
     std::int32_t DroppedNotificationCount() const override { return 0; }
     void Initialize(const Networking::ZadEzi::ZadEziRuntimeOptions&) override {}
     Task<ZadEziAccountInfo> LoginAsync() override {
         if (_script == LoginScript::Fail) return Task<ZadEziAccountInfo>::FromException(std::runtime_error("refused"));
         if (_script == LoginScript::Never) return _never.GetTask();
-        return Foundation::Threading::FromResult(ZadEziAccountInfo("open-1", "union-1", "Alice", {}, ""));
+        return Foundation::Threading::FromResult(ZadEziAccountInfo(_openId, "union-1", "Alice", {}, ""));
     }
-    Task<std::string> ConnectAsync() override { return Foundation::Threading::FromResult(std::string("player-1")); }
+    Task<std::string> ConnectAsync() override { return Foundation::Threading::FromResult(_playerId); }
     Task<Networking::ZadEzi::ZadEziRoomInfo> CreateRoomAsync(
         const Networking::ZadEzi::ZadEziCreateRoomRequest&) override {
         return Task<Networking::ZadEzi::ZadEziRoomInfo>::FromException(std::runtime_error("no rooms"));
@@ -65,6 +71,7 @@ public:
 
 private:
     LoginScript _script;
+    std::string _openId, _playerId;
     TaskCompletionSource<ZadEziAccountInfo> _never;
 };
 
@@ -73,6 +80,7 @@ class AccountPlatform final : public Networking::Platform::IOnlinePlatformServic
                               public Networking::Platform::IOnlinePlayAccess {
 public:
     LoginScript Login = LoginScript::Answer;
+    std::string OpenId = "open-1", PlayerId = "player-1";  // who signs in
     bool SupportsLogout = true;
     std::vector<std::int32_t> Restrictions;  // taken one a frame
 
@@ -91,7 +99,7 @@ public:
                                                           false, false, true);
     }
     std::unique_ptr<Networking::ZadEzi::IOnlineRoomFacade> CreateRoomFacade() override {
-        return std::make_unique<AccountFacade>(Login);
+        return std::make_unique<AccountFacade>(Login, OpenId, PlayerId);
     }
     bool TryTakeInvitation(std::string&) override { return false; }
     std::string Invite(const std::string&) override { return {}; }
@@ -158,6 +166,30 @@ private:
     std::optional<Features::Personal::Sync::PersonalSaveConflict> _conflict;
     bool _prepared = false;
 };
+
+// A personal file of `owner` and `playerId` in `directory` with a small wardrobe (the default outfit and headwear)
+// and three career tiers, as a room's store makes it.
+inline std::shared_ptr<Features::Personal::Storage::PersonalProgressStore> PersonalFileOf(
+    const std::filesystem::path& directory, const std::string& owner, const std::string& playerId) {
+    auto row = [](std::string id, std::int32_t category) {
+        DataTables::WardrobeItemData item;
+        item.Id = std::move(id);
+        item.Category = category;
+        item.Available = true;
+        item.DefaultOwned = true;
+        return item;
+    };
+    auto wardrobe = std::make_shared<const Features::Personal::Shared::WardrobeRules>(
+        std::vector<DataTables::WardrobeItemData>{row(Features::Personal::Shared::DefaultOutfit, 0),
+                                                  row(Features::Personal::Shared::NoHeadwear, 2)});
+    auto career = std::make_shared<DataTables::CareerProgressRuleData>();
+    career->TierExperienceThresholds = {100, 300, 600};
+    career->DailyLaborExperienceLimit = 120;
+    career->CouponDailyExchangeLimit = 3;
+    return std::make_shared<Features::Personal::Storage::PersonalProgressStore>(
+        directory, owner, std::move(wardrobe), std::move(career), nullptr, playerId,
+        Persistence::Testing::RandomProtection());
+}
 
 // Writes down what the controller shows, one line a call.
 class AccountView final : public IZadEziLobbyView {

@@ -1,10 +1,11 @@
 // The controller's account against scripted services: the sign-in outcomes with their texts (and the two waits
 // on a platform that never answers), the personal save question, the sign-out forgetting the account, and the
-// play-time restriction in the lobby and in a running store.
+// play-time restriction in the lobby and in a running store; each account's own personal file, released at sign-out.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -19,6 +20,7 @@
 #include "app/controller/zadezi_application_controller.hpp"
 #include "app/services/game_online_platform_factory.hpp"
 #include "app/services/game_save_policies.hpp"
+#include "content/persistence/persistence_fixtures_for_tests.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/runtime/compositions/runtime_composition_factory.hpp"
 #include "engine/core/engine_fixture_for_tests.hpp"
@@ -63,6 +65,10 @@ protected:
         }
     }
 
+    // The room composition and the data folder the next Make gives the controller (none: none).
+    std::shared_ptr<IZadEziRoomComposition> _composition;
+    std::filesystem::path _dataRoot;
+
     std::unique_ptr<ZadEziApplicationController> Make(bool withAccount = true) {
         Services::GameOnlineServicesParts parts;
         parts.Platform = _platform;
@@ -83,6 +89,8 @@ protected:
         options.ShowLobbyView = [this] { return _view; };
         options.LogError = [this](const std::string& line) { _journal.push_back(line); };
         options.HasNetwork = [this] { return _network; };
+        options.RoomComposition = _composition;
+        options.Stores.PersistentDataDirectory = _dataRoot;
         auto controller = std::make_unique<ZadEziApplicationController>(std::move(options));
         controller->Start();
         _view->Shown.clear();
@@ -283,6 +291,84 @@ TEST_F(AccountControllerTest, SignOutForgetsTheAccountAndItsWaitsAreBounded) {
     EXPECT_FALSE(controller->LoggingOut());
     EXPECT_FALSE(controller->PreparedAccount().IsReady());
     EXPECT_EQ(_view->Tips.back(), ZadEziApplicationController::LogoutUnfinishedText);
+}
+
+// A store that takes part in personal progress with the test's personal files; writes down each owner a file is
+// made for, the service bound last and the releases.
+class PersonalRoomComposition final : public IZadEziRoomComposition {
+public:
+    std::vector<std::string> Owners;
+    std::shared_ptr<Features::Personal::Sync::PersonalProgressService> Bound;
+    int Releases = 0;
+
+    bool TakesPersonalProgress() const override { return true; }
+    std::shared_ptr<Features::Personal::Storage::PersonalProgressStore> CreatePersonalStore(
+        const std::filesystem::path& directory, const std::string& owner, const std::string& playerId) override {
+        Owners.push_back(owner);
+        std::filesystem::create_directories(directory);
+        return PersonalFileOf(directory, owner, playerId);
+    }
+    void BindPersonalStore(std::shared_ptr<Features::Personal::Sync::PersonalProgressService> service) override {
+        IZadEziRoomComposition::BindPersonalStore(service);
+        Bound = std::move(service);
+    }
+    void ReleasePersonalStore() override {
+        ++Releases;
+        Bound.reset();
+    }
+    Task<void> LoadGameplaySceneAsync(const std::string&, Runtime::ZadEziRuntimeHandle&) override {
+        return CompletedTask();
+    }
+    Task<void> UnloadGameplaySceneAsync() override { return CompletedTask(); }
+};
+
+TEST_F(AccountControllerTest, EachSignedInAccountGetsItsOwnPersonalFileAndSignOutReleasesIt) {
+    const Persistence::Testing::ScratchDirectory data;
+    const auto composition = std::make_shared<PersonalRoomComposition>();
+    _composition = composition;
+    _dataRoot = data.Path();
+    auto controller = Make();
+    const auto fileOf = [&] {
+        const auto* account = controller->PersonalAccount();
+        return account != nullptr && account->ProgressService() ? account->ProgressService()->Store().PrimaryPath()
+                                                                : std::filesystem::path();
+    };
+    const auto journal = [&] {
+        const auto* personal = controller->PersonalAccount();
+        const auto service = personal != nullptr ? personal->ProgressService() : nullptr;
+        return ::testing::PrintToString(_journal) + ::testing::PrintToString(_view->Shown) +
+               ::testing::PrintToString(_view->Tips) + (service ? service->FailureDiagnostic() : "");
+    };
+    controller->Login();
+    for (int frame = 0; frame < 100 && controller->LoginBusy(); ++frame) StepFrames(1);
+    ASSERT_TRUE(controller->AccountReady()) << journal();
+    ASSERT_NE(composition->Bound, nullptr);
+    EXPECT_EQ(composition->Bound, controller->PersonalAccount()->ProgressService());
+    const auto first = fileOf();
+    const auto folder = controller->Online().Saves().AccountDirectory(data.Path(), "open-1") / "PersonalProgress";
+    EXPECT_EQ(first.parent_path(), folder) << first;
+
+    const auto signedOut = controller->LogoutAsync();
+    StepFrames(3);
+    ASSERT_TRUE(signedOut.IsCompletedSuccessfully());
+    EXPECT_EQ(_view->Tips.back(), ZadEziApplicationController::LoggedOutText);
+    EXPECT_EQ(controller->PersonalAccount(), nullptr);
+    EXPECT_EQ(composition->Releases, 1);
+    EXPECT_EQ(composition->Bound, nullptr) << "a room composed after the sign-out gets no personal file";
+
+    // Another player signs in on the same device: a file of its own, bound in place of the first.
+    _platform->OpenId = "open-2";
+    _platform->PlayerId = "player-2";
+    controller->Login();
+    for (int frame = 0; frame < 100 && controller->LoginBusy(); ++frame) StepFrames(1);
+    ASSERT_TRUE(controller->AccountReady()) << journal();
+    EXPECT_EQ(composition->Owners, (std::vector<std::string>{"open-1", "open-2"}));
+    ASSERT_NE(composition->Bound, nullptr);
+    EXPECT_EQ(composition->Bound->Store().PlayerId(), "player-2");
+    EXPECT_NE(fileOf(), first);
+    EXPECT_FALSE(fileOf().empty());
+    controller.reset();
+    EXPECT_EQ(composition->Releases, 2) << "disposal releases it too";
 }
 
 TEST_F(AccountControllerTest, ARestrictionInTheLobbyAnswersTheDepartureQuestionAndShowsItsMessage) {

@@ -2,7 +2,8 @@
 // is settled (a backed-out question returns to the lobby with the progress kept); the gameplay scene's events and
 // timing lines; a departure whose scene never goes ends in the recovery screen, which every later leave shows; a
 // departure with a closing notice leaves the room even when the player would stay; the personal progress is held
-// by the room while its store is shown and follows to the cloud after leaving.
+// by the room while its store is shown and follows to the cloud after leaving; a store with personal progress opens
+// only with the account's, whose file it is bound to in every room.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/controller/app_controller_account_fakes_for_tests.hpp"
 #include "app/controller/app_controller_rooms_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::App::Controller {
@@ -88,6 +90,7 @@ protected:
     // A single-player store (it starts its gameplay by itself) whose account has `personal` progress.
     RoomsDevice& Solo(const std::shared_ptr<GatePersonal>& personal) {
         auto& device = *_devices.emplace_back(std::make_unique<RoomsDevice>(_directory, "solo-player", _clock));
+        device.Composition->TakesPersonal = true;
         device.Controller->Operations().CreatePersonalAccount =
             [personal](const App::Runtime::ZadEziLobbySnapshot&) -> std::shared_ptr<IZadEziPersonalAccount> {
             return personal;
@@ -100,6 +103,10 @@ protected:
     static bool Logged(const RoomsDevice& device, const std::string& start) {
         return std::any_of(device.Journal.begin(), device.Journal.end(),
                            [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+    }
+    static bool LoggedAnywhere(const RoomsDevice& device, const std::string& text) {
+        return std::any_of(device.Journal.begin(), device.Journal.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
     }
     static bool Has(const std::vector<std::string>& lines, const std::string& line) {
         return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -322,6 +329,70 @@ TEST_F(ControllerGameplayGateTest, ADepartureWithANoticeLeavesTheRoomEvenWhenThe
     EXPECT_EQ(solo.Controller->RuntimeHandle(), nullptr);
     EXPECT_EQ(solo.Composition->Releases, 1);
     EXPECT_EQ(solo.View->Landings.back(), "今日可玩时长已用完。");
+}
+
+TEST_F(ControllerGameplayGateTest, AStoreWithPersonalProgressOpensOnlyWithTheAccountsFileAndIsBoundToItInEveryRoom) {
+    auto& solo = *_devices.emplace_back(std::make_unique<RoomsDevice>(_directory, "solo-player", _clock));
+    auto& controller = *solo.Controller;
+    auto& composition = *solo.Composition;
+    const auto enter = [&] {
+        solo.View->Events().CreateRequested.Raise();
+        return StepUntil([&] { return composition.Loads > 0 && !solo.View->Transition; });
+    };
+    const auto leave = [&] {
+        solo.View->Events().ExitRequested.Raise();
+        return StepUntil([&] { return controller.RuntimeHandle() == nullptr && !controller.IsTransitionInProgress(); });
+    };
+
+    // The store takes part but makes no personal file: the sign-in is not finished.
+    composition.TakesPersonal = true;
+    controller.Login();
+    ASSERT_TRUE(StepUntil([&] { return !controller.LoginBusy(); }));
+    EXPECT_FALSE(controller.AccountReady());
+    EXPECT_TRUE(Has(solo.View->Tips, ZadEziApplicationController::PersonalPreparationFailedText));
+
+    // Signed in while the store took no part; a store that takes part then refuses to open without the account.
+    composition.TakesPersonal = false;
+    controller.Login();
+    ASSERT_TRUE(StepUntil([&] { return controller.AccountReady(); }));
+    EXPECT_EQ(controller.PersonalAccount(), nullptr);
+    composition.TakesPersonal = true;
+    controller.SessionMode = GameSessionMode::SinglePlayer;
+    solo.Journal.clear();
+    solo.View->Events().CreateRequested.Raise();
+    ASSERT_TRUE(StepUntil([&] { return Logged(solo, "[ZadEziLobby] Gameplay/"); })) << solo.Why();
+    EXPECT_TRUE(LoggedAnywhere(solo, std::string("\n") + ZadEziApplicationController::PersonalAccountRequiredText));
+    EXPECT_EQ(composition.Loads, 0);
+    ASSERT_TRUE(leave()) << solo.Why();
+
+    // With the store's file: made once, in the account's "PersonalProgress" folder, and bound in each room.
+    composition.MakePersonalStore = [](const std::filesystem::path& directory, const std::string& owner,
+                                       const std::string& playerId) {
+        std::filesystem::create_directories(directory);
+        return Testing::PersonalFileOf(directory, owner, playerId);
+    };
+    composition.PersonalDirectories.clear();
+    for (int room = 0; room < 2; ++room) {
+        SCOPED_TRACE(room);
+        composition.Loads = 0;
+        const auto binds = composition.BoundPersonal.size();
+        ASSERT_TRUE(enter()) << solo.Why();
+        EXPECT_GT(composition.BoundPersonal.size(), binds) << "bound again in the room's runtime generation";
+        ASSERT_TRUE(leave());
+    }
+    const auto account = controller.PreparedAccount().Account();
+    ASSERT_TRUE(account.has_value());
+    ASSERT_EQ(composition.PersonalDirectories.size(), 1U) << "one file per account and player";
+    EXPECT_EQ(composition.PersonalDirectories.front(),
+              controller.Online().Saves().PersonalWardrobeDirectory(solo.Data.Path(), account->OpenId()).parent_path() /
+                  "PersonalProgress");
+    ASSERT_NE(controller.PersonalAccount(), nullptr);
+    const auto service = controller.PersonalAccount()->ProgressService();
+    ASSERT_NE(service, nullptr);
+    EXPECT_TRUE(std::all_of(composition.BoundPersonal.begin(), composition.BoundPersonal.end(),
+                            [&](const auto& bound) { return bound == service; }));
+    EXPECT_EQ(service->Store().PlayerId(), controller.PreparedAccount().PlayerId());
+    EXPECT_TRUE(Logged(solo, "[PersonalGate] open: the room keeps no copy of the progress"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,7 +18,10 @@
 #include "app/services/game_online_platform_factory.hpp"
 #include "app/services/game_save_policies.hpp"
 #include "content/persistence/persistence_fixtures_for_tests.hpp"
+#include "core/foundation/errors.hpp"
 #include "engine/core/engine_options_for_tests.hpp"
+#include "features/personal/storage/personal_progress_store.hpp"
+#include "features/personal/sync/personal_progress_service.hpp"
 #include "online/rooms/testing/in_memory_room_service_for_tests.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
 
@@ -32,7 +36,7 @@ using Networking::ZadEzi::Testing::InMemoryRoomFacade;
 
 // A platform whose room facades are in-memory facades of one player on the shared room directory; with
 // `FriendsSupported` it offers a friends directory: `Friends` are the player's friends (open ids), a set
-// `FriendsFailure` fails every fetch.
+// `FriendsFailure` fails every fetch; with `CloudSupported` it offers cloud saves.
 class RoomsPlatform final : public Networking::Platform::IOnlinePlatformService,
                             public Networking::Platform::IOnlineFriendsDirectory {
 public:
@@ -40,6 +44,7 @@ public:
         : _directory(std::move(directory)), _playerId(std::move(playerId)) {}
     bool RefuseRoomFacade = false;
     bool FriendsSupported = false;
+    bool CloudSupported = false;
     std::vector<std::string> Friends;
     std::exception_ptr FriendsFailure;
     int FriendsFetches = 0, FriendsInvalidations = 0;
@@ -59,6 +64,7 @@ public:
     Networking::Platform::OnlinePlatformCapabilities Capabilities() const override {
         Networking::Platform::OnlinePlatformCapabilities capabilities;
         capabilities.SupportsFriendsDirectory = FriendsSupported;
+        capabilities.SupportsCloudSave = CloudSupported;
         return capabilities;
     }
     const Networking::Platform::OnlineRuntimeProfile& Profile() const override { return _profile; }
@@ -190,8 +196,28 @@ public:
     std::function<bool()> RuntimeRunning;
     int ReleasesWhileRunning = 0;
     std::optional<ZadEziRoomPersonalCopy> PersonalCopy;  // the room's copy of every player's personal progress
+    bool TakesPersonal = false;                           // the store takes part in personal progress
+    // Makes the store's personal file (none: no file); each folder asked for is written down, every bound
+    // service kept and each release counted.
+    std::function<std::shared_ptr<Features::Personal::Storage::PersonalProgressStore>(
+        const std::filesystem::path&, const std::string& owner, const std::string& playerId)>
+        MakePersonalStore;
+    std::vector<std::filesystem::path> PersonalDirectories;
+    std::vector<std::shared_ptr<Features::Personal::Sync::PersonalProgressService>> BoundPersonal;
+    int PersonalReleases = 0;
 
     std::optional<ZadEziRoomPersonalCopy> RoomPersonalCopy(const std::string&) const override { return PersonalCopy; }
+    bool TakesPersonalProgress() const override { return TakesPersonal; }
+    std::shared_ptr<Features::Personal::Storage::PersonalProgressStore> CreatePersonalStore(
+        const std::filesystem::path& directory, const std::string& owner, const std::string& playerId) override {
+        PersonalDirectories.push_back(directory);
+        return MakePersonalStore ? MakePersonalStore(directory, owner, playerId) : nullptr;
+    }
+    void BindPersonalStore(std::shared_ptr<Features::Personal::Sync::PersonalProgressService> service) override {
+        IZadEziRoomComposition::BindPersonalStore(service);
+        BoundPersonal.push_back(std::move(service));
+    }
+    void ReleasePersonalStore() override { ++PersonalReleases; }
 
     std::optional<std::string> SelectedStoreTitle() const override { return Title; }
     void BindRuntime(App::Runtime::ZadEziRuntimeHandle&, Lobby::ZadEziLobbyRuntimeModule&) override { ++Binds; }
@@ -255,6 +281,10 @@ struct RoomsDevice {
     std::unique_ptr<ZadEziApplicationController> Controller;
     int StorePages = 0, StoresPrepared = 0;
     bool StorePrepares = true;
+    // The store cloud of an account's library (with the platform's CloudSupported) and the check of a downloaded
+    // store; none: no cloud, and no check given to the controller.
+    Services::GameOnlineServicesParts::CloudFactory Cloud;
+    std::function<void(const Persistence::Documents::SaveDocument&)> ValidateImported;
 
     RoomsDevice(const std::shared_ptr<InMemoryRoomDirectory>& directory, const std::string& playerId,
                 const std::shared_ptr<Foundation::Scheduling::FakeMonotonicClock>& clock) {
@@ -268,6 +298,9 @@ struct RoomsDevice {
         parts.Platform = Platform;
         parts.Saves = std::make_shared<Services::ZadEziSavePolicy>();
         parts.DisplayName = "ZadEzi";
+        parts.CreateCloud = [this](const std::string& owner, const std::filesystem::path& folder) {
+            return Cloud ? Cloud(owner, folder) : nullptr;
+        };
         ZadEziApplicationControllerOptions options;
         options.RuntimeBridge = &Pellowick::Runtime::GameRuntimeBehaviour::EnsureInstance(*Machine);
         options.Online = std::make_shared<Services::GameOnlineServices>(std::move(parts));
@@ -279,6 +312,10 @@ struct RoomsDevice {
         options.Stores.PersistentDataDirectory = Data.Path();
         options.Stores.ShowStoreView = [this] { return StoreView; };
         options.Stores.Protection = Persistence::Serialization::PlainSavePayloadProtection::Instance();
+        options.Stores.ValidateImportedStore = [this](const Persistence::Documents::SaveDocument& document) {
+            if (!ValidateImported) throw Foundation::InvalidOperationError("Store checkpoint validator is missing.");
+            ValidateImported(document);
+        };
         options.RuntimeClock = [clock]() -> std::shared_ptr<Foundation::Scheduling::IMonotonicClock> { return clock; };
         Controller = std::make_unique<ZadEziApplicationController>(std::move(options));
         Controller->Start();

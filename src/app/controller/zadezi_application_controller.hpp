@@ -65,7 +65,8 @@ struct ZadEziLobbyOperations {
 
     // What the account operations ask of the other parts.
     // The personal progress to prepare for a signed-in account's snapshot, or none (the running store keeps no
-    // personal progress). Asked again when the account, the player or the runtime generation changed.
+    // personal progress). Asked when the account or the player changed. None: the room composition's personal
+    // file (CreatePersonalStore) in the account's "PersonalProgress" folder, with the platform's personal cloud.
     std::function<std::shared_ptr<IZadEziPersonalAccount>(const App::Runtime::ZadEziLobbySnapshot&)>
         CreatePersonalAccount;
     // Whether a room runtime handle exists; none: whether the engine bridge runs a runtime.
@@ -176,6 +177,7 @@ public:
     static constexpr const char* SyncingPersonalText = "正在同步个人进度…";
     static constexpr const char* PersonalGateFailedText = "个人进度尚未处理完成，原档已保留，请重试。";
     static constexpr const char* PersonalKeptText = "个人进度已保留。";
+    static constexpr const char* PersonalAccountRequiredText = "Authenticated personal account is required.";
     static constexpr const char* DepartureRecoveryText = "返回失败，请重新启动游戏。";
     static constexpr const char* QuitGameText = "退出游戏";
     // The leaderboard's and the gift codes' texts.
@@ -322,8 +324,8 @@ public:
     void InvalidatePreparedAccount();
     // Disposes and forgets the personal progress of the account.
     void DisposePersonalAccount();
-    // Prepares the personal progress of the snapshot's account and player, unless already prepared for them in
-    // this runtime generation.
+    // Prepares the personal progress of the snapshot's account and player (made once per account and player) and
+    // binds it to the room composition, unless already bound for them in this runtime generation.
     void BeginPersonalPreparation(const App::Runtime::ZadEziLobbySnapshot& snapshot);
     // The answer to the personal save question (true keeps the device's copy; none backs out).
     void HandlePersonalChoice(std::optional<bool> answer);
@@ -411,6 +413,11 @@ public:
     void PresentDepartureRecovery();
 
 private:
+    // The room composition's personal file of the snapshot's account and player as the personal account; none
+    // when the composition keeps no personal progress or the data folder is not known.
+    std::shared_ptr<IZadEziPersonalAccount> CreateParticipantAccount(const App::Runtime::ZadEziLobbySnapshot& snapshot);
+    // Hands the personal account to the room composition and prepares it for this runtime generation.
+    void BindPersonalAccount();
     friend class ZadEziControllerStores;
     class LobbyPorts;
     class RoomFlow;

@@ -149,6 +149,10 @@ Task<void> ZadEziApplicationController::LoginStepsAsync(std::string& stage) {
     if (stopped()) co_return;
     stage = "personal-progress";
     BeginPersonalPreparation(AccountSnapshot(App::Runtime::ZadEziLobbyFlowState::Idle));
+    // A store with personal progress opens only with the account's: without it the sign-in is not finished.
+    if (!_personalAccount && _options.RoomComposition && _options.RoomComposition->TakesPersonalProgress()) {
+        throw Foundation::InvalidOperationError(PersonalAccountRequiredText);
+    }
     co_await _personalPrepare;
     if (!*alive) co_return;
     while (_personalAccount && (!_personalAccount->Ready() || _personalAccount->Conflict())) {
@@ -197,37 +201,6 @@ void ZadEziApplicationController::InvalidatePreparedAccount() {
     _preparedAccount->Invalidate();
     AnswerPersonalChoice(std::nullopt);
     if (CanPresent()) _lobbyView->SetSignInState(false, false);
-}
-
-void ZadEziApplicationController::BeginPersonalPreparation(const App::Runtime::ZadEziLobbySnapshot& snapshot) {
-    if (_disposed || _closing || !snapshot.Account() || snapshot.LocalPlayerId().empty()) return;
-    const auto& owner = snapshot.Account()->OpenId();
-    if (_personalAccount && _personalGeneration == _runtimeGeneration && _personalOwner == owner &&
-        _personalPlayer == snapshot.LocalPlayerId()) {
-        return;
-    }
-    if (!_operations.CreatePersonalAccount) return;
-    auto account = _operations.CreatePersonalAccount(snapshot);
-    if (!account) return;
-    if (_personalAccount && _personalAccount != account) DisposePersonalAccount();
-    _personalAccount = std::move(account);
-    _personalOwner = owner;
-    _personalPlayer = snapshot.LocalPlayerId();
-    _personalGeneration = _runtimeGeneration;
-    _personalPrepare = _personalAccount->Ready() ? CompletedTask() : _personalAccount->PrepareAsync();
-}
-
-void ZadEziApplicationController::DisposePersonalAccount() {
-    if (_homeCoupons) _homeCoupons->DisposeLobbyCoupons();
-    AnswerPersonalChoice(std::nullopt);
-    _personalAnswer.reset();
-    if (auto account = std::exchange(_personalAccount, nullptr)) {
-        DisposeResource([&account] { account->Dispose(); });
-    }
-    _personalOwner.clear();
-    _personalPlayer.clear();
-    _personalPrepare = CompletedTask();
-    _personalGeneration = -1;
 }
 
 // ---- sign-out ----

@@ -167,9 +167,15 @@ Task<void> ZadEziApplicationController::LobbyPorts::StartBrowsingLobbyAsync() {
 
 Task<void> ZadEziApplicationController::LobbyPorts::LeaveSessionInternalAsync(bool showLanding) {
     const auto alive = _controller._alive;
+    // Without the landing page: the room's own departure (the player's leave always ends on the landing page,
+    // which a directory restart would leave on screen over its new browsing room).
+    if (!showLanding) {
+        co_await _controller._rooms->LeaveSessionInternalAsync(false, "");
+        co_return;
+    }
     if (const auto& leave = _controller._operations.LeaveSession) co_await leave();
     if (!*alive) co_return;
-    if (showLanding) ShowLanding("");
+    ShowLanding("");
 }
 
 // ---- the controller's entry points ----

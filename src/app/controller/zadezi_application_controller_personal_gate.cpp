@@ -28,16 +28,20 @@ Task<bool> ZadEziApplicationController::PreparePersonalGameplayAsync(const App::
     const auto alive = _alive;
     if (const auto* snapshot = _rooms->Snapshot()) BeginPersonalPreparation(*snapshot);
     const auto account = _personalAccount;
-    // A store without personal progress has no gate.
-    if (!account) co_return true;
+    // A store without personal progress has no gate; one with it opens only for a signed-in personal account.
+    const auto composition = _options.RoomComposition;
+    if (!composition || !composition->TakesPersonalProgress()) {
+        Log("[PersonalGate] open: the store keeps no personal progress");
+        co_return true;
+    }
+    if (!account) throw Foundation::InvalidOperationError(PersonalAccountRequiredText);
     if (CanPresent()) _lobbyView->SetBusy(true, SyncingPersonalText);
     co_await _personalPrepare;
     if (!*alive) co_return false;
     // The room's own copy of the player's progress (none: the room keeps none), read afresh at every step.
-    const auto composition = _options.RoomComposition;
     const std::string playerId = PreparedAccount().PlayerId();
     const auto roomCopy = [composition, playerId]() -> std::optional<ZadEziRoomPersonalCopy> {
-        return composition ? composition->RoomPersonalCopy(playerId) : std::nullopt;
+        return composition->RoomPersonalCopy(playerId);
     };
     const auto failed = [this](const std::exception_ptr& failure) {
         Log("[PersonalSave] Selection failed: " + Ui::ErrorTypeName(failure));
@@ -48,11 +52,19 @@ Task<bool> ZadEziApplicationController::PreparePersonalGameplayAsync(const App::
         if (account->Ready() && !account->Conflict()) {
             const auto copy = roomCopy();
             // Progress the room already imported and holds is the room's live copy: nothing to ask again.
-            if (!copy || (copy->Imported && account->InRoom())) co_return true;
+            if (!copy || (copy->Imported && account->InRoom())) {
+                Log(copy ? "[PersonalGate] open: the room holds the imported progress"
+                         : "[PersonalGate] open: the room keeps no copy of the progress");
+                co_return true;
+            }
             // A room copy in step passes (a newer one is taken into the file); a diverged one is the question
             // below; a reconciliation that fails leaves the file as it was and asks again.
             try {
-                if (account->ReconcileRoom(copy->Profile, copy->StoreKey)) co_return true;
+                if (account->ReconcileRoom(copy->Profile, copy->StoreKey)) {
+                    Log(std::string("[PersonalGate] open: the room's copy is in step with the account's (") +
+                        (copy->Profile ? "a room profile" : "no room profile yet") + ")");
+                    co_return true;
+                }
             } catch (const Foundation::ObjectDisposedError&) {
                 co_return false;
             } catch (...) {
@@ -61,6 +73,9 @@ Task<bool> ZadEziApplicationController::PreparePersonalGameplayAsync(const App::
             if (!PersonalContextCurrent(handle, generation)) co_return false;
         }
         const auto conflict = account->Conflict();
+        Log(std::string("[PersonalGate] asking: ") + (!conflict         ? "the progress is not ready"
+                                                      : conflict->IsRoom ? "the room's copy diverged"
+                                                                         : "the cloud's copy diverged"));
         _personalAnswer.emplace();
         const auto answered = _personalAnswer->GetTask();
         if (CanPresent()) {

@@ -190,10 +190,12 @@ TEST_F(ControllerRoomsTest, TheFriendsDirectoryListsOnlyFriendsRoomsAndItsFailur
     guest.Platform->FriendsFailure =
         std::make_exception_ptr(Networking::Platform::FriendsAuthorizationRequiredException());
     guest.View->RefreshError.clear();
+    const auto landings = guest.View->Landings.size();
     guest.View->Events().RefreshRequested.Raise(false);
     ASSERT_TRUE(StepUntil([&] {
         return guest.Composition->Binds == lobbies + 1 && settled() && !guest.View->RefreshError.empty();
     })) << guest.Why();
+    EXPECT_EQ(guest.View->Landings.size(), landings) << "the restart keeps the room browser on screen";
     EXPECT_TRUE(guest.View->FriendsMode);
     EXPECT_FALSE(guest.Controller->LobbyModule()->DirectoryReady);
     for (int i = 0; i < 60; ++i) Step();

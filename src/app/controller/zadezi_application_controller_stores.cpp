@@ -117,10 +117,10 @@ std::string ZadEziControllerStores::DefaultName() const {
     return Slots::StoreSlotNames::DefaultName(account ? account->DisplayName() : std::string());
 }
 
-void ZadEziControllerStores::Failed(const char* operation, std::exception_ptr error) {
+void ZadEziControllerStores::Failed(const char* operation, std::exception_ptr error, const char* text) {
     _controller.Log(std::string("[StoreSlots] ") + operation + " failed: " + Ui::ErrorTypeName(error) + "\n" +
                     (error ? Foundation::ErrorMessage(error) : std::string("unknown")));
-    if (_controller.CanPresent()) _controller._lobbyView->ShowTransientError(StoreError(error));
+    if (_controller.CanPresent()) _controller._lobbyView->ShowTransientError(text ? text : StoreError(error));
 }
 
 std::string ZadEziControllerStores::StoreError(std::exception_ptr error) {
@@ -205,10 +205,12 @@ Task<void> ZadEziControllerStores::LoadStoreLibraryAsync(App::Runtime::ZadEziLob
         // The pass begins first, so that the first cards show it running.
         const auto library = _library;
         std::optional<Task<void>> pass;
+        _importRefused = false;
         if (controller.NetworkAvailable()) pass = library->SynchronizeAsync(-1, false);
         if (CanPresentStores()) _view->ShowStores(Cards(), library->IsBusy());
         if (pass) co_await *pass;
         if (!*alive) co_return;
+        TellRefusedImport(false);
         if (!controller._disposed && !controller._closing && controller._runtimeGeneration == generation) {
             PresentStoreCards();
         }
@@ -224,10 +226,24 @@ Task<void> ZadEziControllerStores::LoadStoreLibraryAsync(App::Runtime::ZadEziLob
     }
 }
 
-void ZadEziControllerStores::ValidateImported(const Persistence::Documents::SaveDocument& document) const {
+void ZadEziControllerStores::ValidateImported(const Persistence::Documents::SaveDocument& document) {
     const auto& validate = _controller._options.Stores.ValidateImportedStore;
-    if (!validate) throw Foundation::InvalidOperationError("Store checkpoint validator is missing.");
-    validate(document);
+    try {
+        if (!validate) throw Foundation::InvalidOperationError("Store checkpoint validator is missing.");
+        validate(document);
+    } catch (...) {
+        // The library keeps the device's copy and shows the slot's failed status; the reason is only logged.
+        const auto failure = std::current_exception();
+        _controller.Log("[StoreSlots] a cloud store copy was refused: " + Ui::ErrorTypeName(failure) + "\n" +
+                        Foundation::ErrorMessage(failure));
+        _importRefused = true;
+        throw;
+    }
+}
+
+void ZadEziControllerStores::TellRefusedImport(bool duringGameplay) {
+    if (!std::exchange(_importRefused, false) || duringGameplay || !CanPresentStores() || !ChoosingStore()) return;
+    _controller._lobbyView->ShowTransientError(UnfinishedText);
 }
 
 void ZadEziControllerStores::PresentStoreCards() {
@@ -279,34 +295,24 @@ void ZadEziControllerStores::ChooseStore(std::int32_t slot) {
 
 void ZadEziControllerStores::RenameStore(std::int32_t slot, const std::string& title) {
     if (!_library) return;
-    try {
-        _library->Rename(slot, title);
-    } catch (...) {
-        Failed("renaming a store", std::current_exception());
-        return;
-    }
-    if (CanPresentStores()) _view->CloseStoreDialog();
-    RefreshStores();
+    ChangeStore("renaming a store", [&] { _library->Rename(slot, title); });
 }
 
 void ZadEziControllerStores::DeleteStore(std::int32_t slot) {
     if (!_library) return;
-    try {
-        _library->Delete(slot);
-    } catch (...) {
-        Failed("deleting a store", std::current_exception());
-        return;
-    }
-    if (CanPresentStores()) _view->CloseStoreDialog();
-    RefreshStores();
+    ChangeStore("deleting a store", [&] { _library->Delete(slot); });
 }
 
 void ZadEziControllerStores::QuarantineStore(std::int32_t slot) {
     if (!_library || _library->IsBusy()) return;
+    ChangeStore("setting a store entry aside", [&] { _library->QuarantineMetadata(slot); });
+}
+
+void ZadEziControllerStores::ChangeStore(const char* operation, const std::function<void()>& change) {
     try {
-        _library->QuarantineMetadata(slot);
+        change();
     } catch (...) {
-        Failed("setting a store entry aside", std::current_exception());
+        Failed(operation, std::current_exception());
         return;
     }
     if (CanPresentStores()) _view->CloseStoreDialog();
@@ -336,7 +342,9 @@ Task<void> ZadEziControllerStores::ResolveStoreAsync(std::int32_t slot, bool use
     }
     if (!*alive) co_return;
     if (failure) {
-        Failed("settling a store conflict", failure);  // the dialog stays open
+        // The dialog stays open; a refused cloud copy reads as the unfinished operation.
+        Failed("settling a store conflict", failure,
+               std::exchange(_importRefused, false) ? UnfinishedText : nullptr);
     } else if (CanPresentStores()) {
         _view->CloseStoreDialog();
     }
@@ -402,11 +410,13 @@ Task<void> ZadEziControllerStores::PassAsync(std::shared_ptr<Slots::StoreSlotLib
                                              std::int32_t activeSlot, bool duringGameplay) {
     const auto alive = _alive;
     std::exception_ptr failure;
+    _importRefused = false;
     try {
         co_await library->SynchronizeAsync(activeSlot, duringGameplay);
     } catch (...) {
         failure = std::current_exception();
     }
+    if (*alive) TellRefusedImport(duringGameplay);
     if (failure && *alive) {
         _controller.Log("[StoreSlots] a cloud pass failed: " + Ui::ErrorTypeName(failure) + "\n" +
                         Foundation::ErrorMessage(failure));
@@ -490,10 +500,12 @@ Task<void> ZadEziControllerStores::SynchronizeAfterDepartureAsync(ZadEziStoreDep
         // The running operation told its own failure.
     }
     if (!*alive || _controller._disposed || _library != taken.Library) co_return;
-    // This pass's failure is the departure's background failure (its caller logs it).
+    // This pass's failure is the departure's background failure (its caller logs it); a refused copy is logged.
+    _importRefused = false;
     _storeTask = taken.Library->SynchronizeAsync(taken.Slot, false);
     const auto pass = _storeTask;
     co_await pass;
+    if (*alive) _importRefused = false;
 }
 
 // ---- a lost room's resume ----

@@ -34,8 +34,9 @@ struct ZadEziStoreOptions {
     std::filesystem::path PersistentDataDirectory;
     // The lobby's store page, asked for whenever the lobby view is shown; none: no store page.
     std::function<std::shared_ptr<IZadEziStoreView>()> ShowStoreView;
-    // Raises unless a store document from the cloud is a valid store of its owner and save id; none: every
-    // cloud copy is refused ("Store checkpoint validator is missing.") and the device copies stay.
+    // Raises unless a store document from the cloud is a valid store of its owner and save id (the game gives
+    // its restore's check); none: every cloud copy is refused ("Store checkpoint validator is missing.") and the
+    // device copies stay. A refusal is logged "[StoreSlots] a cloud store copy was refused: <type>\n<message>".
     std::function<void(const Persistence::Documents::SaveDocument&)> ValidateImportedStore;
     // How the slots' files are protected; none: the game's save protection.
     std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> Protection;
@@ -159,12 +160,18 @@ private:
     bool CanPresentStores() const;
     std::vector<Slots::StoreSlotCard> Cards() const;
     std::string DefaultName() const;
-    // Logs the library's message and tips the StoreError text.
-    void Failed(const char* operation, std::exception_ptr error);
+    // Logs the library's message and tips the StoreError text (`text` instead, when given).
+    void Failed(const char* operation, std::exception_ptr error, const char* text = nullptr);
+    // A slot change of the store page: `change` run; its failure Failed as `operation` (the dialog stays open),
+    // else the dialog closed and the cards refreshed.
+    void ChangeStore(const char* operation, const std::function<void()>& change);
     // A cloud pass as the store task: its failure logged and, while presenting, told.
     Foundation::Threading::Task<void> PassAsync(std::shared_ptr<Slots::StoreSlotLibrary> library,
                                                 std::int32_t activeSlot, bool duringGameplay);
-    void ValidateImported(const Persistence::Documents::SaveDocument& document) const;
+    // The caller's check of a downloaded store; a refusal logged, remembered for TellRefusedImport and raised.
+    void ValidateImported(const Persistence::Documents::SaveDocument& document);
+    // After a pass: a copy refused in it tells the player UnfinishedText on the store page (not during gameplay).
+    void TellRefusedImport(bool duringGameplay);
 
     ZadEziApplicationController& _controller;
     std::shared_ptr<Slots::StoreSlotLibrary> _library;
@@ -174,6 +181,7 @@ private:
     bool _storesLoaded = false;
     bool _storesReady = false;
     bool _storeCloudDisabled = false;
+    bool _importRefused = false;
     Foundation::Threading::Task<void> _storeTask = Foundation::Threading::CompletedTask();
     double _cloudCountdown = CloudPassSeconds;
     std::shared_ptr<IZadEziStoreView> _view;

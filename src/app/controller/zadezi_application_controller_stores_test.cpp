@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "app/controller/app_controller_rooms_fixture_for_tests.hpp"
+#include "app/slots/directory_store_cloud.hpp"
 #include "app/slots/store_slot_fixtures_for_tests.hpp"
 #include "app/slots/store_slot_names.hpp"
 #include "content/text_moderation/inappropriate_text_exception.hpp"
@@ -177,6 +181,69 @@ TEST_F(ControllerStoresTest, LostRoomResumeWaitsForTheSyncThenResumesTheSavedSto
     EXPECT_EQ(stores.Library(), nullptr);
     EXPECT_FALSE(stores.Selection());
     EXPECT_FALSE(stores.HostOwnsSelectedStore());
+}
+
+TEST_F(ControllerStoresTest, ACloudCopyIsTakenOnlyThroughTheGivenCheckAndARefusalIsLoggedAndTold) {
+    auto& player = Player("solo");
+    auto& stores = player.Controller->Stores();
+    stores.SinglePlayerStoreChosen = [](const Slots::StoreSlotSelection&, std::int32_t) {};
+    const auto owner = player.Controller->PreparedAccount().Account()->OpenId();
+    const auto cloudFolder = player.Data.Path() / "cloud";
+    player.Platform->CloudSupported = true;
+    player.Cloud = [cloudFolder](const std::string& account, const std::filesystem::path&) {
+        return std::make_shared<Slots::DirectoryStoreCloud>(cloudFolder, account);
+    };
+    // The account's store played on another device and uploaded.
+    Slots::StoreSlotLibrary phone(player.Data.Path() / "phone", owner, player.Cloud(owner, {}), nullptr,
+                                  Persistence::Serialization::PlainSavePayloadProtection::Instance());
+    phone.SetValidateImportedCheckpoint([](const Persistence::Documents::SaveDocument&) {});
+    const auto saveId = phone.Select(0, "Corner").SaveId;
+    auto played = Slots::Testing::StoreDocument(saveId, 3, 900);
+    played.OwnerPlayerId = owner;
+    phone.Repository()->Save(saveId, played);
+    Slots::Testing::Await(phone.SynchronizeAsync(-1, false));
+
+    const struct {
+        const char* Name;
+        std::function<void(const Persistence::Documents::SaveDocument&)> Check;
+        const char* Logs;
+    } refusals[] = {
+        {"no check given", nullptr, "Store checkpoint validator is missing."},
+        {"the check refuses",
+         [](const Persistence::Documents::SaveDocument&) { throw Foundation::ArgumentError("Bad shelf.", "document"); },
+         "Bad shelf."},
+    };
+    for (const auto& refusal : refusals) {
+        player.ValidateImported = refusal.Check;
+        player.Journal.clear();
+        player.View->Tips.clear();
+        player.StoreView->Cards.clear();
+        player.Controller->Operations().OpenSinglePlayer();
+        ASSERT_TRUE(Opened(player)) << refusal.Name;
+        EXPECT_TRUE(player.StoreView->Cards[0].Empty) << refusal.Name << ": the device keeps its copy";
+        EXPECT_EQ(player.StoreView->Cards[0].Status, "同步失败 · 点击重试") << refusal.Name;
+        EXPECT_TRUE(Logged(player, "[StoreSlots] a cloud store copy was refused: ")) << refusal.Name;
+        EXPECT_TRUE(Logged(player, refusal.Logs)) << refusal.Name;
+        ASSERT_FALSE(player.View->Tips.empty()) << refusal.Name;
+        EXPECT_EQ(player.View->Tips.back(), Stores::UnfinishedText) << refusal.Name << ": the generic text only";
+    }
+
+    // A check that passes: the copy is the device's and its card shows it.
+    int checked = 0;
+    player.ValidateImported = [&](const Persistence::Documents::SaveDocument& document) {
+        ++checked;
+        EXPECT_EQ(document.SaveId, saveId);
+    };
+    player.View->Tips.clear();
+    player.StoreView->Cards.clear();
+    player.Controller->Operations().OpenSinglePlayer();
+    ASSERT_TRUE(Opened(player));
+    EXPECT_EQ(checked, 1);
+    EXPECT_EQ(player.StoreView->Cards[0].Title, "Corner");
+    EXPECT_EQ(player.StoreView->Cards[0].Day, 3);
+    EXPECT_EQ(player.StoreView->Cards[0].Status, "已同步");
+    EXPECT_TRUE(player.View->Tips.empty());
+    EXPECT_TRUE(stores.Library()->Repository()->Load(saveId).Success);
 }
 
 }  // namespace

@@ -51,6 +51,10 @@ public:
     // then names the new one) or nothing is to settle; the file is unchanged then.
     virtual void ResolveRoom(bool /*useLocal*/, const std::string& /*localHash*/, const std::string& /*roomHash*/,
                              const std::optional<Features::Personal::Shared::PersonalProgressProfile>& /*current*/) {}
+    // The personal progress service behind this account, which a room's store is bound to; null: none.
+    virtual std::shared_ptr<Features::Personal::Sync::PersonalProgressService> ProgressService() const {
+        return nullptr;
+    }
 
 protected:
     IZadEziPersonalAccount() = default;
@@ -89,6 +93,9 @@ public:
         _service->ResolveRoom(useLocal, localHash, roomHash, current);
     }
     const std::shared_ptr<Features::Personal::Sync::PersonalProgressService>& Service() const noexcept {
+        return _service;
+    }
+    std::shared_ptr<Features::Personal::Sync::PersonalProgressService> ProgressService() const override {
         return _service;
     }
 

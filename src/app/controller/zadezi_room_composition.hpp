@@ -5,12 +5,15 @@
 // module and decides when each step runs; the game implements this once and hands it to the controller with its
 // options. Main thread only. Every member but the scene load and unload has a "nothing to add" default.
 
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/lobby/zadezi_lobby_runtime_module.hpp"
 #include "app/runtime/zadezi_lobby_snapshot.hpp"
 #include "app/runtime/zadezi_runtime_factory.hpp"
+#include "core/foundation/errors.hpp"
 #include "core/foundation/threading/task.hpp"
 #include "features/personal/shared/profile.hpp"
 
@@ -19,6 +22,12 @@ class AuthorityServerEntry;
 }
 namespace Quorvane::Pellowick::Client::Replication {
 class ClientReplicaRegistry;
+}
+namespace Quorvane::Pellowick::Features::Personal::Storage {
+class PersonalProgressStore;
+}
+namespace Quorvane::Pellowick::Features::Personal::Sync {
+class PersonalProgressService;
 }
 
 namespace Quorvane::Pellowick::App::Controller {
@@ -76,6 +85,23 @@ public:
     virtual std::optional<ZadEziRoomPersonalCopy> RoomPersonalCopy(const std::string& /*playerId*/) const {
         return std::nullopt;
     }
+    // Whether the room's store takes part in personal progress: then no store opens without the signed-in
+    // player's personal account. False: the store has no personal gate.
+    virtual bool TakesPersonalProgress() const { return false; }
+    // The personal file of `playerId` signed in as `owner` in `directory`, with the store's wardrobe and career
+    // rules; null when the store keeps no personal progress. Raises with the file's error.
+    virtual std::shared_ptr<Features::Personal::Storage::PersonalProgressStore> CreatePersonalStore(
+        const std::filesystem::path& /*directory*/, const std::string& /*owner*/, const std::string& /*playerId*/) {
+        return nullptr;
+    }
+    // Keeps the signed-in player's personal progress and hands it to the room's store, now and in every room
+    // composed later: the store's personal session reads and writes through it (one file, one record).
+    // ArgumentNullError "service" for none.
+    virtual void BindPersonalStore(std::shared_ptr<Features::Personal::Sync::PersonalProgressService> service) {
+        if (!service) throw Foundation::ArgumentNullError("service");
+    }
+    // Forgets the personal progress bound last (the player signed out); rooms composed later keep none.
+    virtual void ReleasePersonalStore() {}
     // Forgets the runtime bound by BindRuntime; called once it has stopped or never started.
     virtual void ReleaseRuntime() {}
 

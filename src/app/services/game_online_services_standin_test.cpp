@@ -1,13 +1,18 @@
 // The ZadEzi bundle over the platform stand-in, the daemon a child process: the leaderboards sign in, take the
 // store's two scores and show them; the store slots' and personal progress's clouds keep archives through the
-// bundle's queue; after the account's log-out the clouds refuse to act for the old owner.
+// bundle's queue; after the account's log-out the clouds refuse to act for the old owner; a store saved on one
+// device profile is checked before another profile of the account takes it.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/services/game_online_platform_factory.hpp"
+#include "app/slots/store_slot_fixtures_for_tests.hpp"
+#include "app/slots/store_slot_library.hpp"
+#include "content/persistence/serialization/save_payload_protection.hpp"
 #include "core/foundation/errors.hpp"
 #include "online/kit_standin/standin_kit_world_for_tests.hpp"
 #include "standin_service.hpp"
@@ -102,6 +107,56 @@ TEST(GameOnlineServicesOverTheStandin, TheCloudsKeepArchivesAndRefuseTheOldOwner
     ASSERT_EQ(world.FailureOf(logout), "");
     EXPECT_EQ(world.FailureOf(slots->ListAsync()), "Cloud account changed.");
     EXPECT_EQ(world.FailureOf(personal->ListAsync()), "Cloud account changed.");
+}
+
+TEST(GameOnlineServicesOverTheStandin, AStoreSavedOnOneDeviceProfileIsCheckedAndTakenOnAnother) {
+    StandinServicesWorld world;
+    const auto services = GameOnlinePlatformFactory::Create(&world.Settings, nullptr, world.Environment);
+    const auto owner = StandinService::OpenIdOf("alice");
+    auto boards = services.CreateLeaderboards()();
+    ASSERT_EQ(world.FailureOf(boards->LoadAsync("daily-1", false, std::nullopt, std::nullopt, {}, true)), "");
+    boards->Dispose();
+
+    // Two device profiles of one account, each with its own folder and its own cloud over the stand-in.
+    const auto plain = Persistence::Serialization::PlainSavePayloadProtection::Instance();
+    const auto folder = [&](const char* profile) {
+        return services.Saves().AccountDirectory(world.Environment.PersistentDataDirectory / profile, owner);
+    };
+    Slots::StoreSlotLibrary host(folder("host"), owner, services.CreateCloud()(owner, folder("host")), nullptr, plain);
+    Slots::StoreSlotLibrary guest(folder("guest"), owner, services.CreateCloud()(owner, folder("guest")), nullptr,
+                                  plain);
+    host.SetValidateImportedCheckpoint([](const Persistence::Documents::SaveDocument&) {});
+    std::vector<std::string> checked;
+    bool refuse = false;
+    guest.SetValidateImportedCheckpoint([&](const Persistence::Documents::SaveDocument& document) {
+        checked.push_back(document.SaveId);
+        if (refuse) throw Foundation::ArgumentError("Invalid saved flyer day.", "checkpoint");
+    });
+
+    const auto saveId = host.Select(0, "Corner").SaveId;
+    const auto play = [&](int day, std::int64_t cash) {
+        auto document = Slots::Testing::StoreDocument(saveId, day, cash);
+        document.OwnerPlayerId = owner;
+        host.Repository()->Save(saveId, document);
+        ASSERT_EQ(world.FailureOf(host.SynchronizeAsync(-1, false)), "");
+    };
+    play(3, 900);
+    ASSERT_EQ(world.FailureOf(guest.SynchronizeAsync(-1, false)), "");
+    EXPECT_EQ(checked, std::vector<std::string>{saveId});
+    auto card = guest.Cards()[0];
+    EXPECT_EQ(card.Status, "已同步");
+    EXPECT_EQ(card.Title, "Corner");
+    EXPECT_EQ(card.Day, 3);
+    EXPECT_TRUE(guest.Repository()->Load(saveId).Success) << "the checked copy is the guest profile's now";
+
+    // The host plays on; the guest's check refuses that copy and the guest keeps day 3.
+    refuse = true;
+    play(4, 1'000);
+    ASSERT_EQ(world.FailureOf(guest.SynchronizeAsync(-1, false)), "");
+    EXPECT_EQ(checked.size(), 2u);
+    card = guest.Cards()[0];
+    EXPECT_EQ(card.Status, "同步失败 · 点击重试");
+    EXPECT_EQ(card.Day, 3);
 }
 
 }  // namespace

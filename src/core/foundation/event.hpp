@@ -62,33 +62,33 @@ public:
             throw ArgumentNullError("handler");
         }
         auto slot = std::make_shared<Slot>(Slot{std::move(handler), true});
-        _slots->push_back(slot);
-        std::weak_ptr<std::vector<std::shared_ptr<Slot>>> weakSlots = _slots;
+        _state->Slots.push_back(slot);
+        std::weak_ptr<State> weakState = _state;
         std::weak_ptr<Slot> weakSlot = slot;
-        return Subscription([weakSlots, weakSlot] {
+        return Subscription([weakState, weakSlot] {
             auto removed = weakSlot.lock();
             if (!removed) {
                 return;
             }
             removed->Active = false;
-            if (auto slots = weakSlots.lock()) {
-                std::erase(*slots, removed);
+            if (auto state = weakState.lock()) {
+                std::erase(state->Slots, removed);
             }
         });
     }
 
-    bool HasSubscribers() const noexcept { return !_slots->empty(); }
-    std::size_t SubscriberCount() const noexcept { return _slots->size(); }
+    bool HasSubscribers() const noexcept { return !_state->Slots.empty(); }
+    std::size_t SubscriberCount() const noexcept { return _state->Slots.size(); }
 
     void Raise(Args... args) {
-        const std::size_t count = _slots->size();
+        const std::size_t count = _state->Slots.size();
         if (count == 0) {
             return;
         }
         if (count <= InlineSnapshotSlots) {
             // A few handlers, the common case: the list is taken on the stack, without an allocation.
             std::array<std::shared_ptr<Slot>, InlineSnapshotSlots> snapshot;
-            std::copy(_slots->begin(), _slots->end(), snapshot.begin());
+            std::copy(_state->Slots.begin(), _state->Slots.end(), snapshot.begin());
             for (std::size_t i = 0; i < count; ++i) {
                 if (snapshot[i]->Active) {
                     snapshot[i]->Invoke(args...);
@@ -96,8 +96,11 @@ public:
             }
             return;
         }
-        auto snapshot = *_slots;
-        for (const auto& slot : snapshot) {
+        // A long list is taken into the spare list of the last raise (a raise within a handler finds none and
+        // takes its own); the state is held, so a handler may destroy the event.
+        const auto state = _state;
+        SpareSnapshot snapshot(*state);
+        for (const auto& slot : snapshot.Slots) {
             if (slot->Active) {
                 slot->Invoke(args...);
             }
@@ -111,8 +114,28 @@ private:
         Handler Invoke;
         bool Active;
     };
-    std::shared_ptr<std::vector<std::shared_ptr<Slot>>> _slots =
-        std::make_shared<std::vector<std::shared_ptr<Slot>>>();
+    struct State {
+        std::vector<std::shared_ptr<Slot>> Slots;
+        std::vector<std::shared_ptr<Slot>> Spare;  // a long raise's snapshot storage, empty while one uses it
+    };
+    // The handler list copied into the state's spare storage, which goes back (emptied) when the raise ends.
+    struct SpareSnapshot {
+        explicit SpareSnapshot(State& state) : Owner(state), Slots(std::exchange(state.Spare, {})) {
+            Slots.assign(state.Slots.begin(), state.Slots.end());
+        }
+        SpareSnapshot(const SpareSnapshot&) = delete;
+        SpareSnapshot& operator=(const SpareSnapshot&) = delete;
+        ~SpareSnapshot() {
+            Slots.clear();
+            if (Owner.Spare.capacity() < Slots.capacity()) {
+                Owner.Spare = std::move(Slots);
+            }
+        }
+
+        State& Owner;
+        std::vector<std::shared_ptr<Slot>> Slots;
+    };
+    std::shared_ptr<State> _state = std::make_shared<State>();
 };
 
 }  // namespace Quorvane::Pellowick::Foundation

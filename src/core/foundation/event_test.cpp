@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Quorvane::Pellowick::Foundation {
 namespace {
@@ -54,6 +57,41 @@ TEST(Event, ThrowingHandlerStopsTheRaiseAndSubscriptionsOutliveTheEvent) {
     }
     survivor.Reset();  // the event is gone; nothing to do
     EXPECT_FALSE(survivor.IsActive());
+}
+
+// A list longer than a raise keeps on the stack follows the same rules, also for a raise from within a handler
+// and for a handler that destroys the event.
+TEST(Event, ALongHandlerListKeepsTheRulesThroughNestedRaisesAndTheEventsEnd) {
+    auto fired = std::make_unique<Event<bool>>();
+    std::string trace;
+    bool nest = true;
+    bool destroy = false;
+    std::vector<Subscription> handlers(12);
+    for (std::size_t i = 0; i < handlers.size(); ++i) {
+        handlers[i] = fired->Subscribe([&, i](bool nested) {
+            trace += static_cast<char>((nested ? 'A' : 'a') + i);
+            if (nested) {
+                return;
+            }
+            if (i == 0 && std::exchange(nest, false)) {
+                fired->Raise(true);
+            } else if (i == 5) {
+                handlers[9].Reset();  // not called later in this raise
+            } else if (i == 11 && destroy) {
+                fired.reset();
+            }
+        });
+    }
+    fired->Raise(false);
+    EXPECT_EQ(trace, "aABCDEFGHIJKLbcdefghikl");
+    trace.clear();
+    fired->Raise(false);
+    EXPECT_EQ(trace, "abcdefghikl");
+    trace.clear();
+    destroy = true;
+    fired->Raise(false);
+    EXPECT_EQ(trace, "abcdefghikl");
+    EXPECT_EQ(fired, nullptr);
 }
 
 }  // namespace

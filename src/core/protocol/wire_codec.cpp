@@ -295,7 +295,13 @@ JsonWireCodec::JsonWireCodec(std::int32_t decodeHardLimitUtf8Bytes, std::int32_t
     }
 }
 
-std::string JsonWireCodec::Encode(const WireEnvelope& envelope) const {
+std::string JsonWireCodec::Encode(const WireEnvelope& envelope) const { return EncodeEnvelope(envelope, true); }
+
+std::string JsonWireCodec::EncodeUncompressed(const WireEnvelope& envelope) const {
+    return EncodeEnvelope(envelope, false);
+}
+
+std::string JsonWireCodec::EncodeEnvelope(const WireEnvelope& envelope, bool mayCompress) const {
     if (envelope.ProtocolVersion != WireProtocol::CurrentVersion) {
         throw ArgumentError("Unsupported protocol version.", "envelope");
     }
@@ -330,7 +336,7 @@ std::string JsonWireCodec::Encode(const WireEnvelope& envelope) const {
     if (envelope.Payload.size() > static_cast<std::size_t>(WireProtocol::MaxCommitPayloadUtf8Bytes)) {
         throw ArgumentError("Commit payload exceeds the uncompressed byte limit.", "envelope");
     }
-    if (envelope.Payload.size() <= static_cast<std::size_t>(CompressionThresholdUtf8Bytes)) {
+    if (!mayCompress || envelope.Payload.size() <= static_cast<std::size_t>(CompressionThresholdUtf8Bytes)) {
         return plain();
     }
     const std::string& compressed = CompressionMemo::ForThisThread().Compressed(envelope.Payload);

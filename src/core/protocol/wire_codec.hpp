@@ -23,6 +23,9 @@ public:
 
     // The wire text of a valid envelope; raises ArgumentError for an invalid one.
     virtual std::string Encode(const WireEnvelope& envelope) const = 0;
+    // Encode's text with the payload always written plain (never compressed), for a reader in this process: the
+    // decoder reads both forms alike, and no peer ever sees this text. By default Encode's text.
+    virtual std::string EncodeUncompressed(const WireEnvelope& envelope) const { return Encode(envelope); }
     // On success `envelope` holds the decoded envelope, otherwise it is reset.
     virtual WireDecodeResult TryDecode(std::string_view wireText, std::optional<WireEnvelope>& envelope) const = 0;
 
@@ -114,6 +117,7 @@ public:
     std::int32_t MaxJsonDepth() const noexcept { return _maxJsonDepth; }
 
     std::string Encode(const WireEnvelope& envelope) const override;
+    std::string EncodeUncompressed(const WireEnvelope& envelope) const override;
     WireDecodeResult TryDecode(std::string_view wireText, std::optional<WireEnvelope>& envelope) const override;
     std::int32_t GetUtf8ByteCount(std::string_view text) const override;
     std::int64_t GetQuotedUtf8ByteCount(std::string_view text) const override;
@@ -126,6 +130,8 @@ protected:
     WireDecodeResult TryDecodeRecord(std::string_view payloadText, IRecordReader& record) const override;
 
 private:
+    std::string EncodeEnvelope(const WireEnvelope& envelope, bool mayCompress) const;
+
     std::int32_t _decodeHardLimitUtf8Bytes;
     std::int32_t _maxJsonDepth;
 };

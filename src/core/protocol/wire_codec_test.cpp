@@ -315,6 +315,24 @@ TEST_F(CommitCompression, CompressesOnlyAbove512BytesAndOnlyWhenShorter) {
     }
 }
 
+// The plain form for a reader in this process: a commit that Encode compresses is written as its plain text,
+// which decodes to the same envelope; everything else Encode checks is still checked.
+TEST_F(CommitCompression, TheUncompressedFormIsThePlainTextAndDecodesAlike) {
+    for (const auto kind : {WireMessageKind::Commit, WireMessageKind::CommitBatch}) {
+        const auto commit = Commit(Repetitive(1500), kind);
+        ASSERT_NE(codec.Encode(commit), Plain(commit));
+        const std::string text = codec.EncodeUncompressed(commit);
+        EXPECT_EQ(text, Plain(commit));
+        std::optional<WireEnvelope> back;
+        ASSERT_TRUE(codec.TryDecode(text, back).Success());
+        EXPECT_EQ(*back, commit);
+    }
+    EXPECT_THROW(codec.EncodeUncompressed(Commit(Repetitive(65537))), ArgumentError);
+    auto flagged = Commit(Repetitive(600));
+    flagged.Flags = WireFlags::Compressed;
+    EXPECT_THROW(codec.EncodeUncompressed(flagged), ArgumentError);
+}
+
 // A payload's compressed form is remembered between uses: payloads of one length that differ in two bytes, more
 // of them than are remembered, each encoded in turn and again after the others, always carry their own gzip
 // member, and the size the codec reports for a compressed payload is the one its envelope carries.

@@ -8,6 +8,7 @@
 #include "features/inventory/server/inventory_authority_runtime.hpp"
 #include "features/orders/shared/orders_json.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/wiring/personal_progress_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -204,7 +205,8 @@ void StoreDayRuntimeSession::RestoreBeforeActivation(const StoreCheckpointState*
     _restoredOptionalSections = checkpoint->OptionalSections;
 }
 
-void StoreDayRuntimeSession::ValidateImportedState(const StoreCheckpointState* checkpoint) {
+void StoreDayRuntimeSession::ValidateImportedState(const StoreCheckpointState* checkpoint,
+                                                   const std::string& storeKey) {
     if (checkpoint == nullptr) {
         throw ArgumentNullError("checkpoint");
     }
@@ -216,6 +218,8 @@ void StoreDayRuntimeSession::ValidateImportedState(const StoreCheckpointState* c
     auto inventory = std::make_shared<InventorySession>(world);
     auto economy = std::make_shared<EconomySession>(checkpoint->Economy);
     auto session = std::make_unique<StoreDayRuntimeSession>(_balance, _products, inventory, _storeBalance, _rules);
+    session->PersonalProgress().ConfigureCareerStoreKey(storeKey.empty() ? PersonalProgress().CareerStoreKey()
+                                                                          : storeKey);
     std::exception_ptr failure;
     try {
         inventory->ConfigureAuthority(*server);

@@ -344,16 +344,19 @@ void StoreDayRuntimeSession::InstallPlanAugmenter() {
     auto& commands = _server->Commands();
     auto previous = commands.PlanAugmenter();
     auto reported = std::make_shared<std::set<StoreDayFeature>>();
-    commands.SetPlanAugmenter([this, augmenters, previous, reported](const Plan& plan) {
-        auto current = AugmentThroughChain(plan, augmenters, [this, reported](Wiring& wiring, const std::exception& error) {
+    // Made once: a function made per plan would allocate for its captures every time.
+    std::function<void(Wiring&, const std::exception&)> projectionFailed =
+        [this, reported](Wiring& wiring, const std::exception& error) {
             if (reported->insert(wiring.Feature()).second) {
                 LogWarning(std::string(FeatureName(wiring.Feature())) + " projection re-seeded: " + error.what());
             }
             wiring.ReseedProjection();
-        });
+        };
+    commands.SetPlanAugmenter([augmenters, previous, projectionFailed = std::move(projectionFailed)](Plan plan) {
+        auto current = AugmentThroughChain(std::move(plan), augmenters, projectionFailed);
         // Not `previous ? previous(current) : current`: that copies the plan when there is no previous one.
         if (previous) {
-            return previous(current);
+            return previous(std::move(current));
         }
         return current;
     });

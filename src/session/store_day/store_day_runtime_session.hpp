@@ -224,8 +224,9 @@ public:
     // restored session."; the features' own refusals. A failed restore disables saving.
     void ValidateSavedState(const StoreCheckpointState* checkpoint);
     void RestoreBeforeActivation(const StoreCheckpointState* checkpoint);
-    // Proves an imported store by restoring it into a throwaway host built like this one.
-    void ValidateImportedState(const StoreCheckpointState* checkpoint);
+    // Proves an imported store by restoring it into a throwaway host built like this one, whose personal progress
+    // is the store of `storeKey` (empty: this session's career store key).
+    void ValidateImportedState(const StoreCheckpointState* checkpoint, const std::string& storeKey = {});
     // The tutorial milestones of a saved store (derived from the rest of the store without a tutorial section).
     static std::uint32_t MigrateTutorial(const StoreCheckpointState& checkpoint);
 

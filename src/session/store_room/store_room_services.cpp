@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "features/personal/shared/wire.hpp"
 #include "features/rewarded_ads/integration/ad_sandbox_client.hpp"
 #include "features/rewarded_ads/integration/rewarded_video.hpp"
 #include "features/rewarded_ads/shared/ad_recovery_receipt.hpp"
@@ -99,6 +100,10 @@ std::filesystem::path AdSandboxBesideExecutable() {
     return {};
 }
 
+std::string StoreRoomStoreKey(std::string_view owner, std::string_view slotId) {
+    return Features::Personal::Shared::PersonalProgressWire::StoreKey("local", owner, slotId);
+}
+
 StoreRoomServices::StoreRoomServices(StoreDay::StoreDayRuntimeSession& store, const StoreRoomServiceSettings& settings,
                                      const std::filesystem::path& personal,
                                      std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> protection,
@@ -107,7 +112,7 @@ StoreRoomServices::StoreRoomServices(StoreDay::StoreDayRuntimeSession& store, co
     if (!personal.empty()) {
         std::filesystem::create_directories(personal);
         progress.ConfigurePersonalDirectory(personal, std::move(protection));
-        progress.ConfigureCareerStoreIdentity("local", storeKeyOwner, slotId);
+        progress.ConfigureCareerStoreKey(StoreRoomStoreKey(storeKeyOwner, slotId));
     }
     store.Analytics().ConfigureAnalytics(settings.Analytics, settings.Analytics
                                                                  ? std::optional<std::string>(std::string(slotId))

@@ -58,6 +58,9 @@ std::filesystem::path PersonalFolderOf(const std::filesystem::path& saveDirector
 // apps/ad-sandbox/ next to the executable's apps/ folder), empty when there is none.
 std::filesystem::path AdSandboxBesideExecutable();
 
+// The personal progress store key of a room's store: the host's save of `slotId` (what a restore checks).
+std::string StoreRoomStoreKey(std::string_view owner, std::string_view slotId);
+
 class StoreRoomServices {
 public:
     // Configures the store's personal progress, rewarded adverts and analytics from `settings`; `personal` is the

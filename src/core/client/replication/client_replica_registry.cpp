@@ -38,7 +38,9 @@ std::string Id(std::uint16_t id) { return std::to_string(id); }
 // Applies one commit's events in order; undoes them last to first when disposed uncommitted.
 class ClientReplicaRegistry::Transaction final : public IClientReplicaTransaction {
 public:
-    explicit Transaction(const ApplierMap& appliers) : _appliers(appliers) {}
+    // The undo list starts in `spare`'s storage (the registry's, which outlives the transaction) and gives it back.
+    Transaction(const ApplierMap& appliers, std::vector<UndoAction>& spare)
+        : _appliers(appliers), _spare(spare), _undo(std::exchange(spare, {})) {}
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
@@ -47,6 +49,10 @@ public:
             Dispose();
         } catch (...) {
             // Owners dispose explicitly and see the error there.
+        }
+        _undo.clear();
+        if (_spare.capacity() < _undo.capacity()) {
+            _spare = std::move(_undo);
         }
     }
 
@@ -86,16 +92,18 @@ public:
         // Moved out first: an undo that raises stops the rollback, and nothing runs twice.
         auto undo = std::move(_undo);
         _undo.clear();
-        if (_committed) {
-            return;
+        if (!_committed) {
+            for (auto action = undo.rbegin(); action != undo.rend(); ++action) {
+                (*action)();
+            }
         }
-        for (auto action = undo.rbegin(); action != undo.rend(); ++action) {
-            (*action)();
-        }
+        undo.clear();
+        _undo = std::move(undo);  // the storage goes back to the registry's spare list
     }
 
 private:
     const ApplierMap& _appliers;
+    std::vector<UndoAction>& _spare;
     std::vector<UndoAction> _undo;
     bool _committed = false;
     bool _disposed = false;
@@ -157,7 +165,7 @@ std::unique_ptr<IClientReplicaTransaction> ClientReplicaRegistry::BeginTransacti
     if (!_frozen) {
         throw InvalidOperationError("Freeze replica registrations before applying events.");
     }
-    return std::make_unique<Transaction>(_appliers);
+    return std::make_unique<Transaction>(_appliers, _spareUndo);
 }
 
 WorldSnapshotDocument ClientReplicaRegistry::DecodeAndCheck(Codec::ByteView snapshotBytes, std::int64_t revision,

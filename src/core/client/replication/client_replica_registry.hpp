@@ -71,6 +71,8 @@ private:
     std::shared_ptr<const Networking::Protocol::IWireCodec> _codec;
     std::string _assetCatalogHash;
     ApplierMap _appliers;
+    // A finished transaction's undo list, emptied, for the next transaction's (one at a time takes it).
+    std::vector<UndoAction> _spareUndo;
     // In registration order.
     std::vector<std::pair<std::uint16_t, std::shared_ptr<IClientSnapshotSectionConsumer>>> _consumers;
     bool _frozen = false;

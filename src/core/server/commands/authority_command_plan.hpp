@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/server/commands/authority_command_model.hpp"
@@ -43,6 +44,8 @@ public:
     const AuthorityCommitAction& Commit() const noexcept { return *_commit; }
     bool IsNoMutation() const noexcept { return _commit.get() == &NoMutation(); }
     const std::vector<Protocol::DomainEventRecord>& Events() const noexcept { return _events; }
+    // The events, moved out for the commit they become; the plan keeps no events after.
+    std::vector<Protocol::DomainEventRecord> TakeEvents() noexcept { return std::exchange(_events, {}); }
 
 private:
     AuthorityCommandPlan(bool accepted, AuthorityCommandRejection rejection, std::string detail,

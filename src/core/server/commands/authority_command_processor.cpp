@@ -125,7 +125,7 @@ std::int32_t AuthorityCommandProcessor::ProcessSealed(std::int64_t serverTick, b
 
     std::int32_t handled = 0;
     while (!_systemPlans.empty() && !_isFaulted && HasPublicationCapacity()) {
-        const QueuedSystemPlan plan = std::move(_systemPlans.front());
+        QueuedSystemPlan plan = std::move(_systemPlans.front());
         _systemPlans.pop_front();
         _systemPlanBytes -= plan.PayloadUtf8Bytes;
         ExecuteSystemPlan(plan, serverTick);
@@ -206,7 +206,7 @@ void AuthorityCommandProcessor::ProcessClientCommand(const QueuedCommand& queued
     try {
         plan = handler->second->Plan(context, command.Payload);
         if (plan->Accepted() && _planAugmenter) {
-            plan = _planAugmenter(*plan);
+            plan = _planAugmenter(std::move(*plan));
         }
     } catch (...) {
         AnswerRejected(key, AuthorityCommandRejection::HandlerFailure, StableHandlerFailureReason);
@@ -217,7 +217,7 @@ void AuthorityCommandProcessor::ProcessClientCommand(const QueuedCommand& queued
         return;
     }
 
-    auto preparation = PrepareCommit(key, serverTick, plan->Events());
+    auto preparation = PrepareCommit(key, serverTick, plan->TakeEvents());
     if (!preparation.Succeeded()) {
         AnswerRejected(key, preparation.Rejection, preparation.Reason);
         return;

@@ -78,8 +78,9 @@ public:
     static constexpr std::string_view StableStalePlanReason = AuthorityCommandRejectionReasons::StalePlan;
 
     // Applied to every accepted client plan and every system plan just before
-    // commit preparation; returns the plan to commit instead.
-    using PlanAugmenterFunction = std::function<AuthorityCommandPlan(const AuthorityCommandPlan&)>;
+    // commit preparation; returns the plan to commit instead. The plan is handed
+    // over: an augmenter that changes nothing returns it as it came, uncopied.
+    using PlanAugmenterFunction = std::function<AuthorityCommandPlan(AuthorityCommandPlan)>;
 
     // The peers and the journal are shared, not owned, and must outlive the
     // processor. Without limits the defaults apply; without a codec a
@@ -194,11 +195,13 @@ private:
     };
 
     void ProcessClientCommand(const QueuedCommand& queued, std::int64_t serverTick, bool rateLimited);
-    void ExecuteSystemPlan(const QueuedSystemPlan& queued, std::int64_t serverTick);
+    // The plan is the caller's: its cause id and events move into the commit.
+    void ExecuteSystemPlan(QueuedSystemPlan& queued, std::int64_t serverTick);
+    // The commit of `events`, which it takes (their payloads move into the commit's records).
     CommitPreparation PrepareCommit(const AuthorityCommandKey& key, std::int64_t serverTick,
-                                    const std::vector<Protocol::DomainEventRecord>& events) const;
+                                    std::vector<Protocol::DomainEventRecord> events) const;
     void PrepareCommitUnguarded(const AuthorityCommandKey& key, std::int64_t serverTick,
-                                const std::vector<Protocol::DomainEventRecord>& events,
+                                std::vector<Protocol::DomainEventRecord>& events,
                                 CommitPreparation& preparation) const;
     void PublishCommit(Protocol::CommitMessage commit, std::string payload, std::int32_t payloadUtf8Bytes);
 
@@ -210,7 +213,8 @@ private:
     void CacheAndSend(const AuthorityCommandKey& key, Protocol::CommandResultMessage result);
     void QueueResult(const std::string& playerId, Protocol::CommandResultMessage result);
     void Fault(std::exception_ptr error) noexcept;
-    void DropStaleSystemPlan(const QueuedSystemPlan& queued, std::int64_t serverTick, const char* message) noexcept;
+    void DropStaleSystemPlan(std::string_view stableCauseId, std::uint64_t sequence, std::int64_t serverTick,
+                             const char* message) noexcept;
 
     Replication::AuthorityPeerRegistry& _peers;
     Replication::AuthorityEventJournal& _journal;

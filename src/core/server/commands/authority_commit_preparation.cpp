@@ -39,8 +39,7 @@ std::int64_t EventListUtf8Bytes(const Protocol::IWireCodec& codec,
 }  // namespace
 
 AuthorityCommandProcessor::CommitPreparation AuthorityCommandProcessor::PrepareCommit(
-    const AuthorityCommandKey& key, std::int64_t serverTick,
-    const std::vector<Protocol::DomainEventRecord>& events) const {
+    const AuthorityCommandKey& key, std::int64_t serverTick, std::vector<Protocol::DomainEventRecord> events) const {
     CommitPreparation preparation;
     try {
         PrepareCommitUnguarded(key, serverTick, events, preparation);
@@ -53,7 +52,7 @@ AuthorityCommandProcessor::CommitPreparation AuthorityCommandProcessor::PrepareC
 }
 
 void AuthorityCommandProcessor::PrepareCommitUnguarded(const AuthorityCommandKey& key, std::int64_t serverTick,
-                                                       const std::vector<Protocol::DomainEventRecord>& events,
+                                                       std::vector<Protocol::DomainEventRecord>& events,
                                                        CommitPreparation& preparation) const {
     const auto refuse = [&](AuthorityCommandRejection rejection, std::string_view reason) {
         preparation.Rejection = rejection;
@@ -68,12 +67,13 @@ void AuthorityCommandProcessor::PrepareCommitUnguarded(const AuthorityCommandKey
     }
     Protocol::CommitMessage commit;
     commit.Events.reserve(events.size());
-    for (const auto& event : events) {
+    for (auto& event : events) {
         if (event.TypeId == 0 || event.SchemaVersion == 0) {
             return refuse(AuthorityCommandRejection::InvalidCommit, StableInvalidCommitReason);
         }
-        commit.Events.emplace_back(
-            Protocol::DomainEventRecord{event.TypeId, event.SchemaVersion, event.Payload.value_or(std::string())});
+        // A null payload is written as empty text.
+        commit.Events.emplace_back(Protocol::DomainEventRecord{
+            event.TypeId, event.SchemaVersion, event.Payload ? std::move(*event.Payload) : std::string()});
     }
     if (_revision == std::numeric_limits<std::int64_t>::max()) {
         return refuse(AuthorityCommandRejection::InvalidCommit, StableInvalidCommitReason);
@@ -157,13 +157,15 @@ void AuthorityCommandProcessor::EnqueueSystemPlan(std::string_view stableCauseId
     ++_nextSystemSequence;
 }
 
-void AuthorityCommandProcessor::ExecuteSystemPlan(const QueuedSystemPlan& queued, std::int64_t serverTick) {
-    const AuthorityCommandKey key{std::string(SystemSenderId), queued.StableCauseId, queued.Sequence};
-    const AuthorityCommandPlan* plan = &queued.Plan;
+void AuthorityCommandProcessor::ExecuteSystemPlan(QueuedSystemPlan& queued, std::int64_t serverTick) {
+    // The cause id moves into the key; `cause` names it from here on.
+    const AuthorityCommandKey key{std::string(SystemSenderId), std::move(queued.StableCauseId), queued.Sequence};
+    const std::string& cause = key.ClientInstanceId;
+    AuthorityCommandPlan* plan = &queued.Plan;
     std::optional<AuthorityCommandPlan> augmented;
     if (_planAugmenter) {
         try {
-            augmented = _planAugmenter(queued.Plan);
+            augmented = _planAugmenter(std::move(queued.Plan));
         } catch (...) {
             Fault(std::current_exception());
             return;
@@ -175,20 +177,21 @@ void AuthorityCommandProcessor::ExecuteSystemPlan(const QueuedSystemPlan& queued
         plan = &*augmented;
     }
 
-    auto preparation = PrepareCommit(key, serverTick, plan->Events());
+    const std::size_t eventCount = plan->Events().size();
+    auto preparation = PrepareCommit(key, serverTick, plan->TakeEvents());
     if (!preparation.Succeeded()) {
         Fault(std::make_exception_ptr(InvalidOperationError(
             "Authority system transaction preflight failed (" + ToString(preparation.Rejection) +
-            "): " + std::string(preparation.Reason) + " cause=" + queued.StableCauseId +
+            "): " + std::string(preparation.Reason) + " cause=" + cause +
             "; tick=" + std::to_string(serverTick) + "; revision=" + std::to_string(_revision) + "; events=" +
-            std::to_string(plan->Events().size()) + "; wireBytes=" + std::to_string(preparation.WireUtf8Bytes) +
+            std::to_string(eventCount) + "; wireBytes=" + std::to_string(preparation.WireUtf8Bytes) +
             "; budget=" + std::to_string(_commitWireBudget) + ".")));
         return;
     }
     try {
         plan->Commit()();
     } catch (const AuthorityStalePlanError& error) {
-        DropStaleSystemPlan(queued, serverTick, error.what());
+        DropStaleSystemPlan(cause, queued.Sequence, serverTick, error.what());
         return;
     } catch (...) {
         Fault(std::current_exception());
@@ -204,12 +207,12 @@ void AuthorityCommandProcessor::ExecuteSystemPlan(const QueuedSystemPlan& queued
     }
 }
 
-void AuthorityCommandProcessor::DropStaleSystemPlan(const QueuedSystemPlan& queued, std::int64_t serverTick,
-                                                    const char* message) noexcept {
+void AuthorityCommandProcessor::DropStaleSystemPlan(std::string_view stableCauseId, std::uint64_t sequence,
+                                                    std::int64_t serverTick, const char* message) noexcept {
     ++_droppedStaleSystemPlans;
     try {
         _staleSystemPlan.Raise(
-            AuthorityStaleSystemPlan{queued.StableCauseId, queued.Sequence, serverTick, _revision, message});
+            AuthorityStaleSystemPlan{std::string(stableCauseId), sequence, serverTick, _revision, message});
     } catch (...) {
         // A log must not change what the authority does.
     }

@@ -25,20 +25,32 @@ void CheckEvents(const Protocol::CommitMessage& source) {
     }
 }
 
-// A copy of a commit CheckEvents passed, null payloads written as empty text.
-Protocol::CommitMessage CopyCommit(const Protocol::CommitMessage& source) {
-    Protocol::CommitMessage copy;
+// A copy of a commit CheckEvents passed, null payloads written as empty text, written over `copy` (an entry
+// trimmed before), whose texts and event list keep their capacity.
+void CopyCommitInto(const Protocol::CommitMessage& source, Protocol::CommitMessage& copy) {
     copy.PreviousRevision = source.PreviousRevision;
     copy.Revision = source.Revision;
     copy.ServerTick = source.ServerTick;
     copy.CauseClientInstanceId = source.CauseClientInstanceId;
     copy.CauseCommandSequence = source.CauseCommandSequence;
-    copy.Events.reserve(source.Events.size());
-    for (const auto& event : source.Events) {
-        copy.Events.emplace_back(
-            Protocol::DomainEventRecord{event->TypeId, event->SchemaVersion, event->Payload.value_or(std::string())});
+    copy.Events.resize(source.Events.size());
+    for (std::size_t i = 0; i < source.Events.size(); ++i) {
+        const auto& event = *source.Events[i];
+        auto& record = copy.Events[i];
+        if (!record) {
+            record.emplace();
+        }
+        record->TypeId = event.TypeId;
+        record->SchemaVersion = event.SchemaVersion;
+        if (!record->Payload) {
+            record->Payload.emplace();
+        }
+        if (event.Payload) {
+            record->Payload->assign(*event.Payload);
+        } else {
+            record->Payload->clear();
+        }
     }
-    return copy;
 }
 
 }  // namespace
@@ -96,10 +108,14 @@ void AuthorityEventJournal::ValidateCanAppend(const Protocol::CommitMessage& com
 
 void AuthorityEventJournal::Append(const Protocol::CommitMessage& commit) {
     const std::int32_t estimate = CheckForAppend(commit);
-    _entries.push_back(Entry{CopyCommit(commit), estimate});
+    Entry entry = std::move(_spare);
+    CopyCommitInto(commit, entry.Commit);
+    entry.Utf8Bytes = estimate;
+    _entries.push_back(std::move(entry));
     _utf8Bytes += estimate;
     while (static_cast<std::int64_t>(_entries.size()) > _maxCommits || _utf8Bytes > _maxUtf8Bytes) {
         _utf8Bytes -= _entries.front().Utf8Bytes;
+        _spare = std::move(_entries.front());
         _entries.pop_front();
     }
 }
@@ -126,6 +142,7 @@ bool AuthorityEventJournal::TryReadAfter(std::int64_t appliedRevision,
 
 void AuthorityEventJournal::Clear() noexcept {
     _entries.clear();
+    _spare = {};
     _utf8Bytes = 0;
 }
 

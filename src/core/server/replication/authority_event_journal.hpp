@@ -53,6 +53,8 @@ private:
     std::int32_t _maxCommits;
     std::int32_t _maxUtf8Bytes;
     std::deque<Entry> _entries;
+    // The entry trimmed last: the next append copies into its storage, so a full journal allocates nothing.
+    Entry _spare;
     std::int64_t _utf8Bytes = 0;  // at most the bound once an append has trimmed
 };
 

@@ -130,5 +130,28 @@ TEST(AuthorityEventJournalTest, StoresItsOwnCopies) {
     EXPECT_NO_THROW(journal.Append(Commit(7)));
 }
 
+// A full journal writes each new commit over the entry it trims: nothing of that entry shows through.
+TEST(AuthorityEventJournalTest, ACommitWrittenOverATrimmedEntryIsCopiedWhole) {
+    AuthorityEventJournal journal(1, 1 << 20);
+    auto first = Commit(1, std::string(200, 'a'));
+    first.CauseClientInstanceId = std::string(40, 'c');
+    first.Events.push_back(Protocol::DomainEventRecord{901, 2, std::string(300, 'b')});
+    first.Events.push_back(Protocol::DomainEventRecord{902, 3, std::string(100, 'd')});
+    auto second = Protocol::CommitMessage{1, 2, 9, "", 0, {Protocol::DomainEventRecord{903, 1, std::nullopt}}};
+    auto third = Commit(3, "{\"x\":1}");
+    third.Events.push_back(Protocol::DomainEventRecord{904, 1, "{}"});
+    auto expectedSecond = second;
+    expectedSecond.Events[0]->Payload = "";  // a null payload is kept as empty text
+
+    std::vector<Protocol::CommitMessage> read;
+    for (const auto* commit : {&first, &second, &third}) {
+        journal.Append(*commit);
+        ASSERT_TRUE(journal.TryReadAfter(commit->PreviousRevision, read));
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read[0], commit == &second ? expectedSecond : *commit) << commit->Revision;
+    }
+    EXPECT_EQ(journal.Utf8Bytes(), AuthorityEventJournal::EstimateUtf8Bytes(third));
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::Server::Replication

@@ -65,8 +65,9 @@ public:
     virtual Plan PlanCompleteCheckout(std::string_view customerId, const Shared::CheckoutCustomerRequestDto& request,
                                       std::string_view employeeId) = 0;
     // The stations whose queue is not empty, in ordinal order of id (a removed station may still be listed while
-    // its customers are being moved).
-    virtual std::vector<std::string> QueuedStationIds() const = 0;
+    // its customers are being moved), written over the front of `ids` (its texts keep their capacity); returns how
+    // many. Entries past that count are left from earlier calls.
+    virtual std::size_t QueuedStationIds(std::vector<std::string>& ids) const = 0;
     // Customers of the station are still to be moved after a displacement that did not fit one transaction.
     virtual bool IsDisplacementPending(std::string_view stationId) const = 0;
     // Sends the customers queued at the station elsewhere (or home, when already paid) together with the accepted

@@ -205,7 +205,9 @@ void CheckoutFacilitiesRuntime::ReconcileFacilities(std::int64_t /*elapsedMillis
                 Shared::CheckoutStationWireContract::BoundedCauseId(prefix, id, _customers->StateRevision()), plan);
         }
     };
-    for (const auto& stationId : _customers->QueuedStationIds()) {
+    const std::size_t queued = _customers->QueuedStationIds(_queuedStations);
+    for (std::size_t i = 0; i < queued; ++i) {
+        const std::string& stationId = _queuedStations[i];
         if (_stations->HasStation(stationId) && IsCheckoutOperational(stationId) &&
             !_customers->IsDisplacementPending(stationId)) {
             continue;

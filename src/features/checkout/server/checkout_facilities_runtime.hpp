@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "features/checkout/server/checkout_customer_side.hpp"
 #include "features/checkout/server/checkout_labor_records.hpp"
@@ -111,6 +112,7 @@ private:
     std::shared_ptr<const IEmployeeCashierRoster> _roster;
     ::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry* _server = nullptr;
     Foundation::Subscription _ticked;
+    std::vector<std::string> _queuedStations;  // ReconcileFacilities' list of queued stations, reused
 };
 
 }  // namespace Quorvane::Pellowick::Features::Customers::Server

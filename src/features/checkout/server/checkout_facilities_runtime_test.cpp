@@ -52,14 +52,14 @@ public:
         Requests.push_back(request);
         return Planned("pay " + std::string(customerId) + " by " + std::string(employeeId));
     }
-    std::vector<std::string> QueuedStationIds() const override {
-        std::vector<std::string> ids;
+    std::size_t QueuedStationIds(std::vector<std::string>& ids) const override {
+        ids.clear();
         for (const auto& [station, length] : Queues) {
             if (length > 0) {
                 ids.push_back(station);
             }
         }
-        return ids;
+        return ids.size();
     }
     bool IsDisplacementPending(std::string_view stationId) const override {
         return PendingDisplacements.contains(std::string(stationId));

@@ -100,9 +100,11 @@ TEST(ClawRoomTest, AGuardedGrabWinsTheCarriedPrizeOnEveryDevice) {
     auto start = Next(machine(), ClawAction::Frame, ClawPhase::Descending, -1);
     start.PersonalOperationSequence = 1;
     start.PersonalRequestId = "claw-start-1";
+    // An answer can come before the commit it accepted (commits leave in batches), so each next frame is built
+    // from the guest's replica only once the replica shows the frame before it.
     ASSERT_EQ(room.Send(guest, start), "");
+    ASSERT_TRUE(room.StepUntil([&] { return machine().Phase == ClawPhase::Descending; }));
     for (const auto& [phase, held] : Server::Testing::GrabFrames(prize)) {
-        ASSERT_TRUE(room.StepUntil([&] { return machine().Phase != phase; }));
         ASSERT_EQ(room.Send(guest, Next(machine(), ClawAction::Frame, phase, held)), "") << static_cast<int>(phase);
         ASSERT_TRUE(room.StepUntil([&] { return machine().Phase == phase; }));
     }

@@ -203,9 +203,20 @@ void CustomerEntityReplica::ApplyContent(const CustomerEntityCommitDto& commit) 
             break;
         case CustomerEntityChangeKind::Entered: {
             const auto& customer = *commit.Customer;
-            if (!_active.emplace(customer.EntityId, _echo ? _echo->CopyOf(customer) : customer.Copy()).second) {
+            const auto place = _active.lower_bound(customer.EntityId);
+            if (place != _active.end() && place->first == customer.EntityId) {
                 Fail("Customer enter commit targets an existing entity.");
             }
+            if (_spareEntries.empty()) {
+                _active.emplace_hint(place, customer.EntityId, _echo ? _echo->CopyOf(customer) : customer.Copy());
+                break;
+            }
+            // A departed customer's entry, assigned in place: its texts and lists keep their capacity.
+            auto entry = std::move(_spareEntries.back());
+            _spareEntries.pop_back();
+            entry.key() = customer.EntityId;
+            entry.mapped() = customer;
+            _active.insert(place, std::move(entry));
             break;
         }
         case CustomerEntityChangeKind::Departed: {
@@ -217,7 +228,9 @@ void CustomerEntityReplica::ApplyContent(const CustomerEntityCommitDto& commit) 
                 Fail("Departure must match its committed final customer exactly once.");
             }
             _quality = CustomerSummaryRules::WithDeparture(_quality, found->second);
-            if (_echo) {
+            if (_spareEntries.size() < SpareEntryCapacity) {
+                _spareEntries.push_back(_active.extract(found));
+            } else if (_echo) {
                 _echo->Recycle(std::move(_active.extract(found).mapped()));
             } else {
                 _active.erase(found);

@@ -6,6 +6,7 @@
 // change. Runtime thread only; subscribers run synchronously and must not
 // apply commits themselves.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -94,6 +95,10 @@ private:
     std::shared_ptr<UndoRecord> TakeUndoRecord();
 
     ActiveMap _active;
+    // Entries of departed customers (up to SpareEntryCapacity), whose key and state storage the next entering
+    // customers are written into.
+    static constexpr std::size_t SpareEntryCapacity = 16;
+    std::vector<ActiveMap::node_type> _spareEntries;
     // Reused across commits; a record is held by the undo actions that restore it.
     std::vector<std::shared_ptr<UndoRecord>> _undoRecords;
     std::shared_ptr<Shared::CustomerCommitEcho> _echo;

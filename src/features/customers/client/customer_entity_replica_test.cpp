@@ -131,6 +131,34 @@ TEST_F(CustomerEntityReplicaTest, AppliesEnterUpdateDepartAndUndoesExactly) {
     EXPECT_EQ(snapshots, 2);
 }
 
+// A customer entering after others departed is stored exactly as committed: nothing of a departed customer's
+// state shows through, and its undo takes it out again.
+TEST_F(CustomerEntityReplicaTest, AnEnteringCustomerIsStoredExactlyAfterDepartures) {
+    std::uint32_t revision = 0;
+    for (std::int32_t plan = 1; plan <= 3; ++plan) {
+        auto busy = Customer("customer-departing-with-a-long-id-" + std::to_string(plan), plan);
+        Apply(++revision, Kind::Entered, busy);
+        busy.Phase = CustomerActivityPhase::GoingToShelf;
+        busy.ProductId = "product.a-product-id-longer-than-a-short-text";
+        busy.ShelfEntityId = "shelf.a-shelf-id-longer-than-a-short-text";
+        Apply(++revision, Kind::Updated, busy);
+        busy.Phase = CustomerActivityPhase::Leaving;
+        busy.Outcome = CustomerShoppingOutcome::ProductUnavailable;
+        CustomerQualityRules::Finalize(busy, 80, 50, false);
+        Apply(++revision, Kind::Updated, busy);
+        Apply(++revision, Kind::Departed, busy);
+    }
+    const auto before = replica->Capture();
+    const auto entering = Customer("customer-c", 9);
+    Apply(++revision, Kind::Entered, entering);
+    const auto after = replica->Capture();
+    ASSERT_EQ(after.ActiveCustomers.size(), 1u);
+    EXPECT_EQ(after.ActiveCustomers[0], entering);
+    EXPECT_EQ(Refusal(revision + 1, Kind::Entered, entering), "Customer enter commit targets an existing entity.");
+    undos.back()();
+    EXPECT_EQ(replica->Capture(), before);
+}
+
 TEST_F(CustomerEntityReplicaTest, RefusesCommitsThatConflictWithTheReplica) {
     Apply(1, Kind::Entered, Customer("customer-a", 0));
     auto unknown = Customer("customer-z", 3);

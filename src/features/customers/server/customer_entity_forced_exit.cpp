@@ -73,14 +73,17 @@ public:
         }
         return _owner.CompleteCheckout(*behavior, request, employeeId, true);
     }
-    std::vector<std::string> QueuedStationIds() const override {
-        std::vector<std::string> ids;
+    std::size_t QueuedStationIds(std::vector<std::string>& ids) const override {
+        std::size_t count = 0;
         for (const auto& [station, queue] : _owner._checkoutQueues) {  // ordinal order
             if (!queue.empty()) {
-                ids.push_back(station);
+                if (count == ids.size()) {
+                    ids.emplace_back();
+                }
+                ids[count++] = station;
             }
         }
-        return ids;
+        return count;
     }
     bool IsDisplacementPending(std::string_view stationId) const override {
         return _owner._pendingDisplacements.contains(stationId) && QueueLength(stationId) != 0;

@@ -149,20 +149,22 @@ bool CustomerEntityAuthorityRuntime::AssignCheckoutQueue(BehaviorState& behavior
 
 bool CustomerEntityAuthorityRuntime::TryReselectServedCheckout(BehaviorState& behavior) {
     auto& state = behavior.State;
-    const std::string current = state.CheckoutStationId;
     const CustomerWorldPoint origin = CaptureQueueOrigin(behavior);
     std::string station;
     CustomerWorldPoint point;
-    if (!TrySelectCheckout(behavior, _checkoutQueues, current, station, point, origin) || !IsStationServed(station)) {
+    // The current station is read in place (most calls keep it), and named by `station` once it is left.
+    if (!TrySelectCheckout(behavior, _checkoutQueues, state.CheckoutStationId, station, point, origin) ||
+        !IsStationServed(station)) {
         return false;
     }
-    if (auto* queue = QueueOf(current)) {
+    if (auto* queue = QueueOf(state.CheckoutStationId)) {
         std::erase(*queue, state.EntityId);
     }
     auto& queue = _checkoutQueues[station];
     Detail::TakeItemsOffCounter(state);
     state.PaymentOpen = false;
-    state.CheckoutStationId = station;
+    std::swap(state.CheckoutStationId, station);
+    const std::string& current = station;
     state.QueueIndex = static_cast<std::int32_t>(queue.size());
     queue.push_back(state.EntityId);
     state.CheckoutStage = CustomerCheckoutStage::Queued;

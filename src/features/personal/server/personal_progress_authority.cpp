@@ -96,9 +96,9 @@ void PersonalProgressAuthority::Register(Authority::Entry::AuthorityServerEntry&
         return;
     }
     auto previous = commands.PlanAugmenter();
-    commands.SetPlanAugmenter([this, previous = std::move(previous)](const AuthorityCommandPlan& plan) {
+    commands.SetPlanAugmenter([this, previous = std::move(previous)](AuthorityCommandPlan plan) {
         // Each branch on its own: one conditional expression would copy `plan`.
-        return previous ? Augment(previous(plan)) : Augment(plan);
+        return previous ? Augment(previous(std::move(plan))) : Augment(plan);
     });
 }
 

@@ -109,11 +109,11 @@ void BusinessGrowthAuthority::InstallPlanAugmenter(std::shared_ptr<IBusinessFact
     auto& commands = _server.Commands();
     auto previous = commands.PlanAugmenter();
     commands.SetPlanAugmenter([this, previous = std::move(previous),
-                               observer = std::move(observer)](const AuthorityCommandPlan& plan) {
+                               observer = std::move(observer)](AuthorityCommandPlan plan) {
         if (!previous) {
             return Augment(plan, observer.get());
         }
-        const auto enriched = previous(plan);
+        const auto enriched = previous(std::move(plan));
         return enriched.Accepted() ? Augment(enriched, observer.get()) : enriched;
     });
 }

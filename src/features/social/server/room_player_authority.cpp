@@ -216,7 +216,7 @@ AuthorityCommandPlan RoomPlayerAuthority::Publish(IdSet sellers, IdSet kicked, s
         _kicked = kicked;
         std::erase_if(_sellerJoins, [this](const auto& entry) { return !_sellers.contains(entry.first); });
         if (!granted.empty()) {
-            _sellerJoins[granted] = _joinOf ? _joinOf(granted) : std::string();
+            _sellerJoins[granted] = _joinOf ? std::string(_joinOf(granted)) : std::string();
         }
         // A new record (a grant, or a seller now kicked) goes last; records no longer listed leave the order.
         for (const auto& id : {kick, granted}) {

@@ -38,7 +38,8 @@ public:
     using HostSource = std::function<std::string()>;
     using MembershipTest = std::function<bool(std::string_view playerId)>;
     using VerificationTest = std::function<bool()>;
-    using JoinSource = std::function<std::string(std::string_view playerId)>;
+    // A view of the player's join id that stays valid until the room's membership next changes.
+    using JoinSource = std::function<std::string_view(std::string_view playerId)>;
 
     static constexpr std::string_view DepartureCausePrefix = "room-players-departed-";
 

@@ -169,7 +169,7 @@ TEST(RoomPlayerAuthorityJoins, ASellersRightStaysWithTheJoinItWasGrantedIn) {
                                   [&](std::string_view id) { return joins.contains(id); }, [] { return false; },
                                   [&](std::string_view id) {
                                       const auto found = joins.find(id);
-                                      return found == joins.end() ? std::string() : found->second;
+                                      return found == joins.end() ? std::string_view() : found->second;
                                   }};
     AuthorityCommandContext context;
     context.Key.TrustedSenderPlayerId = "host";

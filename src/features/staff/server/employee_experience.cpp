@@ -195,7 +195,7 @@ void EmployeeAuthorityRuntime::InstallPlanAugmenter(Commands::AuthorityCommandPr
     processor.SetPlanAugmenter([this, previous = std::move(previous)](const AuthorityCommandPlan& plan) {
         auto augmented = AugmentPlan(plan);
         if (previous) {
-            return previous(augmented);
+            return previous(std::move(augmented));
         }
         return augmented;  // moved; a conditional expression would copy it
     });

@@ -8,7 +8,7 @@
 namespace Quorvane::Pellowick::Session::StoreDay {
 
 IStoreDayFeatureWiring::Plan AugmentThroughChain(
-    const IStoreDayFeatureWiring::Plan& plan, std::span<IStoreDayFeatureWiring* const> augmenters,
+    IStoreDayFeatureWiring::Plan plan, std::span<IStoreDayFeatureWiring* const> augmenters,
     const std::function<void(IStoreDayFeatureWiring&, const std::exception&)>& projectionFailed) {
     using Plan = IStoreDayFeatureWiring::Plan;
     PlanEventDigest events(plan);
@@ -33,7 +33,7 @@ IStoreDayFeatureWiring::Plan AugmentThroughChain(
             current = &*changed;
         }
     }
-    return changed ? std::move(*changed) : plan;
+    return changed ? std::move(*changed) : std::move(plan);
 }
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

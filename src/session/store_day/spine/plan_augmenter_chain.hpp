@@ -2,7 +2,8 @@
 
 // The augmenter chain of one accepted plan (host): every wiring of the augmenter order in turn, each given the plan
 // as the ones before it left it and the one PlanEventDigest of the pass, so each payload is decoded at most once
-// for the whole chain. An augmenter that answers nothing leaves the plan as it came, uncopied.
+// for the whole chain. An augmenter that answers nothing leaves the plan as it came, uncopied: the plan is handed
+// in, and comes back out as it went in when no augmenter changed it.
 
 #include <exception>
 #include <functional>
@@ -16,7 +17,7 @@ namespace Quorvane::Pellowick::Session::StoreDay {
 // projection found it and goes to `projectionFailed`, which re-seeds and reports; any other augmenter's error
 // propagates.
 IStoreDayFeatureWiring::Plan AugmentThroughChain(
-    const IStoreDayFeatureWiring::Plan& plan, std::span<IStoreDayFeatureWiring* const> augmenters,
+    IStoreDayFeatureWiring::Plan plan, std::span<IStoreDayFeatureWiring* const> augmenters,
     const std::function<void(IStoreDayFeatureWiring&, const std::exception&)>& projectionFailed);
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

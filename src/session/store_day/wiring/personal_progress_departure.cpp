@@ -19,6 +19,11 @@ PersonalProgressWiring::DepartureSafety PersonalProgressWiring::PreservePersonal
     if (!_store) {
         return DepartureSafety::Settled;
     }
+    // The account's progress never entered this room (the store was not shown, no session was opened in its
+    // file): the file is as the account left it.
+    if (_account && !_loaded && !_loadFailed && !_sessionId) {
+        return DepartureSafety::Settled;
+    }
     _departurePending = true;
     _sessionClosed = true;
     if (_loadFailed || !_loaded) {

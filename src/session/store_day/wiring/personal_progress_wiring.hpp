@@ -148,8 +148,8 @@ public:
     // A live advert round of the host that survives a short outage of its client or replica: the record the round
     // captured still names this session, store, player, authority, room and epoch (PromotionPosterWiring).
     bool CanContinueLiveHostCoupon() const;
-    // Ends the personal session for leaving the room: Settled without a file or after EndSession, Unsafe when the
-    // profile never loaded.
+    // Ends the personal session for leaving the room: Settled without a file, for an account's progress that never
+    // entered the room (no session opened) or after EndSession; Unsafe when the profile never loaded.
     DepartureSafety PreservePersonalDeparture();
     // Settling the personal session before leaving, polled by the leave sequence (every 25 ms): Begin starts it
     // (InvalidOperationError "个人离房结算正在进行" while one runs) and leaves the claw machine the player is at;

@@ -102,9 +102,10 @@ void SocialWiring::ConfigureAuthority() {
             return server->Peers().TryGet(playerId, peer) && peer != nullptr;
         },
         _options.IdentitiesVerified,
-        [server](std::string_view playerId) {
+        [server](std::string_view playerId) -> std::string_view {
             const Pellowick::Server::Replication::AuthorityPeer* peer = nullptr;
-            return server->Peers().TryGet(playerId, peer) && peer != nullptr ? peer->HandshakeId : std::string();
+            return server->Peers().TryGet(playerId, peer) && peer != nullptr ? std::string_view(peer->HandshakeId)
+                                                                              : std::string_view();
         });
     _playersAuthority->Register(server);
 

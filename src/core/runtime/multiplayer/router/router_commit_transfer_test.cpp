@@ -543,5 +543,32 @@ TEST_F(CommitTransferTest, TheHostsReplicaTakesEveryCommitOfATickInTheFramesItsL
     }
 }
 
+// The host's own client reads its commits through the in-process loopback: written plain where the plain text fits
+// one message, compressed where only the compressed one does. Every device applies both.
+TEST(HostLoopbackCommits, ArriveWhetherTheyFitPlainOrOnlyCompressed) {
+    RouterRoom room;
+    auto& host = room.AddHost();
+    room.AddGuest("guest1");
+    room.Start();
+    room.StartGameplay();
+    room.Join("guest1");
+    ASSERT_TRUE(room.StepUntil([&] { return room.AllReady(); }, 30.0)) << host.Router().LastProtocolError();
+    const auto converged = [&](std::int64_t value) {
+        const auto& members = room.Members();
+        return host.Authority.Value == value &&
+               std::all_of(members.begin(), members.end(), [&](const auto& m) { return m->Replica.Value == value; });
+    };
+    std::int64_t value = 0;
+    // 1,500 hexadecimal digits fit plain; 5,000 fit one message only compressed.
+    for (const std::size_t characters : {std::size_t{1500}, std::size_t{5000}}) {
+        host.Authority.EventPadding = MakeSnapshotPadding(characters, SnapshotPadding::Compressible);
+        ASSERT_TRUE(room.Submit("guest1", 1));
+        ++value;
+        ASSERT_TRUE(room.StepUntil(
+            [&] { return converged(value) && host.Router().PendingCommitTransferCount() == 0; }, 20.0))
+            << characters << ": " << host.Router().LastProtocolError();
+    }
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::Runtime::Testing

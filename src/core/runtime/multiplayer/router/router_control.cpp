@@ -24,6 +24,18 @@ namespace {
 
 constexpr const char* PlayerRemovedMessage = "room.player_removed";
 
+// A client's receipt for a snapshot message travels with the transfer it answers, at Snapshot priority: past its
+// share of the room's send rate the transport sends it on the authority's own budget, as the host sends the chunks
+// on the guest's. Without that, a window of chunk receipts waits a token each behind the client's 30 sends a second
+// and the host holds the next window and the End until the last of them arrives. The receipts stay bounded by what
+// the authority sends (one per message taken, its window at most 8 chunks). Every other receipt, and every receipt
+// the authority gives, is Critical.
+TransportPriority ClientReceiptPriority(WireMessageKind kind) {
+    const bool snapshotMessage = kind == WireMessageKind::SnapshotBegin || kind == WireMessageKind::SnapshotChunk ||
+                                 kind == WireMessageKind::SnapshotEnd;
+    return snapshotMessage ? TransportPriority::Snapshot : TransportPriority::Critical;
+}
+
 std::string RejectCodeName(RejectCode code) {
     switch (code) {
         case RejectCode::Unknown:
@@ -257,7 +269,7 @@ void MultiplayerSessionRouter::AcceptControl(ReceivedControls* history, const st
     }
     const auto message = Outgoing(WireMessageKind::ControlReceipt, receipt);
     if (clientSide) {
-        SendClient(message, TransportPriority::Critical);
+        SendClient(message, ClientReceiptPriority(envelope.Kind));
     } else {
         SendServer(sender, message, TransportPriority::Critical);
     }
@@ -274,7 +286,7 @@ bool MultiplayerSessionRouter::TryReplayControlReceipt(const ReceivedControls* h
         if (stored->second.Kind == envelope.Kind) {
             const auto message = Outgoing(WireMessageKind::ControlReceipt, stored->second);
             if (clientSide) {
-                SendClient(message, TransportPriority::Critical);
+                SendClient(message, ClientReceiptPriority(envelope.Kind));
             } else {
                 SendServer(sender, message, TransportPriority::Critical);
             }

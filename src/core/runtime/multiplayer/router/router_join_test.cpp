@@ -214,6 +214,54 @@ TEST(RoomJoinBesideTraffic, AJoiningGuestsChunksAndCatchUpAreNotHeldBehindTheRoo
     ExpectReplicaOfHost(room, "late");
 }
 
+// The guest's receipts for a window of chunks leave together, past its own 30 sends a second, so the host's End
+// follows the chunks within a round trip instead of waiting a send token per receipt; the guest's other messages
+// keep its shared rate.
+TEST(RoomJoinReceipts, AWindowOfChunkReceiptsLeavesTheGuestAtOnceAndTheEndFollowsTheChunks) {
+    RouterRoom room;
+    auto& host = room.AddHost(Networking::Loopback::DevelopmentNetworkConditions::Direct(),
+                              MakeSnapshotPadding(5000, SnapshotPadding::PoorlyCompressible));
+    auto& guest = room.AddGuest("guest1");
+    room.Start();
+    room.StartGameplay();
+    ASSERT_TRUE(room.StepUntil([&] { return room.HostReady(); }, 10.0));
+    room.Join("guest1");
+    std::int32_t frame = 0;
+    std::optional<std::int32_t> firstChunkFrame;
+    std::optional<std::int32_t> endFrame;
+    ASSERT_TRUE(room.StepUntil(
+        [&] {
+            ++frame;
+            if (!firstChunkFrame && host.Tap->DistinctSent(WireMessageKind::SnapshotChunk, "guest1") > 0) {
+                firstChunkFrame = frame;
+            }
+            if (!endFrame && host.Tap->DistinctSent(WireMessageKind::SnapshotEnd, "guest1") > 0) {
+                endFrame = frame;
+            }
+            return guest.IsReady();
+        },
+        10.0));
+    const auto chunks = host.Tap->DistinctSent(WireMessageKind::SnapshotChunk, "guest1");
+    ASSERT_GE(chunks, 5u);
+    ASSERT_LE(chunks, static_cast<std::size_t>(MultiplayerSessionRouter::MaxSnapshotChunksInFlight));
+    ASSERT_TRUE(firstChunkFrame && endFrame);
+    EXPECT_LE(*endFrame - *firstChunkFrame, 3) << chunks << " chunks";
+    // Only the snapshot's receipts took the transfer's priority.
+    const auto diagnostics = guest.Endpoint->CaptureDiagnostics();
+    const auto snapshotSends =
+        diagnostics.AttemptsByPriority[static_cast<std::size_t>(Networking::Transport::TransportPriority::Snapshot)];
+    std::int64_t snapshotReceipts = 0;
+    for (const auto& receipt :
+         guest.Tap->SentPayloads<Networking::Protocol::ControlReceiptMessage>(WireMessageKind::ControlReceipt)) {
+        const auto kind = receipt.Kind;
+        snapshotReceipts += kind == WireMessageKind::SnapshotBegin || kind == WireMessageKind::SnapshotChunk ||
+                            kind == WireMessageKind::SnapshotEnd;
+    }
+    EXPECT_EQ(snapshotSends, snapshotReceipts);
+    EXPECT_GE(snapshotReceipts, static_cast<std::int64_t>(chunks) + 2);
+    ExpectReplicaOfHost(room, "guest1");
+}
+
 TEST(RoomResync, AGuestThatAsksForAResyncGetsAFreshSnapshotNoSoonerThanTheRestartSpacing) {
     RouterRoom room;
     auto& host = room.AddHost();

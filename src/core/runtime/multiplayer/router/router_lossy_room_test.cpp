@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "core/runtime/testing/router_room_for_tests.hpp"
@@ -12,6 +13,7 @@ namespace {
 
 using Networking::Loopback::DevelopmentNetworkConditions;
 using Networking::Protocol::WireMessageKind;
+using ::Quorvane::Pellowick::Server::Replication::AuthorityPeer;
 
 class LossyRoomTest : public ::testing::TestWithParam<std::int32_t> {};
 
@@ -31,6 +33,25 @@ TEST_P(LossyRoomTest, EveryGuestReachesReadyAndAppliesEachCommitOnce) {
         room.Join(guest);
     }
 
+    // A control message that goes unanswered on all of its attempts ends that join on the host (about one join in
+    // a few hundred at this loss, whatever the seed): the guest then joins again, as a player's device does once it
+    // hears nothing more. A join counts as ended once the host has had the guest as a peer and has it no longer.
+    std::map<std::string, bool> seenOnHost;
+    std::map<std::string, std::size_t> joins;
+    const auto rejoinEndedJoins = [&] {
+        for (const auto& guest : guests) {
+            const AuthorityPeer* peer = nullptr;
+            const bool onHost = host.Composition->Server()->Peers().TryGet(guest, peer);
+            if (onHost) {
+                seenOnHost[guest] = true;
+            } else if (seenOnHost[guest] && !room.Member(guest).IsReady()) {
+                seenOnHost[guest] = false;
+                ++joins[guest];
+                room.Join(guest);
+            }
+        }
+    };
+
     constexpr std::int64_t Commits = 60;
     std::int64_t submitted = 0;
     const auto converged = [&] {
@@ -46,6 +67,7 @@ TEST_P(LossyRoomTest, EveryGuestReachesReadyAndAppliesEachCommitOnce) {
             if (submitted < Commits && room.Submit("host", 1)) {
                 ++submitted;
             }
+            rejoinEndedJoins();
             return converged();
         },
         120.0);
@@ -58,7 +80,8 @@ TEST_P(LossyRoomTest, EveryGuestReachesReadyAndAppliesEachCommitOnce) {
         EXPECT_EQ(guest.Replica.EventsSinceSnapshot,
                   revision - guest.Composition->ReplicaRegistry()->SnapshotRevision())
             << name;
-        EXPECT_EQ(host.Tap->DistinctSent(WireMessageKind::Welcome, name), 1u) << name;
+        EXPECT_EQ(host.Tap->DistinctSent(WireMessageKind::Welcome, name), 1u + joins[name]) << name;
+        EXPECT_LE(joins[name], 1u) << name;
     }
     // Lost packets were resent: the network really dropped some.
     EXPECT_GT(host.Endpoint->Statistics().DroppedDeliveries, 0);

@@ -161,7 +161,17 @@ bool MultiplayerSessionRouter::TryCreatePacket(const std::shared_ptr<IWireTransp
     if (!transport) {
         return false;
     }
-    std::string text = _codec->Encode(envelope);
+    // What goes to the host's own client stays in this process: its commits are written plain when the plain text
+    // fits (compressing them took about a third of the host's tick), else as any peer's.
+    std::string text;
+    if (transport == _serverLoopbackTransport) {
+        text = _codec->EncodeUncompressed(envelope);
+        if (!_codec->FitsUtf8Budget(text, transport->Limits().SafeMaxWireUtf8Bytes())) {
+            text = _codec->Encode(envelope);
+        }
+    } else {
+        text = _codec->Encode(envelope);
+    }
     if (!_codec->FitsUtf8Budget(text, transport->Limits().SafeMaxWireUtf8Bytes())) {
         _lastProtocolError = "Encoded " + Protocol::ToString(envelope.Kind) + " exceeds the safe UTF-8 wire budget.";
         return false;

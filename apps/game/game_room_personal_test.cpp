@@ -1,0 +1,116 @@
+// The room's personal session over the signed-in account's personal progress (a guest of an in-process bench,
+// composed as the lobby's rooms compose it): the account's file made by the composition is the one the room's
+// session opens, imports and writes, a session that imported already keeps its file when another is bound, and a
+// room left before its store is shown leaves the account's file as it was.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/crypto/random.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "features/personal/storage/personal_progress_store.hpp"
+#include "features/personal/sync/personal_progress_service.hpp"
+#include "game_room_composition_for_tests.hpp"
+#include "session/store_day/wiring/personal_progress_wiring.hpp"
+#include "session/store_room/store_room_for_tests.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+namespace {
+
+using Features::Personal::Sync::PersonalProgressService;
+
+class GameRoomPersonalTest : public Engine::Testing::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        _engine.Scenes().Register(GameRoomComposition::GameplaySceneId, [](Engine::Scene) {});
+        room = std::make_unique<Session::StoreRoom::Testing::Room>(directory / "host");
+    }
+
+    void TearDown() override {
+        room->Bench.ShutdownAll();
+        guest = {};
+        room.reset();
+        std::filesystem::remove_all(directory);
+        EngineTest::TearDown();
+    }
+
+    bool Until(const std::function<bool()>& condition) {
+        return room->StepUntil([&] {
+            _engine.Step(Session::StoreRoom::Testing::FrameSeconds);
+            return condition();
+        });
+    }
+
+    // The account's personal progress as the controller makes it: the composition's file in `folder`, prepared.
+    std::shared_ptr<PersonalProgressService> Account(const std::filesystem::path& folder) {
+        auto file = guest.Composition->CreatePersonalStore(folder, "open-guest", Session::StoreRoom::Testing::Guest);
+        if (!file) return nullptr;
+        auto service = std::make_shared<PersonalProgressService>(std::move(file), nullptr);
+        auto prepared = service->PrepareAsync();
+        return Until([&] { return prepared.IsCompleted(); }) && service->Ready() ? service : nullptr;
+    }
+
+    std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("game-room-personal-" + Crypto::NewRandomHexId128());
+    std::unique_ptr<Session::StoreRoom::Testing::Room> room;
+    RoomTesting::RoomGuest guest;
+};
+
+TEST_F(GameRoomPersonalTest, TheRoomsPersonalSessionWritesThroughTheAccountsPersonalProgress) {
+    ASSERT_NO_FATAL_FAILURE(RoomTesting::ComposeRoomGuest(_engine, *room, guest));
+    auto* composition = guest.Composition.get();
+    ASSERT_TRUE(composition->TakesPersonalProgress());
+    const auto account = Account(directory / "account" / "PersonalProgress");
+    ASSERT_NE(account, nullptr);
+    composition->BindPersonalStore(account);
+    auto& personal = composition->Device()->Store()->PersonalProgress();
+    EXPECT_EQ(personal.PersonalStore(), &account->Store());
+    EXPECT_TRUE(composition->Device()->PersonalDirectory().empty()) << "no file of the room's own";
+
+    // The controller hands the progress to the room as its store is shown.
+    auto loading = composition->LoadGameplaySceneAsync(GameRoomComposition::GameplaySceneId, *guest.Handle);
+    ASSERT_TRUE(Until([&] { return loading.IsCompleted(); }));
+    account->SetInRoom(true);
+    ASSERT_TRUE(Until([&] { return personal.Imported() && personal.SavedRevision().has_value(); }));
+
+    // One file, one record: the account's file holds the room's open session and the saved profile.
+    ASSERT_TRUE(std::filesystem::exists(account->Store().PrimaryPath()));
+    const auto saved = account->Store().Load();
+    EXPECT_EQ(saved.SessionId, personal.SessionId());
+    const auto copy = composition->RoomPersonalCopy(Session::StoreRoom::Testing::Guest);
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_TRUE(copy->Imported);
+
+    // The live session keeps the file it imported; the composition keeps the new one for the next room.
+    const auto other = Account(directory / "other" / "PersonalProgress");
+    ASSERT_NE(other, nullptr);
+    composition->BindPersonalStore(other);
+    EXPECT_EQ(personal.PersonalStore(), &account->Store());
+    EXPECT_THROW(composition->BindPersonalStore(nullptr), Foundation::ArgumentNullError);
+    account->SetInRoom(false);
+}
+
+TEST_F(GameRoomPersonalTest, ARoomLeftBeforeItsStoreIsShownLeavesTheAccountsProgressAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(RoomTesting::ComposeRoomGuest(_engine, *room, guest));
+    auto* composition = guest.Composition.get();
+    const auto account = Account(directory / "account" / "PersonalProgress");
+    ASSERT_NE(account, nullptr);
+    composition->BindPersonalStore(account);
+    for (int frame = 0; frame < 30; ++frame) Until([] { return true; });
+
+    // A browsing room, or one left at its gate: nothing was opened in the account's file, so leaving is safe.
+    auto left = composition->PrepareToLeaveAsync({});
+    ASSERT_TRUE(Until([&] { return left.IsCompleted(); }));
+    ASSERT_TRUE(left.IsCompletedSuccessfully());
+    EXPECT_TRUE(left.Result());
+    EXPECT_EQ(composition->Departure()->Result().State, SessionDepartureState::Completed);
+    EXPECT_FALSE(composition->Device()->Store()->PersonalProgress().SessionId().has_value());
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Apps::Game

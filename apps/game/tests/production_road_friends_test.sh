@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The multiplayer road through the 好友房间 tab (run under xvfb-run) over one platform stand-in whose accounts make
+# host and guest friends; a third account, "stranger", is a friend of the guest only. The host's game starts the
+# stand-in and creates its room for friends (好友). The stranger opens the 好友房间 tab and must not see that room;
+# then the guest opens the tab, sees it listed and joins it from the list (the code is not typed), gets ready, the
+# host starts; both reach the store, play a short while and leave with completed departures.
+# Usage: production_road_friends_test.sh GAME
+set -uo pipefail
+game="$1"
+logs=(host stranger guest)
+FAIL_OUT_LINES=20
+FAIL_ERR_LINES=8
+# shellcheck source=window_processes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/window_processes.sh"
+export XDG_DATA_HOME="$work/data"
+unset PELLOWICK_STANDIN_PORT PELLOWICK_STANDIN_ACCOUNT PELLOWICK_STANDIN_TOKEN
+# The host writes its room code here; the guest and the stranger read the room's id from it to know which listed
+# room is the host's, never to join by it.
+export PELLOWICK_ROOM_PILOT_CODE="$work/room-code" PELLOWICK_ROOM_PILOT_PLAY=8 PELLOWICK_ROOM_PILOT_FRIENDS=1
+
+# The host's own account first (its game takes that one's token). Each has granted the friends scope
+# (user_friends): without it the 好友房间 tab asks the player to authorise instead of listing.
+mkdir -p "$XDG_DATA_HOME/pellowick/platform-standin/host"
+accounts="$XDG_DATA_HOME/pellowick/platform-standin/host/accounts.json"
+cat > "$accounts" <<'EOF'
+{"accounts": [
+  {"id": "host", "token": "host-token", "name": "host", "friends": ["guest"], "scopes": ["public_profile", "user_friends"]},
+  {"id": "guest", "token": "guest-token", "name": "guest", "friends": ["host", "stranger"],
+   "scopes": ["public_profile", "user_friends"]},
+  {"id": "stranger", "token": "stranger-token", "name": "stranger", "friends": ["guest"],
+   "scopes": ["public_profile", "user_friends"]}
+]}
+EOF
+chmod 600 "$accounts"
+
+PELLOWICK_ROOM_PILOT=host "$game" --pwk-profile=host > "$work/host.out" 2> "$work/host.err" &
+pids[host]=$!
+wait_for "$work/host.out" 'the platform stand-in listens on 127\.0\.0\.1:[0-9]+' 120 || fail "the host started no stand-in"
+port="$(sed -n 's/.*the platform stand-in listens on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/host.out" | head -n 1)"
+wait_for "$work/host.out" '^pellowick-game: room pilot: in room ' 120 || fail "the host did not open a room"
+grep -q '^pellowick-game: room pilot: chose 好友$' "$work/host.out" || fail "the host's room is not for friends"
+room="$(sed -n 's/^pellowick-game: room pilot: in room \([^ ]*\) .*/\1/p' "$work/host.out" | head -n 1)"
+
+# signed_in NAME: the game NAME on the host's stand-in under the account NAME.
+signed_in() {
+  PELLOWICK_ROOM_PILOT="$2" PELLOWICK_STANDIN_PORT="$port" PELLOWICK_STANDIN_ACCOUNT="$1" \
+    PELLOWICK_STANDIN_TOKEN="$1-token" "$game" --pwk-profile="$1" > "$work/$1.out" 2> "$work/$1.err" &
+  pids[$1]=$!
+}
+
+# Not the host's friend: the tab settles after a refresh of its own without the room.
+signed_in stranger onlooker
+verdict='^pellowick-game: room pilot: the 好友房间 tab shows the host'"'"'s room [^ ]+: '
+wait_for "$work/stranger.out" "$verdict" 120 || fail "the stranger's 好友房间 tab did not settle"
+grep -q "^pellowick-game: room pilot: the 好友房间 tab shows the host's room $room: no\$" "$work/stranger.out" ||
+  fail "the stranger's 好友房间 tab shows the host's room"
+echo "the stranger's tab: $(grep 'the 好友房间 tab lists: ' "$work/stranger.out" | tail -n 1 | sed 's/.*room pilot: //')"
+kill -TERM "${pids[stranger]}"
+ends_within stranger 60
+
+# The host's friend: the room is listed and joined from its row.
+signed_in guest guest
+wait_for "$work/guest.out" '^pellowick-game: room pilot: pressed the listed room ' 120 ||
+  fail "the guest did not join from the 好友房间 tab"
+grep -q "^pellowick-game: room pilot: the 好友房间 tab lists: .*$room " "$work/guest.out" ||
+  fail "the guest's 好友房间 tab did not list room $room"
+echo "the guest's tab: $(grep 'the 好友房间 tab lists: ' "$work/guest.out" | tail -n 1 | sed 's/.*room pilot: //')"
+grep -q '^pellowick-game: room pilot: pasted the room code' "$work/guest.out" && fail "the guest typed the room code"
+wait_for "$work/guest.out" '^pellowick-game: room pilot: pressed ready$' 120 || fail "the guest did not enter the room"
+for name in host guest; do
+  wait_for "$work/$name.out" '^pellowick-game: room pilot: the store is on screen$' 120 || fail "the $name did not reach the store"
+done
+for name in guest host; do
+  room_left "$name" 120
+done
+for name in guest host; do
+  kill -TERM "${pids[$name]}"
+  ends_within "$name" 60
+done
+echo "PASS: the guest joined the host's friends room $room from the 好友房间 tab, the stranger did not see it, both left"

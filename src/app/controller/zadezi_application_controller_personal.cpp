@@ -1,0 +1,103 @@
+// The signed-in player's personal account: made once per account and player (the game's own, else the room
+// composition's personal file in the account's folder), bound to the room composition in every runtime
+// generation so the room's store and the controller share one file, and disposed at sign-out.
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "app/controller/zadezi_application_controller.hpp"
+#include "app/controller/zadezi_application_controller_home_coupons.hpp"
+#include "core/foundation/errors.hpp"
+#include "features/personal/storage/personal_progress_store.hpp"
+#include "features/personal/sync/personal_progress_service.hpp"
+#include "presentation/ui/type_names.hpp"
+
+namespace Quorvane::Pellowick::App::Controller {
+
+using Foundation::Threading::CompletedTask;
+
+namespace {
+
+constexpr const char* PersonalProgressFolder = "PersonalProgress";
+
+}  // namespace
+
+std::shared_ptr<IZadEziPersonalAccount> ZadEziApplicationController::CreateParticipantAccount(
+    const App::Runtime::ZadEziLobbySnapshot& snapshot) {
+    const auto composition = _options.RoomComposition;
+    const auto& root = _options.Stores.PersistentDataDirectory;
+    if (!composition || !composition->TakesPersonalProgress() || root.empty()) return nullptr;
+    const std::string owner = snapshot.Account()->OpenId();
+    // Beside the account's wardrobe: the account folder of the open id, then "PersonalProgress".
+    const auto directory =
+        _online->Saves().PersonalWardrobeDirectory(root, owner).parent_path() / PersonalProgressFolder;
+    auto store = composition->CreatePersonalStore(directory, owner, snapshot.LocalPlayerId());
+    if (!store) return nullptr;
+    std::shared_ptr<Persistence::Cloud::IAccountCloudStore> cloud;
+    if (Platform()->Capabilities().SupportsCloudSave && _online->CreatePersonalCloud()) {
+        cloud = _online->CreatePersonalCloud()(owner, directory);
+    }
+    auto service = std::make_shared<Features::Personal::Sync::PersonalProgressService>(std::move(store),
+                                                                                      std::move(cloud));
+    return std::make_shared<ZadEziPersonalProgressAccount>(std::move(service));
+}
+
+void ZadEziApplicationController::BeginPersonalPreparation(const App::Runtime::ZadEziLobbySnapshot& snapshot) {
+    if (_disposed || _closing || !snapshot.Account() || snapshot.LocalPlayerId().empty()) return;
+    const auto& owner = snapshot.Account()->OpenId();
+    const bool same = _personalAccount && _personalOwner == owner && _personalPlayer == snapshot.LocalPlayerId();
+    if (same && _personalGeneration == _runtimeGeneration) return;
+    if (same) {
+        // The account's progress again, in a new runtime generation: bound to its room once more.
+        BindPersonalAccount();
+        return;
+    }
+    if (_personalAccount) DisposePersonalAccount();  // another account's or player's
+    std::shared_ptr<IZadEziPersonalAccount> account;
+    try {
+        account = _operations.CreatePersonalAccount ? _operations.CreatePersonalAccount(snapshot)
+                                                    : CreateParticipantAccount(snapshot);
+    } catch (...) {
+        // The file or its folder could not be opened: no personal account (a store with personal progress then
+        // refuses to open, the sign-in says the preparation failed).
+        const auto failure = std::current_exception();
+        Log("[PersonalSave] Account preparation failed: " + Ui::ErrorTypeName(failure) + "\n" +
+            Foundation::ErrorMessage(failure));
+        return;
+    }
+    if (!account) return;
+    _personalAccount = std::move(account);
+    _personalOwner = owner;
+    _personalPlayer = snapshot.LocalPlayerId();
+    BindPersonalAccount();
+}
+
+void ZadEziApplicationController::BindPersonalAccount() {
+    const auto composition = _options.RoomComposition;
+    if (auto service = _personalAccount->ProgressService(); service && composition) {
+        composition->BindPersonalStore(std::move(service));
+    }
+    _personalGeneration = _runtimeGeneration;
+    _personalPrepare = _personalAccount->Ready() ? CompletedTask() : _personalAccount->PrepareAsync();
+}
+
+void ZadEziApplicationController::DisposePersonalAccount() {
+    if (_homeCoupons) _homeCoupons->DisposeLobbyCoupons();
+    AnswerPersonalChoice(std::nullopt);
+    _personalAnswer.reset();
+    if (auto account = std::exchange(_personalAccount, nullptr)) {
+        // The rooms composed later keep none of it.
+        if (const auto composition = _options.RoomComposition; composition && account->ProgressService()) {
+            DisposeResource([&composition] { composition->ReleasePersonalStore(); });
+        }
+        DisposeResource([&account] { account->Dispose(); });
+    }
+    _personalOwner.clear();
+    _personalPlayer.clear();
+    _personalPrepare = CompletedTask();
+    _personalGeneration = -1;
+}
+
+}  // namespace Quorvane::Pellowick::App::Controller
