@@ -10,42 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "core/crypto/random.hpp"
-#include "engine/core/engine_fixture_for_tests.hpp"
 #include "game_room_composition_for_tests.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {
 
-class GameRoomCloseTest : public Engine::Testing::EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        _engine.Scenes().Register(GameRoomComposition::GameplaySceneId, [](Engine::Scene) {});
-        room = std::make_unique<Session::StoreRoom::Testing::Room>(directory);
-    }
-
-    void TearDown() override {
-        room->Bench.ShutdownAll();
-        guest = {};
-        room.reset();
-        std::filesystem::remove_all(directory);
-        EngineTest::TearDown();
-    }
-
-    bool Until(const std::function<bool()>& condition) {
-        return room->StepUntil([&] {
-            _engine.Step(Session::StoreRoom::Testing::FrameSeconds);
-            return condition();
-        });
-    }
-
-    std::filesystem::path directory =
-        std::filesystem::temp_directory_path() / ("game-room-close-" + Crypto::NewRandomHexId128());
-    std::unique_ptr<Session::StoreRoom::Testing::Room> room;
-    RoomTesting::RoomGuest guest;
-};
+using GameRoomCloseTest = RoomTesting::RoomGuestTest;
 
 TEST_F(GameRoomCloseTest, AWindowCloseInARoomLeavesItInStagesFirstAndAfterTheReleaseQuitsAtOnce) {
     ASSERT_NO_FATAL_FAILURE(RoomTesting::ComposeRoomGuest(_engine, *room, guest));

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "app/runtime/zadezi_runtime_factory.hpp"
+#include "core/crypto/random.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
 #include "game_room_composition.hpp"
 #include "online/runtime/testing/online_room_bench_for_tests.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
@@ -56,5 +59,37 @@ inline void ComposeRoomGuest(Engine::EngineInstance& engine, Session::StoreRoom:
         nullptr, nullptr, room.Bench.Clock());
     ASSERT_NE(guest.Handle, nullptr);
 }
+
+// An engine with the gameplay scene registered beside an in-process room whose host keeps its files in
+// `directory / "host"`; the test composes its guest with ComposeRoomGuest and steps both through Until.
+class RoomGuestTest : public Engine::Testing::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        _engine.Scenes().Register(GameRoomComposition::GameplaySceneId, [](Engine::Scene) {});
+        room = std::make_unique<Session::StoreRoom::Testing::Room>(directory / "host");
+    }
+
+    void TearDown() override {
+        room->Bench.ShutdownAll();
+        guest = {};
+        room.reset();
+        std::filesystem::remove_all(directory);
+        EngineTest::TearDown();
+    }
+
+    // Steps the room and the engine a frame at a time until `condition` holds (false when the room gives up).
+    bool Until(const std::function<bool()>& condition) {
+        return room->StepUntil([&] {
+            _engine.Step(Session::StoreRoom::Testing::FrameSeconds);
+            return condition();
+        });
+    }
+
+    std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("game-room-" + Crypto::NewRandomHexId128());
+    std::unique_ptr<Session::StoreRoom::Testing::Room> room;
+    RoomGuest guest;
+};
 
 }  // namespace Quorvane::Pellowick::Apps::Game::RoomTesting

@@ -10,8 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "core/crypto/random.hpp"
-#include "engine/core/engine_fixture_for_tests.hpp"
 #include "features/personal/storage/personal_progress_store.hpp"
 #include "features/personal/sync/personal_progress_service.hpp"
 #include "game_room_composition_for_tests.hpp"
@@ -23,29 +21,8 @@ namespace {
 
 using Features::Personal::Sync::PersonalProgressService;
 
-class GameRoomPersonalTest : public Engine::Testing::EngineTest {
+class GameRoomPersonalTest : public RoomTesting::RoomGuestTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        _engine.Scenes().Register(GameRoomComposition::GameplaySceneId, [](Engine::Scene) {});
-        room = std::make_unique<Session::StoreRoom::Testing::Room>(directory / "host");
-    }
-
-    void TearDown() override {
-        room->Bench.ShutdownAll();
-        guest = {};
-        room.reset();
-        std::filesystem::remove_all(directory);
-        EngineTest::TearDown();
-    }
-
-    bool Until(const std::function<bool()>& condition) {
-        return room->StepUntil([&] {
-            _engine.Step(Session::StoreRoom::Testing::FrameSeconds);
-            return condition();
-        });
-    }
-
     // The account's personal progress as the controller makes it: the composition's file in `folder`, prepared.
     std::shared_ptr<PersonalProgressService> Account(const std::filesystem::path& folder) {
         auto file = guest.Composition->CreatePersonalStore(folder, "open-guest", Session::StoreRoom::Testing::Guest);
@@ -54,11 +31,6 @@ protected:
         auto prepared = service->PrepareAsync();
         return Until([&] { return prepared.IsCompleted(); }) && service->Ready() ? service : nullptr;
     }
-
-    std::filesystem::path directory =
-        std::filesystem::temp_directory_path() / ("game-room-personal-" + Crypto::NewRandomHexId128());
-    std::unique_ptr<Session::StoreRoom::Testing::Room> room;
-    RoomTesting::RoomGuest guest;
 };
 
 TEST_F(GameRoomPersonalTest, TheRoomsPersonalSessionWritesThroughTheAccountsPersonalProgress) {
