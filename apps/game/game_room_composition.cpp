@@ -142,11 +142,8 @@ void GameRoomComposition::BindRuntime(App::Runtime::ZadEziRuntimeHandle& handle,
         // The room gives the host its player id as it activates the session: the store's sessions take it before
         // the authority activates.
         auto* device = _device.get();
-        _preparingHost = handle.PreparingHostSession().Subscribe([device](const std::string& playerId) {
-            device->Inventory()->RefreshLocalPlayerId(playerId);
-            device->Economy()->RefreshLocalPlayerId(playerId);
-            device->Store()->RefreshLocalPlayerId(playerId);
-        });
+        _preparingHost = handle.PreparingHostSession().Subscribe(
+            [device](const std::string& playerId) { device->RefreshLocalPlayerId(playerId); });
     }
 }
 
@@ -159,7 +156,9 @@ Foundation::Threading::Task<void> GameRoomComposition::LoadGameplaySceneAsync(
         throw Foundation::InvalidOperationError("The room's store is not composed.");
     }
     if (_onScreen) co_return;
-    // The room's player is known by now: its personal session takes the account's file before it opens.
+    // The room's player is known by now (a guest's from its handshake, which began as it joined the room's game
+    // session): its personal session takes the account's file before it opens.
+    if (!_device->IsHost()) TakeGuestPlayerId();
     BindDevicePersonal();
     auto loading = _engine.Scenes().LoadAdditiveAsync(GameplaySceneId);
     if (!loading) throw Foundation::InvalidOperationError("The gameplay scene cannot be loaded.");
@@ -351,12 +350,31 @@ void GameRoomComposition::BindPersonalStore(
 
 void GameRoomComposition::ReleasePersonalStore() { _personalService.reset(); }
 
+void GameRoomComposition::TakeGuestPlayerId() {
+    const auto& router = _device->Composition()->Router();
+    const std::string id = router ? router->LocalPlayerId() : std::string();
+    if (id.empty()) {
+        std::fprintf(stderr, "pellowick-game: the room has not given the guest its player id yet\n");
+        return;
+    }
+    if (id == _device->Store()->LocalPlayerId()) return;
+    _device->RefreshLocalPlayerId(id);
+    std::printf("pellowick-game: the room's guest plays as %s\n", id.c_str());
+    std::fflush(stdout);
+}
+
 void GameRoomComposition::BindDevicePersonal() {
     auto* store = _device ? _device->Store() : nullptr;
     if (store == nullptr || !_personalService || _devicePersonal == _personalService.get()) return;
-    // Only a session that plays as the account's player takes its file (a window's guest session does not know
-    // its player yet: it keeps no personal session, as before).
-    if (store->LocalPlayerId() != _personalService->Store().PlayerId()) return;
+    // Only a session that plays as the account's player takes its file (a guest before the room gave it its id,
+    // or one the room knows under another player, keeps no personal session).
+    if (store->LocalPlayerId() != _personalService->Store().PlayerId()) {
+        if (!store->LocalPlayerId().empty()) {
+            std::fprintf(stderr, "pellowick-game: the room's player %s is not the account's %s: no personal file\n",
+                         store->LocalPlayerId().c_str(), _personalService->Store().PlayerId().c_str());
+        }
+        return;
+    }
     try {
         store->PersonalProgress().ConfigureAccountPersonalStore(_personalService);
         _devicePersonal = _personalService.get();

@@ -136,6 +136,9 @@ private:
     // The settings panel over the loaded store, and its 返回大厅.
     void MakeSettingsPanel();
     void LeaveRoom();
+    // A guest's store sessions take the player id the room's handshake gave it (before the scene's load binds
+    // the personal file).
+    void TakeGuestPlayerId();
     // Hands the bound personal progress to the composed device's store (once per device).
     void BindDevicePersonal();
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The lobby's room composition for a guest of an in-process store room: composed with the guest role as the
-// controller composes it, its device joined to the bench's host under Testing::Guest, and a room handle to pass to
-// the scene load (which reads nothing of it).
+// controller composes it, its device joined to the bench's host under Testing::Guest (an id the room gives it with
+// the handshake, as a lobby's room does), and a room handle to pass to the scene load (which reads nothing of it).
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,15 @@ inline void ComposeRoomGuest(Engine::EngineInstance& engine, Session::StoreRoom:
     guest.Composition->CollectRuntimeModules(modules, App::Runtime::ZadEziLobbyRole::Guest);
     auto* device = guest.Composition->Device();
     ASSERT_NE(device, nullptr);
-    auto runtime = device->Compose(BenchRoom::Endpoint(room.Bench, id), room.Bench.Clock());
+    // As the lobby's runtime factory composes it: the room gives the guest its player id with the handshake.
+    auto runtime = device->ComposeThrough([&](Session::StoreRoom::StoreRoomDevice::CompositionParts parts) {
+        parts.Options->LocalPlayerId.clear();
+        return std::make_shared<Pellowick::Runtime::RuntimeComposition>(
+            Pellowick::Runtime::RuntimeCompositionFactory::CreateGuest(std::move(parts.Options),
+                                                                      BenchRoom::Endpoint(room.Bench, id),
+                                                                      parts.ConfigureReplica, room.Bench.Clock(),
+                                                                      nullptr, parts.Modules));
+    });
     room.Bench.AddKernel(id, runtime->Kernel());
     room.Bench.StartAll();
     BenchRoom::BeginHandshake(*runtime);

@@ -7,6 +7,7 @@
 #include "content/persistence/game/game_save_protection.hpp"
 #include "content/persistence/serialization/persistence_json_codec.hpp"
 #include "content/persistence/storage/atomic_local_save_store.hpp"
+#include "core/foundation/text.hpp"
 #include "features/customers/server/headless_customer_walker.hpp"
 #include "engine/core/frame_loop.hpp"
 #include "engine/core/log.hpp"
@@ -363,6 +364,21 @@ void StoreRoomDevice::BindScene(Engine::EngineInstance& engine, Engine::Scene sc
         }
     }
     _sceneBound = true;
+}
+
+void StoreRoomDevice::RefreshLocalPlayerId(std::string_view playerId) {
+    if (Foundation::Text::IsNullOrWhiteSpace(playerId)) {
+        return;
+    }
+    if (const auto& inventory = _inventory.Inventory()) {
+        inventory->RefreshLocalPlayerId(playerId);
+    }
+    if (const auto& economy = _economy.Economy()) {
+        economy->RefreshLocalPlayerId(playerId);
+    }
+    if (auto* const store = Store()) {
+        store->RefreshLocalPlayerId(playerId);
+    }
 }
 
 void StoreRoomDevice::ReleasePlayers() {

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "content/persistence/sections/save_section_registry.hpp"
@@ -160,6 +161,9 @@ public:
     void Shutdown();
     // Lets go of the players given to BindScene (the interaction over them goes first); before they go.
     void ReleasePlayers();
+    // The store's sessions (inventory, economy, store day) take the local player id the room gave this device
+    // (a host's as its session activates, a guest's once its handshake began); a blank id changes nothing.
+    void RefreshLocalPlayerId(std::string_view playerId);
 
     bool IsHost() const noexcept { return _settings.Host; }
     const StoreRoomSettings& Settings() const noexcept { return _settings; }

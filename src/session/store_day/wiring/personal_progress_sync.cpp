@@ -99,11 +99,6 @@ void PersonalProgressWiring::ConfigureAccountPersonalStore(
     _journal.reset();
 }
 
-void PersonalProgressWiring::ConfigureCareerStoreIdentity(std::string_view platform, std::string_view owner,
-                                                          std::string_view saveId) {
-    ConfigureCareerStoreKey(PersonalProgressWire::StoreKey(platform, owner, saveId));
-}
-
 void PersonalProgressWiring::ConfigureCareerStoreKey(const std::string& key) {
     if (key.empty()) {
         return;

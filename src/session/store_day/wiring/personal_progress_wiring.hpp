@@ -128,7 +128,6 @@ public:
     void ConfigureAccountPersonalStore(std::shared_ptr<Features::Personal::Sync::PersonalProgressService> service);
     void ConfigurePersonalStore(std::shared_ptr<Store> store);
     // The career ledger's store key; a null or empty key is ignored.
-    void ConfigureCareerStoreIdentity(std::string_view platform, std::string_view owner, std::string_view saveId);
     void ConfigureCareerStoreKey(const std::string& key);
     // The rewarded-ad authority and replica the profiles' coupons go to (none: no coupons).
     void ConnectRewardedAds(std::function<Features::RewardedAds::Server::RewardedAdAuthority*()> authority,
