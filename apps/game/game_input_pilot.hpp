@@ -47,9 +47,11 @@ class InteractionTarget;
 
 namespace Quorvane::Pellowick::Apps::Game {
 
-// Sale (a room's store, driven by the room pilot) answers the boss's calls of the preparation at the phone, opens
-// the day at the door panel if it is not open, takes the counter and serves in its cashier mode until one customer
-// has paid, whatever it bought.
+// Sale (a room's store, driven by the room pilot) answers the boss's calls of the preparation at the phone, takes
+// the pricing gun and puts the fridge's juice on sale at ¥4.20 and the ambient shelf's cola at its default ¥3.50
+// (a fresh store sells nothing no player has priced: its labels read 待定价), answers any new call, opens the day at
+// the door panel if it is not open, takes the counter and serves in its cashier mode until one customer has paid,
+// whatever it bought; each customer that leaves meanwhile is said with its outcome and feedback.
 enum class PilotPlan { StoreDay, BoxPrompt, Manage, Visitor, Locked, Sale };
 
 // The store the pilot plays: the window's own, or the store of the room the lobby runs (while its gameplay scene is
@@ -87,6 +89,15 @@ struct GamePilotOptions {
 
 class GameInputPilot {
 public:
+    // A shelf lane, its product and the price the pilot types for it ("4.20"), in cents.
+    struct LanePrice {
+        const char* Shelf;
+        const char* Lane;
+        const char* Product;
+        const char* Text;
+        std::int32_t Cents;
+    };
+
     // The price the pilot sets, and the lanes it stocks.
     static constexpr std::int32_t PriceCents = 420;
     static constexpr const char* PriceText = "4.20";
@@ -95,6 +106,8 @@ public:
     static constexpr const char* ChosenLane = "lane.2";
     static constexpr const char* ProductLane = "lane.1";
     static constexpr std::int32_t StockedUnits = 3;
+    // The sale plan also puts the ambient shelf's cola on sale at its default price, confirmed unchanged.
+    static constexpr LanePrice ColaOnSale{"shelf.ambient.1", "lane.1", "product.cola", "3.50", 350};
     // The manage plan's order and building, and the free floor cell the shelf goes on (its front to the aisle).
     static constexpr const char* OrderedProduct = "product.cola";
     static constexpr const char* BuiltShelf = "buildable.shelf.ambient.basic";
@@ -156,7 +169,7 @@ private:
     Status StockLane(const char* lane, bool untilEmpty);
     Status BinTheBox();
     Status TakeTheGun();
-    Status SetThePrice();
+    Status SetThePrice(const LanePrice& wanted);
     Status OpenTheDay();
     Status TakeTheCounter();
     Status Serve();
@@ -186,6 +199,8 @@ private:
     std::string Held() const;
     std::optional<std::int32_t> BoxUnits(const std::string& boxId) const;
     std::int32_t JuicePrice() const;
+    // Every stocked lane: its product, units and price.
+    std::string ShelfStock() const;
 
     Engine::EngineInstance& _engine;
     Engine::Desktop::DesktopBackend& _backend;
@@ -210,6 +225,7 @@ private:
     std::string _pricedCustomer;
     std::string _lastAction;  // at the counter, said when it changes
     std::int64_t _transactionsBefore = 0;
+    Foundation::Subscription _customerWatch;  // the sale plan: says why each customer left
     // The manage plan: the cola order, the built shelf (its id, its floor's centre and half extents), the customer
     // watched walking past it and how far it walked, the time the hold began.
     std::string _orderId;

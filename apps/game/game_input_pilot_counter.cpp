@@ -37,6 +37,10 @@ constexpr float CounterTop = 0.9F;
 std::vector<GameInputPilot::Step> GameInputPilot::SaleSteps() {
     return {{"in-the-room", 60.0, [this] { return InTheRoom(); }},
             {"answer-the-phone", 180.0, [this] { return AnswerThePhone(); }},
+            {"take-the-gun", 30.0, [this] { return TakeTheGun(); }},
+            {"price-the-juice", 40.0, [this] { return SetThePrice({Shelf, ProductLane, Product, PriceText, PriceCents}); }},
+            {"price-the-cola", 40.0, [this] { return SetThePrice(ColaOnSale); }},
+            {"answer-the-phone-again", 180.0, [this] { return AnswerThePhone(); }},
             {"open-the-day", 30.0, [this] { return OpenTheDay(); }},
             {"take-the-counter", 30.0, [this] { return TakeTheCounter(); }},
             {"sell-once", 240.0, [this] { return SellOnce(); }}};
@@ -112,15 +116,49 @@ GameInputPilot::Status GameInputPilot::SellOnce() {
             " cents taken");
         return Status::Done;
     }
+    if (!_customerWatch.IsActive()) {
+        // Each customer that leaves without a sale is said with why, so a wait that never ends shows its cause.
+        _customerWatch = _store.Device()->Store()->CustomerReplica()->EntityChanged().Subscribe(
+            [this](const Features::Customers::Shared::CustomerEntityCommitDto& commit) {
+                if (commit.Kind != Features::Customers::Shared::CustomerEntityChangeKind::Departed ||
+                    !commit.Customer) {
+                    return;
+                }
+                const auto& left = *commit.Customer;
+                std::string penalties;
+                for (const auto& key : left.SatisfactionPenalties) penalties += (penalties.empty() ? "" : ",") + key;
+                Say("customer " + left.EntityId + " left: outcome " + std::to_string(static_cast<int>(left.Outcome)) +
+                    ", feedback " + std::to_string(static_cast<int>(left.Feedback)) + ", " +
+                    std::to_string(left.Items.size()) + " items, last sought " + left.ProductId + ", penalties " +
+                    (penalties.empty() ? "none" : penalties));
+            });
+    }
     if (Every("waiting", 15.0)) {
         auto* controller = _store.Scene().Counter->GetComponent<CheckoutStationTestController>();
         const std::string id = controller != nullptr ? controller->Mode().CurrentCustomerId() : std::string();
         Say("waiting for a sale: " + std::to_string(_store.Device()->Store()->CustomerReplica()->ActiveCount()) +
-            " customers in the store, " + (id.empty() ? "nobody" : id) + " at the counter, juice at " +
-            std::to_string(JuicePrice()) + " cents");
+            " customers in the store, " + (id.empty() ? "nobody" : id) + " at the counter; on the shelves: " +
+            ShelfStock());
     }
     const Status status = Serve();
     return status == Status::Done ? Status::Running : status;
+}
+
+std::string GameInputPilot::ShelfStock() const {
+    std::string text;
+    const auto world = _store.Device()->Inventory()->Replica()->Capture();
+    for (const auto& shelf : world.Shelves) {
+        for (const auto& lane : shelf.Lanes) {
+            if (lane.ProductId.empty()) continue;
+            // A price no player has confirmed (revision 0) is not on sale: the labels show 待定价.
+            const auto price = _store.Device()->Economy()->Replica()->TryGetProductPrice(lane.ProductId);
+            text += (text.empty() ? "" : ", ") + lane.ProductId + " " + std::to_string(lane.Quantity) + " at " +
+                    (!price ? std::string("no price")
+                     : price->Revision == 0 ? std::to_string(price->UnitPriceCents) + " (unpriced)"
+                                            : std::to_string(price->UnitPriceCents));
+        }
+    }
+    return text.empty() ? "nothing" : text;
 }
 
 GameInputPilot::Status GameInputPilot::TakeTheCounter() {

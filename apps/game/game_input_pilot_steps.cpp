@@ -37,7 +37,7 @@ std::vector<GameInputPilot::Step> GameInputPilot::StoreDaySteps() {
             {"empty-the-box", 30.0, [this] { return StockLane(ProductLane, true); }},
             {"bin-the-box", 30.0, [this] { return BinTheBox(); }},
             {"take-the-gun", 30.0, [this] { return TakeTheGun(); }},
-            {"set-the-price", 40.0, [this] { return SetThePrice(); }},
+            {"set-the-price", 40.0, [this] { return SetThePrice({Shelf, ChosenLane, Product, PriceText, PriceCents}); }},
             {"open-the-day", 30.0, [this] { return OpenTheDay(); }},
             {"take-the-counter", 30.0, [this] { return TakeTheCounter(); }},
             {"serve", 200.0, [this] { return Serve(); }},
@@ -259,11 +259,11 @@ GameInputPilot::Status GameInputPilot::TakeTheGun() {
     return Status::Running;
 }
 
-// E on the chosen lane with the gun opens the panel; a click in its price field, the old price erased, the new
-// one typed and entered, then a click on its confirm button.
-GameInputPilot::Status GameInputPilot::SetThePrice() {
+// E on the lane with the gun opens the panel; a click in its price field, the old price erased, the new one typed
+// and entered, then a click on its confirm button (a price confirmed unchanged puts the product on sale).
+GameInputPilot::Status GameInputPilot::SetThePrice(const LanePrice& wanted) {
     auto* interaction = _store.Interaction();
-    auto* lane = interaction->FindLane(Shelf, ChosenLane);
+    auto* lane = interaction->FindLane(wanted.Shelf, wanted.Lane);
     if (lane == nullptr) {
         return Status::Failed;
     }
@@ -290,7 +290,8 @@ GameInputPilot::Status GameInputPilot::SetThePrice() {
             Say("the pricing panel closed before the price was confirmed");
             return Status::Failed;
         }
-        if (JuicePrice() == PriceCents) {
+        const auto price = _store.Device()->Economy()->Replica()->TryGetProductPrice(wanted.Product);
+        if (price && price->Revision > 0 && price->UnitPriceCents == wanted.Cents) {
             Shoot("price-set");
             return Status::Done;
         }
@@ -313,17 +314,17 @@ GameInputPilot::Status GameInputPilot::SetThePrice() {
             break;
         case 4:
             if (field->Text().empty()) {
-                _input.Type(PriceText);
+                _input.Type(wanted.Text);
                 _phase = 5;
             } else if (Every("erase", 0.08)) {
                 _input.Tap(Engine::Key::Backspace);
             }
             break;
         case 5:
-            if (field->Text() == PriceText && Every("enter", 0.5)) {
+            if (field->Text() == wanted.Text && Every("enter", 0.5)) {
                 _input.Tap(Engine::Key::Enter);
             }
-            if (panel->PendingPriceCents() == PriceCents && !field->IsFocused()) {
+            if (panel->PendingPriceCents() == wanted.Cents && !field->IsFocused()) {
                 Shoot("pricing-panel");
                 _phase = 6;
             }

@@ -4,8 +4,8 @@
 // 20). With PELLOWICK_ROOM_PILOT_FRIENDS=1 the host creates its room for friends (好友) and the guest joins it from
 // the 好友房间 tab's list instead of typing the code; an onlooker opens that tab, says whether it lists the host's
 // room, and presses nothing more. PELLOWICK_ROOM_PILOT_SELL=1 has the host serve one customer at the counter once
-// the store is on screen (the input pilot's sale plan, through the window's own input), then say what the store and
-// the player's progress hold each second; PELLOWICK_ROOM_PILOT_ALONE=1 has the host start its room without a guest
+// the store is on screen (the input pilot's sale plan, through the window's own input: it prices the juice and the
+// cola first), then say what the store and the player's progress hold each second; PELLOWICK_ROOM_PILOT_ALONE=1 has the host start its room without a guest
 // and say it once. Every step is a line on stdout: "pellowick-game: room pilot: ...".
 
 #include <algorithm>

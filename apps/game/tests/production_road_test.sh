@@ -11,8 +11,10 @@
 # store from that save: the room pilot's "the store holds" line shows the same sales count (sales=, the store's
 # paid checkouts), takings and cash, and the same personal progress (the manual checkout, experience and labor
 # the room's personal session saved); a second close while the room is being left quits at once.
-# The sale runs with PWK_ROAD_CLOSE_SALE=yes and XVFB_RUN: the guest's window then runs in a display of its own, so
-# the host's keeps the focus (and the mouse) its pilot plays with; otherwise the close comes 3 s into the day.
+# The sale runs with PWK_ROAD_CLOSE_SALE=yes when XVFB_RUN is given: the guest's window then runs in a display of
+# its own, so the host's keeps the focus (and the mouse) its pilot plays with; otherwise the close comes 3 s into
+# the day. It is off by default while the restarted host, closed twice after its sale, can still end with a
+# segmentation fault.
 # Usage: production_road_test.sh GAME [close [XVFB_RUN]]
 set -uo pipefail
 game="$1"
@@ -75,7 +77,7 @@ done
 holding() { sed -n 's/^pellowick-game: room pilot: .*the store holds //p' "$1" | tail -n 1 | sed 's/personal revision=[0-9]* //'; }
 if [ "$mode" = close ]; then
   if [ "$sale" = yes ]; then
-    # A customer reaches the counter some 30-60 s into the opened day here.
+    # The pilot prices the juice and the cola first; a customer pays some 30-60 s into the opened day here.
     wait_for "$work/host.out" '^pellowick-game: room pilot: (sold once|the sale did not)' 300 ||
       fail "the host made no sale in time: $(grep 'input pilot' "$work/host.out" | tail -n 3 | tr '\n' ' ')"
     grep -q '^pellowick-game: room pilot: sold once; the store holds sales=[1-9]' "$work/host.out" ||
