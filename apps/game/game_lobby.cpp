@@ -15,6 +15,7 @@
 #include "core/foundation/errors.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
 #include "presentation/ui/ui_view_catalog.hpp"
+#include "session/store_room/store_room_saves.hpp"
 
 #ifndef PWK_GAME_PLATFORM_STANDIN
 #define PWK_GAME_PLATFORM_STANDIN "pellowick-platform-standin"
@@ -115,6 +116,15 @@ App::Controller::ZadEziApplicationControllerOptions GameLobby::Configuration() {
         if (!_roomComposition) throw Foundation::InvalidOperationError("Store checkpoint validator is missing.");
         _roomComposition->ValidateImportedStore(document);
     };
+    // Stores that rooms of earlier versions kept in a folder of their own move into their slots' files before the
+    // account's store page lists them.
+    options.Stores.PrepareAccountStores = [](const std::filesystem::path& directory, const std::string& owner) {
+        const auto moved = Session::StoreRoom::MoveEarlierAccountStores(directory, owner);
+        for (const auto& id : moved.Moved) Say("the store " + id + " moved into its slot's file");
+        for (const auto& [id, reason] : moved.Failed) {
+            std::fprintf(stderr, "pellowick-game: the store %s stays where it was: %s\n", id.c_str(), reason.c_str());
+        }
+    };
     options.NotifyTip = [this](const std::string& message) {
         if (_root != nullptr) _root->Notify(message);
     };
@@ -152,19 +162,20 @@ void GameLobby::SetRoomComposition(std::shared_ptr<GameRoomComposition> composit
 }
 
 std::optional<GameRoomStore> GameLobby::RoomStore() const {
-    if (_chosen) return GameRoomStore{_chosen->Title, _chosen->SaveDirectory};
+    if (_chosen) return GameRoomStore{_chosen->Title, _chosen->SaveDirectory, _chosen->SaveId, _chosen->Owner};
     if (_controller == nullptr || !SignedIn() || !_controller->PreparedAccount().Account()) {
         return std::nullopt;
     }
     const auto& account = *_controller->PreparedAccount().Account();
     // The store selected on the store page for the room created last.
     if (const auto& selected = _controller->Stores().Selection(); selected && selected->Owner == account.OpenId()) {
-        return GameRoomStore{selected->Title, _controller->Online().Saves().AccountDirectory(PersistentRoot(),
-                                                                                             account.OpenId()) /
-                                                  selected->SaveId};
+        return GameRoomStore{selected->Title,
+                             _controller->Online().Saves().AccountDirectory(PersistentRoot(), account.OpenId()),
+                             selected->SaveId, selected->Owner};
     }
     return GameRoomStore{App::Slots::StoreSlotNames::DefaultName(account.DisplayName()),
-                         _controller->Online().Saves().AccountDirectory(PersistentRoot(), account.OpenId()) / "room"};
+                         _controller->Online().Saves().AccountDirectory(PersistentRoot(), account.OpenId()) / "room",
+                         {}, {}};
 }
 
 std::string GameLobby::RoomPlayerId() const {
@@ -239,8 +250,7 @@ void GameLobby::StoreChosen(const App::Slots::StoreSlotSelection& selection, std
     chosen.Slot = slot;
     chosen.Title = selection.Title;
     chosen.SaveId = selection.SaveId;
-    chosen.SaveDirectory =
-        _controller->Online().Saves().AccountDirectory(PersistentRoot(), account.OpenId()) / selection.SaveId;
+    chosen.SaveDirectory = _controller->Online().Saves().AccountDirectory(PersistentRoot(), account.OpenId());
     chosen.Owner = account.OpenId();
     Say("store " + std::to_string(slot + 1) + " chosen: " + chosen.Title);
     _chosen = std::move(chosen);

@@ -43,7 +43,7 @@ struct GameLobbyChoice {
     std::int32_t Slot = 0;
     std::string Title;
     std::string SaveId;
-    // The store's own save folder: the account's folder, then the store's save id.
+    // The account's folder, where the store slot keeps the store's checkpoint under its save id.
     std::filesystem::path SaveDirectory;
     std::string Owner;  // the account's open id
 };

@@ -95,7 +95,11 @@ void GameRoomComposition::CollectRuntimeModules(App::Runtime::ZadEziRuntimeFacto
         if (!chosen || chosen->SaveDirectory.empty()) {
             throw Foundation::InvalidOperationError("The room's store has no save folder.");
         }
-        settings.SaveDirectory = chosen->SaveDirectory;
+        if (!chosen->SaveId.empty()) {
+            UseAccountStore(settings, chosen->SaveDirectory, chosen->SaveId, chosen->Owner);
+        } else {
+            settings.SaveDirectory = chosen->SaveDirectory;
+        }
         // The player's own store goes on from its last checkpoint.
         settings.RestoreCheckpoint = true;
     }
@@ -103,6 +107,10 @@ void GameRoomComposition::CollectRuntimeModules(App::Runtime::ZadEziRuntimeFacto
     _device = std::make_unique<StoreRoomDevice>(*_content, settings);
     _devicePersonal = nullptr;
     BindDevicePersonal();
+    if (settings.Host) {
+        std::printf("pellowick-game: the room's store saves to %s\n",
+                    (settings.SaveDirectory / (settings.SlotId + ".save")).string().c_str());
+    }
     if (_device->Restored()) {
         std::printf("pellowick-game: the room's store resumes from revision %lld\n",
                     static_cast<long long>(_device->SavedCheckpointRevision()));
@@ -140,10 +148,12 @@ void GameRoomComposition::BindRuntime(App::Runtime::ZadEziRuntimeHandle& handle,
     std::fflush(stdout);
     if (_device->IsHost()) {
         // The room gives the host its player id as it activates the session: the store's sessions take it before
-        // the authority activates.
-        auto* device = _device.get();
-        _preparingHost = handle.PreparingHostSession().Subscribe(
-            [device](const std::string& playerId) { device->RefreshLocalPlayerId(playerId); });
+        // the authority activates, and its personal session the account's file, before the personal gate looks.
+        _preparingHost = handle.PreparingHostSession().Subscribe([this](const std::string& playerId) {
+            if (!_device) return;
+            _device->RefreshLocalPlayerId(playerId);
+            BindDevicePersonal();
+        });
     }
 }
 
@@ -157,7 +167,8 @@ Foundation::Threading::Task<void> GameRoomComposition::LoadGameplaySceneAsync(
     }
     if (_onScreen) co_return;
     // The room's player is known by now (a guest's from its handshake, which began as it joined the room's game
-    // session): its personal session takes the account's file before it opens.
+    // session): its personal session takes the account's file before it opens (the personal gate bound it
+    // already when it ran).
     if (!_device->IsHost()) TakeGuestPlayerId();
     BindDevicePersonal();
     auto loading = _engine.Scenes().LoadAdditiveAsync(GameplaySceneId);
@@ -350,11 +361,17 @@ void GameRoomComposition::BindPersonalStore(
 
 void GameRoomComposition::ReleasePersonalStore() { _personalService.reset(); }
 
-void GameRoomComposition::TakeGuestPlayerId() {
+void GameRoomComposition::BindRoomPersonal() {
+    if (!_device || !_device->Composition()) return;
+    if (!_device->IsHost()) TakeGuestPlayerId(true);
+    BindDevicePersonal();
+}
+
+void GameRoomComposition::TakeGuestPlayerId(bool quiet) {
     const auto& router = _device->Composition()->Router();
     const std::string id = router ? router->LocalPlayerId() : std::string();
     if (id.empty()) {
-        std::fprintf(stderr, "pellowick-game: the room has not given the guest its player id yet\n");
+        if (!quiet) std::fprintf(stderr, "pellowick-game: the room has not given the guest its player id yet\n");
         return;
     }
     if (id == _device->Store()->LocalPlayerId()) return;

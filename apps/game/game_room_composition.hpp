@@ -32,10 +32,14 @@
 
 namespace Quorvane::Pellowick::Apps::Game {
 
-// The store a host opens its room with: its title (the room's name) and its save folder.
+// The store a host opens its room with: its title (the room's name) and its save folder. A store slot's store
+// also names its save id and owner: its checkpoint is the slot's file in that folder (the account's), the one the
+// store page lists and uploads; without a save id the folder holds the room's own store.
 struct GameRoomStore {
     std::string Title;
     std::filesystem::path SaveDirectory;
+    std::string SaveId;
+    std::string Owner;
 };
 
 struct GameRoomSettings {
@@ -103,6 +107,9 @@ public:
     // and writes through it, in this room and every later one, instead of a file of its own.
     void BindPersonalStore(std::shared_ptr<Features::Personal::Sync::PersonalProgressService> service) override;
     void ReleasePersonalStore() override;
+    // A guest's store takes the player id its handshake gave it (nothing before), then the bound personal
+    // progress when that is the room's player's; the host's took its id and file as its session activated.
+    void BindRoomPersonal() override;
 
     // The engine the room's store runs in.
     Engine::EngineInstance& Engine() const noexcept { return _engine; }
@@ -136,9 +143,9 @@ private:
     // The settings panel over the loaded store, and its 返回大厅.
     void MakeSettingsPanel();
     void LeaveRoom();
-    // A guest's store sessions take the player id the room's handshake gave it (before the scene's load binds
-    // the personal file).
-    void TakeGuestPlayerId();
+    // A guest's store sessions take the player id the room's handshake gave it (before the personal gate and the
+    // scene's load bind the personal file); `quiet`: nothing is said while the room has given none yet.
+    void TakeGuestPlayerId(bool quiet = false);
     // Hands the bound personal progress to the composed device's store (once per device).
     void BindDevicePersonal();
 

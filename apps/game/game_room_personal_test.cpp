@@ -1,15 +1,18 @@
 // The room's personal session over the signed-in account's personal progress (a guest of an in-process bench,
 // composed as the lobby's rooms compose it, its player id given by the room's handshake): the account's file made
 // by the composition is the one the room's session opens, imports and writes once the store is shown, an account
-// of another player is refused, a session that imported already keeps its file when another is bound, and a room
-// left before its store is shown leaves the account's file as it was.
+// of another player is refused, a session that imported already keeps its file when another is bound, a room
+// left before its store is shown leaves the account's file as it was, and a resumed room that holds the player's
+// progress shows it to the personal gate once the gate bound the file.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "features/personal/storage/personal_progress_store.hpp"
 #include "features/personal/sync/personal_progress_service.hpp"
@@ -110,6 +113,69 @@ TEST_F(GameRoomPersonalTest, ARoomLeftBeforeItsStoreIsShownLeavesTheAccountsProg
     EXPECT_TRUE(left.Result());
     EXPECT_EQ(composition->Departure()->Result().State, SessionDepartureState::Completed);
     EXPECT_FALSE(composition->Device()->Store()->PersonalProgress().SessionId().has_value());
+}
+
+TEST_F(GameRoomPersonalTest, AResumedRoomShowsThePlayersProgressItHoldsToTheGateBeforeTheStoreIsShown) {
+    const auto folder = directory / "account" / "PersonalProgress";
+    {
+        // The first visit: the guest's progress is imported into the room and the host's checkpoint keeps it.
+        ASSERT_NO_FATAL_FAILURE(RoomTesting::ComposeRoomGuest(_engine, *room, guest));
+        const auto account = Account(folder);
+        ASSERT_NE(account, nullptr);
+        guest.Composition->BindPersonalStore(account);
+        auto loading = guest.Composition->LoadGameplaySceneAsync(GameRoomComposition::GameplaySceneId, *guest.Handle);
+        ASSERT_TRUE(Until([&] { return loading.IsCompleted(); }));
+        ASSERT_TRUE(loading.IsCompletedSuccessfully());
+        account->SetInRoom(true);
+        const auto& personal = guest.Composition->Device()->Store()->PersonalProgress();
+        auto& host = *room->Host;
+        ASSERT_TRUE(Until([&] {
+            return personal.SavedRevision().has_value() && host.Store()->PersonalProgress().Authority()->IsImported(
+                                                               Session::StoreRoom::Testing::Guest);
+        }));
+        // A checkpoint asked for now holds the import; its write takes real time on the worker.
+        const auto written = [&](const std::function<bool()>& done) {
+            for (int frame = 0; frame < 1000 && !done(); ++frame) {
+                room->Bench.Step();
+                _engine.Step(Session::StoreRoom::Testing::FrameSeconds);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            for (int waited = 0; waited < 1000 && !done(); ++waited) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            return done();
+        };
+        ASSERT_TRUE(written([&] { return !host.IsCheckpointWriting(); }));
+        const auto revision = host.SavedCheckpointRevision();
+        host.Checkpoint()->RequestCheckpoint();
+        ASSERT_TRUE(written([&] { return host.SavedCheckpointRevision() > revision; }));
+        account->SetInRoom(false);
+    }
+    room->Bench.ShutdownAll();
+    guest = {};
+    room = std::make_unique<Session::StoreRoom::Testing::Room>(directory / "host", true);
+    ASSERT_TRUE(room->Host->Restored().has_value());
+
+    // Back in the resumed room after the game's restart: the account's progress (the same file) was bound at
+    // sign-in, before the room gave the guest its player, so the store has no file and shows no copy yet.
+    ASSERT_NO_FATAL_FAILURE(RoomTesting::ComposeRoomGuest(_engine, *room, guest));
+    auto* composition = guest.Composition.get();
+    const auto account = Account(folder);
+    ASSERT_NE(account, nullptr);
+    composition->BindPersonalStore(account);
+    EXPECT_FALSE(composition->RoomPersonalCopy(Session::StoreRoom::Testing::Guest).has_value());
+
+    // The gate's binding hands the file to the room's player: the copy the room holds is the one reconciled.
+    composition->BindRoomPersonal();
+    EXPECT_EQ(composition->Device()->Store()->PersonalProgress().PersonalStore(), &account->Store());
+    const auto copy = composition->RoomPersonalCopy(Session::StoreRoom::Testing::Guest);
+    ASSERT_TRUE(copy.has_value());
+    ASSERT_TRUE(copy->Profile.has_value()) << "the room's copy from the first visit";
+    EXPECT_EQ(copy->Profile->PlayerId, Session::StoreRoom::Testing::Guest);
+    EXPECT_FALSE(copy->Imported) << "not imported again before the gate passed";
+    EXPECT_FALSE(copy->StoreKey.empty());
+    EXPECT_TRUE(account->ReconcileRoom(copy->Profile, copy->StoreKey)) << "in step with what the first visit saved";
+    EXPECT_FALSE(account->Conflict().has_value());
 }
 
 }  // namespace

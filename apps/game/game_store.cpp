@@ -130,7 +130,11 @@ GameStore::GameStore(Engine::EngineInstance& engine, GameStoreOptions options)
     settings.AssetCatalogVersion = AssetCatalogVersion;
     settings.BossCalls = _options.BossCalls;
     if (IsHost()) {
-        settings.SaveDirectory = SaveDirectory(_options.SaveDirectory);
+        if (!_options.SaveId.empty() && !_options.SaveDirectory.empty()) {
+            UseAccountStore(settings, _options.SaveDirectory, _options.SaveId, _options.SaveOwner);
+        } else {
+            settings.SaveDirectory = SaveDirectory(_options.SaveDirectory);
+        }
         // A profile's store is the player's own: it goes on from its last checkpoint.
         settings.RestoreCheckpoint = _options.Profile.has_value();
         std::printf("pellowick-game: the store saves to %s\n", settings.SaveDirectory.string().c_str());

@@ -58,6 +58,10 @@ struct GameStoreOptions {
     std::int32_t BotGuests = 0;            // host: local-session guest processes whose bots fill the other seats
     std::filesystem::path DataDirectory;
     std::filesystem::path SaveDirectory;  // the host's; a new temporary folder when empty
+    // A store slot's store (from the lobby): its checkpoint is the slot's file in SaveDirectory (the account's
+    // folder) under this save id and owner; empty: the folder's own store.
+    std::string SaveId;
+    std::string SaveOwner;
     std::optional<std::string> PlayerId;  // a joining window's id (--pwk-player-id=); else its profile slot's
     std::filesystem::path ProfileDirectory;  // the profile slots' folder; GamePlayerIdentity::DefaultProfiles when empty
     // --pwk-profile=NAME: the player's own persistent folder (its id, and the host's saves unless --pwk-save-dir=),

@@ -329,6 +329,8 @@ int RunLobby(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Gam
         }
         Apps::Game::GameArguments store = parsed;
         store.Store.SaveDirectory = lobby.Chosen()->SaveDirectory;
+        store.Store.SaveId = lobby.Chosen()->SaveId;
+        store.Store.SaveOwner = lobby.Chosen()->Owner;
         if (!store.Store.Profile) store.Store.Profile = "player";
         store.Capture = {};
         StoreFromLobby road{std::exchange(leaveAfter, std::nullopt)};

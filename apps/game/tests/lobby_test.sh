@@ -3,8 +3,8 @@
 # game starts its own platform stand-in on 127.0.0.1.
 #   landing ARTIFACT: the landing page drawn by the lobby's controller, captured to ARTIFACT after 240 frames.
 #   single-player: the lobby's buttons pressed as a player would (sign in, single player, store slot 1): the store
-#     opens in slot 1's own folder; SIGTERM ends it cleanly. A second start chooses the same store again (its card
-#     now holds it) and opens it in the same folder.
+#     opens saving to its slot's file in the account's folder; SIGTERM ends it cleanly. A second start chooses the
+#     same store again (its card now holds it) and opens it from the same file.
 #   round-trip: the pilot leaves the store after 3 s: the departure completes and the same process is back in
 #     the lobby, where the pilot enters the store again; it resumes from the checkpoint the departure wrote.
 #   leave-control: the store left through its own control, by synthetic clicks and keys: 设置 opens the settings
@@ -159,6 +159,9 @@ play second
 second="$(cat "$work/second.folder")"
 grep -q 'pilot: pressed continue' "$work/game.out" || fail "the second start did not continue with the kept store"
 [ -n "$first" ] && [ "$first" = "$second" ] || fail "the store's folder changed: '$first' then '$second'"
+# The store's checkpoint is its slot's file in the account's folder, the one the store page lists and uploads.
+compgen -G "$first/shop-*.save" > /dev/null || fail "the store's checkpoint is not its slot's file in $first"
+! compgen -G "$first/shop-*/store-1.save" > /dev/null || fail "the store saved in a folder of its own"
 case "$first" in
   "$XDG_DATA_HOME"/*) ;;
   *) fail "the store saves outside the player's data folder: $first" ;;

@@ -11,10 +11,8 @@
 # store from that save: the room pilot's "the store holds" line shows the same sales count (sales=, the store's
 # paid checkouts), takings and cash, and the same personal progress (the manual checkout, experience and labor
 # the room's personal session saved); a second close while the room is being left quits at once.
-# The sale runs with PWK_ROAD_CLOSE_SALE=yes when XVFB_RUN is given: the guest's window then runs in a display of
-# its own, so the host's keeps the focus (and the mouse) its pilot plays with; otherwise the close comes 3 s into
-# the day. It is off by default while the restarted host, closed twice after its sale, can still end with a
-# segmentation fault.
+# The sale needs XVFB_RUN: the guest's window then runs in a display of its own, so the host's keeps the focus (and
+# the mouse) its pilot plays with; without it the close comes 3 s into the day and nothing is sold.
 # Usage: production_road_test.sh GAME [close [XVFB_RUN]]
 set -uo pipefail
 game="$1"
@@ -41,7 +39,7 @@ chmod 600 "$accounts"
 [ "$mode" = close ] && export PELLOWICK_ROOM_PILOT_PLAY=600  # nobody leaves by themselves
 host_play="${PELLOWICK_ROOM_PILOT_PLAY}"
 sale=no
-[ "$mode" = close ] && [ -n "$xvfb" ] && [ "${PWK_ROAD_CLOSE_SALE:-no}" = yes ] && sale=yes
+[ "$mode" = close ] && [ -n "$xvfb" ] && sale=yes
 [ "$sale" = yes ] && sell=1 || sell=0
 
 PELLOWICK_ROOM_PILOT=host PELLOWICK_ROOM_PILOT_SELL="$sell" "$game" --pwk-profile=host > "$work/host.out" 2> "$work/host.err" &
@@ -112,6 +110,9 @@ if [ "$mode" = close ]; then
   grep -q 'stage=network' "$work/host.err" || fail "the host's room was not shut down in its network stage"
   grep -q '^pellowick-game: lobby: the room is left; the game ends$' "$work/host.out" ||
     fail "the host did not end after leaving the room"
+  # What the room saved is the store slot's own file in the account's folder (the one the store page lists).
+  slot_file="$(sed -n "s/^pellowick-game: the room's store saves to //p" "$work/host.out" | head -n 1)"
+  [[ "$slot_file" == */shop-*.save && -f "$slot_file" ]] || fail "the room's store is not its slot's file: '$slot_file'"
   # The guest loses the room as it closes and returns to the lobby with a completed departure.
   wait_for "$work/guest.err" '^pellowick-game: \[ZadEziLobby\] ' 90 || fail "the guest was not told the room closed"
   wait_for "$work/guest.err" '^pellowick-game: \[LobbyDeparture\] .*result=' 90 || fail "the guest did not return to the lobby"

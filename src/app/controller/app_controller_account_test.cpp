@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 #endif
 
 #include "app/controller/app_controller_account_fakes_for_tests.hpp"
+#include "app/controller/app_controller_services_fakes_for_tests.hpp"
 #include "app/controller/zadezi_application_controller.hpp"
 #include "app/services/game_online_platform_factory.hpp"
 #include "app/services/game_save_policies.hpp"
@@ -24,6 +26,7 @@
 #include "core/foundation/errors.hpp"
 #include "core/runtime/compositions/runtime_composition_factory.hpp"
 #include "engine/core/engine_fixture_for_tests.hpp"
+#include "features/personal/gifts/local_gift_service.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
 
 namespace Quorvane::Pellowick::App::Controller {
@@ -68,6 +71,11 @@ protected:
     // The room composition and the data folder the next Make gives the controller (none: none).
     std::shared_ptr<IZadEziRoomComposition> _composition;
     std::filesystem::path _dataRoot;
+    // The platform's gift-code transport, the installation's settings and the real-time clock the next Make gives
+    // (none: none, the process environment, a steady clock).
+    std::function<Task<std::string>(const std::string&)> _redeemGift;
+    Features::Personal::Gifts::GiftKeySettings::Environment _settings;
+    std::function<double()> _realTime;
 
     std::unique_ptr<ZadEziApplicationController> Make(bool withAccount = true) {
         Services::GameOnlineServicesParts parts;
@@ -76,6 +84,10 @@ protected:
         parts.DisplayName = "ZadEzi";
         parts.PlayAccess = _platform;
         if (withAccount) parts.Account = _logout;
+        if (_redeemGift) {
+            parts.GiftClientId = [] { return std::string("client-1"); };
+            parts.RedeemGift = _redeemGift;
+        }
         if (_updateCheckHangs) {
             parts.CheckStartupUpdate = [this](Foundation::Threading::CancellationToken) {
                 return _updateCheck.GetTask();
@@ -91,6 +103,8 @@ protected:
         options.HasNetwork = [this] { return _network; };
         options.RoomComposition = _composition;
         options.Stores.PersistentDataDirectory = _dataRoot;
+        options.SettingsEnvironment = _settings;
+        if (_realTime) options.RealTime = _realTime;
         auto controller = std::make_unique<ZadEziApplicationController>(std::move(options));
         controller->Start();
         _view->Shown.clear();
@@ -369,6 +383,97 @@ TEST_F(AccountControllerTest, EachSignedInAccountGetsItsOwnPersonalFileAndSignOu
     EXPECT_FALSE(fileOf().empty());
     controller.reset();
     EXPECT_EQ(composition->Releases, 2) << "disposal releases it too";
+}
+
+TEST_F(AccountControllerTest, TheGiftCodeKeyTurnsTheSignedInAccountsGiftCodesOn) {
+    const Persistence::Testing::ScratchDirectory data;
+    _composition = std::make_shared<PersonalRoomComposition>();
+    _dataRoot = data.Path() / "data";
+    const auto codes = data.Path() / "codes.json";
+    std::ofstream(codes) << R"({"codes":[{"code":"SPRING","activity_id":"spring-1",)"
+                            R"("items":[{"name":"ad_coupon","number":5}]}]})";
+    const auto key = Persistence::Testing::ToBase64(Persistence::Testing::RandomKey());
+    // The platform's transport carries each request to our gift-code service, which MACs its replies under the key.
+    Features::Personal::Gifts::LocalGiftService service("client-1", key, codes, data.Path() / "ledger.json");
+    int requests = 0;
+    _redeemGift = [&](const std::string& body) {
+        ++requests;
+        return Foundation::Threading::FromResult(service.Handle(body).Reply.value_or(""));
+    };
+    const auto perInstall = data.Path() / "config" / "pellowick" / "gift-mac-key";
+    _settings = [&](std::string_view name) -> std::optional<std::string> {
+        if (name == "XDG_CONFIG_HOME") return (data.Path() / "config").string();
+        return std::nullopt;
+    };
+    double now = 0.0;
+    _realTime = [&now] { return now; };
+    auto controller = Make();
+    ScriptedGiftPanel panel;
+    controller->ServiceSources().SettingsPanel = [&panel]() -> IZadEziGiftPanel* { return &panel; };
+    const auto signIn = [&] {
+        controller->Login();
+        for (int frame = 0; frame < 100 && controller->LoginBusy(); ++frame) {
+            now += 0.1;
+            StepFrames(1);
+        }
+        ASSERT_TRUE(controller->AccountReady())
+            << ::testing::PrintToString(_journal) << ::testing::PrintToString(_view->Shown)
+            << ::testing::PrintToString(_view->Tips);
+        ASSERT_NE(controller->PersonalAccount()->Gifts(), nullptr);
+    };
+    const auto tick = [&] {
+        now += 1.0;
+        controller->TickLeaderboards(0.1);
+        StepFrames(1);
+    };
+    const auto coupons = [&] {
+        const auto profile = controller->PersonalAccount()->ProgressService()->Store().Load();
+        return profile.Coupons ? profile.Coupons->Balance : 0;
+    };
+
+    // Without the key the account works without gift codes: the log names the setting, the panel's gift tab is
+    // presented from an unavailable service (hidden) and a code goes nowhere.
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    EXPECT_FALSE(controller->PersonalAccount()->Gifts()->Available());
+    EXPECT_TRUE(
+        Logged("[ZadEziAccount] Gift codes are off: The gift-code key is not configured: set "
+               "PELLOWICK_GIFT_MAC_KEY, or create the settings file '" +
+               perInstall.string() + "'"))
+        << ::testing::PrintToString(_journal);
+    tick();
+    EXPECT_EQ(panel.Presented, 1);
+    panel.Requested.Raise("SPRING");
+    tick();
+    EXPECT_EQ(requests, 0);
+
+    // With the key (read again at the next sign-in) the code is redeemed and its coupons credited in the lobby.
+    std::filesystem::create_directories(perInstall.parent_path());
+    std::ofstream(perInstall) << "PELLOWICK_GIFT_MAC_KEY=" << key << "\n";
+    const auto signedOut = controller->LogoutAsync();
+    StepFrames(3);
+    ASSERT_TRUE(signedOut.IsCompletedSuccessfully());
+    _journal.clear();
+    // Another player, as each test file is sealed under keys of its own.
+    _platform->OpenId = "open-2";
+    _platform->PlayerId = "player-2";
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    auto* gifts = controller->PersonalAccount()->Gifts();
+    ASSERT_TRUE(gifts->Available());
+    EXPECT_FALSE(Logged("[ZadEziAccount] Gift codes are off"));
+    tick();
+    ASSERT_TRUE(panel.Requested.HasSubscribers());
+    panel.Requested.Raise("SPRING");
+    for (int frame = 0; frame < 5 && gifts->Busy(); ++frame) tick();
+    tick();
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(coupons(), 5);
+    EXPECT_EQ(gifts->Message(), "广告券 ×5 已到账");
+    // The same code again is refused by its record, and nothing logged ever shows the key.
+    panel.Requested.Raise("SPRING");
+    tick();
+    EXPECT_EQ(coupons(), 5);
+    for (const auto& line : _journal) EXPECT_EQ(line.find(key), std::string::npos) << line;
+    controller.reset();  // before the personal file's folder goes
 }
 
 TEST_F(AccountControllerTest, ARestrictionInTheLobbyAnswersTheDepartureQuestionAndShowsItsMessage) {

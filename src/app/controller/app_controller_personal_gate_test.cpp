@@ -211,6 +211,48 @@ TEST_F(ControllerGameplayGateTest, TheGateReconcilesWithTheRoomsCopyAndDoesNotAs
     EXPECT_EQ(solo.View->PersonalDialogs.size(), 2U);
 }
 
+TEST_F(ControllerGameplayGateTest, TheGateBindsTheRoomsPlayerFirstSoARejoinIsAskedAboutTheCopyTheRoomHolds) {
+    const auto personal = std::make_shared<GatePersonal>();
+    auto& solo = Solo(personal);
+    auto& composition = *solo.Composition;
+    composition.CopyOnceBound = true;
+    const auto enter = [&] { solo.View->Events().CreateRequested.Raise(); };
+    const auto leave = [&] {
+        solo.View->Events().ExitRequested.Raise();
+        return StepUntil([&] { return solo.Controller->RuntimeHandle() == nullptr; });
+    };
+
+    // A fresh room holds no profile of the player: nothing to compare, the store opens as before.
+    composition.PersonalCopy = ZadEziRoomPersonalCopy{std::nullopt, "store-key", false};
+    enter();
+    ASSERT_TRUE(StepUntil([&] { return composition.Loads == 1 && !solo.View->Transition; })) << solo.Why();
+    EXPECT_EQ(personal->Reconciled, std::vector<std::string>{"store-key"});
+    EXPECT_TRUE(Logged(solo, "[PersonalGate] open: the room keeps no copy of the progress"));
+    ASSERT_TRUE(leave());
+
+    // Back in a room that kept the player's progress from the earlier visit, diverged from the account's file:
+    // the store shows it once bound to the room's player, and the gate asks before the store opens.
+    Features::Personal::Shared::PersonalProgressProfile held;
+    held.PlayerId = solo.Controller->PreparedAccount().PlayerId();
+    composition.PersonalCopy = ZadEziRoomPersonalCopy{held, "store-key", false};
+    personal->RoomInStep = false;
+    personal->Reconciled.clear();
+    solo.Journal.clear();
+    const int binds = composition.RoomPersonalBinds;
+    enter();
+    ASSERT_TRUE(StepUntil([&] { return solo.View->PersonalDialogs.size() == 1U; })) << solo.Why();
+    EXPECT_EQ(solo.View->PersonalDialogs.back(), "conflict");
+    EXPECT_EQ(personal->Reconciled, std::vector<std::string>{"store-key"});
+    EXPECT_GT(composition.RoomPersonalBinds, binds);
+    EXPECT_FALSE(Logged(solo, "[PersonalGate] open:"));
+    EXPECT_EQ(composition.Loads, 1) << "no store before the copies agree";
+
+    solo.Controller->HandlePersonalChoice(false);  // keep the room's copy
+    ASSERT_TRUE(StepUntil([&] { return composition.Loads == 2 && !solo.View->Transition; })) << solo.Why();
+    EXPECT_EQ(personal->RoomSettled, std::vector<bool>{false});
+    EXPECT_TRUE(Logged(solo, "[PersonalGate] open: the room's copy is in step with the account's"));
+}
+
 TEST_F(ControllerGameplayGateTest, TheGameplaySceneIsAnnouncedWhenShownAndBeforeItGoesWithItsTimingLines) {
     auto& solo = Solo(std::make_shared<GatePersonal>());
     solo.Machine->Scenes().Register("StorePrototype", [](Engine::Scene) {});

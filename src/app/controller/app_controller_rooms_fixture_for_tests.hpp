@@ -196,6 +196,11 @@ public:
     std::function<bool()> RuntimeRunning;
     int ReleasesWhileRunning = 0;
     std::optional<ZadEziRoomPersonalCopy> PersonalCopy;  // the room's copy of every player's personal progress
+    // The store shows PersonalCopy only once the room's player took the personal progress (BindRoomPersonal,
+    // counted; until the runtime's release), as a rejoining guest's store does; false: at once.
+    bool CopyOnceBound = false;
+    bool RoomPersonalBound = false;
+    int RoomPersonalBinds = 0;
     bool TakesPersonal = false;                           // the store takes part in personal progress
     // Makes the store's personal file (none: no file); each folder asked for is written down, every bound
     // service kept and each release counted.
@@ -206,7 +211,13 @@ public:
     std::vector<std::shared_ptr<Features::Personal::Sync::PersonalProgressService>> BoundPersonal;
     int PersonalReleases = 0;
 
-    std::optional<ZadEziRoomPersonalCopy> RoomPersonalCopy(const std::string&) const override { return PersonalCopy; }
+    std::optional<ZadEziRoomPersonalCopy> RoomPersonalCopy(const std::string&) const override {
+        return CopyOnceBound && !RoomPersonalBound ? std::nullopt : PersonalCopy;
+    }
+    void BindRoomPersonal() override {
+        ++RoomPersonalBinds;
+        RoomPersonalBound = true;
+    }
     bool TakesPersonalProgress() const override { return TakesPersonal; }
     std::shared_ptr<Features::Personal::Storage::PersonalProgressStore> CreatePersonalStore(
         const std::filesystem::path& directory, const std::string& owner, const std::string& playerId) override {
@@ -256,6 +267,7 @@ public:
     }
     void ReleaseRuntime() override {
         ++Releases;
+        RoomPersonalBound = false;
         if (RuntimeRunning && RuntimeRunning()) ++ReleasesWhileRunning;
     }
     ~RoomsComposition() override {
@@ -285,6 +297,8 @@ struct RoomsDevice {
     // store; none: no cloud, and no check given to the controller.
     Services::GameOnlineServicesParts::CloudFactory Cloud;
     std::function<void(const Persistence::Documents::SaveDocument&)> ValidateImported;
+    // The game's preparation of an account's folder before its library is made; none: nothing prepared.
+    std::function<void(const std::filesystem::path& directory, const std::string& owner)> PrepareStores;
 
     RoomsDevice(const std::shared_ptr<InMemoryRoomDirectory>& directory, const std::string& playerId,
                 const std::shared_ptr<Foundation::Scheduling::FakeMonotonicClock>& clock) {
@@ -315,6 +329,9 @@ struct RoomsDevice {
         options.Stores.ValidateImportedStore = [this](const Persistence::Documents::SaveDocument& document) {
             if (!ValidateImported) throw Foundation::InvalidOperationError("Store checkpoint validator is missing.");
             ValidateImported(document);
+        };
+        options.Stores.PrepareAccountStores = [this](const std::filesystem::path& folder, const std::string& owner) {
+            if (PrepareStores) PrepareStores(folder, owner);
         };
         options.RuntimeClock = [clock]() -> std::shared_ptr<Foundation::Scheduling::IMonotonicClock> { return clock; };
         Controller = std::make_unique<ZadEziApplicationController>(std::move(options));

@@ -270,6 +270,9 @@ Task<void> ZadEziApplicationController::ShutdownAsync() {
 }
 
 Task<void> ZadEziApplicationController::ShutdownCoreAsync() {
+    // The engine may quit while this runs (the window closed again) and destroy the controller with it: after
+    // every wait the shutdown ends at once when the controller is gone, touching nothing of it.
+    const auto alive = _alive;
     std::vector<std::exception_ptr> failures;
     try {
         co_await _startupTask;
@@ -277,11 +280,13 @@ Task<void> ZadEziApplicationController::ShutdownCoreAsync() {
     } catch (...) {
         failures.push_back(std::current_exception());
     }
+    if (!*alive) co_return;
     try {
         co_await _leaveTask;
     } catch (...) {
         failures.push_back(std::current_exception());
     }
+    if (!*alive) co_return;
     _leaveTask = CompletedTask();
     // A room still running is left in stages, without the landing page.
     if (!_disposed && _rooms->Handle() != nullptr) {
@@ -290,17 +295,20 @@ Task<void> ZadEziApplicationController::ShutdownCoreAsync() {
         } catch (...) {
             failures.push_back(std::current_exception());
         }
+        if (!*alive) co_return;
     }
     try {
         co_await _lobby->Invitations.JoinTask();
     } catch (...) {
     }
+    if (!*alive) co_return;
     // The account's own operations end by themselves once closing (their failures are logged there).
     for (auto* running : {&_logoutTask, &_playAccessTask}) {
         try {
             co_await *running;
         } catch (...) {
         }
+        if (!*alive) co_return;
     }
     DisposeResource([this] { DisposePersonalAccount(); });
     if (!failures.empty()) throw Foundation::AggregateError(ShutdownFailedMessage, std::move(failures));

@@ -30,6 +30,7 @@
 #include "core/foundation/threading/task.hpp"
 #include "core/runtime/settings/project_runtime_settings.hpp"
 #include "engine/core/scene.hpp"
+#include "features/personal/gifts/gift_key_settings.hpp"
 #include "online/rooms/platform/prepared_account.hpp"
 
 namespace Quorvane::Pellowick::Runtime {
@@ -66,7 +67,8 @@ struct ZadEziLobbyOperations {
     // What the account operations ask of the other parts.
     // The personal progress to prepare for a signed-in account's snapshot, or none (the running store keeps no
     // personal progress). Asked when the account or the player changed. None: the room composition's personal
-    // file (CreatePersonalStore) in the account's "PersonalProgress" folder, with the platform's personal cloud.
+    // file (CreatePersonalStore) in the account's "PersonalProgress" folder, with the platform's personal cloud
+    // and the account's gift-code service (codes off without the platform's gift transport or the gift-code key).
     std::function<std::shared_ptr<IZadEziPersonalAccount>(const App::Runtime::ZadEziLobbySnapshot&)>
         CreatePersonalAccount;
     // Whether a room runtime handle exists; none: whether the engine bridge runs a runtime.
@@ -148,6 +150,9 @@ struct ZadEziApplicationControllerOptions {
     Lobby::ZadEziLobbyRoomExtensionFactory LobbyRoomExtension;
     // The store choice's data root, store page and import check (zadezi_application_controller_stores.hpp).
     ZadEziStoreOptions Stores;
+    // Where the installation's settings are read (the gift-code key, GiftKeySettings); none: the process
+    // environment.
+    Features::Personal::Gifts::GiftKeySettings::Environment SettingsEnvironment;
 };
 
 class ZadEziApplicationController final {
@@ -346,7 +351,8 @@ public:
     const Foundation::Threading::Task<void>& LogoutTask() const noexcept { return _logoutTask; }
     const Foundation::Threading::Task<void>& PlayAccessTask() const noexcept { return _playAccessTask; }
 
-    // The orderly shutdown, started once; the same task on later calls, a completed one after disposal.
+    // The orderly shutdown, started once; the same task on later calls, a completed one after disposal. A
+    // controller destroyed meanwhile (the engine quit at once) ends it at its next step, touching nothing more.
     Foundation::Threading::Task<void> ShutdownAsync();
     // Immediate clean-up, once: "app_stopped", the platform released, the view forgotten.
     void Dispose();
@@ -416,6 +422,10 @@ private:
     // The room composition's personal file of the snapshot's account and player as the personal account; none
     // when the composition keeps no personal progress or the data folder is not known.
     std::shared_ptr<IZadEziPersonalAccount> CreateParticipantAccount(const App::Runtime::ZadEziLobbySnapshot& snapshot);
+    // The account's gift-code service over `personal`: available with the platform's gift transport and the
+    // installation's gift-code key; otherwise unavailable, with the reason (naming the setting) in the log.
+    std::shared_ptr<Features::Personal::Sync::AccountGiftService> CreateAccountGifts(
+        Features::Personal::Sync::PersonalProgressService& personal);
     // Hands the personal account to the room composition and prepares it for this runtime generation.
     void BindPersonalAccount();
     friend class ZadEziControllerStores;

@@ -1,6 +1,7 @@
 // The signed-in player's personal account: made once per account and player (the game's own, else the room
-// composition's personal file in the account's folder), bound to the room composition in every runtime
-// generation so the room's store and the controller share one file, and disposed at sign-out.
+// composition's personal file in the account's folder, with the account's gift-code service), bound to the room
+// composition in every runtime generation so the room's store and the controller share one file, and disposed at
+// sign-out.
 
 #include <exception>
 #include <memory>
@@ -10,7 +11,9 @@
 #include "app/controller/zadezi_application_controller.hpp"
 #include "app/controller/zadezi_application_controller_home_coupons.hpp"
 #include "core/foundation/errors.hpp"
+#include "features/personal/gifts/gift_key_settings.hpp"
 #include "features/personal/storage/personal_progress_store.hpp"
+#include "features/personal/sync/account_gift_service.hpp"
 #include "features/personal/sync/personal_progress_service.hpp"
 #include "presentation/ui/type_names.hpp"
 
@@ -41,7 +44,35 @@ std::shared_ptr<IZadEziPersonalAccount> ZadEziApplicationController::CreateParti
     }
     auto service = std::make_shared<Features::Personal::Sync::PersonalProgressService>(std::move(store),
                                                                                       std::move(cloud));
-    return std::make_shared<ZadEziPersonalProgressAccount>(std::move(service));
+    auto gifts = CreateAccountGifts(*service);
+    return std::make_shared<ZadEziPersonalProgressAccount>(std::move(service), std::move(gifts));
+}
+
+std::shared_ptr<Features::Personal::Sync::AccountGiftService> ZadEziApplicationController::CreateAccountGifts(
+    Features::Personal::Sync::PersonalProgressService& personal) {
+    using Features::Personal::Gifts::GiftKeySettings;
+    // Without the platform's transport or the key the service exists but is not available: the lobby's gift tab
+    // stays hidden and the ledger is left as it is.
+    const auto& clientId = _online->GiftClientId();
+    Features::Personal::Sync::AccountGiftService::Submit submit;
+    std::string key;
+    if (!clientId || !_online->RedeemGift()) {
+        Log("[ZadEziAccount] Gift codes are off: the platform has no gift-code service.");
+    } else {
+        const auto environment = _options.SettingsEnvironment
+                                     ? _options.SettingsEnvironment
+                                     : Game::Persistence::SaveKeySettings::ProcessEnvironment();
+        auto lookup = GiftKeySettings::Load(environment);
+        if (lookup.Key) {
+            key = std::move(*lookup.Key);
+            submit = _online->RedeemGift();
+        } else {
+            Log("[ZadEziAccount] Gift codes are off: " + lookup.Reason);
+        }
+    }
+    return std::make_shared<Features::Personal::Sync::AccountGiftService>(
+        personal, clientId, std::move(submit), [this, alive = _alive] { return *alive && GiftLobbyActive(); },
+        std::move(key));
 }
 
 void ZadEziApplicationController::BeginPersonalPreparation(const App::Runtime::ZadEziLobbySnapshot& snapshot) {

@@ -38,9 +38,12 @@ Task<bool> ZadEziApplicationController::PreparePersonalGameplayAsync(const App::
     if (CanPresent()) _lobbyView->SetBusy(true, SyncingPersonalText);
     co_await _personalPrepare;
     if (!*alive) co_return false;
-    // The room's own copy of the player's progress (none: the room keeps none), read afresh at every step.
+    // The room's own copy of the player's progress (none: the room keeps none), read afresh at every step. The
+    // room's store takes the account's file first: until then it shows no copy even when the room holds one (a
+    // rejoin, a resumed store), and the import would then overwrite or ignore it unasked.
     const std::string playerId = PreparedAccount().PlayerId();
     const auto roomCopy = [composition, playerId]() -> std::optional<ZadEziRoomPersonalCopy> {
+        composition->BindRoomPersonal();
         return composition->RoomPersonalCopy(playerId);
     };
     const auto failed = [this](const std::exception_ptr& failure) {
@@ -61,8 +64,9 @@ Task<bool> ZadEziApplicationController::PreparePersonalGameplayAsync(const App::
             // below; a reconciliation that fails leaves the file as it was and asks again.
             try {
                 if (account->ReconcileRoom(copy->Profile, copy->StoreKey)) {
-                    Log(std::string("[PersonalGate] open: the room's copy is in step with the account's (") +
-                        (copy->Profile ? "a room profile" : "no room profile yet") + ")");
+                    // A room that holds no profile of the player yet (a fresh room) has nothing to compare.
+                    Log(copy->Profile ? "[PersonalGate] open: the room's copy is in step with the account's"
+                                      : "[PersonalGate] open: the room keeps no copy of the progress");
                     co_return true;
                 }
             } catch (const Foundation::ObjectDisposedError&) {

@@ -2,7 +2,8 @@
 // over the in-memory room service from the create button to the gameplay scene load; a create whose runtime
 // cannot be composed shows the diagnostic; a leave the player abandons after it stopped the scene load lets the
 // store load again; the game's save before leaving is told whether the leave is forced; a disposal stops a
-// running room before the game releases its store; the entry overlay's synchronisation percentage.
+// running room before the game releases its store, and a shutdown outlived by its controller (the engine quit
+// during its departure) ends without it; the entry overlay's synchronisation percentage.
 
 #include <gtest/gtest.h>
 
@@ -318,6 +319,28 @@ TEST_F(ControllerRoomsTest, ADisposalWithTheRoomsRuntimeRunningStopsItBeforeTheG
     ASSERT_TRUE(StepUntil([&] { return host.Composition->Releases == 1; }));
     EXPECT_FALSE(bridge->HasRuntime());
     EXPECT_EQ(host.Composition->ReleasesWhileRunning, 0) << "the room's modules ran on a released store";
+}
+
+TEST_F(ControllerRoomsTest, AShutdownWhoseControllerIsDestroyedMidDepartureEndsWithoutTouchingIt) {
+    // The window closed again while the shutdown leaves the room: the engine quits at once and destroys the
+    // controller while the departure still waits for its scene; the scene's operation ends afterwards (the
+    // engine's quit cancels it).
+    auto& player = Add("solo-player");
+    player.Controller->SessionMode = GameSessionMode::SinglePlayer;
+    player.View->Events().CreateRequested.Raise();
+    ASSERT_TRUE(StepUntil([&] { return player.Composition->Loads == 1 && !player.View->Transition; }))
+        << player.Why();
+    player.Composition->HoldUnload = true;
+    const auto shutdown = player.Controller->ShutdownAsync();
+    ASSERT_TRUE(StepUntil([&] { return player.Composition->HeldUnload.has_value(); })) << player.Why();
+    ASSERT_FALSE(shutdown.IsCompleted());
+
+    player.Controller.reset();
+    const auto journal = player.Journal.size();
+    player.Composition->HeldUnload->TrySetCanceled();
+    for (int i = 0; i < 5; ++i) player.Machine->Step(Frame);
+    EXPECT_TRUE(shutdown.IsCompleted()) << "the shutdown ends with its controller";
+    EXPECT_EQ(player.Journal.size(), journal) << player.Journal.back();
 }
 
 TEST(ZadEziLobbyOverlay, TheSynchronisationPercentageIsComputedWideAndStaysBelowAHundred) {

@@ -191,6 +191,15 @@ Task<void> ZadEziControllerStores::LoadStoreLibraryAsync(App::Runtime::ZadEziLob
         if (!_library || _library->Owner() != owner) {
             _libraryChanged.Reset();
             _library.reset();
+            if (options.PrepareAccountStores) {
+                try {
+                    options.PrepareAccountStores(directory, owner);
+                } catch (...) {
+                    const auto refused = std::current_exception();
+                    controller.Log("[StoreSlots] preparing the account's stores failed: " +
+                                   Ui::ErrorTypeName(refused) + "\n" + Foundation::ErrorMessage(refused));
+                }
+            }
             std::shared_ptr<Slots::IStoreCloud> cloud;
             if (controller.Platform()->Capabilities().SupportsCloudSave && controller._online->CreateCloud()) {
                 cloud = controller._online->CreateCloud()(owner, directory);

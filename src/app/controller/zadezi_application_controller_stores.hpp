@@ -38,6 +38,11 @@ struct ZadEziStoreOptions {
     // its restore's check); none: every cloud copy is refused ("Store checkpoint validator is missing.") and the
     // device copies stay. A refusal is logged "[StoreSlots] a cloud store copy was refused: <type>\n<message>".
     std::function<void(const Persistence::Documents::SaveDocument&)> ValidateImportedStore;
+    // Run with the account's folder and owner before the account's library is made: brings into the slots' files
+    // what an earlier version of the game kept elsewhere (the game moves in the stores its rooms saved in folders
+    // of their own). A raised error is logged "[StoreSlots] preparing the account's stores failed: ..." and the
+    // library is made all the same. None: nothing is moved.
+    std::function<void(const std::filesystem::path& directory, const std::string& owner)> PrepareAccountStores;
     // How the slots' files are protected; none: the game's save protection.
     std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> Protection;
 };

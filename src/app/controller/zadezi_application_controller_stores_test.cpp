@@ -1,5 +1,6 @@
 // The controller's store choice on the rooms fixture: the store page over a real store slot library in a scratch
-// folder, the single-player and the room choice, the player's texts of failures and a lost room's resume.
+// folder, the game's preparation of the account's folder before the library lists it, the single-player and the
+// room choice, the player's texts of failures and a lost room's resume.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/controller/app_controller_rooms_fixture_for_tests.hpp"
 #include "app/slots/directory_store_cloud.hpp"
@@ -244,6 +247,44 @@ TEST_F(ControllerStoresTest, ACloudCopyIsTakenOnlyThroughTheGivenCheckAndARefusa
     EXPECT_EQ(player.StoreView->Cards[0].Status, "已同步");
     EXPECT_TRUE(player.View->Tips.empty());
     EXPECT_TRUE(stores.Library()->Repository()->Load(saveId).Success);
+}
+
+TEST_F(ControllerStoresTest, TheGameReadiesTheAccountsFolderOnceBeforeItsLibraryListsItAndAFailureIsOnlyLogged) {
+    auto& player = Player("solo");
+    player.Controller->Stores().SinglePlayerStoreChosen = [](const Slots::StoreSlotSelection&, std::int32_t) {};
+    const auto owner = player.Controller->PreparedAccount().Account()->OpenId();
+    const auto folder = player.Controller->Online().Saves().AccountDirectory(player.Data.Path(), owner);
+    const auto plain = Persistence::Serialization::PlainSavePayloadProtection::Instance();
+    // A store on the slot whose played day only the preparation brings into the slot's file.
+    const auto saveId = Slots::StoreSlotLibrary(folder, owner, nullptr, nullptr, plain).Select(0, "Corner").SaveId;
+    std::vector<std::pair<std::filesystem::path, std::string>> prepared;
+    player.PrepareStores = [&](const std::filesystem::path& directory, const std::string& account) {
+        prepared.emplace_back(directory, account);
+        auto played = Slots::Testing::StoreDocument(saveId, 4, 500);
+        played.OwnerPlayerId = account;
+        Slots::StoreSlotLibrary(directory, account, nullptr, nullptr, plain).Repository()->Save(saveId, played);
+    };
+    for (int open = 0; open < 2; ++open) {
+        player.StoreView->Cards.clear();
+        player.Controller->Operations().OpenSinglePlayer();
+        ASSERT_TRUE(Opened(player)) << open;
+        EXPECT_EQ(player.StoreView->Cards[0].Day, 4) << open;
+    }
+    ASSERT_EQ(prepared.size(), 1u) << "the account's library is made once";
+    EXPECT_EQ(prepared[0].first, folder);
+    EXPECT_EQ(prepared[0].second, owner);
+
+    auto& other = Player("other");
+    other.Controller->Stores().SinglePlayerStoreChosen = [](const Slots::StoreSlotSelection&, std::int32_t) {};
+    other.PrepareStores = [](const std::filesystem::path&, const std::string&) {
+        throw Foundation::IoError("The account folder cannot be listed.");
+    };
+    other.Controller->Operations().OpenSinglePlayer();
+    ASSERT_TRUE(Opened(other));
+    EXPECT_TRUE(other.StoreView->Cards[0].Empty);
+    EXPECT_TRUE(Logged(other, "[StoreSlots] preparing the account's stores failed: "));
+    EXPECT_TRUE(Logged(other, "The account folder cannot be listed."));
+    EXPECT_TRUE(other.View->Tips.empty()) << "nothing is told to the player";
 }
 
 }  // namespace

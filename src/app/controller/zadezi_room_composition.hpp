@@ -102,6 +102,11 @@ public:
     }
     // Forgets the personal progress bound last (the player signed out); rooms composed later keep none.
     virtual void ReleasePersonalStore() {}
+    // Hands the personal progress bound last to the room's store once the room has given this device its player
+    // (a host's as its session activates, a guest's with its handshake); nothing while it has not. The personal
+    // gate calls it before every RoomPersonalCopy, so it reconciles with the copy the room really holds (a rejoin,
+    // a resumed store) rather than with a store that has no file yet.
+    virtual void BindRoomPersonal() {}
     // Forgets the runtime bound by BindRuntime; called once it has stopped or never started.
     virtual void ReleaseRuntime() {}
 

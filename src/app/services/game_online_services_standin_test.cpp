@@ -1,7 +1,7 @@
 // The ZadEzi bundle over the platform stand-in, the daemon a child process: the leaderboards sign in, take the
 // store's two scores and show them; the store slots' and personal progress's clouds keep archives through the
-// bundle's queue; after the account's log-out the clouds refuse to act for the old owner; a store saved on one
-// device profile is checked before another profile of the account takes it.
+// bundle's queue; after the account's log-out the clouds refuse to act for the old owner; a store a room played on
+// one device profile is checked before another profile of the account takes it, and that profile's room resumes it.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,9 @@
 #include "content/persistence/serialization/save_payload_protection.hpp"
 #include "core/foundation/errors.hpp"
 #include "online/kit_standin/standin_kit_world_for_tests.hpp"
+#include "session/store_room/store_room_for_tests.hpp"
+#include "session/store_room/store_room_import.hpp"
+#include "session/store_room/store_room_saves.hpp"
 #include "standin_service.hpp"
 
 namespace Quorvane::Pellowick::App::Services {
@@ -126,37 +129,54 @@ TEST(GameOnlineServicesOverTheStandin, AStoreSavedOnOneDeviceProfileIsCheckedAnd
     Slots::StoreSlotLibrary guest(folder("guest"), owner, services.CreateCloud()(owner, folder("guest")), nullptr,
                                   plain);
     host.SetValidateImportedCheckpoint([](const Persistence::Documents::SaveDocument&) {});
+    // The guest profile takes a copy only when its room's restore opens it.
     std::vector<std::string> checked;
-    bool refuse = false;
     guest.SetValidateImportedCheckpoint([&](const Persistence::Documents::SaveDocument& document) {
         checked.push_back(document.SaveId);
-        if (refuse) throw Foundation::ArgumentError("Invalid saved flyer day.", "checkpoint");
+        Session::StoreRoom::ValidateImportedStore(Session::StoreRoom::Testing::Packaged(), document, plain);
     });
-
-    const auto saveId = host.Select(0, "Corner").SaveId;
-    const auto play = [&](int day, std::int64_t cash) {
-        auto document = Slots::Testing::StoreDocument(saveId, day, cash);
-        document.OwnerPlayerId = owner;
-        host.Repository()->Save(saveId, document);
-        ASSERT_EQ(world.FailureOf(host.SynchronizeAsync(-1, false)), "");
+    const auto roomOf = [&](const char* profile, const std::string& saveId) {
+        Session::StoreRoom::StoreRoomSettings settings;
+        settings.BossCalls = false;
+        settings.RestoreCheckpoint = true;
+        settings.SaveProtection = plain;
+        Session::StoreRoom::UseAccountStore(settings, folder(profile), saveId, owner);
+        return settings;
     };
-    play(3, 900);
+    const auto resumed = [&](const std::string& saveId) -> std::int64_t {
+        Session::StoreRoom::StoreRoomDevice room(Session::StoreRoom::Testing::Packaged(), roomOf("guest", saveId));
+        return room.Restored() ? room.Restored()->Revision : -1;
+    };
+
+    // The host profile's room plays the slot's store; the pass uploads what it saved.
+    const auto saveId = host.Select(0, "Corner").SaveId;
+    std::int64_t played = 0;
+    {
+        Session::StoreRoom::Testing::Room room(roomOf("host", saveId));
+        ASSERT_TRUE(room.SaveCheckpoint());
+        played = room.Host->SavedCheckpointRevision();
+    }
+    ASSERT_EQ(world.FailureOf(host.SynchronizeAsync(-1, false)), "");
     ASSERT_EQ(world.FailureOf(guest.SynchronizeAsync(-1, false)), "");
     EXPECT_EQ(checked, std::vector<std::string>{saveId});
     auto card = guest.Cards()[0];
     EXPECT_EQ(card.Status, "已同步");
     EXPECT_EQ(card.Title, "Corner");
-    EXPECT_EQ(card.Day, 3);
-    EXPECT_TRUE(guest.Repository()->Load(saveId).Success) << "the checked copy is the guest profile's now";
+    EXPECT_EQ(card.Day, 1);
+    EXPECT_EQ(resumed(saveId), played) << "the checked copy is what the guest profile's room resumes";
 
-    // The host plays on; the guest's check refuses that copy and the guest keeps day 3.
-    refuse = true;
-    play(4, 1'000);
+    // The host's copy changes to one no room could open: the guest's check refuses it, and its room resumes the
+    // copy it had.
+    auto broken = Slots::Testing::StoreDocument(saveId, 4, 1'000);
+    broken.OwnerPlayerId = owner;
+    host.Repository()->Save(saveId, broken);
+    ASSERT_EQ(world.FailureOf(host.SynchronizeAsync(-1, false)), "");
     ASSERT_EQ(world.FailureOf(guest.SynchronizeAsync(-1, false)), "");
     EXPECT_EQ(checked.size(), 2u);
     card = guest.Cards()[0];
     EXPECT_EQ(card.Status, "同步失败 · 点击重试");
-    EXPECT_EQ(card.Day, 3);
+    EXPECT_EQ(card.Day, 1);
+    EXPECT_EQ(resumed(saveId), played);
 }
 
 }  // namespace

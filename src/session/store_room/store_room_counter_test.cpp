@@ -1,11 +1,13 @@
 // A window's counter in the running store: its own cashier mode is bound to the device's store-day client, while
 // the local player works the counter through the player's actions on the same client; the window's player and UI
-// roots reach every counter.
+// roots reach every counter; a save asked while a customer checks out there is written.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "core/crypto/random.hpp"
 #include "engine/core/engine_fixture_for_tests.hpp"
@@ -85,6 +87,90 @@ TEST_F(StoreRoomCounterTest, TheCountersOwnCashierModeLeavesThePlayersLeaseAlone
         EXPECT_FALSE(counter->IsInCheckout());
         host.Store()->UnbindScene();
         EXPECT_FALSE(counter->Mode().IsRuntimeReady());
+    }
+    std::filesystem::remove_all(directory);
+}
+
+// The final save of a departure while the player works the counter and customers shop and pay: each one asked
+// along the way (a customer queued at the counter, placing, presenting, paying) is written, and the checkout goes on.
+TEST_F(StoreRoomCounterTest, AFinalSaveWithACustomerAtTheCounterIsWrittenEveryTimeItIsAsked) {
+    const auto directory =
+        std::filesystem::temp_directory_path() / ("store-room-counter-save-" + Crypto::NewRandomHexId128());
+    {
+        auto scene = BuildStoreRoomScene(_engine.Scenes().ActiveScene(), Packaged());
+        const auto places = PlacesOf(*scene);
+        TickingPlayer player;
+        Testing::Room room(directory);
+        auto& host = *room.Host;
+        auto motion = MotionOf(*scene);
+        motion.Customers = scene->Customers;
+        motion.Player = &player;
+        host.BindScene(_engine, _engine.Scenes().ActiveScene(), motion);
+        auto* counter = scene->Counter->GetComponent<Features::Customers::Client::CheckoutStationTestController>();
+        StoreRoomPlayerActions actions(host, places);
+        double now = 0.0;
+        int frames = 0;
+        const auto frame = [&] {
+            now += Testing::FrameSeconds;
+            actions.Tick(now, places.Cashier, 180.0f);
+            _engine.Step(Testing::FrameSeconds);
+            player.Ticked.Raise(static_cast<float>(Testing::FrameSeconds));
+            if (++frames % 15 == 0 && actions.InCashierMode()) {
+                actions.Interact();
+            }
+        };
+        ASSERT_TRUE(room.StepUntil([&] {
+            frame();
+            return counter->Mode().IsRuntimeReady();
+        }));
+        PriceThePackagedProducts(host);
+        ASSERT_TRUE(host.Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128()));
+        ASSERT_TRUE(room.StepUntil([&] {
+            frame();
+            return host.Store()->Replica()->Capture().Phase == StoreDayPhase::Open;
+        }));
+        ASSERT_EQ(actions.Interact(), StoreRoomPlayerAction::CashierStarted);
+        // A customer queued at the counter or in its checkout.
+        const auto checkingOut = [&] {
+            for (const auto& customer : host.Store()->CustomerReplica()->Capture().ActiveCustomers) {
+                if (customer.CheckoutStage != Features::Customers::Shared::CustomerCheckoutStage::None &&
+                    customer.CheckoutStage != Features::Customers::Shared::CustomerCheckoutStage::Completed) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        ASSERT_TRUE(room.StepUntil([&] {
+            frame();
+            return actions.InCashierMode() && checkingOut();
+        }, 120.0)) << "a customer comes to the counter";
+
+        const auto sales = [&] { return host.Store()->CustomerReplica()->CaptureSales().Transactions; };
+        int saves = 0;
+        // Half a second of play between the saves, so the checkout goes on while they are asked.
+        for (int played = 0; played < 240 && (sales() == 0 || checkingOut()); ++played) {
+            ASSERT_TRUE(room.StepUntil([&] {
+                frame();
+                return frames % 30 == 0;
+            }));
+            if (!checkingOut()) {
+                continue;
+            }
+            const auto before = host.SavedCheckpointRevision();
+            auto flush = host.Checkpoint()->FlushAsync();
+            // The write itself takes real time on its worker: each frame gives it a millisecond.
+            ASSERT_TRUE(room.StepUntil([&] {
+                frame();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return flush.IsCompleted() && host.SavedCheckpointRevision() > before;
+            }, 10.0)) << "save " << saves << " with " << host.Store()->CustomerReplica()->ActiveCount()
+                      << " customers in the store";
+            EXPECT_TRUE(flush.IsCompletedSuccessfully()) << "save " << saves;
+            ++saves;
+        }
+        EXPECT_GT(saves, 2);
+        EXPECT_GT(sales(), 0);
+        host.Store()->UnbindScene();
     }
     std::filesystem::remove_all(directory);
 }

@@ -50,9 +50,12 @@ StoreRoomSavedStore OpenSavedStore(const StoreRoomContent& content, const StoreR
     saved.Codec = codec;
     saved.Repository = std::make_shared<Persistence::Storage::SaveRepository>(
         std::make_shared<Persistence::Storage::AtomicLocalSaveStore>(settings.SaveDirectory), codec);
+    if (settings.EarlierSave) {
+        MoveEarlierStore(*saved.Repository, codec, settings.SlotId, settings.OwnerPlayerId, *settings.EarlierSave);
+    }
     if (settings.RestoreCheckpoint) {
         saved.Restored = StoreDay::StoreCheckpointState::Load(saved.Repository.get(), codec, settings.SlotId,
-                                                              StoreRoomHostPlayerId, false);
+                                                              settings.OwnerPlayerId, false);
         if (saved.Restored) {
             saved.Restored->ValidateLayoutLinks(content.Buildables.get(), StoreScene::StoreSceneStaffArea::SlotIds());
         }
@@ -64,7 +67,7 @@ EconomyContributorSettings EconomySettingsOf(const StoreRoomSettings& settings,
                                              const std::unique_ptr<StoreRoomServices>& services) {
     EconomyContributorSettings economy;
     economy.SlotId = settings.SlotId;
-    economy.OwnerPlayerId = StoreRoomHostPlayerId;
+    economy.OwnerPlayerId = settings.OwnerPlayerId;
     economy.CheckpointIntervalSeconds = settings.CheckpointIntervalSeconds;
     economy.NewStore = settings.NewStore;
     economy.GiftsConfirmed = [&services] { return services && services->Gifts() != nullptr; };
@@ -108,7 +111,9 @@ StoreRoomDevice::StoreRoomDevice(const StoreRoomContent& content, StoreRoomSetti
                          : _settings.Host ? PersonalFolderOf(_settings.SaveDirectory, _settings.PlayerId)
                                           : std::filesystem::path();
     _services = std::make_unique<StoreRoomServices>(*Store(), _settings.Services, _personalDirectory,
-                                                    _settings.SaveProtection, StoreRoomHostPlayerId, _settings.SlotId);
+                                                    _settings.SaveProtection, StoreRoomHostPlayerId,
+                                                    _settings.StoreKeySlotId.empty() ? _settings.SlotId
+                                                                                     : _settings.StoreKeySlotId);
 }
 
 StoreRoomDevice::~StoreRoomDevice() { Shutdown(); }
@@ -119,7 +124,7 @@ StoreDay::StoreCheckpointState StoreRoomDevice::DecodeCheckpoint(
         throw Foundation::InvalidOperationError("The store device has no save to decode a checkpoint of.");
     }
     return StoreDay::StoreCheckpointState::FromDocument(document, _saved.Codec, _settings.SlotId,
-                                                        StoreRoomHostPlayerId,
+                                                        _settings.OwnerPlayerId,
                                                         Persistence::Storage::SaveLoadSource::Primary);
 }
 

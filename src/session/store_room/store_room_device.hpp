@@ -52,6 +52,7 @@
 #include "session/store_room/store_room_flyers.hpp"
 #include "session/store_room/store_room_content.hpp"
 #include "session/store_room/store_room_customer_walking.hpp"
+#include "session/store_room/store_room_saves.hpp"
 #include "session/store_room/store_room_services.hpp"
 #include "session/store_scene/store_scene_boss_phone.hpp"
 #include "session/store_scene/store_scene_drones.hpp"
@@ -73,9 +74,17 @@ struct StoreRoomSettings {
     std::int32_t GuestCount = 1;                   // the room's guest seats (1 to 3)
     std::string BuildVersion = "0.1.0";
     std::string AssetCatalogVersion = "1";
-    // Host: the offline save directory (required) and its slot.
+    // Host: the save directory (required), its slot and the checkpoint's owner; an account's store slot sets
+    // all three with UseAccountStore (store_room_saves.hpp).
     std::filesystem::path SaveDirectory;
     std::string SlotId = "store-1";
+    std::string OwnerPlayerId = StoreRoomHostPlayerId;
+    // Host: the slot id the store's key in personal progress is made of (career ledger, gifts bound to the
+    // store); empty: SlotId.
+    std::string StoreKeySlotId;
+    // Host: where an earlier layout kept this store; moved into the slot at construction when the slot holds
+    // nothing yet (MoveEarlierStore).
+    std::optional<StoreRoomEarlierSave> EarlierSave;
     // Host: restore the slot's checkpoint when one is stored (a new store otherwise).
     bool RestoreCheckpoint = false;
     // Host: the periodic checkpoint, in seconds of play; every change of the day's number or phase and every

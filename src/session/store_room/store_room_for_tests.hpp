@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "content/persistence/persistence_fixtures_for_tests.hpp"
@@ -85,23 +87,10 @@ struct Room {
         settings.SaveDirectory = directory;
         settings.RestoreCheckpoint = restore;
         settings.SaveProtection = std::move(protection);
-        Host = std::make_unique<StoreRoomDevice>(Packaged(), settings);
-        std::shared_ptr<Networking::Transport::IWireTransport> transport;
-        if (tapHost) {
-            HostTap = std::make_shared<Runtime::Testing::WireTapTransport>(Bench.DevelopmentNetwork()->CreateEndpoint(
-                BenchRoom::HostId, std::string("network.development.") + BenchRoom::HostId,
-                Networking::Loopback::DevelopmentNetworkConditions::Direct()));
-            transport = HostTap;
-        } else {
-            transport = BenchRoom::Endpoint(Bench, BenchRoom::HostId);
-        }
-        auto composition = Host->Compose(transport, Bench.Clock());
-        Bench.AddKernel(BenchRoom::HostId, composition->Kernel());
-        Bench.StartAll();
-        BenchRoom::StartHostGameplay(
-            *composition, [this] { return Host->Construction().Client()->IsReady(); },
-            [this](const std::function<bool()>& condition) { return StepUntil(condition); });
+        Start(std::move(settings), tapHost);
     }
+    // A room whose host has `host` as given (its save, slot and owner, its boss calls).
+    explicit Room(StoreRoomSettings host) { Start(std::move(host), false); }
 
     StoreRoomDevice& Join() {
         GuestDevice = JoinDevice(Guest);
@@ -120,6 +109,17 @@ struct Room {
         ASSERT_TRUE(Host->Composition()->Client()->TrySubmitIntent(
             Client::Entry::ClientIntent{Features::RoomPlayers::Shared::RoomPlayerRules::Command, 1, payload}));
         ASSERT_TRUE(StepUntil([&] { return Host->Store()->Social().CanManage(Guest); }));
+    }
+
+    // The host writes a checkpoint now: true once a write past the revision it had completed (a fresh store's first).
+    bool SaveCheckpoint() {
+        const auto before = Host->SavedCheckpointRevision();
+        Host->Checkpoint()->RequestCheckpoint();
+        for (int frame = 0; frame < 600 && Host->SavedCheckpointRevision() <= before; ++frame) Bench.Step();
+        for (int waited = 0; waited < 2000 && Host->SavedCheckpointRevision() <= before; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return Host->SavedCheckpointRevision() > before;
     }
 
     bool StepUntil(const std::function<bool()>& condition, double seconds = 20.0) {
@@ -160,6 +160,25 @@ struct Room {
     Runtime::Testing::RuntimeTestBench Bench{Runtime::Testing::BenchNetwork::Development, FrameSeconds};
 
 private:
+    void Start(StoreRoomSettings settings, bool tapHost) {
+        Host = std::make_unique<StoreRoomDevice>(Packaged(), std::move(settings));
+        std::shared_ptr<Networking::Transport::IWireTransport> transport;
+        if (tapHost) {
+            HostTap = std::make_shared<Runtime::Testing::WireTapTransport>(Bench.DevelopmentNetwork()->CreateEndpoint(
+                BenchRoom::HostId, std::string("network.development.") + BenchRoom::HostId,
+                Networking::Loopback::DevelopmentNetworkConditions::Direct()));
+            transport = HostTap;
+        } else {
+            transport = BenchRoom::Endpoint(Bench, BenchRoom::HostId);
+        }
+        auto composition = Host->Compose(transport, Bench.Clock());
+        Bench.AddKernel(BenchRoom::HostId, composition->Kernel());
+        Bench.StartAll();
+        BenchRoom::StartHostGameplay(
+            *composition, [this] { return Host->Construction().Client()->IsReady(); },
+            [this](const std::function<bool()>& condition) { return StepUntil(condition); });
+    }
+
     std::unique_ptr<StoreRoomDevice> JoinDevice(const std::string& playerId) {
         StoreRoomSettings settings;
         settings.Host = false;

@@ -51,11 +51,11 @@ void ValidateImportedStore(const StoreRoomContent& content, const Persistence::D
     checkpoint->ValidateLayoutLinks(content.Buildables.get(), StoreScene::StoreSceneStaffArea::SlotIds());
 
     // A store day built as the host's inventory contributor builds it, which proves the copy on a throwaway host
-    // whose personal progress is the store a room's host restores (its services' key for the room's slot).
+    // whose personal progress is the store a room's host restores (the key every room gives its store).
     auto inventory = std::make_shared<Session::Inventory::InventoryRuntimeSession>(content.World);
     StoreDay::StoreDayRuntimeSession storeDay(content.Customers, content.Products, inventory, content.Balance,
                                               content.Rules);
-    const auto storeKey = StoreRoomStoreKey(StoreRoomHostPlayerId, StoreRoomSettings{}.SlotId);
+    const auto storeKey = StoreRoomStoreKey(StoreRoomHostPlayerId, StoreRoomKeySlotId);
     std::exception_ptr failure;
     try {
         storeDay.ValidateImportedState(&*checkpoint, storeKey);

@@ -137,6 +137,32 @@ TEST_F(PersonalAuthorityTest, LabourIsCreditedCappedPerDayAndDeduplicatedBySourc
     EXPECT_EQ(room.Personal->Experience("guest", "outfit-chef"), 51);
 }
 
+TEST_F(PersonalAuthorityTest, AManualCheckoutIsMarkedAtOnceAndEarnsOnlyInATrainableOutfit) {
+    // The default outfit has no career: its checkout is marked as the first manual one and earns nothing.
+    auto plain = PersonalHost::ChefProfile("other");
+    plain.Wardrobe->Look->OutfitId = "player-beggar";
+    ASSERT_TRUE(room.Upload(PersonalHost::ChefProfile("guest")).Accepted());
+    ASSERT_TRUE(room.Upload(plain).Accepted());
+    struct Case {
+        const char* Player;
+        const char* Outfit;
+        std::int32_t Experience;
+    };
+    for (const Case& row : {Case{"guest", "outfit-chef", 1}, Case{"other", "player-beggar", 0}}) {
+        SCOPED_TRACE(row.Player);
+        const auto work = room.Work(row.Player, CareerActionKind::Checkout, 1);
+        ASSERT_EQ(work.Commits.size(), 1u) << "the mark travels in the checkout's own commit";
+        const auto delta = PersonalHost::Delta(work.Commits[0]);
+        ASSERT_EQ(delta.Patches.size(), 1u);
+        EXPECT_EQ(delta.Patches[0].HasManualCheckout, true);
+        const auto profile = room.Personal->Profile(row.Player);
+        EXPECT_TRUE(profile->HasManualCheckout);
+        EXPECT_EQ(room.Personal->Experience(row.Player, row.Outfit), row.Experience);
+        EXPECT_EQ(profile->Statistics.LaborExperience, row.Experience);
+        EXPECT_EQ(delta.Facts.size(), row.Experience > 0 ? 1u : 0u);
+    }
+}
+
 TEST_F(PersonalAuthorityTest, PendingAwardsAreCreditedOnAnyImportAndExpire) {
     // An absent player's car-order packing is held; a resend adds nothing.
     room.Offline.insert("guest");

@@ -463,7 +463,8 @@ private:
     bool QueueCommitForPeer(const std::string& target, const Protocol::CommitMessage& commit, Completion completion);
     void PumpCommitTransfers();
     void PumpSmallCommitBatches();
-    // Fills `run` (cleared first) with the peer's next batch, sized from the commits' cached encoded sizes.
+    // Fills `run` (cleared first) with the peer's next batch, sized from the commits' cached encoded sizes and,
+    // past the plain bound, the last batch's compression ratio.
     void SelectSmallCommitRun(const std::string& playerId, double now, std::vector<CommitStatePointer>& run);
     // A run of system commits waits until its first has waited CommitBatchIntervalSeconds, gathering the commits
     // that follow into one batch (they compress far better together than one by one); a run that answers a Ready
@@ -709,6 +710,9 @@ private:
     std::array<RouterRecords::LocalCommitEcho, LocalCommitEchoCount> _localCommitEchoes;
     std::size_t _nextLocalCommitEcho = 0;
     RouterRecords::CommitWireSizing _commitWireSizing;
+    // Compressed bytes (Base64, quoted) per payload byte of the last commit batch written above the codec's
+    // compression threshold; runs past the plain bound are estimated from it. 0 until the first.
+    double _commitBatchCompression = 0.0;
     // Reused by every pump, so a steady pump allocates nothing for its lists.
     std::vector<std::string> _commitPumpTargets;
     std::vector<std::string> _commitFlushTargets;

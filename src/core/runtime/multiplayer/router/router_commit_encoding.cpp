@@ -1,6 +1,5 @@
 // The encodings commit transfer works from: each commit encoded once for all
-// its peers (and compressed at most once, when a batch first needs its
-// compressed size), the sizes of the envelopes around it, batch payloads
+// its peers, the sizes of the envelopes around it, batch payloads
 // written from the cached commit texts, and the host's own client's commit
 // taken as it was encoded rather than decoded again.
 

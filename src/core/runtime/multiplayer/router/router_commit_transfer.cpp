@@ -12,10 +12,10 @@
 //
 // Each commit is encoded once for all the peers it is queued for. Batches are
 // sized from those cached sizes: the plain envelope text bounds the sent one
-// (compressed only when that is shorter), and past it the sum of the commits'
-// own compressed forms decides; a commit is compressed on its own only when a
-// run first grows past the plain budget, and at most once. Nothing is encoded
-// on trial; the batch is written once, and cut back to the commits whose plain
+// (compressed only when that is shorter), and past it an estimate from the
+// compression ratio of the last batch written decides (before any, a run stays
+// within the plain bound). Nothing is compressed on trial: the batch is
+// compressed once, when it is written, and cut back to the commits whose plain
 // text fits should its compressed text come out larger than estimated.
 
 #include <algorithm>
@@ -67,18 +67,16 @@ BatchSize EmptyBatch(const RouterRecords::CommitWireSizing& sizing) {
     return {opening + BatchClosingBytes, 2 + sizing.BatchOpeningQuotedBytes + BatchClosingBytes};
 }
 
-// The estimate of an empty batch's compressed form as a JSON string: its opening and closing as they are, quoted.
-std::int64_t EmptyCompressedBatchBytes(const RouterRecords::CommitWireSizing& sizing) {
-    return 2 + static_cast<std::int64_t>(sizing.BatchOpening.size()) + BatchClosingBytes;
-}
-
-// The commit's compressed form as a JSON string, compressed the first time it is asked for.
-std::int64_t CompressedCommitQuotedBytes(const Protocol::IWireCodec& codec,
-                                         const RouterRecords::EncodedCommit& commit) {
-    if (commit.CompressedQuotedBytes < 0) {
-        commit.CompressedQuotedBytes = codec.GetCompressedQuotedUtf8ByteCount(commit.Payload);
+// A batch's compressed form as a JSON string, estimated from the compressed bytes per payload byte of the last
+// batch written, with room for a worse ratio (an eighth more, and a block header's worth); -1 while no batch has
+// been compressed.
+std::int64_t EstimatedCompressedBatchBytes(double ratio, std::int64_t payloadBytes) {
+    if (ratio <= 0.0) {
+        return -1;
     }
-    return commit.CompressedQuotedBytes;
+    constexpr double Headroom = 1.125;
+    constexpr std::int64_t FixedHeadroomBytes = 64;
+    return static_cast<std::int64_t>(ratio * Headroom * static_cast<double>(payloadBytes)) + FixedHeadroomBytes;
 }
 
 }  // namespace
@@ -240,11 +238,6 @@ void MultiplayerSessionRouter::SelectSmallCommitRun(const std::string& playerId,
     }
     const std::int32_t safeBudget = _externalTransport->Limits().SafeMaxWireUtf8Bytes();
     BatchSize size;
-    // The estimate of the run's compressed form as a JSON string (the sum of the commits' own compressed forms,
-    // each with its own gzip header and trailer, plus the opening and the commas as they are); -1 while the run
-    // fits as plain text. A run that outgrew the plain budget never fits it again, so from then on each appended
-    // commit adds its compressed form.
-    std::int64_t compressed = -1;
     const auto& queue = found->second;
     const std::size_t window = std::min(queue.size(), static_cast<std::size_t>(CommitSendWindow));
     for (std::size_t i = 0; i < window; ++i) {
@@ -280,25 +273,17 @@ void MultiplayerSessionRouter::SelectSmallCommitRun(const std::string& playerId,
             break;
         }
         const bool plainFits = PlainCommitEnvelopeBytes(WireMessageKind::CommitBatch, grown.QuotedBytes) <= safeBudget;
-        std::int64_t grownCompressed = -1;
         if (!plainFits) {
             if (first) {
                 break;  // alone it is measured as it was queued; a first commit only joins a run as plain text
             }
-            if (compressed < 0) {
-                compressed = EmptyCompressedBatchBytes(BatchSizing(state->Generation));
-                for (std::size_t member = 0; member < run.size(); ++member) {
-                    compressed += (member == 0 ? 0 : 1) + CompressedCommitQuotedBytes(*_codec, *run[member]->Encoded);
-                }
-            }
-            grownCompressed = compressed + 1 + CompressedCommitQuotedBytes(*_codec, *state->Encoded);
-            if (PlainCommitEnvelopeBytes(WireMessageKind::CommitBatch, grownCompressed) > safeBudget) {
+            const std::int64_t estimate = EstimatedCompressedBatchBytes(_commitBatchCompression, grown.PayloadBytes);
+            if (estimate < 0 || PlainCommitEnvelopeBytes(WireMessageKind::CommitBatch, estimate) > safeBudget) {
                 break;
             }
         }
         run.push_back(state);
         size = grown;
-        compressed = grownCompressed;
         if (run.size() == CommitBatchMessage::MaximumCommits) {
             break;
         }
@@ -390,8 +375,17 @@ void MultiplayerSessionRouter::PumpSmallCommitBatches() {
             receivers.size() == 1 && peer != nullptr && peer->State == AuthorityPeerSyncState::CatchingUp
                 ? TransportPriority::Snapshot
                 : TransportPriority::Reliable;
-        return TryCreatePacket(_externalTransport, envelope, TransportTarget::Targeted(std::move(receivers)), priority,
-                               packet);
+        const bool created = TryCreatePacket(_externalTransport, envelope,
+                                             TransportTarget::Targeted(std::move(receivers)), priority, packet);
+        // The ratio the next runs are estimated from; the codec has just compressed this payload (it offers every
+        // commit batch above its threshold to gzip) and remembers its compressed form.
+        constexpr auto Threshold = static_cast<std::size_t>(Protocol::JsonWireCodec::CompressionThresholdUtf8Bytes);
+        if (envelope.Payload.size() > Threshold) {
+            _commitBatchCompression =
+                static_cast<double>(_codec->GetCompressedQuotedUtf8ByteCount(envelope.Payload)) /
+                static_cast<double>(envelope.Payload.size());
+        }
+        return created;
     };
     const std::string previousError = _lastProtocolError;
     bool built = build();

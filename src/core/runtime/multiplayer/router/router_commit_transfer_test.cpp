@@ -455,8 +455,8 @@ TEST_F(CommitTransferTest, TwoCommitsShareABatchExactlyWhenTheirPlainEnvelopeFit
     }
 }
 
-// Commits that compress well share batches far past the plain bound, from their cached compressed sizes, and no
-// batch on the wire passes the budget: in order, each one once, every guest applying all of them.
+// Commits that compress well share batches far past the plain bound, estimated from the last batch's compression,
+// and no batch on the wire passes the budget: in order, each one once, every guest applying all of them.
 TEST_F(CommitTransferTest, CommitsThatCompressWellFillBatchesPastThePlainBoundWithinTheWireBudget) {
     const std::int32_t budget = Host().Tap->Limits().SafeMaxWireUtf8Bytes();
     std::vector<std::int64_t> deltas;
@@ -483,6 +483,45 @@ TEST_F(CommitTransferTest, CommitsThatCompressWellFillBatchesPastThePlainBoundWi
     }
     EXPECT_TRUE(pastPlainBound) << "no batch held more than its plain text allows";
     EXPECT_LT(batches.size(), deltas.size() / 2);
+    std::vector<std::int64_t> expected;
+    for (const auto& commit : published) {
+        expected.push_back(commit.Revision);
+    }
+    EXPECT_EQ(carried, expected) << "a commit was sent twice or left out";
+    for (const auto& sent : Host().Tap->SentWireTexts()) {
+        EXPECT_LE(static_cast<std::int64_t>(sent.WireText.size()), budget);
+    }
+    for (const auto& guest : guests) {
+        EXPECT_EQ(room.Member(guest).Replica.AppliedDeltas, deltas) << guest;
+    }
+}
+
+// After batches that compressed well, a run that compresses badly is estimated to fit past the plain bound and
+// does not: it leaves cut back to what fits plain, the estimate learns from it, and the rest follows, each commit
+// once, none past the budget.
+TEST_F(CommitTransferTest, ARunCompressingWorseThanTheLastBatchLeavesInBatchesThatFitPlain) {
+    const std::int32_t budget = Host().Tap->Limits().SafeMaxWireUtf8Bytes();
+    std::vector<std::int64_t> deltas;
+    for (std::int64_t delta = 1; delta <= 12; ++delta) {
+        deltas.push_back(delta);
+        EnqueueSystemDelta(delta, MakeSnapshotPadding(900, SnapshotPadding::Compressible, 11));
+    }
+    ASSERT_TRUE(StepUntil([&] { return published.size() == deltas.size() && Settled(); }, 10.0))
+        << Host().Router().LastProtocolError();
+    const std::size_t compressible = batches.size();
+    // Together far past the plain bound, and nothing gzip can shorten.
+    for (std::int64_t delta = 13; delta <= 18; ++delta) {
+        deltas.push_back(delta);
+        EnqueueSystemDelta(delta, Incompressible(1100, static_cast<std::uint32_t>(delta)));
+    }
+    ASSERT_TRUE(StepUntil([&] { return published.size() == deltas.size() && Settled(); }, 10.0))
+        << Host().Router().LastProtocolError();
+    ASSERT_GT(batches.size(), compressible + 1);
+    EXPECT_GT(batches[compressible].Revisions.size(), 1u) << "the cut run keeps what fits plain";
+    std::vector<std::int64_t> carried;
+    for (const auto& batch : batches) {
+        carried.insert(carried.end(), batch.Revisions.begin(), batch.Revisions.end());
+    }
     std::vector<std::int64_t> expected;
     for (const auto& commit : published) {
         expected.push_back(commit.Revision);

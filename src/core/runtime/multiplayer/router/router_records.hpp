@@ -59,10 +59,6 @@ struct EncodedCommit {
     std::string Payload;             // the commit's own JSON text
     std::int32_t PayloadBytes = 0;   // UTF-8 bytes of the payload
     std::int64_t QuotedBytes = 0;    // bytes of the payload written as a JSON string, quotes and escapes included
-    // Bytes of the payload's own compressed form inside an envelope (Base64 of its gzip member, quoted): what it
-    // adds, give or take, to a compressed batch. -1 until a batch too large as plain text first asks for it, so a
-    // commit that only ever travels in plain batches is never compressed on its own.
-    mutable std::int64_t CompressedQuotedBytes = -1;
 };
 
 // A commit the host lately handed its own client over the loopback: the wire text it was written as, and what

@@ -1,0 +1,65 @@
+#pragma once
+
+// Where a host keeps its store's checkpoint. A store slot of an account keeps it in the account folder beside the
+// slot's entry, as `<account folder>/<saveId>.save` owned by the account: the file the slot library lists, uploads
+// and replaces with a checked cloud copy. Rooms of earlier versions kept the same store as
+// `<account folder>/<saveId>/store-1.save` owned by "host"; such a store is moved into the slot's file once (the
+// earlier files are then renamed "<name>.moved", so nothing reads them again), and never over a file the slot has.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "content/persistence/serialization/persistence_json_codec.hpp"
+#include "content/persistence/serialization/save_payload_protection.hpp"
+#include "content/persistence/storage/save_repository.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreRoom {
+
+struct StoreRoomSettings;
+
+// The slot id a room's store is known by in personal progress (its key: StoreRoomStoreKey("host", this)), wherever
+// its checkpoint lies: the key the stores' saved personal-progress sections hold.
+inline constexpr const char* StoreRoomKeySlotId = "store-1";
+// The slot and owner a room of an earlier version saved its store under, in the store's own folder.
+inline constexpr const char* StoreRoomEarlierSlotId = "store-1";
+inline constexpr const char* StoreRoomEarlierOwner = "host";
+
+// A checkpoint an earlier layout kept elsewhere: its folder, slot id and owner.
+struct StoreRoomEarlierSave {
+    std::filesystem::path Directory;
+    std::string SlotId = StoreRoomEarlierSlotId;
+    std::string OwnerPlayerId = StoreRoomEarlierOwner;
+};
+
+// A host's settings for the store `saveId` of the account `owner` whose folder is `accountDirectory`: the checkpoint
+// in that folder under the save id and the account, the earlier room layout of the same store to move in, and the
+// store's key in personal progress as rooms have always given it (its career ledger and gifts stay the store's).
+void UseAccountStore(StoreRoomSettings& settings, const std::filesystem::path& accountDirectory,
+                     const std::string& saveId, const std::string& owner);
+
+// Moves the earlier checkpoint into `repository`'s `slotId` under `owner` when the slot holds nothing (no primary,
+// no backup) and the earlier save holds something: the document is written under the new ids, read back, and only
+// then are the earlier files renamed aside. Returns whether it moved one. Raises InvalidDataError, leaving every file
+// as it is, when the earlier save cannot be read or is not a store of its own slot and owner; the file steps'
+// IoError.
+bool MoveEarlierStore(const Persistence::Storage::SaveRepository& repository,
+                      std::shared_ptr<const Persistence::Serialization::PersistenceJsonCodec> codec,
+                      const std::string& slotId, const std::string& owner, const StoreRoomEarlierSave& earlier);
+
+// What MoveEarlierAccountStores did: the save ids moved, and each store it could not move with the reason.
+struct StoreRoomStoresMoved {
+    std::vector<std::string> Moved;
+    std::vector<std::pair<std::string, std::string>> Failed;
+};
+
+// Every store of the account folder that a room of an earlier version kept in a folder named by its save id ("store"
+// or "shop-" and 32 hexadecimal digits; links are not followed) moved into its slot file, as MoveEarlierStore does.
+// One store's failure does not stop the others. `protection`: the one the files are sealed with; none: the game's.
+StoreRoomStoresMoved MoveEarlierAccountStores(
+    const std::filesystem::path& accountDirectory, const std::string& owner,
+    std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> protection = {});
+
+}  // namespace Quorvane::Pellowick::Session::StoreRoom
