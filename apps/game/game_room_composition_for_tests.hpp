@@ -94,6 +94,13 @@ protected:
         });
     }
 
+    // Steps the room and the engine `count` frames (the room checks its condition before it steps, so a condition
+    // that always holds would step neither).
+    void Frames(int count) {
+        int stepped = 0;
+        Until([&] { return ++stepped > count; });
+    }
+
     std::filesystem::path directory =
         std::filesystem::temp_directory_path() / ("game-room-" + Crypto::NewRandomHexId128());
     std::unique_ptr<Session::StoreRoom::Testing::Room> room;

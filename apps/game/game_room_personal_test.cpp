@@ -84,7 +84,7 @@ TEST_F(GameRoomPersonalTest, AnAccountOfAnotherPlayerIsNotTheGuestsPersonalFile)
     ASSERT_TRUE(Until([&] { return loading.IsCompleted(); }));
     ASSERT_TRUE(loading.IsCompletedSuccessfully());
     account->SetInRoom(true);
-    for (int frame = 0; frame < 30; ++frame) Until([] { return true; });
+    Frames(30);
 
     const auto& personal = composition->Device()->Store()->PersonalProgress();
     EXPECT_EQ(personal.PersonalStore(), nullptr);
@@ -104,7 +104,7 @@ TEST_F(GameRoomPersonalTest, ARoomLeftBeforeItsStoreIsShownLeavesTheAccountsProg
     composition->Device()->RefreshLocalPlayerId(Session::StoreRoom::Testing::Guest);
     composition->BindPersonalStore(account);
     ASSERT_EQ(composition->Device()->Store()->PersonalProgress().PersonalStore(), &account->Store());
-    for (int frame = 0; frame < 30; ++frame) Until([] { return true; });
+    Frames(30);
 
     // A browsing room, or one left at its gate: nothing was opened in the account's file, so leaving is safe.
     auto left = composition->PrepareToLeaveAsync({});
