@@ -32,20 +32,32 @@ using Testing::TickingPlayer;
 using StoreRoomCounterTest = Engine::Testing::EngineTest;
 using StoreDayCheckoutStationsSource = StoreDay::StoreDayCheckoutStations::EffectsSource;
 
+// The store's scene with the host's store bound to it, a ticking player walking it and its initial counter.
+struct CounterRoom {
+    CounterRoom(Engine::EngineInstance& engine, const std::filesystem::path& directory)
+        : scene(BuildStoreRoomScene(engine.Scenes().ActiveScene(), Packaged())), places(PlacesOf(*scene)),
+          room(directory), host(*room.Host) {
+        auto motion = MotionOf(*scene);
+        motion.Customers = scene->Customers;
+        motion.Player = &player;
+        host.BindScene(engine, engine.Scenes().ActiveScene(), motion);
+        counter = scene->Counter->GetComponent<Features::Customers::Client::CheckoutStationTestController>();
+    }
+
+    std::unique_ptr<StoreScene::StoreScene> scene;
+    StoreRoomPlayerPlaces places;
+    TickingPlayer player;
+    Testing::Room room;
+    StoreRoomDevice& host;
+    Features::Customers::Client::CheckoutStationTestController* counter = nullptr;
+};
+
 TEST_F(StoreRoomCounterTest, TheCountersOwnCashierModeLeavesThePlayersLeaseAloneAndTheCustomersArePaid) {
     const auto directory =
         std::filesystem::temp_directory_path() / ("store-room-counter-" + Crypto::NewRandomHexId128());
     {
-        auto scene = BuildStoreRoomScene(_engine.Scenes().ActiveScene(), Packaged());
-        const auto places = PlacesOf(*scene);
-        TickingPlayer player;
-        Testing::Room room(directory);
-        auto& host = *room.Host;
-        auto motion = MotionOf(*scene);
-        motion.Customers = scene->Customers;
-        motion.Player = &player;
-        host.BindScene(_engine, _engine.Scenes().ActiveScene(), motion);
-        auto* counter = scene->Counter->GetComponent<Features::Customers::Client::CheckoutStationTestController>();
+        CounterRoom bound(_engine, directory);
+        auto& [scene, places, player, room, host, counter] = bound;
         ASSERT_TRUE(host.Store()->IsCheckoutStationBound(counter));
 
         StoreRoomPlayerActions actions(host, places);
@@ -97,16 +109,8 @@ TEST_F(StoreRoomCounterTest, AFinalSaveWithACustomerAtTheCounterIsWrittenEveryTi
     const auto directory =
         std::filesystem::temp_directory_path() / ("store-room-counter-save-" + Crypto::NewRandomHexId128());
     {
-        auto scene = BuildStoreRoomScene(_engine.Scenes().ActiveScene(), Packaged());
-        const auto places = PlacesOf(*scene);
-        TickingPlayer player;
-        Testing::Room room(directory);
-        auto& host = *room.Host;
-        auto motion = MotionOf(*scene);
-        motion.Customers = scene->Customers;
-        motion.Player = &player;
-        host.BindScene(_engine, _engine.Scenes().ActiveScene(), motion);
-        auto* counter = scene->Counter->GetComponent<Features::Customers::Client::CheckoutStationTestController>();
+        CounterRoom bound(_engine, directory);
+        auto& [scene, places, player, room, host, counter] = bound;
         StoreRoomPlayerActions actions(host, places);
         double now = 0.0;
         int frames = 0;

@@ -122,6 +122,26 @@ protected:
     }
 
     // The batch packets that carried `revision`.
+    // The batches carried every published commit once and in order, no wire text passed `budget`, and every guest
+    // applied `deltas`.
+    void ExpectEachCommitOnceWithin(std::int32_t budget, const std::vector<std::int64_t>& deltas) {
+        std::vector<std::int64_t> carried;
+        for (const auto& batch : batches) {
+            carried.insert(carried.end(), batch.Revisions.begin(), batch.Revisions.end());
+        }
+        std::vector<std::int64_t> expected;
+        for (const auto& commit : published) {
+            expected.push_back(commit.Revision);
+        }
+        EXPECT_EQ(carried, expected) << "a commit was sent twice or left out";
+        for (const auto& sent : Host().Tap->SentWireTexts()) {
+            EXPECT_LE(static_cast<std::int64_t>(sent.WireText.size()), budget);
+        }
+        for (const auto& guest : guests) {
+            EXPECT_EQ(room.Member(guest).Replica.AppliedDeltas, deltas) << guest;
+        }
+    }
+
     std::vector<SentBatch> BatchesCarrying(std::int64_t revision) const {
         std::vector<SentBatch> found;
         for (const auto& batch : batches) {
@@ -467,7 +487,6 @@ TEST_F(CommitTransferTest, CommitsThatCompressWellFillBatchesPastThePlainBoundWi
     }
     ASSERT_TRUE(StepUntil([&] { return published.size() == deltas.size() && Settled(); }, 10.0))
         << Host().Router().LastProtocolError();
-    std::vector<std::int64_t> carried;
     bool pastPlainBound = false;
     for (const auto& batch : batches) {
         std::vector<CommitMessage> commits;
@@ -479,21 +498,10 @@ TEST_F(CommitTransferTest, CommitsThatCompressWellFillBatchesPastThePlainBoundWi
             }
         }
         pastPlainBound = pastPlainBound || static_cast<std::int64_t>(PlainBatchBytes(batch, commits)) > budget;
-        carried.insert(carried.end(), batch.Revisions.begin(), batch.Revisions.end());
     }
     EXPECT_TRUE(pastPlainBound) << "no batch held more than its plain text allows";
     EXPECT_LT(batches.size(), deltas.size() / 2);
-    std::vector<std::int64_t> expected;
-    for (const auto& commit : published) {
-        expected.push_back(commit.Revision);
-    }
-    EXPECT_EQ(carried, expected) << "a commit was sent twice or left out";
-    for (const auto& sent : Host().Tap->SentWireTexts()) {
-        EXPECT_LE(static_cast<std::int64_t>(sent.WireText.size()), budget);
-    }
-    for (const auto& guest : guests) {
-        EXPECT_EQ(room.Member(guest).Replica.AppliedDeltas, deltas) << guest;
-    }
+    ExpectEachCommitOnceWithin(budget, deltas);
 }
 
 // After batches that compressed well, a run that compresses badly is estimated to fit past the plain bound and
@@ -518,21 +526,7 @@ TEST_F(CommitTransferTest, ARunCompressingWorseThanTheLastBatchLeavesInBatchesTh
         << Host().Router().LastProtocolError();
     ASSERT_GT(batches.size(), compressible + 1);
     EXPECT_GT(batches[compressible].Revisions.size(), 1u) << "the cut run keeps what fits plain";
-    std::vector<std::int64_t> carried;
-    for (const auto& batch : batches) {
-        carried.insert(carried.end(), batch.Revisions.begin(), batch.Revisions.end());
-    }
-    std::vector<std::int64_t> expected;
-    for (const auto& commit : published) {
-        expected.push_back(commit.Revision);
-    }
-    EXPECT_EQ(carried, expected) << "a commit was sent twice or left out";
-    for (const auto& sent : Host().Tap->SentWireTexts()) {
-        EXPECT_LE(static_cast<std::int64_t>(sent.WireText.size()), budget);
-    }
-    for (const auto& guest : guests) {
-        EXPECT_EQ(room.Member(guest).Replica.AppliedDeltas, deltas) << guest;
-    }
+    ExpectEachCommitOnceWithin(budget, deltas);
 }
 
 // The host's own client keeps up with its authority: a tick that commits several times reaches the host's replica
