@@ -13,6 +13,8 @@
 #include "app/services/game_online_platform_factory.hpp"
 #include "app/slots/store_slot_names.hpp"
 #include "core/foundation/errors.hpp"
+#include "engine/ui/input_field.hpp"
+#include "presentation/settings/settings_view_templates.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
 #include "presentation/ui/ui_view_catalog.hpp"
 #include "session/store_room/store_room_saves.hpp"
@@ -55,10 +57,27 @@ GameLobby::GameLobby(std::optional<std::string> profile, bool development,
     _standin = std::make_shared<GamePlatformStandin>(PWK_GAME_PLATFORM_STANDIN,
                                                      GamePlatformStandin::DefaultState(_accountName), _accountName);
     ReadRoomPilot();
+    // The gift-code service on this machine, from the installation's setting; no address is built in.
+    if (const char* url = std::getenv(GiftServiceUrlSetting); url != nullptr && *url != '\0') {
+        std::string refusal;
+        if (auto accepted = LocalGiftServiceUrl(url, refusal)) {
+            _giftServiceUrl = std::move(*accepted);
+        } else {
+            std::fprintf(stderr, "pellowick-game: %s refused (%s): gift codes stay off\n", GiftServiceUrlSetting,
+                         refusal.c_str());
+        }
+    }
+    if (const char* code = std::getenv("PELLOWICK_LOBBY_PILOT_GIFT"); _development && code != nullptr) {
+        _giftPilotCode = code;
+    }
 }
 
 GameLobby::~GameLobby() {
     if (_roomComposition) _roomComposition->SetLeaveOnClose({});
+    _settingsOpen = {};
+    _settingsQuitting = {};
+    if (_settingsPresenter) _settingsPresenter->Dispose();
+    if (_settings) _settings->Dispose();
     // The engine's shutdown may have released the controller already: only a controller still bound is touched.
     const auto* bootstrap = App::Controller::ZadEziApplicationBootstrap::Instance();
     if (_controller != nullptr && bootstrap != nullptr && bootstrap->Controller() == _controller &&
@@ -67,6 +86,7 @@ GameLobby::~GameLobby() {
         _controller->Stores().SinglePlayerStoreChosen = nullptr;
         _controller->ServiceSources().ShowLeaderboardPanel = nullptr;
         _controller->ServiceSources().CloseLeaderboardPanel = nullptr;
+        _controller->ServiceSources().SettingsPanel = nullptr;
     }
 }
 
@@ -85,7 +105,8 @@ void GameLobby::BuildScene(Engine::Scene scene) {
                                                        {App::LobbyView::LobbyTransitionViewTemplate()},
                                                        {App::LobbyView::LobbyInviteConfirmViewTemplate()},
                                                        {App::LobbyView::LeaderboardPanelTemplate()},
-                                                       {Ui::UiSceneBuilders::TipQueueViewTemplate()}})});
+                                                       {Ui::UiSceneBuilders::TipQueueViewTemplate()}}),
+                       Settings::SettingsViewTemplates::Catalog()});
     // The mouse presses the lobby's buttons.
     _input = std::make_unique<Ui::UiInputService>(&canvas);
     scene.CreateObject("[Application]").AddComponent<App::Controller::ZadEziApplicationBootstrap>().Configuration =
@@ -143,6 +164,11 @@ App::Controller::ZadEziApplicationControllerOptions GameLobby::Configuration() {
         environment.PersistentDataDirectory = PersistentRoot();
         auto standin = _standin;
         environment.ConnectKit = [standin] { return standin->Connect(); };
+        if (!_giftServiceUrl.empty()) {
+            environment.Web = _web.get();
+            environment.WebOwner = _web;
+            environment.GiftServiceUrl = _giftServiceUrl;
+        }
         return App::Services::GameOnlinePlatformFactory::Create(&_client, &_runtime, environment);
     };
     options.LogError = [](const std::string& line) { std::fprintf(stderr, "pellowick-game: %s\n", line.c_str()); };
@@ -182,9 +208,10 @@ std::string GameLobby::RoomPlayerId() const {
     return _controller != nullptr && SignedIn() ? _controller->PreparedAccount().PlayerId() : std::string();
 }
 
-void GameLobby::Attach(App::Controller::ZadEziApplicationController& controller) {
+void GameLobby::Attach(App::Controller::ZadEziApplicationController& controller, Engine::EngineInstance& engine) {
     if (_screens == nullptr) return;
     _controller = &controller;
+    _engine = &engine;
     auto& operations = controller.Operations();
     operations.OpenSinglePlayer = [this] { OpenSinglePlayer(); };
     // A single-player store chosen on the controller's store page runs in the window as its own store.
@@ -213,6 +240,48 @@ void GameLobby::Attach(App::Controller::ZadEziApplicationController& controller)
     sources.CloseLeaderboardPanel = [this] {
         if (_root != nullptr) _root->Close<App::LobbyView::LeaderboardPanelView>();
     };
+    // The lobby's 设置 button opens the device settings; the controller binds the gift area while in the lobby.
+    _settingsStorage = std::make_unique<Settings::KeyValueSettingsStorage>(engine.KeyValues());
+    _settingsOutput = std::make_unique<Settings::EngineSettingsOutput>(engine.Graphics(), nullptr);
+    _settings = std::make_unique<Settings::LocalSettingsService>(
+        _settingsStorage.get(), [this](const Settings::LocalSettingsData& data) { _settingsOutput->Apply(data); },
+        &engine.Log());
+    _settingsPresenter =
+        std::make_unique<Settings::SettingsPresenter>(_root, _settings.get(), false, Settings::SettingsPresenterCallbacks{});
+    _settingsOpen = controller.SettingsRequested.Subscribe([this] { OpenSettings(); });
+    // A closed window takes the scene: the panel goes first, with the settings saved.
+    _settingsQuitting = engine.App().Quitting().Subscribe([this] {
+        _giftPanel.reset();
+        if (_settingsPresenter) _settingsPresenter->Dispose();
+        if (_settings) _settings->Dispose();
+    });
+    sources.SettingsPanel = [this] { return GiftPanel(); };
+}
+
+void GameLobby::OpenSettings() {
+    if (_settingsPresenter == nullptr || _root == nullptr) return;
+    Say("the settings panel opens");
+    _settingsPresenter->Open();
+}
+
+void GameLobby::CloseSettings() {
+    _giftPanel.reset();
+    if (_settingsPresenter) _settingsPresenter->Close();
+}
+
+App::Controller::IZadEziGiftPanel* GameLobby::GiftPanel() {
+    auto* panel = _settingsPresenter ? _settingsPresenter->Panel() : nullptr;
+    if (panel == nullptr || !panel->IsOpen()) {
+        _giftPanel.reset();
+        return nullptr;
+    }
+    if (!_giftPanel || !_giftPanel->Shows(panel)) {
+        _giftPanel = std::make_unique<GameLobbyGiftPanel>(*panel, [this](const std::string& text) {
+            ++_giftPilotSaid;
+            Say("gift: " + text);
+        });
+    }
+    return _giftPanel.get();
 }
 
 void GameLobby::Login() {
@@ -258,6 +327,7 @@ void GameLobby::StoreChosen(const App::Slots::StoreSlotSelection& selection, std
 }
 
 void GameLobby::Leave() {
+    CloseSettings();
     _pilotReturnSlot = std::exchange(_pilotSlot, std::nullopt);
     _input.reset();
     if (_canvas != nullptr) _canvas->SetActive(false);
@@ -302,14 +372,77 @@ void GameLobby::Tick() {
         std::exchange(_closeQuit, {})();
         return;
     }
+    _web->Poll();
     if (_controller == nullptr || _controller->IsDisposed()) return;
     if (_closeShutdown) return;  // closing: no pilot presses, no lobby work
+    if (_settings && _engine != nullptr) _settings->Tick(_engine->Time().UnscaledDeltaTime());
     // The platform's main-thread work (the play-time checks the sign-in waits for) runs in the controller's
     // transport ingress, which the engine bridge calls every frame.
     _controller->Tick();
     FinishLogin();
     if (_pilotSlot) PilotStep();
     if (_roomPilot && _screens != nullptr) RoomPilotStep();
+    if (!_giftPilotCode.empty() && _screens != nullptr) GiftPilotStep();
+}
+
+void GameLobby::GiftPilotStep() {
+    const auto press = [](Engine::Button* button) {
+        if (button == nullptr || !button->CanBeUsed()) return false;
+        button->Press();
+        return true;
+    };
+    auto* panel = _settingsPresenter ? _settingsPresenter->Panel() : nullptr;
+    const bool open = panel != nullptr && panel->IsOpen();
+    const auto named = [panel]<typename T>(std::string_view name, T*) -> T* {
+        for (T* part : panel->Object().GetComponentsInChildren<T>(true)) {
+            if (part->Object().Name() == name) return part;
+        }
+        return nullptr;
+    };
+    switch (_giftPilotStage) {
+        case 0:
+            if (press(_screens->Parts().LoginButton)) {
+                Say("pilot: pressed sign-in");
+                ++_giftPilotStage;
+            }
+            break;
+        case 1:
+            if (SignedIn() && press(_screens->Parts().SettingsButton)) {
+                Say("pilot: pressed 设置");
+                ++_giftPilotStage;
+            }
+            break;
+        case 2:
+        case 4: {
+            // The gift area ready (bound by the controller, not busy): the code typed, 兑换 pressed.
+            if (!open) break;
+            auto* code = named("GiftCode", static_cast<Engine::InputField*>(nullptr));
+            auto* redeem = named("Redeem", static_cast<Engine::Button*>(nullptr));
+            if (code == nullptr || redeem == nullptr || !code->IsInteractable() || !redeem->IsInteractable()) break;
+            // The gift area is on the panel's 礼物 tab.
+            if (!redeem->CanBeUsed()) {
+                if (press(named("Tab 3", static_cast<Engine::Button*>(nullptr)))) Say("pilot: pressed 礼物");
+                break;
+            }
+            code->SetText(_giftPilotCode);
+            if (press(redeem)) {
+                Say("pilot: pressed 兑换");
+                _giftPilotSaid = 0;
+                ++_giftPilotStage;
+            }
+            break;
+        }
+        case 3:
+        case 5:
+            // The outcome heard: once more, then done.
+            if (_giftPilotSaid > 0 && _controller->PersonalAccount() != nullptr &&
+                _controller->PersonalAccount()->Gifts() != nullptr && !_controller->PersonalAccount()->Gifts()->Busy()) {
+                if (++_giftPilotStage == 6) Say("pilot: the gift pilot is done");
+            }
+            break;
+        default:
+            break;
+    }
 }
 
 void GameLobby::PilotStep() {

@@ -26,11 +26,18 @@
 #include "core/foundation/threading/dispatcher.hpp"
 #include "core/foundation/threading/task.hpp"
 #include "core/runtime/settings/project_runtime_settings.hpp"
+#include "engine/core/engine_instance.hpp"
 #include "engine/core/scene.hpp"
+#include "engine/web/web_client.hpp"
+#include "game_lobby_gifts.hpp"
 #include "game_lobby_view.hpp"
 #include "game_room_composition.hpp"
 #include "game_platform_standin.hpp"
 #include "game_store_page.hpp"
+#include "presentation/settings/engine_settings_output.hpp"
+#include "presentation/settings/local_settings_service.hpp"
+#include "presentation/settings/local_settings_storage.hpp"
+#include "presentation/settings/settings_presenter.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "presentation/ui/in_game_ui_scene_binding.hpp"
 
@@ -103,8 +110,10 @@ public:
     std::optional<GameRoomStore> RoomStore() const;
     // The signed-in player's id; empty before the sign-in.
     std::string RoomPlayerId() const;
-    // Plugs the store page (single player and a room's) into the started controller (its view shown).
-    void Attach(App::Controller::ZadEziApplicationController& controller);
+    // Plugs the store page (single player and a room's) into the started controller (its view shown), and the
+    // lobby's settings panel (the lobby's 设置 button; device settings kept in `engine`'s key-value store) with its
+    // gift area. `engine` outlives this.
+    void Attach(App::Controller::ZadEziApplicationController& controller, Engine::EngineInstance& engine);
     // Every frame: the controller's tick (invitations, the local-network directory), a finished sign-in, the
     // scripted presses.
     void Tick();
@@ -138,6 +147,13 @@ private:
     void ReadRoomPilot();
     void RoomPilotStep();
     std::filesystem::path PersistentRoot() const;
+    // The settings panel on the lobby's UI root, and the gift area of the one open now (null when none is).
+    void OpenSettings();
+    void CloseSettings();
+    App::Controller::IZadEziGiftPanel* GiftPanel();
+    // The gift pilot (PELLOWICK_LOBBY_PILOT_GIFT, development builds): sign in, 设置, the code typed and redeemed
+    // twice, one step a frame.
+    void GiftPilotStep();
 
     std::string _accountName;
     bool _development;
@@ -162,6 +178,20 @@ private:
     // The shutdown a window close began, and the quit that follows it.
     std::optional<Foundation::Threading::Task<void>> _closeShutdown;
     std::function<void()> _closeQuit;
+    // The gift-code service's transport (polled every frame) and the lobby's settings panel.
+    std::shared_ptr<Engine::Web::WebClient> _web = std::make_shared<Engine::Web::WebClient>();
+    std::string _giftServiceUrl;
+    Engine::EngineInstance* _engine = nullptr;
+    std::unique_ptr<Settings::KeyValueSettingsStorage> _settingsStorage;
+    std::unique_ptr<Settings::EngineSettingsOutput> _settingsOutput;
+    std::unique_ptr<Settings::LocalSettingsService> _settings;
+    std::unique_ptr<Settings::SettingsPresenter> _settingsPresenter;
+    std::unique_ptr<GameLobbyGiftPanel> _giftPanel;
+    Foundation::Subscription _settingsOpen;
+    Foundation::Subscription _settingsQuitting;
+    std::string _giftPilotCode;
+    std::int32_t _giftPilotStage = 0;
+    std::int32_t _giftPilotSaid = 0;  // gift texts heard so far
 };
 
 }  // namespace Quorvane::Pellowick::Apps::Game

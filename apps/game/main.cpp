@@ -308,7 +308,7 @@ int RunLobby(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Gam
              Apps::Game::GameLobby& lobby) {
     auto* bootstrap = App::Controller::ZadEziApplicationBootstrap::Instance();
     if (bootstrap != nullptr && bootstrap->Controller() != nullptr) {
-        lobby.Attach(*bootstrap->Controller());
+        lobby.Attach(*bootstrap->Controller(), engine);
     }
     std::optional<double> leaveAfter;
     if (parsed.LobbyPilotLeaveSeconds && Runtime::BuildModes::DevelopmentBuild::Enabled()) {

@@ -203,7 +203,9 @@ GameOnlineServices GameOnlinePlatformFactory::CreateZadEzi(const ZadEziClientSet
     if (environment.Web != nullptr && !environment.GiftServiceUrl.empty()) {
         auto transport =
             std::make_shared<Features::Personal::Gifts::GiftTransport>(*environment.Web, environment.GiftServiceUrl);
-        parts.RedeemGift = [transport](const std::string& request) { return transport->SubmitAsync(request); };
+        parts.RedeemGift = [transport, owner = environment.WebOwner](const std::string& request) {
+            return transport->SubmitAsync(request);
+        };
     }
     parts.CloudQueue = queue;
     std::function<void(const std::string&)> warn = environment.Warn;

@@ -46,6 +46,8 @@ struct GameOnlinePlatformEnvironment {
     // Gift redemption goes to the gift-code service at GiftServiceUrl over Web; without either there is none.
     Engine::Web::WebClient* Web = nullptr;
     std::string GiftServiceUrl;
+    // Held by the gift transport, so that Web lives as long as the platform (may be empty when Web outlives it).
+    std::shared_ptr<const void> WebOwner;
     // Unix milliseconds for analytics; the system clock when none.
     Analytics::AnalyticsService::Clock AnalyticsClock;
     // Warnings of the platform services (the update check's); standard error when none.
