@@ -10,6 +10,13 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/install-deps.sh
 jobs="$(bash scripts/build-jobs.sh)"
+# Tests at once: one per processor, no fewer than the presets' 8. The suites' long tests (real-time store days
+# and windows) wait on their clocks and count two processors each, so the memory rule of the build jobs does
+# not bind them.
+test_jobs="$(nproc)"
+if [ "$test_jobs" -lt 8 ]; then
+  test_jobs=8
+fi
 # Room in ccache for both presets' objects, so a second run rebuilds only what changed.
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
 drop_tree() {
@@ -43,16 +50,16 @@ stop_asan_build() {
   fi
 }
 trap stop_asan_build EXIT
-echo "== ci: test"
-ctest --preset ci
+echo "== ci: test ($test_jobs at once)"
+ctest --preset ci --parallel "$test_jobs"
 stop_asan_build
 trap - EXIT
 drop_tree ci
 
 echo "== asan: build ($(df -h --output=avail . | tail -n 1 | tr -d ' ') free on the disk)"
 cmake --build --preset asan --parallel "$jobs"
-echo "== asan: test"
-ctest --preset asan
+echo "== asan: test ($test_jobs at once)"
+ctest --preset asan --parallel "$test_jobs"
 drop_tree asan
 
 echo "== fuzz: build the libFuzzer targets with clang and run each for 10 s, $jobs at a time"

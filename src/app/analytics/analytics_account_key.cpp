@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "content/persistence/game/key_settings_file.hpp"
 #include "content/persistence/game/settings_lines.hpp"
-#include "content/persistence/storage/atomic_save_file.hpp"
 #include "core/crypto/base64.hpp"
 #include "core/crypto/bytes.hpp"
 #include "core/crypto/hashing.hpp"
@@ -16,9 +16,6 @@ namespace Quorvane::Pellowick::Analytics {
 namespace {
 
 using Foundation::InvalidOperationError;
-namespace Storage = Quorvane::Pellowick::Persistence::Storage;
-
-constexpr std::size_t kMaxSettingsFileBytes = 4096;
 
 std::string NotConfigured(const std::optional<std::filesystem::path>& file) {
     return "The analytics key is not configured: set " + std::string(AnalyticsAccountKey::KeyName) +
@@ -40,29 +37,17 @@ std::shared_ptr<const AnalyticsAccountKey> AnalyticsAccountKey::Load(const Envir
         OPENSSL_cleanse(value->data(), value->size());
         return key;
     }
-    std::optional<std::filesystem::path> file;
-    if (auto named = environment(KeyFileVariable); named && !named->empty()) {
-        file = std::filesystem::path(*named);
-    } else {
-        file = DefaultKeyFile(environment);
+    const Game::Persistence::KeySettingsFile file(environment, KeyFileVariable, DefaultKeyFile(environment));
+    switch (file.Result()) {
+        case Game::Persistence::KeySettingsFile::Status::NoFile:
+        case Game::Persistence::KeySettingsFile::Status::Missing:
+            throw InvalidOperationError(NotConfigured(file.Path()));
+        case Game::Persistence::KeySettingsFile::Status::TooLarge:
+            throw InvalidOperationError("Analytics key settings file " + file.Source() + " is too large.");
+        case Game::Persistence::KeySettingsFile::Status::Read:
+            break;
     }
-    if (!file) throw InvalidOperationError(NotConfigured(file));
-    auto read = Storage::AtomicSaveFile::ReadLimited(*file, kMaxSettingsFileBytes);
-    if (read.Status == Storage::SaveFileReadStatus::Missing) throw InvalidOperationError(NotConfigured(file));
-    if (read.Status == Storage::SaveFileReadStatus::TooLarge) {
-        throw InvalidOperationError("Analytics key settings file '" + file->string() + "' is too large.");
-    }
-    std::string text(read.Bytes.begin(), read.Bytes.end());
-    OPENSSL_cleanse(read.Bytes.data(), read.Bytes.size());
-    std::shared_ptr<const AnalyticsAccountKey> key;
-    try {
-        key = FromSettingsText(text, "'" + file->string() + "'");
-    } catch (...) {
-        OPENSSL_cleanse(text.data(), text.size());
-        throw;
-    }
-    OPENSSL_cleanse(text.data(), text.size());
-    return key;
+    return FromSettingsText(file.Text(), file.Source());
 }
 
 std::shared_ptr<const AnalyticsAccountKey> AnalyticsAccountKey::FromSettingsText(std::string_view text,

@@ -1,4 +1,5 @@
 #include "content/persistence/game/save_key_settings.hpp"
+#include "content/persistence/game/key_settings_file.hpp"
 #include "content/persistence/game/settings_lines.hpp"
 
 #include <openssl/crypto.h>
@@ -10,16 +11,12 @@
 
 #include "core/crypto/base64.hpp"
 #include "core/foundation/errors.hpp"
-#include "content/persistence/storage/atomic_save_file.hpp"
 
 namespace Quorvane::Pellowick::Game::Persistence {
 namespace {
 
 using Foundation::InvalidOperationError;
 using Quorvane::Pellowick::Persistence::Serialization::SaveFileProtection;
-namespace Storage = Quorvane::Pellowick::Persistence::Storage;
-
-constexpr std::size_t kMaxSettingsFileBytes = 4096;
 
 std::vector<std::uint8_t> DecodeKey(std::string_view value, std::string_view name, std::string_view source) {
     auto key = Crypto::TryBase64Decode(value);
@@ -72,26 +69,17 @@ SaveKeySettings::Protection SaveKeySettings::Load(const Environment& environment
         }
         return FromBase64(*encryption, *authentication, "the environment");
     }
-    std::optional<std::filesystem::path> file;
-    if (auto named = environment(KeyFileVariable); named && !named->empty()) {
-        file = std::filesystem::path(*named);
-    } else {
-        file = DefaultKeyFile(environment);
+    const KeySettingsFile file(environment, KeyFileVariable, DefaultKeyFile(environment));
+    switch (file.Result()) {
+        case KeySettingsFile::Status::NoFile:
+        case KeySettingsFile::Status::Missing:
+            throw InvalidOperationError(NotConfigured(file.Path()));
+        case KeySettingsFile::Status::TooLarge:
+            throw InvalidOperationError("Save key settings file " + file.Source() + " is too large.");
+        case KeySettingsFile::Status::Read:
+            break;
     }
-    if (!file) {
-        throw InvalidOperationError(NotConfigured(file));
-    }
-    const auto read = Storage::AtomicSaveFile::ReadLimited(*file, kMaxSettingsFileBytes);
-    if (read.Status == Storage::SaveFileReadStatus::Missing) {
-        throw InvalidOperationError(NotConfigured(file));
-    }
-    if (read.Status == Storage::SaveFileReadStatus::TooLarge) {
-        throw InvalidOperationError("Save key settings file '" + file->string() + "' is too large.");
-    }
-    std::string text(read.Bytes.begin(), read.Bytes.end());
-    auto protection = FromSettingsText(text, "'" + file->string() + "'");
-    OPENSSL_cleanse(text.data(), text.size());
-    return protection;
+    return FromSettingsText(file.Text(), file.Source());
 }
 
 SaveKeySettings::Protection SaveKeySettings::FromSettingsText(std::string_view text, std::string_view source) {

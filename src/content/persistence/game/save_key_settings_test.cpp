@@ -7,6 +7,7 @@
 
 #include "core/foundation/errors.hpp"
 #include "content/persistence/game/game_save_protection.hpp"
+#include "content/persistence/game/key_settings_file.hpp"
 #include "content/persistence/persistence_fixtures_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Game::Persistence {
@@ -114,6 +115,45 @@ TEST_F(SaveKeySettingsTest, ThePerInstallFileIsTheDefault) {
     _variables.clear();
     EXPECT_FALSE(SaveKeySettings::DefaultKeyFile(Environment()).has_value());
     EXPECT_NE(LoadError().find("Save keys are not configured"), std::string::npos);
+}
+
+// The one reader behind every installation key: which file it reads and what it says of it.
+TEST_F(SaveKeySettingsTest, TheKeySettingsFileReadsTheNamedFileElseTheDefault) {
+    const auto named = _scratch.Path() / "named-keys";
+    const auto fallback = _scratch.Path() / "default-keys";
+    Testing::WriteFile(fallback, Testing::Bytes("DEFAULT=1\n"));
+    using Status = KeySettingsFile::Status;
+    struct Case {
+        const char* What;
+        std::optional<std::string> Variable;
+        std::optional<std::string> NamedText;  // written to `named` when set
+        bool HasDefault;
+        Status Expected;
+        bool ExpectNamed;
+        std::string ExpectedText;
+    };
+    const Case cases[] = {
+        {"named file", named.string(), "NAMED=1\n", true, Status::Read, true, "NAMED=1\n"},
+        {"empty variable: the default", std::string(), std::nullopt, true, Status::Read, false, "DEFAULT=1\n"},
+        {"no variable: the default", std::nullopt, std::nullopt, true, Status::Read, false, "DEFAULT=1\n"},
+        {"named file missing", named.string(), std::nullopt, true, Status::Missing, true, ""},
+        {"too large", named.string(), std::string(KeySettingsFile::MaxBytes + 1, '#'), true, Status::TooLarge, true,
+         ""},
+        {"no file at all", std::nullopt, std::nullopt, false, Status::NoFile, false, ""},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.What);
+        std::filesystem::remove(named);
+        if (entry.NamedText) Testing::WriteFile(named, Testing::Bytes(*entry.NamedText));
+        _variables.erase("TEST_KEYS_FILE");
+        if (entry.Variable) _variables["TEST_KEYS_FILE"] = *entry.Variable;
+        const KeySettingsFile file(Environment(), "TEST_KEYS_FILE",
+                                   entry.HasDefault ? std::optional(fallback) : std::nullopt);
+        EXPECT_EQ(file.Result(), entry.Expected);
+        EXPECT_EQ(file.Named(), entry.ExpectNamed);
+        EXPECT_EQ(file.Text(), entry.ExpectedText);
+        EXPECT_EQ(file.Path().has_value(), entry.Expected != Status::NoFile);
+    }
 }
 
 TEST_F(SaveKeySettingsTest, TheGameProtectionFailsClearlyUntilKeysExist) {

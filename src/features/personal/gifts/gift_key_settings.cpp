@@ -4,8 +4,8 @@
 
 #include <exception>
 
+#include "content/persistence/game/key_settings_file.hpp"
 #include "content/persistence/game/settings_lines.hpp"
-#include "content/persistence/storage/atomic_save_file.hpp"
 #include "core/crypto/base64.hpp"
 #include "core/foundation/errors.hpp"
 
@@ -13,9 +13,6 @@ namespace Quorvane::Pellowick::Features::Personal::Gifts {
 namespace {
 
 using Foundation::InvalidOperationError;
-namespace Storage = Quorvane::Pellowick::Persistence::Storage;
-
-constexpr std::size_t kMaxSettingsFileBytes = 4096;
 
 std::string NotConfigured(const std::optional<std::filesystem::path>& file) {
     return "The gift-code key is not configured: set " + std::string(GiftKeySettings::KeyName) +
@@ -40,37 +37,22 @@ GiftKeySettings::Lookup GiftKeySettings::Load(const Environment& environment) {
             Wipe(*value);
             return found;
         }
-        std::optional<std::filesystem::path> file;
-        bool named = false;
-        if (auto variable = environment(KeyFileVariable); variable && !variable->empty()) {
-            file = std::filesystem::path(*variable);
-            named = true;
-        } else {
-            file = DefaultKeyFile(environment);
+        const Game::Persistence::KeySettingsFile file(environment, KeyFileVariable, DefaultKeyFile(environment));
+        switch (file.Result()) {
+            case Game::Persistence::KeySettingsFile::Status::NoFile:
+                return {std::nullopt, NotConfigured(file.Path())};
+            case Game::Persistence::KeySettingsFile::Status::Missing:
+                if (file.Named()) {
+                    return {std::nullopt, "The gift-code key settings file " + file.Source() + " named by " +
+                                              std::string(KeyFileVariable) + " does not exist."};
+                }
+                return {std::nullopt, NotConfigured(file.Path())};
+            case Game::Persistence::KeySettingsFile::Status::TooLarge:
+                return {std::nullopt, "The gift-code key settings file " + file.Source() + " is too large."};
+            case Game::Persistence::KeySettingsFile::Status::Read:
+                break;
         }
-        if (!file) return {std::nullopt, NotConfigured(file)};
-        auto read = Storage::AtomicSaveFile::ReadLimited(*file, kMaxSettingsFileBytes);
-        if (read.Status == Storage::SaveFileReadStatus::Missing) {
-            if (named) {
-                return {std::nullopt, "The gift-code key settings file '" + file->string() + "' named by " +
-                                          std::string(KeyFileVariable) + " does not exist."};
-            }
-            return {std::nullopt, NotConfigured(file)};
-        }
-        if (read.Status == Storage::SaveFileReadStatus::TooLarge) {
-            return {std::nullopt, "The gift-code key settings file '" + file->string() + "' is too large."};
-        }
-        std::string text(read.Bytes.begin(), read.Bytes.end());
-        OPENSSL_cleanse(read.Bytes.data(), read.Bytes.size());
-        Lookup found;
-        try {
-            found.Key = FromSettingsText(text, "'" + file->string() + "'");
-        } catch (...) {
-            Wipe(text);
-            throw;
-        }
-        Wipe(text);
-        return found;
+        return {FromSettingsText(file.Text(), file.Source()), {}};
     } catch (const std::exception& failure) {
         return {std::nullopt, failure.what()};
     }
