@@ -140,7 +140,8 @@ App::Controller::ZadEziApplicationControllerOptions GameLobby::Configuration() {
     // Stores that rooms of earlier versions kept in a folder of their own move into their slots' files before the
     // account's store page lists them.
     options.Stores.PrepareAccountStores = [](const std::filesystem::path& directory, const std::string& owner) {
-        const auto moved = Session::StoreRoom::MoveEarlierAccountStores(directory, owner);
+        const auto moved = Session::StoreRoom::MoveEarlierAccountStores(directory, owner,
+                                                                          App::Slots::StoreSlotLibrary::IsSaveId);
         for (const auto& id : moved.Moved) Say("the store " + id + " moved into its slot's file");
         for (const auto& [id, reason] : moved.Failed) {
             std::fprintf(stderr, "pellowick-game: the store %s stays where it was: %s\n", id.c_str(), reason.c_str());

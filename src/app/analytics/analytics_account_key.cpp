@@ -17,12 +17,9 @@ namespace {
 
 using Foundation::InvalidOperationError;
 
-std::string NotConfigured(const std::optional<std::filesystem::path>& file) {
+std::string NotConfigured(const Game::Persistence::KeySettingsFile& file) {
     return "The analytics key is not configured: set " + std::string(AnalyticsAccountKey::KeyName) +
-           ", or create the settings file " +
-           (file ? "'" + file->string() + "'"
-                 : std::string("named by ") + std::string(AnalyticsAccountKey::KeyFileVariable)) +
-           ".";
+           ", or create the settings file " + file.FileToCreate() + ".";
 }
 
 }  // namespace
@@ -41,7 +38,7 @@ std::shared_ptr<const AnalyticsAccountKey> AnalyticsAccountKey::Load(const Envir
     switch (file.Result()) {
         case Game::Persistence::KeySettingsFile::Status::NoFile:
         case Game::Persistence::KeySettingsFile::Status::Missing:
-            throw InvalidOperationError(NotConfigured(file.Path()));
+            throw InvalidOperationError(NotConfigured(file));
         case Game::Persistence::KeySettingsFile::Status::TooLarge:
             throw InvalidOperationError("Analytics key settings file " + file.Source() + " is too large.");
         case Game::Persistence::KeySettingsFile::Status::Read:

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <random>
 
+#include "core/crypto/hashing.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/foundation/text.hpp"
 #include "content/persistence/game/game_save_protection.hpp"
@@ -24,22 +25,6 @@ using Session::StoreDay::StoreCheckpointCompatibilityError;
 using Session::StoreDay::StoreCheckpointState;
 
 namespace {
-
-bool IsHex(std::string_view text) {
-    for (const char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool IsValidSaveId(std::string_view id) {
-    if (id == "store") {
-        return true;
-    }
-    return id.size() == 37 && id.starts_with("shop-") && IsHex(id.substr(5));
-}
 
 std::string NewSaveId() {
     std::random_device random;
@@ -104,6 +89,10 @@ StoreSlotLibrary::StoreSlotLibrary(const std::filesystem::path& directory, std::
     _directory = Tree::ResolveRoot(directory);
     _codec = std::make_shared<Persistence::Serialization::PersistenceJsonCodec>(64, std::move(protection));
     _repository = std::make_shared<Storage::SaveRepository>(std::move(store), _codec);
+}
+
+bool StoreSlotLibrary::IsSaveId(std::string_view id) noexcept {
+    return id == "store" || (id.size() == 37 && id.starts_with("shop-") && Crypto::IsHexText(id.substr(5), 32));
 }
 
 std::string StoreSlotLibrary::MetadataId(std::int32_t slot) {
@@ -187,7 +176,7 @@ std::optional<Documents::SaveDocument> StoreSlotLibrary::ValidateRecord(const St
         titleOk = false;
     }
     if (record.Generation != Generation || record.Version != 1 || record.Slot != slot || record.Owner != _owner ||
-        record.ChangedAt < 0 || !titleOk || !IsValidSaveId(record.SaveId)) {
+        record.ChangedAt < 0 || !titleOk || !IsSaveId(record.SaveId)) {
         throw InvalidDataError("存档身份或版本不匹配。");
     }
     if (record.Deleted) {

@@ -77,6 +77,8 @@ public:
     std::string Hash(const std::optional<StoreSlotRecord>& record) const;
     // Whether a stored hash has the current form; one of an older form is an unknown baseline.
     static bool IsCurrentHash(std::string_view hash) noexcept;
+    // The save ids a slot gives its store: "store" (the single store of old) or "shop-" and 32 hexadecimal digits.
+    static bool IsSaveId(std::string_view id) noexcept;
 
 private:
     struct SlotState {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -52,6 +53,22 @@ struct CounterRoom {
     Features::Customers::Client::CheckoutStationTestController* counter = nullptr;
 };
 
+// Steps until the counter's cashier mode follows the store-day client, prices the shelved products, opens the day
+// and takes the counter with the player's interaction.
+void OpenTheDayAtTheCounter(CounterRoom& bound, StoreRoomPlayerActions& actions, const std::function<void()>& frame) {
+    ASSERT_TRUE(bound.room.StepUntil([&] {
+        frame();
+        return bound.counter->Mode().IsRuntimeReady();
+    })) << "the counter's cashier mode follows the store-day client";
+    PriceThePackagedProducts(bound.host);
+    ASSERT_TRUE(bound.host.Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128()));
+    ASSERT_TRUE(bound.room.StepUntil([&] {
+        frame();
+        return bound.host.Store()->Replica()->Capture().Phase == StoreDayPhase::Open;
+    }));
+    ASSERT_EQ(actions.Interact(), StoreRoomPlayerAction::CashierStarted);
+}
+
 TEST_F(StoreRoomCounterTest, TheCountersOwnCashierModeLeavesThePlayersLeaseAloneAndTheCustomersArePaid) {
     const auto directory =
         std::filesystem::temp_directory_path() / ("store-room-counter-" + Crypto::NewRandomHexId128());
@@ -68,18 +85,7 @@ TEST_F(StoreRoomCounterTest, TheCountersOwnCashierModeLeavesThePlayersLeaseAlone
             _engine.Step(Testing::FrameSeconds);
             player.Ticked.Raise(static_cast<float>(Testing::FrameSeconds));
         };
-        ASSERT_TRUE(room.StepUntil([&] {
-            frame();
-            return counter->Mode().IsRuntimeReady();
-        })) << "the counter's cashier mode follows the store-day client";
-        PriceThePackagedProducts(host);
-        ASSERT_TRUE(host.Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128()));
-        ASSERT_TRUE(room.StepUntil([&] {
-            frame();
-            return host.Store()->Replica()->Capture().Phase == StoreDayPhase::Open;
-        }));
-
-        ASSERT_EQ(actions.Interact(), StoreRoomPlayerAction::CashierStarted);
+        ASSERT_NO_FATAL_FAILURE(OpenTheDayAtTheCounter(bound, actions, frame));
         ASSERT_TRUE(room.StepUntil([&] {
             frame();
             return actions.InCashierMode();
@@ -123,17 +129,7 @@ TEST_F(StoreRoomCounterTest, AFinalSaveWithACustomerAtTheCounterIsWrittenEveryTi
                 actions.Interact();
             }
         };
-        ASSERT_TRUE(room.StepUntil([&] {
-            frame();
-            return counter->Mode().IsRuntimeReady();
-        }));
-        PriceThePackagedProducts(host);
-        ASSERT_TRUE(host.Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128()));
-        ASSERT_TRUE(room.StepUntil([&] {
-            frame();
-            return host.Store()->Replica()->Capture().Phase == StoreDayPhase::Open;
-        }));
-        ASSERT_EQ(actions.Interact(), StoreRoomPlayerAction::CashierStarted);
+        ASSERT_NO_FATAL_FAILURE(OpenTheDayAtTheCounter(bound, actions, frame));
         // A customer queued at the counter or in its checkout.
         const auto checkingOut = [&] {
             for (const auto& customer : host.Store()->CustomerReplica()->Capture().ActiveCustomers) {

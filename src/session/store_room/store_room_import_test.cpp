@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/slots/store_slot_fixtures_for_tests.hpp"
+#include "app/slots/store_slot_library.hpp"
 #include "content/persistence/persistence_fixtures_for_tests.hpp"
 #include "content/persistence/serialization/persistence_json_codec.hpp"
 #include "content/persistence/serialization/save_payload_protection.hpp"
@@ -29,6 +30,7 @@
 namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {
 
+using App::Slots::StoreSlotLibrary;
 using Persistence::Documents::SaveDocument;
 using Persistence::Documents::SaveSection;
 using S = StoreDay::StoreCheckpointSections;
@@ -225,7 +227,8 @@ TEST_F(StoreRoomImportTest, AStoreAnEarlierRoomKeptInItsOwnFolderMovesIntoItsSlo
     EXPECT_EQ(phone->Cards()[0].Day, 0) << "the library does not read the earlier folder";
 
     // Before the store page lists the account: moved, listed, resumed by the slot's room; the earlier files set aside.
-    auto result = MoveEarlierAccountStores(_root.Path() / "phone", App::Slots::Testing::Account, plain);
+    auto result = MoveEarlierAccountStores(_root.Path() / "phone", App::Slots::Testing::Account,
+                                           StoreSlotLibrary::IsSaveId, plain);
     EXPECT_EQ(result.Moved, std::vector<std::string>{moved});
     EXPECT_TRUE(result.Failed.empty());
     EXPECT_EQ(phone->Cards()[0].Day, 1);
@@ -238,7 +241,8 @@ TEST_F(StoreRoomImportTest, AStoreAnEarlierRoomKeptInItsOwnFolderMovesIntoItsSlo
     }
     // Deleted on the store page, it stays deleted: nothing moves it back.
     phone->Delete(0);
-    result = MoveEarlierAccountStores(_root.Path() / "phone", App::Slots::Testing::Account, plain);
+    result = MoveEarlierAccountStores(_root.Path() / "phone", App::Slots::Testing::Account,
+                                      StoreSlotLibrary::IsSaveId, plain);
     EXPECT_TRUE(result.Moved.empty() && result.Failed.empty());
     EXPECT_FALSE(std::filesystem::exists(File("phone", moved + ".save")));
 
@@ -293,7 +297,8 @@ TEST_F(StoreRoomImportTest, AStoreAnEarlierRoomKeptInItsOwnFolderMovesIntoItsSlo
             return found;
         };
         const auto before = files();
-        result = MoveEarlierAccountStores(_root.Path() / "tablet", App::Slots::Testing::Account, plain);
+        result = MoveEarlierAccountStores(_root.Path() / "tablet", App::Slots::Testing::Account,
+                                          StoreSlotLibrary::IsSaveId, plain);
         EXPECT_TRUE(result.Moved.empty()) << row.Name;
         ASSERT_EQ(result.Failed.size(), row.Refused ? 1u : 0u) << row.Name;
         if (row.Refused) {

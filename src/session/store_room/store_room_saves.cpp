@@ -14,16 +14,6 @@ namespace {
 
 namespace Storage = Persistence::Storage;
 
-// The save ids a store slot gives its store: "store" (the single store of old) or "shop-" and 32 hex digits.
-bool IsStoreSaveId(std::string_view id) {
-    if (id == "store") return true;
-    if (id.size() != 37 || !id.starts_with("shop-")) return false;
-    for (const char c : id.substr(5)) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
-    }
-    return true;
-}
-
 std::filesystem::path FileOf(const StoreRoomEarlierSave& earlier, std::string_view suffix) {
     return earlier.Directory / (earlier.SlotId + std::string(suffix));
 }
@@ -83,6 +73,7 @@ bool MoveEarlierStore(const Storage::SaveRepository& repository,
 
 StoreRoomStoresMoved MoveEarlierAccountStores(
     const std::filesystem::path& accountDirectory, const std::string& owner,
+    const std::function<bool(std::string_view)>& isSaveId,
     std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> protection) {
     StoreRoomStoresMoved result;
     std::error_code error;
@@ -96,7 +87,7 @@ StoreRoomStoresMoved MoveEarlierAccountStores(
          it.increment(error)) {
         const auto name = it->path().filename().string();
         std::error_code kind;
-        if (IsStoreSaveId(name) && std::filesystem::is_directory(it->symlink_status(kind))) ids.push_back(name);
+        if (isSaveId(name) && std::filesystem::is_directory(it->symlink_status(kind))) ids.push_back(name);
     }
     if (error) throw Foundation::IoError("The account folder cannot be listed: " + error.message());
     for (const auto& id : ids) {

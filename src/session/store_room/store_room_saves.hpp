@@ -7,8 +7,10 @@
 // earlier files are then renamed "<name>.moved", so nothing reads them again), and never over a file the slot has.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -55,11 +57,13 @@ struct StoreRoomStoresMoved {
     std::vector<std::pair<std::string, std::string>> Failed;
 };
 
-// Every store of the account folder that a room of an earlier version kept in a folder named by its save id ("store"
-// or "shop-" and 32 hexadecimal digits; links are not followed) moved into its slot file, as MoveEarlierStore does.
-// One store's failure does not stop the others. `protection`: the one the files are sealed with; none: the game's.
+// Every store of the account folder that a room of an earlier version kept in a folder named by its save id (a name
+// `isSaveId` accepts: the slots' save ids; links are not followed) moved into its slot file, as MoveEarlierStore
+// does. One store's failure does not stop the others. `protection`: the one the files are sealed with; none: the
+// game's.
 StoreRoomStoresMoved MoveEarlierAccountStores(
     const std::filesystem::path& accountDirectory, const std::string& owner,
+    const std::function<bool(std::string_view)>& isSaveId,
     std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> protection = {});
 
 }  // namespace Quorvane::Pellowick::Session::StoreRoom

@@ -9,7 +9,8 @@ namespace Quorvane::Pellowick::Game::Persistence {
 namespace Storage = Quorvane::Pellowick::Persistence::Storage;
 
 KeySettingsFile::KeySettingsFile(const SaveKeySettings::Environment& environment, std::string_view fileVariable,
-                                 std::optional<std::filesystem::path> defaultFile) {
+                                 std::optional<std::filesystem::path> defaultFile)
+    : _variable(fileVariable) {
     if (auto named = environment(fileVariable); named && !named->empty()) {
         _path = std::filesystem::path(*named);
         _named = true;
@@ -36,5 +37,7 @@ KeySettingsFile::KeySettingsFile(const SaveKeySettings::Environment& environment
 KeySettingsFile::~KeySettingsFile() { OPENSSL_cleanse(_text.data(), _text.size()); }
 
 std::string KeySettingsFile::Source() const { return _path ? "'" + _path->string() + "'" : std::string(); }
+
+std::string KeySettingsFile::FileToCreate() const { return _path ? Source() : "named by " + _variable; }
 
 }  // namespace Quorvane::Pellowick::Game::Persistence

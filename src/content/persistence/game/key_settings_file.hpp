@@ -40,8 +40,11 @@ public:
     std::string_view Text() const { return _text; }
     // "'<path>'", for messages.
     std::string Source() const;
+    // The file to create for the key, for messages: "'<path>'", else "named by <the variable>".
+    std::string FileToCreate() const;
 
 private:
+    std::string _variable;
     Status _status = Status::NoFile;
     std::optional<std::filesystem::path> _path;
     bool _named = false;

@@ -27,12 +27,10 @@ std::vector<std::uint8_t> DecodeKey(std::string_view value, std::string_view nam
     return std::move(*key);
 }
 
-std::string NotConfigured(const std::optional<std::filesystem::path>& file) {
+std::string NotConfigured(const KeySettingsFile& file) {
     return "Save keys are not configured: set " + std::string(SaveKeySettings::EncryptionKeyName) + " and " +
            std::string(SaveKeySettings::AuthenticationKeyName) + ", or create the settings file " +
-           (file ? "'" + file->string() + "'"
-                 : std::string("named by ") + std::string(SaveKeySettings::KeyFileVariable)) +
-           " (scripts/run.sh creates one).";
+           file.FileToCreate() + " (scripts/run.sh creates one).";
 }
 
 }  // namespace
@@ -73,7 +71,7 @@ SaveKeySettings::Protection SaveKeySettings::Load(const Environment& environment
     switch (file.Result()) {
         case KeySettingsFile::Status::NoFile:
         case KeySettingsFile::Status::Missing:
-            throw InvalidOperationError(NotConfigured(file.Path()));
+            throw InvalidOperationError(NotConfigured(file));
         case KeySettingsFile::Status::TooLarge:
             throw InvalidOperationError("Save key settings file " + file.Source() + " is too large.");
         case KeySettingsFile::Status::Read:

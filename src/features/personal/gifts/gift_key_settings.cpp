@@ -14,12 +14,9 @@ namespace {
 
 using Foundation::InvalidOperationError;
 
-std::string NotConfigured(const std::optional<std::filesystem::path>& file) {
+std::string NotConfigured(const Game::Persistence::KeySettingsFile& file) {
     return "The gift-code key is not configured: set " + std::string(GiftKeySettings::KeyName) +
-           ", or create the settings file " +
-           (file ? "'" + file->string() + "'"
-                 : std::string("named by ") + std::string(GiftKeySettings::KeyFileVariable)) +
-           ".";
+           ", or create the settings file " + file.FileToCreate() + ".";
 }
 
 void Wipe(std::string& text) { OPENSSL_cleanse(text.data(), text.size()); }
@@ -40,13 +37,13 @@ GiftKeySettings::Lookup GiftKeySettings::Load(const Environment& environment) {
         const Game::Persistence::KeySettingsFile file(environment, KeyFileVariable, DefaultKeyFile(environment));
         switch (file.Result()) {
             case Game::Persistence::KeySettingsFile::Status::NoFile:
-                return {std::nullopt, NotConfigured(file.Path())};
+                return {std::nullopt, NotConfigured(file)};
             case Game::Persistence::KeySettingsFile::Status::Missing:
                 if (file.Named()) {
                     return {std::nullopt, "The gift-code key settings file " + file.Source() + " named by " +
                                               std::string(KeyFileVariable) + " does not exist."};
                 }
-                return {std::nullopt, NotConfigured(file.Path())};
+                return {std::nullopt, NotConfigured(file)};
             case Game::Persistence::KeySettingsFile::Status::TooLarge:
                 return {std::nullopt, "The gift-code key settings file " + file.Source() + " is too large."};
             case Game::Persistence::KeySettingsFile::Status::Read:
