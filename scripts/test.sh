@@ -5,7 +5,8 @@
 # Each preset's build tree is removed once its tests pass (PWK_KEEP_BUILD_TREES=1 keeps them for a developer's
 # next build); the sanitizer build starts while the first suite runs.
 # The test presets run a failed test once more before counting it failed: the multi-process store days run
-# in real time, and a machine loaded by the other tests can cut one short of its deadlines.
+# in real time, and a machine loaded by the other tests can cut one short of its deadlines. Every test that
+# passed only on its second run is listed after its suite (scripts/ctest-second-runs.sh), so none passes unseen.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/install-deps.sh
@@ -23,6 +24,16 @@ drop_tree() {
   if [ "${PWK_KEEP_BUILD_TREES:-0}" != 1 ]; then
     rm -rf "build/$1"
   fi
+}
+
+# One preset's suite; its console output is kept in build/ctest-PRESET.log and the tests that passed only on
+# their second run are listed, whether the suite passed or not.
+run_suite() {
+  local preset="$1" log="build/ctest-$1.log" status=0
+  ctest --preset "$preset" --parallel "$test_jobs" 2>&1 | tee "$log" || status=$?
+  echo "== $preset: tests that needed a second run"
+  bash scripts/ctest-second-runs.sh "$log" | sed -n '2,$p' | grep . || echo "  none"
+  return "$status"
 }
 
 free_kib() { df --output=avail -k . | tail -n 1 | tr -d ' '; }
@@ -51,7 +62,7 @@ stop_asan_build() {
 }
 trap stop_asan_build EXIT
 echo "== ci: test ($test_jobs at once)"
-ctest --preset ci --parallel "$test_jobs"
+run_suite ci
 stop_asan_build
 trap - EXIT
 drop_tree ci
@@ -59,7 +70,7 @@ drop_tree ci
 echo "== asan: build ($(df -h --output=avail . | tail -n 1 | tr -d ' ') free on the disk)"
 cmake --build --preset asan --parallel "$jobs"
 echo "== asan: test ($test_jobs at once)"
-ctest --preset asan --parallel "$test_jobs"
+run_suite asan
 drop_tree asan
 
 echo "== fuzz: build the libFuzzer targets with clang and run each for 10 s, $jobs at a time"
