@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cfloat>
+#include <optional>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/raw_image.hpp"
 #include "engine/ui/rect_transform.hpp"
+#include "engine/ui/rich_text_layout.hpp"
 #include "engine/ui/scroll_rect.hpp"
 #include "engine/ui/text_label.hpp"
 #include "engine/ui/text_metrics.hpp"
@@ -41,16 +43,6 @@ const char* NextCodepoint(const char* s, const char* end) {
     return s;
 }
 
-// Codepoints of `text` before byte `offset`.
-std::int32_t CharacterIndex(std::string_view text, std::size_t offset) {
-    std::int32_t count = 0;
-    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            ++count;
-        }
-    }
-    return count;
-}
 
 struct PlacedLine {
     TextLine Line;
@@ -65,6 +57,8 @@ struct TextPlacement {
     std::vector<PlacedLine> Lines;
     ScreenBox Box;
     const RichTextLabel* Rich = nullptr;  // for its colour spans
+    std::vector<LaidOutLine> RichLines;   // a rich label's lines of styled runs
+    std::vector<float> RichLefts;         // where each of them starts
 };
 
 // World points to screen pixels from the top-left corner. Screen-space canvases: world points are pixels from
@@ -157,49 +151,93 @@ std::optional<TextPlacement> Place(const ImFont* font, const FontMetrics& metric
     if (!(placement.Size > 0.0f)) {
         return std::nullopt;
     }
+    const float centre = (placement.ClipMin.x + placement.ClipMax.x) * 0.5f;
+    const bool topLeft = placement.Rich != nullptr && placement.Rich->Alignment() == TextAlignment::TopLeft;
+    const auto placeBlock = [&](float height) {
+        const float top = topLeft ? std::round(placement.ClipMin.y)
+                                  : std::round((placement.ClipMin.y + placement.ClipMax.y - height) * 0.5f);
+        placement.Box = {FLT_MAX, top, -FLT_MAX, top + height};
+    };
+    const auto placeLine = [&](float lineWidth) {
+        const float left = topLeft ? std::round(placement.ClipMin.x) : std::round(centre - lineWidth * 0.5f);
+        placement.Box.Left = std::min(placement.Box.Left, left);
+        placement.Box.Right = std::max(placement.Box.Right, left + lineWidth);
+        return left;
+    };
+    if (auto* rich = dynamic_cast<RichTextLabel*>(&graphic)) {
+        const float unit = rich->FontSize() > 0.0f ? placement.Size / rich->FontSize() : 1.0f;
+        placement.RichLines = LayoutRichText(metrics, rich->Runs(), placement.Size, width, unit);
+        float height = 0.0f;
+        for (const LaidOutLine& line : placement.RichLines) {
+            height += line.Height;
+        }
+        placeBlock(height);
+        for (const LaidOutLine& line : placement.RichLines) {
+            placement.RichLefts.push_back(placeLine(line.Width));
+        }
+        return placement;
+    }
     for (const TextLine& line : WrapText(metrics, placement.Text, placement.Size, width)) {
         placement.Lines.push_back({line, 0.0f});
     }
-    const float centre = (placement.ClipMin.x + placement.ClipMax.x) * 0.5f;
-    const float height = placement.Size * static_cast<float>(placement.Lines.size());
-    const bool topLeft = placement.Rich != nullptr && placement.Rich->Alignment() == TextAlignment::TopLeft;
-    const float top = topLeft ? std::round(placement.ClipMin.y)
-                              : std::round((placement.ClipMin.y + placement.ClipMax.y - height) * 0.5f);
-    placement.Box = {FLT_MAX, top, -FLT_MAX, top + height};
+    placeBlock(placement.Size * static_cast<float>(placement.Lines.size()));
     for (PlacedLine& line : placement.Lines) {
-        line.Left = topLeft ? std::round(placement.ClipMin.x) : std::round(centre - line.Line.Width * 0.5f);
-        placement.Box.Left = std::min(placement.Box.Left, line.Left);
-        placement.Box.Right = std::max(placement.Box.Right, line.Left + line.Line.Width);
+        line.Left = placeLine(line.Line.Width);
     }
     return placement;
 }
 
-// Draws the placed lines in `color`, or in the colours of a rich label's spans.
-void DrawLines(ImDrawList& list, const ImFont* font, const FontMetrics& metrics, const TextPlacement& placement,
-               Vec4 color, float alpha) {
-    const std::string_view text = placement.Text;
+// The colour of a label's span over character `index`, if one covers it (a later span wins).
+std::optional<Vec4> RichSpanColor(const RichTextLabel& label, std::int32_t index) {
+    const auto& spans = label.ColorSpans();
+    for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
+        if (index >= it->Start && index - it->Start < it->Length) {
+            return it->Color;
+        }
+    }
+    return std::nullopt;
+}
+
+// One piece of a styled run, in one colour: bold drawn twice a pixel apart, a strike through its middle.
+void DrawRichPiece(ImDrawList& list, const ImFont* font, const LaidOutRun& run, std::string_view piece, ImVec2 at,
+               float width, ImU32 colour) {
+    list.AddText(font, run.Size, at, colour, piece.data(), piece.data() + piece.size());
+    if (run.Style.Bold) {
+        list.AddText(font, run.Size, ImVec2(at.x + std::max(1.0f, run.Size / 24.0f), at.y), colour, piece.data(),
+                     piece.data() + piece.size());
+    }
+    if (run.Style.Strike) {
+        const float y = std::round(at.y + run.Size * 0.55f);
+        list.AddLine(ImVec2(at.x, y), ImVec2(at.x + width, y), colour, std::max(1.0f, run.Size / 14.0f));
+    }
+}
+
+// A rich label's lines: each run in its style, cut where the label's colour spans change colour. Runs of one line
+// stand on a common baseline at the line's foot.
+void DrawRichLines(ImDrawList& list, const ImFont* font, const FontMetrics& metrics, const TextPlacement& placement,
+                   Vec4 color, float alpha) {
     float y = placement.Box.Top;
-    for (const PlacedLine& line : placement.Lines) {
-        if (placement.Rich == nullptr || placement.Rich->ColorSpans().empty()) {
-            list.AddText(font, placement.Size, ImVec2(line.Left, y), ToColor(color, alpha),
-                         text.data() + line.Line.Begin, text.data() + line.Line.End);
-        } else {
-            // Runs of one colour, each drawn where the previous one ended.
-            std::int32_t index = CharacterIndex(text, line.Line.Begin);
-            float x = line.Left;
-            std::size_t runBegin = line.Line.Begin;
-            Vec4 runColor = placement.Rich->ColorAt(index);
-            std::size_t at = line.Line.Begin;
-            while (at <= line.Line.End) {
-                const bool end = at == line.Line.End;
-                const Vec4 next = end ? runColor : placement.Rich->ColorAt(index);
-                if (end || next != runColor) {
-                    const std::string_view run = text.substr(runBegin, at - runBegin);
-                    list.AddText(font, placement.Size, ImVec2(x, y), ToColor(runColor, alpha), run.data(),
-                                 run.data() + run.size());
-                    x += metrics.Width(run, placement.Size);
-                    runBegin = at;
-                    runColor = next;
+    for (std::size_t l = 0; l < placement.RichLines.size(); ++l) {
+        const LaidOutLine& line = placement.RichLines[l];
+        const float left = placement.RichLefts[l];
+        for (const LaidOutRun& run : line.Runs) {
+            const float top = y + line.Height - run.Size;
+            const Vec4 runColor = run.Style.Color.value_or(color);
+            const std::string_view text = run.Text;
+            std::size_t pieceBegin = 0;
+            std::int32_t index = run.FirstCharacter;
+            float x = left + run.X;
+            Vec4 pieceColor = RichSpanColor(*placement.Rich, index).value_or(runColor);
+            for (std::size_t at = 0; at <= text.size();) {
+                const bool end = at == text.size();
+                const Vec4 next = end ? pieceColor : RichSpanColor(*placement.Rich, index).value_or(runColor);
+                if (end || next != pieceColor) {
+                    const std::string_view piece = text.substr(pieceBegin, at - pieceBegin);
+                    const float width = metrics.Width(piece, run.Size);
+                    DrawRichPiece(list, font, run, piece, ImVec2(x, top), width, ToColor(pieceColor, alpha));
+                    x += width;
+                    pieceBegin = at;
+                    pieceColor = next;
                 }
                 if (end) {
                     break;
@@ -208,6 +246,22 @@ void DrawLines(ImDrawList& list, const ImFont* font, const FontMetrics& metrics,
                 ++index;
             }
         }
+        y += line.Height;
+    }
+}
+
+// Draws the placed lines in `color`; a rich label's in the styles of its runs and the colours of its spans.
+void DrawLines(ImDrawList& list, const ImFont* font, const FontMetrics& metrics, const TextPlacement& placement,
+               Vec4 color, float alpha) {
+    if (placement.Rich != nullptr) {
+        DrawRichLines(list, font, metrics, placement, color, alpha);
+        return;
+    }
+    const std::string_view text = placement.Text;
+    float y = placement.Box.Top;
+    for (const PlacedLine& line : placement.Lines) {
+        list.AddText(font, placement.Size, ImVec2(line.Left, y), ToColor(color, alpha), text.data() + line.Line.Begin,
+                     text.data() + line.Line.End);
         y += placement.Size;
     }
 }

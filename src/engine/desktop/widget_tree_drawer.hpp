@@ -11,8 +11,9 @@
 // baked font, wrapped at their rectangle's width, each line centred and the
 // block centred vertically (a rich label may ask for lines from its top-left corner), at the label's font size times the rectangle's
 // world scale, clipped to the rectangle; lines break as the engine's WrapText
-// breaks them, with the UI world's font metrics, and a rich label's colour
-// spans colour their characters. Positions are screen pixels from the
+// breaks them, with the UI world's font metrics; a rich label draws its laid-out
+// runs (LayoutRichText) in their styles (colour, bold, strike, size) and its
+// colour spans colour their characters. Positions are screen pixels from the
 // bottom-left corner, as the widget tree has them. A graphic given a texture
 // (ShowTexture: a decoded picture, or a render texture a camera draws into)
 // draws its mesh with that texture instead of flat colour.

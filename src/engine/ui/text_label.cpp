@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/ui/detail/rich_text_styles.hpp"
+
 namespace Quorvane::Pellowick::Engine {
+
+using Detail::RichTextStyleStack;
 
 void TextLabel::SetText(std::string_view text) {
     if (text == _text) {
@@ -47,12 +51,13 @@ std::size_t MatchSpriteTag(std::string_view text, TextRun& run) {
 
 }  // namespace
 
-std::vector<TextRun> ParseRichText(std::string_view text) {
+std::vector<TextRun> ParseRichText(std::string_view text, bool styleTags) {
     std::vector<TextRun> runs;
     std::string literal;
+    RichTextStyleStack styles;
     auto flush = [&] {
         if (!literal.empty()) {
-            runs.push_back({TextRunKind::Text, std::exchange(literal, {}), {}, true});
+            runs.push_back({TextRunKind::Text, std::exchange(literal, {}), {}, true, styles.Current()});
         }
     };
     std::size_t at = 0;
@@ -61,9 +66,16 @@ std::vector<TextRun> ParseRichText(std::string_view text) {
             TextRun sprite;
             if (const std::size_t length = MatchSpriteTag(text.substr(at), sprite); length > 0) {
                 flush();
+                sprite.Style = styles.Current();
                 runs.push_back(std::move(sprite));
                 at += length;
                 continue;
+            }
+            if (styleTags) {
+                if (const std::size_t length = styles.Match(text.substr(at), flush); length > 0) {
+                    at += length;
+                    continue;
+                }
             }
         }
         literal.push_back(text[at]);
@@ -89,6 +101,14 @@ void RichTextLabel::SetRichText(bool value) {
     MarkDirty();
 }
 
+void RichTextLabel::SetStyleTags(bool value) {
+    if (value == _styleTags) {
+        return;
+    }
+    _styleTags = value;
+    MarkDirty();
+}
+
 void RichTextLabel::SetTextPreprocessor(ITextPreprocessor* preprocessor) {
     _preprocessor = preprocessor;
     MarkDirty();
@@ -104,11 +124,11 @@ void RichTextLabel::Process() {
     ++_processCount;
     _processed = _preprocessor != nullptr && !_text.empty() ? _preprocessor->PreprocessText(_text) : _text;
     if (_richText) {
-        _runs = ParseRichText(_processed);
+        _runs = ParseRichText(_processed, _styleTags);
     } else {
         _runs.clear();
         if (!_processed.empty()) {
-            _runs.push_back({TextRunKind::Text, _processed, {}, true});
+            _runs.push_back({TextRunKind::Text, _processed, {}, true, {}});
         }
     }
 }

@@ -6,10 +6,14 @@
 // (a double-quoted, non-empty name without '"', '<' or '>'; " tint=0" or
 // " tint=1" optional; tint 0 keeps the sprite's own colours); every other
 // '<' ... '>' is shown literally, so text typed by players cannot restyle
-// anyone's screen. A preprocessor installed on the label rewrites the text
-// before it is read (for example, tokens into sprite tags).
+// anyone's screen. A label that shows only the system's own texts (tips, the
+// order rows) may also take the style tags (SetStyleTags): <color=#RRGGBB>
+// or <color=#RRGGBBAA>, <b>, <s>, <size=N%> and <size=N>, each closed by its
+// </color>, </b>, </s>, </size>. A preprocessor installed on the label
+// rewrites the text before it is read (for example, tokens into sprite tags).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,16 +53,31 @@ protected:
 
 enum class TextRunKind { Text, Sprite };
 
+// How a run is drawn: its colour (none: the label's), bold, struck through, and its size: `Size` font units when
+// above 0, else the label's size times `Scale`.
+struct TextStyle {
+    std::optional<Vec4> Color;
+    bool Bold = false;
+    bool Strike = false;
+    float Scale = 1.0f;
+    float Size = 0.0f;
+    friend bool operator==(const TextStyle&, const TextStyle&) = default;
+};
+
 struct TextRun {
     TextRunKind Kind = TextRunKind::Text;
     std::string Text;        // the literal text of a text run
     std::string SpriteName;  // the sprite of a sprite run
     bool Tint = true;        // false: the sprite keeps its own colours
+    TextStyle Style;         // the style tags open around the run
     friend bool operator==(const TextRun&, const TextRun&) = default;
 };
 
-// `text` split into literal runs and sprite runs.
-std::vector<TextRun> ParseRichText(std::string_view text);
+// `text` split into literal runs and sprite runs. With `styleTags`, the style tags (above) start runs of their
+// style too; they nest, a closing tag ends the innermost open tag of its name, and a tag left open runs to the end.
+// A tag that is unknown, malformed (a colour that is not 6 or 8 hex digits, a size that is not a number from 1 to
+// 1000, or from 1% to 1000%) or closes nothing open is literal text.
+std::vector<TextRun> ParseRichText(std::string_view text, bool styleTags = false);
 
 // A colour over `Length` characters of a label's shown text from character `Start` (codepoints of VisibleText,
 // a sprite counting one).
@@ -82,6 +101,9 @@ public:
     // Off: the sprite tag is shown literally too.
     bool RichText() const noexcept { return _richText; }
     void SetRichText(bool value);
+    // On (off by default): the style tags are markup too, while RichText is on. Only for the system's own texts.
+    bool StyleTags() const noexcept { return _styleTags; }
+    void SetStyleTags(bool value);
     float FontSize() const noexcept { return _fontSize; }
     void SetFontSize(float size) noexcept { _fontSize = size; }
 
@@ -117,6 +139,7 @@ private:
 
     std::string _text;
     bool _richText = true;
+    bool _styleTags = false;
     float _fontSize = 24.0f;
     ITextPreprocessor* _preprocessor = nullptr;
     bool _textDirty = true;

@@ -49,7 +49,8 @@ std::shared_ptr<const Engine::ObjectTemplate> TipRowTemplate() {
         icon.SetRaycastTarget(false);
         auto& label =
             Engine::UiBuild::RichLabel(row, "Text", "", Engine::Vec2(600.0f, 48.0f), Engine::Vec2(20.0f, 0.0f));
-        (void)label;
+        // Tips are the system's own texts (names in them are made safe for rich text): their style tags render.
+        label.SetStyleTags(true);
         style.SetParts(&background, &accent, &icon);
     });
 }

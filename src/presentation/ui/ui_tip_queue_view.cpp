@@ -292,6 +292,16 @@ std::vector<std::string> UiTipQueueView::VisibleTexts() const {
     return texts;
 }
 
+bool UiTipQueueView::Holds(std::string_view text) const {
+    for (const Tip& tip : _pending) {
+        if (tip.Text == text) {
+            return true;
+        }
+    }
+    const auto shown = VisibleTexts();
+    return std::find(shown.begin(), shown.end(), text) != shown.end();
+}
+
 std::vector<Engine::RectTransform*> UiTipQueueView::VisibleRows() const {
     std::vector<Engine::RectTransform*> rows;
     for (std::size_t index : _active) {

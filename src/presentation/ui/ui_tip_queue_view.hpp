@@ -101,6 +101,8 @@ public:
     std::int32_t RowCount() const noexcept { return static_cast<std::int32_t>(_pool.size()); }
     // The texts of the visible rows, oldest first.
     std::vector<std::string> VisibleTexts() const;
+    // Whether `text` is on a visible row or waits for one.
+    bool Holds(std::string_view text) const;
     Engine::Vec2 Origin() const noexcept { return _origin; }
     // The visible rows, oldest first.
     std::vector<Engine::RectTransform*> VisibleRows() const;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/rich_text_layout.hpp"
 #include "presentation/ui/ui_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Ui {
@@ -128,6 +129,30 @@ TEST_F(TipsTest, RowsAreStyledForTheirKind) {
     style->Present(static_cast<UiTipKind>(7));
     EXPECT_EQ(style->Kind(), UiTipKind::Normal);
     EXPECT_EQ(background->Color(), Engine::Rgba8(32, 40, 43, 246));
+}
+
+TEST_F(TipsTest, ATipsStyleTagsAreLaidOutAsStyledRunsWithNoMarkupLeft) {
+    // The room's order notice, the name in it made safe for rich text by the room's players.
+    const std::string notice = "<color=#D9E8F2><b>玩家【小<b>林</b>】</b></color>订购了<size=80%>牛奶</size>";
+    ASSERT_TRUE(_root->Notify(notice));
+    EXPECT_TRUE(_tips->Holds(notice));
+    EXPECT_FALSE(_tips->Holds("订购了牛奶"));
+    auto* row = _tips->VisibleRows().front();
+    auto* label = row->Object().GetComponentInChildren<Engine::RichTextLabel>(true);
+    ASSERT_NE(label, nullptr);
+    const auto lines = Engine::LayoutRichText(*Engine::FontMetrics::Approximate(), label->Runs(), label->FontSize());
+    ASSERT_EQ(lines.size(), 1u);
+    std::string shown;
+    for (const auto& run : lines[0].Runs) {
+        EXPECT_EQ(run.Text.find('<'), std::string::npos) << run.Text;
+        shown += run.Text;
+    }
+    EXPECT_EQ(shown, "玩家【小林】订购了牛奶");
+    ASSERT_EQ(lines[0].Runs.size(), 5u);
+    EXPECT_TRUE(lines[0].Runs[2].Style.Bold);
+    EXPECT_EQ(lines[0].Runs[2].Style.Color, Engine::Rgba8(0xD9, 0xE8, 0xF2));
+    EXPECT_FALSE(lines[0].Runs[3].Style.Bold);
+    EXPECT_FLOAT_EQ(lines[0].Runs[4].Size, label->FontSize() * 0.8f);
 }
 
 class PlainReceiver : public Engine::Component, public IUiTipReceiver {
