@@ -4,8 +4,10 @@
 #include <limits>
 
 #include "features/economy/server/economy_authority_for_tests.hpp"
+#include "features/economy/server/economy_authority_registrations.hpp"
 #include "features/economy/server/economy_authority_runtime.hpp"
 #include "features/economy/shared/economy_json.hpp"
+#include "core/foundation/errors.hpp"
 #include "core/server/commands/authority_stale_plan_error.hpp"
 
 namespace Quorvane::Pellowick::Features::Economy::Server {
@@ -94,7 +96,7 @@ TEST(EconomyCommandsEdges, ExhaustedPriceRevisionIsRefused) {
                   AuthorityCommandRejection::Conflict, "Product price revision is exhausted.");
 }
 
-TEST_F(EconomyCommands, LoansAreRetiredAndGrantIsRefusedByDefault) {
+TEST_F(EconomyCommands, LoansAreRetired) {
     const std::string request = R"({"requestId":"r","offerId":"offer.1","expectedRevision":0})";
     ExpectRefused(room.Send(Borrow, request), AuthorityCommandRejection::Conflict, "贷款功能已移除");
     ExpectRefused(room.Send(Repay, request), AuthorityCommandRejection::Conflict, "贷款功能已移除，原有债务已免除");
@@ -102,54 +104,30 @@ TEST_F(EconomyCommands, LoansAreRetiredAndGrantIsRefusedByDefault) {
     ExpectRefused(room.Send(Borrow, "{}"), AuthorityCommandRejection::InvalidPayload, "Invalid loan request JSON.");
     ExpectRefused(room.Send(Repay, "[1"), AuthorityCommandRejection::InvalidPayload, "Invalid loan request JSON.");
 
-    ExpectRefused(room.Send(Grant, R"({"RequestId":"g","Currency":1,"Amount":100000})", 1),
-                  AuthorityCommandRejection::PermissionDenied, "开发功能未开启");
-    EXPECT_EQ(room.Authority.GetBalance(EconomyCurrencyId::Primary), 1000);
-
     EXPECT_EQ(room.Send(SetPrice, PriceRequest("cola", 400, 0), 10).Rejection(),
               AuthorityCommandRejection::UnsupportedSchema);
 }
 
-// The host checks every development grant itself: a release build, a sender without the right or a
-// malformed request changes no balance, whatever the sender's panel allowed.
-TEST_F(EconomyCommands, DevelopmentGrantNeedsTheBuildAndTheSendersRight) {
-    const std::string grant = R"({"RequestId":"g1","Currency":1,"Amount":250})";
-    const auto onlyP1 = [](std::string_view player) { return player == "p1"; };
-    const auto nobody = [](std::string_view) { return false; };
-    struct Case {
-        bool BuildAllows;
-        EconomyAuthorityRuntime::PlayerPermission Permission;
+// The game-master panel's money grant has no handler: whatever its payload or schema, the command processor
+// refuses it as an unknown command type and no balance moves.
+TEST_F(EconomyCommands, MoneyGrantIsAnUnknownCommandType) {
+    const struct {
+        const char* Name;
+        std::string Payload;
+        std::uint16_t Schema;
+    } cases[] = {
+        {"grant as the panel sends it", R"({"RequestId":"g1","Currency":1,"Amount":250})", 1},
+        {"secondary grant", R"({"RequestId":"g2","Currency":2,"Amount":7})", 1},
+        {"economy schema", R"({"RequestId":"g3","Currency":1,"Amount":250})", 11},
+        {"not JSON", "{", 1},
     };
-    for (const Case& refused : {Case{false, onlyP1}, Case{true, nobody}, Case{true, nullptr}}) {
-        room.Authority.SetDevelopmentGrants(refused.BuildAllows, refused.Permission);
-        ExpectRefused(room.Send(Grant, grant, 1), AuthorityCommandRejection::PermissionDenied, "开发功能未开启");
+    for (const auto& c : cases) {
+        ExpectRefused(room.Send(Grant, c.Payload, c.Schema), AuthorityCommandRejection::UnknownCommandType,
+                      "Unknown command type.");
+        EXPECT_EQ(room.Authority.GetBalance(EconomyCurrencyId::Primary), 1000) << c.Name;
+        EXPECT_EQ(room.Authority.GetBalance(EconomyCurrencyId::Secondary), 0) << c.Name;
     }
-    EXPECT_EQ(room.Authority.GetBalance(EconomyCurrencyId::Primary), 1000);
-
-    room.Authority.SetDevelopmentGrants(true, onlyP1);
-    for (const std::string& payload : {std::string("{"), std::string(R"({"RequestId":"g","Currency":1})")}) {
-        ExpectRefused(room.Send(Grant, payload, 1), AuthorityCommandRejection::InvalidPayload,
-                      "Grant request JSON is invalid.");
-    }
-    for (const std::string& payload : {std::string(R"({"RequestId":"g","Currency":1,"Amount":0})"),
-                                      std::string(R"({"RequestId":"g","Currency":1,"Amount":-5})"),
-                                      std::string(R"({"RequestId":"g","Currency":3,"Amount":5})"),
-                                      std::string(R"({"RequestId":"","Currency":1,"Amount":5})")}) {
-        ExpectRefused(room.Send(Grant, payload, 1), AuthorityCommandRejection::InvalidPayload,
-                      "Grant request is invalid.");
-    }
-
-    const auto primary = room.Send(Grant, grant, 1);
-    ASSERT_TRUE(primary.Accepted()) << primary.Result.Reason;
-    ASSERT_EQ(primary.Commits.size(), 1u);
-    ASSERT_EQ(primary.Commits[0].Events.size(), 1u);
-    EXPECT_EQ(primary.Commits[0].Events[0]->TypeId, 311);
-    EXPECT_EQ(room.Authority.GetBalance(EconomyCurrencyId::Primary), 1250);
-    ASSERT_TRUE(room.Send(Grant, R"({"RequestId":"g2","Currency":2,"Amount":7})", 1).Accepted());
-    EXPECT_EQ(room.Authority.GetBalance(EconomyCurrencyId::Secondary), 7);
-    const std::string huge = R"({"RequestId":"g3","Currency":1,"Amount":9223372036854775807})";
-    ExpectRefused(room.Send(Grant, huge, 1), AuthorityCommandRejection::Conflict, "Economy balance would overflow.");
-    EXPECT_EQ(room.Authority.GetBalance(EconomyCurrencyId::Primary), 1250);
+    EXPECT_THROW((void)MakeEconomyCommandHandler(room.Authority, Grant), Foundation::ArgumentOutOfRangeError);
 }
 
 TEST_F(EconomyCommands, GiftCashIsCreditedOncePerStoreForTheTrustedSender) {

@@ -14,11 +14,7 @@ public:
         : _authority(authority), _commandTypeId(commandTypeId) {}
 
     std::uint16_t CommandTypeId() const override { return _commandTypeId; }
-    std::uint16_t SchemaVersion() const override {
-        return _commandTypeId == EconomyAuthorityRuntime::GrantCurrencyCommand
-                   ? EconomyAuthorityRuntime::GrantCurrencySchemaVersion
-                   : EconomyWireContract::SchemaVersion;
-    }
+    std::uint16_t SchemaVersion() const override { return EconomyWireContract::SchemaVersion; }
 
     AuthorityCommandPlan Plan(const AuthorityCommandContext& context, std::string_view payload) override {
         switch (_commandTypeId) {
@@ -26,8 +22,6 @@ public:
                 return _authority.PlanSetProductPrice(context, payload);
             case EconomyAuthorityRuntime::GiftCashCommand:
                 return _authority.PlanGiftCash(context, payload);
-            case EconomyAuthorityRuntime::GrantCurrencyCommand:
-                return _authority.PlanGrantCurrency(context, payload);
             default:
                 return _authority.PlanLoanCommand(_commandTypeId, payload);
         }
@@ -71,7 +65,6 @@ std::shared_ptr<Pellowick::Server::Commands::IAuthorityCommandHandler> MakeEcono
         case EconomyWireContract::BorrowLoanCommandTypeId:
         case EconomyWireContract::RepayLoanCommandTypeId:
         case EconomyAuthorityRuntime::GiftCashCommand:
-        case EconomyAuthorityRuntime::GrantCurrencyCommand:
             return std::make_shared<EconomyCommandHandler>(authority, commandTypeId);
         default:
             throw Foundation::ArgumentOutOfRangeError("commandTypeId", commandTypeId, "Not an economy command.");

@@ -15,8 +15,8 @@ namespace Quorvane::Pellowick::Features::Economy::Server {
 
 class EconomyAuthorityRuntime;
 
-// The handler of command 220, 221, 222 or 224 (schema 11) or 223 (schema 1); raises ArgumentOutOfRangeError naming
-// "commandTypeId" for any other command.
+// The handler of command 220, 221, 222 or 224 (schema 11); raises ArgumentOutOfRangeError naming "commandTypeId"
+// for any other command, 223 among them: the development money grant has no handler in any build.
 std::shared_ptr<Pellowick::Server::Commands::IAuthorityCommandHandler> MakeEconomyCommandHandler(
     EconomyAuthorityRuntime& authority, std::uint16_t commandTypeId);
 std::shared_ptr<Pellowick::Server::Snapshots::IAuthoritySnapshotSectionProvider> MakeEconomySnapshotProvider(

@@ -54,7 +54,6 @@ void EconomyAuthorityRuntime::Register(Pellowick::Server::Entry::AuthorityServer
     commands.RegisterHandler(MakeEconomyCommandHandler(*this, GiftCashCommand));
     commands.RegisterHandler(MakeEconomyCommandHandler(*this, EconomyWireContract::BorrowLoanCommandTypeId));
     commands.RegisterHandler(MakeEconomyCommandHandler(*this, EconomyWireContract::RepayLoanCommandTypeId));
-    commands.RegisterHandler(MakeEconomyCommandHandler(*this, GrantCurrencyCommand));
     server.Snapshots().Register(MakeEconomySnapshotProvider(*this));
     _server = &server;
 }
@@ -293,25 +292,6 @@ AuthorityCommandPlan EconomyAuthorityRuntime::PlanGiftCash(const AuthorityComman
             _state.GiftReceipts.push_back(id);
         },
         credit.Events());
-}
-
-AuthorityCommandPlan EconomyAuthorityRuntime::PlanGrantCurrency(const AuthorityCommandContext& context,
-                                                                std::string_view payload) {
-    const std::string& actor = context.TrustedSenderPlayerId();
-    // The authority decides, whatever the sender's panel showed.
-    if (!_developmentGrantsBuilt || !_mayGrantForDevelopment || !_mayGrantForDevelopment(actor)) {
-        return Refuse(AuthorityCommandRejection::PermissionDenied, "开发功能未开启");
-    }
-    std::optional<Shared::GrantCurrencyRequestDto> request;
-    if (!Shared::EconomyJson::TryRead(payload, request)) {
-        return Refuse(AuthorityCommandRejection::InvalidPayload, "Grant request JSON is invalid.");
-    }
-    if (!request || !EconomyWireContract::IsValidTransactionId(request->RequestId) ||
-        !EconomyWireContract::IsValidCurrency(request->Currency) || request->Amount <= 0) {
-        return Refuse(AuthorityCommandRejection::InvalidPayload, "Grant request is invalid.");
-    }
-    return PlanCredit("grant:" + request->RequestId, request->Currency, request->Amount,
-                      EconomyTransactionReason::AdministrativeAdjustment, actor);
 }
 
 AuthorityCommandPlan EconomyAuthorityRuntime::PlanLoanCommand(std::uint16_t commandTypeId, std::string_view payload) {

@@ -16,9 +16,10 @@
 // later plan is refused instead of overwriting the earlier one. Gift receipts
 // roll over: the oldest of 256 is forgotten for a new one. The authority's own
 // commands are 220 (shelf price), 221
-// and 222 (retired loans, always refused), 223 (development money grant,
-// refused unless development grants are allowed for the sender) and 224
-// (gift cash). It provides snapshot section 411 and save section 100.
+// and 222 (retired loans, always refused) and 224 (gift cash); 223 (the
+// game-master panel's money grant) has no handler in any build, so the
+// command processor refuses it as an unknown command type. It provides
+// snapshot section 411 and save section 100.
 //
 // Runtime thread only. Must outlive the server and the registry it registers with.
 
@@ -44,9 +45,6 @@ class EconomyAuthorityRuntime {
 public:
     // Gift cash: payload a JSON string, the gift id.
     static constexpr std::uint16_t GiftCashCommand = 224;
-    // Development money grant: payload a GrantCurrencyRequestDto; schema 1, as the GM tools send it.
-    static constexpr std::uint16_t GrantCurrencyCommand = Shared::EconomyWireContract::GrantCurrencyCommandTypeId;
-    static constexpr std::uint16_t GrantCurrencySchemaVersion = 1;
     static constexpr std::uint16_t SchemaVersion = Shared::EconomyWireContract::SchemaVersion;
     static constexpr std::size_t MaximumGiftReceipts = EconomyStateChecks::MaximumGiftReceipts;
 
@@ -65,7 +63,7 @@ public:
     EconomyAuthorityRuntime(const EconomyAuthorityRuntime&) = delete;
     EconomyAuthorityRuntime& operator=(const EconomyAuthorityRuntime&) = delete;
 
-    // Handlers 220, 224, 221, 222, 223 (in that order), then snapshot section 411; remembers the server.
+    // Handlers 220, 224, 221, 222 (in that order; none for 223), then snapshot section 411; remembers the server.
     void Register(Pellowick::Server::Entry::AuthorityServerEntry& server);
     // Save section 100, schema 4.
     void RegisterSave(Persistence::Sections::SaveSectionRegistry& registry);
@@ -103,9 +101,6 @@ public:
     AuthorityCommandPlan PlanSetProductPrice(const AuthorityCommandContext& context, std::string_view payload);
     AuthorityCommandPlan PlanGiftCash(const AuthorityCommandContext& context, std::string_view payload);
     AuthorityCommandPlan PlanLoanCommand(std::uint16_t commandTypeId, std::string_view payload);
-    // Command 223: refused with PermissionDenied "开发功能未开启" unless development grants are allowed and the
-    // permission admits the trusted sender; a valid request credits Amount (> 0) with AdministrativeAdjustment.
-    AuthorityCommandPlan PlanGrantCurrency(const AuthorityCommandContext& context, std::string_view payload);
 
     // Snapshot section 411: no loan, both balances Primary first, prices by product id (ordinal).
     Shared::EconomySnapshotDto CaptureSnapshot() const;
@@ -125,14 +120,6 @@ public:
 
     // Command 220 from a player it denies is refused with PermissionDenied "需要经营管理权限".
     void SetCanSetProductPrice(PlayerPermission permission) { _canSetProductPrice = std::move(permission); }
-
-    // Command 223 runs only when `buildAllows` (the build's development actions option) is true and `permission`
-    // admits the sender. The default, and any call with false or an unset permission, refuses every grant: the
-    // host never relies on the panel hiding the action.
-    void SetDevelopmentGrants(bool buildAllows, PlayerPermission permission) {
-        _developmentGrantsBuilt = buildAllows;
-        _mayGrantForDevelopment = std::move(permission);
-    }
 
     const GiftCashResolver& ResolveGiftCash() const noexcept { return _resolveGiftCash; }
     void SetResolveGiftCash(GiftCashResolver resolver) { _resolveGiftCash = std::move(resolver); }
@@ -159,8 +146,6 @@ private:
     Pellowick::Server::Entry::AuthorityServerEntry* _server = nullptr;
     GiftCashResolver _resolveGiftCash;
     PlayerPermission _canSetProductPrice;
-    bool _developmentGrantsBuilt = false;
-    PlayerPermission _mayGrantForDevelopment;
     OperationNoticeFunction _operationNotice;
 };
 

@@ -7,7 +7,8 @@
 //
 // A release build (developmentBuild false) is inert: no registry exists, nothing is registered and every
 // operation fails with "GM is disabled in release builds." without sending anything. The host refuses the
-// commands in any case (see EconomyAuthorityRuntime::SetDevelopmentGrants); the panel is never trusted.
+// commands in any case (command 223 has no handler on any host: "Unknown command type."); the panel is never
+// trusted.
 //
 // Main thread only.
 

@@ -47,8 +47,7 @@ protected:
     std::optional<std::string> baseReason;
 };
 
-TEST_F(GmGrantFlow, GrantActionParsesExactlyAndTheHostDecides) {
-    room.Authority.SetDevelopmentGrants(true, [](std::string_view player) { return player == "p1"; });
+TEST_F(GmGrantFlow, GrantActionParsesExactlyAndTheHostRefusesIt) {
     GmPanelController controller = Make(true);
     ASSERT_NE(controller.Registry(), nullptr);
     controller.RegisterCurrencyGrant(EconomyCurrencyId::Primary, "发现金", "输入金额", "100");
@@ -67,17 +66,18 @@ TEST_F(GmGrantFlow, GrantActionParsesExactlyAndTheHostDecides) {
     EXPECT_EQ(FailureOf(registry.ExecuteAsync("economy.grant.Primary")), "请输入有效的正数金额。");
     EXPECT_TRUE(sent.empty());
 
-    EXPECT_EQ(FailureOf(registry.ExecuteAsync("economy.grant.Primary", false, std::string("12.34"))), "");
+    // The panel's guard is only a courtesy: no host has a handler for the grant, so it fails with the
+    // processor's reason and no money moves.
+    EXPECT_EQ(FailureOf(registry.ExecuteAsync("economy.grant.Primary", false, std::string("12.34"))),
+              "Unknown command type.");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].TypeId, 223);
     EXPECT_EQ(sent[0].Schema, 1);
     EXPECT_EQ(sent[0].Payload, R"({"RequestId":"0123456789abcdef0123456789abcde0","Currency":1,"Amount":1234})");
-    EXPECT_EQ(Primary(), 2234);
-
-    // The panel's guard is only a courtesy: the host refuses a sender without the right.
-    room.Authority.SetDevelopmentGrants(true, [](std::string_view) { return false; });
-    EXPECT_EQ(FailureOf(registry.ExecuteAsync("economy.grant.Primary", false, std::string("5"))), "开发功能未开启");
-    EXPECT_EQ(Primary(), 2234);
+    EXPECT_EQ(FailureOf(registry.ExecuteAsync("economy.grant.Secondary", false, std::string("5"))),
+              "Unknown command type.");
+    EXPECT_EQ(Primary(), 1000);
+    EXPECT_EQ(room.Authority.GetBalance(EconomyCurrencyId::Secondary), 0);
 
     baseReason = "请先进入店铺。";
     EXPECT_EQ(FailureOf(registry.ExecuteAsync("economy.grant.Primary", false, std::string("5"))), "请先进入店铺。");
@@ -86,8 +86,8 @@ TEST_F(GmGrantFlow, GrantActionParsesExactlyAndTheHostDecides) {
     EXPECT_FALSE(registry.IsBusy());
 }
 
-// A release build registers nothing and sends nothing; a host of a release build refuses a grant that a
-// development client sends anyway.
+// A release build registers nothing and sends nothing; a host refuses a grant that a development client sends
+// anyway.
 TEST_F(GmGrantFlow, ReleaseBuildIsInertOnBothSides) {
     GmPanelController release = Make(false);
     EXPECT_EQ(release.Registry(), nullptr);
@@ -96,9 +96,8 @@ TEST_F(GmGrantFlow, ReleaseBuildIsInertOnBothSides) {
               GmPanelController::ReleaseRefusal);
     EXPECT_TRUE(sent.empty());
 
-    room.Authority.SetDevelopmentGrants(false, [](std::string_view) { return true; });
     GmPanelController development = Make(true);
-    EXPECT_EQ(FailureOf(development.GrantCurrencyAsync(EconomyCurrencyId::Primary, "5")), "开发功能未开启");
+    EXPECT_EQ(FailureOf(development.GrantCurrencyAsync(EconomyCurrencyId::Primary, "5")), "Unknown command type.");
     EXPECT_EQ(sent.size(), 1u);
     EXPECT_EQ(Primary(), 1000);
 }
