@@ -60,6 +60,7 @@ std::shared_ptr<const Engine::ObjectTemplate> OrderProductRowTemplate() {
         auto& description = Engine::UiBuild::RichLabel(root, "Description", "", Vec2(150.0f, 52.0f), Vec2(80.0f, 0.0f));
         description.SetFontSize(18.0f);
         description.SetColor(Ink);
+        description.SetStyleTags(true);  // the page's own price marks (struck, small, coloured)
         parts.Description = &description;
         parts.AddToCart = &Button(root, "Add", "+", Vec2(56.0f, 44.0f), Vec2(200.0f, 0.0f), Accent, White, 24.0f);
         root.AddComponent<OrderProductRowView>().SetParts(parts);
@@ -118,6 +119,7 @@ OrdersManagementPageView& BuildOrdersManagementPage(Engine::SceneObject& parent,
                                                   Vec2(0.0f, 80.0f));
     properties.SetFontSize(18.0f);
     properties.SetColor(Ink);
+    properties.SetStyleTags(true);  // the page's own market and lock notes
     parts.PropertiesText = &properties;
     auto& shelves = Engine::UiBuild::Rect(detailsObject, "ShelfOptions", Vec2(310.0f, 44.0f), Vec2(0.0f, -60.0f));
     auto& shelfLayout = shelves.Object().AddComponent<Engine::HorizontalLayoutGroup>();

@@ -16,6 +16,7 @@
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/begging_wiring.hpp"
 #include "session/store_day/wiring/rewarded_ads_wiring.hpp"
+#include "session/store_day/wiring/tutorial_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -253,12 +254,9 @@ bool BossPhoneWiring::Answer() {
     if (state.Active && state.Active->Started) {
         return false;
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (now < _nextRequest || !_client->Send(Features::Tutorial::Shared::PhoneAction::Answer)) {
-        return false;
-    }
-    _nextRequest = now + RequestSpacing;
-    return true;
+    _dismissedOffer.clear();
+    _needsCoupons = false;
+    return Send(Features::Tutorial::Shared::PhoneAction::Answer);
 }
 
 void BossPhoneWiring::RegisterSave(Persistence::Sections::SaveSectionRegistry& registry) {
@@ -279,6 +277,10 @@ void BossPhoneWiring::RegisterReplica(Pellowick::Client::Replication::ClientRepl
 
 void BossPhoneWiring::Bind(const Runtime::RuntimeComposition& composition) {
     _client = std::make_unique<Features::Tutorial::Client::BossPhoneClient>(composition.Client(), _replica);
+    _results = composition.Client()->CommandCompleted().Subscribe(
+        [this](const Pellowick::Client::Entry::ClientCommandResultNotification& result) { PhoneResult(result); });
+    // The tutorial's guidance sends the players to the phone first.
+    _session.Tutorial().BossCallDue = [this] { return CallDue(); };
 }
 
 void BossPhoneWiring::BindScene(StoreDaySceneContext& scene) {
@@ -287,6 +289,7 @@ void BossPhoneWiring::BindScene(StoreDaySceneContext& scene) {
     if (phones.size() > 1) {
         throw Foundation::InvalidOperationError("Duplicate boss phone device.");
     }
+    BindPresentation(scene);
     if (phones.empty()) {
         return;
     }
@@ -299,11 +302,14 @@ void BossPhoneWiring::UnbindScene() {
         device->Bind({}, {});
     }
     _device = nullptr;
+    UnbindPresentation();
 }
 
 void BossPhoneWiring::Dispose() {
     _tick = {};
     _stale = {};
+    _results = {};
+    _session.Tutorial().BossCallDue = nullptr;
     UnbindScene();
 }
 

@@ -6,8 +6,9 @@
 // duration; its conversation clock on every simulation step (changes queued as the system plan "boss-phone", one
 // at a time, measured against the commit limit first), its normal clock on every normal admissions step, and the
 // store's opening refused with "先接一下老板的电话。" while a mandatory call waits; every device the phone replica
-// and the scene's phone device answering through command 760; save section 226. Switched by the begging section's
-// rescue time (RescueMilliseconds above 0).
+// and the scene's phone device answering through command 760, the HUD line, the call panel and the host's refusals of
+// phone requests as tips on the scene's UI root; save section 226. Switched by the begging section's rescue time
+// (RescueMilliseconds above 0).
 //
 // A scene without a phone cannot answer a call, so there the calls never hold the opening back (the store would
 // never open). The store is never stranded until the construction installs its rescue-facility query. A saved
@@ -17,6 +18,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "core/foundation/event.hpp"
@@ -25,6 +28,7 @@
 #include "features/progression/guidance/client/boss_phone_replica.hpp"
 #include "features/progression/guidance/server/boss_phone_authority.hpp"
 #include "features/progression/guidance/ui/boss_phone_views.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -37,6 +41,13 @@ public:
     static constexpr std::string_view OpeningBlocked = "先接一下老板的电话。";
     // A coupon rescue asked for on another business day than the phone's.
     static constexpr std::string_view RescueDayChanged = "救助日期已更新";
+    // The HUD line while a call rings or waits.
+    static constexpr std::string_view RingingLine = "老板来电 · 到杂物间接听";
+    // The notices of the local player's rescue call and of the begging time.
+    static constexpr std::string_view KeptRescue = "已经能周转了，这次救助先留着。";
+    static constexpr std::string_view BeggingEnded = "乞讨时间结束。老板：钱难挣屎难吃，省着点花。";
+    static constexpr std::string_view BeggingStarted = "老板：给了机会就赶紧干，我要看进账。";
+    static constexpr std::string_view NeedsCoupons = "还差一点，准备好了再来。";
 
     explicit BossPhoneWiring(StoreDayRuntimeSession& session);
     ~BossPhoneWiring() override;
@@ -54,7 +65,18 @@ public:
     // InvalidOperationError "Duplicate boss phone device." for a second phone in the scene.
     void BindScene(StoreDaySceneContext& scene) override;
     void UnbindScene() override;
+    // Every device, every presented frame with a UI root in the scene: the HUD line (RingingLine while a call
+    // rings or waits), the call panel (the line the call is on, typed out, then a rescue call's offer), the
+    // begging time's notices.
+    void TickPresentation(double seconds) override;
     void Dispose() override;
+
+    // Every device: the phone wants its call answered before anything else (its introduction is due, or a
+    // mandatory call is on the line or waits) and this device's scene has the phone to answer it at.
+    bool CallDue() const;
+    // The offer's accept: the first rescue is free, later ones are bought with advert coupons (without enough,
+    // the panel says so).
+    void AcceptRescue();
 
     // Host: the cost of the cheapest fixtures still needed to sell a product (-1: it cannot be sold) and the refund
     // of the fixtures it does not need; installed by the construction session.
@@ -78,6 +100,13 @@ public:
 private:
     std::int32_t Day() const;
     void Tick(std::int32_t milliseconds);
+    bool Send(Features::Tutorial::Shared::PhoneAction action);
+    void BindPresentation(StoreDaySceneContext& scene);
+    void UnbindPresentation();
+    void Present();
+    void PresentPanel(Ui::InGameUiRoot& root, const Features::Tutorial::Shared::BossPhoneState& state);
+    void Notice(std::string_view text);
+    void PhoneResult(const Pellowick::Client::Entry::ClientCommandResultNotification& result);
 
     StoreDayRuntimeSession& _session;
     std::shared_ptr<Features::Tutorial::Client::BossPhoneReplica> _replica;
@@ -93,6 +122,15 @@ private:
     std::function<void(std::int32_t)> _stepBefore;
     std::int32_t _stepRescues = 0;
     std::chrono::steady_clock::time_point _nextRequest{};
+    // The presentation: the scene's UI root, the root the views' catalog went to, and what the last frame saw.
+    Engine::ObjectRef<Ui::InGameUiRoot> _uiRoot;
+    Engine::ObjectRef<Ui::InGameUiRoot> _catalogRoot;
+    Foundation::Subscription _results;
+    std::int32_t _lastBuff = -1;  // begging milliseconds left; -1: no frame seen since binding
+    std::string _lastOwner;
+    std::optional<Features::Tutorial::Shared::BossPhoneState> _previous;
+    bool _needsCoupons = false;
+    std::string _dismissedOffer;  // the call whose offer the local player set aside
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

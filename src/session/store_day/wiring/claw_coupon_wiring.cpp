@@ -20,7 +20,7 @@ namespace Quorvane::Pellowick::Session::StoreDay {
 
 using Pellowick::Server::Commands::AuthorityCommandRejection;
 using Features::RewardedAds::Shared::CouponBenefit;
-using Plan = IStoreDayFeatureWiring::Plan;
+using CouponPlan = IStoreDayFeatureWiring::Plan;
 
 std::int32_t ClawCouponStage::Of(const std::optional<Features::RewardedAds::Shared::AdCouponProfile>& profile) {
     if (!profile || !profile->ClawAttemptId.empty()) {
@@ -44,15 +44,15 @@ std::string ClawCouponStage::BlockReason(bool stockAvailable, bool attemptOpen, 
 
 IStoreDayFeatureWiring::Plan ClawCouponStage::RetryPlan(bool clawAuthority, bool operating, bool rewardStock) {
     if (!clawAuthority) {
-        return Plan::Reject(AuthorityCommandRejection::Conflict, std::string(ClawCouponWiring::NoStockText));
+        return CouponPlan::Reject(AuthorityCommandRejection::Conflict, std::string(ClawCouponWiring::NoStockText));
     }
     if (operating) {
-        return Plan::Reject(AuthorityCommandRejection::Conflict, std::string(ClawCouponWiring::LeaveFirstText));
+        return CouponPlan::Reject(AuthorityCommandRejection::Conflict, std::string(ClawCouponWiring::LeaveFirstText));
     }
     if (rewardStock) {
-        return Plan::AcceptNoChange();
+        return CouponPlan::AcceptNoChange();
     }
-    return Plan::Reject(AuthorityCommandRejection::Conflict, std::string(ClawCouponWiring::NoStockText));
+    return CouponPlan::Reject(AuthorityCommandRejection::Conflict, std::string(ClawCouponWiring::NoStockText));
 }
 
 ClawCouponWiring::ClawCouponWiring(StoreDayRuntimeSession& session, RewardedAdsWiring& ads, WelfarePanelWiring& panel)
@@ -170,7 +170,7 @@ IStoreDayFeatureWiring::Plan ClawCouponWiring::PlanClawOrphanRecovery() const {
     auto* ads = _ads.Authority();
     // Before the machines are bound the claw authority may not know an attempt it will still settle.
     if (claw == nullptr || ads == nullptr || !_session.Claw().SceneBound()) {
-        return Plan::AcceptNoChange();
+        return CouponPlan::AcceptNoChange();
     }
     return ads->PlanClawOrphanRecovery(
         [claw](const std::string& player, const std::string& attempt) { return claw->HasAttempt(player, attempt); });

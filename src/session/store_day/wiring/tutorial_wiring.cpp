@@ -122,6 +122,7 @@ TutorialHintInputs TutorialWiring::CaptureHintInputs() const {
 void TutorialWiring::TickPresentation(double) {
     const auto in = CaptureHintInputs();
     _hint = std::string(TutorialHintText(in));
+    _bossCall = in.BossCallDue;
     const auto& day = _session.Replica();
     const auto snapshot = day ? std::optional(day->Capture()) : std::nullopt;
     // The guidance lines of the tutorial's steps each point at something; the finished tutorial points at nothing.
@@ -138,6 +139,7 @@ void TutorialWiring::TickPresentation(double) {
 void TutorialWiring::UnbindScene() {
     _hint.clear();
     _doorPanel = false;
+    _bossCall = false;
 }
 
 void TutorialWiring::Dispose() { _commits = {}; }

@@ -59,6 +59,8 @@ public:
     const std::string& Hint() const noexcept { return _hint; }
     // The door panel is highlighted as the opening reminder (last presented frame).
     bool HighlightsDoorPanel() const noexcept { return _doorPanel; }
+    // The guidance line sends the player to the boss's phone, which is what it points at (last presented frame).
+    bool PointsAtBossPhone() const noexcept { return _bossCall; }
 
 private:
     StoreDayRuntimeSession& _session;
@@ -67,6 +69,7 @@ private:
     Foundation::Subscription _commits;
     std::string _hint;
     bool _doorPanel = false;
+    bool _bossCall = false;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay
