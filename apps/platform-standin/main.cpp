@@ -1,9 +1,15 @@
-// pellowick-platform-standin --state DIR [--port N] [--fault OP=CODE[:COUNT]]... [--hang OP[:COUNT]]...
+// pellowick-platform-standin --state DIR [--port N] [--runtime-file FILE] [--idle-exit SECONDS] [--for-tests]
+//                            [--fault OP=CODE[:COUNT]]... [--hang OP[:COUNT]]...
 //
 // Our local stand-in for the online platform's services, on 127.0.0.1 only: accounts with friends and a
 // compliance script, online-battle rooms, cloud archives, leaderboards, invitations, an analytics sink and the
-// update check (see online/standin/standin_service.hpp for the state folder). Prints "listening <port>" once
-// ready (port 0 picks a free one). A lost connection leaves its room as a lost player.
+// update check (see standin_service.hpp for the state folder). Prints "listening <port>" once ready (port 0 picks
+// a free one). A lost connection leaves its room as a lost player; so does one that stops reading its answers
+// (a backlog over 64 MiB closes it).
+//
+// --runtime-file: written (0600, {"pid", "port"}) before "listening" is printed, so that every game of the user
+// finds this one; the stand-in ends once the file no longer names it, and removes it when it ends by itself.
+// --idle-exit: ends after that many seconds without a connection. --for-tests: answers the admin operations.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -14,6 +20,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -38,11 +48,37 @@ struct Connection {
     std::string Output;
 };
 
+volatile sig_atomic_t Terminated = 0;
+
 int Usage() {
-    std::fputs(
-        "usage: pellowick-platform-standin --state DIR [--port N] [--fault OP=CODE[:COUNT]] [--hang OP[:COUNT]]\n",
-        stderr);
+    std::fputs("usage: pellowick-platform-standin --state DIR [--port N] [--runtime-file FILE] [--idle-exit SECONDS]"
+               " [--for-tests] [--fault OP=CODE[:COUNT]] [--hang OP[:COUNT]]\n",
+               stderr);
     return 2;
+}
+
+std::string RuntimeRecord(int port) {
+    return "{\"pid\": " + std::to_string(::getpid()) + ", \"port\": " + std::to_string(port) + "}\n";
+}
+
+// Made 0600 from the start, then moved in whole.
+bool WriteRuntimeFile(const std::filesystem::path& file, const std::string& text) {
+    const auto temporary = file.string() + "." + std::to_string(::getpid()) + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool RuntimeFileNamesUs(const std::filesystem::path& file, const std::string& text) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string found((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return found == text;
 }
 
 bool ParseFault(const std::string& text, bool hang, StandinFault& fault) {
@@ -72,10 +108,17 @@ bool ParseFault(const std::string& text, bool hang, StandinFault& fault) {
 
 int main(int argc, char** argv) {
     std::string state;
+    std::filesystem::path runtimeFile;
     int port = 0;
+    int idleExit = 0;
+    StandinServiceOptions options;
     std::vector<StandinFault> faults;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
+        if (flag == "--for-tests") {
+            options.ForTests = true;
+            continue;
+        }
         if (i + 1 >= argc) return Usage();
         const std::string value = argv[++i];
         StandinFault fault;
@@ -83,17 +126,25 @@ int main(int argc, char** argv) {
             state = value;
         } else if (flag == "--port") {
             port = std::atoi(value.c_str());
+        } else if (flag == "--runtime-file") {
+            runtimeFile = value;
+        } else if (flag == "--idle-exit") {
+            idleExit = std::atoi(value.c_str());
         } else if ((flag == "--fault" || flag == "--hang") && ParseFault(value, flag == "--hang", fault)) {
             faults.push_back(fault);
         } else {
             return Usage();
         }
     }
-    if (state.empty() || port < 0 || port > 65535) return Usage();
+    if (state.empty() || port < 0 || port > 65535 || idleExit < 0) return Usage();
     ::signal(SIGPIPE, SIG_IGN);
+    struct sigaction termination {};
+    termination.sa_handler = [](int) { Terminated = 1; };
+    ::sigaction(SIGTERM, &termination, nullptr);
+    ::sigaction(SIGINT, &termination, nullptr);
     std::unique_ptr<StandinService> service;
     try {
-        service = std::make_unique<StandinService>(state);
+        service = std::make_unique<StandinService>(state, options);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "pellowick-platform-standin: %s\n", error.what());
         return 1;
@@ -114,20 +165,49 @@ int main(int argc, char** argv) {
     }
     socklen_t length = sizeof address;
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string record = RuntimeRecord(ntohs(address.sin_port));
+    if (!runtimeFile.empty() && !WriteRuntimeFile(runtimeFile, record)) {
+        std::fprintf(stderr, "pellowick-platform-standin: cannot write %s\n", runtimeFile.c_str());
+        return 1;
+    }
     std::printf("listening %d\n", ntohs(address.sin_port));
     std::fflush(stdout);
+    const auto leave = [&] {
+        if (!runtimeFile.empty() && RuntimeFileNamesUs(runtimeFile, record)) ::unlink(runtimeFile.c_str());
+        return 0;
+    };
+    using Clock = std::chrono::steady_clock;
+    auto idleSince = Clock::now();
+    auto leaseChecked = Clock::now();
 
     std::map<std::uint64_t, Connection> connections;
     std::uint64_t nextConnection = 1;
-    const auto deliver = [&connections](std::vector<StandinOutput> outputs) {
+    // A connection whose backlog passes the limit stopped reading: it is closed (and leaves its room as lost)
+    // rather than left waiting for answers that are never sent.
+    std::vector<std::uint64_t> stalled;
+    const auto deliver = [&connections, &stalled](std::vector<StandinOutput> outputs) {
         for (auto& output : outputs) {
             const auto target = connections.find(output.Connection);
-            if (target == connections.end()) continue;
-            if (target->second.Output.size() > MaximumPendingOutputBytes) continue;  // a reader that stopped reading
+            if (target == connections.end() || target->second.Output.size() > MaximumPendingOutputBytes) continue;
             target->second.Output += EncodeFrame(output.Json);
+            if (target->second.Output.size() > MaximumPendingOutputBytes) stalled.push_back(output.Connection);
         }
     };
+    const auto drop = [&](std::uint64_t id) {
+        const auto found = connections.find(id);
+        if (found == connections.end()) return;
+        ::close(found->second.Socket);
+        connections.erase(found);
+        deliver(service->Disconnected(id));
+    };
     for (;;) {
+        if (Terminated != 0) return leave();
+        if (!runtimeFile.empty() && Clock::now() - leaseChecked > std::chrono::seconds(1)) {
+            leaseChecked = Clock::now();
+            if (!RuntimeFileNamesUs(runtimeFile, record)) return 0;  // removed, or another stand-in took over
+        }
+        if (!connections.empty()) idleSince = Clock::now();
+        if (idleExit > 0 && Clock::now() - idleSince > std::chrono::seconds(idleExit)) return leave();
         std::vector<pollfd> entries{{listener, POLLIN, 0}};
         std::vector<std::uint64_t> ids;
         for (const auto& [id, connection] : connections) {
@@ -165,10 +245,12 @@ int main(int argc, char** argv) {
             while (auto frame = connection.Reader.Next()) deliver(service->Handle(ids[i], *frame));
             if (connection.Reader.Broken()) lost.push_back(ids[i]);
         }
-        for (const auto id : lost) {
-            ::close(connections[id].Socket);
-            connections.erase(id);
-            deliver(service->Disconnected(id));
+        for (const auto id : lost) drop(id);
+        // Dropping one may push to others past their limit in turn.
+        while (!stalled.empty()) {
+            const auto id = stalled.back();
+            stalled.pop_back();
+            drop(id);
         }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// The platform stand-in (apps/platform-standin) as a child process for tests over a state folder.
+// The platform stand-in (apps/platform-standin) as a child process for tests over a state folder, started for
+// tests (its admin operations answer a signed-in caller).
 
 #include <filesystem>
 #include <string>
@@ -18,7 +19,7 @@ public:
 private:
     static std::vector<std::string> Arguments(std::string executable, const std::filesystem::path& state,
                                               std::vector<std::string> extra) {
-        std::vector<std::string> arguments{std::move(executable), "--state", state.string()};
+        std::vector<std::string> arguments{std::move(executable), "--state", state.string(), "--for-tests"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return arguments;
     }

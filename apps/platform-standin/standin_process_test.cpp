@@ -1,14 +1,22 @@
 // The stand-in daemon across processes: clients on 127.0.0.1, rooms with a lost player, compliance pushes,
-// invitations, cloud archives shared by two daemons over one state folder, the analytics sink, time-outs.
+// invitations, cloud archives shared by two daemons over one state folder, the analytics sink, time-outs, a
+// connection that stops reading, and a client closed while its call is stuck sending.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "core/crypto/base64.hpp"
 #include "core/json/reader.hpp"
+#include "core/json/writer.hpp"
 #include "online/standin/standin_client.hpp"
 #include "online/standin/standin_wire.hpp"
 #include "standin_json.hpp"
@@ -136,6 +144,94 @@ TEST(StandinProcess, TheSinkKeepsTrackedRecordsAndAHungCallTimesOut) {
     EXPECT_EQ(client.Call("friends", {}, 300ms).Code, StandinAnswer::TimedOut);
     EXPECT_EQ(client.Call("profile", Object({Field("openId", Text("x"))})).Code, StandinCode::RateLimited);
     EXPECT_TRUE(client.Call("friends").Ok);  // the hang was taken once; the late answer never comes
+}
+
+// A socket connected to 127.0.0.1:port that sends what it is given and never reads.
+int RawConnection(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void SendAll(int fd, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const auto n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        ASSERT_GT(n, 0);
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+TEST(StandinProcess, AConnectionThatStopsReadingIsClosedAndLeavesItsRoomAsLost) {
+    const auto state = Testing::StateWithAccounts("standin-process");
+    Testing::StandinProcess daemon(PWK_PLATFORM_STANDIN_EXECUTABLE, state);
+    StandinClient host(daemon.Port);
+    StandinClient uploader(daemon.Port);
+    SignIn(host, "alice", "t-a");
+    SignIn(uploader, "bob", "t-b");
+    const auto room = *StringMember(host.Call("room.create", Object({Field("type", Text("store"))})).Body, "roomId");
+    const std::vector<std::uint8_t> bytes(6 * 1024 * 1024, 7);
+    ASSERT_TRUE(uploader
+                    .Call("cloud.upload", Object({Field("name", Text("big")), Field("title", Text("big")),
+                                                  Field("data", Text(Crypto::Base64Encode(bytes)))}),
+                          std::chrono::seconds(30))
+                    .Ok);
+    const auto archive = uploader.Call("cloud.list").Body.Find("archives")->Items().at(0);
+
+    // bob again, joining the room, then asking for the archive over and over without reading an answer: some
+    // 110 MiB of answers, past the 64 MiB a connection may have unsent.
+    const int reader = RawConnection(daemon.Port);
+    ASSERT_GE(reader, 0);
+    SendAll(reader, EncodeFrame(R"({"id":1,"op":"login","account":"bob","token":"t-b"})"));
+    SendAll(reader, EncodeFrame(R"({"id":2,"op":"room.join","roomId":")" + room + R"("})"));
+    ASSERT_TRUE(Await(host, "PlayerEntered"));
+    const auto download = Object({Field("id", Number(3)), Field("op", Text("cloud.download")), Field("archive", archive)});
+    for (int i = 0; i < 14; ++i) SendAll(reader, EncodeFrame(Json::ToCompactText(download)));
+    const auto left = Await(host, "PlayerLeft", 300);
+    ASSERT_TRUE(left) << "the stalled connection was kept";
+    EXPECT_EQ(*StringMember(*left, "reason"), "lost");
+    EXPECT_EQ(*StringMember(*left, "openId"), StandinService::OpenIdOf("bob"));
+    EXPECT_TRUE(host.Call("rooms.list").Ok);  // the others are served on
+    ::close(reader);
+}
+
+TEST(StandinProcess, CloseReturnsWhileACallIsStuckSendingToAPeerThatDoesNotRead) {
+    // A listener that never accepts nor reads: the call's 15 MB fill the socket's buffers and its send blocks.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    auto client = std::make_unique<StandinClient>(ntohs(address.sin_port));
+    auto call = std::async(std::launch::async, [&] {
+        return client->Call("cloud.upload", Object({Field("data", Text(std::string(15'000'000, 'a')))}),
+                            std::chrono::seconds(60));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(call.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "the send did not block";
+    std::promise<void> closed;
+    std::thread closing([&] {
+        client->Close();
+        closed.set_value();
+    });
+    const bool returned = closed.get_future().wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!returned) ::close(listener);  // unblocks the send, so that the test ends
+    closing.join();
+    EXPECT_TRUE(returned) << "Close waited for the blocked send";
+    ASSERT_EQ(call.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(call.get().Code, StandinAnswer::Disconnected);
+    client.reset();
+    if (returned) ::close(listener);
 }
 
 }  // namespace

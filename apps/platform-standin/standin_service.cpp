@@ -2,6 +2,8 @@
 
 #include "standin_service.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -73,6 +75,15 @@ std::vector<StandinAccount> ReadAccounts(const std::filesystem::path& file) {
     return accounts;
 }
 
+// The file's inode, size and change time: a file replaced in whole (as the games write it) is a new version even
+// within the clock's granularity. Empty when there is none.
+std::string FileVersion(const std::filesystem::path& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) return {};
+    return std::to_string(status.st_ino) + ":" + std::to_string(status.st_size) + ":" +
+           std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec);
+}
+
 Json::Value Failure(std::int64_t id, std::int32_t code, const std::string& message) {
     return Object({Field("id", Number(id)), Field("ok", Json::Value::Bool(false)), Field("code", Number(code)),
                    Field("message", Text(message))});
@@ -80,8 +91,10 @@ Json::Value Failure(std::int64_t id, std::int32_t code, const std::string& messa
 
 }  // namespace
 
-StandinService::StandinService(std::filesystem::path stateDirectory) : _state(std::move(stateDirectory)) {
+StandinService::StandinService(std::filesystem::path stateDirectory, StandinServiceOptions options)
+    : _state(std::move(stateDirectory)), _options(options) {
     std::filesystem::create_directories(_state);
+    _accountsVersion = FileVersion(_state / "accounts.json");
     _accounts = ReadAccounts(_state / "accounts.json");
     if (const auto boards = _state / "leaderboards.json"; std::filesystem::exists(boards)) {
         std::ifstream in(boards, std::ios::binary);
@@ -103,12 +116,27 @@ StandinService::StandinService(std::filesystem::path stateDirectory) : _state(st
     }
 }
 
+bool StandinService::ReloadAccounts() {
+    const auto file = _state / "accounts.json";
+    const auto version = FileVersion(file);
+    if (version.empty() || version == _accountsVersion) return false;
+    try {
+        auto accounts = ReadAccounts(file);
+        _accounts = std::move(accounts);
+        _accountsVersion = version;
+        return true;
+    } catch (const std::exception&) {
+        return false;  // a file half written or broken: the accounts read before stay
+    }
+}
+
 std::string StandinService::OpenIdOf(std::string_view accountId) {
     return "open-" + Crypto::Sha256Hex(accountId).substr(0, 24);
 }
 
 void StandinService::Inject(StandinFault fault) {
-    if (fault.Count > 0 && !fault.Op.empty()) {
+    constexpr std::size_t MaximumFaults = 256;
+    if (fault.Count > 0 && !fault.Op.empty() && _faults.size() < MaximumFaults) {
         _faults.push_back(std::move(fault));
     }
 }
@@ -128,7 +156,12 @@ std::vector<StandinOutput> StandinService::Handle(std::uint64_t connection, std:
             {connection, Json::ToCompactText(Failure(id, StandinCode::InvalidRequest, "request without op"))});
         return out;
     }
-    _sessions[connection];
+    auto& session = _sessions[connection];
+    // Nothing but a log-in before one: no fault is spent, nothing read or written for a stranger.
+    if (*op != "login" && FindAccount(session.AccountId) == nullptr) {
+        out.push_back({connection, Json::ToCompactText(Failure(id, StandinCode::NotLoggedIn, "not logged in"))});
+        return out;
+    }
     for (auto fault = _faults.begin(); fault != _faults.end(); ++fault) {
         if (fault->Op != *op) continue;
         const auto taken = *fault;
@@ -168,38 +201,12 @@ std::vector<StandinOutput> StandinService::Disconnected(std::uint64_t connection
 Json::Value StandinService::Dispatch(std::uint64_t connection, const std::string& op, const Json::Value& request,
                                      Outputs& out) {
     if (op == "login") return Login(connection, request, out);
-    if (op == "admin.fault") {
-        StandinFault fault;
-        const auto* target = StringMember(request, "target");
-        if (target == nullptr) throw StandinError(StandinCode::InvalidRequest, "fault without target op");
-        fault.Op = *target;
-        fault.Code = static_cast<std::int32_t>(IntegerMember(request, "code").value_or(1));
-        if (const auto* message = StringMember(request, "message")) fault.Message = *message;
-        fault.Count =
-            static_cast<std::int32_t>(std::clamp<std::int64_t>(IntegerMember(request, "count").value_or(1), 1, 1000));
-        const auto* hang = request.Find("hang");
-        fault.Hang = hang != nullptr && hang->AsBool().value_or(false);
-        Inject(std::move(fault));
-        return Json::Value::Object();
-    }
-    if (op == "admin.compliance") {
-        const auto* account = StringMember(request, "account");
-        const auto code = IntegerMember(request, "code");
-        if (account == nullptr || !code) throw StandinError(StandinCode::InvalidRequest, "account and code required");
-        std::int64_t reached = 0;
-        for (const auto& [other, session] : _sessions) {
-            if (session.AccountId == *account && session.Compliance) {
-                Push(out, other, Object({Field("event", Text("compliance")), Field("code", Number(*code))}));
-                ++reached;
-            }
-        }
-        return Object({Field("reached", Number(reached))});
-    }
+    LoggedIn(connection);  // everything below needs a signed-in account
+    if (op.rfind("admin.", 0) == 0) return Administer(op, request, out);
     if (op == "analytics.track") return Track(request);
     if (op == "update.check") return UpdateCheck(connection, request);
     if (op == "leaderboard.query") return QueryBoard(request);
     if (op == "rooms.list") return ListRooms(request);
-    LoggedIn(connection);  // everything below needs a signed-in account
     if (op == "logout") {
         Leave(connection, "left", out);
         _sessions[connection] = Session{};
@@ -231,6 +238,38 @@ Json::Value StandinService::Dispatch(std::uint64_t connection, const std::string
     throw StandinError(StandinCode::InvalidRequest, "unknown op " + op);
 }
 
+Json::Value StandinService::Administer(const std::string& op, const Json::Value& request, Outputs& out) {
+    if (!_options.ForTests) throw StandinError(StandinCode::PermissionDenied, "administration is for tests only");
+    if (op == "admin.fault") {
+        StandinFault fault;
+        const auto* target = StringMember(request, "target");
+        if (target == nullptr) throw StandinError(StandinCode::InvalidRequest, "fault without target op");
+        fault.Op = *target;
+        fault.Code = static_cast<std::int32_t>(IntegerMember(request, "code").value_or(1));
+        if (const auto* message = StringMember(request, "message")) fault.Message = *message;
+        fault.Count =
+            static_cast<std::int32_t>(std::clamp<std::int64_t>(IntegerMember(request, "count").value_or(1), 1, 1000));
+        const auto* hang = request.Find("hang");
+        fault.Hang = hang != nullptr && hang->AsBool().value_or(false);
+        Inject(std::move(fault));
+        return Json::Value::Object();
+    }
+    if (op == "admin.compliance") {
+        const auto* account = StringMember(request, "account");
+        const auto code = IntegerMember(request, "code");
+        if (account == nullptr || !code) throw StandinError(StandinCode::InvalidRequest, "account and code required");
+        std::int64_t reached = 0;
+        for (const auto& [other, session] : _sessions) {
+            if (session.AccountId == *account && session.Compliance) {
+                Push(out, other, Object({Field("event", Text("compliance")), Field("code", Number(*code))}));
+                ++reached;
+            }
+        }
+        return Object({Field("reached", Number(reached))});
+    }
+    throw StandinError(StandinCode::InvalidRequest, "unknown op " + op);
+}
+
 const StandinAccount& StandinService::LoggedIn(std::uint64_t connection) const {
     const auto session = _sessions.find(connection);
     const auto* account = session == _sessions.end() ? nullptr : FindAccount(session->second.AccountId);
@@ -259,10 +298,15 @@ Json::Value StandinService::Profile(const StandinAccount& account) const {
 Json::Value StandinService::Login(std::uint64_t connection, const Json::Value& request, Outputs& out) {
     const auto* id = StringMember(request, "account");
     const auto* token = StringMember(request, "token");
-    const auto* account = id != nullptr ? FindAccount(*id) : nullptr;
-    if (account == nullptr || token == nullptr || *token != account->Token) {
-        throw StandinError(StandinCode::Authentication, "invalid credentials");
-    }
+    const auto known = [&] {
+        const auto* found = id != nullptr ? FindAccount(*id) : nullptr;
+        return found != nullptr && token != nullptr && *token == found->Token ? found : nullptr;
+    };
+    // An account added to the file since it was read signs in without a restart; the session's account is
+    // found again by its id, so a reload leaves every signed-in connection as it was.
+    const auto* account = known();
+    if (account == nullptr && ReloadAccounts()) account = known();
+    if (account == nullptr) throw StandinError(StandinCode::Authentication, "invalid credentials");
     auto& session = _sessions[connection];
     if (!session.AccountId.empty() && session.AccountId != account->Id) {
         Leave(connection, "left", out);

@@ -10,12 +10,15 @@
 // only; a team invitation without "to" goes to every friend; pushed, or kept until the next log-in) and
 // invite.inbox, cloud.list / .upload / .download / .delete (through the directory cloud under "cloud/", so two
 // daemons over one folder share archives), leaderboard.submit (best score kept) / .query, analytics.track,
-// update.check; admin.fault and admin.compliance script failures and pushed compliance codes.
+// update.check; admin.fault and admin.compliance (only in a service made for tests) script failures and pushed
+// compliance codes. A connection that has not logged in is refused everything but "login" (NotLoggedIn).
 //
-// State directory: "accounts.json" (read at start: {"accounts": [{"id", "token", "name", "friends": [ids],
-// "scopes": [..], "compliance": [codes]}]}), "cloud/" (per-account archives in the directory cloud's form),
-// "leaderboards.json", "analytics.jsonl" (one tracked record a line), "update-check.log", "update.json" (optional
-// answer of the update check).
+// State directory: "accounts.json" ({"accounts": [{"id", "token", "name", "friends": [ids], "scopes": [..],
+// "compliance": [codes]}]}; read at start and again when a log-in names an account or token it does not know and
+// the file changed since, so accounts added later sign in without a restart), "cloud/" (per-account archives in
+// the directory cloud's form), "leaderboards.json", "analytics.jsonl" (one tracked record a line),
+// "update-check.log", "update.json" (optional answer of the update check). The sink, the log and the number of
+// boards are capped (StandinServiceOptions).
 
 #include <cstdint>
 #include <deque>
@@ -54,10 +57,17 @@ struct StandinFault {
     bool Hang = false;
 };
 
+struct StandinServiceOptions {
+    bool ForTests = false;                                 // admin.* answer only then (else PermissionDenied)
+    std::uintmax_t MaximumSinkBytes = 64 * 1024 * 1024;    // analytics.jsonl: a record past it is refused
+    std::uintmax_t MaximumUpdateLogBytes = 1024 * 1024;    // update-check.log: checks past it are not logged
+    std::size_t MaximumBoards = 64;                        // a score for a further board is refused
+};
+
 class StandinService {
 public:
     // Reads "accounts.json" (none: no accounts); IoError or ArgumentError for a file that does not read.
-    explicit StandinService(std::filesystem::path stateDirectory);
+    explicit StandinService(std::filesystem::path stateDirectory, StandinServiceOptions options = {});
 
     std::vector<StandinOutput> Handle(std::uint64_t connection, std::string_view requestJson);
     // The connection is gone: it leaves its room as a lost player (PlayerLeft to the others).
@@ -89,6 +99,9 @@ private:
 
     Json::Value Dispatch(std::uint64_t connection, const std::string& op, const Json::Value& request, Outputs& out);
     const StandinAccount& LoggedIn(std::uint64_t connection) const;
+    Json::Value Administer(const std::string& op, const Json::Value& request, Outputs& out);
+    // Reads "accounts.json" again when it changed since the last read; false when it did not or does not read.
+    bool ReloadAccounts();
     const StandinAccount* FindAccount(std::string_view id) const;
     const StandinAccount* FindByOpenId(std::string_view openId) const;
     Json::Value Profile(const StandinAccount& account) const;
@@ -122,7 +135,9 @@ private:
     void SaveBoards() const;
 
     std::filesystem::path _state;
+    StandinServiceOptions _options;
     std::vector<StandinAccount> _accounts;
+    std::string _accountsVersion;  // of the accounts file last read
     std::map<std::uint64_t, Session> _sessions;
     std::map<std::string, Room> _rooms;
     std::int64_t _nextRoom = 1;

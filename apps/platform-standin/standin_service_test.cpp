@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,94 @@ TEST_F(StandinServiceTest, RefusalsCarryThePlatformsCodes) {
     }
 }
 
+TEST_F(StandinServiceTest, AConnectionThatNeverLoggedInIsRefusedEverythingButTheLogIn) {
+    Login(1, "alice", "t-a");
+    ASSERT_TRUE(Call(1, R"({"id":1,"op":"compliance.start"})").Ok);
+    ASSERT_TRUE(Call(1, R"({"id":1,"op":"room.create","type":"store"})").Ok);
+    Pushes.clear();
+    _service.Inject({"login", 3, "spent", 1, false});  // a stranger's refused calls spend no fault
+    const std::vector<std::string> ops{
+        "admin.fault",    "admin.compliance", "analytics.track", "update.check",  "leaderboard.query", "rooms.list",
+        "leaderboard.submit", "room.join",    "invite.send",     "invite.inbox",  "cloud.list",        "friends",
+        "profile",        "logout",           "no.such.op"};
+    for (const auto& op : ops) {
+        const auto answer = Call(9, R"({"id":1,"op":")" + op +
+                                        R"(","target":"login","count":1000,"account":"alice","code":1050,)"
+                                        R"("record":{"name":"x"},"version":"1","board":"b","score":1,"roomId":"room-1"})");
+        EXPECT_FALSE(answer.Ok) << op;
+        EXPECT_EQ(answer.Code, StandinCode::NotLoggedIn) << op;
+    }
+    EXPECT_TRUE(Pushes.empty());  // alice was pushed nothing
+    EXPECT_FALSE(std::filesystem::exists(_folder / "analytics.jsonl"));
+    EXPECT_FALSE(std::filesystem::exists(_folder / "update-check.log"));
+    EXPECT_EQ(Call(2, R"({"id":1,"op":"login","account":"bob","token":"t-b"})").Code, 3);  // the fault still there
+    Login(2, "bob", "t-b");
+}
+
+TEST_F(StandinServiceTest, AdministrationAnswersOnlyAServiceMadeForTests) {
+    Login(1, "alice", "t-a");
+    Login(2, "bob", "t-b");
+    ASSERT_TRUE(Call(1, R"({"id":1,"op":"compliance.start"})").Ok);
+    Pushes.clear();
+    const std::string compliance = R"({"id":1,"op":"admin.compliance","account":"alice","code":1050})";
+    EXPECT_EQ(Call(2, compliance).Code, StandinCode::PermissionDenied);
+    EXPECT_EQ(Call(2, R"({"id":1,"op":"admin.fault","target":"friends"})").Code, StandinCode::PermissionDenied);
+    EXPECT_TRUE(Pushes.empty());
+    EXPECT_TRUE(Call(1, R"({"id":1,"op":"friends"})").Ok);
+
+    StandinService forTests(_folder, StandinServiceOptions{.ForTests = true});
+    ASSERT_TRUE(Json::Read(forTests.Handle(1, R"({"id":1,"op":"login","account":"alice","token":"t-a"})")[0].Json)
+                    .Root->Find("ok")
+                    ->AsBool()
+                    .value());
+    forTests.Handle(1, R"({"id":1,"op":"compliance.start"})");
+    forTests.Handle(2, R"({"id":1,"op":"login","account":"bob","token":"t-b"})");
+    const auto pushed = forTests.Handle(2, compliance);
+    ASSERT_EQ(pushed.size(), 2u);
+    EXPECT_EQ(pushed[1].Connection, 1u);
+    EXPECT_NE(pushed[1].Json.find("1050"), std::string::npos);
+}
+
+TEST_F(StandinServiceTest, TheSinkTheUpdateLogAndTheBoardsAreCapped) {
+    StandinService capped(_folder, StandinServiceOptions{.MaximumSinkBytes = 200, .MaximumUpdateLogBytes = 150,
+                                                         .MaximumBoards = 2});
+    const auto ok = [&](const std::string& request) {
+        const auto answer = Json::Read(capped.Handle(1, request).at(0).Json);
+        return IntegerMember(*answer.Root, "code").value_or(0);
+    };
+    ASSERT_EQ(ok(R"({"id":1,"op":"login","account":"alice","token":"t-a"})"), 0);
+    const std::string track = R"({"id":1,"op":"analytics.track","record":{"name":")" + std::string(60, 'e') + R"("}})";
+    std::vector<std::int64_t> tracked;
+    for (int i = 0; i < 4; ++i) tracked.push_back(ok(track));
+    EXPECT_EQ(tracked, (std::vector<std::int64_t>{0, 0, StandinCode::TooLarge, StandinCode::TooLarge}));
+    EXPECT_LE(std::filesystem::file_size(_folder / "analytics.jsonl"), 200u);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(ok(R"({"id":1,"op":"update.check","version":"1.0"})"), 0);  // answered
+    EXPECT_LE(std::filesystem::file_size(_folder / "update-check.log"), 150u);
+    EXPECT_GT(std::filesystem::file_size(_folder / "update-check.log"), 0u);
+    EXPECT_EQ(ok(R"({"id":1,"op":"leaderboard.submit","board":"a","score":1})"), 0);
+    EXPECT_EQ(ok(R"({"id":1,"op":"leaderboard.submit","board":"b","score":1})"), 0);
+    EXPECT_EQ(ok(R"({"id":1,"op":"leaderboard.submit","board":"c","score":1})"), StandinCode::TooLarge);
+    EXPECT_EQ(ok(R"({"id":1,"op":"leaderboard.submit","board":"a","score":5})"), 0);  // a known board still takes
+}
+
+TEST_F(StandinServiceTest, AnAccountAddedToTheFileLaterLogsInAndTheSignedInStayAsTheyWere) {
+    Login(1, "alice", "t-a");
+    const std::string dave = R"({"id":1,"op":"login","account":"dave","token":"t-d"})";
+    EXPECT_EQ(Call(4, dave).Code, StandinCode::Authentication);
+    std::ofstream(_folder / "accounts.json.new") << R"({"accounts": [
+        {"id": "alice", "token": "t-a", "name": "Alice", "friends": ["dave"]},
+        {"id": "dave", "token": "t-d", "name": "Dave", "friends": ["alice"]}]})";
+    std::filesystem::rename(_folder / "accounts.json.new", _folder / "accounts.json");
+    Login(4, "dave", "t-d");
+    const auto friends = Call(1, R"({"id":2,"op":"friends"})");
+    ASSERT_TRUE(friends.Ok);
+    EXPECT_EQ(*StringMember(friends.Body.Find("friends")->Items()[0], "name"), "Dave");
+    std::ofstream(_folder / "accounts.json.new") << "{broken";
+    std::filesystem::rename(_folder / "accounts.json.new", _folder / "accounts.json");
+    EXPECT_EQ(Call(5, R"({"id":1,"op":"login","account":"erin","token":"t-e"})").Code, StandinCode::Authentication);
+    Login(5, "dave", "t-d");  // a broken file keeps the accounts read before
+}
+
 TEST_F(StandinServiceTest, RoomsListByTypeTwentyAPageAndPlayersComeAndGo) {
     for (std::uint64_t c = 10; c <= 40; ++c) {  // 7 lobbies (every fifth), 24 stores
         Login(c, "carol", "t-c");
@@ -97,10 +187,10 @@ TEST_F(StandinServiceTest, RoomsListByTypeTwentyAPageAndPlayersComeAndGo) {
                                 R"(","maxPlayers":4})")
                         .Ok);
     }
-    const auto page = Call(1, R"({"id":1,"op":"rooms.list","type":"store","limit":50})").Body;
+    const auto page = Call(10, R"({"id":1,"op":"rooms.list","type":"store","limit":50})").Body;
     EXPECT_EQ(page.Find("rooms")->Items().size(), 20u);
     EXPECT_EQ(IntegerMember(page, "total"), 24);
-    const auto lobby = Call(1, R"({"id":1,"op":"rooms.list","type":"lobby","offset":3})").Body;
+    const auto lobby = Call(10, R"({"id":1,"op":"rooms.list","type":"lobby","offset":3})").Body;
     EXPECT_EQ(lobby.Find("rooms")->Items().size(), 4u);  // from the fourth lobby
     EXPECT_EQ(*StringMember(lobby.Find("rooms")->Items()[0], "roomId"), "room-16");
 
@@ -199,6 +289,7 @@ TEST_F(StandinServiceTest, BoardsKeepTheBestScoreAndOutliveTheService) {
                      ->AsBool()
                      .value());
     StandinService reopened(_folder);
+    reopened.Handle(9, R"({"id":1,"op":"login","account":"carol","token":"t-c"})");
     const auto answer = reopened.Handle(9, R"({"id":1,"op":"leaderboard.query","board":"income"})");
     const auto entries = Json::Read(answer.at(0).Json).Root->Find("entries")->Items();
     ASSERT_EQ(entries.size(), 2u);

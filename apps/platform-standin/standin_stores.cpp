@@ -62,6 +62,12 @@ std::int64_t NowMilliseconds() {
         .count();
 }
 
+std::uintmax_t SizeOf(const std::filesystem::path& file) {
+    std::error_code missing;
+    const auto size = std::filesystem::file_size(file, missing);
+    return missing ? 0 : size;
+}
+
 void AppendLine(const std::filesystem::path& file, const std::string& line) {
     std::ofstream out(file, std::ios::binary | std::ios::app);
     out << line << '\n';
@@ -116,6 +122,9 @@ Json::Value StandinService::SubmitScore(std::uint64_t connection, const Json::Va
     const auto score = IntegerMember(request, "score");
     if (board == nullptr || board->empty() || board->size() > MaximumBoardBytes || !score) {
         throw StandinError(StandinCode::InvalidRequest, "board and integer score required");
+    }
+    if (!_boards.contains(*board) && _boards.size() >= _options.MaximumBoards) {
+        throw StandinError(StandinCode::TooLarge, "too many leaderboards");
     }
     auto& entry = _boards[*board][account.OpenId];
     const bool improved = entry.second.empty() || *score > entry.first;
@@ -172,7 +181,11 @@ Json::Value StandinService::Track(const Json::Value& request) {
         throw StandinError(StandinCode::InvalidRequest, "record object required");
     auto line = Json::ToCompactText(*record);
     if (line.size() > MaximumTrackedBytes) throw StandinError(StandinCode::TooLarge, "record too large");
-    AppendLine(_state / "analytics.jsonl", line);
+    const auto sink = _state / "analytics.jsonl";
+    if (SizeOf(sink) + line.size() + 1 > _options.MaximumSinkBytes) {
+        throw StandinError(StandinCode::TooLarge, "analytics sink full");
+    }
+    AppendLine(sink, line);
     return Json::Value::Object();
 }
 
@@ -181,12 +194,14 @@ Json::Value StandinService::UpdateCheck(std::uint64_t connection, const Json::Va
     if (version == nullptr || version->empty() || version->size() > MaximumBoardBytes) {
         throw StandinError(StandinCode::InvalidRequest, "version required");
     }
-    const auto session = _sessions.find(connection);
-    const auto* account = session != _sessions.end() ? FindAccount(session->second.AccountId) : nullptr;
+    const auto& account = LoggedIn(connection);
     Json::Writer line;
-    line.BeginObject().Key("timestamp").Int(NowMilliseconds()).Key("openId").String(account ? account->OpenId : "");
+    line.BeginObject().Key("timestamp").Int(NowMilliseconds()).Key("openId").String(account.OpenId);
     line.Key("version").String(*version).EndObject();
-    AppendLine(_state / "update-check.log", line.Text());
+    // Past its cap the log keeps what it has; the check is still answered.
+    if (const auto log = _state / "update-check.log"; SizeOf(log) + line.Text().size() + 1 <= _options.MaximumUpdateLogBytes) {
+        AppendLine(log, line.Text());
+    }
     if (const auto answer = _state / "update.json"; std::filesystem::exists(answer)) {
         std::ifstream in(answer, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -128,6 +128,7 @@ TEST_F(StandinAccountTest, ARestrictionTheStandinPushesEndsTheSignedInSessionWit
 
     Online::Standin::StandinClient admin(daemon.Port);
     using namespace Networking::Kit::StandinDetail;
+    ASSERT_TRUE(admin.Call("login", Object({Field("account", Text("carol")), Field("token", Text("t-c"))})).Ok);
     const auto pushed =
         admin.Call("admin.compliance", Object({Field("account", Text("alice")), Field("code", Number(1050))}));
     ASSERT_TRUE(pushed.Ok);

@@ -306,8 +306,11 @@ KitTask<std::optional<KitAccount>> StandinKit::LoginAsync(std::vector<std::strin
         access.MacAlgorithm = "hmac-sha-1";
         access.Scopes = granted;
         signedIn.AccessToken = std::move(access);
-        std::lock_guard lock(_mutex);
-        _account = signedIn;
+        {
+            std::lock_guard lock(_mutex);
+            _account = signedIn;
+        }
+        SendUnsent();
         return signedIn;
     });
 }

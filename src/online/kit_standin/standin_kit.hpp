@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/json/value.hpp"
@@ -136,6 +137,9 @@ private:
     void Deliver(const Json::Value& event);
     void NotifyInitialization(IKitInitializationCallback* callback);
     std::vector<std::string> FriendIds();
+    // On the worker: a best-effort call (analytics, the update check) now when signed in, else after the log-in.
+    void SendWhenSignedIn(std::string op, Json::Value arguments);
+    void SendUnsent();
     std::optional<KitArchive> FindArchive(const std::string& uuid);
 
     StandinKitOptions _options;
@@ -159,6 +163,10 @@ private:
     std::function<void(std::int32_t)> _relation;
     IKitInvitationCallbacks* _invitations = nullptr;
     std::string _analyticsUser;
+
+    // The worker's own: best-effort calls made before the log-in, sent after it.
+    static constexpr std::size_t MaximumUnsent = 256;
+    std::deque<std::pair<std::string, Json::Value>> _unsent;
 
     // Held while a callback runs, so that a removal returning means no call is in flight.
     std::recursive_mutex _calling;

@@ -318,14 +318,33 @@ KitTask<std::optional<std::vector<KitSubmittedScore>>> StandinKit::SubmitScoresA
         });
 }
 
+void StandinKit::SendWhenSignedIn(std::string op, Json::Value arguments) {
+    bool signedIn = false;
+    {
+        std::lock_guard lock(_mutex);
+        signedIn = _account.has_value();
+    }
+    if (!signedIn) {
+        // The stand-in takes nothing from a connection before its log-in: kept (a bounded few) until then.
+        if (_unsent.size() >= MaximumUnsent) _unsent.pop_front();
+        _unsent.emplace_back(std::move(op), std::move(arguments));
+        return;
+    }
+    try {
+        Call(op, arguments);
+    } catch (const KitError&) {
+        // Best effort: a failed check changes nothing, and events are dropped as the kit's own queue drops them.
+    }
+}
+
+void StandinKit::SendUnsent() {
+    auto unsent = std::move(_unsent);
+    _unsent.clear();
+    for (auto& [op, arguments] : unsent) SendWhenSignedIn(std::move(op), std::move(arguments));
+}
+
 void StandinKit::CheckForceUpdate() {
-    Post([this] {
-        try {
-            Call("update.check", Object({Field("version", Text(_options.GameVersion))}));
-        } catch (const KitError&) {
-            // Asked, never answered: a failed check changes nothing.
-        }
-    });
+    Post([this] { SendWhenSignedIn("update.check", Object({Field("version", Text(_options.GameVersion))})); });
 }
 
 void StandinKit::LogEvent(const std::string& name, const KitEventProperties& properties) {
@@ -339,13 +358,7 @@ void StandinKit::LogEvent(const std::string& name, const KitEventProperties& pro
     }
     auto record = Object({Field("name", Text(name)), Field("user", Text(user)),
                           Field("properties", Json::Value::Object(std::move(values)))});
-    Post([this, record = std::move(record)] {
-        try {
-            Call("analytics.track", Object({Field("record", record)}));
-        } catch (const KitError&) {
-            // Events are best effort, as the kit's own queue is.
-        }
-    });
+    Post([this, record = std::move(record)] { SendWhenSignedIn("analytics.track", Object({Field("record", record)})); });
 }
 
 void StandinKit::SetUser(const std::string& userId) {

@@ -55,6 +55,7 @@ TEST(StandinKitServices, APushedPlayTimeRefusalIsTakenOnceAndThenRefusesPlay) {
     EXPECT_NO_THROW(compliance.RequireAllowed());
 
     Online::Standin::StandinClient admin(world.Daemon.Port);
+    ASSERT_TRUE(admin.Call("login", Object({Field("account", Text("carol")), Field("token", Text("t-c"))})).Ok);
     const auto pushed =
         admin.Call("admin.compliance", Object({Field("account", Text("alice")), Field("code", Number(1050))}));
     ASSERT_TRUE(pushed.Ok);
@@ -147,7 +148,7 @@ TEST(StandinKitServices, ASlotArchiveUploadedThroughOneDaemonIsDownloadedByteEqu
     EXPECT_EQ(again.Result(), replaced);
 }
 
-TEST(StandinKitServices, TheAnalyticsSinkHoldsRenamedEventsWithTheirIdAndTime) {
+TEST(StandinKitServices, TheAnalyticsSinkHoldsRenamedEventsWithTheirIdAndTimeAlsoThoseSentBeforeTheLogIn) {
     StandinWorld world("standin-kit-services");
     auto alice = world.Player("alice", "t-a");
     TapDbAnalyticsBackend backend(alice->Context, Options());
@@ -155,6 +156,8 @@ TEST(StandinKitServices, TheAnalyticsSinkHoldsRenamedEventsWithTheirIdAndTime) {
     backend.SetUser("u1");
     backend.Send(AnalyticsEvent{"day_end", "u1", "uuid-1", 1700000000000, {{"stage", std::string("lobby")}}, 10});
     backend.Send(AnalyticsEvent{"join_flow", "u1", "uuid-2", 1700000000500, {{"seconds", 2.5}}, 10});
+    // The stand-in takes records from a signed-in connection only: those sent before go after the log-in.
+    SignIn(world, *alice);
 
     const auto sink = world.State / "analytics.jsonl";
     std::vector<Json::Value> records;

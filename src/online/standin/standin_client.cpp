@@ -39,9 +39,10 @@ StandinClient::~StandinClient() {
 }
 
 void StandinClient::Close() {
-    std::lock_guard send(_sendGate);
+    // Not under the send lock: a call blocked in send (a peer that stopped reading) holds it, and the shutdown is
+    // what ends that send. The socket itself stays open until the reader has gone.
+    ::shutdown(_socket, SHUT_RDWR);
     std::lock_guard lock(_gate);
-    if (_connected) ::shutdown(_socket, SHUT_RDWR);
     _connected = false;
     _changed.notify_all();
 }

@@ -48,7 +48,8 @@ public:
     // Pushes dropped because the queue was full.
     std::uint64_t DroppedEvents() const;
     bool Connected() const;
-    // Drops the connection as a lost client would (the service sees it gone).
+    // Drops the connection as a lost client would (the service sees it gone). Returns at once, also while a call
+    // is blocked sending to a peer that stopped reading (that call answers Disconnected).
     void Close();
 
 private:
