@@ -6,8 +6,7 @@
 
 #include "app/controller/lobby_room_code.hpp"
 #include "core/foundation/errors.hpp"
-#include "core/json/writer.hpp"
-#include "core/protocol/wire_protocol.hpp"
+#include "core/runtime/online/online_game_room_properties.hpp"
 #include "online/lan/lan_room_facade.hpp"
 #include "presentation/ui/type_names.hpp"
 
@@ -22,14 +21,7 @@ ZadEziLobbyBrowsing::ZadEziLobbyBrowsing(IZadEziBrowsingHost& host, std::functio
 }
 
 std::string ZadEziLobbyBrowsing::LanCompatibility(const ::Quorvane::Pellowick::Runtime::RuntimeLaunchOptions& options) {
-    Json::Writer writer;
-    writer.BeginArray()
-        .String(std::to_string(Networking::Protocol::WireProtocol::CurrentVersion))
-        .String(options.BuildVersion)
-        .String(options.AssetCatalogVersion)
-        .String(options.AssetCatalogHash)
-        .EndArray();
-    return writer.Take();
+    return ::Quorvane::Pellowick::Runtime::Online::LocalNetworkCompatibility(options);
 }
 
 bool ZadEziLobbyBrowsing::TryResolveJoinText(const std::string& text, bool localNetwork, std::string& roomId) {

@@ -47,6 +47,30 @@ TEST(JsonRead, RefusalsTable) {
     EXPECT_EQ(Read(Nested(65), {64}).Error, ReadError::DepthExceeded);
 }
 
+// A reader that must answer a sender keeps an unpaired surrogate escape as its three-byte form, which no UTF-8
+// check passes; a proper pair still reads as one character and other refusals stand.
+TEST(JsonRead, KeptLoneSurrogatesAreNoWellFormedText) {
+    struct Case {
+        std::string Text;
+        std::string Value;
+    };
+    const Case cases[] = {
+        {R"({"a":"x\uD800"})", "x\xED\xA0\x80"},
+        {R"({"a":"\uDFFFy"})", "\xED\xBF\xBFy"},
+        {R"({"a":"\uD83D\u0041"})", "\xED\xA0\xBD" "A"},
+        {R"({"a":"\uD83D\uDE00"})", "\xF0\x9F\x98\x80"},
+    };
+    for (const auto& c : cases) {
+        const auto kept = Read(c.Text, {.KeepLoneSurrogates = true});
+        ASSERT_TRUE(kept.Ok()) << c.Text << " " << kept.Detail;
+        const std::string value(*kept.Root->Find("a")->AsString());
+        EXPECT_EQ(value, c.Value) << c.Text;
+        EXPECT_EQ(Foundation::Text::IsValidUtf8(value), c.Text.find("DE00") != std::string::npos) << c.Text;
+    }
+    EXPECT_EQ(Read(R"({"a":"\uD800"})").Error, ReadError::Syntax);
+    EXPECT_EQ(Read(R"({"a":"\uD800\u00"})", {.KeepLoneSurrogates = true}).Error, ReadError::Syntax);
+}
+
 // The grammar at its edges: what reads (shown as the writer writes it back) and what is a syntax error.
 TEST(JsonRead, GrammarTable) {
     const std::pair<std::string, std::string> read[] = {

@@ -261,7 +261,8 @@ ReadResult Read(std::string_view text, const ReadOptions& options) {
     ScratchLease scratch;
     DomBuilder builder(options.MaxDepth, scratch.Get());
     const bool parsed =
-        Detail::StrictParser<DomBuilder>(text, builder, scratch.Get().Open, scratch.Get().Text).Run();
+        Detail::StrictParser<DomBuilder>(text, builder, scratch.Get().Open, scratch.Get().Text, options.KeepLoneSurrogates)
+            .Run();
     return builder.Finish(parsed);
 }
 

@@ -28,6 +28,11 @@ const char* ToString(ReadError error) noexcept;
 struct ReadOptions {
     // The outermost container is depth 1; 32 allows 32 nested containers, not 33.
     int MaxDepth = 32;
+    // A \u escape of an unpaired surrogate (well-formed JSON, but no Unicode text) reads as that code unit's
+    // three-byte form (ED A0..BF xx) instead of failing with Syntax. Such a string is not well-formed UTF-8, so
+    // every UTF-8 check refuses it and Writer raises on it: only for a reader that answers the sender with a
+    // refusal rather than silence.
+    bool KeepLoneSurrogates = false;
 };
 
 struct ReadResult {

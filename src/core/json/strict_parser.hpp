@@ -24,11 +24,14 @@ inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // end_object, start_array, end_array; each false to stop), and SyntaxError(position, what) records a syntax
 // error. The text must be well-formed UTF-8 without a NUL byte. Strings and number tokens are read into `buffer`;
 // `open` holds the open containers; both are the caller's, so their capacity lasts from one read to the next.
+// With `keepLoneSurrogates` an escape of an unpaired surrogate reads as that code unit's three-byte form (ED A0..BF
+// xx), which well-formed UTF-8 never holds; otherwise it is a syntax error.
 template <class Builder>
 class StrictParser {
 public:
-    StrictParser(std::string_view text, Builder& builder, std::vector<bool>& open, std::string& buffer)
-        : _text(text), _builder(builder), _open(open), _buffer(buffer) {
+    StrictParser(std::string_view text, Builder& builder, std::vector<bool>& open, std::string& buffer,
+                 bool keepLoneSurrogates = false)
+        : _text(text), _builder(builder), _open(open), _buffer(buffer), _keepLoneSurrogates(keepLoneSurrogates) {
         _open.clear();
     }
 
@@ -198,24 +201,38 @@ private:
             return false;
         }
         if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            return Error("a low surrogate without a high one");
+            return LoneSurrogate(unit, "a low surrogate without a high one");
         }
         char32_t code = static_cast<char32_t>(unit);
         if (unit >= 0xD800 && unit <= 0xDBFF) {
             std::int32_t low = 0;
             if (_text.substr(_position, 2) != "\\u") {
-                return Error("a high surrogate without a low one");
+                return LoneSurrogate(unit, "a high surrogate without a low one");
             }
+            const std::size_t lowAt = _position;
             _position += 2;
             if (!Hex4(low)) {
                 return false;
             }
             if (low < 0xDC00 || low > 0xDFFF) {
-                return Error("a high surrogate without a low one");
+                if (_keepLoneSurrogates) {
+                    _position = lowAt;  // the next escape is read on its own
+                }
+                return LoneSurrogate(unit, "a high surrogate without a low one");
             }
             code = static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
         }
         Foundation::Text::AppendUtf8(_buffer, code);
+        return true;
+    }
+
+    bool LoneSurrogate(std::int32_t unit, const char* what) {
+        if (!_keepLoneSurrogates) {
+            return Error(what);
+        }
+        _buffer.push_back(static_cast<char>(0xE0 | (unit >> 12)));
+        _buffer.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
+        _buffer.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
         return true;
     }
 
@@ -305,6 +322,7 @@ private:
     Builder& _builder;
     std::vector<bool>& _open;
     std::string& _buffer;
+    bool _keepLoneSurrogates = false;
     std::size_t _position = 0;
     bool _first = false;  // the innermost open container has no element yet
 };

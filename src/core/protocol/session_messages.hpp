@@ -20,6 +20,10 @@ template <class V>
 using IdMap = std::map<std::string, V, Foundation::Text::Utf16OrdinalLess>;
 
 struct HelloMessage {
+    // A Hello is answered even when an id holds an unpaired surrogate escape (well-formed JSON): the id reads as
+    // text that is not well-formed UTF-8, which the identity check refuses with a Reject.
+    static constexpr bool KeepsLoneSurrogateEscapes = true;
+
     std::string HandshakeId;                                              // "h"
     std::string ClientInstanceId;                                         // "ci"
     std::string BuildVersion;                                             // "b"

@@ -74,6 +74,8 @@ protected:
         virtual ~IRecordReader() = default;
         // False with `error` set when the document cannot be read as the record.
         virtual bool Read(const Json::Value& root, std::string& error) = 0;
+        // Whether an unpaired surrogate escape reads (Json::ReadOptions::KeepLoneSurrogates) rather than failing.
+        virtual bool KeepsLoneSurrogates() const noexcept { return false; }
     };
 
     virtual std::string EncodeRecord(const IRecordWriter& record) const = 0;
@@ -99,6 +101,8 @@ private:
         bool Read(const Json::Value& root, std::string& error) override {
             return Mapping::FromJsonValue(root, Record, error);
         }
+        // A record whose reader must answer every well-formed text declares `KeepsLoneSurrogateEscapes`.
+        bool KeepsLoneSurrogates() const noexcept override { return requires { T::KeepsLoneSurrogateEscapes; }; }
         T Record{};
     };
 };

@@ -162,6 +162,7 @@ void LanConnection::ShiftTimes(double gap) noexcept {
     LastReceive += gap;
     LastPing += gap;
     Created += gap;
+    Joined += gap;
 }
 
 }  // namespace Quorvane::Pellowick::Networking::Lan

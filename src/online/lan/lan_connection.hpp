@@ -62,6 +62,9 @@ public:
     double LastPing = 0.0;
     double Created = 0.0;
     bool Closing = false;
+    // Host side: when the member was welcomed, and whether it has sent the room session's Hello since.
+    double Joined = 0.0;
+    bool SessionHello = false;
 
 private:
     struct Frame {

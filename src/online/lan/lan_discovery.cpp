@@ -134,7 +134,17 @@ bool LanAnswerBudget::TryTake(std::uint32_t source, double now) {
         _totalInWindow = 0;
         _perSourceInWindow.clear();
     }
-    auto& fromSource = _perSourceInWindow[source];
+    const auto known = _perSourceInWindow.find(source);
+    if (known == _perSourceInWindow.end()) {
+        // A searcher not yet answered in this window is answered even when flooders have spent the total.
+        if (_perSourceInWindow.size() >= MaxSourcesPerWindow) {
+            return false;
+        }
+        _perSourceInWindow.emplace(source, 1);
+        ++_totalInWindow;
+        return true;
+    }
+    auto& fromSource = known->second;
     if (_totalInWindow >= _total || fromSource >= _perSource) {
         return false;
     }

@@ -53,11 +53,16 @@ std::optional<std::string> AnswerDiscover(std::string_view datagram, std::string
                                           const ZadEzi::ZadEziRoomInfo& room, bool gameStarted);
 
 // Bounds discovery answers: at most `perSource` a second to one address and
-// `total` a second overall (one-second windows on the caller's clock).
+// `total` a second overall (one-second windows on the caller's clock), except
+// that the first datagram of an address in a window is answered even when the
+// total is spent, so addresses flooding the host cannot starve a real search.
+// At most MaxSourcesPerWindow addresses are remembered a window (the host's
+// pump bounds its answers as well).
 class LanAnswerBudget {
 public:
     static constexpr int DefaultPerSource = 4;
     static constexpr int DefaultTotal = 32;
+    static constexpr std::size_t MaxSourcesPerWindow = 1024;
 
     explicit LanAnswerBudget(int perSource = DefaultPerSource, int total = DefaultTotal);
     bool TryTake(std::uint32_t source, double now);

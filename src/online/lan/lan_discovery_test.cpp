@@ -106,15 +106,25 @@ TEST(LanDiscovery, OnlyWellFormedDiscoverDatagramsAreAnswered) {
     EXPECT_FALSE(AnswerDiscover(EncodePacket(MakeDiscover(Nonce)), "v1", room, false));
 }
 
+// Each source and the total are bounded, but a source not yet answered in the window is answered even when the
+// total is spent: flooding addresses cannot starve a real searcher.
 TEST(LanDiscovery, AnswerBudgetLimitsEachSourceAndTheTotal) {
     LanAnswerBudget budget(2, 3);
     EXPECT_TRUE(budget.TryTake(1, 0.0));
     EXPECT_TRUE(budget.TryTake(1, 0.1));
     EXPECT_FALSE(budget.TryTake(1, 0.2));
     EXPECT_TRUE(budget.TryTake(2, 0.3));
-    EXPECT_FALSE(budget.TryTake(3, 0.4));
+    EXPECT_FALSE(budget.TryTake(2, 0.35)) << "the total is spent";
+    EXPECT_TRUE(budget.TryTake(3, 0.4)) << "a first answer to an address";
+    EXPECT_FALSE(budget.TryTake(3, 0.45));
     EXPECT_TRUE(budget.TryTake(1, 1.0));
     EXPECT_TRUE(budget.TryTake(3, 1.1));
+
+    LanAnswerBudget flooded;
+    for (int datagram = 0; datagram < 400; ++datagram) {
+        (void)flooded.TryTake(static_cast<std::uint32_t>(datagram % 8), 2.0 + datagram * 0.001);
+    }
+    EXPECT_TRUE(flooded.TryTake(100, 2.5));
 }
 
 TEST(LanDiscovery, SearchKeepsMatchingRoomsOnceSortedByName) {

@@ -103,30 +103,89 @@ bool ClosedByPeer(int fd) {
     return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
 }
 
-TEST(LanHostileClient, UnjoinedConnectionsCannotTakeEveryJoinSlot) {
+// Unjoined connections are held to one per source address within the eight connections: three addresses each
+// holding one keep no guest out, and a second from one of them is closed at once.
+TEST(LanHostileClient, UnjoinedConnectionsFromOtherAddressesKeepNoGuestOut) {
     LanRoomBench bench;
     auto& host = bench.Add("host");
     auto& guest = bench.Add("guest");
     ASSERT_TRUE(host.CreateRoomAsync({"store", "Shop", 4, "", 0, ""}).IsCompletedSuccessfully());
     std::vector<int> held;
-    for (std::uint8_t last = 2; last <= 5; ++last) {
+    for (std::uint8_t last = 2; last <= 4; ++last) {
         held.push_back(ConnectFrom(last, bench.Port));
         bench.PumpUntil([] { return false; }, 5, 0.001);
     }
+    held.push_back(ConnectFrom(2, bench.Port));
     bench.PumpUntil([] { return false; }, 20, 0.001);
     EXPECT_FALSE(ClosedByPeer(held[0]));
     EXPECT_FALSE(ClosedByPeer(held[1]));
     EXPECT_FALSE(ClosedByPeer(held[2]));
-    EXPECT_TRUE(ClosedByPeer(held[3]));  // a fourth unjoined connection is closed at once
+    EXPECT_TRUE(ClosedByPeer(held[3])) << "a second unjoined connection from one address";
 
-    // Once the holders time out, a guest gets in.
-    bench.PumpUntil([] { return false; }, 120, 0.05);
     auto join = guest.JoinRoomAsync({"127.0.0.1:" + std::to_string(bench.Port), 0, ""});
-    ASSERT_TRUE(bench.PumpUntil([&] { return join.IsCompleted(); }));
-    EXPECT_TRUE(join.IsCompletedSuccessfully());
+    ASSERT_TRUE(bench.PumpUntil([&] { return join.IsCompleted(); }, 200, 0.001));
+    EXPECT_TRUE(join.IsCompletedSuccessfully()) << "while the three are still held";
+    EXPECT_FALSE(ClosedByPeer(held[0]));
     for (int fd : held) {
         ::close(fd);
     }
+}
+
+std::size_t FirstLength(const std::string& bytes) {
+    return (static_cast<std::size_t>(static_cast<unsigned char>(bytes[2])) << 8) |
+           static_cast<unsigned char>(bytes[3]);
+}
+
+// Joins from 127.0.0.<last> under `playerId` on a raw socket; the host's first answer's kind, then closes.
+std::string JoinFrom(LanRoomBench& bench, std::uint8_t last, const std::string& playerId) {
+    const int fd = ConnectFrom(last, bench.Port);
+    auto hello = LanPacket::OfKind(Kinds::Hello);
+    hello.Compatibility = "v1";
+    hello.ExpectedRoom = "";
+    hello.Player = ZadEziPlayerInfo{playerId, true, 0, ""};
+    const auto body = EncodePacket(hello);
+    const auto bytes = Framed(static_cast<std::uint32_t>(body.size()), body);
+    EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    std::string received;
+    bench.PumpUntil(
+        [&] {
+            char buffer[4096];
+            const auto got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got > 0) {
+                received.append(buffer, static_cast<std::size_t>(got));
+            }
+            return received.size() > 4 && received.size() >= 4 + FirstLength(received);
+        },
+        400, 0.001);
+    ::close(fd);
+    bench.PumpUntil([] { return false; }, 5, 0.001);
+    return received.size() > 4 ? DecodePacket(received.substr(4, FirstLength(received))).Kind : std::string("none");
+}
+
+// A departed player's id stays held however many joins and departures follow under fresh ids: no hold is cut
+// short; what bounds the holds is that one address joins at most eight times within the hold.
+TEST(LanHostileClient, QuickJoinsUnderFreshIdsFreeNoDepartedPlayersId) {
+    LanRoomBench bench;
+    auto& host = bench.Add("host");
+    ASSERT_TRUE(host.CreateRoomAsync({"store", "Shop", 4, "", 0, ""}).IsCompletedSuccessfully());
+    ASSERT_EQ(JoinFrom(bench, 2, "departed"), Kinds::Welcome);
+    for (int join = 0; join < 70; ++join) {
+        ASSERT_EQ(JoinFrom(bench, static_cast<std::uint8_t>(10 + join), "fresh-" + std::to_string(join)),
+                  Kinds::Welcome)
+            << join;
+    }
+    EXPECT_EQ(JoinFrom(bench, 3, "departed"), Kinds::Reject) << "the departed player's id is still held";
+
+    for (int join = 1; join < 8; ++join) {
+        ASSERT_EQ(JoinFrom(bench, 200, "again-" + std::to_string(join)), Kinds::Welcome) << join;
+    }
+    EXPECT_EQ(JoinFrom(bench, 200, "again-8"), Kinds::Welcome);
+    EXPECT_EQ(JoinFrom(bench, 200, "again-9"), Kinds::Reject) << "a ninth join of one address within the hold";
+    EXPECT_EQ(host.CurrentRoom()->Players().size(), 1u);
+
+    bench.PumpUntil([] { return false; }, 44, 0.5);  // past the hold, in steps no pause is made of
+    EXPECT_EQ(JoinFrom(bench, 200, "again-10"), Kinds::Welcome);
+    EXPECT_EQ(JoinFrom(bench, 3, "departed"), Kinds::Welcome);
 }
 
 }  // namespace

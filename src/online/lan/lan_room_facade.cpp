@@ -291,6 +291,10 @@ RoomTask<> LanRoomFacade::SendMessageAsync(const std::string& message, ZadEziRec
             if (!connection->PlayerId || connection->Closing || connection->Disposed()) {
                 continue;
             }
+            if (mode != ZadEziRecipientMode::SelectedPlayers && IsHost() && _network.AwaitSessionHello &&
+                !connection->SessionHello) {
+                continue;  // no room traffic for a member that has not said Hello to the session
+            }
             if (mode == ZadEziRecipientMode::SelectedPlayers &&
                 std::find(receivers.begin(), receivers.end(), *connection->PlayerId) == receivers.end()) {
                 continue;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -38,6 +39,11 @@ struct LanNetworkOptions {
     std::optional<std::vector<std::uint32_t>> DiscoveryTargets;
     std::function<std::optional<std::vector<LanInterfaceAddress>>()> Interfaces = ListInterfaces;
     std::function<double()> Clock;  // seconds; none: a monotonic clock from construction
+    // A host removes a member that has not sent the room session's Hello (a "data" message holding a Hello
+    // envelope) within SessionHelloSeconds of its welcome, and sends it no broadcast before that Hello; its
+    // selected sends (the session's Welcome or Reject) and the lobby's rosters still reach it. Off only for tests
+    // of the room's own packets.
+    bool AwaitSessionHello = true;
 };
 
 class LanRoomFacade final : public ZadEzi::IOnlineRoomFacade,
@@ -47,10 +53,8 @@ class LanRoomFacade final : public ZadEzi::IOnlineRoomFacade,
                             public ZadEzi::IPrioritizedMessageFacade,
                             public ZadEzi::IOnlineRoomRequestBudget {
 public:
+    // At most one of them not yet joined per source address, so no few devices hold every join slot.
     static constexpr std::size_t MaxConnections = 8;
-    // Below the four seats of the largest room, and one per source address,
-    // so one device cannot hold every join slot.
-    static constexpr std::size_t MaxUnjoinedConnections = 3;
     static constexpr std::size_t MaxNotifications = 1024;
     static constexpr std::int64_t MaxNotificationBytes = 1048576;
     static constexpr double UnjoinedSeconds = 5.0;
@@ -59,11 +63,14 @@ public:
     static constexpr double JoinSeconds = 10.0;
     static constexpr double SearchSeconds = 1.2;
     static constexpr double PauseSeconds = 2.0;
+    static constexpr double SessionHelloSeconds = 5.0;
     // A member's id stays bound to its seat this long after its connection ended: the host's session keeps the
     // player (its peer, its selling right) until the player's 15 s lease has run out and its removal has run, and
     // nobody may take over that seat, or that right, by joining under the id meanwhile.
+    // A hold is never cut short; what keeps the holds few is that one address joins at most MaxJoinsPerAddress
+    // times within DepartureHoldSeconds (a further hello is refused with "房主拒绝了加入请求，请刷新后重试。").
     static constexpr double DepartureHoldSeconds = 20.0;
-    static constexpr std::size_t MaxDepartures = 64;
+    static constexpr std::size_t MaxJoinsPerAddress = 8;
     static constexpr const char* RealtimeKey = "realtime";
 
     // Raises ArgumentNullError "account", InvalidOperationError "Prepared identity is required."
@@ -141,6 +148,8 @@ private:
     void RemoveMember(LanConnection& connection);
     void HoldDeparture(const std::string& playerId);
     void ReleaseDepartures(double now);
+    // Counts a join from `address` now; false when it already joined MaxJoinsPerAddress times in the window.
+    bool TryCountJoin(std::uint32_t address, double now);
     void RosterToAll(const LanConnection* except = nullptr);
     bool QueuePacket(LanConnection& connection, const LanPacket& packet);
     void Drop(LanConnection* connection);
@@ -166,6 +175,7 @@ private:
     // Departed members' ids and when each may join again; the same ids as a set for the join check.
     std::vector<std::pair<std::string, double>> _departures;  // oldest first
     std::set<std::string, std::less<>> _departingIds;
+    std::map<std::uint32_t, std::deque<double>> _joinsByAddress;  // accepted joins within the hold, oldest first
     LanSocket _listener;
     LanSocket _discovery;
     LanAnswerBudget _answerBudget;

@@ -12,6 +12,9 @@ namespace {
 using namespace ZadEzi;
 
 constexpr std::size_t MaxAnswersPerPump = 16;
+// Datagrams a host reads a pump: well above the answers, so that a flood the budget leaves unanswered is drained
+// and a real search behind it is read in the same frame.
+constexpr std::size_t MaxDiscoverReadsPerPump = 256;
 constexpr std::size_t MaxSearchReadsPerPump = 64;
 
 }  // namespace
@@ -34,6 +37,11 @@ void LanRoomFacade::Pump() {
         }
         for (auto& departure : _departures) {
             departure.second += gap;
+        }
+        for (auto& [address, times] : _joinsByAddress) {
+            for (auto& time : times) {
+                time += gap;
+            }
         }
     }
     _lastPump = now;
@@ -89,11 +97,9 @@ void LanRoomFacade::PumpAccept(double now) {
         if (!socket) {
             return;
         }
-        const auto unjoined = std::ranges::count_if(_connections, [](const auto& c) { return !c->PlayerId; });
         const bool sameSource = std::ranges::any_of(
             _connections, [&](const auto& c) { return !c->PlayerId && c->RemoteIpv4() == remote.Address; });
-        if (_connections.size() >= MaxConnections || static_cast<std::size_t>(unjoined) >= MaxUnjoinedConnections ||
-            sameSource) {
+        if (_connections.size() >= MaxConnections || sameSource) {
             continue;  // the socket closes here
         }
         try {
@@ -110,7 +116,8 @@ void LanRoomFacade::PumpDiscovery(double now) {
     }
     char buffer[MaxDiscoverBytes + 1];
     try {
-        for (std::size_t i = 0; i < MaxAnswersPerPump; ++i) {
+        std::size_t answers = 0;
+        for (std::size_t i = 0; i < MaxDiscoverReadsPerPump && answers < MaxAnswersPerPump; ++i) {
             LanEndpoint from;
             const auto length = _discovery.TryReceiveFrom(buffer, sizeof buffer, from);
             if (!length) {
@@ -122,6 +129,7 @@ void LanRoomFacade::PumpDiscovery(double now) {
             const auto answer = AnswerDiscover(std::string_view(buffer, *length), _compatibility, *_room, _gameStarted);
             if (answer && _answerBudget.TryTake(from.Address, now)) {
                 (void)_discovery.TrySendTo(*answer, from);
+                ++answers;
             }
         }
     } catch (const Foundation::IoError&) {
@@ -174,7 +182,10 @@ void LanRoomFacade::PumpConnections(double now) {
         if (!listed) {
             continue;
         }
-        if (connection->Disposed() || now - connection->LastReceive > SilenceSeconds ||
+        const bool helloOverdue = IsHost() && _network.AwaitSessionHello && connection->PlayerId &&
+                                  !connection->SessionHello && !connection->Closing &&
+                                  now - connection->Joined > SessionHelloSeconds;
+        if (connection->Disposed() || now - connection->LastReceive > SilenceSeconds || helloOverdue ||
             (!connection->PlayerId && !connection->Closing && now - connection->Created > UnjoinedSeconds)) {
             Drop(connection);
             continue;

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "core/protocol/wire_codec.hpp"
 #include "online/lan/lan_post.hpp"
 #include "online/lan/lan_room_facade.hpp"
 #include "online/lan/lan_rules.hpp"
@@ -12,6 +13,14 @@ using namespace ZadEzi;
 using Foundation::InvalidDataError;
 
 [[noreturn]] void Protocol(const char* text) { throw InvalidDataError(text); }
+
+// Whether a room message is the session's Hello: a wire envelope of that kind.
+bool IsSessionHello(const std::string& message) {
+    static const Networking::Protocol::JsonWireCodec codec;
+    std::optional<Networking::Protocol::WireEnvelope> envelope;
+    return codec.TryDecode(message, envelope).Success() &&
+           envelope->Kind == Networking::Protocol::WireMessageKind::Hello;
+}
 
 const ZadEziPlayerInfo* FindMember(const ZadEziRoomInfo& room, std::string_view id) {
     const auto& players = room.Players();
@@ -42,9 +51,10 @@ void LanRoomFacade::ReceiveAtHost(LanConnection& connection, const LanPacket& pa
     }
     if (!connection.PlayerId) {
         const auto refusal = CheckHello(packet, LanHostRoomView{*_room, _compatibility, _removedIds, &_departingIds});
-        if (refusal) {
+        const bool tooOften = !refusal && !TryCountJoin(connection.RemoteIpv4(), Now());
+        if (refusal || tooOften) {
             auto reject = LanPacket::OfKind(Kinds::Reject);
-            reject.Message = std::string(*refusal);
+            reject.Message = std::string(refusal ? *refusal : Texts::HostRefused);
             (void)connection.Queue(EncodePacket(reject));
             connection.Closing = true;
             return;
@@ -58,6 +68,9 @@ void LanRoomFacade::ReceiveAtHost(LanConnection& connection, const LanPacket& pa
     } else if (packet.Kind == Kinds::Data) {
         if (!packet.Message || packet.Message->size() > MaxDataBytes) {
             Protocol("Invalid payload.");
+        }
+        if (!connection.SessionHello && IsSessionHello(*packet.Message)) {
+            connection.SessionHello = true;
         }
         auto note = Note(ZadEziSdkNotificationKind::MessageReceived, *connection.PlayerId);
         note.Message = *packet.Message;
@@ -75,6 +88,7 @@ void LanRoomFacade::ReceiveAtHost(LanConnection& connection, const LanPacket& pa
 void LanRoomFacade::AcceptGuest(LanConnection& connection, const LanPacket& hello) {
     const auto& player = *hello.Player;
     connection.PlayerId = player.PlayerId;
+    connection.Joined = Now();
     auto players = _room->Players();
     const ZadEziPlayerInfo member{player.PlayerId, true, 0, player.CustomProperties};
     players.push_back(member);
@@ -201,10 +215,6 @@ void LanRoomFacade::RemoveMember(LanConnection& connection) {
 
 void LanRoomFacade::HoldDeparture(const std::string& playerId) {
     std::erase_if(_departures, [&](const auto& entry) { return entry.first == playerId; });
-    if (_departures.size() >= MaxDepartures) {
-        _departingIds.erase(_departures.front().first);
-        _departures.erase(_departures.begin());
-    }
     _departures.emplace_back(playerId, Now() + DepartureHoldSeconds);
     _departingIds.insert(playerId);
 }
@@ -214,6 +224,25 @@ void LanRoomFacade::ReleaseDepartures(double now) {
         _departingIds.erase(_departures.front().first);
         _departures.erase(_departures.begin());
     }
+    for (auto it = _joinsByAddress.begin(); it != _joinsByAddress.end();) {
+        auto& times = it->second;
+        while (!times.empty() && now - times.front() >= DepartureHoldSeconds) {
+            times.pop_front();
+        }
+        it = times.empty() ? _joinsByAddress.erase(it) : std::next(it);
+    }
+}
+
+bool LanRoomFacade::TryCountJoin(std::uint32_t address, double now) {
+    auto& times = _joinsByAddress[address];
+    while (!times.empty() && now - times.front() >= DepartureHoldSeconds) {
+        times.pop_front();
+    }
+    if (times.size() >= MaxJoinsPerAddress) {
+        return false;
+    }
+    times.push_back(now);
+    return true;
 }
 
 void LanRoomFacade::RosterToAll(const LanConnection* except) {
@@ -287,6 +316,7 @@ void LanRoomFacade::CloseRoom() {
     _removedIds.clear();
     _departures.clear();
     _departingIds.clear();
+    _joinsByAddress.clear();
     _gameStarted = false;
     if (_join) {
         auto done = std::move(_join->Done);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/protocol/wire_codec.hpp"
 #include "online/lan/lan_rules.hpp"
 #include "online/lan/testing/lan_room_bench_for_tests.hpp"
 
@@ -326,6 +327,55 @@ TEST(LanRoomFacade, SendsReplaceEphemeralFramesAndNeedARecipient) {
     EXPECT_EQ(Foundation::ErrorMessage(toGone.Error()), "LAN recipient disconnected.");
     EXPECT_TRUE(
         host.SendCustomMessageAsync(std::string(4097, 'x'), ZadEziRecipientMode::BroadcastToOthers, {}).IsFaulted());
+}
+
+// A member holds its seat only by speaking the session: until it has sent the session's Hello it gets no
+// broadcast (a message meant for it alone still reaches it, as the session's Welcome would), and a member
+// without a Hello five seconds after its welcome is removed; the lobby's roster reaches it meanwhile.
+TEST(LanRoomFacade, AMemberWithoutASessionHelloGetsNoBroadcastAndIsRemoved) {
+    LanRoomBench bench;
+    bench.AwaitSessionHello = true;
+    auto& host = bench.Add("host");
+    auto& speaker = bench.Add("speaker");
+    auto& silent = bench.Add("silent");
+    ASSERT_TRUE(host.CreateRoomAsync(Shop()).IsCompletedSuccessfully());
+    ASSERT_TRUE(Join(bench, speaker, AddressOf(bench, host)).IsCompletedSuccessfully());
+    const Networking::Protocol::JsonWireCodec codec;
+    const auto hello = codec.Encode(Networking::Protocol::WireEnvelope(
+        "", 0, 1, Networking::Protocol::WireMessageKind::Hello, 1, 1, Networking::Protocol::WireFlags::None, "{}"));
+    (void)speaker.SendCustomMessageAsync(hello, ZadEziRecipientMode::BroadcastToOthers, {});
+    ASSERT_TRUE(Join(bench, silent, AddressOf(bench, host)).IsCompletedSuccessfully());
+    ASSERT_TRUE(bench.PumpUntil([&] { return speaker.CurrentRoom()->Players().size() == 3; }));
+    ASSERT_EQ(silent.CurrentRoom()->Players().size(), 3u) << "the welcome's room reaches a member without a Hello";
+    TakeNotifications(speaker);
+    TakeNotifications(silent);
+
+    (void)host.SendCustomMessageAsync("to all", ZadEziRecipientMode::BroadcastToOthers, {});
+    (void)host.SendCustomMessageAsync("to silent", ZadEziRecipientMode::SelectedPlayers, {"silent"});
+    std::vector<std::string> heardBySpeaker;
+    std::vector<std::string> heardBySilent;
+    bench.PumpUntil([&] {
+        for (auto& note : TakeNotifications(speaker)) {
+            if (note.Kind == Kind::MessageReceived) {
+                heardBySpeaker.push_back(note.Message);
+            }
+        }
+        for (auto& note : TakeNotifications(silent)) {
+            if (note.Kind == Kind::MessageReceived) {
+                heardBySilent.push_back(note.Message);
+            }
+        }
+        return false;
+    }, 50);
+    EXPECT_EQ(heardBySpeaker, std::vector<std::string>{"to all"});
+    EXPECT_EQ(heardBySilent, std::vector<std::string>{"to silent"});
+
+    ASSERT_TRUE(bench.PumpUntil([&] { return host.CurrentRoom()->Players().size() == 2; }, 100, 0.1));
+    EXPECT_GE(bench.Clock, LanRoomFacade::SessionHelloSeconds);
+    EXPECT_FALSE(silent.CurrentRoom());
+    EXPECT_TRUE(speaker.CurrentRoom());
+    const auto& players = host.CurrentRoom()->Players();
+    EXPECT_TRUE(std::ranges::any_of(players, [](const auto& p) { return p.PlayerId == "speaker"; }));
 }
 
 TEST(LanRoomFacade, FullNotificationQueueEndsTheRoomWithOneDisconnected) {

@@ -22,6 +22,7 @@ struct LanRouterRoom {
         Networking::ZadEzi::ZadEziAccountInfo account("open-" + playerId, "", playerId, {}, "");
         auto options = Network.Network();
         options.Clock = [this] { return Bench.Now(); };
+        options.AwaitSessionHello = true;  // the guests speak the session
         auto facade = std::make_unique<LanRoomFacade>(account, playerId, "v1", Network.Port, options);
         Facades.push_back(facade.get());
         return facade;

@@ -96,7 +96,8 @@ void LocalhostConnection::Run(int stopEvent, const std::function<bool(const std:
     char buffer[65536];
     while (!IsClosing()) {
         const auto now = std::chrono::steady_clock::now();
-        if (!_handshaken && now - started > _options.HandshakeTimeout) {
+        const bool unseated = _options.ExpectSeat && !Seated.load(std::memory_order_acquire);
+        if ((!_handshaken || unseated) && now - started > _options.HandshakeTimeout) {
             break;
         }
         if (_writing.size() == _writeOffset) {

@@ -25,6 +25,8 @@ std::string EncodeHandshake(std::string_view playerId);
 
 struct LocalhostConnectionOptions {
     bool ExpectHandshake = false;  // host side: the first bytes are the guest's handshake
+    // Host side: the connection must also be given its seat (Seated) within the handshake time-out.
+    bool ExpectSeat = false;
     std::int32_t MaxIdFrameBytes = 256;
     std::int32_t MaxFrameBytes = 4096;
     std::size_t MaxQueuedFrames = 512;
@@ -59,6 +61,7 @@ public:
     // Bookkeeping of the owner.
     std::thread Thread;
     std::atomic<bool> Finished{false};
+    std::atomic<bool> Seated{false};
 
 private:
     // Consumes whole items from _inbound; false when the connection must close.

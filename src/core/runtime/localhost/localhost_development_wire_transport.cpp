@@ -2,6 +2,7 @@
 
 #include "core/foundation/errors.hpp"
 #include "core/foundation/text.hpp"
+#include "core/protocol/wire_codec.hpp"
 #include "core/runtime/localhost/localhost_connection.hpp"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ std::int32_t CheckedPort(std::int32_t port, bool allowZero) {
 
 std::shared_ptr<LocalhostDevelopmentWireTransport> LocalhostDevelopmentWireTransport::CreateHost(
     std::string localPlayerId, std::int32_t port, std::shared_ptr<Foundation::Scheduling::IMonotonicClock> clock,
-    std::optional<Transport::TransportLimits> limits, std::int32_t maxGuestCount) {
+    std::optional<Transport::TransportLimits> limits, std::int32_t maxGuestCount, bool seatAtHello) {
     CheckedPort(port, true);
     if (maxGuestCount < 1) {
         throw Foundation::ArgumentOutOfRangeError("maxGuestCount", static_cast<std::int64_t>(maxGuestCount),
@@ -53,7 +54,8 @@ std::shared_ptr<LocalhostDevelopmentWireTransport> LocalhostDevelopmentWireTrans
     }
     return std::shared_ptr<LocalhostDevelopmentWireTransport>(
         new LocalhostDevelopmentWireTransport("network.development.localhost.host", std::move(localPlayerId), true, "",
-                                              port, std::move(clock), std::move(limits), maxGuestCount));
+                                              port, std::move(clock), std::move(limits), maxGuestCount,
+                                              seatAtHello));
 }
 
 std::shared_ptr<LocalhostDevelopmentWireTransport> LocalhostDevelopmentWireTransport::CreateGuest(
@@ -66,18 +68,19 @@ std::shared_ptr<LocalhostDevelopmentWireTransport> LocalhostDevelopmentWireTrans
     std::string moduleId = "network.development.localhost." + localPlayerId;
     return std::shared_ptr<LocalhostDevelopmentWireTransport>(new LocalhostDevelopmentWireTransport(
         std::move(moduleId), std::move(localPlayerId), false, std::move(authorityPlayerId), port, std::move(clock),
-        std::move(limits), 1));
+        std::move(limits), 1, false));
 }
 
 LocalhostDevelopmentWireTransport::LocalhostDevelopmentWireTransport(
     std::string moduleId, std::string localPlayerId, bool isHost, std::string authorityPlayerId, std::int32_t port,
     std::shared_ptr<Foundation::Scheduling::IMonotonicClock> clock, std::optional<Transport::TransportLimits> limits,
-    std::int32_t maxGuestCount)
+    std::int32_t maxGuestCount, bool seatAtHello)
     : QueuedWireTransportBase(std::move(moduleId), std::move(localPlayerId), std::move(clock), std::move(limits)),
       _isHost(isHost),
       _port(port),
       _authorityPlayerId(std::move(authorityPlayerId)),
       _maxGuestCount(maxGuestCount),
+      _seatAtHello(seatAtHello),
       _boundPort(port) {}
 
 LocalhostDevelopmentWireTransport::~LocalhostDevelopmentWireTransport() { CloseAll(); }
@@ -151,6 +154,7 @@ void LocalhostDevelopmentWireTransport::CloseAll() {
         std::lock_guard lock(_gate);
         connections.swap(_connections);
         _peers.clear();
+        _heldSeats.clear();
     }
     for (auto& connection : connections) {
         if (connection->Thread.joinable()) {
@@ -191,6 +195,7 @@ void LocalhostDevelopmentWireTransport::AcceptLoop(int listener) {
     const auto options = [this] {
         detail::LocalhostConnectionOptions o;
         o.ExpectHandshake = true;
+        o.ExpectSeat = _seatAtHello;
         o.MaxIdFrameBytes = MaxIdFrameBytes;
         o.MaxFrameBytes = Limits().HardMaxWireUtf8Bytes();
         o.MaxQueuedFrames = MaxQueuedFramesPerPeer;
@@ -218,6 +223,10 @@ void LocalhostDevelopmentWireTransport::AcceptLoop(int listener) {
         auto connection = std::make_shared<LocalhostConnection>(client, "", options);
         {
             std::lock_guard lock(_gate);
+            const auto unseated = std::ranges::count_if(_connections, [](const auto& c) { return !c->Seated; });
+            if (static_cast<std::size_t>(unseated) >= MaxUnseatedConnections) {
+                continue;  // the connection closes here
+            }
             _connections.push_back(connection);
         }
         // The handshake runs on the connection's own thread, so a silent client never blocks this loop. The
@@ -229,7 +238,12 @@ void LocalhostDevelopmentWireTransport::AcceptLoop(int listener) {
                     std::string reason;
                     return TryRegisterGuest(connection, reason);
                 },
-                [this, &connection](const std::string& text) { AcceptFrame(connection->PlayerId(), text); });
+                [this, &connection](const std::string& text) {
+                    if (!connection->Seated.load(std::memory_order_acquire)) {
+                        SeatOnHello(*connection, text);
+                    }
+                    AcceptFrame(connection->PlayerId(), text);
+                });
             Unregister(*connection);
             connection->Finished.store(true, std::memory_order_release);
         });
@@ -253,12 +267,40 @@ bool LocalhostDevelopmentWireTransport::TryRegisterGuest(const std::shared_ptr<L
         reason = "Duplicate localhost player id '" + id + "'.";
         return false;
     }
-    if (static_cast<std::int32_t>(_peers.size()) >= _maxGuestCount) {
-        reason = "The localhost room is full.";
-        return false;
+    if (!_seatAtHello) {
+        if (static_cast<std::int32_t>(_peers.size()) >= _maxGuestCount) {
+            reason = "The localhost room is full.";
+            return false;
+        }
+        connection->Seated.store(true, std::memory_order_release);
+    } else {
+        (void)SeatsTakenLocked(std::chrono::steady_clock::now());  // drops the holds that ran out
+        if (_heldSeats.erase(id) != 0) {
+            connection->Seated.store(true, std::memory_order_release);  // back within its hold: the seat is its own
+        }
     }
     _peers.emplace(id, connection);
     return true;
+}
+
+std::size_t LocalhostDevelopmentWireTransport::SeatsTakenLocked(std::chrono::steady_clock::time_point now) {
+    std::erase_if(_heldSeats, [now](const auto& hold) { return hold.second <= now; });
+    return static_cast<std::size_t>(
+        std::ranges::count_if(_peers, [](const auto& peer) { return peer.second->Seated.load(); }));
+}
+
+void LocalhostDevelopmentWireTransport::SeatOnHello(LocalhostConnection& connection, const std::string& text) {
+    static const Protocol::JsonWireCodec codec;
+    std::optional<Protocol::WireEnvelope> envelope;
+    if (!codec.TryDecode(text, envelope).Success() || envelope->Kind != Protocol::WireMessageKind::Hello) {
+        return;
+    }
+    std::lock_guard lock(_gate);
+    const auto it = _peers.find(connection.PlayerId());
+    if (it != _peers.end() && it->second.get() == &connection &&
+        SeatsTakenLocked(std::chrono::steady_clock::now()) < static_cast<std::size_t>(_maxGuestCount)) {
+        connection.Seated.store(true, std::memory_order_release);
+    }
 }
 
 void LocalhostDevelopmentWireTransport::Unregister(const LocalhostConnection& connection) {
@@ -266,6 +308,11 @@ void LocalhostDevelopmentWireTransport::Unregister(const LocalhostConnection& co
     const auto it = _peers.find(connection.PlayerId());
     if (it != _peers.end() && it->second.get() == &connection) {
         _peers.erase(it);
+        if (_isHost && _seatAtHello && connection.Seated.load(std::memory_order_acquire) && !Stopping()) {
+            _heldSeats[connection.PlayerId()] =
+                std::chrono::steady_clock::now() +
+                std::chrono::milliseconds(static_cast<std::int64_t>(SeatHoldSeconds * 1000));
+        }
     }
 }
 

@@ -16,10 +16,24 @@
 // is dropped. A host handshake that does not complete within
 // HandshakeTimeoutSeconds closes that connection; the host keeps accepting.
 // Stop joins every thread and closes every socket; it is idempotent.
+//
+// Seats: a guest's connection takes one of the host's maxGuestCount seats when
+// it carries its first Hello envelope, not at its id frame, and one that has
+// none within HandshakeTimeoutSeconds of its accept is closed, so a connection
+// that stops after its id frame keeps nobody out. A seated guest whose
+// connection ends is seated again at its id frame for SeatHoldSeconds (the
+// session's 15 s lease and the removal after it), so that it comes back over a
+// new connection without a new Hello; a hold takes no seat of its own (the
+// session's peer registry keeps the player's place meanwhile). Frames of a connection without a seat still reach the
+// inbound queue (the router admits nobody without a Hello). A Hello while
+// every seat is taken is passed on too, so the router answers it with its
+// Reject; that connection is closed at the time-out. A host created with
+// seatAtHello false seats each guest at its id frame instead (raw frame use).
 
 #include "core/runtime/transport/queued_wire_transport_base.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -59,15 +73,19 @@ public:
     static constexpr double MaxReconnectDelaySeconds = 1.0;
     // Frames waiting per peer before the peer counts as stalled and is dropped.
     static constexpr std::size_t MaxQueuedFramesPerPeer = 512;
+    static constexpr double SeatHoldSeconds = 20.0;
+    // Connections without a seat open at once; further ones are closed at accept.
+    static constexpr std::size_t MaxUnseatedConnections = 32;
 
     // Module id "network.development.localhost.host". Port 0 picks a free port
     // (see BoundPort). At most maxGuestCount guests are registered at once;
     // further handshakes are refused. Raises ArgumentOutOfRangeError ("port") for
     // a port outside 0 to 65535 and ("maxGuestCount") for a count below 1.
+    // seatAtHello: see Seats above.
     static std::shared_ptr<LocalhostDevelopmentWireTransport> CreateHost(
         std::string localPlayerId, std::int32_t port, std::shared_ptr<Foundation::Scheduling::IMonotonicClock> clock,
         std::optional<Transport::TransportLimits> limits = std::nullopt,
-        std::int32_t maxGuestCount = DefaultMaxGuestCount);
+        std::int32_t maxGuestCount = DefaultMaxGuestCount, bool seatAtHello = true);
 
     // Module id "network.development.localhost." + localPlayerId. Raises
     // ArgumentError "A guest requires an authority player id." (authorityPlayerId)
@@ -102,7 +120,8 @@ private:
     LocalhostDevelopmentWireTransport(std::string moduleId, std::string localPlayerId, bool isHost,
                                       std::string authorityPlayerId, std::int32_t port,
                                       std::shared_ptr<Foundation::Scheduling::IMonotonicClock> clock,
-                                      std::optional<Transport::TransportLimits> limits, std::int32_t maxGuestCount);
+                                      std::optional<Transport::TransportLimits> limits, std::int32_t maxGuestCount,
+                                      bool seatAtHello);
 
     void AcceptLoop(int listener);
     void ConnectLoop();
@@ -111,6 +130,10 @@ private:
     bool TryRegisterGuest(const std::shared_ptr<detail::LocalhostConnection>& connection, std::string& reason);
     void Unregister(const detail::LocalhostConnection& connection);
     void AcceptFrame(const std::string& playerId, const std::string& text);
+    // Seats a registered connection whose frame is a Hello envelope, while a seat is free.
+    void SeatOnHello(detail::LocalhostConnection& connection, const std::string& text);
+    // Seated connections; under _gate. Drops the holds that ran out.
+    std::size_t SeatsTakenLocked(std::chrono::steady_clock::time_point now);
     bool Stopping() const noexcept { return _stopping.load(std::memory_order_acquire); }
     bool WaitForStop(double seconds) const;
     void CloseAll();
@@ -119,10 +142,12 @@ private:
     const std::int32_t _port;
     const std::string _authorityPlayerId;
     const std::int32_t _maxGuestCount;
+    const bool _seatAtHello;
 
     mutable std::mutex _gate;
     std::map<std::string, std::shared_ptr<detail::LocalhostConnection>> _peers;
     std::vector<std::shared_ptr<detail::LocalhostConnection>> _connections;  // every open one, for stop
+    std::map<std::string, std::chrono::steady_clock::time_point> _heldSeats;  // departed seated guests, until when
 
     std::mutex _runGate;  // start and stop
     bool _running = false;

@@ -1,6 +1,7 @@
 #include "core/runtime/localhost/localhost_development_wire_transport.hpp"
 
 #include "core/foundation/errors.hpp"
+#include "core/protocol/wire_codec.hpp"
 #include "core/runtime/localhost/localhost_connection.hpp"
 #include "core/runtime/transport/transport_test_support_for_tests.hpp"
 
@@ -97,6 +98,22 @@ struct RawSocket {
         }
         return out;
     }
+    // True when the peer has not closed the connection after `limit` (whatever it sent meanwhile).
+    bool StaysOpenFor(std::chrono::milliseconds limit) const {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        char buffer[4096];
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                   std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return true;
+            }
+            pollfd fd{Fd, POLLIN, 0};
+            if (::poll(&fd, 1, static_cast<int>(left.count())) == 1 && ::recv(Fd, buffer, sizeof buffer, 0) <= 0) {
+                return false;
+            }
+        }
+    }
     // True when the peer closes the connection within the time limit.
     bool ClosedByPeer() const {
         char buffer[256];
@@ -123,8 +140,9 @@ protected:
     std::shared_ptr<Foundation::Scheduling::IMonotonicClock> _clock =
         std::make_shared<Foundation::Scheduling::StopwatchMonotonicClock>();
 
-    std::shared_ptr<Transport> StartHost(int maxGuests = 3) {
-        auto host = Transport::CreateHost("host", 0, _clock, Fast(), maxGuests);
+    // Raw frames: each guest takes its seat at its id frame (the seat-at-Hello tests ask for the default).
+    std::shared_ptr<Transport> StartHost(int maxGuests = 3, bool seatAtHello = false) {
+        auto host = Transport::CreateHost("host", 0, _clock, Fast(), maxGuests, seatAtHello);
         StartNow(*host);
         return host;
     }
@@ -270,6 +288,63 @@ TEST_F(LocalhostTransportTest, GuestsBeyondTheRoomSizeAreRefused) {
     RawSocket extra = RawSocket::Connect(host->BoundPort());
     extra.Send(detail::EncodeHandshake("g2"));
     EXPECT_TRUE(extra.ClosedByPeer());
+    EXPECT_TRUE(HasPeers(*host, {"g1"}));
+}
+
+// One wire envelope of `kind` as a frame.
+std::string EnvelopeFrame(Networking::Protocol::WireMessageKind kind) {
+    const Networking::Protocol::JsonWireCodec codec;
+    const Networking::Protocol::WireEnvelope envelope("session", 1, 1, kind, static_cast<std::uint16_t>(kind), 1,
+                                                      Networking::Protocol::WireFlags::None, "{}");
+    return detail::EncodeFrame(codec.Encode(envelope));
+}
+
+// A seat is taken by a Hello: a connection that stops after its id frame (or sends anything else) is closed
+// after the handshake time-out and keeps no guest out, and a Hello while every seat is taken is still passed on
+// (for the session's Reject) but seats nobody.
+TEST_F(LocalhostTransportTest, ASeatIsTakenAtHelloNotAtTheIdFrame) {
+    using Networking::Protocol::WireMessageKind;
+    auto host = StartHost(1, true);
+    RawSocket squatter = RawSocket::Connect(host->BoundPort());
+    squatter.Send(detail::EncodeHandshake("squatter"));
+    RawSocket chatter = RawSocket::Connect(host->BoundPort());
+    chatter.Send(detail::EncodeHandshake("chatter") + EnvelopeFrame(WireMessageKind::Heartbeat));
+    RawSocket guest = RawSocket::Connect(host->BoundPort());
+    guest.Send(detail::EncodeHandshake("g1"));
+    ASSERT_TRUE(WaitUntil([&] { return HasPeers(*host, {"chatter", "g1", "squatter"}); }));
+    guest.Send(EnvelopeFrame(WireMessageKind::Hello));
+    RawSocket late = RawSocket::Connect(host->BoundPort());
+    std::size_t passed = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (passed += DrainInbound(*host).size()) >= 2; }));  // heartbeat, Hello
+    late.Send(detail::EncodeHandshake("g2") + EnvelopeFrame(WireMessageKind::Hello));
+    ASSERT_TRUE(WaitUntil([&] { return !DrainInbound(*host).empty(); })) << "a Hello beyond the seats is passed on";
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(squatter.ClosedByPeer());
+    EXPECT_TRUE(chatter.ClosedByPeer());
+    EXPECT_TRUE(late.ClosedByPeer());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2600));
+    EXPECT_TRUE(guest.StaysOpenFor(std::chrono::milliseconds(500)));
+    EXPECT_TRUE(HasPeers(*host, {"g1"}));
+}
+
+// A seated guest whose connection ends comes back over a new one without a new Hello while its seat is held;
+// a guest that never had a seat does not.
+TEST_F(LocalhostTransportTest, ASeatedGuestComesBackWithoutANewHello) {
+    using Networking::Protocol::WireMessageKind;
+    auto host = StartHost(3, true);
+    {
+        RawSocket first = RawSocket::Connect(host->BoundPort());
+        first.Send(detail::EncodeHandshake("g1") + EnvelopeFrame(WireMessageKind::Hello));
+        ASSERT_TRUE(WaitUntil([&] { return DrainInbound(*host).size() == 1; }));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return HasPeers(*host, {}); }));
+    RawSocket back = RawSocket::Connect(host->BoundPort());
+    back.Send(detail::EncodeHandshake("g1"));
+    RawSocket stranger = RawSocket::Connect(host->BoundPort());
+    stranger.Send(detail::EncodeHandshake("g2"));
+    EXPECT_TRUE(stranger.ClosedByPeer());
+    EXPECT_TRUE(back.StaysOpenFor(std::chrono::milliseconds(500)));
     EXPECT_TRUE(HasPeers(*host, {"g1"}));
 }
 

@@ -1,6 +1,7 @@
 #include "core/runtime/online/online_game_room_properties.hpp"
 
 #include "core/foundation/text.hpp"
+#include "core/json/writer.hpp"
 #include "core/protocol/mapping/record_map.hpp"
 #include "core/protocol/wire_protocol.hpp"
 
@@ -48,6 +49,17 @@ bool IsCompatible(const OnlineGameRoomProperties& properties, const RuntimeLaunc
            properties.BuildVersion == options.BuildVersion &&
            properties.AssetCatalogVersion == options.AssetCatalogVersion &&
            properties.AssetCatalogHash == options.AssetCatalogHash;
+}
+
+std::string LocalNetworkCompatibility(const RuntimeLaunchOptions& options) {
+    Json::Writer writer;
+    writer.BeginArray()
+        .String(std::to_string(Networking::Protocol::WireProtocol::CurrentVersion))
+        .String(options.BuildVersion)
+        .String(options.AssetCatalogVersion)
+        .String(options.AssetCatalogHash)
+        .EndArray();
+    return writer.Take();
 }
 
 bool HasCompleteAuthority(const OnlineGameRoomProperties& properties) noexcept {

@@ -44,6 +44,11 @@ OnlineGameRoomProperties HostRoomProperties(const RuntimeLaunchOptions& options,
 // Protocol version 64 and, ordinally, the same build version, catalog version and catalog hash.
 bool IsCompatible(const OnlineGameRoomProperties& properties, const RuntimeLaunchOptions& options) noexcept;
 
+// The compatibility text of a local-network room (host, guests and searchers compare it exactly): the JSON array
+// of four strings, the room wire protocol version in decimal, the build version, the content catalog version and
+// the content catalog hash, e.g. ["64","1.4.2","7","abc"].
+std::string LocalNetworkCompatibility(const RuntimeLaunchOptions& options);
+
 // A declared authority: epoch not 0, authority player id and session id not blank.
 bool HasCompleteAuthority(const OnlineGameRoomProperties& properties) noexcept;
 

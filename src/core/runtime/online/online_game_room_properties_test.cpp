@@ -40,6 +40,26 @@ TEST_F(RoomPropertiesTest, WritesEveryMemberInOrderAndReadsBackIgnoringUnknownOn
     EXPECT_EQ(HostRoomProperties(_options, "h", true, false, "open-7").HostOpenId, "");
 }
 
+// Host, guests and searchers compare the text exactly, so every device builds it alike from its launch options: the
+// four strings as a JSON array, written with the JSON escapes; a change in any of them makes another text.
+TEST_F(RoomPropertiesTest, LocalNetworkCompatibilityIsOneArrayOfFourStrings) {
+    RuntimeLaunchOptions options;
+    options.BuildVersion = "1.4.2";
+    options.AssetCatalogVersion = "7";
+    options.AssetCatalogHash = "abc\"def";
+    EXPECT_EQ(LocalNetworkCompatibility(options), R"(["64","1.4.2","7","abc\"def"])");
+    const std::function<void(RuntimeLaunchOptions&)> changes[] = {
+        [](RuntimeLaunchOptions& o) { o.BuildVersion = "1.4.3"; },
+        [](RuntimeLaunchOptions& o) { o.AssetCatalogVersion = "8"; },
+        [](RuntimeLaunchOptions& o) { o.AssetCatalogHash = "abc"; },
+    };
+    for (const auto& change : changes) {
+        auto other = options;
+        change(other);
+        EXPECT_NE(LocalNetworkCompatibility(other), LocalNetworkCompatibility(options));
+    }
+}
+
 TEST_F(RoomPropertiesTest, DiscoverabilityNeedsEveryRule) {
     const DirectoryAccount friendOfHost{"me", {"open-7"}};
     const struct {

@@ -26,6 +26,7 @@ struct LanRoomBench {
     double Clock = 0.0;
     std::uint16_t Port = FreeLoopbackPort();
     std::vector<std::unique_ptr<LanRoomFacade>> Facades;
+    bool AwaitSessionHello = false;
 
     LanNetworkOptions Network() {
         LanNetworkOptions network;
@@ -33,6 +34,8 @@ struct LanRoomBench {
         network.DiscoveryTargets = std::vector<std::uint32_t>{Loopback};
         network.Interfaces = [] { return std::optional<std::vector<LanInterfaceAddress>>(); };
         network.Clock = [this] { return Clock; };
+        // The room's own packets: members need not speak the session (the tests over the router ask for it).
+        network.AwaitSessionHello = AwaitSessionHello;
         return network;
     }
 

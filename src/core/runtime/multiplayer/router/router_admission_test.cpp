@@ -81,6 +81,48 @@ TEST(Admission, ProtocolRangesThatMissTheCurrentVersionAreRefused) {
     EXPECT_FALSE(IsKnownPeer(host, "guest1"));
 }
 
+// An id with an unpaired surrogate escape is well-formed JSON but no stable id: the Hello is answered with the
+// identity Reject rather than left unanswered. A handshake id of that kind cannot be named back, so its Reject
+// names none; the host stays whole and admits the same peer once its Hello is sound.
+TEST(Admission, AHelloWithALoneSurrogateInAnIdIsRefusedAsAnInvalidIdentity) {
+    RouterRoom room;
+    auto& host = room.AddHost();
+    auto& peer = room.AddScriptedPeer("guest1");
+    room.Start();
+    room.StepUntil([&] { return room.HostReady(); }, 10.0);
+
+    const HelloMessage sound = peer.MakeHello(RouterRoom::BuildVersion, RouterRoom::CatalogVersion,
+                                              RouterRoom::CatalogHash);
+    struct Case {
+        std::string Members;  // the id members as written on the wire
+        std::string NamedHandshake;
+    };
+    const Case cases[] = {
+        {R"("h":")" + sound.HandshakeId + R"(","ci":"guest1-\uD800")", sound.HandshakeId},
+        {R"("h":")" + sound.HandshakeId + R"(","ci":"\uDC00guest1")", sound.HandshakeId},
+        {R"("h":"hs-\uDBFF","ci":"guest1-instance")", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string payload = "{" + c.Members + R"(,"b":")" + sound.BuildVersion + R"(","acv":")" +
+                                    sound.AssetCatalogVersion + R"(","ach":")" + sound.AssetCatalogHash + R"("})";
+        ASSERT_TRUE(peer.SendText(WireMessageKind::Hello, payload)) << payload;
+    }
+    ASSERT_TRUE(room.StepUntil([&] { return peer.CountReceived(WireMessageKind::Reject) == 3; }, 5.0));
+    const auto rejects = peer.ReceivedPayloads<RejectMessage>(WireMessageKind::Reject);
+    ASSERT_EQ(rejects.size(), 3u);
+    for (std::size_t i = 0; i < rejects.size(); ++i) {
+        EXPECT_EQ(rejects[i].Code, RejectCode::InvalidPayload) << i;
+        EXPECT_EQ(rejects[i].Message, "Invalid handshake identity.") << i;
+        EXPECT_EQ(rejects[i].HandshakeId, cases[i].NamedHandshake) << i;
+    }
+    EXPECT_EQ(peer.CountReceived(WireMessageKind::Welcome), 0u);
+    EXPECT_FALSE(IsKnownPeer(host, "guest1"));
+
+    ASSERT_TRUE(peer.Send(WireMessageKind::Hello, sound));
+    ASSERT_TRUE(room.StepUntil([&] { return peer.CountReceived(WireMessageKind::Welcome) > 0; }, 5.0));
+    EXPECT_TRUE(IsKnownPeer(host, "guest1"));
+}
+
 TEST(Admission, AFifthPlayerIsNotAuthorized) {
     RouterRoom room;
     auto& host = room.AddHost();  // room for four

@@ -81,7 +81,7 @@ bool SupportsCurrentProtocol(const Protocol::HelloMessage& hello) noexcept {
 // ---- admission (authority) ---------------------------------------------------------------------------------------
 
 bool MultiplayerSessionRouter::IsValidHelloIdentity(const Protocol::HelloMessage& hello) {
-    return !Foundation::Text::IsNullOrWhiteSpace(hello.HandshakeId) &&
+    return !Foundation::Text::IsNullOrWhiteSpace(hello.HandshakeId) && Foundation::Text::IsValidUtf8(hello.HandshakeId) &&
            Foundation::Text::Utf16Length(hello.HandshakeId) <=
                Server::Replication::AuthorityPeerRegistry::MaximumHandshakeIdCharacters &&
            IsValidSenderId(hello.ClientInstanceId);

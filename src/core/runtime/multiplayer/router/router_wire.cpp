@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
 #include "core/runtime/multiplayer/router/multiplayer_session_router.hpp"
 
 namespace Quorvane::Pellowick::Networking::Multiplayer {
@@ -768,7 +769,10 @@ void MultiplayerSessionRouter::SendCommandEnqueueRejection(const std::string& pl
 
 void MultiplayerSessionRouter::SendReject(const std::string& targetPlayerId, const std::string& handshakeId,
                                           Protocol::RejectCode code, const std::string& message) {
-    Protocol::RejectMessage reject{handshakeId, code, message, false, _server ? _server->Commands().Revision() : 0};
+    // A handshake id that is no well-formed text (an unpaired surrogate escape) cannot be written back: the Reject
+    // then names no handshake.
+    const std::string& named = Foundation::Text::IsValidUtf8(handshakeId) ? handshakeId : std::string();
+    Protocol::RejectMessage reject{named, code, message, false, _server ? _server->Commands().Revision() : 0};
     const bool queued = QueueReliableServer(
         targetPlayerId, Outgoing(WireMessageKind::Reject, reject), TransportPriority::Critical, nullptr,
         [this, targetPlayerId](ReliableDeliveryResult result) {
