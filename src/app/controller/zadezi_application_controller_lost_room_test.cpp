@@ -113,6 +113,27 @@ TEST_F(ControllerLostRoomTest, AGuestLostToANetworkErrorIsOfferedTheRejoinAndRej
     EXPECT_TRUE(StepUntil([&] { return host.Snapshot()->Players().size() == 2U; }));
 }
 
+// Refused before any store was shown (another content), the join is an entry failure: the reason with only
+// "返回主菜单", which leaves the room for the landing page.
+TEST_F(ControllerLostRoomTest, AJoinTheHostRefusesAsIncompatibleEndsInTheEntryFailureBackToTheMainMenu) {
+    auto& host = Add("host-player");
+    auto& guest = Add("guest-player");
+    guest.Settings.SetBalanceTableHash("other balance");
+    host.View->Events().CreateRequested.Raise();
+    ASSERT_TRUE(StepUntil([&] { return host.In(ZadEziLobbyFlowState::InRoom); })) << host.Why();
+    guest.View->Events().JoinRequested.Raise(LobbyRoomCode::Encode(host.Snapshot()->RoomId()));
+    ASSERT_TRUE(StepUntil([&] { return !guest.View->Choices.empty(); })) << guest.Why();
+    const auto choice = guest.View->Choices.back();
+    EXPECT_EQ(choice.Text, Lobby::ZadEziLobbyRuntimeModule::VersionMismatchMessage);
+    EXPECT_EQ(choice.Accept, "返回主菜单");
+    EXPECT_EQ(choice.Decline, "");
+    EXPECT_TRUE(guest.In(ZadEziLobbyFlowState::Failed));
+    choice.Answer(true);
+    ASSERT_TRUE(StepUntil([&] { return Returned(guest); })) << guest.Why();
+    EXPECT_EQ(guest.View->Landings.back(), "");
+    EXPECT_EQ(guest.View->Choices.size(), 1U) << "asked once";
+}
+
 TEST_F(ControllerLostRoomTest, ARemovedPlayerIsToldSoAndOfferedNothing) {
     auto& host = Add("host-player");
     auto& guest = Add("guest-player");

@@ -343,8 +343,11 @@ void ZadEziApplicationController::RoomFlow::HandleSnapshotSteps(const ZadEziLobb
     if (flow != ZadEziLobbyFlowState::Failed) _entryFailureShown = false;
     if (flow != ZadEziLobbyFlowState::AwaitingRoomReopen) _reopenAsked = false;
 
-    // A room lost after it was joined or shown goes back to the lobby, told why (and maybe offered to go on).
-    if (!_starting && controller._leaveTask.IsCompleted() && flow == ZadEziLobbyFlowState::Failed &&
+    // A room lost after it was joined or shown goes back to the lobby, told why (and maybe offered to go on). A
+    // join the room's host refused as incompatible before any store was shown is an entry failure (below).
+    const bool refusedEntry = _module && _module->HasCompatibilityFailure() && !_gameplayLoadStarted &&
+                              !_gameplayPresentationActive;
+    if (!_starting && controller._leaveTask.IsCompleted() && flow == ZadEziLobbyFlowState::Failed && !refusedEntry &&
         (_gameplayLoadStarted || _gameplayPresentationActive || (_module && _module->HasJoinedRoom()))) {
         controller._leaveTask = ReturnFromLostSessionAsync();
         return;

@@ -97,7 +97,8 @@ void LobbyBackdrop::Open(bool animate) {
         GetEngine().Log().Info("LobbyPerformance", line, this);
     };
     try {
-        auto& root = GetEngine().CreateObject("LobbyShowcase (presentation only)");
+        // In the backdrop's own scene, whichever scene is active: it goes with the lobby, not with a store.
+        auto& root = Object().GetScene().CreateObject("LobbyShowcase (presentation only)");
         root.GetTransform().SetPosition(Engine::Vec3(4000.0f, 0.0f, 4000.0f));
         auto& showcase = _template(root);
         _instance = &showcase;

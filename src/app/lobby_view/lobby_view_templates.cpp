@@ -348,6 +348,8 @@ std::shared_ptr<const Ui::UiViewTemplate> LeaderboardPanelTemplate() {
             parts.Status = &Text(box, "Status", Vec2(600.0f, 32.0f), Vec2(0.0f, -260.0f), 16.0f);
             parts.Retry = &Action(box, "Retry", "重试", Vec2(120.0f, 44.0f), Vec2(-120.0f, -305.0f));
             parts.More = &Action(box, "More", "更多", Vec2(120.0f, 44.0f), Vec2(120.0f, -305.0f));
+            // The way back to the menu (Escape too, where the application gives it).
+            view.SetCloseButton(&Action(box, "Close", "关闭", Vec2(120.0f, 48.0f), Vec2(300.0f, 300.0f)));
             view.SetParts(std::move(parts));
         });
 }

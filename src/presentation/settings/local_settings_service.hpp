@@ -52,6 +52,7 @@ public:
     void Tick(double unscaledSeconds);
     // Saves pending changes; once.
     void Dispose();
+    bool IsDisposed() const noexcept { return _disposed; }
 
 private:
     void ApplyChange();

@@ -105,6 +105,8 @@ std::shared_ptr<const Pellowick::Ui::UiViewTemplate> CouponWelfareTemplate() {
         "CouponWelfare", Pellowick::Ui::UiLayer::Panel, [](Engine::SceneObject& root, CouponWelfareView& view) {
             Pellowick::Ui::UiSceneBuilders::PrepareView(root, view);
             view.SetAnimateOpen(false);
+            // Its buttons want the mouse: the player stands still while it is up.
+            view.SetBlocksGameplayInput(true);
             auto& panel = Engine::UiBuild::Image(root, "Panel", Vec2(1220.0f, 700.0f));
             panel.SetColor(Paper);
             auto& box = panel.Object();
@@ -117,7 +119,12 @@ std::shared_ptr<const Pellowick::Ui::UiViewTemplate> CouponWelfareTemplate() {
             parts.FillWidth = 420.0f;
             parts.Fill = &Engine::UiBuild::Image(track.Object(), "Fill", Vec2(0.0f, 10.0f));
             parts.Fill->SetColor(CouponWelfareView::Green);
-            parts.Earn = &Engine::UiBuild::Button(box, "Earn", "", Vec2(260.0f, 64.0f), Vec2(450.0f, 300.0f));
+            parts.Earn = &Engine::UiBuild::Button(box, "Earn", "", Vec2(260.0f, 64.0f), Vec2(320.0f, 300.0f));
+            // The way back to play (Escape too, where the application gives it).
+            Engine::TextLabel* closeLabel = nullptr;
+            auto& close = ActionButton(box, "Close", Vec2(110.0f, 52.0f), Vec2(540.0f, 306.0f), closeLabel);
+            closeLabel->SetText("关闭");
+            view.SetCloseButton(&close);
             if (auto* graphic = parts.Earn->TargetGraphic()) {
                 graphic->SetColor(CouponWelfareView::Yellow);
             }
