@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/foundation/threading/dispatcher.hpp"
+#include "core/runtime/online/online_game_room_properties.hpp"
 #include "local_session_loop.hpp"
 
 namespace Quorvane::Pellowick::Apps::LocalSession {
@@ -35,7 +36,12 @@ const Networking::ZadEzi::ZadEziRuntimeOptions& LanPlatformOptions() {
 }
 
 std::unique_ptr<Networking::Lan::LanRoomFacade> MakeLanFacade(const LocalSessionArguments& arguments,
-                                                              const std::string& compatibility) {
+                                                              const std::string& assetCatalogHash) {
+    Runtime::RuntimeLaunchOptions identity;
+    identity.BuildVersion = BuildVersion;
+    identity.AssetCatalogVersion = AssetCatalogVersion;
+    identity.AssetCatalogHash = assetCatalogHash;
+    const std::string compatibility = Runtime::Online::LocalNetworkCompatibility(identity);
     const bool host = arguments.Role == LocalSessionRole::LanHost;
     Networking::Lan::LanNetworkOptions network;
     network.DiscoveryTargets = arguments.LanDiscoveryTargets;

@@ -26,9 +26,10 @@ inline constexpr const char* LanRoomType = "store";
 const Networking::ZadEzi::ZadEziRuntimeOptions& LanPlatformOptions();
 
 // The process's room facade: a host on its bind address and port (0: a free one), a guest's search socket on
-// 127.0.0.1 unless a discovery target lies beyond it. `compatibility` must match between host and guests.
+// 127.0.0.1 unless a discovery target lies beyond it. Its compatibility text is the room's own form (as the
+// game's lobby writes it) of this build and catalog version and `assetCatalogHash`.
 std::unique_ptr<Networking::Lan::LanRoomFacade> MakeLanFacade(const LocalSessionArguments& arguments,
-                                                              const std::string& compatibility);
+                                                              const std::string& assetCatalogHash);
 
 // Leaves the room (when in one) with the engine stepping, so that the others see this player go at once.
 void LeaveLanRoom(Engine::EngineInstance& engine, Runtime::Online::OnlineRuntimeHandle& handle);

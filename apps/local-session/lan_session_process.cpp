@@ -67,7 +67,7 @@ int RunLanSessionProcess(const LocalSessionArguments& arguments) {
     Foundation::Subscription frames;
     auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(engine);
     try {
-        auto facade = MakeLanFacade(arguments, std::string(BuildVersion) + "/" + AssetCatalogHash);
+        auto facade = MakeLanFacade(arguments, AssetCatalogHash);
         auto& lan = *facade;
         monitor = std::make_shared<LocalSessionMonitor>(arguments, nullptr, replica);
         const auto configureReplica = [&replica](Client::Replication::ClientReplicaRegistry& registry) {

@@ -66,7 +66,7 @@ struct LanStoreRoom {
 
     LanStoreRoom(const LocalSessionArguments& arguments, const StoreRoomContent& content,
                  const std::shared_ptr<Foundation::Scheduling::StopwatchMonotonicClock>& clock) {
-        auto facade = MakeLanFacade(arguments, std::string(BuildVersion) + "/" + content.AssetCatalogHash);
+        auto facade = MakeLanFacade(arguments, content.AssetCatalogHash);
         Facade = facade.get();
         Transport = Runtime::Online::OnlineRuntimeFactory::CreateTransport(
             LanPlatformOptions(), std::move(facade), clock, Networking::Lan::LanRoomFacade::Profile().TransportLimits());
