@@ -141,13 +141,34 @@ void CashierCamera::Arrive() {
         }
     }
     if (pivot != nullptr) {
-        pivot->SetLocalPositionAndRotation(cameraPosition, cameraRotation);
         SetFieldOfView(_setup.ScanFieldOfView);
+        TryFrameScanPose(*pivot, cameraPosition, cameraRotation);
+        pivot->SetLocalPositionAndRotation(cameraPosition, cameraRotation);
     }
     _checkoutPlayerRotation = playerRotation;
     _checkoutCameraLocalPosition = cameraPosition;
     _checkoutCameraLocalRotation = cameraRotation;
     ResetLookPose(cameraRotation);
+}
+
+bool CashierCamera::TryFrameScanPose(Engine::Transform& pivot, Vec3& position, Quat& rotation) const {
+    Engine::Transform* parent = pivot.Parent();
+    if (parent == nullptr || !_framedSubjects || !_freeArea) {
+        return false;
+    }
+    const std::vector<Engine::Bounds> subjects = _framedSubjects();
+    if (subjects.empty()) {
+        return false;
+    }
+    const Vec3 eye = _setup.ScanPose != nullptr ? _setup.ScanPose->Position() : pivot.Position();
+    const Vec3 forward = _setup.StandPoint != nullptr ? _setup.StandPoint->Forward()
+                         : _setup.ScanPose != nullptr ? _setup.ScanPose->Forward()
+                                                      : pivot.Forward();
+    const auto framed = CashierFraming::Frame(eye, forward, subjects, FieldOfView(), _freeArea(),
+                                              CashierLook::ScanPitch);
+    position = parent->InverseTransformPoint(framed.Position);
+    rotation = glm::inverse(parent->Rotation()) * framed.Rotation;
+    return true;
 }
 
 void CashierCamera::End() {
@@ -184,6 +205,10 @@ void CashierCamera::EnsurePhysicsRaycaster() {
     raycaster->SetIgnoredPlayerRoot(&player->GetTransform());
     raycaster->SetEnabled(true);
     _checkoutRaycaster = raycaster;
+}
+
+CheckoutPhysicsRaycaster* CashierCamera::Raycaster() const {
+    return static_cast<CheckoutPhysicsRaycaster*>(_checkoutRaycaster.Get());
 }
 
 void CashierCamera::RestorePhysicsRaycaster() {

@@ -16,11 +16,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/bounds.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/object_ref.hpp"
 #include "engine/core/scene_object.hpp"
 #include "engine/core/tween.hpp"
+#include "features/checkout/cashier/cashier_framing.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class Camera;
@@ -61,6 +63,14 @@ public:
     const CashierCameraSetup& Settings() const noexcept { return _setup; }
     // Where the scan pose looks when the station has no scan camera pose (the counter's scan focus).
     void SetScanFocus(std::function<std::optional<Engine::Vec3>()> focus) { _scanFocus = std::move(focus); }
+    // What the scanning pose keeps on the screen (the counter's products, the customer's payment) and the part of
+    // the screen left to the world. With subjects the scanning pose is framed from the scan pose's position (the
+    // camera's own without one), facing the stand point's way.
+    void SetFraming(std::function<std::vector<Engine::Bounds>()> subjects,
+                    std::function<CashierFraming::FreeArea()> area) {
+        _framedSubjects = std::move(subjects);
+        _freeArea = std::move(area);
+    }
 
     // Entering: keeps the player's rotation, the camera's local pose and field of view for the exit.
     void Begin(Player::Client::LocalPlayerAvatar& player);
@@ -72,6 +82,8 @@ public:
 
     void EnsurePhysicsRaycaster();
     void RestorePhysicsRaycaster();
+    // The checkout raycaster on the camera while in cashier mode, else null.
+    CheckoutPhysicsRaycaster* Raycaster() const;
 
     // Payment moves; `done` runs when the move ends (at once when there is nothing to move).
     void FocusCard(std::function<void()> done);
@@ -110,6 +122,8 @@ private:
     void SetFieldOfView(float degrees);
     void SetPlayerRotation(Engine::Quat rotation);
     void MoveToStandPoint();
+    // The framed scanning pose (camera local position and rotation), when the station gives subjects.
+    bool TryFrameScanPose(Engine::Transform& pivot, Engine::Vec3& position, Engine::Quat& rotation) const;
     void HideBody();
     void RestoreBody();
     void StartFocus(std::function<void()> done, const Pose& target);
@@ -127,6 +141,8 @@ private:
     Engine::Component& _owner;
     CashierCameraSetup _setup;
     std::function<std::optional<Engine::Vec3>()> _scanFocus;
+    std::function<std::vector<Engine::Bounds>()> _framedSubjects;
+    std::function<CashierFraming::FreeArea()> _freeArea;
     bool _active = false;
     Engine::ObjectRef<Engine::Component> _player;  // a LocalPlayerAvatar
     Engine::ObjectRef<Engine::SceneObject> _pivot;

@@ -1,5 +1,6 @@
 #include "features/checkout/cashier/checkout_station_test_controller.hpp"
 
+#include <algorithm>
 #include <exception>
 
 #include "core/foundation/errors.hpp"
@@ -8,6 +9,7 @@
 #include "features/checkout/cashier/cashier_texts.hpp"
 #include "features/checkout/cashier/checkout_entry_drop_placement.hpp"
 #include "features/checkout/cashier/checkout_feedback_tone.hpp"
+#include "features/checkout/cashier/checkout_physics_raycaster.hpp"
 #include "features/checkout/cashier/checkout_test_view.hpp"
 #include "features/interaction/carry/player_carry_slot.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
@@ -38,6 +40,22 @@ CheckoutStationTestController::CheckoutStationTestController() : _mode(*this, _s
         }
         return std::nullopt;
     });
+    _camera.SetFraming(
+        [this]() -> std::vector<Engine::Bounds> {
+            auto* focus = Object().GetComponent<ICheckoutScanFocus>();
+            return focus != nullptr ? focus->FramedSubjects() : std::vector<Engine::Bounds>();
+        },
+        [this] {
+            const auto& screen = GetEngine().Screen();
+            CashierFraming::FreeArea area;
+            area.Width = static_cast<float>(std::max(1, screen.Width()));
+            area.Height = static_cast<float>(std::max(1, screen.Height()));
+            const auto* view = View();
+            area.Top = (view != nullptr ? view->CoveredTopPixels(area.Height) : 0.0f) + area.Height * FramingMargin;
+            area.Bottom = area.Height * FramingMargin;
+            area.Sides = area.Width * FramingMargin;
+            return area;
+        });
 }
 
 CheckoutStationTestController::~CheckoutStationTestController() = default;
@@ -158,6 +176,16 @@ void CheckoutStationTestController::ConfigureStationId(std::string_view stationI
         target->ConfigureMetadata(stationId, Texts::DisplayName, Texts::ActionText, &target->Anchor(),
                                   target->MaxDistance());
     }
+}
+
+CheckoutScreenTarget CheckoutStationTestController::LocateClickTarget(const Engine::SceneObject& target,
+                                                                     std::string name) const {
+    if (const auto* raycaster = _camera.Raycaster(); raycaster != nullptr && _mode.IsInCheckout()) {
+        return LocateScreenTarget(*raycaster, target, std::move(name));
+    }
+    CheckoutScreenTarget none;
+    none.Name = std::move(name);
+    return none;
 }
 
 void CheckoutStationTestController::SetFeedbackClips(std::shared_ptr<Engine::AudioClip> scan,

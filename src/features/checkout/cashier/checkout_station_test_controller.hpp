@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/audio/audio_clip.hpp"
+#include "engine/core/bounds.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/object_ref.hpp"
 #include "engine/core/scene_object.hpp"
@@ -23,6 +24,7 @@
 #include "features/checkout/cashier/cashier_cursor.hpp"
 #include "features/checkout/cashier/cashier_mode_controller.hpp"
 #include "features/checkout/cashier/cashier_runtime_binding.hpp"
+#include "features/checkout/cashier/checkout_screen_target.hpp"
 #include "features/interaction/targets/interaction_interfaces.hpp"
 #include "presentation/audio/audio_services.hpp"
 
@@ -40,11 +42,14 @@ namespace Quorvane::Pellowick::Features::Customers::Client {
 class CashDenominationButton;
 class CheckoutTestView;
 
-// Where the counter's cashier looks and tips rise; the counter presentation on the same object answers it.
+// Where the counter's cashier looks and tips rise, and what the cashier's view keeps on the screen (world boxes:
+// the products on the counter, the front customer's hands holding out the payment); the counter presentation on
+// the same object answers it.
 class ICheckoutScanFocus {
 public:
     virtual ~ICheckoutScanFocus() = default;
     virtual Engine::Vec3 ScanFocusPosition() = 0;
+    virtual std::vector<Engine::Bounds> FramedSubjects() { return {}; }
 };
 
 class CheckoutStationTestController final : public Engine::Component,
@@ -54,6 +59,8 @@ class CheckoutStationTestController final : public Engine::Component,
 public:
     static constexpr float EntryDropMaximumWalk = 0.75f;
     static constexpr float DrawerSoundRange = 12.0f;
+    // The share of the screen's height kept free at the bottom and of its width at each side by the framing.
+    static constexpr float FramingMargin = 0.04f;
 
     struct Setup {
         CheckoutTestView* View = nullptr;
@@ -121,6 +128,10 @@ public:
     bool TryOpenCustomerPayment(std::string_view customerId) { return _mode.TryOpenCustomerPayment(customerId); }
     void ApplyReplicatedDrawer(bool open, bool playFeedback) { _mode.ApplyReplicatedDrawer(open, playFeedback); }
     void ExitCheckout() { _mode.ExitCheckout(); }
+
+    // Where `target` (the object of a click collider: a counter product's, the payment item's, a note's) shows
+    // through the cashier's camera and whether a click there reaches it; no point outside cashier mode.
+    CheckoutScreenTarget LocateClickTarget(const Engine::SceneObject& target, std::string name) const;
 
     CashierModeController& Mode() noexcept { return _mode; }
     const CashierModeController& Mode() const noexcept { return _mode; }

@@ -1,8 +1,12 @@
 #include "features/checkout/cashier/checkout_test_view.hpp"
 
+#include <algorithm>
+
 #include "core/foundation/errors.hpp"
 #include "core/playback/audio_playback_request.hpp"
 #include "engine/core/scene_object.hpp"
+#include "engine/ui/canvas.hpp"
+#include "engine/ui/rect_transform.hpp"
 #include "features/checkout/cashier/cashier_texts.hpp"
 #include "features/checkout/cashier/checkout_device_layout.hpp"
 #include "presentation/ui/widgets/ui_button_feedback.hpp"
@@ -65,6 +69,30 @@ CheckoutTestView::~CheckoutTestView() = default;
 void CheckoutTestView::Configure(References references) { _refs = std::move(references); }
 
 void CheckoutTestView::SetDeviceLayout(CheckoutDeviceLayout* layout) { _deviceLayout = layout; }
+
+float CheckoutTestView::CoveredTopPixels(float screenHeight) const {
+    float covered = 0.0f;
+    const Engine::SceneObject* top[] = {_refs.StatusBar,
+                                        _refs.ExitButton != nullptr ? &_refs.ExitButton->Object() : nullptr};
+    for (const auto* object : top) {
+        const auto* rect = object != nullptr ? object->GetComponent<Engine::RectTransform>() : nullptr;
+        if (rect == nullptr) {
+            continue;
+        }
+        const auto* canvas = object->GetComponentInParent<Engine::Canvas>();
+        float bottom = 0.0f;
+        if (canvas != nullptr && canvas->IsScreenSpace() && IsOpen()) {
+            // On the screen: the rectangle's lower edge in screen pixels.
+            const Engine::UiRectArea area = rect->Rect();
+            bottom = Engine::Vec3(rect->LayoutLocalToWorldMatrix() * Engine::Vec4(area.Min(), 0.0f, 1.0f)).y;
+        } else {
+            // Laid out about the middle of the screen.
+            bottom = screenHeight * 0.5f + rect->AnchoredPosition().y - rect->SizeDelta().y * 0.5f;
+        }
+        covered = std::max(covered, screenHeight - bottom);
+    }
+    return std::clamp(covered, 0.0f, screenHeight);
+}
 
 CheckoutDeviceLayout* CheckoutTestView::DeviceLayout() const {
     return static_cast<CheckoutDeviceLayout*>(_deviceLayout.Get());

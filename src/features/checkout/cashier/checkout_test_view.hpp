@@ -76,6 +76,9 @@ public:
 
     // Tests and previews read the widgets.
     const References& Widgets() const noexcept { return _refs; }
+    // How far down from the top edge of a screen `screenHeight` pixels high the status line and the exit button
+    // reach (the world is not clicked under them); the layout's own figure while the view is not on the screen.
+    float CoveredTopPixels(float screenHeight) const;
 
 protected:
     void OnClosing() override { _panel.RequestExit(); }

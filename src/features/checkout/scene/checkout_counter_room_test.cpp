@@ -13,6 +13,7 @@
 #include "engine/render/camera.hpp"
 #include "engine/render/renderer.hpp"
 #include "features/checkout/cashier/cash_denomination_button.hpp"
+#include "features/checkout/cashier/cashier_framing.hpp"
 #include "features/checkout/cashier/checkout_money.hpp"
 #include "features/checkout/cashier/checkout_test_view.hpp"
 #include "features/checkout/scene/checkout_product_motion.hpp"
@@ -107,11 +108,24 @@ TEST_F(CheckoutCounterRoomTest, TwoPlayersTakeTwoCountersAndLeaveThemAsTheyFound
     EXPECT_FALSE(guest.Controller(0).CanInteract(guest.Slot));
     EXPECT_EQ(guest.Controller(1).ActionText(), "收银");
 
-    // The camera takes the scan pose, the body is hidden, the cursor is free, the panel is up.
+    // The camera frames the counter from the scan pose (drawn back and up at most by the framing's limits): the
+    // products and the customer's payment lie inside the view, below the panel's status line; the body is hidden,
+    // the cursor is free, the panel is up.
     auto& scan = *host.Counters[0]->FindChild("ScanCameraPose");
     Engine::Transform& pivot = *host.Avatar().ViewTransform();
-    EXPECT_LT(glm::distance(pivot.Position(), scan.GetTransform().Position()), 1e-3f);
-    EXPECT_GT(std::abs(glm::dot(pivot.Rotation(), scan.GetTransform().Rotation())), 0.9999f);
+    EXPECT_LE(glm::distance(pivot.Position(), scan.GetTransform().Position()),
+              CashierFraming::MostPullBack + CashierFraming::MostRise + 1e-3f);
+    {
+        const auto subjects = host.Counters[0]->GetComponent<CheckoutWorldPresentation>()->FramedSubjects();
+        const auto& screen = host.Engine->Screen();
+        CashierFraming::FreeArea area;
+        area.Width = static_cast<float>(std::max(1, screen.Width()));
+        area.Height = static_cast<float>(std::max(1, screen.Height()));
+        area.Top = first.View()->CoveredTopPixels(area.Height);
+        const auto* camera = first.Camera().ViewCamera();
+        ASSERT_NE(camera, nullptr);
+        EXPECT_TRUE(CashierFraming::Fits({pivot.Position(), pivot.Rotation()}, subjects, camera->FieldOfView(), area));
+    }
     EXPECT_LT(glm::distance(host.Avatar().GetTransform().Position(),
                             host.Counters[0]->FindChild("CashierStandPoint")->GetTransform().Position()),
               1e-3f);

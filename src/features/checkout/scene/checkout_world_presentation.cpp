@@ -194,6 +194,58 @@ Engine::Transform* CheckoutWorldPresentation::QueuePoint(std::int32_t index) con
     return point != nullptr ? &point->GetTransform() : nullptr;
 }
 
+namespace {
+
+// The world box round the corners of the local box (min, max) of `transform`.
+Engine::Bounds WorldBox(const Engine::Transform& transform, Vec3 min, Vec3 max) {
+    Engine::Bounds box{transform.TransformPoint(min), Vec3(0.0f)};
+    for (int corner = 1; corner < 8; ++corner) {
+        box.Encapsulate(transform.TransformPoint(Vec3((corner & 1) != 0 ? max.x : min.x,
+                                                      (corner & 2) != 0 ? max.y : min.y,
+                                                      (corner & 4) != 0 ? max.z : min.z)));
+    }
+    return box;
+}
+
+}  // namespace
+
+std::vector<Engine::Bounds> CheckoutWorldPresentation::FramedSubjects() {
+    std::vector<Engine::Bounds> subjects;
+    auto* authoring = Authoring();
+    Engine::Transform* area = authoring != nullptr ? authoring->PlacementArea(false) : nullptr;
+    if (area != nullptr) {
+        Engine::Bounds products = WorldBox(*area, Vec3(-0.5f, 0.5f, -0.5f), Vec3(0.5f, 0.5f, 0.5f));
+        products.Encapsulate(products.Max() + Vec3(0.0f, ProductHeight, 0.0f));
+        subjects.push_back(products);
+    } else {
+        const Vec3 focus = ScanFocusPosition();
+        Engine::Bounds products{focus, Vec3(0.0f)};
+        for (const auto& slot : _slots) {
+            if (auto* object = slot.Get()) {
+                products.Encapsulate(object->GetTransform().Position());
+            }
+        }
+        products.Encapsulate(products.Max() + Vec3(0.0f, ProductHeight, 0.0f));
+        subjects.push_back(products);
+    }
+    if (auto* point = CheckoutPoint()) {
+        // The checkout point faces the counter: its forward leads there.
+        subjects.push_back(WorldBox(*point, PaymentReachMin, PaymentReachMax));
+    }
+    return subjects;
+}
+
+Engine::SceneObject* CheckoutWorldPresentation::ProductClickObject(std::string_view itemKey) const {
+    auto* product = ProductObject(itemKey);
+    return product != nullptr ? product->FindChild("Interaction") : nullptr;
+}
+
+Engine::SceneObject* CheckoutWorldPresentation::PaymentClickObject(std::string_view customerId) const {
+    auto* payment = PaymentObject(customerId);
+    auto* target = payment != nullptr ? payment->GetComponentInChildren<CheckoutWorldClickTarget>(true) : nullptr;
+    return target != nullptr ? &target->Object() : nullptr;
+}
+
 Vec3 CheckoutWorldPresentation::ScanFocusPosition() {
     if (auto* authoring = Authoring(); authoring != nullptr && authoring->ProductPlacementArea() != nullptr) {
         return authoring->ProductAreaCenter();

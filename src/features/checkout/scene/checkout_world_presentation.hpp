@@ -84,6 +84,13 @@ public:
     // The checkout point for index 0 or less (and without queue points); else queue point min(index, count) - 1.
     Engine::Transform* QueuePoint(std::int32_t index) const;
     Engine::Vec3 ScanFocusPosition() override;
+    // What the cashier's view keeps on the screen: the product area with the products standing on it (the slots
+    // round the scan focus without one), and where the front customer's hands hold out the payment, in front of the
+    // checkout point (PaymentReach: sideways, heights, towards the counter and away, metres).
+    std::vector<Engine::Bounds> FramedSubjects() override;
+    static constexpr Engine::Vec3 PaymentReachMin{-0.35f, 0.72f, -0.1f};
+    static constexpr Engine::Vec3 PaymentReachMax{0.35f, 1.12f, 0.2f};
+    static constexpr float ProductHeight = 0.28f;
     // A floating tip of `cents` seen from `camera`.
     void ShowTip(std::int64_t cents, const Engine::Transform* camera);
 
@@ -98,6 +105,10 @@ public:
     CheckoutProductMotion* ProductMotion(std::string_view itemKey) const;
     std::vector<std::string> ProductKeys() const;
     Engine::SceneObject* PaymentObject(std::string_view customerId) const;
+    // The objects a click lands on: a product's "Interaction" child, the payment item's collider object; null when
+    // not drawn.
+    Engine::SceneObject* ProductClickObject(std::string_view itemKey) const;
+    Engine::SceneObject* PaymentClickObject(std::string_view customerId) const;
     std::size_t PendingDropCount() const noexcept { return _pendingDrops.size(); }
     std::size_t PackingCount() const noexcept { return _packing.size(); }
     std::size_t FlyingCount() const noexcept { return _flying.size(); }
