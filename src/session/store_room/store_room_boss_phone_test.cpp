@@ -1,6 +1,7 @@
 // The boss's phone in the running store: it rings on the host and the guest (the lamp blinks on both), the store
 // stays closed with "先接一下老板的电话。" until a player answers, the host takes the answer from 2.8 m and refuses it
-// from 2.9 m, and a player standing by the phone answers it with E through the interaction runtime.
+// from 2.9 m, and a player standing by the phone answers it with E through the interaction runtime. While the call
+// waits the tutorial's line sends the players to the phone.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "engine/core/engine_options_for_tests.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
 #include "session/store_day/wiring/boss_phone_wiring.hpp"
+#include "session/store_day/wiring/tutorial_wiring.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_interaction.hpp"
 #include "session/store_room/store_room_player_actions.hpp"
@@ -27,6 +29,8 @@ namespace {
 using Engine::Vec3;
 using Features::StoreDay::Shared::StoreDayPhase;
 using StoreDay::BossPhoneWiring;
+
+constexpr std::string_view CallHint = "接听杂物间的老板电话";
 
 // A host and a guest with the selling right, each with the store scene and its phone; the guest's scripted player
 // stands in the scene (its poses are the test's).
@@ -118,6 +122,9 @@ TEST_F(StoreRoomBossPhoneTest, TheCallRingsOnEveryDeviceAndHoldsTheOpeningUntilA
     ASSERT_TRUE(Step([&] { return Rings(); })) << "the intro call rings on the guest";
     EXPECT_TRUE(Step([&] { return hostScene->BossPhone.LampView->Lit() && guestScene->BossPhone.LampView->Lit(); }, 2.0))
         << "the phone's lamp blinks on both devices";
+    const auto& tutorial = guest->Store()->Tutorial();
+    EXPECT_TRUE(Step([&] { return tutorial.Hint() == CallHint && tutorial.PointsAtBossPhone(); }, 2.0))
+        << "the tutorial sends the players to the phone first: " << tutorial.Hint();
 
     Testing::PriceThePackagedProducts(*guest);
     Step([] { return false; }, 1.0);
@@ -137,6 +144,8 @@ TEST_F(StoreRoomBossPhoneTest, TheCallRingsOnEveryDeviceAndHoldsTheOpeningUntilA
 
     // The boss talks the call through; then the store opens.
     ASSERT_TRUE(Step([&] { return GuestPhone().IntroCompleted && !GuestPhone().Active && !Rings(); }, 90.0));
+    EXPECT_TRUE(Step([&] { return tutorial.Hint() != CallHint && !tutorial.PointsAtBossPhone(); }, 2.0))
+        << "answered: the tutorial's own steps again";
     EXPECT_EQ(Result([&] { return guest->Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128()); }), "");
     EXPECT_TRUE(Step([&] { return guest->Store()->Replica()->Capture().Phase == StoreDayPhase::Open; }));
 }

@@ -41,8 +41,11 @@ constexpr const char* HeldToolName = "HeldTool";
 constexpr const char* HoldSocketName = "HoldSocket";
 constexpr Vec3 HeldBoxAt{0.0F, 1.0F, 0.42F};
 constexpr Vec3 HeldToolAt{0.22F, 1.05F, 0.35F};
-// What the local player holds sits low in the first-person view, in front of the chest.
+// What the local player holds sits low in the first-person view, in front of the chest while the player looks level;
+// the hand follows the view's pitch, so the held item stays in view wherever the player looks.
 constexpr Vec3 LocalHoldAt{0.0F, 1.3F, 0.55F};
+// A held tool is gripped at its lower left end, so it shows to the right of the hand, up in the view's lower right.
+constexpr Vec3 HeldToolGrip{-0.22F, -0.16F, 0.1F};
 // The figure's rig: the hips, and the head (the eye height) above them.
 constexpr Vec3 HipsAt{0.0F, 0.9F, 0.0F};
 constexpr Vec3 HeadAt{0.0F, 1.6F, 0.0F};
@@ -215,9 +218,9 @@ std::shared_ptr<const Engine::ObjectTemplate> LocalTemplate() {
         motor.SetTuning(tuning);
         root.AddComponent<LocalPlayerAvatar>();
         root.AddComponent<Features::Interaction::PlayerCarrySlot>();
-        root.CreateChild(HoldSocketName).GetTransform().SetLocalPosition(LocalHoldAt);
         auto& view = root.CreateChild("View");
         view.GetTransform().SetLocalPosition(HeadAt);
+        view.CreateChild(HoldSocketName).GetTransform().SetLocalPosition(LocalHoldAt - HeadAt);
         motor.SetCameraPivot(&view);
         auto& eye = view.CreateChild("PlayerCamera");
         eye.GetTransform().SetLocalPosition(StoreRoomPlayers::EyeOffset);
@@ -291,6 +294,9 @@ StoreRoomPlayers::StoreRoomPlayers(Engine::EngineInstance& engine, Engine::Scene
     _root = &root;
     _heldBox = &HeldItem(root.Object(), "LocalHeldBox", HeldBoxSize, Art().Cardboard);
     _heldTool = &HeldItem(root.Object(), "LocalHeldTool", HeldToolSize, Art().Metal);
+    auto& grip = _heldTool->Object().CreateChild("Grip");
+    grip.GetTransform().SetLocalPosition(HeldToolGrip);
+    _heldTool->SetFirstPersonGrip(&grip.GetTransform());
     _added = root.RemotePlayerInitialized().Subscribe(
         [this](RemotePlayerPresenter& body) { _bodies[body.PlayerId()] = &body; });
     _removing =
@@ -324,10 +330,7 @@ Engine::Camera* StoreRoomPlayers::LocalCamera() const {
 
 void StoreRoomPlayers::SetLocalDisplayName(std::string name) {
     _displayName = std::move(name);
-    const std::string self = _channel->LocalPlayerId();
-    if (!_displayName.empty() || !self.empty()) {
-        _bridge->SetLocalDisplayName(_displayName.empty() ? self : _displayName);
-    }
+    _bridge->SetLocalDisplayName(_displayName);
 }
 
 float StoreRoomPlayers::LocalYaw() const {
@@ -360,8 +363,8 @@ void StoreRoomPlayers::TryInitialize() {
             _onFloor = point->Position;
         }
     }
-    // The others show this name over the local player's figure.
-    _bridge->SetLocalDisplayName(_displayName.empty() ? self : _displayName);
+    // The others show this name over the local player's figure ("玩家" there without one), never the player id.
+    _bridge->SetLocalDisplayName(_displayName);
     // The local player's own figure replaces the others' look for its body.
     root->SetPlayerBodyTemplate(BodyTemplate(true));
     Features::Player::Shared::IPlayerPoseReplicationBridge* bridge = _bridge.get();
@@ -374,7 +377,7 @@ void StoreRoomPlayers::TryInitialize() {
     // Through the eyes: the own torso, legs and hands in view, the head not (the avatar's first-person split).
     avatar->SetFirstPersonBody(true);
     _slot = avatar->Object().GetComponent<Features::Interaction::PlayerCarrySlot>();
-    if (auto* socket = avatar->Object().FindChild(HoldSocketName)) {
+    if (auto* socket = avatar->Object().FindChild(std::string("View/") + HoldSocketName)) {
         _slot->BindViewHoldSocket(&socket->GetTransform());
     }
     // Right after the motor moved and before the pose goes out.

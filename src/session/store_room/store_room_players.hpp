@@ -65,8 +65,8 @@ public:
     float LocalYaw() const;
     // The local player's first-person camera; null until the root is initialised.
     Engine::Camera* LocalCamera() const;
-    // The name the other devices show over the local player's figure (normalised there; empty: the player id,
-    // which is also what is sent until this is called).
+    // The name the other devices show over the local player's figure (normalised there; empty, as it is until
+    // this is called: they show "玩家").
     void SetLocalDisplayName(std::string name);
     // The local player's hand (on its avatar); null until the root is initialised.
     Features::Interaction::PlayerCarrySlot* CarrySlot() const { return _slot.Get(); }

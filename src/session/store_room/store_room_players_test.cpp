@@ -270,8 +270,12 @@ TEST_F(StoreRoomPlayersTest, EachFigureCarriesItsPlayersNameTurnedToTheViewerAnd
         Frame();
         return NameOn(FigureOf(*hostPlayers, Testing::Guest)) == "小林";
     })) << NameOn(FigureOf(*hostPlayers, Testing::Guest));
-    EXPECT_EQ(NameOn(FigureOf(*guestPlayers, StoreRoomHostPlayerId)), StoreRoomHostPlayerId)
-        << "without a name of its own a player shows its id";
+    ASSERT_TRUE(room->StepUntil([&] {
+        Frame();
+        return NameOn(FigureOf(*guestPlayers, StoreRoomHostPlayerId)) != "(no plate)";
+    }));
+    EXPECT_EQ(NameOn(FigureOf(*guestPlayers, StoreRoomHostPlayerId)), "玩家")
+        << "without a name of its own a player shows 玩家, never its id";
 
     // The host turns to face the guest, then away from it.
     auto* host = hostPlayers->LocalPlayer();
