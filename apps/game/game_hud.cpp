@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "core/crypto/random.hpp"
 #include "engine/core/transform.hpp"
@@ -23,6 +24,7 @@
 #include "features/store_day/hud/ui/store_status_hud_view.hpp"
 #include "presentation/settings/settings_view_templates.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
+#include "presentation/ui/ui_tip_queue_view.hpp"
 #include "presentation/ui/ui_view_catalog.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
@@ -173,7 +175,7 @@ GameHud::GameHud(Ui::InGameUiRoot& root, Sources sources, Ui::InGameUiRoot::Cata
             } else if (rejected) {
                 std::printf("pellowick-game: the host refused command %d: %s\n",
                             static_cast<int>(notification.Command.CommandTypeId), notification.Result.Reason.c_str());
-                _tips.Show(RefusedText);
+                _refusals.push_back(RefusalTip(notification.Result.Reason));
             }
         });
 }
@@ -238,11 +240,28 @@ bool GameHud::SummaryOpen() const {
     return view != nullptr && view->IsOpen();
 }
 
+std::string GameHud::RefusalTip(std::string_view reason) {
+    return reason.find_first_not_of(" \t\r\n") == std::string_view::npos ? std::string(RefusedText)
+                                                                           : std::string(reason);
+}
+
+void GameHud::ShowRefusals() {
+    Ui::UiTipQueueView* queue = nullptr;
+    _root.TryGet(queue);
+    for (const auto& text : std::exchange(_refusals, {})) {
+        // A feature that shows its own refusals has put the same text up already.
+        if (queue == nullptr || !queue->Holds(text)) {
+            _tips.Show(text);
+        }
+    }
+}
+
 void GameHud::Tick(double deltaSeconds) {
     // The features' own presentation first (the tutorial's hint among them), so this frame shows what they chose.
     if (_slots.TickFeatures) {
         _slots.TickFeatures(deltaSeconds);
     }
+    ShowRefusals();
     if (auto* client = _sources.Client; client != nullptr && client->Replica()) {
         const StoreDaySnapshotDto day = client->Replica()->Capture();
         if (day.ElapsedMilliseconds != _lastElapsedMilliseconds) {

@@ -9,7 +9,7 @@
 // the tutorial's guidance line shows under the status lines, and every frame
 // drives the running features' own presentation (Sources::TickFeatures) first.
 // Tips when the day opens and
-// closes, and for every command of this device the host refused (GameTips, which
+// closes, and for every command of this device the host refused, with the host's reason (GameTips, which
 // the window's other parts use for theirs); the held product (what the local
 // player's hand holds, the box's count from the mirrored inventory), the timed
 // store effects (the display stays closed without a source), the day summary
@@ -98,9 +98,11 @@ public:
     static constexpr std::string_view NoCoupons = "—";
     // The day summary's vote row has one avatar for each of at most this many voters.
     static constexpr int VoteAvatarSlots = 5;
-    // The tip for any command the host refused (the client's commands of every feature; the next-day vote has its
-    // own).
+    // The tip for a command the host refused without saying why (the client's commands of every feature; the
+    // next-day vote has its own); a refusal with a reason shows the reason.
     static constexpr std::string_view RefusedText = "操作未成功，请稍后重试";
+    // The tip a refusal with `reason` shows: the reason, or RefusedText when it is blank.
+    static std::string RefusalTip(std::string_view reason);
 
     // Initialises the root with the HUD, summary and settings views and `catalogs` (the views the window's other
     // parts open on the same root: it is initialised once, here) and shows the HUD; the sources must outlive this.
@@ -142,6 +144,9 @@ private:
     void LabelStatusLines();
     void MakeFeed();
     void TickGuidance();
+    // The refusals of the commands completed since the last frame, each once (not when a feature's own tip shows
+    // the same text).
+    void ShowRefusals();
     void TickLighting();
     // The summary's vote avatars under its vote line (made with the view, presented each frame it is open).
     void PresentVoteAvatars(Features::StoreDay::Client::DaySummaryView& view,
@@ -162,6 +167,7 @@ private:
     std::int32_t _summaryShownDay = 0;
     bool _nextDayPending = false;
     std::string _guidance;
+    std::vector<std::string> _refusals;
     int _statusLayout = -1;  // which optional lines the status column was last arranged for
     Foundation::Subscription _nextDay;
     Foundation::Subscription _results;

@@ -124,7 +124,10 @@ TEST_F(GameHudTest, TheStatusLinesAreNamedOnAPanelAndARefusedRequestIsATipOnScre
     ASSERT_NE(backing->Object().GetComponent<Engine::Image>(), nullptr);
     EXPECT_GT(backing->Object().GetComponent<Engine::Image>()->Color().a, 0.5f);
 
-    // Closing a day that is not open: the host refuses, the window says so.
+    // Closing a day that is not open: the host refuses, the window says why.
+    std::string reason = "(no answer)";
+    auto answers = device.Composition()->Client()->CommandCompleted().Subscribe(
+        [&](const Client::Entry::ClientCommandResultNotification& done) { reason = done.Result.Reason; });
     ASSERT_TRUE(device.Store()->Client()->TryCloseStoreDay(Crypto::NewGuidHex()));
     ASSERT_TRUE(room->StepUntil([&] {
         frame();
@@ -133,8 +136,52 @@ TEST_F(GameHudTest, TheStatusLinesAreNamedOnAPanelAndARefusedRequestIsATipOnScre
             return false;
         }
         const auto shown = tips->VisibleTexts();
-        return std::find(shown.begin(), shown.end(), std::string(GameHud::RefusedText)) != shown.end();
-    }));
+        return std::find(shown.begin(), shown.end(), GameHud::RefusalTip(reason)) != shown.end();
+    })) << reason;
+    EXPECT_NE(reason, "(no answer)");
+}
+
+TEST_F(GameHudTest, EveryRefusedCommandShowsItsOwnReasonOnceAndOnlyABlankOneTheGeneralText) {
+    room = std::make_unique<Testing::Room>(directory);
+    auto& device = *room->Host;
+    auto& root = Ui::UiSceneBuilders::BuildRoot(_engine.CreateObject("UI"));
+    hud = std::make_unique<GameHud>(root, RoomSources(device));
+    ASSERT_TRUE(Ready(device));
+    auto* tips = &root.Show<Ui::UiTipQueueView>();
+    struct Case {
+        const char* Name;
+        std::uint16_t Command;
+        std::string Reason;
+        bool FeatureTipsItself;  // the feature's own handler put the reason up already
+        std::string Shown;
+    };
+    const std::vector<Case> cases = {
+        {"the door panel while the boss calls", 230, "先接一下老板的电话。", false, "先接一下老板的电话。"},
+        {"a reason of another feature", 640, "货架上没有空位", false, "货架上没有空位"},
+        {"no reason", 640, "", false, std::string(GameHud::RefusedText)},
+        {"a blank reason", 231, " \t", false, std::string(GameHud::RefusedText)},
+        {"a feature that shows its own refusal", 760, "请靠近电话", true, "请靠近电话"},
+    };
+    for (const auto& c : cases) {
+        tips->Clear();
+        if (c.FeatureTipsItself) {
+            ASSERT_TRUE(root.Notify(c.Reason));
+        }
+        Client::Entry::ClientCommandResultNotification refused;
+        refused.Command.CommandTypeId = c.Command;
+        refused.Result.Status = Networking::Protocol::CommandResultStatus::Rejected;
+        refused.Result.Reason = c.Reason;
+        device.Composition()->Client()->CommandCompleted().Raise(refused);
+        for (int frame = 0; frame < 30; ++frame) {
+            Frame();
+        }
+        const auto shown = tips->VisibleTexts();
+        EXPECT_EQ(shown, std::vector<std::string>{c.Shown}) << c.Name;
+        // Past the window's repeat guard, so the next case may show the same text again.
+        for (int frame = 0; frame * Testing::FrameSeconds < GameTips::RepeatSeconds; ++frame) {
+            Frame();
+        }
+    }
 }
 
 TEST_F(GameHudTest, EveryOptionalLineShowsWhatItsSourceGivesAndTheLightFollowsTheClock) {

@@ -230,6 +230,13 @@ void GameLobby::Attach(App::Controller::ZadEziApplicationController& controller,
                 return GameLobbyBoardPage(loader, total, friends, std::move(nextPage), std::move(period),
                                           cancellation);
             },
+std::string GameLobby::RoomDisplayName() const {
+    if (_controller == nullptr || !SignedIn() || !_controller->PreparedAccount().Account()) {
+        return {};
+    }
+    return _controller->PreparedAccount().Account()->DisplayName();
+}
+
             false,
             [notice = std::move(notice)]() -> std::optional<std::string> {
                 auto text = notice();

@@ -110,6 +110,8 @@ public:
     std::optional<GameRoomStore> RoomStore() const;
     // The signed-in player's id; empty before the sign-in.
     std::string RoomPlayerId() const;
+    // The signed-in account's display name; empty before the sign-in.
+    std::string RoomDisplayName() const;
     // Plugs the store page (single player and a room's) into the started controller (its view shown), and the
     // lobby's settings panel (the lobby's 设置 button; device settings kept in `engine`'s key-value store) with its
     // gift area. `engine` outlives this.

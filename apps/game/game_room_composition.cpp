@@ -186,6 +186,8 @@ Foundation::Threading::Task<void> GameRoomComposition::LoadGameplaySceneAsync(
     const std::size_t spawn = !_device->IsHost() && spawns.size() > 1 ? 1 : 0;
     _players = std::make_unique<StoreRoomPlayers>(_engine, scene, *_device, spawns[spawn]->GetTransform().Position(),
                                                   &_store->Navigation());
+    // The others' plates over the local player show the signed-in account's name.
+    _players->SetLocalDisplayName(_settings.DisplayName ? _settings.DisplayName() : std::string());
     GameStoreUi::PrepareConstruction(*_device, *_store, *_players);
     // The customers' figures walk on the store's mesh as in the window's own store: the host's are the customers'
     // bodies, a guest's follow the host's motion pages.

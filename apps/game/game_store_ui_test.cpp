@@ -4,7 +4,8 @@
 // the tablet opening only once the host gives the management right; unloading the scene takes it all down, gives
 // the lobby its sky and light back and the mouse back. The host's own window store over its device: its figures
 // are the walking customers' bodies, the tablet opens at once and blocks the player; letting go of the store's
-// window frees the player and removes its prompt line.
+// window frees the player and removes its prompt line. A new store's boss call shows its HUD line, leads the
+// tutorial's line and highlight to the phone, and the door panel's refused opening says why as a tip.
 
 #include "game_store_ui.hpp"
 
@@ -20,7 +21,10 @@
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/render/render_settings.hpp"
 #include "engine/ui/selectable.hpp"
+#include "features/progression/guidance/ui/boss_phone_views.hpp"
 #include "game_room_composition_for_tests.hpp"
+#include "presentation/ui/ui_tip_queue_view.hpp"
+#include "session/store_day/wiring/boss_phone_wiring.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_scene.hpp"
 
@@ -190,6 +194,65 @@ TEST_F(GameStoreUiTest, TheHostsWindowStoreManagesAtOnceAndLetsThePlayerGoWhenRe
     customers.reset();
     EXPECT_FALSE(figures->IsBound());
     EXPECT_EQ(figures->Navigation, nullptr);
+    host.ReleasePlayers();
+    players.reset();
+}
+
+TEST_F(GameStoreUiTest, ANewStoresBossCallLeadsToThePhoneAndTheRefusedOpeningSaysWhy) {
+    // A new store with the boss's call, as a new player's first store has it.
+    room->Bench.ShutdownAll();
+    room.reset();
+    room = std::make_unique<Testing::Room>(directory / "phone", false, Testing::TestSaveProtection(), false, 1,
+                                           StoreRoomSettings::NewStoreStart{}, true);
+    auto& host = *room->Host;
+    const auto active = _engine.Scenes().ActiveScene();
+    hostScene = BuildWindowStoreScene(active, Testing::Packaged(), host.Construction().Replica());
+    auto* scene = hostScene.get();
+    auto players = std::make_unique<StoreRoomPlayers>(
+        _engine, active, host, scene->PlayerSpawns[0]->GetTransform().Position(), &scene->Navigation());
+    GameStoreUi::PrepareConstruction(host, *scene, *players);
+    auto customers = std::make_unique<GameStoreCustomers>(*scene, *players);
+    host.BindScene(_engine, active, customers->Motion());
+    GameStoreUi::Sources sources;
+    sources.Device = &host;
+    sources.Scene = scene;
+    sources.Players = players.get();
+    sources.Content = &Testing::Packaged();
+    sources.EngineScene = active;
+    sources.DataDirectory = PWK_SOURCE_DATA_DIR;
+    sources.LocalPlayerId = host.Store()->LocalPlayerId();
+    auto ui = std::make_unique<GameStoreUi>(_engine, std::move(sources));
+    auto& root = *scene->UiRoot;
+    const auto hudLine = [&]() -> std::string {
+        Features::Tutorial::Client::BossPhoneHudView* line = nullptr;
+        if (!root.TryGet(line) || !line->IsOpen() || !line->SubtitleRoot->ActiveInHierarchy()) {
+            return "(hidden)";
+        }
+        return line->Subtitle->Text();
+    };
+    // The phone rings: the HUD line says where, the tutorial's line asks for it first and points at the phone.
+    ASSERT_TRUE(Until([&] { return hudLine() == Session::StoreDay::BossPhoneWiring::RingingLine; })) << hudLine();
+    ASSERT_TRUE(Until([&] { return ui->Hud().Guidance() == "接听杂物间的老板电话"; })) << ui->Hud().Guidance();
+    ASSERT_NE(scene->BossPhone.Device, nullptr);
+    EXPECT_EQ(ui->Tutorial().WorldTarget(), &scene->BossPhone.Device->Object());
+    EXPECT_EQ(ui->Tutorial().UiTarget(), nullptr);
+
+    // The door panel's open is refused while the call waits, and the tip says why.
+    Testing::PriceThePackagedProducts(host);
+    Until([] { return false; }, 1.0);
+    ASSERT_NE(scene->DoorPanel, nullptr);
+    ASSERT_TRUE(scene->DoorPanel->TryRequest(true));
+    Ui::UiTipQueueView* tips = nullptr;
+    ASSERT_TRUE(Until([&] {
+        return root.TryGet(tips) && tips->Holds(std::string(Session::StoreDay::BossPhoneWiring::OpeningBlocked));
+    }));
+    EXPECT_FALSE(tips->Holds(std::string(GameHud::RefusedText)));
+    EXPECT_EQ(host.Store()->Replica()->Capture().Phase, Features::StoreDay::Shared::StoreDayPhase::Preparation);
+
+    ui.reset();
+    host.Store()->UnbindScene();
+    host.Construction().UnbindClearance();
+    customers.reset();
     host.ReleasePlayers();
     players.reset();
 }

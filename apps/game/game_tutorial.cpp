@@ -6,6 +6,7 @@
 #include "engine/core/transform.hpp"
 #include "features/interaction/highlight/highlight_world.hpp"
 #include "features/inventory/shelves/shelf_lane_entity.hpp"
+#include "session/store_day/wiring/boss_phone_wiring.hpp"
 #include "session/store_day/wiring/tutorial_wiring.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
@@ -124,6 +125,12 @@ void GameTutorial::Choose() {
     _ui = nullptr;
     auto& tutorial = _sources.Store->Tutorial();
     auto& scene = *_sources.Scene;
+    if (tutorial.PointsAtBossPhone()) {
+        // A call to answer comes before every step: the phone in the utility room.
+        auto* phone = _sources.Store->BossPhone().Device();
+        _world = phone != nullptr ? &phone->Object() : nullptr;
+        return;
+    }
     if (tutorial.HighlightsDoorPanel()) {
         _world = scene.DoorPanelObject;
         return;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The shared tutorial's highlight in the window. The store's tutorial wiring chooses the guidance line every frame
-// (the HUD shows it); this picks the thing that line is about and outlines it: the HUD's 经营 button while the
+// (the HUD shows it); this picks the thing that line is about and outlines it: the boss's phone while a call
+// must be answered first, the HUD's 经营 button while the
 // tutorial asks for building or ordering, the nearest loose box or the lane that takes the held one while stocking,
 // the pricing gun, a lane of an unpriced product, the door panel (also as a later day's opening reminder), the
 // counter while a customer is due, and the bin or an empty box while a box waits to be thrown away. Nothing is

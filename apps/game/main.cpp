@@ -499,6 +499,7 @@ int main(int argc, char** argv) {
             status = RunApplicationWindow(engine, backend, parsed->Capture);
             break;
         case App::Controller::GameApplicationMode::TestBench:
+        room.DisplayName = [&roomLobby] { return roomLobby.RoomDisplayName(); };
             std::printf("pellowick-game: start-up mode %s\n",
                         std::string(App::Controller::ModeName(application->Mode())).c_str());
             std::fflush(stdout);
