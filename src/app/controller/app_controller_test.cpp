@@ -210,6 +210,44 @@ TEST_F(ApplicationControllerTest, AFirstSceneWithoutConfigurationWaitsForTheNext
     application.Dispose();
 }
 
+// The engine destroys what a shutdown waits on behalf of (the engine quits, the first scene goes): the production
+// configuration while its controller shuts down, or the application controller while the production mode does.
+// Each shutdown then ends, touching nothing of what is gone.
+TEST_F(ApplicationControllerTest, ShutdownsWhoseOwnersAreDestroyedMidwayEndWithoutTouchingThem) {
+    for (const bool destroyApplication : {false, true}) {
+        SCOPED_TRACE(destroyApplication ? "application destroyed" : "configuration destroyed");
+        auto application = std::make_unique<GameApplicationController>(_bridge, _bridge->AudioPlayback());
+        Engine::Scene lobby = Load("Lobby");
+        auto& holder = lobby.CreateObject("Application");
+        auto& bootstrap = holder.AddComponent<ZadEziApplicationBootstrap>();
+        bootstrap.Configuration = Options();
+        application->BindScene(lobby);
+        ASSERT_TRUE(application->StartAsync().IsCompletedSuccessfully());
+        ASSERT_NE(bootstrap.Controller(), nullptr);
+        // A lobby operation still running holds the controller's shutdown.
+        Foundation::Threading::TaskCompletionSource<void> entry;
+        bootstrap.Controller()->TrackLobbyOperation(entry.GetTask());
+        const auto shutdown = application->ShutdownAsync();
+        ASSERT_FALSE(shutdown.IsCompleted());
+
+        if (destroyApplication) {
+            application.reset();
+        } else {
+            holder.DestroyImmediate();
+        }
+        StepFrames(1);
+        entry.TrySetResult();
+        StepFrames(2);
+        EXPECT_TRUE(shutdown.IsCompleted());
+        if (application) {
+            application->Dispose();
+        } else {
+            holder.DestroyImmediate();
+        }
+        StepFrames(1);
+    }
+}
+
 TEST_F(ApplicationControllerTest, ADevelopmentModeStartsItsLauncherAndOneWithoutALauncherFails) {
     struct Session final : IGameDevelopmentSession {
         int* Disposed;

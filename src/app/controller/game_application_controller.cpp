@@ -21,6 +21,7 @@ GameApplicationController::GameApplicationController(Pellowick::Runtime::GameRun
 }
 
 GameApplicationController::~GameApplicationController() {
+    *_alive = false;
     try {
         Dispose();
     } catch (const std::exception&) {
@@ -161,6 +162,9 @@ Task<void> GameApplicationController::ShutdownAsync() {
 }
 
 Task<void> GameApplicationController::ShutdownCoreAsync() {
+    // The engine may destroy this controller while the production mode shuts down (the engine quit): after the
+    // wait the shutdown ends at once when the controller is gone, touching nothing of it.
+    const auto alive = _alive;
     std::vector<std::exception_ptr> failures;
     if (auto* production = _production.Get()) {
         try {
@@ -168,6 +172,7 @@ Task<void> GameApplicationController::ShutdownCoreAsync() {
         } catch (...) {
             failures.push_back(std::current_exception());
         }
+        if (!*alive) co_return;
     }
     if (auto* bridge = _runtimeRef.Get()) {
         try {

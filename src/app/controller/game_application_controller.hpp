@@ -103,6 +103,8 @@ private:
     bool _closing = false;
     std::optional<Foundation::Threading::Task<void>> _shutdownTask;
     GameApplicationMode _mode = GameApplicationMode::None;
+    // False once destroyed; a shutdown still waiting keeps a copy.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace Quorvane::Pellowick::App::Controller

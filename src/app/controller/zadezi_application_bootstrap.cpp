@@ -50,12 +50,16 @@ void ZadEziApplicationBootstrap::Release() {
 
 Foundation::Threading::Task<void> ZadEziApplicationBootstrap::ShutdownAsync() {
     if (!_controller) co_return;
+    // The engine may destroy this component while its controller shuts down (the window closed again, the first
+    // scene unloaded): the shutdown then ends at once, touching nothing of it.
+    const Engine::ObjectRef<ZadEziApplicationBootstrap> self(this);
     std::exception_ptr failure;
     try {
         co_await _controller->ShutdownAsync();
     } catch (...) {
         failure = std::current_exception();
     }
+    if (self.Get() == nullptr) co_return;
     Release();
     if (failure) std::rethrow_exception(failure);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/foundation/errors.hpp"
+#include "engine/core/object_ref.hpp"
 #include "online/lan/lan_address.hpp"
 
 namespace Quorvane::Pellowick::App::Runtime {
@@ -62,12 +63,15 @@ Task<void> ZadEziRuntimeHandle::ShutdownGracefullyAsync(Pellowick::Runtime::Game
         EnsureBridgeThread();
         throw Foundation::ArgumentNullError("behaviour");
     }
-    // The bridge outlives the runtime it stops; the stop gets no cancellation.
-    co_await RunShutdown(
-        [behaviour] {
-            return behaviour->ShutdownRuntimeAsync(Foundation::Lifecycle::RuntimeStopReason::Requested);
-        },
-        timeoutSeconds, std::move(token));
+    // The stop gets no cancellation. The engine may destroy the bridge while the room is left (it quits): its
+    // runtime went with it, and the stop then touches nothing.
+    // The stop is a named local, not a temporary of the awaited call: its captures are destroyed exactly once.
+    StopRuntime stop = [bridge = Engine::ObjectRef<Pellowick::Runtime::GameRuntimeBehaviour>(behaviour)] {
+        auto* live = bridge.Get();
+        return live != nullptr ? live->ShutdownRuntimeAsync(Foundation::Lifecycle::RuntimeStopReason::Requested)
+                               : Foundation::Threading::CompletedTask();
+    };
+    co_await RunShutdown(std::move(stop), timeoutSeconds, std::move(token));
 }
 
 Task<void> ZadEziRuntimeHandle::ShutdownGracefullyAsync(StopRuntime stopRuntime, double timeoutSeconds,

@@ -377,5 +377,22 @@ TEST_F(ZadEziRuntimeHandleBridgeTest, RoomOperationsAndShutdownRunOnlyOnTheBridg
     EXPECT_FALSE(bridge.HasRuntime());
 }
 
+// The engine quits while the room is being left and destroys the bridge: the shutdown still ends (the leave's
+// own failure), and the stop touches nothing of the bridge that went.
+TEST_F(ZadEziRuntimeHandleBridgeTest, AShutdownWhoseBridgeIsDestroyedWhileLeavingEndsWithoutTouchingIt) {
+    GuestInRoom room;
+    room.Guest->BridgeEngine = &_engine;
+    auto& bridge = Pellowick::Runtime::GameRuntimeBehaviour::EnsureInstance(_engine);
+    room.App.FacadeOf("guest").HoldOperations = true;
+    Foundation::Threading::Dispatcher::Scope scope(room.App.Room.Bench.Dispatcher());
+    auto shutdown = room.Guest->ShutdownGracefullyAsync(&bridge, 1.0);
+    ASSERT_FALSE(shutdown.IsCompleted());
+    bridge.Object().DestroyImmediate();
+    StepFrames(1);  // the engine lets go of the destroyed bridge
+    ASSERT_EQ(Pellowick::Runtime::GameRuntimeBehaviour::Instance(_engine), nullptr);
+    ASSERT_TRUE(room.App.Room.Bench.StepUntil([&] { return shutdown.IsCompleted(); }, 180));
+    EXPECT_EQ(TaskFailure(shutdown), "Platform LeaveRoom did not finish before shutdown timeout.");
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::App::Runtime
