@@ -21,12 +21,13 @@ std::int64_t SecondsUntil(std::int64_t until, std::int64_t now) {
 
 }  // namespace
 
-std::shared_ptr<RewardedAdReplica> RewardedAdReplica::Create(std::function<double()> clock) {
+std::shared_ptr<RewardedAdReplica> RewardedAdReplica::Create(std::function<double()> clock,
+                                                             std::int32_t topDroneLevel) {
     if (!clock) {
         const auto start = std::chrono::steady_clock::now();
         clock = [start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     }
-    return std::shared_ptr<RewardedAdReplica>(new RewardedAdReplica(std::move(clock)));
+    return std::shared_ptr<RewardedAdReplica>(new RewardedAdReplica(std::move(clock), topDroneLevel));
 }
 
 void RewardedAdReplica::Register(Replication::ClientReplicaRegistry* registry) {
@@ -37,12 +38,12 @@ void RewardedAdReplica::Register(Replication::ClientReplicaRegistry* registry) {
     registry->RegisterSnapshotConsumer(shared_from_this());
 }
 
-RewardedAdState RewardedAdReplica::Parse(std::string_view payload) {
+RewardedAdState RewardedAdReplica::Parse(std::string_view payload) const {
     RewardedAdState state;
     if (!RecordJson::TryReadObject(payload, state)) {
         throw Foundation::ArgumentError("Invalid ad state.", "payload");
     }
-    Shared::RewardedAdWire::Validate(state);
+    Shared::RewardedAdWire::Validate(state, _topDroneLevel);
     return state;
 }
 
@@ -86,7 +87,7 @@ RewardedAdReplica::UndoAction RewardedAdReplica::Apply(std::string_view payload)
         }
     }
     next.Profiles = std::move(profiles);
-    Shared::RewardedAdWire::Validate(next);
+    Shared::RewardedAdWire::Validate(next, _topDroneLevel);
     auto previous = std::move(_state);
     const auto previousAt = _receivedAt;
     _state = std::move(next);

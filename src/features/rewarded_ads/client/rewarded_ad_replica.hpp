@@ -45,8 +45,10 @@ public:
         std::optional<Kept> _kept;
     };
 
-    // `clock` gives monotonic seconds; without one a steady clock.
-    static std::shared_ptr<RewardedAdReplica> Create(std::function<double()> clock = {});
+    // `clock` gives monotonic seconds; without one a steady clock. `topDroneLevel` is the coupon rules' top drone
+    // level (their number of drone tiers), against which the host's state is checked; 0 accepts no second drone.
+    static std::shared_ptr<RewardedAdReplica> Create(std::function<double()> clock = {},
+                                                     std::int32_t topDroneLevel = 0);
 
     // ArgumentNullError "registry".
     void Register(Replication::ClientReplicaRegistry* registry);
@@ -71,10 +73,12 @@ public:
     std::unique_ptr<Replication::IClientSnapshotStage> Stage(std::string_view payload) override;
 
 private:
-    explicit RewardedAdReplica(std::function<double()> clock) : _clock(std::move(clock)) {}
-    static Shared::RewardedAdState Parse(std::string_view payload);
+    RewardedAdReplica(std::function<double()> clock, std::int32_t topDroneLevel)
+        : _clock(std::move(clock)), _topDroneLevel(topDroneLevel) {}
+    Shared::RewardedAdState Parse(std::string_view payload) const;
 
     std::function<double()> _clock;
+    std::int32_t _topDroneLevel;
     Shared::RewardedAdState _state;
     double _receivedAt = 0.0;
 };

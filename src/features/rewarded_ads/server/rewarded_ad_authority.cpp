@@ -244,7 +244,7 @@ AdPlan RewardedAdAuthority::Publish(State next, const AdPlan& dependency, std::f
                                     const char* staleMessage) {
     const auto read = _state.Revision;
     next.Revision = read + 1;
-    RewardedAdWire::Validate(next);
+    RewardedAdWire::Validate(next, TopDroneLevel());
     // The event names only the profiles that change; the replicas keep the others.
     auto published = next;
     std::erase_if(published.Profiles, [&](const Shared::AdCouponProfile& profile) {
@@ -310,7 +310,12 @@ Shared::RewardedAdSave RewardedAdAuthority::CaptureSave() const {
     return save;
 }
 
-Shared::RewardedAdState RewardedAdAuthority::Decode(const std::optional<Shared::RewardedAdSave>& save) {
+std::int32_t RewardedAdAuthority::TopDroneLevel() const noexcept {
+    return _coupons ? _coupons->MaximumDroneLevel() : 0;
+}
+
+Shared::RewardedAdState RewardedAdAuthority::Decode(const std::optional<Shared::RewardedAdSave>& save,
+                                                    std::int32_t topDroneLevel) {
     State state;
     if (!save) {
         return state;
@@ -334,13 +339,13 @@ Shared::RewardedAdState RewardedAdAuthority::Decode(const std::optional<Shared::
         const auto level = save->DroneLevel;
         state.LegacyDroneRefund = level == 1 ? 6 : level == 2 ? 10 : (level == 3 || level == 4) ? 12 : 0;
     }
-    RewardedAdWire::Validate(state);
+    RewardedAdWire::Validate(state, topDroneLevel);
     return state;
 }
 
 void RewardedAdAuthority::RestoreBeforeActivation(const std::optional<Shared::RewardedAdSave>& save,
                                                   bool legacyDroneUnlocked) {
-    auto state = Decode(save);
+    auto state = Decode(save, TopDroneLevel());
     auto book = save ? RestorePurchases(*save) : PurchaseBook{};
     state.Tickets.clear();
     if (legacyDroneUnlocked && (!save || save->CouponVersion == 0)) {

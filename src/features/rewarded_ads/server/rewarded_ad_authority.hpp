@@ -95,8 +95,8 @@ public:
     std::optional<Shared::AdCouponProfile> Profile(const std::string& player) const;
     // The state with the pending purchases and the refunds still owed.
     Shared::RewardedAdSave CaptureSave() const;
-    // An empty state without a save; ArgumentError from the state check.
-    static State Decode(const std::optional<Shared::RewardedAdSave>& save);
+    // An empty state without a save; ArgumentError from the state check at this top drone level.
+    static State Decode(const std::optional<Shared::RewardedAdSave>& save, std::int32_t topDroneLevel);
     // Restores the state, the pending purchases (each keeps its deadline) and the owed refunds, each to be paid
     // once. ArgumentError "Invalid coupon purchases." for a purchase or refund the host could not have saved;
     // nothing is replaced then.
@@ -109,6 +109,8 @@ public:
     std::int32_t DroneLevel() const noexcept { return _state.DroneLevel; }
     std::int32_t SecondDroneLevel() const noexcept { return _state.SecondDroneLevel; }
     std::int32_t LegacyDroneRefund() const noexcept { return _state.LegacyDroneRefund; }
+    // The coupon rules' top drone level (their number of drone tiers); 0 without coupon rules.
+    std::int32_t TopDroneLevel() const noexcept;
     std::size_t PendingPurchaseCount() const noexcept { return _pending.size(); }
     std::size_t OwedRefundCount() const noexcept { return _refunds.size(); }
 

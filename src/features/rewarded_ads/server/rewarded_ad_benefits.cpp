@@ -140,9 +140,9 @@ std::optional<RewardedAdAuthority::AdPlan> RewardedAdAuthority::BenefitEffect(co
             }
             return BeggingRescueBenefit(player, request);
         case CouponBenefit::SecondDrone: {
-            // Offered at the data's top tier; the state holds a second drone beside a four-level first one only.
-            const auto top = _coupons->MaximumDroneLevel();
-            if (next.DroneLevel != top || top != 4 || request.ExpectedDroneLevel != next.SecondDroneLevel) {
+            // Offered once the first drone is at the coupon table's top level, whatever its number of tiers.
+            if (next.DroneLevel != _coupons->MaximumDroneLevel() ||
+                request.ExpectedDroneLevel != next.SecondDroneLevel) {
                 return Refuse("请先升满第一架无人机，并确认第二架当前等级");
             }
             if (next.SecondDroneLevel > 0 && !(SecondDronePlaced && SecondDronePlaced())) {

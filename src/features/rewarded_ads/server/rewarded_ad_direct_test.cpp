@@ -146,7 +146,7 @@ TEST(RewardedAdSave, RestoringDropsTicketsAndMigratesOldDrones) {
     }
     Shared::RewardedAdSave broken;
     broken.PendingCustomers = 21;
-    EXPECT_THROW(Server::RewardedAdAuthority::Decode(broken), Foundation::ArgumentError);
+    EXPECT_THROW(Server::RewardedAdAuthority::Decode(broken, 4), Foundation::ArgumentError);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "content/data_tables/default_tables_for_tests.hpp"
+#include "content/data_tables/rows/store_balance_rows.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/server/commands/authority_stale_plan_error.hpp"
 #include "features/rewarded_ads/testing/ad_host_for_tests.hpp"
@@ -214,6 +216,52 @@ TEST(RewardedAdPurchase, OnePendingPurchasePerTarget) {
     ExpectRefused(host.Run("bob", host.Redeem("bob", static_cast<CouponBenefit>(15), 1)), "兑换项目无效");
     ExpectRefused(host.Run("bob", host.Redeem("bob", CouponBenefit::SecondDrone, 6)),
                   "请先升满第一架无人机，并确认第二架当前等级");
+}
+
+// Over the packaged coupon table: the first drone is bought tier by tier up to the table's top level, and only
+// then is the second drone offered, unlocked and (once its pad is placed) upgraded; the state survives a restart.
+TEST(RewardedAdPurchase, TheSecondDroneIsBoughtOnceTheFirstIsAtThePackagedTablesTopLevel) {
+    PurchaseHost host;
+    host.DebitSaved = true;
+    const auto store = DataTables::Testing::DefaultCatalog().Load<DataTables::StoreBalanceData>("store").at(0);
+    const auto rules = std::make_shared<const Shared::AdCouponRules>(store.AdCoupons, store.BusinessGrowth);
+    const std::int32_t top = rules->MaximumDroneLevel();
+    ASSERT_GE(top, 1);
+    host.Authority.ConfigureCoupons(
+        rules, [&host](const std::string& player, CouponBenefit b) { return host.Benefit(player, b); },
+        [] { return 99; }, {}, {});
+    host.Authority.SynchronizePersonalProfiles({Profile("alice", 200)}, {"alice"});
+    int sequence = 0;
+    auto buy = [&](CouponBenefit benefit) {
+        const bool second = benefit == CouponBenefit::SecondDrone;
+        const auto level = second ? host.Authority.SecondDroneLevel() : host.Authority.DroneLevel();
+        auto request = AdHost::Request(RewardedAdAction::RedeemCoupons, Coupon, "drone-" + std::to_string(++sequence));
+        request.Benefit = benefit;
+        request.ExpectedDroneLevel = level;
+        request.ExpectedCost = rules->Cost(benefit, level);
+        request.ExpectedProfileRevision = host.Authority.Profile("alice")->Revision;
+        const auto debit = host.Run("alice", request);
+        return debit.Accepted() ? host.Run("alice", PurchaseHost::Confirm(request)) : debit;
+    };
+    for (std::int32_t level = 0; level < top; ++level) {
+        SCOPED_TRACE("first drone at level " + std::to_string(level));
+        ExpectRefused(buy(CouponBenefit::SecondDrone), "请先升满第一架无人机，并确认第二架当前等级");
+        const auto upgrade = buy(CouponBenefit::Drone);
+        ASSERT_TRUE(upgrade.Accepted()) << upgrade.Detail();
+        EXPECT_EQ(host.Authority.DroneLevel(), level + 1);
+    }
+    ExpectRefused(buy(CouponBenefit::Drone), "无人机已满级");
+    const auto unlocked = buy(CouponBenefit::SecondDrone);
+    ASSERT_TRUE(unlocked.Accepted()) << unlocked.Detail();
+    EXPECT_EQ(host.Authority.SecondDroneLevel(), 1);
+    ExpectRefused(buy(CouponBenefit::SecondDrone), "请先放置第二架无人机");
+    host.Authority.SecondDronePlaced = [] { return true; };
+    ASSERT_TRUE(buy(CouponBenefit::SecondDrone).Accepted());
+    EXPECT_EQ(host.Authority.SecondDroneLevel(), 2);
+
+    host.Authority.RestoreBeforeActivation(host.Authority.CaptureSave(), false);
+    EXPECT_EQ(host.Authority.DroneLevel(), top);
+    EXPECT_EQ(host.Authority.SecondDroneLevel(), 2);
 }
 
 TEST(RewardedAdPurchase, AClawRetryCostsOneCouponAtOnce) {

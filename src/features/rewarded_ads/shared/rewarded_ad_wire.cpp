@@ -45,7 +45,7 @@ bool AdGroupSound(const RewardedAdState& s) {
     });
 }
 
-bool CouponGroupSound(const RewardedAdState& s) {
+bool CouponGroupSound(const RewardedAdState& s, std::int32_t topDroneLevel) {
     if (s.Profiles.size() > RewardedAdWire::MaximumProfiles) {
         return false;
     }
@@ -57,8 +57,9 @@ bool CouponGroupSound(const RewardedAdState& s) {
     }
     constexpr std::int32_t refunds[] = {0, 6, 10, 12};
     return s.PendingCustomers >= 0 && s.PendingCustomers <= 20 && s.NextCustomerUtc >= 0 && s.DroneLevel >= 0 &&
-           s.DroneLevel <= 10 && s.SecondDroneLevel >= 0 && s.SecondDroneLevel <= 4 &&
-           (s.SecondDroneLevel == 0 || s.DroneLevel == 4) &&
+           s.DroneLevel <= RewardedAdWire::MaximumDroneLevel && s.SecondDroneLevel >= 0 &&
+           s.SecondDroneLevel <= std::clamp(topDroneLevel, 0, RewardedAdWire::MaximumDroneLevel) &&
+           (s.SecondDroneLevel == 0 || s.DroneLevel == topDroneLevel) &&
            std::find(std::begin(refunds), std::end(refunds), s.LegacyDroneRefund) != std::end(refunds) &&
            s.CustomersUntilUtc >= 0 && s.TrialUntilUtc >= 0;
 }
@@ -87,11 +88,11 @@ bool RewardedAdWire::Defined(CouponBenefit benefit) noexcept {
     return value >= 1 && value <= 14;
 }
 
-void RewardedAdWire::Validate(const RewardedAdState& state) {
+void RewardedAdWire::Validate(const RewardedAdState& state, std::int32_t topDroneLevel) {
     if (!AdGroupSound(state)) {
         Fail("Invalid ad state.");
     }
-    if (!CouponGroupSound(state)) {
+    if (!CouponGroupSound(state, topDroneLevel)) {
         Fail("Invalid coupon state");
     }
     for (const auto& profile : state.Profiles) {

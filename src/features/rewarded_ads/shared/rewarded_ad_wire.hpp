@@ -187,13 +187,17 @@ struct RewardedAdWire {
     static constexpr std::int32_t MaximumReceipts = 32;
     static constexpr std::size_t MaximumTickets = 6;
     static constexpr std::size_t MaximumProfiles = 64;
+    // The most drone tiers a coupon table may have.
+    static constexpr std::int32_t MaximumDroneLevel = 10;
 
     static bool Valid(RewardedAdPlacement placement) noexcept;
     // Every benefit but ClawRetry is bought in two steps (debit, then confirmation).
     static bool RequiresSavedPayment(CouponBenefit benefit) noexcept;
     static bool Defined(CouponBenefit benefit) noexcept;
     // ArgumentError "Invalid ad state.", "Invalid coupon state" or the profile check's own message.
-    static void Validate(const RewardedAdState& state);
+    // `topDroneLevel` is the coupon table's top drone level (its number of drone tiers; 0 without coupon rules):
+    // a second drone (level 1 to that top) exists only beside a first drone at exactly that level.
+    static void Validate(const RewardedAdState& state, std::int32_t topDroneLevel);
 };
 
 }  // namespace Quorvane::Pellowick::Features::RewardedAds::Shared

@@ -15,9 +15,9 @@ RewardedAdTicket Ticket(const std::string& id, RewardedAdPlacement placement, st
     return {"session", id, "request-" + id, "player-" + id, placement, 1000, cents};
 }
 
-std::string Message(const RewardedAdState& state) {
+std::string Message(const RewardedAdState& state, std::int32_t topDroneLevel = 4) {
     try {
-        RewardedAdWire::Validate(state);
+        RewardedAdWire::Validate(state, topDroneLevel);
         return "";
     } catch (const Foundation::ArgumentError& error) {
         return error.what();
@@ -62,6 +62,25 @@ TEST(RewardedAdWire, StateCheckNamesTheGroupThatFails) {
         RewardedAdState state;
         c.change(state);
         EXPECT_EQ(Message(state), c.message) << c.name;
+    }
+}
+
+// A second drone stands only beside a first drone at the coupon table's top level, whatever its number of tiers.
+TEST(RewardedAdWire, TheSecondDroneFollowsTheTablesTopDroneLevel) {
+    const struct {
+        std::int32_t Top, First, Second;
+        bool Valid;
+    } cases[] = {
+        {4, 4, 4, true},   {4, 3, 1, false}, {4, 4, 5, false}, {5, 5, 1, true},  {5, 5, 5, true},
+        {5, 4, 1, false},  {5, 5, 6, false}, {10, 10, 10, true}, {10, 9, 1, false}, {0, 0, 1, false},
+        {0, 0, 0, true},   {5, 3, 0, true},
+    };
+    for (const auto& c : cases) {
+        RewardedAdState state;
+        state.DroneLevel = c.First;
+        state.SecondDroneLevel = c.Second;
+        EXPECT_EQ(Message(state, c.Top), c.Valid ? "" : "Invalid coupon state")
+            << "top " << c.Top << ", first " << c.First << ", second " << c.Second;
     }
 }
 

@@ -52,9 +52,10 @@ std::string LowerGuid() {
 }  // namespace
 
 RewardedAdsWiring::RewardedAdsWiring(StoreDayRuntimeSession& session, PersonalProgressWiring& personal)
-    : _session(session), _personal(personal), _replica(Ads::Client::RewardedAdReplica::Create()) {
+    : _session(session), _personal(personal) {
     const auto& balance = session.StoreBalance();
     _couponRules = std::make_shared<const Ads::Shared::AdCouponRules>(balance.AdCoupons, balance.BusinessGrowth);
+    _replica = Ads::Client::RewardedAdReplica::Create({}, _couponRules->MaximumDroneLevel());
     _adRules.emplace(balance.RewardedAds);
     _personal.ConnectRewardedAds([this] { return _authority.get(); }, [this] { return _replica.get(); });
 }

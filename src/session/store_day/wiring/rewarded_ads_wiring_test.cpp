@@ -10,6 +10,7 @@
 #include "content/data_tables/default_tables_for_tests.hpp"
 #include "content/persistence/persistence_fixtures_for_tests.hpp"
 #include "core/crypto/random.hpp"
+#include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
 #include "session/store_day/wiring/personal_progress_wiring.hpp"
@@ -148,8 +149,8 @@ TEST_F(RewardedAdsWiringTest, TheSecondDroneIsOfferedOnceTheFirstIsAtItsTopLevel
     } cases[] = {
         {top - 1, 0, std::nullopt},           // the first drone is not at its top level
         {top, 0, std::nullopt},               // the store level does not reach the second drone's yet
-        // Bought (the replicated state allows a second drone beside a first at level 4): its pad is not placed.
-        {4, 1, RewardedAdsWiring::SecondDroneOfferText{"放置", true, true}},
+        // Bought beside a first drone at the packaged table's top level: its pad is not placed yet.
+        {top, 1, RewardedAdsWiring::SecondDroneOfferText{"放置", true, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.First) + "/" + std::to_string(c.Second));
@@ -162,6 +163,12 @@ TEST_F(RewardedAdsWiringTest, TheSecondDroneIsOfferedOnceTheFirstIsAtItsTopLevel
             EXPECT_EQ(offer->Place, c.Offer->Place);
         }
     }
+    // The replica checks the host's state against the same top level.
+    auto below = Guest().Replica()->Capture();
+    below.DroneLevel = top - 1;
+    below.SecondDroneLevel = 1;
+    EXPECT_THROW(Guest().Replica()->Stage(Networking::Protocol::Mapping::RecordJson::Write(below)),
+                 Foundation::ArgumentError);
     // Neither a placing nor a missing offer is bought; busy coupon work is told.
     std::vector<std::string> warnings;
     auto subscription = Guest().Warned().Subscribe([&](std::string_view text) { warnings.emplace_back(text); });
