@@ -112,8 +112,8 @@ void GameRoomComposition::CollectRuntimeModules(App::Runtime::ZadEziRuntimeFacto
                     (settings.SaveDirectory / (settings.SlotId + ".save")).string().c_str());
     }
     if (_device->Restored()) {
-        std::printf("pellowick-game: the room's store resumes from revision %lld\n",
-                    static_cast<long long>(_device->SavedCheckpointRevision()));
+        std::printf("pellowick-game: the room's store resumes from revision %lld%s\n",
+                    static_cast<long long>(_device->SavedCheckpointRevision()), _device->Restored()->SourceNote().c_str());
     }
     _parts = _device->PrepareComposition();
     // From here a closed window leaves the room in stages before the game ends; closed again, it ends at once.

@@ -147,8 +147,8 @@ GameStore::GameStore(Engine::EngineInstance& engine, GameStoreOptions options)
     settings.Services.AdSandbox = !_options.AdSandbox.empty() ? _options.AdSandbox : AdSandboxBesideExecutable();
     _device.emplace(*_content, settings);
     if (_device->Restored()) {
-        std::printf("pellowick-game: the store resumes from revision %lld\n",
-                    static_cast<long long>(_device->SavedCheckpointRevision()));
+        std::printf("pellowick-game: the store resumes from revision %lld%s\n",
+                    static_cast<long long>(_device->SavedCheckpointRevision()), _device->Restored()->SourceNote().c_str());
     }
     // The shell follows the device's construction replica (expansions opened in this store).
     _scene = BuildWindowStoreScene(engine.Scenes().ActiveScene(), *_content, _device->Construction().Replica());

@@ -307,8 +307,10 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
         if (host) {
             std::printf("[Session] host saves to %s\n", settings.SaveDirectory.string().c_str());
             if (const auto& restored = device->Restored()) {
-                std::printf("[Session] host restored slot %s revision %lld: day %d\n", settings.SlotId.c_str(),
-                            static_cast<long long>(restored->Revision), static_cast<int>(restored->Day.DayNumber));
+                // A store read from the backup says so: its primary could not be read.
+                std::printf("[Session] host restored slot %s revision %lld%s: day %d\n", settings.SlotId.c_str(),
+                            static_cast<long long>(restored->Revision), restored->SourceNote().c_str(),
+                            static_cast<int>(restored->Day.DayNumber));
             } else if (arguments.Restore) {
                 std::printf("[Session] host found no checkpoint, a new store\n");
             }

@@ -76,7 +76,7 @@ SaveDecodeResult PersistenceJsonCodec::TryDecode(std::span<const std::uint8_t> s
         bool legacy = false;
         plain = _protection->UnprotectOrLegacy(stored, limit, legacy);
     } catch (const Foundation::InvalidDataError&) {
-        return SaveDecodeResult::Fail(SaveDecodeError::ChecksumMismatch, "Save protection validation failed.");
+        return SaveDecodeResult::Fail(SaveDecodeError::ChecksumMismatch, ProtectionFailedDetail);
     }
     if (plain.empty() || plain.size() > limit) {
         return SaveDecodeResult::Fail(SaveDecodeError::SizeLimitExceeded);

@@ -63,6 +63,10 @@ public:
     // result exceeds the hard size limit.
     std::vector<std::uint8_t> Encode(const Documents::SaveDocument& document) const;
 
+    // The detail of the ChecksumMismatch of a sealed file whose tag does not verify: the file is damaged or was
+    // sealed with other save keys.
+    static constexpr const char* ProtectionFailedDetail = "Save protection validation failed.";
+
     // `document` is set only on success.
     SaveDecodeResult TryDecode(std::span<const std::uint8_t> stored,
                                std::optional<Documents::SaveDocument>& document) const;

@@ -12,11 +12,21 @@ using Serialization::SaveDecodeError;
 using Serialization::SaveDecodeResult;
 
 SaveLoadResult SaveLoadResult::Loaded(SaveLoadSource source, SaveDocument document) {
-    return {true, source, std::move(document), SaveDecodeError::None, {}, true};
+    return {true, source, std::move(document), SaveDecodeError::None, {}, true, SaveLoadSource::None};
 }
 
-SaveLoadResult SaveLoadResult::Failed(SaveDecodeError error, std::string detail, bool hasStoredData) {
-    return {false, SaveLoadSource::None, std::nullopt, error, std::move(detail), hasStoredData};
+SaveLoadResult SaveLoadResult::Failed(SaveDecodeError error, std::string detail, bool hasStoredData,
+                                      SaveLoadSource failedFile) {
+    return {false, SaveLoadSource::None, std::nullopt, error, std::move(detail), hasStoredData, failedFile};
+}
+
+std::string SaveFileName(std::string_view slotId, SaveLoadSource source) {
+    switch (source) {
+        case SaveLoadSource::Primary: return std::string(slotId) + ".save";
+        case SaveLoadSource::Backup: return std::string(slotId) + ".bak";
+        case SaveLoadSource::None: break;
+    }
+    return {};
 }
 
 SaveRepository::SaveRepository(std::shared_ptr<ILocalSaveStore> store,
@@ -51,10 +61,10 @@ SaveLoadResult SaveRepository::Load(std::string_view slotId) const {
         if (backup.Result.Success) {
             return SaveLoadResult::Loaded(SaveLoadSource::Backup, *backup.Document);
         }
-        return SaveLoadResult::Failed(backup.Result.Error, backup.Result.Detail, true);
+        return SaveLoadResult::Failed(backup.Result.Error, backup.Result.Detail, true, SaveLoadSource::Backup);
     }
     if (primary.Exists) {
-        return SaveLoadResult::Failed(primary.Result.Error, primary.Result.Detail, true);
+        return SaveLoadResult::Failed(primary.Result.Error, primary.Result.Detail, true, SaveLoadSource::Primary);
     }
     return SaveLoadResult::Failed(SaveDecodeError::EmptyInput, "No local save or backup exists.", false);
 }

@@ -25,10 +25,17 @@ struct SaveLoadResult {
     Serialization::SaveDecodeError DecodeError = Serialization::SaveDecodeError::None;
     std::string Detail;
     bool HasStoredData = false;  // something was stored (always true on success)
+    // The file a failure comes from (the backup when it exists, else the primary); None on success and when
+    // neither file exists.
+    SaveLoadSource FailedFile = SaveLoadSource::None;
 
     static SaveLoadResult Loaded(SaveLoadSource source, Documents::SaveDocument document);
-    static SaveLoadResult Failed(Serialization::SaveDecodeError error, std::string detail, bool hasStoredData = false);
+    static SaveLoadResult Failed(Serialization::SaveDecodeError error, std::string detail, bool hasStoredData = false,
+                                 SaveLoadSource failedFile = SaveLoadSource::None);
 };
+
+// The name of a slot's file in its store's directory: "<slot>.save" (Primary), "<slot>.bak" (Backup), else empty.
+std::string SaveFileName(std::string_view slotId, SaveLoadSource source);
 
 class SaveRepository {
 public:

@@ -84,14 +84,29 @@ std::optional<StoreCheckpointState> StoreCheckpointState::Load(const Persistence
     }
     auto loaded = repository->Load(slotId);
     if (loaded.Success && loaded.Document) {
-        return FromDocument(*loaded.Document, std::move(codec), slotId, ownerPlayerId, loaded.Source);
+        auto state = FromDocument(*loaded.Document, std::move(codec), slotId, ownerPlayerId, loaded.Source);
+        state.SourceFile = Persistence::Storage::SaveFileName(slotId, loaded.Source);
+        return state;
     }
-    if (!loaded.HasStoredData && loaded.DecodeError == Persistence::Serialization::SaveDecodeError::EmptyInput &&
-        !checkpointRequired) {
+    using Persistence::Serialization::SaveDecodeError;
+    if (!loaded.HasStoredData && loaded.DecodeError == SaveDecodeError::EmptyInput && !checkpointRequired) {
         return std::nullopt;
     }
-    throw Foundation::InvalidOperationError(std::string("Store checkpoint could not be loaded: ") +
-                                            Persistence::Serialization::ToString(loaded.DecodeError));
+    const auto file = Persistence::Storage::SaveFileName(slotId, loaded.FailedFile);
+    std::string message = "Store checkpoint could not be loaded";
+    message += file.empty() ? std::string(": ") : " from " + file + ": ";
+    message += Persistence::Serialization::ToString(loaded.DecodeError);
+    if (!loaded.Detail.empty()) {
+        message += " (" + loaded.Detail + ")";
+    }
+    if (loaded.DecodeError == SaveDecodeError::ChecksumMismatch && loaded.Detail == Codec::ProtectionFailedDetail) {
+        message += "; the save keys may differ from the ones that sealed it";
+    }
+    throw Foundation::InvalidOperationError(message);
+}
+
+std::string StoreCheckpointState::SourceNote() const {
+    return Source == LoadSource::Backup ? " from the backup " + SourceFile : std::string();
 }
 
 void StoreCheckpointState::RequireCompatibleVersions(const SaveDocument* document) {

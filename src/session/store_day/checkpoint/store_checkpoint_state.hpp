@@ -112,9 +112,15 @@ public:
     // Every optional section (type ids 120 and above) as stored, in document order.
     std::vector<SaveSection> OptionalSections;
 
-    // The save document's revision and which copy of the file it came from.
+    // The save document's revision and which copy of the file it came from, with that file's name ("store-1.bak";
+    // empty when the state was not loaded from a repository).
     std::int64_t Revision = 0;
     LoadSource Source = LoadSource::None;
+    std::string SourceFile;
+
+    // What a restore line adds to say where the store came from: " from the backup <file>" when the primary could
+    // not be read and the backup was restored, else empty.
+    std::string SourceNote() const;
 
     // An optional section as stored, or null.
     const SaveSection* FindOptional(std::uint16_t typeId) const;
@@ -122,8 +128,10 @@ public:
 
     // Loads the slot: none for a store with nothing stored when no checkpoint is required (a new store).
     // ArgumentNullError naming "repository" or "codec"; ArgumentError "Store slot and owner are required.";
-    // InvalidOperationError "Store checkpoint could not be loaded: " + the decode error's name for any other
-    // failure; then FromDocument's errors.
+    // InvalidOperationError for any other failure: "Store checkpoint could not be loaded from <file>: " + the
+    // decode error's name, its detail in brackets, and for a seal that does not verify the note that the save keys
+    // may differ ("...loaded: EmptyInput (No local save or backup exists.)" when no file exists); then
+    // FromDocument's errors.
     static std::optional<StoreCheckpointState> Load(const Persistence::Storage::SaveRepository* repository,
                                                     std::shared_ptr<const Codec> codec, std::string_view slotId,
                                                     std::string_view ownerPlayerId, bool checkpointRequired);

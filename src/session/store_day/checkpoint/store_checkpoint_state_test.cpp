@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,7 +120,7 @@ TEST(StoreCheckpointStateTest, LoadingANewStoreADamagedFileAndARefusedFileLeaves
 
     EXPECT_FALSE(StoreCheckpointState::Load(&repository, codec, "slot-1", "host", false).has_value());
     EXPECT_EQ(FailureOf([&] { StoreCheckpointState::Load(&repository, codec, "slot-1", "host", true); }),
-              "Store checkpoint could not be loaded: EmptyInput");
+              "Store checkpoint could not be loaded: EmptyInput (No local save or backup exists.)");
     EXPECT_EQ(FailureOf([&] { StoreCheckpointState::Load(&repository, codec, " ", "host", false); }),
               "Store slot and owner are required.");
 
@@ -136,13 +138,74 @@ TEST(StoreCheckpointStateTest, LoadingANewStoreADamagedFileAndARefusedFileLeaves
     Persistence::Testing::WriteFile(primary, damaged);
     std::filesystem::remove(scratch.Path() / "slot-1.bak");
     EXPECT_EQ(FailureOf([&] { StoreCheckpointState::Load(&repository, codec, "slot-1", "host", false); }),
-              "Store checkpoint could not be loaded: ChecksumMismatch");
+              "Store checkpoint could not be loaded from slot-1.save: ChecksumMismatch (Save protection validation "
+              "failed.); the save keys may differ from the ones that sealed it");
     EXPECT_EQ(Persistence::Testing::ReadFile(primary), damaged);
 
     repository.Save("slot-1", StoreSections{}.Document());
     const auto loaded = StoreCheckpointState::Load(&repository, codec, "slot-1", "host", true);
     ASSERT_TRUE(loaded.has_value());
     EXPECT_EQ(loaded->Source, Persistence::Storage::SaveLoadSource::Primary);
+}
+
+// A failed load names the file it last tried, the decode error and its detail; a seal that does not verify adds
+// that the keys may differ. A restore from the backup says so.
+TEST(StoreCheckpointStateTest, AFailedLoadNamesItsFileErrorAndDetailAndABackupRestoreNamesTheBackup) {
+    Persistence::Testing::ScratchDirectory scratch;
+    auto store = std::make_shared<Persistence::Storage::AtomicLocalSaveStore>(scratch.Path());
+    auto codec = std::make_shared<const Persistence::Serialization::PersistenceJsonCodec>(
+        64, Persistence::Testing::RandomProtection());
+    Persistence::Storage::SaveRepository repository(store, codec);
+    const auto primary = scratch.Path() / "slot-1.save";
+    const auto backup = scratch.Path() / "slot-1.bak";
+    auto bytes = [](std::string_view text) { return std::vector<std::uint8_t>(text.begin(), text.end()); };
+    repository.Save("slot-1", StoreSections{}.Document());
+    repository.Save("slot-1", StoreSections{}.Document());
+    const auto good = Persistence::Testing::ReadFile(primary);
+    auto damaged = good;
+    damaged[damaged.size() / 2] ^= 0x01;
+    Persistence::Storage::SaveRepository otherKeys(
+        store, std::make_shared<const Persistence::Serialization::PersistenceJsonCodec>(
+                   64, Persistence::Testing::RandomProtection()));
+
+    // The primary is damaged and the backup good: the store comes from the backup, and says so.
+    Persistence::Testing::WriteFile(primary, damaged);
+    const auto restored = StoreCheckpointState::Load(&repository, codec, "slot-1", "host", true);
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_EQ(restored->Source, Persistence::Storage::SaveLoadSource::Backup);
+    EXPECT_EQ(restored->SourceNote(), " from the backup slot-1.bak");
+    Persistence::Testing::WriteFile(primary, good);
+    EXPECT_EQ(StoreCheckpointState::Load(&repository, codec, "slot-1", "host", true)->SourceNote(), "");
+
+    const std::string sealFailed = "ChecksumMismatch (Save protection validation failed.); the save keys may "
+                                   "differ from the ones that sealed it";
+    const auto envelope = [](std::string_view checksum) {
+        return std::string(R"({"envelopeVersion":1,"payloadSha256":")") + std::string(checksum) +
+               R"(","payloadJson":"{}"})";
+    };
+    const struct {
+        const char* Name;
+        std::optional<std::vector<std::uint8_t>> Primary, Backup;
+        const Persistence::Storage::SaveRepository* Reader;
+        std::string Message;
+    } cases[] = {
+        {"damaged primary, no backup", damaged, std::nullopt, &repository, "from slot-1.save: " + sealFailed},
+        {"both damaged", damaged, damaged, &repository, "from slot-1.bak: " + sealFailed},
+        {"other keys", good, good, &otherKeys, "from slot-1.bak: " + sealFailed},
+        {"unsealed with a wrong checksum", bytes(envelope(std::string(64, '0'))), std::nullopt, &repository,
+         "from slot-1.save: ChecksumMismatch"},
+        {"unsealed, not JSON", std::nullopt, bytes("{not json"), &repository, "from slot-1.bak: MalformedEnvelope ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove(primary);
+        std::filesystem::remove(backup);
+        if (c.Primary) Persistence::Testing::WriteFile(primary, *c.Primary);
+        if (c.Backup) Persistence::Testing::WriteFile(backup, *c.Backup);
+        const auto message = FailureOf([&] { StoreCheckpointState::Load(c.Reader, codec, "slot-1", "host", true); });
+        EXPECT_EQ(message.rfind("Store checkpoint could not be loaded " + c.Message, 0), 0u) << message;
+        EXPECT_EQ(message.find("keys") != std::string::npos, c.Message.find("keys") != std::string::npos) << message;
+    }
 }
 
 Features::Inventory::Shared::ProductBoxStateDto StackBox(std::int32_t column, float x, float z) {
