@@ -46,9 +46,9 @@ std::shared_ptr<const Ui::UiViewTemplate> BossPhoneViewTemplates::HudLine() {
         "BossPhoneHud", Ui::UiLayer::Hud, [](Engine::SceneObject& root, BossPhoneHudView& view) {
             Ui::UiSceneBuilders::PrepareView(root, view);
             view.SetAnimateOpen(false);
-            auto& strip = PhoneAnchored(root, "Subtitle", Vec2(0.5F, 1.0F), Vec2(460.0F, 40.0F), Vec2(0.0F, -48.0F));
+            auto& strip = PhoneAnchored(root, "Subtitle", Vec2(0.5F, 1.0F), Vec2(400.0F, 40.0F), Vec2(0.0F, -48.0F));
             PhoneCard(strip.Object());
-            auto& label = Engine::UiBuild::Label(strip.Object(), "Text", "", Vec2(440.0F, 36.0F));
+            auto& label = Engine::UiBuild::Label(strip.Object(), "Text", "", Vec2(380.0F, 36.0F));
             label.SetColor(PhoneRingingInk);
             label.SetFontSize(24.0F);
             view.SubtitleRoot = &strip.Object();
