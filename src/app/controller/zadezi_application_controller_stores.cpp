@@ -140,6 +140,41 @@ std::string ZadEziControllerStores::StoreError(std::exception_ptr error) {
     }
 }
 
+std::string ZadEziControllerStores::RefusedStoreText(std::exception_ptr failure) {
+    if (!failure) return RestoreRefusedText;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Session::StoreDay::StoreCheckpointCompatibilityError&) {
+        return IncompatibleText;
+    } catch (...) {
+        const std::string reason = Foundation::ErrorMessage(failure);
+        return reason.empty() ? std::string(RestoreRefusedText) : std::string(RestoreRefusedText) + "\n" + reason;
+    }
+}
+
+void ZadEziControllerStores::RefuseChosenStore(std::exception_ptr failure) {
+    auto& controller = _controller;
+    controller.Log(std::string("[StoreSlots] opening the chosen store failed: ") + Ui::ErrorTypeName(failure) + "\n" +
+                   (failure ? Foundation::ErrorMessage(failure) : std::string("unknown")));
+    _selection.reset();
+    _selectedSlot = -1;
+    if (!controller.CanPresent()) return;
+    // As a room's entry failure: the reason over the lobby and the way back to the main menu.
+    const std::string text = RefusedStoreText(failure);
+    auto& view = *controller._lobbyView;
+    view.SetBusy(false, "");
+    view.ShowTransition(text, false);
+    const auto alive = controller._alive;
+    view.ShowTransitionChoice(text, ZadEziApplicationController::RoomFlow::ReturnText, "",
+                              [&controller, alive](bool) {
+                                  if (!*alive || !controller.CanPresent()) return;
+                                  controller._lobbyView->CloseTransition(false);
+                                  if (controller._leaveTask.IsCompleted()) {
+                                      controller._leaveTask = controller._rooms->LeaveSessionInternalAsync(true, "");
+                                  }
+                              });
+}
+
 // ---- opening the store page ----
 
 void ZadEziControllerStores::OpenStores() {

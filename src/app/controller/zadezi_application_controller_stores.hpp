@@ -67,6 +67,7 @@ public:
     static constexpr const char* GiftUnknownText = "\n\n礼包状态暂不可核对，已绑定奖励不会转移或补发。";
     static constexpr const char* SyncPendingText = "存档正在同步，请稍后继续。";
     static constexpr const char* ResumeFailedText = "无法恢复原店铺，请从店铺列表核对本机及云端进度。";
+    static constexpr const char* RestoreRefusedText = "无法打开此店铺存档，原进度已保留。";
     static constexpr double CloudPassSeconds = 60.0;
 
     explicit ZadEziControllerStores(ZadEziApplicationController& controller);
@@ -116,6 +117,12 @@ public:
 
     // The one player text of a store error (none: the unfinished text).
     static std::string StoreError(std::exception_ptr error);
+    // The chosen store could not be opened (the game's restore refused its save; its file is left as it is): the
+    // selection is cleared and the lobby shows why as an entry failure, the one answer "返回主菜单" going to the
+    // landing page. The text is IncompatibleText for a save of another version, else RestoreRefusedText and the
+    // refusal's message on its own line. Logged "[StoreSlots] opening the chosen store failed: <type>\n<message>".
+    void RefuseChosenStore(std::exception_ptr failure);
+    static std::string RefusedStoreText(std::exception_ptr failure);
     // The gift warning appended to a delete confirmation: "" or GiftBoundText / GiftUnknownText.
     std::string GiftDeleteWarning(const Slots::StoreSlotCard& card) const;
 

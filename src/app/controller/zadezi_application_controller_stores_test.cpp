@@ -1,6 +1,6 @@
 // The controller's store choice on the rooms fixture: the store page over a real store slot library in a scratch
 // folder, the game's preparation of the account's folder before the library lists it, the single-player and the
-// room choice, the player's texts of failures and a lost room's resume.
+// room choice, the player's texts of failures, a store the game refuses to open and a lost room's resume.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "app/slots/directory_store_cloud.hpp"
 #include "app/slots/store_slot_fixtures_for_tests.hpp"
 #include "app/slots/store_slot_names.hpp"
+#include "content/persistence/persistence_fixtures_for_tests.hpp"
 #include "content/text_moderation/inappropriate_text_exception.hpp"
 #include "core/foundation/errors.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
@@ -285,6 +286,64 @@ TEST_F(ControllerStoresTest, TheGameReadiesTheAccountsFolderOnceBeforeItsLibrary
     EXPECT_TRUE(Logged(other, "[StoreSlots] preparing the account's stores failed: "));
     EXPECT_TRUE(Logged(other, "The account folder cannot be listed."));
     EXPECT_TRUE(other.View->Tips.empty()) << "nothing is told to the player";
+}
+
+TEST(ControllerStoreError, ARefusedStoreReadsAsItsReasonUnderTheKeptProgress) {
+    EXPECT_EQ(Stores::RefusedStoreText(std::make_exception_ptr(
+                  Session::StoreDay::StoreCheckpointCompatibilityError(104, 9))),
+              Stores::IncompatibleText);
+    EXPECT_EQ(Stores::RefusedStoreText(std::make_exception_ptr(
+                  Foundation::ArgumentError("Saved checkout does not match construction.", "checkpoint"))),
+              std::string(Stores::RestoreRefusedText) + "\nSaved checkout does not match construction.");
+    EXPECT_EQ(Stores::RefusedStoreText(nullptr), Stores::RestoreRefusedText);
+}
+
+// The game's restore refuses the chosen store (a save of an earlier build, with a counter building and no checkout
+// station): the lobby shows why with the one way back to the main menu, the store's file as it was.
+TEST_F(ControllerStoresTest, AStoreTheGameCannotRestoreIsRefusedInTheLobbyWithItsFileKept) {
+    auto& player = Player("solo");
+    auto& stores = player.Controller->Stores();
+    const auto owner = player.Controller->PreparedAccount().Account()->OpenId();
+    const auto folder = player.Controller->Online().Saves().AccountDirectory(player.Data.Path(), owner);
+    const auto plain = Persistence::Serialization::PlainSavePayloadProtection::Instance();
+    const auto saveId = Slots::StoreSlotLibrary(folder, owner, nullptr, nullptr, plain).Select(0, "Corner").SaveId;
+    auto played = Slots::Testing::StoreDocument(saveId, 3, 900);
+    played.OwnerPlayerId = owner;
+    Slots::StoreSlotLibrary(folder, owner, nullptr, nullptr, plain).Repository()->Save(saveId, played);
+    const auto file = folder / (saveId + ".save");
+    const auto before = Persistence::Testing::ReadFile(file);
+    ASSERT_FALSE(before.empty());
+
+    int refused = 0;
+    stores.SinglePlayerStoreChosen = [&](const Slots::StoreSlotSelection&, std::int32_t) {
+        ++refused;
+        stores.RefuseChosenStore(std::make_exception_ptr(
+            Foundation::ArgumentError("Saved checkout does not match construction.", "checkpoint")));
+    };
+    player.Controller->Operations().OpenSinglePlayer();
+    ASSERT_TRUE(Opened(player));
+    ASSERT_FALSE(player.StoreView->Cards[0].Empty);
+    player.StoreView->StoreEvents().StoreChosen.Raise(0);
+    ASSERT_EQ(refused, 1);
+
+    const std::string text = Stores::RefusedStoreText(std::make_exception_ptr(
+        Foundation::ArgumentError("Saved checkout does not match construction.", "checkpoint")));
+    EXPECT_EQ(player.View->Transition, text) << "the reason over the lobby";
+    ASSERT_EQ(player.View->Choices.size(), 1u);
+    EXPECT_EQ(player.View->Choices[0].Text, text);
+    EXPECT_EQ(player.View->Choices[0].Accept, "返回主菜单");
+    EXPECT_EQ(player.View->Choices[0].Decline, "") << "nothing to retry";
+    EXPECT_FALSE(stores.Selection()) << "no room goes on with the refused store";
+    EXPECT_EQ(player.Controller->RuntimeHandle(), nullptr);
+    EXPECT_TRUE(Logged(player, "[StoreSlots] opening the chosen store failed: "));
+    EXPECT_TRUE(Logged(player, "Saved checkout does not match construction."));
+
+    const auto landings = player.View->Landings.size();
+    player.View->Choices[0].Answer(true);
+    EXPECT_TRUE(StepUntil([&] { return player.View->Landings.size() > landings; })) << "back on the main menu";
+    EXPECT_FALSE(player.View->Transition);
+    EXPECT_EQ(Persistence::Testing::ReadFile(file), before) << "the store's file byte for byte";
+    EXPECT_FALSE(player.Controller->IsClosing());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// The store-day session's binding of the scene's customer figures and counters.
+// The store-day session's binding of the scene's customer figures and counters, and the host's plans for the
+// counters players build.
 
 #include "core/foundation/errors.hpp"
+#include "features/customers/server/customer_entity_authority_runtime.hpp"
 #include "session/store_day/store_day_checkout_stations.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/customer_motion_wiring.hpp"
@@ -40,6 +42,38 @@ void StoreDayRuntimeSession::UnregisterCheckoutStation(CheckoutStationTestContro
 
 bool StoreDayRuntimeSession::IsCheckoutStationBound(const CheckoutStationTestController* station) const {
     return _checkoutStations->IsBound(station);
+}
+
+namespace {
+
+StoreDayRuntimeSession::Plan WithoutCustomers() {
+    return StoreDayRuntimeSession::Plan::Reject(Pellowick::Server::Commands::AuthorityCommandRejection::HandlerFailure,
+                                                "Checkout stations require the customer authority.");
+}
+
+}  // namespace
+
+StoreDayRuntimeSession::Plan StoreDayRuntimeSession::PlanCreateCheckoutStation(std::string_view stationId) {
+    return _customerEntityAuthority != nullptr
+               ? _customerEntityAuthority->Facilities().PlanCreateCheckoutStation(stationId)
+               : WithoutCustomers();
+}
+
+StoreDayRuntimeSession::Plan StoreDayRuntimeSession::PlanMoveCheckoutStation(std::string_view stationId) {
+    return _customerEntityAuthority != nullptr
+               ? _customerEntityAuthority->Facilities().PlanMoveCheckoutStation(stationId)
+               : WithoutCustomers();
+}
+
+StoreDayRuntimeSession::Plan StoreDayRuntimeSession::PlanRemoveCheckoutStation(std::string_view stationId) {
+    return _customerEntityAuthority != nullptr
+               ? _customerEntityAuthority->Facilities().PlanRemoveCheckoutStation(stationId)
+               : WithoutCustomers();
+}
+
+bool StoreDayRuntimeSession::CanRelocateCheckoutStation(std::string_view stationId) const {
+    return _customerEntityAuthority != nullptr &&
+           _customerEntityAuthority->Facilities().CanRelocateCheckoutStation(stationId);
 }
 
 void StoreDayRuntimeSession::UnbindCustomerPresentation() {

@@ -198,6 +198,14 @@ public:
     void UnregisterCheckoutStation(Features::Customers::Client::CheckoutStationTestController* station);
     bool IsCheckoutStationBound(const Features::Customers::Client::CheckoutStationTestController* station) const;
     StoreDayCheckoutStations& CheckoutStations() const noexcept { return *_checkoutStations; }
+    // Host, while construction plans a counter buildable (the station id is the building's instance id): a new
+    // free station; the station displaced and kept (a move) or removed (a sale), its queue sent to the other
+    // counters; refused while a player holds it or a checkout commit is pending. Rejected (HandlerFailure)
+    // without the customer authority. CanRelocateCheckoutStation: the station exists and nobody holds it.
+    Plan PlanCreateCheckoutStation(std::string_view stationId);
+    Plan PlanMoveCheckoutStation(std::string_view stationId);
+    Plan PlanRemoveCheckoutStation(std::string_view stationId);
+    bool CanRelocateCheckoutStation(std::string_view stationId) const;
     void UnbindScene();
     // Every rendered frame while a scene is bound: the features' presentation in the HUD order.
     void TickPresentation(double unscaledDeltaSeconds);

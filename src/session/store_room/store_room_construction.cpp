@@ -59,6 +59,9 @@ void StoreRoomConstruction::ConfigureAuthority(Pellowick::Server::Entry::Authori
     auto* catalog = _content.Buildables.get();
     Construction::Session::StoreDayOwnedContent storeDay;
     storeDay.PlayerCartSlot = _playerCartSlot;
+    storeDay.CreateCheckoutStation = _checkoutStations.Create;
+    storeDay.MoveCheckoutStation = _checkoutStations.Move;
+    storeDay.RemoveCheckoutStation = _checkoutStations.Remove;
     _owned = std::make_unique<Construction::Session::ConstructionOwnedContent>(
         catalog, &inventory, ShelfFixtures(_content.Shelves), std::move(storeDay));
     std::vector<Shared::RulePtr> rules;

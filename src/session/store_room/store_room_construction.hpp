@@ -60,6 +60,13 @@ public:
     void SetPlayerCartSlot(Features::Inventory::Server::InventoryAuthorityRuntime::StorageResolver slots) {
         _playerCartSlot = std::move(slots);
     }
+    // Host, before ConfigureAuthority: the store day's checkout station plans a counter building joins to its
+    // commit (created when it is built, displaced when it is moved, removed when it is sold; the station id is the
+    // building's instance id). None: a counter owns nothing.
+    struct CheckoutStationPlans {
+        Construction::Session::StoreDayOwnedContent::Plan Create, Move, Remove;
+    };
+    void SetCheckoutStations(CheckoutStationPlans plans) { _checkoutStations = std::move(plans); }
     void ConfigureReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry);
     // After the composition is made: the local player's construction commands.
     void Bind(const Runtime::RuntimeComposition& composition);
@@ -96,6 +103,7 @@ private:
     Construction::Session::ConstructionFacilityQueries _facilities;
     std::unique_ptr<Construction::Session::ConstructionOwnedContent> _owned;
     Features::Inventory::Server::InventoryAuthorityRuntime::StorageResolver _playerCartSlot;
+    CheckoutStationPlans _checkoutStations;
     std::unique_ptr<Construction::Server::ConstructionAuthorityRuntime> _authority;
     Pellowick::Server::Entry::AuthorityServerEntry* _server = nullptr;
     std::unique_ptr<Construction::Client::ConstructionClientRuntime> _client;

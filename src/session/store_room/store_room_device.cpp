@@ -277,6 +277,12 @@ void StoreRoomDevice::BindScene(Engine::EngineInstance& engine, Engine::Scene sc
         _drones = motion.Scene->Drones.get();
         _drones->Register(store->Drones());
     }
+    if (motion.Scene != nullptr && motion.Scene->Checkouts) {
+        // The counters built in construction mode are served as the initial one (those standing now are bound
+        // with the scene's counters, later ones as they are built).
+        _checkouts = motion.Scene->Checkouts.get();
+        _checkouts->Register(*store);
+    }
     if (motion.Customers != nullptr && motion.Player != nullptr) {
         store->BindCustomerPresentation(*motion.Customers, *motion.Player);
     } else {
@@ -409,6 +415,9 @@ void StoreRoomDevice::Shutdown() {
         lamp->SetRinging({});
     }
     _phoneLamp = nullptr;
+    if (auto* checkouts = std::exchange(_checkouts, nullptr)) {
+        checkouts->Unregister();
+    }
     if (auto* drones = std::exchange(_drones, nullptr)) {
         drones->Unregister();
     }

@@ -84,6 +84,11 @@ void EconomyRuntimeContributor::CollectRuntimeModules(Runtime::RuntimeCompositio
     _construction->SetPlayerCartSlot([handcart](std::string_view slotId, bool requireAvailable) {
         return handcart->PlayerCartSlot(slotId, requireAvailable);
     });
+    // A built counter is a checkout station of the store day under its building's id.
+    _construction->SetCheckoutStations(
+        {[store](std::string_view id) { return store->PlanCreateCheckoutStation(id); },
+         [store](std::string_view id) { return store->PlanMoveCheckoutStation(id); },
+         [store](std::string_view id) { return store->PlanRemoveCheckoutStation(id); }});
     _saves = std::make_shared<Persistence::Sections::SaveSectionRegistry>();
     _released = false;
     if (role != StoreRuntimeRole::Host) {

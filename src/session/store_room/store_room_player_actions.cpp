@@ -71,7 +71,7 @@ Features::Customers::Shared::CheckoutPaymentDto ExactPayment(CheckoutPaymentMeth
 }
 
 StoreRoomPlayerActions::StoreRoomPlayerActions(StoreRoomDevice& device, StoreRoomPlayerPlaces places)
-    : _device(device), _places(places) {}
+    : _device(device), _places(places), _station(CheckoutStationWireContract::DefaultStationId) {}
 
 std::string StoreRoomPlayerActions::LocalPlayerId() const {
     const auto& composition = _device.Composition();
@@ -85,7 +85,7 @@ void StoreRoomPlayerActions::Tick(double now, Engine::Vec3 position, float yawDe
         const bool open = phase != StoreDayPhase::Preparation && phase != StoreDayPhase::Completed;
         _device.Store()->Client()->TryCheckoutLease(NewId(), _leaseId,
                                                     open ? CheckoutLeaseAction::Renew : CheckoutLeaseAction::Release,
-                                                    CheckoutStationWireContract::DefaultStationId);
+                                                    _station);
         _leaseSentAt = now;
     }
     const auto& composition = _device.Composition();
@@ -99,7 +99,7 @@ void StoreRoomPlayerActions::Tick(double now, Engine::Vec3 position, float yawDe
 bool StoreRoomPlayerActions::InCashierMode() const {
     const std::string self = LocalPlayerId();
     return !self.empty() && _device.Store()->CheckoutReplica()
-                                    ->Capture(CheckoutStationWireContract::DefaultStationId)
+                                    ->Capture(_station)
                                     .OwnerPlayerId == self;
 }
 
@@ -118,7 +118,7 @@ StoreRoomPlayerAction StoreRoomPlayerActions::Interact() {
     _leaseId = NewId();
     _leaseSentAt = _now;
     return _device.Store()->Client()->TryCheckoutLease(NewId(), _leaseId, CheckoutLeaseAction::Acquire,
-                                                       CheckoutStationWireContract::DefaultStationId)
+                                                       _station)
                ? StoreRoomPlayerAction::CashierStarted
                : StoreRoomPlayerAction::None;
 }
@@ -128,7 +128,7 @@ StoreRoomPlayerAction StoreRoomPlayerActions::Drop() {
         return StoreRoomPlayerAction::None;
     }
     return _device.Store()->Client()->TryCheckoutLease(NewId(), _leaseId, CheckoutLeaseAction::Release,
-                                                       CheckoutStationWireContract::DefaultStationId)
+                                                       _station)
                ? StoreRoomPlayerAction::CashierEnded
                : StoreRoomPlayerAction::None;
 }
@@ -136,7 +136,7 @@ StoreRoomPlayerAction StoreRoomPlayerActions::Drop() {
 // One step for the customer at the head of the queue: scan what lies on the counter, open the payment, then take
 // the customer's own method, settled exactly.
 StoreRoomPlayerAction StoreRoomPlayerActions::Serve() {
-    const std::string station(CheckoutStationWireContract::DefaultStationId);
+    const std::string& station = _station;
     auto* client = _device.Store()->Client();
     std::vector<Features::Customers::Shared::CustomerEntityStateDto> waiting;
     _device.Store()->CustomerReplica()->CopyStationCustomers(station, &waiting);

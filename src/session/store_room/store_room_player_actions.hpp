@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "engine/core/math.hpp"
 #include "features/checkout/shared/checkout_records.hpp"
@@ -69,6 +70,10 @@ public:
     // What the local player holds: the content id (a product or a tool), empty when nothing.
     std::string HeldContentId() const;
     const StoreRoomPlayerPlaces& Places() const noexcept { return _places; }
+    // The counter the player takes and serves at: "checkout.initial" unless set (a built counter's station id is
+    // its building's instance id). Set it while not in cashier mode.
+    void SetStation(std::string stationId) { _station = std::move(stationId); }
+    const std::string& Station() const noexcept { return _station; }
 
 private:
     std::string LocalPlayerId() const;
@@ -82,6 +87,7 @@ private:
     std::uint64_t _poseSequence = 0;
     bool _sendsPose = true;
     std::string _leaseId;
+    std::string _station;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreRoom

@@ -16,6 +16,7 @@ std::unique_ptr<StoreScene::StoreScene> BuildStoreRoomScene(
     built.Shelves = content.Shelves;
     built.DisplayUnits = false;
     built.Construction = std::move(construction);
+    built.Buildables = content.Buildables;
     return StoreScene::StoreScene::Build(scene, built);
 }
 

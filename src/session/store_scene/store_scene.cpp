@@ -230,6 +230,11 @@ std::unique_ptr<StoreScene> StoreScene::Build(Engine::Scene scene, const StoreSc
         snapshot.Revision = 1;
         built->_construction->ApplySnapshot(&snapshot);
     }
+    // The counters built in construction mode stand (with their colliders) before the mesh is built.
+    auto* rebuilt = built.get();
+    built->Checkouts = std::make_unique<StoreSceneCheckouts>(
+        scene, built->_construction, content.Buildables,
+        [rebuilt](const std::optional<Engine::Bounds>& standing) { rebuilt->RebuildNavigationUnder(standing); });
     built->_expansions = std::make_unique<Construction::World::StoreExpansionWorldPresenter>(
         *content.Expansions, built->_construction, *built->Room.Buildings, roomArt.ExpansionWall, built->Room.Shell);
     built->Room.Navigation->World().UpdateObstacles();

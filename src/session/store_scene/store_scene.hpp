@@ -38,6 +38,7 @@
 #include "features/flyers/client/flyer_rack_view.hpp"
 #include "features/staff/cleaning/view/cleaning_scene_settings.hpp"
 #include "session/store_scene/store_scene_boss_phone.hpp"
+#include "session/store_scene/store_scene_checkouts.hpp"
 #include "session/store_scene/store_scene_claw.hpp"
 #include "session/store_scene/store_scene_curbside.hpp"
 #include "session/store_scene/store_scene_dog.hpp"
@@ -59,6 +60,8 @@ struct StoreSceneContent {
     std::shared_ptr<Features::Inventory::Shared::ShelfCatalog> Shelves;        // required
     // The construction replica that opens expansions; without one the scene keeps its own with the base room.
     std::shared_ptr<Construction::Client::ConstructionReplica> Construction;
+    // The buildables of the replica's buildings: its counters stand in the scene (none: no built counter).
+    std::shared_ptr<Construction::Shared::BuildableCatalog> Buildables;
     // Lanes draw their units (the products' unit models); off for headless processes.
     bool DisplayUnits = false;
 };
@@ -81,6 +84,8 @@ public:
     Features::Inventory::Client::ShelfFixture* AddShelf(const Features::Inventory::Shared::ShelfFixtureStateDto& shelf);
     bool RemoveShelf(std::string_view shelfId);
     Features::Inventory::Client::ShelfFixture* FindShelf(std::string_view shelfId) const;
+    // The box round an object's colliders (its children's included), none without colliders.
+    static std::optional<Engine::Bounds> SolidBounds(const Engine::SceneObject& object);
 
     // The customers' queries of the navigation mesh (every area but "StaffOnly").
     std::shared_ptr<StoreSceneNavigation> ShoppingNavigation() const { return _navigation; }
@@ -130,16 +135,16 @@ public:
     // construction replica with the drone and its cargo (store_scene_drones.hpp).
     StoreSceneDog Dog;
     std::unique_ptr<StoreSceneDrones> Drones;
+    // The counters built in construction mode, following the replica (store_scene_checkouts.hpp).
+    std::unique_ptr<StoreSceneCheckouts> Checkouts;
     // The boss's phone in the utility room (store_scene_boss_phone.hpp).
     StoreSceneBossPhone BossPhone;
 
 private:
     StoreScene() = default;
 
-    // The box round an object's colliders (its children's included), none without colliders.
-    static std::optional<Engine::Bounds> SolidBounds(const Engine::SceneObject& object);
-    // Rebuilds the mesh's tiles under a shelf's colliders (nothing without them or before the first build); a
-    // failed rebuild is logged.
+    // Rebuilds the mesh's tiles under a shelf's or a counter's colliders (nothing without them or before the first
+    // build); a failed rebuild is logged.
     void RebuildNavigationUnder(const std::optional<Engine::Bounds>& standing);
 
     Engine::Scene _scene;
