@@ -30,6 +30,55 @@ void AppendFile(const std::filesystem::path& path, std::vector<std::string>& tex
 
 }  // namespace
 
+bool AsksForHelp(const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments) {
+        if (argument == "--help" || argument == "-h") return true;
+    }
+    return false;
+}
+
+std::string GameUsage() {
+    return "Usage: pellowick-game [SWITCH...]\n"
+           "A plain start opens the lobby (the platform stand-in is started on 127.0.0.1 when none answers at\n"
+           "PELLOWICK_STANDIN_PORT).\n"
+           "  --help, -h                       print this and end\n"
+           "  --pwk-profile=NAME               play as that profile (one process at a time)\n"
+           "  --pwk-profile-dir=DIR            the profiles' folder\n"
+           "  --pwk-data-dir=DIR               the packaged tables' folder\n"
+           "  --pwk-frames=N                   stop after N frames\n"
+           "  --pwk-screenshot=FILE            capture the last frame to FILE\n"
+           "  --pwk-backend=desktop|headless   the window's backend\n"
+           "  --pwk-ad-sandbox=PROGRAM         the advert process (default: pellowick-ad-sandbox beside the game)\n"
+           "Development builds also take these; any of the store's switches starts the store at once, without\n"
+           "the lobby:\n"
+           "  --pwk-store                      the store, hosted on 127.0.0.1\n"
+           "  --pwk-port=PORT                  the host's port (0: any)\n"
+           "  --pwk-join=PORT                  join the local host on PORT\n"
+           "  --pwk-player-id=ID               a joining window's player id\n"
+           "  --pwk-save-dir=DIR               the host's save folder\n"
+           "  --pwk-day-seconds=S              a business day of S seconds (60 to 3600; 0: the tables')\n"
+           "  --pwk-bot=pricer,opener,cashier,voter\n"
+           "                                   scripted players take the local seat's work\n"
+           "  --pwk-bot-guests=N               N scripted guests (0 to 3)\n"
+           "  --pwk-boss-calls=yes|no          the boss's phone calls\n"
+           "  --pwk-guests-manage=yes|no       the host grants its guests the management right\n"
+           "  --pwk-screenshot-when=customers|summary|settings\n"
+           "                                   capture once that shows (--pwk-frames= frames at most)\n"
+           "  --pwk-input-pilot=store-day|box-prompt|manage|visitor|locked [--pwk-input-pilot-screenshots=DIR]\n"
+           "  --pwk-offline                    an offline host with its own store save\n"
+           "  --pwk-dev-guest (or --pwk-local-guest) [--pwk-player-id=ID --pwk-port=PORT --pwk-guest-count=N]\n"
+           "                                   a desktop guest of that host\n"
+           "  --pwk-test-bench                 the test bench\n"
+           "  --pwk-lobby-pilot=SLOT [--pwk-lobby-pilot-leave=SECONDS] [--pwk-panels-pilot]\n"
+           "                                   the tests' scripted players in the lobby\n"
+           "Keys: W/A/S/D or the arrows walk, the mouse turns. E (or the left button) does what the prompt says:\n"
+           "picks up a box or the pricing gun, stocks the lane (while held), opens the pricing panel on a lane\n"
+           "with the gun in hand, opens the day at the door panel, takes the counter. R (or the right button) is\n"
+           "the prompt's second action (a unit back into the box held). Q drops, hangs a tool back on its hook or\n"
+           "leaves the counter. B construction mode, X the expansion page. Escape frees the mouse and closes the\n"
+           "open panel.\n";
+}
+
 std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& arguments, std::string& error) {
     GameArguments parsed;
     parsed.Store.DataDirectory = PWK_GAME_DATA_DIR;
@@ -139,6 +188,8 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
                 return std::nullopt;
             }
             parsed.LobbyPilotLeaveSeconds = number;
+        } else if (text == "--pwk-panels-pilot") {
+            parsed.PanelsPilot = true;
         } else if (text.starts_with("--pwk-input-pilot-screenshots=")) {
             pilotScreenshots = std::string(value("--pwk-input-pilot-screenshots="));
         } else if (text.starts_with("--pwk-screenshot=")) {
@@ -167,6 +218,10 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
     }
     if (parsed.Store.PlayerId && !parsed.Store.JoinPort) {
         error = "--pwk-player-id= is for a joining window (with --pwk-join=); the host is \"host\".";
+        return std::nullopt;
+    }
+    if (parsed.PanelsPilot && !parsed.LobbyPilotSlot) {
+        error = "--pwk-panels-pilot needs --pwk-lobby-pilot= (the way into the store).";
         return std::nullopt;
     }
     if (!pilotScreenshots.empty()) {

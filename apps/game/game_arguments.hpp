@@ -34,7 +34,15 @@ struct GameArguments {
     // --pwk-lobby-pilot-leave=SECONDS (1 to 600): the first store the pilot enters is left for the lobby after
     // that long, and the pilot then enters it again.
     std::optional<std::int32_t> LobbyPilotLeaveSeconds;
+    // --pwk-panels-pilot (beside --pwk-lobby-pilot=): the leaderboards, then the store's coupon panel, opened and
+    // closed by 关闭 and by Escape before the lobby pilot goes on (game_panels_pilot.hpp).
+    bool PanelsPilot = false;
 };
+
+// --help or -h among the arguments: the game prints GameUsage() and ends.
+bool AsksForHelp(const std::vector<std::string>& arguments);
+// The switches the game takes, one a line, and the keys it plays with.
+std::string GameUsage();
 
 // None with `error` for a malformed switch; unknown switches are left to the engine.
 std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& arguments, std::string& error);

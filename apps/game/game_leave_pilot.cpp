@@ -9,8 +9,8 @@
 namespace Quorvane::Pellowick::Apps::Game {
 
 GameLeavePilot::GameLeavePilot(Engine::EngineInstance& engine, SDL_Window* window, GameStore& store,
-                               GameSettings& settings, double afterSeconds)
-    : _engine(engine), _store(store), _settings(settings), _input(engine, window) {
+                               GameSettings& settings, double afterSeconds, std::function<bool()> ready)
+    : _engine(engine), _ready(std::move(ready)), _store(store), _settings(settings), _input(engine, window) {
     _startAt = Now() + afterSeconds;
     _frame = engine.Frame().Subscribe(Engine::FrameSlot::Render, [this] { Frame(); });
 }
@@ -92,7 +92,8 @@ void GameLeavePilot::Frame() {
     const Pending pending = open ? panel->Pending() : Pending::None;
     switch (_phase) {
         case Phase::Waiting:
-            if (Now() >= _startAt && _store.Departure() == nullptr && !_engine.App().IsCloseRequested()) {
+            if (Now() >= _startAt && (!_ready || _ready()) && _store.Departure() == nullptr &&
+                !_engine.App().IsCloseRequested()) {
                 Next(Phase::OpenPanel, "opening the settings panel from 设置");
             }
             break;

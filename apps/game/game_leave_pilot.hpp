@@ -12,6 +12,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,9 +30,10 @@ public:
     // How long each press may take before the pilot gives up.
     static constexpr double PressSeconds = 20.0;
 
-    // Starts pressing `afterSeconds` (of real time) from now; the engine, window, store and settings outlive this.
+    // Starts pressing `afterSeconds` (of real time) from now, and not before `ready` (when given) says so; the
+    // engine, window, store and settings outlive this.
     GameLeavePilot(Engine::EngineInstance& engine, SDL_Window* window, GameStore& store, GameSettings& settings,
-                   double afterSeconds);
+                   double afterSeconds, std::function<bool()> ready = {});
     GameLeavePilot(const GameLeavePilot&) = delete;
     GameLeavePilot& operator=(const GameLeavePilot&) = delete;
 
@@ -54,6 +56,7 @@ private:
     double Now() const;
 
     Engine::EngineInstance& _engine;
+    std::function<bool()> _ready;
     GameStore& _store;
     GameSettings& _settings;
     GameInputEvents _input;

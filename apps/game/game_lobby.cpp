@@ -14,6 +14,7 @@
 #include "app/slots/store_slot_names.hpp"
 #include "core/foundation/errors.hpp"
 #include "engine/ui/input_field.hpp"
+#include "game_panel_escape.hpp"
 #include "presentation/settings/settings_view_templates.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
 #include "presentation/ui/ui_view_catalog.hpp"
@@ -76,6 +77,7 @@ GameLobby::~GameLobby() {
     if (_roomComposition) _roomComposition->SetLeaveOnClose({});
     _settingsOpen = {};
     _settingsQuitting = {};
+    _settingsFrame = {};
     if (_settingsPresenter) _settingsPresenter->Dispose();
     if (_settings) _settings->Dispose();
     // The engine's shutdown may have released the controller already: only a controller still bound is touched.
@@ -251,17 +253,23 @@ std::string GameLobby::RoomDisplayName() const {
     // The lobby's 设置 button opens the device settings; the controller binds the gift area while in the lobby.
     _settingsStorage = std::make_unique<Settings::KeyValueSettingsStorage>(engine.KeyValues());
     _settingsOutput = std::make_unique<Settings::EngineSettingsOutput>(engine.Graphics(), nullptr);
-    _settings = std::make_unique<Settings::LocalSettingsService>(
+    _settings = std::make_shared<Settings::LocalSettingsService>(
         _settingsStorage.get(), [this](const Settings::LocalSettingsData& data) { _settingsOutput->Apply(data); },
         &engine.Log());
     _settingsPresenter =
         std::make_unique<Settings::SettingsPresenter>(_root, _settings.get(), false, Settings::SettingsPresenterCallbacks{});
     _settingsOpen = controller.SettingsRequested.Subscribe([this] { OpenSettings(); });
+    // One service for the device, over every frame: the stores the lobby leads into change the same record.
+    _settingsFrame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this] {
+        if (_settings && _engine != nullptr && !_closeShutdown) _settings->Tick(_engine->Time().UnscaledDeltaTime());
+    });
     // A closed window takes the scene: the panel goes first, with the settings saved.
     _settingsQuitting = engine.App().Quitting().Subscribe([this] {
+        _settingsFrame = {};
         _giftPanel.reset();
         if (_settingsPresenter) _settingsPresenter->Dispose();
-        if (_settings) _settings->Dispose();
+        // Saved, not disposed: a store's panel may still close over it (and save) as the window goes.
+        if (_settings && !_settings->IsDisposed()) _settings->Save();
     });
     sources.SettingsPanel = [this] { return GiftPanel(); };
 }
@@ -338,6 +346,8 @@ void GameLobby::Leave() {
     CloseSettings();
     _pilotReturnSlot = std::exchange(_pilotSlot, std::nullopt);
     _input.reset();
+    // The menu closes (its backdrop with it) and opens again on the way back.
+    if (_root != nullptr && _root->IsInitialized()) _root->Close<App::LobbyView::ZadEziLobbyView>();
     if (_canvas != nullptr) _canvas->SetActive(false);
 }
 
@@ -347,11 +357,18 @@ void GameLobby::Return() {
         _canvas->SetActive(true);
         _input = std::make_unique<Ui::UiInputService>(_canvas);
     }
+    if (_root != nullptr && _root->IsInitialized() && _screens != nullptr) {
+        _root->Show<App::LobbyView::ZadEziLobbyView>();
+    }
     if (_screens != nullptr && _controller != nullptr && _controller->CanPresent()) {
         _screens->SetBusy(false, {});
         _screens->ShowLanding({});
     }
     Say("back in the lobby");
+    const auto* backdrop = _screens != nullptr ? _screens->Parts().Backdrop : nullptr;
+    const auto* stage = backdrop != nullptr ? backdrop->Instance() : nullptr;
+    Say(stage != nullptr && stage->Object().ActiveInHierarchy() && backdrop->Target() ? "the backdrop shows"
+                                                                                       : "the backdrop is missing");
     // Signed in already: the pilot goes on from the single-player button.
     if ((_pilotSlot = std::exchange(_pilotReturnSlot, std::nullopt))) _pilotStage = 1;
 }
@@ -383,10 +400,11 @@ void GameLobby::Tick() {
     _web->Poll();
     if (_controller == nullptr || _controller->IsDisposed()) return;
     if (_closeShutdown) return;  // closing: no pilot presses, no lobby work
-    if (_settings && _engine != nullptr) _settings->Tick(_engine->Time().UnscaledDeltaTime());
     // The platform's main-thread work (the play-time checks the sign-in waits for) runs in the controller's
     // transport ingress, which the engine bridge calls every frame.
     _controller->Tick();
+    // Escape closes the leaderboards as their 关闭 does.
+    if (_root != nullptr && _engine != nullptr) CloseOnEscape(_engine->Input(), *_root);
     FinishLogin();
     if (_pilotSlot) PilotStep();
     if (_roomPilot && _screens != nullptr) RoomPilotStep();
@@ -469,7 +487,7 @@ void GameLobby::PilotStep() {
             }
             break;
         case 1:  // signed in: single player
-            if (SignedIn() && press(parts.OpenCreateButton)) {
+            if (SignedIn() && (!_pilotReady || _pilotReady()) && press(parts.OpenCreateButton)) {
                 Say("pilot: pressed single player");
                 ++_pilotStage;
             }

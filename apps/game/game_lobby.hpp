@@ -116,12 +116,14 @@ public:
     // lobby's settings panel (the lobby's 设置 button; device settings kept in `engine`'s key-value store) with its
     // gift area. `engine` outlives this.
     void Attach(App::Controller::ZadEziApplicationController& controller, Engine::EngineInstance& engine);
-    // Every frame: the controller's tick (invitations, the local-network directory), a finished sign-in, the
-    // scripted presses.
+    // Every lobby frame: the controller's tick (invitations, the local-network directory), Escape on the
+    // leaderboards, a finished sign-in, the scripted presses.
     void Tick();
     // Presses the buttons a player would (sign in, single player, store slot `slot`), one a frame when they can
     // be used: the test run of the single-player road.
     void PilotSinglePlayer(std::int32_t slot) { _pilotSlot = slot; }
+    // Signed in, the pilot presses single player only once `ready` says so (the panels pilot's turn first).
+    void HoldPilot(std::function<bool()> ready) { _pilotReady = std::move(ready); }
     // The window closes while a room runs: the controller's shutdown leaves the room in stages (the store's
     // departure as the application closes, the scene, the room's network stage), then `quit` runs on a frame.
     // Without a live controller `quit` runs at once.
@@ -134,6 +136,11 @@ public:
 
     // The store chosen; the window leaves the lobby for it.
     const std::optional<GameLobbyChoice>& Chosen() const noexcept { return _chosen; }
+    // The device settings (made by Attach, kept until the window closes): the stores the lobby leads into, and
+    // its rooms' stores, change this one record rather than a copy of their own.
+    const std::shared_ptr<Settings::LocalSettingsService>& DeviceSettings() const noexcept { return _settings; }
+    // The lobby's UI root, once its scene is built.
+    Ui::InGameUiRoot* UiRoot() const noexcept { return _root; }
     // The lobby screens, once shown.
     App::LobbyView::ZadEziLobbyView* Screens() const noexcept { return _screens; }
     bool SignedIn() const { return _controller != nullptr && _controller->AccountReady(); }
@@ -174,6 +181,7 @@ private:
     std::optional<GameLobbyChoice> _chosen;
     std::shared_ptr<GameRoomComposition> _roomComposition;
     std::optional<std::int32_t> _pilotSlot;
+    std::function<bool()> _pilotReady;
     std::optional<std::int32_t> _pilotReturnSlot;  // the pilot's slot while the store runs
     std::int32_t _pilotStage = 0;
     std::optional<GameLobbyRoomPilot> _roomPilot;
@@ -186,11 +194,12 @@ private:
     Engine::EngineInstance* _engine = nullptr;
     std::unique_ptr<Settings::KeyValueSettingsStorage> _settingsStorage;
     std::unique_ptr<Settings::EngineSettingsOutput> _settingsOutput;
-    std::unique_ptr<Settings::LocalSettingsService> _settings;
+    std::shared_ptr<Settings::LocalSettingsService> _settings;
     std::unique_ptr<Settings::SettingsPresenter> _settingsPresenter;
     std::unique_ptr<GameLobbyGiftPanel> _giftPanel;
     Foundation::Subscription _settingsOpen;
     Foundation::Subscription _settingsQuitting;
+    Foundation::Subscription _settingsFrame;
     std::string _giftPilotCode;
     std::int32_t _giftPilotStage = 0;
     std::int32_t _giftPilotSaid = 0;  // gift texts heard so far

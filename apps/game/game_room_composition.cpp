@@ -229,7 +229,8 @@ void GameRoomComposition::MakeSettingsPanel() {
     };
     targets.ReturnHome = [this] { LeaveRoom(); };
     auto* audio = bridge != nullptr ? bridge->Audio() : nullptr;
-    _settingsPanel = std::make_unique<GameSettings>(_engine, *_store->UiRoot, audio, std::move(targets));
+    _settingsPanel = std::make_unique<GameSettings>(_engine, *_store->UiRoot, audio, std::move(targets),
+                                                    _settings.DeviceSettings ? _settings.DeviceSettings() : nullptr);
 }
 
 void GameRoomComposition::LeaveRoom() {

@@ -24,6 +24,7 @@
 #include "engine/core/scene.hpp"
 #include "game_departure.hpp"
 #include "game_settings.hpp"
+#include "presentation/settings/local_settings_service.hpp"
 #include "game_store_ui.hpp"
 #include "session/store_room/store_room_content.hpp"
 #include "session/store_room/store_room_device.hpp"
@@ -61,6 +62,8 @@ struct GameRoomSettings {
     // The settings panel's 返回大厅 once confirmed: leaves the room; empty: the application controller's leave,
     // as the lobby's exit does (the room's departure, the scene, the room's network stage).
     std::function<void()> LeaveRoom;
+    // The application's device settings the room's settings panel changes; none (or null): a service of its own.
+    std::function<std::shared_ptr<Settings::LocalSettingsService>()> DeviceSettings;
 };
 
 class GameRoomComposition final : public App::Controller::IZadEziRoomComposition {

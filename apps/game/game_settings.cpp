@@ -16,7 +16,7 @@ constexpr Engine::Vec2 LauncherPosition{-300.0F, -40.0F};
 }  // namespace
 
 GameSettings::GameSettings(Engine::EngineInstance& engine, Ui::InGameUiRoot& root, Audio::AudioManager* audio,
-                           Targets targets)
+                           Targets targets, std::shared_ptr<Settings::LocalSettingsService> shared)
     : _engine(engine),
       _root(&root),
       _targets(std::move(targets)),
@@ -26,8 +26,17 @@ GameSettings::GameSettings(Engine::EngineInstance& engine, Ui::InGameUiRoot& roo
         // The panel's volume sliders answer only with an audio service that offers volume control.
         root.BindAudio(audio);
     }
-    _service = std::make_unique<Settings::LocalSettingsService>(
-        &_storage, [this](const Settings::LocalSettingsData& settings) { Apply(settings); }, &engine.Log());
+    if (shared != nullptr) {
+        // One record for the device: what the lobby and this store change is written from the same copy.
+        _shared = std::move(shared);
+        _using = _shared.get();
+        _sharedChanged = _using->Changed().Subscribe([this] { Apply(_using->Current()); });
+        Apply(_using->Current());
+    } else {
+        _service = std::make_unique<Settings::LocalSettingsService>(
+            &_storage, [this](const Settings::LocalSettingsData& settings) { Apply(settings); }, &engine.Log());
+        _using = _service.get();
+    }
     Settings::SettingsPresenterCallbacks callbacks;
     // Leaving the room runs the store's departure (the personal progress and the store saved first): back to
     // the lobby, or, without one, the window's close.
@@ -39,17 +48,20 @@ GameSettings::GameSettings(Engine::EngineInstance& engine, Ui::InGameUiRoot& roo
         }
         return Foundation::Threading::CompletedTask();
     };
-    _presenter = std::make_unique<Settings::SettingsPresenter>(&root, _service.get(), true, std::move(callbacks));
+    _presenter = std::make_unique<Settings::SettingsPresenter>(&root, _using, true, std::move(callbacks));
     DressLauncher();
     _frame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this] { Frame(); });
     // A closed window takes the scene: the panel goes first, with the settings saved.
     _quitting = engine.App().Quitting().Subscribe([this] {
         _frame = {};
+        _sharedChanged = {};
         if (_presenter) {
             _presenter->Dispose();
         }
         if (_service) {
             _service->Dispose();
+        } else if (_using != nullptr && !_using->IsDisposed()) {
+            _using->Save();
         }
     });
 }
@@ -57,9 +69,12 @@ GameSettings::GameSettings(Engine::EngineInstance& engine, Ui::InGameUiRoot& roo
 GameSettings::~GameSettings() {
     _frame = {};
     _quitting = {};
+    _sharedChanged = {};
     _presenter.reset();
     if (_service) {
         _service->Dispose();
+    } else if (_using != nullptr && !_using->IsDisposed()) {
+        _using->Save();
     }
     _service.reset();
     if (auto* players = _targets.Players ? _targets.Players() : nullptr; players != nullptr && _blocking) {
@@ -117,7 +132,7 @@ void GameSettings::ApplyToPlayer() {
 
 void GameSettings::Frame() {
     if (_service) {
-        _service->Tick(_engine.Time().UnscaledDeltaTime());
+        _service->Tick(_engine.Time().UnscaledDeltaTime());  // a shared one is its owner's to tick
     }
     ApplyToPlayer();
     // The panel (a view blocking gameplay) holds the player still; so does any other such view.

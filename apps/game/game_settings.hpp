@@ -46,15 +46,18 @@ public:
     static constexpr std::string_view LauncherText = "设置";
 
     // `root` must be initialised with the settings catalog (GameHud does); `audio` may be null (no volumes then).
-    // Shows the launcher on `root`. The engine, root and audio outlive this.
-    GameSettings(Engine::EngineInstance& engine, Ui::InGameUiRoot& root, Audio::AudioManager* audio, Targets targets);
+    // Shows the launcher on `root`. The engine, root and audio outlive this. `shared`: the application's settings
+    // service (the lobby's), which its owner ticks and keeps, applied here as it changes; null: a service of this
+    // window's own over the engine's key-value store.
+    GameSettings(Engine::EngineInstance& engine, Ui::InGameUiRoot& root, Audio::AudioManager* audio, Targets targets,
+                 std::shared_ptr<Settings::LocalSettingsService> shared = nullptr);
     GameSettings(const GameSettings&) = delete;
     GameSettings& operator=(const GameSettings&) = delete;
-    // Saves pending changes and lets go of the panel, the launcher and the Escape action.
+    // Saves pending changes (a shared service's too) and lets go of the panel, the launcher and the Escape action.
     ~GameSettings();
 
     Settings::SettingsPresenter& Presenter() const { return *_presenter; }
-    Settings::LocalSettingsService& Service() const { return *_service; }
+    Settings::LocalSettingsService& Service() const { return *_using; }
     bool PanelOpen() const;
 
 private:
@@ -69,7 +72,10 @@ private:
     Targets _targets;
     Settings::KeyValueSettingsStorage _storage;
     Settings::EngineSettingsOutput _output;
-    std::unique_ptr<Settings::LocalSettingsService> _service;
+    std::unique_ptr<Settings::LocalSettingsService> _service;  // this window's own; null with a shared one
+    std::shared_ptr<Settings::LocalSettingsService> _shared;
+    Settings::LocalSettingsService* _using = nullptr;  // the one in use
+    Foundation::Subscription _sharedChanged;
     std::unique_ptr<Settings::SettingsPresenter> _presenter;
     Settings::LocalSettingsData _applied;
     // What the settings were last given to, so a player coming (or coming back) later gets them too.

@@ -1,7 +1,8 @@
 // The settings in the window, through the engine's input seam: the launcher on the HUD opens the panel (with the
 // mouse freed as a player frees it), its sliders reach the camera, the look and the audio at once, the panel holds
 // the player still, Escape goes back to play with the mouse captured, and what was set is saved and given to the
-// next window.
+// next window; a store entered from the lobby changes the lobby's record, so the newest choice of either is the
+// next run's.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include "features/store_day/hud/ui/store_hud_templates.hpp"
 #include "game_pointer.hpp"
 #include "game_settings.hpp"
+#include "presentation/settings/local_settings_service.hpp"
+#include "presentation/settings/local_settings_storage.hpp"
 #include "presentation/settings/settings_view_templates.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
 
@@ -52,11 +55,28 @@ protected:
         _audio.reset();
     }
 
-    void MakeSettings() {
+    void MakeSettings(std::shared_ptr<Settings::LocalSettingsService> shared = nullptr) {
         _settings = std::make_unique<GameSettings>(
             _engine, *_root, _audio.get(),
             GameSettings::Targets{[this] { return _players; }, [this] { return _camera; }, [this] { return _look; },
-                                  nullptr});
+                                  nullptr},
+            std::move(shared));
+    }
+
+    // The lobby's service over the engine's key-value store, as the lobby makes it.
+    std::shared_ptr<Settings::LocalSettingsService> LobbySettings() {
+        return std::make_shared<Settings::LocalSettingsService>(
+            &_storage, [](const Settings::LocalSettingsData&) {}, &_engine.Log());
+    }
+
+    // The store's panel, opened, its option pressed as the player presses it.
+    void PressInStorePanel(const std::string& path) {
+        _settings->Presenter().Open();
+        ASSERT_TRUE(_settings->PanelOpen());
+        auto* object = _settings->Presenter().Panel()->Object().FindChild("Content/" + path);
+        ASSERT_NE(object, nullptr) << path;
+        object->GetComponent<Engine::Button>()->Press();
+        _settings->Presenter().Close();
     }
 
     Engine::Slider& PanelSlider(const std::string& page, const std::string& name) {
@@ -73,6 +93,7 @@ protected:
     std::unique_ptr<GamePointer> _pointer;
     std::unique_ptr<GameSettings> _settings;
     Engine::UiTestDriver _driver{_engine};
+    Settings::KeyValueSettingsStorage _storage{_engine.KeyValues()};
 };
 
 TEST_F(GameSettingsTest, TheLauncherOpensThePanelWhoseSettingsReachTheWindowAndEscapeGoesBackToPlay) {
@@ -116,6 +137,49 @@ TEST_F(GameSettingsTest, TheLauncherOpensThePanelWhoseSettingsReachTheWindowAndE
     MakeSettings();
     _driver.Frame();
     EXPECT_FLOAT_EQ(_camera->FieldOfView(), 80.0f);
+}
+
+// The lobby lives as long as the window; each store it leads into has a panel of its own over the lobby's record.
+// Whichever of them changed last, and whichever closed last, the next run starts with the newest choice of each.
+TEST_F(GameSettingsTest, ALobbyAndItsStoreKeepOneRecordSoTheNextRunHasTheNewestChoices) {
+    _settings.reset();
+    auto lobby = LobbySettings();
+    _driver.Frame();
+
+    // The store's panel chooses 60 frames a second; the lobby changes the volume afterwards.
+    MakeSettings(lobby);
+    PressInStorePanel("Page 0/FrameRate/FrameRate 1");
+    EXPECT_EQ(_engine.Graphics().TargetFrameRate(), 60) << "applied to the window at once";
+    EXPECT_EQ(lobby->Current().FrameRate, 60) << "the lobby sees the store's choice";
+    _settings.reset();
+    lobby->Set(Settings::SettingKey::MasterVolume, 0.4f);
+    lobby->Dispose();
+    {
+        Settings::LocalSettingsService next(&_storage, [](const Settings::LocalSettingsData&) {});
+        EXPECT_EQ(next.Current().FrameRate, 60);
+        EXPECT_FLOAT_EQ(next.Current().MasterVolume, 0.4f);
+        next.Dispose();
+    }
+
+    // The other order: the lobby chooses 90, the store entered next opens with it and changes the view angle, and
+    // the store is left after the lobby saved.
+    lobby = LobbySettings();
+    lobby->Set(Settings::SettingKey::FrameRate, 90.0f);
+    lobby->Save();
+    MakeSettings(lobby);
+    _driver.Frame();
+    EXPECT_EQ(_engine.Graphics().TargetFrameRate(), 90);
+    _settings->Presenter().Open();
+    PanelSlider("0", "FieldOfView").SetValue(75.0f);
+    _settings->Presenter().Close();
+    _driver.Frame();
+    EXPECT_FLOAT_EQ(_camera->FieldOfView(), 75.0f);
+    _settings.reset();
+    lobby->Dispose();
+    Settings::LocalSettingsService next(&_storage, [](const Settings::LocalSettingsData&) {});
+    EXPECT_EQ(next.Current().FrameRate, 90);
+    EXPECT_FLOAT_EQ(next.Current().FieldOfView, 75.0f);
+    next.Dispose();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/foundation/errors.hpp"
+#include "game_panel_escape.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/ui/ui_build.hpp"
@@ -233,6 +234,8 @@ GameStoreUi::~GameStoreUi() {
 }
 
 void GameStoreUi::Tick(float delta) {
+    // Escape closes the coupon panel as its 关闭 does (the pointer goes back to play with it).
+    CloseOnEscape(_engine.Input(), *_sources.Scene->UiRoot);
     _controls->Tick();
     ShowPrompt();
     _hud->Tick(delta);

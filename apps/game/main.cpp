@@ -1,9 +1,10 @@
 // The game in a window: the store. The local player hosts a store room on
 // 127.0.0.1 (or joins a local host), walks the store with the keyboard
 // (W/A/S/D or the arrows; the mouse turns), picks up boxes and the pricing gun,
-// stocks lanes and takes the counter with E (or the left button), prices with R
-// (or the right button), drops or leaves the counter with Q, opens the day (or
-// stops new customers coming in) with F at the door panel, and sees the
+// stocks lanes, prices a lane with the gun in hand, opens the day (or stops new
+// customers coming in) at the door panel and takes the counter with E (or the
+// left button), takes a unit back into the box held with R (or the right
+// button), drops or leaves the counter with Q, and sees the
 // shelves, the customers (and the other players, each with its name over its
 // head) and the store HUD; the day summary and the next-day vote show when a
 // day is over. B enters construction mode (B again or Escape leaves it): the
@@ -13,7 +14,7 @@
 // lock. X opens the store expansion page (X or Escape closes it). Scripted players can take the
 // local seat's work (pricing, opening, the counter, the vote).
 //
-// Usage: pellowick-game [--pwk-backend=desktop|headless] [--pwk-join=PORT] [--pwk-port=PORT]
+// Usage (--help prints the switches): pellowick-game [--pwk-backend=desktop|headless] [--pwk-join=PORT] [--pwk-port=PORT]
 //                       [--pwk-bot=pricer,opener,cashier,voter] [--pwk-bot-guests=N (0..3)]
 //                       [--pwk-day-seconds=S (60..3600)]
 //                       [--pwk-data-dir=DIR] [--pwk-save-dir=DIR] [--pwk-player-id=ID] [--pwk-profile-dir=DIR]
@@ -43,7 +44,8 @@
 // same process; the settings panel's 返回大厅 (asked "返回大厅？" first) leaves it, and on a store started by itself
 // closes the window the same way. --pwk-lobby-pilot=SLOT presses the lobby's buttons into that store slot, and
 // --pwk-lobby-pilot-leave=SECONDS presses the first such store's 返回大厅 after that long (the direct store's too,
-// which then closes; development builds).
+// which then closes; development builds); --pwk-panels-pilot first opens and closes the leaderboards and then that
+// store's coupon panel (关闭, then Escape; game_panels_pilot.hpp).
 // Adverts play in the advert process, --pwk-ad-sandbox= or pellowick-ad-sandbox beside the game; without one the
 // earn button says adverts are unavailable. Personal progress lives in the profile's folder (personal/), else a
 // host's <save folder>/personal/<player id>.
@@ -78,6 +80,7 @@
 #include "game_capture.hpp"
 #include "game_input_pilot.hpp"
 #include "game_leave_pilot.hpp"
+#include "game_panels_pilot.hpp"
 #include "game_lobby.hpp"
 #include "game_construction.hpp"
 #include "game_room_status.hpp"
@@ -106,6 +109,9 @@ void HandleQuitSignals() {
     sigaction(SIGINT, &action, nullptr);
 }
 
+// How long a device that stopped shows why before its window closes.
+constexpr double StoppedWindowSeconds = 3.0;
+
 // The direct store start as the shell sees it: the window builds the store itself once the mode is chosen.
 class DirectStoreSession final : public App::Controller::IGameDevelopmentSession {
 public:
@@ -126,6 +132,10 @@ void RunFramesUntil(EngineInstance& engine, const std::function<bool()>& done) {
 struct StoreFromLobby {
     std::optional<double> LeaveAfterSeconds;
     bool Returned = false;
+    // The lobby's device settings, which the store's panel changes too.
+    std::shared_ptr<Settings::LocalSettingsService> DeviceSettings;
+    // The panels pilot, which plays the store's coupon panel before the leave pilot's exit; may be null.
+    Apps::Game::GamePanelsPilot* Panels = nullptr;
 };
 
 // Today's direct store start (a development start-up mode): the store is built and started at once.
@@ -184,17 +194,26 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
                 auto* avatar = players != nullptr ? players->LocalPlayer() : nullptr;
                 return avatar != nullptr ? avatar->InputSource() : nullptr;
             },
-            returnHome});
-    // A device that stopped (a guest the host refused) says why, on the screen and in the terminal, once.
-    bool stopShown = false;
-    auto stopped = engine.Frame().Subscribe(FrameSlot::ApplicationPresentation, [&store, &stopShown] {
+            returnHome},
+        fromLobby != nullptr ? fromLobby->DeviceSettings : nullptr);
+    // A device that stopped (a guest the host refused) says why, on the screen and in the terminal, once; the
+    // window then closes (through the departure, which has no room left to leave) once the player could read it.
+    std::optional<double> stopShownAt;
+    auto stopped = engine.Frame().Subscribe(FrameSlot::ApplicationPresentation, [&engine, &store, &stopShownAt] {
         const auto* driver = store->Driver();
-        if (stopShown || driver == nullptr || !driver->StopReason() || store->Hud() == nullptr) {
+        if (driver == nullptr || !driver->StopReason() || store->Hud() == nullptr) {
             return;
         }
-        stopShown = true;
-        store->Hud()->ShowNotice(*driver->StopReason());
-        std::fprintf(stderr, "pellowick-game: %s\n", driver->StopReason()->c_str());
+        const double now = engine.Time().RealtimeSinceStartup();
+        if (!stopShownAt) {
+            stopShownAt = now;
+            store->Hud()->ShowNotice(*driver->StopReason());
+            std::fprintf(stderr, "pellowick-game: %s\n", driver->StopReason()->c_str());
+        } else if (now - *stopShownAt >= StoppedWindowSeconds && !engine.App().IsCloseRequested()) {
+            std::printf("pellowick-game: the window closes: %s\n", driver->StopReason()->c_str());
+            std::fflush(stdout);
+            engine.App().RequestClose();
+        }
     });
     // The room's players and the others' figures drawn, a terminal line each time they change.
     std::optional<Apps::Game::GameRoomStatus> roomStatus(std::in_place, engine, *store);
@@ -214,11 +233,16 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
         leaveAfter = *parsed.LobbyPilotLeaveSeconds;
     }
     std::optional<Apps::Game::GameLeavePilot> leavePilot;
+    auto* panels = fromLobby != nullptr ? fromLobby->Panels : nullptr;
+    if (panels != nullptr) panels->SetStore(&game);
     if (leaveAfter) {
-        leavePilot.emplace(engine, backend.Window(), game, *settings, *leaveAfter);
+        std::function<bool()> ready;
+        if (panels != nullptr) ready = [panels] { return panels->StoreDone(); };
+        leavePilot.emplace(engine, backend.Window(), game, *settings, *leaveAfter, std::move(ready));
     }
     RunRealtime(engine, 60.0, stop.get_token());
     leavePilot.reset();
+    if (panels != nullptr) panels->SetStore(nullptr);
     status = capture.Finish();
     if (pilot && status == 0) {
         status = pilot->Finish();
@@ -314,6 +338,11 @@ int RunLobby(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Gam
     if (parsed.LobbyPilotLeaveSeconds && Runtime::BuildModes::DevelopmentBuild::Enabled()) {
         leaveAfter = *parsed.LobbyPilotLeaveSeconds;
     }
+    std::optional<Apps::Game::GamePanelsPilot> panels;
+    if (parsed.PanelsPilot && Runtime::BuildModes::DevelopmentBuild::Enabled()) {
+        panels.emplace(engine, backend.Window(), lobby);
+        lobby.HoldPilot([&panels] { return panels->LobbyDone(); });
+    }
     const Scene lobbyScene = engine.Scenes().ActiveScene();
     for (;;) {
         if (!RunLobbyFrames(engine, backend, parsed.Capture, lobby)) {
@@ -333,7 +362,10 @@ int RunLobby(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Gam
         store.Store.SaveOwner = lobby.Chosen()->Owner;
         if (!store.Store.Profile) store.Store.Profile = "player";
         store.Capture = {};
-        StoreFromLobby road{std::exchange(leaveAfter, std::nullopt)};
+        StoreFromLobby road;
+        road.LeaveAfterSeconds = std::exchange(leaveAfter, std::nullopt);
+        road.DeviceSettings = lobby.DeviceSettings();
+        road.Panels = panels ? &*panels : nullptr;
         const int status = RunDirectStore(engine, backend, store, &road);
         if (status != 0 || !road.Returned) return status;
         if (!ReturnToLobbyScene(engine, lobbyScene)) {
@@ -366,6 +398,10 @@ int main(int argc, char** argv) {
     // A packaged build reads no development switch: the game then always opens the lobby.
     const bool development = Runtime::BuildModes::DevelopmentBuild::Enabled();
     const std::vector<std::string> given(argv + 1, argv + argc);
+    if (Apps::Game::AsksForHelp(given)) {
+        std::fputs(Apps::Game::GameUsage().c_str(), stdout);
+        return 0;
+    }
     const std::vector<std::string> arguments =
         development ? given : App::Controller::GameStartupSwitches::WithoutDevelopmentSwitches(given);
     const App::Controller::GameStartupFlags startup =
@@ -446,7 +482,9 @@ int main(int argc, char** argv) {
         room.DaySeconds = parsed->Store.DaySeconds;
         room.ChosenStore = [&roomLobby] { return roomLobby.RoomStore(); };
         room.PlayerId = [&roomLobby] { return roomLobby.RoomPlayerId(); };
+        room.DisplayName = [&roomLobby] { return roomLobby.RoomDisplayName(); };
         room.CaptureMouse = parsed->Store.CaptureMouse;
+        room.DeviceSettings = [&roomLobby] { return roomLobby.DeviceSettings(); };
         lobby->SetRoomComposition(std::make_shared<Apps::Game::GameRoomComposition>(engine, std::move(room)));
     }
     engine.Scenes().Register("StorePrototype", [](Scene) {});
@@ -499,7 +537,6 @@ int main(int argc, char** argv) {
             status = RunApplicationWindow(engine, backend, parsed->Capture);
             break;
         case App::Controller::GameApplicationMode::TestBench:
-        room.DisplayName = [&roomLobby] { return roomLobby.RoomDisplayName(); };
             std::printf("pellowick-game: start-up mode %s\n",
                         std::string(App::Controller::ModeName(application->Mode())).c_str());
             std::fflush(stdout);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A joining window whose content differs from its host's (another business day) is refused (run under xvfb-run):
 # it stops trying, says why once in the terminal and on the screen ("房间内容与本机不一致"), begins no second
-# handshake, and still ends cleanly when its frames are done.
+# handshake, and then closes its window by itself, cleanly, long before its frames are done.
 # Usage: content_mismatch_window_test.sh GAME LOCAL_SESSION
 set -uo pipefail
 game="$1"
@@ -32,4 +32,7 @@ status=$?
   fail "the window did not say why it stopped, once"
 [ "$(grep -c 'guest-9 stopped: 房间内容与本机不一致' "$work/out.log")" -eq 1 ] || fail "no stop line in the log"
 [ "$(grep -c 'handshake' "$work/out.log")" -eq 1 ] || fail "the refused window began another handshake"
-echo "PASS: the refused window stopped once and said why"
+grep -q '^pellowick-game: the window closes: 房间内容与本机不一致$' "$work/out.log" || fail "the window did not close by itself"
+frames="$(sed -n 's/^pellowick-game: \([0-9]*\) frames drawn$/\1/p' "$work/out.log")"
+[ -n "$frames" ] && [ "$frames" -lt 900 ] || fail "the window stayed open until its frames were done ($frames)"
+echo "PASS: the refused window stopped once, said why and closed"

@@ -10,6 +10,9 @@
 #   leave-control: the store left through its own control, by synthetic clicks and keys: 设置 opens the settings
 #     panel, 返回大厅 asks "返回大厅？", Escape takes the question back (the panel stays), 返回大厅 again and the
 #     confirm button: the departure completes and the lobby shows again.
+#   panels: the panels pilot beside the lobby pilot: signed in, 排行榜 opens the leaderboards, their 关闭 closes
+#     them, 排行榜 again and Escape closes them; in the store the HUD's 优惠券 opens the coupon panel, its 关闭 and
+#     then Escape close it (each seen closed by the pilot); then 返回大厅 brings the lobby back with its backdrop.
 #   store-leave-control: the same presses in a store started by itself (--pwk-store): the departure completes and
 #     the game quits.
 #   save-fails: the same store with its save folder replaced by a file before the pilot's 返回大厅: the local save
@@ -79,6 +82,7 @@ if [ "$mode" = leave-control ]; then
     grep -qF "pellowick-game: leave pilot: $line" "$work/game.out" || fail "the pilot did not see: $line"
   done
   grep -q '^pellowick-game: lobby: back in the lobby$' "$work/game.out" || fail "the lobby did not show again"
+  grep -q '^pellowick-game: lobby: the backdrop shows$' "$work/game.out" || fail "the lobby came back without its backdrop"
   # The question taken back left the store running: one departure, begun by the confirm press alone.
   [ "$(count "$work/game.out" '^pellowick-game: leaving the store for the lobby$')" -eq 1 ] || fail "not one departure"
   grep -Eq '^\[LobbyDeparture\] generation=[0-9]+ result=Completed ' "$work/game.out" ||
@@ -90,6 +94,31 @@ if [ "$mode" = leave-control ]; then
   unset 'pids[game]'
   [ "$status" -eq 0 ] || fail "the game ended with status $status"
   echo "PASS: the store's 返回大厅 (asked, taken back by Escape, asked and confirmed) led back to the lobby"
+  exit 0
+fi
+
+if [ "$mode" = panels ]; then
+  "$game" --pwk-profile=lobby-test --pwk-lobby-pilot=1 --pwk-lobby-pilot-leave=2 --pwk-panels-pilot \
+    > "$work/game.out" 2> "$work/game.err" &
+  pids[game]=$!
+  wait_for "$work/game.out" '^pellowick-game: (lobby: back in the lobby|panels pilot: .*giving up)$' 240 ||
+    fail "the store did not return to the lobby"
+  for line in 'the leaderboards are open; pressing 关闭' '关闭 closed the leaderboards; pressing 排行榜 again' \
+              'the leaderboards are open again; pressing Escape' 'Escape closed the leaderboards' \
+              'the coupon panel is open; pressing 关闭' '关闭 closed the coupon panel; pressing 优惠券 again' \
+              'the coupon panel is open again; pressing Escape' 'Escape closed the coupon panel'; do
+    grep -qF "pellowick-game: panels pilot: $line" "$work/game.out" || fail "the panels pilot did not see: $line"
+  done
+  grep -q '^pellowick-game: Escape closed the leaderboards$' "$work/game.out" || fail "the lobby's Escape did not close them"
+  grep -q '^pellowick-game: Escape closed the coupon panel$' "$work/game.out" || fail "the store's Escape did not close it"
+  grep -q '^pellowick-game: lobby: back in the lobby$' "$work/game.out" || fail "the lobby did not show again"
+  grep -q '^pellowick-game: lobby: the backdrop shows$' "$work/game.out" || fail "the lobby came back without its backdrop"
+  kill -TERM "${pids[game]}"
+  wait "${pids[game]}"
+  status=$?
+  unset 'pids[game]'
+  [ "$status" -eq 0 ] || fail "the game ended with status $status"
+  echo "PASS: the leaderboards and the coupon panel closed by 关闭 and by Escape; the lobby came back with its backdrop"
   exit 0
 fi
 

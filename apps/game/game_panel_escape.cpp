@@ -1,0 +1,48 @@
+#include "game_panel_escape.hpp"
+
+#include <cstdio>
+
+#include "app/lobby_view/leaderboard_panel_view.hpp"
+#include "features/rewarded_ads/ui/coupon_welfare_view.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+namespace {
+
+bool EscapePressed(const Engine::InputSystem& input) {
+    for (const auto& key : input.FrameKeyEvents()) {
+        if (key.Key == Engine::Key::Escape && key.Down) return true;
+    }
+    return false;
+}
+
+void Say(const char* line) {
+    std::printf("pellowick-game: %s\n", line);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+bool CloseOnEscape(const Engine::InputSystem& input, Ui::InGameUiRoot& root) {
+    if (!root.IsInitialized() || !EscapePressed(input)) return false;
+    Features::RewardedAds::UI::CouponWelfareView* coupons = nullptr;
+    if (root.TryGet(coupons) && coupons->IsOpen()) {
+        if (coupons->WarningShown()) {
+            coupons->CancelMilestoneWarning();
+        } else if (coupons->DialogShown()) {
+            coupons->HideDialog();
+        } else {
+            root.Close<Features::RewardedAds::UI::CouponWelfareView>();
+            Say("Escape closed the coupon panel");
+        }
+        return true;
+    }
+    App::LobbyView::LeaderboardPanelView* boards = nullptr;
+    if (root.TryGet(boards) && boards->IsOpen()) {
+        root.Close<App::LobbyView::LeaderboardPanelView>();
+        Say("Escape closed the leaderboards");
+        return true;
+    }
+    return false;
+}
+
+}  // namespace Quorvane::Pellowick::Apps::Game
