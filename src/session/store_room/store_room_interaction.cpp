@@ -253,6 +253,11 @@ void StoreRoomInteraction::TryBind() {
         }
         runtime.SetInteractionReach([this](const InteractionTarget& target) { return ReachOf(target); });
         runtime.Bind(_surface.get());
+        // The runtime hands the slot the figure's carry socket (inside the body, under the eyes); the hand holds
+        // items in the first-person view instead.
+        if (auto* hand = _players.FirstPersonHoldSocket()) {
+            slot->BindViewHoldSocket(hand);
+        }
         _dirty = true;
         _nextLaneScanAt = 0.0;
     } catch (const std::exception& error) {

@@ -18,6 +18,7 @@
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/core/engine_options_for_tests.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/render/camera.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_scene.hpp"
@@ -208,6 +209,23 @@ TEST_F(StoreRoomInteractionTest, ThePricingGunComesOffItsStandAndBackAndNothingI
     EXPECT_EQ(interaction->Prompt().Primary.rfind("按E拾取", 0), 0u) << interaction->Prompt().Primary;
     interaction->Press(Engine::Key::E);
     ASSERT_TRUE(Until([&] { return Held() == Gun; }));
+
+    // The gun in hand is drawn in the first-person view, in its lower right, looking level and looking down alike.
+    ASSERT_TRUE(Until([&] { return players->CarrySlot()->HasHeldEntity(); }));
+    const auto* look = players->CarrySlot()->HeldEntity()->Object().FindChild("Look");
+    ASSERT_NE(look, nullptr);
+    const Vec3 feet = avatar->GetTransform().Position();
+    for (const Vec3 point : {feet + Vec3(0.0f, 1.65f, 3.0f), feet + Vec3(0.0f, 0.3f, 1.2f)}) {
+        ASSERT_TRUE(Until([&] { return interaction->AimAt(point); }, 5.0));
+        Until([] { return false; }, 0.2);
+        const auto shown =
+            players->LocalCamera()->WorldToScreenPoint(look->GetTransform().Position(), 1280.0f, 720.0f);
+        ASSERT_TRUE(shown.has_value()) << "behind the camera";
+        EXPECT_GT(shown->x, 640.0f);
+        EXPECT_LT(shown->x, 1280.0f);
+        EXPECT_GT(shown->y, 0.0f);
+        EXPECT_LT(shown->y, 360.0f);
+    }
 
     // Back on its hook: the hook is the target now, and the host hangs the gun there again.
     auto* hook = interaction->FindHook("tool.pricing_gun");

@@ -333,6 +333,12 @@ void StoreRoomPlayers::SetLocalDisplayName(std::string name) {
     _bridge->SetLocalDisplayName(_displayName);
 }
 
+Engine::Transform* StoreRoomPlayers::FirstPersonHoldSocket() const {
+    auto* avatar = LocalPlayer();
+    auto* socket = avatar != nullptr ? avatar->Object().FindChild(std::string("View/") + HoldSocketName) : nullptr;
+    return socket != nullptr ? &socket->GetTransform() : nullptr;
+}
+
 float StoreRoomPlayers::LocalYaw() const {
     auto* avatar = LocalPlayer();
     return avatar != nullptr ? avatar->GetTransform().EulerAngles().y : 0.0F;
@@ -377,8 +383,8 @@ void StoreRoomPlayers::TryInitialize() {
     // Through the eyes: the own torso, legs and hands in view, the head not (the avatar's first-person split).
     avatar->SetFirstPersonBody(true);
     _slot = avatar->Object().GetComponent<Features::Interaction::PlayerCarrySlot>();
-    if (auto* socket = avatar->Object().FindChild(std::string("View/") + HoldSocketName)) {
-        _slot->BindViewHoldSocket(&socket->GetTransform());
+    if (auto* socket = FirstPersonHoldSocket()) {
+        _slot->BindViewHoldSocket(socket);
     }
     // Right after the motor moved and before the pose goes out.
     _stepped = avatar->InputSampled().Subscribe([this](const PlayerInputFrame&) { KeepOnFloor(); });

@@ -70,6 +70,9 @@ public:
     void SetLocalDisplayName(std::string name);
     // The local player's hand (on its avatar); null until the root is initialised.
     Features::Interaction::PlayerCarrySlot* CarrySlot() const { return _slot.Get(); }
+    // Where the hand holds an item in the first-person view: low in front while the player looks level, following
+    // the view's pitch; null until the root is initialised. The interaction binds the hand to it.
+    Engine::Transform* FirstPersonHoldSocket() const;
 
 private:
     void Frame();
