@@ -145,6 +145,13 @@ void GameLobbyView::ShowTransitionChoice(const std::string& text, const std::str
         return;
     }
     _view->SetTransitionCovered(true);
+    std::string line = text;
+    for (auto& c : line) {
+        if (c == '\n') c = ' ';
+    }
+    std::printf("pellowick-game: lobby: asks: %s [%s%s]\n", line.c_str(), accept.c_str(),
+                decline.empty() ? "" : (" / " + decline).c_str());
+    std::fflush(stdout);
     auto& overlay = _root->Show<App::LobbyView::LobbyTransitionView>();
     overlay.Present(text, accept, decline.empty() ? std::nullopt : std::optional<std::string>(decline),
                     std::move(answer), false, nullptr);
