@@ -5,12 +5,14 @@
 // the lobby its sky and light back and the mouse back. The host's own window store over its device: its figures
 // are the walking customers' bodies, the tablet opens at once and blocks the player; letting go of the store's
 // window frees the player and removes its prompt line. A new store's boss call shows its HUD line, leads the
-// tutorial's line and highlight to the phone, and the door panel's refused opening says why as a tip.
+// tutorial's line and highlight to the phone, the door panel's refused opening says why as a tip, and the call
+// answered by the phone speaks on the call panel.
 
 #include "game_store_ui.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -198,7 +200,7 @@ TEST_F(GameStoreUiTest, TheHostsWindowStoreManagesAtOnceAndLetsThePlayerGoWhenRe
     players.reset();
 }
 
-TEST_F(GameStoreUiTest, ANewStoresBossCallLeadsToThePhoneAndTheRefusedOpeningSaysWhy) {
+TEST_F(GameStoreUiTest, ANewStoresBossCallLeadsToThePhoneRefusesTheOpeningWithItsReasonAndSpeaksOnceAnswered) {
     // A new store with the boss's call, as a new player's first store has it.
     room->Bench.ShutdownAll();
     room.reset();
@@ -248,6 +250,29 @@ TEST_F(GameStoreUiTest, ANewStoresBossCallLeadsToThePhoneAndTheRefusedOpeningSay
     }));
     EXPECT_FALSE(tips->Holds(std::string(GameHud::RefusedText)));
     EXPECT_EQ(host.Store()->Replica()->Capture().Phase, Features::StoreDay::Shared::StoreDayPhase::Preparation);
+
+    // The player walks to the phone (at 2.5 m/s, as the host admits poses) and answers: the line stops ringing
+    // and the call panel speaks the boss's first line.
+    auto* avatar = players->LocalPlayer();
+    ASSERT_NE(avatar, nullptr);
+    const auto& phone = scene->BossPhone.Root->GetTransform();
+    const Engine::Vec3 from = avatar->GetTransform().Position();
+    const Engine::Vec3 to = phone.Position() + phone.Forward() * 1.0F;
+    const Engine::Vec3 way = Engine::Vec3(to.x, from.y, to.z) - from;
+    const int steps = std::max(30, static_cast<int>(glm::length(way) / 2.5F / Testing::FrameSeconds));
+    for (int step = 1; step <= steps; ++step) {
+        avatar->RestoreLocomotion(from + way * (static_cast<float>(step) / static_cast<float>(steps)));
+        Until([] { return true; });
+    }
+    auto& wiring = host.Store()->BossPhone();
+    ASSERT_TRUE(Until([&] { return wiring.PhoneNear(host.Store()->LocalPlayerId()); }, 5.0)) << "the host has the pose";
+    ASSERT_TRUE(wiring.Answer());
+    Features::Tutorial::Client::BossPhonePanelView* panel = nullptr;
+    ASSERT_TRUE(Until([&] {
+        return root.TryGet(panel) && panel->IsOpen() && !panel->Body->Text().empty();
+    })) << "tips: " << (tips->VisibleTexts().empty() ? "" : tips->VisibleTexts().back());
+    EXPECT_EQ(hudLine(), "(hidden)") << "a call on the line rings no more";
+    EXPECT_FALSE(panel->Primary->Object().ActiveSelf()) << "the boss speaks: no offer yet";
 
     ui.reset();
     host.Store()->UnbindScene();
