@@ -373,6 +373,13 @@ void GameLobby::Return() {
     if ((_pilotSlot = std::exchange(_pilotReturnSlot, std::nullopt))) _pilotStage = 1;
 }
 
+void GameLobby::StoreRefused(std::exception_ptr failure) {
+    Return();
+    _pilotSlot.reset();
+    Say("the chosen store was refused");
+    if (_controller != nullptr && !_controller->IsDisposed()) _controller->Stores().RefuseChosenStore(failure);
+}
+
 void GameLobby::LeaveOnClose(std::function<void()> quit) {
     if (_closeShutdown) return;  // the room is being left already
     const auto* bootstrap = App::Controller::ZadEziApplicationBootstrap::Instance();

@@ -133,6 +133,9 @@ public:
     // The lobby again after the store was left: its screens on the landing page, no store chosen; a pilot that
     // led into the store presses its way in once more.
     void Return();
+    // The chosen store could not be opened (its save is one this build cannot restore; the file is kept): the
+    // lobby again, where the controller says why with 返回主菜单; the pilot does not press its way in again.
+    void StoreRefused(std::exception_ptr failure);
 
     // The store chosen; the window leaves the lobby for it.
     const std::optional<GameLobbyChoice>& Chosen() const noexcept { return _chosen; }

@@ -28,6 +28,7 @@ std::unique_ptr<Session::StoreScene::StoreScene> BuildWindowStoreScene(
     built.Products = content.Products;
     built.Shelves = content.Shelves;
     built.Construction = std::move(construction);
+    built.Buildables = content.Buildables;
     built.DisplayUnits = true;
     auto store = Session::StoreScene::StoreScene::Build(scene, built);
     // The employees drawn as our figures (a headless device draws none).

@@ -54,9 +54,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <stop_token>
 #include <string>
 #include <utility>
@@ -136,6 +138,9 @@ struct StoreFromLobby {
     std::shared_ptr<Settings::LocalSettingsService> DeviceSettings;
     // The panels pilot, which plays the store's coupon panel before the leave pilot's exit; may be null.
     Apps::Game::GamePanelsPilot* Panels = nullptr;
+    // The store could not be opened (built or started, such as a save this build cannot restore): the lobby
+    // says why and the window stays.
+    std::exception_ptr Refused;
 };
 
 // Today's direct store start (a development start-up mode): the store is built and started at once.
@@ -148,10 +153,12 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
         store.emplace(engine, parsed.Store);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "pellowick-game: the store could not be built: %s\n", failure.what());
+        if (fromLobby != nullptr) fromLobby->Refused = std::current_exception();
         return 1;
     }
     if (!store->Start(error)) {
         std::fprintf(stderr, "pellowick-game: the store did not start: %s\n", error.c_str());
+        if (fromLobby != nullptr) fromLobby->Refused = std::make_exception_ptr(std::runtime_error(error));
         return 1;
     }
     std::printf("pellowick-game: %s the store on port %d\n", store->IsHost() ? "hosting" : "joined",
@@ -367,6 +374,16 @@ int RunLobby(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Gam
         road.DeviceSettings = lobby.DeviceSettings();
         road.Panels = panels ? &*panels : nullptr;
         const int status = RunDirectStore(engine, backend, store, &road);
+        if (road.Refused) {
+            // A store that cannot be opened is refused in the lobby, which says why; the window stays open.
+            if (!ReturnToLobbyScene(engine, lobbyScene)) {
+                std::fprintf(stderr, "pellowick-game: the store's scene could not be unloaded\n");
+                return 1;
+            }
+            if (engine.App().IsQuitRequested()) return 0;
+            lobby.StoreRefused(road.Refused);
+            continue;
+        }
         if (status != 0 || !road.Returned) return status;
         if (!ReturnToLobbyScene(engine, lobbyScene)) {
             std::fprintf(stderr, "pellowick-game: the store's scene could not be unloaded\n");
