@@ -76,7 +76,7 @@ struct TextRun {
 // `text` split into literal runs and sprite runs. With `styleTags`, the style tags (above) start runs of their
 // style too; they nest, a closing tag ends the innermost open tag of its name, and a tag left open runs to the end.
 // A tag that is unknown, malformed (a colour that is not 6 or 8 hex digits, a size that is not a number from 1 to
-// 1000, or from 1% to 1000%) or closes nothing open is literal text.
+// 200, or from 1% to 300%) or closes nothing open is literal text.
 std::vector<TextRun> ParseRichText(std::string_view text, bool styleTags = false);
 
 // A colour over `Length` characters of a label's shown text from character `Start` (codepoints of VisibleText,

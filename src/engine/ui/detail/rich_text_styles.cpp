@@ -30,7 +30,8 @@ std::optional<Vec4> StyleColor(std::string_view value) {
     return Vec4(channels[0], channels[1], channels[2], channels[3]);
 }
 
-// A whole number from 1 to 1000, with an optional '%'.
+// A whole number of font units from 1 to 200, or a share from 1% to 300%: enough for any mark of the game's texts,
+// never a label over the whole screen.
 bool StyleSize(std::string_view value, TextStyle& style) {
     const bool percent = value.ends_with('%');
     if (percent) {
@@ -38,7 +39,8 @@ bool StyleSize(std::string_view value, TextStyle& style) {
     }
     int number = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (value.empty() || error != std::errc() || end != value.data() + value.size() || number < 1 || number > 1000) {
+    if (value.empty() || error != std::errc() || end != value.data() + value.size() || number < 1 ||
+        number > (percent ? 300 : 200)) {
         return false;
     }
     if (percent) {
