@@ -211,6 +211,13 @@ std::string GameLobby::RoomPlayerId() const {
     return _controller != nullptr && SignedIn() ? _controller->PreparedAccount().PlayerId() : std::string();
 }
 
+std::string GameLobby::RoomDisplayName() const {
+    if (_controller == nullptr || !SignedIn() || !_controller->PreparedAccount().Account()) {
+        return {};
+    }
+    return _controller->PreparedAccount().Account()->DisplayName();
+}
+
 void GameLobby::Attach(App::Controller::ZadEziApplicationController& controller, Engine::EngineInstance& engine) {
     if (_screens == nullptr) return;
     _controller = &controller;
@@ -232,13 +239,6 @@ void GameLobby::Attach(App::Controller::ZadEziApplicationController& controller,
                 return GameLobbyBoardPage(loader, total, friends, std::move(nextPage), std::move(period),
                                           cancellation);
             },
-std::string GameLobby::RoomDisplayName() const {
-    if (_controller == nullptr || !SignedIn() || !_controller->PreparedAccount().Account()) {
-        return {};
-    }
-    return _controller->PreparedAccount().Account()->DisplayName();
-}
-
             false,
             [notice = std::move(notice)]() -> std::optional<std::string> {
                 auto text = notice();

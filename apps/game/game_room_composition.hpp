@@ -50,9 +50,9 @@ struct GameRoomSettings {
     std::function<std::optional<GameRoomStore>()> ChosenStore;
     // The signed-in player's id (a guest's device plays under it); empty: not known.
     std::function<std::string()> PlayerId;
-    // The player's personal progress folder when no account's personal progress is bound (BindPersonalStore);
     // The signed-in player's display name, shown on the others' name plates; empty: "玩家" there.
     std::function<std::string()> DisplayName;
+    // The player's personal progress folder when no account's personal progress is bound (BindPersonalStore);
     // empty: a host's beside its saves, a guest plays without it.
     std::filesystem::path PersonalDirectory;
     // Seals the account's personal file (CreatePersonalStore); null: the game's save protection.
