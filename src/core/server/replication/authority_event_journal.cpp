@@ -13,6 +13,17 @@ using Foundation::InvalidOperationError;
 
 constexpr std::int64_t CommitOverheadBytes = 64;
 constexpr std::int64_t EventOverheadBytes = 12;
+// Storage reused for a new commit keeps its capacity only while that is at most twice what the commit needs (plus
+// this much): otherwise every entry would in time hold the largest commit that ever passed through it, and a full
+// journal would keep growing towards its number of entries times the largest commit.
+constexpr std::size_t KeptSlackBytes = 256;
+
+template <class Container>
+void ReleaseSlack(Container& container, std::size_t slack) {
+    if (container.capacity() > 2 * container.size() + slack) {
+        container.shrink_to_fit();
+    }
+}
 
 void CheckEvents(const Protocol::CommitMessage& source) {
     if (source.Events.empty()) {
@@ -26,14 +37,16 @@ void CheckEvents(const Protocol::CommitMessage& source) {
 }
 
 // A copy of a commit CheckEvents passed, null payloads written as empty text, written over `copy` (an entry
-// trimmed before), whose texts and event list keep their capacity.
+// trimmed before), whose texts and event list keep their capacity up to twice what this commit needs.
 void CopyCommitInto(const Protocol::CommitMessage& source, Protocol::CommitMessage& copy) {
     copy.PreviousRevision = source.PreviousRevision;
     copy.Revision = source.Revision;
     copy.ServerTick = source.ServerTick;
     copy.CauseClientInstanceId = source.CauseClientInstanceId;
+    ReleaseSlack(copy.CauseClientInstanceId, KeptSlackBytes);
     copy.CauseCommandSequence = source.CauseCommandSequence;
     copy.Events.resize(source.Events.size());
+    ReleaseSlack(copy.Events, 4);
     for (std::size_t i = 0; i < source.Events.size(); ++i) {
         const auto& event = *source.Events[i];
         auto& record = copy.Events[i];
@@ -50,6 +63,7 @@ void CopyCommitInto(const Protocol::CommitMessage& source, Protocol::CommitMessa
         } else {
             record->Payload->clear();
         }
+        ReleaseSlack(*record->Payload, KeptSlackBytes);
     }
 }
 
