@@ -55,8 +55,8 @@ GameLobby::GameLobby(std::optional<std::string> profile, bool development,
     _client.ClientId = Environment("PELLOWICK_ZADEZI_CLIENT_ID", "pellowick-desktop");
     _client.ClientToken = Environment("PELLOWICK_ZADEZI_CLIENT_TOKEN", "pellowick-standin");
     _runtime.SetBuildVersion(LobbyVersion);
-    _standin = std::make_shared<GamePlatformStandin>(PWK_GAME_PLATFORM_STANDIN,
-                                                     GamePlatformStandin::DefaultState(_accountName), _accountName);
+    _standin = std::make_shared<GamePlatformStandin>(PWK_GAME_PLATFORM_STANDIN, GamePlatformStandin::DefaultState(),
+                                                     _accountName);
     ReadRoomPilot();
     // The gift-code service on this machine, from the installation's setting; no address is built in.
     if (const char* url = std::getenv(GiftServiceUrlSetting); url != nullptr && *url != '\0') {
@@ -93,9 +93,9 @@ GameLobby::~GameLobby() {
 }
 
 std::filesystem::path GameLobby::PersistentRoot() const {
-    // The application's data folder: beside the stand-in's folders.
-    const auto state = GamePlatformStandin::DefaultState(_accountName);
-    return state.empty() ? std::filesystem::path() : state.parent_path().parent_path();
+    // The application's data folder: the stand-in's folder is in it.
+    const auto state = GamePlatformStandin::DefaultState();
+    return state.empty() ? std::filesystem::path() : state.parent_path();
 }
 
 void GameLobby::BuildScene(Engine::Scene scene) {
@@ -174,9 +174,28 @@ App::Controller::ZadEziApplicationControllerOptions GameLobby::Configuration() {
         }
         return App::Services::GameOnlinePlatformFactory::Create(&_client, &_runtime, environment);
     };
-    options.LogError = [](const std::string& line) { std::fprintf(stderr, "pellowick-game: %s\n", line.c_str()); };
+    options.LogError = [this](const std::string& line) {
+        std::fprintf(stderr, "pellowick-game: %s\n", line.c_str());
+        // A failed sign-in says why on screen too, beside the controller's own tip.
+        if (line.rfind("[AccountPreparation] stage=", 0) == 0) ShowSignInFailure(line);
+    };
     options.RoomComposition = _roomComposition;
     return options;
+}
+
+void GameLobby::ShowSignInFailure(const std::string& line) {
+    // The line is "[AccountPreparation] stage=<stage> failed=<type>" and the failure's message on the next line.
+    const auto lineEnd = line.find('\n');
+    std::string reason = lineEnd == std::string::npos ? std::string() : line.substr(lineEnd + 1);
+    if (const auto next = reason.find('\n'); next != std::string::npos) reason.resize(next);
+    if (reason.size() > 160) {
+        std::size_t cut = 160;
+        while (cut > 0 && (static_cast<unsigned char>(reason[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+        reason = reason.substr(0, cut) + "…";
+    }
+    if (reason.empty()) reason = line.substr(0, lineEnd);
+    Say("the sign-in failed: " + reason);
+    if (_root != nullptr) _root->Notify("登录失败：" + reason, Ui::UiTipKind::Warning);
 }
 
 void GameLobby::SetRoomComposition(std::shared_ptr<GameRoomComposition> composition) {

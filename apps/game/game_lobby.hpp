@@ -159,6 +159,8 @@ private:
     void ReadRoomPilot();
     void RoomPilotStep();
     std::filesystem::path PersistentRoot() const;
+    // Says on screen (a tip) and in the output why a sign-in failed, from the controller's log line.
+    void ShowSignInFailure(const std::string& line);
     // The settings panel on the lobby's UI root, and the gift area of the one open now (null when none is).
     void OpenSettings();
     void CloseSettings();

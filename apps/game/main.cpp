@@ -36,8 +36,8 @@
 // cleanly: the store leaves first (game_departure.hpp; a failed save asks 重试 or 留在房间, and staying keeps
 // the store running), and a second close quits at once. Without a display it says so and points to the headless session. --pwk-input-pilot= plays the window
 // by synthetic keys and mouse on the window's own event queue, for the tests (see game_input_pilot.hpp).
-// Start-up modes: a plain pellowick-game opens the lobby (the platform stand-in is started on 127.0.0.1 when none
-// answers at PELLOWICK_STANDIN_PORT). A development build also takes --pwk-store (the store at once, as above; any
+// Start-up modes: a plain pellowick-game opens the lobby (over the user's one platform stand-in on 127.0.0.1, found
+// or started, game_platform_standin.hpp). A development build also takes --pwk-store (the store at once, as above; any
 // of the store's switches selects it too), --pwk-offline, --pwk-dev-guest and --pwk-test-bench; two modes at once
 // are refused. A packaged build ignores the development switches and always opens the lobby. A store chosen in
 // the lobby runs in its own scene; leaving it (the same staged departure as a close) brings the lobby back in the

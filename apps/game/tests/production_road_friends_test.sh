@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The multiplayer road through the 好友房间 tab (run under xvfb-run) over one platform stand-in whose accounts make
-# host and guest friends; a third account, "stranger", is a friend of the guest only. The host's game starts the
+# The multiplayer road through the 好友房间 tab (run under xvfb-run) over the machine's one platform stand-in, whose
+# accounts file (written here, each window reading its token there by its profile's name) makes host and guest
+# friends; a third account, "stranger", is a friend of the guest only. The host's game starts the
 # stand-in and creates its room for friends (好友). The stranger opens the 好友房间 tab and must not see that room;
 # then the guest opens the tab, sees it listed and joins it from the list (the code is not typed), gets ready, the
 # host starts; both reach the store, play a short while and leave with completed departures.
@@ -18,10 +19,10 @@ unset PELLOWICK_STANDIN_PORT PELLOWICK_STANDIN_ACCOUNT PELLOWICK_STANDIN_TOKEN
 # room is the host's, never to join by it.
 export PELLOWICK_ROOM_PILOT_CODE="$work/room-code" PELLOWICK_ROOM_PILOT_PLAY=8 PELLOWICK_ROOM_PILOT_FRIENDS=1
 
-# The host's own account first (its game takes that one's token). Each has granted the friends scope
-# (user_friends): without it the 好友房间 tab asks the player to authorise instead of listing.
-mkdir -p "$XDG_DATA_HOME/pellowick/platform-standin/host"
-accounts="$XDG_DATA_HOME/pellowick/platform-standin/host/accounts.json"
+# Each has granted the friends scope (user_friends): without it the 好友房间 tab asks the player to authorise
+# instead of listing.
+mkdir -p "$XDG_DATA_HOME/pellowick/platform-standin"
+accounts="$XDG_DATA_HOME/pellowick/platform-standin/accounts.json"
 cat > "$accounts" <<'EOF'
 {"accounts": [
   {"id": "host", "token": "host-token", "name": "host", "friends": ["guest"], "scopes": ["public_profile", "user_friends"]},
@@ -41,11 +42,11 @@ wait_for "$work/host.out" '^pellowick-game: room pilot: in room ' 120 || fail "t
 grep -q '^pellowick-game: room pilot: chose 好友$' "$work/host.out" || fail "the host's room is not for friends"
 room="$(sed -n 's/^pellowick-game: room pilot: in room \([^ ]*\) .*/\1/p' "$work/host.out" | head -n 1)"
 
-# signed_in NAME: the game NAME on the host's stand-in under the account NAME.
+# signed_in NAME ROLE: the game on profile NAME (the account NAME on the stand-in the host's game started).
 signed_in() {
-  PELLOWICK_ROOM_PILOT="$2" PELLOWICK_STANDIN_PORT="$port" PELLOWICK_STANDIN_ACCOUNT="$1" \
-    PELLOWICK_STANDIN_TOKEN="$1-token" "$game" --pwk-profile="$1" > "$work/$1.out" 2> "$work/$1.err" &
+  PELLOWICK_ROOM_PILOT="$2" "$game" --pwk-profile="$1" > "$work/$1.out" 2> "$work/$1.err" &
   pids[$1]=$!
+  wait_for "$work/$1.out" "the platform stand-in listens on 127\\.0\\.0\\.1:$port " 120 || fail "the $1 did not find the host's stand-in"
 }
 
 # Not the host's friend: the tab settles after a refresh of its own without the room.

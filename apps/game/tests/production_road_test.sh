@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The multiplayer road in two windows (run under xvfb-run) over one platform stand-in: the host's game starts it,
-# the guest's uses it (PELLOWICK_STANDIN_PORT). Both are driven by the room pilot: sign in, 多人游戏, the host
+# The multiplayer road in two windows (run under xvfb-run) over the machine's one platform stand-in: the host's game
+# starts it, the guest's finds it; each signs in with an account of its own there. Both are driven by the room pilot: sign in, 多人游戏, the host
 # opens the store page from the room browser's 创建房间, takes its first slot and creates the room, then hands its
 # room code on; the guest types the code, joins and gets ready, the host starts; both reach the store, play a
 # short while and leave: the store's departure and the room's both complete, back in the lobby.
@@ -29,12 +29,6 @@ unset PELLOWICK_STANDIN_PORT PELLOWICK_STANDIN_ACCOUNT PELLOWICK_STANDIN_TOKEN
 code="$work/room-code"
 export PELLOWICK_ROOM_PILOT_CODE="$code" PELLOWICK_ROOM_PILOT_PLAY=8
 
-# The stand-in the host's game starts knows both players: the host's own account first (its game takes that one's
-# token), then the guest's, whose game signs in with it over the host's stand-in.
-mkdir -p "$XDG_DATA_HOME/pellowick/platform-standin/host"
-accounts="$XDG_DATA_HOME/pellowick/platform-standin/host/accounts.json"
-printf '{"accounts": [{"id": "host", "token": "host-token", "name": "host"}, {"id": "guest", "token": "guest-token", "name": "guest"}]}\n' > "$accounts"
-chmod 600 "$accounts"
 
 [ "$mode" = close ] && export PELLOWICK_ROOM_PILOT_PLAY=600  # nobody leaves by themselves
 host_play="${PELLOWICK_ROOM_PILOT_PLAY}"
@@ -49,8 +43,7 @@ port="$(sed -n 's/.*the platform stand-in listens on 127\.0\.0\.1:\([0-9]*\).*/\
 guest_game=()
 # In its own display the guest's game is the child of the display's wrapper: it writes its own id to be signalled.
 [ "$sale" = yes ] && guest_game=("$xvfb" -a -s "-screen 0 1280x720x24" bash -c 'echo $$ > "$0"; exec "$@"' "$work/guest.pid")
-PELLOWICK_ROOM_PILOT=guest PELLOWICK_STANDIN_PORT="$port" PELLOWICK_STANDIN_ACCOUNT=guest PELLOWICK_STANDIN_TOKEN=guest-token \
-  "${guest_game[@]}" "$game" --pwk-profile=guest > "$work/guest.out" 2> "$work/guest.err" &
+PELLOWICK_ROOM_PILOT=guest "${guest_game[@]}" "$game" --pwk-profile=guest > "$work/guest.out" 2> "$work/guest.err" &
 pids[guest]=$!
 if [ "$sale" = yes ]; then
   # At the end the guest's game goes first, so its display's wrapper ends by itself and takes the display along.
@@ -66,6 +59,7 @@ if [ "$sale" = yes ]; then
   wait_for "$work/guest.pid" '^[0-9]+$' 60 || fail "the guest's display did not start"
 fi
 
+wait_for "$work/guest.out" "the platform stand-in listens on 127\\.0\\.0\\.1:$port " 120 || fail "the guest did not find the host's stand-in"
 wait_for "$work/host.out" '^pellowick-game: room pilot: in room ' 90 || fail "the host did not open a room"
 wait_for "$work/guest.out" '^pellowick-game: room pilot: pressed ready$' 90 || fail "the guest did not join the room"
 for name in host guest; do

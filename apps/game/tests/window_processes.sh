@@ -1,17 +1,20 @@
 # Shared by the window tests that start several processes: source it after setting `logs` (the names whose
 # $work/NAME.out and .err `fail` shows, and how many lines of each: FAIL_OUT_LINES, FAIL_ERR_LINES). It makes
-# `work` (removed at the end), `pids` (name -> process id; every one left is killed at the end), `fail`,
+# `work` (removed at the end, with the platform stand-in of $work/data), `pids` (name -> process id; every one left is killed at the end), `fail`,
 # `wait_for FILE REGEX SECONDS`, `count FILE REGEX`, `ends_within NAME SECONDS` (the process ends by itself in
 # time, with status 0, and leaves `pids`) and `room_left NAME SECONDS` (the room pilot of NAME is back in the lobby
 # in time, its store's departure and its room's both completed).
 work="$(mktemp -d)"
 declare -A pids=()
 cleanup() {
-  local name
+  local name standin
   for name in "${!pids[@]}"; do
     kill -9 "${pids[$name]}" 2>/dev/null
     wait "${pids[$name]}" 2>/dev/null
   done
+  # The platform stand-in a window started outlives it: ended here with the test's data folder.
+  standin="$(sed -n 's/.*"pid": *\([0-9]*\).*/\1/p' "$work/data/pellowick/platform-standin/daemon.json" 2>/dev/null)"
+  [ -n "$standin" ] && kill -TERM "$standin" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Friends meet from the lobby (run under xvfb-run): two plain windows on one display, each on a profile of its own,
+# started together over a fresh data folder with no accounts file and no stand-in variable. They share one platform
+# stand-in (one starts it detached, the other finds it), each profile gets its own account there (the accounts file
+# is made 0600 and lists both), both sign in; the room pilot has the host create a room (创建房间) and hand its code
+# on, the guest types the code in the lobby and joins, both reach the store and leave. The stand-in outlives both
+# windows and ends once its runtime file no longer names it.
+# With `refused STANDIN` a plain window finds a stand-in (started here, named by the runtime file) that refuses its
+# log-in: the sign-in fails and the lobby says why on screen (a tip with the refusal's text, also printed).
+# Usage: lobby_friends_test.sh GAME [refused STANDIN]
+set -uo pipefail
+game="$1"
+mode="${2:-meet}"
+logs=(host guest)
+FAIL_OUT_LINES=20
+FAIL_ERR_LINES=8
+# shellcheck source=window_processes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/window_processes.sh"
+export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset PELLOWICK_STANDIN_PORT PELLOWICK_STANDIN_ACCOUNT PELLOWICK_STANDIN_TOKEN
+export PELLOWICK_ROOM_PILOT_CODE="$work/room-code" PELLOWICK_ROOM_PILOT_PLAY=6
+standin="$XDG_DATA_HOME/pellowick/platform-standin"
+daemon_pid() { sed -n 's/.*"pid": *\([0-9]*\).*/\1/p' "$standin/daemon.json" 2> /dev/null; }
+
+if [ "$mode" = refused ]; then
+  logs=(host)
+  mkdir -p -m 700 "$standin"
+  # The window's probe is answered as any unknown log-in is; its own log-in then meets the scripted refusal.
+  "$3" --state "$standin" --port 0 --runtime-file "$standin/daemon.json" --fault login=12:2 > "$work/standin.out" &
+  pids[standin]=$!
+  wait_for "$work/standin.out" '^listening [0-9]+$' 30 || fail "the stand-in did not start"
+  "$game" --pwk-profile=host --pwk-lobby-pilot=1 > "$work/host.out" 2> "$work/host.err" &
+  pids[host]=$!
+  wait_for "$work/host.out" 'the platform stand-in listens on .*(already running)' 60 || fail "the window did not find the stand-in"
+  wait_for "$work/host.out" '^pellowick-game: lobby: the sign-in failed: injected failure' 90 ||
+    fail "the refused sign-in did not say why"
+  grep -q 'pilot: pressed single player' "$work/host.out" && fail "the window went on without an account"
+  echo "PASS: $(grep -m 1 'the sign-in failed' "$work/host.out" | sed 's/^pellowick-game: lobby: //')"
+  exit 0
+fi
+
+for name in host guest; do
+  PELLOWICK_ROOM_PILOT="$name" "$game" --pwk-profile="$name" > "$work/$name.out" 2> "$work/$name.err" &
+  pids[$name]=$!
+done
+for name in host guest; do
+  wait_for "$work/$name.out" 'the platform stand-in listens on 127\.0\.0\.1:[0-9]+' 120 || fail "the $name found no stand-in"
+done
+port() { sed -n 's/.*the platform stand-in listens on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/$1.out" | head -n 1; }
+[ "$(port host)" = "$(port guest)" ] || fail "the windows use two stand-ins: $(port host) and $(port guest)"
+[ "$(cat "$work"/*.out | grep -c 'stand-in listens .*(started by this game)')" -eq 1 ] ||
+  fail "not exactly one window started the stand-in"
+pid="$(daemon_pid)"
+[ -n "$pid" ] && kill -0 "$pid" 2> /dev/null || fail "the runtime file names no running stand-in"
+[ "$(stat -c %a "$standin/accounts.json")" = 600 ] || fail "the accounts file is not 0600"
+for name in host guest; do
+  grep -q "\"id\":\"$name\"" "$standin/accounts.json" || fail "the accounts file does not list $name"
+done
+
+wait_for "$work/host.out" '^pellowick-game: room pilot: in room ' 120 || fail "the host did not open a room"
+wait_for "$work/guest.out" '^pellowick-game: room pilot: pasted the room code' 120 || fail "the guest did not type the code"
+wait_for "$work/guest.out" '^pellowick-game: room pilot: pressed ready$' 120 || fail "the guest did not join the room"
+for name in host guest; do
+  wait_for "$work/$name.out" '^pellowick-game: room pilot: the store is on screen$' 120 || fail "the $name did not reach the store"
+done
+for name in guest host; do room_left "$name" 120; done
+for name in guest host; do
+  ! grep -q 'no platform stand-in account\|the sign-in failed' "$work/$name.out" "$work/$name.err" ||
+    fail "the $name's sign-in failed"
+  kill -TERM "${pids[$name]}"
+  ends_within "$name" 60
+done
+
+# Both windows are gone; the stand-in stays for the next one, and ends once its runtime file is removed.
+kill -0 "$pid" 2> /dev/null || fail "the stand-in ended with the windows"
+rm "$standin/daemon.json"
+for _ in $(seq 1 50); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2> /dev/null && fail "the stand-in outlived its runtime file"
+echo "PASS: two plain windows shared the stand-in on port $(port host), met by room code and reached the store"
