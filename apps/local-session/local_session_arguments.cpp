@@ -29,6 +29,7 @@ constexpr std::string_view DaySecondsSwitch = "--pwk-day-seconds=";
 constexpr std::string_view DataDirectorySwitch = "--pwk-data-dir=";
 constexpr std::string_view SaveDirectorySwitch = "--pwk-save-dir=";
 constexpr std::string_view RestoreSwitch = "--pwk-restore";
+constexpr std::string_view StagePauseSwitch = "--pwk-checkpoint-stage-seconds=";
 constexpr std::string_view ProfileSwitch = App::Profile::ProfileSwitch;
 constexpr std::string_view DaysSwitch = "--pwk-days=";
 constexpr std::string_view CurbsideSwitch = "--pwk-curbside";
@@ -125,6 +126,12 @@ std::optional<LocalSessionArguments> ParseLocalSessionArguments(const std::vecto
             profile = std::string(argument.substr(ProfileSwitch.size()));
         } else if (argument == RestoreSwitch) {
             parsed.Restore = true;
+        } else if (argument.starts_with(StagePauseSwitch)) {
+            parsed.StagedWritePauseSeconds = ParseNumber(argument.substr(StagePauseSwitch.size()));
+            if (parsed.StagedWritePauseSeconds < 1 || parsed.StagedWritePauseSeconds > 60) {
+                error = "--pwk-checkpoint-stage-seconds= takes 1 to 60.";
+                return std::nullopt;
+            }
         } else if (argument == CurbsideSwitch) {
             parsed.Curbside = true;
         } else if (argument == EarlyOrderSwitch) {

@@ -26,6 +26,8 @@
 //                                      process at a time; --pwk-save-dir= wins over it
 //   --pwk-restore                      the host restores the save directory's checkpoint when one is stored
 //                                      (with --pwk-save-dir=; without a checkpoint, a new store)
+//   --pwk-checkpoint-stage-seconds=S   the host's every checkpoint write waits S seconds (1 to 60) once its
+//                                      staging file is written, before the commit (development: kill tests)
 //   --pwk-days=N                       the days a host or guest process plays from where it finds the store,
 //                                      1 to 1000 (default 1; a whole session plays one)
 //   --pwk-curbside                     the curbside car order's first car on day 2 a few seconds after the
@@ -102,6 +104,7 @@ struct LocalSessionArguments {
     std::string DataDirectory;      // empty: the built-in default
     std::string SaveDirectory;      // empty: a new temporary folder
     bool Restore = false;           // the host restores the save directory's checkpoint
+    std::int32_t StagedWritePauseSeconds = 0;  // host: each checkpoint write waits this long before its commit
     std::int32_t Days = 1;          // store: the days played from where the process finds the store
     bool Curbside = false;          // store: an early first curbside car (development)
     std::string SpecialEvent;       // store, host: the special event started by hand on a day without one

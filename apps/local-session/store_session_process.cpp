@@ -263,6 +263,7 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
         settings.BuildVersion = BuildVersion;
         settings.AssetCatalogVersion = AssetCatalogVersion;
         settings.RestoreCheckpoint = arguments.Restore;
+        settings.StagedWritePauseSeconds = arguments.StagedWritePauseSeconds;
         if (arguments.Staff) {
             // A new staffed store opens at the level where a cashier, a restocker and automatic purchasing are
             // allowed; purchasing unlocked as a coupon would.

@@ -9,7 +9,8 @@
 //   delay MS      every byte read from then on is passed on MS milliseconds later (0 to 10000)
 //   split on|off  pass bytes on one write a byte
 //   stall S       hold everything (both ways) for S seconds (0 to 60); reading goes on meanwhile
-//   cut           close every relayed connection at once (both sides); new ones are accepted
+//   cut [S]       close every relayed connection at once (both sides); new ones are accepted, or with S (1 to
+//                 60) closed as they come for S seconds ("refused connection during the cut")
 //   pass          no delay, no splitting, no stall
 // The relay ends at end of input, on SIGTERM, or after --seconds (default 300). Only loopback is ever
 // used: there is no switch for another address.
@@ -101,6 +102,7 @@ struct Settings {
     std::chrono::milliseconds Delay{0};
     bool Split = false;
     Clock::time_point StalledUntil{};
+    Clock::time_point CutUntil{};
 };
 
 std::unique_ptr<Relay> Accept(int listener, int targetPort) {
@@ -185,11 +187,15 @@ std::string Apply(std::string_view line, Settings& settings, std::vector<std::un
             settings.StalledUntil = Clock::now() + std::chrono::seconds(*seconds);
             return "ok";
         }
-    } else if (word == "cut" && value.empty()) {
-        for (auto& relay : relays) {
-            relay->Dead = true;
+    } else if (word == "cut") {
+        const auto seconds = value.empty() ? std::optional<long>(0) : ParseNumber(value, 1, 60);
+        if (seconds) {
+            for (auto& relay : relays) {
+                relay->Dead = true;
+            }
+            settings.CutUntil = Clock::now() + std::chrono::seconds(*seconds);
+            return "ok";
         }
-        return "ok";
     } else if (word == "pass" && value.empty()) {
         settings = Settings{};
         return "ok";
@@ -265,7 +271,14 @@ int main(int argc, char** argv) {
         const auto now = Clock::now();
         const size_t polled = relays.size();  // connections accepted below are polled from the next pass on
 
-        if (fds[0].revents & POLLIN) {
+        if ((fds[0].revents & POLLIN) && now < settings.CutUntil) {
+            int refused;
+            while ((refused = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0) {
+                ::close(refused);
+                std::printf("refused connection during the cut\n");
+                std::fflush(stdout);
+            }
+        } else if (fds[0].revents & POLLIN) {
             while (auto relay = Accept(listener, static_cast<int>(*targetPort))) {
                 relays.push_back(std::move(relay));
                 std::printf("accepted connection %ld\n", ++accepted);

@@ -1,12 +1,15 @@
 #include "session/store_room/store_room_device.hpp"
 
+#include <chrono>
 #include <iostream>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "content/persistence/game/game_save_protection.hpp"
 #include "content/persistence/serialization/persistence_json_codec.hpp"
 #include "content/persistence/storage/atomic_local_save_store.hpp"
+#include "core/crypto/random.hpp"
 #include "core/foundation/text.hpp"
 #include "features/customers/server/headless_customer_walker.hpp"
 #include "engine/core/frame_loop.hpp"
@@ -48,8 +51,13 @@ StoreRoomSavedStore OpenSavedStore(const StoreRoomContent& content, const StoreR
         settings.SaveProtection ? settings.SaveProtection : Game::Persistence::GameSaveProtection::OnFirstUse();
     auto codec = std::make_shared<const Persistence::Serialization::PersistenceJsonCodec>(64, protection);
     saved.Codec = codec;
-    saved.Repository = std::make_shared<Persistence::Storage::SaveRepository>(
-        std::make_shared<Persistence::Storage::AtomicLocalSaveStore>(settings.SaveDirectory), codec);
+    auto store = std::make_shared<Persistence::Storage::AtomicLocalSaveStore>(settings.SaveDirectory);
+    if (settings.StagedWritePauseSeconds > 0.0) {
+        store->SetStagedHook([pause = settings.StagedWritePauseSeconds](std::string_view) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(pause));
+        });
+    }
+    saved.Repository = std::make_shared<Persistence::Storage::SaveRepository>(std::move(store), codec);
     if (settings.EarlierSave) {
         MoveEarlierStore(*saved.Repository, codec, settings.SlotId, settings.OwnerPlayerId, *settings.EarlierSave);
     }
@@ -85,7 +93,9 @@ std::shared_ptr<Runtime::RuntimeLaunchOptions> MakeOptions(const StoreRoomSettin
     auto options = std::make_shared<Runtime::RuntimeLaunchOptions>();
     options->Topology = Runtime::RuntimeTopology::Guest;
     options->LocalPlayerId = settings.PlayerId;
-    options->ClientInstanceId = settings.PlayerId + "-instance";
+    // A new instance for every device: a guest started again under its id is a new client to the host, whose
+    // command processor would otherwise take its commands for the old process's (their sequences start again).
+    options->ClientInstanceId = "instance-" + Crypto::NewRandomHexId128();
     options->BuildVersion = settings.BuildVersion;
     options->AssetCatalogVersion = settings.AssetCatalogVersion;
     options->AssetCatalogHash = catalogHash;

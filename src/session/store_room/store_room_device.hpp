@@ -93,6 +93,9 @@ struct StoreRoomSettings {
     // Host: what seals the checkpoint and opens a stored one (an unsealed older file still opens and is written
     // sealed from then on); none: the installation's save keys, looked up at the first seal or read.
     std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> SaveProtection;
+    // Host, development: every checkpoint write waits this long once its staging file is written, before it is
+    // committed (the kill tests stop the host in the middle of a write); 0: no wait.
+    double StagedWritePauseSeconds = 0.0;
     // Host, a new store only (nothing restored): what it starts with in development runs and tests.
     using NewStoreStart = StoreRoomNewStore;
     NewStoreStart NewStore;

@@ -12,6 +12,7 @@
 #include "core/crypto/random.hpp"
 #include "core/protocol/mapping/record_json.hpp"
 #include "core/runtime/multiplayer/router/network_session_state.hpp"
+#include "core/server/replication/authority_peer_registry.hpp"
 #include "features/social/shared/room_player_rules.hpp"
 #include "features/staff/shared/employee_records.hpp"
 
@@ -174,10 +175,18 @@ void StoreRoomDriver::OnTick(RuntimePhase, const Foundation::Lifecycle::RuntimeT
     } else {
         Join(now);
     }
+    if (_playing && router.SessionId() != _playedSession) {
+        // A new session (a new handshake, the authority's lease ran out): what the bots had on its way went with
+        // the old one, and the host may be a restored one that never saw it.
+        _playing = false;
+        LeaveErrands();
+    }
     if (!_playing) {
-        if (!router.ClientGameplayStarted() || !IsClientReady()) {
+        // A guest whose connection dropped waits to know whether its session goes on.
+        if (!router.ClientGameplayStarted() || !IsClientReady() || _connectionLost) {
             return;
         }
+        _playedSession = router.SessionId();
         // The sessions learn the local player id once the handshake has given it.
         _device.Inventory()->RefreshLocalPlayerId(router.LocalPlayerId());
         _device.Economy()->RefreshLocalPlayerId(router.LocalPlayerId());
@@ -263,26 +272,18 @@ void StoreRoomDriver::StartGameplay(double now) {
                                  ? std::string(StoreRoomHostPlayerId)
                                  : _composition->Router()->LocalPlayerId();
     for (const auto* peer : peers.Snapshot()) {
-        if (peer->PlayerId != self && peers.IsReady(peer->PlayerId, peer->ClientInstanceId) &&
-            _readyPeers.insert(peer->PlayerId).second) {
+        if (peer->PlayerId == self || !peers.IsReady(peer->PlayerId, peer->ClientInstanceId)) {
+            continue;
+        }
+        const auto [seen, added] = _readyPeers.try_emplace(peer->PlayerId, peer->HandshakeId);
+        if (added || seen->second != peer->HandshakeId) {
+            seen->second = peer->HandshakeId;
             Say("host: peer " + peer->PlayerId + " Ready");
         }
     }
     auto& router = *_composition->Router();
-    // Every guest gets the selling right, which carries the store's management right (prices, opening).
     if (router.ClientGameplayStarted() && _playing && _options.GrantGuests) {
-        for (const auto& peer : _readyPeers) {
-            if (_granted.contains(peer)) {
-                continue;
-            }
-            const auto payload = Networking::Protocol::Mapping::RecordJson::Write(
-                Features::RoomPlayers::Shared::RoomPlayerRequest{peer, true, false});
-            if (_composition->Client()->TrySubmitIntent(
-                    Client::Entry::ClientIntent{Features::RoomPlayers::Shared::RoomPlayerRules::Command, 1, payload})) {
-                _granted.insert(peer);
-                Say("host: " + peer + " may manage the store");
-            }
-        }
+        GrantGuests();
     }
     if (!_options.StartsGameplay || router.ClientGameplayStarted() || !router.StartId().empty() || !_ready ||
         !peers.IsReady(self, _composition->Client()->ClientInstanceId())) {
@@ -296,6 +297,33 @@ void StoreRoomDriver::StartGameplay(double now) {
     if (!router.TryStartGameplay(StoreRoomGameplaySceneId, reason)) {
         Say("host: gameplay start refused: " + reason);
         _readyAt = now;
+    }
+}
+
+void StoreRoomDriver::GrantGuests() {
+    // The selling right carries the store's management right (prices, opening). A guest back under a new join
+    // (its process restarted, or a new handshake after it lost the session) gets it again, as the room's host
+    // player would give it: where identities are not verified the room withdraws a departed seller's right, so
+    // nobody inherits it under a departed seller's id.
+    auto& peers = _composition->Server()->Peers();
+    for (const auto& [playerId, join] : _readyPeers) {
+        const Server::Replication::AuthorityPeer* peer = nullptr;
+        if (!peers.TryGet(playerId, peer) || peer == nullptr || peer->HandshakeId != join ||
+            !peers.IsReady(playerId, peer->ClientInstanceId)) {
+            continue;  // gone, or back in a join not Ready yet
+        }
+        const auto granted = _granted.find(playerId);
+        if (granted != _granted.end() && granted->second == join) {
+            continue;
+        }
+        const auto payload = Networking::Protocol::Mapping::RecordJson::Write(
+            Features::RoomPlayers::Shared::RoomPlayerRequest{playerId, true, false});
+        if (_composition->Client()->TrySubmitIntent(
+                Client::Entry::ClientIntent{Features::RoomPlayers::Shared::RoomPlayerRules::Command, 1, payload})) {
+            Say("host: " + playerId + " may manage the store" +
+                (granted != _granted.end() ? " again (a new join)" : ""));
+            _granted[playerId] = join;
+        }
     }
 }
 
@@ -319,21 +347,53 @@ void StoreRoomDriver::Join(double now) {
     }
     const bool connected = _transport->IsConnected();
     if (_joined && !connected && !_connectionLost) {
-        // The host went away (a crash, a restart): the bots pause, and the next connection begins a handshake at
-        // once rather than once the router has given up on the old host.
+        // The host went away (a cut, a crash, a restart): the bots pause and drop their errands.
         _connectionLost = true;
         _playing = false;
+        LeaveErrands();
         Say(_options.PlayerId + " lost the connection to the host");
     }
-    const bool needsHandshake = !_joined || _connectionLost || state == NetworkSessionState::Reconnecting ||
+    // Connected again: a host that still holds this session is heard within a heartbeat (the session goes on);
+    // a host that says nothing is a new one (a restart), which only a new handshake joins, well before the lease
+    // on the old one would run out.
+    bool sessionGone = false;
+    if (_connectionLost) {
+        if (!connected) {
+            _reconnectedAt = -1.0;
+        } else if (_reconnectedAt < 0.0) {
+            _reconnectedAt = now;
+            _lastSilence = router.AuthoritySilenceSeconds();
+        } else if (state != NetworkSessionState::Reconnecting && state != NetworkSessionState::Disconnected &&
+                   AuthorityHeardAgain()) {
+            _connectionLost = false;
+            _reconnectedAt = -1.0;
+            Say(_options.PlayerId + " connected again, session kept");
+        } else {
+            const double hearing = _composition->Options()->HeartbeatIntervalSeconds + HearingMarginSeconds;
+            sessionGone = now - _reconnectedAt >= hearing;
+        }
+    }
+    const bool needsHandshake = !_joined || sessionGone || state == NetworkSessionState::Reconnecting ||
                                 state == NetworkSessionState::Disconnected;
-    if (connected && needsHandshake && (_connectionLost || _joinedAt < 0.0 || now - _joinedAt > 1.0)) {
+    if (connected && needsHandshake && (sessionGone || _joinedAt < 0.0 || now - _joinedAt > 1.0)) {
         Say(_options.PlayerId + (_joined ? " connected again, new handshake" : " connected, handshake begun"));
+        if (_joined) {
+            LeaveErrands();
+        }
         router.BeginGuestHandshake(StoreRoomHostPlayerId, "", 0);
         _joined = true;
         _connectionLost = false;
+        _reconnectedAt = -1.0;
         _joinedAt = now;
     }
+}
+
+bool StoreRoomDriver::AuthorityHeardAgain() {
+    // The silence only grows while nothing comes; any accepted message from the authority starts it again.
+    const double silence = _composition->Router()->AuthoritySilenceSeconds();
+    const bool heard = silence < _lastSilence;
+    _lastSilence = silence;
+    return heard;
 }
 
 void StoreRoomDriver::ReportDay() {

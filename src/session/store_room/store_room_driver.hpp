@@ -45,8 +45,12 @@
 // that day is written). The host prints "checkpoint saved, slot S revision N"
 // and the state fields as each write completes. A host waits for
 // its guests at least GuestWaitSeconds (a lease and a margin) before it ends
-// with none connected; a guest whose connection to the host drops begins a
-// new handshake as soon as it is connected again. A guest the host refuses
+// with none connected. A guest whose connection to the host drops keeps its
+// session when the host is heard again once it is connected (a cut), and
+// begins a new handshake when it is not (a new host); either way its bots drop
+// their errands. The host grants every Ready guest the selling right, and
+// grants it again on each new join of a guest it granted (where identities are
+// not verified the room withdraws a departed seller's right). A guest the host refuses
 // as incompatible (other content, such as another business day, or another
 // build) stops for good: it says ContentMismatchText once and ends the run
 // without trying again (StopReason).
@@ -111,6 +115,9 @@ class StoreRoomDriver final : public Foundation::Lifecycle::RuntimeModuleBase {
 public:
     // A guest's lease on the host (15 s) and a margin.
     static constexpr double GuestWaitSeconds = 20.0;
+    // A guest whose connection came back waits this long past the heartbeat interval to hear its host again (the
+    // session went on: no handshake) before it takes the host for a new one and begins a handshake.
+    static constexpr double HearingMarginSeconds = 1.5;
     // How long a finishing device waits at most for the employees to stop moving stock.
     static constexpr double StaffWaitSeconds = 60.0;
     // The manager's pace: one request, then this long to see it land before the next.
@@ -169,6 +176,13 @@ private:
     std::string ManagementFields() const;
     bool IsClientReady() const;
     void Join(double now);
+    // Guest: the connection came back; true once the authority was heard again (the session went on).
+    bool AuthorityHeardAgain();
+    // The bots drop what they were in the middle of (the opening sent, the walk to the phone, the counter's lease):
+    // the session they acted in may be gone, and a host restored from its save may not hold what they did.
+    void LeaveErrands();
+    // Host: every Ready guest gets the selling right, again on each new join of a guest that had it.
+    void GrantGuests();
     void StartGameplay(double now);
     void ReportDay();
     void ReportCustomers();
@@ -221,10 +235,13 @@ private:
     double _readyAt = -1.0;
     bool _joined = false;
     double _joinedAt = -1.0;
-    bool _connectionLost = false;  // guest: the connection dropped since the last handshake
+    bool _connectionLost = false;  // guest: the connection dropped and the session is not known to go on
+    double _reconnectedAt = -1.0;  // guest: when the dropped connection came back; -1 while it is down
+    double _lastSilence = -1.0;    // guest: the authority's silence last read while waiting for it
     double _startedAt = -1.0;
     bool _playing = false;  // gameplay started here and the local player id is known to the sessions
-    std::set<std::string> _readyPeers;
+    std::string _playedSession;  // the router's session the bots play in
+    std::map<std::string, std::string> _readyPeers;  // host: every guest seen Ready, by the join it was Ready in
 
     std::int32_t _reportedDay = -1;
     std::int32_t _reportedPhase = -1;
@@ -236,7 +253,7 @@ private:
     std::int64_t _openedBytes = 0;
 
     double _now = 0.0;
-    std::set<std::string> _granted;  // host: guests given the selling right
+    std::map<std::string, std::string> _granted;  // host: guests given the selling right, by the join given in
     double _nextPriceAt = 0.0;
     double _nextOpenAt = 0.0;
     std::int32_t _openedDay = -1;  // the preparation's day the opening was sent in

@@ -234,6 +234,27 @@ void StoreRoomDriver::Serve(double now) {
     }
 }
 
+void StoreRoomDriver::LeaveErrands() {
+    // The opening sent may be lost with the host's state (a host restored to the preparation it saved): the
+    // opener opens again once the store is found in preparation.
+    _openedDay = -1;
+    _nextOpenAt = 0.0;
+    // The walk to the phone starts again from where the player stands (the call may ring anew), rather than
+    // going on with a step as long as the time away.
+    _phoneWalkAt = -1.0;
+    _phoneArrivedAt = -1.0;
+    _phoneAimFrames = 0;
+    _phonePressAt = 0.0;
+    // The counter is taken (or its lease renewed) at once, and the customer at its head served from the start.
+    _leaseSentAt = -100.0;
+    _serving.clear();
+    _scanned.clear();
+    _paymentOpenSentAt = -100.0;
+    _checkoutSentAt = -100.0;
+    // The restocker begins its preparation's round again from where the player stands.
+    _restockStartedAt = -1.0;
+}
+
 void StoreRoomDriver::Vote(double now) {
     const auto day = _device.Store()->Replica()->Capture();
     if (day.Phase != StoreDayPhase::Completed) {

@@ -82,6 +82,9 @@ void AtomicLocalSaveStore::WriteCore(std::string_view slotId, std::span<const st
     SaveFileSystem::RemoveFileIfExists(temporary);
     try {
         AtomicSaveFile::WriteVerified(temporary, bytes, true);
+        if (_staged) {
+            _staged(slotId);
+        }
         if (SaveFileSystem::Exists(primary)) {
             const auto current = AtomicSaveFile::ReadLimited(primary);
             if (current.Status == SaveFileReadStatus::Read && !current.Bytes.empty()) {

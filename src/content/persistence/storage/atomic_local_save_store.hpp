@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "content/persistence/storage/save_file_system.hpp"
 
@@ -41,6 +43,11 @@ public:
 
     const std::filesystem::path& BaseDirectory() const noexcept { return _baseDirectory; }
 
+    // Development: called on the writing thread once a write's staging file is written and verified, just
+    // before it is committed (a pause there lets a test stop the process in the middle of a write). Set it
+    // before the first write.
+    void SetStagedHook(std::function<void(std::string_view slotId)> hook) { _staged = std::move(hook); }
+
     void Write(std::string_view slotId, std::span<const std::uint8_t> bytes) override;
     void WritePreservingBackup(std::string_view slotId, std::span<const std::uint8_t> bytes) override;
     SaveFileRead TryReadPrimary(std::string_view slotId) override;
@@ -59,6 +66,7 @@ private:
 
     std::filesystem::path _baseDirectory;
     std::mutex _gate;
+    std::function<void(std::string_view slotId)> _staged;
 };
 
 }  // namespace Quorvane::Pellowick::Persistence::Storage

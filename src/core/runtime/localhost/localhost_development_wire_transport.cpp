@@ -370,6 +370,13 @@ void LocalhostDevelopmentWireTransport::ConnectLoop() {
     }
 }
 
+bool LocalhostDevelopmentWireTransport::CanReach(std::string_view playerId) const {
+    std::lock_guard lock(_gate);
+    return std::any_of(_peers.begin(), _peers.end(), [playerId](const auto& peer) {
+        return peer.first == playerId && !peer.second->IsClosing();
+    });
+}
+
 bool LocalhostDevelopmentWireTransport::TryDeliver(const Transport::OutboundWirePacket& packet,
                                                    std::string& failureDetail) {
     _sendAttempts.fetch_add(1);

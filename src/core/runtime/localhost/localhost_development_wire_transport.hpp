@@ -31,6 +31,7 @@
 // seatAtHello false seats each guest at its id frame instead (raw frame use).
 
 #include "core/runtime/transport/queued_wire_transport_base.hpp"
+#include "core/runtime/transport/wire_transport_reach.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -57,7 +58,8 @@ namespace detail {
 class LocalhostConnection;
 }
 
-class LocalhostDevelopmentWireTransport final : public Transport::QueuedWireTransportBase {
+class LocalhostDevelopmentWireTransport final : public Transport::QueuedWireTransportBase,
+                                                 public Transport::IWireTransportReach {
 public:
     static constexpr std::uint32_t Magic = 0x50574C31;
     static constexpr std::int32_t MaxIdFrameBytes = 256;
@@ -106,6 +108,8 @@ public:
     bool IsConnected() const;
     std::vector<std::string> ConnectedPlayerIds() const;
     DevelopmentLocalhostStatistics Statistics() const;
+    // A connection to the player is up (on a guest: to its host), so a reliable send waits out a reconnect.
+    bool CanReach(std::string_view playerId) const override;
 
 protected:
     bool TryDeliver(const Transport::OutboundWirePacket& packet, std::string& failureDetail) override;

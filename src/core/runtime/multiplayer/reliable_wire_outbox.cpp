@@ -1,6 +1,7 @@
 #include "core/runtime/multiplayer/reliable_wire_outbox.hpp"
 
 #include "core/foundation/errors.hpp"
+#include "core/runtime/transport/wire_transport_reach.hpp"
 
 #include <cmath>
 #include <string>
@@ -227,6 +228,14 @@ std::int32_t ReliableWireOutbox::Pump(ReliableDeliveryOwner owner, double nowSec
         }
         if (InFlightFor(inFlight, delivery.Key.Transport, delivery.TargetPlayerId) >= MaxInFlightPerTarget) {
             ++it;  // its turn comes when the transport has answered an earlier send
+            continue;
+        }
+        // A player the transport has no connection to now (a reconnect under way) costs no attempt: the send
+        // waits for the connection, bounded by the deadline and the session's leases.
+        if (const auto* reach = dynamic_cast<const Transport::IWireTransportReach*>(delivery.TransportRef.get());
+            reach != nullptr && !delivery.TargetPlayerId.empty() && !reach->CanReach(delivery.TargetPlayerId)) {
+            delivery.NextAttemptAtSeconds = nowSeconds + _retryDelaySeconds;
+            ++it;
             continue;
         }
         if (delivery.Attempts >= _maxNetworkAttempts) {

@@ -1,6 +1,7 @@
 #include "core/runtime/multiplayer/reliable_wire_outbox.hpp"
 
 #include "core/foundation/errors.hpp"
+#include "core/runtime/transport/wire_transport_reach.hpp"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,29 @@ public:
     }
     bool TryDequeue(InboundWirePacket&) override { return false; }
     bool TryDequeueEvent(WireTransportEvent&) override { return false; }
+
+private:
+    TransportLimits _limits;
+};
+
+// A transport whose connection to the player comes and goes (a reconnect under way while it is down); it takes
+// every packet offered.
+class ReconnectingTransport final : public Transport::IWireTransport, public Transport::IWireTransportReach {
+public:
+    bool Connected = false;
+    std::int32_t Offered = 0;
+
+    WireTransportState State() const override { return WireTransportState::Running; }
+    std::string LocalPlayerId() const override { return "host"; }
+    const TransportLimits& Limits() const override { return _limits; }
+    bool TryEnqueue(const OutboundWirePacket&, TransportEnqueueError& error) override {
+        ++Offered;
+        error = TransportEnqueueError::None;
+        return true;
+    }
+    bool TryDequeue(InboundWirePacket&) override { return false; }
+    bool TryDequeueEvent(WireTransportEvent&) override { return false; }
+    bool CanReach(std::string_view playerId) const override { return Connected && playerId == "guest"; }
 
 private:
     TransportLimits _limits;
@@ -348,6 +372,42 @@ TEST(ReliableWireOutbox, ConstructionNamesTheFirstBadLimit) {
     EXPECT_EQ(param([] { ReliableWireOutbox(1, 1, 1, 0); }), "retryDelaySeconds");
     EXPECT_EQ(param([=] { ReliableWireOutbox(1, 1, 1, 1, NaN); }), "inFlightTimeoutSeconds");
     EXPECT_EQ(param([] { ReliableWireOutbox(1, 1, 1, 1, 1, -1); }), "deliveryDeadlineSeconds");
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Networking::Multiplayer
+
+namespace Quorvane::Pellowick::Networking::Multiplayer {
+namespace {
+
+TEST(ReliableWireOutboxReach, APlayerOutOfReachCostsNoAttemptUntilTheConnectionIsBack) {
+    ReliableWireOutbox outbox;
+    auto transport = std::make_shared<ReconnectingTransport>();
+    std::vector<ReliableDeliveryResult> results;
+    ASSERT_TRUE(outbox.TryAdd(
+        Client, transport, Packet(1), WelcomeKind, "guest", nullptr,
+        [&](ReliableDeliveryResult result) { results.push_back(result); }, 0.0, false, "hs-1", 3));
+    // Far longer than five retries of 0.25 s: the send waits for the connection instead of failing.
+    for (double now = 0.0; now < 10.0; now += 0.25) {
+        outbox.Pump(Client, now, 64);
+    }
+    EXPECT_EQ(transport->Offered, 0);
+    EXPECT_TRUE(results.empty());
+    transport->Connected = true;
+    EXPECT_EQ(outbox.Pump(Client, 10.0, 64), 1);
+    EXPECT_TRUE(outbox.HandleTransportEvent(transport.get(), Event(WireTransportEventKind::SendSucceeded, 1), 10.1));
+    EXPECT_EQ(results, (std::vector{ReliableDeliveryResult::Succeeded}));
+
+    // Out of reach for good: the deadline still ends it.
+    ASSERT_TRUE(outbox.TryAdd(
+        Client, transport, Packet(2), WelcomeKind, "guest", nullptr,
+        [&](ReliableDeliveryResult result) { results.push_back(result); }, 20.0, false, "hs-1", 3));
+    transport->Connected = false;
+    for (double now = 20.0; now <= 141.0; now += 1.0) {
+        outbox.Pump(Client, now, 64);
+    }
+    EXPECT_EQ(results.back(), ReliableDeliveryResult::DeadlineExceeded);
+    EXPECT_EQ(transport->Offered, 1);
 }
 
 }  // namespace

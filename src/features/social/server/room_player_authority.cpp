@@ -200,10 +200,13 @@ AuthorityCommandPlan RoomPlayerAuthority::Plan(const AuthorityCommandContext& co
     if (!MakeRoom(sellers, kicked, target)) {
         return Refuse(RecordsFull);  // only with more sellers in the room than the records hold
     }
-    if (sellers == _sellers && kicked == _kicked) {
+    const bool granted = !request->Kick && request->CanSellBuildings;
+    // A seller back under another join whose right was not withdrawn yet is granted anew: the right moves to the
+    // join it is in now, so the pending withdrawal cannot take it away afterwards.
+    const bool regranted = granted && !Verified() && !IsPresentSeller(target);
+    if (sellers == _sellers && kicked == _kicked && !regranted) {
         return AuthorityCommandPlan::AcceptNoChange();
     }
-    const bool granted = !request->Kick && request->CanSellBuildings;
     return Publish(std::move(sellers), std::move(kicked), request->Kick ? target : std::string(),
                    granted ? target : std::string());
 }
@@ -217,6 +220,7 @@ AuthorityCommandPlan RoomPlayerAuthority::Publish(IdSet sellers, IdSet kicked, s
         std::erase_if(_sellerJoins, [this](const auto& entry) { return !_sellers.contains(entry.first); });
         if (!granted.empty()) {
             _sellerJoins[granted] = _joinOf ? std::string(_joinOf(granted)) : std::string();
+            ++_grantCommits;
         }
         // A new record (a grant, or a seller now kicked) goes last; records no longer listed leave the order.
         for (const auto& id : {kick, granted}) {
@@ -248,8 +252,9 @@ void RoomPlayerAuthority::Tick() {
     auto sellers = _sellers;
     std::erase_if(sellers, gone);
     const auto plan = Publish(sellers, _kicked, {}, {});
-    auto commit = [this, before = _sellers, kicked = _kicked, inner = plan.Commit()] {
-        if (_sellers != before || _kicked != kicked) {
+    auto commit = [this, before = _sellers, kicked = _kicked, grants = _grantCommits, inner = plan.Commit()] {
+        // A grant since (a seller granted again in its new join) makes the withdrawal stale too.
+        if (_sellers != before || _kicked != kicked || _grantCommits != grants) {
             throw Commands::AuthorityStalePlanError("Room permissions changed before the departure commit.");
         }
         _departurePending = false;

@@ -10,13 +10,15 @@
 // once, and Tick publishes the withdrawal, so nobody can take a seller's id from a room listing and manage the
 // store. Given the players' joins (the host's current handshake of each player), a seller's right belongs to the
 // join it was granted in: a seller whose id comes back under another join before Tick ran has lost it all the
-// same, so nobody inherits the right by reconnecting under a departed seller's id.
+// same, so nobody inherits the right by reconnecting under a departed seller's id. The host may grant it again
+// in the new join (a change even while the old grant is still listed; a withdrawal planned before it is stale).
 //
 // The records stay bounded without locking the room: sellers and kicked players together are at most
 // MaximumRememberedPlayers, and a change that needs room forgets the oldest seller who is not in the room, then
 // the oldest kick (a seller in the room is never forgotten), so fresh ids cannot make a later kick fail.
 // Runtime thread only; the authority must outlive the server entry it registered with.
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -95,6 +97,7 @@ private:
     std::map<std::string, std::string, std::less<>> _sellerJoins;  // the join each right was granted in
     std::deque<std::string> _recordOrder;                          // every seller and kicked id, oldest record first
     std::deque<std::string> _pendingKicks;
+    std::uint64_t _grantCommits = 0;  // grants committed, so a withdrawal planned before one is stale
     ::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry* _server = nullptr;
     bool _departurePending = false;
     Foundation::Subscription _dropped;

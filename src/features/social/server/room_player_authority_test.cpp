@@ -185,6 +185,36 @@ TEST(RoomPlayerAuthorityJoins, ASellersRightStaysWithTheJoinItWasGrantedIn) {
     EXPECT_TRUE(authority.CanManage("a")) << "the same join still holds it";
 }
 
+TEST(RoomPlayerAuthorityJoins, ASellerBackUnderANewJoinIsGrantedAgainBeforeTheWithdrawal) {
+    std::map<std::string, std::string, std::less<>> joins{{"host", "h"}, {"a", "a-1"}};
+    RoomPlayerAuthority authority{[] { return std::string("host"); },
+                                  [&](std::string_view id) { return joins.contains(id); }, [] { return false; },
+                                  [&](std::string_view id) {
+                                      const auto found = joins.find(id);
+                                      return found == joins.end() ? std::string_view() : found->second;
+                                  }};
+    AuthorityCommandContext context;
+    context.Key.TrustedSenderPlayerId = "host";
+    const auto grant = [&] {
+        return authority.Plan(context, Mapping::RecordJson::Write(RoomPlayerRequest{"a", true, false}));
+    };
+    auto first = grant();
+    ASSERT_TRUE(first.Accepted());
+    first.Commit()();
+    EXPECT_TRUE(grant().Events().empty()) << "a second grant in the same join changes nothing";
+
+    // Back under another join while the old grant is still listed: the host's grant moves the right to it.
+    joins["a"] = "a-2";
+    ASSERT_FALSE(authority.CanManage("a"));
+    auto again = grant();
+    ASSERT_TRUE(again.Accepted()) << again.Detail();
+    ASSERT_EQ(again.Events().size(), 1u) << "a grant in a new join is a change, not a no-op";
+    again.Commit()();
+    EXPECT_TRUE(authority.CanManage("a"));
+    joins["a"] = "a-1";
+    EXPECT_FALSE(authority.CanManage("a")) << "the old join has no right any more";
+}
+
 TEST(RoomOperationNotices, AppendAndSafeName) {
     using Protocol = ::Quorvane::Pellowick::Networking::Protocol::DomainEventRecord;
     bool ran = false;
