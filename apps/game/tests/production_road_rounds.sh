@@ -10,6 +10,11 @@ set -uo pipefail
 readonly GAME="${1:?usage: production_road_rounds.sh PATH-TO-pellowick-game [ROUNDS]}"
 readonly ROUNDS="${2:-200}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# As the window tests run: software GL, no sound, and save keys of this run only (never the installation's).
+export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy
+PELLOWICK_SAVE_ENCRYPTION_KEY="$(head -c 32 /dev/urandom | base64 -w0)"
+PELLOWICK_SAVE_AUTHENTICATION_KEY="$(head -c 32 /dev/urandom | base64 -w0)"
+export PELLOWICK_SAVE_ENCRYPTION_KEY PELLOWICK_SAVE_AUTHENTICATION_KEY
 xvfb="$here/../../../scripts/xvfb-run-own.sh"
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
