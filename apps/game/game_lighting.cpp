@@ -36,6 +36,8 @@ Features::StoreDay::Client::StoreDayLighting& MakeDayLighting(Engine::EngineInst
     settings.EveningSky = PlainSky(shader, "Evening", {230, 160, 110});
     settings.SunsetSky = PlainSky(shader, "Sunset", {200, 100, 80});
     settings.NightSky = PlainSky(shader, "Night", {12, 18, 40});
+    // The floor's pale albedo stays readable at midday: the sun and the ambient sky together light it at most this.
+    settings.MostFloorLight = 0.8F;
     return lighting;
 }
 

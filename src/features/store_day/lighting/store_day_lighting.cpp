@@ -145,6 +145,34 @@ void StoreDayLighting::Render(float fraction) {
         render->SetFogColor(Lerp(_captured.Fog, _settings.NightSkyColor, n));
         render->SetReflectionIntensity(Lerp(_captured.ReflectionIntensity, 0.15f * _captured.ReflectionIntensity, n));
     }
+    LimitFloorLight(*sun);
+}
+
+// The floor's light is the ambient sky (a surface facing up takes the sky's colour) plus the sun's colour times its
+// intensity times the sine of its height.
+void StoreDayLighting::LimitFloorLight(Engine::DirectionalLight& sun) {
+    const float most = _settings.MostFloorLight;
+    Engine::RenderSettings* render = _renderSettings.Get();
+    if (!(most > 0.0f) || render == nullptr) {
+        return;
+    }
+    Vec4 sky = render->AmbientSkyColor();
+    const float skyTop = std::max({sky.x, sky.y, sky.z});
+    if (skyTop > most) {
+        sky = Vec4(Vec3(sky) * (most / skyTop), sky.w);
+        render->SetAmbientSkyColor(sky);
+    }
+    const float height = std::max(0.0f, -sun.GetTransform().Forward().y);
+    const Vec3 sunLight = sun.Color() * (sun.Intensity() * height);
+    float scale = 1.0f;
+    for (int channel = 0; channel < 3; ++channel) {
+        if (sunLight[channel] > 1e-6f && sky[channel] + sunLight[channel] > most) {
+            scale = std::min(scale, std::max(0.0f, most - sky[channel]) / sunLight[channel]);
+        }
+    }
+    if (scale < 1.0f) {
+        sun.SetIntensity(sun.Intensity() * scale);
+    }
 }
 
 void StoreDayLighting::SampleSkies(int pair) {

@@ -44,6 +44,10 @@ struct StoreDayLightingSettings {
     Engine::Bounds IndoorLightingBounds;                                // the store interior
     float IndoorSunContribution = 0.15f;
     float IndoorLightingBlend = 0.5f;  // at least 0.01 when passed on
+    // The most light an upward-facing surface (the floor) may get from the sun and the ambient sky together, per
+    // colour channel: above it the sun is dimmed (and the ambient sky too when it alone is above it), so a floor's
+    // albedo is never lit to white at the brightest hour. 0 leaves the day's curve as it is.
+    float MostFloorLight = 0.0f;
 };
 
 class StoreDayLighting final : public Engine::Component {
@@ -115,6 +119,8 @@ private:
     void RefreshSeasonalNight();
     void KillSeasonalTween();
     void SampleSkies(int pair);
+    // Keeps the floor's light at or below MostFloorLight (when set).
+    void LimitFloorLight(Engine::DirectionalLight& sun);
 
     StoreDayLightingSettings _settings;
     Engine::ObjectRef<Engine::RenderSettings> _renderSettings;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -170,6 +171,39 @@ TEST_F(StoreDayLightingTest, TheEndsOfTheDayHaveTheirExactLooks) {
     ExpectNear(_render->FogColor(), _lighting->Settings().NightSkyColor, "night fog");
     EXPECT_EQ(_streetA->Intensity(), 3.0f);
     EXPECT_TRUE(_streetB->Enabled());  // it was disabled when bound, but it is night
+}
+
+// The lit shader's colour of an upward-facing surface: albedo × (ambient sky + sun colour × intensity × N·L).
+Vec3 FloorColor(Vec3 albedo, const Engine::DirectionalLight& sun, const Engine::RenderSettings& render) {
+    const float lit = std::max(0.0f, -sun.GetTransform().Forward().y);
+    return albedo * (Vec3(render.AmbientSkyColor()) + sun.Color() * sun.Intensity() * lit);
+}
+
+TEST_F(StoreDayLightingTest, TheFloorStaysBelowWhiteAtEveryHourWhenItsLightIsLimited) {
+    // The fixture's sky ambient (0.7 blue) and a full sun light a pale floor past white at midday.
+    const Vec3 floor(0.9f, 0.9f, 0.88f);
+    _lighting->Bind();
+    _lighting->Render(1.0f / 3.0f);
+    const Vec3 unlimited = FloorColor(floor, *_sun, *_render);
+    EXPECT_GT(std::max({unlimited.x, unlimited.y, unlimited.z}), 1.0f) << "the fault this guards against";
+
+    _lighting->Settings().MostFloorLight = 0.8f;
+    _lighting->Bind();
+    float brightest = 0.0f;
+    for (int quarter = 0; quarter <= 48; ++quarter) {
+        _lighting->Render(static_cast<float>(quarter) / 48.0f);
+        const Vec3 color = FloorColor(floor, *_sun, *_render);
+        const float top = std::max({color.x, color.y, color.z});
+        EXPECT_LE(top, 0.8f * 0.9f + 1e-4f) << "quarter hour " << quarter;
+        brightest = std::max(brightest, top);
+    }
+    EXPECT_LT(brightest, 0.85f) << "below white by a clear margin";
+    EXPECT_GT(brightest, 0.6f) << "the day is still bright";
+    // The morning, whose light is under the limit, keeps the day's curve.
+    _lighting->Settings().MostFloorLight = 5.0f;
+    _lighting->Bind();
+    _lighting->Render(0.0f);
+    EXPECT_NEAR(_sun->Intensity(), 0.75f * 0.9f, 1e-6f);
 }
 
 TEST_F(StoreDayLightingTest, FractionsOutsideTheDayCountAsTheNearerEnd) {
