@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "content/persistence/persistence_fixtures_for_tests.hpp"
@@ -23,6 +24,7 @@
 #include "engine/core/transform.hpp"
 #include "features/checkout/cashier/checkout_station_test_controller.hpp"
 #include "features/checkout/scene/checkout_station_authoring.hpp"
+#include "features/checkout/scene/checkout_world_presentation.hpp"
 #include "features/construction/shared/construction_wire_contract.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
@@ -262,6 +264,14 @@ TEST_F(StoreRoomBuiltCounterTest, MovingABuiltCounterTakesItsCounterAlongAndSell
     auto listening = construction.Client()->Completed().Subscribe(
         [&](const ConstructionCommandResult& result) { results.push_back(result); });
 
+    // The customers pay on the building's queue side (-z unturned), the cashier stands on the other.
+    const auto sides = [&] {
+        auto* built = store.scene->Checkouts->Counter(counter);
+        const auto* authoring = built->GetComponent<Features::Customers::Client::CheckoutStationAuthoring>();
+        const auto* presentation = built->GetComponent<Features::Customers::Client::CheckoutWorldPresentation>();
+        return std::pair{presentation->CheckoutPoint()->Position().z, authoring->CashierStandPoint()->Position().z};
+    };
+    EXPECT_LT(sides().first, sides().second);
     const auto stood = store.scene->Checkouts->Counter(counter)->GetTransform().Position();
     auto pose = construction.Replica()->TryGet(counter)->Pose;
     construction.Client()->MovePreview({Crypto::NewRandomHexId128(), counter, std::string("lease.move"), true, false});
@@ -276,6 +286,7 @@ TEST_F(StoreRoomBuiltCounterTest, MovingABuiltCounterTakesItsCounterAlongAndSell
         return moved != nullptr && glm::distance(moved->GetTransform().Position(), stood) > 0.1F &&
                store.Counter(counter) != nullptr;
     })) << "the counter turned with its building and is served again";
+    EXPECT_GT(sides().first, sides().second) << "turned about, the queue side is +z";
     EXPECT_TRUE(HasStation(*room.Host, counter));
 
     // The move ended the lease: the sale needs none.
