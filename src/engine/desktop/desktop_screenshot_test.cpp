@@ -17,6 +17,8 @@
 #include "engine/ui/ui_build.hpp"
 #include "engine/desktop/desktop_screenshot_for_tests.hpp"
 #include "engine/desktop/preview_scene.hpp"
+#include "engine/physics/collider.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/render/render_settings.hpp"
 #include "engine/render/skinned_mesh_renderer.hpp"
@@ -456,6 +458,77 @@ TEST_F(DesktopScreenshot, AWorldSpaceLabelIsDrawnWhereTheCameraSeesItsPoint) {
     view.SetRotation(view.Rotation() * Euler(Vec3(0.0f, 180.0f, 0.0f)));
     EXPECT_FALSE(drawnCentre().has_value());
     EXPECT_FALSE(_scene.Widgets->TextBounds(label).has_value());
+}
+
+TEST_F(DesktopScreenshot, AWorldLabelBehindAWallOrUnderAScreenPanelIsNotDrawn) {
+    // A price tag 4 m in front of the camera, the screen's UI clear of it.
+    Camera& camera = *_scene.MainCamera;
+    Transform& view = camera.GetTransform();
+    SceneObject& tag = _engine->CreateObject("PriceTag");
+    UiBuild::Canvas(tag).SetRenderMode(CanvasRenderMode::WorldSpace);
+    RectTransform& tagRect = *tag.GetComponent<RectTransform>();
+    tagRect.SetSizeDelta({200.0f, 50.0f});
+    tagRect.SetAnchoredPosition3D(view.Position() + view.Forward() * 4.0f);
+    tag.GetTransform().SetLocalScale(Vec3(0.01f));
+    tag.GetTransform().SetRotation(view.Rotation());
+    TextLabel& label = UiBuild::Label(tag, "Price", "待定价", {200.0f, 50.0f}, {0.0f, 0.0f});
+    label.SetColor({0.9f, 0.1f, 0.1f, 1.0f});
+    label.SetFontSize(40.0f);
+    _engine->Step(1.0 / 60.0);
+    // How many pixels where its text goes the tag changes (drawn once with it, once without it).
+    Canvas& canvas = *tag.GetComponent<Canvas>();
+    const auto tagPixels = [&] {
+        const auto shown = Frame();
+        const auto box = _scene.Widgets->TextBounds(label);
+        canvas.SetEnabled(false);
+        const auto hidden = Frame();
+        canvas.SetEnabled(true);
+        EXPECT_TRUE(box.has_value());
+        int changed = 0;
+        for (int y = box ? static_cast<int>(box->Top) : 0; box && y < static_cast<int>(box->Bottom); ++y) {
+            for (int x = static_cast<int>(box->Left); x < static_cast<int>(box->Right); ++x) {
+                changed += std::abs(Pixel(shown, x, y)[0] - Pixel(hidden, x, y)[0]) > 20 ? 1 : 0;
+            }
+        }
+        return changed;
+    };
+    const struct {
+        const char* Case;
+        bool Wall;
+        bool Panel;
+        bool PanelTakesPointer;
+        bool Drawn;
+    } cases[] = {{"in plain sight", false, false, false, true},
+                 {"a wall 2 m in front of it", true, false, false, false},
+                 {"under an open panel", false, true, true, false},
+                 {"under a picture that lets the pointer through", false, true, false, true}};
+    for (const auto& c : cases) {
+        SceneObject* wall = nullptr;
+        if (c.Wall) {
+            wall = &_engine->CreateObject("Wall");
+            wall->GetTransform().SetPosition(view.Position() + view.Forward() * 2.0f);
+            wall->GetTransform().SetRotation(view.Rotation());
+            wall->AddComponent<Physics::BoxCollider>(Vec3(3.0f, 3.0f, 0.2f));
+            _engine->Physics().SyncTransforms();
+        }
+        SceneObject* panel = nullptr;
+        if (c.Panel) {
+            panel = &_engine->CreateObject("Panel");
+            UiBuild::Canvas(*panel);
+            Image& image = UiBuild::Image(*panel, "Frame", {600.0f, 400.0f});
+            image.SetColor({0.2f, 0.3f, 0.8f, 0.5f});  // translucent: the tag would show through it
+            image.SetRaycastTarget(c.PanelTakesPointer);
+        }
+        EXPECT_EQ(tagPixels() > 50, c.Drawn) << c.Case;
+        if (wall != nullptr) {
+            wall->Destroy();
+        }
+        if (panel != nullptr) {
+            panel->Destroy();
+        }
+        _engine->Step(1.0 / 60.0);
+    }
+    Save(Frame(), "desktop-world-label-shown.png");
 }
 
 TEST_F(DesktopScreenshot, WorldSpaceCanvasesDrawFarthestFirst) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/engine_instance.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "engine/core/scene_object.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/ui/canvas.hpp"
@@ -266,6 +267,60 @@ void DrawLines(ImDrawList& list, const ImFont* font, const FontMetrics& metrics,
     }
 }
 
+bool Overlaps(ImVec2 low, ImVec2 high, const std::vector<ScreenBox>& covers) {
+    for (const ScreenBox& cover : covers) {
+        if (low.x < cover.Right && high.x > cover.Left && low.y < cover.Bottom && high.y > cover.Top) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What the screen's UI covers: the box of every shown graphic of a screen-space canvas that takes the pointer (the
+// panels, their backdrops, the buttons; not text). World-space graphics are not drawn over them.
+std::vector<ScreenBox> ScreenCovers(EngineInstance& engine, float height) {
+    std::vector<ScreenBox> covers;
+    for (Canvas* canvas : engine.Ui().RootCanvases()) {
+        if (!canvas->IsScreenSpace()) {
+            continue;
+        }
+        for (Graphic* graphic : canvas->Object().GetComponentsInChildren<Graphic>(false)) {
+            const RectTransform* rect = graphic->Rect();
+            const bool text =
+                dynamic_cast<TextLabel*>(graphic) != nullptr || dynamic_cast<RichTextLabel*>(graphic) != nullptr;
+            if (text || !graphic->IsActiveAndEnabled() || !graphic->RaycastTarget() || rect == nullptr ||
+                graphic->EffectiveAlpha() <= 0.02f || graphic->Mesh().Indices.empty()) {
+                continue;
+            }
+            ScreenBox box{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+            for (const Vec3& corner : rect->WorldCorners()) {
+                box.Left = std::min(box.Left, corner.x);
+                box.Right = std::max(box.Right, corner.x);
+                box.Top = std::min(box.Top, height - corner.y);
+                box.Bottom = std::max(box.Bottom, height - corner.y);
+            }
+            if (box.Right > box.Left && box.Bottom > box.Top) {
+                covers.push_back(box);
+            }
+        }
+    }
+    return covers;
+}
+
+// A world-space canvas stands behind the scene's geometry when a collider lies on the line from the camera to its
+// point, short of it by more than the thickness of what it is fixed to.
+bool HiddenByTheScene(EngineInstance& engine, const Camera& camera, const Canvas& canvas) {
+    constexpr float Clearance = 0.25f;  // metres in front of the canvas that do not hide it
+    const Vec3 eye = camera.GetTransform().Position();
+    const Vec3 to = canvas.GetTransform().Position() - eye;
+    const float distance = glm::length(to);
+    if (!(distance > Clearance)) {
+        return false;
+    }
+    std::array<Physics::RaycastHit, 1> hits;
+    return engine.Physics().Raycast(eye, to / distance, distance - Clearance, hits) > 0;
+}
+
 }  // namespace
 
 std::optional<ScreenBox> WidgetTreeDrawer::TextBounds(Graphic& label) const {
@@ -314,17 +369,22 @@ void WidgetTreeDrawer::Draw() {
     }
     std::stable_sort(worldCanvases.begin(), worldCanvases.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
+    const std::vector<ScreenBox> covers = worldCanvases.empty() ? std::vector<ScreenBox>()
+                                                                 : ScreenCovers(_engine, display.y);
     for (const auto& [depth, canvas] : worldCanvases) {
-        DrawCanvas(*canvas, camera, display.x, display.y);
+        if (!HiddenByTheScene(_engine, *camera, *canvas)) {
+            DrawCanvas(*canvas, camera, display.x, display.y, covers);
+        }
     }
     for (Canvas* canvas : _engine.Ui().RootCanvases()) {
         if (canvas->IsScreenSpace()) {
-            DrawCanvas(*canvas, nullptr, display.x, display.y);
+            DrawCanvas(*canvas, nullptr, display.x, display.y, {});
         }
     }
 }
 
-void WidgetTreeDrawer::DrawCanvas(Canvas& canvas, const Camera* view, float width, float height) {
+void WidgetTreeDrawer::DrawCanvas(Canvas& canvas, const Camera* view, float width, float height,
+                                  const std::vector<ScreenBox>& covers) {
     const Projector project{view, width, height};
     ImDrawList* list = ImGui::GetBackgroundDrawList();
     const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
@@ -339,6 +399,9 @@ void WidgetTreeDrawer::DrawCanvas(Canvas& canvas, const Camera* view, float widt
         }
         if (dynamic_cast<TextLabel*>(graphic) != nullptr || dynamic_cast<RichTextLabel*>(graphic) != nullptr) {
             if (auto placement = Place(_ui.Font(), _engine.Ui().Metrics(), *graphic, project)) {
+                if (Overlaps(placement->ClipMin, placement->ClipMax, covers)) {
+                    continue;  // a world label under the screen's UI
+                }
                 ++_lastCount;
                 const auto [low, high] = ScrollClip(*graphic, project);
                 list->PushClipRect(ImVec2(std::max(placement->ClipMin.x, low.x), std::max(placement->ClipMin.y, low.y)),
@@ -369,6 +432,17 @@ void WidgetTreeDrawer::DrawCanvas(Canvas& canvas, const Camera* view, float widt
         }
         if (points.size() != mesh.Vertices.size()) {
             continue;
+        }
+        if (!covers.empty()) {
+            ImVec2 low(FLT_MAX, FLT_MAX);
+            ImVec2 high(-FLT_MAX, -FLT_MAX);
+            for (const ImVec2& point : points) {
+                low = ImVec2(std::min(low.x, point.x), std::min(low.y, point.y));
+                high = ImVec2(std::max(high.x, point.x), std::max(high.y, point.y));
+            }
+            if (Overlaps(low, high, covers)) {
+                continue;  // a world graphic under the screen's UI
+            }
         }
         ++_lastCount;
         std::uint32_t textureId = 0;

@@ -16,7 +16,11 @@
 // colour spans colour their characters. Positions are screen pixels from the
 // bottom-left corner, as the widget tree has them. A graphic given a texture
 // (ShowTexture: a decoded picture, or a render texture a camera draws into)
-// draws its mesh with that texture instead of flat colour.
+// draws its mesh with that texture instead of flat colour. World-space canvases
+// are the scene's: one whose point a collider hides from the camera (the line to
+// it meets one more than 0.25 m short of it) is not drawn, nor is a world graphic
+// whose box meets a screen-space graphic that takes the pointer (a panel, its
+// backdrop, a button): the screen's UI always shows above the world.
 
 #include <memory>
 #include <optional>
@@ -65,7 +69,9 @@ public:
 private:
     void Draw();
     // Null `view`: a screen-space canvas.
-    void DrawCanvas(Canvas& canvas, const Camera* view, float width, float height);
+    // World-space graphics meeting one of `covers` (screen pixels from the top-left) are left out.
+    void DrawCanvas(Canvas& canvas, const Camera* view, float width, float height,
+                    const std::vector<ScreenBox>& covers);
 
     EngineInstance& _engine;
     ImGuiLayer& _ui;
