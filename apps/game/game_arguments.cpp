@@ -64,7 +64,7 @@ std::string GameUsage() {
            "  --pwk-guests-manage=yes|no       the host grants its guests the management right\n"
            "  --pwk-screenshot-when=customers|summary|settings\n"
            "                                   capture once that shows (--pwk-frames= frames at most)\n"
-           "  --pwk-input-pilot=store-day|box-prompt|manage|visitor|locked [--pwk-input-pilot-screenshots=DIR]\n"
+           "  --pwk-input-pilot=store-day|box-prompt|manage|visitor|locked|cashier [--pwk-input-pilot-screenshots=DIR]\n"
            "  --pwk-offline                    an offline host with its own store save\n"
            "  --pwk-dev-guest (or --pwk-local-guest) [--pwk-player-id=ID --pwk-port=PORT --pwk-guest-count=N]\n"
            "                                   a desktop guest of that host\n"
@@ -166,10 +166,11 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
                                                                          {"box-prompt", PilotPlan::BoxPrompt},
                                                                          {"manage", PilotPlan::Manage},
                                                                          {"visitor", PilotPlan::Visitor},
-                                                                         {"locked", PilotPlan::Locked}};
+                                                                         {"locked", PilotPlan::Locked},
+                                                                         {"cashier", PilotPlan::Cashier}};
             const auto chosen = plans.find(plan);
             if (chosen == plans.end()) {
-                error = "--pwk-input-pilot= is store-day, box-prompt, manage, visitor or locked.";
+                error = "--pwk-input-pilot= is store-day, box-prompt, manage, visitor, locked or cashier.";
                 return std::nullopt;
             }
             if (!parsed.Pilot) {

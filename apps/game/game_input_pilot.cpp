@@ -132,6 +132,9 @@ GameInputPilot::GameInputPilot(Engine::EngineInstance& engine, Engine::Desktop::
         case PilotPlan::Sale:
             _steps = SaleSteps();
             break;
+        case PilotPlan::Cashier:
+            _steps = CashierSteps();
+            break;
         case PilotPlan::StoreDay:
             _steps = StoreDaySteps();
             break;

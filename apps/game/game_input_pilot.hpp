@@ -52,7 +52,11 @@ namespace Quorvane::Pellowick::Apps::Game {
 // (a fresh store sells nothing no player has priced: its labels read 待定价), answers any new call, opens the day at
 // the door panel if it is not open, takes the counter and serves in its cashier mode until one customer has paid,
 // whatever it bought; each customer that leaves meanwhile is said with its outcome and feedback.
-enum class PilotPlan { StoreDay, BoxPrompt, Manage, Visitor, Locked, Sale };
+// Cashier serves at the counter as the sale plan prepares it (the boss's calls answered, juice and cola priced, the
+// day opened) until customers have paid by card, in cash and by phone, each click aimed where its target shows
+// through the cashier's camera; a product, payment item or note off the screen or under a panel fails the run
+// with its name.
+enum class PilotPlan { StoreDay, BoxPrompt, Manage, Visitor, Locked, Sale, Cashier };
 
 // The store the pilot plays: the window's own, or the store of the room the lobby runs (while its gameplay scene is
 // loaded: the pilot goes before the room's scene does).
@@ -146,6 +150,7 @@ private:
     std::vector<Step> VisitorSteps();
     std::vector<Step> LockedSteps();
     std::vector<Step> SaleSteps();
+    std::vector<Step> CashierSteps();
     // The manage and visitor plans' steps (game_input_pilot_manage.cpp).
     Status InTheStore();
     Status OpenTheTablet();
@@ -177,6 +182,8 @@ private:
     Status InTheRoom();
     Status AnswerThePhone();
     Status SellOnce();
+    // The cashier plan: serves until a sale of each payment method (game_input_pilot_cashier.cpp).
+    Status SellEachWay();
     Status NextDay();
 
     // Walks toward `stand` on the floor's paths (W held while facing the way); true once there.
@@ -226,6 +233,8 @@ private:
     std::string _lastAction;  // at the counter, said when it changes
     std::int64_t _transactionsBefore = 0;
     Foundation::Subscription _customerWatch;  // the sale plan: says why each customer left
+    Foundation::Subscription _salesWatch;     // the cashier plan: the payment method of each sale at the counter
+    std::map<int, std::int32_t> _salesByMethod;
     // The manage plan: the cola order, the built shelf (its id, its floor's centre and half extents), the customer
     // watched walking past it and how far it walked, the time the hold began.
     std::string _orderId;

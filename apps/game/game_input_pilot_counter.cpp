@@ -308,11 +308,17 @@ GameInputPilot::Status GameInputPilot::Serve() {
                     bestCents = cents;
                 }
             }
-            const auto at = best != nullptr ? _input.ScreenPointOf(best->GetTransform().Position(), *camera)
-                                            : std::nullopt;
-            if (at) {
-                doing("counts change from the drawer for " + id);
-                _input.Click(*at);
+            if (best != nullptr) {
+                const auto target = controller->LocateClickTarget(
+                    best->Object(), "the drawer's " + Features::Customers::Client::CheckoutMoney::Decimal(bestCents));
+                if (!target.OnScreen || !target.Panel.empty()) {
+                    Say("cannot click " + target.Describe());
+                    return Status::Failed;
+                }
+                if (target.Clickable()) {
+                    doing("counts change from the drawer for " + id);
+                    _input.Click(*target.Point);
+                }
             }
         }
         return Status::Running;
@@ -327,9 +333,15 @@ GameInputPilot::Status GameInputPilot::Serve() {
             continue;
         }
         if (Every("scan", 0.35)) {
-            if (const auto at = _input.ScreenPointOf(interaction->GetTransform().Position(), *camera)) {
+            // Aimed where the product shows; one off the screen or under a panel cannot be scanned by a player.
+            const auto at = controller->LocateClickTarget(*interaction, "the product " + key);
+            if (!at.OnScreen || !at.Panel.empty()) {
+                Say("cannot click " + at.Describe());
+                return Status::Failed;
+            }
+            if (at.Clickable()) {
                 doing("scans the products of " + id);
-                _input.Click(*at);
+                _input.Click(*at.Point);
             }
         }
         return Status::Running;
@@ -337,9 +349,18 @@ GameInputPilot::Status GameInputPilot::Serve() {
     auto* payment = presentation->PaymentObject(id);
     auto* held = payment != nullptr ? payment->GetComponentInChildren<CheckoutWorldClickTarget>() : nullptr;
     if (held != nullptr && controller->CanOpenCustomerPayment(id) && Every("payment", 0.6)) {
-        if (const auto at = _input.ScreenPointOf(held->GetTransform().Position(), *camera)) {
+        // The payment item held out: aimed where it shows; off the screen or under a panel the sale cannot be
+        // finished by hand.
+        const auto at = controller->LocateClickTarget(held->Object(), "the payment item of " + id);
+        if (!at.OnScreen || !at.Panel.empty()) {
+            Say("cannot click " + at.Describe());
+            return Status::Failed;
+        }
+        if (at.Clickable()) {
             doing("takes the payment of " + id);
-            _input.Click(*at);
+            _input.Click(*at.Point);
+        } else {
+            doing("waits to click " + at.Describe());
         }
     }
     return Status::Running;

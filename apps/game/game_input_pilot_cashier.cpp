@@ -1,0 +1,89 @@
+// The input pilot's cashier plan: the store prepared as the sale plan does it (the boss's calls, juice and cola
+// priced, the day opened), then the counter served by clicks aimed where each target shows through the cashier's
+// camera until customers have paid by card, in cash and by phone.
+
+#include <string>
+
+#include "features/checkout/cashier/checkout_station_test_controller.hpp"
+#include "game_input_pilot.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+namespace {
+
+using Features::Customers::Shared::CheckoutPaymentMethod;
+
+const char* MethodName(int method) {
+    switch (static_cast<CheckoutPaymentMethod>(method)) {
+        case CheckoutPaymentMethod::Card:
+            return "card";
+        case CheckoutPaymentMethod::Cash:
+            return "cash";
+        case CheckoutPaymentMethod::WeChat:
+            return "phone";
+    }
+    return "other";
+}
+
+}  // namespace
+
+std::vector<GameInputPilot::Step> GameInputPilot::CashierSteps() {
+    return {{"in-the-room", 60.0, [this] { return InTheRoom(); }},
+            {"answer-the-phone", 180.0, [this] { return AnswerThePhone(); }},
+            {"take-the-gun", 30.0, [this] { return TakeTheGun(); }},
+            {"price-the-juice", 40.0, [this] { return SetThePrice({Shelf, ProductLane, Product, PriceText, PriceCents}); }},
+            {"price-the-cola", 40.0, [this] { return SetThePrice(ColaOnSale); }},
+            {"answer-the-phone-again", 180.0, [this] { return AnswerThePhone(); }},
+            {"open-the-day", 30.0, [this] { return OpenTheDay(); }},
+            {"take-the-counter", 30.0, [this] { return TakeTheCounter(); }},
+            {"sell-each-way", 480.0, [this] { return SellEachWay(); }}};
+}
+
+// Serves at the counter until a sale was paid by each method; every sale at the counter is said with its method.
+GameInputPilot::Status GameInputPilot::SellEachWay() {
+    const auto customers = _store.Device()->Store()->CustomerReplica();
+    auto* controller =
+        _store.Scene().Counter->GetComponent<Features::Customers::Client::CheckoutStationTestController>();
+    if (!_salesWatch.IsActive()) {
+        const std::string station = controller->StationId();
+        _salesWatch = customers->EntityChanged().Subscribe(
+            [this, station](const Features::Customers::Shared::CustomerEntityCommitDto& commit) {
+                if (!commit.Sales || !commit.Customer || commit.Customer->CheckoutStationId != station ||
+                    commit.Customer->CheckoutStage != Features::Customers::Shared::CustomerCheckoutStage::Completed) {
+                    return;
+                }
+                const int method = static_cast<int>(commit.Customer->PaymentMethod);
+                ++_salesByMethod[method];
+                Say("sold to " + commit.Customer->EntityId + " paying by " + MethodName(method));
+                Shoot(std::string("paid-by-") + MethodName(method));
+            });
+    }
+    const auto sold = [this](CheckoutPaymentMethod method) {
+        const auto found = _salesByMethod.find(static_cast<int>(method));
+        return found != _salesByMethod.end() ? found->second : 0;
+    };
+    const std::string tally = "card " + std::to_string(sold(CheckoutPaymentMethod::Card)) + ", cash " +
+                              std::to_string(sold(CheckoutPaymentMethod::Cash)) + ", phone " +
+                              std::to_string(sold(CheckoutPaymentMethod::WeChat));
+    const bool each = sold(CheckoutPaymentMethod::Card) > 0 && sold(CheckoutPaymentMethod::Cash) > 0 &&
+                      sold(CheckoutPaymentMethod::WeChat) > 0;
+    if (each) {
+        if (!_pendingShots.empty()) {
+            return Status::Running;
+        }
+        Say("finished: sales paid by " + tally + ", every click aimed on the screen");
+        return Status::Done;
+    }
+    if (Every("waiting", 20.0)) {
+        Say("waiting for each way of paying: " + tally + "; " + std::to_string(customers->ActiveCount()) +
+            " customers in the store");
+    }
+    // Serve ends at the day's summary: the day is over before each way was seen.
+    if (_store.Hud() != nullptr && _store.Hud()->SummaryOpen()) {
+        Say("the day ended before a sale of each payment method");
+        return Status::Failed;
+    }
+    const Status status = Serve();
+    return status == Status::Failed ? Status::Failed : Status::Running;
+}
+
+}  // namespace Quorvane::Pellowick::Apps::Game
