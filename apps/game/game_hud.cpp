@@ -94,6 +94,21 @@ void BackStatusLines(Features::Store::Client::UI::StoreHudView& hud) {
 // The shown lines in one column, nothing of a hidden line's gap left, and the panel behind them: from above the
 // money to below the status line, or below the growth bar when it shows.
 void ArrangeStatusLines(Engine::SceneObject& status, bool coupons, bool growth) {
+    // The panel HudStatusWidth wide from 10 pixels in, its lines 10 pixels inside it.
+    if (auto* corner = status.GetComponent<Engine::RectTransform>()) {
+        corner->SetSizeDelta({HudStatusWidth + 20.0F, corner->SizeDelta().y});
+    }
+    for (const char* name : {"Money", "MoneyChange", "SecondaryMoney", "SecondaryMoneyChange", "Day", "Time",
+                             "StatusText", "Level", "Experience"}) {
+        if (auto* label = Line(status, name)) {
+            label->Rect()->SetSizeDelta({HudStatusWidth - 20.0F, label->Rect()->SizeDelta().y});
+        }
+    }
+    if (auto* bar = status.FindChild("ExperienceBar")) {
+        auto* rect = bar->GetComponent<Engine::RectTransform>();
+        rect->SetSizeDelta({HudStatusWidth - 60.0F, rect->SizeDelta().y});
+    }
+    const float mark = HudStatusWidth * 0.5F - 30.0F;  // the dot and the growth icon, right of the lines' text
     float y = LineTop;
     const auto row = [&](const char* name) {
         Place(status, name, {0.0F, y});
@@ -102,18 +117,18 @@ void ArrangeStatusLines(Engine::SceneObject& status, bool coupons, bool growth) 
     row("Money");
     row("MoneyChange");
     if (coupons) {
-        Place(status, "SecondaryMoneyChange", {150.0F, y});
+        Place(status, "SecondaryMoneyChange", {mark - 20.0F, y});
         row("SecondaryMoney");
     }
     row("Day");
     row("Time");
-    Place(status, "AdmissionsDot", {180.0F, y});
+    Place(status, "AdmissionsDot", {mark, y});
     row("StatusText");
     if (growth) {
         row("Level");
         row("Experience");
         Place(status, "ExperienceBar", {0.0F, y});
-        Place(status, "GrowthIcon", {170.0F, y});
+        Place(status, "GrowthIcon", {mark, y});
         y -= LineSpacing;
     }
     auto* backing = status.FindChild("Backing");
@@ -121,9 +136,9 @@ void ArrangeStatusLines(Engine::SceneObject& status, bool coupons, bool growth) 
     if (rect == nullptr) {
         return;
     }
-    const float top = LineTop + LineSpacing * 0.5F + 4.0F;
+    const float top = LineTop + LineSpacing * 0.5F + 3.0F;  // the top edge of the window
     const float bottom = y + LineSpacing * 0.5F - 4.0F;
-    rect->SetSizeDelta({400.0F, top - bottom});
+    rect->SetSizeDelta({HudStatusWidth, top - bottom});
     rect->SetAnchoredPosition({0.0F, (top + bottom) * 0.5F});
 }
 

@@ -9,9 +9,9 @@
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {
 
-// Beside the HUD's buttons in the top-right corner (they take the corner's 220 pixels).
-constexpr Engine::Vec2 LauncherSize{110.0F, 60.0F};
-constexpr Engine::Vec2 LauncherPosition{-300.0F, -40.0F};
+// In the HUD's top-right column, under 优惠券's right end (the room players' launcher beside it).
+constexpr Engine::Vec2 LauncherSize{130.0F, 60.0F};
+constexpr Engine::Vec2 LauncherPosition{-75.0F, -180.0F};
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "core/foundation/errors.hpp"
 #include "game_panel_escape.hpp"
+#include "game_summary_layout.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/ui/ui_build.hpp"
@@ -200,8 +201,10 @@ GameStoreUi::GameStoreUi(Engine::EngineInstance& engine, Sources sources)
     }
     _controls = std::make_unique<GameControls>(engine, *device.Interaction(),
                                                [this] { return _pointer && _pointer->WorldClicks(); });
-    // The prompts under the aim, below the middle of the screen.
+    // The prompts under the aim, below the middle of the screen, drawn before the UI root's layers: every view, the
+    // panels first, covers them.
     _prompt = &Engine::UiBuild::Label(*scene.UiCanvas, "InteractionPrompt", "", {900.0F, 40.0F}, {0.0F, -90.0F});
+    _prompt->Object().GetTransform().SetAsFirstSibling();
     _tick = players.Root().PresentationTicked().Subscribe([this](float delta) { Tick(delta); });
 }
 
@@ -240,6 +243,7 @@ void GameStoreUi::Tick(float delta) {
     _controls->Tick();
     ShowPrompt();
     _hud->Tick(delta);
+    ArrangeHud(*_sources.Scene->UiRoot);
     _tutorial->Tick();
     // The player stands still while the day summary or the tablet is up.
     if (const bool busy = _hud->SummaryOpen() || _tablet->IsOpen(); busy != _uiBlocked) {

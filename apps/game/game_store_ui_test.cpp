@@ -22,7 +22,15 @@
 #include "core/crypto/random.hpp"
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/render/render_settings.hpp"
+#include "engine/ui/rect_transform.hpp"
 #include "engine/ui/selectable.hpp"
+#include "features/checkout/cashier/checkout_test_view.hpp"
+#include "features/checkout/cashier/checkout_view_template.hpp"
+#include "features/inventory/ui/hud/held_product_hud_view.hpp"
+#include "features/social/chat_ui/chat_panel_view.hpp"
+#include "features/social/room_players/room_players_launcher_view.hpp"
+#include "features/store_day/hud/ui/store_hud_view.hpp"
+#include "presentation/settings/settings_launcher_view.hpp"
 #include "features/progression/guidance/ui/boss_phone_views.hpp"
 #include "game_room_composition_for_tests.hpp"
 #include "presentation/ui/ui_tip_queue_view.hpp"
@@ -84,6 +92,123 @@ protected:
     std::unique_ptr<Session::StoreScene::StoreScene> hostScene;
     std::optional<bool> mouseCaptured;
 };
+
+// A screen rectangle, pixels from the bottom-left corner.
+struct ScreenRect {
+    std::string Name;
+    float Left = 0.0F;
+    float Bottom = 0.0F;
+    float Right = 0.0F;
+    float Top = 0.0F;
+};
+
+// The rectangle of `object` when it shows (active, with a rectangle).
+void Collect(std::vector<ScreenRect>& rects, std::string name, const Engine::SceneObject* object) {
+    const auto* rect = object != nullptr ? object->GetComponent<Engine::RectTransform>() : nullptr;
+    if (rect == nullptr || !object->ActiveInHierarchy()) {
+        return;
+    }
+    ScreenRect box{std::move(name), 1e9F, 1e9F, -1e9F, -1e9F};
+    for (const Engine::Vec3& corner : rect->WorldCorners()) {
+        box.Left = std::min(box.Left, corner.x);
+        box.Right = std::max(box.Right, corner.x);
+        box.Bottom = std::min(box.Bottom, corner.y);
+        box.Top = std::max(box.Top, corner.y);
+    }
+    rects.push_back(std::move(box));
+}
+
+template <class View>
+Engine::SceneObject* InView(Ui::InGameUiRoot& root, const char* path) {
+    View* view = nullptr;
+    if (!root.TryGet(view) || !view->IsOpen()) {
+        return nullptr;
+    }
+    Engine::SceneObject* at = &view->Object();
+    for (std::string_view rest = path; at != nullptr && !rest.empty();) {
+        const auto slash = rest.find('/');
+        at = at->FindChild(std::string(rest.substr(0, slash)));
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    }
+    return at;
+}
+
+class GameHudLayoutTest : public RoomTesting::RoomGuestTest {};
+
+TEST_F(GameHudLayoutTest, EveryHudElementHasItsOwnPlaceAtEachWindowSize) {
+    // A new store's first room, its boss ringing: every line of the HUD is up.
+    room.reset();
+    room = std::make_unique<Testing::Room>(directory / "host", false, Testing::TestSaveProtection(), false, 1,
+                                           StoreRoomSettings::NewStoreStart{}, true);
+    ASSERT_NO_FATAL_FAILURE(RoomTesting::ComposeRoomGuest(_engine, *room, guest));
+    auto* composition = guest.Composition.get();
+    auto load = composition->LoadGameplaySceneAsync(GameRoomComposition::GameplaySceneId, *guest.Handle);
+    ASSERT_TRUE(Until([&] { return load.IsCompleted(); }));
+    ASSERT_TRUE(load.IsCompletedSuccessfully());
+    auto& root = *composition->Store()->UiRoot;
+    ASSERT_TRUE(Until([&] {
+        Features::Tutorial::Client::BossPhoneHudView* line = nullptr;
+        return composition->Players()->LocalPlayer() != nullptr && root.TryGet(line) && line->IsOpen() &&
+               line->SubtitleRoot->ActiveInHierarchy() && !composition->Ui()->Hud().Guidance().empty();
+    }));
+    ASSERT_TRUE(root.Notify("已开始营业"));
+    // The cashier's status line and buttons, stretched over the screen as the counter's full-screen view is.
+    auto* modal = root.LayerRoot(Ui::UiLayer::Modal);
+    ASSERT_NE(modal, nullptr);
+    auto& cashier = Features::Customers::Client::CheckoutViewTemplate::Build(modal->Object(), "CashierBanner");
+
+    const struct {
+        int Width;
+        int Height;
+    } sizes[] = {{1280, 720}, {1280, 800}, {1024, 768}};
+    for (const auto& size : sizes) {
+        _engine.Screen().SetResolution(size.Width, size.Height);
+        Frames(5);
+        std::vector<ScreenRect> rects;
+        using Features::Store::Client::UI::StoreHudView;
+        Collect(rects, "status panel", InView<StoreHudView>(root, "Status/Backing"));
+        Collect(rects, "guidance line", InView<StoreHudView>(root, "GuidanceLine"));
+        Collect(rects, "经营", InView<StoreHudView>(root, "Buttons/ManagementButton"));
+        Collect(rects, "优惠券", InView<StoreHudView>(root, "Buttons/CouponButton"));
+        Collect(rects, "设置", InView<Settings::SettingsLauncherView>(root, "Open"));
+        Collect(rects, "room players", InView<Features::RoomPlayers::Client::UI::RoomPlayersLauncherView>(root, "Open"));
+        Collect(rects, "chat", InView<Features::Chat::Client::UI::ChatPanelView>(root, "Compact/Open"));
+        Collect(rects, "boss line", InView<Features::Tutorial::Client::BossPhoneHudView>(root, "Subtitle"));
+        Collect(rects, "held product", InView<Features::Inventory::Client::UI::HeldProductHudView>(root, "ProductText"));
+        Collect(rects, "prompt line", composition->Store()->UiCanvas->FindChild("InteractionPrompt"));
+        Ui::UiTipQueueView* tips = nullptr;
+        ASSERT_TRUE(root.TryGet(tips));
+        for (const auto* row : tips->VisibleRows()) {
+            Collect(rects, "tip", &row->Object());
+        }
+        Collect(rects, "cashier status line", cashier.Object().FindChild("Frame")->FindChild("StatusLine"));
+        Collect(rects, "cashier exit", cashier.Object().FindChild("Frame")->FindChild("Exit"));
+        Collect(rects, "cashier back", cashier.Object().FindChild("Frame")->FindChild("Back"));
+        const std::string at = std::to_string(size.Width) + "x" + std::to_string(size.Height);
+        for (const char* expected : {"status panel", "guidance line", "经营", "优惠券", "设置", "room players",
+                                     "boss line", "prompt line", "tip", "cashier status line", "cashier exit",
+                                     "cashier back"}) {
+            EXPECT_TRUE(std::any_of(rects.begin(), rects.end(), [&](const auto& r) { return r.Name == expected; }))
+                << expected << " is not on the screen at " << at;
+        }
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            const auto& a = rects[i];
+            EXPECT_TRUE(a.Left >= 0.0F && a.Bottom >= 0.0F && a.Right <= static_cast<float>(size.Width) &&
+                        a.Top <= static_cast<float>(size.Height))
+                << a.Name << " leaves the window at " << at;
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                const auto& b = rects[j];
+                const bool overlap = a.Left < b.Right && b.Left < a.Right && a.Bottom < b.Top && b.Bottom < a.Top;
+                EXPECT_FALSE(overlap) << a.Name << " (" << a.Left << ", " << a.Bottom << ")-(" << a.Right << ", "
+                                      << a.Top << ") and " << b.Name << " (" << b.Left << ", " << b.Bottom << ")-("
+                                      << b.Right << ", " << b.Top << ") meet at " << at;
+            }
+        }
+    }
+    cashier.Object().Destroy();
+    auto unload = composition->UnloadGameplaySceneAsync();
+    ASSERT_TRUE(Until([&] { return unload.IsCompleted(); }));
+}
 
 TEST_F(GameStoreUiTest, TheRoomsGuestGetsTheWindowsStoreWithItsRightsAndLosesItWhenTheSceneUnloads) {
     // The lobby's own sky and light, which the store's day lighting takes over while the store is on screen.

@@ -11,6 +11,10 @@
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/text_label.hpp"
 #include "engine/ui/ui_build.hpp"
+#include "features/inventory/ui/hud/held_product_hud_view.hpp"
+#include "features/progression/guidance/ui/boss_phone_views.hpp"
+#include "features/social/room_players/room_players_launcher_view.hpp"
+#include "features/store_day/hud/ui/store_hud_view.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {
@@ -129,6 +133,62 @@ void FitSummaryDetails(Features::StoreDay::Client::DaySummaryView& view) {
         auto& label = Column(page, column.Name, column.X);
         label.SetFontSize(font);
         label.SetText(JoinLines(*column.Lines, column.From, column.From + half));
+    }
+}
+
+namespace {
+
+// The room players' launcher: left of 设置, under 优惠券's left end.
+constexpr Vec2 PlayersLauncherSize{60.0F, 60.0F};
+constexpr Vec2 PlayersLauncherCentre{-180.0F, -180.0F};
+constexpr Vec2 PlayersIconSize{48.0F, 48.0F};
+// The held product's line: under the tips' lowest row, above the bottom edge.
+constexpr float HeldProductBottom = 72.0F;
+
+Engine::RectTransform* RectOf(Engine::SceneObject* object) {
+    return object != nullptr ? object->GetComponent<Engine::RectTransform>() : nullptr;
+}
+
+void Resize(Engine::RectTransform* rect, Vec2 size) {
+    if (rect != nullptr && rect->SizeDelta() != size) {
+        rect->SetSizeDelta(size);
+    }
+}
+
+void Move(Engine::RectTransform* rect, Vec2 at) {
+    if (rect != nullptr && rect->AnchoredPosition() != at) {
+        rect->SetAnchoredPosition(at);
+    }
+}
+
+}  // namespace
+
+void ArrangeHud(Ui::InGameUiRoot& root) {
+    Features::Store::Client::UI::StoreHudView* hud = nullptr;
+    if (root.TryGet(hud)) {
+        if (auto* line = hud->Object().FindChild("GuidanceLine")) {
+            Resize(RectOf(line), {HudCentreWidth, 40.0F});
+            Resize(RectOf(line->FindChild("Guidance")), {HudCentreWidth, 40.0F});
+        }
+    }
+    Features::Tutorial::Client::BossPhoneHudView* phone = nullptr;
+    if (root.TryGet(phone) && phone->SubtitleRoot) {
+        Resize(RectOf(phone->SubtitleRoot.Get()), {HudCentreWidth, 40.0F});
+        if (auto* subtitle = phone->Subtitle.Get()) {
+            Resize(subtitle->Rect(), {HudCentreWidth - 20.0F, 36.0F});
+        }
+    }
+    Features::RoomPlayers::Client::UI::RoomPlayersLauncherView* players = nullptr;
+    if (root.TryGet(players)) {
+        if (auto* open = players->Object().FindChild("Open")) {
+            Resize(RectOf(open), PlayersLauncherSize);
+            Move(RectOf(open), PlayersLauncherCentre);
+            Resize(RectOf(open->FindChild("Icon")), PlayersIconSize);
+        }
+    }
+    Features::Inventory::Client::UI::HeldProductHudView* held = nullptr;
+    if (root.TryGet(held)) {
+        Move(RectOf(held->Object().FindChild("ProductText")), {0.0F, HeldProductBottom});
     }
 }
 

@@ -6,8 +6,18 @@
 // darkened so the texts read, and the income and expense lines, which run far
 // past their scroll box, are set in two columns of label and value that fit
 // the report page. The HUD's buttons get dark labels too.
+//
+// Where the store's HUD elements stand in the window, so that none covers
+// another at any of the window sizes the game runs in (1024 wide and up, 720
+// high and up). Top left: the status panel (HudStatusWidth wide). Top right, a
+// column: 经营, 优惠券, then the room players' launcher beside 设置. Top centre,
+// a column HudCentreWidth wide that fits between the two at 1024 pixels: the
+// tutorial's guidance line, the boss phone's line, then (at the counter) the
+// cashier's status line and its buttons. Bottom centre: the prompt line, the
+// tips above the held product's line.
 
 #include "features/store_day/client/summary/day_summary_view.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 
@@ -19,5 +29,13 @@ void MakeButtonsReadable(Engine::SceneObject& root);
 void FitSummaryPanel(Features::StoreDay::Client::DaySummaryView& view);
 // After each presentation of the day (the lines are the presenter's).
 void FitSummaryDetails(Features::StoreDay::Client::DaySummaryView& view);
+
+// The status panel's width, from 10 pixels in from the left edge.
+inline constexpr float HudStatusWidth = 300.0F;
+// The top centre column's width, centred on the window.
+inline constexpr float HudCentreWidth = 380.0F;
+// Places the room players' launcher, the guidance and phone lines and the held product of the views `root` has
+// made (the others when they come: run every frame, it leaves alone what stands where it belongs).
+void ArrangeHud(Ui::InGameUiRoot& root);
 
 }  // namespace Quorvane::Pellowick::Apps::Game

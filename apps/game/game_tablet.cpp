@@ -46,6 +46,11 @@ constexpr Engine::Vec4 Ink{0.10F, 0.12F, 0.15F, 1.0F};
 // Where a page goes: the tablet's app area between its title bar and its dock.
 constexpr Engine::Vec2 AppArea{1240.0F, 518.0F};
 
+// The stock page as its feature lays it out, and the automatic purchase panel it holds.
+constexpr Engine::Vec2 StockPageSize{1000.0F, 760.0F};
+constexpr float AutoPurchaseWidth = 460.0F;
+constexpr float StockPageGap = 20.0F;
+
 // A page laid out for a bigger screen is drawn smaller, whole, in the app area.
 template <class Page>
 Page& Fitted(Page& page, Engine::Vec2 laidOut) {
@@ -88,8 +93,20 @@ std::vector<Tablet::ManagementAppSpec> Apps(const Session::StoreRoom::StoreRoomD
         {std::string(GameTablet::InventoryTitle),
          [](Engine::SceneObject& area) {
              auto& page = Features::Inventory::Client::UI::BuildInventoryManagementPage(area, nullptr);
-             Features::Orders::Client::UI::BuildAutoPurchasePage(page.Object(), &page);
-             return &Fitted(page, Engine::Vec2(1000.0F, 760.0F));
+             auto& automatic = Features::Orders::Client::UI::BuildAutoPurchasePage(page.Object(), &page);
+             // The automatic purchase panel beside the product list, not over its numbers: the two side by side,
+             // centred together in the app area.
+             const float besideList = StockPageSize.x / 2.0F + StockPageGap + AutoPurchaseWidth / 2.0F;
+             if (auto* rect = automatic.Object().GetComponent<Engine::RectTransform>()) {
+                 rect->SetAnchoredPosition({besideList, rect->AnchoredPosition().y});
+             }
+             const Engine::Vec2 laidOut(StockPageSize.x + StockPageGap + AutoPurchaseWidth, StockPageSize.y);
+             auto& fitted = Fitted(page, laidOut);
+             const float scale = fitted.Object().GetTransform().LocalScale().x;
+             if (auto* rect = page.Object().GetComponent<Engine::RectTransform>()) {
+                 rect->SetAnchoredPosition({-(StockPageGap + AutoPurchaseWidth) / 2.0F * scale, 0.0F});
+             }
+             return &fitted;
          },
          "", true},
         {std::string(GameTablet::StoreTitle), [](Engine::SceneObject& area) { return &BuildStorePage(area); }, "",

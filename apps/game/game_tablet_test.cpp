@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -17,6 +19,7 @@
 
 #include "core/crypto/random.hpp"
 #include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/ui/rect_transform.hpp"
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/ui_test_driver.hpp"
 #include "features/inventory/ui/page/inventory_management_page_view.hpp"
@@ -139,6 +142,37 @@ TEST_F(GameTabletTest, TheHudButtonOpensEveryPageWithTheMouseFreedAndEscapeOrClo
              EXPECT_TRUE(entry->ActiveInHierarchy());
              EXPECT_TRUE(entry->GetComponent<Engine::Button>()->IsInteractable());
              EXPECT_EQ(entry->FindChild("Label")->GetComponent<Engine::TextLabel>()->Text(), "解锁自动采购");
+             // The automatic purchase panel stands beside the list, over none of its numbers, both in the app area.
+             const auto box = [](const Engine::SceneObject* object) {
+                 std::array<float, 4> b{1e9F, 1e9F, -1e9F, -1e9F};  // left, bottom, right, top
+                 for (const auto& corner : object->GetComponent<Engine::RectTransform>()->WorldCorners()) {
+                     b = {std::min(b[0], corner.x), std::min(b[1], corner.y), std::max(b[2], corner.x),
+                          std::max(b[3], corner.y)};
+                 }
+                 return b;
+             };
+             const auto meet = [](const std::array<float, 4>& a, const std::array<float, 4>& b) {
+                 return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+             };
+             const auto inside = [](const std::array<float, 4>& a, const std::array<float, 4>& b) {
+                 return a[0] >= b[0] - 0.5F && a[1] >= b[1] - 0.5F && a[2] <= b[2] + 0.5F && a[3] <= b[3] + 0.5F;
+             };
+             const auto automatic = box(inventory.Object().FindChild("AutoPurchase"));
+             const auto area = box(panel.Object().FindChild("Tablet/App Area"));
+             EXPECT_FALSE(meet(automatic, box(inventory.Object().FindChild("ProductList"))));
+             EXPECT_TRUE(inside(automatic, area));
+             EXPECT_TRUE(inside(box(inventory.Object().FindChild("ProductList")), area));
+             auto* content = inventory.Object().FindChild("ProductList")->FindChild("Content");
+             ASSERT_NE(content, nullptr);
+             int numbers = 0;
+             for (auto* label : content->GetComponentsInChildren<Engine::TextLabel>(false)) {
+                 if (label->Object().Name() == "Shelf" || label->Object().Name() == "Boxes" ||
+                     label->Object().Name() == "Status") {
+                     ++numbers;
+                     EXPECT_FALSE(meet(box(&label->Object()), automatic)) << label->Text();
+                 }
+             }
+             EXPECT_GT(numbers, 0);
          }},
         {2, GameTablet::StoreTitle,
          [&] {

@@ -86,8 +86,9 @@ float CheckoutTestView::CoveredTopPixels(float screenHeight) const {
             const Engine::UiRectArea area = rect->Rect();
             bottom = Engine::Vec3(rect->LayoutLocalToWorldMatrix() * Engine::Vec4(area.Min(), 0.0f, 1.0f)).y;
         } else {
-            // Laid out about the middle of the screen.
-            bottom = screenHeight * 0.5f + rect->AnchoredPosition().y - rect->SizeDelta().y * 0.5f;
+            // Laid out on the screen from its anchor (the view stretched over the screen).
+            bottom = screenHeight * rect->AnchorMin().y + rect->AnchoredPosition().y -
+                     rect->SizeDelta().y * rect->Pivot().y;
         }
         covered = std::max(covered, screenHeight - bottom);
     }

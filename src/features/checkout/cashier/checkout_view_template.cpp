@@ -47,6 +47,12 @@ Engine::SceneObject& Card(Engine::SceneObject& parent, std::string name, Vec2 po
     return image.Object();
 }
 
+// Anchored to the top centre of the view, its centre at `at` from there.
+void TopCentre(Engine::RectTransform& rect, Vec2 at) {
+    rect.SetAnchors(Vec2(0.5f, 1.0f), Vec2(0.5f, 1.0f));
+    rect.SetAnchoredPosition(at);
+}
+
 }  // namespace
 
 CheckoutTestView& Build(Engine::SceneObject& parent, std::string name) {
@@ -59,15 +65,20 @@ CheckoutTestView& Build(Engine::SceneObject& parent, std::string name) {
     Engine::SceneObject& frame = UiBuild::StretchedRect(root, "Frame").Object();
     refs.Frame = &frame;
 
-    auto& statusBack = UiBuild::Image(frame, "StatusLine", Vec2(820.0f, 64.0f), Vec2(0.0f, 300.0f));
+    // The status line and its two buttons in a column 380 wide at the top centre, 96 pixels down: clear of the
+    // HUD that stays up at the counter (the status panel at the left, the buttons at the right, the guidance and
+    // phone lines above) down to 1024 pixels wide.
+    auto& statusBack = UiBuild::Image(frame, "StatusLine", Vec2(380.0f, 56.0f));
+    TopCentre(*statusBack.Rect(), Vec2(0.0f, -124.0f));
     statusBack.SetColor(Paper);
     statusBack.SetRaycastTarget(false);
-    refs.ProgressText = &Text(statusBack.Object(), "Text", Vec2(800.0f, 56.0f), Vec2(0.0f), 26.0f);
+    refs.ProgressText = &Text(statusBack.Object(), "Text", Vec2(364.0f, 52.0f), Vec2(0.0f), 24.0f);
     refs.StatusBar = &statusBack.Object();
-    refs.ExitButton = &Action(frame, "Exit", CashierTexts::ExitButton, Vec2(180.0f, 60.0f), Vec2(530.0f, 300.0f),
+    refs.ExitButton = &Action(frame, "Exit", CashierTexts::ExitButton, Vec2(180.0f, 56.0f), Vec2(0.0f),
                               Vec4(0.65f, 0.2f, 0.13f, 1.0f), White);
-    refs.BackButton = &Action(frame, "Back", CashierTexts::BackButton, Vec2(140.0f, 60.0f), Vec2(-550.0f, 300.0f),
-                              Key, Ink);
+    TopCentre(*refs.ExitButton->Object().GetComponent<Engine::RectTransform>(), Vec2(80.0f, -188.0f));
+    refs.BackButton = &Action(frame, "Back", CashierTexts::BackButton, Vec2(140.0f, 56.0f), Vec2(0.0f), Key, Ink);
+    TopCentre(*refs.BackButton->Object().GetComponent<Engine::RectTransform>(), Vec2(-100.0f, -188.0f));
 
     Engine::SceneObject& modeBar = UiBuild::Rect(frame, "ModeBar", Vec2(460.0f, 80.0f), Vec2(0.0f, -290.0f)).Object();
     refs.ModeBar = &modeBar;
