@@ -1,5 +1,5 @@
 // The rewarded-ad authority's host work beside its configuration: the employees' coupon trials and the
-// authority's maintenance plans.
+// authority's maintenance plans (lost claw attempts, owed purchase refunds, retired sessions, the claw date).
 
 #include <algorithm>
 #include <string>
@@ -67,6 +67,10 @@ void RewardedAdsWiring::TickAuthorityMaintenance() {
     }
     auto plan = _session.IsRunning(StoreDayFeature::ClawCoupons) ? _session.ClawCoupons().PlanClawOrphanRecovery()
                                                                   : Plan::AcceptNoChange();
+    if (plan.Accepted() && plan.Events().empty()) {
+        // Coupons of a two-step purchase that ended without its benefit go back to their player.
+        plan = _authority->PlanPurchaseRefunds();
+    }
     if (plan.Accepted() && plan.Events().empty()) {
         plan = _authority->PlanRetirePersonalSessions();
     }

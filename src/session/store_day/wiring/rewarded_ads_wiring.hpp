@@ -106,7 +106,8 @@ public:
     // and the cashier trial through the employee authority. Nothing without either authority.
     void ConfigureCouponTrialAuthority();
     // Host, each frame while the processor is idle: one maintenance plan of the authority (an imported player's
-    // claw attempt the claw authority lost, else the tickets of retired personal sessions, else the claw date),
+    // claw attempt the claw authority lost, else the coupons owed back for purchases that ended without their
+    // benefit, else the tickets of retired personal sessions, else the claw date),
     // queued under "claw-personal-maintenance", one at a time.
     void TickAuthorityMaintenance();
     bool MaintenancePending() const noexcept { return _couponDatePending; }
