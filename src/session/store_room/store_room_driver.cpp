@@ -356,22 +356,30 @@ void StoreRoomDriver::Join(double now) {
     // Connected again: a host that still holds this session is heard within a heartbeat (the session goes on);
     // a host that says nothing is a new one (a restart), which only a new handshake joins, well before the lease
     // on the old one would run out.
+    // The wait counts from the first connection after the loss: a new host may close a connection that brings
+    // no handshake before the wait is over, and the next one must not start it again.
     bool sessionGone = false;
     if (_connectionLost) {
-        if (!connected) {
-            _reconnectedAt = -1.0;
-        } else if (_reconnectedAt < 0.0) {
+        if (connected && _reconnectedAt < 0.0) {
             _reconnectedAt = now;
             _lastSilence = router.AuthoritySilenceSeconds();
-        } else if (state != NetworkSessionState::Reconnecting && state != NetworkSessionState::Disconnected &&
-                   AuthorityHeardAgain()) {
+        } else if (connected && state != NetworkSessionState::Reconnecting &&
+                   state != NetworkSessionState::Disconnected && AuthorityHeardAgain()) {
             _connectionLost = false;
             _reconnectedAt = -1.0;
+            _keptAt = now;
             Say(_options.PlayerId + " connected again, session kept");
-        } else {
-            const double hearing = _composition->Options()->HeartbeatIntervalSeconds + HearingMarginSeconds;
-            sessionGone = now - _reconnectedAt >= hearing;
         }
+        const double hearing = _composition->Options()->HeartbeatIntervalSeconds + HearingMarginSeconds;
+        sessionGone = _connectionLost && _reconnectedAt >= 0.0 && now - _reconnectedAt >= hearing;
+    }
+    // A kept session that does not bring the bots back to play (a host that dropped this guest while the room's
+    // broadcasts still reached it) is a lost one after all.
+    if (_keptAt >= 0.0 && (_playing || _connectionLost)) {
+        _keptAt = -1.0;
+    } else if (_keptAt >= 0.0 && now - _keptAt >= KeptSessionPlaySeconds) {
+        _keptAt = -1.0;
+        sessionGone = true;
     }
     const bool needsHandshake = !_joined || sessionGone || state == NetworkSessionState::Reconnecting ||
                                 state == NetworkSessionState::Disconnected;

@@ -118,6 +118,8 @@ public:
     // A guest whose connection came back waits this long past the heartbeat interval to hear its host again (the
     // session went on: no handshake) before it takes the host for a new one and begins a handshake.
     static constexpr double HearingMarginSeconds = 1.5;
+    // A kept session whose play does not resume within this long is taken for lost (a new handshake).
+    static constexpr double KeptSessionPlaySeconds = 10.0;
     // How long a finishing device waits at most for the employees to stop moving stock.
     static constexpr double StaffWaitSeconds = 60.0;
     // The manager's pace: one request, then this long to see it land before the next.
@@ -236,8 +238,9 @@ private:
     bool _joined = false;
     double _joinedAt = -1.0;
     bool _connectionLost = false;  // guest: the connection dropped and the session is not known to go on
-    double _reconnectedAt = -1.0;  // guest: when the dropped connection came back; -1 while it is down
+    double _reconnectedAt = -1.0;  // guest: when the dropped connection first came back; -1 before
     double _lastSilence = -1.0;    // guest: the authority's silence last read while waiting for it
+    double _keptAt = -1.0;         // guest: when a kept session was last taken up again; -1 once play resumed
     double _startedAt = -1.0;
     bool _playing = false;  // gameplay started here and the local player id is known to the sessions
     std::string _playedSession;  // the router's session the bots play in
