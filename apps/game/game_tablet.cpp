@@ -25,6 +25,7 @@
 #include "game_tablet_pages.hpp"
 #include "presentation/tablet/management_tablet_template.hpp"
 #include "session/store_day/wiring/business_growth_wiring.hpp"
+#include "session/store_day/wiring/event_day_wiring.hpp"
 #include "session/store_day/wiring/licence_wiring.hpp"
 #include "session/store_day/wiring/social_wiring.hpp"
 
@@ -188,8 +189,13 @@ GameTablet::~GameTablet() {
     _action = {};
     _close = {};
     // The pages let go of the runtimes and replicas they were bound to; the views stay with the root.
+    if (auto* store = _sources.Device != nullptr ? _sources.Device->Store() : nullptr) {
+        store->SpecialEvents().RefreshPurchaseQuote = {};
+    }
     if (auto* panel = _panel.Get()) {
         for (auto* orders : panel->Object().GetComponentsInChildren<OrdersManagementPageView>(true)) {
+            orders->SetMarketQuote({});
+            orders->SetPurchaseQuote({});
             orders->Unbind();
         }
         for (auto* purchase : panel->Object().GetComponentsInChildren<AutoPurchasePageView>(true)) {
@@ -248,6 +254,16 @@ void GameTablet::BindPages(ManagementPanelView& panel) {
         auto& orders = panel.GetPage<OrdersManagementPageView>();
         orders.Bind(products, _orderRequests.get(), store->Orders(), device.Economy()->Replica(), nullptr);
         orders.SetDeliveryTipPercent(store->StoreBalance().DeliveryTipPercent);
+        // The prices the host charges: the special event's market price, then the business tree's discount on the
+        // whole cart, both from this device's replicas; an event's change of prices redraws the page.
+        orders.SetMarketQuote([store](std::string_view productId, std::int64_t amount) {
+            return store->SpecialEvents().ClientMarketQuote(productId, amount);
+        });
+        orders.SetPurchaseQuote([store](std::int64_t amount) {
+            const auto* growth = store->BusinessGrowth();
+            return growth != nullptr ? growth->ClientPurchaseQuote(amount) : amount;
+        });
+        store->SpecialEvents().RefreshPurchaseQuote = [&orders] { orders.RefreshPurchaseQuote(); };
     }
     // Inventory: the mirrored stock, drawn again on every change.
     _inventoryFeed = std::make_unique<Features::Inventory::Client::UI::InventoryPageFeed>(

@@ -489,6 +489,14 @@ void BusinessGrowthWiring::Bind(const Runtime::RuntimeComposition& composition) 
     });
 }
 
+std::int64_t BusinessGrowthWiring::ClientPurchaseQuote(std::int64_t amountCents) const {
+    if (!_rules->Enabled() || !_replica->IsReady()) {
+        return amountCents;
+    }
+    std::int64_t coupon = 0;
+    return _rules->DiscountedPurchase(_replica->Capture(), amountCents, coupon);
+}
+
 void BusinessGrowthWiring::Dispose() {
     _session.CheckoutStations().SetBusinessEffects({});
     _session.Services().ExperiencePercent = {};

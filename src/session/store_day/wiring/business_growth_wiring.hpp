@@ -69,6 +69,9 @@ public:
     Effects AuthorityBusinessEffects() const;
     // Every device: the effects of the replicated tree; the defaults while it is not ready or has no rules.
     Effects ClientBusinessEffects() const;
+    // Every device: what a stock purchase of `amountCents` costs after the replicated tree's procurement discount,
+    // as the host's orders charge it; the amount itself while the tree is off or not yet replicated.
+    std::int64_t ClientPurchaseQuote(std::int64_t amountCents) const;
     // The store-day authority's day, at least 1.
     std::int32_t Today() const;
     // The tree's facts of one plan folded into `state`; a fact that raises is logged and skipped. Reads the facts'

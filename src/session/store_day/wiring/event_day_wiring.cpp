@@ -278,6 +278,11 @@ std::int64_t SpecialEventsWiring::SpecialMarketQuote(const State& state, const S
     return amount;
 }
 
+std::int64_t SpecialEventsWiring::ClientMarketQuote(std::string_view productId, std::int64_t amount) const {
+    const auto& day = _session.Replica();
+    return day ? SpecialMarketQuote(_replica->Capture(), day->Capture(), productId, amount) : amount;
+}
+
 std::string SpecialEventsWiring::SpecialForecastText(const std::optional<Forecast>& forecast) const {
     if (!forecast) {
         return std::string(NoForecastText);

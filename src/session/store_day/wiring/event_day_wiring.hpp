@@ -93,6 +93,9 @@ public:
     // running event's on its day, else `amount`.
     static std::int64_t SpecialMarketQuote(const State& state, const Features::StoreDay::Shared::StoreDaySnapshotDto& day,
                                            std::string_view productId, std::int64_t amount);
+    // Every device: SpecialMarketQuote over the replicated event and store day, which is what the host's orders
+    // charge once the replicas caught up (the orders page shows it).
+    std::int64_t ClientMarketQuote(std::string_view productId, std::int64_t amount) const;
     // Tomorrow on the day summary: "明日预告待同步", "明日 · 正常营业" or "明日 · <name>\n<description>[\n<products>]".
     std::string SpecialForecastText(const std::optional<Forecast>& forecast) const;
 
