@@ -28,6 +28,8 @@ namespace Quorvane::Pellowick::Apps::Game {
 namespace {
 
 constexpr const char* LobbyVersion = "0.1.0";
+// How long a sign-in refused for its account's folder shows why before the window closes.
+constexpr double AccountRefusedSeconds = 3.0;
 
 void Say(const std::string& line) {
     std::printf("pellowick-game: lobby: %s\n", line.c_str());
@@ -55,6 +57,13 @@ GameLobby::GameLobby(std::optional<std::string> profile, bool development,
     _client.ClientId = Environment("PELLOWICK_ZADEZI_CLIENT_ID", "pellowick-desktop");
     _client.ClientToken = Environment("PELLOWICK_ZADEZI_CLIENT_TOKEN", "pellowick-standin");
     _runtime.SetBuildVersion(LobbyVersion);
+    // The profile's folder is this process's before anything of the lobby runs.
+    if (const auto folders = App::Profile::ResolveProfile(_accountName, _refusal)) {
+        if (auto lock = App::Profile::PersistentFolderLock::Acquire(folders->Root, _refusal)) {
+            _profileLock.emplace(std::move(*lock));
+        }
+    }
+    if (!_profileLock) return;
     _standin = std::make_shared<GamePlatformStandin>(PWK_GAME_PLATFORM_STANDIN, GamePlatformStandin::DefaultState(),
                                                      _accountName);
     ReadRoomPilot();
@@ -102,6 +111,13 @@ void GameLobby::BuildScene(Engine::Scene scene) {
     auto& canvas = scene.CreateObject("UI");
     _canvas = &canvas;
     _root = &Ui::UiSceneBuilders::BuildRoot(canvas);
+    if (!_refusal.empty()) {
+        _root->Initialize({std::make_shared<Ui::UiViewCatalog>(
+            "Lobby", std::vector<Ui::UiViewCatalog::Entry>{{Ui::UiSceneBuilders::TipQueueViewTemplate()}})});
+        _root->Notify(_refusal, Ui::UiTipKind::Warning);
+        Say(_refusal);
+        return;
+    }
     _root->Initialize({std::make_shared<Ui::UiViewCatalog>(
         "Lobby", std::vector<Ui::UiViewCatalog::Entry>{{App::LobbyView::ZadEziLobbyViewTemplate(_runtime.BuildVersion())},
                                                        {App::LobbyView::LobbyTransitionViewTemplate()},
@@ -165,6 +181,7 @@ App::Controller::ZadEziApplicationControllerOptions GameLobby::Configuration() {
         environment.Development = _development;
         environment.Dispatcher = _dispatcher;
         environment.PersistentDataDirectory = PersistentRoot();
+        environment.AnalyticsDirectory = _profileLock->Folder();
         auto standin = _standin;
         environment.ConnectKit = [standin] { return standin->Connect(); };
         if (!_giftServiceUrl.empty()) {
@@ -196,6 +213,10 @@ void GameLobby::ShowSignInFailure(const std::string& line) {
     if (reason.empty()) reason = line.substr(0, lineEnd);
     Say("the sign-in failed: " + reason);
     if (_root != nullptr) _root->Notify("登录失败：" + reason, Ui::UiTipKind::Warning);
+    // Another process holds the account's folder: this one could not play it, and ends once that was read.
+    if (line.rfind("[AccountPreparation] stage=account-folder ", 0) == 0 && _engine != nullptr && !_closeAt) {
+        _closeAt = _engine->Time().RealtimeSinceStartup() + AccountRefusedSeconds;
+    }
 }
 
 void GameLobby::SetRoomComposition(std::shared_ptr<GameRoomComposition> composition) {
@@ -424,6 +445,11 @@ void GameLobby::Tick() {
         return;
     }
     _web->Poll();
+    if (_closeAt && _engine != nullptr && _engine->Time().RealtimeSinceStartup() >= *_closeAt) {
+        _closeAt.reset();
+        Say("the window closes: the account is in use by another process");
+        _engine->App().RequestClose();
+    }
     if (_controller == nullptr || _controller->IsDisposed()) return;
     if (_closeShutdown) return;  // closing: no pilot presses, no lobby work
     // The platform's main-thread work (the play-time checks the sign-in waits for) runs in the controller's

@@ -6,6 +6,10 @@
 // account's three store slots. In single player, choosing or creating one ends the lobby with the chosen store,
 // which the window then starts; for a room (the room browser's 创建房间) the chosen slot leads to the create
 // page, and creating the room selects it under the typed name as the room's store.
+// The lobby holds its profile's folder (the analytics journal's home) from its start for the process's life, and
+// the controller the signed-in account's folder (its store slots and personal progress): a second process on the
+// same profile says why in the window and ends; one signing in to an account another process holds says why and
+// its window closes.
 
 #include <chrono>
 #include <cstdint>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "app/controller/zadezi_application_controller.hpp"
+#include "app/profile/player_profile.hpp"
 #include "app/lobby_view/zadezi_lobby_view.hpp"
 #include "app/services/zadezi_client_settings.hpp"
 #include "app/slots/store_slot_library.hpp"
@@ -89,14 +94,16 @@ public:
     static constexpr const char* SceneName = "Lobby";
 
     // `profile`: the player (--pwk-profile=), "player" when none; `development`: a development build;
-    // `dispatcher`: the engine's main thread.
+    // `dispatcher`: the engine's main thread. Takes the profile folder's lock; Refusal() says why when it could
+    // not.
     GameLobby(std::optional<std::string> profile, bool development, Foundation::Threading::Dispatcher& dispatcher);
     GameLobby(const GameLobby&) = delete;
     GameLobby& operator=(const GameLobby&) = delete;
     ~GameLobby();
 
     // Builds the lobby scene: the UI root with the lobby screens, the pointer's input and the production
-    // configuration (the controller is made when the application shell binds the scene).
+    // configuration (the controller is made when the application shell binds the scene). Refused, only the UI
+    // root, whose tip says why: no controller, no platform, nothing written.
     void BuildScene(Engine::Scene scene);
     // The controller's collaborators: the client settings, the project settings, the lobby screens and the
     // platform over the stand-in, the room composition.
@@ -147,6 +154,8 @@ public:
     // The lobby screens, once shown.
     App::LobbyView::ZadEziLobbyView* Screens() const noexcept { return _screens; }
     bool SignedIn() const { return _controller != nullptr && _controller->AccountReady(); }
+    // Why this process may not use the profile (another holds its folder); empty when the lobby holds it.
+    const std::string& Refusal() const noexcept { return _refusal; }
 
 private:
     void Login();
@@ -170,6 +179,10 @@ private:
     void GiftPilotStep();
 
     std::string _accountName;
+    std::optional<App::Profile::PersistentFolderLock> _profileLock;
+    std::string _refusal;
+    // A sign-in refused for the account's folder: the window closes at this real time.
+    std::optional<double> _closeAt;
     bool _development;
     Foundation::Threading::Dispatcher* _dispatcher;
     App::Services::ZadEziClientSettings _client;

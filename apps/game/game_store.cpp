@@ -86,11 +86,13 @@ void GameStore::TakeProfile() {
         if (!folders) {
             throw std::runtime_error(error);
         }
-        auto lock = App::Profile::PersistentFolderLock::Acquire(folders->Root, error);
-        if (!lock) {
-            throw std::runtime_error(error);
+        if (!_options.FoldersHeld) {
+            auto lock = App::Profile::PersistentFolderLock::Acquire(folders->Root, error);
+            if (!lock) {
+                throw std::runtime_error(error);
+            }
+            _folderLocks.push_back(std::move(*lock));
         }
-        _folderLocks.push_back(std::move(*lock));
         if (_options.ProfileDirectory.empty()) {
             _options.ProfileDirectory = folders->Root;
         }
@@ -98,7 +100,7 @@ void GameStore::TakeProfile() {
             _options.SaveDirectory = folders->Saves;
         }
     }
-    if (saveGiven && IsHost()) {
+    if (saveGiven && IsHost() && !_options.FoldersHeld) {
         auto lock = App::Profile::PersistentFolderLock::Acquire(_options.SaveDirectory, error);
         if (!lock) {
             throw std::runtime_error(error);

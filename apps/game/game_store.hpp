@@ -67,6 +67,8 @@ struct GameStoreOptions {
     // --pwk-profile=NAME: the player's own persistent folder (its id, and the host's saves unless --pwk-save-dir=),
     // held by this process alone.
     std::optional<std::string> Profile;
+    // The caller (the lobby) holds the profile's and the save folder's locks for this process: none is taken again.
+    bool FoldersHeld = false;
     bool BossCalls = true;     // host: the boss phone rings (--pwk-boss-calls=no: the input pilot's scripted days)
     bool GuestsManage = true;  // host: joining players get the management right (--pwk-guests-manage=no: none does)
     // The advert process program (--pwk-ad-sandbox=); empty: pellowick-ad-sandbox beside the game, else no adverts.

@@ -27,7 +27,8 @@
 // price, open, serve and vote. A joining window is --pwk-player-id=, else the id of its
 // profile slot (see game_player_id.hpp). --pwk-profile=NAME plays as the player of that profile: its own folder
 // under $XDG_DATA_HOME/pellowick/profiles (its id, and a host's saves unless --pwk-save-dir=), which one process
-// at a time may use; a second one is refused and told to pick another profile. The mouse is captured while playing; Escape frees
+// at a time may use (the lobby takes it as it starts); a second one is refused and told to pick another profile (in
+// the lobby, on its screen for a moment, then the game ends). The mouse is captured while playing; Escape frees
 // it for the HUD's buttons. The settings launcher (设置) opens the settings panel: field of view,
 // sensitivity, inverted look, volumes, quality and the rest, applied at once; Escape backs out
 // of it to play. A joining window the host refuses (other content, such as another
@@ -368,6 +369,8 @@ int RunLobby(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Gam
         store.Store.SaveId = lobby.Chosen()->SaveId;
         store.Store.SaveOwner = lobby.Chosen()->Owner;
         if (!store.Store.Profile) store.Store.Profile = "player";
+        // The lobby holds the profile's folder and its controller the account's, where the slot keeps the store.
+        store.Store.FoldersHeld = true;
         store.Capture = {};
         StoreFromLobby road;
         road.LeaveAfterSeconds = std::exchange(leaveAfter, std::nullopt);
@@ -392,6 +395,19 @@ int RunLobby(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Gam
         if (engine.App().IsQuitRequested()) return 0;
         lobby.Return();
     }
+}
+
+// The lobby of a profile another process holds: its window says why (the lobby's tip) for a moment, then the game
+// ends; nothing else starts.
+int RunRefusedLobby(EngineInstance& engine, Desktop::DesktopBackend& backend, const std::string& reason) {
+    std::fprintf(stderr, "pellowick-game: %s\n", reason.c_str());
+    Desktop::WidgetTreeDrawer widgets(engine, backend.Ui(), backend.Renderer());
+    const double until = engine.Time().RealtimeSinceStartup() + StoppedWindowSeconds;
+    RunFramesUntil(engine, [&engine, until] {
+        return engine.Time().RealtimeSinceStartup() >= until || engine.App().IsCloseRequested();
+    });
+    std::printf("pellowick-game: the window closes: the profile is in use by another process\n");
+    return 1;
 }
 
 // A start-up mode without a store of its own (the test bench): the window runs until it is closed
@@ -507,6 +523,7 @@ int main(int argc, char** argv) {
     engine.Scenes().Register("StorePrototype", [](Scene) {});
     engine.Scenes().Register(Apps::Game::GameLobby::SceneName, [&lobby](Scene scene) { lobby->BuildScene(scene); });
     engine.Start(production ? Apps::Game::GameLobby::SceneName : "StorePrototype");
+    if (lobby && !lobby->Refusal().empty()) return RunRefusedLobby(engine, backend, lobby->Refusal());
     engine.CreateObject("HighlightWorld")
         .AddComponent<Features::Interaction::HighlightWorld>()
         .BindShaders(&backend.Pipeline().Shaders());

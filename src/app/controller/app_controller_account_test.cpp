@@ -1,6 +1,7 @@
 // The controller's account against scripted services: the sign-in outcomes with their texts (and the two waits
 // on a platform that never answers), the personal save question, the sign-out forgetting the account, and the
-// play-time restriction in the lobby and in a running store; each account's own personal file, released at sign-out.
+// play-time restriction in the lobby and in a running store; each account's own personal file, released at sign-out;
+// the account's folder held by the signed-in controller alone.
 
 #include <gtest/gtest.h>
 
@@ -559,6 +560,52 @@ TEST_F(AccountControllerTest, ARestrictionInAStoreFreezesItAtOnceAndLeavesWithIt
     EXPECT_FALSE(controller->PlayAccessEnding());
     EXPECT_FALSE(Logged("[PlayAccess]"));
     _bridge->Composition()->Kernel()->Stop(Foundation::Lifecycle::RuntimeStopReason::Requested);
+}
+
+TEST_F(AccountControllerTest, TheSignInHoldsTheAccountFolderAloneUntilItsHolderGoes) {
+    const Persistence::Testing::ScratchDirectory data;
+    _dataRoot = data.Path();
+    const auto folder = Services::ZadEziSavePolicy().AccountDirectory(data.Path(), "open-1");
+    const auto signIn = [this](ZadEziApplicationController& controller) {
+        controller.Login();
+        for (int frame = 0; frame < 100 && controller.LoginBusy(); ++frame) StepFrames(1);
+        EXPECT_FALSE(controller.LoginBusy());
+    };
+    std::string error;
+    {
+        // Another process holds the account's folder: the sign-in is refused with the reason, nothing of the
+        // account is made.
+        auto other = Profile::PersistentFolderLock::Acquire(folder, error);
+        ASSERT_TRUE(other) << error;
+        auto refused = Make();
+        signIn(*refused);
+        EXPECT_FALSE(refused->AccountReady());
+        ASSERT_TRUE(Logged("[AccountPreparation] stage=account-folder failed=")) << ::testing::PrintToString(_journal);
+        EXPECT_NE(_journal.back().find(ZadEziApplicationController::AccountFolderInUseMessage + folder.string()),
+                  std::string::npos)
+            << _journal.back();
+        ASSERT_FALSE(_view->Tips.empty());
+        EXPECT_EQ(_view->Tips.back(), ZadEziApplicationController::LoginUnfinishedText);
+        EXPECT_EQ(_view->Shown.back(), "sign-in:out");
+    }
+
+    // Signed in, the folder is this controller's: a second holder is refused with the folder's reason.
+    auto controller = Make();
+    signIn(*controller);
+    ASSERT_TRUE(controller->AccountReady()) << ::testing::PrintToString(_journal);
+    EXPECT_FALSE(Profile::PersistentFolderLock::Acquire(folder, error));
+    EXPECT_EQ(error, Profile::FolderInUseMessage(folder));
+
+    // The sign-out lets it go; signed in again, the folder is held again until the controller goes.
+    const auto signedOut = controller->LogoutAsync();
+    StepFrames(3);
+    ASSERT_TRUE(signedOut.IsCompletedSuccessfully());
+    EXPECT_TRUE(Profile::PersistentFolderLock::Acquire(folder, error)) << error;
+    signIn(*controller);
+    ASSERT_TRUE(controller->AccountReady());
+    EXPECT_FALSE(Profile::PersistentFolderLock::Acquire(folder, error));
+    controller.reset();
+    EXPECT_TRUE(Profile::PersistentFolderLock::Acquire(folder, error)) << error;
 }
 
 }  // namespace

@@ -334,6 +334,7 @@ void ZadEziApplicationController::Dispose() {
     DisposeResource([this] { DisposeServices(); });
     DisposeResource([this] { DisposePersonalAccount(); });
     DisposeResource([this] { Platform()->Dispose(); });
+    _accountFolder.reset();
     _lobbyView.reset();
     _options.UiRootReady = nullptr;
 }

@@ -22,6 +22,7 @@
 #include "app/controller/zadezi_lobby_view_port.hpp"
 #include "app/controller/zadezi_personal_account.hpp"
 #include "app/controller/zadezi_room_composition.hpp"
+#include "app/profile/player_profile.hpp"
 #include "app/runtime/zadezi_lobby_snapshot.hpp"
 #include "app/services/game_online_services.hpp"
 #include "app/services/zadezi_client_settings.hpp"
@@ -171,6 +172,9 @@ public:
     static constexpr const char* LoginNeedsNetworkText = "登录需要联网，请连接网络后重试。";
     static constexpr const char* PersonalPreparationFailedText = "个人进度准备失败，请重试。";
     static constexpr const char* LoginUnfinishedText = "登录未完成，请重试。";
+    // A sign-in refused because another process holds the account's folder (the folder follows it).
+    static constexpr const char* AccountFolderInUseMessage =
+        "Another Pellowick process is signed in to this account: close it, or sign in with another account. Folder: ";
     static constexpr const char* LogoutUnsupportedText = "请退出游戏后在平台客户端切换账号。";
     static constexpr const char* SessionSwitchingText = "当前正在切换会话，请稍后重试。";
     static constexpr const char* LoggingOutText = "正在退出登录……";
@@ -327,6 +331,9 @@ public:
     void RedeemAccountGift(const std::string& code);
     // Forgets the prepared account; a running preparation becomes stale, a waiting personal choice gets none.
     void InvalidatePreparedAccount();
+    // The signed-in account's folder (its store slots, its personal progress) held by this process alone, from the
+    // sign-in until the sign-out or disposal; InvalidOperationError AccountFolderInUseMessage when another holds it.
+    void TakeAccountFolder();
     // Disposes and forgets the personal progress of the account.
     void DisposePersonalAccount();
     // Prepares the personal progress of the snapshot's account and player (made once per account and player) and
@@ -485,6 +492,7 @@ private:
     bool _loggingOut = false;
     bool _playAccessEnding = false;
     bool _identityMismatch = false;
+    std::optional<Profile::PersistentFolderLock> _accountFolder;
     // The personal progress of the signed-in account (the part sign-in needs).
     std::shared_ptr<IZadEziPersonalAccount> _personalAccount;
     std::string _personalOwner, _personalPlayer;

@@ -147,6 +147,9 @@ Task<void> ZadEziApplicationController::LoginStepsAsync(std::string& stage) {
                                 "The account preparation did not finish.");
     if (!*alive) co_return;
     if (stopped()) co_return;
+    // Nothing of the account is read or written before its folder is this process's own.
+    stage = "account-folder";
+    TakeAccountFolder();
     stage = "personal-progress";
     BeginPersonalPreparation(AccountSnapshot(App::Runtime::ZadEziLobbyFlowState::Idle));
     // A store with personal progress opens only with the account's: without it the sign-in is not finished.
@@ -195,6 +198,23 @@ void ZadEziApplicationController::AnswerPersonalChoice(std::optional<bool> answe
 }
 
 void ZadEziApplicationController::HandlePersonalChoice(std::optional<bool> answer) { AnswerPersonalChoice(answer); }
+
+void ZadEziApplicationController::TakeAccountFolder() {
+    const auto& root = _options.Stores.PersistentDataDirectory;
+    const auto& account = _preparedAccount->Account();
+    if (root.empty() || !account) return;  // no persistent folder: nothing of the account is kept
+    const auto folder = _online->Saves().AccountDirectory(root, account->OpenId());
+    if (_accountFolder && _accountFolder->Folder() == folder) return;
+    _accountFolder.reset();  // another account's
+    std::string error;
+    auto lock = Profile::PersistentFolderLock::Acquire(folder, error);
+    if (!lock) {
+        throw Foundation::InvalidOperationError(error == Profile::FolderInUseMessage(folder)
+                                                    ? AccountFolderInUseMessage + folder.string()
+                                                    : error);
+    }
+    _accountFolder.emplace(std::move(*lock));
+}
 
 void ZadEziApplicationController::InvalidatePreparedAccount() {
     _accountReady = false;
@@ -283,6 +303,7 @@ Task<void> ZadEziApplicationController::LogoutStepsAsync() {
     }
     auto linked = CancellationTokenSource::CreateLinked({_lifetime.Token()});
     InvalidatePreparedAccount();
+    _accountFolder.reset();  // signed out: another process may sign in to it
     auto logout = account->LogoutAsync(linked.Token());
     if (!logout.IsValid()) logout = CompletedTask();
     if (!logout.IsCompleted()) {

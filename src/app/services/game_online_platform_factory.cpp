@@ -74,7 +74,8 @@ Analytics::AnalyticsApplication AnalyticsOf(const Runtime::ProjectRuntimeSetting
     application.BuildVersion =
         runtime != nullptr ? runtime->BuildVersion() : Runtime::ProjectRuntimeSettings().BuildVersion();
     application.Development = environment.Development;
-    application.PersistentDataDirectory = environment.PersistentDataDirectory;
+    application.PersistentDataDirectory = environment.AnalyticsDirectory.empty() ? environment.PersistentDataDirectory
+                                                                              : environment.AnalyticsDirectory;
     application.Clock = environment.AnalyticsClock;
     return application;
 }

@@ -37,6 +37,9 @@ struct GameOnlinePlatformEnvironment {
     // The application's persistent data folder: the analytics journal's home, and the root below which cloud
     // upload folders may not be redirected (empty: no such check).
     std::filesystem::path PersistentDataDirectory;
+    // The analytics journal's home instead, when given (the folder this process holds alone, such as a player
+    // profile's): two processes never share one journal.
+    std::filesystem::path AnalyticsDirectory;
     // Analytics report the "development" environment.
     bool Development = false;
     // The main thread's dispatcher; the calling thread's current one when none.
