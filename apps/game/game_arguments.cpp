@@ -71,6 +71,8 @@ std::string GameUsage() {
            "  --pwk-test-bench                 the test bench\n"
            "  --pwk-lobby-pilot=SLOT [--pwk-lobby-pilot-leave=SECONDS] [--pwk-panels-pilot]\n"
            "                                   the tests' scripted players in the lobby\n"
+           "  --pwk-lobby-pilot-plan=first-hour|first-hour-again\n"
+           "                                   the input pilot's plan in the store the lobby pilot chose\n"
            "Keys: W/A/S/D or the arrows walk, the mouse turns. E (or the left button) does what the prompt says:\n"
            "picks up a box or the pricing gun, stocks the lane (while held), opens the pricing panel on a lane\n"
            "with the gun in hand, opens the day at the door panel, takes the counter. R (or the right button) is\n"
@@ -83,6 +85,7 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
     GameArguments parsed;
     parsed.Store.DataDirectory = PWK_GAME_DATA_DIR;
     std::filesystem::path pilotScreenshots;
+    std::optional<PilotPlan> lobbyPlan;
     for (const std::string& argument : arguments) {
         const std::string_view text(argument);
         const auto value = [&](std::string_view prefix) { return text.substr(prefix.size()); };
@@ -189,6 +192,13 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
                 return std::nullopt;
             }
             parsed.LobbyPilotLeaveSeconds = number;
+        } else if (text.starts_with("--pwk-lobby-pilot-plan=")) {
+            const auto plan = value("--pwk-lobby-pilot-plan=");
+            if (plan != "first-hour" && plan != "first-hour-again") {
+                error = "--pwk-lobby-pilot-plan= is first-hour or first-hour-again.";
+                return std::nullopt;
+            }
+            lobbyPlan = plan == "first-hour" ? PilotPlan::FirstHour : PilotPlan::FirstHourAgain;
         } else if (text == "--pwk-panels-pilot") {
             parsed.PanelsPilot = true;
         } else if (text.starts_with("--pwk-input-pilot-screenshots=")) {
@@ -220,6 +230,15 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
     if (parsed.Store.PlayerId && !parsed.Store.JoinPort) {
         error = "--pwk-player-id= is for a joining window (with --pwk-join=); the host is \"host\".";
         return std::nullopt;
+    }
+    if (lobbyPlan) {
+        if (!parsed.LobbyPilotSlot || parsed.Pilot) {
+            error = "--pwk-lobby-pilot-plan= needs --pwk-lobby-pilot= (the way into the store) and no "
+                    "--pwk-input-pilot=.";
+            return std::nullopt;
+        }
+        parsed.Pilot.emplace();
+        parsed.Pilot->Plan = *lobbyPlan;
     }
     if (parsed.PanelsPilot && !parsed.LobbyPilotSlot) {
         error = "--pwk-panels-pilot needs --pwk-lobby-pilot= (the way into the store).";

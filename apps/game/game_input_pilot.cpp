@@ -135,6 +135,12 @@ GameInputPilot::GameInputPilot(Engine::EngineInstance& engine, Engine::Desktop::
         case PilotPlan::Cashier:
             _steps = CashierSteps();
             break;
+        case PilotPlan::FirstHour:
+            _steps = FirstHourSteps();
+            break;
+        case PilotPlan::FirstHourAgain:
+            _steps = FirstHourAgainSteps();
+            break;
         case PilotPlan::StoreDay:
             _steps = StoreDaySteps();
             break;
@@ -221,6 +227,13 @@ void GameInputPilot::OnFrame() {
             _input.Hold(key, false);
         }
         _input.Flush();
+        // The first hour's store runs on until its window is closed: what it holds is said as it changes.
+        if (_options.Plan == PilotPlan::FirstHour && _status == 0) {
+            if (auto holding = StoreHolding(); !holding.empty() && holding != _finishedHolding) {
+                _finishedHolding = std::move(holding);
+                Say("the store holds " + _finishedHolding);
+            }
+        }
         if (_pendingShots.empty()) {
             _stop.request_stop();
         }

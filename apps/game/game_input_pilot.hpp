@@ -56,7 +56,12 @@ namespace Quorvane::Pellowick::Apps::Game {
 // day opened) until customers have paid by card, in cash and by phone, each click aimed where its target shows
 // through the cashier's camera; a product, payment item or note off the screen or under a panel fails the run
 // with its name.
-enum class PilotPlan { StoreDay, BoxPrompt, Manage, Visitor, Locked, Sale, Cashier };
+// FirstHour (a store chosen in the lobby, --pwk-lobby-pilot-plan=) plays a new store as a new player would: the
+// boss's call answered, the juice box stocked and binned, a shelf and a counter (收银台) placed in construction
+// mode, then the cashier plan's pricing, opening and a sale by each payment method at the initial counter; it then
+// says what the store holds whenever that changes, until the window is closed. FirstHourAgain finds the continued
+// store with its built shelf and counter standing and says its money, sales and buildings.
+enum class PilotPlan { StoreDay, BoxPrompt, Manage, Visitor, Locked, Sale, Cashier, FirstHour, FirstHourAgain };
 
 // The store the pilot plays: the window's own, or the store of the room the lobby runs (while its gameplay scene is
 // loaded: the pilot goes before the room's scene does).
@@ -117,6 +122,8 @@ public:
     static constexpr const char* BuiltShelf = "buildable.shelf.ambient.basic";
     static constexpr std::int32_t ShelfCellX = 8;
     static constexpr std::int32_t ShelfCellZ = -10;
+    // The first-hour plan's counter (收银台).
+    static constexpr const char* BuiltCounter = "buildable.checkout.basic";
     // How long the manage plan holds the box once another player is in the room.
     static constexpr double HoldSeconds = 25.0;
 
@@ -151,6 +158,8 @@ private:
     std::vector<Step> LockedSteps();
     std::vector<Step> SaleSteps();
     std::vector<Step> CashierSteps();
+    std::vector<Step> FirstHourSteps();
+    std::vector<Step> FirstHourAgainSteps();
     // The manage and visitor plans' steps (game_input_pilot_manage.cpp).
     Status InTheStore();
     Status OpenTheTablet();
@@ -185,6 +194,10 @@ private:
     // The cashier plan: serves until a sale of each payment method (game_input_pilot_cashier.cpp).
     Status SellEachWay();
     Status NextDay();
+    // The first-hour plans (game_input_pilot_first_hour.cpp): the store's money, sales, shelves and counters in a line.
+    std::string StoreHolding() const;
+    Status PlaceTheCounter();
+    Status FindTheStore();
 
     // Walks toward `stand` on the floor's paths (W held while facing the way); true once there.
     bool WalkTo(Engine::Vec3 stand);
@@ -248,6 +261,8 @@ private:
     // The locked plan: how the tablet was refused and the catalog's lock text.
     std::string _refusal;
     std::string _lock;
+    std::string _finishedHolding;  // the first-hour plan: what the store held when last said
+    std::size_t _counterCell = 0;  // the first-hour plan: the free cell tried for the counter
     bool _finished = false;
     int _status = 0;
     Foundation::Subscription _frame;

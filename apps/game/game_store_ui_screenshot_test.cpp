@@ -14,6 +14,7 @@
 #include "core/crypto/random.hpp"
 #include "engine/desktop/desktop_screenshot_for_tests.hpp"
 #include "engine/desktop/widget_tree_drawer.hpp"
+#include "engine/ui/rich_text_layout.hpp"
 #include "engine/ui/selectable.hpp"
 #include "features/progression/guidance/ui/boss_phone_views.hpp"
 #include "game_arguments.hpp"
@@ -148,6 +149,14 @@ TEST_F(GameRoomStoreScreenshot, ANewStoresRingingPhoneIsOnTheHudAndATipsMarkupIs
             ASSERT_NE(tip, nullptr);
             EXPECT_TRUE(widgets.TextBounds(*tip).has_value());
             EXPECT_EQ(tip->VisibleText(), "玩家【小林】订购了一箱商品") << "the tags are drawn as their styles";
+            // The runs as the drawer lays them out: shown text only, no markup.
+            const auto lines = Engine::LayoutRichText(*_backend->Ui().Metrics(), tip->Runs(), tip->FontSize());
+            ASSERT_FALSE(lines.empty());
+            for (const auto& laid : lines) {
+                for (const auto& run : laid.Runs) {
+                    EXPECT_EQ(run.Text.find('<'), std::string::npos) << "a laid-out run holds markup: " << run.Text;
+                }
+            }
             EXPECT_TRUE(_backend->Ui().MissingGlyphs(tip->VisibleText()).empty());
             auto unload = composition.UnloadGameplaySceneAsync();
             ASSERT_TRUE(frameUntil([&] { return unload.IsCompleted(); }));

@@ -229,8 +229,10 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
     Desktop::WidgetTreeDrawer widgets(engine, backend.Ui(), backend.Renderer());
     Apps::Game::GameCapture capture(engine, backend, *store, parsed.Capture, stop);
     std::optional<Apps::Game::GameInputPilot> pilot;
+    // In a store the lobby chose, the pilot's end leaves the store running: the window is closed as a player's is.
+    const auto pilotDone = std::make_unique<std::stop_source>();
     if (parsed.Pilot) {
-        pilot.emplace(engine, backend, *store, *parsed.Pilot, stop);
+        pilot.emplace(engine, backend, *store, *parsed.Pilot, fromLobby != nullptr ? *pilotDone : stop);
     }
     // The lobby pilot's exit: it presses the store's own control (设置, then 返回大厅) as a player would; on a
     // store started by itself that closes the window.

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# A new player's first hour (run under xvfb-run), over a fresh data folder and its own platform stand-in: the
+# lobby's buttons pressed into a new store slot (sign in, single player, store 1; the default content, the boss's
+# call on), then the input pilot's first-hour plan through the window's input alone: the call answered, the juice
+# stocked, a shelf and a counter (收银台) placed in construction mode, the prices set, the day opened, the initial
+# counter taken and a sale paid by card, in cash and by phone, every click aimed where its target shows (a target
+# off the screen or under a panel fails the run, named). The window is then closed with its close button; a second start continues the
+# same slot and finds the same money, the built shelf and counter standing and the day's sales.
+# Usage: first_hour_test.sh GAME WINDOW_CLOSER
+set -uo pipefail
+game="$1"
+closer="$2"
+logs=(first again)
+FAIL_OUT_LINES=40
+FAIL_ERR_LINES=8
+# shellcheck source=window_processes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/window_processes.sh"
+export XDG_DATA_HOME="$work/data"
+unset PELLOWICK_STANDIN_PORT
+pilot='^pellowick-game: input pilot: '
+
+start() {  # name plan
+  "$game" --pwk-profile=first-hour --pwk-lobby-pilot=1 "--pwk-lobby-pilot-plan=$2" > "$work/$1.out" 2> "$work/$1.err" &
+  pids[$1]=$!
+}
+close() {  # name
+  "$closer" Pellowick > "$work/closer.log" 2>&1 || fail "the close could not be sent: $(cat "$work/closer.log")"
+  ends_within "$1" 60
+  grep -Eq '^\[LobbyDeparture\] generation=[0-9]+ result=Completed ' "$work/$1.out" ||
+    fail "the $1 store's departure did not complete: $(grep '^\[LobbyDeparture\] .*result=' "$work/$1.out")"
+}
+# The value of KEY= in a line of the pilot's.
+field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<< "$2"; }
+
+start first first-hour
+wait_for "$work/first.out" "${pilot}(first hour played: |step .* failed|the store went away)" 900 ||
+  fail "the first hour did not end in time"
+failed="$(grep -E "${pilot}step .* failed" "$work/first.out" | head -n 1)"
+[ -z "$failed" ] || fail "the first hour stopped: ${failed#pellowick-game: input pilot: } ($(grep -E "${pilot}cannot click" "$work/first.out" | head -n 1))"
+grep -q 'lobby: store 1 chosen: ' "$work/first.out" || fail "the lobby did not lead into store 1"
+grep -Eq "${pilot}finished: sales paid by card [1-9][0-9]*, cash [1-9][0-9]*, phone [1-9][0-9]*" "$work/first.out" ||
+  fail "not a sale by each of card, cash and phone"
+sleep 2
+close first
+left="$(grep -E "${pilot}(first hour played: |the store holds )" "$work/first.out" | tail -n 1)"
+cash="$(field cash "$left")"
+shelves="$(field shelves "$left")"
+counters="$(field counters "$left")"
+sales="$(field sales "$left")"
+saved_line="$(grep '^pellowick-game: the store was saved for leaving at ' "$work/first.out")"
+[ -n "$saved_line" ] || fail "the departure wrote no checkpoint"
+[[ "$shelves" == *buildable.* ]] || fail "the first hour left no built shelf: $shelves"
+[ "$counters" != none ] || fail "the first hour left no built counter"
+
+start again first-hour-again
+wait_for "$work/again.out" "${pilot}(finished: the store continued with |step .* failed|the store went away)" 240 ||
+  fail "the continued store was not found in time"
+grep -q 'pilot: pressed continue' "$work/again.out" || fail "the second start did not continue the kept store"
+found="$(grep -E "${pilot}finished: the store continued with " "$work/again.out")"
+[ -n "$found" ] || fail "the continued store: $(grep -E "${pilot}step .* failed" "$work/again.out")"
+[ "$(field cash "$found")" = "$cash" ] || fail "the money was $cash when closed and $(field cash "$found") when continued"
+[ "$(field shelves "$found")" = "$shelves" ] || fail "the built shelves were $shelves, continued $(field shelves "$found")"
+[ "$(field counters "$found")" = "$counters" ] || fail "the built counters were $counters, continued $(field counters "$found")"
+[ "$(field sales "$found")" = "$sales" ] || fail "the day's sales were $sales, continued $(field sales "$found")"
+close again
+echo "PASS: the first hour played from the lobby (each payment method, a built shelf and counter); continued with cash $cash, $sales sales, shelves $shelves, counters $counters"
