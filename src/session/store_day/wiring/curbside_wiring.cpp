@@ -8,11 +8,13 @@
 #include "core/foundation/errors.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/frame_loop.hpp"
+#include "features/curbside/scene/curbside_hud_view.hpp"
 #include "features/curbside/shared/curbside_json.hpp"
 #include "features/inventory/scene/shelf_scene_adapters.hpp"
 #include "features/interaction/carry/player_carry_slot.hpp"
 #include "features/player/root/player_feature_root.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
+#include "presentation/ui/ui_view_catalog.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
@@ -262,6 +264,16 @@ void CurbsideWiring::BindScene(StoreDaySceneContext& context) {
     }
     auto* players = scene.FindLastComponent<Features::Player::Client::PlayerFeatureRoot>();
     auto* uiRoot = scene.FindLastComponent<Ui::InGameUiRoot>();
+    if (uiRoot != nullptr) {
+        // The car's order panel, unless it is registered already (the root then refuses the catalog, keeping
+        // nothing): the presentation shows it every frame while a car waits.
+        try {
+            uiRoot->AddCatalog(std::make_shared<const Ui::UiViewCatalog>(
+                "Curbside",
+                std::vector<Ui::UiViewCatalog::Entry>{{Features::Curbside::Client::CurbsideHudTemplate()}}));
+        } catch (const Foundation::InvalidOperationError&) {
+        }
+    }
     Features::Curbside::Client::CurbsidePresentationServices services;
     services.Scene = curbside;
     services.Replica = _replica;
