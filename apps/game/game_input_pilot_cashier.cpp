@@ -27,15 +27,10 @@ const char* MethodName(int method) {
 }  // namespace
 
 std::vector<GameInputPilot::Step> GameInputPilot::CashierSteps() {
-    return {{"in-the-room", 60.0, [this] { return InTheRoom(); }},
-            {"answer-the-phone", 180.0, [this] { return AnswerThePhone(); }},
-            {"take-the-gun", 30.0, [this] { return TakeTheGun(); }},
-            {"price-the-juice", 40.0, [this] { return SetThePrice({Shelf, ProductLane, Product, PriceText, PriceCents}); }},
-            {"price-the-cola", 40.0, [this] { return SetThePrice(ColaOnSale); }},
-            {"answer-the-phone-again", 180.0, [this] { return AnswerThePhone(); }},
-            {"open-the-day", 30.0, [this] { return OpenTheDay(); }},
-            {"take-the-counter", 30.0, [this] { return TakeTheCounter(); }},
-            {"sell-each-way", 480.0, [this] { return SellEachWay(); }}};
+    // The store-day plan's preparation and counter, then sales until each way of paying was seen.
+    auto steps = SaleSteps();
+    steps.back() = {"sell-each-way", 480.0, [this] { return SellEachWay(); }};
+    return steps;
 }
 
 // Serves at the counter until a sale was paid by each method; every sale at the counter is said with its method.
