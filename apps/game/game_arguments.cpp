@@ -39,8 +39,8 @@ bool AsksForHelp(const std::vector<std::string>& arguments) {
 
 std::string GameUsage() {
     return "Usage: pellowick-game [SWITCH...]\n"
-           "A plain start opens the lobby (the platform stand-in is started on 127.0.0.1 when none answers at\n"
-           "PELLOWICK_STANDIN_PORT).\n"
+           "A plain start opens the lobby over the user's platform stand-in on 127.0.0.1 (one for every window,\n"
+           "started when none runs; each profile signs in with an account of its own).\n"
            "  --help, -h                       print this and end\n"
            "  --pwk-profile=NAME               play as that profile (one process at a time)\n"
            "  --pwk-profile-dir=DIR            the profiles' folder\n"
