@@ -1,7 +1,8 @@
 // The boss's phone in the running store: it rings on the host and the guest (the lamp blinks on both), the store
 // stays closed with "先接一下老板的电话。" until a player answers, the host takes the answer from 2.8 m and refuses it
 // from 2.9 m, and a player standing by the phone answers it with E through the interaction runtime. While the call
-// waits the tutorial's line sends the players to the phone.
+// waits the tutorial's line sends the players to the phone. With the host's calls off nothing rings on any device and
+// nothing holds the opening back.
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ protected:
         guestEngine.Start("Main");
         guestScene = BuildStoreRoomScene(guestEngine.Scenes().ActiveScene(), Testing::Packaged());
         room = std::make_unique<Testing::Room>(directory, false, Testing::TestSaveProtection(), false, 1,
-                                               StoreRoomSettings::NewStoreStart{}, true);
+                                               StoreRoomSettings::NewStoreStart{}, BossCalls());
         room->Host->BindScene(_engine, _engine.Scenes().ActiveScene(), MotionOf(*hostScene));
         guest = &room->Join();
         room->GrantSelling();
@@ -58,6 +59,8 @@ protected:
         results = guest->Composition()->Client()->CommandCompleted().Subscribe(
             [this](const Client::Entry::ClientCommandResultNotification& done) { reasons.push_back(done.Result.Reason); });
     }
+
+    virtual bool BossCalls() const { return true; }
 
     void TearDown() override {
         results = {};
@@ -164,6 +167,32 @@ TEST_F(StoreRoomBossPhoneTest, APlayerByThePhoneAnswersItWithE) {
     ASSERT_TRUE(Step([&] { return GuestPhone().Owner == self && GuestPhone().Active && GuestPhone().Active->Started; },
                      5.0));
     EXPECT_EQ(GuestPhone().Active->Id, "intro");
+}
+
+// The same room with the host's calls off: the guest's scene keeps its phone, and still nothing rings.
+class StoreRoomWithoutBossCallsTest : public StoreRoomBossPhoneTest {
+protected:
+    bool BossCalls() const override { return false; }
+};
+
+TEST_F(StoreRoomWithoutBossCallsTest, NoDeviceRingsOrSendsItsPlayersToThePhoneAndTheStoreOpens) {
+    ASSERT_EQ(room->Host->Store()->BossPhone().Device(), nullptr);
+    ASSERT_EQ(guest->Store()->BossPhone().Device(), guestScene->BossPhone.Device);
+    const auto& tutorial = guest->Store()->Tutorial();
+    ASSERT_TRUE(Step([&] { return guest->Store()->BossPhone().Replica()->IsReady() && !tutorial.Hint().empty(); }));
+    Step([] { return false; }, 1.0);
+    EXPECT_TRUE(GuestPhone().IntroCompleted);
+    EXPECT_FALSE(Rings()) << "no call waits on the guest";
+    EXPECT_FALSE(guest->Store()->BossPhone().CallDue());
+    EXPECT_NE(tutorial.Hint(), CallHint);
+    EXPECT_FALSE(tutorial.PointsAtBossPhone());
+    EXPECT_FALSE(guestScene->BossPhone.LampView->Lit());
+    EXPECT_FALSE(room->Host->Store()->BossPhone().Authority()->BlocksOpening());
+
+    Testing::PriceThePackagedProducts(*guest);
+    Step([] { return false; }, 1.0);
+    EXPECT_EQ(Result([&] { return guest->Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128()); }), "");
+    EXPECT_TRUE(Step([&] { return guest->Store()->Replica()->Capture().Phase == StoreDayPhase::Open; }));
 }
 
 }  // namespace

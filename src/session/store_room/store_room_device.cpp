@@ -117,6 +117,10 @@ StoreRoomDevice::StoreRoomDevice(const StoreRoomContent& content, StoreRoomSetti
     for (auto* contributor : _contributors) {
         contributor->CollectRuntimeModules(_modules, role);
     }
+    if (_settings.Host && !_settings.BossCalls) {
+        // Without the boss's calls the host's phone makes none, so no device rings or holds the opening back.
+        Store()->BossPhone().SetCallsEnabled(false);
+    }
     _personalDirectory = !_settings.Services.PersonalDirectory.empty() ? _settings.Services.PersonalDirectory
                          : _settings.Host ? PersonalFolderOf(_settings.SaveDirectory, _settings.PlayerId)
                                           : std::filesystem::path();

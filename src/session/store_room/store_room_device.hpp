@@ -103,8 +103,9 @@ struct StoreRoomSettings {
     // progress in a host's <SaveDirectory>/personal/<PlayerId> only, no adverts, nothing reported.
     StoreRoomServiceSettings Services;
     // Host: the boss's calls ring at the scene's phone and a waiting call holds the opening back until a player
-    // answers it there. Off for development runs and tests that play without the boss: the host takes its scene's
-    // phone away before binding, so no call holds the day back.
+    // answers it there. Off for development runs and tests that play without the boss: the host's phone makes no
+    // call (the intro counts as heard), so no device rings, shows the phone's line or is held back, and the host
+    // takes its scene's phone away before binding.
     bool BossCalls = true;
 };
 

@@ -91,6 +91,7 @@ void BossPhoneWiring::ConfigureAuthority() {
             const auto at = static_cast<std::size_t>(std::max(0, call.Line));
             return BossPhoneScript::LineDuration(at < text.size() ? text[at] : std::string_view{});
         });
+    _authority->SetCallsEnabled(_callsEnabled);
     _authority->Register(*session.AuthorityServer());
     auto* authority = _authority.get();
     if (auto* day = session.StoreDayAuthority()) {

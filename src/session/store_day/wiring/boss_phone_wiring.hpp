@@ -11,7 +11,8 @@
 // (RescueMilliseconds above 0).
 //
 // A scene without a phone cannot answer a call, so there the calls never hold the opening back (the store would
-// never open). The store is never stranded until the construction installs its rescue-facility query. A saved
+// never open). A host whose calls are off (SetCallsEnabled) makes none: no device rings or sends its players to
+// the phone. The store is never stranded until the construction installs its rescue-facility query. A saved
 // store without the phone section counts the intro as heard.
 
 #include <chrono>
@@ -78,6 +79,10 @@ public:
     // the panel says so).
     void AcceptRescue();
 
+    // Host, before ConfigureAuthority: off, the boss never calls (the intro counts as heard, nothing rings or is
+    // offered on any device, nothing holds the opening back). On by default.
+    void SetCallsEnabled(bool enabled) noexcept { _callsEnabled = enabled; }
+
     // Host: the cost of the cheapest fixtures still needed to sell a product (-1: it cannot be sold) and the refund
     // of the fixtures it does not need; installed by the construction session.
     void ConfigureRescueFacilities(std::function<std::pair<std::int64_t, std::int64_t>(std::string_view productId)> query);
@@ -118,6 +123,7 @@ private:
     Foundation::Subscription _tick;
     Foundation::Subscription _stale;
     bool _queued = false;  // a "boss-phone" plan waits for its commit
+    bool _callsEnabled = true;
     // The pending customer step's normal-admission observer before this one, and the rescue count at its start.
     std::function<void(std::int32_t)> _stepBefore;
     std::int32_t _stepRescues = 0;

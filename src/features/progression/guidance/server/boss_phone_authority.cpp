@@ -109,8 +109,25 @@ std::string BossPhoneAuthority::CaptureSnapshotPayload() const { return Write(_s
 
 std::string BossPhoneAuthority::CaptureSavePayload() const { return Write(Shared::BossPhoneSave{_state.Copy()}); }
 
+void BossPhoneAuthority::SetCallsEnabled(bool enabled) {
+    _callsEnabled = enabled;
+    Silence(_state);
+}
+
+void BossPhoneAuthority::Silence(BossPhoneState& state) const {
+    if (_callsEnabled) {
+        return;
+    }
+    state.IntroCompleted = true;
+    state.Pending.clear();
+    state.Active.reset();
+    state.Owner.clear();
+    state.RescueEligible = false;
+}
+
 bool BossPhoneAuthority::Eligible(const BossPhoneState& state) const {
-    return state.IntroCompleted && state.RemainingMilliseconds == 0 && state.LastRescueDay < _day() && _stranded();
+    return _callsEnabled && state.IntroCompleted && state.RemainingMilliseconds == 0 && state.LastRescueDay < _day() &&
+           _stranded();
 }
 
 PhoneCall BossPhoneAuthority::RescueCall(std::int32_t day, const BossPhoneState& state) const {
@@ -127,6 +144,9 @@ bool BossPhoneAuthority::HeardOut(const PhoneCall& call) const {
 }
 
 bool BossPhoneAuthority::BlocksOpening() const {
+    if (!_callsEnabled) {
+        return false;
+    }
     const auto mandatory = [](const PhoneCall& call) { return call.Mandatory; };
     if (!_state.IntroCompleted || (_state.Active && _state.Active->Mandatory) ||
         std::any_of(_state.Pending.begin(), _state.Pending.end(), mandatory)) {
@@ -245,6 +265,7 @@ void BossPhoneAuthority::Restore(const std::optional<Shared::BossPhoneSave>& sav
                 fresh.Introduced.push_back(opening.Id);
             }
         }
+        Silence(fresh);
         fresh.Validate();
         _state = std::move(fresh);
         _lastPublishedRemaining = 0;
@@ -257,6 +278,7 @@ void BossPhoneAuthority::Restore(const std::optional<Shared::BossPhoneSave>& sav
         next.Active.reset();
     }
     ReconcileUnstartedCalls(next);
+    Silence(next);
     const auto clamp = [this](PhoneCall& call) {
         const std::int32_t count = _lineCount(call);
         if (call.Line >= count) {

@@ -71,6 +71,9 @@ public:
     std::int32_t RemainingMilliseconds() const noexcept { return _state.RemainingMilliseconds; }
     std::int32_t RescueCount() const noexcept { return _state.RescueCount; }
     bool BlocksOpening() const;
+    // Off (a store played without the boss): the intro counts as heard and no call waits, rings or is offered, so
+    // none holds the opening back; what waited is withdrawn. On until switched off.
+    void SetCallsEnabled(bool enabled);
 
     // Both change the state in place; Maintain publishes them. ArgumentOutOfRangeError "milliseconds".
     void AdvanceConversationClock(std::int32_t milliseconds);
@@ -92,6 +95,8 @@ public:
 
 private:
     bool Eligible(const Shared::BossPhoneState& state) const;
+    // With the calls off: the state without a call (the intro heard, nothing waiting or on the line).
+    void Silence(Shared::BossPhoneState& state) const;
     Shared::PhoneCall RescueCall(std::int32_t day, const Shared::BossPhoneState& state) const;
     bool HeardOut(const Shared::PhoneCall& call) const;
     void ReconcileUnstartedCalls(Shared::BossPhoneState& state) const;
@@ -112,6 +117,7 @@ private:
     Shared::BossPhoneState _maintained;
     std::int32_t _lastPublishedRemaining = 0;
     std::int32_t _lastPublishedSpeech = 0;
+    bool _callsEnabled = true;
 };
 
 }  // namespace Quorvane::Pellowick::Features::Tutorial::Server

@@ -199,6 +199,38 @@ TEST(BossPhoneAuthorityTest, MorningCallsAnnounceNewOpeningsDuringPreparation) {
     EXPECT_EQ(Published(store.Step(50)).Pending[0].Topics, std::vector<std::string>{"board"});
 }
 
+TEST(BossPhoneAuthorityTest, WithTheCallsOffNothingRingsOrHoldsTheOpening) {
+    // A new store: the intro is due, then switched off before anything was published.
+    PhoneHost store;
+    store.Phone.SetCallsEnabled(false);
+    EXPECT_FALSE(store.Phone.BlocksOpening());
+    EXPECT_TRUE(store.Phone.Capture().IntroCompleted);
+    // A morning with new openings on a stranded store's day: no morning call, no rescue offer.
+    store.Store.Day = 2;
+    store.Store.Preparation = true;
+    store.Store.Stranded = true;
+    store.Store.Openings = {{"board", true}};
+    for (int step = 0; step < 5; ++step) {
+        store.Step(100);
+        const auto state = store.Phone.Capture();
+        EXPECT_TRUE(state.Pending.empty()) << step;
+        EXPECT_FALSE(state.Active.has_value()) << step;
+        EXPECT_FALSE(state.RescueEligible) << step;
+        EXPECT_FALSE(store.Phone.BlocksOpening()) << step;
+    }
+    EXPECT_EQ(store.Send("host", PhoneAction::Answer).Result.Reason, BossPhoneAuthority::NoCall);
+
+    // A store saved with its intro waiting is restored without it.
+    PhoneHost saved;
+    saved.Step(50);
+    ASSERT_FALSE(saved.Phone.Capture().Pending.empty());
+    PhoneHost restored;
+    restored.Phone.SetCallsEnabled(false);
+    restored.Phone.Restore(Shared::BossPhoneSave{saved.Phone.Capture()});
+    EXPECT_TRUE(restored.Phone.Capture().Pending.empty());
+    EXPECT_FALSE(restored.Phone.BlocksOpening());
+}
+
 TEST(BossPhoneAuthorityTest, TheSaveRoundTripsAndRestoreRepairsCallsInProgress) {
     PhoneHost store;
     store.Step(50);

@@ -165,6 +165,8 @@ AuthorityCommandPlan BossPhoneAuthority::Maintain(std::int32_t elapsedNormalMill
         }
     }
 
+    // Without the calls nothing above stays queued or on the line (a store saved with a call waiting loses it).
+    Silence(n);
     if (!n.ContentEquals(&_state)) {
         return Change(std::move(n), true);
     }
