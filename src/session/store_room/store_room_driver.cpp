@@ -305,11 +305,13 @@ void StoreRoomDriver::GrantGuests() {
     // (its process restarted, or a new handshake after it lost the session) gets it again, as the room's host
     // player would give it: where identities are not verified the room withdraws a departed seller's right, so
     // nobody inherits it under a departed seller's id.
+    // The right follows the join the guest was seen Ready in while that is still its join, whatever its sync is
+    // doing now: a guest Ready before the host's own player plays may be taking a new snapshot within the same join
+    // by then (a recovered commit stream), and would otherwise never be granted.
     auto& peers = _composition->Server()->Peers();
     for (const auto& [playerId, join] : _readyPeers) {
         const Server::Replication::AuthorityPeer* peer = nullptr;
-        if (!peers.TryGet(playerId, peer) || peer == nullptr || peer->HandshakeId != join ||
-            !peers.IsReady(playerId, peer->ClientInstanceId)) {
+        if (!peers.TryGet(playerId, peer) || peer == nullptr || peer->HandshakeId != join) {
             continue;  // gone, or back in a join not Ready yet
         }
         const auto granted = _granted.find(playerId);

@@ -1,6 +1,6 @@
 // The scripted players of a store room on one in-process bench over the real router: the host player gives the
-// selling right again to a guest back under a new join, and an opener whose session began anew opens the day that
-// its last session never opened.
+// selling right again to a guest back under a new join and to a join it saw Ready whose sync restarts before the
+// host plays, and an opener whose session began anew opens the day that its last session never opened.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/runtime/loopback/development_wire_network.hpp"
+#include "core/server/replication/authority_peer_registry.hpp"
 #include "session/store_room/store_room_driver.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 
@@ -103,6 +104,24 @@ TEST(StoreRoomDriverRights, TheHostGrantsAGuestAgainOnEachNewJoin) {
         room.Bench.StepFor(1.0);
         EXPECT_TRUE(room.CanManage()) << "rejoin " << rejoin << ": no withdrawal came after the new grant";
     }
+}
+
+TEST(StoreRoomDriverRights, AGuestSeenReadyIsGrantedWhileItsJoinResynchronises) {
+    DriverRoom room(true, {});
+    const auto ready = [&] {
+        const Server::Replication::AuthorityPeer* peer = nullptr;
+        return room.HostComposition->Server()->Peers().TryGet(Guest, peer) && peer != nullptr &&
+               peer->State == Server::Replication::AuthorityPeerSyncState::Ready;
+    };
+    ASSERT_TRUE(room.StepUntil(ready));
+    ASSERT_FALSE(room.CanManage());
+    // Seen Ready by the host's player, then taking a new snapshot in the same join before the host plays.
+    const auto join = room.Join();
+    room.HostComposition->Server()->Peers().Transition(Guest, Server::Replication::AuthorityPeerSyncState::Ready,
+                                                       Server::Replication::AuthorityPeerSyncState::CatchingUp);
+    EXPECT_TRUE(room.StepUntil([&] { return room.CanManage(); }, 10.0))
+        << "the host's player grants the join it saw Ready";
+    EXPECT_EQ(room.Join(), join);
 }
 
 TEST(StoreRoomDriverOpener, AnOpeningLostWithItsSessionIsSentAgain) {
