@@ -141,9 +141,17 @@ GameInputPilot::GameInputPilot(Engine::EngineInstance& engine, Engine::Desktop::
         case PilotPlan::FirstHourAgain:
             _steps = FirstHourAgainSteps();
             break;
+        case PilotPlan::Friend:
+            _steps = FriendSteps();
+            break;
         case PilotPlan::StoreDay:
             _steps = StoreDaySteps();
             break;
+    }
+    if (_steps.empty()) {
+        Say("the plan " + std::to_string(static_cast<int>(_options.Plan)) + " has no steps");
+        _status = StatusStepFailed;
+        _finished = true;
     }
     if (!_options.Screenshots.empty()) {
         std::error_code error;

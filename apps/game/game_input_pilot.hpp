@@ -58,10 +58,13 @@ namespace Quorvane::Pellowick::Apps::Game {
 // with its name.
 // FirstHour (a store chosen in the lobby, --pwk-lobby-pilot-plan=) plays a new store as a new player would: the
 // boss's call answered, the juice box stocked and binned, a shelf and a counter (收银台) placed in construction
-// mode, then the cashier plan's pricing, opening and a sale by each payment method at the initial counter; it then
-// says what the store holds whenever that changes, until the window is closed. FirstHourAgain finds the continued
+// mode, then the cashier plan's pricing, opening and a sale by each payment method at the initial counter; the
+// player then leaves that counter (退出收银), takes the built one with E and serves there until a customer has paid
+// at its station; it then says what the store holds whenever that changes, until the window is closed. FirstHourAgain finds the continued
 // store with its built shelf and counter standing and says its money, sales and buildings.
-enum class PilotPlan { StoreDay, BoxPrompt, Manage, Visitor, Locked, Sale, Cashier, FirstHour, FirstHourAgain };
+// Friend (a room's store, driven by the room pilot) turns toward another player's figure until its name plate
+// shows, then says what it sees ("finished: sees plates <id>=<name>; ...").
+enum class PilotPlan { StoreDay, BoxPrompt, Manage, Visitor, Locked, Sale, Cashier, FirstHour, FirstHourAgain, Friend };
 
 // The store the pilot plays: the window's own, or the store of the room the lobby runs (while its gameplay scene is
 // loaded: the pilot goes before the room's scene does).
@@ -160,6 +163,7 @@ private:
     std::vector<Step> CashierSteps();
     std::vector<Step> FirstHourSteps();
     std::vector<Step> FirstHourAgainSteps();
+    std::vector<Step> FriendSteps();
     // The manage and visitor plans' steps (game_input_pilot_manage.cpp).
     Status InTheStore();
     Status OpenTheTablet();
@@ -174,6 +178,7 @@ private:
     Status RefusedTheTablet();
     Status SeeTheLock();
     Status SeeTheHost();
+    Status SeeTheFriend();
     // Clicks `button` (once every 1.5 s) once the mouse is free; Escape frees it first.
     void ClickWhenFree(const Engine::Selectable* button);
     // The footprint of the built shelf on the floor contains `point` (shrunk by `margin` metres on every side).
@@ -185,7 +190,10 @@ private:
     Status TakeTheGun();
     Status SetThePrice(const LanePrice& wanted);
     Status OpenTheDay();
+    // The counter the pilot takes, leaves and serves at: the initial one, or the built one named by _counterId.
+    Engine::SceneObject* ServedCounter() const;
     Status TakeTheCounter();
+    Status LeaveTheCounter();
     Status Serve();
     // The room's store: the local player in it, the day in preparation or open; then one paid checkout.
     Status InTheRoom();
@@ -198,6 +206,10 @@ private:
     std::string StoreHolding() const;
     Status PlaceTheCounter();
     Status FindTheStore();
+    // The built counter's building (its station's id) chosen as the served counter; then served there until a
+    // customer has paid at its station.
+    Status ChooseTheBuiltCounter();
+    Status SellAtTheBuiltCounter();
 
     // Walks toward `stand` on the floor's paths (W held while facing the way); true once there.
     bool WalkTo(Engine::Vec3 stand);
@@ -263,6 +275,9 @@ private:
     std::string _lock;
     std::string _finishedHolding;  // the first-hour plan: what the store held when last said
     std::size_t _counterCell = 0;  // the first-hour plan: the free cell tried for the counter
+    std::string _counterId;        // the served counter's station: empty for the initial counter
+    Foundation::Subscription _builtSalesWatch;  // the first-hour plan: the sales at the built counter
+    std::string _builtSale;                     // the first of them, said
     bool _finished = false;
     int _status = 0;
     Foundation::Subscription _frame;

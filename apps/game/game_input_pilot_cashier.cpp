@@ -36,8 +36,14 @@ std::vector<GameInputPilot::Step> GameInputPilot::CashierSteps() {
 // Serves at the counter until a sale was paid by each method; every sale at the counter is said with its method.
 GameInputPilot::Status GameInputPilot::SellEachWay() {
     const auto customers = _store.Device()->Store()->CustomerReplica();
-    auto* controller =
-        _store.Scene().Counter->GetComponent<Features::Customers::Client::CheckoutStationTestController>();
+    auto* counter = ServedCounter();
+    auto* controller = counter != nullptr
+                           ? counter->GetComponent<Features::Customers::Client::CheckoutStationTestController>()
+                           : nullptr;
+    if (controller == nullptr) {
+        Say("no counter to serve at");
+        return Status::Failed;
+    }
     if (!_salesWatch.IsActive()) {
         const std::string station = controller->StationId();
         _salesWatch = customers->EntityChanged().Subscribe(

@@ -12,6 +12,7 @@
 #include "features/checkout/cashier/checkout_station_test_controller.hpp"
 #include "features/checkout/cashier/checkout_test_view.hpp"
 #include "features/checkout/scene/checkout_product_motion.hpp"
+#include "features/checkout/scene/checkout_station_authoring.hpp"
 #include "features/checkout/scene/checkout_world_click_target.hpp"
 #include "features/checkout/scene/checkout_world_presentation.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
@@ -20,6 +21,7 @@
 #include "game_input_pilot.hpp"
 #include "session/store_day/wiring/boss_phone_wiring.hpp"
 #include "session/store_room/store_room_scene.hpp"
+#include "session/store_scene/store_scene_checkouts.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {
@@ -134,7 +136,8 @@ GameInputPilot::Status GameInputPilot::SellOnce() {
             });
     }
     if (Every("waiting", 15.0)) {
-        auto* controller = _store.Scene().Counter->GetComponent<CheckoutStationTestController>();
+        auto* counter = ServedCounter();
+        auto* controller = counter != nullptr ? counter->GetComponent<CheckoutStationTestController>() : nullptr;
         const std::string id = controller != nullptr ? controller->Mode().CurrentCustomerId() : std::string();
         Say("waiting for a sale: " + std::to_string(_store.Device()->Store()->CustomerReplica()->ActiveCount()) +
             " customers in the store, " + (id.empty() ? "nobody" : id) + " at the counter; on the shelves: " +
@@ -161,23 +164,37 @@ std::string GameInputPilot::ShelfStock() const {
     return text.empty() ? "nothing" : text;
 }
 
+Engine::SceneObject* GameInputPilot::ServedCounter() const {
+    auto& scene = _store.Scene();
+    if (_counterId.empty()) {
+        return scene.Counter;
+    }
+    return scene.Checkouts != nullptr ? scene.Checkouts->Counter(_counterId) : nullptr;
+}
+
+// The served counter taken as a player takes it: walked round to its cashier's side, looked at until its prompt
+// (收银) is the interaction's, E pressed; done once the cashier mode holds the station's lease.
 GameInputPilot::Status GameInputPilot::TakeTheCounter() {
     auto& scene = _store.Scene();
-    auto* counter = scene.Counter;
+    auto* counter = ServedCounter();
     auto* controller = counter != nullptr ? counter->GetComponent<CheckoutStationTestController>() : nullptr;
     if (controller == nullptr) {
-        Say("no counter with a cashier mode");
+        Say("no counter with a cashier mode" + (_counterId.empty() ? std::string() : " for " + _counterId));
         return Status::Failed;
     }
     if (controller->Mode().IsInCheckout() && controller->Mode().HasLease()) {
         _transactionsBefore = _store.Device()->Store()->CustomerReplica()->CaptureSales().Transactions;
-        Shoot("at-the-counter");
+        Shoot(_counterId.empty() ? "at-the-counter" : "at-the-built-counter");
         return Status::Done;
     }
     const Vec3 point = counter->GetTransform().Position() + Vec3(0.0F, CounterTop, 0.0F);
     if (_phase <= 1) {
-        if (!Reach(OnFloor(Session::StoreRoom::PlacesOf(scene).Cashier), point,
-                   counter->GetComponent<Features::Interaction::InteractionTarget>())) {
+        // The cashier's side of this counter (a built one stands turned with its building).
+        const auto* authoring = counter->GetComponent<Features::Customers::Client::CheckoutStationAuthoring>();
+        const Vec3 stand = authoring != nullptr && authoring->CashierStandPoint() != nullptr
+                               ? authoring->CashierStandPoint()->Position()
+                               : Session::StoreRoom::PlacesOf(scene).Cashier;
+        if (!Reach(OnFloor(stand), point, counter->GetComponent<Features::Interaction::InteractionTarget>())) {
             return Status::Running;
         }
         _phase = 2;
@@ -191,10 +208,35 @@ GameInputPilot::Status GameInputPilot::TakeTheCounter() {
     return Status::Running;
 }
 
-// Serves whoever is at the counter until a customer paid for the product at the pilot's price, and on until the
+// The served counter left by its 退出收银 button; done once its cashier mode and lease are let go and the mouse
+// looks about again.
+GameInputPilot::Status GameInputPilot::LeaveTheCounter() {
+    auto* counter = ServedCounter();
+    auto* controller = counter != nullptr ? counter->GetComponent<CheckoutStationTestController>() : nullptr;
+    if (controller == nullptr) {
+        Say("no counter to leave");
+        return Status::Failed;
+    }
+    if (!controller->Mode().IsInCheckout() && !controller->Mode().HasLease()) {
+        if (_store.Pointer() == nullptr || !_store.Pointer()->Captured()) {
+            return Status::Running;
+        }
+        Say("left the counter " + controller->StationId());
+        return Status::Done;
+    }
+    auto* view = controller->View();
+    auto* exit = view != nullptr ? view->Widgets().ExitButton : nullptr;
+    if (exit != nullptr && !controller->Camera().IsMoving() && Every("leave", 1.5)) {
+        if (const auto at = _input.ScreenPointOf(*exit, nullptr)) {
+            _input.Click(*at);
+        }
+    }
+    return Status::Running;
+}
+
+// Serves whoever is at the served counter until a customer paid for the product at the pilot's price, and on until the
 // day's summary shows.
 GameInputPilot::Status GameInputPilot::Serve() {
-    auto& scene = _store.Scene();
     auto* hud = _store.Hud();
     if (hud != nullptr && hud->SummaryOpen()) {
         if (!_servedAtPrice) {
@@ -203,8 +245,13 @@ GameInputPilot::Status GameInputPilot::Serve() {
         }
         return Status::Done;
     }
-    auto* controller = scene.Counter->GetComponent<CheckoutStationTestController>();
-    auto* presentation = scene.CounterPresentation;
+    auto* counter = ServedCounter();
+    auto* controller = counter != nullptr ? counter->GetComponent<CheckoutStationTestController>() : nullptr;
+    if (controller == nullptr) {
+        Say("the counter served went away");
+        return Status::Failed;
+    }
+    auto* presentation = counter->GetComponent<Features::Customers::Client::CheckoutWorldPresentation>();
     auto* view = controller->View();
     const auto& customers = *_store.Device()->Store()->CustomerReplica();
     if (!controller->Mode().IsInCheckout() || presentation == nullptr || view == nullptr) {
@@ -301,7 +348,7 @@ GameInputPilot::Status GameInputPilot::Serve() {
         } else if (Every("cash", 0.3)) {
             Features::Customers::Client::CashDenominationButton* best = nullptr;
             std::int64_t bestCents = 0;
-            for (auto* button : scene.Counter->GetComponentsInChildren<Features::Customers::Client::CashDenominationButton>(false)) {
+            for (auto* button : counter->GetComponentsInChildren<Features::Customers::Client::CashDenominationButton>(false)) {
                 const auto cents = static_cast<std::int64_t>(std::lround(button->Value() * 100.0F));
                 if (cents <= remaining && cents > bestCents) {
                     best = button;

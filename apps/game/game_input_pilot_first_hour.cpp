@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/ui/selectable.hpp"
 #include "features/construction/mode/construction_mode_controller.hpp"
@@ -43,6 +44,11 @@ std::vector<GameInputPilot::Step> GameInputPilot::FirstHourSteps() {
     for (auto& step : served) {
         if (step.Name != "in-the-room") steps.push_back(std::move(step));
     }
+    // Then the initial counter left and the built one taken and served until a customer paid there.
+    steps.push_back({"leave-the-counter", 30.0, [this] { return LeaveTheCounter(); }});
+    steps.push_back({"choose-the-built-counter", 10.0, [this] { return ChooseTheBuiltCounter(); }});
+    steps.push_back({"take-the-built-counter", 60.0, [this] { return TakeTheCounter(); }});
+    steps.push_back({"sell-at-the-built-counter", 300.0, [this] { return SellAtTheBuiltCounter(); }});
     steps.push_back({"say-the-store", 10.0, [this] {
                          _finishedHolding = StoreHolding();
                          Say("first hour played: " + _finishedHolding);
@@ -100,6 +106,60 @@ GameInputPilot::Status GameInputPilot::FindTheStore() {
     Shoot("continued");
     Say("finished: the store continued with " + StoreHolding());
     return Status::Done;
+}
+
+// The built counter's building, as the construction replica holds it, is the counter served from now on.
+GameInputPilot::Status GameInputPilot::ChooseTheBuiltCounter() {
+    for (const auto& [id, instance] : _store.Device()->Construction().Replica()->Instances()) {
+        if (instance.DefinitionId == BuiltCounter) {
+            _counterId = id;
+            Say("walks to the built counter " + id);
+            return Status::Done;
+        }
+    }
+    Say("no built counter to serve at");
+    return Status::Failed;
+}
+
+// Serves at the built counter until a checkout completed at its station (the building's instance id) is committed;
+// each customer queued there is said.
+GameInputPilot::Status GameInputPilot::SellAtTheBuiltCounter() {
+    const auto customers = _store.Device()->Store()->CustomerReplica();
+    if (!_builtSalesWatch.IsActive()) {
+        _builtSalesWatch = customers->EntityChanged().Subscribe(
+            [this](const Features::Customers::Shared::CustomerEntityCommitDto& commit) {
+                if (!commit.Sales || !commit.Customer || commit.Customer->CheckoutStationId.empty() ||
+                    commit.Customer->CheckoutStationId != _counterId ||
+                    commit.Customer->CheckoutStage != Features::Customers::Shared::CustomerCheckoutStage::Completed ||
+                    !_builtSale.empty()) {
+                    return;
+                }
+                _builtSale = "station=" + commit.Customer->CheckoutStationId + " customer=" +
+                             commit.Customer->EntityId + " method=" +
+                             std::to_string(static_cast<int>(commit.Customer->PaymentMethod));
+                Shoot("paid-at-the-built-counter");
+            });
+    }
+    if (!_builtSale.empty()) {
+        if (!_pendingShots.empty()) return Status::Running;
+        Say("finished: sold at the built counter: " + _builtSale);
+        return Status::Done;
+    }
+    if (Every("waiting", 20.0)) {
+        std::vector<Features::Customers::Shared::CustomerEntityStateDto> queued;
+        customers->CopyStationCustomers(_counterId, &queued);
+        std::vector<Features::Customers::Shared::CustomerEntityStateDto> initial;
+        customers->CopyStationCustomers(_store.Scene().Counter->Name(), &initial);
+        Say("waiting for a sale at the built counter " + _counterId + ": " + std::to_string(queued.size()) +
+            " queued there, " + std::to_string(initial.size()) + " at the initial counter, " +
+            std::to_string(customers->ActiveCount()) + " customers in the store");
+    }
+    if (_store.Hud() != nullptr && _store.Hud()->SummaryOpen()) {
+        Say("the day ended before a sale at the built counter");
+        return Status::Failed;
+    }
+    const Status status = Serve();
+    return status == Status::Failed ? Status::Failed : Status::Running;
 }
 
 // The counter's card (收银台) in the open catalog, its preview dragged onto a free cell (the next one where it

@@ -68,6 +68,11 @@ std::vector<GameInputPilot::Step> GameInputPilot::VisitorSteps() {
             {"see-the-host", 360.0, [this] { return SeeTheHost(); }}};
 }
 
+std::vector<GameInputPilot::Step> GameInputPilot::FriendSteps() {
+    return {{"in-the-room", 30.0, [this] { return InTheRoom(); }},
+            {"see-the-friend", 45.0, [this] { return SeeTheFriend(); }}};
+}
+
 std::vector<GameInputPilot::Step> GameInputPilot::LockedSteps() {
     return {{"in-the-store", 60.0, [this] { return InTheStore(); }},
             {"refused-the-tablet", 30.0, [this] { return RefusedTheTablet(); }},
@@ -456,7 +461,7 @@ GameInputPilot::Status GameInputPilot::SeeTheHost() {
         Say("the visitor plan plays a window's own store");
         return Status::Failed;
     }
-    const std::string line = GameRoomStatus::SightLine(*_store.Own());
+    const std::string line = GameRoomStatus::SightLine(_store);
     static const std::regex seen(
         R"(plates (.*,)?host=([^,;]+)(,[^;]*)?; carrying (.*,)?host(,[^;]*)?; built shelves .*\(([1-9][0-9]*)/\6 labels\).*)");
     std::smatch match;
@@ -465,6 +470,38 @@ GameInputPilot::Status GameInputPilot::SeeTheHost() {
     }
     if (_phase == 0) {
         Shoot("sees-the-host");
+        _phase = 1;
+    }
+    if (!_pendingShots.empty()) {
+        return Status::Running;
+    }
+    Say("finished: sees " + line);
+    return Status::Done;
+}
+
+// Another player's figure looked at (its head, by mouse motion) until this window's sight line shows its plate.
+GameInputPilot::Status GameInputPilot::SeeTheFriend() {
+    const auto& root = _store.Players()->Root();
+    const Features::Player::Client::RemotePlayerPresenter* other = nullptr;
+    for (const auto* body :
+         root.Object().GetComponentsInChildren<Features::Player::Client::RemotePlayerPresenter>(false)) {
+        if (!body->PlayerId().empty() && body->PlayerId() != root.LocalPlayerId()) {
+            other = body;
+            break;
+        }
+    }
+    if (other == nullptr) {
+        return Status::Running;
+    }
+    AimAt(other->GetTransform().Position() + Vec3(0.0F, 1.5F, 0.0F), 3.0F);
+    const std::string line = GameRoomStatus::SightLine(_store);
+    const std::string plate = other->PlayerId() + "=";
+    const auto at = line.find(plate);
+    if (at == std::string::npos || line.compare(at + plate.size(), 6, "hidden") == 0) {
+        return Status::Running;
+    }
+    if (_phase == 0) {
+        Shoot("sees-the-friend");
         _phase = 1;
     }
     if (!_pendingShots.empty()) {

@@ -86,6 +86,11 @@ struct GameLobbyRoomPilot {
     bool Sold = false;
     bool HoldingSaid = false;
     std::chrono::steady_clock::time_point HoldingAt;  // the last such line
+    // Each window looks at the other player's figure before leaving (PELLOWICK_ROOM_PILOT_LOOK=1): the input
+    // pilot's friend plan, done once `LookDone` is asked to stop.
+    bool Look = false;
+    std::shared_ptr<GameInputPilot> Looker;
+    std::stop_source LookDone;
 };
 
 // What the lobby scene's production configuration is made of; lives as long as the game.

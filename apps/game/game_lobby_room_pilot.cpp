@@ -6,7 +6,8 @@
 // room, and presses nothing more. PELLOWICK_ROOM_PILOT_SELL=1 has the host serve one customer at the counter once
 // the store is on screen (the input pilot's sale plan, through the window's own input: it prices the juice and the
 // cola first), then say what the store and the player's progress hold each second; PELLOWICK_ROOM_PILOT_ALONE=1 has the host start its room without a guest
-// and say it once. Every step is a line on stdout: "pellowick-game: room pilot: ...".
+// and say it once. PELLOWICK_ROOM_PILOT_LOOK=1 has each window turn toward the other player's figure until its name
+// plate shows (the input pilot's friend plan) before its time in the store runs out. Every step is a line on stdout: "pellowick-game: room pilot: ...".
 
 #include <algorithm>
 #include <cstdio>
@@ -85,6 +86,27 @@ void RoomPilotSell(GameLobbyRoomPilot& pilot, GameRoomComposition& room) {
     } else {
         RoomPilotSay("the sale did not come about (status " + std::to_string(status) + ")");
     }
+}
+
+// The window's look at the other player: the input pilot's friend plan over the room's store, started once, said
+// when it ends.
+void RoomPilotLook(GameLobbyRoomPilot& pilot, GameRoomComposition& room) {
+    if (!pilot.Looker) {
+        auto* backend = dynamic_cast<Engine::Desktop::DesktopBackend*>(&room.Engine().Backend());
+        if (backend == nullptr) {
+            RoomPilotSay("no window to look through");
+            pilot.Look = false;
+            return;
+        }
+        pilot.Looker = std::make_shared<GameInputPilot>(room.Engine(), *backend, GamePilotStore(room),
+                                                        GamePilotOptions{PilotPlan::Friend, {}}, pilot.LookDone);
+        return;
+    }
+    if (!pilot.LookDone.stop_requested()) return;
+    const int status = pilot.Looker->Finish();
+    pilot.Looker.reset();
+    pilot.Look = false;
+    RoomPilotSay(status == 0 ? "looked at the other player" : "did not see the other player's plate");
 }
 
 // The onlooker's stage once it has said what it saw: nothing more is pressed.
@@ -171,6 +193,8 @@ void GameLobby::ReadRoomPilot() {
     pilot.Sell = pilot.Host && sell != nullptr && std::string(sell) == "1";
     const char* alone = std::getenv("PELLOWICK_ROOM_PILOT_ALONE");
     pilot.Alone = pilot.Host && alone != nullptr && std::string(alone) == "1";
+    const char* look = std::getenv("PELLOWICK_ROOM_PILOT_LOOK");
+    pilot.Look = !pilot.Onlooker && look != nullptr && std::string(look) == "1";
     if (const char* play = std::getenv("PELLOWICK_ROOM_PILOT_PLAY"); play != nullptr && *play != '\0') {
         pilot.PlaySeconds = std::clamp(std::atof(play), 1.0, 600.0);
     }
@@ -290,6 +314,10 @@ void GameLobby::RoomPilotStep() {
         case 6:  // a short day in the store (a sale first, where asked), then leave
             if (pilot.Sell && room != nullptr) {
                 RoomPilotSell(pilot, *room);
+                break;
+            }
+            if (pilot.Look && room != nullptr) {
+                RoomPilotLook(pilot, *room);
                 break;
             }
             if (room != nullptr && (pilot.Sold || (pilot.Alone && !pilot.HoldingSaid)) &&

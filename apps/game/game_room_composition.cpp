@@ -18,6 +18,7 @@
 #include "session/store_room/store_room_scene.hpp"
 #include "session/store_scene/store_scene_art.hpp"
 #include "game_lighting.hpp"
+#include "game_room_status.hpp"
 #include "game_store.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
 
@@ -210,6 +211,8 @@ Foundation::Threading::Task<void> GameRoomComposition::LoadGameplaySceneAsync(
     ui.Lighting = _lighting.Get();
     _ui = std::make_unique<GameStoreUi>(_engine, std::move(ui));
     MakeSettingsPanel();
+    // The room's players, the figures drawn and the others' plates, said as they change.
+    _status = std::make_unique<GameRoomStatus>(_engine, GamePilotStore(*this));
     _onScreen = true;
     std::printf("pellowick-game: the room's store is on screen\n");
     std::fflush(stdout);
@@ -258,6 +261,7 @@ void GameRoomComposition::ReleaseStoreScene() {
     // next, then the customers' figures and the players bound with it; the store's sun last (the HUD gave the
     // lobby's sky and light back as it went).
     _onScreen = false;
+    _status.reset();
     _settingsPanel.reset();
     _ui.reset();
     if (_device && _device->Store() != nullptr) _device->Store()->UnbindScene();

@@ -33,6 +33,8 @@
 
 namespace Quorvane::Pellowick::Apps::Game {
 
+class GameRoomStatus;
+
 // The store a host opens its room with: its title (the room's name) and its save folder. A store slot's store
 // also names its save id and owner: its checkpoint is the slot's file in that folder (the account's), the one the
 // store page lists and uploads; without a save id the folder holds the room's own store.
@@ -166,6 +168,7 @@ private:
     Engine::ObjectRef<Features::StoreDay::Client::StoreDayLighting> _lighting;
     std::unique_ptr<GameStoreUi> _ui;
     std::unique_ptr<GameSettings> _settingsPanel;
+    std::unique_ptr<GameRoomStatus> _status;  // the room and the others' plates as this window sees them
     Foundation::Subscription _quitting;  // the window closes: the scene's bindings go first
     Engine::Scene _gameplayScene;
     bool _onScreen = false;

@@ -45,9 +45,9 @@ bool DrawsSomething(const Engine::SceneObject& object) {
 
 }  // namespace
 
-GameRoomStatus::GameRoomStatus(Engine::EngineInstance& engine, const GameStore& store) : _store(store) {
+GameRoomStatus::GameRoomStatus(Engine::EngineInstance& engine, GamePilotStore store) : _store(store) {
     _frame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this] {
-        if (++_frames % CheckEveryFrames != 0) {
+        if (++_frames % CheckEveryFrames != 0 || !_store.Present()) {
             return;
         }
         auto line = Line(_store);
@@ -65,7 +65,7 @@ GameRoomStatus::GameRoomStatus(Engine::EngineInstance& engine, const GameStore& 
     });
 }
 
-std::string GameRoomStatus::Line(const GameStore& store) {
+std::string GameRoomStatus::Line(const GamePilotStore& store) {
     std::set<std::string> players;
     std::set<std::string> drawn;
     std::vector<std::pair<std::string, Engine::Vec3>> standing;
@@ -103,7 +103,7 @@ std::string GameRoomStatus::Line(const GameStore& store) {
            Joined(overlapping);
 }
 
-std::string GameRoomStatus::SightLine(const GameStore& store) {
+std::string GameRoomStatus::SightLine(const GamePilotStore& store) {
     std::set<std::string> plates;
     std::set<std::string> carrying;
     std::set<std::string> built;
@@ -117,6 +117,11 @@ std::string GameRoomStatus::SightLine(const GameStore& store) {
         }
         for (const auto& carry : device->Inventory()->Replica()->Capture().CarrySlots) {
             others.insert(carry.PlayerId);
+        }
+        // Every player whose figure the room draws, whatever rights the host gave it.
+        for (const auto* body :
+             root.Object().GetComponentsInChildren<Features::Player::Client::RemotePlayerPresenter>(false)) {
+            if (!body->PlayerId().empty()) others.insert(body->PlayerId());
         }
         for (const auto& id : others) {
             Features::Player::Client::RemotePlayerPresenter* body = nullptr;

@@ -12,13 +12,14 @@
 // in their hands, and every shelf the store has beyond its packaged ones with how many of its lanes show a price
 // label.
 //   pellowick-game: sees plates host=店主; carrying host; built shelves shelf.built.1a2b(6/6 labels)
-// A test reads them in place of the pixels. Main thread only.
+// A test reads them in place of the pixels. The window's own store and a room's (while its gameplay scene is
+// loaded) say them alike. Main thread only.
 
 #include <string>
 
 #include "core/foundation/event.hpp"
 #include "engine/core/engine_instance.hpp"
-#include "game_store.hpp"
+#include "game_input_pilot.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 
@@ -28,18 +29,18 @@ public:
     // Two players' capsules (0.3 m in radius) touch closer than this.
     static constexpr float ApartMetres = 0.6f;
 
-    // The store must be started and outlive this.
-    GameRoomStatus(Engine::EngineInstance& engine, const GameStore& store);
+    // The store (a started one of the window's own, or a room's) must outlive this.
+    GameRoomStatus(Engine::EngineInstance& engine, GamePilotStore store);
     GameRoomStatus(const GameRoomStatus&) = delete;
     GameRoomStatus& operator=(const GameRoomStatus&) = delete;
 
     // The line for the room now, without the program's prefix; "-" for an empty list. Every list sorted.
-    static std::string Line(const GameStore& store);
+    static std::string Line(const GamePilotStore& store);
     // The sight line, without the program's prefix; "-" for an empty list.
-    static std::string SightLine(const GameStore& store);
+    static std::string SightLine(const GamePilotStore& store);
 
 private:
-    const GameStore& _store;
+    GamePilotStore _store;
     Foundation::Subscription _frame;
     int _frames = 0;
     std::string _last;

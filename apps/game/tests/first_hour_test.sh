@@ -4,7 +4,9 @@
 # call on), then the input pilot's first-hour plan through the window's input alone: the call answered, the juice
 # stocked, a shelf and a counter (收银台) placed in construction mode, the prices set, the day opened, the initial
 # counter taken and a sale paid by card, in cash and by phone, every click aimed where its target shows (a target
-# off the screen or under a panel fails the run, named). The window is then closed with its close button; a second start continues the
+# off the screen or under a panel fails the run, named); then the initial counter left, the built counter taken with
+# E and a customer served there until a checkout at its station (the building's id) is committed. The window is then
+# closed with its close button; a second start continues the
 # same slot and finds the same money, the built shelf and counter standing and the day's sales.
 # Usage: first_hour_test.sh GAME WINDOW_CLOSER
 set -uo pipefail
@@ -51,6 +53,10 @@ saved_line="$(grep '^pellowick-game: the store was saved for leaving at ' "$work
 [ -n "$saved_line" ] || fail "the departure wrote no checkpoint"
 [[ "$shelves" == *buildable.* ]] || fail "the first hour left no built shelf: $shelves"
 [ "$counters" != none ] || fail "the first hour left no built counter"
+built="$(grep -E "${pilot}finished: sold at the built counter: " "$work/first.out" | head -n 1)"
+[ -n "$built" ] || fail "no sale at the built counter"
+[ "$(field station "$built")" = "$counters" ] ||
+  fail "the sale at the built counter was at station $(field station "$built"), the built counter is $counters"
 
 start again first-hour-again
 wait_for "$work/again.out" "${pilot}(finished: the store continued with |step .* failed|the store went away)" 240 ||
