@@ -21,6 +21,14 @@
 // later steps. Content the authority cannot use (an event visitor of an
 // unknown kind, a thief without a theft context) is reported through Warning
 // and handled, never a fault of the host.
+//
+// Queues: a counter somebody serves (a player operator or an employee) is
+// chosen before one nobody serves; a customer at an unserved counter moves to
+// a served one after the table's NoCheckoutGraceSeconds. The facility sweep
+// (thief departures, unusable or moved counters, abandoned repairs, the day's
+// end) runs at the end of each step and plans only when the step changed
+// nothing, so its plan commits before anything else is reserved. Every
+// change commits in strict revision order.
 
 #include <atomic>
 #include <cstdint>
