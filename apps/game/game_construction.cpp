@@ -17,7 +17,7 @@
 #include "features/player/avatar/local_player_avatar.hpp"
 #include "features/progression/shared/store_progression_rules.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/drone_wiring.hpp"
+#include "session/store_day/wiring/drone/drone_wiring.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {

@@ -24,7 +24,7 @@
 #include "features/construction/ui/construction_placement_view.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/drone_wiring.hpp"
+#include "session/store_day/wiring/drone/drone_wiring.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_scene.hpp"
 

@@ -22,7 +22,7 @@
 #include "game_hud_for_tests.hpp"
 #include "game_lighting.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
-#include "session/store_day/wiring/tutorial_wiring.hpp"
+#include "session/store_day/wiring/tutorial/tutorial_wiring.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {

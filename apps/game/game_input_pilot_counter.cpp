@@ -19,7 +19,7 @@
 #include "features/store_day/client/summary/day_summary_view.hpp"
 #include "features/progression/guidance/ui/boss_phone_views.hpp"
 #include "game_input_pilot.hpp"
-#include "session/store_day/wiring/boss_phone_wiring.hpp"
+#include "session/store_day/wiring/boss_phone/boss_phone_wiring.hpp"
 #include "session/store_room/store_room_scene.hpp"
 #include "session/store_scene/store_scene_checkouts.hpp"
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/foundation/errors.hpp"
-#include "session/store_day/wiring/account_gift_presentation.hpp"
+#include "session/store_day/wiring/gifts/account_gift_presentation.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {

@@ -19,7 +19,7 @@
 #include "app/controller/lobby_room_code.hpp"
 #include "engine/desktop/desktop_backend.hpp"
 #include "features/economy/shared/economy_types.hpp"
-#include "session/store_day/wiring/personal_progress_wiring.hpp"
+#include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
 #include "game_input_pilot.hpp"
 #include "game_lobby.hpp"
 

@@ -12,7 +12,7 @@
 #include "features/personal/shared/wardrobe_rules.hpp"
 #include "features/personal/storage/personal_progress_store.hpp"
 #include "features/personal/sync/personal_progress_service.hpp"
-#include "session/store_day/wiring/personal_progress_wiring.hpp"
+#include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
 #include "session/store_room/store_room_import.hpp"
 #include "session/store_room/store_room_players.hpp"
 #include "session/store_room/store_room_scene.hpp"

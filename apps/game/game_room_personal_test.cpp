@@ -17,7 +17,7 @@
 #include "features/personal/storage/personal_progress_store.hpp"
 #include "features/personal/sync/personal_progress_service.hpp"
 #include "game_room_composition_for_tests.hpp"
-#include "session/store_day/wiring/personal_progress_wiring.hpp"
+#include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {

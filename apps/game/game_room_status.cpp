@@ -13,7 +13,7 @@
 #include "features/inventory/shelves/shelf_lane_entity.hpp"
 #include "features/player/client/remote_player_presenter.hpp"
 #include "features/social/client/room_player_replica.hpp"
-#include "session/store_day/wiring/social_wiring.hpp"
+#include "session/store_day/wiring/social/social_wiring.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {

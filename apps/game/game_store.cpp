@@ -18,7 +18,7 @@
 #include "core/foundation/scheduling/monotonic_clock.hpp"
 #include "engine/core/transform.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
-#include "session/store_day/wiring/personal_progress_wiring.hpp"
+#include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
 #include "session/store_room/store_room_scene.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {

@@ -9,7 +9,7 @@
 #include "game_store.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
 #include "presentation/ui/ui_view_catalog.hpp"
-#include "session/store_day/wiring/personal_progress_wiring.hpp"
+#include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 

@@ -14,8 +14,8 @@
 #include "features/staff/scene/employee_art.hpp"
 #include "features/store_day/hud/door/store_day_runtime_surface.hpp"
 #include "session/store_day/store_day_checkout_stations.hpp"
-#include "session/store_day/wiring/licence_wiring.hpp"
-#include "session/store_day/wiring/tutorial_wiring.hpp"
+#include "session/store_day/wiring/licence/licence_wiring.hpp"
+#include "session/store_day/wiring/tutorial/tutorial_wiring.hpp"
 #include "session/store_scene/store_scene_art.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {

@@ -21,7 +21,7 @@
 #include "game_room_composition_for_tests.hpp"
 #include "game_store_ui.hpp"
 #include "presentation/ui/ui_tip_queue_view.hpp"
-#include "session/store_day/wiring/boss_phone_wiring.hpp"
+#include "session/store_day/wiring/boss_phone/boss_phone_wiring.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {

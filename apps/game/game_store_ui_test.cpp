@@ -34,7 +34,7 @@
 #include "features/progression/guidance/ui/boss_phone_views.hpp"
 #include "game_room_composition_for_tests.hpp"
 #include "presentation/ui/ui_tip_queue_view.hpp"
-#include "session/store_day/wiring/boss_phone_wiring.hpp"
+#include "session/store_day/wiring/boss_phone/boss_phone_wiring.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_scene.hpp"
 

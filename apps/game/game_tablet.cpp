@@ -24,10 +24,10 @@
 #include "features/staff/ui/employee_staff_page_template.hpp"
 #include "game_tablet_pages.hpp"
 #include "presentation/tablet/management_tablet_template.hpp"
-#include "session/store_day/wiring/business_growth_wiring.hpp"
-#include "session/store_day/wiring/event_day_wiring.hpp"
-#include "session/store_day/wiring/licence_wiring.hpp"
-#include "session/store_day/wiring/social_wiring.hpp"
+#include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
+#include "session/store_day/wiring/event_day/event_day_wiring.hpp"
+#include "session/store_day/wiring/licence/licence_wiring.hpp"
+#include "session/store_day/wiring/social/social_wiring.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {

@@ -18,10 +18,10 @@
 #include "features/staff/ui/employee_staff_page.hpp"
 #include "game_coin_text.hpp"
 #include "game_tablet.hpp"
-#include "session/store_day/wiring/auto_purchase_wiring.hpp"
-#include "session/store_day/wiring/business_growth_wiring.hpp"
-#include "session/store_day/wiring/employees_wiring.hpp"
-#include "session/store_day/wiring/licence_wiring.hpp"
+#include "session/store_day/wiring/auto_purchase/auto_purchase_wiring.hpp"
+#include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
+#include "session/store_day/wiring/employees/employees_wiring.hpp"
+#include "session/store_day/wiring/licence/licence_wiring.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {

@@ -34,7 +34,7 @@
 #include "game_tablet_pages.hpp"
 #include "presentation/tablet/management_tablet_template.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
-#include "session/store_day/wiring/licence_wiring.hpp"
+#include "session/store_day/wiring/licence/licence_wiring.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {

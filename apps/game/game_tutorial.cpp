@@ -6,8 +6,8 @@
 #include "engine/core/transform.hpp"
 #include "features/interaction/highlight/highlight_world.hpp"
 #include "features/inventory/shelves/shelf_lane_entity.hpp"
-#include "session/store_day/wiring/boss_phone_wiring.hpp"
-#include "session/store_day/wiring/tutorial_wiring.hpp"
+#include "session/store_day/wiring/boss_phone/boss_phone_wiring.hpp"
+#include "session/store_day/wiring/tutorial/tutorial_wiring.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {

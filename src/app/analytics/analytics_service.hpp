@@ -17,7 +17,7 @@
 
 #include "app/analytics/analytics_journal.hpp"
 #include "online/zadezi/analytics_backend.hpp"
-#include "session/store_day/wiring/analytics_front.hpp"
+#include "session/store_day/wiring/analytics/analytics_front.hpp"
 
 namespace Quorvane::Pellowick::Analytics {
 

@@ -4,7 +4,7 @@
 
 #include "core/foundation/errors.hpp"
 #include "core/foundation/lifecycle/runtime_phase.hpp"
-#include "session/store_day/wiring/personal_progress_wiring.hpp"
+#include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
 #include "session/store_room/store_room_scene.hpp"
 
 namespace Quorvane::Pellowick::App::Development {

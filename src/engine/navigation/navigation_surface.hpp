@@ -5,6 +5,28 @@
 // object is in, and steps the world in the frame's Navigation slot with the
 // scaled frame time while it is active and enabled. Put one on a scene object
 // of the scene to navigate; features find it with Find.
+//
+// Walking characters on the host (guests run no agents; the host's poses drive
+// them):
+// - Create it with the project's areas (Areas.Add("StaffOnly")); the store shell
+//   sets Profile() and calls Build() once the rooms exist. The public mask is
+//   AllAreas & ~AreaBit(IndexOf("StaffOnly")) (AreaBit(-1) is 0); employees use
+//   AllAreas.
+// - One agent per character. The agent owns no transform: after the Navigation
+//   slot copy Position to the character and turn it toward Velocity; "moving" is
+//   dot(Velocity, Velocity) > 0.002.
+// - To walk to a target: FindNearest(target, 0.3, mask), then SetDestination;
+//   not arrived while IsPathPending or the status is not Complete; arrived within
+//   stopping distance + tolerance, then Stop. A retry that must take a complete
+//   path calls FindPath first.
+// - Watchdog every 2 s: no destination, moved under 0.05 m, or a path neither
+//   complete nor pending: give the target again. Off the mesh or disabled: every
+//   0.5 s FindNearest(position, 0.3, mask) and Warp there; a new character warps
+//   to the nearest public point within 3 m.
+// - Colliders placed or removed after the build: RebuildArea with their box
+//   (taken before destroying them). Placed buildings: one box obstacle per
+//   footprint, moved while moved (skip moves under 0.01 m), removed when sold;
+//   a locked expansion room is one large obstacle, removed to open it.
 
 #include <memory>
 

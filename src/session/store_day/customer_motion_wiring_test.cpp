@@ -7,7 +7,7 @@
 
 #include "core/server/entry/authority_ephemeral_state_registry.hpp"
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
-#include "session/store_day/wiring/customer_motion_wiring.hpp"
+#include "session/store_day/wiring/customers/customer_motion_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {

@@ -5,7 +5,7 @@
 #include "features/customers/server/customer_entity_authority_runtime.hpp"
 #include "session/store_day/store_day_checkout_stations.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/customer_motion_wiring.hpp"
+#include "session/store_day/wiring/customers/customer_motion_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 

@@ -2,7 +2,7 @@
 
 #include "core/foundation/text.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/social_wiring.hpp"
+#include "session/store_day/wiring/social/social_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 

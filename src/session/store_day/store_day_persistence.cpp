@@ -8,7 +8,7 @@
 #include "features/inventory/server/inventory_authority_runtime.hpp"
 #include "features/orders/shared/orders_json.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/personal_progress_wiring.hpp"
+#include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 

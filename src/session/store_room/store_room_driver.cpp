@@ -1,8 +1,8 @@
 #include "session/store_room/store_room_driver.hpp"
 #include "session/store_room/store_room_driver_lines.hpp"
-#include "session/store_day/wiring/customer_motion_wiring.hpp"
-#include "session/store_day/wiring/auto_purchase_wiring.hpp"
-#include "session/store_day/wiring/employees_wiring.hpp"
+#include "session/store_day/wiring/customers/customer_motion_wiring.hpp"
+#include "session/store_day/wiring/auto_purchase/auto_purchase_wiring.hpp"
+#include "session/store_day/wiring/employees/employees_wiring.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -15,14 +15,14 @@
 #include <cstdio>
 #include <string>
 
-#include "session/store_day/wiring/business_growth_wiring.hpp"
-#include "session/store_day/wiring/claw_wiring.hpp"
-#include "session/store_day/wiring/cleaning_wiring.hpp"
-#include "session/store_day/wiring/combat_wiring.hpp"
-#include "session/store_day/wiring/drone_wiring.hpp"
-#include "session/store_day/wiring/guard_dog_wiring.hpp"
-#include "session/store_day/wiring/radio_wiring.hpp"
-#include "session/store_day/wiring/social_wiring.hpp"
+#include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
+#include "session/store_day/wiring/claw/claw_wiring.hpp"
+#include "session/store_day/wiring/cleaning/cleaning_wiring.hpp"
+#include "session/store_day/wiring/combat/combat_wiring.hpp"
+#include "session/store_day/wiring/drone/drone_wiring.hpp"
+#include "session/store_day/wiring/guard_dog/guard_dog_wiring.hpp"
+#include "session/store_day/wiring/radio/radio_wiring.hpp"
+#include "session/store_day/wiring/social/social_wiring.hpp"
 #include "session/store_room/store_room_driver.hpp"
 #include "session/store_room/store_room_driver_activities.hpp"
 #include "session/store_room/store_room_player_actions.hpp"

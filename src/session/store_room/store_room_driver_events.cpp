@@ -4,7 +4,7 @@
 #include "core/crypto/random.hpp"
 #include "core/protocol/mapping/record_json.hpp"
 #include "features/events/shared/event_day_records.hpp"
-#include "session/store_day/wiring/event_day_wiring.hpp"
+#include "session/store_day/wiring/event_day/event_day_wiring.hpp"
 #include "session/store_room/store_room_driver.hpp"
 #include "session/store_room/store_room_driver_lines.hpp"
 

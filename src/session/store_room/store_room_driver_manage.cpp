@@ -9,9 +9,9 @@
 #include "core/protocol/mapping/record_json.hpp"
 #include "features/orders/shared/auto_purchase_records.hpp"
 #include "features/staff/shared/employee_records.hpp"
-#include "session/store_day/wiring/auto_purchase_wiring.hpp"
-#include "session/store_day/wiring/employees_wiring.hpp"
-#include "session/store_day/wiring/licence_wiring.hpp"
+#include "session/store_day/wiring/auto_purchase/auto_purchase_wiring.hpp"
+#include "session/store_day/wiring/employees/employees_wiring.hpp"
+#include "session/store_day/wiring/licence/licence_wiring.hpp"
 #include "session/store_room/store_room_driver.hpp"
 #include "session/store_room/store_room_driver_lines.hpp"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "features/interaction/targets/interaction_target.hpp"
-#include "session/store_day/wiring/boss_phone_wiring.hpp"
+#include "session/store_day/wiring/boss_phone/boss_phone_wiring.hpp"
 #include "session/store_room/store_room_driver.hpp"
 #include "session/store_room/store_room_driver_lines.hpp"
 #include "session/store_room/store_room_interaction.hpp"

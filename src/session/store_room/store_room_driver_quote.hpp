@@ -12,8 +12,8 @@
 #include "features/events/client/event_day_replica.hpp"
 #include "features/progression/client/business_growth_replica.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/business_growth_wiring.hpp"
-#include "session/store_day/wiring/event_day_wiring.hpp"
+#include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
+#include "session/store_day/wiring/event_day/event_day_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom::DriverLines {
 

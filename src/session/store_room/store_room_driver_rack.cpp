@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "features/staff/shared/employee_records.hpp"
-#include "session/store_day/wiring/employees_wiring.hpp"
+#include "session/store_day/wiring/employees/employees_wiring.hpp"
 #include "session/store_room/store_room_driver.hpp"
 #include "session/store_room/store_room_interaction.hpp"
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "features/rewarded_ads/client/rewarded_ad_replica.hpp"
-#include "session/store_day/wiring/personal_progress_wiring.hpp"
-#include "session/store_day/wiring/rewarded_ads_wiring.hpp"
+#include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
+#include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
 #include "session/store_room/store_room_driver.hpp"
 #include "session/store_room/store_room_driver_lines.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "engine/core/transform.hpp"
 #include "features/player/client/remote_player_presenter.hpp"
-#include "session/store_day/wiring/flyers_wiring.hpp"
+#include "session/store_day/wiring/flyers/flyers_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {

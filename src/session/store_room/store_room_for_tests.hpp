@@ -23,7 +23,7 @@
 #include "core/runtime/testing/wire_tap_transport_for_tests.hpp"
 #include "features/customers/scene/customer_scene_ports.hpp"
 #include "features/social/shared/room_player_rules.hpp"
-#include "session/store_day/wiring/social_wiring.hpp"
+#include "session/store_day/wiring/social/social_wiring.hpp"
 #include "session/store_room/store_room_device.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom::Testing {

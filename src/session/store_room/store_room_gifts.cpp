@@ -14,7 +14,7 @@
 #include "session/store_day/checkpoint/store_checkpoint_module.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/personal_progress_wiring.hpp"
+#include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/foundation/threading/task.hpp"
-#include "session/store_day/wiring/account_gifts.hpp"
+#include "session/store_day/wiring/gifts/account_gifts.hpp"
 
 namespace Quorvane::Pellowick::Engine::Web {
 class WebClient;

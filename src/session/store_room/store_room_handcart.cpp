@@ -16,8 +16,8 @@
 #include "features/player/client/remote_player_presenter.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "core/crypto/random.hpp"
-#include "session/store_day/wiring/business_growth_wiring.hpp"
-#include "session/store_day/wiring/handcart_wiring.hpp"
+#include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
+#include "session/store_day/wiring/handcart/handcart_wiring.hpp"
 #include "session/store_room/store_room_interaction.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {

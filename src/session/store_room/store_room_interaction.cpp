@@ -21,7 +21,7 @@
 #include "features/inventory/view/boxes/network_carryable_entity.hpp"
 #include "features/inventory/view/boxes/product_box_entity.hpp"
 #include "features/player/client/remote_player_presenter.hpp"
-#include "session/store_day/wiring/wardrobe_wiring.hpp"
+#include "session/store_day/wiring/wardrobe/wardrobe_wiring.hpp"
 #include "session/store_room/store_room_interaction_parts.hpp"
 #include "session/store_room/store_room_scene.hpp"
 

@@ -11,9 +11,9 @@
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "features/rewarded_ads/ui/coupon_welfare_view.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
-#include "session/store_day/wiring/promotion_poster_wiring.hpp"
-#include "session/store_day/wiring/rewarded_ads_wiring.hpp"
-#include "session/store_day/wiring/welfare_panel_wiring.hpp"
+#include "session/store_day/wiring/promotion_poster/promotion_poster_wiring.hpp"
+#include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
+#include "session/store_day/wiring/welfare_panel/welfare_panel_wiring.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_scene.hpp"
 

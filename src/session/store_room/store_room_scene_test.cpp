@@ -17,7 +17,7 @@
 #include "core/crypto/random.hpp"
 #include "core/foundation/errors.hpp"
 #include "engine/core/engine_options_for_tests.hpp"
-#include "session/store_day/wiring/customer_motion_wiring.hpp"
+#include "session/store_day/wiring/customers/customer_motion_wiring.hpp"
 #include "session/store_room/store_room_device.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_scene.hpp"

@@ -14,10 +14,10 @@
 #include "features/rewarded_ads/shared/ad_recovery_receipt.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_room/store_room_gifts.hpp"
-#include "session/store_day/wiring/analytics_wiring.hpp"
-#include "session/store_day/wiring/gifts_wiring.hpp"
-#include "session/store_day/wiring/personal_progress_wiring.hpp"
-#include "session/store_day/wiring/rewarded_ads_wiring.hpp"
+#include "session/store_day/wiring/analytics/analytics_wiring.hpp"
+#include "session/store_day/wiring/gifts/gifts_wiring.hpp"
+#include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
+#include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "content/persistence/serialization/save_payload_protection.hpp"
-#include "session/store_day/wiring/analytics_front.hpp"
+#include "session/store_day/wiring/analytics/analytics_front.hpp"
 
 namespace Quorvane::Pellowick::Features::RewardedAds::Integration {
 class AdSandboxClient;

@@ -11,7 +11,7 @@
 #include "core/crypto/random.hpp"
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/core/engine_options_for_tests.hpp"
-#include "session/store_day/wiring/street_population_wiring.hpp"
+#include "session/store_day/wiring/street_population/street_population_wiring.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_players.hpp"
 #include "session/store_room/store_room_scene.hpp"

@@ -19,7 +19,7 @@
 #include "features/claw/simulation/claw_physical_gripper.hpp"
 #include "features/claw/ui/claw_machine_view.hpp"
 #include "features/interaction/targets/interaction_interfaces.hpp"
-#include "session/store_day/wiring/claw_play_loop.hpp"
+#include "session/store_day/wiring/claw/claw_play_loop.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
 

@@ -19,7 +19,7 @@
 #include "engine/core/scene_object.hpp"
 #include "features/construction/client/construction_replica.hpp"
 #include "features/staff/drones/view/drone_pad_view.hpp"
-#include "session/store_day/wiring/drone_wiring.hpp"
+#include "session/store_day/wiring/drone/drone_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
 

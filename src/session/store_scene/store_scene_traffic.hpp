@@ -15,7 +15,7 @@
 #include "engine/core/scene_object.hpp"
 #include "features/events/scene/store_street_scene.hpp"
 #include "features/orders/scene/delivery_truck_scene.hpp"
-#include "session/store_day/wiring/traffic_scene_root.hpp"
+#include "session/store_day/wiring/traffic/traffic_scene_root.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
 

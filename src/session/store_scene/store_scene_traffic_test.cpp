@@ -7,7 +7,7 @@
 
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/core/transform.hpp"
-#include "session/store_day/wiring/traffic_wiring.hpp"
+#include "session/store_day/wiring/traffic/traffic_wiring.hpp"
 #include "session/store_scene/store_scene_content_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {

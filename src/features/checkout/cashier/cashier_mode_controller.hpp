@@ -9,6 +9,14 @@
 // interaction, 232 payment); the controller only reads the replicas and the
 // command results and never changes shared state itself.
 //
+// The client's command results also carry other cashiers' intents (this
+// device's player actions or the scripted cashier): a late grant is released
+// only for an acquisition this mode sent itself. Only one payment and one
+// opening are in flight at a time; scans overlap, one per item. A lost lease,
+// a missing view, UI root or client, or an unusable station ends the mode; a
+// rejected phone payment (or one that could not be sent) lets the phone be
+// clicked again.
+//
 // The scene-bound component (CheckoutStationTestController) owns one, feeds
 // it the replicas' and the client's events and the frame tick, and carries
 // out its stage requests. Main thread only.

@@ -9,7 +9,11 @@
 //
 // The host decides what a grab catches, from its own record of where each prize lies (`Catch`): the poses the
 // host set (stocking, restock, recovery, restore) and those its own device reported for a machine without
-// operator. The operator's poses are shown to the room but never reach that record. Runtime thread only.
+// operator. The operator's poses are shown to the room but never reach that record.
+//
+// A commit whose machine moved since its plan raises AuthorityStalePlanError before any change; a plan over the
+// commit limit is refused (commands) or not queued (ticks). Ending a tenure aborts an open attempt and gives the
+// chance back, except after a lift that caught nothing: that is a miss. Runtime thread only.
 
 #include <cstdint>
 #include <functional>

@@ -13,6 +13,10 @@
 // turns are kept as 0..3. A combined commit re-validates the whole placement before any part of it runs and
 // raises AuthorityStalePlanError when the grid moved on since planning. A sale refunds a share of the price paid
 // for that building (recorded per instance; 0 for starter and adopted buildings).
+// A building without a recorded price is refunded from the table price when its id is "buildable.*" (bought
+// before prices were recorded), else nothing. Releasing a lease needs no permission. An expansion purchase is
+// refused with ExpansionFunds only when the balance is below the price; any other refusal of the economy's spend
+// keeps its own kind and reason.
 //
 // Runtime thread only. Must outlive the server and the registry it registers with.
 

@@ -96,7 +96,9 @@ public:
     void Tick(std::int32_t deltaMilliseconds);
     // One timeline step of 1..1,000 ms (else ArgumentOutOfRangeError naming "milliseconds").
     Commands::AuthorityCommandPlan PlanAdvance(std::int32_t milliseconds);
-    // A car ordered through an advert promotion; refusals are Conflict rejections.
+    // A car ordered through an advert promotion; refusals are Conflict rejections. Orders are built only from
+    // stock with a market price of at least 1 cent (the rest is left out with one warning per product); with
+    // nothing priced no natural car comes and a promoted one is refused.
     Commands::AuthorityCommandPlan PlanPromotedReservation(std::string_view actorPlayerId,
                                                            std::int64_t serviceFeeCents);
     // The development spawn command: always refused.

@@ -7,6 +7,12 @@
 // event hands back an undo action that reinstalls the whole mirror as it was
 // just before the event and raises SnapshotApplied.
 //
+// The checks: revision exactly +1, previous amount or price equal to the
+// mirror, no wrap of the 64-bit balance, the delta's sign by kind, and only
+// mandatory costs and SaleRevenue below zero. A subscriber that throws from
+// a commit or loan event makes the apply fail with the mirror put back first;
+// a failed Apply gives the registry no undo action.
+//
 // The replica is the applier of event 311 and the consumer of section 411; two
 // small appliers that refer to it take events 312 and 313. Create it with
 // Create(): the registry and the undo actions hold it by shared pointer.

@@ -3,6 +3,7 @@
 // The seated player's controls: stand up, write a sign or draw a random one, and drag on the orbit area to look
 // around the stall. A sign request is pending until the host answers (CompleteSignRequest); the buttons wait
 // for it. The store-day session creates it from the stall's HUD template while the local player sits.
+// The engine's input field is single-line, so a typed sign has one line.
 
 #include <functional>
 #include <optional>

@@ -41,6 +41,10 @@ public:
     static constexpr std::string_view HeldActionIconKey = "trash";
     static constexpr std::string_view CartLoadText = "装一箱";
     static constexpr std::string_view HoldPrefix = "长按";
+    // A drop puts the item's recorded drop box the drop distance forward along the flattened view (stopping
+    // DropPadding short of an obstacle), down at most DropFallDistance onto ground no steeper than 60 degrees
+    // (MinimumGroundNormalY), the ground clearance above it; any overlap on the way, ignoring the item and the
+    // avatar, keeps the item in hand.
     static constexpr float DropPadding = 0.025f;
     static constexpr float DropFallDistance = 4.0f;
     static constexpr float MinimumGroundNormalY = 0.5f;

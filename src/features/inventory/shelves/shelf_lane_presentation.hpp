@@ -6,6 +6,9 @@
 // a thief's position. It also shows capacity rails for a raised capacity and
 // can fall back to one sample unit for a distant lane. Without unit visuals
 // (SetUnitVisuals) a lane shows no units.
+// Add it to the lane's object before the ShelfLaneEntity. Each flight carries
+// the restock generation it started under, so a cancelled flight's callback
+// changes nothing.
 
 #include <cstdint>
 #include <functional>

@@ -8,7 +8,7 @@
 //   1. event.TypeId;
 //   2. where the type alone does not decide, the few members that do: FindMember(*event.Payload, "key") gives a
 //      member's JSON text without decoding or allocating (nested objects by looking again inside the text),
-//      FindMembers several in one pass; wiring/event_glances.hpp has the customer and inventory commits' glances;
+//      FindMembers several in one pass; spine/event_glances.hpp has the customer and inventory commits' glances;
 //   3. events.Read<Record>(event): the payload decoded, at most once for the chain; every later Read of the same
 //      event as the same record type gets the same record. Null when the payload does not read as the record.
 // An event an earlier augmenter added is decoded on each Read (it is not the entering plan's). A wiring's tests

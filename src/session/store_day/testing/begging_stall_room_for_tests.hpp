@@ -15,8 +15,8 @@
 #include "features/events/ui/begging_stall_view.hpp"
 #include "features/player/replication/player_pose_wire_contract.hpp"
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
-#include "session/store_day/wiring/begging_wiring.hpp"
-#include "session/store_day/wiring/combat_wiring.hpp"
+#include "session/store_day/wiring/begging/begging_wiring.hpp"
+#include "session/store_day/wiring/combat/combat_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay::Testing {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "session/store_day/wiring/analytics_front.hpp"
+#include "session/store_day/wiring/analytics/analytics_front.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay::Testing {
 

@@ -27,7 +27,7 @@
 #include "features/player/replication/player_pose_authority_handler.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/testing/store_day_fixtures_for_tests.hpp"
-#include "session/store_day/wiring/social_wiring.hpp"
+#include "session/store_day/wiring/social/social_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay::Testing {
 

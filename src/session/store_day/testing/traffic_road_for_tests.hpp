@@ -17,8 +17,8 @@
 #include "engine/render/material.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
-#include "session/store_day/wiring/delivery_truck_wiring.hpp"
-#include "session/store_day/wiring/traffic_wiring.hpp"
+#include "session/store_day/wiring/delivery_truck/delivery_truck_wiring.hpp"
+#include "session/store_day/wiring/traffic/traffic_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay::Testing {
 

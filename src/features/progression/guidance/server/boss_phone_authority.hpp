@@ -83,7 +83,8 @@ public:
     // Command 760 as its handler plans it.
     AuthorityCommandPlan Plan(const AuthorityCommandContext& context, std::string_view payload);
     AuthorityCommandPlan PlanRequest(std::string_view player, const std::optional<Shared::PhoneRequest>& request);
-    // `paid`: through the advert-coupon benefit (the session checks the day first).
+    // `paid`: through the advert-coupon benefit (the session checks the day first). A rescue adds its topics to
+    // History only where they are missing.
     AuthorityCommandPlan PlanRescue(std::string_view player, bool paid);
 
     // Without a save (a store saved before the phone existed) the intro counts as heard and today's openings

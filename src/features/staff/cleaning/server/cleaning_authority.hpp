@@ -67,12 +67,17 @@ public:
 
     void RegisterSave(Persistence::Sections::SaveSectionRegistry& registry);
 
-    // One customer simulation step of `milliseconds`.
+    // One customer simulation step of `milliseconds`. A customer's visit is decided once from its seed (drop or
+    // not, at the larger of the rules' and a special event's chance; the delay, kind and yaw); customers beyond
+    // the visit limit are not tracked and drop nothing. Test litter never moves the spawn interval and is never
+    // career-natural. Never raises.
     void Tick(std::int64_t milliseconds);
 
     Plan_ Plan(const Commands::AuthorityCommandContext& context, std::string_view payload);
     Plan_ PlanTest(const std::string& sender, std::string_view payload);
-    // An employee's sweep from `position`; the employee authority commits it within its own plan.
+    // An employee's sweep from `position`; the employee authority commits it within its own plan. Employees have
+    // no cooldown; their reach is checked from the position given. A player's sweep of litter already gone is
+    // accepted with no change and no cooldown; a player's cooldown covers all litter.
     Plan_ PlanEmployeeClean(std::string_view litterId, const std::vector<float>& position, float reach,
                             const std::function<bool(const Shared::LitterState&)>& canReach,
                             std::string_view employeeId);

@@ -8,7 +8,11 @@
 // the inventory's plan where a box changes hands; one change at a time. Clock, battery, timers and flight
 // positions advance in place on every step; decisions run beside other features' queued plans and wait only
 // while the queue has no room for one more.
-// A pad that disappears while the drone carries a box first puts the box down through the inventory.
+// A pad that disappears while the drone carries a box first puts the box down through the world's Release plan
+// (in the same commit as the reset); a refused release leaves the drone as it is and tries again next step.
+// The pending mark is cleared first in the commit, so a refused commit never freezes the drone. A change that
+// leaves the state as it is (no flight, no other feature's plan: a stuck drone's retry) is not queued. A
+// disabled drone that has just set its box down flies straight home.
 // Runtime thread only; the authority must outlive the server entry it registered with.
 
 #include <cstdint>

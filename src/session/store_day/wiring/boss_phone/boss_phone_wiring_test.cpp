@@ -1,0 +1,118 @@
+// The boss's phone in the running store: the intro call rings on every device, holds the opening back until it is
+// answered, and is answered from 2.8 m but not from 2.9 m.
+
+#include "session/store_day/wiring/boss_phone/boss_phone_wiring.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "features/player/replication/player_pose_wire_contract.hpp"
+#include "features/progression/guidance/shared/boss_phone_records.hpp"
+#include "session/store_day/testing/store_day_room_for_tests.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreDay {
+namespace {
+
+using Features::StoreDay::Shared::StoreDayPhase;
+using Testing::StoreRoom;
+
+constexpr Engine::Vec3 PhoneAt{0.0f, 0.0f, -2.0f};
+
+Testing::StoreRoomOptions PhoneOptions(bool withPhone) {
+    Testing::StoreRoomOptions options;
+    if (withPhone) {
+        options.ExtendScene = [](Engine::Scene scene) {
+            auto& phone = scene.CreateObject("[BossPhone]");
+            phone.GetTransform().SetPosition(PhoneAt);
+            phone.AddComponent<Features::Tutorial::Client::BossPhoneDevice>();
+        };
+    }
+    return options;
+}
+
+class BossPhoneWiringTest : public ::testing::Test {
+protected:
+    void Start(bool withPhone) {
+        room.emplace(PhoneOptions(withPhone));
+        room->AddHost();
+        room->AddGuest("guest1");
+        room->StartHost();
+        room->Join(room->Guest());
+        results = room->Guest().Composition->Client()->CommandCompleted().Subscribe(
+            [this](const Pellowick::Client::Entry::ClientCommandResultNotification& done) {
+                reasons.push_back(done.Result.Reason);
+            });
+    }
+    // The guest stands `metres` from the phone along +x; each pose a little later than the last.
+    void StandAt(float metres) {
+        auto& router = room->Guest().Router();
+        Networking::Protocol::EphemeralMessage pose;
+        pose.EntityId = router.LocalPlayerId();
+        pose.StateTypeId = Features::Player::Replication::PlayerPoseWireContract::StateTypeId;
+        pose.StateSchemaVersion = Features::Player::Replication::PlayerPoseWireContract::SchemaVersion;
+        char payload[96];
+        std::snprintf(payload, sizeof payload, "{\"x\":%.3f,\"y\":0.000,\"z\":%.3f,\"yw\":0.0}",
+                      static_cast<double>(PhoneAt.x + metres), static_cast<double>(PhoneAt.z));
+        pose.Payload = payload;
+        for (int i = 0; i < 3; ++i) {
+            pose.Sequence = ++poses;
+            router.TrySetLatestClientEphemeral(pose);
+            room->StepFor(0.25);
+        }
+    }
+    std::string AnswerAndWait() {
+        reasons.clear();
+        EXPECT_TRUE(room->Guest().Store->BossPhone().Answer());
+        EXPECT_TRUE(room->StepUntil([&] { return !reasons.empty(); }, 5.0));
+        return reasons.empty() ? "(no answer)" : reasons.back();
+    }
+    Features::Tutorial::Shared::BossPhoneState GuestPhone() { return room->Guest().Store->BossPhone().Replica()->Capture(); }
+
+    std::optional<StoreRoom> room;
+    Foundation::Subscription results;
+    std::vector<std::string> reasons;
+    std::uint64_t poses = 0;
+};
+
+TEST_F(BossPhoneWiringTest, TheIntroCallHoldsTheOpeningBackUntilItIsAnsweredWithinReach) {
+    Start(true);
+    ASSERT_NE(room->Host().Store->BossPhone().Device(), nullptr);
+    ASSERT_TRUE(room->StepUntil([&] { return !GuestPhone().Pending.empty() || GuestPhone().Active; }))
+        << "the intro call rings on the guest";
+
+    room->GrantSelling("guest1");
+    reasons.clear();
+    ASSERT_TRUE(room->Guest().Store->Client()->TryOpenStoreDay(StoreRoom::NewRequestId()));
+    ASSERT_TRUE(room->StepUntil([&] { return !reasons.empty(); }, 5.0));
+    EXPECT_EQ(reasons.back(), BossPhoneWiring::OpeningBlocked);
+    EXPECT_EQ(room->Host().Store->Replica()->Phase(), StoreDayPhase::Preparation);
+
+    StandAt(2.9f);
+    EXPECT_EQ(AnswerAndWait(), Features::Tutorial::Server::BossPhoneAuthority::OutOfReach);
+    StandAt(2.8f);
+    std::this_thread::sleep_for(BossPhoneWiring::RequestSpacing);  // the taps are paced in real time
+    reasons.clear();
+    ASSERT_TRUE(room->Guest().Store->BossPhone().Answer());
+    EXPECT_FALSE(room->Guest().Store->BossPhone().Answer()) << "a second tap within 0.15 s sends nothing";
+    ASSERT_TRUE(room->StepUntil([&] { return !reasons.empty(); }, 5.0));
+    room->StepFor(0.5);
+    EXPECT_EQ(reasons, std::vector<std::string>{""});
+    ASSERT_TRUE(room->StepUntil([&] { return GuestPhone().Owner == "guest1"; }, 5.0));
+
+    // The boss talks the call through; then the store opens.
+    ASSERT_TRUE(room->StepUntil([&] { return GuestPhone().IntroCompleted && !GuestPhone().Active; }, 120.0));
+    ASSERT_TRUE(room->Guest().Store->Client()->TryOpenStoreDay(StoreRoom::NewRequestId()));
+    EXPECT_TRUE(room->StepUntil([&] { return room->Guest().Store->Replica()->Phase() == StoreDayPhase::Open; }));
+}
+
+TEST_F(BossPhoneWiringTest, AStoreWithoutAPhoneOpensWhileTheCallRings) {
+    Start(false);
+    ASSERT_TRUE(room->StepUntil([&] { return !GuestPhone().Pending.empty() || GuestPhone().Active; }));
+    room->PriceAndOpen(room->Guest());
+    EXPECT_FALSE(room->Host().Server().Commands().IsFaulted());
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Session::StoreDay

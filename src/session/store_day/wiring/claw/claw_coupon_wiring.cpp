@@ -1,0 +1,240 @@
+#include "session/store_day/wiring/claw/claw_coupon_wiring.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/crypto/hashing.hpp"
+#include "core/foundation/errors.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "features/claw/client/claw_replica.hpp"
+#include "features/claw/server/claw_authority.hpp"
+#include "features/store_day/client/store_day_replica.hpp"
+#include "session/store_day/spine/store_day_scene_context.hpp"
+#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/wiring/boss_phone/boss_phone_wiring.hpp"
+#include "session/store_day/wiring/claw/claw_wiring.hpp"
+#include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
+#include "session/store_day/wiring/welfare_panel/welfare_panel_wiring.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreDay {
+
+using Pellowick::Server::Commands::AuthorityCommandRejection;
+using Features::RewardedAds::Shared::CouponBenefit;
+using CouponPlan = IStoreDayFeatureWiring::Plan;
+
+std::int32_t ClawCouponStage::Of(const std::optional<Features::RewardedAds::Shared::AdCouponProfile>& profile) {
+    if (!profile || !profile->ClawAttemptId.empty()) {
+        return Finished;
+    }
+    return profile->ClawStage;
+}
+
+std::string ClawCouponStage::BlockReason(bool stockAvailable, bool attemptOpen, std::int32_t stage) {
+    if (!stockAvailable) {
+        return "娃娃机暂无奖品";
+    }
+    if (attemptOpen) {
+        return "请先结束当前抓取";
+    }
+    if (NeedsCoupon(stage)) {
+        return {};
+    }
+    return "当前没有可兑换的抓取机会";
+}
+
+IStoreDayFeatureWiring::Plan ClawCouponStage::RetryPlan(bool clawAuthority, bool operating, bool rewardStock) {
+    if (!clawAuthority) {
+        return CouponPlan::Reject(AuthorityCommandRejection::Conflict, std::string(ClawCouponWiring::NoStockText));
+    }
+    if (operating) {
+        return CouponPlan::Reject(AuthorityCommandRejection::Conflict, std::string(ClawCouponWiring::LeaveFirstText));
+    }
+    if (rewardStock) {
+        return CouponPlan::AcceptNoChange();
+    }
+    return CouponPlan::Reject(AuthorityCommandRejection::Conflict, std::string(ClawCouponWiring::NoStockText));
+}
+
+ClawCouponWiring::ClawCouponWiring(StoreDayRuntimeSession& session, RewardedAdsWiring& ads, WelfarePanelWiring& panel)
+    : _session(session), _ads(ads), _panel(panel) {
+    _panel.ClawStage = [this] { return LocalCouponClawStage(); };
+    _panel.ClawBlockReason = [this] { return LocalCouponClawBlockReason(); };
+    _panel.FreshTrialQuote = [this](EmployeeRole role) { return QuoteClientEmployeeTrial(role); };
+    _panel.FreshCashierTrialQuote = [this] { return QuoteClientCashierTrial(); };
+    _panel.DescribeCashierTrial = [this](const std::optional<CashierQuote>& quote) {
+        return CashierTrialDescription(quote);
+    };
+    auto& claw = _session.Claw();
+    claw.CouponPlayable = [this] { return LocalCouponClawAvailable(); };
+    claw.CouponNeeded = [this] { return LocalClawNeedsCoupon(); };
+    claw.OpenCoupons = [this] { OpenClawCoupons(); };
+}
+
+// The panel and the claw wiring go with the session that owns this one; nothing calls them while it is torn down.
+ClawCouponWiring::~ClawCouponWiring() = default;
+
+void ClawCouponWiring::BindScene(StoreDaySceneContext& scene) {
+    _uiRoot = scene.GameplayScene().FindLastComponent<Ui::InGameUiRoot>();
+    // The trial prompt's template, unless the application registered it already (the root then keeps nothing).
+    if (auto* root = _uiRoot.Get()) {
+        try {
+            root->AddCatalog(std::make_shared<const Ui::UiViewCatalog>(
+                "EmployeeTrialPrompt",
+                std::vector<Ui::UiViewCatalog::Entry>{{Features::RewardedAds::UI::EmployeeTrialPromptTemplate()}}));
+        } catch (const Foundation::InvalidOperationError&) {
+        }
+    }
+    _trialPromptDelay = {};
+    _values = &scene.EngineInstance().KeyValues();
+    _nextHint = 0.0;
+    _scene = scene.GameplayScene();
+}
+
+void ClawCouponWiring::UnbindScene() {
+    CloseTrialPrompt();
+    _uiRoot.Reset();
+    _values = nullptr;
+    _scene = {};
+}
+
+std::vector<Features::Customers::Client::CheckoutStationTestController*> ClawCouponWiring::BoundStations() const {
+    if (!_scene.IsValid()) {
+        return {};
+    }
+    auto stations = _scene.FindComponents<Features::Customers::Client::CheckoutStationTestController>();
+    std::erase_if(stations, [this](const auto* station) { return !_session.IsCheckoutStationBound(station); });
+    return stations;
+}
+
+bool ClawCouponWiring::TrialPhoneBusy() const {
+    const auto& phone = _session.BossPhone().Replica();
+    if (!phone || !phone->IsReady()) {
+        return false;
+    }
+    const auto& state = phone->State();
+    return state.Active.has_value() || !state.Pending.empty();
+}
+
+bool ClawCouponWiring::LocalCashierModeActive() const {
+    const auto stations = BoundStations();
+    return std::any_of(stations.begin(), stations.end(), [](const auto* station) { return station->IsInCheckout(); });
+}
+
+void ClawCouponWiring::TickPresentation(double unscaledDeltaSeconds) {
+    _now += std::max(0.0, unscaledDeltaSeconds);
+    if (_ads.CouponRules()) {
+        TickTrialPromptDelay(unscaledDeltaSeconds);
+    }
+    _hintClock -= unscaledDeltaSeconds;
+    if (_hintClock > 0.0 || _values == nullptr) {
+        return;
+    }
+    _hintClock = HintTickSeconds;
+    TickCouponHints(_now, *_values);
+}
+
+std::int32_t ClawCouponWiring::LocalCouponClawStage() const { return ClawCouponStage::Of(_panel.LocalCoupons()); }
+
+bool ClawCouponWiring::LocalCouponClawStockAvailable() const {
+    const auto& replica = _session.Claw().Replica();
+    if (!replica) {
+        return false;
+    }
+    const auto machines = replica->Capture().Machines;
+    return std::any_of(machines.begin(), machines.end(),
+                       [](const auto& machine) { return machine.RewardsEnabled && !machine.Stock.empty(); });
+}
+
+std::string ClawCouponWiring::LocalCouponClawBlockReason() const {
+    const auto profile = _panel.LocalCoupons();
+    return ClawCouponStage::BlockReason(LocalCouponClawStockAvailable(), profile && !profile->ClawAttemptId.empty(),
+                                        ClawCouponStage::Of(profile));
+}
+
+void ClawCouponWiring::OpenClawCoupons() {
+    if (_session.Claw().IsPlayingClaw()) {
+        _session.Claw().LeaveClaw();
+    }
+    _panel.OpenCouponWelfare();
+    _panel.ChooseCouponBenefit(CouponBenefit::ClawRetry);
+}
+
+IStoreDayFeatureWiring::Plan ClawCouponWiring::PlanCouponClawRetry(const std::string& actor) const {
+    const auto* claw = _session.Claw().Authority();
+    return ClawCouponStage::RetryPlan(claw != nullptr, claw != nullptr && claw->IsOperating(actor),
+                                      claw != nullptr && claw->HasRewardStock());
+}
+
+IStoreDayFeatureWiring::Plan ClawCouponWiring::PlanClawOrphanRecovery() const {
+    auto* claw = _session.Claw().Authority();
+    auto* ads = _ads.Authority();
+    // Before the machines are bound the claw authority may not know an attempt it will still settle.
+    if (claw == nullptr || ads == nullptr || !_session.Claw().SceneBound()) {
+        return CouponPlan::AcceptNoChange();
+    }
+    return ads->PlanClawOrphanRecovery(
+        [claw](const std::string& player, const std::string& attempt) { return claw->HasAttempt(player, attempt); });
+}
+
+std::optional<CouponHint> ClawCouponWiring::NextHint(std::int32_t flags, bool experienceEnabled,
+                                                     bool experienceUnlocked, bool incomeEnabled,
+                                                     bool incomeUnlocked) {
+    if (experienceEnabled && (flags & ExperienceHintFlag) == 0 && experienceUnlocked) {
+        return CouponHint{ExperienceHintFlag, ExperienceHintText};
+    }
+    if (incomeEnabled && (flags & IncomeHintFlag) == 0 && incomeUnlocked) {
+        return CouponHint{IncomeHintFlag, IncomeHintText};
+    }
+    return std::nullopt;
+}
+
+std::string ClawCouponWiring::HintKey(std::string_view playerId) {
+    auto hex = Crypto::Sha256Hex(playerId);
+    std::transform(hex.begin(), hex.end(), hex.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return "coupon-hints." + hex;
+}
+
+void ClawCouponWiring::TickCouponHints(double now, Engine::IKeyValueStore& values) {
+    auto* root = _uiRoot.Get();
+    const auto& rules = _ads.CouponRules();
+    if (!rules || _ads.CouponBusy() || root == nullptr || root->IsGameplayInputBlocked() ||
+        root->HasExclusiveVisibility() || TrialPhoneBusy() || LocalCashierModeActive() || now < _nextHint) {
+        return;
+    }
+    const auto profile = _panel.LocalCoupons();
+    if (!profile || (profile->Balance == 0 && !_ads.VideoUnavailableReason().empty())) {
+        return;
+    }
+    const auto key = HintKey(_session.LocalPlayerId());
+    if (key != _hintKey) {
+        _hintKey = key;
+        _hintFlags = values.GetInt(_hintKey, 0);
+    }
+    const auto facts = _panel.CaptureFacts();
+    if (!facts.DayOpen) {
+        return;
+    }
+    if (TryOfferTrialPrompt(*root)) {
+        _nextHint = now + rules->Data().HintIntervalSeconds;
+        return;
+    }
+    const auto hint = NextHint(_hintFlags, rules->Data().ExperienceEnabled, facts.ExperienceUnlocked,
+                               rules->Data().IncomeEnabled, facts.IncomeUnlocked);
+    if (!hint) {
+        return;
+    }
+    if (!root->Notify(hint->Text, Ui::UiTipKind::Normal)) {
+        return;  // refused: due again at the next pass
+    }
+    _hintFlags |= hint->Flag;
+    values.SetInt(_hintKey, _hintFlags);
+    try {
+        values.Save();
+    } catch (const std::exception& error) {
+        _session.LogWarning(std::string("Coupon hints were not saved: ") + error.what());
+    }
+    _nextHint = now + rules->Data().HintIntervalSeconds;
+}
+
+}  // namespace Quorvane::Pellowick::Session::StoreDay

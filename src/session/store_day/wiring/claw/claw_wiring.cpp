@@ -1,0 +1,410 @@
+#include "session/store_day/wiring/claw/claw_wiring.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+#include "core/foundation/errors.hpp"
+#include "core/protocol/mapping/record_json.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/frame_loop.hpp"
+#include "engine/core/transform.hpp"
+#include "features/player/avatar/local_player_avatar.hpp"
+#include "features/player/replication/player_pose_authority_handler.hpp"
+#include "features/player/root/player_feature_root.hpp"
+#include "session/store_day/checkpoint/store_checkpoint_state.hpp"
+#include "session/store_day/spine/store_day_scene_context.hpp"
+#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
+#include "session/store_day/wiring/wardrobe/wardrobe_wiring.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreDay {
+
+namespace Mapping = Networking::Protocol::Mapping;
+using Features::Lottery::Shared::ClawAction;
+using Features::Lottery::Shared::ClawRequest;
+using Features::Lottery::Shared::ClawSave;
+using Features::Lottery::Shared::ClawState;
+using Features::Lottery::Shared::ClawWire;
+
+// The host's scene questions of the claw authority; reads the session and the bound machines at every call.
+class ClawWiring::ClawWorld final : public Features::Lottery::Server::IClawWorld {
+public:
+    explicit ClawWorld(ClawWiring& wiring) : _w(wiring) {}
+
+    std::string Simulator() const override {
+        const auto& router = _w._session.Router();
+        return router ? router->AuthorityPlayerId() : std::string();
+    }
+
+    std::vector<ClawState> InitialMachines() const override {
+        std::vector<ClawState> machines;
+        for (const auto& ref : _w._sites) {
+            if (auto* site = ref.Get()) {
+                machines.push_back(site->InitialState());
+            }
+        }
+        return machines;
+    }
+
+    bool Available(std::string_view machineId) const override {
+        const auto* site = _w._loop.Site(machineId);
+        return site != nullptr && site->IsActiveAndEnabled();
+    }
+
+    bool CanOperate(std::string_view playerId, std::string_view machineId) const override {
+        return _w.CanOperate(playerId, machineId);
+    }
+
+private:
+    ClawWiring& _w;
+};
+
+namespace {
+
+std::optional<ClawSave> SavedClaws(const StoreCheckpointState& checkpoint) {
+    const auto* section = checkpoint.FindOptional(StoreCheckpointSections::Claw);
+    if (section == nullptr) {
+        return std::nullopt;
+    }
+    ClawSave save;
+    if (!Mapping::RecordJson::TryReadObject(section->Payload, save)) {
+        throw Foundation::ArgumentError("Invalid claw save.", "checkpoint");
+    }
+    return save;
+}
+
+}  // namespace
+
+ClawWiring::ClawWiring(StoreDayRuntimeSession& session)
+    : _session(session),
+      _world(std::make_unique<ClawWorld>(*this)),
+      _replica(Features::Lottery::Client::ClawReplica::Create()),
+      _loop(Ports()) {}
+
+ClawWiring::~ClawWiring() = default;
+
+ClawPlayPorts ClawWiring::Ports() {
+    ClawPlayPorts ports;
+    ports.Ready = [this] { return Ready(); };
+    ports.IsHost = [this] { return _authority != nullptr; };
+    ports.LocalPlayer = [this] { return _session.LocalPlayerId(); };
+    ports.Find = [this](std::string_view machineId) { return _replica->Find(machineId); };
+    ports.Owned = [this] { return _replica->Owned(_session.LocalPlayerId()); };
+    ports.Send = [this](const ClawRequest& request) { return SendClaw(request); };
+    ports.KnockedDown = [this] {
+        const auto* players = _players.Get();
+        return players != nullptr && players->IsKnockedDown();
+    };
+    ports.BeginSeat = [this](ClawMachineSite& site) { return BeginSeat(site); };
+    ports.EndSeat = [this] { EndSeat(); };
+    ports.Stick = [this] {
+        auto* controls = _controls.Get();
+        return controls != nullptr ? controls->Move(_stick) : _stick;
+    };
+    ports.ViewAxes = [this](ClawMachineSite& site) { return ViewAxes(site); };
+    // A rewards machine needs the local player's personal wardrobe (imported with the personal progress), and
+    // waits while personal work is busy.
+    ports.ProfileReady = [this] {
+        if (_session.PersonalProgress().PersonalBusy()) {
+            return false;
+        }
+        const auto& wardrobe = _session.Wardrobe().Replica();
+        if (!wardrobe || !wardrobe->IsReady()) {
+            return false;
+        }
+        const auto& profiles = wardrobe->Snapshot().Profiles;
+        const auto local = _session.LocalPlayerId();
+        return std::any_of(profiles.begin(), profiles.end(),
+                           [&](const auto& profile) { return profile.PlayerId == local; });
+    };
+    ports.Warn = [this](std::string_view text) { Warn(text); };
+    ports.CouponPlayable = [this] { return CouponPlayable && CouponPlayable(); };
+    ports.CouponNeeded = [this] { return CouponNeeded && CouponNeeded(); };
+    ports.OpenCoupons = [this] {
+        if (OpenCoupons) {
+            OpenCoupons();
+        }
+    };
+    return ports;
+}
+
+void ClawWiring::ConfigureRewards(Features::Lottery::Server::IClawRewards* rewards) { _rewards = rewards; }
+
+void ClawWiring::ConfigureAuthority() {
+    std::optional<Features::Lottery::Shared::ClawGameRules> rules;
+    if (_rewards != nullptr) {
+        const auto& claw = _session.StoreBalance().Claw;
+        rules.emplace(claw.InitialStock, claw.MaximumStock, claw.DailyRestock, claw.DailyRotation,
+                      claw.MinimumStockAgeDays);
+    }
+    _authority = std::make_unique<Features::Lottery::Server::ClawAuthority>(*_session.AuthorityServer(), *_world,
+                                                                           _rewards, std::move(rules));
+    _tick = _session.Customers()->SimulationTicked().Subscribe([this](std::int32_t milliseconds) {
+        try {
+            _authority->Tick(milliseconds);
+        } catch (const std::exception& error) {
+            _session.LogWarning(std::string("Claw step skipped: ") + error.what());
+        }
+    });
+}
+
+bool ClawWiring::ClawOpen(std::int32_t day) const { return day >= _session.StoreBalance().Claw.UnlockDay; }
+
+bool ClawWiring::CanOperate(std::string_view playerId, std::string_view machineId) const {
+    const auto* day = _session.StoreDayAuthority();
+    if (playerId.empty() || !ClawOpen(std::max(1, day != nullptr ? day->CaptureSnapshot().DayNumber : 1))) {
+        return false;
+    }
+    const auto* site = _loop.Site(machineId);
+    if (site == nullptr || !site->IsActiveAndEnabled()) {
+        return false;
+    }
+    if ((KnockedDown && KnockedDown(playerId)) || (SeatedElsewhere && SeatedElsewhere(playerId))) {
+        return false;
+    }
+    if (const auto* inventory = _session.InventoryAuthority();
+        inventory != nullptr && !inventory->GetCarry(playerId).HeldEntityId.empty()) {
+        return false;
+    }
+    std::optional<Engine::Vec3> at;
+    if (PlayerPosition) {
+        at = PlayerPosition(playerId);
+    } else if (const auto& router = _session.Router()) {
+        Features::Player::Shared::PlayerPoseFrame pose;
+        if (Features::Player::Replication::PlayerPoseAuthorityHandler::TryGetLastPlausiblePose(*router, playerId,
+                                                                                               pose)) {
+            at = Engine::Vec3(pose.PositionX, pose.PositionY, pose.PositionZ);
+        }
+    }
+    if (!at) {
+        return false;
+    }
+    const auto anchor = site->OperatorPosition();
+    const float dx = at->x - anchor.x;
+    const float dy = at->y - anchor.y;
+    const float dz = at->z - anchor.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz) <= OperateMeters;
+}
+
+void ClawWiring::RegisterSave(Persistence::Sections::SaveSectionRegistry& registry) {
+    _authority->RegisterSave(registry);
+}
+
+std::vector<std::uint16_t> ClawWiring::SaveSectionTypeIds() const { return {StoreCheckpointSections::Claw}; }
+
+void ClawWiring::ValidateSavedState(const StoreCheckpointState& checkpoint) {
+    if (const auto save = SavedClaws(checkpoint)) {
+        std::optional<Features::Lottery::Shared::ClawGameRules> rules;
+        if (_rewards != nullptr) {
+            const auto& claw = _session.StoreBalance().Claw;
+            rules.emplace(claw.InitialStock, claw.MaximumStock, claw.DailyRestock, claw.DailyRotation,
+                          claw.MinimumStockAgeDays);
+        }
+        Features::Lottery::Server::ClawSaveRules::Validate(*save, rules ? &*rules : nullptr, _rewards);
+    }
+}
+
+void ClawWiring::RestoreBeforeActivation(const StoreCheckpointState& checkpoint) {
+    _authority->Restore(SavedClaws(checkpoint));
+}
+
+void ClawWiring::RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) {
+    _replica->Register(&registry);
+}
+
+void ClawWiring::Bind(const Runtime::RuntimeComposition& composition) {
+    _completed = {};
+    if (const auto& client = composition.Client()) {
+        _completed = client->CommandCompleted().Subscribe(
+            [this](const Pellowick::Client::Entry::ClientCommandResultNotification& result) { Completed(result); });
+    }
+}
+
+bool ClawWiring::Ready() const {
+    const auto* client = _session.Client();
+    return client != nullptr && client->IsReady();
+}
+
+bool ClawWiring::SendClaw(ClawRequest request) {
+    const auto* composition = _session.Composition();
+    if (!Ready() || composition == nullptr || !composition->Client()) {
+        return false;
+    }
+    Pellowick::Client::Entry::ClientIntent intent;
+    intent.TypeId = ClawWire::Command;
+    intent.SchemaVersion = ClawWire::Schema;
+    intent.Payload = Mapping::RecordJson::Write(request);
+    return composition->Client()->TrySubmitIntent(intent);
+}
+
+void ClawWiring::Completed(const Pellowick::Client::Entry::ClientCommandResultNotification& result) {
+    if (result.Command.CommandTypeId != ClawWire::Command ||
+        result.Completion != Pellowick::Client::Commands::ClientCommandCompletion::Rejected) {
+        return;
+    }
+    ClawRequest request;
+    if (!Mapping::RecordJson::TryReadObject(result.Command.Payload, request)) {
+        return;
+    }
+    _loop.Rejected(request, result.Result.Reason);
+}
+
+void ClawWiring::Warn(std::string_view text) {
+    _lastWarning = std::string(text);
+    if (auto* uiRoot = _uiRoot.Get(); uiRoot != nullptr && !text.empty()) {
+        uiRoot->Notify(text, Ui::UiTipKind::Warning);
+    }
+}
+
+bool ClawWiring::EnterClaw(std::string_view machineId) {
+    auto* site = _loop.Site(machineId);
+    if (site == nullptr || !_loop.Available(machineId)) {
+        return false;
+    }
+    const auto* replica = _session.Replica().get();
+    if (replica == nullptr || !ClawOpen(std::max(1, replica->Capture().DayNumber))) {
+        return false;
+    }
+    return _loop.Enter(*site);
+}
+
+void ClawWiring::LeaveClaw() { _loop.Leave(); }
+
+bool ClawWiring::IsPlayingClaw() const { return _loop.Playing() != nullptr || _loop.Simulation() != nullptr; }
+
+bool ClawWiring::BeginSeat(ClawMachineSite& site) {
+    auto* players = _players.Get();
+    auto* avatar = players != nullptr ? players->LocalPlayer() : nullptr;
+    if (avatar == nullptr) {
+        return false;
+    }
+    auto& body = avatar->GetTransform();
+    Standing standing;
+    standing.Position = body.Position();
+    standing.Rotation = body.Rotation();
+    if (auto* view = avatar->ViewTransform()) {
+        standing.ViewPosition = view->LocalPosition();
+        standing.ViewRotation = view->LocalRotation();
+    }
+    _standing = standing;
+    players->SetSeatedInputBlocked(true);
+    body.SetPositionAndRotation(site.OperatorPosition(), site.OperatorRotation());
+    Engine::ObjectRef<ClawMachineSite> seat(&site);
+    avatar->SetReplicatedPositionOverride([seat, at = site.OperatorPosition()] {
+        const auto* machine = seat.Get();
+        return machine != nullptr ? machine->OperatorPosition() : at;
+    });
+    if (auto* uiRoot = _uiRoot.Get(); uiRoot != nullptr && uiRoot->IsInitialized()) {
+        uiRoot->CloseAllTransientViews();
+        _visibility = uiRoot->BeginExclusiveVisibility();
+        try {
+            auto& controls = uiRoot->Show<Features::Lottery::UI::ClawControlsView>();
+            controls.Bind([this] { GrabClaw(); }, [this] { LeaveClaw(); }, [this] { RetryClaw(); });
+            _controls = &controls;
+        } catch (const std::exception& error) {
+            _session.LogWarning(std::string("Claw controls unavailable: ") + error.what());
+        }
+    }
+    return true;
+}
+
+void ClawWiring::EndSeat() {
+    if (auto* controls = _controls.Get()) {
+        controls->Unbind();
+        if (auto* uiRoot = _uiRoot.Get()) {
+            uiRoot->Close<Features::Lottery::UI::ClawControlsView>();
+        }
+    }
+    _controls.Reset();
+    if (_visibility) {
+        _visibility->Dispose();
+        _visibility.reset();
+    }
+    auto* players = _players.Get();
+    auto* avatar = players != nullptr ? players->LocalPlayer() : nullptr;
+    if (avatar != nullptr && _standing) {
+        avatar->SetReplicatedPositionOverride({});
+        if (auto* view = avatar->ViewTransform()) {
+            view->SetLocalPositionAndRotation(_standing->ViewPosition, _standing->ViewRotation);
+        }
+        avatar->GetTransform().SetRotation(_standing->Rotation);
+        avatar->RestoreLocomotion(_standing->Position);
+    }
+    if (players != nullptr) {
+        players->SetSeatedInputBlocked(false);
+    }
+    _standing.reset();
+}
+
+std::pair<Engine::Vec3, Engine::Vec3> ClawWiring::ViewAxes(ClawMachineSite& site) {
+    auto& camera = site.CameraAnchor();
+    Engine::Transform* view = nullptr;
+    if (auto* players = _players.Get(); players != nullptr && _standing) {
+        if (auto* avatar = players->LocalPlayer()) {
+            view = avatar->ViewTransform();
+        }
+    }
+    if (view != nullptr) {
+        view->SetPositionAndRotation(camera.Position(), camera.Rotation());
+    }
+    const auto& looking = view != nullptr ? *view : camera;
+    const auto& machine = site.GetTransform();
+    return {machine.InverseTransformDirection(looking.Right()), machine.InverseTransformDirection(looking.Forward())};
+}
+
+void ClawWiring::PresentControls() {
+    auto* controls = _controls.Get();
+    const auto* simulation = _loop.Simulation();
+    if (controls == nullptr || simulation == nullptr) {
+        return;
+    }
+    const auto& state = simulation->State();
+    const bool aiming = state.Phase == Features::Lottery::Shared::ClawPhase::Aiming;
+    controls->SetAvailable(aiming, aiming);
+    controls->PresentResult(state, state.ResultOutfit, 0, _loop.RequestWait() > 0.0);
+    const bool free = !state.RewardsEnabled || state.DevelopmentUnlimited;
+    controls->SetCouponRetry(free, free, 1, _loop.RequestWait() > 0.0);
+}
+
+void ClawWiring::BindScene(StoreDaySceneContext& context) {
+    UnbindScene();
+    auto scene = context.GameplayScene();
+    const auto sites = scene.FindComponents<ClawMachineSite>();
+    _players = scene.FindLastComponent<Features::Player::Client::PlayerFeatureRoot>();
+    _uiRoot = scene.FindLastComponent<Ui::InGameUiRoot>();
+    _loop.Bind(sites);
+    for (auto* site : sites) {
+        _sites.emplace_back(site);
+    }
+    // The machines follow the local player's presentation tick where the scene has a player root; a device without
+    // one (headless) follows the engine's presentation frame.
+    _presentation.Present(_players.Get(), context.EngineInstance(), [this](float seconds) {
+        if (auto* controls = _controls.Get()) {
+            controls->Tick(seconds);
+        }
+        if (_controls.Get() != nullptr) {
+            PresentControls();
+        }
+        TickClaws(seconds);
+    });
+    _sceneReady = true;
+}
+
+void ClawWiring::UnbindScene() {
+    _sceneReady = false;
+    _presentation.Reset();
+    _loop.Unbind();
+    _sites.clear();
+    _players.Reset();
+    _uiRoot.Reset();
+}
+
+void ClawWiring::Dispose() {
+    _tick = {};
+    _completed = {};
+    UnbindScene();
+}
+
+}  // namespace Quorvane::Pellowick::Session::StoreDay

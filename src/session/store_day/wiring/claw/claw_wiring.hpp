@@ -1,0 +1,153 @@
+#pragma once
+
+// The claw machines in the running store. On the host the claw authority (command 298, event 398, snapshot 498,
+// save 180) over the nested ClawWorld: the machines are the scene's ClawMachineSites (their ids and prize poses),
+// the host's own player simulates the free ones, and a player may operate a machine from the claw unlock day of
+// the store balance, while not knocked down, not seated at a begging stall, with empty hands and standing within
+// 2.8 m of its operator anchor (the player's last admitted pose); the authority ticks on every simulation step.
+// Every device registers the replica and, with the scene's machines, runs the play loop (ClawPlayLoop) on the
+// player root's presentation tick (headless: the engine's presentation frame). Every claw request goes through
+// SendClaw as intent 298; a rejected Enter shows its reason as a warning, a rejected grab start rolls the play back
+// and leaves.
+//
+// The machines pay no prizes until the store runs the coupon and wardrobe authorities: ConfigureRewards is the
+// seam that gives the authority its reward adapter and the balance's stock rules. Main thread only.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/client/entry/client_entry_records.hpp"
+#include "core/foundation/event.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object_ref.hpp"
+#include "features/claw/client/claw_replica.hpp"
+#include "features/claw/server/claw_authority.hpp"
+#include "features/claw/ui/claw_controls_view.hpp"
+#include "features/player/root/player_feature_root.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
+#include "session/store_day/spine/store_day_feature_wiring.hpp"
+#include "session/store_day/wiring/claw/claw_play_loop.hpp"
+#include "session/store_day/spine/presentation_frames.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreDay {
+
+class StoreDayRuntimeSession;
+
+class ClawWiring final : public IStoreDayFeatureWiring {
+public:
+    // The farthest a player may stand from a machine's operator anchor to operate it.
+    static constexpr float OperateMeters = 2.8f;
+    static constexpr float SeatedFieldOfView = 52.0f;
+
+    explicit ClawWiring(StoreDayRuntimeSession& session);
+    ~ClawWiring() override;
+
+    StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Claw; }
+
+    // Host, before ConfigureAuthority: the machines' rewards (prizes, chances, outfits) and the balance's stock
+    // rules. Without it every machine is free play. The adapter must outlive the wiring.
+    void ConfigureRewards(Features::Lottery::Server::IClawRewards* rewards);
+    // Host: the authority over the ClawWorld, ticked on every simulation step. The stock rules' own errors.
+    void ConfigureAuthority() override;
+    void RegisterSave(Persistence::Sections::SaveSectionRegistry& registry) override;
+    std::vector<std::uint16_t> SaveSectionTypeIds() const override;
+    // ArgumentError "Invalid claw save." for a section that is not a claw save; the save's own checks.
+    void ValidateSavedState(const StoreCheckpointState& checkpoint) override;
+    void RestoreBeforeActivation(const StoreCheckpointState& checkpoint) override;
+    void RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) override;
+    void Bind(const Runtime::RuntimeComposition& composition) override;
+    // Every ClawMachineSite of the scene (InvalidOperationError "Claw machines require unique scene IDs."), the
+    // scene's last player root and UI root.
+    void BindScene(StoreDaySceneContext& scene) override;
+    void UnbindScene() override;
+    void Dispose() override;
+
+    // Host questions other features answer; until they are set nobody is knocked down or seated, and a player's
+    // position is its last admitted pose.
+    std::function<bool(std::string_view playerId)> KnockedDown;
+    std::function<bool(std::string_view playerId)> SeatedElsewhere;
+    std::function<std::optional<Engine::Vec3>(std::string_view playerId)> PlayerPosition;
+    // The local player's coupon claw stage (ClawCouponWiring sets them): may play a rewards machine now, needs a
+    // coupon first, and the coupon panel on the retry. Unset: rewards machines stay closed.
+    std::function<bool()> CouponPlayable;
+    std::function<bool()> CouponNeeded;
+    std::function<void()> OpenCoupons;
+
+    // Host: whether the player may operate the machine now (see the top of this file).
+    bool CanOperate(std::string_view playerId, std::string_view machineId) const;
+    // Host: the claw machines are open on the store's day.
+    bool ClawOpen(std::int32_t day) const;
+
+    // The one road of every claw request: false without a ready client or when the client refuses it.
+    bool SendClaw(Features::Lottery::Shared::ClawRequest request);
+    // The local player asks for the machine (its interaction); false when nothing was sent.
+    bool EnterClaw(std::string_view machineId);
+    // Stands the local player up from a claw seat: publishes the last frame, sends Leave for the machine the
+    // player operates (again every 0.4 s until the host lets go) and ends the local play. Combat calls it when
+    // the local player is knocked down, before the knock-down presentation.
+    void LeaveClaw();
+    // The local player is at a machine (seated or running a local play).
+    bool IsPlayingClaw() const;
+    // The stick for the coming frames (x right, y forward), from the claw controls.
+    void SteerClaw(Engine::Vec2 stick) noexcept { _stick = stick; }
+    void GrabClaw() { _loop.Grab(); }
+    void RetryClaw() { _loop.Retry(); }
+    // One frame of the play loop; the scene binding calls it every presentation frame.
+    void TickClaws(double deltaSeconds) { _loop.Tick(deltaSeconds); }
+
+    Features::Lottery::Server::ClawAuthority* Authority() const noexcept { return _authority.get(); }
+    const std::shared_ptr<Features::Lottery::Client::ClawReplica>& Replica() const noexcept { return _replica; }
+    ClawPlayLoop& PlayLoop() noexcept { return _loop; }
+    const ClawPlayLoop& PlayLoop() const noexcept { return _loop; }
+    // The last warning shown to the local player (also given to the scene's UI root).
+    const std::string& LastWarning() const noexcept { return _lastWarning; }
+    // The scene's machines are bound (from BindScene to UnbindScene).
+    bool SceneBound() const noexcept { return _sceneReady; }
+
+private:
+    class ClawWorld;
+
+    void Completed(const Pellowick::Client::Entry::ClientCommandResultNotification& result);
+    bool Ready() const;
+    void Warn(std::string_view text);
+    bool BeginSeat(ClawMachineSite& site);
+    void EndSeat();
+    std::pair<Engine::Vec3, Engine::Vec3> ViewAxes(ClawMachineSite& site);
+    // The controls from the local play: grab and stick while aiming, the result card, the free retry.
+    void PresentControls();
+    ClawPlayPorts Ports();
+
+    StoreDayRuntimeSession& _session;
+    std::unique_ptr<ClawWorld> _world;
+    Features::Lottery::Server::IClawRewards* _rewards = nullptr;
+    std::shared_ptr<Features::Lottery::Client::ClawReplica> _replica;
+    // Kept until the wiring is destroyed: the server's handlers refer to it.
+    std::unique_ptr<Features::Lottery::Server::ClawAuthority> _authority;
+    ClawPlayLoop _loop;
+    Foundation::Subscription _tick;
+    Foundation::Subscription _completed;
+    PresentationFrames _presentation;
+    std::vector<Engine::ObjectRef<ClawMachineSite>> _sites;
+    Engine::ObjectRef<Features::Player::Client::PlayerFeatureRoot> _players;
+    Engine::ObjectRef<Ui::InGameUiRoot> _uiRoot;
+    bool _sceneReady = false;
+    Engine::Vec2 _stick{0.0f};
+    std::string _lastWarning;
+    // Where the seated player stood, the view's local pose, and its look angles.
+    struct Standing {
+        Engine::Vec3 Position{0.0f};
+        Engine::Quat Rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        Engine::Vec3 ViewPosition{0.0f};
+        Engine::Quat ViewRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    };
+    std::optional<Standing> _standing;
+    // The claw controls and the exclusive visibility of the seated play (hiding the HUD and panels).
+    Engine::ObjectRef<Features::Lottery::UI::ClawControlsView> _controls;
+    std::unique_ptr<Ui::UiVisibilitySession> _visibility;
+};
+
+}  // namespace Quorvane::Pellowick::Session::StoreDay

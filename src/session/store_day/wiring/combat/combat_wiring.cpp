@@ -1,0 +1,241 @@
+#include "session/store_day/wiring/combat/combat_wiring.hpp"
+
+#include <cmath>
+#include <utility>
+
+#include "core/protocol/mapping/record_json.hpp"
+#include "features/customers/street/shared/street_population_wire.hpp"
+#include "features/player/replication/player_pose_authority_handler.hpp"
+#include "session/store_day/spine/plan_composition.hpp"
+#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/wiring/begging/begging_wiring.hpp"
+#include "session/store_day/wiring/claw/claw_wiring.hpp"
+#include "session/store_day/wiring/street_population/street_population_wiring.hpp"
+#include "session/store_day/wiring/traffic/traffic_wiring.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreDay {
+
+using Features::Combat::Shared::CombatWire;
+using Pellowick::Server::Replication::AuthorityPeerSyncState;
+namespace StreetWire = Features::Customers::Shared::StreetPopulationWire;
+
+namespace {
+
+// A metre coordinate in whole millimetres, halves to the even neighbour (the default rounding mode).
+std::int32_t Millimetres(float metres) {
+    return static_cast<std::int32_t>(std::nearbyint(metres * 1000.0f));
+}
+
+}  // namespace
+
+// The combat authority's questions about the running store. Holds only the wiring and reads the session's
+// authorities at each call; never raises for an unknown character.
+class CombatWiring::CombatWorld final : public Features::Combat::Server::ICombatAuthorityWorld {
+public:
+    explicit CombatWorld(CombatWiring& wiring) : _s(wiring) {}
+
+    std::string HostId() const override {
+        const auto& router = _s._session.Router();
+        return router ? router->AuthorityPlayerId() : std::string();
+    }
+
+    bool HasBroom(std::string_view playerId) const override {
+        if (auto* begging = _s._begging != nullptr ? _s._begging->Authority() : nullptr;
+            begging != nullptr && begging->IsOperating(playerId)) {
+            return false;  // a player seated at a begging stall cannot fight
+        }
+        const auto& inventory = _s._session.Inventory();
+        if (!inventory || inventory->Authority() == nullptr) {
+            return false;
+        }
+        for (const auto& slot : inventory->CaptureAuthoritySnapshot().CarrySlots) {
+            if (slot.PlayerId == playerId && !slot.HeldEntityId.empty() &&
+                slot.HeldContentId == CombatWire::BroomContentId) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::optional<std::vector<float>> TryPosition(bool customer, std::string_view id) const override {
+        return _s.TryPosition(customer, id);
+    }
+
+    // Without a physics query of the scene the desired point stands, moved onto the shopping navigation where the
+    // store has one: the first of 17 points (the point itself, then rings of 0.4 m to 1.6 m) that samples within
+    // 2 m; the current point when none does.
+    std::vector<float> SafeStandingPosition(bool, std::string_view, const std::vector<float>& desired,
+                                            const std::vector<float>& current) const override {
+        if (!CombatWire::Position(desired)) {
+            return current;
+        }
+        const auto& navigation = _s._session.Shopping().Navigation();
+        if (!navigation) {
+            return CombatArray(desired[0], desired[1], desired[2]);
+        }
+        const Engine::Vec3 wanted{desired[0], desired[1], desired[2]};
+        for (int i = 0; i < StandingTries - 1; ++i) {
+            Engine::Vec3 point = wanted;
+            if (i > 0) {
+                const float radius = StandingRing * static_cast<float>(i / 4 + 1);
+                point.x += std::cos(StandingTurn * static_cast<float>(i)) * radius;
+                point.z += std::sin(StandingTurn * static_cast<float>(i)) * radius;
+            }
+            Engine::Vec3 sampled{0.0f};
+            if (navigation->SamplePosition(point, StandingSampleMeters, sampled)) {
+                return CombatArray(sampled.x, sampled.y, sampled.z);
+            }
+        }
+        return current;
+    }
+
+    Plan InterruptCustomer(std::string_view customerId, std::uint32_t hit) override {
+        Plan interruption = Refused();
+        if (StreetWire::IsPedestrian(customerId)) {
+            if (auto* street = _s._session.Street().Authority()) {
+                interruption = street->PlanInterrupt(customerId, hit);
+            }
+        } else if (auto* customers = _s._session.CustomerEntityAuthority()) {
+            interruption = customers->PlanInterruptForAttack(customerId, hit);
+        }
+        auto* begging = _s._begging != nullptr ? _s._begging->Authority() : nullptr;
+        if (!interruption.Accepted() || begging == nullptr) {
+            return interruption;
+        }
+        return CombinePlans(interruption, begging->PlanHit(customerId));
+    }
+
+    Plan ResumeCustomer(std::string_view customerId, std::uint32_t hit, const std::vector<float>& position) override {
+        if (StreetWire::IsPedestrian(customerId)) {
+            auto* street = _s._session.Street().Authority();
+            return street != nullptr ? street->PlanResume(customerId, hit, position) : Refused();
+        }
+        auto* customers = _s._session.CustomerEntityAuthority();
+        if (customers == nullptr || position.size() != 3) {
+            return Refused();
+        }
+        const Features::Customers::Server::CustomerWorldPoint landing{Millimetres(position[0]),
+                                                                      Millimetres(position[1]),
+                                                                      Millimetres(position[2])};
+        return customers->PlanResumeAfterAttack(customerId, hit, landing);
+    }
+
+private:
+    static Plan Refused() {
+        return Plan::Reject(Pellowick::Server::Commands::AuthorityCommandRejection::Conflict,
+                            "The character is not in the store.");
+    }
+
+    CombatWiring& _s;
+};
+
+CombatWiring::CombatWiring(StoreDayRuntimeSession& session, TrafficWiring& traffic)
+    : _session(session),
+      _traffic(traffic),
+      _world(std::make_shared<CombatWorld>(*this)),
+      _replica(Features::Combat::Client::CombatReplica::Create()) {
+    // The road needs the characters' positions whether or not combat runs; only the hits need the authority.
+    _traffic.ActorPosition = [this](bool customer, std::string_view id) -> std::optional<TrafficWiring::Position> {
+        const auto at = TryPosition(customer, id);
+        if (!at) {
+            return std::nullopt;
+        }
+        return TrafficWiring::Position{(*at)[0], (*at)[1], (*at)[2]};
+    };
+}
+
+CombatWiring::~CombatWiring() { UnbindCombat(); }
+
+Features::Combat::Server::ICombatAuthorityWorld& CombatWiring::World() const noexcept { return *_world; }
+
+void CombatWiring::ConfigureAuthority() {
+    auto& session = _session;
+    _authority = std::make_unique<Features::Combat::Server::CombatAuthority>(
+        session.AuthorityServer(), _world, &session.StoreBalance().Combat,
+        [this, &session](std::string_view attacker, bool, std::string_view) {
+            auto* inventory = session.InventoryAuthority();
+            return CanArrestBarehanded && inventory != nullptr && inventory->HasEmptyHands(attacker) &&
+                   CanArrestBarehanded(attacker);
+        },
+        [this](std::string_view player, std::int32_t milliseconds) {
+            return RecoveryDuration ? RecoveryDuration(player, milliseconds) : milliseconds;
+        });
+    auto* authority = _authority.get();
+    authority->CareerEligibleThief = [&session](std::string_view customerId) {
+        auto* customers = session.CustomerEntityAuthority();
+        return customers != nullptr && customers->IsCareerEligibleThief(customerId);
+    };
+    authority->Warning = [&session](std::string_view message) { session.LogWarning(message); };
+    _tick = session.Customers()->SimulationTicked().Subscribe(
+        [authority](std::int32_t milliseconds) { authority->Tick(milliseconds); });
+    _traffic.PlanVehicleHit = [authority](bool customer, std::string_view id, float dx, float dz, float distance) {
+        return authority->PlanVehicleHit(customer, id, dx, dz, distance);
+    };
+}
+
+void CombatWiring::RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) {
+    _replica->Register(&registry);
+}
+
+void CombatWiring::Dispose() {
+    UnbindCombat();
+    _tick = {};
+    _traffic.PlanVehicleHit = {};
+}
+
+std::optional<CombatWiring::Position> CombatWiring::TryPosition(bool customer, std::string_view id) const {
+    if (customer && StreetWire::IsPedestrian(id)) {
+        auto* street = _session.Street().Authority();
+        const auto state = street != nullptr ? street->TryGet(id) : std::nullopt;
+        if (!state || !CombatWire::Position(state->Position)) {
+            return std::nullopt;
+        }
+        return CombatArray(state->Position[0], state->Position[1], state->Position[2]);
+    }
+    if (customer) {
+        auto* customers = _session.CustomerEntityAuthority();
+        auto* presentation = _session.Shopping().Presentation();
+        std::optional<Features::Customers::Server::CustomerEntityAuthorityRuntime::State> state;
+        Engine::Vec3 at{0.0f};
+        if (customers == nullptr || presentation == nullptr || !customers->TryCaptureCustomer(id, state) || !state ||
+            !presentation->TryGetPosition(id, at)) {
+            return std::nullopt;
+        }
+        auto position = CombatArray(at.x, at.y, at.z);
+        return CombatWire::Position(position) ? std::optional(std::move(position)) : std::nullopt;
+    }
+    auto* server = _session.AuthorityServer();
+    const auto& router = _session.Router();
+    const Pellowick::Server::Replication::AuthorityPeer* peer = nullptr;
+    if (server == nullptr || !router || !server->Peers().TryGet(id, peer) || peer == nullptr ||
+        peer->State != AuthorityPeerSyncState::Ready) {
+        return std::nullopt;
+    }
+    Features::Player::Shared::PlayerPoseFrame pose;
+    if (!Features::Player::Replication::PlayerPoseAuthorityHandler::TryGetLastPlausiblePose(*router, id, pose)) {
+        return std::nullopt;
+    }
+    auto position = CombatArray(pose.PositionX, pose.PositionY, pose.PositionZ);
+    return CombatWire::Position(position) ? std::optional(std::move(position)) : std::nullopt;
+}
+
+void ConnectClawToCombat(ClawWiring& claw, CombatWiring& combat, BeggingWiring& begging) {
+    combat.LeaveClaw = [&claw] { claw.LeaveClaw(); };
+    claw.KnockedDown = [&combat](std::string_view playerId) {
+        auto* authority = combat.Authority();
+        return authority != nullptr && authority->IsDisabled(playerId);
+    };
+    claw.SeatedElsewhere = [&begging](std::string_view playerId) {
+        auto* authority = begging.Authority();
+        return authority != nullptr && authority->IsOperating(playerId);
+    };
+    claw.PlayerPosition = [&combat](std::string_view playerId) -> std::optional<Engine::Vec3> {
+        const auto at = combat.TryPosition(false, playerId);
+        if (!at) {
+            return std::nullopt;
+        }
+        return Engine::Vec3{(*at)[0], (*at)[1], (*at)[2]};
+    };
+}
+
+}  // namespace Quorvane::Pellowick::Session::StoreDay

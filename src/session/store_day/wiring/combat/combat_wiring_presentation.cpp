@@ -1,0 +1,385 @@
+// The local player's side of combat: the swing request and the presentation of its own knock-down.
+
+#include <algorithm>
+#include <set>
+
+#include "core/protocol/mapping/record_json.hpp"
+#include "engine/physics/character_controller.hpp"
+#include "engine/core/layer_claim.hpp"
+#include "engine/physics/collider.hpp"
+#include "features/customers/scene/customer_presentation_scene_root.hpp"
+#include "features/customers/street/client/street_population_scene_root.hpp"
+#include "features/events/ui/broom_attack_target.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "features/player/client/remote_player_presenter.hpp"
+#include "session/store_day/wiring/street_population/street_population_wiring.hpp"
+#include "engine/render/renderer.hpp"
+#include "features/checkout/cashier/checkout_physics_raycaster.hpp"
+#include "features/checkout/cashier/checkout_station_test_controller.hpp"
+#include "features/customers/scene/customer_render_visibility.hpp"
+#include "features/player/avatar/local_player_avatar.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
+#include "session/store_day/spine/store_day_scene_context.hpp"
+#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/wiring/begging/begging_wiring.hpp"
+#include "session/store_day/wiring/combat/combat_wiring.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreDay {
+
+using Features::Combat::Shared::CombatWire;
+using Features::Combat::Shared::KnockdownPhase;
+using Features::Customers::Client::IsRenderingForcedOff;
+using Features::Customers::Client::SetRenderingForcedOff;
+
+namespace {
+
+bool IsDown(KnockdownPhase phase) { return phase == KnockdownPhase::Down || phase == KnockdownPhase::Recovering; }
+
+// The local hand: it comes with the local player, which may stand in the scene only after the binding.
+Features::Interaction::PlayerCarrySlot* HandOf(Engine::ObjectRef<Features::Interaction::PlayerCarrySlot>& carry,
+                                               const std::optional<Engine::Scene>& scene) {
+    if (carry.Get() == nullptr && scene) {
+        if (auto* found = scene->FindLastComponent<Features::Interaction::PlayerCarrySlot>()) {
+            carry = Engine::ObjectRef(found);
+        }
+    }
+    return carry.Get();
+}
+
+}  // namespace
+
+void CombatWiring::BindScene(StoreDaySceneContext& context) {
+    UnbindCombat();
+    auto scene = context.GameplayScene();
+    auto* player = scene.FindLastComponent<Features::Player::Client::PlayerFeatureRoot>();
+    if (player == nullptr) {
+        return;  // nobody to present (a headless device)
+    }
+    _scene = scene;
+    _player = Engine::ObjectRef(player);
+    if (auto* carry = scene.FindLastComponent<Features::Interaction::PlayerCarrySlot>()) {
+        _carry = Engine::ObjectRef(carry);
+    }
+    _replica->ClearHitFeedback();
+    _customerRevision = NotSeen;
+    _streetRevision = NotSeen;
+    _remoteAdded = player->RemotePlayerInitialized().Subscribe([this](Features::Player::Client::RemotePlayerPresenter& p) {
+        RegisterTarget(CombatWire::Key(false, p.PlayerId()), p.Object(), false, false, p.PlayerId());
+    });
+    _remoteRemoving = player->RemotePlayerRemoving().Subscribe(
+        [this](Features::Player::Client::RemotePlayerPresenter& p) { RemoveActor(CombatWire::Key(false, p.PlayerId())); });
+    for (auto* remote : player->Object().GetComponentsInChildren<Features::Player::Client::RemotePlayerPresenter>(true)) {
+        auto* avatar = player->LocalPlayer();
+        if (!remote->PlayerId().empty() && (avatar == nullptr || avatar->Body() != remote)) {
+            RegisterTarget(CombatWire::Key(false, remote->PlayerId()), remote->Object(), false, false,
+                           remote->PlayerId());
+        }
+    }
+    _present = player->PresentationTicked().Subscribe([this](float seconds) { TickCombat(seconds); });
+}
+
+void CombatWiring::RegisterTarget(const std::string& key, Engine::SceneObject& root, bool customer, bool street,
+                                  const std::string& id) {
+    if (_actors.find(key) != _actors.end() || id.empty()) {
+        return;
+    }
+    auto& object = root.CreateChild("BroomInteraction");
+    // The swing targets have a layer of their own that the counter's clicks pass through (the default one in a
+    // project whose layers are all named).
+    object.SetLayer(std::max(0, Engine::ClaimLayer(root.GetEngine().Layers(),
+                                                   Features::Customers::Client::CheckoutPhysicsRaycaster::CharacterInteractionLayerName)));
+    const char* label = street ? "行人" : customer ? "顾客" : "玩家";
+    object.AddComponent<Features::Combat::UI::BroomAttackTarget>().Bind(
+        label, [this, customer, id] { return CanAttack(customer, id); },
+        [this, customer, id] { return Attack(customer, id); },
+        [this] { return LocalCanArrestBarehanded && LocalCanArrestBarehanded(); });
+    object.AddComponent<Engine::Physics::CapsuleCollider>(0.3f, 1.8f, Engine::Vec3(0.0f, 0.9f, 0.0f));
+    object.AddComponent<Features::Interaction::InteractionTarget>().ConfigureMetadata(
+        key, label, Features::Combat::UI::BroomAttackTarget::SwingText, &object.GetTransform(),
+        _session.StoreBalance().Combat.ReachMeters);
+    _actors[key] = {Engine::ObjectRef(&object), street, !customer};
+}
+
+void CombatWiring::RemoveActor(const std::string& key) {
+    const auto found = _actors.find(key);
+    if (found == _actors.end()) {
+        return;
+    }
+    if (auto* object = found->second.Target.Get()) {
+        object->Destroy();
+    }
+    _actors.erase(found);
+}
+
+void CombatWiring::RefreshActors() {
+    auto* customers = _session.CustomerPresentation();
+    const auto& replica = _session.CustomerReplica();
+    if (customers != nullptr && replica && replica->StateRevision() != _customerRevision) {
+        _customerRevision = replica->StateRevision();
+        std::set<std::string, std::less<>> present;
+        for (const auto& customer : replica->Capture().ActiveCustomers) {
+            const auto key = CombatWire::Key(true, customer.EntityId);
+            present.insert(key);
+            Engine::SceneObject* root = nullptr;
+            Engine::Animation::Animator* animator = nullptr;
+            if (_actors.find(key) != _actors.end()) {
+                continue;
+            }
+            if (customers->TryGetCharacter(customer.EntityId, root, animator) && root != nullptr) {
+                RegisterTarget(key, *root, true, false, customer.EntityId);
+            } else {
+                _customerRevision = NotSeen;  // not shown yet: asked again next frame
+            }
+        }
+        std::vector<std::string> gone;
+        for (const auto& [key, actor] : _actors) {
+            if (!actor.Player && !actor.Street && !present.contains(key)) {
+                gone.push_back(key);
+            }
+        }
+        for (const auto& key : gone) {
+            RemoveActor(key);
+        }
+    }
+    auto* street = _session.Street().Street();
+    const auto& pedestrians = _session.Street().Replica();
+    if (street != nullptr && pedestrians && pedestrians->Version() != _streetRevision) {
+        _streetRevision = pedestrians->Version();
+        std::set<std::string, std::less<>> present;
+        for (const auto& pedestrian : pedestrians->Capture()) {
+            const auto key = CombatWire::Key(true, pedestrian.Id);
+            present.insert(key);
+            Engine::SceneObject* root = nullptr;
+            if (_actors.find(key) != _actors.end()) {
+                continue;
+            }
+            if (street->TryGetCharacter(pedestrian.Id, root) && root != nullptr) {
+                RegisterTarget(key, *root, true, true, pedestrian.Id);
+            } else {
+                _streetRevision = NotSeen;
+            }
+        }
+        std::vector<std::string> gone;
+        for (const auto& [key, actor] : _actors) {
+            if (actor.Street && !present.contains(key)) {
+                gone.push_back(key);
+            }
+        }
+        for (const auto& key : gone) {
+            RemoveActor(key);
+        }
+    }
+}
+
+void CombatWiring::UnbindScene() { UnbindCombat(); }
+
+void CombatWiring::UnbindCombat() {
+    _present = {};
+    _remoteAdded = {};
+    _remoteRemoving = {};
+    std::vector<std::string> keys;
+    for (const auto& [key, actor] : _actors) {
+        keys.push_back(key);
+    }
+    for (const auto& key : keys) {
+        RemoveActor(key);
+    }
+    if (_localDown) {
+        EndLocalKnockdown(std::nullopt);
+    }
+    RestoreCombatCarry();
+    _player = {};
+    _carry = {};
+    _scene.reset();
+    _attackCooldown = 0.0f;
+}
+
+std::optional<CombatWiring::KnockdownState> CombatWiring::LocalState() const {
+    const auto& local = _session.LocalPlayerId();
+    if (local.empty()) {
+        return std::nullopt;
+    }
+    return _replica->Find(false, local);
+}
+
+bool CombatWiring::IsLocalKnockedDown() const {
+    const auto state = LocalState();
+    return state && IsDown(state->Phase);
+}
+
+bool CombatWiring::CanAttack(bool customer, std::string_view id) const {
+    auto* player = _player.Get();
+    auto* client = _session.Client();
+    if (player == nullptr || player->IsKnockedDown() || player->IsSeated() || _attackCooldown > 0.0f ||
+        client == nullptr || !client->IsReady() || !CombatWire::ValidId(id)) {
+        return false;
+    }
+    if (customer) {
+        auto* avatar = player->LocalPlayer();
+        const auto actor = _actors.find(CombatWire::Key(true, id));
+        auto* target = actor != _actors.end() ? actor->second.Target.Get() : nullptr;
+        if (avatar == nullptr || target == nullptr) {
+            return false;
+        }
+        const auto at = target->GetTransform().Position();
+        const auto from = avatar->GetTransform().Position();
+        const float reach = _session.StoreBalance().Combat.ReachMeters;
+        const float dx = at.x - from.x;
+        const float dy = at.y - from.y;
+        const float dz = at.z - from.z;
+        if (dx * dx + dy * dy + dz * dz > reach * reach) {
+            return false;
+        }
+    }
+    const auto state = _replica->Find(customer, id);
+    return !state || state->Phase == KnockdownPhase::Standing;
+}
+
+bool CombatWiring::Attack(bool customer, std::string_view id) {
+    if (!CanAttack(customer, id)) {
+        return false;
+    }
+    auto* hand = HandOf(_carry, _scene);
+    auto* held = hand != nullptr ? hand->HeldEntity() : nullptr;
+    const bool broom = held != nullptr && held->ContentId() == CombatWire::BroomContentId;
+    const bool barehanded = hand != nullptr && held == nullptr && LocalCanArrestBarehanded &&
+                            LocalCanArrestBarehanded();
+    const auto* composition = _session.Composition();
+    if ((!broom && !barehanded) || composition == nullptr || !composition->Client()) {
+        return false;
+    }
+    Features::Combat::Shared::BroomAttackRequest request;
+    request.TargetId = std::string(id);
+    request.Customer = customer;
+    request.Direction = {0.0f, 0.0f, 1.0f};
+    if (auto* avatar = _player.Get()->LocalPlayer(); avatar != nullptr && avatar->ViewTransform() != nullptr) {
+        const auto forward = avatar->ViewTransform()->Forward();
+        request.Direction = {forward.x, forward.y, forward.z};
+    }
+    Pellowick::Client::Entry::ClientIntent intent;
+    intent.TypeId = CombatWire::Attack;
+    intent.SchemaVersion = CombatWire::Schema;
+    intent.Payload = Networking::Protocol::Mapping::RecordJson::Write(request);
+    if (!composition->Client()->TrySubmitIntent(intent)) {
+        return false;
+    }
+    _attackCooldown = static_cast<float>(_session.StoreBalance().Combat.CooldownMilliseconds) / 1000.0f;
+    return true;
+}
+
+void CombatWiring::ExitCombatWorkModes() {
+    if (!_scene) {
+        return;
+    }
+    for (auto* station : _scene->FindComponents<Features::Customers::Client::CheckoutStationTestController>()) {
+        station->ExitCheckout();
+    }
+    if (ExitConstructionMode) {
+        ExitConstructionMode();
+    }
+    for (auto* ui : _scene->FindComponents<Ui::InGameUiRoot>()) {
+        ui->CloseAllTransientViews();
+    }
+}
+
+void CombatWiring::TickCombat(double deltaSeconds) {
+    _attackCooldown = std::max(0.0f, _attackCooldown - static_cast<float>(deltaSeconds));
+    RefreshActors();
+    const auto& local = _session.LocalPlayerId();
+    // A knocked-down player leaves its begging seat before falling, wherever it is shown.
+    if (_begging != nullptr) {
+        for (const auto& state : _replica->Capture()) {
+            if (!state.Customer && IsDown(state.Phase) && state.TargetId != local) {
+                _begging->EndBeggingSeatFor(state.TargetId, false);
+            }
+        }
+    }
+    const auto state = LocalState();
+    const bool down = state && IsDown(state->Phase);
+    if (down && !_localDown) {
+        BeginLocalKnockdown();
+    } else if (!down && _localDown) {
+        EndLocalKnockdown(state);
+    }
+    if (_localDown) {
+        HideCombatCarry();
+    }
+}
+
+void CombatWiring::BeginLocalKnockdown() {
+    if (LeaveClaw) {
+        LeaveClaw();
+    }
+    if (_begging != nullptr) {
+        _begging->EndBeggingSeatFor(_session.LocalPlayerId(), false);
+    }
+    ExitCombatWorkModes();
+    _localDown = true;
+    auto* player = _player.Get();
+    if (player == nullptr) {
+        return;
+    }
+    player->SetKnockdownInputBlocked(true);
+    if (auto* avatar = player->LocalPlayer()) {
+        if (auto* controller = avatar->Object().GetComponent<Engine::Physics::CharacterController>()) {
+            _controllerEnabled = controller->Enabled();
+            controller->SetEnabled(false);
+        }
+        if (auto* socket = avatar->ViewHoldSocket()) {
+            _holdSocketActive = socket->ActiveSelf();
+            socket->SetActive(false);
+        }
+    }
+}
+
+void CombatWiring::EndLocalKnockdown(const std::optional<KnockdownState>& state) {
+    _localDown = false;
+    RestoreCombatCarry();
+    auto* player = _player.Get();
+    if (player == nullptr) {
+        return;
+    }
+    if (auto* avatar = player->LocalPlayer()) {
+        if (state && state->Position.size() == 3) {
+            avatar->RestoreLocomotion({state->Position[0], state->Position[1], state->Position[2]});
+        }
+        if (auto* controller = avatar->Object().GetComponent<Engine::Physics::CharacterController>()) {
+            controller->SetEnabled(_controllerEnabled);
+        }
+        if (auto* socket = avatar->ViewHoldSocket()) {
+            socket->SetActive(_holdSocketActive);
+        }
+    }
+    player->SetKnockdownInputBlocked(false);
+}
+
+void CombatWiring::HideCombatCarry() {
+    auto* hand = HandOf(_carry, _scene);
+    auto* held = hand != nullptr ? hand->HeldEntity() : nullptr;
+    if (held != _hiddenCarry.Get()) {
+        RestoreCombatCarry();
+        if (held != nullptr) {
+            _hiddenCarry = Engine::ObjectRef(held);
+            for (auto* renderer : held->Object().GetComponentsInChildren<Engine::Renderer>(true)) {
+                _carryVisibility.emplace_back(Engine::ObjectRef(renderer), IsRenderingForcedOff(*renderer));
+            }
+        }
+    }
+    for (auto& [renderer, before] : _carryVisibility) {
+        if (auto* alive = renderer.Get()) {
+            SetRenderingForcedOff(*alive, true);
+        }
+    }
+}
+
+void CombatWiring::RestoreCombatCarry() {
+    for (auto& [renderer, before] : _carryVisibility) {
+        if (auto* alive = renderer.Get()) {
+            SetRenderingForcedOff(*alive, before);
+        }
+    }
+    _carryVisibility.clear();
+    _hiddenCarry = {};
+}
+
+}  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -1,0 +1,128 @@
+// Combat in the running store: a guest knocked down while seated at a begging stall leaves the claw machine and
+// the seat first and has its held entity hidden until it stands up, when every renderer of it gets its earlier
+// flag back; the road's hits go to the combat authority, and the positions the host knows.
+
+#include "session/store_day/wiring/combat/combat_wiring.hpp"
+
+#include <gtest/gtest.h>
+
+#include "engine/render/mesh_renderer.hpp"
+#include "features/customers/scene/customer_render_visibility.hpp"
+#include "features/player/avatar/avatar_for_tests.hpp"
+#include "features/player/replication/player_root_for_tests.hpp"
+#include "session/store_day/testing/begging_stall_room_for_tests.hpp"
+#include "session/store_day/wiring/curbside/curbside_wiring.hpp"
+#include "session/store_day/wiring/traffic/traffic_wiring.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreDay {
+namespace {
+
+using Features::Combat::Shared::KnockdownPhase;
+using Features::Customers::Client::IsRenderingForcedOff;
+using Features::Customers::Client::SetRenderingForcedOff;
+using Testing::BeggingStallRoom;
+
+class CombatWiringTest : public ::testing::Test {
+protected:
+    // The guest's scene gains a local player, a hand holding a broom of two renderers (the second forced off
+    // already) and the stalls' views, and is bound again.
+    void GiveTheGuestABody() {
+        auto& device = stalls.room->Guest();
+        auto& engine = *device.Engine;
+        player = &Features::Player::Replication::Testing::CreatePlayerRoot(engine);
+        player->Initialize("guest1", &bridge, BeggingStallRoom::FirstAt, Engine::IdentityRotation());
+        auto& hand = engine.CreateObject("Hand");
+        auto& socket = hand.CreateChild("Socket");
+        auto& slot = hand.AddComponent<Features::Interaction::PlayerCarrySlot>();
+        slot.BindViewHoldSocket(&socket.GetTransform());
+        auto& broom = engine.CreateObject("Broom");
+        auto& entity = broom.AddComponent<Features::Interaction::CarryableEntity>();
+        entity.ConfigureIdentity("broom-1", Features::Interaction::CarryableKind::Tool, "tool.broom");
+        shown = &broom.CreateChild("Head").AddComponent<Engine::MeshRenderer>();
+        hidden = &broom.CreateChild("Tag").AddComponent<Engine::MeshRenderer>();
+        SetRenderingForcedOff(*hidden, true);
+        ASSERT_TRUE(slot.ApplyAuthoritativeCarry(&entity));
+        device.Store->BindScene(engine, engine.Scenes().ActiveScene());
+        BeggingStallRoom::RegisterStalls(device);
+    }
+    std::optional<Features::Combat::Shared::KnockdownState> GuestState() {
+        return stalls.room->Guest().Store->Combat().Replica()->Find(false, "guest1");
+    }
+    void Present() {
+        auto& store = *stalls.room->Guest().Store;
+        store.Combat().TickCombat(0.1);
+        store.Begging().TickBeggingPresentation(0.1);
+    }
+
+    Features::Player::Client::Testing::RecordingPoseBridge bridge;  // outlives the root in the guest's scene
+    BeggingStallRoom stalls;
+    Features::Player::Client::PlayerFeatureRoot* player = nullptr;
+    Engine::MeshRenderer* shown = nullptr;
+    Engine::MeshRenderer* hidden = nullptr;
+};
+
+TEST_F(CombatWiringTest, AKnockDownLeavesTheClawAndTheBeggingSeatAndHidesTheHeldBroomUntilStandingUp) {
+    GiveTheGuestABody();
+    auto& room = *stalls.room;
+    auto& combat = room.Guest().Store->Combat();
+    int clawLeft = 0;
+    combat.LeaveClaw = [&] { ++clawLeft; };
+    stalls.Open();
+    stalls.Occupy();
+    Present();
+    ASSERT_TRUE(stalls.Guest().IsSeated());
+    ASSERT_TRUE(player->IsSeated());
+    const auto seatedAt = player->LocalPlayer()->GetTransform().Position();
+
+    // The host knows where the guest stands and knocks it down where it is.
+    auto* authority = room.Host().Store->Combat().Authority();
+    ASSERT_NE(authority, nullptr);
+    ASSERT_TRUE(room.Host().Store->Combat().TryPosition(false, "guest1").has_value());
+    auto hit = authority->PlanEnvironmentalPlayerHit("guest1");
+    ASSERT_TRUE(hit.Accepted()) << hit.Detail();
+    room.Host().Server().Commands().EnqueueSystemPlan("test-hit", std::move(hit));
+    ASSERT_TRUE(room.StepUntil([&] { return GuestState() && GuestState()->Phase == KnockdownPhase::Down; }, 10.0));
+
+    Present();
+    EXPECT_EQ(clawLeft, 1);
+    EXPECT_FALSE(stalls.Guest().IsSeated());
+    EXPECT_TRUE(player->IsKnockedDown());
+    EXPECT_FALSE(player->IsSeated());
+    EXPECT_EQ(player->LocalPlayer()->GetTransform().Position(), seatedAt) << "the body falls where it sat";
+    EXPECT_TRUE(IsRenderingForcedOff(*shown));
+    EXPECT_TRUE(IsRenderingForcedOff(*hidden));
+    EXPECT_FALSE(combat.CanAttack(false, "host"));
+    Present();
+    EXPECT_EQ(clawLeft, 1) << "once per knock-down";
+
+    ASSERT_TRUE(room.StepUntil([&] { return !GuestState() || GuestState()->Phase == KnockdownPhase::Standing; },
+                               20.0));
+    Present();
+    EXPECT_FALSE(player->IsKnockedDown());
+    EXPECT_FALSE(IsRenderingForcedOff(*shown));
+    EXPECT_TRUE(IsRenderingForcedOff(*hidden)) << "its earlier flag";
+    EXPECT_FALSE(room.Host().Server().Commands().IsFaulted());
+}
+
+TEST_F(CombatWiringTest, TheRoadPlansItsHitsWithCombatAndFindsPlayersByTheirLastPose) {
+    auto& room = *stalls.room;
+    auto& host = *room.Host().Store;
+    EXPECT_FALSE(host.Combat().TryPosition(false, "guest1").has_value()) << "no pose yet";
+    EXPECT_FALSE(host.Combat().TryPosition(true, "pedestrian.nobody").has_value());
+    EXPECT_FALSE(host.Combat().TryPosition(true, "customer-nobody").has_value());
+    stalls.StandAt(BeggingStallRoom::FirstAt);
+    const auto at = host.Combat().TryPosition(false, "guest1");
+    ASSERT_TRUE(at.has_value());
+    EXPECT_EQ(*at, (CombatWiring::Position{2.0f, 0.0f, -4.0f}));
+
+    // A car running into the guest is planned by the combat authority and knocks the guest down.
+    auto& road = host.Curbside().Road();
+    const RoadActor guest{"guest1", false, {(*at)[0], (*at)[1], (*at)[2]}};
+    ASSERT_TRUE(road.SubmitRoadHit(guest, 1.0f, 0.0f, 8.0f, 1000));
+    ASSERT_TRUE(room.StepUntil([&] { return GuestState() && GuestState()->Phase == KnockdownPhase::Down; }, 10.0));
+    EXPECT_FALSE(road.SubmitRoadHit(guest, 1.0f, 0.0f, 8.0f, 1050)) << "a body already down is not hit again";
+    EXPECT_FALSE(room.Host().Server().Commands().IsFaulted());
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Session::StoreDay

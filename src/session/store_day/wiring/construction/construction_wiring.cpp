@@ -1,0 +1,36 @@
+#include "session/store_day/wiring/construction/construction_wiring.hpp"
+
+#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/wiring/drone/drone_wiring.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreDay {
+
+void ConstructionWiring::Configure(StoreDayRuntimeSession& session,
+                                   Construction::Session::ConstructionFacilityQueries& queries) {
+    auto* facilities = &queries;
+    session.ConfigureFacilityAvailability(
+        [facilities](std::string_view id) { return facilities->AuthorityOperational(id); },
+        [facilities](std::string_view id) { return facilities->ReplicaOperational(id); },
+        [facilities](std::string_view id, std::int32_t index) -> StoreDayRuntimeSession::StandingPose {
+            const auto pose = facilities->StandingPose(id, index);
+            if (!pose) {
+                return std::nullopt;
+            }
+            return std::make_pair(Engine::Vec3(pose->X, pose->Y, pose->Z),
+                                  Engine::Vec3(pose->FacingX, 0.0f, pose->FacingZ));
+        });
+    session.ConfigureOperatingFacilities([facilities] { return facilities->OpenedExpansionCount(); },
+                                         [facilities] { return facilities->EquipmentElectricityCents(); });
+    // The drones rest on their pad's home point (our pad art's "Home", 0.2 m above the pad's origin).
+    session.Drones().ConfigureDroneConstruction([facilities](bool second) -> std::optional<DronePadSite> {
+        const auto pad = facilities->DronePad(second, [](const Construction::Shared::BuildableDefinition&) {
+            return std::optional<std::array<float, 3>>(DroneWiring::PadHome);
+        });
+        if (!pad) {
+            return std::nullopt;
+        }
+        return DronePadSite{pad->Id, DronePoint{pad->X, pad->Y, pad->Z}, pad->Operational};
+    });
+}
+
+}  // namespace Quorvane::Pellowick::Session::StoreDay

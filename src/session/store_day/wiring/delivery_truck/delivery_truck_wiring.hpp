@@ -1,0 +1,94 @@
+#pragma once
+
+// The delivery trucks in the running store. On the host the delivery truck authority runs the fleet with the
+// store balance's speeds and times and the restored fleet, ticked on every simulation step, and asks its road
+// questions of the session's DeliveryWorld: the road is ready while a truck scene and the street traffic are
+// bound; a truck stops 2.5 m before a person on a crossing and 3 m before a lane car or the curbside car; a truck
+// reaching a person (within 3.3 m ahead or behind its step and less than 1.65 m aside) knocks them down through
+// the traffic road hits; an express truck throws every lane car its body overlaps into the air for 6 s. The trucks
+// (except those waiting or flying) are obstacles for the lane cars and the curbside car. Every device registers the truck replica and, when the scene
+// has a DeliveryTruckScene (the last one), binds it and presents it on every rendered frame. Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/foundation/event.hpp"
+#include "engine/core/object_ref.hpp"
+#include "features/orders/client/delivery_truck_replica.hpp"
+#include "features/orders/scene/delivery_truck_scene.hpp"
+#include "features/orders/server/delivery_truck_authority.hpp"
+#include "session/store_day/spine/store_day_feature_wiring.hpp"
+#include "session/store_day/wiring/traffic/traffic_wiring.hpp"
+#include "session/store_day/spine/presentation_frames.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreDay {
+
+class StoreDayRuntimeSession;
+
+class DeliveryTruckWiring final : public IStoreDayFeatureWiring {
+public:
+    using Obstacle = TrafficWiring::Obstacle;
+    using TruckScene = Features::Orders::Client::Scene::DeliveryTruckScene;
+
+    static constexpr float HalfLength = 3.0f;
+    static constexpr float HalfWidth = 1.35f;
+    static constexpr float CrossingGap = 2.5f;
+    static constexpr float CarGap = 3.0f;
+    static constexpr float HitReach = 3.3f;
+    static constexpr float HitSide = 1.65f;
+    static constexpr float HitHeight = 2.5f;
+    static constexpr float LaunchReach = 3.0f;
+    static constexpr std::int64_t LaunchMilliseconds = 6000;
+    static constexpr float StillMeters = 0.00001f;
+
+    // Fills the traffic's truck obstacles with this fleet's (none once this wiring is gone).
+    DeliveryTruckWiring(StoreDayRuntimeSession& session, TrafficWiring& traffic);
+    ~DeliveryTruckWiring() override;
+
+    StoreDayFeature Feature() const noexcept override { return StoreDayFeature::DeliveryTruck; }
+    // Host, after the orders authority: the tip percent, the fleet authority over the restored fleet, its tick.
+    void ConfigureAuthority() override;
+    void RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) override;
+    // The scene's last DeliveryTruckScene, when there is one, bound to the replica (the scene's last camera).
+    void BindScene(StoreDaySceneContext& scene) override;
+    void UnbindScene() override;
+    void Dispose() override;
+
+    // Host: the fleet's trucks as road obstacles; none without a truck scene or an authority.
+    std::vector<Obstacle> DeliveryObstacles() const;
+    // Every truck of `fleet` except those waiting or flying, at its point of the road, 3 m by 1.35 m.
+    static std::vector<Obstacle> FleetObstacles(const Features::Orders::Shared::DeliveryFleetState& fleet,
+                                                const TruckScene& scene);
+    // One rendered frame of the trucks.
+    void PresentDeliveryTruck(double frameSeconds, bool ready);
+
+    // The road questions of the fleet authority (the session's DeliveryWorld).
+    Features::Orders::Server::IDeliveryTruckWorld& World() const noexcept;
+    Features::Orders::Server::DeliveryTruckAuthority* Authority() const noexcept { return _authority.get(); }
+    const std::shared_ptr<Features::Orders::Client::DeliveryTruckReplica>& Replica() const noexcept {
+        return _replica;
+    }
+    TruckScene* Scene() const noexcept { return _scene.Get(); }
+
+private:
+    class DeliveryWorld;
+
+    float Clearance(const Features::Orders::Shared::DeliveryTruckState& truck) const;
+    void Sweep(float before, float after, bool express);
+    void UnbindTrucks();
+
+    StoreDayRuntimeSession& _session;
+    TrafficWiring& _traffic;
+    std::shared_ptr<DeliveryWorld> _world;
+    std::shared_ptr<Features::Orders::Client::DeliveryTruckReplica> _replica;
+    // Kept until the wiring is destroyed: the server's registrations and the orders' delivery check refer to it.
+    std::unique_ptr<Features::Orders::Server::DeliveryTruckAuthority> _authority;
+    Foundation::Subscription _tick;
+
+    Engine::ObjectRef<TruckScene> _scene;
+    PresentationFrames _presentation;
+    std::shared_ptr<const bool> _alive = std::make_shared<const bool>(true);
+};
+
+}  // namespace Quorvane::Pellowick::Session::StoreDay

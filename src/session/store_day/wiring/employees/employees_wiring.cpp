@@ -1,0 +1,199 @@
+#include "session/store_day/wiring/employees/employees_wiring.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "core/foundation/errors.hpp"
+#include "core/protocol/mapping/record_json.hpp"
+#include "engine/core/frame_loop.hpp"
+#include "features/staff/scene/employee_scene_root.hpp"
+#include "features/staff/shared/employee_wire.hpp"
+#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreDay {
+
+using Features::Employees::Shared::EmployeeGrowthWire;
+using Features::Employees::Shared::EmployeeStoreSave;
+
+namespace {
+
+std::optional<EmployeeStoreSave> SavedEmployees(const StoreCheckpointState& checkpoint) {
+    const auto* section = checkpoint.FindOptional(StoreCheckpointSections::Employees);
+    if (section == nullptr) {
+        return std::nullopt;
+    }
+    EmployeeStoreSave save;
+    if (!Networking::Protocol::Mapping::RecordJson::TryReadObject(section->Payload, save)) {
+        throw Foundation::ArgumentError("Invalid employee save.", "checkpoint");
+    }
+    return save;
+}
+
+// The plan without its labour signals, which no device reads.
+IStoreDayFeatureWiring::Plan WithoutLabourSignals(const IStoreDayFeatureWiring::Plan& plan) {
+    auto events = plan.Events();
+    std::erase_if(events, [](const auto& event) { return event.TypeId == EmployeeGrowthWire::LaborSignal; });
+    if (events.size() == plan.Events().size()) {
+        return plan;
+    }
+    if (events.empty()) {
+        return plan.Commit() ? IStoreDayFeatureWiring::Plan::AcceptPreparation(plan.Commit())
+                             : IStoreDayFeatureWiring::Plan::AcceptNoChange();
+    }
+    return IStoreDayFeatureWiring::Plan::Accept(plan.Commit(), std::move(events));
+}
+
+}  // namespace
+
+EmployeesWiring::EmployeesWiring(StoreDayRuntimeSession& session)
+    : _session(session),
+      _replica(Features::Employees::Client::EmployeeReplica::Create()),
+      _world(std::make_shared<EmployeeWorldAdapter>(session)) {}
+
+EmployeesWiring::~EmployeesWiring() = default;
+
+std::int32_t EmployeesWiring::BusinessDay() const {
+    auto* day = _session.StoreDayAuthority();
+    return std::max(1, day != nullptr ? day->CaptureSnapshot().DayNumber : 1);
+}
+
+void EmployeesWiring::ConfigureAuthority() {
+    auto& session = _session;
+    std::function<std::int32_t()> storeLevel;
+    if (session.IsRunning(StoreDayFeature::Licences)) {
+        storeLevel = [&session] { return session.Services().Progress(nullptr).Level; };
+    }
+    _authority = std::make_shared<Features::Employees::Server::EmployeeAuthorityRuntime>(
+        *session.Rules().EmployeeRules, _world, [&session] { return session.EconomyAuthority(); },
+        std::function<std::int32_t()>{}, _sink, std::move(storeLevel));
+    auto& authority = *_authority;
+    authority.SetManagementAuthorization(
+        [&session](std::string_view player) { return session.CanManageStoreAuthority(player); });
+    authority.ConfigureGrowth(session.StoreBalance().EmployeeGrowth, [this] { return BusinessDay(); });
+    authority.SetTrainingAuthorization(
+        [&session](std::string_view player) { return session.CanManageStoreAuthority(player); });
+    authority.OperationNotice = [&session](const Plan& plan, std::string_view actor, std::string_view operation) {
+        return std::optional<Plan>(session.WithManagementNotice(plan, actor, operation));
+    };
+    authority.Register(*session.AuthorityServer());
+
+    const auto labour = [](const Features::Employees::Shared::EmployeeLaborRecord& record) {
+        return std::optional(EmployeeGrowthWire::Labor(record));
+    };
+    if (auto* inventory = session.InventoryAuthority()) {
+        inventory->SetEmployeeGrowthSignal(labour);
+        inventory->SetEmployeeGrowthBusinessDay([this] { return BusinessDay(); });
+        inventory->SetEmployeePositionSource(
+            [&authority](std::string_view id) { return authority.RecoveryPosition(id); });
+    }
+    if (auto* customers = session.CustomerEntityAuthority()) {
+        auto& facilities = customers->Facilities();
+        facilities.BindEmployees(_authority);
+        facilities.EmployeeGrowthSignal = labour;
+        facilities.EmployeeGrowthBusinessDay = [this] { return BusinessDay(); };
+    }
+    // Guard duty is not paid in experience here.
+    session.Customers()->CaptureGuardDutyStep = {};
+    session.Services().DailyWagesCents = [&authority] { return authority.DailyWagesCents(); };
+    _tick = session.Customers()->SimulationTicked().Subscribe(
+        [&authority](std::int32_t milliseconds) { authority.Tick(milliseconds); });
+    // The coupon trials (the advert authority is configured before the employees).
+    session.RewardedAds().ConfigureCouponTrialAuthority();
+}
+
+std::optional<IStoreDayFeatureWiring::Plan> EmployeesWiring::Augment(const Plan& plan, PlanEventDigest&) {
+    const auto& events = plan.Events();
+    if (!_authority || !plan.Accepted() || std::none_of(events.begin(), events.end(), [](const auto& event) {
+            return event.TypeId == EmployeeGrowthWire::LaborSignal;
+        })) {
+        return std::nullopt;
+    }
+    return AugmentPlan(plan);
+}
+
+IStoreDayFeatureWiring::Plan EmployeesWiring::AugmentPlan(const Plan& plan) {
+    if (!_authority) {
+        return plan;
+    }
+    try {
+        return _authority->AugmentPlan(plan);
+    } catch (const std::exception& error) {
+        _session.LogWarning(std::string("Employee experience skipped: ") + error.what());
+        return WithoutLabourSignals(plan);
+    }
+}
+
+void EmployeesWiring::RegisterSave(Persistence::Sections::SaveSectionRegistry& registry) {
+    _authority->RegisterSave(registry);
+}
+
+std::vector<std::uint16_t> EmployeesWiring::SaveSectionTypeIds() const {
+    return {Features::Employees::Shared::EmployeeWire::SaveSection};
+}
+
+void EmployeesWiring::ValidateSavedState(const StoreCheckpointState& checkpoint) { (void)SavedEmployees(checkpoint); }
+
+void EmployeesWiring::RestoreBeforeActivation(const StoreCheckpointState& checkpoint) {
+    _authority->RestoreBeforeActivation(SavedEmployees(checkpoint), 0, std::max(1, checkpoint.Day.DayNumber));
+}
+
+void EmployeesWiring::RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) {
+    _replica->Register(&registry);
+}
+
+void EmployeesWiring::Bind(const Runtime::RuntimeComposition& composition) {
+    _client = std::make_unique<Features::Employees::Client::EmployeeClientRuntime>(composition.Client());
+    _poses = std::make_unique<Features::Employees::Client::EmployeePoseReplicationBridge>(composition.Router(),
+                                                                                         _replica);
+    if (composition.IsHost() && _authority) {
+        _sink = std::make_shared<Features::Employees::Client::RouterEmployeePoseSink>(composition.Router());
+        _authority->BindPoseSink(_sink);
+    }
+}
+
+void EmployeesWiring::BindScene(StoreDaySceneContext& scene) {
+    UnbindScene();
+    if (_authority) {
+        _world->Bind(scene.GameplayScene());
+    }
+    // The figures, where the scene brings their art.
+    Features::Employees::Client::Scene::EmployeeSceneRoot* root = nullptr;
+    for (auto* found : scene.GameplayScene().FindComponents<Features::Employees::Client::Scene::EmployeeSceneRoot>()) {
+        if (root != nullptr) {
+            throw Foundation::InvalidOperationError("Duplicate employee scene root");
+        }
+        root = found;
+    }
+    if (root == nullptr || !root->Catalog) {
+        return;
+    }
+    _presenter = std::make_unique<Features::Employees::Client::Scene::EmployeePresenter>(
+        *root, _replica, _session.Inventory()->Replica(), _session.Products(), _poses.get());
+    auto& engine = scene.EngineInstance();
+    _frame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this, &engine] {
+        if (_presenter) {
+            _presenter->Tick(static_cast<float>(engine.Time().DeltaTime()), nullptr);
+        }
+    });
+}
+
+void EmployeesWiring::UnbindScene() {
+    _frame = {};
+    _presenter.reset();
+    _world->Unbind();
+}
+
+void EmployeesWiring::Dispose() {
+    _tick = {};
+    if (_sink) {
+        _sink->Dispose();
+    }
+    if (_poses) {
+        _poses->Dispose();
+    }
+    _world->Unbind();
+}
+
+}  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -1,0 +1,319 @@
+#include "session/store_day/wiring/flyers/flyers_wiring.hpp"
+
+#include <algorithm>
+
+#include "core/foundation/errors.hpp"
+#include "core/foundation/text.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/frame_loop.hpp"
+#include "core/protocol/mapping/record_json.hpp"
+#include "features/customers/scene/customer_presentation_scene_root.hpp"
+#include "features/flyers/client/flyer_dialogue.hpp"
+#include "features/flyers/shared/flyer_wire.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
+#include "features/player/root/player_feature_root.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
+#include "session/store_day/spine/store_day_scene_context.hpp"
+#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
+#include "session/store_day/wiring/curbside/curbside_wiring.hpp"
+#include "session/store_day/wiring/flyers/flyer_world.hpp"
+#include "session/store_day/wiring/street_population/street_population_wiring.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreDay {
+
+using Features::Flyers::Shared::FlyerWire;
+
+FlyersWiring::FlyersWiring(StoreDayRuntimeSession& session)
+    : _session(session), _replica(Features::Flyers::Client::FlyerReplica::Create()) {}
+
+FlyersWiring::~FlyersWiring() = default;
+
+// ---- host --------------------------------------------------------------------------------------------------------
+
+void FlyersWiring::ConfigureAuthority() {
+    _authority = std::make_unique<Features::Flyers::Server::FlyerAuthority>(
+        _session.StoreBalance().Flyers, std::make_shared<FlyerWorld>(*this, _session));
+    _authority->BulkFlyersUnlocked = [this] {
+        auto* growth = _session.BusinessGrowth();
+        return growth != nullptr && growth->AuthorityBusinessEffects().BulkFlyers;
+    };
+    _authority->RackTargets = [this] { return RackTargets(); };
+    _authority->Warning = [this](std::string_view message) { _session.LogWarning(message); };
+    _authority->Register(_session.AuthorityServer());
+    auto* authority = _authority.get();
+    _tick = _session.Customers()->SimulationTicked().Subscribe(
+        [authority](std::int32_t milliseconds) { authority->Tick(milliseconds); });
+    if (auto* inventory = _session.InventoryAuthority()) {
+        inventory->SetIsCarryExternallyOccupied([this, authority](std::string_view playerId) {
+            auto* growth = _session.BusinessGrowth();
+            if (growth != nullptr && growth->Authority() != nullptr && growth->Authority()->IsPushingCart(playerId)) {
+                return true;
+            }
+            auto* curbside = _session.Curbside().Authority();
+            return (curbside != nullptr && curbside->IsCarriedBy(playerId)) || authority->IsCarriedBy(playerId);
+        });
+    }
+}
+
+std::optional<std::vector<std::string>> FlyersWiring::RackTargets() const {
+    const auto anchor = FlyerWorld(const_cast<FlyersWiring&>(*this), _session).RackAnchor();
+    auto* street = _session.Street().Authority();
+    if (!anchor || street == nullptr) {
+        return std::nullopt;
+    }
+    struct Candidate {
+        double Distance;
+        std::string Id;
+    };
+    std::vector<Candidate> candidates;
+    for (const auto& pedestrian : street->Capture()) {
+        if (pedestrian.Interrupted || pedestrian.Position.size() != 3) {
+            continue;
+        }
+        const double dx = double{pedestrian.Position[0]} - anchor->x;
+        const double dy = double{pedestrian.Position[1]} - anchor->y;
+        const double dz = double{pedestrian.Position[2]} - anchor->z;
+        candidates.push_back({dx * dx + dy * dy + dz * dz, pedestrian.Id});
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.Distance != b.Distance) {
+            return a.Distance < b.Distance;
+        }
+        return Foundation::Text::Utf16OrdinalCompare(a.Id, b.Id) < 0;
+    });
+    std::vector<std::string> ids;
+    ids.reserve(candidates.size());
+    for (auto& candidate : candidates) {
+        ids.push_back(std::move(candidate.Id));
+    }
+    return ids;
+}
+
+void FlyersWiring::RegisterSave(Persistence::Sections::SaveSectionRegistry& registry) {
+    _authority->RegisterSave(registry);
+}
+
+std::vector<std::uint16_t> FlyersWiring::SaveSectionTypeIds() const {
+    return {Features::Flyers::Server::FlyerAuthority::SaveTypeId()};
+}
+
+void FlyersWiring::ValidateSavedState(const StoreCheckpointState& checkpoint) {
+    if (!checkpoint.Flyers) {
+        return;
+    }
+    Features::Flyers::Shared::FlyerState state;
+    state.Day = checkpoint.Flyers->Day;
+    state.Used = checkpoint.Flyers->Used;
+    FlyerWire::Validate(state);
+    if (checkpoint.Flyers->Day > checkpoint.Day.DayNumber) {
+        throw Foundation::ArgumentError("Invalid saved flyer day.", "checkpoint");
+    }
+}
+
+void FlyersWiring::RestoreBeforeActivation(const StoreCheckpointState& checkpoint) {
+    _authority->Restore(checkpoint.Flyers);
+}
+
+void FlyersWiring::Dispose() {
+    _tick = {};
+    _results = {};
+}
+
+// ---- every device ------------------------------------------------------------------------------------------------
+
+void FlyersWiring::RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) {
+    _replica->Register(&registry);
+}
+
+void FlyersWiring::Bind(const Runtime::RuntimeComposition& composition) {
+    _clientEntry = composition.Client().get();
+    if (_clientEntry != nullptr) {
+        _results = _clientEntry->CommandCompleted().Subscribe(
+            [this](const Pellowick::Client::Entry::ClientCommandResultNotification& done) { FlyerCompleted(done); });
+    }
+}
+
+bool FlyersWiring::ClientReady() const {
+    auto* client = _session.Client();
+    return _clientEntry != nullptr && client != nullptr && client->IsReady();
+}
+
+std::int32_t FlyersWiring::LocalCount() const { return _replica->Capture().Count(_session.LocalPlayerId()); }
+
+std::string FlyersWiring::RackLabel(std::int32_t dailyLimit, std::int32_t used, std::int64_t held, bool localHolds) {
+    if (localHolds) {
+        return std::string(ReturnLabel);
+    }
+    const std::int64_t left = std::max<std::int64_t>(0, std::int64_t{dailyLimit} - used - held);
+    return std::string(TakePrefix) + std::to_string(left) + std::string(TakeSuffix);
+}
+
+std::string FlyersWiring::Label() const {
+    const auto state = _replica->Capture();
+    return RackLabel(_session.StoreBalance().Flyers.DailyLimit, state.Used, state.HeldTotal(),
+                     state.Count(_session.LocalPlayerId()) > 0);
+}
+
+void FlyersWiring::BindScene(StoreDaySceneContext& scene) {
+    UnbindScene();
+    auto gameplay = scene.GameplayScene();
+    auto* rack = gameplay.FindLastComponent<Features::Flyers::Client::FlyerRackView>();
+    if (rack == nullptr) {
+        return;
+    }
+    _rack = Engine::ObjectRef(rack);
+    _scene = gameplay;
+    _engine = &scene.EngineInstance();
+    _uiRoot = Engine::ObjectRef<Engine::Component>(gameplay.FindLastComponent<Ui::InGameUiRoot>());
+    rack->Available = [this](Features::Interaction::PlayerCarrySlot* slot) {
+        if (!ClientReady() || _pending || slot == nullptr) {
+            return false;
+        }
+        auto* held = slot->HeldEntity();
+        return held == nullptr || held->ContentId() == FlyerWire::ContentId;
+    };
+    rack->Label = [this]() -> std::optional<std::string> { return Label(); };
+    rack->Submit = [this] { return SubmitFlyer(LocalCount() > 0 ? FlyerAction::Return : FlyerAction::Take); };
+    rack->BulkAvailable = [this] {
+        auto* growth = _session.BusinessGrowth();
+        return growth != nullptr && growth->Replica()->IsReady() && growth->ClientBusinessEffects().BulkFlyers;
+    };
+    rack->BulkSubmit = [this] { return SubmitFlyer(FlyerAction::GiveFromRack); };
+    // The hand-outs follow the local player's presentation tick where the scene has a player root; a device
+    // without one follows the engine's presentation frame.
+    if (auto* player = gameplay.FindLastComponent<Features::Player::Client::PlayerFeatureRoot>()) {
+        _frame = player->PresentationTicked().Subscribe([this](float) { PresentFlyers(); });
+    } else {
+        _frame = _engine->Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this] { PresentFlyers(); });
+    }
+    _replica->ClearFeedback();
+}
+
+void FlyersWiring::UnbindScene() {
+    _frame = {};
+    _replica->ClearFeedback();
+    if (auto* rack = _rack.Get()) {
+        rack->Unbind();
+    }
+    _rack = {};
+    _uiRoot = {};
+    _scene = {};
+    _engine = nullptr;
+    _pending = false;
+}
+
+bool FlyersWiring::SubmitFlyer(FlyerAction action, std::optional<std::string> pedestrianId) {
+    if (!ClientReady() || _pending) {
+        return false;
+    }
+    Features::Flyers::Shared::FlyerRequest request;
+    request.Action = action;
+    request.Revision = _replica->Capture().Revision;
+    request.PedestrianId = std::move(pedestrianId);
+    _pending = _clientEntry->TrySubmitIntent(Pellowick::Client::Entry::ClientIntent{
+        FlyerWire::Command, FlyerWire::Schema, Networking::Protocol::Mapping::RecordJson::Write(request)});
+    return _pending;
+}
+
+void FlyersWiring::FlyerCompleted(const Pellowick::Client::Entry::ClientCommandResultNotification& done) {
+    if (done.Command.CommandTypeId != FlyerWire::Command) {
+        return;
+    }
+    _pending = false;
+    if (done.Result.Status != Networking::Protocol::CommandResultStatus::Rejected) {
+        return;
+    }
+    if (auto* root = static_cast<Ui::InGameUiRoot*>(_uiRoot.Get())) {
+        root->Notify(done.Result.Reason, Ui::UiTipKind::Warning);
+    }
+}
+
+Engine::Transform* FlyersWiring::ResolveRackRecipient(const std::string& id) const {
+    if (!_scene.IsValid()) {
+        return nullptr;
+    }
+    auto* customers = _scene.FindLastComponent<Features::Customers::Client::CustomerPresentationSceneRoot>();
+    Engine::SceneObject* root = nullptr;
+    Engine::Animation::Animator* animator = nullptr;
+    if (customers != nullptr && customers->TryGetCharacter(id, root, animator) && root != nullptr) {
+        return &root->GetTransform();
+    }
+    if (auto* street = _session.Street().Street(); street != nullptr && street->TryGetCharacter(id, root) &&
+                                                   root != nullptr) {
+        return &root->GetTransform();
+    }
+    // A passer-by who has become a customer.
+    if (customers != nullptr) {
+        for (const auto& customer : _session.CustomerReplica()->Capture().ActiveCustomers) {
+            if (customer.AdmissionOrigin && customer.AdmissionOrigin->PedestrianId == id &&
+                customers->TryGetCharacter(customer.EntityId, root, animator) && root != nullptr) {
+                return &root->GetTransform();
+            }
+        }
+    }
+    return nullptr;
+}
+
+Engine::SceneObject* FlyersWiring::FlyerRecipient(const Features::Flyers::Shared::FlyerState& handout,
+                                                  std::string& key) const {
+    key = handout.Target;
+    if (!_scene.IsValid()) {
+        return nullptr;
+    }
+    auto* customers = _scene.FindLastComponent<Features::Customers::Client::CustomerPresentationSceneRoot>();
+    Engine::SceneObject* root = nullptr;
+    Engine::Animation::Animator* animator = nullptr;
+    if (handout.Recruited) {
+        for (const auto& customer : _session.CustomerReplica()->Capture().ActiveCustomers) {
+            if (customer.AdmissionOrigin && customer.AdmissionOrigin->PedestrianId == handout.Target) {
+                key = customer.EntityId;
+                if (customers != nullptr && customers->TryGetCharacter(key, root, animator)) {
+                    return root;
+                }
+                break;
+            }
+        }
+    }
+    auto* street = _session.Street().Street();
+    if (street != nullptr && street->TryGetCharacter(handout.Target, root)) {
+        return root;
+    }
+    return nullptr;
+}
+
+void FlyersWiring::ShowReaction(const Features::Flyers::Shared::FlyerState& handout) const {
+    std::string key;
+    auto* recipient = FlyerRecipient(handout, key);
+    auto* customers = _scene.IsValid()
+                          ? _scene.FindLastComponent<Features::Customers::Client::CustomerPresentationSceneRoot>()
+                          : nullptr;
+    if (customers != nullptr && recipient != nullptr) {
+        customers->PresentExternalReaction(key, Features::Flyers::Client::FlyerDialogue::Text(handout.Recruited),
+                                           recipient);
+    }
+}
+
+void FlyersWiring::PresentFlyers() {
+    auto* rack = _rack.Get();
+    if (rack == nullptr) {
+        return;
+    }
+    if (!ClientReady()) {
+        _pending = false;
+        _replica->ClearFeedback();
+        return;
+    }
+    for (const auto& handout : _replica->DrainFeedback()) {
+        if (handout.RackRecipients && !handout.RackRecipients->empty()) {
+            rack->PlayDistribution(*handout.RackRecipients,
+                                   [this](const std::string& id) { return ResolveRackRecipient(id); });
+        } else if (handout.FromRack && !handout.Target.empty()) {
+            ShowReaction(handout);
+        }
+        // A player's own hand-out plays on that player's carried stack, which this store does not show yet.
+    }
+}
+
+}  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -1,0 +1,56 @@
+#include "session/store_day/wiring/service_door/service_door_wiring.hpp"
+
+#include "features/construction/world/service_door_view.hpp"
+#include "features/player/root/player_feature_root.hpp"
+#include "session/store_day/spine/store_day_scene_context.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreDay {
+
+using Features::Player::Client::PlayerFeatureRoot;
+
+void ServiceDoorWiring::BindScene(StoreDaySceneContext& scene) {
+    UnbindScene();
+    auto* shell = scene.GameplayScene().FindLastComponent<Construction::World::StoreRoomShell>();
+    auto* player = scene.GameplayScene().FindLastComponent<PlayerFeatureRoot>();
+    if (shell == nullptr || player == nullptr) {
+        return;
+    }
+    _shell = Engine::ObjectRef(shell);
+    _player = Engine::ObjectRef<Engine::Component>(player);
+    _tick = player->PresentationTicked().Subscribe([this](float seconds) { PresentServiceDoors(seconds); });
+}
+
+void ServiceDoorWiring::PresentServiceDoors(double deltaSeconds) {
+    auto* shell = _shell.Get();
+    if (shell == nullptr) {
+        return;
+    }
+    _actors.clear();
+    if (auto* player = static_cast<PlayerFeatureRoot*>(_player.Get())) {
+        player->AppendPresentedPlayerPositions(_actors);
+    }
+    if (EmployeePositions) {
+        EmployeePositions(_actors);
+    }
+    for (const auto& door : shell->ServiceDoors()) {
+        if (auto* view = door.Get()) {
+            view->Present(_actors, deltaSeconds);
+        }
+    }
+}
+
+void ServiceDoorWiring::UnbindScene() {
+    _tick = {};
+    if (auto* shell = _shell.Get()) {
+        for (const auto& door : shell->ServiceDoors()) {
+            if (auto* view = door.Get()) {
+                view->ResetPresentation();
+            }
+        }
+    }
+    _shell = {};
+    _player = {};
+    _actors.clear();
+}
+
+}  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -1,0 +1,281 @@
+// The social features as the room's players meet them: names learned from pose samples (forgotten when a player
+// leaves, renewed when it rejoins), the room players panel and its host-only actions, the chat history of a late
+// joiner and of a device in the room, and the management right over discarding a stocked box.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/protocol/mapping/record_json.hpp"
+#include "features/social/shared/chat_rules.hpp"
+#include "presentation/ui/ui_scene_builders.hpp"
+#include "presentation/ui/ui_tip_queue_view.hpp"
+#include "session/store_day/testing/store_day_room_for_tests.hpp"
+#include "session/store_day/wiring/social/social_wiring.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreDay {
+namespace {
+
+using Testing::StoreDevice;
+using Testing::StoreRoom;
+using Testing::StoreRoomOptions;
+using Status = Networking::Protocol::CommandResultStatus;
+
+// Every device's store scene has an initialised UI root whose tips all show at once.
+StoreRoomOptions SceneWithUi() {
+    StoreRoomOptions options;
+    options.ExtendScene = [](Engine::Scene scene) {
+        auto& canvas = scene.CreateObject("UI");
+        auto& root = Ui::UiSceneBuilders::BuildRoot(canvas);
+        auto tips = Ui::UiSceneBuilders::TipQueueViewTemplate([](Engine::SceneObject&, Ui::UiTipQueueView& view) {
+            view.SetEntryInterval(0.0f);
+            view.SetDisplaySeconds(60.0f);
+            view.SetMaxVisible(16);
+        });
+        root.Initialize(
+            {std::make_shared<Ui::UiViewCatalog>("Tips", std::vector<Ui::UiViewCatalog::Entry>{{tips, true}})});
+    };
+    return options;
+}
+
+// The room binds the host's store scene; a guest here gets a scene of its own made by the room's extension.
+void BindScene(StoreDevice& guest, const StoreRoomOptions& options) {
+    guest.Engine = std::make_unique<Engine::EngineInstance>(Engine::Testing::TestOptions());
+    guest.Engine->Scenes().Register("Store", options.ExtendScene);
+    guest.Engine->Start("Store");
+    guest.Store->BindScene(*guest.Engine, guest.Engine->Scenes().ActiveScene());
+}
+
+StoreRoomOptions Headless() {
+    StoreRoomOptions options;
+    options.BindScene = false;
+    return options;
+}
+
+// The tips the device shows, once its queue has taken what waits (a few engine frames).
+std::vector<std::string> Tips(const StoreDevice& device) {
+    for (int frame = 0; frame < 4; ++frame) {
+        device.Engine->Step(0.05);
+    }
+    auto* root = device.Engine->Scenes().ActiveScene().FindLastComponent<Ui::InGameUiRoot>();
+    Ui::UiTipQueueView* tips = nullptr;
+    return root != nullptr && root->TryGet(tips) ? tips->VisibleTexts() : std::vector<std::string>{};
+}
+
+// The device's player stands at (x, 0, z) with the name `name`, as its pose sample says; false while the device
+// cannot send it.
+bool SendPose(StoreDevice& device, std::uint64_t sequence, const std::string& name, float x = 1.0f, float z = 1.0f) {
+    const std::string pose = "{\"x\":" + std::to_string(x) + ",\"y\":0,\"z\":" + std::to_string(z) +
+                             ",\"yw\":0,\"p\":0,\"n\":\"" + name + "\"}";
+    return device.Router().TrySetLatestClientEphemeral(
+        Networking::Protocol::EphemeralMessage{"", sequence, 1000, 2, pose});
+}
+
+TEST(SocialRoomTest, GuestsForgetAPlayerWhoLeftAndShowARejoinersNewName) {
+    StoreRoom room(Headless());
+    auto& host = room.AddHost();
+    auto& guest1 = room.AddGuest("guest1");
+    auto& guest2 = room.AddGuest("guest2");
+    room.StartHost();
+    room.Join(guest1);
+    room.Join(guest2);
+    auto& seen = guest2.Store->Social();
+    for (std::uint64_t sequence = 1; sequence <= 3; ++sequence) {
+        ASSERT_TRUE(SendPose(guest1, sequence, "Ann"));
+        room.Bench().StepFor(0.2);
+    }
+    ASSERT_TRUE(room.StepUntil([&] { return seen.ChatDisplayName("guest1") == "Ann"; }));
+    EXPECT_TRUE(seen.ObservedPlayers().contains("guest1"));
+    EXPECT_EQ(host.Store->Social().ChatDisplayName("guest1"), "Ann");
+
+    // guest1 comes back under a new handshake; its device counts its poses from 1 again.
+    room.Join(guest1);
+    ASSERT_TRUE(room.StepUntil([&] { return SendPose(guest1, 1, "Bea"); }));
+    ASSERT_TRUE(room.StepUntil([&] { return seen.ChatDisplayName("guest1") == "Bea"; }));
+    EXPECT_EQ(host.Store->Social().ChatDisplayName("guest1"), "Bea");
+
+    // Kicked by the host, guest1 leaves the room: every device forgets it at once.
+    ASSERT_TRUE(host.Store->Social().KickRoomPlayer("guest1"));
+    ASSERT_TRUE(room.StepUntil([&] { return !seen.ObservedPlayers().contains("guest1"); }));
+    EXPECT_EQ(seen.ChatDisplayName("guest1"), "");
+    for (const auto& player : seen.CaptureRoomPlayers()) {
+        EXPECT_NE(player.PlayerId, "guest1");
+    }
+}
+
+TEST(SocialRoomTest, OnlyTheHostManagesPlayersOneActionAtATime) {
+    StoreRoom room(SceneWithUi());
+    auto& host = room.AddHost();
+    auto& guest = room.AddGuest("guest1");
+    BindScene(guest, room.Options());
+    room.StartHost();
+    room.Join(guest);
+    guest.Store->TickPresentation(0.05);
+    auto& social = guest.Store->Social();
+    social.OpenRoomPlayers();
+    auto* panel = social.RoomPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->RowPlayer(0), std::optional<std::string>(Testing::HostId));
+    EXPECT_EQ(panel->RowPlayer(1), std::optional<std::string>("guest1"));
+
+    // A guest's toggle or kick sends nothing.
+    EXPECT_FALSE(social.ChangeSalePermission("guest1", true));
+    EXPECT_FALSE(social.KickRoomPlayer(Testing::HostId));
+    EXPECT_FALSE(social.RoomActionPending());
+    EXPECT_EQ(Tips(guest), (std::vector<std::string>{std::string(SocialWiring::HostOnlyText),
+                                                     std::string(SocialWiring::HostOnlyText)}));
+
+    auto& hosting = host.Store->Social();
+    ASSERT_TRUE(hosting.ChangeSalePermission("guest1", true));
+    EXPECT_FALSE(hosting.KickRoomPlayer("guest1"));  // the grant is still on its way
+    EXPECT_EQ(Tips(host), std::vector<std::string>{std::string(SocialWiring::SyncingText)});
+    ASSERT_TRUE(room.StepUntil([&] { return !hosting.RoomActionPending() && room.Settled(); }));
+    EXPECT_TRUE(guest.Store->CanLocalSellBuildings());
+    EXPECT_TRUE(hosting.CanManage("guest1"));
+
+    // Another player's avatar has no profile card here; one's own does nothing.
+    social.OpenRoomPlayerProfile("guest1");
+    social.OpenRoomPlayerProfile(Testing::HostId);
+    EXPECT_EQ(Tips(guest).back(), std::string(SocialWiring::NoProfileText));
+    EXPECT_EQ(Tips(guest).size(), 3u);
+}
+
+// Sends one chat line from the device as the panel would.
+void Say(StoreDevice& device, const std::string& text) {
+    const auto payload = Networking::Protocol::Mapping::RecordJson::Write(
+        Features::Chat::Shared::ChatRequest{Crypto::NewGuidHex(), text});
+    ASSERT_TRUE(device.Composition->Client()->TrySubmitIntent(
+        {Features::Chat::Shared::ChatRules::Command, Features::Chat::Shared::ChatRules::Schema, payload}));
+}
+
+TEST(SocialRoomTest, ChatShowsTheLastThirtyLinesSeenAndALateJoinerStartsEmpty) {
+    StoreRoom room(SceneWithUi());
+    auto& host = room.AddHost();
+    auto& guest = room.AddGuest("guest1");
+    auto& late = room.AddGuest("guest2");
+    BindScene(guest, room.Options());
+    BindScene(late, room.Options());
+    room.StartHost();
+    room.Join(guest);
+    // Two senders, each at most one line per 1.5 s.
+    for (int round = 0; round < 16; ++round) {
+        Say(host, "host " + std::to_string(round));
+        Say(guest, "guest " + std::to_string(round));
+        room.Bench().StepFor(1.6);
+    }
+    const auto history = [](const StoreDevice& device) { return device.Store->Social().Chat()->Capture(); };
+    ASSERT_TRUE(room.StepUntil([&] { return !history(guest).empty() && history(guest).back().Text == "guest 15"; }));
+    guest.Store->TickPresentation(0.05);
+    auto* panel = guest.Store->Social().ChatPanel();
+    ASSERT_NE(panel, nullptr);
+    const auto& lines = panel->Messages();
+    ASSERT_EQ(lines.size(), 30u);
+    EXPECT_EQ(lines.front().Text, "host 1");
+    EXPECT_EQ(lines.back().Text, "guest 15");
+
+    room.Join(late);
+    EXPECT_TRUE(history(late).empty());
+    Say(host, "welcome");
+    ASSERT_TRUE(room.StepUntil([&] { return !history(late).empty() && history(guest).back().Text == "welcome"; }));
+    late.Store->TickPresentation(0.05);
+    ASSERT_NE(late.Store->Social().ChatPanel(), nullptr);
+    ASSERT_EQ(late.Store->Social().ChatPanel()->Messages().size(), 1u);
+    EXPECT_EQ(late.Store->Social().ChatPanel()->Messages().front().Text, "welcome");
+    guest.Store->TickPresentation(0.05);
+    EXPECT_EQ(panel->Messages().back().Text, "welcome");
+    EXPECT_EQ(panel->Messages().size(), 30u);
+}
+
+TEST(SocialRoomTest, OnlyAPlayerWithTheManagementRightDiscardsAStockedBox) {
+    StoreRoom room(Headless());
+    auto& host = room.AddHost();
+    auto& guest = room.AddGuest("guest1");
+    room.StartHost();
+    room.Join(guest);
+    std::vector<Pellowick::Client::Entry::ClientCommandResultNotification> results;
+    auto subscription = guest.Composition->Client()->CommandCompleted().Subscribe(
+        [&results](const Pellowick::Client::Entry::ClientCommandResultNotification& result) {
+            results.push_back(result);
+        });
+    // The guest stands at a stocked box, takes it up and faces a bin there.
+    Features::Inventory::Shared::ProductBoxStateDto box;
+    for (const auto& candidate : guest.Inventory->Replica()->Capture().Boxes) {
+        if (candidate.RemainingQuantity > 0 && candidate.HeldByPlayerId.empty() && candidate.Physics &&
+            candidate.Physics->Position && candidate.BoxStorageSlotId.empty()) {
+            box = candidate;
+            break;
+        }
+    }
+    ASSERT_FALSE(box.BoxEntityId.empty());
+    const auto& at = *box.Physics->Position;
+    ASSERT_TRUE(SendPose(guest, 1, "Ann", at.X, at.Z));
+    ASSERT_TRUE(room.StepUntil([&] {
+        float x = 0.0f;
+        float y = 0.0f;
+        float z = 0.0f;
+        return host.Inventory->Positions()->TryGetPlayerPosition("guest1", x, y, z) && std::abs(x - at.X) < 1e-3f;
+    }));
+    host.Store->InventoryAuthority()->RegisterDisposalTarget("bin.test", at.X, at.Y, at.Z);
+    ASSERT_TRUE(guest.Inventory->Client()->TryPickup(StoreRoom::NewRequestId(), box.BoxEntityId));
+    ASSERT_TRUE(room.StepUntil([&] { return !results.empty() && room.Settled(); }));
+    ASSERT_EQ(results.back().Result.Status, Status::Accepted) << results.back().Result.Reason;
+
+    const auto dispose = [&] {
+        results.clear();
+        EXPECT_TRUE(guest.Inventory->Client()->TryDisposeBox(StoreRoom::NewRequestId(), box.BoxEntityId, "bin.test"));
+        EXPECT_TRUE(room.StepUntil([&] { return !results.empty() && room.Settled(); }));
+        return results.empty() ? Pellowick::Client::Entry::ClientCommandResultNotification{} : results.back();
+    };
+    const auto refused = dispose();
+    EXPECT_EQ(refused.Result.Status, Status::Rejected);
+    EXPECT_EQ(refused.Result.Reason, "需要房主开启管理权限");
+
+    room.GrantSelling("guest1");
+    const auto allowed = dispose();
+    EXPECT_EQ(allowed.Result.Status, Status::Accepted) << allowed.Result.Reason;
+}
+
+TEST(SocialRoomTest, TheStoreSignShowsTheMirroredNameUntilTheSceneIsUnbound) {
+    auto options = SceneWithUi();
+    options.ExtendScene = [ui = options.ExtendScene](Engine::Scene scene) {
+        ui(scene);
+        auto& sign = scene.CreateObject("Sign").AddComponent<Engine::TextLabel>();
+        sign.SetText("?");
+        scene.CreateObject("Appearance")
+            .AddComponent<Features::StoreManagement::Client::StoreAppearanceView>()
+            .SetSign(&sign);
+    };
+    StoreRoom room(options);
+    auto& host = room.AddHost();
+    auto& guest = room.AddGuest("guest1");
+    BindScene(guest, options);
+    room.StartHost();
+    room.Join(guest);
+    const auto sign = [&guest]() -> std::string {
+        for (auto* label : guest.Engine->Scenes().ActiveScene().FindComponents<Engine::TextLabel>()) {
+            if (label->ObjectName() == "Sign") {
+                return label->Text();
+            }
+        }
+        return {};
+    };
+    guest.Store->TickPresentation(0.05);
+    EXPECT_EQ(sign(), "Pellowick");
+
+    const auto revision = host.Store->Social().AppearanceHost()->Capture().Revision;
+    const auto payload = Networking::Protocol::Mapping::RecordJson::Write(
+        Features::StoreManagement::Shared::EditStoreRequest{"Corner Shop", "blue", revision});
+    ASSERT_TRUE(host.Composition->Client()->TrySubmitIntent({670, 1, payload}));
+    ASSERT_TRUE(room.StepUntil(
+        [&] { return room.Settled() && guest.Store->Social().Appearance()->Capture().Revision > revision; }));
+    guest.Store->TickPresentation(0.05);
+    EXPECT_EQ(sign(), "Corner Shop");
+
+    guest.Store->UnbindScene();
+    EXPECT_EQ(sign(), "?");
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -1,0 +1,147 @@
+#include "session/store_day/wiring/tutorial/tutorial_wiring.hpp"
+
+#include <optional>
+
+#include "session/store_day/checkpoint/store_checkpoint_state.hpp"
+#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/wiring/street_population/street_population_wiring.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreDay {
+
+using Features::Tutorial::Shared::TutorialMilestone;
+using Features::Tutorial::Shared::TutorialStep;
+
+TutorialWiring::TutorialWiring(StoreDayRuntimeSession& session)
+    : _session(session), _replica(Features::Tutorial::Client::TutorialReplica::Create()) {}
+
+TutorialWiring::~TutorialWiring() = default;
+
+void TutorialWiring::ConfigureAuthority() {
+    _authority = std::make_unique<Features::Tutorial::Server::TutorialAuthority>(*_session.AuthorityServer());
+    _session.Street().TutorialProgress = [this]() -> std::optional<TutorialMilestone> {
+        if (!_authority) {
+            return std::nullopt;
+        }
+        return _authority->Progress();
+    };
+}
+
+void TutorialWiring::RegisterSave(Persistence::Sections::SaveSectionRegistry& registry) {
+    _authority->RegisterSave(registry);
+}
+
+std::vector<std::uint16_t> TutorialWiring::SaveSectionTypeIds() const {
+    return {Features::Tutorial::Shared::TutorialWire::Save};
+}
+
+void TutorialWiring::ValidateSavedState(const StoreCheckpointState& checkpoint) {
+    (void)StoreDayRuntimeSession::MigrateTutorial(checkpoint);
+}
+
+void TutorialWiring::RestoreBeforeActivation(const StoreCheckpointState& checkpoint) {
+    _authority->RestoreBeforeActivation(
+        static_cast<TutorialMilestone>(StoreDayRuntimeSession::MigrateTutorial(checkpoint)));
+}
+
+void TutorialWiring::RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) {
+    _replica->Register(registry);
+}
+
+void TutorialWiring::Bind(const Runtime::RuntimeComposition& composition) {
+    _commits = {};
+    const auto& router = _session.Router();
+    if (!composition.IsHost() || !_authority || !router) {
+        return;
+    }
+    _commits = router->AuthorityCommitPublished().Subscribe(
+        [this](const Networking::Protocol::CommitMessage& commit) { ObserveCommit(commit); });
+}
+
+void TutorialWiring::ObserveCommit(const Networking::Protocol::CommitMessage& commit) {
+    if (!_authority) {
+        return;
+    }
+    // The evidence is a valid milestone set by construction; the authority keeps what it cannot queue, and takes
+    // nothing once the first checkout is queued. What it has queued needs no proof again.
+    const auto held = _authority->Scheduled();
+    if (Features::Tutorial::Shared::Has(held, TutorialMilestone::FirstCheckout)) {
+        return;
+    }
+    _authority->Observe(TutorialEvidence(commit, held));
+}
+
+TutorialHintInputs TutorialWiring::CaptureHintInputs() const {
+    TutorialHintInputs in;
+    const auto* client = _session.Client();
+    in.ClientReady = client != nullptr && client->IsReady();
+    in.TutorialReady = _replica->IsReady();
+    in.Progress = _replica->Progress();
+    in.BossCallDue = BossCallDue && in.ClientReady && BossCallDue();
+    if (!in.ClientReady || !in.TutorialReady) {
+        return in;
+    }
+    const auto step = _replica->Step();
+    if (step == TutorialStep::Stock || step == TutorialStep::DisposeBox) {
+        const auto& inventory = _session.Inventory();
+        const auto& mirror = inventory ? inventory->Replica() : nullptr;
+        if (mirror) {
+            const auto carry = mirror->GetCarry(_session.LocalPlayerId());
+            Features::Inventory::Shared::ProductBoxStateDto held;
+            if (carry.HeldEntityId.empty()) {
+                in.Held = TutorialHeld::Nothing;
+            } else if (carry.HeldKind == Features::Inventory::Shared::NetworkCarryableKind::ProductBox &&
+                       mirror->TryGetBox(carry.HeldEntityId, held)) {
+                in.Held = held.RemainingQuantity > 0 ? TutorialHeld::BoxWithUnits : TutorialHeld::EmptyBox;
+            } else {
+                in.Held = TutorialHeld::SomethingElse;
+            }
+            for (const auto& box : mirror->Capture().Boxes) {
+                if (box.HeldByPlayerId.empty() && box.HeldByEmployeeId.empty() && box.HeldByDroneId.empty()) {
+                    (box.RemainingQuantity > 0 ? in.LooseBoxWithUnits : in.LooseEmptyBox) = true;
+                }
+            }
+        }
+        if (const auto& orders = _session.Orders()) {
+            for (const auto& order : orders->Capture().Orders) {
+                in.OrderUndelivered = in.OrderUndelivered || !order.Completed();
+            }
+        }
+    }
+    if (step == TutorialStep::WaitForCustomer || step == TutorialStep::Checkout) {
+        if (const auto& customers = _session.CustomerReplica()) {
+            for (const auto& customer : customers->Capture().ActiveCustomers) {
+                in.CustomerWaitingAtCounter =
+                    in.CustomerWaitingAtCounter ||
+                    customer.Phase == Features::Customers::Shared::CustomerActivityPhase::WaitingForCheckout;
+            }
+        }
+    }
+    return in;
+}
+
+void TutorialWiring::TickPresentation(double) {
+    const auto in = CaptureHintInputs();
+    _hint = std::string(TutorialHintText(in));
+    _bossCall = in.BossCallDue;
+    const auto& day = _session.Replica();
+    const auto snapshot = day ? std::optional(day->Capture()) : std::nullopt;
+    // The guidance lines of the tutorial's steps each point at something; the finished tutorial points at nothing.
+    const bool complete = in.TutorialReady && _replica->Step() == TutorialStep::Complete;
+    _doorPanel = snapshot && TutorialOpeningReminder(
+                                 in.ClientReady, snapshot->DayNumber,
+                                 snapshot->Phase == Features::StoreDay::Shared::StoreDayPhase::Preparation,
+                                 !(complete && !in.BossCallDue));
+    if (_doorPanel && complete) {
+        _hint.clear();
+    }
+}
+
+void TutorialWiring::UnbindScene() {
+    _hint.clear();
+    _doorPanel = false;
+    _bossCall = false;
+}
+
+void TutorialWiring::Dispose() { _commits = {}; }
+
+}  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -1,0 +1,479 @@
+#include "session/store_day/wiring/wardrobe/wardrobe_wiring.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "core/crypto/random.hpp"
+#include "core/foundation/errors.hpp"
+#include "core/protocol/mapping/record_json.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "features/inventory/shelves/shelf_lane_entity.hpp"
+#include "features/player/avatar/local_player_avatar.hpp"
+#include "features/rewarded_ads/server/rewarded_ad_authority.hpp"
+#include "session/store_day/checkpoint/store_checkpoint_state.hpp"
+#include "session/store_day/spine/plan_composition.hpp"
+#include "session/store_day/spine/store_day_scene_context.hpp"
+#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/wiring/begging/begging_wiring.hpp"
+#include "session/store_day/wiring/claw/claw_wiring.hpp"
+#include "session/store_day/wiring/combat/combat_wiring.hpp"
+#include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreDay {
+
+namespace Mapping = Networking::Protocol::Mapping;
+using Features::Personal::Shared::WardrobeRequest;
+using Features::Personal::Shared::WardrobeSave;
+using Features::Personal::Shared::WardrobeWire;
+using Pellowick::Server::Replication::AuthorityPeerSyncState;
+
+namespace {
+
+std::optional<WardrobeSave> SavedWardrobe(const StoreCheckpointState& checkpoint) {
+    const auto* section = checkpoint.FindOptional(StoreCheckpointSections::Wardrobe);
+    if (section == nullptr) {
+        return std::nullopt;
+    }
+    WardrobeSave save;
+    if (!Mapping::RecordJson::TryReadObject(section->Payload, save)) {
+        throw Foundation::ArgumentError("Invalid wardrobe save.", "checkpoint");
+    }
+    return save;
+}
+
+std::shared_ptr<const Features::Personal::Shared::WardrobeRules> RulesOf(const StoreDayRules& rules) {
+    if (!rules.WardrobeRows) {
+        return nullptr;
+    }
+    return std::make_shared<const Features::Personal::Shared::WardrobeRules>(*rules.WardrobeRows);
+}
+
+}  // namespace
+
+WardrobeWiring::WardrobeWiring(StoreDayRuntimeSession& session)
+    : _session(session),
+      _rules(RulesOf(session.Rules())),
+      _replica(std::make_shared<Features::Personal::Client::WardrobeReplica>()) {}
+
+WardrobeWiring::~WardrobeWiring() = default;
+
+void WardrobeWiring::ConfigureAuthority() {
+    if (!_rules) {
+        return;
+    }
+    const auto& claw = _session.StoreBalance().Claw;
+    _authority = std::make_unique<Features::Personal::Server::WardrobeAuthority>(
+        _rules, [this](const std::string& actor) { return CanEquipWardrobe(actor); },
+        std::array<std::int64_t, 4>{claw.DuplicateRewardCents, claw.RareDuplicateRewardCents,
+                                    claw.EpicDuplicateRewardCents, claw.UncommonDuplicateRewardCents});
+    _authority->Register(*_session.AuthorityServer());
+    if (auto* inventory = _session.InventoryAuthority()) {
+        inventory->SetCanDiscardEmptyBoxAnywhere([this](std::string_view actor) {
+            const auto* combat = _session.Combat().Authority();
+            if (combat != nullptr && combat->IsDisabled(actor)) {
+                return false;
+            }
+            const auto* effects = AuthorityWardrobeEffects(actor);
+            return effects != nullptr && effects->CanDiscardEmptyBoxAnywhere;
+        });
+    }
+    _session.Services().DoubleScanChancePercent = [this](std::string_view actor) {
+        const auto* effects = AuthorityWardrobeEffects(actor);
+        return effects != nullptr ? effects->DoubleScanChancePercent : 0;
+    };
+    if (auto* day = _session.StoreDayAuthority()) {
+        day->ConfigureNextDayTransition([this] { return PlanWardrobeNextDay(); });
+    }
+}
+
+void WardrobeWiring::RegisterSave(Persistence::Sections::SaveSectionRegistry& registry) {
+    if (_authority) {
+        _authority->RegisterSave(registry);
+    }
+}
+
+std::vector<std::uint16_t> WardrobeWiring::SaveSectionTypeIds() const {
+    return _authority ? std::vector<std::uint16_t>{StoreCheckpointSections::Wardrobe} : std::vector<std::uint16_t>{};
+}
+
+void WardrobeWiring::ValidateSavedState(const StoreCheckpointState& checkpoint) {
+    if (_authority) {
+        _authority->ValidateSave(SavedWardrobe(checkpoint));
+    }
+}
+
+void WardrobeWiring::RestoreBeforeActivation(const StoreCheckpointState& checkpoint) {
+    if (!_authority) {
+        return;
+    }
+    std::int32_t day = 1;
+    std::int32_t entered = 0;
+    if (const auto* store = _session.StoreDayAuthority()) {
+        const auto snapshot = store->CaptureSnapshot();
+        day = std::max(1, snapshot.DayNumber);
+        entered = std::max(0, snapshot.EnteredCustomers);
+    }
+    _authority->Restore(SavedWardrobe(checkpoint), day, entered);
+}
+
+void WardrobeWiring::RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) {
+    _replica->Register(registry);
+}
+
+void WardrobeWiring::Bind(const Runtime::RuntimeComposition& composition) {
+    _completed = {};
+    if (const auto& client = composition.Client()) {
+        _completed = client->CommandCompleted().Subscribe(
+            [this](const Pellowick::Client::Entry::ClientCommandResultNotification& result) { Completed(result); });
+    }
+}
+
+void WardrobeWiring::Dispose() {
+    UnbindScene();
+    _completed = {};
+}
+
+// ---- Host -------------------------------------------------------------------------------------------------------
+
+std::optional<std::string> WardrobeWiring::EquipBlock(const EquipFacts& facts) {
+    if (facts.AtClawMachine) {
+        return std::string(AtClawMachine);
+    }
+    if (facts.KnockedDown) {
+        return std::string(KnockedDown);
+    }
+    if (facts.AtBeggingStall) {
+        return std::string(AtBeggingStall);
+    }
+    if (facts.Holding) {
+        return std::string(Holding);
+    }
+    if (facts.AtCheckout) {
+        return std::string(AtCheckout);
+    }
+    return std::nullopt;
+}
+
+WardrobeWiring::EquipFacts WardrobeWiring::AuthorityEquipFacts(std::string_view actor) const {
+    EquipFacts facts;
+    if (const auto* claw = _session.Claw().Authority()) {
+        facts.AtClawMachine = claw->IsOperating(actor);
+    }
+    if (const auto* combat = _session.Combat().Authority()) {
+        facts.KnockedDown = combat->IsDisabled(actor);
+    }
+    if (const auto* begging = _session.Begging().Authority()) {
+        facts.AtBeggingStall = begging->IsOperating(actor);
+    }
+    if (const auto* inventory = _session.InventoryAuthority()) {
+        facts.Holding = !inventory->GetCarry(actor).HeldEntityId.empty();
+    }
+    if (auto* customers = _session.CustomerEntityAuthority()) {
+        const auto stations = customers->Stations().CaptureSnapshot().Stations;
+        facts.AtCheckout = std::any_of(stations.begin(), stations.end(),
+                                       [&](const auto& station) { return station.OwnerPlayerId == actor; });
+    }
+    return facts;
+}
+
+std::optional<std::string> WardrobeWiring::CanEquipWardrobe(std::string_view actor) const {
+    return EquipBlock(AuthorityEquipFacts(actor));
+}
+
+const WardrobeWiring::Effects* WardrobeWiring::AuthorityWardrobeEffects(std::string_view actor) const {
+    return _authority ? _authority->Effects(std::string(actor)) : nullptr;
+}
+
+bool WardrobeWiring::AuthorityHandsEmpty(std::string_view actor) const {
+    if (const auto* begging = _session.Begging().Authority(); begging != nullptr && begging->IsOperating(actor)) {
+        return false;
+    }
+    const auto* inventory = _session.InventoryAuthority();
+    return inventory == nullptr || inventory->GetCarry(actor).HeldEntityId.empty();
+}
+
+bool WardrobeWiring::CanArrestAuthority(std::string_view actor) const {
+    if (!AuthorityHandsEmpty(actor)) {
+        return false;
+    }
+    const auto* effects = AuthorityWardrobeEffects(actor);
+    return effects != nullptr && effects->CanArrestBarehanded;
+}
+
+std::int32_t WardrobeWiring::WardrobeDuration(const Effects* effects, std::int32_t milliseconds) {
+    // A reduction outside 0 to 100 is taken at its bound, so a recovery never grows nor turns negative.
+    const std::int64_t reduction = effects != nullptr ? std::clamp(effects->RecoveryReductionPercent, 0, 100) : 0;
+    const std::int64_t scaled = static_cast<std::int64_t>(milliseconds) * (100 - reduction) / 100;
+    return static_cast<std::int32_t>(std::max<std::int64_t>(1, scaled));
+}
+
+WardrobeWiring::Plan WardrobeWiring::PlanWardrobeNextDay() {
+    auto* server = _session.AuthorityServer();
+    if (!_authority || server == nullptr) {
+        return Plan::AcceptNoChange();
+    }
+    std::vector<std::string> eligible;
+    for (const auto* peer : server->Peers().Snapshot()) {
+        if (peer != nullptr && peer->State == AuthorityPeerSyncState::Ready) {
+            eligible.push_back(peer->PlayerId);
+        }
+    }
+    // The advert coupons' claw day follows the claw claims. Its refusal never holds the store's next day back: it is
+    // logged and the claims go on alone.
+    auto coupons = Plan::AcceptNoChange();
+    if (auto* ads = _session.RewardedAds().Authority()) {
+        try {
+            coupons = ads->PlanClawNextBusinessDay(eligible);
+        } catch (const std::exception& error) {
+            coupons = Plan::Reject(Pellowick::Server::Commands::AuthorityCommandRejection::HandlerFailure, error.what());
+        }
+        if (!coupons.Accepted()) {
+            _session.LogWarning("The advert coupons' claw day was not advanced: " + coupons.Detail());
+            coupons = Plan::AcceptNoChange();
+        }
+    }
+    return CombinePlans(_authority->PlanRestoreClawClaimsForNextDay(eligible), coupons);
+}
+
+// ---- Every device -----------------------------------------------------------------------------------------------
+
+const WardrobeWiring::Effects* WardrobeWiring::ReplicaWardrobeEffects(std::string_view actor) const {
+    if (!_rules || !_replica->IsReady()) {
+        return nullptr;
+    }
+    const auto* profile = _replica->Snapshot().Profile(std::string(actor));
+    if (profile == nullptr || !profile->Look) {
+        return nullptr;
+    }
+    return _rules->Effects(profile->Look->OutfitId);
+}
+
+const WardrobeWiring::Effects* WardrobeWiring::LocalWardrobeEffects() const {
+    return ReplicaWardrobeEffects(_session.LocalPlayerId());
+}
+
+float WardrobeWiring::InteractionReach(float maxDistance, bool bonusApplies, std::int32_t bonusPercent) {
+    const float bonus = bonusApplies ? static_cast<float>(std::max(0, bonusPercent)) : 0.0f;
+    return std::min(maxDistance * (1.0f + bonus / 100.0f), MaximumReachMeters);
+}
+
+bool WardrobeWiring::ReachBonusApplies(const Features::Interaction::InteractionTarget& target) {
+    auto& object = target.Object();
+    if (const auto* carryable = object.GetComponent<Features::Interaction::CarryableEntity>()) {
+        return carryable->Kind() == Features::Interaction::CarryableKind::ProductBox;
+    }
+    return object.GetComponent<Features::Inventory::Client::ShelfLaneEntity>() != nullptr;
+}
+
+float WardrobeWiring::WardrobeInteractionReach(const Features::Interaction::InteractionTarget& target) const {
+    const auto* effects = LocalWardrobeEffects();
+    return InteractionReach(target.MaxDistance(), ReachBonusApplies(target),
+                            effects != nullptr ? effects->ProductReachBonusPercent : 0);
+}
+
+bool WardrobeWiring::CanDiscardLocalEmptyBox() const {
+    const auto* effects = LocalWardrobeEffects();
+    const auto& inventory = _session.Inventory()->Replica();
+    if (effects == nullptr || !effects->CanDiscardEmptyBoxAnywhere || !inventory || UsableBin() == nullptr) {
+        return false;
+    }
+    const auto held = inventory->GetCarry(_session.LocalPlayerId()).HeldEntityId;
+    Features::Inventory::Shared::ProductBoxStateDto box;
+    return !held.empty() && inventory->TryGetBox(held, box) && !box.ProductId.empty() && box.RemainingQuantity == 0;
+}
+
+std::pair<std::int32_t, std::int32_t> WardrobeWiring::LocalBonuses() const {
+    const auto* effects = LocalWardrobeEffects();
+    if (effects == nullptr) {
+        return {0, 0};
+    }
+    bool carryingBox = false;
+    if (const auto& inventory = _session.Inventory()->Replica()) {
+        const auto held = inventory->GetCarry(_session.LocalPlayerId()).HeldEntityId;
+        Features::Inventory::Shared::ProductBoxStateDto box;
+        carryingBox = !held.empty() && inventory->TryGetBox(held, box);
+    }
+    return {std::max(0, effects->MoveSpeedBonusPercent),
+            carryingBox ? std::max(0, effects->CarrySpeedBonusPercent) : 0};
+}
+
+Features::Inventory::Client::TrashBinEntity* WardrobeWiring::UsableBin() const {
+    for (const auto& ref : _bins) {
+        if (auto* bin = ref.Get(); bin != nullptr && bin->IsActiveAndEnabled()) {
+            return bin;
+        }
+    }
+    return nullptr;
+}
+
+bool WardrobeWiring::UseHeldAction() {
+    if (!CanDiscardLocalEmptyBox()) {
+        return false;
+    }
+    auto* bin = UsableBin();
+    return bin != nullptr && bin->TryInteract(_carry.Get());
+}
+
+bool WardrobeWiring::ClientReady() const {
+    const auto* client = _session.Client();
+    return client != nullptr && client->IsReady();
+}
+
+void WardrobeWiring::Tip(std::string_view text, Ui::UiTipKind kind) {
+    _lastTip = std::string(text);
+    if (auto* uiRoot = _uiRoot.Get(); uiRoot != nullptr && !text.empty()) {
+        uiRoot->Notify(text, kind);
+    }
+}
+
+bool WardrobeWiring::EquipWardrobe(std::string_view itemId) {
+    // The host holds the player's wardrobe once it has been brought to this store.
+    const bool synchronised = _replica->IsReady() &&
+                              _replica->Snapshot().Profile(_session.LocalPlayerId()) != nullptr;
+    if (_requestPayload || !ClientReady() || !synchronised) {
+        Tip(AwaitSync, Ui::UiTipKind::Warning);
+        TickWardrobe();
+        return false;
+    }
+    if (!_rules || _rules->Find(itemId) == nullptr) {
+        return false;
+    }
+    WardrobeRequest request;
+    request.RequestId = Crypto::NewGuidHex();
+    request.ItemId = std::string(itemId);
+    auto payload = Mapping::RecordJson::Write(request);
+    const auto* composition = _session.Composition();
+    Pellowick::Client::Entry::ClientIntent intent{WardrobeWire::Equip, WardrobeWire::Schema, payload};
+    _requestPayload = std::move(payload);
+    if (composition == nullptr || !composition->Client() || !composition->Client()->TrySubmitIntent(intent)) {
+        _requestPayload.reset();
+        Tip(NotSubmitted, Ui::UiTipKind::Error);
+        TickWardrobe();
+        return false;
+    }
+    TickWardrobe();
+    return true;
+}
+
+void WardrobeWiring::Completed(const Pellowick::Client::Entry::ClientCommandResultNotification& result) {
+    if (!_requestPayload || result.Command.CommandTypeId != WardrobeWire::Equip ||
+        result.Command.Payload != *_requestPayload) {
+        return;
+    }
+    _requestPayload.reset();
+    if (result.Completion == Pellowick::Client::Commands::ClientCommandCompletion::Rejected) {
+        Tip(result.Result.Reason, Ui::UiTipKind::Error);
+    } else {
+        Tip(Changed, Ui::UiTipKind::Success);
+    }
+    TickWardrobe();
+}
+
+void WardrobeWiring::TickWardrobe() {
+    if (!_rules || !_replica->IsReady() || _session.Client() == nullptr) {
+        return;
+    }
+    auto* players = _players.Get();
+    auto* avatar = players != nullptr ? players->LocalPlayer() : nullptr;
+    if (!ClientReady()) {
+        _requestPayload.reset();
+        if (avatar != nullptr) {
+            avatar->SetWardrobeBonuses(0.0f, 0.0f);
+        }
+        return;
+    }
+    if (avatar != nullptr) {
+        const auto [move, carry] = LocalBonuses();
+        avatar->SetWardrobeBonuses(static_cast<float>(move), static_cast<float>(carry));
+    }
+}
+
+// ---- Scene ------------------------------------------------------------------------------------------------------
+
+void WardrobeWiring::BindScene(StoreDaySceneContext& context) {
+    UnbindScene();
+    auto scene = context.GameplayScene();
+    _players = scene.FindLastComponent<Features::Player::Client::PlayerFeatureRoot>();
+    _carry = scene.FindLastComponent<Features::Interaction::PlayerCarrySlot>();
+    _uiRoot = scene.FindLastComponent<Ui::InGameUiRoot>();
+    auto bins = scene.FindComponents<Features::Inventory::Client::TrashBinEntity>();
+    std::stable_sort(bins.begin(), bins.end(),
+                     [](const auto* a, const auto* b) { return a->BinEntityId() < b->BinEntityId(); });
+    for (auto* bin : bins) {
+        _bins.emplace_back(bin);
+    }
+    BindEffects(scene.FindFirstComponent<Features::Interaction::PlayerInteractionSceneRuntime>());
+}
+
+void WardrobeWiring::BindInteraction(Features::Interaction::PlayerInteractionSceneRuntime& runtime) {
+    if (_carry.Get() == nullptr) {
+        _carry = runtime.CarrySlot();
+    }
+    BindEffects(&runtime);
+}
+
+void WardrobeWiring::BindEffects(Features::Interaction::PlayerInteractionSceneRuntime* runtime) {
+    if (runtime == nullptr) {
+        return;
+    }
+    _interaction = runtime;
+    runtime->SetInteractionReach(
+        [this](const Features::Interaction::InteractionTarget& target) { return WardrobeInteractionReach(target); });
+    runtime->SetHoldInteractionContext([this]() -> std::optional<std::string> {
+        const auto* effects = LocalWardrobeEffects();
+        return effects != nullptr ? std::optional<std::string>(effects->Id) : std::nullopt;
+    });
+    runtime->SetHeldActionText(std::string(HeldActionText));
+    runtime->SetCanUseHeldAction([this] { return CanDiscardLocalEmptyBox(); });
+    runtime->SetUseHeldAction([this] { return UseHeldAction(); });
+}
+
+void WardrobeWiring::UnbindScene() {
+    if (auto* runtime = _interaction.Get()) {
+        runtime->SetInteractionReach({});
+        runtime->SetHoldInteractionContext({});
+        runtime->SetCanUseHeldAction({});
+        runtime->SetUseHeldAction({});
+        runtime->SetHeldActionText({});
+    }
+    if (auto* players = _players.Get()) {
+        if (auto* avatar = players->LocalPlayer()) {
+            avatar->SetWardrobeBonuses(0.0f, 0.0f);
+        }
+    }
+    _interaction.Reset();
+    _bins.clear();
+    _players.Reset();
+    _carry.Reset();
+    _uiRoot.Reset();
+    _requestPayload.reset();
+}
+
+void ConnectWardrobe(WardrobeWiring& wardrobe, CombatWiring& combat, BeggingWiring& begging) {
+    combat.CanArrestBarehanded = [&wardrobe](std::string_view actor) { return wardrobe.CanArrestAuthority(actor); };
+    combat.RecoveryDuration = [&wardrobe](std::string_view actor, std::int32_t milliseconds) {
+        return WardrobeWiring::WardrobeDuration(wardrobe.AuthorityWardrobeEffects(actor), milliseconds);
+    };
+    combat.LocalCanArrestBarehanded = [&wardrobe] {
+        const auto* effects = wardrobe.LocalWardrobeEffects();
+        return effects != nullptr && effects->CanArrestBarehanded;
+    };
+    begging.DirectTransferPercent = [&wardrobe](std::string_view actor) {
+        const auto* effects = wardrobe.AuthorityWardrobeEffects(actor);
+        return effects != nullptr ? effects->BeggingDirectTransferPercent : 0;
+    };
+    begging.AmountBonusPercent = [&wardrobe](std::string_view actor) {
+        const auto* effects = wardrobe.AuthorityWardrobeEffects(actor);
+        return effects != nullptr ? effects->BeggingAmountBonusPercent : 0;
+    };
+    begging.OutfitId = [&wardrobe](std::string_view actor) {
+        const auto actorId = std::string(actor);
+        if (const auto* authority = wardrobe.Authority()) {
+            return authority->Capture().Look(actorId).OutfitId;
+        }
+        return wardrobe.Replica()->Snapshot().Look(actorId).OutfitId;
+    };
+}
+
+}  // namespace Quorvane::Pellowick::Session::StoreDay
