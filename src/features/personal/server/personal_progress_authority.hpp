@@ -3,6 +3,18 @@
 // The host's personal progress: the profiles of up to eight players in this store, their chunked uploads and
 // imports, labour credited to careers, coupon training, guarded personal operations and gifts. Its plan
 // augmenter turns labour (714) and operation (715) signals of every accepted plan into one delta (712).
+//
+// A profile reaches the host only in upload pieces (716) followed by an import (710) with empty ProfileData: an
+// inline profile cannot fit the 4,096-byte command envelope. Values today's rules no longer allow (experience
+// above the maximum, careers no longer trainable, boosts above the limit, a worn outfit gone from the catalog)
+// are fitted on import or restore, the original kept first as a recovery record; a session import over a
+// diverged host copy keeps that copy as a recovery record too and adds its outfits and gift receipts. Pending
+// career awards of an absent player are credited on any import, de-duplicated by receipt key, expire after
+// PendingAwardDays, and a full ledger of 256 drops its oldest with a log line. A commit planned against a state
+// that has since changed raises AuthorityStalePlanError rather than faulting the processor. Wardrobe events (510)
+// in any plan pass through the profiles: a newer personal wardrobe is absorbed (with a duplicate claw prize's
+// career experience, capped at the career's maximum) and every 510 leaves carrying the personal copies of the
+// wardrobes it named, and only those.
 
 #include <cstdint>
 #include <functional>
