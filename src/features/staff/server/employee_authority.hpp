@@ -10,7 +10,17 @@
 // a refused sender gets "需要房主开启管理权限". Rename stays open to every player.
 //
 // Published rosters carry no routes: clients never read them (positions travel as pose samples), and a full
-// roster with routes would not fit one commit.
+// roster with routes would not fit one commit. A full roster of 32 fits one commit, and the scheduler measures
+// each plan against the 65,536-byte commit limit before queueing it; a foreign plan's detail is cut to 80 UTF-16
+// units.
+//
+// Restockers take lanes of products stocked nowhere first, then by fill ratio, distance, shelf and lane id
+// (ordinal); with the restock cart they carry up to RestockBoxLimit boxes (the cart task is rebuilt at each
+// decision from the boxes the inventory shows held, at most three) and return the rest box by box. A paused or
+// leaving restocker first returns (or throws away) the box it holds, and a dismissal refunds only after that; a
+// rejected pickup defers that box for five retry periods. A picker packs one unit per cycle from the nearest
+// lane (ties by shelf and lane id), a second picker waits while the first walks to the order, and a dismissed
+// picker releases its order first.
 //
 // Runtime thread only; the authority must outlive the server it is registered with.
 
