@@ -7,6 +7,12 @@
 // UI layers, sounds, picking) is the IConstructionModeScene; the live preview to other players is the
 // IConstructionLivePreview. Gameplay refusals are ErrorRaised texts, never exceptions. Main thread only; results
 // may arrive inside the call that sent the request (every state change is made before sending).
+//
+// Request ids are "construction." + 32 hex digits; move leases go as "construction.begin.", "construction.renew."
+// and "construction.end." (not tracked) + the lease id. A preview that is not outdoor is clamped into its area on
+// every change, the protected passage counting as blocked; the street stall and stockroom previews are not
+// clamped and show ProtectedPassage. Validation rebuilds the grid from the replica each time, suspending the
+// buildings under a move lease.
 
 #include <functional>
 #include <map>

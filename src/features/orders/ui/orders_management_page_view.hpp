@@ -7,6 +7,10 @@
 // never changes state itself: every edit and the checkout are commands (252, 251), and it redraws from the
 // orders and economy replicas. At most one request is pending; while it is, selection, quantity, filter, adding,
 // cart edits, express and checkout are disabled or ignored. Money is cents shown divided by 100.
+// The pending request ends with its answer (matched by the payload's request id), with the appearance of orders
+// carrying the checkout's id, or with a refused submission. Locked rows sit after the orderable ones (sibling
+// order only; row i stays product i). A filter that hides the selection moves it to the first visible orderable
+// product, else the first visible one, else none.
 
 #include <cstdint>
 #include <functional>

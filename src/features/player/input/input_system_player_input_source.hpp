@@ -40,6 +40,9 @@ public:
     // Null before Initialize and after DisposeActions.
     GameplayActionMap* Gameplay() const noexcept { return _gameplay.get(); }
 
+    // Move: the registered joysticks summed and clamped to length 1, then the larger of that and the touch move
+    // (ties to touch), then the larger of that and the keys (ties to the screen). Look: mouse × mouse sensitivity
+    // + touch drag × touch sensitivity, y negated when inverted. Disabling gameplay input clears every mobile input.
     PlayerInputFrame ReadFrame() override;
     void SetGameplayInputEnabled(bool enabled) override;
     // Releases every registered joystick, zeroes the mobile move and look and clears every mobile flag.

@@ -6,6 +6,9 @@
 // place and reach clients through the pose channel. Planning is guarded (no change while one is pending; no
 // petting while any system plan is queued; decisions only with room in the queue beside other features' plans), so
 // a commit never finds its revision overtaken; the commit still checks it.
+// A dog senses a thief only within the rules' DetectionMeters (asked of TryThief and checked again); a thief it
+// already pursues is followed beyond it. A bite the combat plan accepts is one commit with the dog's return: the
+// bite's events first, then 691. A pause despawns the dog; the agent stays.
 
 #include <cstdint>
 #include <functional>
