@@ -3,7 +3,10 @@
 // Merges the still unit visuals of one display into one mesh per material under
 // the display's root and hides their renderers. Owners call Restore before they
 // move, add, remove or re-pose units and Build once the units stand still; a
-// prepared batch ignores further Build calls.
+// prepared batch ignores further Build calls. At most VertexBudget counted
+// vertices are merged; renderers in a queue above TransparentQueue or tagged
+// "DisableBatching" are never merged, and a batch is built only when it cuts
+// the number of renderers.
 
 #include <cstdint>
 #include <memory>
