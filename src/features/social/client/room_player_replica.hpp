@@ -4,7 +4,8 @@
 // still to show (event 653, at most 16, the oldest pushed out). Notices are queued only while ReceiveNotices
 // answers true, so commits replayed while catching up after joining raise no tips; a snapshot commit empties
 // the queue. Create it with Create(); Register adds the permission applier, the section consumer and the
-// notice applier. Runtime thread only.
+// notice applier. Every composition registers it with its base replicas, before any feature can publish a
+// noticed commit: a device without it cannot apply commits that carry event 653. Runtime thread only.
 
 #include <cstdint>
 #include <functional>
