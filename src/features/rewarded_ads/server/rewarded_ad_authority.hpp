@@ -11,7 +11,11 @@
 // state with only the coupon profiles that change (the snapshot carries all of them) and a plan whose events
 // would pass the commit limit is refused before it is queued. Coupons of a two-step purchase that ends without
 // its benefit (refused confirmation, deadline, departure, session change) are owed back: PlanPurchaseRefunds
-// returns them as one system plan.
+// returns them as one system plan. The two steps: RedeemCoupons debits the coupons, the client saves the debit
+// in its personal progress and sends ConfirmPurchase within 30 seconds. Pending purchases (with their deadlines)
+// and owed refunds are saved with section 170 and restored; a save without them restores none. An aborted claw
+// attempt gives back what it took: its paid coupons, or the day's free chance. Commit actions raise
+// AuthorityStalePlanError when the state moved since planning.
 //
 // Runtime thread only. Must outlive the server and the registry it registers with.
 
