@@ -8,6 +8,19 @@
 // (zadezi_application_controller_lobby.cpp), whose lobby-module side plugs into `Operations()`. The lobby's other
 // operations (store choice, rooms, the runtime, departure, coupons, leaderboards) plug into `Operations()`; a request without an operation is ignored, and a
 // missing hook of the account operations counts as "nothing to do". Main thread only.
+//
+// What the parts keep true beyond their own members:
+// - Departure: the game's PrepareToLeaveAsync (personal and checkpoint stages, its own limit), then the scene and
+//   network stages within 20 s of automatic work; past that the room is given up, the departure ends
+//   "CleanupPending" and every later leave only shows the recovery screen. A forced departure (a closing notice,
+//   the shutdown) asks nothing and leaves even a room the composition would keep. A runtime still installed when
+//   the references are cleared is stopped first; the game releases its store after. A leave the player abandons
+//   after it stopped the scene load lets the load run again.
+// - Personal gate: the account's copy is reconciled with the room's own (RoomPersonalCopy, read after
+//   BindRoomPersonal); a room without the player's profile passes, and progress the room already imported and
+//   holds is not asked about again.
+// - Sign-out drops the platform's friends cache. Home receipts count only as role 0 of this account, player and
+//   LobbyCouponRewards::Scope.
 
 #include <cstdint>
 #include <functional>

@@ -27,6 +27,15 @@
 // problem is left in LastProtocolError, and a failed exchange ends in a
 // peer-sync abort (host) or a client-session failure (client). Exceptions
 // mean programming errors. Runtime thread only; nothing is locked.
+//
+// Priorities of a join: its SnapshotBegin travels at Critical; its chunks, End
+// and a catch-up batch for that player alone at Snapshot, so the queued
+// transports pace them on that receiver's own bucket. A client's receipts for
+// snapshot messages travel at Snapshot too; every other receipt is Critical.
+// A catching-up player's batch never waits for companions, and a guest reports
+// commit progress only once a batch or part of its round arrived (a report of
+// the snapshot's own revision confirms nothing). A Ready replica behind the
+// heartbeat resyncs only after 30 s without progress.
 
 #include <array>
 #include <cstdint>
