@@ -94,7 +94,7 @@ StoreDayRuntimeSession::StoreDayRuntimeSession(std::shared_ptr<CustomerBalanceCa
     AddWiring(std::make_unique<CustomersWiring>(*this));
     AddWiring(std::make_unique<OrdersWiring>(*this));
     auto flyers = std::make_unique<FlyersWiring>(*this);
-    auto handcart = std::make_unique<HandcartWiring>(*this, *flyers);
+    auto handcart = std::make_unique<HandcartWiring>(*this);
     auto radio = std::make_unique<RadioWiring>(*this);
     _flyers = flyers.get();
     _handcart = handcart.get();
@@ -144,16 +144,20 @@ StoreDayRuntimeSession::StoreDayRuntimeSession(std::shared_ptr<CustomerBalanceCa
     auto begging = std::make_unique<BeggingWiring>(*this);
     _combat = combat.get();
     _begging = begging.get();
-    combat->SetBegging(_begging);
-    begging->SetCombat(_combat);
-    ConnectClawToCombat(*_claw, *_combat, *_begging);
+    // The host's claw asks who is knocked down, who is seated at a begging stall and where a player stands.
+    _claw->KnockedDown = [this](std::string_view playerId) { return _services.KnockedDown(playerId); };
+    _claw->SeatedElsewhere = [this](std::string_view playerId) { return _services.AtBeggingStall(playerId); };
+    _claw->PlayerPosition = [this](std::string_view playerId) -> std::optional<Engine::Vec3> {
+        const auto at = _services.PositionOf(false, playerId);
+        if (!at) {
+            return std::nullopt;
+        }
+        return Engine::Vec3{(*at)[0], (*at)[1], (*at)[2]};
+    };
     AddWiring(std::move(combat));
     AddWiring(std::move(begging));
     auto wardrobe = std::make_unique<WardrobeWiring>(*this);
     _wardrobe = wardrobe.get();
-    if (wardrobe->Rules()) {
-        ConnectWardrobe(*_wardrobe, *_combat, *_begging);
-    }
     AddWiring(std::move(wardrobe));
     AddWiring(std::move(curbside));
     AddWiring(std::move(traffic));
@@ -167,11 +171,9 @@ StoreDayRuntimeSession::StoreDayRuntimeSession(std::shared_ptr<CustomerBalanceCa
     AddWiring(std::move(tutorial));
     auto drones = std::make_unique<DroneWiring>(*this);
     _drones = drones.get();
-    drones->PlayerPosition = [this](std::string_view id) { return _combat->TryPosition(false, id); };
+    drones->PlayerPosition = [this](std::string_view id) { return _services.PositionOf(false, id); };
     drones->PlayerBusy = [this](std::string_view id) {
-        auto* fights = _combat->Authority();
-        auto* stalls = _begging->Authority();
-        return (fights != nullptr && fights->IsDisabled(id)) || (stalls != nullptr && stalls->IsOperating(id));
+        return _services.KnockedDown(id) || _services.AtBeggingStall(id);
     };
     AddWiring(std::move(drones));
     auto dogs = std::make_unique<GuardDogWiring>(*this);
@@ -182,15 +184,15 @@ StoreDayRuntimeSession::StoreDayRuntimeSession(std::shared_ptr<CustomerBalanceCa
     AddWiring(std::move(cleaning));
     auto personal = std::make_unique<PersonalProgressWiring>(*this);
     _personalProgress = personal.get();
-    auto ads = std::make_unique<RewardedAdsWiring>(*this, *personal);
+    auto ads = std::make_unique<RewardedAdsWiring>(*this);
     _rewardedAds = ads.get();
     AddWiring(std::move(personal));
     AddWiring(std::move(ads));
-    auto welfare = std::make_unique<WelfarePanelWiring>(*this, *_rewardedAds);
+    auto welfare = std::make_unique<WelfarePanelWiring>(*this);
     _welfarePanel = welfare.get();
-    auto posters = std::make_unique<PromotionPosterWiring>(*this, *_rewardedAds, *_welfarePanel);
+    auto posters = std::make_unique<PromotionPosterWiring>(*this);
     _promotionPosters = posters.get();
-    auto clawCoupons = std::make_unique<ClawCouponWiring>(*this, *_rewardedAds, *_welfarePanel);
+    auto clawCoupons = std::make_unique<ClawCouponWiring>(*this);
     _clawCoupons = clawCoupons.get();
     AddWiring(std::move(welfare));
     AddWiring(std::move(posters));
@@ -202,10 +204,6 @@ StoreDayRuntimeSession::StoreDayRuntimeSession(std::shared_ptr<CustomerBalanceCa
     _gifts = gifts.get();
     AddWiring(std::move(gifts));
     _personalProgress->VerifiedGift = [this](const std::string& giftId) { return _gifts->VerifiedGift(giftId); };
-    _analytics->DequeuePersonalFact = [this](Features::Personal::Shared::PersonalProgressFact& fact) {
-        const auto& replica = _personalProgress->Replica();
-        return replica != nullptr && replica->TryDequeueFact(fact);
-    };
     _social = &SocialWiring::AddTo(*this);
 }
 

@@ -1,6 +1,55 @@
 #include "session/store_day/spine/store_day_services.hpp"
 
+#include <chrono>
+#include <utility>
+
+#include "features/events/server/begging_authority.hpp"
+#include "features/events/server/combat_authority.hpp"
+#include "features/curbside/server/curbside_authority.hpp"
+#include "features/flyers/server/flyer_authority.hpp"
+#include "features/progression/server/business_growth_authority.hpp"
+
+#include <algorithm>
+
+#include "features/progression/shared/license_rules.hpp"
+#include "session/store_day/spine/personal_session.hpp"
+#include "features/staff/client/employee_replica.hpp"
+
 namespace Quorvane::Pellowick::Session::StoreDay {
+namespace {
+
+// A device without a personal session: busy, nothing imported, saved or sent.
+class NoPersonalSession final : public IPersonalSession {
+public:
+    bool PersonalBusy() const override { return true; }
+    bool Imported() const noexcept override { return false; }
+    bool LoadFailed() const noexcept override { return false; }
+    bool SaveFailed() const noexcept override { return false; }
+    bool SessionClosed() const noexcept override { return false; }
+    bool CouponImported() const noexcept override { return false; }
+    bool CouponLoadFailed() const noexcept override { return false; }
+    const std::optional<std::string>& SessionId() const noexcept override { return _none; }
+    const std::string& CareerStoreKey() const noexcept override { return _empty; }
+    Store* PersonalStore() const noexcept override { return nullptr; }
+    Journal* OperationJournal() const noexcept override { return nullptr; }
+    std::optional<Profile> LocalProgress() const override { return std::nullopt; }
+    bool SavePersonalProgress(double) override { return false; }
+    bool StagePersonalIntent(std::uint16_t, const std::string&, std::uint64_t, const std::string&) override {
+        return false;
+    }
+    std::int64_t AdUtcNow() const override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    }
+
+private:
+    const std::optional<std::string> _none;
+    const std::string _empty;
+};
+
+}  // namespace
+
 
 std::int64_t StoreDayServices::Wages() const { return DailyWagesCents ? DailyWagesCents() : 0; }
 
@@ -70,5 +119,207 @@ std::vector<std::string> StoreDayServices::Licences() const {
 }
 
 std::int32_t StoreDayServices::ExperiencePercentNow() const { return ExperiencePercent ? ExperiencePercent() : 100; }
+
+bool StoreDayServices::ArrestsBarehanded(std::string_view playerId) const {
+    return CanArrestBarehanded && CanArrestBarehanded(playerId);
+}
+
+std::int32_t StoreDayServices::Recovery(std::string_view playerId, std::int32_t milliseconds) const {
+    return RecoveryMilliseconds ? RecoveryMilliseconds(playerId, milliseconds) : milliseconds;
+}
+
+std::int32_t StoreDayServices::DirectTransfer(std::string_view playerId) const {
+    return BeggingDirectTransferPercent ? BeggingDirectTransferPercent(playerId) : 0;
+}
+
+std::int32_t StoreDayServices::AmountBonus(std::string_view playerId) const {
+    return BeggingAmountBonusPercent ? BeggingAmountBonusPercent(playerId) : 0;
+}
+
+std::string StoreDayServices::Outfit(std::string_view playerId) const {
+    return OutfitOf ? OutfitOf(playerId) : std::string();
+}
+
+bool StoreDayServices::LocalArrestsBarehanded() const { return LocalCanArrestBarehanded && LocalCanArrestBarehanded(); }
+
+bool StoreDayServices::PlayingClaw() const { return PlayingClawMachine && PlayingClawMachine(); }
+
+void StoreDayServices::LeaveClaw() const {
+    if (LeaveClawMachine) {
+        LeaveClawMachine();
+    }
+}
+
+bool StoreDayServices::OperatesClaw(std::string_view playerId) const {
+    return OperatesClawMachine && OperatesClawMachine(playerId);
+}
+
+StoreDayServices::Plan StoreDayServices::ClawOrphanRecovery() const {
+    return PlanClawOrphanRecovery ? PlanClawOrphanRecovery() : Plan::AcceptNoChange();
+}
+
+bool StoreDayServices::AtTopLevel() const { return StoreAtTopLevel && StoreAtTopLevel(); }
+
+std::int32_t StoreDayServices::MirroredLevel() const {
+    return StoreProgressionView && StoreProgressionView->IsReady() ? std::max(1, StoreProgressionView->Level()) : 1;
+}
+
+bool StoreDayServices::KnockedDown(std::string_view playerId) const {
+    return Fights != nullptr && Fights->IsDisabled(playerId);
+}
+
+std::optional<std::vector<float>> StoreDayServices::PositionOf(bool customer, std::string_view id) const {
+    return CharacterPosition ? CharacterPosition(customer, id) : std::nullopt;
+}
+
+bool StoreDayServices::HasBroom(std::string_view playerId) const { return HoldsBroom && HoldsBroom(playerId); }
+
+bool StoreDayServices::LocalDown() const { return LocalPlayerDown && LocalPlayerDown(); }
+
+float StoreDayServices::SwingCooldown() const { return SwingCooldownSeconds ? SwingCooldownSeconds() : 0.0f; }
+
+void StoreDayServices::LeaveWorkModesNow() const {
+    if (LeaveWorkModes) {
+        LeaveWorkModes();
+    }
+}
+
+bool StoreDayServices::AtBeggingStall(std::string_view playerId) const {
+    return Stalls != nullptr && Stalls->IsOperating(playerId);
+}
+
+bool StoreDayServices::Attended(std::string_view actorId) const {
+    return Stalls != nullptr && Stalls->IsAttending(actorId);
+}
+
+void StoreDayServices::EndSeatOf(std::string_view owner) const {
+    if (EndBeggingSeat) {
+        EndBeggingSeat(owner);
+    }
+}
+
+std::optional<Features::Tutorial::Shared::TutorialMilestone> StoreDayServices::Milestones() const {
+    return TutorialMilestones ? TutorialMilestones() : std::nullopt;
+}
+
+bool StoreDayServices::CouponsBusy() const { return CouponBusy && CouponBusy(); }
+
+std::string StoreDayServices::CouponPendingText() const { return CouponPendingLabel ? CouponPendingLabel() : std::string(); }
+
+std::string StoreDayServices::AdUnavailableText() const {
+    return AdUnavailableReason ? AdUnavailableReason() : std::string();
+}
+
+bool StoreDayServices::SendCoupon(Features::RewardedAds::Shared::RewardedAdRequest request) const {
+    return SubmitCoupon && SubmitCoupon(std::move(request));
+}
+
+std::vector<std::string> StoreDayServices::RoundTickets() const {
+    return AdRoundTickets ? AdRoundTickets() : std::vector<std::string>{};
+}
+
+bool StoreDayServices::CouponWorkPending() const { return CouponWorkOpen && CouponWorkOpen(); }
+
+std::optional<Features::RewardedAds::Shared::AdCouponProfile> StoreDayServices::LocalCouponProfile() const {
+    return LocalCoupons ? LocalCoupons() : std::nullopt;
+}
+
+void StoreDayServices::OpenWelfare() const {
+    if (OpenCouponWelfare) {
+        OpenCouponWelfare();
+    }
+}
+
+void StoreDayServices::ChooseBenefit(Features::RewardedAds::Shared::CouponBenefit benefit) const {
+    if (ChooseCouponBenefit) {
+        ChooseCouponBenefit(benefit);
+    }
+}
+
+CouponDayFacts StoreDayServices::CouponDayNow() const { return CouponDay ? CouponDay() : CouponDayFacts{}; }
+
+std::optional<std::string> StoreDayServices::Title() const { return StoreTitle ? StoreTitle() : std::nullopt; }
+
+std::int32_t StoreDayServices::PlayersOnline() const { return OnlinePlayers ? OnlinePlayers() : 0; }
+
+bool StoreDayServices::LitterMayAppear() const { return !NaturalLitterAllowed || NaturalLitterAllowed(); }
+
+bool StoreDayServices::BossCallWaiting() const { return BossCallDue && BossCallDue(); }
+
+Features::Employees::Shared::EmployeeSnapshot StoreDayServices::Roster() const {
+    return EmployeeRoster ? EmployeeRoster->Capture() : Features::Employees::Shared::EmployeeSnapshot{};
+}
+
+Analytics::IAnalytics* StoreDayServices::Front() const { return AnalyticsFront ? AnalyticsFront() : nullptr; }
+
+void StoreDayServices::CouponEvent(std::string_view name, std::string_view action, std::int32_t amount,
+                                   const std::string* attemptId) const {
+    if (TrackCoupon) {
+        TrackCoupon(name, action, amount, attemptId);
+    }
+}
+
+void StoreDayServices::AdFlowEvent(std::string_view stage, std::string_view operationId, std::string_view failureKind,
+                                   const std::string* attemptId, std::int32_t rawErrorCode,
+                                   double durationSeconds) const {
+    if (TrackAdFlow) {
+        TrackAdFlow(stage, operationId, failureKind, attemptId, rawErrorCode, durationSeconds);
+    }
+}
+
+void StoreDayServices::CriticalEvent(std::string_view name, std::string_view eventId,
+                                     const Analytics::AnalyticsFields& fields) const {
+    if (TrackCriticalEvent) {
+        TrackCriticalEvent(name, eventId, fields);
+    }
+}
+
+std::string StoreDayServices::NewAdAttempt(std::string source, std::string benefit) const {
+    return BeginAdAttempt ? BeginAdAttempt(std::move(source), std::move(benefit)) : std::string();
+}
+
+void StoreDayServices::AdShowing(bool active) const {
+    if (AdOnScreen) {
+        AdOnScreen(active);
+    }
+}
+
+IPersonalSession& StoreDayServices::Personal() const {
+    static NoPersonalSession none;
+    return PersonalSession != nullptr ? *PersonalSession : none;
+}
+
+bool StoreDayServices::NextFact(Features::Personal::Shared::PersonalProgressFact& fact) const {
+    return NextPersonalFact && NextPersonalFact(fact);
+}
+
+bool StoreDayServices::CarriesCarOrderCarton(std::string_view playerId) const {
+    return CarOrders != nullptr && CarOrders->IsCarriedBy(playerId);
+}
+
+bool StoreDayServices::CarriesFlyers(std::string_view playerId) const {
+    return Handouts != nullptr && Handouts->IsCarriedBy(playerId);
+}
+
+bool StoreDayServices::PushesCart(std::string_view playerId) const {
+    return BusinessTree != nullptr && BusinessTree->IsPushingCart(playerId);
+}
+
+Features::BusinessGrowth::Shared::BusinessOperatingEffects StoreDayServices::HostEffects() const {
+    return HostBusinessEffects ? HostBusinessEffects() : Features::BusinessGrowth::Shared::BusinessOperatingEffects{};
+}
+
+Features::BusinessGrowth::Shared::BusinessOperatingEffects StoreDayServices::ClientEffects() const {
+    return ClientBusinessEffects ? ClientBusinessEffects()
+                                 : Features::BusinessGrowth::Shared::BusinessOperatingEffects{};
+}
+
+Features::Drones::Server::DroneAuthority* StoreDayServices::Drone(bool second) const {
+    return DroneAuthorities ? DroneAuthorities(second) : nullptr;
+}
+
+std::optional<DronePadSite> StoreDayServices::PadOf(bool second) const {
+    return DronePad ? DronePad(second) : std::nullopt;
+}
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

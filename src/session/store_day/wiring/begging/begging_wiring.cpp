@@ -6,10 +6,9 @@
 
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
+#include "features/customers/street/server/street_population_authority.hpp"
 #include "features/customers/street/shared/street_population_wire.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/combat/combat_wiring.hpp"
-#include "session/store_day/wiring/street_population/street_population_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -69,14 +68,11 @@ public:
     }
 
     bool TryPlayerPosition(std::string_view playerId, std::vector<float>& position) override {
-        auto* combat = _s._combat;
-        if (combat == nullptr) {
-            return false;
-        }
-        if (auto* authority = combat->Authority(); authority != nullptr && authority->IsDisabled(playerId)) {
+        const auto& services = _s._session.Services();
+        if (services.KnockedDown(playerId)) {
             return false;  // a knocked-down player stands nowhere
         }
-        auto at = combat->TryPosition(false, playerId);
+        auto at = services.PositionOf(false, playerId);
         if (!at) {
             return false;
         }
@@ -172,7 +168,7 @@ private:
             passerby.VisitId = visit();
             passersby.push_back(std::move(passerby));
         };
-        if (auto* street = _s._session.Street().Authority()) {
+        if (auto* street = _s._session.Services().Pedestrians) {
             for (const auto& pedestrian : street->Capture()) {
                 if (!StreetWire::IsTutorialWaiting(&pedestrian)) {
                     add(FromPedestrian(pedestrian), true,
@@ -194,7 +190,7 @@ private:
     // The noticed passers-by still around, each looked up alone; the others are forgotten.
     std::vector<BeggingPasserby> StillAround() {
         std::vector<BeggingPasserby> passersby;
-        auto* street = _s._session.Street().Authority();
+        auto* street = _s._session.Services().Pedestrians;
         auto* customers = _s._session.CustomerEntityAuthority();
         std::optional<Customer> customer;
         std::erase_if(_s._noticed, [&](const Noticed& noticed) {
@@ -225,10 +221,14 @@ private:
 BeggingWiring::BeggingWiring(StoreDayRuntimeSession& session)
     : _session(session),
       _world(std::make_shared<BeggingWorld>(*this)),
-      _replica(Features::Begging::Client::BeggingReplica::Create()) {}
+      _replica(Features::Begging::Client::BeggingReplica::Create()) {
+    _session.Services().EndBeggingSeat = [this](std::string_view owner) { EndBeggingSeatFor(owner, false); };
+}
 
 // The session's other parts may be gone already: only the views, which may outlive the session, are let go.
 BeggingWiring::~BeggingWiring() {
+    _session.Services().Stalls = nullptr;
+    _session.Services().EndBeggingSeat = {};
     for (auto& [id, entry] : _stalls) {
         if (auto* view = entry.View.Get()) {
             view->Unbind();
@@ -244,10 +244,11 @@ void BeggingWiring::ConfigureAuthority() {
     auto& session = _session;
     _authority = std::make_unique<Features::Begging::Server::BeggingAuthority>(
         session.AuthorityServer(), _world, &session.StoreBalance().Begging, 0,
-        [this](std::string_view player) { return DirectTransferPercent ? DirectTransferPercent(player) : 0; },
-        [this](std::string_view player) { return AmountBonusPercent ? AmountBonusPercent(player) : 0; });
+        [&session](std::string_view player) { return session.Services().DirectTransfer(player); },
+        [&session](std::string_view player) { return session.Services().AmountBonus(player); });
     auto* authority = _authority.get();
-    if (auto* street = session.Street().Authority()) {
+    session.Services().Stalls = authority;
+    if (auto* street = session.Services().Pedestrians) {
         street->IsPausedForConversation = [authority](std::string_view id) { return authority->IsAttending(id); };
     }
     _tick = session.Customers()->SimulationTicked().Subscribe([this, authority](std::int32_t milliseconds) {
@@ -276,9 +277,10 @@ void BeggingWiring::RestoreBeforeActivation(const StoreCheckpointState& checkpoi
 
 void BeggingWiring::Dispose() {
     UnbindBegging();
+    _session.Services().Stalls = nullptr;
     _completed = {};
     _tick = {};
-    if (auto* street = _session.Street().Authority(); street != nullptr && _authority) {
+    if (auto* street = _session.Services().Pedestrians; street != nullptr && _authority) {
         street->IsPausedForConversation = {};
     }
 }

@@ -40,7 +40,6 @@
 namespace Quorvane::Pellowick::Session::StoreDay {
 
 class StoreDayRuntimeSession;
-class CombatWiring;
 
 class BeggingWiring final : public IStoreDayFeatureWiring {
 public:
@@ -78,13 +77,6 @@ public:
     void BindScene(StoreDaySceneContext& scene) override;
     void UnbindScene() override;
     void Dispose() override;
-
-    void SetCombat(CombatWiring* combat) noexcept { _combat = combat; }
-    // Outfit effects (the wardrobe): a player's direct transfer and amount bonus percent (none: 0) and whether a
-    // player performs as the clown (none: whether its outfit id is "outfit-clown" as OutfitId tells; unset: never).
-    std::function<std::int32_t(std::string_view playerId)> DirectTransferPercent;
-    std::function<std::int32_t(std::string_view playerId)> AmountBonusPercent;
-    std::function<std::string(std::string_view playerId)> OutfitId;
 
     // The construction session: the host's stall sites and whether a stall exists and is not being moved.
     void ConfigureBeggingConstruction(std::function<std::vector<Site>()> sites,
@@ -141,7 +133,6 @@ private:
     void UnbindBegging();
 
     StoreDayRuntimeSession& _session;
-    CombatWiring* _combat = nullptr;
     std::shared_ptr<BeggingWorld> _world;
     std::shared_ptr<Features::Begging::Client::BeggingReplica> _replica;
     // Kept until the wiring is destroyed: the server's registrations refer to it.

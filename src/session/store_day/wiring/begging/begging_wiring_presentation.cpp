@@ -18,8 +18,6 @@
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/begging/begging_wiring.hpp"
-#include "session/store_day/wiring/combat/combat_wiring.hpp"
-#include "session/store_day/wiring/street_population/street_population_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -67,7 +65,7 @@ void BeggingWiring::BindScene(StoreDaySceneContext& context) {
         }
         return std::nullopt;
     };
-    if (auto* street = _session.Street().Street()) {
+    if (auto* street = _session.Services().StreetScene) {
         street->ConversationLookTarget = look;
     }
     if (auto* customers = _session.CustomerPresentation()) {
@@ -85,7 +83,7 @@ void BeggingWiring::UnbindBegging() {
         return;
     }
     _bound = false;
-    if (auto* street = _session.Street().Street()) {
+    if (auto* street = _session.Services().StreetScene) {
         street->ConversationLookTarget = {};
     }
     if (auto* customers = _session.CustomerPresentation()) {
@@ -107,7 +105,7 @@ void BeggingWiring::UnbindBegging() {
 }
 
 bool BeggingWiring::IsClownPerformer(std::string_view playerId) const {
-    return !playerId.empty() && OutfitId && OutfitId(playerId) == ClownOutfit;
+    return !playerId.empty() && _session.Services().Outfit(playerId) == ClownOutfit;
 }
 
 bool BeggingWiring::ClientReady() const {
@@ -131,7 +129,7 @@ std::string BeggingWiring::OwnedStall(std::string_view playerId) const {
     return {};
 }
 
-bool BeggingWiring::LocalKnockedDown() const { return _combat != nullptr && _combat->IsLocalKnockedDown(); }
+bool BeggingWiring::LocalKnockedDown() const { return _session.Services().LocalDown(); }
 
 void BeggingWiring::Tip(std::string_view text, Ui::UiTipKind kind) {
     _lastTip = std::string(text);
@@ -291,7 +289,7 @@ void BeggingWiring::ShowReactions() {
         const bool clown = IsClownPerformer(stall.Owner);
         Engine::SceneObject* character = nullptr;
         if (Features::Customers::Shared::StreetPopulationWire::IsPedestrian(reaction.ActorId)) {
-            if (auto* street = _session.Street().Street()) {
+            if (auto* street = _session.Services().StreetScene) {
                 street->TryGetCharacter(reaction.ActorId, character);
             }
         } else if (auto* customers = _session.CustomerPresentation()) {
@@ -387,9 +385,7 @@ void BeggingWiring::BeginBeggingSeat(const std::string& owner, const std::string
         return;
     }
     _dancing = IsClownPerformer(owner);
-    if (_combat != nullptr) {
-        _combat->ExitCombatWorkModes();
-    }
+    _session.Services().LeaveWorkModesNow();
     _standingPosition = avatar->GetTransform().Position();
     _standingRotation = avatar->GetTransform().Rotation();
     if (auto* controller = avatar->Object().GetComponent<Engine::Physics::CharacterController>()) {

@@ -9,14 +9,12 @@
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
 #include "features/customers/server/random_event_rules.hpp"
+#include "features/events/server/begging_authority.hpp"
 #include "features/player/replication/player_pose_authority_handler.hpp"
 #include "features/progression/guidance/shared/boss_phone_script.hpp"
 #include "features/staff/shared/employee_records.hpp"
 #include "features/rewarded_ads/server/rewarded_ad_authority.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/begging/begging_wiring.hpp"
-#include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
-#include "session/store_day/wiring/tutorial/tutorial_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -49,9 +47,17 @@ std::optional<BossPhoneSave> SavedPhone(const StoreCheckpointState& checkpoint) 
 }  // namespace
 
 BossPhoneWiring::BossPhoneWiring(StoreDayRuntimeSession& session)
-    : _session(session), _replica(Features::Tutorial::Client::BossPhoneReplica::Create()) {}
+    : _session(session), _replica(Features::Tutorial::Client::BossPhoneReplica::Create()) {
+    _session.Services().BossCallPending = [this] {
+        if (!_replica || !_replica->IsReady()) {
+            return false;
+        }
+        const auto& state = _replica->State();
+        return state.Active.has_value() || !state.Pending.empty();
+    };
+}
 
-BossPhoneWiring::~BossPhoneWiring() = default;
+BossPhoneWiring::~BossPhoneWiring() { _session.Services().BossCallPending = {}; }
 
 std::int32_t BossPhoneWiring::Day() const {
     auto* day = _session.StoreDayAuthority();
@@ -103,7 +109,7 @@ void BossPhoneWiring::ConfigureAuthority() {
         });
     }
     // A begging rescue bought with advert coupons, for the day the player saw the offer on.
-    if (auto* ads = session.RewardedAds().Authority()) {
+    if (auto* ads = session.Services().CouponAuthority) {
         ads->BeggingRescueBenefit = [this, authority](const std::string& actor,
                                                       const Features::RewardedAds::Shared::RewardedAdRequest& request) {
             if (request.ExpectedBusinessDay != Day()) {
@@ -114,7 +120,7 @@ void BossPhoneWiring::ConfigureAuthority() {
         };
     }
     // A running rescue multiplies the begging stall's income.
-    if (auto* begging = session.Begging().Authority()) {
+    if (auto* begging = session.Services().Stalls) {
         begging->IncomeMultiplier = [authority, multiplier = balance.Begging.RescueMultiplier] {
             return authority->RemainingMilliseconds() < 1 ? 1 : multiplier;
         };
@@ -281,7 +287,7 @@ void BossPhoneWiring::Bind(const Runtime::RuntimeComposition& composition) {
     _results = composition.Client()->CommandCompleted().Subscribe(
         [this](const Pellowick::Client::Entry::ClientCommandResultNotification& result) { PhoneResult(result); });
     // The tutorial's guidance sends the players to the phone first.
-    _session.Tutorial().BossCallDue = [this] { return CallDue(); };
+    _session.Services().BossCallDue = [this] { return CallDue(); };
 }
 
 void BossPhoneWiring::BindScene(StoreDaySceneContext& scene) {
@@ -310,7 +316,7 @@ void BossPhoneWiring::Dispose() {
     _tick = {};
     _stale = {};
     _results = {};
-    _session.Tutorial().BossCallDue = nullptr;
+    _session.Services().BossCallDue = nullptr;
     UnbindScene();
 }
 

@@ -14,7 +14,6 @@
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/cleaning/cleaning_wiring.hpp"
-#include "session/store_day/wiring/combat/combat_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -184,7 +183,7 @@ bool CleaningWiring::CanCleanLocally(std::string_view litterId) const {
     auto* player = _player.Get();
     return client != nullptr && client->IsReady() && player != nullptr && player->LocalPlayer() != nullptr &&
            !player->IsKnockedDown() && !player->IsSeated() && _cooldown <= 0.0f &&
-           _session.Combat().AttackCooldown() <= 0.0f && _replica->Contains(litterId);
+           _session.Services().SwingCooldown() <= 0.0f && _replica->Contains(litterId);
 }
 
 bool CleaningWiring::RequestClean(std::string_view litterId) {

@@ -11,7 +11,6 @@
 #include "features/staff/cleaning/view/litter_view.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/cleaning/cleaning_wiring.hpp"
-#include "session/store_day/wiring/combat/combat_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -80,17 +79,18 @@ bool CleaningWorld::TryDropPosition(std::string_view customerId, std::vector<flo
 
 bool CleaningWorld::CanClean(std::string_view playerId, const Features::Cleaning::Shared::LitterState& litter,
                              float reach) const {
-    if (auto* combat = _s.Combat().Authority(); combat != nullptr && combat->IsDisabled(playerId)) {
+    const auto& services = _s.Services();
+    if (services.KnockedDown(playerId)) {
         return false;
     }
-    if (!_s.Combat().World().HasBroom(playerId)) {
+    if (!services.HasBroom(playerId)) {
         auto* inventory = _s.InventoryAuthority();
         if (inventory == nullptr || !inventory->HasEmptyHands(playerId) || !_cleaning.CanCleanBarehanded ||
             !_cleaning.CanCleanBarehanded(playerId)) {
             return false;
         }
     }
-    const auto at = _s.Combat().TryPosition(false, playerId);
+    const auto at = services.PositionOf(false, playerId);
     if (!at || at->size() != 3 || !Features::Cleaning::Shared::CleaningWire::Position(litter.Position)) {
         return false;
     }

@@ -4,13 +4,12 @@
 #include <utility>
 
 #include "core/protocol/mapping/record_json.hpp"
+#include "features/customers/street/server/street_population_authority.hpp"
 #include "features/customers/street/shared/street_population_wire.hpp"
+#include "features/events/server/begging_authority.hpp"
 #include "features/player/replication/player_pose_authority_handler.hpp"
 #include "session/store_day/spine/plan_composition.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/begging/begging_wiring.hpp"
-#include "session/store_day/wiring/claw/claw_wiring.hpp"
-#include "session/store_day/wiring/street_population/street_population_wiring.hpp"
 #include "session/store_day/wiring/traffic/traffic_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -40,8 +39,7 @@ public:
     }
 
     bool HasBroom(std::string_view playerId) const override {
-        if (auto* begging = _s._begging != nullptr ? _s._begging->Authority() : nullptr;
-            begging != nullptr && begging->IsOperating(playerId)) {
+        if (_s._session.Services().AtBeggingStall(playerId)) {
             return false;  // a player seated at a begging stall cannot fight
         }
         const auto& inventory = _s._session.Inventory();
@@ -92,13 +90,13 @@ public:
     Plan InterruptCustomer(std::string_view customerId, std::uint32_t hit) override {
         Plan interruption = Refused();
         if (StreetWire::IsPedestrian(customerId)) {
-            if (auto* street = _s._session.Street().Authority()) {
+            if (auto* street = _s._session.Services().Pedestrians) {
                 interruption = street->PlanInterrupt(customerId, hit);
             }
         } else if (auto* customers = _s._session.CustomerEntityAuthority()) {
             interruption = customers->PlanInterruptForAttack(customerId, hit);
         }
-        auto* begging = _s._begging != nullptr ? _s._begging->Authority() : nullptr;
+        auto* begging = _s._session.Services().Stalls;
         if (!interruption.Accepted() || begging == nullptr) {
             return interruption;
         }
@@ -107,7 +105,7 @@ public:
 
     Plan ResumeCustomer(std::string_view customerId, std::uint32_t hit, const std::vector<float>& position) override {
         if (StreetWire::IsPedestrian(customerId)) {
-            auto* street = _s._session.Street().Authority();
+            auto* street = _s._session.Services().Pedestrians;
             return street != nullptr ? street->PlanResume(customerId, hit, position) : Refused();
         }
         auto* customers = _s._session.CustomerEntityAuthority();
@@ -142,9 +140,24 @@ CombatWiring::CombatWiring(StoreDayRuntimeSession& session, TrafficWiring& traff
         }
         return TrafficWiring::Position{(*at)[0], (*at)[1], (*at)[2]};
     };
+    auto& services = _session.Services();
+    services.CharacterPosition = [this](bool customer, std::string_view id) { return TryPosition(customer, id); };
+    services.HoldsBroom = [this](std::string_view playerId) { return _world->HasBroom(playerId); };
+    services.LocalPlayerDown = [this] { return IsLocalKnockedDown(); };
+    services.SwingCooldownSeconds = [this] { return _attackCooldown; };
+    services.LeaveWorkModes = [this] { ExitCombatWorkModes(); };
 }
 
-CombatWiring::~CombatWiring() { UnbindCombat(); }
+CombatWiring::~CombatWiring() {
+    UnbindCombat();
+    auto& services = _session.Services();
+    services.Fights = nullptr;
+    services.CharacterPosition = {};
+    services.HoldsBroom = {};
+    services.LocalPlayerDown = {};
+    services.SwingCooldownSeconds = {};
+    services.LeaveWorkModes = {};
+}
 
 Features::Combat::Server::ICombatAuthorityWorld& CombatWiring::World() const noexcept { return *_world; }
 
@@ -154,13 +167,15 @@ void CombatWiring::ConfigureAuthority() {
         session.AuthorityServer(), _world, &session.StoreBalance().Combat,
         [this, &session](std::string_view attacker, bool, std::string_view) {
             auto* inventory = session.InventoryAuthority();
-            return CanArrestBarehanded && inventory != nullptr && inventory->HasEmptyHands(attacker) &&
-                   CanArrestBarehanded(attacker);
+            const auto& services = session.Services();
+            return services.CanArrestBarehanded && inventory != nullptr && inventory->HasEmptyHands(attacker) &&
+                   services.ArrestsBarehanded(attacker);
         },
-        [this](std::string_view player, std::int32_t milliseconds) {
-            return RecoveryDuration ? RecoveryDuration(player, milliseconds) : milliseconds;
+        [&session](std::string_view player, std::int32_t milliseconds) {
+            return session.Services().Recovery(player, milliseconds);
         });
     auto* authority = _authority.get();
+    session.Services().Fights = authority;
     authority->CareerEligibleThief = [&session](std::string_view customerId) {
         auto* customers = session.CustomerEntityAuthority();
         return customers != nullptr && customers->IsCareerEligibleThief(customerId);
@@ -179,13 +194,14 @@ void CombatWiring::RegisterReplica(Pellowick::Client::Replication::ClientReplica
 
 void CombatWiring::Dispose() {
     UnbindCombat();
+    _session.Services().Fights = nullptr;
     _tick = {};
     _traffic.PlanVehicleHit = {};
 }
 
 std::optional<CombatWiring::Position> CombatWiring::TryPosition(bool customer, std::string_view id) const {
     if (customer && StreetWire::IsPedestrian(id)) {
-        auto* street = _session.Street().Authority();
+        auto* street = _session.Services().Pedestrians;
         const auto state = street != nullptr ? street->TryGet(id) : std::nullopt;
         if (!state || !CombatWire::Position(state->Position)) {
             return std::nullopt;
@@ -217,25 +233,6 @@ std::optional<CombatWiring::Position> CombatWiring::TryPosition(bool customer, s
     }
     auto position = CombatArray(pose.PositionX, pose.PositionY, pose.PositionZ);
     return CombatWire::Position(position) ? std::optional(std::move(position)) : std::nullopt;
-}
-
-void ConnectClawToCombat(ClawWiring& claw, CombatWiring& combat, BeggingWiring& begging) {
-    combat.LeaveClaw = [&claw] { claw.LeaveClaw(); };
-    claw.KnockedDown = [&combat](std::string_view playerId) {
-        auto* authority = combat.Authority();
-        return authority != nullptr && authority->IsDisabled(playerId);
-    };
-    claw.SeatedElsewhere = [&begging](std::string_view playerId) {
-        auto* authority = begging.Authority();
-        return authority != nullptr && authority->IsOperating(playerId);
-    };
-    claw.PlayerPosition = [&combat](std::string_view playerId) -> std::optional<Engine::Vec3> {
-        const auto at = combat.TryPosition(false, playerId);
-        if (!at) {
-            return std::nullopt;
-        }
-        return Engine::Vec3{(*at)[0], (*at)[1], (*at)[2]};
-    };
 }
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -38,8 +38,6 @@ namespace Quorvane::Pellowick::Session::StoreDay {
 
 class StoreDayRuntimeSession;
 class TrafficWiring;
-class BeggingWiring;
-class ClawWiring;
 
 class CombatWiring final : public IStoreDayFeatureWiring {
 public:
@@ -65,17 +63,6 @@ public:
     void UnbindScene() override;
     void Dispose() override;
 
-    // The begging stall: a struck passer-by's reaction, the stall's operators hold no broom, a knock-down ends a
-    // seat. Null: none.
-    void SetBegging(BeggingWiring* begging) noexcept { _begging = begging; }
-
-    // Outfit effects (the wardrobe). Host: the player may arrest bare-handed (none: false); a recovery time as the
-    // player's outfit shortens it (none: unchanged). Local player: the outfit allows bare hands (none: false).
-    std::function<bool(std::string_view playerId)> CanArrestBarehanded;
-    std::function<std::int32_t(std::string_view playerId, std::int32_t milliseconds)> RecoveryDuration;
-    std::function<bool()> LocalCanArrestBarehanded;
-    // The local player leaves an active claw machine before falling (the claw wiring); unset: none.
-    std::function<void()> LeaveClaw;
     // The local player leaves construction mode (the construction session); unset: none.
     std::function<void()> ExitConstructionMode;
 
@@ -126,7 +113,6 @@ private:
 
     StoreDayRuntimeSession& _session;
     TrafficWiring& _traffic;
-    BeggingWiring* _begging = nullptr;
     std::shared_ptr<CombatWorld> _world;
     std::shared_ptr<Features::Combat::Client::CombatReplica> _replica;
     // Kept until the wiring is destroyed: the server's registrations refer to it.
@@ -153,9 +139,5 @@ private:
     Engine::ObjectRef<Features::Interaction::CarryableEntity> _hiddenCarry;
     std::vector<std::pair<Engine::ObjectRef<Engine::Renderer>, bool>> _carryVisibility;
 };
-
-// The claw machines and combat answer each other: a knock-down leaves the machine first, and the host's claw asks
-// combat who is knocked down, the begging stall who is seated, and combat where a player stands.
-void ConnectClawToCombat(ClawWiring& claw, CombatWiring& combat, BeggingWiring& begging);
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -8,11 +8,11 @@
 #include "engine/core/layer_claim.hpp"
 #include "engine/physics/collider.hpp"
 #include "features/customers/scene/customer_presentation_scene_root.hpp"
+#include "features/customers/street/client/street_population_replica.hpp"
 #include "features/customers/street/client/street_population_scene_root.hpp"
 #include "features/events/ui/broom_attack_target.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
 #include "features/player/client/remote_player_presenter.hpp"
-#include "session/store_day/wiring/street_population/street_population_wiring.hpp"
 #include "engine/render/renderer.hpp"
 #include "features/checkout/cashier/checkout_physics_raycaster.hpp"
 #include "features/checkout/cashier/checkout_station_test_controller.hpp"
@@ -21,7 +21,6 @@
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/begging/begging_wiring.hpp"
 #include "session/store_day/wiring/combat/combat_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -92,7 +91,7 @@ void CombatWiring::RegisterTarget(const std::string& key, Engine::SceneObject& r
     object.AddComponent<Features::Combat::UI::BroomAttackTarget>().Bind(
         label, [this, customer, id] { return CanAttack(customer, id); },
         [this, customer, id] { return Attack(customer, id); },
-        [this] { return LocalCanArrestBarehanded && LocalCanArrestBarehanded(); });
+        [this] { return _session.Services().LocalArrestsBarehanded(); });
     object.AddComponent<Engine::Physics::CapsuleCollider>(0.3f, 1.8f, Engine::Vec3(0.0f, 0.9f, 0.0f));
     object.AddComponent<Features::Interaction::InteractionTarget>().ConfigureMetadata(
         key, label, Features::Combat::UI::BroomAttackTarget::SwingText, &object.GetTransform(),
@@ -141,8 +140,8 @@ void CombatWiring::RefreshActors() {
             RemoveActor(key);
         }
     }
-    auto* street = _session.Street().Street();
-    const auto& pedestrians = _session.Street().Replica();
+    auto* street = _session.Services().StreetScene;
+    const auto* pedestrians = _session.Services().StreetReplica;
     if (street != nullptr && pedestrians && pedestrians->Version() != _streetRevision) {
         _streetRevision = pedestrians->Version();
         std::set<std::string, std::less<>> present;
@@ -242,8 +241,7 @@ bool CombatWiring::Attack(bool customer, std::string_view id) {
     auto* hand = HandOf(_carry, _scene);
     auto* held = hand != nullptr ? hand->HeldEntity() : nullptr;
     const bool broom = held != nullptr && held->ContentId() == CombatWire::BroomContentId;
-    const bool barehanded = hand != nullptr && held == nullptr && LocalCanArrestBarehanded &&
-                            LocalCanArrestBarehanded();
+    const bool barehanded = hand != nullptr && held == nullptr && _session.Services().LocalArrestsBarehanded();
     const auto* composition = _session.Composition();
     if ((!broom && !barehanded) || composition == nullptr || !composition->Client()) {
         return false;
@@ -287,10 +285,10 @@ void CombatWiring::TickCombat(double deltaSeconds) {
     RefreshActors();
     const auto& local = _session.LocalPlayerId();
     // A knocked-down player leaves its begging seat before falling, wherever it is shown.
-    if (_begging != nullptr) {
+    if (const auto& services = _session.Services(); services.EndBeggingSeat) {
         for (const auto& state : _replica->Capture()) {
             if (!state.Customer && IsDown(state.Phase) && state.TargetId != local) {
-                _begging->EndBeggingSeatFor(state.TargetId, false);
+                services.EndSeatOf(state.TargetId);
             }
         }
     }
@@ -307,12 +305,8 @@ void CombatWiring::TickCombat(double deltaSeconds) {
 }
 
 void CombatWiring::BeginLocalKnockdown() {
-    if (LeaveClaw) {
-        LeaveClaw();
-    }
-    if (_begging != nullptr) {
-        _begging->EndBeggingSeatFor(_session.LocalPlayerId(), false);
-    }
+    _session.Services().LeaveClaw();
+    _session.Services().EndSeatOf(_session.LocalPlayerId());
     ExitCombatWorkModes();
     _localDown = true;
     auto* player = _player.Get();

@@ -13,7 +13,6 @@
 #include "features/progression/guidance/shared/tutorial_records.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/street_population/street_population_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {
@@ -82,8 +81,7 @@ void DeliveryTruckWiring::ConfigureAuthority() {
                                                                                                   : std::nullopt);
     // The store's first order rides a truck of its own while the tutorial has not seen the first checkout.
     auto tutorialEligible = [this] {
-        const auto& progress = _session.Street().TutorialProgress;
-        const auto milestones = progress ? progress() : std::nullopt;
+        const auto milestones = _session.Services().Milestones();
         return milestones.has_value() &&
                !Features::Tutorial::Shared::Has(*milestones, Features::Tutorial::Shared::TutorialMilestone::FirstCheckout);
     };

@@ -3,11 +3,6 @@
 #include "features/customers/day/customer_day_authority_runtime.hpp"
 #include "features/customers/street/server/street_population_authority.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/begging/begging_wiring.hpp"
-#include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
-#include "session/store_day/wiring/combat/combat_wiring.hpp"
-#include "session/store_day/wiring/curbside/curbside_wiring.hpp"
-#include "session/store_day/wiring/street_population/street_population_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -46,10 +41,8 @@ bool FlyersWiring::FlyerWorld::Ready(std::string_view playerId) const {
 }
 
 bool FlyersWiring::FlyerWorld::CanAct(std::string_view playerId) const {
-    auto* combat = _s.Combat().Authority();
-    auto* begging = _s.Begging().Authority();
-    return (combat == nullptr || !combat->IsDisabled(playerId)) &&
-           (begging == nullptr || !begging->IsPlayerSeated(playerId));
+    const auto& services = _s.Services();
+    return !services.KnockedDown(playerId) && !services.AtBeggingStall(playerId);
 }
 
 bool FlyersWiring::FlyerWorld::EmptyHands(std::string_view playerId) const {
@@ -57,12 +50,8 @@ bool FlyersWiring::FlyerWorld::EmptyHands(std::string_view playerId) const {
     if (inventory == nullptr || !inventory->HasEmptyHands(playerId)) {
         return false;
     }
-    if (auto* growth = _s.BusinessGrowth(); growth != nullptr && growth->Authority() != nullptr &&
-                                            growth->Authority()->IsPushingCart(playerId)) {
-        return false;
-    }
-    auto* curbside = _s.Curbside().Authority();
-    return curbside == nullptr || !curbside->IsCarriedBy(playerId);
+    const auto& services = _s.Services();
+    return !services.PushesCart(playerId) && !services.CarriesCarOrderCarton(playerId);
 }
 
 std::optional<Engine::Vec3> FlyersWiring::FlyerWorld::PlayerPosition(std::string_view playerId) const {
@@ -75,7 +64,7 @@ std::optional<Engine::Vec3> FlyersWiring::FlyerWorld::PlayerPosition(std::string
 }
 
 std::optional<Engine::Vec3> FlyersWiring::FlyerWorld::CharacterPosition(std::string_view id) const {
-    if (auto* street = _s.Street().Authority()) {
+    if (auto* street = _s.Services().Pedestrians) {
         if (const auto pedestrian = street->TryGet(id); pedestrian && pedestrian->Position.size() == 3) {
             return Engine::Vec3{pedestrian->Position[0], pedestrian->Position[1], pedestrian->Position[2]};
         }
@@ -115,7 +104,7 @@ bool FlyersWiring::FlyerWorld::CanOffer(std::string_view playerId, std::string_v
 }
 
 FlyersWiring::FlyerWorld::Plan FlyersWiring::FlyerWorld::Recruit(std::string_view pedestrianId) {
-    if (auto* begging = _s.Begging().Authority(); begging != nullptr && begging->IsAttending(pedestrianId)) {
+    if (_s.Services().Attended(pedestrianId)) {
         return Plan::Reject(AuthorityCommandRejection::Conflict, "这位客人正在交谈，请稍后再试");
     }
     auto* customers = _s.CustomerEntityAuthority();

@@ -8,18 +8,19 @@
 #include "engine/core/frame_loop.hpp"
 #include "core/protocol/mapping/record_json.hpp"
 #include "features/customers/scene/customer_presentation_scene_root.hpp"
+#include "features/customers/street/client/street_population_scene_root.hpp"
+#include "features/customers/street/server/street_population_authority.hpp"
 #include "features/flyers/client/flyer_dialogue.hpp"
 #include "features/flyers/shared/flyer_wire.hpp"
 #include "features/interaction/carry/carryable_entity.hpp"
 #include "features/interaction/carry/player_carry_slot.hpp"
 #include "features/player/root/player_feature_root.hpp"
+#include "features/progression/client/business_growth_replica.hpp"
+#include "features/progression/shared/business_operating_effects.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
-#include "session/store_day/wiring/curbside/curbside_wiring.hpp"
 #include "session/store_day/wiring/flyers/flyer_world.hpp"
-#include "session/store_day/wiring/street_population/street_population_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -28,38 +29,33 @@ using Features::Flyers::Shared::FlyerWire;
 FlyersWiring::FlyersWiring(StoreDayRuntimeSession& session)
     : _session(session), _replica(Features::Flyers::Client::FlyerReplica::Create()) {}
 
-FlyersWiring::~FlyersWiring() = default;
+FlyersWiring::~FlyersWiring() { _session.Services().Handouts = nullptr; }
 
 // ---- host --------------------------------------------------------------------------------------------------------
 
 void FlyersWiring::ConfigureAuthority() {
     _authority = std::make_unique<Features::Flyers::Server::FlyerAuthority>(
         _session.StoreBalance().Flyers, std::make_shared<FlyerWorld>(*this, _session));
-    _authority->BulkFlyersUnlocked = [this] {
-        auto* growth = _session.BusinessGrowth();
-        return growth != nullptr && growth->AuthorityBusinessEffects().BulkFlyers;
-    };
+    _authority->BulkFlyersUnlocked = [this] { return _session.Services().HostEffects().BulkFlyers; };
     _authority->RackTargets = [this] { return RackTargets(); };
     _authority->Warning = [this](std::string_view message) { _session.LogWarning(message); };
     _authority->Register(_session.AuthorityServer());
     auto* authority = _authority.get();
+    _session.Services().Handouts = authority;
     _tick = _session.Customers()->SimulationTicked().Subscribe(
         [authority](std::int32_t milliseconds) { authority->Tick(milliseconds); });
     if (auto* inventory = _session.InventoryAuthority()) {
         inventory->SetIsCarryExternallyOccupied([this, authority](std::string_view playerId) {
-            auto* growth = _session.BusinessGrowth();
-            if (growth != nullptr && growth->Authority() != nullptr && growth->Authority()->IsPushingCart(playerId)) {
-                return true;
-            }
-            auto* curbside = _session.Curbside().Authority();
-            return (curbside != nullptr && curbside->IsCarriedBy(playerId)) || authority->IsCarriedBy(playerId);
+            const auto& services = _session.Services();
+            return services.PushesCart(playerId) || services.CarriesCarOrderCarton(playerId) ||
+                   authority->IsCarriedBy(playerId);
         });
     }
 }
 
 std::optional<std::vector<std::string>> FlyersWiring::RackTargets() const {
     const auto anchor = FlyerWorld(const_cast<FlyersWiring&>(*this), _session).RackAnchor();
-    auto* street = _session.Street().Authority();
+    auto* street = _session.Services().Pedestrians;
     if (!anchor || street == nullptr) {
         return std::nullopt;
     }
@@ -119,6 +115,7 @@ void FlyersWiring::RestoreBeforeActivation(const StoreCheckpointState& checkpoin
 void FlyersWiring::Dispose() {
     _tick = {};
     _results = {};
+    _session.Services().Handouts = nullptr;
 }
 
 // ---- every device ------------------------------------------------------------------------------------------------
@@ -177,8 +174,9 @@ void FlyersWiring::BindScene(StoreDaySceneContext& scene) {
     rack->Label = [this]() -> std::optional<std::string> { return Label(); };
     rack->Submit = [this] { return SubmitFlyer(LocalCount() > 0 ? FlyerAction::Return : FlyerAction::Take); };
     rack->BulkAvailable = [this] {
-        auto* growth = _session.BusinessGrowth();
-        return growth != nullptr && growth->Replica()->IsReady() && growth->ClientBusinessEffects().BulkFlyers;
+        const auto& services = _session.Services();
+        const auto* tree = services.BusinessTreeReplica;
+        return tree != nullptr && tree->IsReady() && services.ClientEffects().BulkFlyers;
     };
     rack->BulkSubmit = [this] { return SubmitFlyer(FlyerAction::GiveFromRack); };
     // The hand-outs follow the local player's presentation tick where the scene has a player root; a device
@@ -240,7 +238,7 @@ Engine::Transform* FlyersWiring::ResolveRackRecipient(const std::string& id) con
     if (customers != nullptr && customers->TryGetCharacter(id, root, animator) && root != nullptr) {
         return &root->GetTransform();
     }
-    if (auto* street = _session.Street().Street(); street != nullptr && street->TryGetCharacter(id, root) &&
+    if (auto* street = _session.Services().StreetScene; street != nullptr && street->TryGetCharacter(id, root) &&
                                                    root != nullptr) {
         return &root->GetTransform();
     }
@@ -276,7 +274,7 @@ Engine::SceneObject* FlyersWiring::FlyerRecipient(const Features::Flyers::Shared
             }
         }
     }
-    auto* street = _session.Street().Street();
+    auto* street = _session.Services().StreetScene;
     if (street != nullptr && street->TryGetCharacter(handout.Target, root)) {
         return root;
     }

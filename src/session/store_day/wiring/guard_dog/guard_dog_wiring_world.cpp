@@ -10,13 +10,10 @@
 #include "engine/navigation/navigation_surface.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "features/customers/scene/customer_navigation_areas.hpp"
+#include "features/events/server/combat_authority.hpp"
 #include "features/staff/guard_dog/shared/dog_wire.hpp"
+#include "features/staff/server/employee_authority.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/begging/begging_wiring.hpp"
-#include "session/store_day/wiring/combat/combat_wiring.hpp"
-#include "session/store_day/wiring/curbside/curbside_wiring.hpp"
-#include "session/store_day/wiring/employees/employees_wiring.hpp"
-#include "session/store_day/wiring/flyers/flyers_wiring.hpp"
 #include "session/store_day/wiring/guard_dog/guard_dog_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -50,7 +47,7 @@ bool GuardDogWorld::Sample(Engine::Vec3 point, Engine::Vec3& sampled) const {
 }
 
 std::optional<Engine::Vec3> GuardDogWorld::Position(bool customer, std::string_view id) const {
-    const auto at = _s.Combat().TryPosition(customer, id);
+    const auto at = _s.Services().PositionOf(customer, id);
     if (!at || at->size() != 3) {
         return std::nullopt;
     }
@@ -93,13 +90,11 @@ bool GuardDogWorld::TryPlayer(std::string_view playerId, DogPoint& point) const 
 }
 
 bool GuardDogWorld::IsBegging(std::string_view playerId) const {
-    auto* begging = _s.Begging().Authority();
-    return begging != nullptr && begging->IsOperating(playerId);
+    return _s.Services().AtBeggingStall(playerId);
 }
 
 bool GuardDogWorld::PlayerDisabled(std::string_view playerId) const {
-    auto* combat = _s.Combat().Authority();
-    return combat != nullptr && combat->IsDisabled(playerId);
+    return _s.Services().KnockedDown(playerId);
 }
 
 bool GuardDogWorld::Clear(const DogPoint& a, const DogPoint& b) const {
@@ -129,11 +124,8 @@ bool GuardDogWorld::CanPet(std::string_view playerId, const DogPoint& dogPositio
     if (auto* inventory = _s.InventoryAuthority(); inventory != nullptr && !inventory->HasEmptyHands(playerId)) {
         return false;
     }
-    if (auto* curbside = _s.Curbside().Authority(); curbside != nullptr && curbside->IsCarriedBy(playerId)) {
-        return false;
-    }
-    auto* flyers = _s.Flyers().Authority();
-    return flyers == nullptr || !flyers->IsCarriedBy(playerId);
+    const auto& services = _s.Services();
+    return !services.CarriesCarOrderCarton(playerId) && !services.CarriesFlyers(playerId);
 }
 
 bool GuardDogWorld::QualifiedThief(std::string_view customerId) const {
@@ -293,7 +285,7 @@ GuardDogWorld::Plan GuardDogWorld::Catch(std::string_view thiefId, const DogPoin
 GuardDogWorld::Plan GuardDogWorld::Catch(std::string_view, std::string_view thiefId, const DogPoint& from,
                                          float reach) {
     const auto at = QualifiedThief(thiefId) ? Position(true, thiefId) : std::nullopt;
-    auto* combat = _s.Combat().Authority();
+    auto* combat = _s.Services().Fights;
     if (!at || !DogWire::Point(from) || DogWire::Distance(from, ToPoint(*at)) > reach || !Clear(from, ToPoint(*at)) ||
         combat == nullptr) {
         return Plan::Reject(Pellowick::Server::Commands::AuthorityCommandRejection::Conflict,
@@ -304,7 +296,7 @@ GuardDogWorld::Plan GuardDogWorld::Catch(std::string_view, std::string_view thie
 
 std::vector<Features::StoreDog::Shared::DogEmployment> GuardDogWorld::CaptureGuards() const {
     std::vector<Features::StoreDog::Shared::DogEmployment> guards;
-    auto* employees = _s.Employees().Authority();
+    auto* employees = _s.Services().EmployeeAuthority;
     if (employees == nullptr) {
         return guards;
     }

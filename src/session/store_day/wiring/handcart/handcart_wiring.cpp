@@ -7,14 +7,13 @@
 #include "core/crypto/random.hpp"
 #include "core/protocol/mapping/record_json.hpp"
 #include "features/inventory/shared/inventory_wire_contract.hpp"
+#include "features/progression/client/business_growth_replica.hpp"
+#include "features/progression/server/business_growth_authority.hpp"
+#include "features/progression/shared/business_operating_effects.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
-#include "session/store_day/wiring/combat/combat_wiring.hpp"
-#include "session/store_day/wiring/curbside/curbside_wiring.hpp"
-#include "session/store_day/wiring/flyers/flyers_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -46,8 +45,7 @@ bool Within(const Engine::Vec3& a, const Engine::Vec3& b, float metres) {
 
 }  // namespace
 
-HandcartWiring::HandcartWiring(StoreDayRuntimeSession& session, const FlyersWiring& flyers)
-    : _session(session), _flyers(flyers) {}
+HandcartWiring::HandcartWiring(StoreDayRuntimeSession& session) : _session(session) {}
 
 HandcartWiring::~HandcartWiring() = default;
 
@@ -81,11 +79,11 @@ std::int32_t HandcartWiring::WireYaw(float degrees) {
 // ---- host ---------------------------------------------------------------------------------------------------------
 
 void HandcartWiring::ConfigureAuthority() {
-    auto* growth = _session.BusinessGrowth();
-    if (growth == nullptr || growth->Authority() == nullptr) {
+    auto* tree = _session.Services().BusinessTree;
+    if (tree == nullptr) {
         return;
     }
-    growth->Authority()->SetCartOperation(
+    tree->SetCartOperation(
         [this](std::string_view actor, const CartRequest& request, CartState& cart) {
             return PlanPlayerCart(actor, request, cart);
         });
@@ -93,7 +91,7 @@ void HandcartWiring::ConfigureAuthority() {
 
 void HandcartWiring::RestoreBeforeActivation(const StoreCheckpointState&) {
     auto* inventory = _session.InventoryAuthority();
-    if (inventory == nullptr || _session.BusinessGrowth() == nullptr) {
+    if (inventory == nullptr || !_session.IsRunning(StoreDayFeature::BusinessGrowth)) {
         return;
     }
     inventory->ReconcileCartBoxesBeforeActivation(
@@ -101,8 +99,7 @@ void HandcartWiring::RestoreBeforeActivation(const StoreCheckpointState&) {
 }
 
 std::int32_t HandcartWiring::HostCapacity() const {
-    auto* growth = _session.BusinessGrowth();
-    return growth != nullptr ? growth->AuthorityBusinessEffects().PlayerCartCapacity : 0;
+    return _session.Services().HostEffects().PlayerCartCapacity;
 }
 
 bool HandcartWiring::CartDriverPresent(std::string_view actor) const {
@@ -115,11 +112,11 @@ bool HandcartWiring::CartDriverPresent(std::string_view actor) const {
 std::optional<HandcartWiring::BoxSlot> HandcartWiring::PlayerCartSlot(std::string_view slotId,
                                                                      bool requireAvailable) const {
     const auto index = InventoryWireContract::CartIndex(slotId);
-    auto* growth = _session.BusinessGrowth();
-    if (index < 0 || growth == nullptr || growth->Authority() == nullptr || index >= HostCapacity()) {
+    auto* tree = _session.Services().BusinessTree;
+    if (index < 0 || tree == nullptr || index >= HostCapacity()) {
         return std::nullopt;
     }
-    const auto cart = growth->Authority()->Cart();
+    const auto cart = tree->Cart();
     if (requireAvailable && CartDriverPresent(cart.Driver)) {
         return std::nullopt;
     }
@@ -141,12 +138,9 @@ HandcartWiring::Plan HandcartWiring::PlanPlayerCart(std::string_view actor, cons
         if (CartDriverPresent(cart.Driver) || !Within(at, Origin(cart), GrabMeters)) {
             return Refuse(NotNearFreeCart);
         }
-        auto* flyers = _flyers.Authority();
-        auto* curbside = _session.Curbside().Authority();
-        auto* combat = _session.Combat().Authority();
-        if (!inventory->HasEmptyHands(actor) || (flyers != nullptr && flyers->IsCarriedBy(actor)) ||
-            (curbside != nullptr && curbside->IsCarriedBy(actor)) ||
-            (combat != nullptr && combat->IsDisabled(actor))) {
+        const auto& services = _session.Services();
+        if (!inventory->HasEmptyHands(actor) || services.CarriesFlyers(actor) ||
+            services.CarriesCarOrderCarton(actor) || services.KnockedDown(actor)) {
             return Refuse(HandsFull);
         }
         cart.Driver = std::string(actor);
@@ -200,8 +194,7 @@ HandcartWiring::Plan HandcartWiring::PlanPlayerCart(std::string_view actor, cons
 
 void HandcartWiring::BindScene(StoreDaySceneContext& scene) {
     UnbindScene();
-    auto* growth = _session.BusinessGrowth();
-    if (growth == nullptr || growth->Client() == nullptr) {
+    if (_session.Services().BusinessTreeClient == nullptr) {
         return;
     }
     _uiRoot = Engine::ObjectRef<Engine::Component>(scene.GameplayScene().FindLastComponent<Ui::InGameUiRoot>());
@@ -209,13 +202,13 @@ void HandcartWiring::BindScene(StoreDaySceneContext& scene) {
 }
 
 void HandcartWiring::FollowResults() {
-    auto* growth = _session.BusinessGrowth();
-    if (_following || growth == nullptr || growth->Client() == nullptr) {
+    auto* tree = _session.Services().BusinessTreeClient;
+    if (_following || tree == nullptr) {
         return;
     }
-    _results = growth->Client()->CommandCompleted().Subscribe(
+    _results = tree->CommandCompleted().Subscribe(
         [this](const Pellowick::Client::Entry::ClientCommandResultNotification& done) { CartCommandCompleted(done); });
-    _cleared = growth->Client()->PendingCommandsCleared().Subscribe([this] { _pendingRequest.clear(); });
+    _cleared = tree->PendingCommandsCleared().Subscribe([this] { _pendingRequest.clear(); });
     _following = true;
 }
 
@@ -228,16 +221,17 @@ void HandcartWiring::UnbindScene() {
 }
 
 bool HandcartWiring::LocalPushingCart() const {
-    auto* growth = _session.BusinessGrowth();
+    const auto* tree = _session.Services().BusinessTreeReplica;
     auto* client = _session.Client();
-    return growth != nullptr && growth->Replica()->IsReady() && client != nullptr && client->IsReady() &&
-           !_session.LocalPlayerId().empty() && growth->Replica()->Cart().Driver == _session.LocalPlayerId();
+    return tree != nullptr && tree->IsReady() && client != nullptr && client->IsReady() &&
+           !_session.LocalPlayerId().empty() && tree->Cart().Driver == _session.LocalPlayerId();
 }
 
 bool HandcartWiring::SendCartCommand(CartAction action, std::string_view target, float yawDegrees) {
-    auto* growth = _session.BusinessGrowth();
-    if (!_pendingRequest.empty() || target.empty() || growth == nullptr || growth->Client() == nullptr ||
-        !growth->Replica()->IsReady()) {
+    const auto& services = _session.Services();
+    auto* tree = services.BusinessTreeClient;
+    const auto* replica = services.BusinessTreeReplica;
+    if (!_pendingRequest.empty() || target.empty() || tree == nullptr || replica == nullptr || !replica->IsReady()) {
         return false;
     }
     // A device that has not bound a scene still learns its requests' results.
@@ -247,8 +241,8 @@ bool HandcartWiring::SendCartCommand(CartAction action, std::string_view target,
     request.Action = action;
     request.Id = std::string(target);
     request.CartYaw = WireYaw(yawDegrees);
-    request.ExpectedRevision = growth->Replica()->Cart().Generation;
-    if (!growth->Client()->Submit(request)) {
+    request.ExpectedRevision = replica->Cart().Generation;
+    if (!tree->Submit(request)) {
         return false;
     }
     _pendingRequest = request.RequestId;

@@ -6,18 +6,19 @@
 
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
+#include "features/events/server/begging_authority.hpp"
+#include "features/events/server/combat_authority.hpp"
+#include "features/curbside/server/curbside_authority.hpp"
+#include "features/flyers/server/flyer_authority.hpp"
+#include "features/personal/server/wardrobe_authority.hpp"
 #include "features/personal/shared/lineage.hpp"
 #include "features/rewarded_ads/client/rewarded_ad_replica.hpp"
 #include "features/rewarded_ads/server/rewarded_ad_authority.hpp"
+#include "features/staff/cleaning/server/cleaning_authority.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/begging/begging_wiring.hpp"
-#include "session/store_day/wiring/cleaning/cleaning_wiring.hpp"
-#include "session/store_day/wiring/combat/combat_wiring.hpp"
-#include "session/store_day/wiring/curbside/curbside_wiring.hpp"
-#include "session/store_day/wiring/flyers/flyers_wiring.hpp"
-#include "session/store_day/wiring/wardrobe/wardrobe_wiring.hpp"
+#include "session/store_day/wiring/personal_progress/personal_progress_analytics_observer.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -81,6 +82,18 @@ PersonalProgressWiring::PersonalProgressWiring(StoreDayRuntimeSession& session)
       _replica(std::make_shared<Personal::Client::PersonalProgressReplica>()),
       _utcAtStart(UtcMilliseconds()),
       _steadyAtStart(SteadyMilliseconds()) {
+    // What the other features read of the personal session and its facts, through the store's services.
+    auto& services = _session.Services();
+    services.PersonalSession = this;
+    services.MakePersonalFactsAnalytics = [](std::shared_ptr<Analytics::IAnalytics> front, std::string actor,
+                                             std::function<std::int64_t()> utc)
+        -> std::unique_ptr<IPersonalFactsAnalytics> {
+        return std::make_unique<PersonalProgressAnalyticsObserver>(std::move(front), std::move(actor),
+                                                                   std::move(utc));
+    };
+    services.NextPersonalFact = [this](Personal::Shared::PersonalProgressFact& fact) {
+        return _replica != nullptr && _replica->TryDequeueFact(fact);
+    };
     const auto& rows = session.Rules().WardrobeRows;
     if (!rows || !session.StoreBalance().Features.value_or(DataTables::StoreFeatureSwitchData{}).CareerProgress) {
         return;
@@ -91,16 +104,16 @@ PersonalProgressWiring::PersonalProgressWiring(StoreDayRuntimeSession& session)
     _careerRules.emplace(*rows, *_careerRow);
 }
 
-PersonalProgressWiring::~PersonalProgressWiring() = default;
+PersonalProgressWiring::~PersonalProgressWiring() {
+    auto& services = _session.Services();
+    if (services.PersonalSession == this) {
+        services.PersonalSession = nullptr;
+    }
+    services.MakePersonalFactsAnalytics = nullptr;
+    services.NextPersonalFact = nullptr;
+}
 
 std::int64_t PersonalProgressWiring::AdUtcNow() const { return _utcAtStart + (SteadyMilliseconds() - _steadyAtStart); }
-
-void PersonalProgressWiring::ConnectRewardedAds(
-    std::function<Features::RewardedAds::Server::RewardedAdAuthority*()> authority,
-    std::function<Features::RewardedAds::Client::RewardedAdReplica*()> replica) {
-    _adAuthority = std::move(authority);
-    _adReplica = std::move(replica);
-}
 
 // ---- Host -------------------------------------------------------------------------------------------------------
 
@@ -139,15 +152,15 @@ void PersonalProgressWiring::ConfigureAuthority() {
                 coupons.push_back(*profile.Coupons);
             }
         }
-        if (auto* wardrobe = _session.Wardrobe().Authority()) {
+        if (auto* wardrobe = _session.Services().WardrobeAuthority) {
             wardrobe->SynchronizePersonalProfiles(wardrobes, imported);
         }
-        if (auto* ads = _adAuthority ? _adAuthority() : nullptr) {
+        if (auto* ads = _session.Services().CouponAuthority) {
             ads->SynchronizePersonalProfiles(coupons, imported);
         }
     };
     authority.HasUnsettledContribution = [this](const std::string& player) {
-        const auto* curbside = _session.Curbside().Authority();
+        const auto* curbside = _session.Services().CarOrders;
         if (curbside == nullptr) {
             return false;
         }
@@ -165,7 +178,7 @@ void PersonalProgressWiring::ConfigureAuthority() {
     };
     authority.Log = [this](std::string_view line) { _session.LogWarning(line); };
 
-    if (auto* wardrobe = _session.Wardrobe().Authority()) {
+    if (auto* wardrobe = _session.Services().WardrobeAuthority) {
         wardrobe->PersonalSessionMatches = [this](const std::string& player, const std::string& session) {
             return _authority->SessionMatches(player, session);
         };
@@ -176,7 +189,7 @@ void PersonalProgressWiring::ConfigureAuthority() {
             return _careerRules->ResolveDuplicate(outfit, _authority->Experience(player, outfit), cents);
         };
     }
-    if (auto* ads = _adAuthority ? _adAuthority() : nullptr) {
+    if (auto* ads = _session.Services().CouponAuthority) {
         ads->PersonalSessionMatches = [this](const std::string& player, const std::string& session) {
             return _authority->SessionMatches(player, session);
         };
@@ -243,12 +256,12 @@ void PersonalProgressWiring::ConfigureLaborDelegates() {
             authority->CareerBusinessDay = day;
         }
     };
-    install(_session.Cleaning().CleaningAuthority());
-    install(_session.Combat().Authority());
-    install(_session.Begging().Authority());
-    install(_session.Flyers().Authority());
-    install(_session.Curbside().Authority());
-    if (auto* combat = _session.Combat().Authority()) {
+    install(_session.Services().LitterAuthority);
+    install(_session.Services().Fights);
+    install(_session.Services().Stalls);
+    install(_session.Services().Handouts);
+    install(_session.Services().CarOrders);
+    if (auto* combat = _session.Services().Fights) {
         combat->CareerEligibleThief = [this](std::string_view customer) {
             const auto* customers = _session.CustomerEntityAuthority();
             return customers != nullptr && customers->IsCareerEligibleThief(customer);

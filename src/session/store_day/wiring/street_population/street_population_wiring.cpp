@@ -69,20 +69,27 @@ private:
 StreetPopulationWiring::StreetPopulationWiring(StoreDayRuntimeSession& session)
     : _session(session),
       _world(std::make_shared<StreetWorld>(*this)),
-      _replica(std::make_shared<Features::Customers::Client::StreetPopulationReplica>()) {}
+      _replica(std::make_shared<Features::Customers::Client::StreetPopulationReplica>()) {
+    _session.Services().StreetReplica = _replica.get();
+}
 
-StreetPopulationWiring::~StreetPopulationWiring() { UnbindStreet(); }
+StreetPopulationWiring::~StreetPopulationWiring() {
+    UnbindStreet();
+    _session.Services().Pedestrians = nullptr;
+    _session.Services().StreetReplica = nullptr;
+}
 
 Features::Customers::Server::IStreetPopulationWorld& StreetPopulationWiring::World() const noexcept { return *_world; }
 
 void StreetPopulationWiring::ConfigureAuthority() {
     _authority =
         std::make_unique<Features::Customers::Server::StreetPopulationAuthority>(_session.AuthorityServer(), _world);
+    _session.Services().Pedestrians = _authority.get();
     if (auto* customers = _session.CustomerEntityAuthority()) {
         customers->BindStreetAdmissions(
             std::make_shared<Features::Customers::Server::StreetCustomerAdmissions>(_authority.get()));
         customers->NeedsTutorialFirstCustomer = [this] {
-            const auto progress = TutorialProgress ? TutorialProgress() : std::nullopt;
+            const auto progress = _session.Services().Milestones();
             return progress && !Has(*progress, TutorialMilestone::FirstCheckout);
         };
     }
@@ -100,7 +107,7 @@ void StreetPopulationWiring::RegisterReplica(Pellowick::Client::Replication::Cli
 }
 
 bool StreetPopulationWiring::NeedsTutorialWaitingCustomer() const {
-    const auto progress = TutorialProgress ? TutorialProgress() : std::nullopt;
+    const auto progress = _session.Services().Milestones();
     if (!progress || Has(*progress, TutorialMilestone::CustomerReady) ||
         Has(*progress, TutorialMilestone::FirstCheckout)) {
         return false;
@@ -224,6 +231,7 @@ void StreetPopulationWiring::BindScene(StoreDaySceneContext& scene) {
     Foundation::Event<float>* ticks = &_frames.Follow(player, scene.EngineInstance());
     street->Bind(std::move(catalog), ticks, _replica);
     _street = street;
+    _session.Services().StreetScene = street;
     _player = player;
     _presentation = Engine::ObjectRef(presentation);
     _engine = &scene.EngineInstance();
@@ -264,6 +272,7 @@ void StreetPopulationWiring::UnbindStreet() {
     _presented = {};
     _viewRemoved = {};
     _street = nullptr;
+    _session.Services().StreetScene = nullptr;
     _player = {};
     _presentation = {};
     _engine = nullptr;
@@ -272,6 +281,7 @@ void StreetPopulationWiring::UnbindStreet() {
 void StreetPopulationWiring::Dispose() {
     _tick = {};
     UnbindStreet();
+    _session.Services().Pedestrians = nullptr;
 }
 
 void StreetPopulationWiring::PublishStreetPulse(double frameSeconds) {

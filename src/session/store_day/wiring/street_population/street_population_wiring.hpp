@@ -67,9 +67,8 @@ public:
     void UnbindScene() override;
     void Dispose() override;
 
-    // The committed milestones of the store's tutorial authority; unset or none: the store runs no tutorial.
-    std::function<std::optional<TutorialMilestone>()> TutorialProgress;
-    // Host: the tutorial wants a pedestrian waiting in front of the store, and where.
+    // Host: the tutorial (its milestones as the store's services tell; none: no tutorial) wants a pedestrian
+    // waiting in front of the store, and where.
     bool NeedsTutorialWaitingCustomer() const;
     std::optional<Features::Customers::Server::CustomerWorldPoint> TutorialCustomerWaitingPoint() const;
 

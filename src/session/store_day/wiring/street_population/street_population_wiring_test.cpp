@@ -302,14 +302,14 @@ TEST(StreetPopulationWiringTest, TheTutorialAsksForAWaitingPedestrianOnlyBeforeI
     for (const auto& c : {Case{Milestone::None, true, true}, Case{Milestone::Opened, true, true},
                           Case{Milestone::CustomerReady, false, true}, Case{Milestone::FirstCheckout, false, false}}) {
         SCOPED_TRACE(static_cast<int>(c.Progress));
-        street.TutorialProgress = [progress = c.Progress] { return std::optional(progress); };
+        host.Store->Services().TutorialMilestones = [progress = c.Progress] { return std::optional(progress); };
         EXPECT_EQ(street.NeedsTutorialWaitingCustomer(), c.Waiting);
         EXPECT_EQ(customers->NeedsTutorialFirstCustomer(), c.FirstCustomer);
     }
 
     // Day 2 has just opened and nobody has entered yet, and still no waiting pedestrian is asked for.
     using Features::StoreDay::Shared::StoreDayPhase;
-    street.TutorialProgress = [] { return std::optional(Milestone::Opened); };
+    host.Store->Services().TutorialMilestones = [] { return std::optional(Milestone::Opened); };
     room.PriceAndOpen(host);
     ASSERT_TRUE(room.StepUntil([&] { return host.Store->Replica()->Phase() == StoreDayPhase::Completed; }, 240.0));
     ASSERT_TRUE(host.Store->Client()->TryPrepareNextDay(Testing::StoreRoom::NewRequestId()));

@@ -9,10 +9,10 @@
 #include "core/server/commands/authority_commit_limit.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/frame_loop.hpp"
+#include "features/customers/street/server/street_population_authority.hpp"
 #include "features/player/root/player_feature_root.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/street_population/street_population_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {
@@ -74,7 +74,7 @@ std::vector<RoadActor> TrafficWiring::CaptureRoadActors() const {
             }
         }
     }
-    if (auto* street = _session.Street().Authority()) {
+    if (auto* street = _session.Services().Pedestrians) {
         for (const auto& pedestrian : street->Capture()) {
             if (pedestrian.Position.size() == 3) {
                 actors.push_back({pedestrian.Id, true,

@@ -4,7 +4,6 @@
 
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/street_population/street_population_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -12,13 +11,18 @@ using Features::Tutorial::Shared::TutorialMilestone;
 using Features::Tutorial::Shared::TutorialStep;
 
 TutorialWiring::TutorialWiring(StoreDayRuntimeSession& session)
-    : _session(session), _replica(Features::Tutorial::Client::TutorialReplica::Create()) {}
+    : _session(session), _replica(Features::Tutorial::Client::TutorialReplica::Create()) {
+    _session.Services().TutorialView = _replica.get();
+}
 
-TutorialWiring::~TutorialWiring() = default;
+TutorialWiring::~TutorialWiring() {
+    _session.Services().TutorialMilestones = {};
+    _session.Services().TutorialView = nullptr;
+}
 
 void TutorialWiring::ConfigureAuthority() {
     _authority = std::make_unique<Features::Tutorial::Server::TutorialAuthority>(*_session.AuthorityServer());
-    _session.Street().TutorialProgress = [this]() -> std::optional<TutorialMilestone> {
+    _session.Services().TutorialMilestones = [this]() -> std::optional<TutorialMilestone> {
         if (!_authority) {
             return std::nullopt;
         }
@@ -76,7 +80,7 @@ TutorialHintInputs TutorialWiring::CaptureHintInputs() const {
     in.ClientReady = client != nullptr && client->IsReady();
     in.TutorialReady = _replica->IsReady();
     in.Progress = _replica->Progress();
-    in.BossCallDue = BossCallDue && in.ClientReady && BossCallDue();
+    in.BossCallDue = in.ClientReady && _session.Services().BossCallWaiting();
     if (!in.ClientReady || !in.TutorialReady) {
         return in;
     }

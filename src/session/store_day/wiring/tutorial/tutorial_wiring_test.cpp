@@ -217,7 +217,7 @@ TEST(TutorialWiringTest, HostAndGuestFollowTheStoresMilestones) {
     EXPECT_EQ(guestTutorial.Hint(), "放置一座货架");
 
     bool bossCalls = true;
-    guestTutorial.BossCallDue = [&] { return bossCalls; };
+    guest.Store->Services().BossCallDue = [&] { return bossCalls; };
     guestTutorial.TickPresentation(0.0);
     EXPECT_EQ(guestTutorial.Hint(), "接听杂物间的老板电话") << "a mandatory call overrides the tutorial";
     bossCalls = false;
@@ -229,7 +229,7 @@ TEST(TutorialWiringTest, HostAndGuestFollowTheStoresMilestones) {
     EXPECT_EQ(hostTutorial.Authority()->Progress(), host.Store->Tutorial().Replica()->Progress());
     EXPECT_TRUE(Has(hostTutorial.Authority()->Progress(), M::PriceConfirmed | M::Opened));
     EXPECT_FALSE(Has(hostTutorial.Authority()->Progress(), M::CheckoutBuilt)) << "the initial counter counts not";
-    const auto progress = host.Store->Street().TutorialProgress();
+    const auto progress = host.Store->Services().TutorialMilestones();
     ASSERT_TRUE(progress.has_value());
     EXPECT_EQ(*progress, hostTutorial.Authority()->Progress());
     EXPECT_EQ(host.Store->CustomerEntityAuthority()->NeedsTutorialFirstCustomer(),

@@ -15,10 +15,6 @@
 #include "session/store_day/spine/plan_composition.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/begging/begging_wiring.hpp"
-#include "session/store_day/wiring/claw/claw_wiring.hpp"
-#include "session/store_day/wiring/combat/combat_wiring.hpp"
-#include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -54,9 +50,52 @@ std::shared_ptr<const Features::Personal::Shared::WardrobeRules> RulesOf(const S
 WardrobeWiring::WardrobeWiring(StoreDayRuntimeSession& session)
     : _session(session),
       _rules(RulesOf(session.Rules())),
-      _replica(std::make_shared<Features::Personal::Client::WardrobeReplica>()) {}
+      _replica(std::make_shared<Features::Personal::Client::WardrobeReplica>()) {
+    auto& services = _session.Services();
+    services.WardrobeReplica = _replica.get();
+    if (!_rules) {
+        return;  // no outfits: combat and the begging stall go without outfit effects
+    }
+    // The outfit effects combat and the begging stall ask for: bare-handed arrests, recovery times, the begging
+    // bonuses and the clown's outfit.
+    services.CanArrestBarehanded = [this](std::string_view actor) { return CanArrestAuthority(actor); };
+    services.RecoveryMilliseconds = [this](std::string_view actor, std::int32_t milliseconds) {
+        return WardrobeDuration(AuthorityWardrobeEffects(actor), milliseconds);
+    };
+    services.LocalCanArrestBarehanded = [this] {
+        const auto* effects = LocalWardrobeEffects();
+        return effects != nullptr && effects->CanArrestBarehanded;
+    };
+    services.BeggingDirectTransferPercent = [this](std::string_view actor) {
+        const auto* effects = AuthorityWardrobeEffects(actor);
+        return effects != nullptr ? effects->BeggingDirectTransferPercent : 0;
+    };
+    services.BeggingAmountBonusPercent = [this](std::string_view actor) {
+        const auto* effects = AuthorityWardrobeEffects(actor);
+        return effects != nullptr ? effects->BeggingAmountBonusPercent : 0;
+    };
+    services.OutfitOf = [this](std::string_view actor) {
+        const auto actorId = std::string(actor);
+        if (const auto* authority = Authority()) {
+            return authority->Capture().Look(actorId).OutfitId;
+        }
+        return _replica->Snapshot().Look(actorId).OutfitId;
+    };
+}
 
-WardrobeWiring::~WardrobeWiring() = default;
+WardrobeWiring::~WardrobeWiring() { ForgetServices(); }
+
+void WardrobeWiring::ForgetServices() {
+    auto& services = _session.Services();
+    services.WardrobeAuthority = nullptr;
+    services.WardrobeReplica = nullptr;
+    services.CanArrestBarehanded = {};
+    services.RecoveryMilliseconds = {};
+    services.LocalCanArrestBarehanded = {};
+    services.BeggingDirectTransferPercent = {};
+    services.BeggingAmountBonusPercent = {};
+    services.OutfitOf = {};
+}
 
 void WardrobeWiring::ConfigureAuthority() {
     if (!_rules) {
@@ -68,10 +107,10 @@ void WardrobeWiring::ConfigureAuthority() {
         std::array<std::int64_t, 4>{claw.DuplicateRewardCents, claw.RareDuplicateRewardCents,
                                     claw.EpicDuplicateRewardCents, claw.UncommonDuplicateRewardCents});
     _authority->Register(*_session.AuthorityServer());
+    _session.Services().WardrobeAuthority = _authority.get();
     if (auto* inventory = _session.InventoryAuthority()) {
         inventory->SetCanDiscardEmptyBoxAnywhere([this](std::string_view actor) {
-            const auto* combat = _session.Combat().Authority();
-            if (combat != nullptr && combat->IsDisabled(actor)) {
+            if (_session.Services().KnockedDown(actor)) {
                 return false;
             }
             const auto* effects = AuthorityWardrobeEffects(actor);
@@ -132,6 +171,7 @@ void WardrobeWiring::Bind(const Runtime::RuntimeComposition& composition) {
 void WardrobeWiring::Dispose() {
     UnbindScene();
     _completed = {};
+    ForgetServices();
 }
 
 // ---- Host -------------------------------------------------------------------------------------------------------
@@ -157,15 +197,9 @@ std::optional<std::string> WardrobeWiring::EquipBlock(const EquipFacts& facts) {
 
 WardrobeWiring::EquipFacts WardrobeWiring::AuthorityEquipFacts(std::string_view actor) const {
     EquipFacts facts;
-    if (const auto* claw = _session.Claw().Authority()) {
-        facts.AtClawMachine = claw->IsOperating(actor);
-    }
-    if (const auto* combat = _session.Combat().Authority()) {
-        facts.KnockedDown = combat->IsDisabled(actor);
-    }
-    if (const auto* begging = _session.Begging().Authority()) {
-        facts.AtBeggingStall = begging->IsOperating(actor);
-    }
+    facts.AtClawMachine = _session.Services().OperatesClaw(actor);
+    facts.KnockedDown = _session.Services().KnockedDown(actor);
+    facts.AtBeggingStall = _session.Services().AtBeggingStall(actor);
     if (const auto* inventory = _session.InventoryAuthority()) {
         facts.Holding = !inventory->GetCarry(actor).HeldEntityId.empty();
     }
@@ -186,7 +220,7 @@ const WardrobeWiring::Effects* WardrobeWiring::AuthorityWardrobeEffects(std::str
 }
 
 bool WardrobeWiring::AuthorityHandsEmpty(std::string_view actor) const {
-    if (const auto* begging = _session.Begging().Authority(); begging != nullptr && begging->IsOperating(actor)) {
+    if (_session.Services().AtBeggingStall(actor)) {
         return false;
     }
     const auto* inventory = _session.InventoryAuthority();
@@ -222,7 +256,7 @@ WardrobeWiring::Plan WardrobeWiring::PlanWardrobeNextDay() {
     // The advert coupons' claw day follows the claw claims. Its refusal never holds the store's next day back: it is
     // logged and the claims go on alone.
     auto coupons = Plan::AcceptNoChange();
-    if (auto* ads = _session.RewardedAds().Authority()) {
+    if (auto* ads = _session.Services().CouponAuthority) {
         try {
             coupons = ads->PlanClawNextBusinessDay(eligible);
         } catch (const std::exception& error) {
@@ -448,32 +482,6 @@ void WardrobeWiring::UnbindScene() {
     _carry.Reset();
     _uiRoot.Reset();
     _requestPayload.reset();
-}
-
-void ConnectWardrobe(WardrobeWiring& wardrobe, CombatWiring& combat, BeggingWiring& begging) {
-    combat.CanArrestBarehanded = [&wardrobe](std::string_view actor) { return wardrobe.CanArrestAuthority(actor); };
-    combat.RecoveryDuration = [&wardrobe](std::string_view actor, std::int32_t milliseconds) {
-        return WardrobeWiring::WardrobeDuration(wardrobe.AuthorityWardrobeEffects(actor), milliseconds);
-    };
-    combat.LocalCanArrestBarehanded = [&wardrobe] {
-        const auto* effects = wardrobe.LocalWardrobeEffects();
-        return effects != nullptr && effects->CanArrestBarehanded;
-    };
-    begging.DirectTransferPercent = [&wardrobe](std::string_view actor) {
-        const auto* effects = wardrobe.AuthorityWardrobeEffects(actor);
-        return effects != nullptr ? effects->BeggingDirectTransferPercent : 0;
-    };
-    begging.AmountBonusPercent = [&wardrobe](std::string_view actor) {
-        const auto* effects = wardrobe.AuthorityWardrobeEffects(actor);
-        return effects != nullptr ? effects->BeggingAmountBonusPercent : 0;
-    };
-    begging.OutfitId = [&wardrobe](std::string_view actor) {
-        const auto actorId = std::string(actor);
-        if (const auto* authority = wardrobe.Authority()) {
-            return authority->Capture().Look(actorId).OutfitId;
-        }
-        return wardrobe.Replica()->Snapshot().Look(actorId).OutfitId;
-    };
 }
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay
