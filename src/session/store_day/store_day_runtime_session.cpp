@@ -113,7 +113,7 @@ StoreDayRuntimeSession::StoreDayRuntimeSession(std::shared_ptr<CustomerBalanceCa
     // The stock-cost ledger lives in the business tree's state: it runs with the tree.
     if (_features.IsOn(StoreDayFeature::BusinessGrowth)) {
         auto growth = std::make_unique<BusinessGrowthWiring>(*this);
-        auto costs = std::make_unique<StockCostWiring>(*this, *growth);
+        auto costs = std::make_unique<StockCostWiring>(*this);
         _businessGrowth = growth.get();
         AddWiring(std::move(growth));
         AddWiring(std::move(costs));

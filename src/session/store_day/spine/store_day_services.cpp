@@ -220,6 +220,12 @@ std::vector<std::string> StoreDayServices::RoundTickets() const {
 
 bool StoreDayServices::CouponWorkPending() const { return CouponWorkOpen && CouponWorkOpen(); }
 
+std::string StoreDayServices::CashierTrialText(
+    const std::optional<Features::Employees::Shared::EmployeeTrialQuote>& quote,
+    const std::vector<Features::Employees::Shared::EmployeeState>& employees) const {
+    return DescribeCashierTrialQuote ? DescribeCashierTrialQuote(quote, employees) : std::string("正在同步试用信息");
+}
+
 std::optional<Features::RewardedAds::Shared::AdCouponProfile> StoreDayServices::LocalCouponProfile() const {
     return LocalCoupons ? LocalCoupons() : std::nullopt;
 }

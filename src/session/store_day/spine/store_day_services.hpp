@@ -225,6 +225,10 @@ public:
     std::function<bool()> CouponWorkOpen;
     // Host, once the employee authority exists: the employees' coupon trials are hooked into it.
     std::function<void()> ConfigureCouponTrials;
+    // The coupon dialog's text of a cashier-trial quote among these employees, over the rules' trial minutes.
+    std::function<std::string(const std::optional<Features::Employees::Shared::EmployeeTrialQuote>& quote,
+                              const std::vector<Features::Employees::Shared::EmployeeState>& employees)>
+        DescribeCashierTrialQuote;
 
     // Coupon welfare panel: filled by the panel wiring while it lives; unset: no local coupon profile is known, the
     // panel never opens, nothing is chosen, and the coupon day reads day 1, closed, with no advert placement open.
@@ -430,6 +434,9 @@ public:
     bool SendCoupon(Features::RewardedAds::Shared::RewardedAdRequest request) const;
     std::vector<std::string> RoundTickets() const;
     bool CouponWorkPending() const;
+    // The cashier trial's text; "正在同步试用信息" (syncing) without the rewarded-ads wiring.
+    std::string CashierTrialText(const std::optional<Features::Employees::Shared::EmployeeTrialQuote>& quote,
+                                 const std::vector<Features::Employees::Shared::EmployeeState>& employees) const;
     // The welfare panel's neutral answers: no profile, nothing opens or is chosen, the default coupon day.
     std::optional<Features::RewardedAds::Shared::AdCouponProfile> LocalCouponProfile() const;
     void OpenWelfare() const;

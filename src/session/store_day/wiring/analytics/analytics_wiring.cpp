@@ -7,12 +7,11 @@
 #include "core/crypto/random.hpp"
 #include "features/player/avatar/local_player_avatar.hpp"
 #include "features/player/root/player_feature_root.hpp"
+#include "features/progression/guidance/client/tutorial_replica.hpp"
+#include "features/progression/server/business_growth_authority.hpp"
+#include "features/progression/shared/license_rules.hpp"
+#include "features/rewarded_ads/client/rewarded_ad_replica.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
-#include "session/store_day/wiring/licence/licence_wiring.hpp"
-#include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
-#include "session/store_day/wiring/social/social_wiring.hpp"
-#include "session/store_day/wiring/tutorial/tutorial_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {
@@ -80,8 +79,8 @@ AnalyticsWiring::AnalyticsWiring(StoreDayRuntimeSession& session, Clock clock, U
       _player([this] { return _analytics.get(); }, Reads(), _clock, _utc()) {
     // The rewarded-advert replica, read at call time (it is made with the session).
     LocalCouponsSource = [this]() -> std::optional<Features::Personal::Shared::AdCouponProfile> {
-        const auto& replica = _session.RewardedAds().Replica();
-        if (!replica) {
+        const auto* replica = _session.Services().CouponReplica;
+        if (replica == nullptr) {
             return std::nullopt;
         }
         auto state = replica->Capture();
@@ -93,12 +92,39 @@ AnalyticsWiring::AnalyticsWiring(StoreDayRuntimeSession& session, Clock clock, U
         return std::nullopt;
     };
     DroneLevel = [this]() -> std::int32_t {
-        const auto& replica = _session.RewardedAds().Replica();
-        return replica ? replica->DroneLevel() : 0;
+        const auto* replica = _session.Services().CouponReplica;
+        return replica != nullptr ? replica->DroneLevel() : 0;
     };
+    // What the coupon flow reports, through the store's services.
+    auto& services = _session.Services();
+    services.AnalyticsFront = [this] { return Front(); };
+    services.TrackCoupon = [this](std::string_view name, std::string_view action, std::int32_t amount,
+                                  const std::string* attemptId) { TrackCoupon(name, action, amount, attemptId); };
+    services.TrackAdFlow = [this](std::string_view stage, std::string_view operationId, std::string_view failureKind,
+                                  const std::string* attemptId, std::int32_t rawErrorCode, double durationSeconds) {
+        TrackAdFlow(stage, operationId, failureKind, attemptId, rawErrorCode, durationSeconds);
+    };
+    services.TrackCriticalEvent = [this](std::string_view name, std::string_view eventId,
+                                         const Analytics::AnalyticsFields& fields) {
+        TrackCriticalOrNormal(name, eventId, fields);
+    };
+    services.BeginAdAttempt = [this](std::string source, std::string benefit) {
+        _adContext = NewAdContext(std::move(source), std::move(benefit));
+        _adAttempt = _adContext.Id;
+        return _adAttempt;
+    };
+    services.AdOnScreen = [this](bool active) { SetAnalyticsAdFlow(active); };
 }
 
-AnalyticsWiring::~AnalyticsWiring() = default;
+AnalyticsWiring::~AnalyticsWiring() {
+    auto& services = _session.Services();
+    services.AnalyticsFront = nullptr;
+    services.TrackCoupon = nullptr;
+    services.TrackAdFlow = nullptr;
+    services.TrackCriticalEvent = nullptr;
+    services.BeginAdAttempt = nullptr;
+    services.AdOnScreen = nullptr;
+}
 
 PlayerAnalyticsReads AnalyticsWiring::Reads() {
     PlayerAnalyticsReads reads;
@@ -112,7 +138,7 @@ PlayerAnalyticsReads AnalyticsWiring::Reads() {
         return _session.Replica() ? PhaseName(_session.Replica()->Phase()) : PhaseName(StoreDayPhase::Preparation);
     };
     reads.TutorialStep = [this] {
-        const auto& replica = _session.Tutorial().Replica();
+        const auto* replica = _session.Services().TutorialView;
         return StepName(replica ? replica->Step() : TutorialStep::Build);
     };
     reads.OnlinePlayers = [this] { return OnlinePlayers(); };
@@ -120,17 +146,13 @@ PlayerAnalyticsReads AnalyticsWiring::Reads() {
         return _session.Replica() ? _session.Replica()->Capture().DayNumber : 0;
     };
     reads.Level = [this]() -> std::int32_t {
-        auto* licences = _session.Licences();
-        return licences != nullptr && licences->Replica() ? licences->Replica()->Level() : 1;
+        const auto& progression = _session.Services().StoreProgressionView;
+        return progression ? progression->Level() : 1;
     };
     return reads;
 }
 
-std::int32_t AnalyticsWiring::OnlinePlayers() const {
-    const auto players = _session.Social().CaptureRoomPlayers();
-    return static_cast<std::int32_t>(
-        std::count_if(players.begin(), players.end(), [](const auto& player) { return player.IsOnline; }));
-}
+std::int32_t AnalyticsWiring::OnlinePlayers() const { return _session.Services().PlayersOnline(); }
 
 void AnalyticsWiring::ConfigureAnalytics(std::shared_ptr<Analytics::IAnalytics> analytics,
                                          std::optional<std::string> storeId) {
@@ -165,15 +187,15 @@ void AnalyticsWiring::BeginStoreAnalytics() {
         return;  // without a front nothing would be sent: the observer starts at the next binding with one
     }
     const auto snapshot = authority->CaptureSnapshot();
-    const auto* tutorial = _session.Tutorial().Authority();
-    const auto baseline = tutorial != nullptr ? tutorial->Progress() : Features::Tutorial::Shared::TutorialMilestone::None;
+    const auto baseline = _session.Services().Milestones().value_or(Features::Tutorial::Shared::TutorialMilestone::None);
     const std::int32_t settled = snapshot.LastSettlement ? snapshot.LastSettlement->DayNumber : 0;
     const std::int32_t opened =
         snapshot.Phase == StoreDayPhase::Preparation ? snapshot.DayNumber - 1 : snapshot.DayNumber;
     StoreAnalyticsObserver::Growth growth;
-    if (auto* tree = _session.BusinessGrowth(); tree != nullptr && tree->Authority() != nullptr) {
-        growth = [tree]() -> std::optional<Features::BusinessGrowth::Shared::BusinessGrowthState> {
-            auto* treeAuthority = tree->Authority();
+    if (_session.Services().BusinessTree != nullptr) {
+        using TreeState = Features::BusinessGrowth::Shared::BusinessGrowthState;
+        growth = [&services = _session.Services()]() -> std::optional<TreeState> {
+            auto* treeAuthority = services.BusinessTree;
             if (treeAuthority == nullptr) {
                 return std::nullopt;
             }
@@ -234,13 +256,19 @@ void AnalyticsWiring::TickPersonalAnalytics() {
     if (_session.Client() == nullptr || !_session.Client()->IsReady()) {
         return;
     }
+    auto& services = _session.Services();
     if (!_personalAnalytics) {
-        _personalAnalytics = std::make_unique<PersonalProgressAnalyticsObserver>(_analytics, _session.LocalPlayerId(),
-                                                                                 _utc);
+        if (!services.MakePersonalFactsAnalytics) {
+            return;  // no personal progress: no facts to report
+        }
+        _personalAnalytics = services.MakePersonalFactsAnalytics(_analytics, _session.LocalPlayerId(), _utc);
+        if (!_personalAnalytics) {
+            return;
+        }
         _personalFlushAt = _clock() + PersonalFlushSeconds;
     }
     Features::Personal::Shared::PersonalProgressFact fact;
-    while (DequeuePersonalFact && DequeuePersonalFact(fact)) {
+    while (services.NextFact(fact)) {
         const AnalyticsFields context{
             {"participation_session_id", _player.ParticipationSession()},
             {"store_id", _storeId},

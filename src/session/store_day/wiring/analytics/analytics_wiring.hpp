@@ -3,7 +3,7 @@
 // The store's analytics. On the host, from the scene's binding, every published authority commit goes through one
 // StoreAnalyticsObserver for the whole session, which starts from the store as it is then (the tutorial's committed
 // milestones, the last settled and opened day). On every device the player's participation and presence
-// (PlayerAnalytics), the local player's personal progress facts (PersonalProgressAnalyticsObserver) and the two
+// (PlayerAnalytics), the local player's personal progress facts (made by the personal progress wiring) and the two
 // event builders of the advert coupon flow (TrackCoupon, TrackAdFlow). The front and the store's analytics id come
 // from the application (ConfigureAnalytics); without a front nothing is built or sent. Main thread only.
 
@@ -22,7 +22,7 @@
 #include "features/personal/shared/wire_records.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
 #include "session/store_day/wiring/analytics/analytics_front.hpp"
-#include "session/store_day/wiring/personal_progress/personal_progress_analytics_observer.hpp"
+#include "session/store_day/spine/personal_facts_analytics.hpp"
 #include "session/store_day/wiring/analytics/player_analytics.hpp"
 #include "session/store_day/wiring/analytics/store_analytics_observer.hpp"
 
@@ -89,13 +89,12 @@ public:
     // What the features that are wired later give (empty: none).
     std::function<std::optional<Features::Personal::Shared::AdCouponProfile>()> LocalCouponsSource;
     std::function<std::int32_t()> DroneLevel;
-    std::function<bool(Features::Personal::Shared::PersonalProgressFact&)> DequeuePersonalFact;
 
     Analytics::IAnalytics* Front() const noexcept { return _analytics.get(); }
     const std::string& StoreId() const noexcept { return _storeId; }
     StoreAnalyticsObserver* StoreObserver() const noexcept { return _storeAnalytics.get(); }
     PlayerAnalytics& Player() noexcept { return _player; }
-    PersonalProgressAnalyticsObserver* PersonalObserver() const noexcept { return _personalAnalytics.get(); }
+    IPersonalFactsAnalytics* PersonalObserver() const noexcept { return _personalAnalytics.get(); }
 
 private:
     PlayerAnalyticsReads Reads();
@@ -112,7 +111,7 @@ private:
     std::string _adAttempt;
     AnalyticsAdContext _adContext;
     PlayerAnalytics _player;
-    std::unique_ptr<PersonalProgressAnalyticsObserver> _personalAnalytics;
+    std::unique_ptr<IPersonalFactsAnalytics> _personalAnalytics;
     double _personalFlushAt = 0.0;
     Engine::ObjectRef<Features::Player::Client::PlayerFeatureRoot> _root;
     Engine::ObjectRef<Features::Player::Client::LocalPlayerAvatar> _avatar;

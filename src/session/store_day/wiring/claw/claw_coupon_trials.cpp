@@ -9,23 +9,24 @@
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
 #include "features/personal/shared/wire.hpp"
+#include "features/personal/shared/wire_records.hpp"
+#include "features/progression/guidance/client/store_onboarding_replica.hpp"
+#include "features/progression/guidance/client/tutorial_replica.hpp"
 #include "features/progression/guidance/shared/store_onboarding.hpp"
 #include "features/progression/guidance/shared/tutorial_records.hpp"
+#include "features/progression/shared/license_rules.hpp"
+#include "features/rewarded_ads/client/rewarded_ad_replica.hpp"
+#include "features/staff/client/employee_replica.hpp"
 #include "features/staff/scene/employee_scene_root.hpp"
 #include "features/store_day/client/store_day_replica.hpp"
+#include "session/store_day/spine/personal_session.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/claw/claw_coupon_wiring.hpp"
-#include "session/store_day/wiring/employees/employees_wiring.hpp"
-#include "session/store_day/wiring/licence/licence_wiring.hpp"
-#include "session/store_day/wiring/onboarding/onboarding_wiring.hpp"
-#include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
-#include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
-#include "session/store_day/wiring/tutorial/tutorial_wiring.hpp"
-#include "session/store_day/wiring/welfare_panel/welfare_panel_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
 namespace Ads = Features::RewardedAds;
+namespace Staff = Features::Employees::Shared;
 using Features::Tutorial::Shared::StoreIntroEvent;
 
 bool ClawCouponWiring::RestockWorkWaiting(const Features::Inventory::Shared::InventorySnapshotDto& inventory) {
@@ -51,20 +52,19 @@ ClawCouponWiring::TrialQuote ClawCouponWiring::QuoteClientEmployeeTrial(Employee
         });
         row = found != rows->end() ? &*found : nullptr;
     }
-    const auto* licences = _session.Licences();
-    const auto* licenceReplica = licences != nullptr ? licences->Replica().get() : nullptr;
-    const auto& employees = _session.Employees().Replica();
+    const auto* licenceReplica = _session.Services().StoreProgressionView.get();
+    const auto& employees = _session.Services().EmployeeRoster;
     const auto snapshot = employees ? std::optional(employees->Capture()) : std::nullopt;
     const auto* client = _session.Client();
     const bool ready = client != nullptr && client->IsReady() && licenceReplica != nullptr && licenceReplica->IsReady();
-    const auto facts = _panel.CaptureFacts();
+    const auto facts = _session.Services().CouponDayNow();
     return Features::Employees::Shared::EmployeeCouponTrialRules::Quote(
         row, licenceReplica != nullptr ? licenceReplica->Level() : 0, std::max(1, facts.BusinessDay),
         snapshot ? &*snapshot : nullptr, ready);
 }
 
 bool ClawCouponWiring::TrialHasWork(EmployeeRole role) const {
-    const auto& onboarding = _session.Onboarding().Replica();
+    const auto* onboarding = _session.Services().OnboardingView;
     const auto seen = [&](StoreIntroEvent kind) {
         return onboarding && (static_cast<std::int32_t>(onboarding->Capture().Seen) & static_cast<std::int32_t>(kind));
     };
@@ -86,8 +86,8 @@ bool ClawCouponWiring::TrialHasWork(EmployeeRole role) const {
 }
 
 bool ClawCouponWiring::CanShowOptionalPrompt() const {
-    const auto& onboarding = _session.Onboarding().Replica();
-    const auto& tutorial = _session.Tutorial().Replica();
+    const auto* onboarding = _session.Services().OnboardingView;
+    const auto* tutorial = _session.Services().TutorialView;
     return onboarding && onboarding->IsReady() && onboarding->HasFirstNaturalCheckout() &&
            !onboarding->IsProtected() && tutorial && tutorial->IsReady() &&
            tutorial->Step() == Features::Tutorial::Shared::TutorialStep::Complete;
@@ -111,7 +111,7 @@ void ClawCouponWiring::TickTrialPromptDelay(double frameSeconds) {
     if (!_trialPromptDelay.Presented) {
         const auto* client = _session.Client();
         const bool ready = client != nullptr && client->IsReady();
-        auto& personal = _session.PersonalProgress();
+        auto& personal = _session.Services().Personal();
         bool normal = ready && dayOpen && CanShowOptionalPrompt() && personal.CouponImported();
         if (normal) {
             const auto profile = personal.LocalProgress();
@@ -123,7 +123,7 @@ void ClawCouponWiring::TickTrialPromptDelay(double frameSeconds) {
         return;
     }
     if (prompt->Accept != nullptr) {
-        prompt->Accept->SetInteractable(!_ads.CouponBusy());
+        prompt->Accept->SetInteractable(!_session.Services().CouponsBusy());
     }
     if (!_trialPromptRole || !QuoteClientEmployeeTrial(*_trialPromptRole).Available() || TrialPhoneBusy() ||
         !dayOpen) {
@@ -145,7 +145,7 @@ void ClawCouponWiring::CloseTrialPrompt() {
 }
 
 std::optional<std::pair<ClawCouponWiring::TrialQuote, bool>> ClawCouponWiring::TrialCandidate() const {
-    const auto profile = _panel.LocalCoupons();
+    const auto profile = _session.Services().LocalCouponProfile();
     if (!profile) {
         return std::nullopt;
     }
@@ -157,9 +157,9 @@ std::optional<std::pair<ClawCouponWiring::TrialQuote, bool>> ClawCouponWiring::T
         if (!quote.Available()) {
             continue;
         }
-        const auto& replica = _ads.Replica();
+        const auto* replica = _session.Services().CouponReplica;
         const bool videos = Ads::Shared::AdCouponRules::RemainingVideos(&*profile, replica ? replica->ServerUtc() : 0) > 0 &&
-                            _ads.VideoUnavailableReason().empty();
+                            _session.Services().AdUnavailableText().empty();
         const bool affordable = profile->Balance >= quote.Cost || videos;
         return std::pair(std::move(quote), affordable);
     }
@@ -167,8 +167,8 @@ std::optional<std::pair<ClawCouponWiring::TrialQuote, bool>> ClawCouponWiring::T
 }
 
 bool ClawCouponWiring::TryOfferTrialPrompt(Ui::InGameUiRoot& root) {
-    const auto& rules = _ads.CouponRules();
-    const auto progress = _session.PersonalProgress().LocalProgress();
+    const auto* rules = _session.Services().CouponRules;
+    const auto progress = _session.Services().Personal().LocalProgress();
     if (!rules || !progress || !progress->HasManualCheckout || progress->TrialHintShown || OpenTrialPrompt() ||
         !CanShowOptionalPrompt() || !_trialPromptDelay.Ready(rules->Data().TrialHintAfterSeconds)) {
         return false;
@@ -198,7 +198,7 @@ std::shared_ptr<const Engine::Sprite> ClawCouponWiring::TrialRoleIcon(EmployeeRo
 }
 
 bool ClawCouponWiring::TryMarkTrialHintShown() {
-    auto& personal = _session.PersonalProgress();
+    auto& personal = _session.Services().Personal();
     const auto profile = personal.LocalProgress();
     if (personal.PersonalBusy() || !profile || !profile->HasManualCheckout || profile->TrialHintShown ||
         !personal.SessionId()) {
@@ -218,7 +218,7 @@ bool ClawCouponWiring::TryMarkTrialHintShown() {
 }
 
 void ClawCouponWiring::RedeemPromptEmployeeTrial(const TrialQuote& quote) {
-    if (_ads.CouponBusy()) {
+    if (_session.Services().CouponsBusy()) {
         Warn(TrialBusyText);
         return;
     }
@@ -227,10 +227,12 @@ void ClawCouponWiring::RedeemPromptEmployeeTrial(const TrialQuote& quote) {
         Warn(TrialChangedText);
         return;
     }
-    const auto profile = _panel.LocalCoupons();
+    const auto profile = _session.Services().LocalCouponProfile();
     if (!profile || profile->Balance < quote.Cost) {
         // Not enough coupons: the panel on the trial, where an advert earns them.
-        _panel.ChooseEmployeeTrial(quote);
+        if (const auto& choose = _session.Services().ChooseCouponTrial) {
+            choose(quote);
+        }
         return;
     }
     Ads::Shared::RewardedAdRequest request;
@@ -240,7 +242,7 @@ void ClawCouponWiring::RedeemPromptEmployeeTrial(const TrialQuote& quote) {
     request.ExpectedTrialBusinessDay = quote.BusinessDay;
     request.ExpectedCost = quote.Cost;
     request.ExpectedTrialSeconds = quote.Seconds;
-    (void)_ads.SubmitCoupon(std::move(request));
+    (void)_session.Services().SendCoupon(std::move(request));
 }
 
 void ClawCouponWiring::Warn(std::string_view text) {
@@ -248,6 +250,47 @@ void ClawCouponWiring::Warn(std::string_view text) {
     if (auto* root = _uiRoot.Get()) {
         root->Notify(text, Ui::UiTipKind::Warning);
     }
+}
+
+// ---- the cashier trial the coupon dialog describes ---------------------------------------------------------------
+
+std::optional<ClawCouponWiring::CashierQuote> ClawCouponWiring::QuoteClientCashierTrial(
+    const std::vector<Staff::EmployeeState>* employees) {
+    const auto& rows = _session.Rules().EmployeeRules;
+    const auto* licenceReplica = _session.Services().StoreProgressionView.get();
+    if (!rows || licenceReplica == nullptr || !licenceReplica->IsReady()) {
+        return std::nullopt;
+    }
+    const auto cashier = std::find_if(rows->begin(), rows->end(), [](const auto& row) {
+        return row.Role == static_cast<std::int32_t>(Staff::EmployeeRole::Cashier);
+    });
+    if (cashier == rows->end()) {
+        return std::nullopt;
+    }
+    if (!_couponEmployeeGrowth) {
+        try {
+            _couponEmployeeGrowth.emplace(*rows, _session.StoreBalance().EmployeeGrowth);
+        } catch (const Foundation::ArgumentError&) {
+            return std::nullopt;  // no usable growth record: no quote
+        }
+    }
+    std::vector<Staff::EmployeeState> replicated;
+    if (employees == nullptr) {
+        replicated = _session.Services().Roster().Employees;
+        employees = &replicated;
+    }
+    return Staff::EmployeeTrialRules::Quote(&*cashier, &*_couponEmployeeGrowth, licenceReplica->Level(),
+                                            licenceReplica->EmployeeSlotsPerRole(), *employees);
+}
+
+std::string ClawCouponWiring::CashierTrialDescription(const std::optional<CashierQuote>& quote,
+                                                      const std::vector<Staff::EmployeeState>* employees) const {
+    std::vector<Staff::EmployeeState> replicated;
+    if (employees == nullptr) {
+        replicated = _session.Services().Roster().Employees;
+        employees = &replicated;
+    }
+    return _session.Services().CashierTrialText(quote, *employees);
 }
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

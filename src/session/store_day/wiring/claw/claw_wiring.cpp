@@ -10,14 +10,14 @@
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/frame_loop.hpp"
 #include "engine/core/transform.hpp"
+#include "features/personal/client/wardrobe_replica.hpp"
 #include "features/player/avatar/local_player_avatar.hpp"
 #include "features/player/replication/player_pose_authority_handler.hpp"
 #include "features/player/root/player_feature_root.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
+#include "session/store_day/spine/personal_session.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
-#include "session/store_day/wiring/wardrobe/wardrobe_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -81,9 +81,20 @@ ClawWiring::ClawWiring(StoreDayRuntimeSession& session)
     : _session(session),
       _world(std::make_unique<ClawWorld>(*this)),
       _replica(Features::Lottery::Client::ClawReplica::Create()),
-      _loop(Ports()) {}
+      _loop(Ports()) {
+    auto& services = _session.Services();
+    services.PlayingClawMachine = [this] { return IsPlayingClaw(); };
+    services.LeaveClawMachine = [this] { LeaveClaw(); };
+}
 
-ClawWiring::~ClawWiring() = default;
+ClawWiring::~ClawWiring() { ForgetServices(); }
+
+void ClawWiring::ForgetServices() {
+    auto& services = _session.Services();
+    services.PlayingClawMachine = {};
+    services.LeaveClawMachine = {};
+    services.OperatesClawMachine = {};
+}
 
 ClawPlayPorts ClawWiring::Ports() {
     ClawPlayPorts ports;
@@ -107,11 +118,11 @@ ClawPlayPorts ClawWiring::Ports() {
     // A rewards machine needs the local player's personal wardrobe (imported with the personal progress), and
     // waits while personal work is busy.
     ports.ProfileReady = [this] {
-        if (_session.PersonalProgress().PersonalBusy()) {
+        if (_session.Services().Personal().PersonalBusy()) {
             return false;
         }
-        const auto& wardrobe = _session.Wardrobe().Replica();
-        if (!wardrobe || !wardrobe->IsReady()) {
+        const auto* wardrobe = _session.Services().WardrobeReplica;
+        if (wardrobe == nullptr || !wardrobe->IsReady()) {
             return false;
         }
         const auto& profiles = wardrobe->Snapshot().Profiles;
@@ -141,6 +152,9 @@ void ClawWiring::ConfigureAuthority() {
     }
     _authority = std::make_unique<Features::Lottery::Server::ClawAuthority>(*_session.AuthorityServer(), *_world,
                                                                            _rewards, std::move(rules));
+    _session.Services().OperatesClawMachine = [authority = _authority.get()](std::string_view playerId) {
+        return authority->IsOperating(playerId);
+    };
     _tick = _session.Customers()->SimulationTicked().Subscribe([this](std::int32_t milliseconds) {
         try {
             _authority->Tick(milliseconds);
@@ -405,6 +419,7 @@ void ClawWiring::Dispose() {
     _tick = {};
     _completed = {};
     UnbindScene();
+    ForgetServices();
 }
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -8,8 +8,6 @@
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/cleaning/cleaning_wiring_world.hpp"
-#include "session/store_day/wiring/employees/employees_wiring.hpp"
-#include "session/store_day/wiring/onboarding/onboarding_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -24,7 +22,14 @@ CleaningWiring::CleaningWiring(StoreDayRuntimeSession& session)
     }
 }
 
-CleaningWiring::~CleaningWiring() { UnbindCleaning(); }
+CleaningWiring::~CleaningWiring() {
+    UnbindCleaning();
+    auto& services = _session.Services();
+    services.LitterAuthority = nullptr;
+    services.SweepableLitter = {};
+    services.PlanEmployeeSweep = {};
+    services.SweepLineClear = {};
+}
 
 // ---- host ---------------------------------------------------------------------------------------------------------
 
@@ -36,10 +41,8 @@ void CleaningWiring::ConfigureAuthority() {
     _authority = std::make_unique<Authority>(_session.AuthorityServer(), _world, *_rules,
                                              Features::Social::Gm::BuildAllowsDevelopmentActions());
     auto* authority = _authority.get();
-    if (_session.IsRunning(StoreDayFeature::Onboarding)) {
-        auto& onboarding = _session.Onboarding();
-        authority->CanSpawnNaturalLitter = [&onboarding] { return onboarding.CanIntroduceNaturalLitter(); };
-    }
+    _session.Services().LitterAuthority = authority;
+    authority->CanSpawnNaturalLitter = [&services = _session.Services()] { return services.LitterMayAppear(); };
     _session.Services().HygienePenalty = [authority](std::string_view customerId) {
         return authority->HygienePenalty(customerId);
     };
@@ -52,29 +55,29 @@ void CleaningWiring::ConfigureAuthority() {
 void CleaningWiring::InstallEmployeeCleaning() {
     auto* authority = _authority.get();
     auto* world = _world.get();
-    _session.Employees().World().SetCleaning(
-        [authority] {
-            std::vector<EmployeeLitter> litter;
-            for (const auto& item : authority->Capture()) {
-                if (CleaningWire::Position(item.Position)) {
-                    litter.push_back({item.Id, {item.Position[0], item.Position[1], item.Position[2]}});
-                }
+    auto& services = _session.Services();
+    services.SweepableLitter = [authority] {
+        std::vector<EmployeeLitter> litter;
+        for (const auto& item : authority->Capture()) {
+            if (CleaningWire::Position(item.Position)) {
+                litter.push_back({item.Id, {item.Position[0], item.Position[1], item.Position[2]}});
             }
-            return litter;
-        },
-        [authority](const Features::Employees::Server::EmployeeState& e, float reach,
-                    const std::function<bool(const EmployeePoint&)>& canSee) {
-            return authority->PlanEmployeeClean(
-                e.LitterId, {e.Position.X, e.Position.Y, e.Position.Z}, reach,
-                [canSee](const Features::Cleaning::Shared::LitterState& litter) {
-                    return CleaningWire::Position(litter.Position) &&
-                           canSee({litter.Position[0], litter.Position[1], litter.Position[2]});
-                },
-                e.Id);
-        },
-        [world](const EmployeePoint& from, const EmployeePoint& to) {
-            return world->ClearLine({from.X, from.Y, from.Z}, {to.X, to.Y, to.Z});
-        });
+        }
+        return litter;
+    };
+    services.PlanEmployeeSweep = [authority](const Features::Employees::Server::EmployeeState& e, float reach,
+                                             const std::function<bool(const EmployeePoint&)>& canSee) {
+        return authority->PlanEmployeeClean(
+            e.LitterId, {e.Position.X, e.Position.Y, e.Position.Z}, reach,
+            [canSee](const Features::Cleaning::Shared::LitterState& litter) {
+                return CleaningWire::Position(litter.Position) &&
+                       canSee({litter.Position[0], litter.Position[1], litter.Position[2]});
+            },
+            e.Id);
+    };
+    services.SweepLineClear = [world](const EmployeePoint& from, const EmployeePoint& to) {
+        return world->ClearLine({from.X, from.Y, from.Z}, {to.X, to.Y, to.Z});
+    };
 }
 
 void CleaningWiring::RegisterSave(Persistence::Sections::SaveSectionRegistry& registry) {

@@ -11,11 +11,10 @@
 #include "features/personal/gifts/gift_protocol.hpp"
 #include "features/personal/storage/personal_progress_store.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
+#include "session/store_day/spine/personal_session.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/gifts/account_gift_presentation.hpp"
 #include "session/store_day/wiring/gifts/gift_store_cash.hpp"
-#include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
-#include "session/store_day/wiring/social/social_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {
@@ -37,16 +36,16 @@ GiftsWiring::Clock SteadyClock() {
 
 GiftsWiring::GiftsWiring(StoreDayRuntimeSession& session, Clock clock)
     : _session(session), _clock(clock ? std::move(clock) : SteadyClock()) {
-    Personal.Busy = [this] { return _session.PersonalProgress().PersonalBusy(); };
-    Personal.Imported = [this] { return _session.PersonalProgress().Imported(); };
-    Personal.Departing = [this] { return _session.PersonalProgress().SessionClosed(); };
-    Personal.CareerStoreKey = [this] { return _session.PersonalProgress().CareerStoreKey(); };
+    Personal.Busy = [this] { return _session.Services().Personal().PersonalBusy(); };
+    Personal.Imported = [this] { return _session.Services().Personal().Imported(); };
+    Personal.Departing = [this] { return _session.Services().Personal().SessionClosed(); };
+    Personal.CareerStoreKey = [this] { return _session.Services().Personal().CareerStoreKey(); };
     Personal.ProfileGiftReceipts = [this]() -> std::optional<std::vector<std::string>> {
-        const auto profile = _session.PersonalProgress().LocalProgress();
+        const auto profile = _session.Services().Personal().LocalProgress();
         return profile ? std::optional(profile->GiftReceipts) : std::nullopt;
     };
-    Personal.SaveProfile = [this](double now) { return _session.PersonalProgress().SavePersonalProgress(now); };
-    Personal.PersonalFile = [this] { return _session.PersonalProgress().PersonalStore(); };
+    Personal.SaveProfile = [this](double now) { return _session.Services().Personal().SavePersonalProgress(now); };
+    Personal.PersonalFile = [this] { return _session.Services().Personal().PersonalStore(); };
 }
 
 GiftsWiring::~GiftsWiring() = default;
@@ -78,8 +77,8 @@ void GiftsWiring::FollowTitle() {
     if (!(Personal.Imported && Personal.Imported())) {
         return;
     }
-    if (const auto& appearance = _session.Social().Appearance()) {
-        _storeTitle = appearance->Capture().Title;
+    if (auto title = _session.Services().Title()) {
+        _storeTitle = std::move(*title);
     }
 }
 

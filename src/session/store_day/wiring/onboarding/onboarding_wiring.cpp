@@ -77,9 +77,15 @@ bool MayIntroduce(const Networking::Protocol::DomainEventRecord& event) {
 }  // namespace
 
 OnboardingWiring::OnboardingWiring(StoreDayRuntimeSession& session)
-    : _session(session), _replica(Features::Tutorial::Client::StoreOnboardingReplica::Create()) {}
+    : _session(session), _replica(Features::Tutorial::Client::StoreOnboardingReplica::Create()) {
+    _session.Services().OnboardingView = _replica.get();
+}
 
-OnboardingWiring::~OnboardingWiring() = default;
+OnboardingWiring::~OnboardingWiring() {
+    auto& services = _session.Services();
+    services.OnboardingView = nullptr;
+    services.NaturalLitterAllowed = nullptr;
+}
 
 std::int32_t OnboardingWiring::Day() const {
     auto* day = _session.StoreDayAuthority();
@@ -93,6 +99,7 @@ void OnboardingWiring::ConfigureAuthority() {
         table.FirstEventQuietMilliseconds);
     _authority = std::make_unique<Features::Tutorial::Server::StoreOnboardingAuthority>(*_session.AuthorityServer(),
                                                                                         _rules);
+    _session.Services().NaturalLitterAllowed = [this] { return CanIntroduceNaturalLitter(); };
     auto& customers = *_session.Customers();
     auto previousStep = customers.CaptureNormalAdmissionsStep;
     customers.CaptureNormalAdmissionsStep = [this, previousStep]() -> Features::Customers::Server::CustomerDayRuntimeModule::Observer {

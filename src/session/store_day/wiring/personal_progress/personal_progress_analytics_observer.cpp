@@ -5,12 +5,16 @@
 #include <utility>
 
 #include "core/crypto/hashing.hpp"
-#include "session/store_day/wiring/analytics/store_analytics_observer.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {
 
 constexpr std::string_view ClawAttemptPrefix = "claw_attempt_";
+
+std::int64_t UtcNowMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) {
     if (b > 0 && a > std::numeric_limits<std::int64_t>::max() - b) {
@@ -28,7 +32,7 @@ PersonalProgressAnalyticsObserver::PersonalProgressAnalyticsObserver(std::shared
                                                                      std::string actor, UtcClock clock)
     : _analytics(std::move(analytics)),
       _actor(std::move(actor)),
-      _clock(clock ? std::move(clock) : UtcClock(&StoreAnalyticsObserver::UtcNowMilliseconds)) {}
+      _clock(clock ? std::move(clock) : UtcClock(&UtcNowMilliseconds)) {}
 
 std::optional<std::chrono::year_month_day> PersonalProgressAnalyticsObserver::TryDate(std::int64_t number) {
     if (number < 10'000'000 || number > 99'999'999) {

@@ -18,11 +18,12 @@
 #include <string>
 
 #include "features/personal/shared/wire_records.hpp"
-#include "session/store_day/wiring/analytics/analytics_front.hpp"
+#include "session/store_day/spine/analytics_front.hpp"
+#include "session/store_day/spine/personal_facts_analytics.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class PersonalProgressAnalyticsObserver {
+class PersonalProgressAnalyticsObserver final : public IPersonalFactsAnalytics {
 public:
     using UtcClock = std::function<std::int64_t()>;  // Unix milliseconds
     static constexpr std::size_t RememberedFacts = 256;
@@ -31,8 +32,8 @@ public:
                                       UtcClock clock = {});
 
     void Observe(const Features::Personal::Shared::PersonalProgressFact* fact,
-                 const Analytics::AnalyticsFields& context);
-    void Flush();
+                 const Analytics::AnalyticsFields& context) override;
+    void Flush() override;
 
     // Whether the number reads as a date written yyyyMMdd, and that date.
     static std::optional<std::chrono::year_month_day> TryDate(std::int64_t number);

@@ -27,7 +27,7 @@ PersonalProgressWiring::CareerDisplayState PersonalProgressWiring::CareerDisplay
         return {};
     }
     state.TrainingExperience = _careerRules->CouponExperienceFor(outfitId, experience);
-    const auto* ads = _adReplica ? _adReplica() : nullptr;
+    const auto* ads = _session.Services().CouponReplica;
     const auto today =
         Features::RewardedAds::Shared::AdCouponRules::DateAt(ads != nullptr ? ads->ServerUtc() : AdUtcNow());
     state.BlockReason = CareerBlockReason(local ? &*local : nullptr, outfitId, state.TrainingExperience, today,

@@ -8,10 +8,7 @@
 #include "core/foundation/errors.hpp"
 #include "features/rewarded_ads/client/rewarded_ad_replica.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/analytics/analytics_wiring.hpp"
-#include "session/store_day/wiring/claw/claw_wiring.hpp"
 #include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
-#include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -35,7 +32,7 @@ PersonalProgressWiring::DepartureSafety PersonalProgressWiring::PreservePersonal
         _journal->Reload();
     }
     // An advert still on screen no longer counts as this player's advert time.
-    _session.Analytics().SetAnalyticsAdFlow(false);
+    _session.Services().AdShowing(false);
     return DepartureSafety::Settled;
 }
 
@@ -48,12 +45,12 @@ bool PersonalProgressWiring::BeginPersonalDeparture(double now) {
     }
     _departurePending = true;
     _departureStartedAt = now;
-    auto& claw = _session.Claw();
+    const auto& claw = _session.Services();
     try {
-        if (!ClientReady() || (!_imported && !claw.IsPlayingClaw())) {
+        if (!ClientReady() || (!_imported && !claw.PlayingClaw())) {
             return FinishPersonalDeparture();
         }
-        if (claw.IsPlayingClaw()) {
+        if (claw.PlayingClaw()) {
             claw.LeaveClaw();
         }
     } catch (...) {
@@ -86,10 +83,9 @@ bool PersonalProgressWiring::PollPersonalDeparture(double now, bool cancelled) {
 
 bool PersonalProgressWiring::DepartureOutstanding() {
     const auto local = LocalProgress();
-    const auto& ads = _session.RewardedAds();
-    return _session.Claw().IsPlayingClaw() || !local || (local->Coupons && !local->Coupons->ClawAttemptId.empty()) ||
-           (_journal && _journal->Pending()) || ads.CouponRequestInFlight() || ads.AppliedCouponRequest() ||
-           ads.VideoTicket() || _saveFailed || _savedRevision != local->Revision;
+    return _session.Services().PlayingClaw() || !local || (local->Coupons && !local->Coupons->ClawAttemptId.empty()) ||
+           (_journal && _journal->Pending()) || _session.Services().CouponWorkPending() || _saveFailed ||
+           _savedRevision != local->Revision;
 }
 
 bool PersonalProgressWiring::FinishPersonalDeparture() {
@@ -153,7 +149,7 @@ bool PersonalProgressWiring::ResumeSessionInFile(const Profile& local, double no
 
 std::int32_t PersonalProgressWiring::LegacyDroneRefund() const {
     const auto& router = _session.Router();
-    const auto* ads = _adReplica ? _adReplica() : nullptr;
+    const auto* ads = _session.Services().CouponReplica;
     // Only the host device's own player, who is the room's pinned authority player, brings the refund.
     if (_session.AuthorityServer() == nullptr || !router || ads == nullptr || _session.LocalPlayerId().empty() ||
         router->AuthorityPlayerId() != _session.LocalPlayerId()) {

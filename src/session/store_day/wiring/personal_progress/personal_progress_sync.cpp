@@ -13,14 +13,11 @@
 #include "core/crypto/random.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
+#include "features/personal/client/wardrobe_replica.hpp"
 #include "features/personal/shared/codec.hpp"
 #include "features/rewarded_ads/client/rewarded_ad_replica.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/analytics/analytics_wiring.hpp"
 #include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
-#include "session/store_day/wiring/promotion_poster/promotion_poster_wiring.hpp"
-#include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
-#include "session/store_day/wiring/wardrobe/wardrobe_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -70,7 +67,8 @@ bool PersonalProgressWiring::PersonalFileError(const std::exception& error) {
 }
 
 bool PersonalProgressWiring::CanContinueLiveHostCoupon() const {
-    return _session.PromotionPosters().CanContinueLiveHostCoupon(_session.RewardedAds().RoundTickets());
+    const auto& services = _session.Services();
+    return services.LiveCouponContinues && services.LiveCouponContinues(services.RoundTickets());
 }
 
 // ---- Launcher ---------------------------------------------------------------------------------------------------
@@ -231,8 +229,10 @@ void PersonalProgressWiring::Project() {
             coupons.push_back(*profile.Coupons);
         }
     }
-    _session.Wardrobe().Replica()->SynchronizePersonalProfiles(wardrobes, {});
-    if (auto* ads = _adReplica ? _adReplica() : nullptr) {
+    if (auto* wardrobe = _session.Services().WardrobeReplica) {
+        wardrobe->SynchronizePersonalProfiles(wardrobes, {});
+    }
+    if (auto* ads = _session.Services().CouponReplica) {
         ads->SynchronizePersonalProfiles(coupons);
     }
     _projectionRevision = state.Revision;

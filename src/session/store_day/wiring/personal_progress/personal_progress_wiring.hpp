@@ -35,14 +35,8 @@
 #include "features/personal/sync/personal_operation_journal.hpp"
 #include "features/personal/sync/personal_progress_service.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
+#include "session/store_day/spine/personal_session.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
-
-namespace Quorvane::Pellowick::Features::RewardedAds::Server {
-class RewardedAdAuthority;
-}
-namespace Quorvane::Pellowick::Features::RewardedAds::Client {
-class RewardedAdReplica;
-}
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -54,7 +48,7 @@ class WardrobeWiring;
 std::vector<Features::Personal::Shared::PersonalProgressChunk> PersonalUploadChunks(std::string_view encoded,
                                                                                    const std::string& uploadId);
 
-class PersonalProgressWiring final : public IStoreDayFeatureWiring {
+class PersonalProgressWiring final : public IStoreDayFeatureWiring, public IPersonalSession {
 public:
     using Profile = Features::Personal::Shared::PersonalProgressProfile;
     using Store = Features::Personal::Storage::PersonalProgressStore;
@@ -129,9 +123,6 @@ public:
     void ConfigurePersonalStore(std::shared_ptr<Store> store);
     // The career ledger's store key; a null or empty key is ignored.
     void ConfigureCareerStoreKey(const std::string& key);
-    // The rewarded-ad authority and replica the profiles' coupons go to (none: no coupons).
-    void ConnectRewardedAds(std::function<Features::RewardedAds::Server::RewardedAdAuthority*()> authority,
-                            std::function<Features::RewardedAds::Client::RewardedAdReplica*()> replica);
     // A verified gift reward of the local player (gifts); none: no gift resolves.
     std::function<std::optional<Features::Personal::Shared::GiftReward>(const std::string& giftId)> VerifiedGift;
 
@@ -141,7 +132,7 @@ public:
     // The per-frame step (also run by TickPresentation), `now` in unscaled seconds.
     void Tick(double now);
     // Writes the local profile to the personal file when its revision changed; true when the file holds it.
-    bool SavePersonalProgress(double now);
+    bool SavePersonalProgress(double now) override;
     // Tips for what a saved profile brought: new career tiers, an outfit reward, the host's notice.
     void PresentPersonalCommit(const std::optional<Profile>& before, const Profile& after);
     // A live advert round of the host that survives a short outage of its client or replica: the record the round
@@ -187,15 +178,15 @@ public:
 
     // Busy while the session is closed or departing, the profile is not imported, loading or saving failed, an
     // operation is pending or the client is not ready.
-    bool PersonalBusy() const;
+    bool PersonalBusy() const override;
     // The personal file's failures the session recovers from (input-output, data, compatibility, argument,
     // invalid operation, file system); the rest propagate.
     static bool PersonalFileError(const std::exception& error);
     // The local player's profile in the replica.
-    std::optional<Profile> LocalProgress() const;
+    std::optional<Profile> LocalProgress() const override;
     // Sends a staged personal operation (journalled in the personal file first); false when nothing was sent.
     bool StagePersonalIntent(std::uint16_t typeId, const std::string& requestId, std::uint64_t sequence,
-                             const std::string& payload);
+                             const std::string& payload) override;
 
     Features::Personal::Server::PersonalProgressAuthority* Authority() const noexcept { return _authority.get(); }
     const std::shared_ptr<Features::Personal::Client::PersonalProgressReplica>& Replica() const noexcept {
@@ -207,14 +198,17 @@ public:
     const std::optional<Features::Personal::Shared::CareerGrowthRules>& CareerRules() const noexcept {
         return _careerRules;
     }
-    const std::string& CareerStoreKey() const noexcept { return _careerStoreKey; }
-    Store* PersonalStore() const noexcept { return _store.get(); }
+    const std::string& CareerStoreKey() const noexcept override { return _careerStoreKey; }
+    Store* PersonalStore() const noexcept override { return _store.get(); }
     Features::Personal::Sync::PersonalOperationJournal* Journal() const noexcept { return _journal.get(); }
-    const std::optional<std::string>& SessionId() const noexcept { return _sessionId; }
-    bool Imported() const noexcept { return _imported; }
-    bool LoadFailed() const noexcept { return _loadFailed; }
-    bool SaveFailed() const noexcept { return _saveFailed; }
-    bool SessionClosed() const noexcept { return _sessionClosed; }
+    Features::Personal::Sync::PersonalOperationJournal* OperationJournal() const noexcept override {
+        return Journal();
+    }
+    const std::optional<std::string>& SessionId() const noexcept override { return _sessionId; }
+    bool Imported() const noexcept override { return _imported; }
+    bool LoadFailed() const noexcept override { return _loadFailed; }
+    bool SaveFailed() const noexcept override { return _saveFailed; }
+    bool SessionClosed() const noexcept override { return _sessionClosed; }
     const std::optional<std::uint64_t>& SavedRevision() const noexcept { return _savedRevision; }
     // The pieces of the current upload and the next one to send.
     const std::vector<Features::Personal::Shared::PersonalProgressChunk>& UploadChunks() const noexcept {
@@ -222,12 +216,12 @@ public:
     }
     std::size_t NextChunk() const noexcept { return _chunkIndex; }
     // The coupon view of the same import and load.
-    bool CouponImported() const noexcept { return _couponImported; }
-    bool CouponLoadFailed() const noexcept { return _couponLoadFailed; }
+    bool CouponImported() const noexcept override { return _couponImported; }
+    bool CouponLoadFailed() const noexcept override { return _couponLoadFailed; }
     // Every tip shown to the local player, whether or not a UI root is bound.
     Foundation::Event<std::string_view, Ui::UiTipKind>& TipShown() noexcept { return _tipShown; }
     // UTC milliseconds: taken once at construction, advanced by a monotonic stopwatch.
-    std::int64_t AdUtcNow() const;
+    std::int64_t AdUtcNow() const override;
     // Raised with each checkpoint request the personal authority's revision asks for (host).
     std::int64_t CheckpointRequests() const noexcept { return _checkpointRequests; }
 
@@ -270,8 +264,6 @@ private:
     std::shared_ptr<Features::Personal::Client::PersonalProgressReplica> _replica;
     // Kept until the wiring is destroyed: the server's handlers refer to it.
     std::unique_ptr<Features::Personal::Server::PersonalProgressAuthority> _authority;
-    std::function<Features::RewardedAds::Server::RewardedAdAuthority*()> _adAuthority;
-    std::function<Features::RewardedAds::Client::RewardedAdReplica*()> _adReplica;
 
     std::optional<std::filesystem::path> _directory;
     std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> _protection;

@@ -4,10 +4,8 @@
 
 #include "core/runtime/multiplayer/router/multiplayer_session_router.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
+#include "session/store_day/spine/personal_session.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
-#include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
-#include "session/store_day/wiring/welfare_panel/welfare_panel_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -31,11 +29,24 @@ bool LiveCouponContext::Continues(const LiveCouponContinuity& record,
     return std::find(roundTickets.begin(), roundTickets.end(), record.TicketId) != roundTickets.end();
 }
 
-PromotionPosterWiring::PromotionPosterWiring(StoreDayRuntimeSession& session, RewardedAdsWiring& ads,
-                                             WelfarePanelWiring& panel)
-    : _session(session), _ads(ads), _panel(panel) {}
+PromotionPosterWiring::PromotionPosterWiring(StoreDayRuntimeSession& session) : _session(session) {
+    auto& services = session.Services();
+    services.CaptureLiveCoupon = [this](const std::string& ticketId, const std::string& owner) {
+        CaptureLiveCouponContinuity(ticketId, owner);
+    };
+    services.ClearLiveCoupon = [this] { ClearLiveCouponContinuity(); };
+    services.LiveCouponContinues = [this](const std::vector<std::string>& roundTickets) {
+        return CanContinueLiveHostCoupon(roundTickets);
+    };
+}
 
-PromotionPosterWiring::~PromotionPosterWiring() { UnbindScene(); }
+PromotionPosterWiring::~PromotionPosterWiring() {
+    UnbindScene();
+    auto& services = _session.Services();
+    services.CaptureLiveCoupon = {};
+    services.ClearLiveCoupon = {};
+    services.LiveCouponContinues = {};
+}
 
 void PromotionPosterWiring::BindScene(StoreDaySceneContext& scene) {
     UnbindScene();
@@ -61,16 +72,18 @@ void PromotionPosterWiring::UnbindScene() {
 bool PromotionPosterWiring::PosterReady() const {
     const auto* root = _uiRoot.Get();
     const auto* client = _session.Client();
-    return _ads.CouponRules() != nullptr && root != nullptr && client != nullptr && client->IsReady() &&
+    return _session.Services().CouponRules != nullptr && root != nullptr && client != nullptr && client->IsReady() &&
            !root->HasExclusiveVisibility();
 }
 
 bool PromotionPosterWiring::OpenCustomerPromotion() {
     const auto* root = _uiRoot.Get();
-    if (!_ads.CouponRules() || root == nullptr || root->HasExclusiveVisibility()) {
+    if (_session.Services().CouponRules == nullptr || root == nullptr || root->HasExclusiveVisibility()) {
         return false;
     }
-    _panel.OpenCouponWelfareAt(Features::RewardedAds::Shared::CouponBenefit::Customers);
+    if (const auto& open = _session.Services().OpenCouponWelfareAt) {
+        open(Features::RewardedAds::Shared::CouponBenefit::Customers);
+    }
     return true;
 }
 
@@ -83,7 +96,7 @@ LiveCouponContext PromotionPosterWiring::CurrentContext() const {
         context.GameSession = router->SessionId();
         context.AuthorityEpoch = router->AuthorityEpoch();
     }
-    const auto& personal = _session.PersonalProgress();
+    const auto& personal = _session.Services().Personal();
     context.StoreKey = personal.CareerStoreKey();
     context.PersonalSession = personal.SessionId().value_or(std::string());
     return context;

@@ -4,10 +4,9 @@
 #include <algorithm>
 #include <string>
 
+#include "features/staff/server/employee_authority.hpp"
+#include "session/store_day/spine/personal_session.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/claw/claw_coupon_wiring.hpp"
-#include "session/store_day/wiring/employees/employees_wiring.hpp"
-#include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
 #include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -15,13 +14,13 @@ namespace Quorvane::Pellowick::Session::StoreDay {
 using Features::Employees::Shared::EmployeeRole;
 
 void RewardedAdsWiring::ConfigureCouponTrialAuthority() {
-    auto* employees = _session.Employees().Authority();
+    auto* employees = _session.Services().EmployeeAuthority;
     if (!_authority || employees == nullptr) {
         return;
     }
     // Each call finds the authorities again: both live until the session is disposed, neither is copied here.
-    auto employeeAuthority = [this] { return _session.Employees().Authority(); };
-    employees->CashierTrialUtcNow = [this] { return _personal.AdUtcNow(); };
+    auto employeeAuthority = [this] { return _session.Services().EmployeeAuthority; };
+    employees->CashierTrialUtcNow = [this] { return Personal().AdUtcNow(); };
     employees->CashierTrialActive = [this] { return _authority && _authority->TrialActive(); };
     std::vector<DataTables::EmployeeRuleData> rows;
     if (const auto& rules = _session.Rules().EmployeeRules) {
@@ -65,7 +64,7 @@ void RewardedAdsWiring::TickAuthorityMaintenance() {
         commands.QueuedSystemPlanCount() > 0) {
         return;
     }
-    auto plan = _session.IsRunning(StoreDayFeature::ClawCoupons) ? _session.ClawCoupons().PlanClawOrphanRecovery()
+    auto plan = _session.IsRunning(StoreDayFeature::ClawCoupons) ? _session.Services().ClawOrphanRecovery()
                                                                   : Plan::AcceptNoChange();
     if (plan.Accepted() && plan.Events().empty()) {
         // Coupons of a two-step purchase that ended without its benefit go back to their player.

@@ -8,8 +8,8 @@
 
 #include "features/rewarded_ads/shared/ad_feedback.hpp"
 #include "features/rewarded_ads/shared/ad_recovery_receipt.hpp"
+#include "session/store_day/spine/personal_session.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
 #include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -56,7 +56,7 @@ void RewardedAdsWiring::ObserveAdRoomNotice(const Networking::Protocol::Ephemera
 // ---- Recovery of lost rewards ----------------------------------------------------------------------------------------
 
 bool RewardedAdsWiring::SavedRewardClaim(const std::string& ticket) {
-    auto* store = _personal.PersonalStore();
+    auto* store = Personal().PersonalStore();
     if (store == nullptr) {
         return false;
     }
@@ -69,11 +69,11 @@ bool RewardedAdsWiring::SavedRewardClaim(const std::string& ticket) {
 }
 
 void RewardedAdsWiring::TickAdRewardRecovery() {
-    auto* store = _personal.PersonalStore();
+    auto* store = Personal().PersonalStore();
     if (!_receipts || store == nullptr) {
         return;
     }
-    const auto identity = store->AccountId() + "\n" + _personal.CareerStoreKey() + "\n" + _session.LocalPlayerId();
+    const auto identity = store->AccountId() + "\n" + Personal().CareerStoreKey() + "\n" + _session.LocalPlayerId();
     if (!_recovery || identity != _recoveryStore) {
         _recoveryStore = identity;
         _recoveryClaim.clear();
@@ -108,7 +108,7 @@ void RewardedAdsWiring::TickAdRewardRecovery() {
             Tip(text, Ui::UiTipKind::Success);
         };
         _recovery = std::make_unique<Ads::Integration::AdRewardRecovery>(
-            *_receipts, store->AccountId(), _personal.CareerStoreKey(), _session.LocalPlayerId(), std::move(hooks));
+            *_receipts, store->AccountId(), Personal().CareerStoreKey(), _session.LocalPlayerId(), std::move(hooks));
         _recovery->OnAcknowledged([this](const Ads::Shared::AdRewardRecoveryReceipt& receipt) {
             ReportLateReward(receipt, true, "claimed");
             _recoveryReceipts.erase(receipt.Ticket);
@@ -116,10 +116,10 @@ void RewardedAdsWiring::TickAdRewardRecovery() {
         });
     }
     // Only between rounds: a scan never races the player's own claim.
-    const bool ready = !_personal.PersonalBusy() && (_video == nullptr || !_video->Busy()) && !_videoTicket &&
+    const bool ready = !Personal().PersonalBusy() && (_video == nullptr || !_video->Busy()) && !_videoTicket &&
                        !_inFlight && !_applied && _awaitVideoRequest.empty() && !(_gate && _gate->InFlight());
     try {
-        _recovery->Tick(_now, ready, _personal.AdUtcNow());
+        _recovery->Tick(_now, ready, Personal().AdUtcNow());
     } catch (const std::exception& error) {
         // The type only: the message may carry what the receipt store held.
         _session.LogWarning(std::string("ad-recovery-read-failed type=") + typeid(error).name());
@@ -130,14 +130,14 @@ void RewardedAdsWiring::TickAdRewardRecovery() {
 }
 
 void RewardedAdsWiring::AckAdReward(const std::string& ticket) {
-    auto* store = _personal.PersonalStore();
+    auto* store = Personal().PersonalStore();
     if (!_receipts || store == nullptr || ticket == _recoveryClaim) {
         return;  // a recovered ticket is acknowledged by the recovery once the file holds it
     }
     try {
         if (SavedRewardClaim(ticket)) {
             if (_receipts->AckRewardReceipt(ticket, Ads::Shared::AdRewardRecoveryReceipt::Hash(store->AccountId()),
-                                            _personal.CareerStoreKey())) {
+                                            Personal().CareerStoreKey())) {
                 _adRecoveryAcknowledged.insert(ticket);
             }
         }

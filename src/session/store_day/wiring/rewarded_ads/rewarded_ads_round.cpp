@@ -11,13 +11,9 @@
 #include "features/rewarded_ads/client/rewarded_ad_replica.hpp"
 #include "features/rewarded_ads/shared/ad_recovery_receipt.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
+#include "session/store_day/spine/personal_session.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/analytics/analytics_wiring.hpp"
-#include "session/store_day/wiring/drone/drone_wiring.hpp"
-#include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
-#include "session/store_day/wiring/promotion_poster/promotion_poster_wiring.hpp"
 #include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
-#include "session/store_day/wiring/welfare_panel/welfare_panel_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -133,11 +129,11 @@ bool RewardedAdsWiring::IsLocalRewardAuthority() const {
 }
 
 std::int64_t RewardedAdsWiring::ResolveAdRecovery(const std::string& actor, const std::string& ticket) const {
-    const auto* store = _personal.PersonalStore();
+    const auto* store = Personal().PersonalStore();
     const auto found = _recoveryReceipts.find(ticket);
     if (store == nullptr || actor != _session.LocalPlayerId() || !IsLocalRewardAuthority() ||
         found == _recoveryReceipts.end() || found->second.Role == 2 ||
-        !found->second.Matches(store->AccountId(), _personal.CareerStoreKey(), actor)) {
+        !found->second.Matches(store->AccountId(), Personal().CareerStoreKey(), actor)) {
         return 0;
     }
     return found->second.Expires();
@@ -156,22 +152,22 @@ bool RewardedAdsWiring::HoldsRewardClaim(const std::optional<Features::Personal:
 // ---- Busy states -------------------------------------------------------------------------------------------------
 
 bool RewardedAdsWiring::CouponBusy() const {
-    return _personal.PersonalBusy() || !_personal.CouponImported() || _personal.CouponLoadFailed() ||
+    return Personal().PersonalBusy() || !Personal().CouponImported() || Personal().CouponLoadFailed() ||
            _inFlight.has_value() || _applied.has_value() || _videoTicket.has_value() ||
            !_awaitVideoRequest.empty() || !ClientReady() || (_gate && _gate->InFlight());
 }
 
 std::string RewardedAdsWiring::CouponPendingLabel() const {
-    if (_personal.LoadFailed() || _personal.CouponLoadFailed()) {
+    if (Personal().LoadFailed() || Personal().CouponLoadFailed()) {
         return "资料读取失败";
     }
-    if (_personal.SaveFailed()) {
+    if (Personal().SaveFailed()) {
         return "保存重试中…";
     }
     if (!ClientReady()) {
         return "重连中…";
     }
-    if (!_personal.Imported() || !_personal.CouponImported()) {
+    if (!Personal().Imported() || !Personal().CouponImported()) {
         return "同步中…";
     }
     const auto& request = _inFlight ? _inFlight : _applied;
@@ -181,7 +177,7 @@ std::string RewardedAdsWiring::CouponPendingLabel() const {
     if (request && IsStorePurchase(*request)) {
         return "扣券保存中…";
     }
-    const auto* journal = _personal.Journal();
+    const auto* journal = Personal().OperationJournal();
     if (journal != nullptr && journal->Pending()) {
         return "记录核对中…";
     }
@@ -201,20 +197,20 @@ bool RewardedAdsWiring::EarnCoupon() {
         return false;
     }
     // A new advert attempt: from the dialog of a chosen benefit, or from the panel itself.
-    auto& analytics = _session.Analytics();
+    const auto& analytics = _session.Services();
+    const auto& selection = _session.Services().ChosenCouponBenefit;
     const std::optional<Benefit> chosen =
-        _session.IsRunning(StoreDayFeature::CouponWelfare) ? _session.WelfarePanel().Selection() : std::nullopt;
-    analytics.AdContext() = AnalyticsWiring::NewAdContext(chosen ? "benefit_dialog" : "welfare",
-                                                          chosen ? BenefitName(*chosen) : "coupon");
-    analytics.AdAttempt() = analytics.AdContext().Id;
-    analytics.TrackAdFlow("entry_clicked", analytics.AdAttempt(), "", nullptr, 0, 0.0);
+        _session.IsRunning(StoreDayFeature::CouponWelfare) && selection ? selection() : std::nullopt;
+    const auto attempt = analytics.NewAdAttempt(chosen ? "benefit_dialog" : "welfare",
+                                                chosen ? BenefitName(*chosen) : "coupon");
+    analytics.AdFlowEvent("entry_clicked", attempt, "", nullptr, 0, 0.0);
     const auto reason = _video ? _video->UnavailableReason() : std::string(ShowFailedText);
     if (!reason.empty()) {
-        analytics.TrackAdFlow("eligibility_rejected", analytics.AdAttempt(), "sdk_unavailable", nullptr, 0, 0.0);
+        analytics.AdFlowEvent("eligibility_rejected", attempt, "sdk_unavailable", nullptr, 0, 0.0);
         Warn(reason);
         return false;
     }
-    analytics.TrackAdFlow("eligibility_passed", analytics.AdAttempt(), "", nullptr, 0, 0.0);
+    analytics.AdFlowEvent("eligibility_passed", attempt, "", nullptr, 0, 0.0);
     Request reserve;
     reserve.Action = RewardedAdAction::Reserve;
     return SubmitCoupon(std::move(reserve));
@@ -255,12 +251,12 @@ void RewardedAdsWiring::ObserveCouponCommit() {
             // The effect is replicated; it is done once the personal file holds it.
             const bool claim = applied.Action == RewardedAdAction::Claim;
             if (claim && _claimApplied.insert(applied.RequestId).second) {
-                _session.Analytics().TrackAdFlow("reward_applied", applied.RequestId, "", nullptr, 0, 0.0);
+                _session.Services().AdFlowEvent("reward_applied", applied.RequestId, "", nullptr, 0, 0.0);
             }
-            const bool saved = _personal.SavePersonalProgress(_now);
+            const bool saved = Personal().SavePersonalProgress(_now);
             if (!saved && claim && _claimSavePending.insert(applied.RequestId).second) {
-                _session.Analytics().TrackAdFlow("save_pending", applied.RequestId,
-                                                 _personal.SaveFailed() ? "save_failed" : "revision_pending", nullptr,
+                _session.Services().AdFlowEvent("save_pending", applied.RequestId,
+                                                 Personal().SaveFailed() ? "save_failed" : "revision_pending", nullptr,
                                                  0, 0.0);
             }
             if (saved) {
@@ -287,7 +283,7 @@ void RewardedAdsWiring::ObserveCouponCommit() {
 bool RewardedAdsWiring::CouponEffectVisible(const Request& applied) const {
     const auto state = _replica->Capture();
     const auto& local = _session.LocalPlayerId();
-    const auto profile = _personal.LocalProgress();
+    const auto profile = Personal().LocalProgress();
     switch (applied.Action) {
         case RewardedAdAction::Reserve:
             return true;  // the ticket is there (checked by the caller)
@@ -315,14 +311,14 @@ bool RewardedAdsWiring::CouponEffectVisible(const Request& applied) const {
 }
 
 void RewardedAdsWiring::FinishApplied(const Request& applied) {
-    const auto profile = _personal.LocalProgress();
+    const auto profile = Personal().LocalProgress();
     const bool last = profile && profile->Coupons && profile->Coupons->LastOperation == applied.RequestId;
-    auto& analytics = _session.Analytics();
+    const auto& analytics = _session.Services();
     if (last && (applied.Action == RewardedAdAction::RedeemCoupons ||
                  applied.Action == RewardedAdAction::ConfirmPurchase)) {
-        analytics.TrackCoupon("coupon_redeemed", BenefitName(applied.Benefit), applied.ExpectedCost);
+        analytics.CouponEvent("coupon_redeemed", BenefitName(applied.Benefit), applied.ExpectedCost);
     } else if (last && applied.Action == RewardedAdAction::Milestone) {
-        analytics.TrackCoupon("coupon_milestone_claimed", applied.MilestoneId, applied.MilestoneIndex);
+        analytics.CouponEvent("coupon_milestone_claimed", applied.MilestoneId, applied.MilestoneIndex);
     }
     switch (applied.Action) {
         case RewardedAdAction::Claim:
@@ -330,15 +326,15 @@ void RewardedAdsWiring::FinishApplied(const Request& applied) {
                 Tip(CouponEarnedText, Ui::UiTipKind::Success);
             }
             AckAdReward(applied.TicketId);
-            analytics.TrackAdFlow("reward_saved", applied.RequestId, "", nullptr, 0, 0.0);
-            analytics.TrackCoupon("coupon_earned", "video", 1);
+            analytics.AdFlowEvent("reward_saved", applied.RequestId, "", nullptr, 0, 0.0);
+            analytics.CouponEvent("coupon_earned", "video", 1);
             break;
         case RewardedAdAction::ConfirmPurchase:
             _gate->PurchaseConfirmed();
             Tip(RedeemedText, Ui::UiTipKind::Success);
             if (applied.Benefit == Ads::Shared::CouponBenefit::SecondDrone) {
                 // Just unlocked: the construction offers its pad for placing.
-                _session.Drones().SecondDronePurchased().Raise(applied.ExpectedDroneLevel == 0);
+                _session.Services().SecondDronePurchased.Raise(applied.ExpectedDroneLevel == 0);
             }
             break;
         case RewardedAdAction::Milestone:
@@ -351,13 +347,13 @@ void RewardedAdsWiring::FinishApplied(const Request& applied) {
             break;
     }
     _applied.reset();
-    _personal.SavePersonalProgress(_now);
+    Personal().SavePersonalProgress(_now);
 }
 
 bool RewardedAdsWiring::TryConfirmSavedPurchase() {
-    auto* store = _personal.PersonalStore();
-    const auto& session = _personal.SessionId();
-    if (!_gate || !_gate->Purchase() || _gate->InFlight() || store == nullptr || _personal.SessionClosed() ||
+    auto* store = Personal().PersonalStore();
+    const auto& session = Personal().SessionId();
+    if (!_gate || !_gate->Purchase() || _gate->InFlight() || store == nullptr || Personal().SessionClosed() ||
         !session || !ClientReady()) {
         return false;
     }
@@ -396,13 +392,15 @@ void RewardedAdsWiring::StartAdVideo(const RewardedAdTicket& ticket) {
     _awaitVideoRequest.clear();
     _verified = false;
     _finished = false;
-    _roundSession = _personal.SessionId().value_or("");
-    _session.PromotionPosters().CaptureLiveCouponContinuity(ticket.Id, ticket.Owner);
+    _roundSession = Personal().SessionId().value_or("");
+    if (const auto& capture = _session.Services().CaptureLiveCoupon) {
+        capture(ticket.Id, ticket.Owner);
+    }
     const auto round = ++_round;
     _roundStartedAt = _now;
-    auto& analytics = _session.Analytics();
-    analytics.TrackCoupon("ad_requested", "coupon", 0);
-    analytics.SetAnalyticsAdFlow(true);
+    const auto& analytics = _session.Services();
+    analytics.CouponEvent("ad_requested", "coupon", 0);
+    analytics.AdShowing(true);
     BeginAdRoundRecord();
     if (IsRoomHost()) {
         Warn(HostWaitText);
@@ -413,7 +411,7 @@ void RewardedAdsWiring::StartAdVideo(const RewardedAdTicket& ticket) {
             ticket, [this, round](bool verified, const std::string& message) { AdFinished(round, verified, message); },
             [this, round](const std::string& stage) {
                 if (round == _round) {
-                    _session.Analytics().TrackCoupon("ad_stage", stage, 0);
+                    _session.Services().CouponEvent("ad_stage", stage, 0);
                 }
             },
             [this, round, id = ticket.Id](const std::string& stage, const std::string& detail) {
@@ -426,13 +424,13 @@ void RewardedAdsWiring::StartAdVideo(const RewardedAdTicket& ticket) {
                 if (std::from_chars(detail.data(), end, code).ptr != end) {
                     code = 0;
                 }
-                _session.Analytics().TrackAdFlow(stage, id, "", nullptr, code, _now - _roundStartedAt);
+                _session.Services().AdFlowEvent(stage, id, "", nullptr, code, _now - _roundStartedAt);
             });
     if (!shown) {
         _finished = true;  // not verified: the ticket is cancelled
-        analytics.SetAnalyticsAdFlow(false);
-        analytics.TrackCoupon("ad_result", "unavailable", 0);
-        analytics.TrackAdFlow("unavailable", ticket.Id, "", nullptr, 0, 0.0);
+        analytics.AdShowing(false);
+        analytics.CouponEvent("ad_result", "unavailable", 0);
+        analytics.AdFlowEvent("unavailable", ticket.Id, "", nullptr, 0, 0.0);
         _adWarnings.Enqueue(std::string(ShowFailedText));
     }
     // The host's notice goes out within this frame.
@@ -443,10 +441,10 @@ void RewardedAdsWiring::AdFinished(std::uint64_t round, bool verified, const std
     if (round != _round || !_videoTicket) {
         return;
     }
-    auto& analytics = _session.Analytics();
-    analytics.SetAnalyticsAdFlow(false);
-    if (!AdRoomNoticeState::IsCurrentResult(_personal.SessionClosed(), _roundSession,
-                                            _personal.SessionId().value_or(""))) {
+    const auto& analytics = _session.Services();
+    analytics.AdShowing(false);
+    if (!AdRoomNoticeState::IsCurrentResult(Personal().SessionClosed(), _roundSession,
+                                            Personal().SessionId().value_or(""))) {
         // The reward belonged to a personal session that ended: it is not applied here.
         _videoTicket.reset();
         _finished = false;
@@ -457,8 +455,8 @@ void RewardedAdsWiring::AdFinished(std::uint64_t round, bool verified, const std
         return;
     }
     const std::string_view result = verified ? "verified" : "not_verified";
-    analytics.TrackCoupon("ad_result", result, 0);
-    analytics.TrackAdFlow(result, _videoTicket->Id, "", nullptr, 0, _now - _roundStartedAt);
+    analytics.CouponEvent("ad_result", result, 0);
+    analytics.AdFlowEvent(result, _videoTicket->Id, "", nullptr, 0, _now - _roundStartedAt);
     _verified = verified;
     _finished = true;
     _adWarnings.Enqueue(message);

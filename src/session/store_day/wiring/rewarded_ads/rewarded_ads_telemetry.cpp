@@ -12,9 +12,8 @@
 #include "core/crypto/random.hpp"
 #include "features/personal/shared/wire.hpp"
 #include "features/rewarded_ads/shared/ad_feedback.hpp"
+#include "session/store_day/spine/personal_session.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/analytics/analytics_wiring.hpp"
-#include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
 #include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -100,13 +99,13 @@ void RewardedAdsWiring::ConnectRewardedVideo(Ads::Integration::RewardedVideoOpti
 }
 
 std::optional<std::string> RewardedAdsWiring::CreateAdReceiptContext(const Ads::Shared::RewardedAdTicket& ticket) const {
-    const auto* file = _personal.PersonalStore();
+    const auto* file = Personal().PersonalStore();
     if (file == nullptr) {
         return std::nullopt;
     }
     const std::int32_t role = !_session.HasMultiplayerRoom() ? 0 : IsLocalRewardAuthority() ? 1 : 2;
-    return Ads::Shared::AdRewardRecoveryReceipt::Context(&ticket, file->AccountId(), _personal.CareerStoreKey(),
-                                                         _personal.SessionId().value_or(""), role);
+    return Ads::Shared::AdRewardRecoveryReceipt::Context(&ticket, file->AccountId(), Personal().CareerStoreKey(),
+                                                         Personal().SessionId().value_or(""), role);
 }
 
 void RewardedAdsWiring::RecordAdGap(const Ads::Shared::AdGapEvent& gap) {
@@ -211,7 +210,7 @@ void RewardedAdsWiring::CompleteAdRound(const std::optional<Ads::Integration::Is
         detached = state->Has(F::DetachedPending) && static_cast<IsolatedAdError>(state->error) == IsolatedAdError::None;
     }
     const bool terminal = state && state->Has(F::Terminal);
-    auto& analytics = _session.Analytics();
+    const auto& analytics = _session.Services();
     if (auto* front = analytics.Front()) {
         front->Track("ad_stability_count",
                      {{"round_count", std::int32_t{1}},
@@ -234,7 +233,7 @@ void RewardedAdsWiring::CompleteAdRound(const std::optional<Ads::Integration::Is
         fields.insert_or_assign("ad_maps_scan_lines", state->mapsScanLines);
         fields.insert_or_assign("ad_maps_so_count", state->mapsSoCount);
         fields.insert_or_assign("ad_maps_leak_count", state->mapsScanLines > 0 ? state->mapsLeakCount : -1);
-        analytics.TrackCriticalOrNormal("ad_main_maps_scan", "ad-maps:" + Crypto::NewGuidHex(), fields);
+        analytics.CriticalEvent("ad_main_maps_scan", "ad-maps:" + Crypto::NewGuidHex(), fields);
     }
     if (state->diagnostic) {
         _session.LogInfo(AdRoundLine(*state, verified, detached));

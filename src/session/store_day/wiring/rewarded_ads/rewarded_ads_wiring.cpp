@@ -7,17 +7,13 @@
 #include "core/crypto/random.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
+#include "features/personal/server/wardrobe_authority.hpp"
+#include "features/staff/drones/server/drone_authority.hpp"
+#include "features/staff/server/employee_authority.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
+#include "session/store_day/wiring/rewarded_ads/cashier_trial_quotes.hpp"
+#include "session/store_day/spine/personal_session.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/analytics/analytics_wiring.hpp"
-#include "session/store_day/wiring/auto_purchase/auto_purchase_wiring.hpp"
-#include "session/store_day/wiring/claw/claw_coupon_wiring.hpp"
-#include "session/store_day/wiring/drone/drone_wiring.hpp"
-#include "session/store_day/wiring/employees/employees_wiring.hpp"
-#include "session/store_day/wiring/licence/licence_wiring.hpp"
-#include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
-#include "session/store_day/wiring/promotion_poster/promotion_poster_wiring.hpp"
-#include "session/store_day/wiring/wardrobe/wardrobe_wiring.hpp"
 #include "features/customers/server/customer_entity_authority_runtime.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -51,22 +47,53 @@ std::string LowerGuid() {
 
 }  // namespace
 
-RewardedAdsWiring::RewardedAdsWiring(StoreDayRuntimeSession& session, PersonalProgressWiring& personal)
-    : _session(session), _personal(personal) {
+RewardedAdsWiring::RewardedAdsWiring(StoreDayRuntimeSession& session) : _session(session) {
     const auto& balance = session.StoreBalance();
     _couponRules = std::make_shared<const Ads::Shared::AdCouponRules>(balance.AdCoupons, balance.BusinessGrowth);
     _replica = Ads::Client::RewardedAdReplica::Create({}, _couponRules->MaximumDroneLevel());
     _adRules.emplace(balance.RewardedAds);
-    _personal.ConnectRewardedAds([this] { return _authority.get(); }, [this] { return _replica.get(); });
+    auto& services = session.Services();
+    services.CouponRules = _couponRules.get();
+    services.CouponReplica = _replica.get();
+    services.SubmitCoupon = [this](Request request) { return SubmitCoupon(std::move(request)); };
+    services.EarnCoupon = [this] { return EarnCoupon(); };
+    services.CouponBusy = [this] { return CouponBusy(); };
+    services.CouponPendingLabel = [this] { return CouponPendingLabel(); };
+    services.AdUnavailableReason = [this] { return VideoUnavailableReason(); };
+    services.AdRoundTickets = [this] { return RoundTickets(); };
+    services.CouponWorkOpen = [this] { return CouponRequestInFlight() || _applied || _videoTicket; };
+    services.ConfigureCouponTrials = [this] { ConfigureCouponTrialAuthority(); };
+    services.DescribeCashierTrialQuote = [this](const std::optional<CashierTrialQuotes::Quote>& quote,
+                                                const std::vector<CashierTrialQuotes::Employee>& employees) {
+        return CashierTrialQuotes::Description(quote, employees, _couponRules->Data().CashierTrialSeconds);
+    };
 }
 
-RewardedAdsWiring::~RewardedAdsWiring() = default;
+IPersonalSession& RewardedAdsWiring::Personal() const { return _session.Services().Personal(); }
+
+// The authority stays until here (the server's handlers refer to it), and so do the services that answer from it.
+RewardedAdsWiring::~RewardedAdsWiring() {
+    auto& services = _session.Services();
+    services.CouponRules = nullptr;
+    services.CouponReplica = nullptr;
+    services.CouponAuthority = nullptr;
+    services.SubmitCoupon = {};
+    services.EarnCoupon = {};
+    services.CouponBusy = {};
+    services.CouponPendingLabel = {};
+    services.AdUnavailableReason = {};
+    services.AdRoundTickets = {};
+    services.CouponWorkOpen = {};
+    services.ConfigureCouponTrials = {};
+    services.DescribeCashierTrialQuote = {};
+    services.DroneCouponUnlocked = {};
+}
 
 // ---- Host -------------------------------------------------------------------------------------------------------
 
 void RewardedAdsWiring::ConfigureAuthority() {
     _authority = std::make_unique<Ads::Server::RewardedAdAuthority>(
-        *_adRules, [this] { return _personal.AdUtcNow(); }, [this] { return QuoteAuthorityAdIncome(); },
+        *_adRules, [this] { return Personal().AdUtcNow(); }, [this] { return QuoteAuthorityAdIncome(); },
         [this](const std::string& id, std::int64_t cents, const std::string& actor) {
             auto* economy = _session.EconomyAuthority();
             if (economy == nullptr) {
@@ -77,22 +104,19 @@ void RewardedAdsWiring::ConfigureAuthority() {
         },
         [this] { return FlushAdProgress(); },
         [this](Ads::Shared::RewardedAdPlacement placement) { return IsAuthorityAdUnlocked(placement); });
+    _session.Services().CouponAuthority = _authority.get();
     _authority->ConfigureCoupons(
         _couponRules, [this](const std::string& actor, Benefit benefit) { return PlanCouponBenefit(actor, benefit); },
-        [this] {
-            const auto* licences = _session.Licences();
-            const auto* authority = licences != nullptr ? licences->Authority() : nullptr;
-            return authority != nullptr ? authority->Level() : 1;
-        },
+        [this] { return _session.Services().Level(); },
         [this](const std::string& actor, const std::string& outfit) -> std::optional<Plan> {
-            auto* wardrobe = _session.Wardrobe().Authority();
+            auto* wardrobe = _session.Services().WardrobeAuthority;
             if (wardrobe == nullptr) {
                 return std::nullopt;
             }
             return wardrobe->PlanCouponOutfit(actor, outfit);
         },
         [this](const std::string& actor, const std::string& outfit) {
-            const auto* wardrobe = _session.Wardrobe().Authority();
+            const auto* wardrobe = _session.Services().WardrobeAuthority;
             return wardrobe != nullptr && wardrobe->OwnsOutfit(actor, outfit);
         });
     _authority->ResolveVerifiedRecovery = [this](const std::string& actor, const std::string& ticket) {
@@ -102,9 +126,9 @@ void RewardedAdsWiring::ConfigureAuthority() {
     _authority->RecoveryAcknowledged = [this](const std::string& actor, const std::string& ticket) {
         return actor == _session.LocalPlayerId() && _adRecoveryAcknowledged.contains(ticket);
     };
-    _authority->SecondDronePlaced = [this] { return _session.Drones().PadSite(true).has_value(); };
+    _authority->SecondDronePlaced = [this] { return _session.Services().PadOf(true).has_value(); };
     _authority->Register(*_session.AuthorityServer());
-    ConnectDrones(_session.Drones());
+    ConnectDrones();
     // The customers a coupon promoted walk in one by one, on the customer simulation's steps.
     if (const auto& customers = _session.Customers()) {
         _customerTicks = customers->SimulationTicked().Subscribe([this](std::int32_t) { TickPromotedCustomers(); });
@@ -151,8 +175,8 @@ void RewardedAdsWiring::RestoreBeforeActivation(const StoreCheckpointState& chec
     if (!_authority) {
         return;
     }
-    const auto drone = DroneWiring::SavedDrone(checkpoint);
-    const bool legacyDroneUnlocked = drone && !drone->PadId.empty();
+    const auto& placed = _session.Services().SavedDronePlaced;
+    const bool legacyDroneUnlocked = placed && placed(checkpoint);
     _authority->RestoreBeforeActivation(SavedAds(checkpoint), legacyDroneUnlocked);
 }
 
@@ -160,7 +184,7 @@ std::optional<IStoreDayFeatureWiring::Plan> RewardedAdsWiring::PlanCouponBenefit
                                                                                 Benefit benefit) {
     switch (benefit) {
         case Benefit::Drone: {
-            auto* first = _session.Drones().DroneAuthority(false);
+            auto* first = _session.Services().Drone(false);
             if (first == nullptr) {
                 return std::nullopt;
             }
@@ -176,14 +200,17 @@ std::optional<IStoreDayFeatureWiring::Plan> RewardedAdsWiring::PlanCouponBenefit
             return Plan::AcceptNoChange();
         }
         case Benefit::AutoPurchase:
-            if (auto* purchasing = _session.AutoPurchase(); purchasing != nullptr && purchasing->Authority()) {
-                return purchasing->Authority()->Unlock(actor);
+            if (const auto& unlock = _session.Services().PlanAutoPurchaseUnlock) {
+                return unlock(actor);
             }
             return Plan::Reject(AuthorityCommandRejection::Conflict, std::string(UnavailableText));
         case Benefit::ClawRetry:
-            return _session.ClawCoupons().PlanCouponClawRetry(actor);
+            if (const auto& retry = _session.Services().PlanCouponClawRetry) {
+                return retry(actor);
+            }
+            return Plan::Reject(AuthorityCommandRejection::Conflict, std::string(UnavailableText));
         case Benefit::Picker:
-            if (auto* employees = _session.Employees().Authority()) {
+            if (auto* employees = _session.Services().EmployeeAuthority) {
                 return employees->PlanCouponHire(Features::Employees::Shared::EmployeeRole::Picker, false);
             }
             return Plan::Reject(AuthorityCommandRejection::Conflict, std::string(UnavailableText));
@@ -207,11 +234,7 @@ IStoreDayFeatureWiring::Plan RewardedAdsWiring::FlushAdProgress() {
     if (paid > std::numeric_limits<std::int32_t>::max() || paid < 0) {
         throw Foundation::OverflowError();
     }
-    const auto* licences = _session.Licences();
-    if (licences == nullptr) {
-        return Plan::AcceptNoChange();
-    }
-    return licences->PlanStoreProgression(snapshot.DayNumber, static_cast<std::int32_t>(paid), false, 0);
+    return _session.Services().Progression(snapshot.DayNumber, static_cast<std::int32_t>(paid), false, 0);
 }
 
 std::int64_t RewardedAdsWiring::QuoteAuthorityAdIncome() const {
@@ -237,7 +260,8 @@ bool RewardedAdsWiring::IsAuthorityAdUnlocked(Ads::Shared::RewardedAdPlacement p
                                 _session.Balance()->BusinessDayDurationSeconds());
 }
 
-void RewardedAdsWiring::ConnectDrones(DroneWiring& drones) {
+void RewardedAdsWiring::ConnectDrones() {
+    const auto& services = _session.Services();
     auto tier = [this](std::int32_t level) -> std::optional<DataTables::DroneUpgradeTierData> {
         const auto& rows = _couponRules->Data().DroneLevels;
         if (rows.empty()) {
@@ -247,14 +271,14 @@ void RewardedAdsWiring::ConnectDrones(DroneWiring& drones) {
         return rows[static_cast<std::size_t>(index)];
     };
     // Both drones run on coupons: each one's level, speed and battery follow its coupon level.
-    if (auto* drone = drones.DroneAuthority(false); drone != nullptr && !_couponRules->Data().DroneLevels.empty()) {
+    if (auto* drone = services.Drone(false); drone != nullptr && !_couponRules->Data().DroneLevels.empty()) {
         auto level = [this] { return _authority ? _authority->DroneLevel() : 0; };
         const auto maximum = static_cast<std::int32_t>(_couponRules->Data().DroneLevels.size());
         drone->CouponLevel = level;
         drone->ResolveSpeedScale = [this, level] { return _couponRules->DroneSpeedScale(level()); };
         drone->ResolveBatteryTier = [tier, level, maximum] { return tier(std::min(level(), maximum)); };
     }
-    if (auto* drone = drones.DroneAuthority(true)) {
+    if (auto* drone = services.Drone(true)) {
         auto level = [this] { return _authority ? _authority->SecondDroneLevel() : 0; };
         drone->CouponLevel = level;
         drone->ResolveSpeedScale = [this, level] { return _couponRules->DroneSpeedScale(level()); };
@@ -282,7 +306,7 @@ void RewardedAdsWiring::Bind(const Runtime::RuntimeComposition& composition) {
     _notices = {};
     if (!_couponRules->Data().DroneLevels.empty()) {
         // A pad's drone may be switched on once coupons unlocked it (the replica's level of that drone).
-        _session.Drones().CouponUnlocked = [this](bool second) {
+        _session.Services().DroneCouponUnlocked = [this](bool second) {
             return (second ? _replica->SecondDroneLevel() : _replica->DroneLevel()) > 0;
         };
     }
@@ -321,7 +345,7 @@ void RewardedAdsWiring::Dispose() {
 }
 
 void RewardedAdsWiring::EnsureGate() {
-    auto* journal = _personal.Journal();
+    auto* journal = Personal().OperationJournal();
     if (journal == _gateJournal && (_gate || journal == nullptr)) {
         return;
     }
@@ -342,14 +366,14 @@ void RewardedAdsWiring::EnsureGate() {
 
 bool RewardedAdsWiring::SubmitCoupon(Request request) {
     EnsureGate();
-    const auto& session = _personal.SessionId();
-    if (!_gate || _personal.SessionClosed() || !session || _gate->InFlight()) {
+    const auto& session = Personal().SessionId();
+    if (!_gate || Personal().SessionClosed() || !session || _gate->InFlight()) {
         return false;
     }
     request.SessionId = *session;
     request.RequestId = LowerGuid();
     request.Placement = Ads::Shared::RewardedAdPlacement::Coupon;
-    const auto local = _personal.LocalProgress();
+    const auto local = Personal().LocalProgress();
     request.ExpectedProfileRevision =
         local && local->Coupons ? static_cast<std::int64_t>(local->Coupons->Revision) : 0;
     Features::Personal::Sync::CouponRequestGate::Request gated;
@@ -362,7 +386,7 @@ bool RewardedAdsWiring::SubmitCoupon(Request request) {
         }
         request.OperationSequence = local->OperationSequence + 1;
         gated.Sequence = request.OperationSequence;
-        gated.StoreKey = _personal.CareerStoreKey();
+        gated.StoreKey = Personal().CareerStoreKey();
         gated.NeedsSavedPayment = request.Action == RewardedAdAction::RedeemCoupons &&
                                   request.Benefit != Ads::Shared::CouponBenefit::ClawRetry;
     }
@@ -372,12 +396,12 @@ bool RewardedAdsWiring::SubmitCoupon(Request request) {
     if (!_gate->Submit(gated, _now)) {
         return false;
     }
-    auto& analytics = _session.Analytics();
+    const auto& analytics = _session.Services();
     if (request.Action != RewardedAdAction::ImportCoupons) {
-        analytics.TrackCoupon("coupon_action_requested", CouponActionName(request.Action), 0);
+        analytics.CouponEvent("coupon_action_requested", CouponActionName(request.Action), 0);
     }
     if (request.Action == RewardedAdAction::Reserve || request.Action == RewardedAdAction::Claim) {
-        analytics.TrackAdFlow(request.Action == RewardedAdAction::Reserve ? "reserve_submitted" : "claim_submitted",
+        analytics.AdFlowEvent(request.Action == RewardedAdAction::Reserve ? "reserve_submitted" : "claim_submitted",
                               request.RequestId, "", nullptr, 0, 0.0);
     }
     _inFlight = std::move(request);
@@ -390,7 +414,7 @@ void RewardedAdsWiring::Completed(const Pellowick::Client::Entry::ClientCommandR
     }
     Request request;
     if (!Mapping::RecordJson::TryReadObject(result.Command.Payload, request) ||
-        request.SessionId != _personal.SessionId().value_or("")) {
+        request.SessionId != Personal().SessionId().value_or("")) {
         return;
     }
     const bool rejected = result.Completion == Pellowick::Client::Commands::ClientCommandCompletion::Rejected;
@@ -407,14 +431,14 @@ void RewardedAdsWiring::Completed(const Pellowick::Client::Entry::ClientCommandR
         Warn(result.Result.Reason);
         return;
     }
-    auto& analytics = _session.Analytics();
+    const auto& analytics = _session.Services();
     if (request.Action == RewardedAdAction::Reserve || request.Action == RewardedAdAction::Claim) {
-        analytics.TrackAdFlow(rejected ? "authority_rejected" : "authority_accepted", request.RequestId,
+        analytics.AdFlowEvent(rejected ? "authority_rejected" : "authority_accepted", request.RequestId,
                               rejected ? "command_rejected" : "", nullptr, 0, 0.0);
     }
     if (rejected) {
         if (request.Action != RewardedAdAction::ImportCoupons) {
-            analytics.TrackCoupon("coupon_action_rejected", CouponActionName(request.Action), 0);
+            analytics.CouponEvent("coupon_action_rejected", CouponActionName(request.Action), 0);
         }
         if (request.Action == RewardedAdAction::Claim && request.TicketId == _recoveryClaim) {
             if (_recovery) {
@@ -425,7 +449,9 @@ void RewardedAdsWiring::Completed(const Pellowick::Client::Entry::ClientCommandR
         if (confirmation) {
             _applied.reset();
         }
-        _session.PromotionPosters().ClearLiveCouponContinuity();
+        if (const auto& clear = _session.Services().ClearLiveCoupon) {
+            clear();
+        }
         _videoTicket.reset();
         _finished = false;
         _awaitVideoRequest.clear();
@@ -440,7 +466,9 @@ void RewardedAdsWiring::Completed(const Pellowick::Client::Entry::ClientCommandR
             _videoTicket.reset();
             _finished = false;
         }
-        _session.PromotionPosters().ClearLiveCouponContinuity();
+        if (const auto& clear = _session.Services().ClearLiveCoupon) {
+            clear();
+        }
     }
 }
 

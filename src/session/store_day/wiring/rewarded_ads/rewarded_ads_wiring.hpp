@@ -42,8 +42,7 @@
 namespace Quorvane::Pellowick::Session::StoreDay {
 
 class StoreDayRuntimeSession;
-class PersonalProgressWiring;
-class DroneWiring;
+class IPersonalSession;
 
 // The analytics name of a coupon action ("Reserve", "Claim", ...).
 std::string_view CouponActionName(Features::RewardedAds::Shared::RewardedAdAction action);
@@ -70,7 +69,7 @@ public:
     static constexpr double NoticeWatchingSeconds = 1.0;
     static constexpr double NoticeIdleSeconds = 5.0;
 
-    RewardedAdsWiring(StoreDayRuntimeSession& session, PersonalProgressWiring& personal);
+    explicit RewardedAdsWiring(StoreDayRuntimeSession& session);
     ~RewardedAdsWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::RewardedAds; }
@@ -95,8 +94,8 @@ public:
     std::int64_t QuoteAuthorityAdIncome() const;
     bool IsAuthorityAdUnlocked(Features::RewardedAds::Shared::RewardedAdPlacement placement) const;
     // Host: both drones' coupon level, speed and battery from the authority. On every device (Bind) the pads'
-    // unlock (`DroneWiring::CouponUnlocked`) reads the replica's level of each drone.
-    void ConnectDrones(DroneWiring& drones);
+    // unlock (the services' DroneCouponUnlocked) reads the replica's level of each drone.
+    void ConnectDrones();
     // The host's checkpoint request, once per advert revision (the per-frame step calls it).
     void RequestCheckpointOnChange();
     // Host, each customer simulation step of an open day: the next customer a coupon promoted walks in once due.
@@ -257,8 +256,10 @@ private:
     static bool HoldsRewardClaim(const std::optional<Features::Personal::Shared::AdCouponProfile>& coupons,
                                  const std::string& ticket);
 
+    // The local player's personal session, read from the store's services at each call.
+    IPersonalSession& Personal() const;
+
     StoreDayRuntimeSession& _session;
-    PersonalProgressWiring& _personal;
     std::shared_ptr<Features::RewardedAds::Client::RewardedAdReplica> _replica;
     std::shared_ptr<const Features::RewardedAds::Shared::AdCouponRules> _couponRules;
     std::optional<Features::RewardedAds::Shared::RewardedAdRules> _adRules;

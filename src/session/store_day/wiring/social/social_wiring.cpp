@@ -1,5 +1,6 @@
 #include "session/store_day/wiring/social/social_wiring.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -67,9 +68,26 @@ SocialWiring::SocialWiring(StoreDayRuntimeSession& session)
     : _session(session),
       _chat(Features::Chat::Client::ChatReplica::Create()),
       _players(Features::RoomPlayers::Client::RoomPlayerReplica::Create()),
-      _appearance(Features::StoreManagement::Client::StoreAppearanceReplica::Create()) {}
+      _appearance(Features::StoreManagement::Client::StoreAppearanceReplica::Create()) {
+    auto& services = _session.Services();
+    services.StoreTitle = [this]() -> std::optional<std::string> {
+        if (!_appearance) {
+            return std::nullopt;
+        }
+        return _appearance->Capture().Title;
+    };
+    services.OnlinePlayers = [this] {
+        const auto players = CaptureRoomPlayers();
+        return static_cast<std::int32_t>(
+            std::count_if(players.begin(), players.end(), [](const auto& player) { return player.IsOnline; }));
+    };
+}
 
-SocialWiring::~SocialWiring() = default;
+SocialWiring::~SocialWiring() {
+    auto& services = _session.Services();
+    services.StoreTitle = nullptr;
+    services.OnlinePlayers = nullptr;
+}
 
 void SocialWiring::Configure(SocialWiringOptions options) {
     if (_chatAuthority || _playersAuthority || _appearanceAuthority) {

@@ -45,9 +45,6 @@ public:
     void TickPresentation(double seconds) override;
     void Dispose() override;
 
-    // The boss phone wants its call answered first; unset while the store runs no boss phone.
-    std::function<bool()> BossCallDue;
-
     // Host: hands one committed commit's evidence to the authority.
     void ObserveCommit(const Networking::Protocol::CommitMessage& commit);
     // What this device sees now, as the guidance is chosen from it.
