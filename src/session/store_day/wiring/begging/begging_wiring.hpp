@@ -1,7 +1,9 @@
 #pragma once
 
 // The begging stalls in the running store. The construction session hands over the stall sites and registers each
-// placed stall's view; an occupied stall cannot be moved or removed (PlanMoveBeggingStall). On the host the begging
+// placed stall's view; an occupied stall cannot be moved or removed (PlanMoveBeggingStall). The other features ask
+// through the store's services: the authority (Stalls) from ConfigureAuthority to Dispose, and the end of a seat
+// while the wiring lives; knock-downs and positions come from there too. On the host the begging
 // authority (command 297, event 397, snapshot 497, save 190) runs over the nested BeggingWorld (the store open,
 // the stall sites with a registered view and a prayer length, the standing players' positions, the passers-by and
 // the store's cash) on every simulation step; a step is told only of the passers-by that matter to it (near a

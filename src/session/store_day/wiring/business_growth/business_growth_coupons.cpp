@@ -5,10 +5,6 @@
 #include "features/staff/server/employee_authority.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
-#include "session/store_day/wiring/curbside/curbside_wiring.hpp"
-#include "session/store_day/wiring/employees/employees_wiring.hpp"
-#include "session/store_day/wiring/licence/licence_wiring.hpp"
-#include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -16,17 +12,13 @@ using Features::RewardedAds::Shared::CouponBenefit;
 using Pellowick::Server::Commands::AuthorityCommandRejection;
 
 void BusinessGrowthWiring::InstallCouponBenefits() {
-    auto* ads = _session.RewardedAds().Authority();
+    auto* ads = _session.Services().CouponAuthority;
     auto* authority = _authority.get();
     if (ads == nullptr || authority == nullptr || !authority->Rules().Enabled()) {
         return;
     }
     ads->OperatingExperienceBenefit = [this, authority] {
-        const auto* licences = _session.Licences();
-        const auto* rules = licences != nullptr ? licences->Rules().get() : nullptr;
-        const bool maximumLevel =
-            rules != nullptr && _session.Services().Level() >= rules->Progression().MaximumLevel();
-        return authority->PlanExperience(maximumLevel);
+        return authority->PlanExperience(_session.Services().AtTopLevel());
     };
     ads->BusinessBenefit = [this](const std::string& actor,
                                   const Features::RewardedAds::Shared::RewardedAdRequest& request) {
@@ -46,14 +38,14 @@ BusinessGrowthWiring::Plan BusinessGrowthWiring::PlanBusinessCouponBenefit(
     switch (request.Benefit) {
         case CouponBenefit::PromotedOrder: {
             std::optional<Plan> reservation;
-            if (auto* curbside = _session.Curbside().Authority()) {
+            if (auto* curbside = _session.Services().CarOrders) {
                 reservation = curbside->PlanPromotedReservation(actor, authority->PromotionServiceFeeCents());
             }
             return authority->PlanPromotion(reservation);
         }
         case CouponBenefit::EmployeeTraining: {
             std::optional<Plan> training;
-            if (auto* employees = _session.Employees().Authority()) {
+            if (auto* employees = _session.Services().EmployeeAuthority) {
                 training = employees->PlanExtraTraining(request.TargetEmployeeId, _rules->Welfare().TrainingExperience);
             }
             return authority->PlanTraining(request.TargetEmployeeId, training);

@@ -119,9 +119,23 @@ BusinessGrowthWiring::BusinessGrowthWiring(StoreDayRuntimeSession& session)
     : _session(session),
       _rules(std::make_shared<const Rules>(session.StoreBalance().BusinessGrowth)),
       _replica(Features::BusinessGrowth::Client::BusinessGrowthReplica::Create()),
-      _observer(std::make_unique<Observer>(*this)) {}
+      _observer(std::make_unique<Observer>(*this)) {
+    auto& services = _session.Services();
+    services.BusinessTreeReplica = _replica.get();
+    services.HostBusinessEffects = [this] { return AuthorityBusinessEffects(); };
+    services.ClientBusinessEffects = [this] { return ClientBusinessEffects(); };
+}
 
-BusinessGrowthWiring::~BusinessGrowthWiring() = default;
+BusinessGrowthWiring::~BusinessGrowthWiring() { ForgetServices(); }
+
+void BusinessGrowthWiring::ForgetServices() {
+    auto& services = _session.Services();
+    services.BusinessTree = nullptr;
+    services.BusinessTreeReplica = nullptr;
+    services.BusinessTreeClient = nullptr;
+    services.HostBusinessEffects = {};
+    services.ClientBusinessEffects = {};
+}
 
 std::int32_t BusinessGrowthWiring::Today() const {
     auto* day = _session.StoreDayAuthority();
@@ -162,6 +176,7 @@ void BusinessGrowthWiring::ConfigureAuthority() {
     InstallCouponBenefits();
 
     auto* authority = _authority.get();
+    _session.Services().BusinessTree = authority;
     session.Services().ExperiencePercent = [authority] {
         return authority->Rules().Enabled() ? authority->ExperiencePercent() : 100;
     };
@@ -479,6 +494,7 @@ void BusinessGrowthWiring::RegisterReplica(Pellowick::Client::Replication::Clien
 
 void BusinessGrowthWiring::Bind(const Runtime::RuntimeComposition& composition) {
     _client = std::make_unique<Features::BusinessGrowth::Client::BusinessGrowthClient>(composition.Client());
+    _session.Services().BusinessTreeClient = _client.get();
     _session.CheckoutStations().SetBusinessEffects([this]() -> std::optional<CheckoutBusinessEffects> {
         if (!_rules->Enabled() || !_replica->IsReady()) {
             return std::nullopt;
@@ -503,6 +519,7 @@ void BusinessGrowthWiring::Dispose() {
     if (_authority) {
         _session.Customers()->CaptureOperatingStep = {};
     }
+    ForgetServices();
     _client.reset();
 }
 

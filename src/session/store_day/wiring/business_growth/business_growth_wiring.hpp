@@ -93,6 +93,8 @@ public:
 private:
     class Observer;
 
+    // Empties the store's business tree services (the wiring is disposed or destroyed).
+    void ForgetServices();
     void InstallEffects();
     // The advert coupons' experience and business benefits, when the store has adverts and the tree is enabled.
     void InstallCouponBenefits();

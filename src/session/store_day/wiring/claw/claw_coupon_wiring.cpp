@@ -8,13 +8,11 @@
 #include "engine/core/engine_instance.hpp"
 #include "features/claw/client/claw_replica.hpp"
 #include "features/claw/server/claw_authority.hpp"
+#include "features/rewarded_ads/server/rewarded_ad_authority.hpp"
 #include "features/store_day/client/store_day_replica.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/boss_phone/boss_phone_wiring.hpp"
 #include "session/store_day/wiring/claw/claw_wiring.hpp"
-#include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
-#include "session/store_day/wiring/welfare_panel/welfare_panel_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -55,23 +53,41 @@ IStoreDayFeatureWiring::Plan ClawCouponStage::RetryPlan(bool clawAuthority, bool
     return CouponPlan::Reject(AuthorityCommandRejection::Conflict, std::string(ClawCouponWiring::NoStockText));
 }
 
-ClawCouponWiring::ClawCouponWiring(StoreDayRuntimeSession& session, RewardedAdsWiring& ads, WelfarePanelWiring& panel)
-    : _session(session), _ads(ads), _panel(panel) {
-    _panel.ClawStage = [this] { return LocalCouponClawStage(); };
-    _panel.ClawBlockReason = [this] { return LocalCouponClawBlockReason(); };
-    _panel.FreshTrialQuote = [this](EmployeeRole role) { return QuoteClientEmployeeTrial(role); };
-    _panel.FreshCashierTrialQuote = [this] { return QuoteClientCashierTrial(); };
-    _panel.DescribeCashierTrial = [this](const std::optional<CashierQuote>& quote) {
+ClawCouponWiring::ClawCouponWiring(StoreDayRuntimeSession& session) : _session(session) {
+    auto& panel = _session.Services();
+    panel.LocalClawCouponStage = [this] { return LocalCouponClawStage(); };
+    panel.LocalClawCouponBlockReason = [this] { return LocalCouponClawBlockReason(); };
+    panel.FreshEmployeeTrialQuote = [this](EmployeeRole role) { return QuoteClientEmployeeTrial(role); };
+    panel.FreshCashierTrialQuote = [this] { return QuoteClientCashierTrial(); };
+    panel.DescribeCashierTrial = [this](const std::optional<CashierQuote>& quote) {
         return CashierTrialDescription(quote);
     };
     auto& claw = _session.Claw();
     claw.CouponPlayable = [this] { return LocalCouponClawAvailable(); };
     claw.CouponNeeded = [this] { return LocalClawNeedsCoupon(); };
     claw.OpenCoupons = [this] { OpenClawCoupons(); };
+    auto& services = _session.Services();
+    services.PlanCouponClawRetry = [this](const std::string& actor) { return PlanCouponClawRetry(actor); };
+    services.PlanClawOrphanRecovery = [this] { return PlanClawOrphanRecovery(); };
 }
 
-// The panel and the claw wiring go with the session that owns this one; nothing calls them while it is torn down.
-ClawCouponWiring::~ClawCouponWiring() = default;
+// The claw wiring goes with the session that owns this one; nothing calls it while it is torn down. The panel's
+// answers stay until here.
+ClawCouponWiring::~ClawCouponWiring() {
+    Dispose();
+    auto& panel = _session.Services();
+    panel.LocalClawCouponStage = {};
+    panel.LocalClawCouponBlockReason = {};
+    panel.FreshEmployeeTrialQuote = {};
+    panel.FreshCashierTrialQuote = {};
+    panel.DescribeCashierTrial = {};
+}
+
+void ClawCouponWiring::Dispose() {
+    auto& services = _session.Services();
+    services.PlanCouponClawRetry = {};
+    services.PlanClawOrphanRecovery = {};
+}
 
 void ClawCouponWiring::BindScene(StoreDaySceneContext& scene) {
     _uiRoot = scene.GameplayScene().FindLastComponent<Ui::InGameUiRoot>();
@@ -107,12 +123,8 @@ std::vector<Features::Customers::Client::CheckoutStationTestController*> ClawCou
 }
 
 bool ClawCouponWiring::TrialPhoneBusy() const {
-    const auto& phone = _session.BossPhone().Replica();
-    if (!phone || !phone->IsReady()) {
-        return false;
-    }
-    const auto& state = phone->State();
-    return state.Active.has_value() || !state.Pending.empty();
+    const auto& pending = _session.Services().BossCallPending;
+    return pending && pending();
 }
 
 bool ClawCouponWiring::LocalCashierModeActive() const {
@@ -122,7 +134,7 @@ bool ClawCouponWiring::LocalCashierModeActive() const {
 
 void ClawCouponWiring::TickPresentation(double unscaledDeltaSeconds) {
     _now += std::max(0.0, unscaledDeltaSeconds);
-    if (_ads.CouponRules()) {
+    if (_session.Services().CouponRules != nullptr) {
         TickTrialPromptDelay(unscaledDeltaSeconds);
     }
     _hintClock -= unscaledDeltaSeconds;
@@ -133,7 +145,9 @@ void ClawCouponWiring::TickPresentation(double unscaledDeltaSeconds) {
     TickCouponHints(_now, *_values);
 }
 
-std::int32_t ClawCouponWiring::LocalCouponClawStage() const { return ClawCouponStage::Of(_panel.LocalCoupons()); }
+std::int32_t ClawCouponWiring::LocalCouponClawStage() const {
+    return ClawCouponStage::Of(_session.Services().LocalCouponProfile());
+}
 
 bool ClawCouponWiring::LocalCouponClawStockAvailable() const {
     const auto& replica = _session.Claw().Replica();
@@ -146,7 +160,7 @@ bool ClawCouponWiring::LocalCouponClawStockAvailable() const {
 }
 
 std::string ClawCouponWiring::LocalCouponClawBlockReason() const {
-    const auto profile = _panel.LocalCoupons();
+    const auto profile = _session.Services().LocalCouponProfile();
     return ClawCouponStage::BlockReason(LocalCouponClawStockAvailable(), profile && !profile->ClawAttemptId.empty(),
                                         ClawCouponStage::Of(profile));
 }
@@ -155,8 +169,8 @@ void ClawCouponWiring::OpenClawCoupons() {
     if (_session.Claw().IsPlayingClaw()) {
         _session.Claw().LeaveClaw();
     }
-    _panel.OpenCouponWelfare();
-    _panel.ChooseCouponBenefit(CouponBenefit::ClawRetry);
+    _session.Services().OpenWelfare();
+    _session.Services().ChooseBenefit(CouponBenefit::ClawRetry);
 }
 
 IStoreDayFeatureWiring::Plan ClawCouponWiring::PlanCouponClawRetry(const std::string& actor) const {
@@ -167,7 +181,7 @@ IStoreDayFeatureWiring::Plan ClawCouponWiring::PlanCouponClawRetry(const std::st
 
 IStoreDayFeatureWiring::Plan ClawCouponWiring::PlanClawOrphanRecovery() const {
     auto* claw = _session.Claw().Authority();
-    auto* ads = _ads.Authority();
+    auto* ads = _session.Services().CouponAuthority;
     // Before the machines are bound the claw authority may not know an attempt it will still settle.
     if (claw == nullptr || ads == nullptr || !_session.Claw().SceneBound()) {
         return CouponPlan::AcceptNoChange();
@@ -197,13 +211,13 @@ std::string ClawCouponWiring::HintKey(std::string_view playerId) {
 
 void ClawCouponWiring::TickCouponHints(double now, Engine::IKeyValueStore& values) {
     auto* root = _uiRoot.Get();
-    const auto& rules = _ads.CouponRules();
-    if (!rules || _ads.CouponBusy() || root == nullptr || root->IsGameplayInputBlocked() ||
+    const auto* rules = _session.Services().CouponRules;
+    if (rules == nullptr || _session.Services().CouponsBusy() || root == nullptr || root->IsGameplayInputBlocked() ||
         root->HasExclusiveVisibility() || TrialPhoneBusy() || LocalCashierModeActive() || now < _nextHint) {
         return;
     }
-    const auto profile = _panel.LocalCoupons();
-    if (!profile || (profile->Balance == 0 && !_ads.VideoUnavailableReason().empty())) {
+    const auto profile = _session.Services().LocalCouponProfile();
+    if (!profile || (profile->Balance == 0 && !_session.Services().AdUnavailableText().empty())) {
         return;
     }
     const auto key = HintKey(_session.LocalPlayerId());
@@ -211,7 +225,7 @@ void ClawCouponWiring::TickCouponHints(double now, Engine::IKeyValueStore& value
         _hintKey = key;
         _hintFlags = values.GetInt(_hintKey, 0);
     }
-    const auto facts = _panel.CaptureFacts();
+    const auto facts = _session.Services().CouponDayNow();
     if (!facts.DayOpen) {
         return;
     }

@@ -35,8 +35,6 @@
 namespace Quorvane::Pellowick::Session::StoreDay {
 
 class StoreDayRuntimeSession;
-class WelfarePanelWiring;
-class RewardedAdsWiring;
 
 // Claw stages of a player's coupon profile, valid while no attempt is open.
 struct ClawCouponStage {
@@ -70,7 +68,9 @@ public:
     static constexpr std::string_view LeaveFirstText = "请先离开娃娃机";
     static constexpr double HintTickSeconds = 0.5;
 
-    ClawCouponWiring(StoreDayRuntimeSession& session, RewardedAdsWiring& ads, WelfarePanelWiring& panel);
+    // Answers the welfare panel's claw and trial questions through the store's services while it lives; reads the
+    // advert coupons, the panel and the boss phone through them.
+    explicit ClawCouponWiring(StoreDayRuntimeSession& session);
     ~ClawCouponWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::ClawCoupons; }
@@ -78,6 +78,8 @@ public:
     void UnbindScene() override;
     // The coupon hints, every HintTickSeconds.
     void TickPresentation(double unscaledDeltaSeconds) override;
+    // Empties the store's claw coupon services.
+    void Dispose() override;
 
     std::int32_t LocalCouponClawStage() const;
     bool LocalCouponClawAvailable() const { return ClawCouponStage::Playable(LocalCouponClawStage()); }
@@ -160,8 +162,6 @@ private:
     void Warn(std::string_view text);
 
     StoreDayRuntimeSession& _session;
-    RewardedAdsWiring& _ads;
-    WelfarePanelWiring& _panel;
     Engine::ObjectRef<Ui::InGameUiRoot> _uiRoot;
     Engine::IKeyValueStore* _values = nullptr;
     Engine::Scene _scene{};  // the gameplay scene, for its counters (construction adds some in play)

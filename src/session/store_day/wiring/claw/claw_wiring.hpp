@@ -109,6 +109,8 @@ public:
     bool SceneBound() const noexcept { return _sceneReady; }
 
 private:
+    // Empties the store's claw services (the wiring is disposed or destroyed).
+    void ForgetServices();
     class ClawWorld;
 
     void Completed(const Pellowick::Client::Entry::ClientCommandResultNotification& result);

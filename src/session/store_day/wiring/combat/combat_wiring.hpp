@@ -5,7 +5,10 @@
 // down character may stand up, the customers' and pedestrians' interruption and resumption, a struck passer-by's
 // begging reaction joined to its interruption), ticked on every simulation step; the street traffic's road hits
 // (cars, the curbside car, the delivery trucks) are planned by it through TrafficWiring's hooks. TryPosition is also
-// the session's answer to where a player, customer or pedestrian stands on the host, combat or not.
+// the session's answer to where a player, customer or pedestrian stands on the host, combat or not. The other
+// features ask through the store's services, which the wiring fills: the authority (Fights) from ConfigureAuthority
+// to Dispose; the positions, the broom, the local knock-down, the swing cooldown and the leaving of the work modes
+// while it lives. It asks the begging stall and the street the same way.
 //
 // Every device registers the combat replica; with the scene's last PlayerFeatureRoot the local player's knock-down
 // is presented on that root's presentation tick: the player leaves a claw machine (LeaveClaw) and a begging seat

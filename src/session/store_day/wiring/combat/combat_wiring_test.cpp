@@ -12,6 +12,7 @@
 #include "features/player/replication/player_root_for_tests.hpp"
 #include "session/store_day/testing/begging_stall_room_for_tests.hpp"
 #include "session/store_day/wiring/curbside/curbside_wiring.hpp"
+#include "session/store_day/wiring/street_population/street_population_wiring.hpp"
 #include "session/store_day/wiring/traffic/traffic_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -66,7 +67,7 @@ TEST_F(CombatWiringTest, AKnockDownLeavesTheClawAndTheBeggingSeatAndHidesTheHeld
     auto& room = *stalls.room;
     auto& combat = room.Guest().Store->Combat();
     int clawLeft = 0;
-    combat.LeaveClaw = [&] { ++clawLeft; };
+    room.Guest().Store->Services().LeaveClawMachine = [&] { ++clawLeft; };
     stalls.Open();
     stalls.Occupy();
     Present();
@@ -122,6 +123,36 @@ TEST_F(CombatWiringTest, TheRoadPlansItsHitsWithCombatAndFindsPlayersByTheirLast
     ASSERT_TRUE(room.StepUntil([&] { return GuestState() && GuestState()->Phase == KnockdownPhase::Down; }, 10.0));
     EXPECT_FALSE(road.SubmitRoadHit(guest, 1.0f, 0.0f, 8.0f, 1050)) << "a body already down is not hit again";
     EXPECT_FALSE(room.Host().Server().Commands().IsFaulted());
+}
+
+// The other features reach the host's fights, stalls and street only through the store's services, which hold them
+// while the store runs and let go of them at Dispose, so that no feature asks a disposed authority.
+TEST_F(CombatWiringTest, TheStoresServicesHoldTheHostsFightsStallsAndStreetUntilDisposed) {
+    auto& room = *stalls.room;
+    auto& host = *room.Host().Store;
+    auto& guest = *room.Guest().Store;
+    auto& services = host.Services();
+    ASSERT_NE(services.Fights, nullptr);
+    EXPECT_EQ(services.Fights, host.Combat().Authority());
+    EXPECT_EQ(services.Stalls, host.Begging().Authority());
+    EXPECT_EQ(services.Pedestrians, host.Street().Authority());
+    EXPECT_EQ(guest.Services().Fights, nullptr) << "a guest has no authority";
+    EXPECT_EQ(guest.Services().StreetReplica, guest.Street().Replica().get());
+
+    stalls.StandAt(BeggingStallRoom::FirstAt);
+    EXPECT_EQ(services.PositionOf(false, "guest1"), host.Combat().TryPosition(false, "guest1"));
+    EXPECT_FALSE(services.KnockedDown("guest1"));
+    auto hit = services.Fights->PlanEnvironmentalPlayerHit("guest1");
+    ASSERT_TRUE(hit.Accepted()) << hit.Detail();
+    room.Host().Server().Commands().EnqueueSystemPlan("test-hit", std::move(hit));
+    ASSERT_TRUE(room.StepUntil([&] { return services.KnockedDown("guest1"); }, 10.0));
+
+    host.Dispose();
+    EXPECT_EQ(services.Fights, nullptr);
+    EXPECT_EQ(services.Stalls, nullptr);
+    EXPECT_EQ(services.Pedestrians, nullptr);
+    EXPECT_FALSE(services.KnockedDown("guest1")) << "a disposed store answers as one without combat";
+    EXPECT_FALSE(services.AtBeggingStall("guest1"));
 }
 
 }  // namespace

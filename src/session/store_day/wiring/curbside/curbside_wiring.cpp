@@ -43,7 +43,10 @@ CurbsideWiring::CurbsideWiring(StoreDayRuntimeSession& session, TrafficWiring& t
     };
 }
 
-CurbsideWiring::~CurbsideWiring() { UnbindCurbside(); }
+CurbsideWiring::~CurbsideWiring() {
+    UnbindCurbside();
+    _session.Services().CarOrders = nullptr;
+}
 
 Features::Curbside::Server::ICurbsideWorld* CurbsideWiring::World() const noexcept { return _world.get(); }
 
@@ -67,6 +70,7 @@ void CurbsideWiring::ConfigureAuthority() {
     _authority->Warning = [this](std::string_view message) { _session.LogWarning(message); };
     _authority->Register(server);
     auto* authority = _authority.get();
+    _session.Services().CarOrders = authority;
     if (auto* inventory = _session.InventoryAuthority()) {
         inventory->SetExternalOrderReservedUnits([this](std::string_view productId) { return ReservedUnits(productId); });
         inventory->SetIsCarryExternallyOccupied(
@@ -329,6 +333,7 @@ void CurbsideWiring::Dispose() {
     _tick = {};
     _completed = {};
     UnbindCurbside();
+    _session.Services().CarOrders = nullptr;
 }
 
 bool CurbsideWiring::SubmitCurbside(const Features::Curbside::Shared::CurbsideRequest& request) {

@@ -25,7 +25,6 @@
 namespace Quorvane::Pellowick::Session::StoreDay {
 
 class StoreDayRuntimeSession;
-class FlyersWiring;
 
 class HandcartWiring final : public IStoreDayFeatureWiring {
 public:
@@ -43,8 +42,8 @@ public:
     static constexpr float ParkSampleMeters = 1.6f;
     static constexpr float ParkClearanceMeters = 1.55f;
 
-    // `flyers`: whose holders have no free hands.
-    HandcartWiring(StoreDayRuntimeSession& session, const FlyersWiring& flyers);
+    // Flyer holders, the car order's carrier and knocked-down players have no free hands (the store's services).
+    explicit HandcartWiring(StoreDayRuntimeSession& session);
     ~HandcartWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Handcart; }
@@ -83,7 +82,6 @@ private:
     std::int32_t HostCapacity() const;
 
     StoreDayRuntimeSession& _session;
-    const FlyersWiring& _flyers;
     std::string _pendingRequest;
     Foundation::Subscription _results;
     Foundation::Subscription _cleared;

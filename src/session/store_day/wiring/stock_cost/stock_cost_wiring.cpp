@@ -15,7 +15,6 @@
 #include "features/progression/server/business_growth_authority.hpp"
 #include "session/store_day/spine/plan_event_digest.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
 #include "session/store_day/spine/event_glances.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -220,8 +219,7 @@ void SeedFromStore(StockCostWiring::Ledger& ledger, Booking& book, const StockCo
 
 }  // namespace
 
-StockCostWiring::StockCostWiring(StoreDayRuntimeSession& session, BusinessGrowthWiring& growth)
-    : _session(session), _growth(growth) {
+StockCostWiring::StockCostWiring(StoreDayRuntimeSession& session) : _session(session) {
     session.Services().FillBusinessReport = [this](Features::StoreDay::Shared::StoreDaySettlementDto& report) {
         FillBusinessReport(report);
     };
@@ -440,7 +438,7 @@ StockCostStore StockCostWiring::CaptureStore() const {
 
 std::optional<StockCostWiring::Plan> StockCostWiring::Augment(const Plan& plan, PlanEventDigest& events) {
     using GrowthWire = Features::BusinessGrowth::Shared::BusinessGrowthWire;
-    auto* authority = _growth.Authority();
+    auto* authority = _session.Services().BusinessTree;
     if (authority == nullptr || !plan.Accepted() || !authority->Rules().Enabled()) {
         return std::nullopt;
     }
@@ -453,7 +451,8 @@ std::optional<StockCostWiring::Plan> StockCostWiring::Augment(const Plan& plan, 
         return std::nullopt;
     }
     StockCostObservation observation;
-    observation.Today = _growth.Today();
+    const auto* day = _session.StoreDayAuthority();
+    observation.Today = day != nullptr ? std::max(1, day->CaptureSnapshot().DayNumber) : 1;
     observation.Store = [this] { return CaptureStore(); };
     observation.UnitCost = [products = _session.Products()](std::string_view id) -> std::optional<std::int64_t> {
         std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;
@@ -475,7 +474,7 @@ std::optional<StockCostWiring::Plan> StockCostWiring::Augment(const Plan& plan, 
 }
 
 void StockCostWiring::FillBusinessReport(Features::StoreDay::Shared::StoreDaySettlementDto& report) const {
-    auto* authority = _growth.Authority();
+    auto* authority = _session.Services().BusinessTree;
     if (authority == nullptr || !authority->Rules().Enabled()) {
         return;
     }

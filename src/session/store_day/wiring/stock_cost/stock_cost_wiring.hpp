@@ -32,7 +32,6 @@
 namespace Quorvane::Pellowick::Session::StoreDay {
 
 class StoreDayRuntimeSession;
-class BusinessGrowthWiring;
 
 // The store before a plan's commit, as the ledger compares the plan with it.
 struct StockCostStore {
@@ -62,7 +61,8 @@ class StockCostWiring final : public IStoreDayFeatureWiring {
 public:
     using Ledger = Features::BusinessGrowth::Shared::StockCostLedger;
 
-    StockCostWiring(StoreDayRuntimeSession& session, BusinessGrowthWiring& growth);
+    // The ledger lives in the business tree's state: it reads the tree's authority from the store's services.
+    explicit StockCostWiring(StoreDayRuntimeSession& session);
     ~StockCostWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::StockCosts; }
@@ -84,7 +84,6 @@ private:
     StockCostStore CaptureStore() const;
 
     StoreDayRuntimeSession& _session;
-    BusinessGrowthWiring& _growth;
     bool _reseed = false;
 };
 

@@ -35,8 +35,6 @@
 namespace Quorvane::Pellowick::Session::StoreDay {
 
 class StoreDayRuntimeSession;
-class CombatWiring;
-class BeggingWiring;
 
 class WardrobeWiring final : public IStoreDayFeatureWiring {
 public:
@@ -133,6 +131,8 @@ public:
     const std::shared_ptr<Features::Personal::Client::WardrobeReplica>& Replica() const noexcept { return _replica; }
 
 private:
+    // Empties the store's wardrobe services (the wiring is disposed or destroyed).
+    void ForgetServices();
     bool ClientReady() const;
     void Tip(std::string_view text, Ui::UiTipKind kind);
     void Completed(const Pellowick::Client::Entry::ClientCommandResultNotification& result);
@@ -155,9 +155,5 @@ private:
     std::optional<std::string> _requestPayload;
     std::string _lastTip;
 };
-
-// The outfit effects combat and the begging stall ask for: bare-handed arrests, recovery times, the begging
-// bonuses and the clown's outfit.
-void ConnectWardrobe(WardrobeWiring& wardrobe, CombatWiring& combat, BeggingWiring& begging);
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -196,9 +196,9 @@ TEST_F(WardrobeWiringTest, AGuestChangesClothesOnlyWithEmptyHandsAndTheHostUsesT
     ASSERT_TRUE(room->StepUntil([&] {
         return room->Host().Inventory->Authority()->GetCarry("guest1").HeldEntityId.empty();
     }, 5.0));
-    auto& combat = room->Host().Store->Combat();
-    EXPECT_EQ(combat.RecoveryDuration("guest1", 3000), 3000) << "the astronaut does not shorten a recovery";
-    EXPECT_FALSE(combat.CanArrestBarehanded("guest1"));
+    auto& effects = room->Host().Store->Services();  // what combat asks of the outfit
+    EXPECT_EQ(effects.RecoveryMilliseconds("guest1", 3000), 3000) << "the astronaut does not shorten a recovery";
+    EXPECT_FALSE(effects.CanArrestBarehanded("guest1"));
 
     ASSERT_TRUE(Guest().EquipWardrobe("outfit-boxer"));
     EXPECT_FALSE(Guest().EquipWardrobe("outfit-astronaut")) << "one request at a time";
@@ -206,8 +206,8 @@ TEST_F(WardrobeWiringTest, AGuestChangesClothesOnlyWithEmptyHandsAndTheHostUsesT
     ASSERT_TRUE(room->StepUntil([&] { return !Guest().RequestInFlight(); }, 5.0));
     EXPECT_EQ(Guest().LastTip(), W::Changed);
     ASSERT_TRUE(room->StepUntil([&] { return Guest().LocalWardrobeEffects()->Id == "outfit-boxer"; }, 5.0));
-    EXPECT_EQ(combat.RecoveryDuration("guest1", 3000), 2550) << "the boxer's 15 %";
-    EXPECT_TRUE(combat.CanArrestBarehanded("guest1"));
+    EXPECT_EQ(effects.RecoveryMilliseconds("guest1", 3000), 2550) << "the boxer's 15 %";
+    EXPECT_TRUE(effects.CanArrestBarehanded("guest1"));
     EXPECT_EQ(Guest().LocalBonuses(), (std::pair<std::int32_t, std::int32_t>{0, 0}));
     EXPECT_FALSE(room->Host().Server().Commands().IsFaulted());
 }
