@@ -10,7 +10,6 @@
 // boss phone's call first) and whether the door panel is highlighted as the
 // opening reminder of a later day. Main thread only.
 
-#include <functional>
 #include <memory>
 #include <string>
 
