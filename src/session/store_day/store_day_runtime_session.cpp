@@ -137,10 +137,11 @@ StoreDayRuntimeSession::StoreDayRuntimeSession(std::shared_ptr<CustomerBalanceCa
     _street = street.get();
     AddWiring(std::move(street));
     auto traffic = std::make_unique<TrafficWiring>(*this);
-    auto trucks = std::make_unique<DeliveryTruckWiring>(*this, *traffic);
-    auto curbside = std::make_unique<CurbsideWiring>(*this, *traffic);
+    _traffic = traffic.get();
+    auto trucks = std::make_unique<DeliveryTruckWiring>(*this);
+    auto curbside = std::make_unique<CurbsideWiring>(*this);
     _curbside = curbside.get();
-    auto combat = std::make_unique<CombatWiring>(*this, *traffic);
+    auto combat = std::make_unique<CombatWiring>(*this);
     auto begging = std::make_unique<BeggingWiring>(*this);
     _combat = combat.get();
     _begging = begging.get();
@@ -203,7 +204,6 @@ StoreDayRuntimeSession::StoreDayRuntimeSession(std::shared_ptr<CustomerBalanceCa
     auto gifts = std::make_unique<GiftsWiring>(*this);
     _gifts = gifts.get();
     AddWiring(std::move(gifts));
-    _personalProgress->VerifiedGift = [this](const std::string& giftId) { return _gifts->VerifiedGift(giftId); };
     _social = &SocialWiring::AddTo(*this);
 }
 

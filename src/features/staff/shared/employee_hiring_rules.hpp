@@ -51,6 +51,12 @@ struct EmployeeTrialQuote {
     std::string BlockReason;
 
     bool Available() const noexcept { return Mode != EmployeeTrialMode::None && BlockReason.empty(); }
+    // Both quotes are available and offer the same trial (mode, target employee, its level, trial level).
+    bool Matches(const EmployeeTrialQuote* other) const noexcept {
+        return other != nullptr && Available() && other->Available() && Mode == other->Mode &&
+               TargetEmployeeId == other->TargetEmployeeId && ExpectedEmployeeLevel == other->ExpectedEmployeeLevel &&
+               TrialLevel == other->TrialLevel;
+    }
 };
 
 struct EmployeeCouponTrialQuote {

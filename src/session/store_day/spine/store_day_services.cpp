@@ -328,4 +328,17 @@ std::optional<DronePadSite> StoreDayServices::PadOf(bool second) const {
     return DronePad ? DronePad(second) : std::nullopt;
 }
 
+std::vector<RoadActor> StoreDayServices::RoadActorsNow() const {
+    return RoadActors ? RoadActors() : std::vector<RoadActor>{};
+}
+
+std::vector<Features::Traffic::Shared::TrafficObstacle> StoreDayServices::CrossingObstaclesNow() const {
+    return CrossingObstacles ? CrossingObstacles(RoadActorsNow())
+                             : std::vector<Features::Traffic::Shared::TrafficObstacle>{};
+}
+
+std::vector<Features::Traffic::Shared::TrafficObstacle> StoreDayServices::TruckObstaclesNow() const {
+    return TruckObstacles ? TruckObstacles() : std::vector<Features::Traffic::Shared::TrafficObstacle>{};
+}
+
 }  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -9,6 +9,7 @@
 // matter. Host only, main thread only.
 
 #include <array>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "core/foundation/event.hpp"
 #include "core/server/commands/authority_command_plan.hpp"
 #include "features/curbside/shared/curbside_records.hpp"
+#include "features/events/shared/traffic_flow.hpp"
 #include "features/staff/server/employee_world.hpp"
 #include "features/rewarded_ads/shared/rewarded_ad_wire.hpp"
 #include "features/staff/shared/employee_hiring_rules.hpp"
@@ -77,6 +79,7 @@ class CleaningAuthority;
 
 namespace Quorvane::Pellowick::Features::Personal::Shared {
 struct PersonalProgressFact;
+struct GiftReward;
 }
 
 namespace Quorvane::Pellowick::Features::Curbside::Server {
@@ -135,6 +138,13 @@ struct DronePadSite {
 
 // Where a drone rests on a pad, local to the pad (the pad art's home point, 0.2 m above the pad's origin).
 inline constexpr std::array<float, 3> DronePadHome{0.0f, 0.2f, 0.0f};
+
+// One body a street car can run into.
+struct RoadActor {
+    std::string Id;    // player id, pedestrian id or customer entity id
+    bool Npc = false;  // a customer or a pedestrian
+    std::array<float, 3> Position{};
+};
 
 class StoreDayServices {
 public:
@@ -357,6 +367,9 @@ public:
                                                            std::string actor, std::function<std::int64_t()> utc)>
         MakePersonalFactsAnalytics;
     std::function<bool(Features::Personal::Shared::PersonalProgressFact& fact)> NextPersonalFact;
+    // Read by personal progress: the local player's verified gift reward of a gift id, filled by the gifts wiring
+    // while it lives (unset: no gift resolves).
+    std::function<std::optional<Features::Personal::Shared::GiftReward>(const std::string& giftId)> VerifiedGift;
 
     // Curbside (host): the car order's authority, filled by the curbside wiring's ConfigureAuthority and emptied by
     // its Dispose (null without usable curbside rules: nobody carries the order's carton, no promoted car order, no
@@ -394,6 +407,27 @@ public:
     // Rewarded ads, for the drones: whether coupons unlocked a pad's drone (filled from the rewarded ads' Bind when
     // the coupon rules have drone levels; unset: no coupon rules, every pad unlocked).
     std::function<bool(bool second)> DroneCouponUnlocked;
+
+    // Traffic: the street's road, filled by the traffic wiring while it lives (null or unset without it): the road
+    // while a traffic scene is bound (null: no lane cars); on the host the bodies a car can run into (none), the
+    // obstacles of those of them standing on a crossing (none), the curbside car's obstacle (none), the traffic
+    // clock in milliseconds (0) and the queueing of a vehicle hit (false: refused or not queued).
+    Features::Traffic::Shared::TrafficFlow* Road = nullptr;
+    std::function<std::vector<RoadActor>()> RoadActors;
+    std::function<std::vector<Features::Traffic::Shared::TrafficObstacle>(const std::vector<RoadActor>& actors)>
+        CrossingObstacles;
+    std::function<std::optional<Features::Traffic::Shared::TrafficObstacle>()> CurbsideCarObstacle;
+    std::function<std::int64_t()> TrafficMilliseconds;
+    std::function<bool(const RoadActor& actor, float dx, float dz, float speed, std::int64_t clock)> SubmitRoadHit;
+    // Traffic: what the road asks of the features beside it (unset: none). Combat's plan knocking a body down after
+    // a vehicle hit (from its ConfigureAuthority to its Dispose); the delivery trucks on the road as obstacles
+    // (while the truck wiring lives); the curbside car (while the curbside wiring lives): the host's order while a
+    // curbside scene is bound and where the car of an order is now.
+    std::function<Plan(bool customer, std::string_view id, float dx, float dz, float distance)> PlanVehicleHit;
+    std::function<std::vector<Features::Traffic::Shared::TrafficObstacle>()> TruckObstacles;
+    std::function<std::optional<Features::Curbside::Shared::CurbsideState>()> CurbsideRoadOrder;
+    std::function<std::optional<std::array<float, 3>>(const Features::Curbside::Shared::CurbsideState& order)>
+        CurbsideCarAt;
 
     // The neutral answers of the slots above.
     std::int64_t Wages() const;
@@ -485,6 +519,10 @@ public:
     // Drones' neutral answers: no authority, no pad.
     Features::Drones::Server::DroneAuthority* Drone(bool second) const;
     std::optional<DronePadSite> PadOf(bool second) const;
+    // Traffic's neutral answers: no bodies on the road, no crossing, truck or curbside car obstacles.
+    std::vector<RoadActor> RoadActorsNow() const;
+    std::vector<Features::Traffic::Shared::TrafficObstacle> CrossingObstaclesNow() const;
+    std::vector<Features::Traffic::Shared::TrafficObstacle> TruckObstaclesNow() const;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

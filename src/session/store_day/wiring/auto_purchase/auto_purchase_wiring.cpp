@@ -9,9 +9,9 @@
 #include "core/foundation/checked_math.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/foundation/text.hpp"
+#include "features/progression/shared/license_rules.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/licence/licence_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -114,9 +114,16 @@ bool IsOutside(const Features::Inventory::Shared::ProductBoxStateDto& box) {
 }  // namespace
 
 AutoPurchaseWiring::AutoPurchaseWiring(StoreDayRuntimeSession& session)
-    : _session(session), _replica(Features::Orders::Client::AutoPurchaseReplica::Create()) {}
+    : _session(session), _replica(Features::Orders::Client::AutoPurchaseReplica::Create()) {
+    _session.Services().AutoPurchaseUnlocked = [this] { return _replica && _replica->State().Unlocked; };
+}
 
-AutoPurchaseWiring::~AutoPurchaseWiring() = default;
+// The authority stays until here (the server's handlers refer to it), and so does its unlock plan.
+AutoPurchaseWiring::~AutoPurchaseWiring() {
+    auto& services = _session.Services();
+    services.AutoPurchaseUnlocked = {};
+    services.PlanAutoPurchaseUnlock = {};
+}
 
 void AutoPurchaseWiring::ConfigureAuthority() {
     auto* orders = _session.OrdersAuthority();
@@ -140,6 +147,9 @@ void AutoPurchaseWiring::ConfigureAuthority() {
     _authority->Warning = [&session](std::string_view message) { session.LogWarning(message); };
     _authority->Register(*session.AuthorityServer());
     auto* authority = _authority.get();
+    session.Services().PlanAutoPurchaseUnlock = [authority](const std::string& actor) {
+        return authority->Unlock(actor);
+    };
     _due = session.Customers()->SimulationStarting().Subscribe([authority] { authority->TryPurchaseDue(); });
     _tick = session.Customers()->SimulationTicked().Subscribe(
         [authority](std::int32_t milliseconds) { authority->Tick(milliseconds); });
@@ -207,10 +217,9 @@ AutoPurchaseWiring::World AutoPurchaseWiring::CaptureOrSkip(const std::function<
 std::vector<AutoPurchaseWiring::Stock> AutoPurchaseWiring::CaptureClientStock() const {
     const auto view = _session.Inventory()->Replica()->Capture();
     const auto orders = _session.Orders()->Capture();
-    const auto* licences = _session.Licences();
-    std::shared_ptr<const Features::Licenses::Client::LicenseReplica> replica;
-    if (licences != nullptr && _session.IsRunning(StoreDayFeature::Licences)) {
-        replica = licences->Replica();
+    std::shared_ptr<const Features::Licenses::Shared::IProductLicenseAccess> replica;
+    if (_session.IsRunning(StoreDayFeature::Licences)) {
+        replica = _session.Services().ProductLicences;
     }
     return CaptureStock(*_session.Products(), view, orders.Orders,
                         [replica](std::string_view id) { return replica == nullptr || replica->CanOrder(id); });

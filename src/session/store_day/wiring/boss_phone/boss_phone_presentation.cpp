@@ -12,8 +12,6 @@
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/boss_phone/boss_phone_wiring.hpp"
-#include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
-#include "session/store_day/wiring/welfare_panel/welfare_panel_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -151,10 +149,10 @@ void BossPhoneWiring::PresentPanel(Ui::InGameUiRoot& root, const BossPhoneState&
     const auto& line = lines[at];
     const bool offer = BossPhoneTopics::Rescue(*active) && at + 1 == lines.size() &&
                        active->ElapsedMilliseconds >= BossPhoneScript::LineDuration(line);
-    const auto coupons = _session.WelfarePanel().LocalCoupons();
+    const auto coupons = _session.Services().LocalCouponProfile();
     const std::int64_t balanceCoupons = coupons ? coupons->Balance : 0;
     if (offer && _needsCoupons) {
-        panel->Present(NeedsCoupons, "去领取", "返回", [this] { _session.WelfarePanel().OpenCouponWelfare(); },
+        panel->Present(NeedsCoupons, "去领取", "返回", [this] { _session.Services().OpenWelfare(); },
                        [this] { _needsCoupons = false; }, false);
         if (balanceCoupons >= balance.AdCoupons.BeggingRescueCost) {
             _needsCoupons = false;
@@ -190,18 +188,18 @@ void BossPhoneWiring::AcceptRescue() {
         return;
     }
     const auto& balance = _session.StoreBalance();
-    const auto coupons = _session.WelfarePanel().LocalCoupons();
+    const auto coupons = _session.Services().LocalCouponProfile();
     if (!coupons || coupons->Balance < balance.AdCoupons.BeggingRescueCost) {
         _needsCoupons = true;
         return;
     }
-    RewardedAdsWiring::Request request;
+    Features::RewardedAds::Shared::RewardedAdRequest request;
     request.Action = Features::RewardedAds::Shared::RewardedAdAction::RedeemCoupons;
     request.Benefit = Features::RewardedAds::Shared::CouponBenefit::BeggingRescue;
     request.ExpectedCost = balance.AdCoupons.BeggingRescueCost;
     const auto& day = _session.Replica();
     request.ExpectedBusinessDay = std::max(1, day ? day->Capture().DayNumber : 1);
-    (void)_session.RewardedAds().SubmitCoupon(std::move(request));
+    (void)_session.Services().SendCoupon(std::move(request));
 }
 
 bool BossPhoneWiring::Send(PhoneAction action) {

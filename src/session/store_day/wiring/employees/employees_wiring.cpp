@@ -10,7 +10,6 @@
 #include "features/staff/scene/employee_scene_root.hpp"
 #include "features/staff/shared/employee_wire.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -50,9 +49,15 @@ IStoreDayFeatureWiring::Plan WithoutLabourSignals(const IStoreDayFeatureWiring::
 EmployeesWiring::EmployeesWiring(StoreDayRuntimeSession& session)
     : _session(session),
       _replica(Features::Employees::Client::EmployeeReplica::Create()),
-      _world(std::make_shared<EmployeeWorldAdapter>(session)) {}
+      _world(std::make_shared<EmployeeWorldAdapter>(session)) {
+    session.Services().EmployeeRoster = _replica;
+}
 
-EmployeesWiring::~EmployeesWiring() = default;
+EmployeesWiring::~EmployeesWiring() {
+    auto& services = _session.Services();
+    services.EmployeeRoster = nullptr;
+    services.EmployeeAuthority = nullptr;
+}
 
 std::int32_t EmployeesWiring::BusinessDay() const {
     auto* day = _session.StoreDayAuthority();
@@ -69,6 +74,7 @@ void EmployeesWiring::ConfigureAuthority() {
         *session.Rules().EmployeeRules, _world, [&session] { return session.EconomyAuthority(); },
         std::function<std::int32_t()>{}, _sink, std::move(storeLevel));
     auto& authority = *_authority;
+    session.Services().EmployeeAuthority = &authority;
     authority.SetManagementAuthorization(
         [&session](std::string_view player) { return session.CanManageStoreAuthority(player); });
     authority.ConfigureGrowth(session.StoreBalance().EmployeeGrowth, [this] { return BusinessDay(); });
@@ -100,7 +106,9 @@ void EmployeesWiring::ConfigureAuthority() {
     _tick = session.Customers()->SimulationTicked().Subscribe(
         [&authority](std::int32_t milliseconds) { authority.Tick(milliseconds); });
     // The coupon trials (the advert authority is configured before the employees).
-    session.RewardedAds().ConfigureCouponTrialAuthority();
+    if (const auto& trials = session.Services().ConfigureCouponTrials) {
+        trials();
+    }
 }
 
 std::optional<IStoreDayFeatureWiring::Plan> EmployeesWiring::Augment(const Plan& plan, PlanEventDigest&) {

@@ -20,8 +20,6 @@
 namespace Quorvane::Pellowick::Session::StoreDay {
 
 class StoreDayRuntimeSession;
-class WelfarePanelWiring;
-class RewardedAdsWiring;
 
 // The advert round the host's own player keeps across a short outage of its client entry or replica.
 struct LiveCouponContinuity {
@@ -54,7 +52,9 @@ struct LiveCouponContext {
 
 class PromotionPosterWiring final : public IStoreDayFeatureWiring {
 public:
-    PromotionPosterWiring(StoreDayRuntimeSession& session, RewardedAdsWiring& ads, WelfarePanelWiring& panel);
+    // Offers the live record through the store's services while it lives; reads the coupon rules and opens the
+    // panel through them.
+    explicit PromotionPosterWiring(StoreDayRuntimeSession& session);
     ~PromotionPosterWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::PromotionPosters; }
@@ -78,8 +78,6 @@ public:
 
 private:
     StoreDayRuntimeSession& _session;
-    RewardedAdsWiring& _ads;
-    WelfarePanelWiring& _panel;
     Engine::ObjectRef<Ui::InGameUiRoot> _uiRoot;
     std::vector<Engine::ObjectRef<Features::RewardedAds::UI::CustomerPromotionPoster>> _posters;
     std::optional<LiveCouponContinuity> _liveCoupon;

@@ -8,17 +8,14 @@
 
 #include "core/foundation/errors.hpp"
 #include "features/progression/client/license_replica.hpp"
+#include "features/progression/shared/license_rules.hpp"
+#include "features/rewarded_ads/client/rewarded_ad_replica.hpp"
 #include "features/rewarded_ads/ui/coupon_welfare_template.hpp"
 #include "features/staff/client/employee_replica.hpp"
 #include "features/staff/shared/employee_hiring_rules.hpp"
 #include "features/store_day/client/store_day_replica.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/auto_purchase/auto_purchase_wiring.hpp"
-#include "session/store_day/wiring/rewarded_ads/cashier_trial_quotes.hpp"
-#include "session/store_day/wiring/employees/employees_wiring.hpp"
-#include "session/store_day/wiring/licence/licence_wiring.hpp"
-#include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -27,12 +24,33 @@ using Ads::Shared::CouponBenefit;
 using Ads::Shared::RewardedAdAction;
 using Ads::Shared::RewardedAdPlacement;
 
-WelfarePanelWiring::WelfarePanelWiring(StoreDayRuntimeSession& session, RewardedAdsWiring& ads)
-    : _session(session), _ads(ads) {
+WelfarePanelWiring::WelfarePanelWiring(StoreDayRuntimeSession& session) : _session(session) {
     _adRules.emplace(session.StoreBalance().RewardedAds);
+    auto& services = session.Services();
+    services.LocalCoupons = [this] { return LocalCoupons(); };
+    services.OpenCouponWelfare = [this] { OpenCouponWelfare(); };
+    services.OpenCouponWelfareAt = [this](Benefit benefit) { OpenCouponWelfareAt(benefit); };
+    services.ChooseCouponBenefit = [this](Benefit benefit) { ChooseCouponBenefit(benefit); };
+    services.ChooseCouponTrial = [this](const Features::Employees::Shared::EmployeeCouponTrialQuote& quote) {
+        ChooseEmployeeTrial(quote);
+    };
+    services.ChosenCouponBenefit = [this] { return _selection; };
+    services.CouponDay = [this] {
+        const auto facts = CaptureFacts();
+        return CouponDayFacts{facts.BusinessDay, facts.DayOpen, facts.ExperienceUnlocked, facts.IncomeUnlocked};
+    };
 }
 
-WelfarePanelWiring::~WelfarePanelWiring() = default;
+WelfarePanelWiring::~WelfarePanelWiring() {
+    auto& services = _session.Services();
+    services.LocalCoupons = {};
+    services.OpenCouponWelfare = {};
+    services.OpenCouponWelfareAt = {};
+    services.ChooseCouponBenefit = {};
+    services.ChooseCouponTrial = {};
+    services.ChosenCouponBenefit = {};
+    services.CouponDay = {};
+}
 
 void WelfarePanelWiring::BindScene(StoreDaySceneContext& scene) {
     UnbindScene();
@@ -85,8 +103,14 @@ void WelfarePanelWiring::Adopt(Ui::UiView& view) {
     }
     _view = &panel;
     // Redeeming from the list opens the dialog of that benefit, where the price and the button are decided.
-    panel.Bind([this] { (void)_ads.EarnCoupon(); }, [this](CouponBenefit benefit) { ChooseCouponBenefit(benefit); },
-               [this](std::size_t index) { ClaimCouponMilestone(index); });
+    panel.Bind(
+        [this] {
+            if (const auto& earn = _session.Services().EarnCoupon) {
+                (void)earn();
+            }
+        },
+        [this](CouponBenefit benefit) { ChooseCouponBenefit(benefit); },
+        [this](std::size_t index) { ClaimCouponMilestone(index); });
     panel.BindDialog([this] { RedeemSelectedCoupon(); }, [this] { CouponDialogClosed(); });
 }
 
@@ -116,7 +140,8 @@ void WelfarePanelWiring::OpenCouponWelfare() {
 
 void WelfarePanelWiring::OpenCouponWelfareAt(Benefit benefit) {
     auto* root = _uiRoot.Get();
-    if (!_ads.CouponRules() || root == nullptr || !root->IsInitialized() || root->HasExclusiveVisibility()) {
+    if (_session.Services().CouponRules == nullptr || root == nullptr || !root->IsInitialized() ||
+        root->HasExclusiveVisibility()) {
         return;
     }
     Adopt(root->Show<Ads::UI::CouponWelfareView>());
@@ -134,7 +159,7 @@ void WelfarePanelWiring::Warn(std::string_view text) {
 // ---- reading the replicas ---------------------------------------------------------------------------------------
 
 std::optional<Ads::Shared::AdCouponProfile> WelfarePanelWiring::LocalCoupons() const {
-    const auto& replica = _ads.Replica();
+    const auto* replica = _session.Services().CouponReplica;
     if (_session.Client() == nullptr || !replica || !replica->IsReady) {
         return std::nullopt;
     }
@@ -144,18 +169,16 @@ std::optional<Ads::Shared::AdCouponProfile> WelfarePanelWiring::LocalCoupons() c
 }
 
 std::int32_t WelfarePanelWiring::StoreLevel() const {
-    const auto* licences = _session.Licences();
-    const auto* replica = licences != nullptr ? licences->Replica().get() : nullptr;
-    return replica != nullptr && replica->IsReady() ? std::max(1, replica->Level()) : 1;
+    return _session.Services().MirroredLevel();
 }
 
 std::int32_t WelfarePanelWiring::DroneLevel() const {
-    const auto& replica = _ads.Replica();
+    const auto* replica = _session.Services().CouponReplica;
     return replica ? replica->DroneLevel() : 0;
 }
 
 Ads::Shared::DroneUpgradeQuote WelfarePanelWiring::FreshDroneQuote() const {
-    const auto& rules = _ads.CouponRules();
+    const auto* rules = _session.Services().CouponRules;
     if (!rules) {
         Ads::Shared::DroneUpgradeQuote none;
         none.BlockReason = "正在同步";
@@ -166,7 +189,7 @@ Ads::Shared::DroneUpgradeQuote WelfarePanelWiring::FreshDroneQuote() const {
 
 WelfareFeedFacts WelfarePanelWiring::CaptureFacts() const {
     WelfareFeedFacts facts;
-    facts.Rules = _ads.CouponRules().get();
+    facts.Rules = _session.Services().CouponRules;
     facts.StoreLevel = StoreLevel();
     facts.DroneLevel = DroneLevel();
     facts.DroneQuote = FreshDroneQuote();
@@ -188,7 +211,7 @@ WelfareFeedFacts WelfarePanelWiring::CaptureFacts() const {
         const auto maximum = facts.Rules != nullptr ? facts.Rules->Data().IncomeMaximumCents : 0;
         facts.IncomeCents = std::min<std::int64_t>(_adRules->QuoteIncome(previous, daySeconds, 0, elapsed), maximum);
     }
-    if (const auto& replica = _ads.Replica()) {
+    if (const auto* replica = _session.Services().CouponReplica) {
         const auto state = replica->Capture();
         facts.ServerUtc = replica->ServerUtc();
         facts.ExperienceCooldownSeconds = replica->RemainingCooldownSeconds(RewardedAdPlacement::DoubleExperience);
@@ -207,31 +230,27 @@ WelfareFeedFacts WelfarePanelWiring::CaptureFacts() const {
             }
         }
     }
-    const auto* licences = _session.Licences();
-    const auto* licenceReplica = licences != nullptr ? licences->Replica().get() : nullptr;
+    const auto* licenceReplica = _session.Services().StoreProgressionView.get();
     if (picker == nullptr || licenceReplica == nullptr || !licenceReplica->IsReady()) {
         facts.PickerBlockReason = "正在同步员工名额";
     } else {
         facts.PickerWageCents = picker->DailyWageCents;
         std::int32_t pickers = 0;
-        if (const auto& employees = _session.Employees().Replica()) {
-            const auto staff = employees->Capture();
-            pickers = static_cast<std::int32_t>(std::count_if(
-                staff.Employees.begin(), staff.Employees.end(),
-                [](const auto& e) { return static_cast<std::int32_t>(e.Role) == 5; }));
-        }
+        const auto staff = _session.Services().Roster();
+        pickers = static_cast<std::int32_t>(
+            std::count_if(staff.Employees.begin(), staff.Employees.end(),
+                          [](const auto& e) { return static_cast<std::int32_t>(e.Role) == 5; }));
         facts.PickerBlockReason = Features::Employees::Shared::EmployeeHiringRules::BlockReason(
             *picker, facts.StoreLevel, licenceReplica->EmployeeSlotsPerRole(), pickers);
     }
-    if (const auto* purchasing = _session.AutoPurchase(); purchasing != nullptr && purchasing->Replica()) {
-        facts.AutoPurchaseUnlocked = purchasing->Replica()->State().Unlocked;
-    }
+    const auto& autoPurchase = _session.Services().AutoPurchaseUnlocked;
+    facts.AutoPurchaseUnlocked = autoPurchase && autoPurchase();
     return facts;
 }
 
 PromotionFacts WelfarePanelWiring::CapturePromotion() const {
     PromotionFacts facts;
-    const auto& replica = _ads.Replica();
+    const auto* replica = _session.Services().CouponReplica;
     auto* client = _session.Client();
     facts.Ready = client != nullptr && client->IsReady() && replica && replica->IsReady;
     if (replica) {
@@ -254,9 +273,9 @@ std::string WelfarePanelWiring::CustomerPromotionBlockReason() const {
 
 void WelfarePanelWiring::RefreshCoupons() {
     const auto profile = LocalCoupons();
-    const auto& rules = _ads.CouponRules();
+    const auto* rules = _session.Services().CouponRules;
     _badge = false;
-    if (profile && rules && !_ads.CouponBusy()) {
+    if (profile && rules && !_session.Services().CouponsBusy()) {
         for (const auto& milestone : rules->Data().MilestoneRewards) {
             const auto& claimed = profile->ClaimedMilestoneIds;
             if (milestone.Views <= profile->Watched &&
@@ -283,8 +302,8 @@ void WelfarePanelWiring::RefreshCoupons() {
     input.Costs = _entries.Costs;
     input.Available = _entries.Available;
     input.OutfitRarities.assign(rules->Data().MilestoneRewards.size(), 0);
-    input.Pending = _ads.CouponBusy();
-    input.PendingLabel = _ads.CouponPendingLabel();
+    input.Pending = _session.Services().CouponsBusy();
+    input.PendingLabel = _session.Services().CouponPendingText();
     input.ServerUtc = facts.ServerUtc;
     view->Present(Ads::Client::PresentCouponWelfare(*rules, input));
     view->PresentDroneGrowth(facts.DroneLevel, rules->MaximumDroneLevel());
@@ -292,7 +311,7 @@ void WelfarePanelWiring::RefreshCoupons() {
 }
 
 void WelfarePanelWiring::ChooseCouponBenefit(Benefit benefit) {
-    if (_ads.CouponBusy()) {
+    if (_session.Services().CouponsBusy()) {
         return;
     }
     _selection = benefit;
@@ -301,8 +320,9 @@ void WelfarePanelWiring::ChooseCouponBenefit(Benefit benefit) {
     if (benefit != CouponBenefit::EmployeeTrial) {
         _trialDialog.reset();
     }
-    if (benefit == CouponBenefit::CashierTrial && FreshCashierTrialQuote) {
-        _dialogCashierQuote = FreshCashierTrialQuote();
+    const auto& cashierQuote = _session.Services().FreshCashierTrialQuote;
+    if (benefit == CouponBenefit::CashierTrial && cashierQuote) {
+        _dialogCashierQuote = cashierQuote();
     }
     if (benefit == CouponBenefit::Drone) {
         _dialogDroneQuote = _droneQuote ? *_droneQuote : FreshDroneQuote();
@@ -313,7 +333,7 @@ void WelfarePanelWiring::ChooseCouponBenefit(Benefit benefit) {
 void WelfarePanelWiring::RefreshCouponDialog() {
     auto* view = OpenView();
     const auto profile = LocalCoupons();
-    const auto& rules = _ads.CouponRules();
+    const auto* rules = _session.Services().CouponRules;
     if (view == nullptr || !_selection || !profile || !rules) {
         return;
     }
@@ -322,23 +342,25 @@ void WelfarePanelWiring::RefreshCouponDialog() {
     facts.Benefit = benefit;
     facts.Balance = profile->Balance;
     facts.DroneLevel = DroneLevel();
-    facts.Cost = WelfareCost(rules.get(), benefit, facts.DroneLevel);
-    const auto& replica = _ads.Replica();
+    facts.Cost = WelfareCost(rules, benefit, facts.DroneLevel);
+    const auto* replica = _session.Services().CouponReplica;
     facts.RemainingVideos = Ads::Shared::AdCouponRules::RemainingVideos(&*profile, replica ? replica->ServerUtc() : 0);
-    facts.VideoReason = _ads.VideoUnavailableReason();
-    facts.Busy = _ads.CouponBusy();
-    facts.PendingLabel = _ads.CouponPendingLabel();
+    facts.VideoReason = _session.Services().AdUnavailableText();
+    facts.Busy = _session.Services().CouponsBusy();
+    facts.PendingLabel = _session.Services().CouponPendingText();
     facts.PromotionBlockReason = CustomerPromotionBlockReason();
     facts.CustomerCount = rules->CustomerCount(StoreLevel());
     facts.DialogDroneQuote = _dialogDroneQuote;
     facts.FreshDroneQuote = FreshDroneQuote();
-    facts.ClawStage = ClawStage ? ClawStage() : 5;
-    facts.ClawBlockReason = ClawBlockReason ? ClawBlockReason() : std::string("当前没有可兑换的抓取机会");
+    const auto& claw = _session.Services();
+    facts.ClawStage = claw.LocalClawCouponStage ? claw.LocalClawCouponStage() : 5;
+    facts.ClawBlockReason =
+        claw.LocalClawCouponBlockReason ? claw.LocalClawCouponBlockReason() : std::string("当前没有可兑换的抓取机会");
     // The extra training is chosen on the employee page; an employee trial by its prompt (ChooseEmployeeTrial).
-    facts.CashierDescription = DescribeCashierTrial ? DescribeCashierTrial(_dialogCashierQuote) : "正在同步试用信息";
+    facts.CashierDescription =
+        claw.DescribeCashierTrial ? claw.DescribeCashierTrial(_dialogCashierQuote) : "正在同步试用信息";
     if (benefit == CouponBenefit::CashierTrial) {
-        facts.CashierQuoteSame = FreshCashierTrialQuote &&
-                                 CashierTrialQuotes::Same(_dialogCashierQuote, FreshCashierTrialQuote());
+        facts.CashierQuoteSame = CashierQuoteUnchanged();
     }
     facts.TrainingBlockReason = "请在员工页面选择员工";
     facts.TrialRoleName = "收银员";
@@ -346,7 +368,8 @@ void WelfarePanelWiring::RefreshCouponDialog() {
         facts.TrialRoleName = std::string(Features::Employees::Shared::EmployeeIdentityRules::RoleName(_trialDialog->Role));
         facts.TrialSeconds = _trialDialog->Seconds;
         facts.Cost = _trialDialog->Cost;
-        const auto fresh = FreshTrialQuote ? std::optional(FreshTrialQuote(_trialDialog->Role)) : std::nullopt;
+        const auto& quote = _session.Services().FreshEmployeeTrialQuote;
+        const auto fresh = quote ? std::optional(quote(_trialDialog->Role)) : std::nullopt;
         facts.TrialQuoteMatches = fresh && _trialDialog->Matches(&*fresh);
     }
     _lastDialog = BuildCouponDialog(facts);
@@ -356,7 +379,7 @@ void WelfarePanelWiring::RefreshCouponDialog() {
 std::optional<WelfarePanelWiring::Request> WelfarePanelWiring::QuotedCouponRequest(
     Benefit benefit, const std::optional<Ads::Shared::DroneUpgradeQuote>& drone,
     const std::optional<Features::Employees::Shared::EmployeeTrialQuote>& cashier) {
-    const auto& rules = _ads.CouponRules();
+    const auto* rules = _session.Services().CouponRules;
     if (!rules) {
         return std::nullopt;
     }
@@ -364,7 +387,7 @@ std::optional<WelfarePanelWiring::Request> WelfarePanelWiring::QuotedCouponReque
     request.Action = RewardedAdAction::RedeemCoupons;
     request.Benefit = benefit;
     request.ExpectedDroneLevel = DroneLevel();
-    request.ExpectedCost = WelfareCost(rules.get(), benefit, request.ExpectedDroneLevel);
+    request.ExpectedCost = WelfareCost(rules, benefit, request.ExpectedDroneLevel);
     const auto facts = CaptureFacts();
     request.ExpectedBusinessDay = facts.BusinessDay;
     request.ExpectedAmountCents = facts.IncomeCents;
@@ -391,13 +414,13 @@ std::optional<WelfarePanelWiring::Request> WelfarePanelWiring::QuotedCouponReque
 }
 
 void WelfarePanelWiring::RedeemSelectedCoupon() {
-    if (_ads.CouponBusy() || !_selection) {
+    if (_session.Services().CouponsBusy() || !_selection) {
         return;
     }
     const auto benefit = *_selection;
     if (benefit == CouponBenefit::EmployeeTrial) {
-        const auto fresh = _trialDialog && FreshTrialQuote ? std::optional(FreshTrialQuote(_trialDialog->Role))
-                                                           : std::nullopt;
+        const auto& quote = _session.Services().FreshEmployeeTrialQuote;
+        const auto fresh = _trialDialog && quote ? std::optional(quote(_trialDialog->Role)) : std::nullopt;
         if (!fresh || !_trialDialog->Matches(&*fresh)) {
             Warn("试用信息已更新，请返回重新选择");
             RefreshCouponDialog();
@@ -410,11 +433,10 @@ void WelfarePanelWiring::RedeemSelectedCoupon() {
         request.ExpectedTrialBusinessDay = _trialDialog->BusinessDay;
         request.ExpectedCost = _trialDialog->Cost;
         request.ExpectedTrialSeconds = _trialDialog->Seconds;
-        (void)_ads.SubmitCoupon(std::move(request));
+        (void)_session.Services().SendCoupon(std::move(request));
         return;
     }
-    if (benefit == CouponBenefit::CashierTrial &&
-        !(FreshCashierTrialQuote && CashierTrialQuotes::Same(_dialogCashierQuote, FreshCashierTrialQuote()))) {
+    if (benefit == CouponBenefit::CashierTrial && !CashierQuoteUnchanged()) {
         Warn("员工已变化，请返回重新选择");
         RefreshCouponDialog();
         return;
@@ -429,29 +451,38 @@ void WelfarePanelWiring::RedeemSelectedCoupon() {
         return;
     }
     if (auto request = QuotedCouponRequest(benefit, _dialogDroneQuote, _dialogCashierQuote)) {
-        (void)_ads.SubmitCoupon(std::move(*request));
+        (void)_session.Services().SendCoupon(std::move(*request));
     }
 }
 
 void WelfarePanelWiring::ClaimCouponMilestone(std::size_t index) {
-    const auto& rules = _ads.CouponRules();
-    if (_ads.CouponBusy() || !rules || index >= rules->Data().MilestoneRewards.size()) {
+    const auto* rules = _session.Services().CouponRules;
+    if (_session.Services().CouponsBusy() || !rules || index >= rules->Data().MilestoneRewards.size()) {
         return;
     }
     Request request;
     request.Action = RewardedAdAction::Milestone;
     request.MilestoneIndex = static_cast<std::int32_t>(index);
     request.MilestoneId = rules->Data().MilestoneRewards[index].Id;
-    (void)_ads.SubmitCoupon(std::move(request));
+    (void)_session.Services().SendCoupon(std::move(request));
 }
 
 void WelfarePanelWiring::ChooseEmployeeTrial(const Features::Employees::Shared::EmployeeCouponTrialQuote& quote) {
-    if (_ads.CouponBusy()) {
+    if (_session.Services().CouponsBusy()) {
         return;
     }
     OpenCouponWelfare();
     _trialDialog = quote;
     ChooseCouponBenefit(CouponBenefit::EmployeeTrial);
+}
+
+bool WelfarePanelWiring::CashierQuoteUnchanged() const {
+    const auto& quote = _session.Services().FreshCashierTrialQuote;
+    if (!quote) {
+        return false;
+    }
+    const auto fresh = quote();
+    return _dialogCashierQuote && _dialogCashierQuote->Matches(fresh ? &*fresh : nullptr);
 }
 
 void WelfarePanelWiring::CouponDialogClosed() {

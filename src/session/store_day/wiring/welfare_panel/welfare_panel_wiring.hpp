@@ -25,7 +25,6 @@
 namespace Quorvane::Pellowick::Session::StoreDay {
 
 class StoreDayRuntimeSession;
-class RewardedAdsWiring;
 
 class WelfarePanelWiring final : public IStoreDayFeatureWiring {
 public:
@@ -34,7 +33,9 @@ public:
     static constexpr double RefreshSeconds = 0.5;
     static constexpr std::string_view ManagementCouponsAction = "coupons";
 
-    WelfarePanelWiring(StoreDayRuntimeSession& session, RewardedAdsWiring& ads);
+    // Fills the panel's services (the local coupons, opening the panel, the chosen benefit, the coupon day) while
+    // it lives; reads the advert coupons and the claw coupons' answers through the services.
+    explicit WelfarePanelWiring(StoreDayRuntimeSession& session);
     ~WelfarePanelWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::CouponWelfare; }
@@ -79,16 +80,8 @@ public:
     bool CouponBadge() const noexcept { return _badge; }
     // Raised for every warning the panel gives the player.
     Foundation::Event<std::string_view>& Warned() noexcept { return _warned; }
-    // Where the panel learns the claw's stage and block reason (ClawCouponWiring sets them).
-    std::function<std::int32_t()> ClawStage;
-    std::function<std::string()> ClawBlockReason;
-    // A fresh quote of an employee's coupon trial (ClawCouponWiring sets it).
-    std::function<Features::Employees::Shared::EmployeeCouponTrialQuote(Features::Employees::Shared::EmployeeRole)>
-        FreshTrialQuote;
-    // The cashier trial the store would offer now and the dialog's text of a quote (ClawCouponWiring sets them).
-    std::function<std::optional<Features::Employees::Shared::EmployeeTrialQuote>()> FreshCashierTrialQuote;
-    std::function<std::string(const std::optional<Features::Employees::Shared::EmployeeTrialQuote>&)>
-        DescribeCashierTrial;
+    // The claw's stage and block reason, the fresh trial quotes and the cashier trial's text come from the claw
+    // coupons through the store's services (StoreDayServices::LocalClawCouponStage and the slots after it).
     // Opens the panel on the dialog of this trial; its confirmation redeems the trial while a fresh quote still
     // matches it ("试用信息已更新，请返回重新选择" otherwise).
     void ChooseEmployeeTrial(const Features::Employees::Shared::EmployeeCouponTrialQuote& quote);
@@ -105,9 +98,10 @@ private:
     std::int32_t StoreLevel() const;
     std::int32_t DroneLevel() const;
     Features::RewardedAds::UI::CouponWelfareView* OpenView() const;
+    // A fresh cashier-trial quote still offers the trial the dialog was opened with.
+    bool CashierQuoteUnchanged() const;
 
     StoreDayRuntimeSession& _session;
-    RewardedAdsWiring& _ads;
     std::optional<Features::RewardedAds::Shared::RewardedAdRules> _adRules;
     Engine::ObjectRef<Ui::InGameUiRoot> _uiRoot;
     Engine::ObjectRef<Features::RewardedAds::UI::CouponWelfareView> _view;
