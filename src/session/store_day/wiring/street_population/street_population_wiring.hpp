@@ -12,7 +12,10 @@
 // 0.2 s, which the authority answers with a pose sample of at most 8
 // pedestrians for every device; a device takes a sample only above the floor
 // of the same authority and epoch (a restarted host starts again from 1).
-// Main thread only.
+// The other features reach the street through the store's services: the
+// authority (Pedestrians) from ConfigureAuthority to Dispose, the scene's
+// street (StreetScene) while bound and the replica (StreetReplica) while the
+// wiring lives. Main thread only.
 
 #include <cstdint>
 #include <functional>
