@@ -92,6 +92,7 @@ class StoreDayCheckoutStations;
 class StreetPopulationWiring;
 class TutorialWiring;
 class CurbsideWiring;
+class TrafficWiring;
 class LicenceWiring;
 class AutoPurchaseWiring;
 class BusinessGrowthWiring;
@@ -301,6 +302,8 @@ public:
     TutorialWiring& Tutorial() const noexcept { return *_tutorial; }
     // The curbside car order: its host authority, replica and presentation.
     CurbsideWiring& Curbside() const noexcept { return *_curbside; }
+    // The street traffic: its host authority, every device's replica and the road the car and the trucks share.
+    TrafficWiring& Traffic() const noexcept { return *_traffic; }
     // Licences and the store level, automatic purchasing and the business tree; null while not built (licences
     // without licence rows, the business tree switched off).
     LicenceWiring* Licences() const noexcept { return _licences; }
@@ -427,6 +430,7 @@ private:
     StreetPopulationWiring* _street = nullptr;
     TutorialWiring* _tutorial = nullptr;
     CurbsideWiring* _curbside = nullptr;
+    TrafficWiring* _traffic = nullptr;
     LicenceWiring* _licences = nullptr;
     AutoPurchaseWiring* _autoPurchase = nullptr;
     BusinessGrowthWiring* _businessGrowth = nullptr;

@@ -76,14 +76,16 @@ struct HostRoad {
         Room.StartHost();
         Room.Join(Guest);
         Road = std::make_unique<TrafficWiring>(*Host.Store);
-        Road->ActorPosition = [this](bool customer, std::string_view id) -> std::optional<TrafficWiring::Position> {
+        // The road asks combat through the host's services: here the bodies and the hits are the test's.
+        auto& services = Host.Store->Services();
+        services.CharacterPosition = [this](bool customer, std::string_view id) -> std::optional<std::vector<float>> {
             const auto found = Bodies.find(std::string(id));
             if (customer || found == Bodies.end()) {
                 return std::nullopt;
             }
-            return found->second;
+            return std::vector<float>(found->second.begin(), found->second.end());
         };
-        Road->PlanVehicleHit = [this](bool, std::string_view id, float dx, float dz, float distance) {
+        services.PlanVehicleHit = [this](bool, std::string_view id, float dx, float dz, float distance) {
             Planned.push_back({std::string(id), dx, dz, distance});
             if (Down.contains(std::string(id))) {
                 return Pellowick::Server::Commands::AuthorityCommandPlan::Reject(Pellowick::Server::Commands::AuthorityCommandRejection::Conflict, "recovering");
@@ -95,7 +97,7 @@ struct HostRoad {
                                            TrafficWire::Event, TrafficWire::Schema,
                                            Networking::Protocol::Mapping::RecordJson::Write(clock)}});
         };
-        Trucks = std::make_unique<DeliveryTruckWiring>(*Host.Store, *Road);
+        Trucks = std::make_unique<DeliveryTruckWiring>(*Host.Store);
         auto context = Scene.Context();
         Road->BindScene(context);
         Trucks->BindScene(context);

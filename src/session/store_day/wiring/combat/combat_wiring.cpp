@@ -10,7 +10,6 @@
 #include "features/player/replication/player_pose_authority_handler.hpp"
 #include "session/store_day/spine/plan_composition.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/traffic/traffic_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -127,19 +126,12 @@ private:
     CombatWiring& _s;
 };
 
-CombatWiring::CombatWiring(StoreDayRuntimeSession& session, TrafficWiring& traffic)
+CombatWiring::CombatWiring(StoreDayRuntimeSession& session)
     : _session(session),
-      _traffic(traffic),
       _world(std::make_shared<CombatWorld>(*this)),
       _replica(Features::Combat::Client::CombatReplica::Create()) {
-    // The road needs the characters' positions whether or not combat runs; only the hits need the authority.
-    _traffic.ActorPosition = [this](bool customer, std::string_view id) -> std::optional<TrafficWiring::Position> {
-        const auto at = TryPosition(customer, id);
-        if (!at) {
-            return std::nullopt;
-        }
-        return TrafficWiring::Position{(*at)[0], (*at)[1], (*at)[2]};
-    };
+    // The road needs the characters' positions (CharacterPosition) whether or not combat runs; only the hits need
+    // the authority.
     auto& services = _session.Services();
     services.CharacterPosition = [this](bool customer, std::string_view id) { return TryPosition(customer, id); };
     services.HoldsBroom = [this](std::string_view playerId) { return _world->HasBroom(playerId); };
@@ -183,7 +175,8 @@ void CombatWiring::ConfigureAuthority() {
     authority->Warning = [&session](std::string_view message) { session.LogWarning(message); };
     _tick = session.Customers()->SimulationTicked().Subscribe(
         [authority](std::int32_t milliseconds) { authority->Tick(milliseconds); });
-    _traffic.PlanVehicleHit = [authority](bool customer, std::string_view id, float dx, float dz, float distance) {
+    session.Services().PlanVehicleHit = [authority](bool customer, std::string_view id, float dx, float dz,
+                                                     float distance) {
         return authority->PlanVehicleHit(customer, id, dx, dz, distance);
     };
 }
@@ -196,7 +189,7 @@ void CombatWiring::Dispose() {
     UnbindCombat();
     _session.Services().Fights = nullptr;
     _tick = {};
-    _traffic.PlanVehicleHit = {};
+    _session.Services().PlanVehicleHit = {};
 }
 
 std::optional<CombatWiring::Position> CombatWiring::TryPosition(bool customer, std::string_view id) const {

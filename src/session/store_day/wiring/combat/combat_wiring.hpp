@@ -4,7 +4,7 @@
 // swing over the nested CombatWorld (the host id, who holds the broom, where a character stands, where a knocked
 // down character may stand up, the customers' and pedestrians' interruption and resumption, a struck passer-by's
 // begging reaction joined to its interruption), ticked on every simulation step; the street traffic's road hits
-// (cars, the curbside car, the delivery trucks) are planned by it through TrafficWiring's hooks. TryPosition is also
+// (cars, the curbside car, the delivery trucks) are planned by it (the services' PlanVehicleHit). TryPosition is also
 // the session's answer to where a player, customer or pedestrian stands on the host, combat or not. The other
 // features ask through the store's services, which the wiring fills: the authority (Fights) from ConfigureAuthority
 // to Dispose; the positions, the broom, the local knock-down, the swing cooldown and the leaving of the work modes
@@ -40,7 +40,6 @@
 namespace Quorvane::Pellowick::Session::StoreDay {
 
 class StoreDayRuntimeSession;
-class TrafficWiring;
 
 class CombatWiring final : public IStoreDayFeatureWiring {
 public:
@@ -53,7 +52,7 @@ public:
     static constexpr float StandingTurn = 2.4f;
     static constexpr float StandingSampleMeters = 2.0f;
 
-    CombatWiring(StoreDayRuntimeSession& session, TrafficWiring& traffic);
+    explicit CombatWiring(StoreDayRuntimeSession& session);
     ~CombatWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Combat; }
@@ -115,7 +114,6 @@ private:
     };
 
     StoreDayRuntimeSession& _session;
-    TrafficWiring& _traffic;
     std::shared_ptr<CombatWorld> _world;
     std::shared_ptr<Features::Combat::Client::CombatReplica> _replica;
     // Kept until the wiring is destroyed: the server's registrations refer to it.

@@ -117,7 +117,7 @@ TEST_F(CombatWiringTest, TheRoadPlansItsHitsWithCombatAndFindsPlayersByTheirLast
     EXPECT_EQ(*at, (CombatWiring::Position{2.0f, 0.0f, -4.0f}));
 
     // A car running into the guest is planned by the combat authority and knocks the guest down.
-    auto& road = host.Curbside().Road();
+    auto& road = host.Traffic();
     const RoadActor guest{"guest1", false, {(*at)[0], (*at)[1], (*at)[2]}};
     ASSERT_TRUE(road.SubmitRoadHit(guest, 1.0f, 0.0f, 8.0f, 1000));
     ASSERT_TRUE(room.StepUntil([&] { return GuestState() && GuestState()->Phase == KnockdownPhase::Down; }, 10.0));

@@ -33,8 +33,9 @@ CurbsideState Order(std::int64_t serial, CurbsidePhase phase, std::int32_t remai
 // one metre along x a second of its drive from x = -10 on the kerb line z = -17 (clear of the lanes).
 struct CurbsideRoad : HostRoad {
     CurbsideRoad() {
-        Road->CurbsideOrder = [this] { return Current; };
-        Road->CurbsideCarAt = [this](const CurbsideState& order) -> std::optional<TrafficWiring::Position> {
+        auto& services = Host.Store->Services();
+        services.CurbsideRoadOrder = [this] { return Current; };
+        services.CurbsideCarAt = [this](const CurbsideState& order) -> std::optional<TrafficWiring::Position> {
             if (!Driving) {
                 return At;
             }

@@ -1,6 +1,7 @@
 #include "session/store_day/wiring/curbside/curbside_wiring.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "engine/core/frame_loop.hpp"
 #include "features/curbside/scene/curbside_hud_view.hpp"
 #include "features/curbside/shared/curbside_json.hpp"
+#include "features/events/shared/traffic_flow.hpp"
 #include "features/inventory/scene/shelf_scene_adapters.hpp"
 #include "features/interaction/carry/player_carry_slot.hpp"
 #include "features/player/root/player_feature_root.hpp"
@@ -19,7 +21,6 @@
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/curbside/curbside_world.hpp"
-#include "session/store_day/wiring/traffic/traffic_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -29,23 +30,24 @@ using Features::Curbside::Shared::CurbsideWire;
 using Features::StoreDay::Shared::StoreDayPhase;
 using Features::Traffic::Shared::TrafficFlow;
 
-CurbsideWiring::CurbsideWiring(StoreDayRuntimeSession& session, TrafficWiring& traffic)
+CurbsideWiring::CurbsideWiring(StoreDayRuntimeSession& session)
     : _session(session),
-      _traffic(traffic),
       _world(std::make_shared<CurbsideWorld>(*this, session)),
       _replica(Features::Curbside::Client::CurbsideReplica::Create()) {
-    // The session may destroy the traffic first or last: the hooks ask this wiring only while it lives.
-    const std::weak_ptr<const bool> alive = _alive;
-    _traffic.CurbsideOrder = [this, alive] { return alive.expired() ? std::nullopt : RoadOrder(); };
-    _traffic.CurbsideCarAt = [this, alive](const CurbsideState& state) -> std::optional<TrafficWiring::Position> {
-        const auto at = alive.expired() ? std::nullopt : CurbsidePoint(state, 0.0f);
-        return at ? std::optional<TrafficWiring::Position>({at->x, at->y, at->z}) : std::nullopt;
+    auto& services = _session.Services();
+    services.CurbsideRoadOrder = [this] { return RoadOrder(); };
+    services.CurbsideCarAt = [this](const CurbsideState& state) -> std::optional<std::array<float, 3>> {
+        const auto at = CurbsidePoint(state, 0.0f);
+        return at ? std::optional<std::array<float, 3>>({at->x, at->y, at->z}) : std::nullopt;
     };
 }
 
 CurbsideWiring::~CurbsideWiring() {
     UnbindCurbside();
-    _session.Services().CarOrders = nullptr;
+    auto& services = _session.Services();
+    services.CarOrders = nullptr;
+    services.CurbsideRoadOrder = {};
+    services.CurbsideCarAt = {};
 }
 
 Features::Curbside::Server::ICurbsideWorld* CurbsideWiring::World() const noexcept { return _world.get(); }
@@ -198,7 +200,8 @@ std::optional<Engine::Vec3> CurbsideWiring::CurbsidePoint(const CurbsideState& s
 }
 
 bool CurbsideWiring::CanAdvanceCurbside(const CurbsideState& state, std::int32_t milliseconds) {
-    auto* flow = _traffic.Flow();
+    const auto& services = _session.Services();
+    auto* flow = services.Road;
     if (flow == nullptr || _scene.Get() == nullptr) {
         return true;
     }
@@ -213,11 +216,9 @@ bool CurbsideWiring::CanAdvanceCurbside(const CurbsideState& state, std::int32_t
     if (d < StillMeters) {
         return true;
     }
-    auto obstacles = _traffic.CrossingObstacles(_traffic.CaptureRoadActors());
-    if (_traffic.TruckObstacles) {
-        const auto trucks = _traffic.TruckObstacles();
-        obstacles.insert(obstacles.end(), trucks.begin(), trucks.end());
-    }
+    auto obstacles = services.CrossingObstaclesNow();
+    const auto trucks = services.TruckObstaclesNow();
+    obstacles.insert(obstacles.end(), trucks.begin(), trucks.end());
     const bool departing = state.Phase == CurbsidePhase::Departing;
     const auto& routes = flow->Routes();
     const auto& cars = flow->Cars();
@@ -238,7 +239,7 @@ bool CurbsideWiring::CanAdvanceCurbside(const CurbsideState& state, std::int32_t
     }
     const float hx = dx / d;
     const float hz = dz / d;
-    return std::none_of(obstacles.begin(), obstacles.end(), [&](const TrafficWiring::Obstacle& obstacle) {
+    return std::none_of(obstacles.begin(), obstacles.end(), [&](const Features::Traffic::Shared::TrafficObstacle& obstacle) {
         return TrafficFlow::Clearance(now->x, now->y, now->z, hx, hz, CarHalfLength, CarHalfWidth, obstacle, CarGap) < d;
     });
 }

@@ -36,7 +36,6 @@
 namespace Quorvane::Pellowick::Session::StoreDay {
 
 class StoreDayRuntimeSession;
-class TrafficWiring;
 
 class CurbsideWiring final : public IStoreDayFeatureWiring {
 public:
@@ -67,7 +66,8 @@ public:
     static constexpr std::string_view UnknownProduct = "订单商品不存在";
     static constexpr std::string_view NoHandover = "汽车订单交接点不可用";
 
-    CurbsideWiring(StoreDayRuntimeSession& session, TrafficWiring& traffic);
+    // Gives the street traffic the car (the store's services) and asks it for the road there.
+    explicit CurbsideWiring(StoreDayRuntimeSession& session);
     ~CurbsideWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Curbside; }
@@ -114,8 +114,6 @@ public:
     Features::Curbside::Client::CurbsideScene* Scene() const noexcept { return _scene.Get(); }
     Features::Curbside::Client::CurbsidePresentation* Presentation() const noexcept { return _presentation.get(); }
     bool CommandPending() const noexcept { return _commandPending; }
-    // The street traffic the car gives way to.
-    TrafficWiring& Road() const noexcept { return _traffic; }
 
 private:
     class CurbsideWorld;
@@ -125,7 +123,6 @@ private:
     void UnbindCurbside();
 
     StoreDayRuntimeSession& _session;
-    TrafficWiring& _traffic;
     std::shared_ptr<CurbsideWorld> _world;
     std::shared_ptr<Features::Curbside::Client::CurbsideReplica> _replica;
     // Kept until the wiring is destroyed: the server's registrations refer to it.
@@ -140,7 +137,6 @@ private:
     PresentationFrames _frames;
     Foundation::Subscription _completed;
     bool _commandPending = false;
-    std::shared_ptr<const bool> _alive = std::make_shared<const bool>(true);
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

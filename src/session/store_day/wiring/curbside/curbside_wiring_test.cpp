@@ -118,13 +118,13 @@ TEST(CurbsideWiringTest, ACarOnDayTwoReservesItsUnitsAndHoldsTheDayWhileItsCarto
         << static_cast<int>(authority->Capture().Phase) << " serial " << authority->Capture().Serial;
 
     // The waiting car stands on the host's road at its stop, in the lane cars' and trucks' way where it reaches it.
-    const auto parked = wiring.Road().CurbsideObstacle();
+    const auto parked = host.Store->Traffic().CurbsideObstacle();
     ASSERT_TRUE(parked.has_value());
     EXPECT_NEAR(parked->X, Stop.x, 1e-3f);
     EXPECT_NEAR(parked->Z, Stop.z, 1e-3f);
     EXPECT_EQ(parked->HalfX, TrafficWiring::CurbsideHalfLength);
     EXPECT_EQ(parked->HalfZ, TrafficWiring::CurbsideHalfWidth);
-    EXPECT_FALSE(guest.Store->Curbside().Road().CurbsideObstacle().has_value()) << "a guest runs no road";
+    EXPECT_FALSE(guest.Store->Traffic().CurbsideObstacle().has_value()) << "a guest runs no road";
 
     // The order's units are kept off the customers' shelves; the guest sees the order as the host has it.
     const auto order = authority->Capture();
@@ -256,7 +256,7 @@ TEST(CurbsideWiringTest, ADepartingCarGivesWayToAMovingLaneCar) {
     auto& host = room.AddHost();
     room.StartHost();
     auto& wiring = host.Store->Curbside();
-    auto* flow = wiring.Road().Flow();
+    auto* flow = host.Store->Traffic().Flow();
     ASSERT_NE(flow, nullptr);
     CurbsideState leaving;
     leaving.Serial = 1;

@@ -31,7 +31,7 @@ class DeliveryTruckWiring::DeliveryWorld final : public Features::Orders::Server
 public:
     explicit DeliveryWorld(DeliveryTruckWiring& o) : _o(o) {}
 
-    bool Ready() override { return _o._scene.Get() != nullptr && _o._traffic.Flow() != nullptr; }
+    bool Ready() override { return _o._scene.Get() != nullptr && _o._session.Services().Road != nullptr; }
     float StopDistance() override {
         auto* scene = _o._scene.Get();
         return scene != nullptr ? scene->StopDistance() : 0.0f;
@@ -46,25 +46,24 @@ public:
         if (_o._scene.Get() == nullptr) {
             return "no delivery truck scene";
         }
-        return _o._traffic.Flow() == nullptr ? "no street traffic" : std::string();
+        return _o._session.Services().Road == nullptr ? "no street traffic" : std::string();
     }
 
 private:
     DeliveryTruckWiring& _o;
 };
 
-DeliveryTruckWiring::DeliveryTruckWiring(StoreDayRuntimeSession& session, TrafficWiring& traffic)
+DeliveryTruckWiring::DeliveryTruckWiring(StoreDayRuntimeSession& session)
     : _session(session),
-      _traffic(traffic),
       _world(std::make_shared<DeliveryWorld>(*this)),
       _replica(Features::Orders::Client::DeliveryTruckReplica::Create()) {
-    // The session may destroy the traffic first or last: the hook asks this wiring only while it lives.
-    _traffic.TruckObstacles = [this, alive = std::weak_ptr<const bool>(_alive)] {
-        return alive.expired() ? std::vector<Obstacle>{} : DeliveryObstacles();
-    };
+    _session.Services().TruckObstacles = [this] { return DeliveryObstacles(); };
 }
 
-DeliveryTruckWiring::~DeliveryTruckWiring() { UnbindTrucks(); }
+DeliveryTruckWiring::~DeliveryTruckWiring() {
+    UnbindTrucks();
+    _session.Services().TruckObstacles = {};
+}
 
 Features::Orders::Server::IDeliveryTruckWorld& DeliveryTruckWiring::World() const noexcept { return *_world; }
 
@@ -126,7 +125,8 @@ std::vector<DeliveryTruckWiring::Obstacle> DeliveryTruckWiring::DeliveryObstacle
 
 float DeliveryTruckWiring::Clearance(const DeliveryTruckState& truck) const {
     auto* scene = _scene.Get();
-    auto* flow = _traffic.Flow();
+    const auto& services = _session.Services();
+    auto* flow = services.Road;
     if (scene == nullptr || flow == nullptr) {
         return Unlimited;
     }
@@ -137,7 +137,7 @@ float DeliveryTruckWiring::Clearance(const DeliveryTruckState& truck) const {
         clearance = std::min(clearance,
                              TrafficFlow::Clearance(p.x, p.y, p.z, d.x, d.z, HalfLength, HalfWidth, obstacle, gap));
     };
-    for (const auto& obstacle : _traffic.CrossingObstacles(_traffic.CaptureRoadActors())) {
+    for (const auto& obstacle : services.CrossingObstaclesNow()) {
         against(obstacle, CrossingGap);
     }
     const auto& routes = flow->Routes();
@@ -149,7 +149,7 @@ float DeliveryTruckWiring::Clearance(const DeliveryTruckState& truck) const {
         const auto& route = routes[i];
         against({route.X(cars[i].TravelMilliseconds), route.Y, route.Z, route.HalfLength, route.HalfWidth}, CarGap);
     }
-    if (const auto car = _traffic.CurbsideObstacle()) {
+    if (const auto car = services.CurbsideCarObstacle ? services.CurbsideCarObstacle() : std::nullopt) {
         against(*car, CarGap);
     }
     return clearance;
@@ -173,8 +173,9 @@ void DeliveryTruckWiring::Sweep(float before, float after, bool express) {
     const float ux = dx / length;
     const float uy = dy / length;
     const float uz = dz / length;
-    const std::int64_t clock = _traffic.Authority() != nullptr ? _traffic.Authority()->Milliseconds() : 0;
-    if (auto* flow = _traffic.Flow(); express && flow != nullptr) {
+    const auto& services = _session.Services();
+    const std::int64_t clock = services.TrafficMilliseconds ? services.TrafficMilliseconds() : 0;
+    if (auto* flow = services.Road; express && flow != nullptr) {
         const auto& routes = flow->Routes();
         auto& cars = flow->Cars();
         for (std::size_t i = 0; i < cars.size() && i < routes.size(); ++i) {
@@ -198,7 +199,7 @@ void DeliveryTruckWiring::Sweep(float before, float after, bool express) {
     }
     const auto& balance = _session.StoreBalance();
     const float speed = express ? balance.DeliveryExpressSpeed : balance.DeliveryNormalSpeed;
-    for (const auto& actor : _traffic.CaptureRoadActors()) {
+    for (const auto& actor : services.RoadActorsNow()) {
         const auto& at = actor.Position;
         if (std::abs(at[1] - p0.y) >= HitHeight) {
             continue;
@@ -206,7 +207,7 @@ void DeliveryTruckWiring::Sweep(float before, float after, bool express) {
         const float along = ux * (at[0] - p0.x) + uy * (at[1] - p0.y) + uz * (at[2] - p0.z);
         const float side = std::abs(uz * (at[0] - p0.x) - ux * (at[2] - p0.z));
         if (along >= -HitReach && along <= length + HitReach && side < HitSide &&
-            _traffic.SubmitRoadHit(actor, ux, uz, speed, clock)) {
+            services.SubmitRoadHit && services.SubmitRoadHit(actor, ux, uz, speed, clock)) {
             return;  // one hit a step
         }
     }

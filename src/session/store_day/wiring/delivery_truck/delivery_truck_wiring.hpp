@@ -19,7 +19,7 @@
 #include "features/orders/scene/delivery_truck_scene.hpp"
 #include "features/orders/server/delivery_truck_authority.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
-#include "session/store_day/wiring/traffic/traffic_wiring.hpp"
+#include "session/store_day/spine/store_day_services.hpp"
 #include "session/store_day/spine/presentation_frames.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -28,7 +28,7 @@ class StoreDayRuntimeSession;
 
 class DeliveryTruckWiring final : public IStoreDayFeatureWiring {
 public:
-    using Obstacle = TrafficWiring::Obstacle;
+    using Obstacle = Features::Traffic::Shared::TrafficObstacle;
     using TruckScene = Features::Orders::Client::Scene::DeliveryTruckScene;
 
     static constexpr float HalfLength = 3.0f;
@@ -42,8 +42,9 @@ public:
     static constexpr std::int64_t LaunchMilliseconds = 6000;
     static constexpr float StillMeters = 0.00001f;
 
-    // Fills the traffic's truck obstacles with this fleet's (none once this wiring is gone).
-    DeliveryTruckWiring(StoreDayRuntimeSession& session, TrafficWiring& traffic);
+    // Fills the road's truck obstacles (the store's services) with this fleet's (none once this wiring is gone);
+    // asks the road, its bodies, clock and hits of the store's services.
+    explicit DeliveryTruckWiring(StoreDayRuntimeSession& session);
     ~DeliveryTruckWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::DeliveryTruck; }
@@ -79,7 +80,6 @@ private:
     void UnbindTrucks();
 
     StoreDayRuntimeSession& _session;
-    TrafficWiring& _traffic;
     std::shared_ptr<DeliveryWorld> _world;
     std::shared_ptr<Features::Orders::Client::DeliveryTruckReplica> _replica;
     // Kept until the wiring is destroyed: the server's registrations and the orders' delivery check refer to it.
@@ -88,7 +88,6 @@ private:
 
     Engine::ObjectRef<TruckScene> _scene;
     PresentationFrames _presentation;
-    std::shared_ptr<const bool> _alive = std::make_shared<const bool>(true);
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

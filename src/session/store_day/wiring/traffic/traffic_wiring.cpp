@@ -35,9 +35,26 @@ std::uint64_t ShortHash(std::string_view text) noexcept {
 }  // namespace
 
 TrafficWiring::TrafficWiring(StoreDayRuntimeSession& session)
-    : _session(session), _replica(Features::Traffic::Client::TrafficReplica::Create()) {}
+    : _session(session), _replica(Features::Traffic::Client::TrafficReplica::Create()) {
+    auto& services = _session.Services();
+    services.RoadActors = [this] { return CaptureRoadActors(); };
+    services.CrossingObstacles = [this](const std::vector<RoadActor>& actors) { return CrossingObstacles(actors); };
+    services.CurbsideCarObstacle = [this] { return CurbsideObstacle(); };
+    services.TrafficMilliseconds = [this] { return _authority ? _authority->Milliseconds() : 0; };
+    services.SubmitRoadHit = [this](const RoadActor& actor, float dx, float dz, float speed, std::int64_t clock) {
+        return SubmitRoadHit(actor, dx, dz, speed, clock);
+    };
+}
 
-TrafficWiring::~TrafficWiring() { UnbindTraffic(); }
+TrafficWiring::~TrafficWiring() {
+    UnbindTraffic();
+    auto& services = _session.Services();
+    services.RoadActors = {};
+    services.CrossingObstacles = {};
+    services.CurbsideCarObstacle = {};
+    services.TrafficMilliseconds = {};
+    services.SubmitRoadHit = {};
+}
 
 void TrafficWiring::ConfigureAuthority() {
     _authority = std::make_unique<Features::Traffic::Server::TrafficAuthority>(
@@ -67,10 +84,19 @@ void TrafficWiring::RegisterReplica(Pellowick::Client::Replication::ClientReplic
 std::vector<RoadActor> TrafficWiring::CaptureRoadActors() const {
     std::vector<RoadActor> actors;
     auto* server = _session.AuthorityServer();
-    if (server != nullptr && ActorPosition) {
+    const auto& position = _session.Services().CharacterPosition;
+    // Where combat places a character, as the road's three coordinates.
+    auto at = [&position](bool customer, std::string_view id) -> std::optional<Position> {
+        const auto found = position(customer, id);
+        if (!found || found->size() != 3) {
+            return std::nullopt;
+        }
+        return Position{(*found)[0], (*found)[1], (*found)[2]};
+    };
+    if (server != nullptr && position) {
         for (const auto* peer : server->Peers().Snapshot()) {
-            if (const auto at = ActorPosition(false, peer->PlayerId)) {
-                actors.push_back({peer->PlayerId, false, *at});
+            if (const auto where = at(false, peer->PlayerId)) {
+                actors.push_back({peer->PlayerId, false, *where});
             }
         }
     }
@@ -82,10 +108,10 @@ std::vector<RoadActor> TrafficWiring::CaptureRoadActors() const {
             }
         }
     }
-    if (auto* customers = _session.CustomerEntityAuthority(); customers != nullptr && ActorPosition) {
+    if (auto* customers = _session.CustomerEntityAuthority(); customers != nullptr && position) {
         for (const auto& customer : customers->CaptureActiveCustomers()) {
-            if (const auto at = ActorPosition(true, customer.EntityId)) {
-                actors.push_back({customer.EntityId, true, *at});
+            if (const auto where = at(true, customer.EntityId)) {
+                actors.push_back({customer.EntityId, true, *where});
             }
         }
     }
@@ -121,14 +147,15 @@ std::vector<TrafficWiring::Obstacle> TrafficWiring::CrossingObstacles(const std:
 }
 
 std::optional<TrafficWiring::Obstacle> TrafficWiring::CurbsideObstacle() const {
-    if (!CurbsideOrder || !CurbsideCarAt) {
+    const auto& services = _session.Services();
+    if (!services.CurbsideRoadOrder || !services.CurbsideCarAt) {
         return std::nullopt;
     }
-    const auto order = CurbsideOrder();
+    const auto order = services.CurbsideRoadOrder();
     if (!order || order->Phase == CurbsidePhase::Empty) {
         return std::nullopt;
     }
-    const auto at = CurbsideCarAt(*order);
+    const auto at = services.CurbsideCarAt(*order);
     if (!at) {
         return std::nullopt;
     }
@@ -147,12 +174,13 @@ std::string TrafficWiring::RoadHitCauseId(std::int64_t clock, std::string_view a
 
 bool TrafficWiring::SubmitRoadHit(const RoadActor& actor, float dx, float dz, float speed, std::int64_t clock) {
     auto* server = _session.AuthorityServer();
-    if (!PlanVehicleHit || server == nullptr || !std::isfinite(speed) ||
+    const auto& planHit = _session.Services().PlanVehicleHit;
+    if (!planHit || server == nullptr || !std::isfinite(speed) ||
         !Pellowick::Server::Commands::HasRoomForSystemPlan(server->Commands())) {
         return false;
     }
     const float distance = std::clamp(speed * KnockBackPerSpeed, MinimumKnockBack, MaximumKnockBack);
-    auto plan = PlanVehicleHit(actor.Npc, actor.Id, dx, dz, distance);
+    auto plan = planHit(actor.Npc, actor.Id, dx, dz, distance);
     if (!plan.Accepted()) {
         return false;
     }
@@ -167,8 +195,9 @@ void TrafficWiring::SweepTrafficPlayers(std::int64_t before, std::int64_t after)
     }
     const auto actors = CaptureRoadActors();
     auto obstacles = CrossingObstacles(actors);
-    if (TruckObstacles) {
-        const auto trucks = TruckObstacles();
+    const auto& services = _session.Services();
+    if (services.TruckObstacles) {
+        const auto trucks = services.TruckObstacles();
         obstacles.insert(obstacles.end(), trucks.begin(), trucks.end());
     }
     if (const auto car = CurbsideObstacle()) {
@@ -176,7 +205,7 @@ void TrafficWiring::SweepTrafficPlayers(std::int64_t before, std::int64_t after)
     }
     const auto previous = _flow->Cars();
     _flow->Tick(after - before, after, obstacles);
-    if (!PlanVehicleHit) {
+    if (!services.PlanVehicleHit) {
         return;  // without combat the cars drive and nobody is knocked down
     }
     const auto& routes = _flow->Routes();
@@ -205,7 +234,8 @@ void TrafficWiring::SweepTrafficPlayers(std::int64_t before, std::int64_t after)
 }
 
 bool TrafficWiring::SweepCurbsideCar(const std::vector<RoadActor>& actors, std::int64_t clock) {
-    auto order = CurbsideOrder && CurbsideCarAt ? CurbsideOrder() : std::nullopt;
+    const auto& services = _session.Services();
+    auto order = services.CurbsideRoadOrder && services.CurbsideCarAt ? services.CurbsideRoadOrder() : std::nullopt;
     auto previous = std::exchange(_lastOrder, std::move(order));
     const auto& current = _lastOrder;
     // A car waiting at the kerb, or a new order or phase since the previous sweep, has not driven into anybody.
@@ -213,8 +243,8 @@ bool TrafficWiring::SweepCurbsideCar(const std::vector<RoadActor>& actors, std::
         (current->Phase != CurbsidePhase::Approaching && current->Phase != CurbsidePhase::Departing)) {
         return false;
     }
-    const auto p0 = CurbsideCarAt(*previous);
-    const auto p1 = CurbsideCarAt(*current);
+    const auto p0 = services.CurbsideCarAt(*previous);
+    const auto p1 = services.CurbsideCarAt(*current);
     if (!p0 || !p1) {
         return false;
     }
@@ -256,6 +286,7 @@ void TrafficWiring::BindScene(StoreDaySceneContext& scene) {
     auto flow = std::make_unique<TrafficFlow>(root->Routes());
     root->View()->Bind(_replica);
     _flow = std::move(flow);
+    _session.Services().Road = _flow.get();
     _root = Engine::ObjectRef(root);
     // The cars follow the local player's presentation tick where the scene has a player root (the last one); a
     // device without one (headless) follows the engine's presentation frame.
@@ -282,6 +313,9 @@ void TrafficWiring::UnbindTraffic() {
     _samples = {};
     _present = {};
     _frame = {};
+    if (_session.Services().Road == _flow.get()) {
+        _session.Services().Road = nullptr;
+    }
     _flow.reset();
     _lastOrder.reset();
     if (auto* root = _root.Get(); root != nullptr && root->View() != nullptr) {

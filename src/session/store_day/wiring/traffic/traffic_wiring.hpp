@@ -9,8 +9,9 @@
 // the scene's StreetTrafficSceneRoot to it, presented on every rendered frame (the tick of the scene's last player
 // root, else the engine's presentation frame); the host device publishes the clock sample every second, and a
 // device takes a sample only above the floor of the same authority and epoch (a restarted host starts again
-// from 1). Combat fills ActorPosition and PlanVehicleHit; without them nobody is hit and the cars still drive.
-// Main thread only.
+// from 1). The road meets the other features through the store's services (StoreDayServices): it answers the
+// road's bodies, obstacles, clock and hits, and asks combat's character positions and vehicle hit plan (without
+// them nobody is hit and the cars still drive), the trucks' obstacles and the curbside car. Main thread only.
 
 #include <array>
 #include <cstdint>
@@ -30,18 +31,12 @@
 #include "features/events/server/traffic_authority.hpp"
 #include "features/events/shared/traffic_flow.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
+#include "session/store_day/spine/store_day_services.hpp"
 #include "session/store_day/wiring/traffic/traffic_scene_root.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
 class StoreDayRuntimeSession;
-
-// One body a car can run into.
-struct RoadActor {
-    std::string Id;    // player id, pedestrian id or customer entity id
-    bool Npc = false;  // a customer or a pedestrian
-    std::array<float, 3> Position{};
-};
 
 class TrafficWiring final : public IStoreDayFeatureWiring {
 public:
@@ -69,6 +64,7 @@ public:
     static constexpr float CurbsideHeight = 2.0f;
     static constexpr float CurbsideStillSquared = 0.0001f;
 
+    // Fills the road's answers in the store's services (the road itself once a traffic scene is bound).
     explicit TrafficWiring(StoreDayRuntimeSession& session);
     ~TrafficWiring() override;
 
@@ -80,17 +76,6 @@ public:
     void BindScene(StoreDaySceneContext& scene) override;
     void UnbindScene() override;
     void Dispose() override;
-
-    // Combat's answers: where a player (customer false) or a customer stands, none when unknown; the plan knocking
-    // one down after a vehicle hit (direction on the ground, knock-back metres).
-    std::function<std::optional<Position>(bool customer, std::string_view id)> ActorPosition;
-    std::function<Plan(bool customer, std::string_view id, float dx, float dz, float distance)> PlanVehicleHit;
-    // The delivery trucks on the road, as obstacles; unset: none.
-    std::function<std::vector<Obstacle>()> TruckObstacles;
-    // The curbside car, from the curbside wiring: the host's order while a curbside scene is bound (none otherwise)
-    // and where the car of an order is now; unset: no curbside car on the road.
-    std::function<std::optional<Features::Curbside::Shared::CurbsideState>()> CurbsideOrder;
-    std::function<std::optional<Position>(const Features::Curbside::Shared::CurbsideState&)> CurbsideCarAt;
 
     // Host: the players (every peer with a position), the street's pedestrians, then the active customers with a
     // position.

@@ -58,7 +58,7 @@ TEST(TrafficWiringTest, OneHitAStepAndACarStandingStillHitsNobody) {
         const auto ahead = road.InFront(lane, 2.0f + 3.0f + 2.5f);
         trucks.push_back({ahead[0], ahead[1], ahead[2], 3.0f, 1.35f});
     }
-    road.Road->TruckObstacles = [&trucks] { return trucks; };
+    road.Host.Store->Services().TruckObstacles = [&trucks] { return trucks; };
     road.Bodies[peers[0]] = road.InFront(0, 0.0f);
     road.Bodies[peers[1]] = road.InFront(1, 0.0f);
     const auto before = cars;
