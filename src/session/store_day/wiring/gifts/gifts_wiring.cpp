@@ -36,6 +36,7 @@ GiftsWiring::Clock SteadyClock() {
 
 GiftsWiring::GiftsWiring(StoreDayRuntimeSession& session, Clock clock)
     : _session(session), _clock(clock ? std::move(clock) : SteadyClock()) {
+    _session.Services().VerifiedGift = [this](const std::string& giftId) { return VerifiedGift(giftId); };
     Personal.Busy = [this] { return _session.Services().Personal().PersonalBusy(); };
     Personal.Imported = [this] { return _session.Services().Personal().Imported(); };
     Personal.Departing = [this] { return _session.Services().Personal().SessionClosed(); };
@@ -48,7 +49,7 @@ GiftsWiring::GiftsWiring(StoreDayRuntimeSession& session, Clock clock)
     Personal.PersonalFile = [this] { return _session.Services().Personal().PersonalStore(); };
 }
 
-GiftsWiring::~GiftsWiring() = default;
+GiftsWiring::~GiftsWiring() { _session.Services().VerifiedGift = nullptr; }
 
 void GiftsWiring::ConfigureGiftCheckpoint(std::string storeTitle, SaveCheckpoint save) {
     _storeTitle = std::move(storeTitle);

@@ -170,10 +170,11 @@ void PersonalProgressWiring::ConfigureAuthority() {
     };
     authority.ResolveVerifiedGift = [this](const std::string& player,
                                            const std::string& giftId) -> std::optional<Personal::Shared::GiftReward> {
-        if (player != _session.LocalPlayerId() || !VerifiedGift) {
+        const auto& verified = _session.Services().VerifiedGift;
+        if (player != _session.LocalPlayerId() || !verified) {
             return std::nullopt;
         }
-        auto reward = VerifiedGift(giftId);
+        auto reward = verified(giftId);
         return reward && reward->Id == giftId ? reward : std::nullopt;
     };
     authority.Log = [this](std::string_view line) { _session.LogWarning(line); };

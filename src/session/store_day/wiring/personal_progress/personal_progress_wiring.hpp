@@ -123,8 +123,6 @@ public:
     void ConfigurePersonalStore(std::shared_ptr<Store> store);
     // The career ledger's store key; a null or empty key is ignored.
     void ConfigureCareerStoreKey(const std::string& key);
-    // A verified gift reward of the local player (gifts); none: no gift resolves.
-    std::function<std::optional<Features::Personal::Shared::GiftReward>(const std::string& giftId)> VerifiedGift;
 
     // The title of an outfit in the wardrobe's visual catalog (a scene asset); none: "职业" or "服装".
     std::function<std::optional<std::string>(const std::string& outfitId)> OutfitTitle;
