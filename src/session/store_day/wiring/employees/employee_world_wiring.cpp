@@ -24,15 +24,6 @@ EmployeeWorldAdapter::Point ToPoint(const Engine::Vec3& v) { return {v.x, v.y, v
 
 EmployeeWorldAdapter::EmployeeWorldAdapter(StoreDayRuntimeSession& session) : _session(session) {}
 
-void EmployeeWorldAdapter::SetCleaning(
-    std::function<std::vector<LitterItem>()> litter,
-    std::function<Plan(const State&, float, const std::function<bool(const Point&)>&)> clean,
-    std::function<bool(const Point&, const Point&)> lineClear) {
-    _litter = std::move(litter);
-    _clean = std::move(clean);
-    _lineClear = std::move(lineClear);
-}
-
 EmployeeStorePlaces EmployeeWorldAdapter::Places(Engine::Scene scene) const {
     EmployeeStorePlaces places;
     EmployeeScenePlaces::Bind(scene, places);
@@ -82,9 +73,20 @@ EmployeeStorePlaces EmployeeWorldAdapter::Places(Engine::Scene scene) const {
         auto* day = _session.StoreDayAuthority();
         return day != nullptr && day->CaptureSnapshot().Phase == StoreDayPhase::Open;
     };
-    places.Litter = _litter;
-    places.Clean = _clean;
-    places.LineClear = _lineClear;
+    // The cleaning feature's litter, sweep plan and sight line, as the services hold them at the time of asking.
+    places.Litter = [this] {
+        const auto& litter = _session.Services().SweepableLitter;
+        return litter ? litter() : std::vector<LitterItem>{};
+    };
+    places.Clean = [this](const State& e, float reach, const std::function<bool(const Point&)>& canSee) {
+        const auto& sweep = _session.Services().PlanEmployeeSweep;
+        return sweep ? sweep(e, reach, canSee)
+                     : Plan::Reject(Pellowick::Server::Commands::AuthorityCommandRejection::Conflict, "清洁服务未就绪");
+    };
+    places.LineClear = [this](const Point& from, const Point& to) {
+        const auto& clear = _session.Services().SweepLineClear;
+        return !clear || clear(from, to);
+    };
     return places;
 }
 

@@ -6,8 +6,8 @@
 // authority and the scene's places (EmployeeScenePlaces: lane fronts and bins; the employee scene root's spawn
 // point as the entrance; every counter with a cashier stand point; the checkout's employee plan; the shelves the
 // construction reports operational); without a scene, a navigation surface or an inventory authority it is not
-// ready and every query answers false. The cleaning half answers from the cleaning hooks the session gives (none:
-// no litter, "清洁服务未就绪"). Main thread only.
+// ready and every query answers false. The cleaning half asks the store's services on every call (none: no litter,
+// "清洁服务未就绪", every line clear). Main thread only.
 
 #include <functional>
 #include <memory>
@@ -43,10 +43,6 @@ public:
     void Unbind();
     // A scene with a navigation surface is bound and the surface is alive.
     bool IsBound() const;
-    // The cleaning feature's hooks (litter, the sweep's plan, the sight line); taken at the next Bind.
-    void SetCleaning(std::function<std::vector<LitterItem>()> litter,
-                     std::function<Plan(const State&, float, const std::function<bool(const Point&)>&)> clean,
-                     std::function<bool(const Point&, const Point&)> lineClear);
 
     bool Ready() const override;
     bool TrySpawn(Point& point) const override;
@@ -85,9 +81,6 @@ private:
     StoreDayRuntimeSession& _session;
     Engine::ObjectRef<Engine::Navigation::NavigationSurface> _surface;
     std::unique_ptr<Features::Employees::World::EmployeeStoreWorld> _world;
-    std::function<std::vector<LitterItem>()> _litter;
-    std::function<Plan(const State&, float, const std::function<bool(const Point&)>&)> _clean;
-    std::function<bool(const Point&, const Point&)> _lineClear;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -17,7 +17,6 @@
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/employees/employees_wiring.hpp"
 #include "session/store_day/wiring/guard_dog/guard_dog_wiring_world.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -144,7 +143,7 @@ void GuardDogWiring::PresentDog(double seconds) {
     _pendingSeconds = std::max(0.0, _pendingSeconds - std::max(0.0, seconds));
     const bool ready = Ready();
     std::map<std::string, EmployeeState, std::less<>> guards;
-    for (auto& e : _session.Employees().Replica()->Capture().Employees) {
+    for (auto& e : _session.Services().Roster().Employees) {
         if (Working(e)) {
             guards.emplace(e.Id, std::move(e));
         }
@@ -250,7 +249,7 @@ void GuardDogWiring::RemoveDog(DogPresentation& dog) {
 }
 
 bool GuardDogWiring::CanPetDogLocally(std::string_view employeeId) const {
-    const auto roster = _session.Employees().Replica()->Capture();
+    const auto roster = _session.Services().Roster();
     const bool working = std::any_of(roster.Employees.begin(), roster.Employees.end(), [&](const EmployeeState& e) {
         return e.Id == employeeId && !e.Paused && !e.DismissRequested;
     });

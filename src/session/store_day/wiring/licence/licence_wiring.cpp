@@ -50,9 +50,21 @@ LicenseStoreSave ReadSave(const Persistence::Documents::SaveSection& section) {
 }  // namespace
 
 LicenceWiring::LicenceWiring(StoreDayRuntimeSession& session)
-    : _session(session), _rules(BuildRules(session)), _replica(Features::Licenses::Client::LicenseReplica::Create(_rules)) {}
+    : _session(session), _rules(BuildRules(session)), _replica(Features::Licenses::Client::LicenseReplica::Create(_rules)) {
+    auto& services = session.Services();
+    services.StoreProgressionView = _replica;
+    services.ProductLicences = _replica;
+    services.StoreAtTopLevel = [this] {
+        return _rules != nullptr && _session.Services().Level() >= _rules->Progression().MaximumLevel();
+    };
+}
 
-LicenceWiring::~LicenceWiring() = default;
+LicenceWiring::~LicenceWiring() {
+    auto& services = _session.Services();
+    services.StoreProgressionView = nullptr;
+    services.ProductLicences = nullptr;
+    services.StoreAtTopLevel = {};
+}
 
 void LicenceWiring::ConfigureAuthority() {
     auto& session = _session;
