@@ -1,7 +1,6 @@
 #include "session/store_day/wiring/construction/construction_wiring.hpp"
 
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/drone/drone_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -22,15 +21,15 @@ void ConstructionWiring::Configure(StoreDayRuntimeSession& session,
     session.ConfigureOperatingFacilities([facilities] { return facilities->OpenedExpansionCount(); },
                                          [facilities] { return facilities->EquipmentElectricityCents(); });
     // The drones rest on their pad's home point (our pad art's "Home", 0.2 m above the pad's origin).
-    session.Drones().ConfigureDroneConstruction([facilities](bool second) -> std::optional<DronePadSite> {
+    session.Services().DronePad = [facilities](bool second) -> std::optional<DronePadSite> {
         const auto pad = facilities->DronePad(second, [](const Construction::Shared::BuildableDefinition&) {
-            return std::optional<std::array<float, 3>>(DroneWiring::PadHome);
+            return std::optional<std::array<float, 3>>(DronePadHome);
         });
         if (!pad) {
             return std::nullopt;
         }
-        return DronePadSite{pad->Id, DronePoint{pad->X, pad->Y, pad->Z}, pad->Operational};
-    });
+        return DronePadSite{pad->Id, {pad->X, pad->Y, pad->Z}, pad->Operational};
+    };
 }
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -67,9 +67,29 @@ float AngleDegrees(Engine::Quat a, Engine::Quat b) {
 }  // namespace
 
 DroneWiring::DroneWiring(StoreDayRuntimeSession& session)
-    : _session(session), _replica(Replica::Create(false)), _secondReplica(Replica::Create(true)) {}
+    : _session(session), _replica(Replica::Create(false)), _secondReplica(Replica::Create(true)) {
+    auto& services = session.Services();
+    services.DroneAuthorities = [this](bool second) { return DroneAuthority(second); };
+    services.DronePadShown = [this](std::string_view padId) { return HasPadView(padId); };
+    services.SavedDronePlaced = [](const StoreCheckpointState& checkpoint) {
+        const auto save = SavedDrone(checkpoint);
+        return save && !save->PadId.empty();
+    };
+}
 
-DroneWiring::~DroneWiring() { UnbindDrone(); }
+DroneWiring::~DroneWiring() {
+    UnbindDrone();
+    auto& services = _session.Services();
+    services.DroneAuthorities = {};
+    services.DronePadShown = {};
+    services.SavedDronePlaced = {};
+}
+
+Foundation::Event<bool>& DroneWiring::SecondDronePurchased() noexcept {
+    return _session.Services().SecondDronePurchased;
+}
+
+std::optional<DronePadSite> DroneWiring::PadSite(bool second) const { return _session.Services().PadOf(second); }
 
 bool DroneWiring::IsSecond(std::string_view padId) noexcept { return padId == DroneWire::SecondPadId; }
 
@@ -297,8 +317,11 @@ void DroneWiring::RegisterDronePad(std::string_view padId, PadView& view,
         auto state = DroneReplica(second)->Capture();
         return state.PadId == id ? state : Features::Drones::Shared::DroneState{};
     };
-    if (CouponUnlocked) {
-        callbacks.Unlocked = [this, second] { return !CouponUnlocked || CouponUnlocked(second); };
+    if (_session.Services().DroneCouponUnlocked) {
+        callbacks.Unlocked = [this, second] {
+            const auto& unlocked = _session.Services().DroneCouponUnlocked;
+            return !unlocked || unlocked(second);
+        };
     }
     callbacks.Available = [this] { return Available(); };
     callbacks.Submit = [this, id, second] { return Submit(id, second); };
@@ -396,7 +419,7 @@ bool DroneWiring::Available() const {
 }
 
 bool DroneWiring::Submit(std::string_view padId, bool second) {
-    if (CouponUnlocked && !CouponUnlocked(false)) {
+    if (const auto& unlocked = _session.Services().DroneCouponUnlocked; unlocked && !unlocked(false)) {
         return false;  // activating with coupons is the rewarded-ad feature's dialog
     }
     const auto* composition = _session.Composition();
@@ -431,12 +454,12 @@ void DroneWiring::PresentDrone(double seconds) {
     auto* client = _session.Client();
     const auto& router = _session.Router();
     const bool ready = client != nullptr && client->IsReady() && router && router->CanExchangeEphemeral();
-    const std::array<std::int32_t, 3> catalog{CouponUnlocked && CouponUnlocked(false) ? 1 : 0,
-                                              CouponUnlocked && CouponUnlocked(true) ? 1 : 0,
+    const auto& unlocked = _session.Services().DroneCouponUnlocked;
+    const std::array<std::int32_t, 3> catalog{unlocked && unlocked(false) ? 1 : 0, unlocked && unlocked(true) ? 1 : 0,
                                               static_cast<std::int32_t>(_pads.size())};
     if (catalog != _catalogState) {
         _catalogState = catalog;
-        _secondDronePurchased.Raise(false);
+        SecondDronePurchased().Raise(false);
     }
     for (auto& [id, pad] : _pads) {
         PresentDroneModel(seconds, ready, id, pad, IsSecond(id));

@@ -8,8 +8,9 @@
 // replicas, the pads the construction registers (their state, toggle and drone model) and the clock samples,
 // each taken above the floor of the same authority and epoch, so a restarted host (counting from 1 again) is
 // heard. The second drone's purchase and the coupon level are the rewarded-ad feature's hooks on the
-// authorities (`CouponLevel`, `ResolveSpeedScale`, `ResolveBatteryTier`) and `CouponUnlocked` here; without them
-// only the first drone runs and every pad counts as unlocked. Main thread only.
+// authorities (`CouponLevel`, `ResolveSpeedScale`, `ResolveBatteryTier`) and the services' DroneCouponUnlocked;
+// without them only the first drone runs and every pad counts as unlocked. The pads' sites are the services'
+// DronePad, filled by the construction. Main thread only.
 
 #include <array>
 #include <cstdint>
@@ -35,6 +36,7 @@
 #include "features/player/root/player_feature_root.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
+#include "session/store_day/spine/store_day_services.hpp"
 #include "session/store_day/wiring/drone/drone_route.hpp"
 #include "session/store_day/spine/presentation_frames.hpp"
 
@@ -43,18 +45,10 @@ namespace Quorvane::Pellowick::Session::StoreDay {
 class StoreDayRuntimeSession;
 class DroneWorld;
 
-// A drone's pad as the construction places it: its instance id, the drone's home on it and whether it works.
-struct DronePadSite {
-    std::string Id;
-    DronePoint Home;
-    bool Available = false;
-};
-
 class DroneWiring final : public IStoreDayFeatureWiring {
 public:
     using DroneSave = Features::Drones::Shared::DroneSave;
     using DroneJob = Features::Drones::Shared::DroneJob;
-    using PadLookup = std::function<std::optional<DronePadSite>(bool second)>;
     using Authority = Features::Drones::Server::DroneAuthority;
     using Replica = Features::Drones::Client::DroneReplica;
     using PadView = Features::Drones::View::DronePadView;
@@ -65,7 +59,7 @@ public:
     static constexpr std::string_view PadAction = "启动";
     static constexpr float PadReach = 2.5f;
     // Where the drone rests on a pad, local to the pad (the pad art's home point).
-    static constexpr std::array<float, 3> PadHome{0.0f, 0.2f, 0.0f};
+    static constexpr std::array<float, 3> PadHome = DronePadHome;
 
     explicit DroneWiring(StoreDayRuntimeSession& session);
     ~DroneWiring() override;
@@ -97,8 +91,6 @@ public:
                                                    const std::optional<DroneSave>& save);
     static void ValidateDroneCargo(const StoreCheckpointState& checkpoint);
 
-    // Set by the construction when it configures the store day.
-    void ConfigureDroneConstruction(PadLookup site) { _padSite = std::move(site); }
     // Host: moving or removing a pad. Accepted without change without an authority.
     Plan PlanChangeDronePad(std::string_view padId) const;
     // The construction's pad views; `drone` is the model shown over the pad (none: no model), `cargo` the carton
@@ -120,15 +112,13 @@ public:
     void ReceiveDrone(const Networking::Protocol::EphemeralMessage& message, std::string_view authorityPlayerId,
                       std::uint32_t authorityEpoch);
 
-    // The rewarded-ad feature's answer to "may this pad's drone be switched on" (none: no coupon rules, unlocked).
-    std::function<bool(bool second)> CouponUnlocked;
     // Host: where a player stands (none: unknown; unset: the player's last admitted pose) and whether the player
     // may not act now (knocked down, at a begging stall; unset: never). Filled by combat and begging.
     std::function<std::optional<DronePoint>(std::string_view playerId)> PlayerPosition;
     std::function<bool(std::string_view playerId)> PlayerBusy;
-    // Raised with false when the coupon levels or the number of pads change (the construction refreshes its
-    // catalogue).
-    Foundation::Event<bool>& SecondDronePurchased() noexcept { return _secondDronePurchased; }
+    // The services' SecondDronePurchased: raised with false when the coupon levels or the number of pads change
+    // (the construction refreshes its catalogue), with true when the second drone was just bought.
+    Foundation::Event<bool>& SecondDronePurchased() noexcept;
 
     Authority* DroneAuthority(bool second = false) const noexcept {
         return second ? _secondAuthority.get() : _authority.get();
@@ -138,7 +128,8 @@ public:
     }
     DroneWorld* World(bool second) const noexcept { return second ? _secondWorld.get() : _world.get(); }
     DroneBoxEscape* Escape(bool second) const noexcept { return second ? _secondEscape.get() : _escape.get(); }
-    std::optional<DronePadSite> PadSite(bool second) const { return _padSite ? _padSite(second) : std::nullopt; }
+    // The construction's pad of this drone (none: not placed).
+    std::optional<DronePadSite> PadSite(bool second) const;
     Session::Inventory::InventoryDeliverySceneSettings* Delivery() const noexcept { return _delivery.Get(); }
     Features::Orders::Client::Scene::DeliveryTruckScene* TruckScene() const noexcept { return _trucks.Get(); }
     const Pellowick::Client::Replication::AuthorityReceiveFloor& ReceiveFloor(bool second) const noexcept {
@@ -182,7 +173,6 @@ private:
     std::unique_ptr<Authority> _secondAuthority;
     std::unique_ptr<DroneBoxEscape> _escape;
     std::unique_ptr<DroneBoxEscape> _secondEscape;
-    PadLookup _padSite;
     std::map<std::string, PadEntry, std::less<>> _pads;
     std::array<DronePresentation, 2> _models;
     Engine::ObjectRef<Session::Inventory::InventoryDeliverySceneSettings> _delivery;
@@ -198,7 +188,6 @@ private:
     double _pulse = 0.0;
     bool _pending = false;
     std::uint64_t _sequence = 0;
-    Foundation::Event<bool> _secondDronePurchased;
     Foundation::Subscription _tick;
     PresentationFrames _presentation;
     Foundation::Subscription _completed;

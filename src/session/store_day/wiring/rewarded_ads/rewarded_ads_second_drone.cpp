@@ -6,8 +6,6 @@
 
 #include "features/staff/drones/shared/drone_wire.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/drone/drone_wiring.hpp"
-#include "session/store_day/wiring/licence/licence_wiring.hpp"
 #include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -15,9 +13,7 @@ namespace Quorvane::Pellowick::Session::StoreDay {
 namespace Ads = Features::RewardedAds;
 
 std::int32_t RewardedAdsWiring::CouponStoreLevel() const {
-    const auto* licences = _session.Licences();
-    const auto* replica = licences != nullptr ? licences->Replica().get() : nullptr;
-    return replica != nullptr && replica->IsReady() ? std::max(1, replica->Level()) : 1;
+    return _session.Services().MirroredLevel();
 }
 
 std::optional<RewardedAdsWiring::SecondDroneOfferText> RewardedAdsWiring::SecondDroneOffer() const {
@@ -29,7 +25,8 @@ std::optional<RewardedAdsWiring::SecondDroneOfferText> RewardedAdsWiring::Second
     if (level <= 0 && (_replica->DroneLevel() < _couponRules->MaximumDroneLevel() || !quote.Available())) {
         return std::nullopt;
     }
-    if (level >= 1 && !_session.Drones().HasPadView(Features::Drones::Shared::DroneWire::SecondPadId)) {
+    const auto& shown = _session.Services().DronePadShown;
+    if (level >= 1 && !(shown && shown(Features::Drones::Shared::DroneWire::SecondPadId))) {
         return SecondDroneOfferText{"放置", true, true};
     }
     if (!quote.Available()) {
