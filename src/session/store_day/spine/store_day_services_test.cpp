@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "features/personal/shared/wire_records.hpp"
+#include "features/progression/shared/business_operating_effects.hpp"
 #include "session/store_day/spine/personal_session.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -37,6 +38,36 @@ TEST(StoreDayServicesTest, EmptySlotsAnswerAsTheFeatureAbsent) {
     services.AdFlowEvent("entry_clicked", "attempt", "", nullptr, 0, 0.0);
     services.CriticalEvent("ad_main_maps_scan", "id", {});
     services.AdShowing(true);
+}
+
+// Without the wardrobe, the claw machines, the car order, the flyers, the business tree or the street traffic the
+// other features go on as in a store without them: no outfit effect, no machine, nobody carrying, no cart, no road.
+TEST(StoreDayServicesTest, TheOutfitsMachinesCarriersTreeAndRoadAnswerAsAbsentWhileUnfilled) {
+    const StoreDayServices services;
+    EXPECT_FALSE(services.ArrestsBarehanded("p1"));
+    EXPECT_FALSE(services.LocalArrestsBarehanded());
+    EXPECT_EQ(services.Recovery("p1", 3000), 3000) << "a recovery no outfit shortens";
+    EXPECT_EQ(services.DirectTransfer("p1"), 0);
+    EXPECT_EQ(services.AmountBonus("p1"), 0);
+    EXPECT_EQ(services.Outfit("p1"), "");
+
+    EXPECT_FALSE(services.PlayingClaw());
+    services.LeaveClaw();
+    EXPECT_FALSE(services.OperatesClaw("p1"));
+    const auto recovery = services.ClawOrphanRecovery();
+    EXPECT_TRUE(recovery.Accepted());
+    EXPECT_TRUE(recovery.Events().empty());
+
+    EXPECT_FALSE(services.CarriesCarOrderCarton("p1"));
+    EXPECT_FALSE(services.CarriesFlyers("p1"));
+    EXPECT_FALSE(services.PushesCart("p1"));
+    EXPECT_FALSE(services.HostEffects().BulkFlyers);
+    EXPECT_EQ(services.HostEffects().PlayerCartCapacity, 0);
+    EXPECT_FALSE(services.ClientEffects().BulkFlyers);
+
+    EXPECT_TRUE(services.RoadActorsNow().empty());
+    EXPECT_TRUE(services.CrossingObstaclesNow().empty());
+    EXPECT_TRUE(services.TruckObstaclesNow().empty());
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ public:
     using Rules = Features::BusinessGrowth::Shared::BusinessGrowthRules;
     using GrowthAuthority = Features::BusinessGrowth::Server::BusinessGrowthAuthority;
 
-    // The rules' own ArgumentErrors for an invalid business growth record.
+    // The rules' own ArgumentErrors for an invalid business growth record. Fills the store's services with the
+    // tree's replica and effects (the authority from ConfigureAuthority, the client from Bind), emptied by Dispose.
     explicit BusinessGrowthWiring(StoreDayRuntimeSession& session);
     ~BusinessGrowthWiring() override;
 

@@ -43,6 +43,8 @@ public:
     static constexpr float OperateMeters = 2.8f;
     static constexpr float SeatedFieldOfView = 52.0f;
 
+    // Fills the store's services with the local play at a machine and its leaving (who operates a machine from
+    // ConfigureAuthority), emptied by Dispose.
     explicit ClawWiring(StoreDayRuntimeSession& session);
     ~ClawWiring() override;
 

@@ -72,7 +72,8 @@ public:
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Curbside; }
     // Host: the authority (none when the balance's curbside rules are not valid, with a warning), the inventory's
-    // reserved units and carrier test, the store day's completion check, the tick and the CurbsideDay service.
+    // reserved units and carrier test, the store day's completion check, the tick, the CurbsideDay service and the
+    // services' CarOrders (until Dispose).
     void ConfigureAuthority() override;
     void RegisterSave(Persistence::Sections::SaveSectionRegistry& registry) override;
     std::vector<std::uint16_t> SaveSectionTypeIds() const override;

@@ -48,6 +48,7 @@ public:
     ~FlyersWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Flyers; }
+    // Host: the authority, also the store's services' Handouts until Dispose.
     void ConfigureAuthority() override;
     void RegisterSave(Persistence::Sections::SaveSectionRegistry& registry) override;
     std::vector<std::uint16_t> SaveSectionTypeIds() const override;

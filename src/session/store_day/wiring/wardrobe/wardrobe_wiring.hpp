@@ -63,7 +63,9 @@ public:
         bool AtCheckout = false;
     };
 
-    // The rules of the session's wardrobe rows; without rows the feature is off. The rules' own errors.
+    // The rules of the session's wardrobe rows; without rows the feature is off. The rules' own errors. Fills the
+    // store's services with the replica and, with rows, the outfit effects (the authority from ConfigureAuthority),
+    // emptied by Dispose.
     explicit WardrobeWiring(StoreDayRuntimeSession& session);
     ~WardrobeWiring() override;
 
