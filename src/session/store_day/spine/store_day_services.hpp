@@ -208,6 +208,16 @@ public:
     // unavailable, nothing to give back).
     std::function<Plan(const std::string& actor)> PlanCouponClawRetry;
     std::function<Plan()> PlanClawOrphanRecovery;
+    // Claw coupons (every device): what the welfare panel shows of the claw retry and of the employee trials, filled
+    // while the claw coupons' wiring lives; unset: the claw stage reads finished with no retry to buy, and no trial
+    // is quoted.
+    std::function<std::int32_t()> LocalClawCouponStage;
+    std::function<std::string()> LocalClawCouponBlockReason;
+    std::function<Features::Employees::Shared::EmployeeCouponTrialQuote(Features::Employees::Shared::EmployeeRole)>
+        FreshEmployeeTrialQuote;
+    std::function<std::optional<Features::Employees::Shared::EmployeeTrialQuote>()> FreshCashierTrialQuote;
+    std::function<std::string(const std::optional<Features::Employees::Shared::EmployeeTrialQuote>&)>
+        DescribeCashierTrial;
 
     // Licences: every device's mirror of the store level and employee slots, and its product licences (filled
     // while the licence wiring lives; null without licences: the reader answers as a store without licences), and
@@ -249,16 +259,6 @@ public:
     std::function<void(const Features::Employees::Shared::EmployeeCouponTrialQuote&)> ChooseCouponTrial;
     std::function<std::optional<Features::RewardedAds::Shared::CouponBenefit>()> ChosenCouponBenefit;
     std::function<CouponDayFacts()> CouponDay;
-
-    // Claw coupons: what the welfare panel shows of the claw retry and of the employee trials. Filled by the claw
-    // coupon wiring while it lives; unset: the claw stage reads finished with no retry to buy, and no trial is quoted.
-    std::function<std::int32_t()> LocalClawCouponStage;
-    std::function<std::string()> LocalClawCouponBlockReason;
-    std::function<Features::Employees::Shared::EmployeeCouponTrialQuote(Features::Employees::Shared::EmployeeRole)>
-        FreshEmployeeTrialQuote;
-    std::function<std::optional<Features::Employees::Shared::EmployeeTrialQuote>()> FreshCashierTrialQuote;
-    std::function<std::string(const std::optional<Features::Employees::Shared::EmployeeTrialQuote>&)>
-        DescribeCashierTrial;
 
     // Promotion posters: the host's live coupon record of an advert round (promotion_poster_wiring.hpp), filled by
     // the poster wiring while it lives; unset: no record is kept and none lets a round continue.
