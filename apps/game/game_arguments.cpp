@@ -71,7 +71,7 @@ std::string GameUsage() {
            "  --pwk-test-bench                 the test bench\n"
            "  --pwk-lobby-pilot=SLOT [--pwk-lobby-pilot-leave=SECONDS] [--pwk-panels-pilot]\n"
            "                                   the tests' scripted players in the lobby\n"
-           "  --pwk-lobby-pilot-plan=first-hour|first-hour-again\n"
+           "  --pwk-lobby-pilot-plan=first-hour|first-hour-again|first-sale\n"
            "                                   the input pilot's plan in the store the lobby pilot chose\n"
            "Keys: W/A/S/D or the arrows walk, the mouse turns. E (or the left button) does what the prompt says:\n"
            "picks up a box or the pricing gun, stocks the lane (while held), opens the pricing panel on a lane\n"
@@ -194,11 +194,16 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
             parsed.LobbyPilotLeaveSeconds = number;
         } else if (text.starts_with("--pwk-lobby-pilot-plan=")) {
             const auto plan = value("--pwk-lobby-pilot-plan=");
-            if (plan != "first-hour" && plan != "first-hour-again") {
-                error = "--pwk-lobby-pilot-plan= is first-hour or first-hour-again.";
+            static const std::map<std::string_view, PilotPlan> lobbyPlans = {
+                {"first-hour", PilotPlan::FirstHour},
+                {"first-hour-again", PilotPlan::FirstHourAgain},
+                {"first-sale", PilotPlan::FirstSale}};
+            const auto chosen = lobbyPlans.find(plan);
+            if (chosen == lobbyPlans.end()) {
+                error = "--pwk-lobby-pilot-plan= is first-hour, first-hour-again or first-sale.";
                 return std::nullopt;
             }
-            lobbyPlan = plan == "first-hour" ? PilotPlan::FirstHour : PilotPlan::FirstHourAgain;
+            lobbyPlan = chosen->second;
         } else if (text == "--pwk-panels-pilot") {
             parsed.PanelsPilot = true;
         } else if (text.starts_with("--pwk-input-pilot-screenshots=")) {

@@ -144,6 +144,9 @@ GameInputPilot::GameInputPilot(Engine::EngineInstance& engine, Engine::Desktop::
         case PilotPlan::Friend:
             _steps = FriendSteps();
             break;
+        case PilotPlan::FirstSale:
+            _steps = FirstSaleSteps();
+            break;
         case PilotPlan::StoreDay:
             _steps = StoreDaySteps();
             break;

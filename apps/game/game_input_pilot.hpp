@@ -62,9 +62,25 @@ namespace Quorvane::Pellowick::Apps::Game {
 // player then leaves that counter (退出收银), takes the built one with E and serves there until a customer has paid
 // at its station; it then says what the store holds whenever that changes, until the window is closed. FirstHourAgain finds the continued
 // store with its built shelf and counter standing and says its money, sales and buildings.
-// Friend (a room's store, driven by the room pilot) turns toward another player's figure until its name plate
-// shows, then says what it sees ("finished: sees plates <id>=<name>; ...").
-enum class PilotPlan { StoreDay, BoxPrompt, Manage, Visitor, Locked, Sale, Cashier, FirstHour, FirstHourAgain, Friend };
+// Friend (a room's store, driven by the room pilot) waits until its window has the focus and the mouse captured
+// (windows sharing a display take turns), turns toward another player's figure until its name plate shows, then
+// says what it sees ("finished: sees plates <id>=<name>; ...").
+// FirstSale (a store chosen in the lobby) prepares and opens a new store as the sale plan does and serves at the
+// initial counter until one customer has paid, then says where the payment item showed when it was clicked: on the
+// screen, under no panel and hidden by no nearer object ("finished: sold once; the payment item ... clicked ...").
+enum class PilotPlan {
+    StoreDay,
+    BoxPrompt,
+    Manage,
+    Visitor,
+    Locked,
+    Sale,
+    Cashier,
+    FirstHour,
+    FirstHourAgain,
+    Friend,
+    FirstSale
+};
 
 // The store the pilot plays: the window's own, or the store of the room the lobby runs (while its gameplay scene is
 // loaded: the pilot goes before the room's scene does).
@@ -164,6 +180,7 @@ private:
     std::vector<Step> FirstHourSteps();
     std::vector<Step> FirstHourAgainSteps();
     std::vector<Step> FriendSteps();
+    std::vector<Step> FirstSaleSteps();
     // The manage and visitor plans' steps (game_input_pilot_manage.cpp).
     Status InTheStore();
     Status OpenTheTablet();
@@ -273,6 +290,10 @@ private:
     // The locked plan: how the tablet was refused and the catalog's lock text.
     std::string _refusal;
     std::string _lock;
+    // The first payment item looked at through the cashier's camera and the first one clicked, as
+    // LocateClickTarget described them (the first-sale plan says both).
+    std::string _paymentFirstSeen;
+    std::string _paymentClicked;
     std::string _finishedHolding;  // the first-hour plan: what the store held when last said
     std::size_t _counterCell = 0;  // the first-hour plan: the free cell tried for the counter
     std::string _counterId;        // the served counter's station: empty for the initial counter

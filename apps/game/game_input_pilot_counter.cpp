@@ -399,12 +399,18 @@ GameInputPilot::Status GameInputPilot::Serve() {
         // The payment item held out: aimed where it shows; off the screen or under a panel the sale cannot be
         // finished by hand.
         const auto at = controller->LocateClickTarget(held->Object(), "the payment item of " + id);
+        if (_paymentFirstSeen.empty()) {
+            _paymentFirstSeen = at.Describe();
+        }
         if (!at.OnScreen || !at.Panel.empty()) {
             Say("cannot click " + at.Describe());
             return Status::Failed;
         }
         if (at.Clickable()) {
             doing("takes the payment of " + id);
+            if (_paymentClicked.empty()) {
+                _paymentClicked = at.Describe();
+            }
             _input.Click(*at.Point);
         } else {
             doing("waits to click " + at.Describe());

@@ -1,6 +1,6 @@
 // The input pilot's first-hour plans over a store chosen in the lobby: a new player's first store played through
 // the window's input (a shelf and a counter built, a sale by each payment method), then the same store continued
-// and found as it was left.
+// and found as it was left; and a new store's first sale, its payment item clicked where it shows.
 
 #include <algorithm>
 #include <array>
@@ -52,6 +52,23 @@ std::vector<GameInputPilot::Step> GameInputPilot::FirstHourSteps() {
     steps.push_back({"say-the-store", 10.0, [this] {
                          _finishedHolding = StoreHolding();
                          Say("first hour played: " + _finishedHolding);
+                         return Status::Done;
+                     }});
+    return steps;
+}
+
+std::vector<GameInputPilot::Step> GameInputPilot::FirstSaleSteps() {
+    // The sale plan's preparation and one sale at the initial counter, then where its payment item showed.
+    auto steps = SaleSteps();
+    steps.push_back({"say-the-payment", 10.0, [this] {
+                         if (_paymentClicked.empty()) {
+                             Say("the sale came about without a click on the payment item (first seen: " +
+                                 _paymentFirstSeen + ")");
+                             return Status::Failed;
+                         }
+                         Say("finished: sold once; " + _paymentClicked +
+                             " clicked: on the screen, under no panel, hidden by nothing (first seen: " +
+                             _paymentFirstSeen + ")");
                          return Status::Done;
                      }});
     return steps;

@@ -69,8 +69,10 @@ std::vector<GameInputPilot::Step> GameInputPilot::VisitorSteps() {
 }
 
 std::vector<GameInputPilot::Step> GameInputPilot::FriendSteps() {
-    return {{"in-the-room", 30.0, [this] { return InTheRoom(); }},
-            {"see-the-friend", 45.0, [this] { return SeeTheFriend(); }}};
+    // Windows on one display take turns: one without the focus cannot capture the mouse and waits in the room
+    // until it is given the focus.
+    return {{"in-the-room", 300.0, [this] { return InTheRoom(); }},
+            {"see-the-friend", 60.0, [this] { return SeeTheFriend(); }}};
 }
 
 std::vector<GameInputPilot::Step> GameInputPilot::LockedSteps() {

@@ -91,6 +91,10 @@ struct GameLobbyRoomPilot {
     bool Look = false;
     std::shared_ptr<GameInputPilot> Looker;
     std::stop_source LookDone;
+    // Once its time in the store is over, the player stays until this file exists (PELLOWICK_ROOM_PILOT_LEAVE_WHEN);
+    // empty: it leaves then. `StaySaid`: the wait was said.
+    std::filesystem::path LeaveWhen;
+    bool StaySaid = false;
 };
 
 // What the lobby scene's production configuration is made of; lives as long as the game.

@@ -7,11 +7,15 @@
 // the store is on screen (the input pilot's sale plan, through the window's own input: it prices the juice and the
 // cola first), then say what the store and the player's progress hold each second; PELLOWICK_ROOM_PILOT_ALONE=1 has the host start its room without a guest
 // and say it once. PELLOWICK_ROOM_PILOT_LOOK=1 has each window turn toward the other player's figure until its name
-// plate shows (the input pilot's friend plan) before its time in the store runs out. Every step is a line on stdout: "pellowick-game: room pilot: ...".
+// plate shows (the input pilot's friend plan: it waits for the window's focus, as only the window with the focus
+// captures the mouse) before its time in the store runs out. PELLOWICK_ROOM_PILOT_LEAVE_WHEN=FILE keeps the player in
+// the store after that time until FILE exists (a test's word that every window has done what it came for). Every
+// step is a line on stdout: "pellowick-game: room pilot: ...".
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -195,6 +199,9 @@ void GameLobby::ReadRoomPilot() {
     pilot.Alone = pilot.Host && alone != nullptr && std::string(alone) == "1";
     const char* look = std::getenv("PELLOWICK_ROOM_PILOT_LOOK");
     pilot.Look = !pilot.Onlooker && look != nullptr && std::string(look) == "1";
+    if (const char* leave = std::getenv("PELLOWICK_ROOM_PILOT_LEAVE_WHEN"); leave != nullptr && *leave != '\0') {
+        pilot.LeaveWhen = leave;
+    }
     if (const char* play = std::getenv("PELLOWICK_ROOM_PILOT_PLAY"); play != nullptr && *play != '\0') {
         pilot.PlaySeconds = std::clamp(std::atof(play), 1.0, 600.0);
     }
@@ -326,6 +333,16 @@ void GameLobby::RoomPilotStep() {
                     RoomPilotSay("the store holds " + holding);
                     pilot.HoldingSaid = true;
                     pilot.HoldingAt = std::chrono::steady_clock::now();
+                }
+            }
+            if (RoomPilotSeconds(pilot.Since) >= pilot.PlaySeconds && !pilot.LeaveWhen.empty()) {
+                std::error_code error;
+                if (!std::filesystem::exists(pilot.LeaveWhen, error)) {
+                    if (!pilot.StaySaid) {
+                        RoomPilotSay("staying until " + pilot.LeaveWhen.string() + " is there");
+                        pilot.StaySaid = true;
+                    }
+                    break;
                 }
             }
             if (RoomPilotSeconds(pilot.Since) >= pilot.PlaySeconds && _controller->Operations().LeaveSession) {

@@ -3,12 +3,15 @@
 # started together over a fresh data folder with no accounts file and no stand-in variable. They share one platform
 # stand-in (one starts it detached, the other finds it), each profile gets its own account there (the accounts file
 # is made 0600 and lists both), both sign in; the room pilot has the host create a room (创建房间) and hand its code
-# on, the guest types the code in the lobby and joins, both reach the store, each turns toward the other's figure
-# (the window with the focus can) until its name plate shows the other account's display name (its profile's name,
-# not its player id and not 玩家), and both leave. The stand-in outlives both windows and ends once its runtime file no longer names it.
+# on, the guest types the code in the lobby and joins, and both reach the store. Only the window with the focus
+# captures the mouse and can turn, so the test gives the focus to one window, then the other, as a player clicking
+# into each would (FOCUS, game-window-focus): each in its turn looks at the other's figure until its name plate
+# shows the other account's display name (its profile's name, not its player id and not 玩家). Both stay in the
+# store until both have looked, then leave. The stand-in outlives both windows and ends once its runtime file no
+# longer names it.
 # With `refused STANDIN` a plain window finds a stand-in (started here, named by the runtime file) that refuses its
 # log-in: the sign-in fails and the lobby says why on screen (a tip with the refusal's text, also printed).
-# Usage: lobby_friends_test.sh GAME [refused STANDIN]
+# Usage: lobby_friends_test.sh GAME meet FOCUS | lobby_friends_test.sh GAME refused STANDIN
 set -uo pipefail
 game="$1"
 mode="${2:-meet}"
@@ -21,6 +24,7 @@ export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset PELLOWICK_STANDIN_PORT PELLOWICK_STANDIN_ACCOUNT PELLOWICK_STANDIN_TOKEN
 export PELLOWICK_ROOM_PILOT_CODE="$work/room-code" PELLOWICK_ROOM_PILOT_PLAY=6 PELLOWICK_ROOM_PILOT_LOOK=1
+export PELLOWICK_ROOM_PILOT_LEAVE_WHEN="$work/both-looked"
 standin="$XDG_DATA_HOME/pellowick/platform-standin"
 daemon_pid() { sed -n 's/.*"pid": *\([0-9]*\).*/\1/p' "$standin/daemon.json" 2> /dev/null; }
 
@@ -41,6 +45,8 @@ if [ "$mode" = refused ]; then
   exit 0
 fi
 
+[ "$mode" = meet ] || { echo "usage: lobby_friends_test.sh GAME meet FOCUS | GAME refused STANDIN"; exit 2; }
+focus="$3"
 for name in host guest; do
   PELLOWICK_ROOM_PILOT="$name" "$game" --pwk-profile="$name" > "$work/$name.out" 2> "$work/$name.err" &
   pids[$name]=$!
@@ -66,16 +72,23 @@ for name in host guest; do
   wait_for "$work/$name.out" '^pellowick-game: room pilot: the store is on screen$' 120 || fail "the $name did not reach the store"
 done
 # Each window's plate of the other: wherever it shows (not hidden), the host's of the guest (its id as the room
-# gave it) says guest and the guest's of the host says host, never an id or 玩家. Both windows share one display,
-# so only the one with the focus (the mouse captured) can turn to the other; at least one of them does.
+# gave it) says guest and the guest's of the host says host, never an id or 玩家.
 guest_id="$(sed -n 's/^pellowick-game: the room.s guest plays as \([^ ]*\)$/\1/p' "$work/guest.out" | head -n 1)"
 [ -n "$guest_id" ] || fail "the guest was given no player id"
-for name in host guest; do
-  wait_for "$work/$name.out" '^pellowick-game: room pilot: (looked at|did not see) the other player' 120 ||
-    fail "the $name did not try to look at the other player"
-done
-# Every plate each window said: id=text, one a line.
+declare -A other=([host]=guest [guest]=host)
+# Every plate the window said: id=text, one a line.
 plates() { sed -n 's/^pellowick-game: \(input pilot: finished: \)\{0,1\}sees plates \([^;]*\);.*/\2/p' "$work/$1.out" | tr ',' '\n' | grep -v '^-$' | sort -u; }
+# One window at a time has the focus: it turns to the other's figure until its plate shows; then the other does.
+for name in host guest; do
+  "$focus" "${pids[$name]}" 60 > "$work/focus-$name.log" 2>&1 ||
+    fail "the $name's window could not be given the focus: $(cat "$work/focus-$name.log")"
+  wait_for "$work/$name.out" '^pellowick-game: room pilot: (looked at|did not see) the other player' 180 ||
+    fail "the $name did not look for the other player once it had the focus"
+  grep -q '^pellowick-game: room pilot: looked at the other player' "$work/$name.out" ||
+    fail "the $name did not see the other player's plate: $(grep -m 1 'input pilot: step .* failed' "$work/$name.out")"
+  grep -Eq "^pellowick-game: input pilot: finished: sees plates ([^;]*,)?[^,;=]+=${other[$name]}[,;]" "$work/$name.out" ||
+    fail "the $name's window did not show the ${other[$name]}'s name on its plate: $(grep -m 1 'finished: sees plates' "$work/$name.out")"
+done
 while IFS= read -r plate; do
   [ -z "$plate" ] && continue
   [ "${plate%%=*}" = "$guest_id" ] || fail "the host saw a plate of a player who is not the guest: $plate"
@@ -86,8 +99,9 @@ while IFS= read -r plate; do
   [ "${plate%%=*}" != "$guest_id" ] || fail "the guest saw a plate over itself: $plate"
   [[ "${plate#*=}" =~ ^(hidden|host)$ ]] || fail "the guest's plate of the host shows ${plate#*=}, not its name host"
 done <<< "$(plates guest)"
-named="$(grep -hE '^pellowick-game: input pilot: finished: sees plates [^;]*=(host|guest)[,;]' "$work/host.out" "$work/guest.out" | head -n 1)"
-[ -n "$named" ] || fail "neither window turned to the other and saw its name on its plate"
+seen_by() { grep -m 1 '^pellowick-game: input pilot: finished: sees plates' "$work/$1.out" | sed 's/^pellowick-game: input pilot: finished: sees plates \([^;]*\);.*/\1/'; }
+named="the host's plates $(seen_by host), the guest's $(seen_by guest)"
+touch "$work/both-looked"
 for name in guest host; do room_left "$name" 120; done
 for name in guest host; do
   ! grep -q 'no platform stand-in account\|the sign-in failed' "$work/$name.out" "$work/$name.err" ||
@@ -101,4 +115,4 @@ kill -0 "$pid" 2> /dev/null || fail "the stand-in ended with the windows"
 rm "$standin/daemon.json"
 for _ in $(seq 1 50); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2> /dev/null && fail "the stand-in outlived its runtime file"
-echo "PASS: two plain windows shared the stand-in on port $(port host), met by room code, reached the store and saw the other's name: ${named#pellowick-game: input pilot: finished: }"
+echo "PASS: two plain windows shared the stand-in on port $(port host), met by room code, reached the store and each saw the other's name ($named)"

@@ -1,7 +1,8 @@
 #pragma once
 
-// The test tools' search for a window by its title on the test's X display.
+// The test tools' search for a window on the test's X display: by its title, or by the process that shows it.
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
@@ -28,6 +29,43 @@ inline Window FindByName(Display* display, Window window, const char* title) {
     if (XQueryTree(display, window, &root, &parent, &children, &count) != 0) {
         for (unsigned int i = 0; i < count && found == 0; ++i) {
             found = FindByName(display, children[i], title);
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+    }
+    return found;
+}
+
+// The first viewable window beneath `window` (itself included) whose _NET_WM_PID is `pid`; 0 when none is.
+inline Window FindByPid(Display* display, Window window, unsigned long pid) {
+    const Atom property = XInternAtom(display, "_NET_WM_PID", True);
+    if (property == None) {
+        return 0;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        data != nullptr) {
+        const bool match = format == 32 && items == 1 && *reinterpret_cast<unsigned long*>(data) == pid;
+        XFree(data);
+        XWindowAttributes attributes{};
+        if (match && XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable) {
+            return window;
+        }
+    }
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) != 0) {
+        for (unsigned int i = 0; i < count && found == 0; ++i) {
+            found = FindByPid(display, children[i], pid);
         }
         if (children != nullptr) {
             XFree(children);
