@@ -139,7 +139,7 @@ struct RoadAndSession {
         Frames = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this, &scene, &composition,
                                                                                        &device] {
             if (const auto* store = device.Store()) {
-                WatchSamples(store->Curbside().Road());
+                WatchSamples(store->Traffic());
             }
             const auto& traffic = *scene.Traffic;
             const auto* display = traffic.Cars->View() != nullptr ? traffic.Cars->View()->Display() : nullptr;
