@@ -184,10 +184,14 @@ TEST_F(GameHudLayoutTest, EveryHudElementHasItsOwnPlaceAtEachWindowSize) {
         Collect(rects, "cashier status line", cashier.Object().FindChild("Frame")->FindChild("StatusLine"));
         Collect(rects, "cashier exit", cashier.Object().FindChild("Frame")->FindChild("Exit"));
         Collect(rects, "cashier back", cashier.Object().FindChild("Frame")->FindChild("Back"));
+        // The payment cards as a payment shows them, each on its side of the customer.
+        Collect(rects, "cashier mode bar", cashier.Object().FindChild("Frame")->FindChild("ModeBar"));
+        Collect(rects, "cash card", cashier.Object().FindChild("Frame")->FindChild("CashPanel"));
+        Collect(rects, "card terminal", cashier.Object().FindChild("Frame")->FindChild("CardPanel"));
         const std::string at = std::to_string(size.Width) + "x" + std::to_string(size.Height);
         for (const char* expected : {"status panel", "guidance line", "经营", "优惠券", "设置", "room players",
                                      "boss line", "prompt line", "tip", "cashier status line", "cashier exit",
-                                     "cashier back"}) {
+                                     "cashier back", "cashier mode bar", "cash card", "card terminal"}) {
             EXPECT_TRUE(std::any_of(rects.begin(), rects.end(), [&](const auto& r) { return r.Name == expected; }))
                 << expected << " is not on the screen at " << at;
         }
@@ -198,6 +202,13 @@ TEST_F(GameHudLayoutTest, EveryHudElementHasItsOwnPlaceAtEachWindowSize) {
                 << a.Name << " leaves the window at " << at;
             for (std::size_t j = i + 1; j < rects.size(); ++j) {
                 const auto& b = rects[j];
+                // The tips and the prompt are lines of text that draw above every panel; the payment cards keep
+                // clear of the HUD's panels and buttons.
+                const auto card = [](const ScreenRect& r) { return r.Name == "cash card" || r.Name == "card terminal"; };
+                const auto line = [](const ScreenRect& r) { return r.Name == "tip" || r.Name == "prompt line"; };
+                if ((card(a) && line(b)) || (line(a) && card(b))) {
+                    continue;
+                }
                 const bool overlap = a.Left < b.Right && b.Left < a.Right && a.Bottom < b.Top && b.Bottom < a.Top;
                 EXPECT_FALSE(overlap) << a.Name << " (" << a.Left << ", " << a.Bottom << ")-(" << a.Right << ", "
                                       << a.Top << ") and " << b.Name << " (" << b.Left << ", " << b.Bottom << ")-("

@@ -4,11 +4,14 @@
 
 #include "core/foundation/errors.hpp"
 #include "core/playback/audio_playback_request.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/frame_loop.hpp"
 #include "engine/core/scene_object.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "features/checkout/cashier/cashier_texts.hpp"
 #include "features/checkout/cashier/checkout_device_layout.hpp"
+#include "features/checkout/cashier/checkout_view_template.hpp"
 #include "presentation/ui/widgets/ui_button_feedback.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
@@ -66,7 +69,29 @@ CheckoutTestView::CheckoutTestView() {
 
 CheckoutTestView::~CheckoutTestView() = default;
 
-void CheckoutTestView::Configure(References references) { _refs = std::move(references); }
+void CheckoutTestView::Configure(References references) {
+    _refs = std::move(references);
+    _fittedWidth = 0;
+    _fittedHeight = 0;
+    _fit = SubscribeFrame(Engine::FrameSlot::ApplicationPresentation, [this] { FitToScreen(); });
+    FitToScreen();
+}
+
+void CheckoutTestView::FitToScreen() {
+    if (_refs.CashPanel == nullptr || _refs.CardPanel == nullptr) {
+        return;
+    }
+    const auto& screen = GetEngine().Screen();
+    const int width = std::max(1, screen.Width());
+    const int height = std::max(1, screen.Height());
+    if (width == _fittedWidth && height == _fittedHeight) {
+        return;
+    }
+    _fittedWidth = width;
+    _fittedHeight = height;
+    CheckoutViewTemplate::FitCards(*_refs.CashPanel, *_refs.CardPanel, static_cast<float>(width),
+                                   static_cast<float>(height));
+}
 
 void CheckoutTestView::SetDeviceLayout(CheckoutDeviceLayout* layout) { _deviceLayout = layout; }
 

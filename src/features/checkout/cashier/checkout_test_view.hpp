@@ -87,6 +87,8 @@ protected:
 
 private:
     void Render();
+    // Fits the payment cards to the screen when its size changed since the last fit.
+    void FitToScreen();
     void Tip(std::string_view message, PanelTipKind kind);
     void Sound(std::string_view cue, float volume);
 
@@ -95,6 +97,9 @@ private:
     Engine::ObjectRef<Engine::Component> _deviceLayout;           // a CheckoutDeviceLayout
     bool _panelInitialized = false;
     Foundation::Subscription _changed;
+    Foundation::Subscription _fit;
+    int _fittedWidth = 0;
+    int _fittedHeight = 0;
 };
 
 }  // namespace Quorvane::Pellowick::Features::Customers::Client

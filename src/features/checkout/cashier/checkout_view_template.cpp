@@ -1,8 +1,10 @@
 #include "features/checkout/cashier/checkout_view_template.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "engine/core/scene_object.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/selectable.hpp"
@@ -55,6 +57,32 @@ void TopCentre(Engine::RectTransform& rect, Vec2 at) {
 
 }  // namespace
 
+CardPlacement PlaceCards(float width, float height) {
+    CardPlacement placement;
+    const float tall = (height - CardsTopClearance - CardsBottomClearance) / CardHeight;
+    const float wide = ((width - CardsCentreClearance) * 0.5f - CardsEdgeMargin) / CardWidth;
+    // Never below a third: on a screen smaller than the game runs in the cards may then meet the HUD.
+    placement.Scale = std::clamp(std::min(tall, wide), 1.0f / 3.0f, 1.0f);
+    return placement;
+}
+
+void FitCards(Engine::SceneObject& cash, Engine::SceneObject& card, float width, float height) {
+    const CardPlacement placement = PlaceCards(width, height);
+    const auto place = [&](Engine::SceneObject& object, float side, float x) {
+        auto* rect = object.GetComponent<Engine::RectTransform>();
+        if (rect == nullptr) {
+            return;
+        }
+        rect->SetAnchors(Vec2(side, 0.0f), Vec2(side, 0.0f));
+        rect->SetPivot(Vec2(side, 0.0f));
+        rect->SetSizeDelta(Vec2(CardWidth, CardHeight));
+        rect->SetAnchoredPosition(Vec2(x, placement.Bottom));
+        object.GetTransform().SetLocalScale(Engine::Vec3(placement.Scale, placement.Scale, 1.0f));
+    };
+    place(cash, 0.0f, placement.Side);
+    place(card, 1.0f, -placement.Side);
+}
+
 CheckoutTestView& Build(Engine::SceneObject& parent, std::string name) {
     Engine::SceneObject& root = parent.CreateChild(std::move(name));
     root.AddComponent<Engine::RectTransform>();
@@ -80,7 +108,11 @@ CheckoutTestView& Build(Engine::SceneObject& parent, std::string name) {
     refs.BackButton = &Action(frame, "Back", CashierTexts::BackButton, Vec2(140.0f, 56.0f), Vec2(0.0f), Key, Ink);
     TopCentre(*refs.BackButton->Object().GetComponent<Engine::RectTransform>(), Vec2(-100.0f, -188.0f));
 
-    Engine::SceneObject& modeBar = UiBuild::Rect(frame, "ModeBar", Vec2(460.0f, 80.0f), Vec2(0.0f, -290.0f)).Object();
+    // The mode bar at the bottom centre, under the tips' band.
+    auto& modeRect = UiBuild::Rect(frame, "ModeBar", Vec2(460.0f, 80.0f));
+    modeRect.SetAnchors(Vec2(0.5f, 0.0f), Vec2(0.5f, 0.0f));
+    modeRect.SetAnchoredPosition(Vec2(0.0f, 60.0f));
+    Engine::SceneObject& modeBar = modeRect.Object();
     refs.ModeBar = &modeBar;
     refs.CardModeButton = &Action(modeBar, "CardMode", CashierTexts::CardModeButton, Vec2(200.0f, 64.0f),
                                   Vec2(-115.0f, 0.0f), Green, White);
@@ -118,6 +150,7 @@ CheckoutTestView& Build(Engine::SceneObject& parent, std::string name) {
     refs.CashResetButton = &Action(cash, "Reset", CashierTexts::ResetButton, Vec2(170.0f, 56.0f),
                                    Vec2(95.0f, -225.0f), Key, Ink);
 
+    FitCards(cash, card, 1280.0f, 720.0f);
     view.Configure(std::move(refs));
     return view;
 }

@@ -1,14 +1,13 @@
 #pragma once
 
-// The cross-feature reads of the running store in one place. Each slot is
-// filled by the wiring of the feature that answers it; until then (or while
-// that feature is switched off) every read gives the neutral answer the
-// feature's absence means: no wages, no licence check, store level 1, no
-// event tips, no curbside order, no hygiene penalty, no outfit effects, the
-// plan unchanged. Slots are read at call time, so configuration order does not
-// matter. Host only, main thread only.
+// What the features of the running store ask of each other, in one place: the one way store-day wirings meet
+// (no wiring includes another's). Each slot is named for a need and filled by the wiring of the feature that
+// answers it, from where it creates what answers until it goes; until then (or while that feature is switched
+// off) every read gives the neutral answer the feature's absence means: no wages, no licence check, store level 1,
+// no event tips, no curbside order, no hygiene penalty, no outfit effects, the plan unchanged. Slots are read at
+// call time, so configuration order does not matter. Each slot's comment says whether it is the host's or every
+// device's. Main thread only.
 
-#include <array>
 #include <array>
 #include <cstdint>
 #include <functional>
