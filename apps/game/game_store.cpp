@@ -25,6 +25,8 @@ namespace Quorvane::Pellowick::Apps::Game {
 namespace {
 
 using Networking::Development::LocalhostDevelopmentWireTransport;
+using Session::StoreBots::StoreBotDriver;
+using Session::StoreBots::StoreBotDriverOptions;
 using namespace Session::StoreRoom;
 
 constexpr const char* BuildVersion = "0.1.0";
@@ -180,12 +182,12 @@ bool GameStore::Start(std::string& error) {
                                                                                *_options.JoinPort, clock);
         // The host starts the gameplay once the bot guests it starts are in (or after a grace); windows joining
         // later come into the running store.
-        StoreRoomDriverOptions driving;
+        StoreBotDriverOptions driving;
         driving.PlayerId = settings.PlayerId;
         driving.GuestCount = std::max<std::int32_t>(1, _options.BotGuests);
         driving.Bots = _options.Bots;
         driving.GrantGuests = _options.GuestsManage;
-        _driver = std::make_shared<StoreRoomDriver>(driving, _transport, *_device, [] {});
+        _driver = std::make_shared<StoreBotDriver>(driving, _transport, *_device, [] {});
         auto composition = _device->Compose(_transport, clock, {_driver});
         // The scene's player root: the local player stands at its spawn once the router knows it. A cashier bot of
         // this seat sends the seat's pose itself (at the counter), so the root then sends none.

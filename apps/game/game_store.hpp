@@ -41,7 +41,7 @@
 #include "session/store_room/store_room_device.hpp"
 #include "app/profile/player_profile.hpp"
 #include "app/lobby_view/lobby_transition_view.hpp"
-#include "session/store_room/store_room_driver.hpp"
+#include "session/store_bots/store_bot_driver.hpp"
 #include "session/store_room/store_room_interaction.hpp"
 #include "session/store_room/store_room_players.hpp"
 #include "session/store_scene/store_scene.hpp"
@@ -115,7 +115,7 @@ public:
     // The tutorial's highlight in this window (after Start).
     GameTutorial* Tutorial() const { return _ui ? &_ui->Tutorial() : nullptr; }
     // The device's driver (after Start): why the device stopped, when it did.
-    const Session::StoreRoom::StoreRoomDriver* Driver() const { return _driver.get(); }
+    const Session::StoreBots::StoreBotDriver* Driver() const { return _driver.get(); }
     // Leaves the store for the lobby: the departure a close runs, then `returned` in place of the quit. Joins a
     // departure that runs. A player who stays (a failed save, "留在房间") keeps playing and may leave again.
     void Leave(std::function<void()> returned);
@@ -150,7 +150,7 @@ private:
     std::optional<Session::StoreRoom::StoreRoomDevice> _device;
     std::unique_ptr<Session::StoreRoom::StoreRoomPlayers> _players;
     std::shared_ptr<Networking::Development::LocalhostDevelopmentWireTransport> _transport;
-    std::shared_ptr<Session::StoreRoom::StoreRoomDriver> _driver;
+    std::shared_ptr<Session::StoreBots::StoreBotDriver> _driver;
     // The customer figures walking on the scene's mesh (after Start, until the scene is released).
     std::unique_ptr<GameStoreCustomers> _customers;
     // The HUD, tablet, pricing panel, construction mode and the rest of the window's store (after Start).

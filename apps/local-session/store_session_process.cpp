@@ -26,12 +26,12 @@
 #include "local_session_process.hpp"
 #include "online/runtime/online_runtime_factory.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
+#include "session/store_bots/store_bot_driver.hpp"
 #include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
 #include "session/store_day/wiring/curbside/curbside_wiring.hpp"
 #include "session/store_day/wiring/traffic/traffic_wiring.hpp"
 #include "session/store_room/store_room_content.hpp"
 #include "session/store_room/store_room_device.hpp"
-#include "session/store_room/store_room_driver.hpp"
 #include "session/store_room/store_room_scene.hpp"
 
 #ifndef PWK_LOCAL_SESSION_DATA_DIR
@@ -42,6 +42,8 @@ namespace Quorvane::Pellowick::Apps::LocalSession {
 namespace {
 
 using Networking::Development::LocalhostDevelopmentWireTransport;
+using Session::StoreBots::StoreBotDriver;
+using Session::StoreBots::StoreBotDriverOptions;
 using namespace Session::StoreRoom;
 
 std::filesystem::path SaveDirectory(const LocalSessionArguments& arguments) {
@@ -251,7 +253,7 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
     std::stop_source stop;
     // Declared before the composition's users; the device keeps its sessions until the composition is gone.
     std::optional<StoreRoomDevice> device;
-    std::shared_ptr<StoreRoomDriver> driver;
+    std::shared_ptr<StoreBotDriver> driver;
     std::optional<LanStoreRoom> room;
     RoadAndSession road;
     auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(engine);
@@ -328,13 +330,13 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
                                                                               arguments.Port, clock);
             transport = localhost;
         }
-        StoreRoomDriverOptions options{arguments.PlayerId, arguments.GuestCount, arguments.Bots,
+        StoreBotDriverOptions options{arguments.PlayerId, arguments.GuestCount, arguments.Bots,
                                        CashierStandPoint(*scene), arguments.Days, arguments.SpecialEvent,
                                        arguments.EarlyOrder};
         options.Activities = arguments.Activities;
         options.Gifts = !arguments.GiftService.empty();
         options.GiftCode = host ? arguments.GiftCode : std::string();
-        driver = std::make_shared<StoreRoomDriver>(std::move(options), localhost, *device,
+        driver = std::make_shared<StoreBotDriver>(std::move(options), localhost, *device,
                                                    [&stop] { stop.request_stop(); });
         auto composition = device->Compose(transport, clock, {driver});
         if (arguments.Activities && host && !device->Restored()) {

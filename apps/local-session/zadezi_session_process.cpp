@@ -26,9 +26,9 @@
 #include "online/zadezi/kit_context.hpp"
 #include "online/zadezi/platform_service.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
+#include "session/store_bots/store_bot_driver.hpp"
 #include "session/store_room/store_room_content.hpp"
 #include "session/store_room/store_room_device.hpp"
-#include "session/store_room/store_room_driver.hpp"
 #include "session/store_room/store_room_scene.hpp"
 #include "zadezi_session_lobby.hpp"
 
@@ -39,6 +39,8 @@
 namespace Quorvane::Pellowick::Apps::LocalSession {
 namespace {
 
+using Session::StoreBots::StoreBotDriver;
+using Session::StoreBots::StoreBotDriverOptions;
 using namespace Session::StoreRoom;
 
 constexpr double RoomLeaveSeconds = 5.0;
@@ -115,7 +117,7 @@ int RunZadEziSessionProcess(const ZadEziSessionArguments& given) {
     // Declared before the composition's users: the platform and the device outlive the runtime.
     std::optional<StandinPlatform> platform;
     std::optional<StoreRoomDevice> device;
-    std::shared_ptr<StoreRoomDriver> driver;
+    std::shared_ptr<StoreBotDriver> driver;
     std::optional<App::RoomStore::ZadEziRoomStore> store;
     std::optional<ZadEziSessionLobby> lobby;
     Foundation::Subscription frames;
@@ -139,13 +141,13 @@ int RunZadEziSessionProcess(const ZadEziSessionArguments& given) {
         if (host) {
             std::printf("[Session] %s saves to %s\n", id.c_str(), settings.SaveDirectory.string().c_str());
         }
-        StoreRoomDriverOptions options{id, arguments.GuestCount, arguments.Bots, CashierStandPoint(*scene),
+        StoreBotDriverOptions options{id, arguments.GuestCount, arguments.Bots, CashierStandPoint(*scene),
                                        arguments.Days, arguments.SpecialEvent, arguments.EarlyOrder};
         // The room's lobby starts gameplay once the guests are ready in the room.
         options.StartsGameplay = false;
         // The host leaves first: its guests see it go and take the lost-room return.
         options.WaitsForGuests = false;
-        driver = std::make_shared<StoreRoomDriver>(std::move(options), nullptr, *device, [&lobby] {
+        driver = std::make_shared<StoreBotDriver>(std::move(options), nullptr, *device, [&lobby] {
             if (lobby) {
                 lobby->DayPlayed();
             }

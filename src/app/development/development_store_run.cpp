@@ -10,8 +10,8 @@
 namespace Quorvane::Pellowick::App::Development {
 namespace {
 
-using Session::StoreRoom::StoreRoomDriver;
-using Session::StoreRoom::StoreRoomDriverOptions;
+using Session::StoreBots::StoreBotDriver;
+using Session::StoreBots::StoreBotDriverOptions;
 
 Foundation::Threading::Task<void> ReleaseAfterStop(Foundation::Threading::Task<void> shutdown,
                                                    std::shared_ptr<DevelopmentStoreRun> run) {
@@ -33,11 +33,11 @@ void DevelopmentStoreRun::Compose(Engine::EngineInstance& engine,
     const auto active = engine.Scenes().ActiveScene();
     Scene = Session::StoreRoom::BuildStoreRoomScene(active, *Content, device.Construction().Replica());
     Transport = std::move(transport);
-    StoreRoomDriverOptions options;
+    StoreBotDriverOptions options;
     options.PlayerId = device.Settings().PlayerId;
     options.GuestCount = device.Settings().GuestCount;
     options.CashierPosition = Session::StoreRoom::CashierStandPoint(*Scene);
-    Driver = std::make_shared<StoreRoomDriver>(std::move(options), Transport, device, [] {});
+    Driver = std::make_shared<StoreBotDriver>(std::move(options), Transport, device, [] {});
     Composition = device.Compose(Transport, Clock, {Driver, std::move(module)});
     Driver->Bind(*Composition);
     auto motion = Session::StoreRoom::MotionOf(*Scene);

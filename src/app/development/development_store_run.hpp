@@ -16,9 +16,9 @@
 #include "core/runtime/localhost/localhost_development_wire_transport.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
+#include "session/store_bots/store_bot_driver.hpp"
 #include "session/store_room/store_room_content.hpp"
 #include "session/store_room/store_room_device.hpp"
-#include "session/store_room/store_room_driver.hpp"
 #include "session/store_scene/store_scene.hpp"
 
 namespace Quorvane::Pellowick::App::Development {
@@ -30,7 +30,7 @@ struct DevelopmentStoreRun {
     std::optional<Session::StoreRoom::StoreRoomDevice> Device;    // the host's or the guest's device
     std::shared_ptr<Foundation::Scheduling::StopwatchMonotonicClock> Clock;
     std::shared_ptr<Networking::Development::LocalhostDevelopmentWireTransport> Transport;  // host or guest end
-    std::shared_ptr<Session::StoreRoom::StoreRoomDriver> Driver;                            // no scripted players
+    std::shared_ptr<Session::StoreBots::StoreBotDriver> Driver;                            // no scripted players
     std::shared_ptr<Pellowick::Runtime::RuntimeComposition> Composition;                    // what the bridge runs
     bool Released = false;                                                                  // Release ran
 

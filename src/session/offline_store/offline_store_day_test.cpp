@@ -13,15 +13,17 @@
 #include "online/rooms/platform/prepared_account.hpp"
 #include "online/runtime/online_runtime_factory.hpp"
 #include "online/runtime/testing/online_room_bench_for_tests.hpp"
+#include "session/store_bots/store_bot_driver.hpp"
 #include "session/store_room/store_room_content.hpp"
 #include "session/store_room/store_room_device.hpp"
-#include "session/store_room/store_room_driver.hpp"
 #include "session/store_room/store_room_scene.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {
 
 using Features::StoreDay::Shared::StoreDayPhase;
+using StoreBots::StoreBotDriver;
+using StoreBots::StoreBotDriverOptions;
 using Networking::ZadEzi::ZadEziControlEnqueueError;
 
 constexpr double FrameSeconds = 0.05;
@@ -64,11 +66,11 @@ TEST(OfflineStore, OneOfflineHostPlaysAStoreDayToItsSettlement) {
     auto unused =
         Networking::Development::LocalhostDevelopmentWireTransport::CreateHost(StoreRoomHostPlayerId, 0, bench.Clock());
     bool finished = false;
-    StoreRoomDriverOptions options;
+    StoreBotDriverOptions options;
     options.GuestCount = 0;
     options.Bots = {"pricer", "opener", "cashier", "voter"};
     options.CashierPosition = CashierStandPoint(*scene);
-    auto driver = std::make_shared<StoreRoomDriver>(options, unused, device, [&finished] { finished = true; });
+    auto driver = std::make_shared<StoreBotDriver>(options, unused, device, [&finished] { finished = true; });
     auto composition = device.Compose(transport, bench.Clock(), {driver});
     device.BindScene(engine, engine.Scenes().ActiveScene(), MotionOf(*scene));
     driver->Bind(*composition);

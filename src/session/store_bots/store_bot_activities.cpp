@@ -23,8 +23,8 @@
 #include "session/store_day/wiring/guard_dog/guard_dog_wiring.hpp"
 #include "session/store_day/wiring/radio/radio_wiring.hpp"
 #include "session/store_day/wiring/social/social_wiring.hpp"
-#include "session/store_room/store_room_driver.hpp"
-#include "session/store_room/store_room_driver_activities.hpp"
+#include "session/store_bots/store_bot_driver.hpp"
+#include "session/store_bots/store_bot_activities.hpp"
 #include "session/store_room/store_room_player_actions.hpp"
 #include "session/store_room/store_room_players.hpp"
 #include "session/store_scene/store_scene_claw.hpp"
@@ -34,10 +34,12 @@
 #include "engine/core/engine_instance.hpp"
 #include "features/interaction/runtime/player_interaction_scene_runtime.hpp"
 
-namespace Quorvane::Pellowick::Session::StoreRoom {
+namespace Quorvane::Pellowick::Session::StoreBots {
 
 using namespace Activities;
 using namespace DriverLines;
+using StoreRoom::PublishPlayerPose;
+using StoreRoom::StoreRoomInteraction;
 
 namespace {
 
@@ -71,7 +73,7 @@ std::string AlongTheView(StoreRoomInteraction& interaction) {
 
 }  // namespace
 
-void StoreRoomDriver::WatchActivities() {
+void StoreBotDriver::WatchActivities() {
     if (!_activities) {
         _activities = std::make_shared<DriverActivities>();
     }
@@ -137,7 +139,7 @@ void StoreRoomDriver::WatchActivities() {
     }
 }
 
-void StoreRoomDriver::PlayActivities(double now) {
+void StoreBotDriver::PlayActivities(double now) {
     if (!_activities) {
         return;
     }
@@ -226,7 +228,7 @@ void StoreRoomDriver::PlayActivities(double now) {
     }
 }
 
-bool StoreRoomDriver::ActivitiesLetVote() const {
+bool StoreBotDriver::ActivitiesLetVote() const {
     if (!Has("activities") || !_activities) {
         return true;
     }
@@ -236,7 +238,7 @@ bool StoreRoomDriver::ActivitiesLetVote() const {
            (run.CompletedAt >= 0.0 && _now - run.CompletedAt > ActivitiesVoteWaitSeconds);
 }
 
-std::string StoreRoomDriver::ActivitiesLine() const {
+std::string StoreBotDriver::ActivitiesLine() const {
     if (!_activities) {
         return {};
     }
@@ -250,4 +252,4 @@ std::string StoreRoomDriver::ActivitiesLine() const {
            " switches=" + std::to_string(run.Switches) + " chat=" + std::to_string(run.ChatLines.size());
 }
 
-}  // namespace Quorvane::Pellowick::Session::StoreRoom
+}  // namespace Quorvane::Pellowick::Session::StoreBots

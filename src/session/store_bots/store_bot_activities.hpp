@@ -16,12 +16,12 @@
 #include "engine/core/math.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
 #include "features/player/avatar/local_player_avatar.hpp"
+#include "session/store_bots/store_bot_lines.hpp"
 #include "session/store_room/store_room_device.hpp"
-#include "session/store_room/store_room_driver_lines.hpp"
 #include "session/store_room/store_room_interaction.hpp"
 #include "session/store_scene/store_scene.hpp"
 
-namespace Quorvane::Pellowick::Session::StoreRoom {
+namespace Quorvane::Pellowick::Session::StoreBots {
 
 // One device's view of the activities, and on the activities player's device its walk and its place in the list.
 struct DriverActivities {
@@ -102,10 +102,10 @@ inline const InteractionTarget* TargetOf(const Engine::SceneObject* object) {
 
 // One tick of the list on the activities player's device.
 struct Play {
-    StoreRoomDevice& Device;
+    StoreRoom::StoreRoomDevice& Device;
     const Runtime::RuntimeComposition& Composition;
     DriverActivities& Run;
-    StoreRoomInteraction& Interaction;
+    StoreRoom::StoreRoomInteraction& Interaction;
     Features::Player::Client::LocalPlayerAvatar& Avatar;
     std::string Self;
     std::string Id;
@@ -208,4 +208,4 @@ Progress PushCart(Play& p);
 Progress AwaitDroneCarry(Play& p);
 
 }  // namespace Activities
-}  // namespace Quorvane::Pellowick::Session::StoreRoom
+}  // namespace Quorvane::Pellowick::Session::StoreBots

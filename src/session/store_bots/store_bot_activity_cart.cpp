@@ -1,12 +1,12 @@
 // The activities player's last steps: the handcart grabbed by its handle, loaded with a loose box and parked on
 // open floor, and a wait for the drone to fly a box.
 
+#include "session/store_bots/store_bot_activities.hpp"
 #include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
 #include "session/store_day/wiring/handcart/handcart_wiring.hpp"
-#include "session/store_room/store_room_driver_activities.hpp"
 #include "session/store_scene/store_scene_handcart.hpp"
 
-namespace Quorvane::Pellowick::Session::StoreRoom::Activities {
+namespace Quorvane::Pellowick::Session::StoreBots::Activities {
 namespace {
 
 std::int32_t BoxesOnCart(const Play& p) {
@@ -117,4 +117,4 @@ Progress AwaitDroneCarry(Play& p) {
     return Progress::Working;
 }
 
-}  // namespace Quorvane::Pellowick::Session::StoreRoom::Activities
+}  // namespace Quorvane::Pellowick::Session::StoreBots::Activities

@@ -4,7 +4,7 @@
 // a piece of litter swept (when there is any), the broom back on its hook, the handcart grabbed, loaded with a loose
 // box and parked, and a wait for the drone to fly a box.
 
-#include "session/store_room/store_room_driver_activities.hpp"
+#include "session/store_bots/store_bot_activities.hpp"
 
 #include <cmath>
 #include <vector>
@@ -16,6 +16,7 @@
 #include "features/staff/guard_dog/view/store_dog_scene.hpp"
 #include "features/staff/guard_dog/view/store_dog_view.hpp"
 #include "features/staff/shared/employee_records.hpp"
+#include "session/store_bots/store_bot_quote.hpp"
 #include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
 #include "session/store_day/wiring/claw/claw_wiring.hpp"
 #include "session/store_day/wiring/cleaning/cleaning_wiring.hpp"
@@ -26,13 +27,12 @@
 #include "session/store_day/wiring/radio/radio_wiring.hpp"
 #include "session/store_day/wiring/social/social_wiring.hpp"
 #include "session/store_day/wiring/street_population/street_population_wiring.hpp"
-#include "session/store_room/store_room_driver_quote.hpp"
 #include "session/store_room/store_room_player_actions.hpp"
 #include "session/store_room/store_room_players.hpp"
 #include "session/store_scene/store_scene_claw.hpp"
 #include "session/store_scene/store_scene_drones.hpp"
 
-namespace Quorvane::Pellowick::Session::StoreRoom::Activities {
+namespace Quorvane::Pellowick::Session::StoreBots::Activities {
 namespace {
 
 using Features::Employees::Shared::EmployeeRole;
@@ -417,4 +417,4 @@ const ActivityStep List[] = {
 
 std::span<const ActivityStep> Steps() { return List; }
 
-}  // namespace Quorvane::Pellowick::Session::StoreRoom::Activities
+}  // namespace Quorvane::Pellowick::Session::StoreBots::Activities

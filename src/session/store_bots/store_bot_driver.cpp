@@ -1,5 +1,5 @@
-#include "session/store_room/store_room_driver.hpp"
-#include "session/store_room/store_room_driver_lines.hpp"
+#include "session/store_bots/store_bot_driver.hpp"
+#include "session/store_bots/store_bot_lines.hpp"
 #include "session/store_day/wiring/customers/customer_motion_wiring.hpp"
 #include "session/store_day/wiring/auto_purchase/auto_purchase_wiring.hpp"
 #include "session/store_day/wiring/employees/employees_wiring.hpp"
@@ -16,7 +16,7 @@
 #include "features/social/shared/room_player_rules.hpp"
 #include "features/staff/shared/employee_records.hpp"
 
-namespace Quorvane::Pellowick::Session::StoreRoom {
+namespace Quorvane::Pellowick::Session::StoreBots {
 namespace {
 
 
@@ -24,6 +24,9 @@ using Features::StoreDay::Shared::StoreDayPhase;
 using Foundation::Lifecycle::RuntimePhase;
 using Foundation::Lifecycle::RuntimePhaseMask;
 using Networking::Multiplayer::NetworkSessionState;
+using StoreRoom::StoreRoomDevice;
+using StoreRoom::StoreRoomGameplaySceneId;
+using StoreRoom::StoreRoomHostPlayerId;
 using namespace DriverLines;
 
 constexpr double GameplayStartGraceSeconds = 5.0;
@@ -66,8 +69,8 @@ std::string CheckpointFields(const StoreDay::StoreCheckpointState& state) {
 }
 }  // namespace
 
-StoreRoomDriver::StoreRoomDriver(
-    StoreRoomDriverOptions options,
+StoreBotDriver::StoreBotDriver(
+    StoreBotDriverOptions options,
     std::shared_ptr<Networking::Development::LocalhostDevelopmentWireTransport> transport, StoreRoomDevice& device,
     std::function<void()> finished)
     : RuntimeModuleBase("development.local-store-driver", RuntimePhaseMask::Diagnostics, {"runtime.multiplayer-router"}),
@@ -97,7 +100,7 @@ StoreRoomDriver::StoreRoomDriver(
     }
 }
 
-std::string StoreRoomDriver::StateFields() const {
+std::string StoreBotDriver::StateFields() const {
     const auto day = _device.Store()->Replica()->Capture();
     const auto economy = _device.Economy()->Replica()->Capture();
     const auto sales = _device.Store()->CustomerReplica()->CaptureSales();
@@ -132,7 +135,7 @@ std::string StoreRoomDriver::StateFields() const {
            " units=" + std::to_string(units) + "/" + std::to_string(startUnits) + ManagementFields();
 }
 
-std::string StoreRoomDriver::FinalLine() const {
+std::string StoreBotDriver::FinalLine() const {
     return "[Session] final " + _options.PlayerId + " ready=" + (_done ? "yes" : "no") + " " + StateFields() +
            (_device.CustomerWalking() != nullptr
                 ? " walked=" + std::to_string(_device.CustomerWalking()->Walker()
@@ -149,12 +152,12 @@ std::string StoreRoomDriver::FinalLine() const {
                 : std::string());
 }
 
-bool StoreRoomDriver::IsClientReady() const {
+bool StoreBotDriver::IsClientReady() const {
     return _composition->Router()->SessionState() == NetworkSessionState::Ready &&
            _device.Store()->Client() != nullptr && _device.Store()->Client()->IsReady();
 }
 
-void StoreRoomDriver::OnTick(RuntimePhase, const Foundation::Lifecycle::RuntimeTickContext& context) {
+void StoreBotDriver::OnTick(RuntimePhase, const Foundation::Lifecycle::RuntimeTickContext& context) {
     if (_composition == nullptr || _done || _stopReason) {
         return;
     }
@@ -261,7 +264,7 @@ void StoreRoomDriver::OnTick(RuntimePhase, const Foundation::Lifecycle::RuntimeT
     Finish(now);
 }
 
-void StoreRoomDriver::StartGameplay(double now) {
+void StoreBotDriver::StartGameplay(double now) {
     if (_transport && !_portReported && _transport->IsListening()) {
         _portReported = true;
         Say("host listening on port " + std::to_string(_transport->BoundPort()));
@@ -300,7 +303,7 @@ void StoreRoomDriver::StartGameplay(double now) {
     }
 }
 
-void StoreRoomDriver::GrantGuests() {
+void StoreBotDriver::GrantGuests() {
     // The selling right carries the store's management right (prices, opening). A guest back under a new join
     // (its process restarted, or a new handshake after it lost the session) gets it again, as the room's host
     // player would give it: where identities are not verified the room withdraws a departed seller's right, so
@@ -329,7 +332,7 @@ void StoreRoomDriver::GrantGuests() {
     }
 }
 
-void StoreRoomDriver::Join(double now) {
+void StoreBotDriver::Join(double now) {
     auto& router = *_composition->Router();
     const auto state = router.SessionState();
     // Over a room (no localhost transport) the room handle begins the handshake.
@@ -398,7 +401,7 @@ void StoreRoomDriver::Join(double now) {
     }
 }
 
-bool StoreRoomDriver::AuthorityHeardAgain() {
+bool StoreBotDriver::AuthorityHeardAgain() {
     // The silence only grows while nothing comes; any accepted message from the authority starts it again.
     const double silence = _composition->Router()->AuthoritySilenceSeconds();
     const bool heard = silence < _lastSilence;
@@ -406,7 +409,7 @@ bool StoreRoomDriver::AuthorityHeardAgain() {
     return heard;
 }
 
-void StoreRoomDriver::ReportDay() {
+void StoreBotDriver::ReportDay() {
     const auto day = _device.Store()->Replica()->Capture();
     if (day.DayNumber != _reportedDay || static_cast<std::int32_t>(day.Phase) != _reportedPhase) {
         _reportedDay = day.DayNumber;
@@ -443,7 +446,7 @@ void StoreRoomDriver::ReportDay() {
     }
 }
 
-void StoreRoomDriver::ReportTraffic(StoreDayPhase phase) {
+void StoreBotDriver::ReportTraffic(StoreDayPhase phase) {
     // What this device received from the opening to the completed day.
     const auto* roomTransport =
         dynamic_cast<const Networking::Transport::IWireTransportDiagnostics*>(_composition->ExternalTransport().get());
@@ -464,7 +467,7 @@ void StoreRoomDriver::ReportTraffic(StoreDayPhase phase) {
     }
 }
 
-void StoreRoomDriver::ReportCustomers() {
+void StoreBotDriver::ReportCustomers() {
     // The host tells who comes in; the cashier's process tells who pays.
     if (_composition->IsHost()) {
         const auto capture = _device.Store()->CustomerReplica()->Capture();
@@ -492,7 +495,7 @@ void StoreRoomDriver::ReportCustomers() {
     }
 }
 
-void StoreRoomDriver::ReportCheckpoints() {
+void StoreBotDriver::ReportCheckpoints() {
     if (!_device.Checkpoint()) {
         return;
     }
@@ -523,7 +526,7 @@ void StoreRoomDriver::ReportCheckpoints() {
         " " + fields);
 }
 
-bool StoreRoomDriver::StaffMovingStock() const {
+bool StoreBotDriver::StaffMovingStock() const {
     using Features::Employees::Shared::EmployeeActivity;
     const auto roster = _device.Store()->Employees().Replica()->Capture();
     return std::any_of(roster.Employees.begin(), roster.Employees.end(), [](const auto& employee) {
@@ -532,7 +535,7 @@ bool StoreRoomDriver::StaffMovingStock() const {
     });
 }
 
-void StoreRoomDriver::Finish(double now) {
+void StoreBotDriver::Finish(double now) {
     const auto day = _device.Store()->Replica()->Capture();
     const bool nextDay = _targetDay >= 0 && day.DayNumber >= _targetDay && day.Phase == StoreDayPhase::Preparation;
     if (!nextDay) {
@@ -601,4 +604,4 @@ void StoreRoomDriver::Finish(double now) {
     }
 }
 
-}  // namespace Quorvane::Pellowick::Session::StoreRoom
+}  // namespace Quorvane::Pellowick::Session::StoreBots

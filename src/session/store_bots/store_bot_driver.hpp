@@ -16,27 +16,27 @@
 //   orderer   orders one box of a product once one of its lanes runs low while the store is open, one a day (250)
 //   opener    also answers the boss's phone: in each preparation, once the restocker is done, while a call rings
 //             it walks to the phone, aims at it and presses E through the interaction runtime, and stays by it
-//             while the boss talks; the opening waits for the calls (store_room_driver_phone.cpp)
+//             while the boss talks; the opening waits for the calls (store_bot_phone.cpp)
 //   restocker in each preparation carries every loose box with units left (a delivered order) to a lane of its
 //             product with room, stocks it and puts the emptied box in the bin (or, once the store employs a
-//             restocker, onto a free slot of the staff rack, where the employee takes it: store_room_driver_rack.cpp), walking the floor and aiming and
+//             restocker, onto a free slot of the staff rack, where the employee takes it: store_bot_rack.cpp), walking the floor and aiming and
 //             pressing through the device's interaction runtime (StoreRoomInteraction); the opening waits for it
 //   voter     votes for the next day once the day has completed (238)
 //   builder   places one ambient shelf on a free spot of the store floor during the first preparation (240)
 //   manager   in a preparation: buys the first licence the store level allows and it lacks (270), hires a cashier
 //             and a restocker while the store has places for them (260) and turns automatic purchasing on once it
 //             is unlocked (720); one request every ManageSeconds, the opening waiting for it
-//             (store_room_driver_manage.cpp; off by default)
+//             (store_bot_manage.cpp; off by default)
 //   activities in each day: a chat line, a radio switch, a guard hired for the dog, the starter drone switched on
 //             at its pad, the dog petted, a claw round, two boxes ordered, a customer knocked down and litter swept
 //             with the broom, the handcart grabbed, loaded and parked, and a box flown by the drone, walking and
 //             pressing through the interaction runtime; the vote of a completed day waits for it
-//             (store_room_driver_activities.cpp; off by default)
+//             (store_bot_activities.cpp; off by default)
 //   rewards   on the run's first open day: two adverts watched through the earn button over the device's advert
-//             process and their two coupons redeemed for promoted customers (store_room_driver_rewards.cpp; off
+//             process and their two coupons redeemed for promoted customers (store_bot_rewards.cpp; off
 //             by default)
 //   GiftCode  (an option, the host) redeems the code over the device's gift service, claims its store cash for
-//             this store and watches the gifts wiring pay and confirm it (store_room_driver_gifts.cpp)
+//             this store and watches the gifts wiring pay and confirm it (store_bot_gifts.cpp)
 //
 // Every role is taken up again each day, in a new store and in a restored one.
 // The device plays one day (or Days) from where it finds the store (a new
@@ -72,10 +72,10 @@
 #include "session/store_room/store_room_device.hpp"
 #include "session/store_room/store_room_player_actions.hpp"
 
-namespace Quorvane::Pellowick::Session::StoreRoom {
+namespace Quorvane::Pellowick::Session::StoreBots {
 
-struct StoreRoomDriverOptions {
-    std::string PlayerId = StoreRoomHostPlayerId;
+struct StoreBotDriverOptions {
+    std::string PlayerId = StoreRoom::StoreRoomHostPlayerId;
     std::int32_t GuestCount = 1;   // the host starts gameplay once this many guests are Ready (or after a grace)
     std::set<std::string> Bots;    // pricer, opener, cashier, orderer, restocker, voter, builder (off by default)
     // Where the cashier stands, near the initial counter (the host checks the player pose).
@@ -111,7 +111,7 @@ struct DriverRewards;
 // The gift cash a device saw credited, and the host's redemption.
 struct DriverGifts;
 
-class StoreRoomDriver final : public Foundation::Lifecycle::RuntimeModuleBase {
+class StoreBotDriver final : public Foundation::Lifecycle::RuntimeModuleBase {
 public:
     // A guest's lease on the host (15 s) and a margin.
     static constexpr double GuestWaitSeconds = 20.0;
@@ -128,9 +128,9 @@ public:
     static constexpr std::string_view ContentMismatchText = "房间内容与本机不一致";
 
     // `transport` is null over a room, whose handle begins the guest's handshake.
-    StoreRoomDriver(StoreRoomDriverOptions options,
-                       std::shared_ptr<Networking::Development::LocalhostDevelopmentWireTransport> transport,
-                       StoreRoomDevice& device, std::function<void()> finished);
+    StoreBotDriver(StoreBotDriverOptions options,
+                   std::shared_ptr<Networking::Development::LocalhostDevelopmentWireTransport> transport,
+                   StoreRoom::StoreRoomDevice& device, std::function<void()> finished);
 
     // Set before the kernel starts.
     void Bind(const Runtime::RuntimeComposition& composition) { _composition = &composition; }
@@ -198,11 +198,11 @@ private:
     void Order();
     void Restock(double now);
     // A free slot of the staff rack (id, access point) while the store employs a restocker, else none
-    // (store_room_driver_rack.cpp).
+    // (store_bot_rack.cpp).
     std::optional<std::pair<std::string, Engine::Vec3>> FreeStaffRackSlot() const;
     // The units taken from boxes an employee holds, as the mirrored inventory shows them.
     void CountEmployeeStocking();
-    // The opener's part at the boss's phone (store_room_driver_phone.cpp).
+    // The opener's part at the boss's phone (store_bot_phone.cpp).
     void AnswerPhone(double now);
     // A call rings at this device's phone or the boss is talking: the opening waits.
     bool PhoneHoldsOpening() const;
@@ -214,9 +214,9 @@ private:
     bool ManagerDone() const;
     void Vote(double now);
     void WatchActivities();
-    // The rewards player (store_room_driver_rewards.cpp).
+    // The rewards player (store_bot_rewards.cpp).
     void PlayRewards(double now);
-    // The gifts watcher and, with a code on the host, the gift player (store_room_driver_gifts.cpp).
+    // The gifts watcher and, with a code on the host, the gift player (store_bot_gifts.cpp).
     void PlayGifts();
     void PlayActivities(double now);
     // The activities player is done with the completed day (or waited long enough for it).
@@ -226,9 +226,9 @@ private:
     // Whether an employee is on a stocking errand (to a box, a shelf, the rack or the bin).
     bool StaffMovingStock() const;
 
-    StoreRoomDriverOptions _options;
+    StoreBotDriverOptions _options;
     std::shared_ptr<Networking::Development::LocalhostDevelopmentWireTransport> _transport;
-    StoreRoomDevice& _device;
+    StoreRoom::StoreRoomDevice& _device;
     std::function<void()> _finished;
     const Runtime::RuntimeComposition* _composition = nullptr;
 
@@ -336,4 +336,4 @@ private:
     Foundation::Subscription _rejections;
 };
 
-}  // namespace Quorvane::Pellowick::Session::StoreRoom
+}  // namespace Quorvane::Pellowick::Session::StoreBots

@@ -9,13 +9,16 @@
 
 #include "core/runtime/loopback/development_wire_network.hpp"
 #include "core/server/replication/authority_peer_registry.hpp"
-#include "session/store_room/store_room_driver.hpp"
+#include "session/store_bots/store_bot_driver.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 
-namespace Quorvane::Pellowick::Session::StoreRoom::Testing {
+namespace Quorvane::Pellowick::Session::StoreBots::Testing {
 namespace {
 
 using Features::StoreDay::Shared::StoreDayPhase;
+using StoreRoom::StoreRoomDevice;
+using StoreRoom::StoreRoomSettings;
+using namespace StoreRoom::Testing;
 
 // A host and one guest, each with its driver; the guest plays the bots given.
 struct DriverRoom {
@@ -25,9 +28,9 @@ struct DriverRoom {
         settings.SaveDirectory = scratch.Path();
         settings.SaveProtection = TestSaveProtection();
         Host = std::make_unique<StoreRoomDevice>(Packaged(), settings);
-        StoreRoomDriverOptions hostOptions;
+        StoreBotDriverOptions hostOptions;
         hostOptions.GrantGuests = grantGuests;
-        HostDriver = std::make_shared<StoreRoomDriver>(hostOptions, nullptr, *Host, nullptr);
+        HostDriver = std::make_shared<StoreBotDriver>(hostOptions, nullptr, *Host, nullptr);
         HostComposition = Host->Compose(BenchRoom::Endpoint(Bench, BenchRoom::HostId), Bench.Clock(), {HostDriver});
         HostDriver->Bind(*HostComposition);
         Bench.AddKernel(BenchRoom::HostId, HostComposition->Kernel());
@@ -36,10 +39,10 @@ struct DriverRoom {
         guest.Host = false;
         guest.PlayerId = Guest;
         GuestDevice = std::make_unique<StoreRoomDevice>(Packaged(), guest);
-        StoreRoomDriverOptions guestOptions;
+        StoreBotDriverOptions guestOptions;
         guestOptions.PlayerId = Guest;
         guestOptions.Bots = std::move(guestBots);
-        GuestDriver = std::make_shared<StoreRoomDriver>(guestOptions, nullptr, *GuestDevice, nullptr);
+        GuestDriver = std::make_shared<StoreBotDriver>(guestOptions, nullptr, *GuestDevice, nullptr);
         GuestEndpoint = Bench.DevelopmentNetwork()->CreateEndpoint(
             Guest, std::string("network.development.") + Guest,
             Networking::Loopback::DevelopmentNetworkConditions::Direct());
@@ -84,15 +87,15 @@ struct DriverRoom {
     Persistence::Testing::ScratchDirectory scratch;
     std::unique_ptr<StoreRoomDevice> Host;
     std::unique_ptr<StoreRoomDevice> GuestDevice;
-    std::shared_ptr<StoreRoomDriver> HostDriver;
-    std::shared_ptr<StoreRoomDriver> GuestDriver;
+    std::shared_ptr<StoreBotDriver> HostDriver;
+    std::shared_ptr<StoreBotDriver> GuestDriver;
     std::shared_ptr<Runtime::RuntimeComposition> HostComposition;
     std::shared_ptr<Runtime::RuntimeComposition> GuestComposition;
     std::shared_ptr<Networking::Loopback::DevelopmentWireEndpoint> GuestEndpoint;
     Runtime::Testing::RuntimeTestBench Bench{Runtime::Testing::BenchNetwork::Development, FrameSeconds};
 };
 
-TEST(StoreRoomDriverRights, TheHostGrantsAGuestAgainOnEachNewJoin) {
+TEST(StoreBotDriverRights, TheHostGrantsAGuestAgainOnEachNewJoin) {
     DriverRoom room(true, {});
     ASSERT_TRUE(room.StepUntil([&] { return room.GuestReady() && room.CanManage(); }))
         << "the host's player grants a Ready guest the right";
@@ -106,7 +109,7 @@ TEST(StoreRoomDriverRights, TheHostGrantsAGuestAgainOnEachNewJoin) {
     }
 }
 
-TEST(StoreRoomDriverRights, AGuestSeenReadyIsGrantedWhileItsJoinResynchronises) {
+TEST(StoreBotDriverRights, AGuestSeenReadyIsGrantedWhileItsJoinResynchronises) {
     DriverRoom room(true, {});
     const auto ready = [&] {
         const Server::Replication::AuthorityPeer* peer = nullptr;
@@ -124,7 +127,7 @@ TEST(StoreRoomDriverRights, AGuestSeenReadyIsGrantedWhileItsJoinResynchronises) 
     EXPECT_EQ(room.Join(), join);
 }
 
-TEST(StoreRoomDriverOpener, AnOpeningLostWithItsSessionIsSentAgain) {
+TEST(StoreBotDriverOpener, AnOpeningLostWithItsSessionIsSentAgain) {
     // The host's player gives the right by hand here, so the opener's first tries are refused.
     DriverRoom room(false, {"opener"});
     ASSERT_TRUE(room.StepUntil([&] { return room.GuestReady(); }));
@@ -144,4 +147,4 @@ TEST(StoreRoomDriverOpener, AnOpeningLostWithItsSessionIsSentAgain) {
 }
 
 }  // namespace
-}  // namespace Quorvane::Pellowick::Session::StoreRoom::Testing
+}  // namespace Quorvane::Pellowick::Session::StoreBots::Testing

@@ -1,21 +1,21 @@
-// The store room driver's special events: what every device reports of them, and the development start the host's
+// The bot driver's special events: what every device reports of them, and the development start the host's
 // player sends when the day it plays brings none.
 
 #include "core/crypto/random.hpp"
 #include "core/protocol/mapping/record_json.hpp"
 #include "features/events/shared/event_day_records.hpp"
+#include "session/store_bots/store_bot_driver.hpp"
+#include "session/store_bots/store_bot_lines.hpp"
 #include "session/store_day/wiring/event_day/event_day_wiring.hpp"
-#include "session/store_room/store_room_driver.hpp"
-#include "session/store_room/store_room_driver_lines.hpp"
 
-namespace Quorvane::Pellowick::Session::StoreRoom {
+namespace Quorvane::Pellowick::Session::StoreBots {
 
 using namespace DriverLines;
 using Features::SpecialEvents::Shared::SpecialEventPhase;
 using Features::SpecialEvents::Shared::SpecialEventWire;
 using Features::StoreDay::Shared::StoreDayPhase;
 
-void StoreRoomDriver::ReportSpecialEvent() {
+void StoreBotDriver::ReportSpecialEvent() {
     const auto event = _device.Store()->SpecialEvents().Replica()->Capture();
     const bool running = event.Phase == SpecialEventPhase::Active;
     if (running && event.RunId != _eventRun) {
@@ -28,7 +28,7 @@ void StoreRoomDriver::ReportSpecialEvent() {
     }
 }
 
-void StoreRoomDriver::StartSpecialEvent() {
+void StoreBotDriver::StartSpecialEvent() {
     const auto day = _device.Store()->Replica()->Capture();
     const auto event = _device.Store()->SpecialEvents().Replica()->Capture();
     if (event.Phase != SpecialEventPhase::Idle) {
@@ -51,4 +51,4 @@ void StoreRoomDriver::StartSpecialEvent() {
     }
 }
 
-}  // namespace Quorvane::Pellowick::Session::StoreRoom
+}  // namespace Quorvane::Pellowick::Session::StoreBots

@@ -11,14 +11,14 @@
 
 #include "features/economy/client/economy_replica.hpp"
 #include "features/economy/server/economy_authority_runtime.hpp"
+#include "session/store_bots/store_bot_driver.hpp"
+#include "session/store_bots/store_bot_lines.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/gifts/gift_store_cash.hpp"
 #include "session/store_day/wiring/gifts/gifts_wiring.hpp"
-#include "session/store_room/store_room_driver.hpp"
-#include "session/store_room/store_room_driver_lines.hpp"
 #include "session/store_room/store_room_gifts.hpp"
 
-namespace Quorvane::Pellowick::Session::StoreRoom {
+namespace Quorvane::Pellowick::Session::StoreBots {
 
 using namespace DriverLines;
 
@@ -32,7 +32,7 @@ struct DriverGifts {
     Foundation::Subscription Commits;
 };
 
-void StoreRoomDriver::PlayGifts() {
+void StoreBotDriver::PlayGifts() {
     if (!_gifts) {
         _gifts = std::make_shared<DriverGifts>();
         if (const auto& replica = _device.Economy()->Replica()) {
@@ -104,7 +104,7 @@ void StoreRoomDriver::PlayGifts() {
     }
 }
 
-std::string StoreRoomDriver::GiftsLine() const {
+std::string StoreBotDriver::GiftsLine() const {
     if (!_options.Gifts) {
         return {};
     }
@@ -133,4 +133,4 @@ std::string StoreRoomDriver::GiftsLine() const {
            " status=" + status;
 }
 
-}  // namespace Quorvane::Pellowick::Session::StoreRoom
+}  // namespace Quorvane::Pellowick::Session::StoreBots

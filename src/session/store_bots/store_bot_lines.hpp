@@ -1,13 +1,13 @@
 #pragma once
 
-// What the store room driver's sources share: its "[Session]" lines, money as text and the retry timings.
+// What the bot driver's sources share: its "[Session]" lines, money as text and the retry timings.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-namespace Quorvane::Pellowick::Session::StoreRoom::DriverLines {
+namespace Quorvane::Pellowick::Session::StoreBots::DriverLines {
 
 inline constexpr std::uint16_t ScanCommand = 234;
 inline constexpr std::uint16_t OpenCommand = 230;
@@ -27,4 +27,4 @@ inline std::string Money(std::int64_t cents) {
     return text;
 }
 
-}  // namespace Quorvane::Pellowick::Session::StoreRoom::DriverLines
+}  // namespace Quorvane::Pellowick::Session::StoreBots::DriverLines

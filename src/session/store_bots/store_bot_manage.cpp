@@ -9,13 +9,13 @@
 #include "core/protocol/mapping/record_json.hpp"
 #include "features/orders/shared/auto_purchase_records.hpp"
 #include "features/staff/shared/employee_records.hpp"
+#include "session/store_bots/store_bot_driver.hpp"
+#include "session/store_bots/store_bot_lines.hpp"
 #include "session/store_day/wiring/auto_purchase/auto_purchase_wiring.hpp"
 #include "session/store_day/wiring/employees/employees_wiring.hpp"
 #include "session/store_day/wiring/licence/licence_wiring.hpp"
-#include "session/store_room/store_room_driver.hpp"
-#include "session/store_room/store_room_driver_lines.hpp"
 
-namespace Quorvane::Pellowick::Session::StoreRoom {
+namespace Quorvane::Pellowick::Session::StoreBots {
 namespace {
 
 using Features::Employees::Shared::EmployeeRole;
@@ -30,7 +30,7 @@ const char* RoleName(EmployeeRole role) { return role == EmployeeRole::Cashier ?
 
 }  // namespace
 
-std::string StoreRoomDriver::ManagementFields() const {
+std::string StoreBotDriver::ManagementFields() const {
     auto* store = _device.Store();
     std::string licences;
     std::int32_t level = 0;
@@ -51,11 +51,11 @@ std::string StoreRoomDriver::ManagementFields() const {
            " autopurchase=" + purchasing;
 }
 
-bool StoreRoomDriver::ManagerDone() const {
+bool StoreBotDriver::ManagerDone() const {
     return _device.Store()->Licences() == nullptr || _managed.size() >= 2 + std::size(HiredRoles);
 }
 
-void StoreRoomDriver::Manage(double now) {
+void StoreBotDriver::Manage(double now) {
     auto* store = _device.Store();
     const auto day = store->Replica()->Capture();
     if (day.Phase != StoreDayPhase::Preparation || PastTheRun(day.DayNumber) || now < _nextManageAt) {
@@ -149,4 +149,4 @@ void StoreRoomDriver::Manage(double now) {
         Networking::Protocol::Mapping::RecordJson::Write(request)});
 }
 
-}  // namespace Quorvane::Pellowick::Session::StoreRoom
+}  // namespace Quorvane::Pellowick::Session::StoreBots

@@ -6,19 +6,20 @@
 #include <cmath>
 
 #include "features/interaction/targets/interaction_target.hpp"
+#include "session/store_bots/store_bot_driver.hpp"
+#include "session/store_bots/store_bot_lines.hpp"
 #include "session/store_day/wiring/boss_phone/boss_phone_wiring.hpp"
-#include "session/store_room/store_room_driver.hpp"
-#include "session/store_room/store_room_driver_lines.hpp"
 #include "session/store_room/store_room_interaction.hpp"
 #include "session/store_room/store_room_player_actions.hpp"
 #include "session/store_room/store_room_players.hpp"
 
-namespace Quorvane::Pellowick::Session::StoreRoom {
+namespace Quorvane::Pellowick::Session::StoreBots {
 namespace {
 
 using Engine::Vec3;
 using Features::StoreDay::Shared::StoreDayPhase;
 using Features::Tutorial::Shared::BossPhoneState;
+using StoreRoom::PublishPlayerPose;
 using namespace DriverLines;
 
 constexpr double WalkMetersPerSecond = 4.0;
@@ -42,7 +43,7 @@ Vec3 Flat(Vec3 v) { return {v.x, 0.0f, v.z}; }
 
 }  // namespace
 
-bool StoreRoomDriver::PhoneHoldsOpening() const {
+bool StoreBotDriver::PhoneHoldsOpening() const {
     auto& phone = _device.Store()->BossPhone();
     if (phone.Device() == nullptr || !phone.Replica()->IsReady()) {
         return false;
@@ -51,7 +52,7 @@ bool StoreRoomDriver::PhoneHoldsOpening() const {
     return Ringing(state) || Talking(state);
 }
 
-void StoreRoomDriver::AnswerPhone(double now) {
+void StoreBotDriver::AnswerPhone(double now) {
     const auto day = _device.Store()->Replica()->Capture();
     auto& wiring = _device.Store()->BossPhone();
     auto* phone = wiring.Device();
@@ -149,4 +150,4 @@ void StoreRoomDriver::AnswerPhone(double now) {
     interaction->Press(Engine::Key::E);
 }
 
-}  // namespace Quorvane::Pellowick::Session::StoreRoom
+}  // namespace Quorvane::Pellowick::Session::StoreBots

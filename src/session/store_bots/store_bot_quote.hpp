@@ -15,7 +15,7 @@
 #include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
 #include "session/store_day/wiring/event_day/event_day_wiring.hpp"
 
-namespace Quorvane::Pellowick::Session::StoreRoom::DriverLines {
+namespace Quorvane::Pellowick::Session::StoreBots::DriverLines {
 
 // The quote of `boxes` boxes of `productId`; none when the catalogue does not know it.
 inline std::optional<std::int64_t> OrderQuote(const StoreDay::StoreDayRuntimeSession& store,
@@ -36,4 +36,4 @@ inline std::optional<std::int64_t> OrderQuote(const StoreDay::StoreDayRuntimeSes
     return amount;
 }
 
-}  // namespace Quorvane::Pellowick::Session::StoreRoom::DriverLines
+}  // namespace Quorvane::Pellowick::Session::StoreBots::DriverLines

@@ -5,13 +5,13 @@
 #include <algorithm>
 
 #include "features/staff/shared/employee_records.hpp"
+#include "session/store_bots/store_bot_driver.hpp"
 #include "session/store_day/wiring/employees/employees_wiring.hpp"
-#include "session/store_room/store_room_driver.hpp"
 #include "session/store_room/store_room_interaction.hpp"
 
-namespace Quorvane::Pellowick::Session::StoreRoom {
+namespace Quorvane::Pellowick::Session::StoreBots {
 
-std::optional<std::pair<std::string, Engine::Vec3>> StoreRoomDriver::FreeStaffRackSlot() const {
+std::optional<std::pair<std::string, Engine::Vec3>> StoreBotDriver::FreeStaffRackSlot() const {
     auto* interaction = _device.Interaction();
     const auto& employees = _device.Store()->Employees().Replica();
     if (interaction == nullptr || !employees) {
@@ -36,7 +36,7 @@ std::optional<std::pair<std::string, Engine::Vec3>> StoreRoomDriver::FreeStaffRa
     return std::nullopt;
 }
 
-void StoreRoomDriver::CountEmployeeStocking() {
+void StoreBotDriver::CountEmployeeStocking() {
     for (const auto& box : _device.Inventory()->Replica()->Capture().Boxes) {
         const auto seen = _employeeBoxes.find(box.BoxEntityId);
         if (!box.HeldByEmployeeId.empty()) {
@@ -52,4 +52,4 @@ void StoreRoomDriver::CountEmployeeStocking() {
     }
 }
 
-}  // namespace Quorvane::Pellowick::Session::StoreRoom
+}  // namespace Quorvane::Pellowick::Session::StoreBots

@@ -9,19 +9,20 @@
 
 #include "core/crypto/random.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
-#include "session/store_room/store_room_driver.hpp"
-#include "session/store_room/store_room_driver_lines.hpp"
+#include "session/store_bots/store_bot_driver.hpp"
+#include "session/store_bots/store_bot_lines.hpp"
 #include "session/store_room/store_room_interaction.hpp"
 #include "session/store_room/store_room_player_actions.hpp"
 #include "session/store_room/store_room_players.hpp"
 
-namespace Quorvane::Pellowick::Session::StoreRoom {
+namespace Quorvane::Pellowick::Session::StoreBots {
 namespace {
 
 using Engine::Vec3;
 using Features::Inventory::Shared::InventorySnapshotDto;
 using Features::Inventory::Shared::NetworkCarryableKind;
 using Features::StoreDay::Shared::StoreDayPhase;
+using StoreRoom::PublishPlayerPose;
 using namespace DriverLines;
 
 constexpr double WalkMetersPerSecond = 4.0;
@@ -54,7 +55,7 @@ Vec3 Flat(Vec3 v) { return {v.x, 0.0f, v.z}; }
 
 }  // namespace
 
-void StoreRoomDriver::Restock(double now) {
+void StoreBotDriver::Restock(double now) {
     const auto day = _device.Store()->Replica()->Capture();
     if (day.Phase != StoreDayPhase::Preparation || PastTheRun(day.DayNumber)) {
         _restockDone = false;
@@ -249,4 +250,4 @@ void StoreRoomDriver::Restock(double now) {
     interaction->Press(key);
 }
 
-}  // namespace Quorvane::Pellowick::Session::StoreRoom
+}  // namespace Quorvane::Pellowick::Session::StoreBots

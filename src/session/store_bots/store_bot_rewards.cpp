@@ -12,12 +12,12 @@
 #include <string>
 
 #include "features/rewarded_ads/client/rewarded_ad_replica.hpp"
+#include "session/store_bots/store_bot_driver.hpp"
+#include "session/store_bots/store_bot_lines.hpp"
 #include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
 #include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
-#include "session/store_room/store_room_driver.hpp"
-#include "session/store_room/store_room_driver_lines.hpp"
 
-namespace Quorvane::Pellowick::Session::StoreRoom {
+namespace Quorvane::Pellowick::Session::StoreBots {
 
 using Features::StoreDay::Shared::StoreDayPhase;
 using namespace DriverLines;
@@ -52,7 +52,7 @@ struct DriverRewards {
     bool Done() const noexcept { return GaveUp || Redeemed; }
 };
 
-void StoreRoomDriver::PlayRewards(double now) {
+void StoreBotDriver::PlayRewards(double now) {
     auto& ads = _device.Store()->RewardedAds();
     if (!_rewards) {
         _rewards = std::make_shared<DriverRewards>();
@@ -108,7 +108,7 @@ void StoreRoomDriver::PlayRewards(double now) {
     }
 }
 
-std::string StoreRoomDriver::RewardsLine() const {
+std::string StoreBotDriver::RewardsLine() const {
     const auto& ads = _device.Store()->RewardedAds();
     const auto& replica = ads.Replica();
     if (!replica || !replica->IsReady) {
@@ -136,4 +136,4 @@ std::string StoreRoomDriver::RewardsLine() const {
                                                             : "waiting");
 }
 
-}  // namespace Quorvane::Pellowick::Session::StoreRoom
+}  // namespace Quorvane::Pellowick::Session::StoreBots

@@ -1,8 +1,8 @@
 // The driver's scripted players: pricer, opener, orderer, cashier, voter and builder.
 
-#include "session/store_room/store_room_driver.hpp"
-#include "session/store_room/store_room_driver_lines.hpp"
-#include "session/store_room/store_room_driver_quote.hpp"
+#include "session/store_bots/store_bot_driver.hpp"
+#include "session/store_bots/store_bot_lines.hpp"
+#include "session/store_bots/store_bot_quote.hpp"
 #include "session/store_room/store_room_player_actions.hpp"
 
 #include <algorithm>
@@ -13,7 +13,7 @@
 #include "core/crypto/random.hpp"
 #include "features/checkout/shared/checkout_wire_contract.hpp"
 
-namespace Quorvane::Pellowick::Session::StoreRoom {
+namespace Quorvane::Pellowick::Session::StoreBots {
 namespace {
 
 using Features::Customers::Shared::CheckoutLeaseAction;
@@ -21,6 +21,9 @@ using Features::Customers::Shared::CheckoutPaymentMethod;
 using Features::Customers::Shared::CheckoutStationWireContract;
 using Features::Customers::Shared::CustomerCheckoutStage;
 using Features::StoreDay::Shared::StoreDayPhase;
+using StoreRoom::ExactPayment;
+using StoreRoom::PublishPlayerPose;
+using StoreRoom::StoreRoomDevice;
 using namespace DriverLines;
 
 const char* MethodName(CheckoutPaymentMethod method) {
@@ -58,7 +61,7 @@ std::set<std::string> UnpricedProducts(StoreRoomDevice& device) {
 
 }  // namespace
 
-void StoreRoomDriver::Price() {
+void StoreBotDriver::Price() {
     // In every preparation of the run, each shelved product whose price was not set yet, again every 2 s until the
     // prices come back (the host grants the management right a moment after gameplay starts).
     const auto day = _device.Store()->Replica()->Capture();
@@ -78,7 +81,7 @@ void StoreRoomDriver::Price() {
     }
 }
 
-void StoreRoomDriver::Open() {
+void StoreBotDriver::Open() {
     // Each day's preparation up to the run's last, once the pricer's prices have come back, the restocker is
     // done and no call of the boss rings or plays.
     const auto day = _device.Store()->Replica()->Capture();
@@ -98,7 +101,7 @@ void StoreRoomDriver::Open() {
     }
 }
 
-void StoreRoomDriver::Build() {
+void StoreBotDriver::Build() {
     // Once, in the first preparation: an ambient shelf on the store floor clear of the packaged shelves.
     auto& construction = _device.Construction();
     const auto day = _device.Store()->Replica()->Capture();
@@ -119,7 +122,7 @@ void StoreRoomDriver::Build() {
                                   Construction::Shared::GridPoseDto("store.main", 10, -6, 0)});
 }
 
-void StoreRoomDriver::Order() {
+void StoreBotDriver::Order() {
     // While the store is open, one box of a shelved product once one of its lanes holds one unit or none (with
     // EarlyOrder, the day's first box at once).
     if (_device.Store()->Replica()->Capture().Phase != StoreDayPhase::Open) {
@@ -147,7 +150,7 @@ void StoreRoomDriver::Order() {
     }
 }
 
-void StoreRoomDriver::Serve(double now) {
+void StoreBotDriver::Serve(double now) {
     const auto phase = _device.Store()->Replica()->Capture().Phase;
     const std::string station(CheckoutStationWireContract::DefaultStationId);
     auto* client = _device.Store()->Client();
@@ -234,7 +237,7 @@ void StoreRoomDriver::Serve(double now) {
     }
 }
 
-void StoreRoomDriver::LeaveErrands() {
+void StoreBotDriver::LeaveErrands() {
     // The opening sent may be lost with the host's state (a host restored to the preparation it saved): the
     // opener opens again once the store is found in preparation.
     _openedDay = -1;
@@ -255,7 +258,7 @@ void StoreRoomDriver::LeaveErrands() {
     _restockStartedAt = -1.0;
 }
 
-void StoreRoomDriver::Vote(double now) {
+void StoreBotDriver::Vote(double now) {
     const auto day = _device.Store()->Replica()->Capture();
     if (day.Phase != StoreDayPhase::Completed) {
         _voted = false;
@@ -271,4 +274,4 @@ void StoreRoomDriver::Vote(double now) {
     }
 }
 
-}  // namespace Quorvane::Pellowick::Session::StoreRoom
+}  // namespace Quorvane::Pellowick::Session::StoreBots
