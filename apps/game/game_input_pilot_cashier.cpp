@@ -5,6 +5,7 @@
 #include <string>
 
 #include "features/checkout/cashier/checkout_station_test_controller.hpp"
+#include "session/store_bots/store_bot_driver.hpp"
 #include "game_input_pilot.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
@@ -13,15 +14,7 @@ namespace {
 using Features::Customers::Shared::CheckoutPaymentMethod;
 
 const char* MethodName(int method) {
-    switch (static_cast<CheckoutPaymentMethod>(method)) {
-        case CheckoutPaymentMethod::Card:
-            return "card";
-        case CheckoutPaymentMethod::Cash:
-            return "cash";
-        case CheckoutPaymentMethod::WeChat:
-            return "phone";
-    }
-    return "other";
+    return Session::StoreBots::PaymentMethodName(static_cast<CheckoutPaymentMethod>(method));
 }
 
 }  // namespace

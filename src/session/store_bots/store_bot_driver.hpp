@@ -69,10 +69,14 @@
 #include "core/runtime/compositions/runtime_composition.hpp"
 #include "core/runtime/localhost/localhost_development_wire_transport.hpp"
 #include "engine/core/math.hpp"
+#include "features/checkout/shared/checkout_records.hpp"
 #include "session/store_room/store_room_device.hpp"
 #include "session/store_room/store_room_player_actions.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreBots {
+
+// How the report lines name a way of paying: "card", "cash", "phone", else "none".
+const char* PaymentMethodName(Features::Customers::Shared::CheckoutPaymentMethod method) noexcept;
 
 struct StoreBotDriverOptions {
     std::string PlayerId = StoreRoom::StoreRoomHostPlayerId;

@@ -26,7 +26,9 @@ using StoreRoom::PublishPlayerPose;
 using StoreRoom::StoreRoomDevice;
 using namespace DriverLines;
 
-const char* MethodName(CheckoutPaymentMethod method) {
+}  // namespace
+
+const char* PaymentMethodName(CheckoutPaymentMethod method) noexcept {
     switch (method) {
         case CheckoutPaymentMethod::Card:
             return "card";
@@ -37,8 +39,6 @@ const char* MethodName(CheckoutPaymentMethod method) {
     }
     return "none";
 }
-
-}  // namespace
 
 namespace {
 
@@ -233,7 +233,7 @@ void StoreBotDriver::Serve(double now) {
                                     ExactPayment(head->PaymentMethod, head->TotalPriceCents));
         _checkoutSentAt = now;
         Say(_options.PlayerId + " cashier: " + _serving + " pays " + Money(head->TotalPriceCents) + " by " +
-            MethodName(head->PaymentMethod));
+            PaymentMethodName(head->PaymentMethod));
     }
 }
 
