@@ -459,6 +459,7 @@ void GameLobby::Tick() {
     if (_root != nullptr && _engine != nullptr) CloseOnEscape(_engine->Input(), *_root);
     FinishLogin();
     if (_pilotSlot) PilotStep();
+    if (_pilotHands) _pilotHands->Flush();
     if (_roomPilot && _screens != nullptr) RoomPilotStep();
     if (!_giftPilotCode.empty() && _screens != nullptr) GiftPilotStep();
 }
@@ -523,13 +524,26 @@ void GameLobby::GiftPilotStep() {
     }
 }
 
-void GameLobby::PilotStep() {
-    const auto& parts = _screens->Parts();
-    const auto press = [](Engine::Button* button) {
-        if (button == nullptr || !button->CanBeUsed()) return false;
+void GameLobby::PilotThroughWindow(SDL_Window* window) {
+    if (window != nullptr && _engine != nullptr) _pilotHands = std::make_unique<GameInputEvents>(*_engine, window);
+}
+
+bool GameLobby::PilotClick(Engine::Button* button) {
+    if (button == nullptr || !button->CanBeUsed()) return false;
+    if (!_pilotHands) {
         button->Press();
         return true;
-    };
+    }
+    if (!_pilotHands->Idle()) return false;
+    const auto at = _pilotHands->ScreenPointOf(*button, nullptr);
+    return at && _pilotHands->Click(*at);
+}
+
+void GameLobby::PilotStep() {
+    const auto& parts = _screens->Parts();
+    const auto press = [this](Engine::Button* button) { return PilotClick(button); };
+    // A click lands a few frames after it is asked for: the next step waits for it.
+    if (_pilotHands && !_pilotHands->Idle()) return;
     const auto slot = static_cast<std::size_t>(*_pilotSlot);
     switch (_pilotStage) {
         case 0:  // the landing page: sign in

@@ -34,6 +34,7 @@
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/web/web_client.hpp"
+#include "game_input_events.hpp"
 #include "game_lobby_gifts.hpp"
 #include "game_lobby_view.hpp"
 #include "game_room_composition.hpp"
@@ -138,6 +139,9 @@ public:
     // Presses the buttons a player would (sign in, single player, store slot `slot`), one a frame when they can
     // be used: the test run of the single-player road.
     void PilotSinglePlayer(std::int32_t slot) { _pilotSlot = slot; }
+    // The window the pilot's clicks are put on, as a player's mouse (the pilot presses the buttons directly while
+    // there is none: headless tests).
+    void PilotThroughWindow(SDL_Window* window);
     // Signed in, the pilot presses single player only once `ready` says so (the panels pilot's turn first).
     void HoldPilot(std::function<bool()> ready) { _pilotReady = std::move(ready); }
     // The window closes while a room runs: the controller's shutdown leaves the room in stages (the store's
@@ -173,6 +177,9 @@ private:
     // The controller's single-player choice: the store the window leaves the lobby for.
     void StoreChosen(const App::Slots::StoreSlotSelection& selection, std::int32_t slot);
     void PilotStep();
+    // A click at the centre of `button` as the screen shows it (false while an earlier click is still down or the
+    // button is not shown or usable).
+    bool PilotClick(Engine::Button* button);
     // The room pilot from the environment (development builds), and one of its steps a frame.
     void ReadRoomPilot();
     void RoomPilotStep();
@@ -211,6 +218,7 @@ private:
     std::function<bool()> _pilotReady;
     std::optional<std::int32_t> _pilotReturnSlot;  // the pilot's slot while the store runs
     std::int32_t _pilotStage = 0;
+    std::unique_ptr<GameInputEvents> _pilotHands;
     std::optional<GameLobbyRoomPilot> _roomPilot;
     // The shutdown a window close began, and the quit that follows it.
     std::optional<Foundation::Threading::Task<void>> _closeShutdown;

@@ -343,6 +343,7 @@ int RunLobby(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Gam
     auto* bootstrap = App::Controller::ZadEziApplicationBootstrap::Instance();
     if (bootstrap != nullptr && bootstrap->Controller() != nullptr) {
         lobby.Attach(*bootstrap->Controller(), engine);
+        lobby.PilotThroughWindow(backend.Window());
     }
     std::optional<double> leaveAfter;
     if (parsed.LobbyPilotLeaveSeconds && Runtime::BuildModes::DevelopmentBuild::Enabled()) {
