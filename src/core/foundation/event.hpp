@@ -6,13 +6,16 @@
 // when the event is raised: a handler subscribed during a raise is called from
 // the next raise on; a handler unsubscribed during a raise is not called again,
 // not even later in the same raise. A throwing handler stops the raise and the
-// error goes on to the raiser. A subscription may outlive its event.
+// error goes on to the raiser; RaiseEach instead hands each handler's error to
+// a callback and goes on with the next handler. A subscription may outlive its
+// event.
 
 #include "core/foundation/errors.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -80,31 +83,23 @@ public:
     bool HasSubscribers() const noexcept { return !_state->Slots.empty(); }
     std::size_t SubscriberCount() const noexcept { return _state->Slots.size(); }
 
+    // Calls every handler; the first error stops the raise and goes on to the raiser.
     void Raise(Args... args) {
-        const std::size_t count = _state->Slots.size();
-        if (count == 0) {
-            return;
-        }
-        if (count <= InlineSnapshotSlots) {
-            // A few handlers, the common case: the list is taken on the stack, without an allocation.
-            std::array<std::shared_ptr<Slot>, InlineSnapshotSlots> snapshot;
-            std::copy(_state->Slots.begin(), _state->Slots.end(), snapshot.begin());
-            for (std::size_t i = 0; i < count; ++i) {
-                if (snapshot[i]->Active) {
-                    snapshot[i]->Invoke(args...);
-                }
+        ForEachActive([&](Slot& slot) { slot.Invoke(args...); });
+    }
+
+    // Calls every handler even when some throw: each error goes to onError (a callable taking the
+    // std::exception_ptr) and the raise goes on with the next handler. For events whose handlers are independent
+    // of each other, such as a frame's presenters; an error that onError throws stops the raise.
+    template <class OnError>
+    void RaiseEach(OnError&& onError, Args... args) {
+        ForEachActive([&](Slot& slot) {
+            try {
+                slot.Invoke(args...);
+            } catch (...) {
+                onError(std::current_exception());
             }
-            return;
-        }
-        // A long list is taken into the spare list of the last raise (a raise within a handler finds none and
-        // takes its own); the state is held, so a handler may destroy the event.
-        const auto state = _state;
-        SpareSnapshot snapshot(*state);
-        for (const auto& slot : snapshot.Slots) {
-            if (slot->Active) {
-                slot->Invoke(args...);
-            }
-        }
+        });
     }
 
 private:
@@ -135,6 +130,36 @@ private:
         State& Owner;
         std::vector<std::shared_ptr<Slot>> Slots;
     };
+
+    // Calls call(slot) for each handler of the list taken at the start that is still subscribed.
+    template <class Call>
+    void ForEachActive(Call&& call) {
+        const std::size_t count = _state->Slots.size();
+        if (count == 0) {
+            return;
+        }
+        if (count <= InlineSnapshotSlots) {
+            // A few handlers, the common case: the list is taken on the stack, without an allocation.
+            std::array<std::shared_ptr<Slot>, InlineSnapshotSlots> snapshot;
+            std::copy(_state->Slots.begin(), _state->Slots.end(), snapshot.begin());
+            for (std::size_t i = 0; i < count; ++i) {
+                if (snapshot[i]->Active) {
+                    call(*snapshot[i]);
+                }
+            }
+            return;
+        }
+        // A long list is taken into the spare list of the last raise (a raise within a handler finds none and
+        // takes its own); the state is held, so a handler may destroy the event.
+        const auto state = _state;
+        SpareSnapshot snapshot(*state);
+        for (const auto& slot : snapshot.Slots) {
+            if (slot->Active) {
+                call(*slot);
+            }
+        }
+    }
+
     std::shared_ptr<State> _state = std::make_shared<State>();
 };
 

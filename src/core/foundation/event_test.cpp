@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,46 @@ TEST(Event, ThrowingHandlerStopsTheRaiseAndSubscriptionsOutliveTheEvent) {
     }
     survivor.Reset();  // the event is gone; nothing to do
     EXPECT_FALSE(survivor.IsActive());
+}
+
+// RaiseEach hands each throwing handler's error to its callback and goes on, with a short list and a long one.
+TEST(Event, RaiseEachRunsTheHandlersAfterAThrowingOne) {
+    for (const std::size_t size : {std::size_t{3}, std::size_t{12}}) {
+        Event<int> fired;
+        std::string trace;
+        std::vector<Subscription> handlers;
+        for (std::size_t i = 0; i < size; ++i) {
+            handlers.push_back(fired.Subscribe([&, i](int v) {
+                if (i % 2 == 0) {
+                    throw InvalidOperationError("boom " + std::to_string(i));
+                }
+                trace += std::to_string(i) + ":" + std::to_string(v) + " ";
+            }));
+        }
+        std::vector<std::string> errors;
+        fired.RaiseEach(
+            [&](std::exception_ptr error) {
+                try {
+                    std::rethrow_exception(error);
+                } catch (const InvalidOperationError& e) {
+                    errors.emplace_back(e.what());
+                }
+            },
+            7);
+        std::string expected;
+        std::vector<std::string> expectedErrors;
+        for (std::size_t i = 0; i < size; ++i) {
+            if (i % 2 == 0) {
+                expectedErrors.push_back("boom " + std::to_string(i));
+            } else {
+                expected += std::to_string(i) + ":7 ";
+            }
+        }
+        EXPECT_EQ(trace, expected) << size << " handlers";
+        EXPECT_EQ(errors, expectedErrors) << size << " handlers";
+        // Raise keeps stopping at the first error.
+        EXPECT_THROW(fired.Raise(1), InvalidOperationError);
+    }
 }
 
 // A list longer than a raise keeps on the stack follows the same rules, also for a raise from within a handler

@@ -1,6 +1,7 @@
 #include "features/player/root/player_feature_root.hpp"
 
 #include <cmath>
+#include <exception>
 #include <utility>
 
 #include <glm/gtc/matrix_access.hpp>
@@ -8,6 +9,7 @@
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/layer_claim.hpp"
 #include "engine/core/layer_names.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/screen_info.hpp"
 #include "core/foundation/errors.hpp"
@@ -123,7 +125,11 @@ void PlayerFeatureRoot::Tick(float unscaledDeltaTime) {
         }
     }
     UpdateDisplayCamera();
-    _presentationTicked.Raise(unscaledDeltaTime);
+    // The frame's presenters are independent: one that throws is logged and the others still draw this frame.
+    const Engine::Logger& log = GetEngine().Log();
+    _presentationTicked.RaiseEach(
+        [this, &log](std::exception_ptr error) { log.Exception("PlayerFeatureRoot", std::move(error), this); },
+        unscaledDeltaTime);
 }
 
 void PlayerFeatureRoot::UpdateDisplayCamera() {

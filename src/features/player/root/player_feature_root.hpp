@@ -132,7 +132,8 @@ public:
     Foundation::Event<LocalPlayerAvatar&>& LocalPlayerInitialized() noexcept { return _localPlayerInitialized; }
     Foundation::Event<RemotePlayerPresenter&>& RemotePlayerInitialized() noexcept { return _remotePlayerInitialized; }
     Foundation::Event<RemotePlayerPresenter&>& RemotePlayerRemoving() noexcept { return _remotePlayerRemoving; }
-    // The unscaled frame delta of the tick that raised it.
+    // The unscaled frame delta of the tick that raised it. A subscriber's error is logged as an exception of the
+    // area "PlayerFeatureRoot" and the subscribers after it still run.
     Foundation::Event<float>& PresentationTicked() noexcept { return _presentationTicked; }
     Foundation::Event<>& InteractionInputBlocked() noexcept { return _interactionInputBlocked; }
 

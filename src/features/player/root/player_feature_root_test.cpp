@@ -307,6 +307,21 @@ TEST_F(PlayerFeatureRootTest, TickPresentsEveryoneAndEndsWithPresentationTicked)
     EXPECT_EQ(ticks.back(), 0.25f);
 }
 
+// A presenter that throws in the frame is logged; the presenters bound after it still draw that frame.
+TEST_F(PlayerFeatureRootTest, AThrowingPresenterIsLoggedAndTheOthersStillRun) {
+    Start();
+    std::vector<std::string> ran;
+    auto first = _root->PresentationTicked().Subscribe([&](float) { ran.push_back("first"); });
+    auto thrower = _root->PresentationTicked().Subscribe(
+        [&](float) { throw Foundation::InvalidOperationError("The view has no template."); });
+    auto after = _root->PresentationTicked().Subscribe([&](float) { ran.push_back("after"); });
+    const auto before = _logSink->Count(Engine::LogLevel::Exception);
+    EXPECT_NO_THROW(_root->Tick(0.1f));
+    EXPECT_NO_THROW(_root->Tick(0.1f));
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "after", "first", "after"}));
+    EXPECT_EQ(_logSink->Count(Engine::LogLevel::Exception), before + 2);
+}
+
 TEST_F(PlayerFeatureRootTest, ResumingRestartsRemoteInterpolationFromTheNewestPose) {
     Start();
     for (std::uint32_t sequence = 1; sequence <= 3; ++sequence) {
