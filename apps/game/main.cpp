@@ -27,7 +27,7 @@
 // price, open, serve and vote. A joining window is --pwk-player-id=, else the id of its
 // profile slot (see game_player_id.hpp). --pwk-profile=NAME plays as the player of that profile: its own folder
 // under $XDG_DATA_HOME/pellowick/profiles (its id, and a host's saves unless --pwk-save-dir=), which one process
-// at a time may use (the lobby takes it as it starts); a second one is refused and told to pick another profile (in
+// at a time may use (the lobby takes it as it starts, a development start-up mode as its window opens); a second one is refused and told to pick another profile (in
 // the lobby, on its screen for a moment, then the game ends). The mouse is captured while playing; Escape frees
 // it for the HUD's buttons. The settings launcher (设置) opens the settings panel: field of view,
 // sensitivity, inverted look, volumes, quality and the rest, applied at once; Escape backs out
@@ -67,8 +67,10 @@
 
 #include "app/controller/game_application_controller.hpp"
 #include "app/controller/game_application_mode.hpp"
+#include "app/controller/game_scene_scope.hpp"
 #include "app/controller/zadezi_application_bootstrap.hpp"
 #include "app/development/development_launchers.hpp"
+#include "app/profile/player_profile.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/foundation/threading/dispatcher.hpp"
 #include "core/runtime/build_modes/build_flags.hpp"
@@ -80,10 +82,12 @@
 #include "features/customers/scene/rules/customer_bubble_phrases.hpp"
 #include "features/interaction/highlight/highlight_world.hpp"
 #include "game_arguments.hpp"
+#include "game_audio.hpp"
 #include "game_capture.hpp"
 #include "game_input_pilot.hpp"
 #include "game_leave_pilot.hpp"
 #include "game_panels_pilot.hpp"
+#include "game_lighting.hpp"
 #include "game_lobby.hpp"
 #include "game_construction.hpp"
 #include "game_room_status.hpp"
@@ -91,6 +95,9 @@
 #include "game_store.hpp"
 #include "presentation/audio/audio_catalog.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
+#include "presentation/ui/ui_scene_builders.hpp"
+#include "presentation/ui/ui_view_catalog.hpp"
+#include "presentation/visual_effects/game_effects.hpp"
 
 namespace {
 
@@ -413,6 +420,19 @@ int RunRefusedLobby(EngineInstance& engine, Desktop::DesktopBackend& backend, co
     return 1;
 }
 
+// The scene of a development start-up mode whose profile another process holds: the reason as the window's tip.
+constexpr const char* RefusedSceneName = "ProfileInUse";
+
+void BuildRefusedScene(Scene scene, const std::string& reason) {
+    auto& canvas = scene.CreateObject("UI");
+    auto& root = Ui::UiSceneBuilders::BuildRoot(canvas);
+    root.Initialize({std::make_shared<Ui::UiViewCatalog>(
+        RefusedSceneName, std::vector<Ui::UiViewCatalog::Entry>{{Ui::UiSceneBuilders::TipQueueViewTemplate()}})});
+    root.Notify(reason, Ui::UiTipKind::Warning);
+    std::printf("pellowick-game: refused: %s\n", reason.c_str());
+    std::fflush(stdout);
+}
+
 // A start-up mode without a store of its own (the test bench): the window runs until it is closed
 // or --pwk-frames= frames are drawn.
 int RunApplicationWindow(EngineInstance& engine, Desktop::DesktopBackend& backend,
@@ -465,6 +485,20 @@ int main(int argc, char** argv) {
     if (!parsed) {
         std::fprintf(stderr, "pellowick-game: %s\n", error.c_str());
         return 2;
+    }
+
+    // Every start-up mode holds its profile's folder for the life of the process, before anything is written: the
+    // lobby from its start, a direct store as it opens (the profile's saves), and the development windows here
+    // (--pwk-profile=, else the default player's), so a second process on the profile is refused in each.
+    const bool developmentWindow = startup.Offline || startup.TestBench || startup.DevelopmentGuest;
+    std::optional<App::Profile::PersistentFolderLock> profileLock;
+    std::string profileRefusal;
+    if (developmentWindow) {
+        if (const auto folders = App::Profile::ResolveProfile(parsed->Store.Profile.value_or("player"), profileRefusal)) {
+            if (auto lock = App::Profile::PersistentFolderLock::Acquire(folders->Root, profileRefusal)) {
+                profileLock.emplace(std::move(*lock));
+            }
+        }
     }
 
     HandleQuitSignals();
@@ -523,16 +557,32 @@ int main(int argc, char** argv) {
         room.DeviceSettings = [&roomLobby] { return roomLobby.DeviceSettings(); };
         lobby->SetRoomComposition(std::make_shared<Apps::Game::GameRoomComposition>(engine, std::move(room)));
     }
-    engine.Scenes().Register("StorePrototype", [](Scene) {});
+    // The store's effects played by id, named by the scene's presentation settings (the bin registers its own
+    // disposal puff when it is bound).
+    const auto storeEffects = VisualEffects::GameEffects::Create().SceneCatalog();
+    engine.Scenes().Register("StorePrototype", [storeEffects](Scene scene) {
+        scene.CreateObject("[Presentation Settings]")
+            .AddComponent<App::Controller::ScenePresentationSettings>()
+            .SetEffects(storeEffects);
+    });
     engine.Scenes().Register(Apps::Game::GameLobby::SceneName, [&lobby](Scene scene) { lobby->BuildScene(scene); });
+    if (developmentWindow && !profileLock) {
+        // Nothing of the mode starts: its window says why for a moment, then the game ends.
+        engine.Scenes().Register(RefusedSceneName,
+                                 [&profileRefusal](Scene scene) { BuildRefusedScene(scene, profileRefusal); });
+        engine.Start(RefusedSceneName);
+        return RunRefusedLobby(engine, backend, profileRefusal);
+    }
     engine.Start(production ? Apps::Game::GameLobby::SceneName : "StorePrototype");
     if (lobby && !lobby->Refusal().empty()) return RunRefusedLobby(engine, backend, lobby->Refusal());
     engine.CreateObject("HighlightWorld")
         .AddComponent<Features::Interaction::HighlightWorld>()
         .BindShaders(&backend.Pipeline().Shaders());
+    Apps::Game::AddInkOutlines(backend.Pipeline());
     // The application shell: installed in the engine bridge, it binds the loaded scene and starts its mode.
     auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(engine);
-    bridge.InitializeAudio(std::make_shared<const Audio::AudioCatalog>(std::vector<Audio::AudioCatalog::Entry>{}));
+    // The packaged sounds and the scenes' music, heard through the backend's mixer.
+    const Apps::Game::GameAudio sounds(engine, bridge, backend);
     App::Controller::GameApplicationOptions shell;
     shell.Development = startup;
     shell.Launchers[App::Controller::GameApplicationMode::DirectStore] = [](Runtime::GameRuntimeBehaviour&)

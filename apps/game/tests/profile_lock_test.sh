@@ -5,7 +5,8 @@
 # lobby: two games on profile "host", both started into the lobby (the first over the store its earlier run kept):
 # the second says on screen that another process uses the profile and ends, having written nothing in the data
 # folder (every file and folder keeps its size, hash and modification time while the first is idle); a direct
-# store on "host" is refused beside the lobby too; SIGTERM ends the first cleanly and a new lobby on "host" opens.
+# store on "host" is refused beside the lobby too, and so are the offline, test-bench and development-guest windows;
+# SIGTERM ends the first cleanly and a new lobby on "host" opens.
 # Usage: profile_lock_test.sh GAME [store|lobby]
 set -uo pipefail
 game="$1"
@@ -87,6 +88,15 @@ if [ "$mode" = lobby ]; then
   "$game" --pwk-store --pwk-profile=host --pwk-frames=30 > "$work/store.out.log" 2> "$work/store.err.log" &&
     fail "a direct store on the lobby's profile was not refused"
   grep -q "hosting the store" "$work/store.out.log" && fail "the refused direct store opened a store"
+  # The development start-up modes hold the profile too: each is refused with the reason in its window.
+  for dev in --pwk-offline --pwk-test-bench --pwk-dev-guest; do
+    timeout 60 "$game" "$dev" --pwk-profile=host --pwk-frames=30 > "$work/dev.out.log" 2> "$work/dev.err.log"
+    status=$?
+    [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "$dev on the lobby's profile was not refused (status $status)"
+    grep -Eq "^pellowick-game: refused: Another Pellowick process is using $profiles/host\." "$work/dev.out.log" ||
+      fail "$dev did not say in its window why it was refused: $(tail -n 3 "$work/dev.out.log")"
+    grep -q "start-up mode" "$work/dev.out.log" && fail "$dev started its mode on a profile in use"
+  done
   kill -0 "${pids[first]}" 2>/dev/null || fail "the first lobby ended when the others were refused"
   listing > "$work/after.txt"
   diff "$work/before.txt" "$work/after.txt" > "$work/changed.txt" ||
