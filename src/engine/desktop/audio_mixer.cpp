@@ -83,8 +83,8 @@ void AudioMixer::Mix(std::span<float> out) noexcept {
     std::lock_guard lock(_mutex);
     const std::size_t frames = out.size() / 2;
     for (auto& [key, playing] : _voices) {
-        if (playing.Finished) {
-            continue;
+        if (playing.Finished || !playing.Voice.Buffer || playing.Voice.Buffer->Samples.empty()) {
+            continue;  // an empty buffer has nothing to read, looping or not
         }
         const SampleBuffer& buffer = *playing.Voice.Buffer;
         const double step = static_cast<double>(buffer.SampleRate) / _outputRate;
@@ -112,7 +112,15 @@ void AudioMixer::Mix(std::span<float> out) noexcept {
     }
     for (float& value : out) {
         value = std::clamp(value, -1.0f, 1.0f);
+        _level.SumOfSquares += static_cast<double>(value) * value;
+        _level.Peak = std::max(_level.Peak, std::abs(value));
     }
+    _level.Frames += frames;
+}
+
+MixerOutputLevel AudioMixer::OutputLevel() const {
+    std::lock_guard lock(_mutex);
+    return _level;
 }
 
 std::size_t AudioMixer::ActiveVoiceCount() const {

@@ -53,6 +53,14 @@ struct SpatialParameters {
 StereoGain SpatialGain(const SpatialParameters& source, Vec3 sourcePosition, Vec3 listenerPosition,
                        Vec3 listenerRight) noexcept;
 
+// What the mixer has put out since it was made: frames, the sum of squared samples (both channels) and the
+// largest absolute sample; read by the game thread to measure what is heard.
+struct MixerOutputLevel {
+    std::uint64_t Frames = 0;
+    double SumOfSquares = 0.0;
+    float Peak = 0.0f;
+};
+
 struct MixerVoice {
     std::uint64_t Key = 0;
     std::shared_ptr<const SampleBuffer> Buffer;
@@ -72,6 +80,8 @@ public:
     // Audio thread: fills interleaved stereo frames (left, right), clipped to -1..1.
     void Mix(std::span<float> interleavedStereo) noexcept;
     std::size_t ActiveVoiceCount() const;
+    // The running totals of the mixed output (see MixerOutputLevel).
+    MixerOutputLevel OutputLevel() const;
 
 private:
     struct Playing {
@@ -83,6 +93,7 @@ private:
     const std::int32_t _outputRate;
     mutable std::mutex _mutex;
     std::unordered_map<std::uint64_t, Playing> _voices;
+    MixerOutputLevel _level;
     float _master = 1.0f;
 };
 

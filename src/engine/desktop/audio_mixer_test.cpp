@@ -108,3 +108,33 @@ TEST(AudioMixerTest, VoicesAddUpUnderTheMasterVolumeAndClip) {
 
 }  // namespace
 }  // namespace Quorvane::Pellowick::Engine::Desktop
+
+namespace Quorvane::Pellowick::Engine::Desktop {
+namespace {
+
+TEST(AudioMixerTest, TheOutputLevelMeasuresWhatWasMixedAndAnEmptyLoopIsSilent) {
+    AudioMixer mixer(48000);
+    auto constant = std::make_shared<SampleBuffer>();
+    constant->SampleRate = 48000;
+    constant->Samples.assign(48000, 0.5f);
+    auto empty = std::make_shared<SampleBuffer>();
+    const std::vector<MixerVoice> voices{{1, constant, 0.0, true, {1.0f, 1.0f}}, {2, empty, 0.0, true, {1.0f, 1.0f}}};
+    mixer.SetVoices(voices);
+    std::vector<float> out(2 * 256);
+    mixer.Mix(out);
+    mixer.Mix(out);
+    for (float value : out) {
+        EXPECT_FLOAT_EQ(value, 0.5f);
+    }
+    const MixerOutputLevel level = mixer.OutputLevel();
+    EXPECT_EQ(level.Frames, 512U);
+    EXPECT_NEAR(std::sqrt(level.SumOfSquares / (2.0 * static_cast<double>(level.Frames))), 0.5, 1e-6);
+    EXPECT_FLOAT_EQ(level.Peak, 0.5f);
+    mixer.SetVoices({});
+    mixer.Mix(out);
+    EXPECT_EQ(mixer.OutputLevel().Frames, 768U);
+    EXPECT_NEAR(mixer.OutputLevel().SumOfSquares, level.SumOfSquares, 1e-9);
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Engine::Desktop
