@@ -10,6 +10,8 @@
 
 #include "content/data_tables/table_json.hpp"
 #include "engine/core/transform.hpp"
+#include "features/construction/session/construction_facility_queries.hpp"
+#include "features/construction/session/construction_owned_content.hpp"
 #include "features/construction/ui/construction_placement_view.hpp"
 #include "features/construction/ui/construction_views.hpp"
 #include "features/construction/world/store_room_art.hpp"
@@ -24,6 +26,7 @@ namespace {
 
 namespace Mode = Construction::Mode;
 using Construction::Ui::StoreExpansionPageView;
+using Construction::Ui::ConstructionHudView;
 
 constexpr Engine::Vec4 ClearColor{0.62F, 0.72F, 0.82F, 1.0F};
 
@@ -90,6 +93,7 @@ GameConstruction::GameConstruction(Engine::EngineInstance& engine, Session::Stor
         "Construction",
         std::vector<Pellowick::Ui::UiViewCatalog::Entry>{{Construction::Ui::ConstructionCatalogTemplate()},
                                                          {Construction::Ui::ConstructionPlacementTemplate()},
+                                                         {Construction::Ui::ConstructionHudTemplate()},
                                                          {Construction::Ui::StoreExpansionPageTemplate()}}));
     // The expansion page holds the player still and frees the mouse for its buttons.
     _viewCreated = ui->ViewCreated().Subscribe([](Pellowick::Ui::UiView& view) {
@@ -98,6 +102,11 @@ GameConstruction::GameConstruction(Engine::EngineInstance& engine, Session::Stor
         }
     });
     _device.BindConstructionMode(*_modeScene);
+    SetModeHooks();
+    // Other builders' previews, on every device and whether this one is in the mode or not.
+    _ghosts = std::make_unique<Construction::Scene::ConstructionRemoteGhosts>(
+        engine, &root.GetTransform(), &construction.Runtime().LivePreview(), &catalog,
+        Construction::Scene::AssetTemplates(engine));
     _coordinator = std::make_unique<Construction::Ui::ConstructionUiCoordinator>();
     try {
         _coordinator->Bind(ui, &construction.Runtime().Controller());
@@ -126,8 +135,10 @@ GameConstruction::GameConstruction(Engine::EngineInstance& engine, Session::Stor
     sources.Purchase = [this](std::int32_t number) { _expansions->Purchase(number); };
     _page = std::make_unique<Construction::Ui::StoreExpansionPageBinding>(rules, std::move(sources));
     // The open rooms' ceilings lift while the overhead camera is up.
-    _modeChanged = construction.Runtime().Controller().ModeChanged().Subscribe(
-        [this](bool active) { _scene.Expansions().SetConstructionMode(active); });
+    _modeChanged = construction.Runtime().Controller().ModeChanged().Subscribe([this](bool active) {
+        _scene.Expansions().SetConstructionMode(active);
+        ShowHud(active);
+    });
     // Buildings bought, moved or sold change what the catalog may offer.
     _replicaChanged = construction.Replica()->Changed().Subscribe([this] { _refreshLocks = true; });
     // A drone bought for coupons (or its pad placed) changes the catalogue's drone offer at once.
@@ -151,12 +162,14 @@ GameConstruction::GameConstruction(Engine::EngineInstance& engine, Session::Stor
 
 GameConstruction::~GameConstruction() {
     _frame = {};
+    _hudBuild = {};
     _modeChanged = {};
     _replicaChanged = {};
     _secondDrone = {};
     _viewCreated = {};
     _page.reset();
     _coordinator->Unbind();
+    _ghosts.reset();
     // The room's session leaves the mode through this window's scene, which goes next.
     _device.Construction().Runtime().Dispose();
     _expansions.reset();
@@ -169,6 +182,86 @@ GameConstruction::~GameConstruction() {
 
 Construction::Mode::ConstructionModeController& GameConstruction::Controller() const {
     return _device.Construction().Runtime().Controller();
+}
+
+void GameConstruction::SetModeHooks() {
+    auto& hooks = Controller().MutableHooks();
+    auto* client = _device.Construction().Client();
+    // Not while the device is not connected, nor beyond the store's money.
+    hooks.PurchaseBlockReason = [this, client](const Construction::Shared::BuildableDefinition& definition) {
+        std::optional<std::int64_t> primary;
+        if (const auto& economy = _device.Economy(); economy && economy->Replica()) {
+            primary = economy->Replica()->GetBalance(Features::Economy::Shared::EconomyCurrencyId::Primary);
+        }
+        return Construction::Session::ConstructionFacilityQueries::PurchaseBlockReason(client->IsReady(), primary,
+                                                                                      definition);
+    };
+    // Selling needs the store's management right, as the host checks it.
+    hooks.SellBlockedReason = [this]() -> std::string {
+        const auto* store = _device.Store();
+        return store != nullptr && store->CanLocalSellBuildings() ? std::string() : "需要房主开启管理权限";
+    };
+    // A shelf none of whose products this store may order yet cannot be bought.
+    hooks.ProductLockReason = [this](const Construction::Shared::BuildableDefinition& definition) -> std::string {
+        if (definition.Category() != Construction::Shared::BuildableCategory::Shelf) {
+            return {};
+        }
+        const auto& content = _device.Content();
+        const auto* store = _device.Store();
+        const auto licences = store != nullptr ? store->Services().ProductLicences : nullptr;
+        std::optional<Construction::Session::ConstructionShelfFixture> fixture;
+        for (const auto& binding : definition.FeatureBindings()) {
+            const Features::Inventory::Shared::ShelfDefinition* row = nullptr;
+            if (binding.FeatureType == Construction::Shared::BuildableFeatureType::InventoryShelf && content.Shelves &&
+                content.Shelves->TryGet(binding.DefinitionId, row) && row != nullptr) {
+                fixture = Construction::Session::ConstructionShelfFixture{
+                    binding.DefinitionId, static_cast<std::int32_t>(row->StorageType), 0,
+                    [shelves = content.Shelves, id = binding.DefinitionId](std::string_view product) {
+                        return shelves->AcceptsProduct(id, product);
+                    }};
+                break;
+            }
+        }
+        std::optional<std::vector<Construction::Session::ConstructionProductEntry>> products;
+        if (content.Products) {
+            products.emplace();
+            for (const auto& product : content.Products->Products()) {
+                if (product) {
+                    products->push_back({product->ProductId(), static_cast<std::int32_t>(product->ShelfStorageType())});
+                }
+            }
+        }
+        std::function<bool(std::string_view)> canOrder;
+        if (licences) {
+            canOrder = [licences](std::string_view product) { return licences->CanOrder(product); };
+        }
+        return Construction::Session::ConstructionProductAccess::BlockReason(
+                   definition, fixture, products ? &*products : nullptr, canOrder)
+            .value_or(std::string());
+    };
+}
+
+ConstructionHudView* GameConstruction::Hud() const {
+    ConstructionHudView* hud = nullptr;
+    return _scene.UiRoot->TryGet(hud) && hud->IsOpen() ? hud : nullptr;
+}
+
+void GameConstruction::ShowHud(bool active) {
+    if (!active) {
+        _hudBuild = {};
+        _scene.UiRoot->Close<ConstructionHudView>();
+        return;
+    }
+    // Over the mode's exclusive session, which has closed the store's own HUD: its button takes a preview back to
+    // the catalog.
+    auto& hud = _scene.UiRoot->Show<ConstructionHudView>();
+    _hudBuild = hud.BuildRequested().Subscribe([this] {
+        auto& controller = Controller();
+        if (controller.State() == Mode::ConstructionModeState::PreviewNew ||
+            controller.State() == Mode::ConstructionModeState::PreviewMove) {
+            controller.CancelPreview();
+        }
+    });
 }
 
 bool GameConstruction::Busy() const { return _uiBusy && _uiBusy(); }
@@ -266,6 +359,10 @@ void GameConstruction::Tick(float unscaledDeltaSeconds) {
         }
     }
     controller.Tick(unscaledDeltaSeconds, input);
+    // The store's growth may have changed how many slots each built rack offers.
+    if (_scene.BuiltRacks) {
+        _scene.BuiltRacks->RefreshCapacity();
+    }
     if (const bool may = LocalMayManage(); _refreshLocks || _mayManage != may) {
         _mayManage = may;
         _refreshLocks = false;

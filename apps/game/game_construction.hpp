@@ -7,8 +7,12 @@
 // building into every device's scene (a shelf with its lanes and price labels, carved into the navigation mesh).
 // Escape cancels the preview, then leaves the mode. A player without the store's management right sees every
 // catalog entry locked with the reason and is refused on the device. OpenExpansions() (or X outside the mode)
-// shows the store expansion page over the device's replicas. Runs on the device's construction client runtime
-// and the room's construction runtime session, which it binds to its mode scene. Main thread only.
+// shows the store expansion page over the device's replicas. While the mode is on the construction HUD (its
+// 建造模式 button at the bottom right) stays on screen and takes a preview back to the catalog. Other builders'
+// previews show as ghost copies on every device, in the mode or not. The mode refuses a purchase while the device
+// is not connected or lacks the money, a shelf none of whose products is licensed, and a sale without the
+// management right, each with its reason. Runs on the device's construction client runtime and the room's
+// construction runtime session, which it binds to its mode scene. Main thread only.
 
 #include <cstdint>
 #include <filesystem>
@@ -25,8 +29,10 @@
 #include "features/construction/mode/construction_mode_controller.hpp"
 #include "features/construction/scene/construction_frame_input.hpp"
 #include "features/construction/scene/construction_mode_scene.hpp"
+#include "features/construction/scene/construction_remote_ghosts.hpp"
 #include "features/construction/session/construction_expansion_purchase_flow.hpp"
 #include "features/construction/ui/construction_ui_coordinator.hpp"
+#include "features/construction/ui/construction_views.hpp"
 #include "features/construction/ui/store_expansion_page_binding.hpp"
 #include "features/construction/ui/store_expansion_page_view.hpp"
 #include "session/store_room/store_room_device.hpp"
@@ -86,6 +92,10 @@ public:
     Construction::Scene::ConstructionModeScene& ModeScene() const noexcept { return *_modeScene; }
     Construction::Ui::ConstructionUiCoordinator& Ui() const noexcept { return *_coordinator; }
     Construction::Session::ConstructionExpansionPurchaseFlow& Expansions() const noexcept { return *_expansions; }
+    // Other builders' previews in this window's scene.
+    Construction::Scene::ConstructionRemoteGhosts& Ghosts() const noexcept { return *_ghosts; }
+    // The construction HUD, while the mode is on (null otherwise).
+    Construction::Ui::ConstructionHudView* Hud() const;
     // The overhead camera (enabled only while the mode is on).
     Engine::Camera& Camera() const noexcept { return ModeScene().ConstructionCamera(); }
 
@@ -99,6 +109,8 @@ private:
     Construction::Shared::StoreExpansionPurchaseState PurchaseState() const;
     bool Busy() const;
     bool LocalMayManage() const;
+    void SetModeHooks();
+    void ShowHud(bool active);
 
     Engine::EngineInstance& _engine;
     Session::StoreScene::StoreScene& _scene;
@@ -111,6 +123,8 @@ private:
     std::unique_ptr<Construction::Ui::ConstructionUiCoordinator> _coordinator;
     std::unique_ptr<Construction::Session::ConstructionExpansionPurchaseFlow> _expansions;
     std::unique_ptr<Construction::Ui::StoreExpansionPageBinding> _page;
+    std::unique_ptr<Construction::Scene::ConstructionRemoteGhosts> _ghosts;
+    Foundation::Subscription _hudBuild;
     Construction::Scene::ConstructionFrameInputReader _input;
     std::optional<bool> _mayManage;  // the right the catalog's locks were drawn for
     Foundation::Subscription _frame;

@@ -16,6 +16,8 @@
 #include "engine/core/log.hpp"
 #include "features/claw/ui/claw_controls_view.hpp"
 #include "presentation/ui/ui_view_catalog.hpp"
+#include "features/inventory/scene/inventory_scene_binding.hpp"
+#include "features/progression/shared/business_operating_effects.hpp"
 #include "session/store_room/store_room_gifts.hpp"
 #include "session/store_room/store_room_handcart.hpp"
 #include "session/store_room/store_room_interaction.hpp"
@@ -297,6 +299,27 @@ void StoreRoomDevice::BindScene(Engine::EngineInstance& engine, Engine::Scene sc
         _checkouts = motion.Scene->Checkouts.get();
         _checkouts->Register(*store);
     }
+    if (motion.Scene != nullptr && motion.Scene->BuiltRacks) {
+        // The racks built in construction mode: their slots bound to the inventory (usable by hand), as many shown
+        // as the store's growth allows.
+        _builtRacks = motion.Scene->BuiltRacks.get();
+        const auto inventory = Inventory();
+        _builtRacks->Register(
+            [inventory](Features::Inventory::Client::BoxStorageRack& rack) {
+                if (auto* binding = inventory ? inventory->SceneBinding() : nullptr) {
+                    binding->RegisterRack(&rack);
+                }
+            },
+            [inventory](Features::Inventory::Client::BoxStorageRack& rack) {
+                if (auto* binding = inventory ? inventory->SceneBinding() : nullptr) {
+                    binding->UnregisterRack(&rack);
+                }
+            });
+        _builtRacks->SetCapacity([store]() -> std::int32_t {
+            const auto& effects = store->Services().ClientBusinessEffects;
+            return effects ? effects().RackSlots : 9;
+        });
+    }
     if (motion.Customers != nullptr && motion.Player != nullptr) {
         store->BindCustomerPresentation(*motion.Customers, *motion.Player);
     } else {
@@ -431,6 +454,10 @@ void StoreRoomDevice::Shutdown() {
     _phoneLamp = nullptr;
     if (auto* checkouts = std::exchange(_checkouts, nullptr)) {
         checkouts->Unregister();
+    }
+    if (auto* racks = std::exchange(_builtRacks, nullptr)) {
+        racks->Register({}, {});
+        racks->SetCapacity({});
     }
     if (auto* drones = std::exchange(_drones, nullptr)) {
         drones->Unregister();

@@ -252,6 +252,7 @@ private:
     // The scene's drone pads, registered with the store day while the scene is bound.
     StoreScene::StoreSceneDrones* _drones = nullptr;
     StoreScene::StoreSceneCheckouts* _checkouts = nullptr;
+    StoreScene::StoreSceneBuiltRacks* _builtRacks = nullptr;
     // Released before the scene: the interaction first, then the scripted player's root.
     std::unique_ptr<StoreRoomPlayers> _scriptedPlayers;
     std::unique_ptr<StoreRoomInteraction> _interaction;

@@ -137,6 +137,8 @@ public:
     std::unique_ptr<StoreSceneDrones> Drones;
     // The counters built in construction mode, following the replica (store_scene_checkouts.hpp).
     std::unique_ptr<StoreSceneCheckouts> Checkouts;
+    // The box racks built in construction mode, following the replica (store_scene_racks.hpp).
+    std::unique_ptr<StoreSceneBuiltRacks> BuiltRacks;
     // The boss's phone in the utility room (store_scene_boss_phone.hpp).
     StoreSceneBossPhone BossPhone;
 
