@@ -16,9 +16,11 @@
 #include "features/inventory/shelves/shelf_lane_presentation.hpp"
 #include "presentation/ui/in_game_ui_scene_binding.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
+#include "presentation/visual_effects/game_effects.hpp"
 #include "session/store_scene/store_scene_art.hpp"
 #include "session/store_scene/store_scene_flyers.hpp"
 #include "session/store_scene/store_scene_litter.hpp"
+#include "session/store_scene/store_scene_seasonal.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
 namespace {
@@ -137,6 +139,9 @@ void BuildServiceCorner(Engine::Scene scene, const StoreSceneArt& art, StoreScen
     bin.GetTransform().SetPosition(TrashBinPosition);
     StoreSceneArt::Box(bin, "Body", {0.0F, 0.4F, 0.0F}, {0.5F, 0.8F, 0.5F}, art.Bin, true);
     built.TrashBin = &bin.AddComponent<Inventory::Client::TrashBinEntity>();
+    // The disposal puff shows over the bin's mouth.
+    auto& mouth = Point(bin, "DisposalEffectAnchor", {0.0F, 0.85F, 0.0F});
+    built.TrashBin->SetSceneValues(VisualEffects::GameEffects::Create().TrashDisposal, &mouth.GetTransform());
 
     auto& rack = scene.CreateObject("ToolStorage");
     rack.GetTransform().SetPosition({-3.4F, 0.0F, ToolRackZ});
@@ -169,6 +174,8 @@ void BuildPeople(Engine::Scene scene, StoreScene& built) {
     settings.StreetPopulation = &built.Street->Root();
     settings.EntryPoint = built.CustomerEntry;
     settings.CheckoutLookTarget = built.CashierPoint != nullptr ? &built.CashierPoint->Object() : built.Counter;
+    settings.BubbleTemplate = Features::Customers::Client::CustomerBubbleView::Template();
+    settings.SeasonalProfile = StoreSceneSeasonal::CustomerProfile();
     built.Customers->Configure(std::move(settings));
     built.CustomerPoints = &customers.AddComponent<StoreSceneCustomerPoints>();
 
@@ -220,6 +227,7 @@ std::unique_ptr<StoreScene> StoreScene::Build(Engine::Scene scene, const StoreSc
     built->Litter = &StoreSceneLitter::Build(scene);
     built->Dog = StoreSceneDog::Build(scene, art);
     built->BossPhone = StoreSceneBossPhone::Build(scene, art);
+    built->Lighting = &StoreSceneSeasonal::Build(scene);
 
     // Everything solid stands: generate the shell and build the navigation with it.
     built->_construction = content.Construction;

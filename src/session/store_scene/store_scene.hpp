@@ -47,6 +47,7 @@
 #include "session/store_scene/store_scene_posters.hpp"
 #include "session/store_scene/store_scene_ports.hpp"
 #include "session/store_scene/store_scene_racks.hpp"
+#include "session/store_scene/store_scene_seasonal.hpp"
 #include "session/store_scene/store_scene_street.hpp"
 #include "session/store_scene/store_scene_traffic.hpp"
 
@@ -141,6 +142,8 @@ public:
     std::unique_ptr<StoreSceneBuiltRacks> BuiltRacks;
     // The boss's phone in the utility room (store_scene_boss_phone.hpp).
     StoreSceneBossPhone BossPhone;
+    // The street lights, seasonal decor and indoor bounds the day lighting takes (store_scene_seasonal.hpp).
+    StoreSceneLightingParts* Lighting = nullptr;
 
 private:
     StoreScene() = default;
