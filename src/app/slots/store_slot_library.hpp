@@ -95,6 +95,8 @@ private:
     struct RemoteCopy {
         std::optional<StoreSlotRecord> Record;
         std::optional<Persistence::Documents::SaveDocument> Document;
+        // The downloaded copy opens with neither the account's cloud seal nor this device's keys.
+        bool Unopened = false;
     };
 
     static void CheckSlot(std::int32_t slot);
@@ -114,6 +116,8 @@ private:
     std::vector<std::uint8_t> Encode(const StoreSlotRecord& record) const;
     RemoteCopy Decode(const std::vector<std::uint8_t>& bytes, std::int32_t slot) const;
     Foundation::Threading::Task<std::optional<StoreCloudArchive>> FindRemote(std::int32_t slot);
+    // Reads the account's cloud seal once (StoreCloudSeal); `create` makes it when the cloud has none (an upload).
+    Foundation::Threading::Task<void> EnsureCloudSeal(bool create);
     Foundation::Threading::Task<void> SyncSlot(std::int32_t slot, std::int32_t activeSlot, bool duringGameplay);
     Foundation::Threading::Task<void> UploadLocal(std::int32_t slot, StoreSlotRecord local, std::string hash,
                                                   std::optional<StoreCloudArchive> archive, bool duringGameplay);
@@ -132,6 +136,9 @@ private:
     std::shared_ptr<IStoreCloud> _cloud;
     Clock _clock;
     std::shared_ptr<const Persistence::Serialization::PersistenceJsonCodec> _codec;
+    // The cloud copies' codec, sealed with the account's keys; none until the seal was read. Copies an earlier
+    // version sealed with this device's keys still open with `_codec`.
+    std::shared_ptr<const Persistence::Serialization::PersistenceJsonCodec> _cloudCodec;
     std::shared_ptr<const Persistence::Storage::SaveRepository> _repository;
     std::array<SlotState, Capacity> _slots;
     bool _busy = false;

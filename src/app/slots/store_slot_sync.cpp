@@ -6,6 +6,7 @@
 
 #include "core/crypto/base64.hpp"
 #include "core/crypto/hashing.hpp"
+#include "app/slots/store_cloud_seal.hpp"
 #include "app/slots/store_slot_names.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
 
@@ -25,6 +26,8 @@ namespace {
 constexpr std::string_view HashTag = "pellowick-store-slot/1\n";
 constexpr std::string_view HashPrefix = "slot1-";
 constexpr std::size_t ProtectedLimit = Documents::SaveDocumentSchema::MaxDocumentUtf8Bytes;
+// A slot whose cloud copy this device cannot open: a conflict the device's copy settles.
+constexpr std::string_view UnopenedStatus = "云端副本无法打开 · 请选择";
 
 }  // namespace
 
@@ -54,8 +57,18 @@ StoreSlotLibrary::RemoteCopy StoreSlotLibrary::Decode(const std::vector<std::uin
     std::optional<Documents::SaveDocument> document;
     StoreSlotRecord record;
     std::string error;
-    const auto decoded = _codec->TryDecode(bytes, document);
-    if (!decoded.Success || document->OwnerPlayerId != _owner || document->SaveId != CloudName(slot) ||
+    // The account's seal first; a copy an earlier version sealed with this device's own keys opens with those.
+    auto decoded = _cloudCodec ? _cloudCodec->TryDecode(bytes, document) : Persistence::Serialization::SaveDecodeResult{};
+    if (!decoded.Success) {
+        document.reset();
+        decoded = _codec->TryDecode(bytes, document);
+    }
+    if (!decoded.Success) {
+        RemoteCopy unopened;
+        unopened.Unopened = true;
+        return unopened;
+    }
+    if (document->OwnerPlayerId != _owner || document->SaveId != CloudName(slot) ||
         document->Kind != Documents::SaveKind::PlayerProfile || document->Sections.size() != 1 ||
         document->Sections[0].TypeId != MetadataSection || document->Sections[0].SchemaVersion != 1 ||
         !_codec->TryDeserializeSection(document->Sections[0].Payload, record, error)) {
@@ -70,6 +83,12 @@ StoreSlotLibrary::RemoteCopy StoreSlotLibrary::Decode(const std::vector<std::uin
 bool StoreSlotLibrary::CanCreateOffline(std::int32_t slot) const {
     CheckSlot(slot);
     return !_cloud || _slots[slot].CloudKnown;
+}
+
+Threading::Task<void> StoreSlotLibrary::EnsureCloudSeal(bool create) {
+    if (_cloudCodec) co_return;
+    auto seal = co_await StoreCloudSeal::LoadAsync(*_cloud, create);
+    if (seal) _cloudCodec = std::make_shared<Persistence::Serialization::PersistenceJsonCodec>(64, std::move(seal));
 }
 
 Threading::Task<std::optional<StoreCloudArchive>> StoreSlotLibrary::FindRemote(std::int32_t slot) {
@@ -111,12 +130,14 @@ void StoreSlotLibrary::AcceptCloud(std::int32_t slot, const StoreSlotRecord& rec
 
 Threading::Task<void> StoreSlotLibrary::UploadLocal(std::int32_t slot, StoreSlotRecord local, std::string hash,
                                                     std::optional<StoreCloudArchive> archive, bool duringGameplay) {
+    // Sealed for the account, so that every device of it opens the copy.
+    co_await EnsureCloudSeal(true);
     const std::function<std::vector<std::uint8_t>()> protect = [this, &local] {
         const auto plain = Encode(local);
         if (plain.size() > ProtectedLimit) {
             throw InvalidDataError("Protected cloud save exceeds the service file budget.");
         }
-        auto sealed = _codec->Protection().Protect(plain, ProtectedLimit);
+        auto sealed = _cloudCodec->Protection().Protect(plain, ProtectedLimit);
         if (sealed.size() > ProtectedLimit) {
             throw InvalidDataError("Protected cloud save exceeds the service file budget.");
         }
@@ -144,6 +165,7 @@ Threading::Task<void> StoreSlotLibrary::SyncSlot(std::int32_t slot, std::int32_t
     RemoteCopy remote;
     std::string R;
     if (archive) {
+        co_await EnsureCloudSeal(false);
         const auto bytes = co_await _cloud->DownloadAsync(*archive);
         const std::function<std::pair<RemoteCopy, std::string>()> decode = [this, &bytes, slot] {
             auto copy = Decode(bytes, slot);
@@ -154,6 +176,14 @@ Threading::Task<void> StoreSlotLibrary::SyncSlot(std::int32_t slot, std::int32_t
         auto decoded = co_await decoding;
         remote = std::move(decoded.first);
         R = std::move(decoded.second);
+    }
+    if (remote.Unopened) {
+        // Sealed where this device cannot open it (another installation's own keys, or damaged): nothing of it is
+        // taken, and the player may keep the device's copy in its place.
+        if (!ReadMetadata(slot)) throw InvalidDataError("云存档文件无效。");
+        state.Conflict = true;
+        state.Status = std::string(UnopenedStatus);
+        co_return;
     }
     state.Remote = remote.Record;
 
@@ -277,7 +307,9 @@ Threading::Task<void> StoreSlotLibrary::ResolveAsync(std::int32_t slot, bool use
         const auto archive = co_await FindRemote(slot);
         RemoteCopy remote;
         if (archive) {
+            co_await EnsureCloudSeal(false);
             remote = Decode(co_await _cloud->DownloadAsync(*archive), slot);
+            if (remote.Unopened && !useLocal) throw InvalidOperationError("云端副本无法打开，只能保留本机进度。");
             if (remote.Document) {
                 StoreCheckpointState::RequireCompatibleVersions(&*remote.Document);
             }

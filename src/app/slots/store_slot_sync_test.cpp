@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/foundation/error_message_for_tests.hpp"
+#include "app/slots/store_cloud_seal.hpp"
 #include "app/slots/store_slot_fixtures_for_tests.hpp"
 
 namespace Quorvane::Pellowick::App::Slots {
@@ -20,7 +21,12 @@ class StoreSlotSyncTest : public Testing::SlotFixture {
 protected:
     std::string Status(StoreSlotLibrary& library, int slot) { return library.Cards()[slot].Status; }
     void Pass(StoreSlotLibrary& library, int activeSlot = -1) { Await(library.SynchronizeAsync(activeSlot, false)); }
-    std::size_t Archives() { return Await(_cloud->ListAsync()).size(); }
+    // The slots' archives, without the account's cloud seal beside them.
+    std::size_t Archives() {
+        std::size_t slots = 0;
+        for (const auto& archive : Await(_cloud->ListAsync())) slots += archive.Name != StoreCloudSeal::ArchiveName;
+        return slots;
+    }
 
     std::shared_ptr<StoreSlotLibrary> _phone = Device("phone");
     std::shared_ptr<StoreSlotLibrary> _tablet = Device("tablet");
@@ -122,6 +128,8 @@ TEST_F(StoreSlotSyncTest, KeepingTheCloudCopyReplacesTheDeviceCopy) {
 TEST_F(StoreSlotSyncTest, AnUploadWhoseConfirmationWasLostIsRecognisedNotConflicted) {
     _phone->Select(0, "店");
     Play(*_phone, 0, 3, 30);
+    // The account's seal is in the cloud already: the upload whose confirmation is lost is the slot's.
+    ASSERT_NE(Await(StoreCloudSeal::LoadAsync(*_cloud, true)), nullptr);
     _cloud->Faults().LoseUploadConfirmation = true;
     Pass(*_phone);
     EXPECT_EQ(Status(*_phone, 0), "同步失败 · 点击重试");
