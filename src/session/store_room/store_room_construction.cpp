@@ -1,12 +1,14 @@
 #include "session/store_room/store_room_construction.hpp"
 
 #include <exception>
+#include <limits>
 #include <utility>
 #include <vector>
 
 #include "core/foundation/errors.hpp"
 #include "features/construction/client/construction_network_replica.hpp"
 #include "features/construction/shared/buildable_runtime_rule.hpp"
+#include "features/construction/shared/store_expansion_purchase.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {
@@ -62,6 +64,7 @@ void StoreRoomConstruction::ConfigureAuthority(Pellowick::Server::Entry::Authori
     storeDay.CreateCheckoutStation = _checkoutStations.Create;
     storeDay.MoveCheckoutStation = _checkoutStations.Move;
     storeDay.RemoveCheckoutStation = _checkoutStations.Remove;
+    storeDay.RackSlots = [this] { return _hooks.RackSlots ? _hooks.RackSlots() : std::int32_t{9}; };
     _owned = std::make_unique<Construction::Session::ConstructionOwnedContent>(
         catalog, &inventory, ShelfFixtures(_content.Shelves), std::move(storeDay));
     std::vector<Shared::RulePtr> rules;
@@ -89,9 +92,69 @@ void StoreRoomConstruction::ConfigureAuthority(Pellowick::Server::Entry::Authori
     _owned->BindAuthority(_authority.get());
     _facilities.BindAuthority(_authority.get());
     _authority->SetManagementAuthorization(std::move(canManage));
+    InstallHostHooks(inventory);
     _authority->Register(server);
     _authority->RegisterSave(saves);
     _server = &server;
+}
+
+void StoreRoomConstruction::InstallHostHooks(Features::Inventory::Server::InventoryAuthorityRuntime& inventory) {
+    auto* authority = _authority.get();
+    auto* catalog = _content.Buildables.get();
+    // The expansions the store level allows, each row's unlock id a licence the store must own.
+    authority->BindExpansionProgression(
+        [this] { return _hooks.MaximumExpansionSequence ? _hooks.MaximumExpansionSequence() : std::int32_t{0}; });
+    authority->BindExpansionUnlocks(
+        [this](std::string_view licenceId) { return _hooks.OwnsLicence && _hooks.OwnsLicence(licenceId); });
+    // Beyond the base stockroom only once the yard is opened.
+    authority->SetLockedStockroomBoundary([this, boundary = catalog->BaseStockroomArea().MaxX] {
+        return _hooks.StockroomExpanded && _hooks.StockroomExpanded() ? std::numeric_limits<std::int32_t>::max()
+                                                                      : boundary;
+    });
+    authority->SetSecondDroneUnlocked([this] { return _hooks.SecondDroneUnlocked && _hooks.SecondDroneUnlocked(); });
+    authority->SetOperationNotice(
+        [this](const StoreHooks::Plan& plan, std::string_view actor,
+               std::string_view text) -> std::optional<StoreHooks::Plan> {
+            return _hooks.OperationNotice ? _hooks.OperationNotice(plan, actor, text) : std::nullopt;
+        });
+    // A shelf building is bought only when some product the store may order fits it.
+    auto products = std::make_shared<std::vector<Construction::Session::ConstructionProductEntry>>();
+    for (const auto& product : _content.Products->Products()) {
+        products->push_back({product->ProductId(), static_cast<std::int32_t>(product->ShelfStorageType())});
+    }
+    auto* owned = _owned.get();
+    authority->SetPlacementAuthorization([this, owned, products](std::string_view definitionId) {
+        const std::function<bool(std::string_view)> canOrder = [this](std::string_view productId) {
+            return !_hooks.CanOrder || _hooks.CanOrder(productId);
+        };
+        return owned->PlacementBlockReason(definitionId, products.get(), canOrder);
+    });
+    // A product goes only onto a shelf building whose fixture takes it.
+    inventory.ConfigureShelfProductAcceptance([owned](std::string_view shelfId, std::string_view productId) {
+        return owned->ShelfAcceptsProduct(shelfId, productId);
+    });
+}
+
+Shared::StoreExpansionPurchaseState StoreRoomConstruction::ExpansionState() const {
+    Shared::StoreExpansionPurchaseState state;
+    state.Rules = &_content.Buildables->ExpansionRules();
+    const auto& progress = _replica->Expansion();
+    state.Progress = progress ? &*progress : nullptr;
+    if (const auto progression = _hooks.MirroredProgression ? _hooks.MirroredProgression() : std::nullopt) {
+        state.ProgressionReady = progression->Ready;
+        state.MaximumExpansionSequence = progression->MaximumExpansionSequence;
+    }
+    state.RequiredLevel = _hooks.ExpansionRequiredLevel;
+    state.OwnsLicense = _hooks.MirroredOwnsLicence;
+    if (const auto cents = _hooks.PrimaryCents ? _hooks.PrimaryCents() : std::nullopt) {
+        state.PrimaryCents = *cents;
+    }
+    return state;
+}
+
+std::int32_t StoreRoomConstruction::MirroredStoreLevel() const {
+    const auto progression = _hooks.MirroredProgression ? _hooks.MirroredProgression() : std::nullopt;
+    return progression && progression->Ready ? progression->Level : 0;
 }
 
 void StoreRoomConstruction::ConfigureReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) {
@@ -101,6 +164,13 @@ void StoreRoomConstruction::ConfigureReplica(Pellowick::Client::Replication::Cli
 void StoreRoomConstruction::Bind(const Runtime::RuntimeComposition& composition) {
     _client = std::make_unique<Construction::Client::ConstructionClientRuntime>(composition.Client());
     _client->SetManagementAccess(_localManagement);
+    _expansions = std::make_unique<Construction::Session::ConstructionExpansionPurchaseFlow>(
+        _client.get(), [this] { return ExpansionState(); },
+        [this](std::string_view warning) {
+            if (_expansionWarning) {
+                _expansionWarning(warning);
+            }
+        });
 }
 
 void StoreRoomConstruction::SetLocalManagement(std::function<bool()> canManage) {
@@ -209,9 +279,11 @@ void StoreRoomConstruction::BindMode(Runtime::RuntimeComposition& composition,
     if (_authority) {
         bindings.Authority = _authority.get();
         bindings.AuthorityServer = _server;
-        // The store room has no store level yet: no expansion is for sale.
-        bindings.MaximumExpansionSequence = [] { return std::int32_t{0}; };
-        bindings.OwnsLicense = [](std::string_view) { return false; };
+        // The same expansion limit and licences as the authority was given.
+        bindings.MaximumExpansionSequence = [this] {
+            return _hooks.MaximumExpansionSequence ? _hooks.MaximumExpansionSequence() : std::int32_t{0};
+        };
+        bindings.OwnsLicense = [this](std::string_view id) { return _hooks.OwnsLicence && _hooks.OwnsLicence(id); };
     }
     _runtime.Bind(std::move(bindings));
 }
@@ -225,6 +297,7 @@ void StoreRoomConstruction::UnbindClearance() noexcept {
 void StoreRoomConstruction::Dispose() noexcept {
     UnbindClearance();
     _runtime.Dispose();
+    _expansions.reset();
     if (_client) {
         _client->Dispose();
     }

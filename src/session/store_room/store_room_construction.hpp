@@ -67,6 +67,42 @@ public:
         Construction::Session::StoreDayOwnedContent::Plan Create, Move, Remove;
     };
     void SetCheckoutStations(CheckoutStationPlans plans) { _checkoutStations = std::move(plans); }
+    // What construction asks the rest of the store. Host (before ConfigureAuthority): the store level's highest
+    // expansion (unset: 0, none for sale), the licences the store owns (an expansion row's unlock id; unset: none),
+    // whether the stockroom's yard is opened (unset: locked beyond the base stockroom), the box slots per rack
+    // (unset: 9), whether the second drone's pad may be placed (unset: not), whether a product may be ordered (the
+    // shelf buildings' product access; unset: every product), the management notice joined to an accepted plan
+    // (unset or none: the plan unchanged). Every device (before Bind): the store's progression as this device
+    // mirrors it and the level an expansion needs (the expansion page and its block reason; unset: unsynced).
+    struct StoreHooks {
+        using Plan = Pellowick::Server::Commands::AuthorityCommandPlan;
+        std::function<std::int32_t()> MaximumExpansionSequence;
+        std::function<bool(std::string_view licenceId)> OwnsLicence;
+        std::function<bool()> StockroomExpanded;
+        std::function<std::int32_t()> RackSlots;
+        std::function<bool()> SecondDroneUnlocked;
+        std::function<bool(std::string_view productId)> CanOrder;
+        std::function<std::optional<Plan>(const Plan& plan, std::string_view actor, std::string_view text)>
+            OperationNotice;
+        // Every device.
+        struct Progression {
+            bool Ready = false;
+            std::int32_t Level = 0;
+            std::int32_t MaximumExpansionSequence = 0;
+        };
+        std::function<std::optional<Progression>()> MirroredProgression;
+        std::function<std::int32_t(std::int32_t number)> ExpansionRequiredLevel;
+        std::function<bool(std::string_view licenceId)> MirroredOwnsLicence;
+        std::function<std::optional<std::int64_t>()> PrimaryCents;
+    };
+    void SetStoreHooks(StoreHooks hooks) { _hooks = std::move(hooks); }
+    const StoreHooks& Hooks() const noexcept { return _hooks; }
+    // Every device: the expansion page's state over the device's replicas (the rules, the replicated progress, the
+    // mirrored store level, licences and money) and the store level it shows (0 before it is known).
+    Construction::Shared::StoreExpansionPurchaseState ExpansionState() const;
+    std::int32_t MirroredStoreLevel() const;
+    // Where the expansion flow shows its warnings (a block reason when the buy button is pressed; unset: nowhere).
+    void SetExpansionWarning(std::function<void(std::string_view warning)> warn) { _expansionWarning = std::move(warn); }
     void ConfigureReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry);
     // After the composition is made: the local player's construction commands.
     void Bind(const Runtime::RuntimeComposition& composition);
@@ -92,9 +128,13 @@ public:
     // Host only (null elsewhere).
     Construction::Server::ConstructionAuthorityRuntime* Authority() const noexcept { return _authority.get(); }
     Construction::Session::ConstructionRuntimeSession& Runtime() noexcept { return _runtime; }
+    // The local player's expansion purchases (from Bind; null before): one in flight, exactly the next expansion,
+    // refused on the device with the block reason the host applies.
+    Construction::Session::ConstructionExpansionPurchaseFlow* Expansions() const noexcept { return _expansions.get(); }
 
 private:
     void ClearNewFootprints();
+    void InstallHostHooks(Features::Inventory::Server::InventoryAuthorityRuntime& inventory);
     std::optional<Construction::World::BuildingFootprint> FootprintOf(
         const Construction::Shared::BuildableInstanceDto& instance) const;
 
@@ -104,9 +144,12 @@ private:
     std::unique_ptr<Construction::Session::ConstructionOwnedContent> _owned;
     Features::Inventory::Server::InventoryAuthorityRuntime::StorageResolver _playerCartSlot;
     CheckoutStationPlans _checkoutStations;
+    StoreHooks _hooks;
     std::unique_ptr<Construction::Server::ConstructionAuthorityRuntime> _authority;
     Pellowick::Server::Entry::AuthorityServerEntry* _server = nullptr;
     std::unique_ptr<Construction::Client::ConstructionClientRuntime> _client;
+    std::unique_ptr<Construction::Session::ConstructionExpansionPurchaseFlow> _expansions;
+    std::function<void(std::string_view)> _expansionWarning;
     Construction::Session::ConstructionRuntimeSession _runtime;
     std::function<bool()> _localManagement;
     Engine::Navigation::NavigationWorld* _clearanceWorld = nullptr;

@@ -11,6 +11,8 @@ StoreRoomDronePad::StoreRoomDronePad(Foundation::Event<std::int32_t>& simulation
 }
 
 void StoreRoomDronePad::Tick(std::int32_t milliseconds) {
+    // The move leases first: one that ran out or whose owner left is released.
+    _authority.TickMovePreviews(milliseconds);
     if (_authority.HasDronePad() || !_server.SessionActive() || !_server.Commands().CanAdvanceSystemSimulation()) {
         return;
     }

@@ -1,10 +1,12 @@
 #pragma once
 
-// Host: the store keeps its stockroom drone pad. Whenever no pad stands (a construction change took it) and the
-// host session runs, each host simulation step asks the construction authority for the pad it is missing, at
-// most once a second of simulation (the first eligible step at once), and queues an accepted plan with events as
-// the system plan "provide-drone-pad"; a plan the processor may not advance waits for the next step. Main thread
-// only; the event, the authority, the area and the server outlive this.
+// Host: the construction's simulation step. Each host simulation step first advances the move leases (a lease
+// unrenewed for 30,000 ms, or whose owner is no longer a ready peer, is released as a system plan, one a step
+// while no system plan is queued); then the store keeps its stockroom drone pad: whenever no pad stands (a
+// construction change took it) and the host session runs, the step asks the construction authority for the pad
+// it is missing, at most once a second of simulation (the first eligible step at once), and queues an accepted
+// plan with events as the system plan "provide-drone-pad"; a plan the processor may not advance waits for the
+// next step. Main thread only; the event, the authority, the area and the server outlive this.
 
 #include <cstdint>
 #include <string_view>

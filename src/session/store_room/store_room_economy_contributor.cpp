@@ -10,6 +10,9 @@
 #include "core/foundation/errors.hpp"
 #include "core/foundation/text.hpp"
 #include "features/economy/server/economy_authority_runtime.hpp"
+#include "features/progression/shared/business_operating_effects.hpp"
+#include "features/progression/shared/license_rules.hpp"
+#include "features/rewarded_ads/server/rewarded_ad_authority.hpp"
 #include "session/store_day/wiring/auto_purchase/auto_purchase_wiring.hpp"
 #include "session/store_day/wiring/construction/construction_wiring.hpp"
 #include "session/store_day/wiring/gifts/gifts_wiring.hpp"
@@ -34,6 +37,57 @@ Features::Economy::Shared::EconomyStoreSaveDto StartingEconomy(const StoreRoomCo
         return Foundation::Text::Utf16OrdinalCompare(a.ProductId, b.ProductId) < 0;
     });
     return economy;
+}
+
+// What construction asks the store: the host's level, licences, business effects, second drone and notices, and
+// every device's mirror of the level, the licences and the money for the expansion page.
+StoreRoomConstruction::StoreHooks ConstructionHooks(StoreDay::StoreDayRuntimeSession& store,
+                                                    std::shared_ptr<Session::Economy::EconomyRuntimeSession> economy) {
+    StoreRoomConstruction::StoreHooks hooks;
+    auto* session = &store;
+    hooks.MaximumExpansionSequence = [session] {
+        auto* licences = session->Licences() != nullptr ? session->Licences()->Authority() : nullptr;
+        return licences != nullptr ? licences->MaximumExpansionSequence() : std::int32_t{0};
+    };
+    hooks.OwnsLicence = [session](std::string_view licenceId) {
+        const auto owned = session->Services().Licences();
+        return std::find(owned.begin(), owned.end(), licenceId) != owned.end();
+    };
+    hooks.StockroomExpanded = [session] { return session->Services().HostEffects().StockroomExpanded; };
+    hooks.RackSlots = [session] { return session->Services().HostEffects().RackSlots; };
+    hooks.SecondDroneUnlocked = [session] {
+        const auto* ads = session->RewardedAds().Authority();
+        return ads != nullptr && ads->SecondDroneLevel() > 0;
+    };
+    hooks.CanOrder = [session](std::string_view productId) { return session->Services().MayOrder(productId); };
+    hooks.OperationNotice = [session](const StoreRoomConstruction::StoreHooks::Plan& plan, std::string_view actor,
+                                      std::string_view text) -> std::optional<StoreRoomConstruction::StoreHooks::Plan> {
+        return session->Services().WithManagementNotice(plan, actor, text);
+    };
+    hooks.MirroredProgression = [session]() -> std::optional<StoreRoomConstruction::StoreHooks::Progression> {
+        const auto& view = session->Services().StoreProgressionView;
+        if (!view) {
+            return std::nullopt;
+        }
+        return StoreRoomConstruction::StoreHooks::Progression{view->IsReady(), view->Level(),
+                                                              view->MaximumExpansionSequence()};
+    };
+    hooks.ExpansionRequiredLevel = [session](std::int32_t number) {
+        const auto* licences = session->Licences();
+        return StoreDay::LicenceWiring::ExpansionRequiredLevel(licences != nullptr ? licences->Rules().get() : nullptr,
+                                                               number);
+    };
+    hooks.MirroredOwnsLicence = [session](std::string_view licenceId) {
+        const auto& licences = session->Services().ProductLicences;
+        return licences && licences->OwnsLicense(licenceId);
+    };
+    hooks.PrimaryCents = [economy]() -> std::optional<std::int64_t> {
+        if (!economy || !economy->Replica()) {
+            return std::nullopt;
+        }
+        return economy->Replica()->GetBalance(Features::Economy::Shared::EconomyCurrencyId::Primary);
+    };
+    return hooks;
 }
 
 std::int64_t UtcMilliseconds() {
@@ -89,6 +143,7 @@ void EconomyRuntimeContributor::CollectRuntimeModules(Runtime::RuntimeCompositio
         {[store](std::string_view id) { return store->PlanCreateCheckoutStation(id); },
          [store](std::string_view id) { return store->PlanMoveCheckoutStation(id); },
          [store](std::string_view id) { return store->PlanRemoveCheckoutStation(id); }});
+    _construction->SetStoreHooks(ConstructionHooks(*store, _economy));
     _saves = std::make_shared<Persistence::Sections::SaveSectionRegistry>();
     _released = false;
     if (role != StoreRuntimeRole::Host) {

@@ -20,6 +20,10 @@ void ConstructionWiring::Configure(StoreDayRuntimeSession& session,
         });
     session.ConfigureOperatingFacilities([facilities] { return facilities->OpenedExpansionCount(); },
                                          [facilities] { return facilities->EquipmentElectricityCents(); });
+    // The employees' supply area and the customers' waiting walks: the opened part of the store, on the host.
+    session.Services().OpenedStoreContains = [facilities](float x, float, float z) {
+        return facilities->OpenedStoreContains(x, z);
+    };
     // The drones rest on their pad's home point (our pad art's "Home", 0.2 m above the pad's origin).
     session.Services().DronePad = [facilities](bool second) -> std::optional<DronePadSite> {
         const auto pad = facilities->DronePad(second, [](const Construction::Shared::BuildableDefinition&) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // Construction's answers to the store day: whether a facility works (host and device), where a worker stands at
-// its service point, the opened expansion count, the equipment's daily electricity and the drones' pads. The
-// queries must outlive the session's use of them.
+// its service point, the opened expansion count, the equipment's daily electricity, the drones' pads and whether a
+// point lies in the opened store (services' OpenedStoreContains). The queries must outlive the session's use of them.
 
 #include "features/construction/session/construction_facility_queries.hpp"
 
@@ -12,7 +12,8 @@ class StoreDayRuntimeSession;
 
 class ConstructionWiring final {
 public:
-    // Configures the session's facility availability, operating facilities and drone pads from `queries`.
+    // Configures the session's facility availability, operating facilities, drone pads and opened store from
+    // `queries`.
     static void Configure(StoreDayRuntimeSession& session, Construction::Session::ConstructionFacilityQueries& queries);
 };
 

@@ -1,5 +1,5 @@
 // The store day asking construction through its wiring: a checkout's working state on host and device, the
-// cashier's standing point and the equipment's electricity.
+// cashier's standing point, the equipment's electricity and the opened store.
 
 #include <gtest/gtest.h>
 
@@ -41,6 +41,9 @@ TEST(ConstructionStoreDayWiringTest, TheStoreDayAsksConstructionAboutItsFaciliti
     EXPECT_FALSE(session.FacilityStandingPose("co.none", 0).has_value());
     EXPECT_EQ(session.EquipmentElectricityCents(), queries.EquipmentElectricityCents());
     EXPECT_EQ(session.OpenedExpansionCount(), 0);
+    // The opened store: the base room's floor, not the first expansion's beyond it.
+    EXPECT_TRUE(session.Services().InsideOpenedStore(0.0f, 0.0f, 1.0f));
+    EXPECT_FALSE(session.Services().InsideOpenedStore(0.0f, 0.0f, 6.0f));
 }
 
 }  // namespace

@@ -1,0 +1,126 @@
+// The store grows in the running store room: a guest with the management right buys the next expansion through
+// its expansion flow once the store level allows it (the host refuses it below that level, whatever the device
+// sends), pays its price, builds in the new room and a new host restores the grown store; and the host's move
+// leases end by themselves: one left unrenewed after 30,000 ms of simulation, one whose owner left at once.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "features/economy/server/economy_authority_runtime.hpp"
+#include "session/store_room/store_room_for_tests.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreRoom {
+namespace {
+
+using namespace Testing;
+using Construction::Client::ConstructionCommandResult;
+using Construction::Shared::GridPoseDto;
+using Features::Economy::Shared::EconomyCurrencyId;
+
+constexpr const char* Shelf = "buildable.shelf.ambient.basic";
+// The first expansion's room lies beyond the base store's last row (cell z 7).
+const GridPoseDto InFirstExpansion("store.main", 0, 12, 0);
+
+class StoreRoomExpansionTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        std::error_code ignored;  // a checkpoint writer may still be finishing its last file
+        std::filesystem::remove_all(directory, ignored);
+    }
+
+    std::filesystem::path directory =
+        std::filesystem::temp_directory_path() /
+        ("store-room-expansion-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+};
+
+TEST_F(StoreRoomExpansionTest, AManagingGuestBuysTheExpansionItsStoreLevelAllowsAndTheStoreGrowsIntoIt) {
+    struct Case {
+        std::int32_t Level;
+        std::string DeviceReason;  // what the expansion flow says before sending
+        std::string HostDetail;    // the host's answer to a request sent anyway ("" when sold)
+    };
+    const std::vector<Case> cases{{1, "需要店铺 Lv.2", "店铺等级不足，请升级后扩建"}, {2, "", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("store level " + std::to_string(c.Level));
+        std::error_code ignored;
+        std::filesystem::remove_all(directory, ignored);
+        {
+            Room room(directory, false, TestSaveProtection(), false, 1, {c.Level});
+            auto& guest = room.Join();
+            auto& host = *room.Host;
+            auto& flow = *guest.Construction().Expansions();
+            std::vector<ConstructionCommandResult> results;
+            auto listening = guest.Construction().Client()->Completed().Subscribe(
+                [&](const ConstructionCommandResult& result) { results.push_back(result); });
+            room.GrantSelling();
+            ASSERT_TRUE(room.StepUntil([&] { return guest.Construction().MirroredStoreLevel() == c.Level; }));
+            EXPECT_EQ(flow.BlockReason(), c.DeviceReason);
+            const auto before = host.Economy()->Authority()->GetBalance(EconomyCurrencyId::Primary);
+            if (!c.HostDetail.empty()) {
+                EXPECT_FALSE(flow.Purchase(1)) << "nothing is sent below the level";
+                guest.Construction().Client()->PurchaseExpansion({"expansion.forced", 1});
+                ASSERT_TRUE(room.StepUntil([&] { return results.size() == 1; }));
+                EXPECT_FALSE(results[0].Succeeded);
+                EXPECT_EQ(results[0].Detail, c.HostDetail);
+                EXPECT_EQ(host.Construction().Authority()->Expansion()->OpenedCount, 0);
+                continue;
+            }
+            ASSERT_TRUE(flow.Purchase(1));
+            EXPECT_FALSE(flow.Purchase(1)) << "one purchase in flight";
+            ASSERT_TRUE(room.StepUntil([&] { return !flow.InFlight(); }));
+            ASSERT_FALSE(flow.LastError().has_value()) << *flow.LastError();
+            ASSERT_TRUE(room.StepUntil([&] { return guest.Construction().Replica()->Expansion()->OpenedCount == 1; }));
+            const auto price = host.Content().Buildables->ExpansionRules().Rows().at(1).PriceCents;
+            EXPECT_EQ(host.Economy()->Authority()->GetBalance(EconomyCurrencyId::Primary), before - price);
+            EXPECT_EQ(flow.BlockReason(), "需要店铺 Lv.4") << "the second expansion needs a higher level";
+            // The new room is part of the store: the opened floor, and a shelf may stand there.
+            EXPECT_TRUE(host.Store()->Services().InsideOpenedStore(0.0f, 0.0f, 6.0f));
+            guest.Construction().Client()->Place({"place.new-room", Shelf, InFirstExpansion});
+            ASSERT_TRUE(room.StepUntil([&] { return results.size() == 2; }));
+            ASSERT_TRUE(results[1].Succeeded) << results[1].Detail;
+            ASSERT_TRUE(room.SaveCheckpoint());
+        }
+        Room restored(directory, true);
+        ASSERT_TRUE(restored.Host->Restored().has_value());
+        EXPECT_EQ(restored.Host->Construction().Authority()->Expansion()->OpenedCount, 1);
+        bool shelfThere = false;
+        for (const auto& building : restored.Host->Construction().Authority()->Buildings()) {
+            shelfThere = shelfThere || (building.DefinitionId == Shelf && building.Pose == InFirstExpansion);
+        }
+        EXPECT_TRUE(shelfThere);
+    }
+}
+
+TEST_F(StoreRoomExpansionTest, AMoveLeaseEndsUnrenewedAfterItsTimeAndAtOnceWhenItsOwnerLeaves) {
+    Room room(directory);
+    auto& guest = room.Join();
+    auto& host = *room.Host;
+    room.GrantSelling();
+    const auto* authority = host.Construction().Authority();
+    const std::string building = Packaged().World.Shelves.at(0).ShelfEntityId;
+    const std::string other = Packaged().World.Shelves.at(1).ShelfEntityId;
+
+    // The host's player leaves its lease unrenewed: it ends 30 s after it was granted, not before.
+    host.Construction().Client()->MovePreview({"lease.host", building, "lease.h", true, false});
+    ASSERT_TRUE(room.StepUntil([&] { return authority->LeaseCount() == 1; }));
+    const double granted = room.Bench.Now();
+    ASSERT_TRUE(room.StepUntil([&] { return authority->LeaseCount() == 0; }, 40.0));
+    EXPECT_GE(room.Bench.Now() - granted, 29.5);
+    EXPECT_TRUE(room.StepUntil([&] { return !guest.Construction().Replica()->IsMoving(building); }));
+
+    // The guest takes a lease and leaves the room: released once the host no longer counts it ready.
+    guest.Construction().Client()->MovePreview({"lease.guest", other, "lease.g", true, false});
+    ASSERT_TRUE(room.StepUntil([&] { return authority->LeaseCount() == 1; }));
+    const double taken = room.Bench.Now();
+    room.Bench.Runtime(Guest).Kernel->Stop(Foundation::Lifecycle::RuntimeStopReason::Requested);
+    ASSERT_TRUE(room.StepUntil([&] { return authority->LeaseCount() == 0; }, 40.0));
+    EXPECT_LT(room.Bench.Now() - taken, 29.0) << "released for its owner's leaving, not its time";
+    EXPECT_TRUE(room.StepUntil([&] { return !host.Construction().Replica()->IsMoving(other); }));
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Session::StoreRoom
