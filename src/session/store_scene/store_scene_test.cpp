@@ -62,7 +62,10 @@ TEST_F(StoreSceneTest, TheSceneHoldsEveryPartTheStoreBindsTo) {
     ASSERT_NE(store->CounterPresentation, nullptr);
     ASSERT_NE(store->CashierPoint, nullptr);
     EXPECT_NE(store->DoorPanel, nullptr);
-    EXPECT_NE(store->TrashBin, nullptr);
+    ASSERT_NE(store->TrashBin, nullptr);
+    // The bin has its disposal puff, which it registers with the scene's effect player when bound.
+    ASSERT_NE(store->TrashBin->DisposalEffectDefinition(), nullptr);
+    EXPECT_TRUE(store->TrashBin->DisposalEffectDefinition()->IsValid(_engine));
     EXPECT_NE(store->BroomHook, nullptr);
     EXPECT_NE(store->PricingGunHook, nullptr);
     EXPECT_NE(store->Delivery, nullptr);
