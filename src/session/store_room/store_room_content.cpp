@@ -12,7 +12,9 @@
 #include "core/json/writer.hpp"
 #include "engine/core/object_template.hpp"
 #include "engine/core/scene_object.hpp"
+#include "core/foundation/errors.hpp"
 #include "features/construction/shared/buildable_catalog_asset.hpp"
+#include "features/events/shared/random_event_rules.hpp"
 #include "features/inventory/session/inventory_world_manifest.hpp"
 #include "session/store_day/spine/store_day_balance_hash.hpp"
 
@@ -37,6 +39,52 @@ Json::Value* Member(Json::Value& object, std::string_view name) {
         }
     }
     return nullptr;
+}
+
+// The customers table's business day, in seconds.
+std::int64_t TableDaySeconds(const std::string& text) {
+    auto read = Json::Read(text, {.MaxDepth = 64});
+    Json::Value* rows = read.Ok() ? Member(*read.Root, "rows") : nullptr;
+    if (rows == nullptr || rows->Items().empty()) {
+        throw std::runtime_error("The customers table does not parse.");
+    }
+    Json::Value* length = Member(rows->Items().front(), "BusinessDayDurationSeconds");
+    const auto seconds = length ? length->AsInteger<std::int64_t>() : std::nullopt;
+    if (!seconds || *seconds <= 0) {
+        throw std::runtime_error("The customers table has no business day length.");
+    }
+    return *seconds;
+}
+
+// A time of the business day moved to a day of `daySeconds` instead of `tableSeconds`, keeping its share of it.
+std::int32_t ShareOfDay(std::int32_t milliseconds, std::int32_t daySeconds, std::int64_t tableSeconds) {
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(milliseconds) * daySeconds / tableSeconds);
+}
+
+// The random events' windows and cooldowns and the special events' thief windows on a day of `daySeconds`.
+void ScaleEventTimes(std::vector<DataTables::RandomEventRuleData>& events, DataTables::StoreBalanceData& balance,
+                     std::int32_t daySeconds, std::int64_t tableSeconds) {
+    for (auto& event : events) {
+        event.StartMilliseconds = ShareOfDay(event.StartMilliseconds, daySeconds, tableSeconds);
+        // The end stays past the start, so a short window is not closed by the rounding.
+        event.EndMilliseconds =
+            std::max(event.StartMilliseconds + 1, ShareOfDay(event.EndMilliseconds, daySeconds, tableSeconds));
+        event.CooldownMilliseconds = ShareOfDay(event.CooldownMilliseconds, daySeconds, tableSeconds);
+    }
+    for (auto& special : balance.SpecialEvents) {
+        for (auto& effect : special.Effects) {
+            if (!effect.Business || effect.Business->ThiefMaximum <= 0) {
+                continue;
+            }
+            auto& business = *effect.Business;
+            business.ThiefStartMilliseconds = ShareOfDay(business.ThiefStartMilliseconds, daySeconds, tableSeconds);
+            business.ThiefEndMilliseconds = ShareOfDay(business.ThiefEndMilliseconds, daySeconds, tableSeconds);
+            business.ThiefIntervalMilliseconds =
+                ShareOfDay(business.ThiefIntervalMilliseconds, daySeconds, tableSeconds);
+            business.ThiefMemberIntervalMilliseconds =
+                ShareOfDay(business.ThiefMemberIntervalMilliseconds, daySeconds, tableSeconds);
+        }
+    }
 }
 
 // The customers table with a business day of `daySeconds`; each traffic phase keeps its share of the day.
@@ -90,6 +138,16 @@ StoreRoomContent LoadStoreRoomContent(const std::filesystem::path& dataDirectory
     content.Rules.WardrobeRows = tables.Load<DataTables::WardrobeItemData>("wardrobe");
 
     const std::string customers = TableText(tables, "customers");
+    auto events = tables.Load<DataTables::RandomEventRuleData>("randomEvents");
+    if (daySeconds > 0) {
+        ScaleEventTimes(events, content.Balance, daySeconds, TableDaySeconds(customers));
+    }
+    try {
+        content.Rules.RandomEvents = std::make_shared<const Features::RandomEvents::Shared::RandomEventRules>(
+            events, tables.Load<DataTables::ThiefEventData>("thiefEvents"));
+    } catch (const Foundation::Error& error) {
+        throw std::runtime_error(std::string("The random-event tables are refused: ") + error.what());
+    }
     content.Customers = std::make_shared<Features::Customers::Shared::CustomerBalanceCatalog>();
     content.Customers->BindJson(DataTables::MakeTableText(
         "customers.json", daySeconds > 0 ? WithDayLength(customers, daySeconds) : customers));

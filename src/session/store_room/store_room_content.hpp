@@ -31,16 +31,18 @@ struct StoreRoomContent {
     std::shared_ptr<Construction::Shared::BuildableCatalog> Buildables;
     Features::Inventory::Shared::InventorySnapshotDto World;
     std::int32_t DaySeconds = 0;
-    // The licences with the progression curve they follow, the employee rows, the cleaning row and the wardrobe
-    // rows: the store day's rules.
+    // The licences with the progression curve they follow, the employee rows, the cleaning row, the wardrobe rows
+    // and the random-event rules (thieves): the store day's rules.
     Session::StoreDay::StoreDayRules Rules;
     // What peers compare before a guest joins: the tables' store-day hash and the day length.
     std::string AssetCatalogHash;
 };
 
-// Reads `<data>/tables` (the licence, progression, employee, cleaning and wardrobe tables are the store day's rules), `<data>/construction/buildable_catalog.json` and `<data>/inventory/world_manifest.json`.
-// A `daySeconds` above 0 sets the business day's length, the traffic phases keeping their shares of the day. Raises
-// with the file's error.
+// Reads `<data>/tables` (the licence, progression, employee, cleaning, wardrobe, random-event and thief tables are
+// the store day's rules), `<data>/construction/buildable_catalog.json` and `<data>/inventory/world_manifest.json`.
+// A `daySeconds` above 0 sets the business day's length, the traffic phases, the random events' windows and
+// cooldowns and the special events' thief windows keeping their shares of the day. Raises with the file's error
+// (random-event rows the rules refuse: with the rule's text).
 StoreRoomContent LoadStoreRoomContent(const std::filesystem::path& dataDirectory, std::int32_t daySeconds);
 
 // One construction instance for each shelf of the world (the store checkpoint validates these links).
