@@ -28,6 +28,9 @@ void ConstructionPlacementView::OnInitialized() {
     BindButton(_parts.Cancel, [this] { Cancel(); });
     BindButton(_parts.Sell, [this] { Sell(); });
     BindButton(_parts.GroundPreview, [this] { _ground.Raise(); });
+    if (_parts.RotationSlide) {
+        _slideStep = _parts.RotationSlide->StepRequested().Subscribe([this](std::int32_t step) { Rotate(step); });
+    }
     Apply();
 }
 
@@ -53,7 +56,8 @@ void ConstructionPlacementView::Apply() {
     if (_parts.Selection) {
         _parts.Selection->SetText(view.SelectionText);
     }
-    for (Engine::Button* button : {_parts.RotateClockwise, _parts.RotateCounterClockwise, _parts.Confirm}) {
+    Engine::Button* slide = _parts.RotationSlide ? _parts.RotationSlide->Object().GetComponent<Engine::Button>() : nullptr;
+    for (Engine::Button* button : {_parts.RotateClockwise, _parts.RotateCounterClockwise, _parts.Confirm, slide}) {
         if (button) {
             button->SetInteractable(view.TurnAndPlaceEnabled);
         }
@@ -138,6 +142,16 @@ std::shared_ptr<const Pellowick::Ui::UiViewTemplate> ConstructionPlacementTempla
             parts.Sell = &Parts::InkButton(body, "Sell", "出售", button, Vec2(170.0f, -4.0f));
             parts.GroundPreview =
                 &Parts::InkButton(body, "GroundPreview", "地面预览：开", Vec2(180.0f, 40.0f), Vec2(0.0f, -52.0f));
+            // Held and slid sideways: a quarter turn per step, the thumb under the pointer.
+            auto& slide = Parts::InkButton(body, "RotationSlide", "", Vec2(140.0f, 40.0f), Vec2(-200.0f, -52.0f));
+            auto& compact = Parts::Text(slide.Object(), "Compact", "滑动转向", Vec2(140.0f, 36.0f), Vec2(0.0f), 18.0f,
+                                        Parts::Green);
+            auto& expanded = Parts::Text(slide.Object(), "Expanded", "左右滑动转向", Vec2(240.0f, 36.0f), Vec2(0.0f),
+                                         18.0f, Parts::Green);
+            auto& thumb = Parts::Box(slide.Object(), "Thumb", Vec2(24.0f, 4.0f), Vec2(0.0f, -16.0f), Parts::Green);
+            parts.RotationSlide = &slide.Object().AddComponent<ConstructionRotationControl>();
+            parts.RotationSlide->SetSceneValues(&slide, thumb.Object().GetComponent<Engine::RectTransform>(),
+                                                &compact.Object(), &expanded.Object(), 140.0f, 240.0f);
             view.SetParts(parts);
         });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The controls under a preview: turn left, turn right, place, cancel, sell (two taps) and the ground preview
-// switch, with the selection's text, placed under the preview on screen and kept inside the safe area. The
+// The controls under a preview: turn left, turn right, the slide-to-turn control (held and slid sideways, a quarter
+// turn per step), place, cancel, sell (two taps) and the ground preview switch, with the selection's text, placed under the preview on screen and kept inside the safe area. The
 // labels and the sale follow Mode::ConstructionPlacementModel; tips go through the UI root.
 
 #include <functional>
@@ -12,6 +12,7 @@
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/text_label.hpp"
 #include "features/construction/mode/construction_catalog_model.hpp"
+#include "features/construction/ui/construction_rotation_control.hpp"
 #include "presentation/ui/ui_view.hpp"
 #include "presentation/ui/ui_view_catalog.hpp"
 
@@ -26,6 +27,7 @@ struct ConstructionPlacementParts {
     Engine::Button* Sell = nullptr;
     Engine::Button* GroundPreview = nullptr;
     Engine::TextLabel* Selection = nullptr;
+    ConstructionRotationControl* RotationSlide = nullptr;
 };
 
 class ConstructionPlacementView final : public Pellowick::Ui::UiView {
@@ -48,6 +50,7 @@ public:
     // The lowest screen y a preview may take so that the controls stay on screen.
     float RequiredBottomScreenY(float safeBottom) const noexcept { return safeBottom + ControlsHeight + 40.0f; }
     Engine::Button* GuidanceTarget() const noexcept { return _parts.Confirm; }
+    ConstructionRotationControl* RotationSlide() const noexcept { return _parts.RotationSlide; }
     const Mode::ConstructionPlacementModel& Model() const noexcept { return _model; }
 
     Foundation::Event<>& RotateClockwiseRequested() noexcept { return _clockwise; }
@@ -74,6 +77,7 @@ private:
     Foundation::Event<> _cancel;
     Foundation::Event<> _sell;
     Foundation::Event<> _ground;
+    Foundation::Subscription _slideStep;
 };
 
 std::shared_ptr<const Pellowick::Ui::UiViewTemplate> ConstructionPlacementTemplate();

@@ -131,7 +131,9 @@ const std::vector<std::string>& ConstructionViewTexts() {
                                                    "收银",
                                                    "设备",
                                                    "0123456789.",
-                                                   "需要房主开启管理权限"};
+                                                   "需要房主开启管理权限",
+                                                   "滑动转向",
+                                                   "左右滑动转向"};
     return texts;
 }
 
