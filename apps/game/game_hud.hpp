@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/foundation/event.hpp"
@@ -82,6 +83,8 @@ public:
         std::function<std::string()> Guidance;
         // The running features' per-frame presentation, called first in every Tick with the frame time.
         std::function<void(double)> TickFeatures;
+        // Tomorrow's forecast line and event id for the day summary; none: the summary's forecast stays as made.
+        std::function<std::pair<std::string, std::string>()> Forecast;
         // The room's player records, for the summary's vote avatars (pictures); none: placeholders only.
         std::function<std::vector<Features::RoomPlayers::Shared::RoomPlayerInfo>()> Profiles;
     };
@@ -148,6 +151,7 @@ private:
     // the same text).
     void ShowRefusals();
     void TickLighting();
+    void PresentForecast(Features::StoreDay::Client::DaySummaryView& view);
     // The summary's vote avatars under its vote line (made with the view, presented each frame it is open).
     void PresentVoteAvatars(Features::StoreDay::Client::DaySummaryView& view,
                             const Features::StoreDay::Shared::StoreDaySnapshotDto& day);

@@ -44,6 +44,7 @@ void GameHud::TickSummary() {
                              _nextDayPending, day.NextDayCountdownMilliseconds);
         if (view->IsOpen()) {
             PresentVoteAvatars(*view, day);
+            PresentForecast(*view);
         }
     }
     const bool settled = day.LastSettlement.has_value() && day.LastSettlement->DayNumber == day.DayNumber;
@@ -61,6 +62,7 @@ void GameHud::TickSummary() {
         FitSummaryPanel(shown);
     }
     PresentVoteAvatars(shown, day);
+    PresentForecast(shown);
     shown.SetNextDayVote(static_cast<std::int32_t>(day.NextDayVotes.size()),
                          static_cast<std::int32_t>(day.NextDayVoters.size()), voted, client->IsReady(), _nextDayPending,
                          day.NextDayCountdownMilliseconds);
@@ -89,6 +91,14 @@ void GameHud::TickSummary() {
         std::fprintf(stderr, "pellowick-game: the day summary could not be shown: %s\n", error.what());
     }
     _summaryShownDay = day.DayNumber;
+}
+
+// Tomorrow's event, as the special events mirror it (the view rewrites nothing for the same line).
+void GameHud::PresentForecast(DaySummaryView& view) {
+    if (_slots.Forecast) {
+        const auto [text, eventId] = _slots.Forecast();
+        view.SetEventForecast(text, eventId);
+    }
 }
 
 void GameHud::PresentVoteAvatars(DaySummaryView& view, const StoreDaySnapshotDto& day) {

@@ -10,21 +10,25 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/crypto/random.hpp"
+#include "core/protocol/mapping/record_json.hpp"
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/ui/image.hpp"
 #include "features/inventory/ui/hud/held_product_hud_view.hpp"
 #include "features/store_day/hud/ui/store_status_hud_view.hpp"
 #include "game_hud_for_tests.hpp"
+#include "game_hud_sources.hpp"
 #include "game_lighting.hpp"
 #include "game_tips.hpp"
 #include "presentation/ui/ui_fixture_for_tests.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
 #include "presentation/ui/ui_tip_queue_view.hpp"
+#include "session/store_day/wiring/event_day/event_day_wiring.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
@@ -263,6 +267,59 @@ TEST_F(GameHudTest, EveryOptionalLineShowsWhatItsSourceGivesAndTheLightFollowsTh
     EXPECT_GT(glm::length(later - morning), 0.01F) << "the sun turned with the day";
     hud.reset();
     EXPECT_FALSE(lighting.IsBound()) << "the HUD lets the scene's light go";
+}
+
+// The store's own sources behind the optional lines: the coupon line shows (a "—" before the local profile is
+// known), flyers only with a flyer in hand, tomorrow's forecast from the mirrored event, and the running event's
+// badge with its name on the timed-effects display.
+TEST_F(GameHudTest, TheStoreFeedsTheCouponFlyerEventAndForecastLines) {
+    room = std::make_unique<Testing::Room>(directory);
+    auto& device = *room->Host;
+    auto& session = *device.Store();
+    auto& root = Ui::UiSceneBuilders::BuildRoot(_engine.CreateObject("UI"));
+    hud = std::make_unique<GameHud>(root, RoomSources(device));
+    GameHud::Slots slots;
+    FillStoreHudSlots(slots, session);
+    const GameHud::Slots probe = slots;
+    hud->SetSlots(std::move(slots));
+    ASSERT_TRUE(Ready(device));
+    Frame();
+    EXPECT_TRUE(Text("SecondaryMoney").starts_with(GameHud::CouponCaption)) << Text("SecondaryMoney");
+
+    EXPECT_EQ(probe.Flyers(GameHud::FlyerContentId), std::optional<std::int32_t>(0)) << "a flyer in the hand";
+    EXPECT_EQ(probe.Flyers("product.cola"), std::nullopt) << "no flyers held";
+    ASSERT_TRUE(probe.Forecast);
+    EXPECT_TRUE(probe.Forecast().first.starts_with("明日")) << probe.Forecast().first;
+
+    // The day's event, as the host's event would put it in this device's mirror.
+    const auto& rules = session.StoreBalance().SpecialEvents;
+    ASSERT_FALSE(rules.empty());
+    Features::SpecialEvents::Shared::SpecialEventState running;
+    running.Phase = Features::SpecialEvents::Shared::SpecialEventPhase::Active;
+    running.RunId = Crypto::NewRandomHexId128();
+    running.EventId = rules.front().EventId;
+    running.Day = 1;
+    running.Rules = rules.front();
+    session.SpecialEvents().Replica()->Apply(Networking::Protocol::Mapping::RecordJson::Write(running));
+    Session::StoreScene::StoreStatusEffectsInput input;
+    input.ClientReady = true;
+    input.DayNumber = 1;
+    FillStatusEffects(session, input);
+    ASSERT_TRUE(input.Event.has_value());
+    EXPECT_EQ(input.Event->Id, rules.front().EventId);
+    input.Preparation = true;
+    input.Event.reset();
+    FillStatusEffects(session, input);
+    EXPECT_TRUE(input.Event.has_value()) << "the running event while preparing without a forecast for the day";
+
+    Frame();
+    Features::Store::Client::UI::StoreStatusHudView* effects = nullptr;
+    ASSERT_TRUE(root.TryGet(effects));
+    ASSERT_TRUE(effects->IsOpen()) << "the event opens the timed-effects display";
+    auto* badge = effects->FindBadge(Features::Store::Client::UI::StoreStatusBadge::SpecialEventEffectId);
+    ASSERT_NE(badge, nullptr);
+    EXPECT_TRUE(badge->Object().ActiveInHierarchy()) << "the event's badge shows";
+    EXPECT_TRUE(badge->Description().starts_with(rules.front().Description)) << badge->Description();
 }
 
 TEST(GameHudFormat, CouponsWithThousandsSeparatorsAndNoDecimals) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/foundation/errors.hpp"
+#include "game_hud_sources.hpp"
 #include "game_panel_escape.hpp"
 #include "game_summary_layout.hpp"
 #include "engine/core/transform.hpp"
@@ -123,8 +124,7 @@ GameStoreUi::GameStoreUi(Engine::EngineInstance& engine, Sources sources)
     auto* session = device.Store();
     const auto mayManage = [session] { return session->CanLocalSellBuildings(); };
     // The HUD's frame drives the running features' presentation and shows the shared tutorial's hint. The
-    // store's level and experience from the licence replica. (Coupons, flyers in hand and the timed effects have
-    // no source in this room yet.)
+    // store's level and experience from the licence replica.
     {
         GameHud::Sources hud;
         hud.Client = session->Client();
@@ -141,6 +141,8 @@ GameStoreUi::GameStoreUi(Engine::EngineInstance& engine, Sources sources)
         slots.Lighting = _sources.Lighting;
         slots.TickFeatures = [session](double seconds) { session->TickPresentation(seconds); };
         slots.Guidance = [session] { return session->Tutorial().Hint(); };
+        // The coupon balance, flyers in hand, the timed effects with the day's event, tomorrow's forecast.
+        FillStoreHudSlots(slots, *session);
         if (auto* licences = session->Licences()) {
             slots.Growth = std::make_shared<Features::Licenses::Client::LicenseProgressionSource>(licences->Replica());
         }

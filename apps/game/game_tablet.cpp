@@ -157,6 +157,21 @@ std::shared_ptr<const Ui::UiViewCatalog> TabletCatalog(const Session::StoreRoom:
     return std::make_shared<Ui::UiViewCatalog>("Tablet", std::vector<Ui::UiViewCatalog::Entry>{{view}});
 }
 
+// The orders page's licence questions answered by this device's licence mirror.
+class LicenceOrderAccess final : public Features::Orders::Client::UI::IOrderLicenseAccess {
+public:
+    explicit LicenceOrderAccess(std::shared_ptr<Features::Licenses::Client::LicenseReplica> replica)
+        : _replica(std::move(replica)) {}
+    bool CanOrder(std::string_view productId) const override { return _replica->CanOrder(productId); }
+    std::string OrderLockReason(std::string_view productId) const override {
+        return _replica->OrderLockReason(productId);
+    }
+    Foundation::Event<>& Changed() override { return _replica->Changed(); }
+
+private:
+    std::shared_ptr<Features::Licenses::Client::LicenseReplica> _replica;
+};
+
 // The loan offers of the store's balance, as the loan page lists them.
 std::vector<Features::Economy::Shared::EconomyLoanOfferDto> LoanOffers(
     const Session::StoreRoom::StoreRoomDevice& device) {
@@ -211,6 +226,7 @@ GameTablet::~GameTablet() {
     }
     _inventoryFeed.reset();
     _orderRequests.reset();
+    _orderLicences.reset();
 }
 
 void GameTablet::Attach(Features::Store::Client::UI::StoreHudView& hud) {
@@ -252,7 +268,12 @@ void GameTablet::BindPages(ManagementPanelView& panel) {
     if (auto* client = store->OrdersClient()) {
         _orderRequests = std::make_unique<Features::Orders::Client::UI::OrdersRuntimeRequests>(*client);
         auto& orders = panel.GetPage<OrdersManagementPageView>();
-        orders.Bind(products, _orderRequests.get(), store->Orders(), device.Economy()->Replica(), nullptr);
+        // The licences decide what may be ordered once the store runs them; without them every product may.
+        if (auto* licences = store->Licences(); licences != nullptr && licences->Replica()) {
+            _orderLicences = std::make_unique<LicenceOrderAccess>(licences->Replica());
+        }
+        orders.Bind(products, _orderRequests.get(), store->Orders(), device.Economy()->Replica(),
+                    _orderLicences.get());
         orders.SetDeliveryTipPercent(store->StoreBalance().DeliveryTipPercent);
         // The prices the host charges: the special event's market price, then the business tree's discount on the
         // whole cart, both from this device's replicas; an event's change of prices redraws the page.

@@ -120,6 +120,8 @@ private:
     Sources _sources;
     Engine::ObjectRef<Tablet::ManagementPanelView> _panel;
     std::unique_ptr<Features::Orders::Client::UI::OrdersRuntimeRequests> _orderRequests;
+    // The store's product licences as the orders page asks them (locked products sorted last and refused).
+    std::unique_ptr<Features::Orders::Client::UI::IOrderLicenseAccess> _orderLicences;
     std::unique_ptr<Features::Inventory::Client::UI::InventoryPageFeed> _inventoryFeed;
     // The automatic purchasing panel's replica (a locked one while the store composes no automatic purchasing)
     // and its requests.

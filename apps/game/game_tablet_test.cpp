@@ -285,6 +285,23 @@ TEST_F(GameTabletTest, AColaOrderedOnTheOrdersPageReachesTheHostAndArrivesWithTh
         }
     }
     ASSERT_EQ(orders.SelectedProductId(), "product.cola");
+    // The store's licences decide what may be ordered: the starter drinks may, the unbought snacks are locked.
+    int seen = 0;
+    for (std::size_t row = 0; row < orders.Rows().size(); ++row) {
+        orders.Select(static_cast<std::int32_t>(row));
+        const auto id = orders.SelectedProductId().value_or(std::string());
+        if (id == "product.cola" || id == "product.chips") {
+            EXPECT_EQ(orders.Rows()[row].Get()->Locked(), id == "product.chips") << id;
+            ++seen;
+        }
+    }
+    EXPECT_EQ(seen, 2) << "both products are listed";
+    for (std::int32_t row = 0; row < static_cast<std::int32_t>(orders.Rows().size()); ++row) {
+        orders.Select(row);
+        if (orders.SelectedProductId() == "product.cola") {
+            break;
+        }
+    }
     orders.AddSelectedToCart();
     const auto settled = [&] { return Frame() && !orders.PendingRequest(); };
     ASSERT_TRUE(room->StepUntil([&] { return settled() && !guest->Store()->Orders()->Capture().Cart.Lines.empty(); }));
