@@ -64,6 +64,7 @@ void StoreRoomConstruction::ConfigureAuthority(Pellowick::Server::Entry::Authori
     storeDay.CreateCheckoutStation = _checkoutStations.Create;
     storeDay.MoveCheckoutStation = _checkoutStations.Move;
     storeDay.RemoveCheckoutStation = _checkoutStations.Remove;
+    storeDay.MoveBeggingStall = _stallMove;
     storeDay.RackSlots = [this] { return _hooks.RackSlots ? _hooks.RackSlots() : std::int32_t{9}; };
     _owned = std::make_unique<Construction::Session::ConstructionOwnedContent>(
         catalog, &inventory, ShelfFixtures(_content.Shelves), std::move(storeDay));

@@ -67,6 +67,9 @@ public:
         Construction::Session::StoreDayOwnedContent::Plan Create, Move, Remove;
     };
     void SetCheckoutStations(CheckoutStationPlans plans) { _checkoutStations = std::move(plans); }
+    // Host, before ConfigureAuthority: the begging stalls' plan a stall's move or sale joins (refused while someone
+    // is seated there). None: a stall moves and goes as any building.
+    void SetStallMovePlan(Construction::Session::StoreDayOwnedContent::Plan plan) { _stallMove = std::move(plan); }
     // What construction asks the rest of the store. Host (before ConfigureAuthority): the store level's highest
     // expansion (unset: 0, none for sale), the licences the store owns (an expansion row's unlock id; unset: none),
     // whether the stockroom's yard is opened (unset: locked beyond the base stockroom), the box slots per rack
@@ -144,6 +147,7 @@ private:
     std::unique_ptr<Construction::Session::ConstructionOwnedContent> _owned;
     Features::Inventory::Server::InventoryAuthorityRuntime::StorageResolver _playerCartSlot;
     CheckoutStationPlans _checkoutStations;
+    Construction::Session::StoreDayOwnedContent::Plan _stallMove;
     StoreHooks _hooks;
     std::unique_ptr<Construction::Server::ConstructionAuthorityRuntime> _authority;
     Pellowick::Server::Entry::AuthorityServerEntry* _server = nullptr;

@@ -14,6 +14,7 @@
 #include "features/progression/shared/license_rules.hpp"
 #include "features/rewarded_ads/server/rewarded_ad_authority.hpp"
 #include "session/store_day/wiring/auto_purchase/auto_purchase_wiring.hpp"
+#include "session/store_day/wiring/begging/begging_wiring.hpp"
 #include "session/store_day/wiring/construction/construction_wiring.hpp"
 #include "session/store_day/wiring/gifts/gifts_wiring.hpp"
 #include "session/store_day/wiring/handcart/handcart_wiring.hpp"
@@ -144,6 +145,19 @@ void EconomyRuntimeContributor::CollectRuntimeModules(Runtime::RuntimeCompositio
          [store](std::string_view id) { return store->PlanMoveCheckoutStation(id); },
          [store](std::string_view id) { return store->PlanRemoveCheckoutStation(id); }});
     _construction->SetStoreHooks(ConstructionHooks(*store, _economy));
+    // The begging stalls are buildings: the host's sites are the placed stalls, usable while not being moved, and
+    // a seated stall neither moves nor goes.
+    auto* facilities = &_construction->Facilities();
+    store->Begging().ConfigureBeggingConstruction(
+        [facilities] {
+            std::vector<StoreDay::BeggingWiring::Site> sites;
+            for (const auto& site : facilities->BeggingStallSites()) {
+                sites.push_back({site.Id, {site.X, site.Y, site.Z}, 0, site.Available});
+            }
+            return sites;
+        },
+        [facilities](std::string_view stallId) { return facilities->StallUsable(stallId); });
+    _construction->SetStallMovePlan([store](std::string_view id) { return store->Begging().PlanMoveBeggingStall(id); });
     _saves = std::make_shared<Persistence::Sections::SaveSectionRegistry>();
     _released = false;
     if (role != StoreRuntimeRole::Host) {
