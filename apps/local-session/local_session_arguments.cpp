@@ -36,6 +36,7 @@ constexpr std::string_view CurbsideSwitch = "--pwk-curbside";
 constexpr std::string_view SpecialEventSwitch = "--pwk-special-event=";
 constexpr std::string_view EarlyOrderSwitch = "--pwk-early-order";
 constexpr std::string_view StaffSwitch = "--pwk-staff";
+constexpr std::string_view ConstructionSwitch = "--pwk-construction";
 constexpr std::string_view ActivitiesSwitch = "--pwk-activities";
 constexpr std::string_view PersonalDirectorySwitch = "--pwk-personal-dir=";
 constexpr std::string_view AdSandboxSwitch = "--pwk-ad-sandbox=";
@@ -43,7 +44,7 @@ constexpr std::string_view RewardsSwitch = "--pwk-rewards";
 constexpr std::string_view GiftServiceSwitch = "--pwk-gift-service=";
 constexpr std::string_view GiftCodeSwitch = "--pwk-gift-code=";
 constexpr std::string_view KnownBots[] = {"pricer", "opener",  "cashier", "orderer",
-                                          "restocker", "voter", "builder", "manager"};
+                                          "restocker", "voter", "builder", "manager", "grower"};
 
 std::int32_t ParseNumber(std::string_view text) {
     std::int32_t value = 0;
@@ -138,6 +139,8 @@ std::optional<LocalSessionArguments> ParseLocalSessionArguments(const std::vecto
             parsed.EarlyOrder = true;
         } else if (argument == StaffSwitch) {
             parsed.Staff = true;
+        } else if (argument == ConstructionSwitch) {
+            parsed.Construction = true;
         } else if (argument == ActivitiesSwitch) {
             parsed.Activities = true;
         } else if (argument.starts_with(PersonalDirectorySwitch)) {

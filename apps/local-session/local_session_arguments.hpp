@@ -110,6 +110,7 @@ struct LocalSessionArguments {
     std::string SpecialEvent;       // store, host: the special event started by hand on a day without one
     bool EarlyOrder = false;        // store: the orderer's first box of each day at the opening (development)
     bool Staff = false;             // store: a staffed store and its manager (development)
+    bool Construction = false;      // store: a new store that may grow, and its grower (development)
     bool Activities = false;        // store: the store's activities and their bot (development)
     std::string PersonalDirectory;  // store: the player's personal folder; empty: the default
     std::string AdSandbox;          // store: the advert process program; empty: the one beside this program

@@ -161,6 +161,9 @@ int RunWholeLocalSession(const LocalSessionArguments& arguments, const char* exe
         if (arguments.Staff) {
             storeArguments.push_back("--pwk-staff");
         }
+        if (arguments.Construction) {
+            storeArguments.push_back("--pwk-construction");
+        }
         if (arguments.Activities) {
             storeArguments.push_back("--pwk-activities");
         }

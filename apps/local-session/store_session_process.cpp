@@ -195,6 +195,10 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
         // Who opens the staffed store manages it.
         arguments.Bots.insert("manager");
     }
+    if (arguments.Construction && !host && arguments.Bots.contains("opener")) {
+        // Who opens the growing store grows it.
+        arguments.Bots.insert("grower");
+    }
     if (arguments.Activities && host) {
         // The host's player plays the store's activities.
         arguments.Bots.insert("activities");
@@ -270,6 +274,9 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
             // A new staffed store opens at the level where a cashier, a restocker and automatic purchasing are
             // allowed; purchasing unlocked as a coupon would.
             settings.NewStore = {6, true};
+        } else if (arguments.Construction) {
+            // A new growing store opens at the first level that allows an expansion.
+            settings.NewStore = {2};
         } else if (arguments.Activities) {
             // A new store of the store's activities opens where a security guard (and with it a dog) may be hired.
             // Its drone unlocked as a coupon would.

@@ -132,7 +132,8 @@ std::string StoreBotDriver::StateFields() const {
            " sales=" + std::to_string(sales.Transactions) + "/" + std::to_string(sales.GrossRevenueCents) +
            " money=" + std::to_string(economy.Balances.empty() ? 0 : economy.Balances.front().Amount) +
            " prices=" + (prices.empty() ? "-" : prices) + " lanes=" + (lanes.empty() ? "-" : lanes) +
-           " units=" + std::to_string(units) + "/" + std::to_string(startUnits) + ManagementFields();
+           " units=" + std::to_string(units) + "/" + std::to_string(startUnits) + ManagementFields() +
+           ConstructionFields();
 }
 
 std::string StoreBotDriver::FinalLine() const {
@@ -243,6 +244,10 @@ void StoreBotDriver::OnTick(RuntimePhase, const Foundation::Lifecycle::RuntimeTi
     if (Has("builder")) {
         Build();
     }
+    if (Has("grower")) {
+        Grow(now);
+    }
+    ReportLeases();
     if (Has("manager")) {
         Manage(now);
     }

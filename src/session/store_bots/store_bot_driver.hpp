@@ -23,6 +23,9 @@
 //             pressing through the device's interaction runtime (StoreRoomInteraction); the opening waits for it
 //   voter     votes for the next day once the day has completed (238)
 //   builder   places one ambient shelf on a free spot of the store floor during the first preparation (240)
+//   grower    in the first preparation buys the next expansion through the expansion flow (243), builds a counter
+//             in its room and a box rack in the stockroom (240) and leaves a move lease on the rack to run out
+//             (244); the opening waits for it (store_bot_grower.cpp; off by default)
 //   manager   in a preparation: buys the first licence the store level allows and it lacks (270), hires a cashier
 //             and a restocker while the store has places for them (260) and turns automatic purchasing on once it
 //             is unlocked (720); one request every ManageSeconds, the opening waiting for it
@@ -213,6 +216,15 @@ private:
     // The opener is on its way to the phone or by it (the cashier's pose waits meanwhile).
     bool AtThePhone() const noexcept { return _phoneWalkAt >= 0.0; }
     void Build();
+    // The grower (store_bot_grower.cpp): the expansion, a counter and a rack, and a lease left to run out.
+    void Grow(double now);
+    bool GrowerDone() const;
+    // Every device: the construction's move leases as they begin and end.
+    void ReportLeases();
+    // " expansions=N counters=C racks=R": the opened expansions and the counters and racks standing.
+    std::string ConstructionFields() const;
+    // How many buildings of the definition stand.
+    std::int32_t Standing(std::string_view definitionId) const;
     void Manage(double now);
     // The manager has nothing left to do in this run (the opening waits for it).
     bool ManagerDone() const;
@@ -272,6 +284,14 @@ private:
     std::map<std::string, int> _manageTries;
     std::string _buildRequest;  // the builder's one placement
     Foundation::Subscription _buildResults;
+    std::int32_t _growStep = 0;   // the grower: 0 expansion, 1 counter, 2 rack, 3 lease, 4 done
+    std::size_t _growSpot = 0;    // the spot of this step tried next
+    std::string _growRequest;     // the grower's request in flight
+    std::string _growReason;      // the expansion's block reason last said
+    double _nextGrowAt = 0.0;
+    Foundation::Subscription _growResults;
+    bool _growListening = false;
+    std::map<std::string, double> _leasesSeen;  // buildings under a move lease, since when
     bool _voted = false;
     std::string _eventRun;           // the running special event reported
     std::int32_t _eventDay = -1;     // host: the day an event was seen running on

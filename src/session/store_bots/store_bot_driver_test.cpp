@@ -22,9 +22,10 @@ using namespace StoreRoom::Testing;
 
 // A host and one guest, each with its driver; the guest plays the bots given.
 struct DriverRoom {
-    DriverRoom(bool grantGuests, std::set<std::string> guestBots) {
+    DriverRoom(bool grantGuests, std::set<std::string> guestBots, std::int32_t level = 0) {
         StoreRoomSettings settings;
         settings.BossCalls = false;
+        settings.NewStore.Level = level;
         settings.SaveDirectory = scratch.Path();
         settings.SaveProtection = TestSaveProtection();
         Host = std::make_unique<StoreRoomDevice>(Packaged(), settings);
@@ -144,6 +145,27 @@ TEST(StoreBotDriverOpener, AnOpeningLostWithItsSessionIsSentAgain) {
     room.Grant();
     EXPECT_TRUE(room.StepUntil([&] { return room.Phase() == StoreDayPhase::Open; }, 15.0))
         << "the opener opens the day its lost session never opened";
+}
+
+TEST(StoreBotDriverGrower, TheGrowerBuysTheExpansionBuildsACounterAndARackAndLeavesItsLeaseToRunOut) {
+    // A new store at the first level that allows an expansion: the guest with the right grows it before opening.
+    DriverRoom room(true, {"grower"}, 2);
+    const auto* authority = room.Host->Construction().Authority();
+    const auto standing = [&](std::string_view definitionId) {
+        std::int32_t count = 0;
+        for (const auto& building : authority->Buildings()) {
+            count += building.DefinitionId == definitionId ? 1 : 0;
+        }
+        return count;
+    };
+    ASSERT_TRUE(room.StepUntil([&] { return authority->LeaseCount() == 1; }, 90.0));
+    EXPECT_EQ(authority->Expansion()->OpenedCount, 1);
+    EXPECT_EQ(standing("buildable.checkout.basic"), 1);
+    EXPECT_EQ(standing("buildable.storage.box_rack"), 1);
+    // The grower never renews: the host ends the lease after its 30 s.
+    const double taken = room.Bench.Now();
+    ASSERT_TRUE(room.StepUntil([&] { return authority->LeaseCount() == 0; }, 40.0));
+    EXPECT_GE(room.Bench.Now() - taken, 29.5);
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ void StoreBotDriver::Open() {
     const auto day = _device.Store()->Replica()->Capture();
     if (_openedDay == day.DayNumber || PastTheRun(day.DayNumber) || _now < _nextOpenAt ||
         day.Phase != StoreDayPhase::Preparation || (Has("restocker") && !_restockDone) ||
-        (Has("manager") && !ManagerDone()) || PhoneHoldsOpening() ||
+        (Has("manager") && !ManagerDone()) || (Has("grower") && !GrowerDone()) || PhoneHoldsOpening() ||
         (Has("pricer") && !UnpricedProducts(_device).empty())) {
         return;
     }

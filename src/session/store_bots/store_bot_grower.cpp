@@ -1,0 +1,175 @@
+// The grower: in the run's first preparation it buys the next expansion through the device's expansion flow (the
+// expansion page's buy button), builds a counter in the new room and a box rack in the stockroom, trying the spots
+// a player would move the ghost to until the host accepts one, then takes a move lease on the rack and leaves it
+// unrenewed. The host reports the leases it sees begin and end.
+
+#include <string>
+#include <vector>
+
+#include "core/crypto/random.hpp"
+#include "session/store_bots/store_bot_driver.hpp"
+#include "session/store_bots/store_bot_lines.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreBots {
+namespace {
+
+using Construction::Shared::GridPoseDto;
+using Features::StoreDay::Shared::StoreDayPhase;
+
+constexpr const char* CounterDefinition = "buildable.checkout.basic";
+constexpr const char* RackDefinition = "buildable.storage.box_rack";
+
+// The spots tried in order: the counter in the first expansion's room (beyond the base store's row 7), the rack
+// in the stockroom's base part.
+const std::vector<GridPoseDto>& CounterSpots() {
+    static const std::vector<GridPoseDto> spots{GridPoseDto("store.main", 0, 14, 0), GridPoseDto("store.main", 8, 14, 0),
+                                                GridPoseDto("store.main", -8, 14, 0),
+                                                GridPoseDto("store.main", 0, 11, 0)};
+    return spots;
+}
+
+const std::vector<GridPoseDto>& RackSpots() {
+    static const std::vector<GridPoseDto> spots{
+        GridPoseDto("stockroom.yard", 28, 0, 0), GridPoseDto("stockroom.yard", 28, -4, 0),
+        GridPoseDto("stockroom.yard", 24, 0, 0), GridPoseDto("stockroom.yard", 30, 4, 0),
+        GridPoseDto("stockroom.yard", 24, -4, 0)};
+    return spots;
+}
+
+}  // namespace
+
+std::int32_t StoreBotDriver::Standing(std::string_view definitionId) const {
+    std::int32_t count = 0;
+    for (const auto& [id, building] : _device.Construction().Replica()->Instances()) {
+        count += building.DefinitionId == definitionId ? 1 : 0;
+    }
+    return count;
+}
+
+std::string StoreBotDriver::ConstructionFields() const {
+    const auto& expansion = _device.Construction().Replica()->Expansion();
+    return " expansions=" + std::to_string(expansion ? expansion->OpenedCount : 0) +
+           " counters=" + std::to_string(Standing(CounterDefinition)) +
+           " racks=" + std::to_string(Standing(RackDefinition));
+}
+
+bool StoreBotDriver::GrowerDone() const {
+    // Only a new store's first preparation grows it.
+    return _growStep >= 4 || _device.Store()->Replica()->Capture().DayNumber > 1;
+}
+
+void StoreBotDriver::Grow(double now) {
+    auto& construction = _device.Construction();
+    const auto day = _device.Store()->Replica()->Capture();
+    auto* client = construction.Client();
+    auto* expansions = construction.Expansions();
+    if (GrowerDone() || day.Phase != StoreDayPhase::Preparation || day.DayNumber > 1 || client == nullptr ||
+        expansions == nullptr || !client->IsReady() || !construction.Replica()->HasSnapshot() || now < _nextGrowAt ||
+        !_growRequest.empty()) {
+        return;
+    }
+    _nextGrowAt = now + RetrySeconds;
+    if (!_growListening) {
+        _growListening = true;
+        _growResults = client->Completed().Subscribe([this](const Construction::Client::ConstructionCommandResult& result) {
+            if (result.RequestId != _growRequest) {
+                return;
+            }
+            _growRequest.clear();
+            if (result.Succeeded) {
+                ++_growStep;
+                _growSpot = 0;
+            } else {
+                Say(_options.PlayerId + " grower: refused: " + result.Detail);
+                ++_growSpot;
+            }
+        });
+    }
+    const auto& expansion = construction.Replica()->Expansion();
+    switch (_growStep) {
+        case 0: {
+            // The expansion page's buy button for the next expansion, once its reason allows it.
+            if (expansion && expansion->OpenedCount >= 1 && Standing(CounterDefinition) > 0 &&
+                Standing(RackDefinition) > 0) {
+                Say(_options.PlayerId + " grower: the store has grown already");
+                _growStep = 4;
+                return;
+            }
+            if (expansion && expansion->OpenedCount >= 1) {
+                Say(_options.PlayerId + " grower: expansion " + std::to_string(expansion->OpenedCount) + " opened");
+                _growStep = 1;
+                return;
+            }
+            if (expansions->InFlight() || !expansion) {
+                return;
+            }
+            if (const auto reason = expansions->BlockReason(); !reason.empty()) {
+                if (_growReason != reason) {
+                    _growReason = reason;
+                    Say(_options.PlayerId + " grower: expansion blocked: " + reason);
+                }
+                return;
+            }
+            if (expansions->Purchase(expansion->OpenedCount + 1)) {
+                Say(_options.PlayerId + " grower: buying expansion " + std::to_string(expansion->OpenedCount + 1));
+            }
+            return;
+        }
+        case 1:
+        case 2: {
+            const bool counter = _growStep == 1;
+            const auto& spots = counter ? CounterSpots() : RackSpots();
+            if (_growSpot >= spots.size()) {
+                Say(_options.PlayerId + " grower: no spot for the " + (counter ? "counter" : "rack"));
+                _growStep = 4;
+                return;
+            }
+            _growRequest = Crypto::NewRandomHexId128();
+            Say(_options.PlayerId + " grower: placing the " + (counter ? "counter" : "rack") + " at " +
+                std::to_string(spots[_growSpot].CellX) + "," + std::to_string(spots[_growSpot].CellZ));
+            client->Place({_growRequest, counter ? CounterDefinition : RackDefinition, spots[_growSpot]});
+            return;
+        }
+        case 3: {
+            // A move lease on the rack, never renewed: the host ends it after its time.
+            for (const auto& [id, building] : construction.Replica()->Instances()) {
+                if (building.DefinitionId != RackDefinition) {
+                    continue;
+                }
+                _growRequest = Crypto::NewRandomHexId128();
+                Say(_options.PlayerId + " grower: taking a move lease on " + id);
+                client->MovePreview({_growRequest, id, Crypto::NewRandomHexId128(), true, false});
+                return;
+            }
+            _growStep = 4;
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void StoreBotDriver::ReportLeases() {
+    // Every device: each lease as it begins and ends, with how long it held in seconds of the device's clock.
+    const auto& replica = *_device.Construction().Replica();
+    std::map<std::string, double> now;
+    for (const auto& [id, building] : replica.Instances()) {
+        if (!replica.IsMoving(id)) {
+            continue;
+        }
+        const auto seen = _leasesSeen.find(id);
+        now.emplace(id, seen != _leasesSeen.end() ? seen->second : _now);
+        if (seen == _leasesSeen.end()) {
+            Say(_options.PlayerId + " construction: lease on " + id + " began");
+        }
+    }
+    for (const auto& [id, since] : _leasesSeen) {
+        if (!now.contains(id)) {
+            Say(_options.PlayerId + " construction: lease on " + id + " ended after " +
+                std::to_string(static_cast<std::int64_t>(_now - since)) + " s");
+        }
+    }
+    _leasesSeen = std::move(now);
+}
+
+}  // namespace Quorvane::Pellowick::Session::StoreBots
