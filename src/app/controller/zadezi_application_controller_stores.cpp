@@ -437,8 +437,8 @@ std::string ZadEziControllerStores::GiftDeleteWarning(const Slots::StoreSlotCard
     auto* gifts = personal != nullptr ? personal->Gifts() : nullptr;
     if (gifts == nullptr) return "";
     try {
-        const auto key = Features::Personal::Shared::PersonalProgressWire::StoreKey("zadezi", record->Owner,
-                                                                                   record->SaveId);
+        const auto key =
+            Features::Personal::Shared::PersonalProgressWire::AccountStoreKey(record->Owner, record->SaveId);
         for (const auto& gift : gifts->Records()) {
             if (gift.BoundStoreKey == key && !gift.StoreClaimed) return GiftBoundText;
         }

@@ -127,9 +127,11 @@ StoreRoomDevice::StoreRoomDevice(const StoreRoomContent& content, StoreRoomSetti
                          : _settings.Host ? PersonalFolderOf(_settings.SaveDirectory, _settings.PlayerId)
                                           : std::filesystem::path();
     _services = std::make_unique<StoreRoomServices>(*Store(), _settings.Services, _personalDirectory,
-                                                    _settings.SaveProtection, StoreRoomHostPlayerId,
-                                                    _settings.StoreKeySlotId.empty() ? _settings.SlotId
-                                                                                     : _settings.StoreKeySlotId);
+                                                    _settings.SaveProtection,
+                                                    _settings.StoreKey.empty()
+                                                        ? StoreRoomStoreKey(StoreRoomHostPlayerId, _settings.SlotId)
+                                                        : _settings.StoreKey,
+                                                    _settings.SlotId);
 }
 
 StoreRoomDevice::~StoreRoomDevice() { Shutdown(); }

@@ -79,9 +79,9 @@ struct StoreRoomSettings {
     std::filesystem::path SaveDirectory;
     std::string SlotId = "store-1";
     std::string OwnerPlayerId = StoreRoomHostPlayerId;
-    // Host: the slot id the store's key in personal progress is made of (career ledger, gifts bound to the
-    // store); empty: SlotId.
-    std::string StoreKeySlotId;
+    // Host: the store's key in personal progress (career ledger, gifts bound to the store); an account's store
+    // slot's is PersonalProgressWire::AccountStoreKey (UseAccountStore); empty: StoreRoomStoreKey(host, SlotId).
+    std::string StoreKey;
     // Host: where an earlier layout kept this store; moved into the slot at construction when the slot holds
     // nothing yet (MoveEarlierStore).
     std::optional<StoreRoomEarlierSave> EarlierSave;

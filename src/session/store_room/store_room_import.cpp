@@ -11,6 +11,7 @@
 #include "content/persistence/storage/save_repository.hpp"
 #include "core/foundation/errors.hpp"
 #include "features/inventory/session/inventory_runtime_session.hpp"
+#include "features/personal/shared/wire.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_room/store_room_device.hpp"
@@ -51,11 +52,13 @@ void ValidateImportedStore(const StoreRoomContent& content, const Persistence::D
     checkpoint->ValidateLayoutLinks(content.Buildables.get(), StoreScene::StoreSceneStaffArea::SlotIds());
 
     // A store day built as the host's inventory contributor builds it, which proves the copy on a throwaway host
-    // whose personal progress is the store a room's host restores (the key every room gives its store).
+    // whose personal progress is the store a room's host restores (the store's own key, which a section saved under
+    // the key earlier versions shared also passes).
     auto inventory = std::make_shared<Session::Inventory::InventoryRuntimeSession>(content.World);
     StoreDay::StoreDayRuntimeSession storeDay(content.Customers, content.Products, inventory, content.Balance,
                                               content.Rules);
-    const auto storeKey = StoreRoomStoreKey(StoreRoomHostPlayerId, StoreRoomKeySlotId);
+    const auto storeKey =
+        Features::Personal::Shared::PersonalProgressWire::AccountStoreKey(document.OwnerPlayerId, document.SaveId);
     std::exception_ptr failure;
     try {
         storeDay.ValidateImportedState(&*checkpoint, storeKey);

@@ -7,6 +7,7 @@
 #include "content/persistence/storage/atomic_local_save_store.hpp"
 #include "content/persistence/storage/save_file_system.hpp"
 #include "core/foundation/errors.hpp"
+#include "features/personal/shared/wire.hpp"
 #include "session/store_room/store_room_device.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
@@ -25,7 +26,7 @@ void UseAccountStore(StoreRoomSettings& settings, const std::filesystem::path& a
     settings.SaveDirectory = accountDirectory;
     settings.SlotId = saveId;
     settings.OwnerPlayerId = owner;
-    settings.StoreKeySlotId = StoreRoomKeySlotId;
+    settings.StoreKey = Features::Personal::Shared::PersonalProgressWire::AccountStoreKey(owner, saveId);
     settings.EarlierSave = StoreRoomEarlierSave{accountDirectory / saveId};
 }
 

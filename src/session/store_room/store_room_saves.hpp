@@ -22,9 +22,6 @@ namespace Quorvane::Pellowick::Session::StoreRoom {
 
 struct StoreRoomSettings;
 
-// The slot id a room's store is known by in personal progress (its key: StoreRoomStoreKey("host", this)), wherever
-// its checkpoint lies: the key the stores' saved personal-progress sections hold.
-inline constexpr const char* StoreRoomKeySlotId = "store-1";
 // The slot and owner a room of an earlier version saved its store under, in the store's own folder.
 inline constexpr const char* StoreRoomEarlierSlotId = "store-1";
 inline constexpr const char* StoreRoomEarlierOwner = "host";
@@ -38,7 +35,8 @@ struct StoreRoomEarlierSave {
 
 // A host's settings for the store `saveId` of the account `owner` whose folder is `accountDirectory`: the checkpoint
 // in that folder under the save id and the account, the earlier room layout of the same store to move in, and the
-// store's key in personal progress as rooms have always given it (its career ledger and gifts stay the store's).
+// store's own key in personal progress (PersonalProgressWire::AccountStoreKey: its career ledger and the gifts
+// bound to it are this store's alone; a section saved under the key earlier versions shared is taken over once).
 void UseAccountStore(StoreRoomSettings& settings, const std::filesystem::path& accountDirectory,
                      const std::string& saveId, const std::string& owner);
 

@@ -107,12 +107,12 @@ std::string StoreRoomStoreKey(std::string_view owner, std::string_view slotId) {
 StoreRoomServices::StoreRoomServices(StoreDay::StoreDayRuntimeSession& store, const StoreRoomServiceSettings& settings,
                                      const std::filesystem::path& personal,
                                      std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> protection,
-                                     std::string_view storeKeyOwner, std::string_view slotId) {
+                                     const std::string& storeKey, std::string_view slotId) {
     auto& progress = store.PersonalProgress();
     if (!personal.empty()) {
         std::filesystem::create_directories(personal);
         progress.ConfigurePersonalDirectory(personal, std::move(protection));
-        progress.ConfigureCareerStoreKey(StoreRoomStoreKey(storeKeyOwner, slotId));
+        progress.ConfigureCareerStoreKey(storeKey);
     }
     store.Analytics().ConfigureAnalytics(settings.Analytics, settings.Analytics
                                                                  ? std::optional<std::string>(std::string(slotId))

@@ -64,11 +64,12 @@ std::string StoreRoomStoreKey(std::string_view owner, std::string_view slotId);
 class StoreRoomServices {
 public:
     // Configures the store's personal progress, rewarded adverts and analytics from `settings`; `personal` is the
-    // resolved personal folder (empty: none); `protection` seals the personal file (null: the game's keys).
+    // resolved personal folder (empty: none); `protection` seals the personal file (null: the game's keys);
+    // `storeKey` is the store's key in personal progress, `slotId` its save id.
     StoreRoomServices(StoreDay::StoreDayRuntimeSession& store, const StoreRoomServiceSettings& settings,
                       const std::filesystem::path& personal,
                       std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> protection,
-                      std::string_view storeKeyOwner, std::string_view slotId);
+                      const std::string& storeKey, std::string_view slotId);
     ~StoreRoomServices();
     StoreRoomServices(const StoreRoomServices&) = delete;
     StoreRoomServices& operator=(const StoreRoomServices&) = delete;

@@ -106,6 +106,10 @@ void PersonalProgressAuthority::RegisterSave(Persistence::Sections::SaveSectionR
     registry.Register(std::make_shared<SaveSection>(*this));
 }
 
+bool PersonalProgressAuthority::TakesEarlierKey(const std::string& key) const {
+    return _storeKey != key && key == PersonalProgressWire::EarlierSharedStoreKey();
+}
+
 void PersonalProgressAuthority::ConfigureStoreKey(const std::string& key) {
     if (key == _storeKey) {
         return;
@@ -138,7 +142,7 @@ void PersonalProgressAuthority::ValidateState(const std::optional<Shared::Person
         return;
     }
     std::set<std::string> players;
-    bool valid = state->StoreKey == _storeKey && state->Profiles.size() <= PersonalProgressWire::MaximumProfiles &&
+    bool valid = (state->StoreKey == _storeKey || TakesEarlierKey(state->StoreKey)) && state->Profiles.size() <= PersonalProgressWire::MaximumProfiles &&
                  state->Pending.size() <= PersonalProgressWire::MaximumPendingAwards &&
                  state->LaborReceipts.size() <= PersonalProgressWire::MaximumStoreReceipts && state->ReceiptDay >= 0 &&
                  state->Recoveries.size() <= Shared::PersonalProgressState::MaximumRecoveries;
@@ -170,6 +174,11 @@ void PersonalProgressAuthority::RestoreState(const std::optional<Shared::Persona
     Shared::PersonalProgressState next;
     if (state) {
         next = *state;
+        if (next.StoreKey != _storeKey) {
+            // Saved under the key earlier versions shared between all of an account's stores: this store's own now.
+            next.StoreKey = _storeKey;
+            if (Log) Log("personal progress of the store taken under its own store key");
+        }
         for (auto& profile : next.Profiles) {
             auto original = profile;
             if (NormalizeProfile(profile)) {

@@ -71,7 +71,8 @@ public:
     void RegisterSave(Persistence::Sections::SaveSectionRegistry& registry);
     void ConfigureStoreKey(const std::string& key);
 
-    // InvalidDataError "Invalid personal progress save." / "Invalid store personal-progress checkpoint.".
+    // InvalidDataError "Invalid personal progress save." / "Invalid store personal-progress checkpoint.". A state
+    // saved under PersonalProgressWire::EarlierSharedStoreKey is valid for any store key; restored, it takes that key.
     void ValidateSave(const std::optional<Shared::PersonalProgressSave>& save) const;
     void ValidateState(const std::optional<Shared::PersonalProgressState>& state) const;
     void Restore(const std::optional<Shared::PersonalProgressSave>& save);
@@ -96,6 +97,8 @@ public:
     void ValidateProfile(const Shared::PersonalProgressProfile& profile) const;
     // Brings configuration-dependent values into today's rules; true when something changed.
     bool NormalizeProfile(Shared::PersonalProgressProfile& profile) const;
+    // Whether a saved state under `key` is this store's under the key earlier versions shared between stores.
+    bool TakesEarlierKey(const std::string& key) const;
     Shared::PersonalProgressProfile NewProfile(const std::string& playerId) const;
     std::int32_t TrainingExperience(const Shared::PersonalProgressProfile* profile, const std::string& outfitId) const;
     std::int32_t Today() const;

@@ -303,6 +303,37 @@ TEST_F(PersonalAuthorityTest, ASaveAndRestoreKeepEveryProfile) {
     EXPECT_THROW(restored.Personal->ConfigureStoreKey(HashOf("elsewhere")), Foundation::InvalidOperationError);
 }
 
+TEST_F(PersonalAuthorityTest, AStoreSavedUnderTheEarlierSharedKeyIsTakenUnderItsOwnKeyOnce) {
+    ASSERT_TRUE(room.Upload(PersonalHost::ChefProfile("guest")).Accepted());
+    room.Work("guest", CareerActionKind::Restock, 3);
+    auto earlier = room.Personal->Capture();
+    earlier.StoreKey = PersonalProgressWire::EarlierSharedStoreKey();
+
+    // Each store of the account restores the earlier section under its own key; a store of a third key is
+    // still refused.
+    for (const auto& saveId : {"shop-0123456789abcdef0123456789abcdef", "shop-fedcba9876543210fedcba9876543210"}) {
+        PersonalHost store;
+        const auto key = PersonalProgressWire::AccountStoreKey("account-a", saveId);
+        store.Personal->ConfigureStoreKey(key);
+        store.Personal->RestoreState(earlier);
+        const auto restored = store.Personal->Capture();
+        EXPECT_EQ(restored.StoreKey, key);
+        EXPECT_EQ(restored.Profiles, earlier.Profiles);
+        // Saved again, the section holds the store's own key: read back as it was.
+        PersonalHost again;
+        again.Personal->ConfigureStoreKey(key);
+        again.Personal->Restore(Shared::ReadSaveJson(store.Personal->CaptureSavePayload()));
+        EXPECT_EQ(again.Personal->Capture().StoreKey, key);
+        auto other = restored;
+        other.StoreKey = PersonalProgressWire::AccountStoreKey("account-a", "store");
+        EXPECT_THROW(again.Personal->RestoreState(other), Foundation::InvalidDataError);
+    }
+    EXPECT_NE(PersonalProgressWire::AccountStoreKey("account-a", "store"),
+              PersonalProgressWire::AccountStoreKey("account-b", "store"));
+    EXPECT_EQ(PersonalProgressWire::AccountStoreKey("account-a", "store"),
+              PersonalProgressWire::StoreKey("zadezi", "account-a", "store"));
+}
+
 TEST_F(PersonalAuthorityTest, ProgressOutsideTodaysRulesIsFittedAfterARecoveryCopy) {
     auto profile = PersonalHost::ChefProfile("guest");
     profile.Careers = {{"outfit-chef", 900}};  // above today's maximum of 600

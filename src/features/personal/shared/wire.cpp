@@ -73,6 +73,12 @@ std::string PersonalProgressWire::StoreKey(std::string_view platform, std::strin
     return Hash(joined);
 }
 
+std::string PersonalProgressWire::AccountStoreKey(std::string_view account, std::string_view saveId) {
+    return StoreKey(AccountPlatform, account, saveId);
+}
+
+std::string PersonalProgressWire::EarlierSharedStoreKey() { return StoreKey("local", "host", "store-1"); }
+
 void PersonalProgressWire::ValidateExperience(const std::vector<CareerExperience>& entries) {
     std::set<std::string> seen;
     bool valid = entries.size() <= MaximumCareers;

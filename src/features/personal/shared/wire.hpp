@@ -40,6 +40,15 @@ struct PersonalProgressWire {
     static std::string Hash(std::string_view text);
     // Hash of platform, '\n', owner, '\n', save id. ArgumentError when a part is empty or white space.
     static std::string StoreKey(std::string_view platform, std::string_view owner, std::string_view saveId);
+    // The platform part of an account's store keys (the ZadEzi platform's accounts).
+    static constexpr std::string_view AccountPlatform = "zadezi";
+    // The key of the store `saveId` of `account`: StoreKey(AccountPlatform, account, saveId). Every part of the
+    // game that names an account's store in personal progress (rooms, single player, gift claims, the store page's
+    // gift warning) takes it from here.
+    static std::string AccountStoreKey(std::string_view account, std::string_view saveId);
+    // The one key earlier versions gave every store of an account (StoreKey("local", "host", "store-1")): a store's
+    // saved personal progress that holds it is taken under the store's own key once, as it is restored.
+    static std::string EarlierSharedStoreKey();
 
     // ArgumentError naming the first broken rule (see the README for the order).
     static void Validate(const PersonalProgressProfile& profile);
