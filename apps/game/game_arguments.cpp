@@ -64,6 +64,7 @@ std::string GameUsage() {
            "  --pwk-guests-manage=yes|no       the host grants its guests the management right\n"
            "  --pwk-screenshot-when=customers|summary|settings\n"
            "                                   capture once that shows (--pwk-frames= frames at most)\n"
+           "  --pwk-effect-shots=DIR           the first particle effect drawn with and without it, saved to DIR\n"
            "  --pwk-input-pilot=store-day|box-prompt|manage|visitor|locked|cashier [--pwk-input-pilot-screenshots=DIR]\n"
            "  --pwk-offline                    an offline host with its own store save\n"
            "  --pwk-dev-guest (or --pwk-local-guest) [--pwk-player-id=ID --pwk-port=PORT --pwk-guest-count=N]\n"
@@ -208,6 +209,8 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
             parsed.PanelsPilot = true;
         } else if (text.starts_with("--pwk-input-pilot-screenshots=")) {
             pilotScreenshots = std::string(value("--pwk-input-pilot-screenshots="));
+        } else if (text.starts_with("--pwk-effect-shots=")) {
+            parsed.EffectShots = std::string(value("--pwk-effect-shots="));
         } else if (text.starts_with("--pwk-screenshot=")) {
             parsed.Capture.Screenshot = std::string(value("--pwk-screenshot="));
         } else if (text.starts_with("--pwk-screenshot-when=")) {

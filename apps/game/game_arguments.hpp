@@ -37,6 +37,9 @@ struct GameArguments {
     // --pwk-panels-pilot (beside --pwk-lobby-pilot=): the leaderboards, then the store's coupon panel, opened and
     // closed by 关闭 and by Escape before the lobby pilot goes on (game_panels_pilot.hpp).
     bool PanelsPilot = false;
+    // --pwk-effect-shots=DIR: the first particle effect shown is captured with and without its particles
+    // (game_effect_capture.hpp).
+    std::optional<std::filesystem::path> EffectShots;
 };
 
 // --help or -h among the arguments: the game prints GameUsage() and ends.

@@ -83,6 +83,7 @@
 #include "features/interaction/highlight/highlight_world.hpp"
 #include "game_arguments.hpp"
 #include "game_audio.hpp"
+#include "game_effect_capture.hpp"
 #include "game_capture.hpp"
 #include "game_input_pilot.hpp"
 #include "game_leave_pilot.hpp"
@@ -583,6 +584,8 @@ int main(int argc, char** argv) {
     auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(engine);
     // The packaged sounds and the scenes' music, heard through the backend's mixer.
     const Apps::Game::GameAudio sounds(engine, bridge, backend);
+    std::optional<Apps::Game::GameEffectCapture> effectShots;
+    if (parsed->EffectShots) effectShots.emplace(engine, backend, *parsed->EffectShots);
     App::Controller::GameApplicationOptions shell;
     shell.Development = startup;
     shell.Launchers[App::Controller::GameApplicationMode::DirectStore] = [](Runtime::GameRuntimeBehaviour&)
