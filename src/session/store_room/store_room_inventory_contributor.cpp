@@ -1,11 +1,18 @@
 #include "session/store_room/store_room_inventory_contributor.hpp"
 
+#include <exception>
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include "core/foundation/errors.hpp"
 #include "engine/core/log.hpp"
+#include "features/inventory/ui/delivery/inventory_delivery_scene_settings.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "features/inventory/storage/trash_bin_entity.hpp"
+#include "session/store_room/store_room_inventory_scene.hpp"
+#include "session/store_room/store_room_scene.hpp"
+#include "session/store_scene/store_scene.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 
@@ -66,6 +73,26 @@ void InventoryRuntimeContributor::OnGameplaySceneLoaded(const StoreGameplayScene
         throw Foundation::ArgumentNullError("engine");
     }
     RequireCollected("Scene");
+    // The boxes become network entities of this scene: each simulated by the device that owns its physics, the
+    // others following its frames; the shelves take their lanes and the players' hands their cartons.
+    std::optional<Engine::Vec3> dropArea;
+    if (auto* bin = scene.Store != nullptr ? scene.Store->TrashBin : nullptr;
+        bin != nullptr && bin->Object().GetComponent<Features::Interaction::InteractionTarget>() == nullptr) {
+        // The bin is known under its target id on every device (the host takes disposals into it by that id).
+        bin->Object().AddComponent<Features::Interaction::InteractionTarget>().ConfigureMetadata(
+            StoreRoomBinEntityId, std::string(Features::Inventory::Client::TrashBinEntity::BinDisplayName),
+            std::string(Features::Inventory::Client::TrashBinEntity::DisposeBoxText), &bin->GetTransform(),
+            Features::Interaction::InteractionTarget::DefaultMaxDistance);
+    }
+    if (scene.Store != nullptr && scene.Store->Delivery != nullptr) {
+        try {
+            dropArea = scene.Store->Delivery->GetDropPosition(0);
+        } catch (const std::exception&) {
+            dropArea.reset();
+        }
+    }
+    _session->BindScene(*scene.Engine, scene.Scene,
+                        StoreRoomInventorySceneOptions(*scene.Engine, scene.Scene, _content.Products, dropArea));
     _storeDay->BindScene(*scene.Engine, scene.Scene);
     _sceneBound = true;
 }
@@ -76,6 +103,9 @@ void InventoryRuntimeContributor::OnGameplaySceneUnloading(const StoreGameplaySc
     }
     _sceneBound = false;
     _storeDay->UnbindScene();
+    if (auto* binding = _session->SceneBinding()) {
+        binding->Dispose();
+    }
     if (auto* inventory = _session->Authority()) {
         inventory->ConfigureBoxStorageResolver({}, {});
     }

@@ -70,6 +70,7 @@ void RegisterToolStorage(Features::Inventory::Server::InventoryAuthorityRuntime&
 
 void RegisterDisposalTarget(Features::Inventory::Server::InventoryAuthorityRuntime& authority,
                             const StoreScene::StoreScene& scene) {
+    authority.ClearDisposalTargets();
     if (scene.TrashBin == nullptr) {
         return;
     }

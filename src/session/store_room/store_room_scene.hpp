@@ -40,7 +40,8 @@ StoreRoomPlayerPlaces PlacesOf(const StoreScene::StoreScene& scene);
 void RegisterToolStorage(Features::Inventory::Server::InventoryAuthorityRuntime& authority,
                          const StoreScene::StoreScene& scene);
 
-// The host's disposal target: the scene's trash bin under StoreRoomBinEntityId (none without a bin).
+// The host's disposal target: the scene's trash bin under StoreRoomBinEntityId, replacing the targets registered
+// before (the inventory's scene binding registered the bin already; none without a bin).
 void RegisterDisposalTarget(Features::Inventory::Server::InventoryAuthorityRuntime& authority,
                             const StoreScene::StoreScene& scene);
 

@@ -1,0 +1,205 @@
+#include "session/store_room/store_room_inventory_scene.hpp"
+
+#include <utility>
+
+#include "engine/core/scene_object.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/collider.hpp"
+#include "engine/physics/rigid_body.hpp"
+#include "engine/render/box_parts.hpp"
+#include "engine/render/material.hpp"
+#include "engine/ui/image.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
+#include "features/inventory/view/boxes/product_box_entity.hpp"
+#include "features/inventory/view/boxes/product_box_presentation.hpp"
+#include "features/player/root/player_feature_root.hpp"
+#include "presentation/multiplayer_scene/network_entity.hpp"
+#include "presentation/multiplayer_scene/network_physics_body.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreRoom {
+namespace {
+
+using Engine::Vec3;
+using Features::Inventory::Client::ProductBoxModelParts;
+using Features::Inventory::Client::ProductBoxPresentation;
+
+constexpr float Wall = 0.02F;
+constexpr float CartonMassKg = 2.0F;
+
+struct CartonArt {
+    std::shared_ptr<Engine::Material> Outside;
+    std::shared_ptr<Engine::Material> Inside;
+    std::shared_ptr<Engine::Material> Flap;
+};
+
+const CartonArt& Art() {
+    static const CartonArt art = [] {
+        const auto lit = std::make_shared<Engine::Shader>(std::string("Pellowick/Lit"));
+        return CartonArt{Engine::FlatMaterial(lit, "Cardboard", {0.72F, 0.55F, 0.36F, 1.0F}),
+                         Engine::FlatMaterial(lit, "CardboardInside", {0.55F, 0.4F, 0.25F, 1.0F}),
+                         Engine::FlatMaterial(lit, "CardboardFlap", {0.78F, 0.6F, 0.4F, 1.0F})};
+    }();
+    return art;
+}
+
+// A lid flap hinged at `hinge` (on the carton's top edge); its panel lies flat over the opening towards `inward`
+// while closed, and the presentation turns the hinge to open it.
+Engine::SceneObject& Flap(Engine::SceneObject& carton, const char* name, Vec3 hinge, Vec3 inward, Vec3 panel) {
+    auto& pivot = carton.CreateChild(name);
+    pivot.GetTransform().SetLocalPosition(hinge);
+    Engine::AddBoxPart(pivot, "Panel", inward, panel, Art().Flap, false);
+    return pivot;
+}
+
+// The carton under `root`: closed, a full block; open, its bottom and four walls with the units inside, the flaps
+// turned out. The product's icon is printed on the front.
+void BuildCarton(Engine::SceneObject& root) {
+    const Vec3 size = StoreRoomCartonSize;
+    const Vec3 half = size * 0.5F;
+    ProductBoxModelParts parts;
+    auto& closed = root.CreateChild("Closed");
+    Engine::AddBoxPart(closed, "Block", Vec3(0.0F), size, Art().Outside, false);
+    auto& open = root.CreateChild("Open");
+    Engine::AddBoxPart(open, "Bottom", {0.0F, -half.y + Wall * 0.5F, 0.0F}, {size.x, Wall, size.z}, Art().Inside,
+                       false);
+    Engine::AddBoxPart(open, "Front", {0.0F, 0.0F, half.z - Wall * 0.5F}, {size.x, size.y, Wall}, Art().Outside,
+                       false);
+    Engine::AddBoxPart(open, "Back", {0.0F, 0.0F, -half.z + Wall * 0.5F}, {size.x, size.y, Wall}, Art().Outside,
+                       false);
+    Engine::AddBoxPart(open, "Left", {-half.x + Wall * 0.5F, 0.0F, 0.0F}, {Wall, size.y, size.z}, Art().Outside,
+                       false);
+    Engine::AddBoxPart(open, "Right", {half.x - Wall * 0.5F, 0.0F, 0.0F}, {Wall, size.y, size.z}, Art().Outside,
+                       false);
+    parts.ClosedVisual = closed;
+    parts.OpenVisual = open;
+    parts.FrontFlap = Flap(root, "FrontFlap", {0.0F, half.y, half.z}, {0.0F, 0.0F, -half.z * 0.5F},
+                           {size.x, Wall * 0.5F, half.z});
+    parts.BackFlap = Flap(root, "BackFlap", {0.0F, half.y, -half.z}, {0.0F, 0.0F, half.z * 0.5F},
+                          {size.x, Wall * 0.5F, half.z});
+    parts.LeftFlap = Flap(root, "LeftFlap", {-half.x, half.y, 0.0F}, {half.z * 0.5F, 0.0F, 0.0F},
+                          {half.z, Wall * 0.5F, size.z});
+    parts.RightFlap = Flap(root, "RightFlap", {half.x, half.y, 0.0F}, {-half.z * 0.5F, 0.0F, 0.0F},
+                           {half.z, Wall * 0.5F, size.z});
+    auto& icon = root.CreateChild("Icon");
+    icon.GetTransform().SetLocalPosition({0.0F, 0.0F, half.z + 0.002F});
+    icon.GetTransform().SetLocalScale(Vec3(0.0015F));
+    parts.ContentImage = &icon.AddComponent<Engine::Image>();
+    parts.ContentRoot = root.CreateChild("Content");
+    parts.ContentCenter = {0.0F, -half.y + Wall + 0.1F, 0.0F};
+    parts.ContentSize = {size.x - 4.0F * Wall, 0.2F, size.z - 4.0F * Wall};
+    parts.ContentColumns = 3;
+    root.AddComponent<ProductBoxPresentation>().SetSceneValues(std::move(parts));
+}
+
+}  // namespace
+
+std::shared_ptr<const Engine::ObjectTemplate> StoreRoomCartonProxyTemplate() {
+    return std::make_shared<const Engine::ObjectTemplate>("StoreCartonInHands",
+                                                          [](Engine::SceneObject& root) { BuildCarton(root); });
+}
+
+std::shared_ptr<const Engine::ObjectTemplate> StoreRoomCartonTemplate(
+    std::shared_ptr<Features::Inventory::Shared::ProductCatalog> catalog,
+    std::shared_ptr<const Engine::ObjectTemplate> proxy) {
+    return std::make_shared<const Engine::ObjectTemplate>(
+        "StoreCarton", [catalog = std::move(catalog), proxy = std::move(proxy)](Engine::SceneObject& root) {
+            root.AddComponent<Engine::Physics::BoxCollider>(StoreRoomCartonSize);
+            root.AddComponent<Engine::Physics::RigidBody>().SetMass(CartonMassKg);
+            root.AddComponent<Features::Interaction::CarryableEntity>().SetSceneValues(
+                Multiplayer::Scene::NetworkEntity::UnconfiguredEntityId,
+                Features::Interaction::CarryableKind::ProductBox, "", "纸箱");
+            root.AddComponent<Multiplayer::Scene::NetworkEntity>(
+                std::string(Multiplayer::Scene::NetworkEntity::UnconfiguredEntityId),
+                Multiplayer::Core::NetworkEntitySpawnKind::Dynamic,
+                std::string(Session::Inventory::InventorySceneBinding::DeliveryPrefabId));
+            root.AddComponent<Multiplayer::Physics::NetworkPhysicsBody>(
+                Multiplayer::Physics::NetworkPhysicsSimulationMode::OwnerSimulated);
+            auto& visual = root.CreateChild("Visual");
+            BuildCarton(visual);
+            auto& box = root.AddComponent<Features::Inventory::Client::ProductBoxEntity>();
+            box.ConfigurePresentationAssets(&visual, proxy);
+            if (catalog) {
+                box.ConfigureCatalog(catalog);
+            }
+        });
+}
+
+StoreRoomInventoryPlayers::StoreRoomInventoryPlayers(Engine::EngineInstance& engine, Engine::Scene scene)
+    : _engine(engine), _scene(scene) {
+    _frame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this] { Frame(); });
+}
+
+StoreRoomInventoryPlayers::~StoreRoomInventoryPlayers() {
+    _frame = {};
+    _rootInitialized = {};
+    _rootRemoving = {};
+}
+
+Session::Inventory::PlayerFeatureRootScenePlayers* StoreRoomInventoryPlayers::Root() const {
+    if (_root && !_root->IsAlive()) {
+        _rootInitialized = {};
+        _rootRemoving = {};
+        _root.reset();
+    }
+    if (!_root && _scene.IsValid()) {
+        const auto roots = _scene.FindComponents<Features::Player::Client::PlayerFeatureRoot>();
+        if (roots.size() == 1) {
+            _root = std::make_unique<Session::Inventory::PlayerFeatureRootScenePlayers>(*roots.front());
+            auto* self = const_cast<StoreRoomInventoryPlayers*>(this);
+            _rootInitialized = _root->RemotePlayerInitialized().Subscribe(
+                [self](const std::string& playerId) { self->_initialized.Raise(playerId); });
+            _rootRemoving = _root->RemotePlayerRemoving().Subscribe(
+                [self](const std::string& playerId) { self->_removing.Raise(playerId); });
+        }
+    }
+    return _root.get();
+}
+
+void StoreRoomInventoryPlayers::Frame() {
+    Root();
+    _ticked.Raise(static_cast<float>(_engine.Time().UnscaledDeltaTime()));
+}
+
+Engine::Transform* StoreRoomInventoryPlayers::LocalPlayerTransform() const {
+    auto* root = Root();
+    return root != nullptr ? root->LocalPlayerTransform() : nullptr;
+}
+
+bool StoreRoomInventoryPlayers::TryGetCarryBody(std::string_view playerId, Engine::Transform*& socket,
+                                                Features::Player::Client::RemoteCarryIk*& carryIk) const {
+    socket = nullptr;
+    carryIk = nullptr;
+    auto* root = Root();
+    return root != nullptr && root->TryGetCarryBody(playerId, socket, carryIk);
+}
+
+bool StoreRoomInventoryPlayers::WithinDisplayDistance(const Engine::Bounds& bounds, float nearMeters,
+                                                      float standardMeters, bool previouslyNear) const {
+    auto* root = Root();
+    return root == nullptr || root->WithinDisplayDistance(bounds, nearMeters, standardMeters, previouslyNear);
+}
+
+bool StoreRoomInventoryPlayers::IntersectsDisplayView(const Engine::Bounds& bounds) const {
+    auto* root = Root();
+    return root == nullptr || root->IntersectsDisplayView(bounds);
+}
+
+std::int32_t StoreRoomInventoryPlayers::DisplayDistanceTier() const {
+    auto* root = Root();
+    return root != nullptr ? root->DisplayDistanceTier() : 2;
+}
+
+Session::Inventory::InventorySceneBindingOptions StoreRoomInventorySceneOptions(
+    Engine::EngineInstance& engine, Engine::Scene scene,
+    std::shared_ptr<Features::Inventory::Shared::ProductCatalog> catalog, std::optional<Engine::Vec3> dropArea) {
+    Session::Inventory::InventorySceneBindingOptions options;
+    options.Players = std::make_shared<StoreRoomInventoryPlayers>(engine, scene);
+    auto proxy = StoreRoomCartonProxyTemplate();
+    options.DeliveryBoxTemplate = StoreRoomCartonTemplate(catalog, proxy);
+    options.RemoteBoxProxyTemplate = std::move(proxy);
+    options.ProxyCatalog = std::move(catalog);
+    options.DropArea = dropArea;
+    return options;
+}
+
+}  // namespace Quorvane::Pellowick::Session::StoreRoom

@@ -1,0 +1,81 @@
+#pragma once
+
+// What the store's scene gives the inventory's scene binding: the carton every
+// replicated box is spawned from (a product box with a solid body its owner
+// simulates, four lid flaps and its units inside when open), the carton drawn in
+// another player's hands, and the players the binding presents to (the scene's
+// PlayerFeatureRoot when one stands there, ticked every rendered frame either
+// way, so a device without players still simulates its boxes).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/foundation/event.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/object_template.hpp"
+#include "engine/core/scene.hpp"
+#include "features/inventory/scene/inventory_scene_binding.hpp"
+#include "features/inventory/scene/inventory_scene_players.hpp"
+#include "features/inventory/shared/product_catalog.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreRoom {
+
+// A carton's outer size in metres; its origin is its centre.
+inline constexpr Engine::Vec3 StoreRoomCartonSize{0.5F, 0.36F, 0.36F};
+
+// The carton shown in a player's hands on the other devices: presentation parts only.
+std::shared_ptr<const Engine::ObjectTemplate> StoreRoomCartonProxyTemplate();
+
+// The carton a replicated box is spawned from: collider, rigid body, box carryable, a dynamic network entity and an
+// owner-simulated network body, over the carton presentation with `proxy` for the other players' hands.
+std::shared_ptr<const Engine::ObjectTemplate> StoreRoomCartonTemplate(
+    std::shared_ptr<Features::Inventory::Shared::ProductCatalog> catalog,
+    std::shared_ptr<const Engine::ObjectTemplate> proxy);
+
+// The scene's players for the binding. Ticks on every rendered frame; the local player and the other bodies come
+// from the scene's PlayerFeatureRoot, looked up again while none is found (a window's root arrives with the
+// players, a headless device has none).
+class StoreRoomInventoryPlayers final : public Session::Inventory::IInventoryScenePlayers {
+public:
+    // The engine and the scene outlive this.
+    StoreRoomInventoryPlayers(Engine::EngineInstance& engine, Engine::Scene scene);
+    ~StoreRoomInventoryPlayers() override;
+
+    bool IsAlive() const override { return true; }
+    Engine::Transform* LocalPlayerTransform() const override;
+    bool TryGetCarryBody(std::string_view playerId, Engine::Transform*& socket,
+                         Features::Player::Client::RemoteCarryIk*& carryIk) const override;
+    bool WithinDisplayDistance(const Engine::Bounds& bounds, float nearMeters, float standardMeters,
+                               bool previouslyNear) const override;
+    bool IntersectsDisplayView(const Engine::Bounds& bounds) const override;
+    std::int32_t DisplayDistanceTier() const override;
+    Foundation::Event<float>& PresentationTicked() override { return _ticked; }
+    Foundation::Event<const std::string&>& RemotePlayerInitialized() override { return _initialized; }
+    Foundation::Event<const std::string&>& RemotePlayerRemoving() override { return _removing; }
+
+private:
+    // The root's adapter once the root is found.
+    Session::Inventory::PlayerFeatureRootScenePlayers* Root() const;
+    void Frame();
+
+    Engine::EngineInstance& _engine;
+    Engine::Scene _scene;
+    mutable std::unique_ptr<Session::Inventory::PlayerFeatureRootScenePlayers> _root;
+    mutable Foundation::Subscription _rootInitialized;
+    mutable Foundation::Subscription _rootRemoving;
+    Foundation::Event<float> _ticked;
+    Foundation::Event<const std::string&> _initialized;
+    Foundation::Event<const std::string&> _removing;
+    Foundation::Subscription _frame;
+};
+
+// The binding's options for the store scene: these players, the carton templates over `catalog`, the drop area where
+// fallen boxes come back (`dropArea`, none: where they fell).
+Session::Inventory::InventorySceneBindingOptions StoreRoomInventorySceneOptions(
+    Engine::EngineInstance& engine, Engine::Scene scene,
+    std::shared_ptr<Features::Inventory::Shared::ProductCatalog> catalog, std::optional<Engine::Vec3> dropArea);
+
+}  // namespace Quorvane::Pellowick::Session::StoreRoom
