@@ -371,8 +371,20 @@ void StoreRoomDevice::BindScene(Engine::EngineInstance& engine, Engine::Scene sc
                 if (auto* pricing = Pricing()) {
                     pricing->AddShelf(fixture);
                 }
+                // The inventory's scene shows the built shelf's lanes and plays their restocks.
+                if (auto* binding = Inventory()->SceneBinding(); binding != nullptr && !binding->IsDisposed()) {
+                    try {
+                        binding->RegisterShelf(&fixture);
+                    } catch (const std::exception& error) {
+                        std::cerr << "[StoreRoom] shelf " << fixture.ShelfEntityId()
+                                  << " not shown by the inventory: " << error.what() << '\n';
+                    }
+                }
             },
             [this](Features::Inventory::Client::ShelfFixture& fixture) {
+                if (auto* binding = Inventory()->SceneBinding(); binding != nullptr && !binding->IsDisposed()) {
+                    binding->UnregisterShelf(&fixture);
+                }
                 if (auto* pricing = Pricing()) {
                     pricing->RemoveShelf(fixture);
                 }
