@@ -29,7 +29,7 @@
 //   --pwk-checkpoint-stage-seconds=S   the host's every checkpoint write waits S seconds (1 to 60) once its
 //                                      staging file is written, before the commit (development: kill tests)
 //   --pwk-days=N                       the days a host or guest process plays from where it finds the store,
-//                                      1 to 1000 (default 1; a whole session plays one)
+//                                      1 to 1000 (default 1; a whole session passes it to every process)
 //   --pwk-curbside                     the curbside car order's first car on day 2 a few seconds after the
 //                                      opening, at the store scene's kerb (development)
 //   --pwk-special-event=ID             the host's player starts special event ID by hand on each opened day

@@ -152,6 +152,9 @@ int RunWholeLocalSession(const LocalSessionArguments& arguments, const char* exe
         if (!arguments.DataDirectory.empty()) {
             storeArguments.push_back("--pwk-data-dir=" + arguments.DataDirectory);
         }
+        if (arguments.Days != 1) {
+            storeArguments.push_back("--pwk-days=" + std::to_string(arguments.Days));
+        }
         if (arguments.Curbside) {
             storeArguments.push_back("--pwk-curbside");
         }

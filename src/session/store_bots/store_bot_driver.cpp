@@ -220,6 +220,7 @@ void StoreBotDriver::OnTick(RuntimePhase, const Foundation::Lifecycle::RuntimeTi
     }
     ReportDay();
     ReportCustomers();
+    ReportThieves();
     CountEmployeeStocking();
     ReportSpecialEvent();
     if (!_options.SpecialEvent.empty() && _composition->IsHost()) {

@@ -73,6 +73,7 @@
 #include "core/runtime/localhost/localhost_development_wire_transport.hpp"
 #include "engine/core/math.hpp"
 #include "features/checkout/shared/checkout_records.hpp"
+#include "features/customers/shared/customer_entity_records.hpp"
 #include "session/store_room/store_room_device.hpp"
 #include "session/store_room/store_room_player_actions.hpp"
 
@@ -195,6 +196,12 @@ private:
     void StartGameplay(double now);
     void ReportDay();
     void ReportCustomers();
+    // Every device: "<id> thief <entity> came on day D for N units (<event>)" as a thief enters and "<id> thief
+    // <entity> left on day D: unpaid-exit|caught|nothing-to-take|other stolen=N returned=N theft=yes|no lost=N
+    // forced=N" (the day's lost units and forced exits as it left) once it is gone; the host also prints "host: day
+    // D event arrivals: <event>#<plan index>@<ms>,...|-" whenever its day plan's event arrivals change
+    // (store_bot_thieves.cpp).
+    void ReportThieves();
     void ReportTraffic(Features::StoreDay::Shared::StoreDayPhase phase);
     // "<id> special event <event> (<run>) on day D" as one starts, "<id> special event <run> ended, tips T" as it ends.
     void ReportSpecialEvent();
@@ -267,6 +274,8 @@ private:
     std::size_t _reportedVotes = 0;
     bool _summaryReported = false;
     std::set<std::string> _seenCustomers;
+    std::map<std::string, Features::Customers::Shared::CustomerEntityStateDto> _thieves;  // in the store, last seen
+    std::string _thiefPlan;  // host: the event arrivals last reported
     std::int64_t _reportedTransactions = 0;
     double _openedAt = -1.0;
     std::int64_t _openedBytes = 0;

@@ -1,0 +1,80 @@
+// The bot driver's thieves: the host's planned event arrivals, and every device's thieves as they come and go.
+
+#include <algorithm>
+
+#include "session/store_bots/store_bot_driver.hpp"
+#include "session/store_bots/store_bot_lines.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreBots {
+
+using namespace DriverLines;
+using Features::Customers::Shared::CustomerShoppingOutcome;
+using Features::Customers::Shared::CustomerVisitKind;
+
+namespace {
+
+const char* OutcomeName(CustomerShoppingOutcome outcome) noexcept {
+    switch (outcome) {
+        case CustomerShoppingOutcome::ForcedUnpaidExit: return "unpaid-exit";
+        case CustomerShoppingOutcome::TheftStopped: return "caught";
+        case CustomerShoppingOutcome::ProductUnavailable: return "nothing-to-take";
+        case CustomerShoppingOutcome::None: return "none";
+        default: return "other";
+    }
+}
+
+}  // namespace
+
+void StoreBotDriver::ReportThieves() {
+    const auto day = _device.Store()->Replica()->Capture().DayNumber;
+    if (_composition->IsHost()) {
+        const auto& customers = _device.Store()->Customers();
+        const auto* schedule = customers && customers->Runtime().Schedule() ? &*customers->Runtime().Schedule()
+                                                                           : nullptr;
+        std::string plan;
+        if (schedule != nullptr) {
+            for (const auto& entry : schedule->Entries()) {
+                if (!entry.RandomEventId.empty()) {
+                    plan += (plan.empty() ? "" : ",") + entry.RandomEventId + "#" + std::to_string(entry.PlanIndex) +
+                            "@" + std::to_string(entry.ScheduledTimeMilliseconds);
+                }
+            }
+        }
+        if (plan != _thiefPlan) {
+            _thiefPlan = plan;
+            Say("host: day " + std::to_string(day) + " event arrivals: " + (plan.empty() ? "-" : plan));
+        }
+    }
+    const auto capture = _device.Store()->CustomerReplica()->Capture();
+    for (const auto& customer : capture.ActiveCustomers) {
+        if (customer.VisitKind != CustomerVisitKind::Thief) {
+            continue;
+        }
+        const auto [seen, first] = _thieves.insert_or_assign(customer.EntityId, customer);
+        if (first) {
+            Say(_options.PlayerId + " thief " + customer.EntityId + " came on day " + std::to_string(day) + " for " +
+                std::to_string(customer.TheftTargetUnits) + " units (" + customer.RandomEventId + ")");
+        }
+    }
+    for (auto it = _thieves.begin(); it != _thieves.end();) {
+        const auto& id = it->first;
+        if (std::any_of(capture.ActiveCustomers.begin(), capture.ActiveCustomers.end(),
+                        [&id](const auto& customer) { return customer.EntityId == id; })) {
+            ++it;
+            continue;
+        }
+        // Gone: the state last seen is the one it left with.
+        const auto& thief = it->second;
+        const auto returned = std::count_if(thief.Items.begin(), thief.Items.end(),
+                                            [](const auto& item) { return item.ReturnedToShelf; });
+        const auto sales = _device.Store()->CustomerReplica()->CaptureSales();
+        Say(_options.PlayerId + " thief " + id + " left on day " + std::to_string(day) + ": " +
+            OutcomeName(thief.Outcome) + " stolen=" + std::to_string(thief.Items.size()) +
+            " returned=" + std::to_string(returned) + " theft=" +
+            (thief.ForcedExitReason == Features::Customers::Shared::CustomerForcedExitReason::Theft ? "yes" : "no") +
+            " lost=" + std::to_string(sales.LostUnits) + " forced=" + std::to_string(sales.ForcedExitCustomers));
+        it = _thieves.erase(it);
+    }
+}
+
+}  // namespace Quorvane::Pellowick::Session::StoreBots
