@@ -172,6 +172,35 @@ private:
     std::shared_ptr<Features::Licenses::Client::LicenseReplica> _replica;
 };
 
+// The shelves the construction sells, as the orders page lists where a product fits: each buildable whose first
+// shelf binding names a shelf of the shelf table, in catalogue order (retired ones kept, the page skips them).
+std::vector<Features::Orders::Client::UI::ShelfChoice> ShelfChoices(const Session::StoreRoom::StoreRoomContent& content) {
+    std::vector<Features::Orders::Client::UI::ShelfChoice> choices;
+    if (!content.Buildables || !content.Shelves) {
+        return choices;
+    }
+    try {
+        for (const auto& buildable : content.Buildables->Definitions()) {
+            if (buildable == nullptr || !buildable->IsBound()) {
+                continue;
+            }
+            for (const auto& binding : buildable->FeatureBindings()) {
+                const Features::Inventory::Shared::ShelfDefinition* shelf = nullptr;
+                if (binding.FeatureType == Construction::Shared::BuildableFeatureType::InventoryShelf &&
+                    content.Shelves->TryGet(binding.DefinitionId, shelf) && shelf != nullptr) {
+                    choices.push_back({buildable->DisplayName(), nullptr, buildable->Data().Retired,
+                                       shelf->StorageType, shelf->AllowedProductIds});
+                    break;
+                }
+            }
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "pellowick-game: the orders page lists no shelves: %s\n", error.what());
+        choices.clear();
+    }
+    return choices;
+}
+
 // The loan offers of the store's balance, as the loan page lists them.
 std::vector<Features::Economy::Shared::EconomyLoanOfferDto> LoanOffers(
     const Session::StoreRoom::StoreRoomDevice& device) {
@@ -275,6 +304,7 @@ void GameTablet::BindPages(ManagementPanelView& panel) {
         orders.Bind(products, _orderRequests.get(), store->Orders(), device.Economy()->Replica(),
                     _orderLicences.get());
         orders.SetDeliveryTipPercent(store->StoreBalance().DeliveryTipPercent);
+        orders.SetShelfChoices(ShelfChoices(device.Content()));
         // The prices the host charges: the special event's market price, then the business tree's discount on the
         // whole cart, both from this device's replicas; an event's change of prices redraws the page.
         orders.SetMarketQuote([store](std::string_view productId, std::int64_t amount) {

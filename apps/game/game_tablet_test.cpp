@@ -302,6 +302,9 @@ TEST_F(GameTabletTest, AColaOrderedOnTheOrdersPageReachesTheHostAndArrivesWithTh
             break;
         }
     }
+    // The shelves the cola fits on, by the names the construction sells them under.
+    const auto shelves = orders.ShelfOptionViews();
+    EXPECT_FALSE(shelves.empty()) << "the cola fits on a shelf the construction sells";
     orders.AddSelectedToCart();
     const auto settled = [&] { return Frame() && !orders.PendingRequest(); };
     ASSERT_TRUE(room->StepUntil([&] { return settled() && !guest->Store()->Orders()->Capture().Cart.Lines.empty(); }));
