@@ -1,7 +1,8 @@
 // The store grows in the running store room: a guest with the management right buys the next expansion through
 // its expansion flow once the store level allows it (the host refuses it below that level, whatever the device
-// sends), pays its price, builds in the new room and a new host restores the grown store; and the host's move
-// leases end by themselves: one left unrenewed after 30,000 ms of simulation, one whose owner left at once.
+// sends), pays its price, builds in the new room (not yet in the stockroom's locked yard) and a new host restores
+// the grown store; and the host's move leases end by themselves: one left unrenewed after 30,000 ms of
+// simulation, one whose owner left at once.
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,12 @@ TEST_F(StoreRoomExpansionTest, AManagingGuestBuysTheExpansionItsStoreLevelAllows
             guest.Construction().Client()->Place({"place.new-room", Shelf, InFirstExpansion});
             ASSERT_TRUE(room.StepUntil([&] { return results.size() == 2; }));
             ASSERT_TRUE(results[1].Succeeded) << results[1].Detail;
+            // The stockroom's yard beyond its base part stays locked until the business tree opens it.
+            guest.Construction().Client()->Place(
+                {"place.yard", "buildable.storage.box_rack", GridPoseDto("stockroom.yard", 54, 0, 0)});
+            ASSERT_TRUE(room.StepUntil([&] { return results.size() == 3; }));
+            EXPECT_FALSE(results[2].Succeeded);
+            EXPECT_EQ(results[2].Detail, "请先解锁仓储区扩建");
             ASSERT_TRUE(room.SaveCheckpoint());
         }
         Room restored(directory, true);
