@@ -6,7 +6,9 @@
 // through the owned-content hooks; and, once a mode scene is given, the construction runtime session (live
 // previews over the router, construction mode, the players' positions on the host). Construction mode, its catalog
 // and the expansion flow follow the local player's management right; whoever of the device stands where a
-// committed building appears or moves to is set down beside it. Main thread only.
+// committed building appears or moves to is set down beside it. What construction asks the rest of the store (the
+// store level's expansion limit, licences, business effects, second drone, notices, and each device's mirrored
+// level and money for the expansion page) comes in as StoreHooks. Main thread only.
 
 #include <functional>
 #include <map>
