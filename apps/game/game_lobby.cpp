@@ -80,6 +80,7 @@ GameLobby::GameLobby(std::optional<std::string> profile, bool development,
     if (const char* code = std::getenv("PELLOWICK_LOBBY_PILOT_GIFT"); _development && code != nullptr) {
         _giftPilotCode = code;
     }
+    _signOutPilot = _development && std::getenv("PELLOWICK_LOBBY_PILOT_SIGN_OUT") != nullptr;
 }
 
 GameLobby::~GameLobby() {
@@ -296,8 +297,14 @@ void GameLobby::Attach(App::Controller::ZadEziApplicationController& controller,
     _settings = std::make_shared<Settings::LocalSettingsService>(
         _settingsStorage.get(), [this](const Settings::LocalSettingsData& data) { _settingsOutput->Apply(data); },
         &engine.Log());
+    // 退出登录 on the panel is the controller's sign-out, which ends on the landing page, ready to sign in again.
+    Settings::SettingsPresenterCallbacks callbacks;
+    callbacks.Logout = [this]() -> Foundation::Threading::Task<void> {
+        if (_controller != nullptr && !_controller->IsDisposed()) co_await _controller->LogoutAsync();
+    };
+    callbacks.CanLogout = [this] { return _controller != nullptr && !_controller->IsDisposed() && _controller->CanLogout(); };
     _settingsPresenter =
-        std::make_unique<Settings::SettingsPresenter>(_root, _settings.get(), false, Settings::SettingsPresenterCallbacks{});
+        std::make_unique<Settings::SettingsPresenter>(_root, _settings.get(), false, std::move(callbacks));
     _settingsOpen = controller.SettingsRequested.Subscribe([this] { OpenSettings(); });
     // One service for the device, over every frame: the stores the lobby leads into change the same record.
     _settingsFrame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this] {
@@ -353,6 +360,7 @@ void GameLobby::FinishLogin() {
     if (signedIn && !std::exchange(_signInSeen, true)) {
         Say("signed in as " + _controller->PreparedAccount().Account()->DisplayName());
     }
+    if (!signedIn && _signInSeen) Say("signed out");
     _signInSeen = signedIn;
     if (std::exchange(_singlePlayerAfterLogin, false) && signedIn) OpenSinglePlayer();
 }
@@ -462,6 +470,7 @@ void GameLobby::Tick() {
     if (_pilotHands) _pilotHands->Flush();
     if (_roomPilot && _screens != nullptr) RoomPilotStep();
     if (!_giftPilotCode.empty() && _screens != nullptr) GiftPilotStep();
+    if (_signOutPilot && _screens != nullptr) SignOutPilotStep();
 }
 
 void GameLobby::GiftPilotStep() {

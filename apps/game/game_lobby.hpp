@@ -193,6 +193,9 @@ private:
     // The gift pilot (PELLOWICK_LOBBY_PILOT_GIFT, development builds): sign in, 设置, the code typed and redeemed
     // twice, one step a frame.
     void GiftPilotStep();
+    // PELLOWICK_LOBBY_PILOT_SIGN_OUT (development builds): signs in, opens 设置, presses 退出登录 and confirms it,
+    // then signs in again on the landing page (game_lobby_sign_out_pilot.cpp).
+    void SignOutPilotStep();
 
     std::string _accountName;
     std::optional<App::Profile::PersistentFolderLock> _profileLock;
@@ -237,6 +240,8 @@ private:
     Foundation::Subscription _settingsFrame;
     std::string _giftPilotCode;
     std::int32_t _giftPilotStage = 0;
+    bool _signOutPilot = false;
+    std::int32_t _signOutPilotStage = 0;
     std::int32_t _giftPilotSaid = 0;  // gift texts heard so far
 };
 
