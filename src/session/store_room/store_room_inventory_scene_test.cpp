@@ -1,7 +1,8 @@
 // The inventory's scene binding on every device of a store room: a headless host and a guest playing in an engine
 // of its own each bind their store scene, so every replicated box is a network entity there. A box the guest drops
 // falls under the guest's simulation, settles, and stands within 5 cm of one place in both scenes; the guest's
-// restock plays its flight on the host's lane, and the guest's held carton shows in the host's hands pool.
+// restock plays its flight on the host's lane, and the carton the guest holds shows in its figure's hands on the host
+// from the remote carry pool.
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,12 @@ protected:
         hostScene = InventorySceneWithUnits(_engine.Scenes().ActiveScene(), Testing::Packaged());
         guestScene = InventorySceneWithUnits(guestEngine.Scenes().ActiveScene(), Testing::Packaged());
         room = std::make_unique<Testing::Room>(directory);
-        room->Host->BindScene(_engine, _engine.Scenes().ActiveScene(), MotionOf(*hostScene));
+        hostPlayers = std::make_unique<StoreRoomPlayers>(_engine, _engine.Scenes().ActiveScene(), *room->Host,
+                                                         hostScene->PlayerSpawns[0]->GetTransform().Position(),
+                                                         &hostScene->Navigation());
+        auto hostMotion = MotionOf(*hostScene);
+        hostMotion.Players = hostPlayers.get();
+        room->Host->BindScene(_engine, _engine.Scenes().ActiveScene(), hostMotion);
         guest = &room->Join();
         room->GrantSelling();
         self = guest->Composition()->Router()->LocalPlayerId();
@@ -76,6 +82,8 @@ protected:
     void TearDown() override {
         guest->ReleasePlayers();
         players.reset();
+        room->Host->ReleasePlayers();
+        hostPlayers.reset();
         room.reset();
         std::filesystem::remove_all(directory);
         EngineTest::TearDown();
@@ -110,6 +118,7 @@ protected:
     StoreRoomDevice* guest = nullptr;
     std::string self;
     std::unique_ptr<StoreRoomPlayers> players;
+    std::unique_ptr<StoreRoomPlayers> hostPlayers;
     Features::Player::Client::LocalPlayerAvatar* avatar = nullptr;
 };
 
@@ -141,9 +150,21 @@ TEST_F(StoreRoomInventorySceneTest, ADroppedBoxFallsAndSettlesInOnePlaceOnBothDe
     guest->Interaction()->Press(Engine::Key::E);
     ASSERT_TRUE(Until([&] { return Held() == JuiceBox; }));
 
-    // The host shows the guest's carton in the guest's hands from its pool (nothing falls there meanwhile).
+    // The host shows the guest's carton in the guest's hands from its pool; its own box entity is hidden.
     auto* hostBinding = room->Host->Inventory()->SceneBinding();
     ASSERT_NE(hostBinding, nullptr);
+    ASSERT_TRUE(Until([&] {
+        auto* proxy = hostBinding->RemoteBoxProxies()->GetPresentation(self);
+        return proxy != nullptr && proxy->Object().ActiveInHierarchy() &&
+               glm::distance(proxy->Position(), avatar->GetTransform().Position()) < 1.5f;
+    })) << "the guest's carton in its hands on the host";
+    EXPECT_EQ(hostBinding->RemoteBoxProxies()->ActiveCount(), 1u);
+    Until([] { return false; }, 0.2);
+    auto* socket = hostBinding->RemoteBoxProxies()->GetPresentation(self)->Parent();
+    ASSERT_NE(socket, nullptr);
+    ASSERT_NE(socket->Parent(), nullptr);
+    auto* ownCarton = socket->Parent()->Object().FindChild("HeldBox");
+    EXPECT_TRUE(ownCarton == nullptr || !ownCarton->ActiveSelf()) << "one carton in the figure's hands";
 
     // Stocked once into the fridge's second lane: the host's lane plays the flight of the guest's unit.
     auto* lane = guest->Interaction()->FindLane(FridgeShelf, "lane.2");
@@ -171,7 +192,8 @@ TEST_F(StoreRoomInventorySceneTest, ADroppedBoxFallsAndSettlesInOnePlaceOnBothDe
     // Dropped in front of the guest (onto the fridge's board), it falls under its owner's simulation (the host keeps
     // the loose boxes simulated) and comes to rest; the guest's scene shows it where the host's does.
     guest->Interaction()->Press(Engine::Key::Q);
-    ASSERT_TRUE(Until([&] { return Held().empty(); }));
+    ASSERT_TRUE(Until([&] { return Held().empty() && hostBinding->RemoteBoxProxies()->ActiveCount() == 0; }))
+        << "the hands' carton goes back to the pool once the box is dropped";
     ProductBoxStateDto dropped;
     ASSERT_TRUE(room->Host->Inventory()->Replica()->TryGetBox(JuiceBox, dropped));
     ASSERT_TRUE(dropped.Physics.has_value());

@@ -39,6 +39,7 @@ using namespace Features::Player::Client;
 constexpr const char* HeldBoxName = "HeldBox";
 constexpr const char* HeldToolName = "HeldTool";
 constexpr const char* HoldSocketName = "HoldSocket";
+constexpr const char* CarrySocketName = "CarrySocket";
 constexpr Vec3 HeldBoxAt{0.0F, 1.0F, 0.42F};
 constexpr Vec3 HeldToolAt{0.22F, 1.05F, 0.35F};
 // What the local player holds sits low in the first-person view, in front of the chest while the player looks level;
@@ -200,6 +201,10 @@ std::shared_ptr<const Engine::ObjectTemplate> BodyTemplate(bool local) {
             presenter.SetLookPivot(&pivot);
             if (!local) {
                 AddNameplate(root, presenter);
+                // The carton another player holds is the inventory's, shown from its pool at this socket.
+                auto& socket = root.CreateChild(CarrySocketName);
+                socket.GetTransform().SetLocalPosition(HeldBoxAt);
+                presenter.SetRemoteCarrySocket(&socket);
             }
         });
 }
@@ -233,7 +238,16 @@ std::shared_ptr<const Engine::ObjectTemplate> LocalTemplate() {
 
 void ShowHeldBy(RemotePlayerPresenter& body, const std::string& contentId) {
     const bool tool = contentId.starts_with("tool.");
-    const bool box = !contentId.empty() && !tool;
+    // The inventory's remote carry pool shows the carton at the figure's socket where the scene is bound to the
+    // inventory; the figure's own carton stands in while no carton hangs there.
+    bool pooled = false;
+    if (auto* socket = body.RemoteCarrySocket(); socket != nullptr) {
+        const auto& at = socket->GetTransform();
+        for (std::size_t index = 0; index < at.ChildCount(); ++index) {
+            pooled = pooled || at.GetChild(index).Object().ActiveInHierarchy();
+        }
+    }
+    const bool box = !contentId.empty() && !tool && !pooled;
     if (auto* held = body.Object().FindChild(HeldBoxName); held != nullptr && held->ActiveSelf() != box) {
         held->SetActive(box);
     }
