@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/foundation/errors.hpp"
 #include "engine/core/scene_object.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/collider.hpp"
@@ -15,6 +16,7 @@
 #include "features/player/root/player_feature_root.hpp"
 #include "presentation/multiplayer_scene/network_entity.hpp"
 #include "presentation/multiplayer_scene/network_physics_body.hpp"
+#include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {
@@ -189,10 +191,24 @@ std::int32_t StoreRoomInventoryPlayers::DisplayDistanceTier() const {
     return root != nullptr ? root->DisplayDistanceTier() : 2;
 }
 
+// The scene's effect player when the window's application bound the scene; none headless.
+static VisualEffects::VisualEffectPlayer* SceneEffects(Engine::EngineInstance& engine, Engine::Scene scene) {
+    auto* bridge = Runtime::GameRuntimeBehaviour::Instance(engine);
+    if (bridge == nullptr || bridge->ApplicationController() == nullptr) {
+        return nullptr;
+    }
+    try {
+        return bridge->GetSceneEffects(scene);
+    } catch (const Foundation::InvalidOperationError&) {
+        return nullptr;  // a scene the application did not bind
+    }
+}
+
 Session::Inventory::InventorySceneBindingOptions StoreRoomInventorySceneOptions(
     Engine::EngineInstance& engine, Engine::Scene scene,
     std::shared_ptr<Features::Inventory::Shared::ProductCatalog> catalog, std::optional<Engine::Vec3> dropArea) {
     Session::Inventory::InventorySceneBindingOptions options;
+    options.Effects = SceneEffects(engine, scene);
     options.Players = std::make_shared<StoreRoomInventoryPlayers>(engine, scene);
     auto proxy = StoreRoomCartonProxyTemplate();
     options.DeliveryBoxTemplate = StoreRoomCartonTemplate(catalog, proxy);

@@ -24,6 +24,7 @@
 #include "features/inventory/client/inventory_replica.hpp"
 #include "features/inventory/shared/inventory_section_records.hpp"
 #include "features/inventory/scene/inventory_scene_binding.hpp"
+#include "presentation/visual_effects/visual_effect_network_binding.hpp"
 #include "features/inventory/server/inventory_authority_runtime.hpp"
 #include "features/inventory/server/inventory_player_position_source.hpp"
 #include "features/inventory/session/inventory_physics_replication.hpp"
@@ -150,6 +151,9 @@ private:
     Foundation::Subscription _physicsTicked;
     Foundation::Subscription _physicsReset;
     Foundation::Subscription _authorityWarnings;
+    // The host's effect requests played on the scene's effect player (when the binding has one).
+    std::unique_ptr<VisualEffects::VisualEffectNetworkBinding> _effectNetwork;
+    Foundation::Subscription _effectRejected;
 };
 
 }  // namespace Quorvane::Pellowick::Session::Inventory

@@ -17,6 +17,7 @@
 #include "core/multiplayer/core/network_entity_identity.hpp"
 #include "core/multiplayer/physics/network_physics_policy.hpp"
 #include "presentation/multiplayer_scene/network_physics_body.hpp"
+#include "presentation/visual_effects/visual_effect_player.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 
@@ -55,6 +56,7 @@ InventorySceneBinding& InventoryRuntimeSession::BindScene(Engine::EngineInstance
             [&logger = engine.Log()](std::string_view message) { logger.Warning("Inventory", message); });
     }
     auto standalone = CaptureStandaloneScenePhysics(scene);
+    auto* effects = options.Effects;
 
     auto binding = std::make_unique<InventorySceneBinding>(
         engine, scene, std::make_shared<InventoryClientSceneSource>(_client), std::move(options));
@@ -78,6 +80,16 @@ InventorySceneBinding& InventoryRuntimeSession::BindScene(Engine::EngineInstance
             _physics->Reset();
         }
     });
+    if (effects != nullptr) {
+        // Effects the host sends this device are played on the scene's player like the bins' own.
+        _effectNetwork = std::make_unique<VisualEffects::VisualEffectNetworkBinding>(_router.get(), effects);
+        _effectRejected = _effectNetwork->PlaybackRejected().Subscribe(
+            [&logger = engine.Log()](const std::optional<VisualEffects::VisualEffectPlaybackRequest>& request,
+                                     const std::string& reason) {
+                logger.Warning("Inventory", "Scene effect was not played: " + (request ? request->EffectId : std::string()) +
+                                                " / " + reason);
+            });
+    }
     _sceneBinding = std::move(binding);
     _sceneBodies = std::move(bodies);
     _physics = std::move(physics);
@@ -207,6 +219,11 @@ std::vector<ISceneShelfFixture*> InventoryRuntimeSession::RegisteredShelves() co
 }
 
 void InventoryRuntimeSession::DisposeScene() {
+    _effectRejected.Reset();
+    if (_effectNetwork) {
+        _effectNetwork->Dispose();
+        _effectNetwork.reset();
+    }
     _authorityWarnings.Reset();
     _physicsTicked.Reset();
     _physicsReset.Reset();
