@@ -10,6 +10,8 @@
 
 #include "content/data_tables/table_json.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/render/renderer.hpp"
+#include "features/construction/scene/construction_occluder.hpp"
 #include "features/construction/session/construction_facility_queries.hpp"
 #include "features/construction/session/construction_owned_content.hpp"
 #include "features/construction/ui/construction_placement_view.hpp"
@@ -60,6 +62,24 @@ Construction::Scene::ConstructionPlayerPorts PlayerPorts(Engine::EngineInstance&
     return ports;
 }
 
+// The service wing's roof, which the open rooms' ceilings do not lift with the mode, hides its renderers from the
+// overhead camera while the mode is on.
+bool HidesTheStoreFromAbove(const Engine::SceneObject& object) { return object.Name() == "OpaqueWingRoof"; }
+
+void AddOccluders(Engine::SceneObject& object) {
+    if (HidesTheStoreFromAbove(object)) {
+        if (object.GetComponent<Construction::Scene::ConstructionOccluder>() == nullptr) {
+            object.AddComponent<Construction::Scene::ConstructionOccluder>().SetRenderers(
+                object.GetComponentsInChildren<Engine::Renderer>(true));
+        }
+        return;
+    }
+    auto& transform = object.GetTransform();
+    for (std::size_t index = 0; index < transform.ChildCount(); ++index) {
+        AddOccluders(transform.GetChild(index).Object());
+    }
+}
+
 }  // namespace
 
 GameConstruction::GameConstruction(Engine::EngineInstance& engine, Session::StoreScene::StoreScene& scene,
@@ -79,6 +99,9 @@ GameConstruction::GameConstruction(Engine::EngineInstance& engine, Session::Stor
         throw std::logic_error("Compose the store device and build its scene before construction mode.");
     }
     auto& catalog = *_device.Content().Buildables;
+    for (Engine::SceneObject* sceneRoot : engine.Scenes().ActiveScene().RootObjects()) {
+        AddOccluders(*sceneRoot);
+    }
     auto& root = engine.Scenes().ActiveScene().CreateObject("[Construction Runtime]");
     _root = &root;
     auto& cameraObject = root.CreateChild("ConstructionCamera");

@@ -8,7 +8,8 @@
 // Escape cancels the preview, then leaves the mode. A player without the store's management right sees every
 // catalog entry locked with the reason and is refused on the device. OpenExpansions() (or X outside the mode)
 // shows the store expansion page over the device's replicas. While the mode is on the construction HUD (its
-// 建造模式 button at the bottom right) stays on screen and takes a preview back to the catalog. Other builders'
+// 建造模式 button at the bottom right) stays on screen and takes a preview back to the catalog, and the service
+// wing's roof (which the open rooms' ceilings do not lift with) hides from the overhead camera. Other builders'
 // previews show as ghost copies on every device, in the mode or not. The mode refuses a purchase while the device
 // is not connected or lacks the money, a shelf none of whose products is licensed, and a sale without the
 // management right, each with its reason. Runs on the device's construction client runtime and the room's

@@ -21,7 +21,9 @@
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/mesh_renderer.hpp"
+#include "features/construction/scene/construction_occluder.hpp"
 #include "features/construction/ui/construction_placement_view.hpp"
+#include "features/economy/shared/economy_types.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/drone/drone_wiring.hpp"
@@ -341,6 +343,76 @@ TEST_F(GameConstructionTest, AShelfPlacedWithTheMouseAndKeysStandsInTheWindowWit
     Press(Engine::Key::Escape);
     EXPECT_FALSE(construction->IsActive());
     EXPECT_EQ(Engine::FindMainCamera(_engine), players->LocalCamera());
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Apps::Game
+
+namespace Quorvane::Pellowick::Apps::Game {
+namespace {
+
+// While the mode is on its HUD is open (its button takes a preview back to the catalog) and the service wing's roof,
+// which the open rooms' ceilings do not lift with, hides its renderers; leaving closes the HUD and gives the roofs back.
+TEST_F(GameConstructionTest, TheModeShowsItsHudAndHidesTheRoofsAbove) {
+    std::vector<Construction::Scene::ConstructionOccluder*> occluders;
+    for (auto* root : _engine.Scenes().ActiveScene().RootObjects()) {
+        for (auto* occluder : root->GetComponentsInChildren<Construction::Scene::ConstructionOccluder>(true)) {
+            occluders.push_back(occluder);
+        }
+    }
+    ASSERT_FALSE(occluders.empty()) << "the service wing's roof";
+    const auto shownRoofs = [&] {
+        int shown = 0;
+        for (auto* occluder : occluders) {
+            for (auto* part : occluder->Object().GetComponentsInChildren<Engine::MeshRenderer>(true)) {
+                shown += part->Enabled() && part->Object().ActiveInHierarchy() ? 1 : 0;
+            }
+        }
+        return shown;
+    };
+    const int roofs = shownRoofs();
+    ASSERT_GT(roofs, 0);
+    EXPECT_EQ(construction->Hud(), nullptr);
+
+    room->GrantSelling();
+    construction->Enter();
+    Frame();
+    auto* hud = construction->Hud();
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(shownRoofs(), 0);
+    ASSERT_TRUE(construction->Controller().SelectNew(Shelf));
+    ASSERT_EQ(construction->Controller().State(), ConstructionModeState::PreviewNew);
+    hud->BuildRequested().Raise();
+    EXPECT_EQ(construction->Controller().State(), ConstructionModeState::CatalogOpen);
+    EXPECT_NE(construction->Hud(), nullptr) << "the HUD stays while the mode is on";
+
+    Press(Engine::Key::Escape);
+    ASSERT_FALSE(construction->IsActive());
+    EXPECT_EQ(construction->Hud(), nullptr);
+    EXPECT_EQ(shownRoofs(), roofs);
+}
+
+// The mode's refusals as the window fills them: a sale needs the management right; a purchase needs a connected
+// device and the money; a shelf needs a product the store may order, other buildings do not.
+TEST_F(GameConstructionTest, TheModesHooksSayWhySaleAndPurchaseAreRefused) {
+    auto& hooks = construction->Controller().MutableHooks();
+    ASSERT_TRUE(hooks.SellBlockedReason && hooks.PurchaseBlockReason && hooks.ProductLockReason);
+    EXPECT_EQ(hooks.SellBlockedReason(), Lock);
+    room->GrantSelling();
+    ASSERT_TRUE(Until([&] { return hooks.SellBlockedReason().empty(); }));
+
+    auto& catalog = *guest->Content().Buildables;
+    const auto cash = guest->Economy()->Replica()->GetBalance(Features::Economy::Shared::EconomyCurrencyId::Primary);
+    for (const auto& definition : catalog.Definitions()) {
+        const bool affordable = definition->PurchasePriceCents() <= cash;
+        EXPECT_EQ(hooks.PurchaseBlockReason(*definition), affordable ? "" : "金币不足") << definition->DefinitionId();
+        if (definition->Category() != Construction::Shared::BuildableCategory::Shelf) {
+            EXPECT_EQ(hooks.ProductLockReason(*definition), "") << definition->DefinitionId();
+        }
+    }
+    std::shared_ptr<Construction::Shared::BuildableDefinition> shelf;
+    ASSERT_TRUE(catalog.TryGet(Shelf, shelf));
+    EXPECT_EQ(hooks.ProductLockReason(*shelf), "") << "a new store orders the ambient shelf's products";
 }
 
 }  // namespace
