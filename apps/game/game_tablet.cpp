@@ -236,6 +236,7 @@ GameTablet::~GameTablet() {
     if (auto* store = _sources.Device != nullptr ? _sources.Device->Store() : nullptr) {
         store->SpecialEvents().RefreshPurchaseQuote = {};
     }
+    _treeQuote = {};
     if (auto* panel = _panel.Get()) {
         for (auto* orders : panel->Object().GetComponentsInChildren<OrdersManagementPageView>(true)) {
             orders->SetMarketQuote({});
@@ -315,6 +316,9 @@ void GameTablet::BindPages(ManagementPanelView& panel) {
             return growth != nullptr ? growth->ClientPurchaseQuote(amount) : amount;
         });
         store->SpecialEvents().RefreshPurchaseQuote = [&orders] { orders.RefreshPurchaseQuote(); };
+        if (const auto* growth = store->BusinessGrowth(); growth != nullptr && growth->Replica()) {
+            _treeQuote = growth->Replica()->Changed().Subscribe([&orders] { orders.RefreshPurchaseQuote(); });
+        }
     }
     // Inventory: the mirrored stock, drawn again on every change.
     _inventoryFeed = std::make_unique<Features::Inventory::Client::UI::InventoryPageFeed>(

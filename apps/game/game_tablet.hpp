@@ -122,6 +122,8 @@ private:
     std::unique_ptr<Features::Orders::Client::UI::OrdersRuntimeRequests> _orderRequests;
     // The store's product licences as the orders page asks them (locked products sorted last and refused).
     std::unique_ptr<Features::Orders::Client::UI::IOrderLicenseAccess> _orderLicences;
+    // The business tree's changes redraw the orders page at the tree's new purchase price.
+    Foundation::Subscription _treeQuote;
     std::unique_ptr<Features::Inventory::Client::UI::InventoryPageFeed> _inventoryFeed;
     // The automatic purchasing panel's replica (a locked one while the store composes no automatic purchasing)
     // and its requests.

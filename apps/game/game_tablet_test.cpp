@@ -21,6 +21,7 @@
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/selectable.hpp"
+#include "engine/ui/text_label.hpp"
 #include "engine/ui/ui_test_driver.hpp"
 #include "features/inventory/ui/page/inventory_management_page_view.hpp"
 #include "features/orders/ui/orders_management_page_view.hpp"
@@ -34,6 +35,7 @@
 #include "game_tablet_pages.hpp"
 #include "presentation/tablet/management_tablet_template.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
+#include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
 #include "session/store_day/wiring/licence/licence_wiring.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 
@@ -273,6 +275,39 @@ TEST_F(GameTabletTest, APlayerWithoutTheRightGetsNoTablet) {
     EXPECT_FALSE(refused.Open());
     EXPECT_EQ(refused.Panel(), nullptr);
     EXPECT_FALSE(other.IsGameplayInputBlocked());
+}
+
+// A change of the business tree redraws the orders page at the tree's price: the procurement node's discount shows
+// on the add button at once, as the host will charge it.
+TEST_F(GameTabletTest, TheOrdersPageRedrawsAtTheTreesPriceWhenTheTreeChanges) {
+    OpenFromTheHud();
+    auto& orders = tablet->Panel()->GetPage<Features::Orders::Client::UI::OrdersManagementPageView>();
+    const auto addText = [&] {
+        for (auto* label : orders.Object().GetComponentsInChildren<Engine::TextLabel>(true)) {
+            if (label->Text().starts_with("加入购物车")) {
+                return label->Text();
+            }
+        }
+        return std::string();
+    };
+    const std::string before = addText();
+    ASSERT_FALSE(before.empty());
+    auto* growth = guest->Store()->BusinessGrowth();
+    ASSERT_NE(growth, nullptr);
+    ASSERT_TRUE(growth->Replica()->IsReady());
+    ASSERT_TRUE(growth->BusinessRules() && growth->BusinessRules()->Enabled());
+    // The host's commit of the first procurement node, as this device's mirror receives it.
+    auto next = growth->Replica()->Capture();
+    next.Revision += 1;
+    for (const char* id : {"tree.root", "tree.procurement.1"}) {
+        const auto* row = growth->BusinessRules()->Project(id);
+        ASSERT_NE(row, nullptr) << id;
+        next.Projects.push_back({id, row->PriceCents, 0, 0, 0, {}, true});
+        next.TotalProjectInvestmentCents += row->PriceCents;
+    }
+    growth->Replica()->Apply(Features::BusinessGrowth::Shared::BusinessGrowthJson::Write(next));
+    ASSERT_LT(growth->ClientPurchaseQuote(10'000), 10'000) << "the node discounts purchases";
+    EXPECT_NE(addText(), before) << "redrawn at the discounted price";
 }
 
 TEST_F(GameTabletTest, AColaOrderedOnTheOrdersPageReachesTheHostAndArrivesWithTheNextDelivery) {
