@@ -1,5 +1,9 @@
 #include "session/store_day/wiring/gifts/gift_store_cash.hpp"
 
+#include <string>
+
+#include "features/personal/shared/wire.hpp"
+
 namespace Quorvane::Pellowick::Session::StoreDay::GiftStoreCash {
 namespace {
 
@@ -53,6 +57,19 @@ const Record* UnbackedClaim(const std::vector<Record>& records, std::string_view
 const Record* NextToPay(const std::vector<Record>& records, std::string_view storeKey) {
     for (const auto& record : records) {
         if (Payable(record, storeKey)) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+const Record* BoundUnderEarlierSharedKey(const std::vector<Record>& records, std::string_view storeKey) {
+    const std::string earlier = Features::Personal::Shared::PersonalProgressWire::EarlierSharedStoreKey();
+    if (storeKey.empty() || storeKey == earlier) {
+        return nullptr;
+    }
+    for (const auto& record : records) {
+        if (Payable(record, earlier)) {
             return &record;
         }
     }

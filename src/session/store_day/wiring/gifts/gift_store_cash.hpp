@@ -32,5 +32,9 @@ const Record* UnbackedClaim(const std::vector<Record>& records, std::string_view
                             const HasReceipt& hasReceipt, bool receiptsFull);
 // The first record still to pay into this store.
 const Record* NextToPay(const std::vector<Record>& records, std::string_view storeKey);
+// The first record still to pay that earlier versions bound under the key they shared between all of an account's
+// stores (PersonalProgressWire::EarlierSharedStoreKey), when this store's own key is another: the store that meets
+// it first takes it under its own key, so it is paid once, there.
+const Record* BoundUnderEarlierSharedKey(const std::vector<Record>& records, std::string_view storeKey);
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay::GiftStoreCash

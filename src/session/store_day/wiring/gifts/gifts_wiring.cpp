@@ -194,8 +194,17 @@ void GiftsWiring::TickStoreGifts() {
     economy->SetResolveGiftCash(
         [this](std::string_view actor, std::string_view giftId) { return ResolveGiftCash(actor, giftId); });
     try {
-        const auto records = _gifts->Records();
+        auto records = _gifts->Records();
         const std::string key = StoreKey();
+        // Store cash bound before each store had its own key is this store's now, once.
+        for (std::size_t moved = 0; moved < records.size(); ++moved) {
+            const auto* earlier = GiftStoreCash::BoundUnderEarlierSharedKey(records, key);
+            if (earlier == nullptr) break;
+            auto rebound = *earlier;
+            rebound.BoundStoreKey = key;
+            _gifts->SaveAccountGift(rebound);
+            records = _gifts->Records();
+        }
         const bool receiptsFull = economy->GiftReceiptCount() >= Features::Economy::Server::EconomyAuthorityRuntime::MaximumGiftReceipts;
         if (const auto* unbacked = GiftStoreCash::UnbackedClaim(
                 records, key, [economy](std::string_view id) { return economy->HasGiftReceipt(id); }, receiptsFull)) {

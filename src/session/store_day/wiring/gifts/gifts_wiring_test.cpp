@@ -7,6 +7,7 @@
 
 #include "content/persistence/persistence_fixtures_for_tests.hpp"
 #include "features/economy/server/economy_authority_runtime.hpp"
+#include "features/personal/shared/wire.hpp"
 #include "features/personal/storage/personal_store_fixtures_for_tests.hpp"
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
 
@@ -137,6 +138,29 @@ TEST_F(GiftsWiringTest, ClaimedCashIsPaidOnceAndConfirmedAfterTheCheckpoint) {
     }
     EXPECT_EQ(Balance(), before + 5'000);
     EXPECT_EQ(saved.size(), 1u);
+}
+
+TEST_F(GiftsWiringTest, CashBoundUnderTheEarlierSharedKeyIsTakenByTheFirstStoreAndPaidOnceThere) {
+    const auto earlier = Features::Personal::Shared::PersonalProgressWire::EarlierSharedStoreKey();
+    gifts->List[0].BoundStoreKey = earlier;
+    auto claimed = CashGift(700);
+    claimed.Journal->RequestId = "request-2";
+    claimed.Journal->Reward->Id = std::string(64, 'd');
+    claimed.BoundStoreKey = earlier;
+    claimed.StoreClaimed = true;  // paid in some store already: left as it is
+    gifts->List.push_back(claimed);
+    const auto before = Balance();
+    TickAfter(0);
+    EXPECT_EQ(gifts->List[0].BoundStoreKey, std::string(StoreKey));
+    EXPECT_EQ(gifts->List[1].BoundStoreKey, earlier);
+    TickAfter(0.3);
+    EXPECT_EQ(Balance(), before + 5'000);
+    TickAfter(3.1);
+    EXPECT_TRUE(gifts->List[0].StoreClaimed);
+    EXPECT_FALSE(gifts->List[1].Conflict);
+    for (int i = 0; i < 2; ++i) TickAfter(3.1);
+    EXPECT_EQ(Balance(), before + 5'000);
+    EXPECT_EQ(saved, std::vector<std::string>{GiftId});
 }
 
 TEST_F(GiftsWiringTest, ASlowCheckpointLeavesTheRecordAndIsTriedAgain) {
