@@ -32,6 +32,10 @@
 #include "features/staff/cleaning/view/litter_view.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
 
+namespace Quorvane::Pellowick::VisualEffects {
+class IVisualEffects;
+}
+
 namespace Quorvane::Pellowick::Engine {
 class EngineInstance;
 }
@@ -118,6 +122,8 @@ private:
     Foundation::Subscription _tick;
 
     Engine::EngineInstance* _engine = nullptr;
+    // The scene's effect player (the window's application's), or none.
+    VisualEffects::IVisualEffects* _cleaningEffects = nullptr;
     Engine::ObjectRef<Features::Cleaning::View::CleaningSceneSettings> _settings;
     Engine::ObjectRef<Features::Player::Client::PlayerFeatureRoot> _player;
     Engine::ObjectRef<Features::Interaction::PlayerCarrySlot> _hand;

@@ -11,6 +11,8 @@
 #include "features/player/avatar/local_player_avatar.hpp"
 #include "features/player/root/player_feature_root.hpp"
 #include "features/staff/cleaning/shared/cleaning_wire.hpp"
+#include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
+#include "presentation/visual_effects/visual_effect_player.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/cleaning/cleaning_wiring.hpp"
@@ -21,6 +23,23 @@ using Features::Cleaning::Shared::CleaningWire;
 using Features::Cleaning::View::CleaningSceneSettings;
 using Features::Cleaning::View::LitterView;
 using Features::Player::Client::PlayerFeatureRoot;
+
+namespace {
+
+// The effect player the window's application made for the scene; none headless or for a scene it did not bind.
+VisualEffects::IVisualEffects* CleaningSceneEffects(Engine::EngineInstance& engine, Engine::Scene scene) {
+    auto* bridge = Runtime::GameRuntimeBehaviour::Instance(engine);
+    if (bridge == nullptr || bridge->ApplicationController() == nullptr) {
+        return nullptr;
+    }
+    try {
+        return bridge->GetSceneEffects(scene);
+    } catch (const Foundation::InvalidOperationError&) {
+        return nullptr;
+    }
+}
+
+}  // namespace
 
 void CleaningWiring::BindScene(StoreDaySceneContext& context) {
     UnbindCleaning();
@@ -40,6 +59,7 @@ void CleaningWiring::BindScene(StoreDaySceneContext& context) {
     }
     settings->Validate(*_rules);
     _engine = &context.EngineInstance();
+    _cleaningEffects = CleaningSceneEffects(context.EngineInstance(), scene);
     _settings = settings;
     _player = player;
     _hand = scene.FindLastComponent<Features::Interaction::PlayerCarrySlot>();
@@ -66,6 +86,7 @@ void CleaningWiring::UnbindCleaning() {
     _settings = {};
     _hand = {};
     _engine = nullptr;
+    _cleaningEffects = nullptr;
     _cooldown = 0.0f;
     _replica->ClearPresentation();
 }
@@ -117,6 +138,10 @@ void CleaningWiring::PresentCleaning(double seconds) {
         const Engine::Vec3 at{swept.Position[0], swept.Position[1], swept.Position[2]};
         const Engine::Vec3 offset = at - *viewer;
         if (glm::dot(offset, offset) <= FeedbackSquaredMetres) {
+            if (_cleaningEffects != nullptr) {
+                _cleaningEffects->Play(CleanedEffect, at + Engine::Vec3(0.0f, 0.04f, 0.0f),
+                                       Engine::AngleAxis(swept.Yaw, Engine::UpAxis()));
+            }
             _session.PlayWorldFeedback(CleanedSound, at.x, at.y, at.z, CleanedSoundVolume);
         }
     }
