@@ -151,7 +151,9 @@ private:
     Foundation::Subscription _physicsTicked;
     Foundation::Subscription _physicsReset;
     Foundation::Subscription _authorityWarnings;
-    // The host's effect requests played on the scene's effect player (when the binding has one).
+    // The host's effect requests played on the scene's effect player (when the binding has one), while the
+    // binding is live.
+    std::unique_ptr<VisualEffects::IVisualEffects> _sceneEffects;
     std::unique_ptr<VisualEffects::VisualEffectNetworkBinding> _effectNetwork;
     Foundation::Subscription _effectRejected;
 };

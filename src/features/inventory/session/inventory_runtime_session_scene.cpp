@@ -31,6 +31,34 @@ using Multiplayer::Physics::NetworkPhysicsSimulationMode;
 
 namespace {
 
+// The scene's effect player while the scene binding is live: requests that arrive after the binding was disposed
+// (the scene being unloaded, its player going with it) are refused instead of reaching a player that may be gone.
+class SceneBoundEffects final : public VisualEffects::IVisualEffects {
+public:
+    SceneBoundEffects(const InventorySceneBinding& binding, VisualEffects::IVisualEffects& effects)
+        : _binding(binding), _effects(effects) {}
+
+    VisualEffects::VisualEffectHandle Play(std::string_view effectId, Engine::Vec3 position,
+                                           Engine::Quat rotation) override {
+        return Live() ? _effects.Play(effectId, position, rotation) : VisualEffects::VisualEffectHandle{};
+    }
+    VisualEffects::VisualEffectHandle PlayLocal(const VisualEffects::VisualEffectPlaybackRequest& request) override {
+        return Live() ? _effects.PlayLocal(request) : VisualEffects::VisualEffectHandle{};
+    }
+    bool Stop(const VisualEffects::VisualEffectHandle& handle) override { return Live() && _effects.Stop(handle); }
+    void StopAll() override {
+        if (Live()) {
+            _effects.StopAll();
+        }
+    }
+
+private:
+    bool Live() const noexcept { return !_binding.IsDisposed(); }
+
+    const InventorySceneBinding& _binding;
+    VisualEffects::IVisualEffects& _effects;
+};
+
 Shared::InventoryPositionDto ToPosition(Engine::Vec3 v) { return {v.x, v.y, v.z}; }
 Shared::InventoryRotationDto ToRotation(Engine::Quat q) { return {q.x, q.y, q.z, q.w}; }
 
@@ -82,7 +110,8 @@ InventorySceneBinding& InventoryRuntimeSession::BindScene(Engine::EngineInstance
     });
     if (effects != nullptr) {
         // Effects the host sends this device are played on the scene's player like the bins' own.
-        _effectNetwork = std::make_unique<VisualEffects::VisualEffectNetworkBinding>(_router.get(), effects);
+        _sceneEffects = std::make_unique<SceneBoundEffects>(*binding, *effects);
+        _effectNetwork = std::make_unique<VisualEffects::VisualEffectNetworkBinding>(_router.get(), _sceneEffects.get());
         _effectRejected = _effectNetwork->PlaybackRejected().Subscribe(
             [&logger = engine.Log()](const std::optional<VisualEffects::VisualEffectPlaybackRequest>& request,
                                      const std::string& reason) {
@@ -224,6 +253,7 @@ void InventoryRuntimeSession::DisposeScene() {
         _effectNetwork->Dispose();
         _effectNetwork.reset();
     }
+    _sceneEffects.reset();
     _authorityWarnings.Reset();
     _physicsTicked.Reset();
     _physicsReset.Reset();

@@ -16,6 +16,8 @@
 #include "features/inventory/storage/box_storage_slot_target.hpp"
 #include "presentation/multiplayer_scene/network_entity.hpp"
 #include "presentation/multiplayer_scene/network_physics_body.hpp"
+#include "presentation/visual_effects/game_effects.hpp"
+#include "presentation/visual_effects/visual_effect_player.hpp"
 
 namespace Quorvane::Pellowick::Session::Inventory {
 namespace {
@@ -145,6 +147,36 @@ TEST_F(InventorySessionSceneTest, TwoActiveSlotsWithOneIdFailTheBindingEvenOnAGu
     } catch (const Foundation::InvalidOperationError& error) {
         EXPECT_STREQ(error.what(), "Invalid or duplicate box storage slot.");
     }
+}
+
+TEST_F(InventorySessionSceneTest, EffectsTheHostSendsArePlayedOnTheScenesEffectPlayerUntilTheSceneIsUnbound) {
+    _players->Sockets = {{Testing::GuestId, _players->Local}};
+    VisualEffects::VisualEffectPlayer effects(_engine, _scene, 4, nullptr);
+    effects.Register("inventory.trash-disposal", VisualEffects::GameEffects::Create().TrashDisposal);
+    auto options = Options();
+    options.Effects = &effects;
+    guest.Session->BindScene(_engine, _scene, std::move(options));
+    VisualEffects::VisualEffectPlaybackRequest puff;
+    puff.EffectId = "inventory.trash-disposal";
+    puff.X = 1.0f;
+    puff.Z = 2.0f;
+    const auto sent = host.Composition->ServerVisualEffects()->Broadcast(puff);
+    ASSERT_FALSE(sent.AcceptedTargets.empty()) << sent.Error;
+    ASSERT_TRUE(StepUntil([&] { return effects.ActiveCount() == 1; }));
+
+    // One the scene does not know is reported, not played.
+    auto unknown = puff;
+    unknown.EffectId = "no.such-effect";
+    host.Composition->ServerVisualEffects()->Broadcast(unknown);
+    ASSERT_TRUE(StepUntil([&] { return _logSink->Contains("Scene effect was not played: no.such-effect"); }));
+    EXPECT_EQ(effects.ActiveCount(), 1);
+
+    // Once the binding is disposed (the scene going, its player with it) no request reaches the player.
+    guest.Session->SceneBinding()->Dispose();
+    host.Composition->ServerVisualEffects()->Broadcast(puff);
+    StepUntil([] { return false; }, 1.0);
+    EXPECT_EQ(effects.ActiveCount(), 1);
+    EXPECT_EQ(effects.PooledCount(), 1);
 }
 
 }  // namespace
