@@ -214,6 +214,7 @@ void GameHud::SetSlots(Slots slots) {
     }
     const bool growthChanged = slots.Growth != _slots.Growth;
     _slots = std::move(slots);
+    _seasonalHour = -1.0F;
     if (auto* lighting = _slots.Lighting; lighting != nullptr && !lighting->IsBound()) {
         try {
             lighting->Bind();
@@ -312,8 +313,15 @@ double GameHud::DayFraction() const {
 }
 
 void GameHud::TickLighting() {
+    const auto fraction = static_cast<float>(DayFraction());
     if (auto* lighting = _slots.Lighting) {
-        lighting->Render(static_cast<float>(DayFraction()));
+        lighting->Render(fraction);
+    }
+    // By the displayed minute: the looks refresh every tick anyway, the hour only moves them at their start hour.
+    const float hour = 8.0F + std::floor(fraction * 720.0F) / 60.0F;
+    if (_slots.SeasonalHour && hour != _seasonalHour) {
+        _seasonalHour = hour;
+        _slots.SeasonalHour(hour);
     }
 }
 

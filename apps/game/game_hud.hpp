@@ -79,6 +79,9 @@ public:
         std::function<void(Session::StoreScene::StoreStatusEffectsInput&)> Effects;
         // The scene's day lighting (bound by the HUD, rendered at the clock's fraction of the day); may be null.
         Features::StoreDay::Client::StoreDayLighting* Lighting = nullptr;
+        // The in-game hour (8 + 12 x the clock's fraction of the day, 08:00 to 20:00) for the customers' seasonal
+        // looks, given each frame the displayed minute changes; may be empty.
+        std::function<void(float hour)> SeasonalHour;
         // The guidance line (the shared tutorial's hint); empty hides the line.
         std::function<std::string()> Guidance;
         // The running features' per-frame presentation, called first in every Tick with the frame time.
@@ -167,6 +170,7 @@ private:
     std::unique_ptr<Session::StoreScene::StoreStatusEffects> _status;
     // The open day's clock runs on between the replica's notices (which carry the elapsed time).
     double _displayElapsedSeconds = 0.0;
+    float _seasonalHour = -1.0F;
     std::int32_t _lastElapsedMilliseconds = -1;
     std::int32_t _summaryShownDay = 0;
     bool _nextDayPending = false;

@@ -9,6 +9,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/texture.hpp"
+#include "session/store_scene/store_scene_seasonal.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {
@@ -46,7 +47,24 @@ Features::StoreDay::Client::StoreDayLighting& MakeStoreDayLighting(Engine::Engin
     sun.GetTransform().SetLocalEulerAngles({50.0F, 30.0F, 0.0F});
     auto& lighting = MakeDayLighting(engine, sun.AddComponent<Engine::DirectionalLight>());
     sun.GetTransform().SetParent(&lighting.Object().GetTransform());
+    // The store scene's street lights, seasonal decor and indoor bounds, when the active scene has them.
+    if (const auto* parts = engine.Scenes().ActiveScene().FindLastComponent<Session::StoreScene::StoreSceneLightingParts>()) {
+        auto& settings = lighting.Settings();
+        settings.ExteriorLights = parts->StreetLights;
+        settings.SeasonalDecor = parts->Decor;
+        settings.IndoorLightingBounds = parts->IndoorBounds;
+    }
     return lighting;
+}
+
+Rendering::ComicOutlineFeature& AddInkOutlines(Engine::RenderPipeline& pipeline) {
+    for (const auto& feature : pipeline.Features()) {
+        if (auto* outline = dynamic_cast<Rendering::ComicOutlineFeature*>(feature.get())) {
+            return *outline;
+        }
+    }
+    return static_cast<Rendering::ComicOutlineFeature&>(pipeline.AddFeature(std::make_unique<Rendering::ComicOutlineFeature>(
+        pipeline.Shaders().Find(Rendering::ComicOutlineFeature::ShaderName))));
 }
 
 }  // namespace Quorvane::Pellowick::Apps::Game
