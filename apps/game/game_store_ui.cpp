@@ -139,6 +139,9 @@ GameStoreUi::GameStoreUi(Engine::EngineInstance& engine, Sources sources)
         _hud = std::make_unique<GameHud>(root, std::move(hud));
         GameHud::Slots slots;
         slots.Lighting = _sources.Lighting;
+        if (auto* customers = _sources.Scene != nullptr ? _sources.Scene->Customers : nullptr) {
+            slots.SeasonalHour = [customers](float hour) { customers->SetSeasonalHour(hour); };
+        }
         slots.TickFeatures = [session](double seconds) { session->TickPresentation(seconds); };
         slots.Guidance = [session] { return session->Tutorial().Hint(); };
         // The coupon balance, flyers in hand, the timed effects with the day's event, tomorrow's forecast.
