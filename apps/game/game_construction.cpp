@@ -13,6 +13,7 @@
 #include "engine/render/renderer.hpp"
 #include "features/construction/scene/construction_occluder.hpp"
 #include "features/construction/session/construction_facility_queries.hpp"
+#include "features/construction/shared/outdoor_and_stockroom.hpp"
 #include "features/construction/session/construction_owned_content.hpp"
 #include "features/construction/ui/construction_placement_view.hpp"
 #include "features/construction/ui/construction_views.hpp"
@@ -64,6 +65,23 @@ Construction::Scene::ConstructionPlayerPorts PlayerPorts(Engine::EngineInstance&
 
 // The service wing's roof, which the open rooms' ceilings do not lift with the mode, hides its renderers from the
 // overhead camera while the mode is on.
+// The buildings the world presenter draws: those no other part of the store scene presents (the shelves, counters,
+// racks and drone pads have scene parts of their own).
+bool DrawnByTheWorldPresenter(const Construction::Shared::BuildableDefinition& definition) {
+    const auto& id = definition.DefinitionId();
+    if (Construction::Shared::StockroomConstruction::IsRack(id) ||
+        id == Construction::Shared::StockroomConstruction::DroneDefinition) {
+        return false;
+    }
+    for (const auto& binding : definition.FeatureBindings()) {
+        if (binding.FeatureType == Construction::Shared::BuildableFeatureType::Checkout ||
+            binding.FeatureType == Construction::Shared::BuildableFeatureType::InventoryShelf) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool HidesTheStoreFromAbove(const Engine::SceneObject& object) { return object.Name() == "OpaqueWingRoof"; }
 
 void AddOccluders(Engine::SceneObject& object) {
@@ -126,6 +144,18 @@ GameConstruction::GameConstruction(Engine::EngineInstance& engine, Session::Stor
     });
     _device.BindConstructionMode(*_modeScene);
     SetModeHooks();
+    // The other placed buildings, posed and carved into the navigation, with their service overlays.
+    _world = std::make_unique<Construction::World::ConstructionWorldPresenter>();
+    Construction::World::ConstructionWorldPresenter::Bindings world;
+    world.Parent = _scene.Room.Buildings != nullptr ? &_scene.Room.Buildings->GetTransform() : &root.GetTransform();
+    world.Templates = BuildableTemplates(engine, catalog);
+    world.PreviewFrameMaterial = Construction::World::StoreRoomArt::Create().PreviewFrame;
+    world.Presents = DrawnByTheWorldPresenter;
+    _world->Bind(engine.Scenes().ActiveScene(), construction.Replica(), &catalog, std::move(world));
+    _previewServices = construction.Runtime().Controller().PreviewServicesChanged().Subscribe(
+        [this](const Construction::Shared::AvailabilityMap* states) {
+            _world->SetPreviewServices(states != nullptr ? std::optional(*states) : std::nullopt);
+        });
     // Other builders' previews, on every device and whether this one is in the mode or not.
     _ghosts = std::make_unique<Construction::Scene::ConstructionRemoteGhosts>(
         engine, &root.GetTransform(), &construction.Runtime().LivePreview(), &catalog,
@@ -160,6 +190,7 @@ GameConstruction::GameConstruction(Engine::EngineInstance& engine, Session::Stor
     // The open rooms' ceilings lift while the overhead camera is up.
     _modeChanged = construction.Runtime().Controller().ModeChanged().Subscribe([this](bool active) {
         _scene.Expansions().SetConstructionMode(active);
+        _world->SetConstructionMode(active);
         ShowHud(active);
     });
     // Buildings bought, moved or sold change what the catalog may offer.
@@ -193,6 +224,8 @@ GameConstruction::~GameConstruction() {
     _page.reset();
     _coordinator->Unbind();
     _ghosts.reset();
+    _previewServices = {};
+    _world.reset();
     // The room's session leaves the mode through this window's scene, which goes next.
     _device.Construction().Runtime().Dispose();
     _expansions.reset();

@@ -36,6 +36,7 @@
 #include "features/construction/ui/construction_views.hpp"
 #include "features/construction/ui/store_expansion_page_binding.hpp"
 #include "features/construction/ui/store_expansion_page_view.hpp"
+#include "features/construction/world/construction_world_presenter.hpp"
 #include "session/store_room/store_room_device.hpp"
 #include "session/store_room/store_room_players.hpp"
 #include "session/store_scene/store_scene.hpp"
@@ -93,6 +94,9 @@ public:
     Construction::Scene::ConstructionModeScene& ModeScene() const noexcept { return *_modeScene; }
     Construction::Ui::ConstructionUiCoordinator& Ui() const noexcept { return *_coordinator; }
     Construction::Session::ConstructionExpansionPurchaseFlow& Expansions() const noexcept { return *_expansions; }
+    // The placed buildings no other part of the store scene draws (decorations, equipment, the begging stall), with
+    // their navigation obstacles and service overlays; shelves, counters, racks and pads have their own.
+    Construction::World::ConstructionWorldPresenter& World() const noexcept { return *_world; }
     // Other builders' previews in this window's scene.
     Construction::Scene::ConstructionRemoteGhosts& Ghosts() const noexcept { return *_ghosts; }
     // The construction HUD, while the mode is on (null otherwise).
@@ -125,6 +129,8 @@ private:
     std::unique_ptr<Construction::Session::ConstructionExpansionPurchaseFlow> _expansions;
     std::unique_ptr<Construction::Ui::StoreExpansionPageBinding> _page;
     std::unique_ptr<Construction::Scene::ConstructionRemoteGhosts> _ghosts;
+    std::unique_ptr<Construction::World::ConstructionWorldPresenter> _world;
+    Foundation::Subscription _previewServices;
     Foundation::Subscription _hudBuild;
     Construction::Scene::ConstructionFrameInputReader _input;
     std::optional<bool> _mayManage;  // the right the catalog's locks were drawn for

@@ -22,6 +22,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "features/construction/scene/construction_occluder.hpp"
+#include "features/construction/world/navigation_box_obstacle.hpp"
 #include "features/construction/ui/construction_placement_view.hpp"
 #include "features/economy/shared/economy_types.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
@@ -413,6 +414,40 @@ TEST_F(GameConstructionTest, TheModesHooksSayWhySaleAndPurchaseAreRefused) {
     std::shared_ptr<Construction::Shared::BuildableDefinition> shelf;
     ASSERT_TRUE(catalog.TryGet(Shelf, shelf));
     EXPECT_EQ(hooks.ProductLockReason(*shelf), "") << "a new store orders the ambient shelf's products";
+}
+
+// A decoration placed in the mode stands in the window, drawn by the world presenter on the floor cell the host
+// committed, with its navigation obstacle; the shelves, counters, racks and pads are left to their own scene parts.
+TEST_F(GameConstructionTest, ABuildingWithoutAScenePartOfItsOwnStandsThroughTheWorldPresenter) {
+    room->GrantSelling();
+    ASSERT_TRUE(Until([&] { return guest->Store()->CanLocalSellBuildings(); }));
+    construction->Enter();
+    Frame();
+    auto& mode = construction->Controller();
+    ASSERT_TRUE(mode.SelectNew("buildable.decor.plant"));
+    const Construction::Shared::GridPoseDto free("store.main", 8, -10, mode.PreviewPose().QuarterTurns);
+    DragPreviewTo(mode.PoseToWorld(free));
+    ASSERT_EQ(mode.PreviewPose(), free);
+    ASSERT_TRUE(mode.PreviewValid());
+    Press(Engine::Key::Enter);
+    std::string placed;
+    ASSERT_TRUE(Until([&] {
+        for (const auto& [id, instance] : guest->Construction().Replica()->Instances()) {
+            if (instance.DefinitionId == "buildable.decor.plant") {
+                placed = id;
+            }
+        }
+        return !placed.empty() && construction->World().Find(placed) != nullptr;
+    }));
+    auto* plant = construction->World().Find(placed);
+    EXPECT_NEAR(plant->GetTransform().Position().x, 4.0F, 1e-4F);
+    EXPECT_NEAR(plant->GetTransform().Position().z, -5.0F, 1e-4F);
+    EXPECT_NE(plant->GetComponent<Construction::World::NavigationBoxObstacle>(), nullptr);
+    for (const auto& [id, instance] : guest->Construction().Replica()->Instances()) {
+        if (instance.DefinitionId != "buildable.decor.plant") {
+            EXPECT_EQ(construction->World().Find(id), nullptr) << id << " has a scene part of its own";
+        }
+    }
 }
 
 }  // namespace

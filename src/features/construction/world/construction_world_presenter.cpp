@@ -60,6 +60,9 @@ void ConstructionWorldPresenter::Bind(Engine::Scene scene, std::shared_ptr<Clien
     _spawner = std::make_shared<Multiplayer::Scene::NetworkSpawner>(
         engine, std::make_shared<Multiplayer::Scene::NetworkEntityRegistry>());
     for (const auto& definition : _catalog->Definitions()) {
+        if (!definition || (_bindings.Presents && !_bindings.Presents(*definition))) {
+            continue;
+        }
         auto objectTemplate =
             _bindings.Templates ? _bindings.Templates(*definition) : AssetTemplate(engine, *definition);
         if (objectTemplate) {
@@ -67,7 +70,7 @@ void ConstructionWorldPresenter::Bind(Engine::Scene scene, std::shared_ptr<Clien
             _templates.insert(definition->DefinitionId());
         }
     }
-    for (Engine::SceneObject* root : roots) {
+    for (Engine::SceneObject* root : _bindings.Presents ? std::vector<Engine::SceneObject*>() : roots) {
         for (ShelfFixture* fixture : root->GetComponentsInChildren<ShelfFixture>(true)) {
             if (!_objects.contains(fixture->ShelfEntityId())) {
                 _objects.emplace(fixture->ShelfEntityId(), &fixture->Object());

@@ -56,6 +56,9 @@ public:
         BuildableRemoving Removing = {};
         std::function<void()> LayoutChanged = {};
         FootprintOccupied Occupied = {};
+        // The definitions this presenter draws; unset: every one. When set, the scene's own shelves are left to
+        // whoever presents shelves (they are neither entered nor removed here).
+        std::function<bool(const Shared::BuildableDefinition& definition)> Presents = {};
     };
 
     // `serviceArea` gives the current store area for the service evaluation; unset: the permissive store area.

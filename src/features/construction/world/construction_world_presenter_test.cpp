@@ -119,6 +119,29 @@ TEST_F(ConstructionWorldPresenterTest, SceneShelvesStayUntilTheHostSaysOtherwise
     EXPECT_TRUE(kept.ActiveSelf());
 }
 
+// Drawing only some definitions (the others have presenters of their own): the rest get no object, and the scene's
+// shelves are neither entered nor removed.
+TEST_F(ConstructionWorldPresenterTest, APresenterOfSomeDefinitionsLeavesTheOthersAlone) {
+    auto& shelf = _engine.CreateObject("Scene shelf 1");
+    shelf.AddComponent<Features::Inventory::Client::ShelfFixture>().SetEntityId("shelf.scene.1");
+    Engine::ObjectRef<Engine::SceneObject> shelfRef = &shelf;
+    ConstructionWorldPresenter::Bindings bindings;
+    bindings.Parent = &parent->GetTransform();
+    bindings.Presents = [](const Shared::BuildableDefinition& definition) {
+        return definition.Category() == Shared::BuildableCategory::Decoration;
+    };
+    presenter.Bind(_engine.Scenes().ActiveScene(), replica, catalog.get(), bindings);
+    Apply({{"plant.1", "buildable.decor.plant", GridPoseDto("store.main", 2, 2, 0)},
+           {"buildable.c", "buildable.checkout.basic", GridPoseDto("store.main", 4, -6, 1)}});
+    StepFrames(1);
+    ASSERT_NE(presenter.Find("plant.1"), nullptr);
+    EXPECT_TRUE(presenter.IsSpawned("plant.1"));
+    EXPECT_EQ(presenter.Find("buildable.c"), nullptr);
+    EXPECT_EQ(presenter.Find("shelf.scene.1"), nullptr);
+    EXPECT_TRUE(shelfRef) << "a scene shelf the host does not list is not this presenter's to remove";
+    EXPECT_EQ(presenter.ObjectCount(), 1u);
+}
+
 TEST_F(ConstructionWorldPresenterTest, ServiceOverlaysShowBlockedService) {
     Bind();
     // A checkout whose queue cells are covered by a plant.
