@@ -45,8 +45,6 @@
 #include "session/store_room/store_room_interaction.hpp"
 #include "session/store_room/store_room_players.hpp"
 #include "session/store_scene/store_scene.hpp"
-#include "session/store_scene/store_scene_boxes.hpp"
-#include "session/store_scene/store_scene_lanes.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 

@@ -159,11 +159,6 @@ GameStoreUi::GameStoreUi(Engine::EngineInstance& engine, Sources sources)
     // The counters know the local player and the HUD's UI root (its audio with it) for their own cashier mode and
     // presentation tick.
     session->CheckoutStations().BindHud(&players.Root(), &root);
-    // The shelves show the replicated lanes (the manifest's stock until the first snapshot).
-    _lanes = std::make_unique<Session::StoreScene::StoreSceneLanes>(scene, device.Inventory()->Replica());
-    // The boxes stand where the replica puts them (the starter boxes, deliveries, what players set down).
-    _boxes =
-        std::make_unique<Session::StoreScene::StoreSceneBoxes>(_sources.EngineScene, device.Inventory()->Replica());
     // The door panel sends the open and close requests of the local player (the host checks the right).
     _doorSurface = std::make_shared<Features::StoreDay::Client::StoreDayClientRuntimeSurface>(
         std::shared_ptr<Features::StoreDay::Client::StoreDayClientRuntime>(std::shared_ptr<void>(), session->Client()));
@@ -234,8 +229,6 @@ GameStoreUi::~GameStoreUi() {
     if (_uiBlocked) {
         _sources.Players->Root().SetUiInputBlocked(false);
     }
-    _lanes.reset();
-    _boxes.reset();
     if (_sources.Scene->DoorPanel != nullptr && _doorSurface) {
         _sources.Scene->DoorPanel->Unbind();
     }

@@ -34,8 +34,6 @@
 #include "session/store_room/store_room_device.hpp"
 #include "session/store_room/store_room_players.hpp"
 #include "session/store_scene/store_scene.hpp"
-#include "session/store_scene/store_scene_boxes.hpp"
-#include "session/store_scene/store_scene_lanes.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 
@@ -124,8 +122,6 @@ private:
     std::unique_ptr<GameHud> _hud;
     std::unique_ptr<GameTablet> _tablet;
     std::unique_ptr<GamePricing> _pricing;
-    std::unique_ptr<Session::StoreScene::StoreSceneLanes> _lanes;
-    std::unique_ptr<Session::StoreScene::StoreSceneBoxes> _boxes;
     std::shared_ptr<Features::StoreDay::Client::IStoreDayClientSurface> _doorSurface;
     std::unique_ptr<GameConstruction> _construction;
     std::unique_ptr<GameTutorial> _tutorial;

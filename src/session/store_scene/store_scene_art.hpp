@@ -32,6 +32,9 @@ struct StoreSceneArt {
                                     bool collider);
 };
 
+// A product carton's size in metres (a box on the handcart or under a drone is drawn at this size, scaled).
+inline constexpr Engine::Vec3 CartonSize{0.5F, 0.36F, 0.36F};
+
 // Gives every product binding a small carton in a colour of its own as its unit model.
 void DressProducts(Features::Inventory::Shared::ProductCatalog& products);
 

@@ -10,7 +10,6 @@
 #include "features/construction/shared/outdoor_and_stockroom.hpp"
 #include "features/inventory/view/boxes/product_box_presentation.hpp"
 #include "features/staff/drones/view/drone_art.hpp"
-#include "session/store_scene/store_scene_boxes.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
 namespace {
@@ -42,7 +41,7 @@ std::shared_ptr<const Engine::ObjectTemplate> MakeCargoTemplate() {
     const auto cardboard = Engine::FlatMaterial(Lit(), "DroneCargo", {0.72F, 0.55F, 0.36F, 1.0F});
     return std::make_shared<Engine::ObjectTemplate>("Drone Cargo", [cardboard](Engine::SceneObject& root) {
         auto& closed = Engine::AddBoxPart(root, "Carton", Vec3(0.0F),
-                                          {StoreSceneBoxes::Width, StoreSceneBoxes::Height, StoreSceneBoxes::Depth},
+                                          CartonSize,
                                           cardboard, false);
         Features::Inventory::Client::ProductBoxModelParts parts;
         parts.ClosedVisual = &closed;

@@ -6,7 +6,6 @@
 #include "features/interaction/targets/interaction_target.hpp"
 #include "features/progression/shared/business_growth_records.hpp"
 #include "session/store_scene/store_scene_art.hpp"
-#include "session/store_scene/store_scene_boxes.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
 namespace {
@@ -24,9 +23,8 @@ constexpr std::array<std::pair<Vec3, Vec3>, 6> Volumes{{
 }};
 
 // A carton on the cart and the volume it is aimed at by.
-constexpr Vec3 CartonSize{StoreSceneBoxes::Width * StoreSceneHandcart::BoxScale,
-                          StoreSceneBoxes::Height * StoreSceneHandcart::BoxScale,
-                          StoreSceneBoxes::Depth * StoreSceneHandcart::BoxScale};
+constexpr Vec3 CartBoxSize{CartonSize.x * StoreSceneHandcart::BoxScale, CartonSize.y * StoreSceneHandcart::BoxScale,
+                           CartonSize.z * StoreSceneHandcart::BoxScale};
 
 }  // namespace
 
@@ -139,7 +137,7 @@ void StoreSceneHandcart::ShowBoxes(const std::array<Load, SlotCount>& slots, boo
         auto* carton = CartBox(id);
         if (carton == nullptr) {
             carton = &Object().CreateChild("CartBox " + id);
-            carton->AddComponent<Engine::Physics::BoxCollider>(CartonSize, Vec3(0.0F, CartonSize.y / 2.0F, 0.0F))
+            carton->AddComponent<Engine::Physics::BoxCollider>(CartBoxSize, Vec3(0.0F, CartBoxSize.y / 2.0F, 0.0F))
                 .SetIsTrigger(true);
             carton->AddComponent<StoreSceneCartBox>();
             carton->AddComponent<Features::Interaction::InteractionTarget>().ConfigureMetadata(
@@ -160,7 +158,7 @@ void StoreSceneHandcart::ShowBoxes(const std::array<Load, SlotCount>& slots, boo
                     old->Destroy();
                 }
             }
-            StoreSceneArt::Box(*carton, look, {0.0F, CartonSize.y / 2.0F, 0.0F}, CartonSize,
+            StoreSceneArt::Box(*carton, look, {0.0F, CartBoxSize.y / 2.0F, 0.0F}, CartBoxSize,
                                load.IsOpen ? _opened : _cardboard, false);
         }
         auto* volume = carton->GetComponent<Engine::Physics::BoxCollider>();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <glm/geometric.hpp>
 #include <string>
 #include <vector>
@@ -10,7 +12,6 @@
 #include "features/inventory/shared/inventory_json_for_tests.hpp"
 #include "features/inventory/shelves/shelf_lane_entity.hpp"
 #include "session/store_scene/store_scene_content_for_tests.hpp"
-#include "session/store_scene/store_scene_lanes.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
 namespace {
@@ -75,8 +76,16 @@ TEST_F(StoreSceneShelvesTest, BuiltShelvesStandInTheSceneAndSoldOnesLeaveIt) {
     EXPECT_EQ(store->ShelfFixtures.size(), packagedCount + 1);
     const auto lanes = built->Object().GetComponentsInChildren<ShelfLaneEntity>(true);
     EXPECT_EQ(lanes.size(), world.Shelves.back().Lanes.size());
-    EXPECT_EQ(StoreSceneLanes::Apply(*store, world), StoreSceneLanes::Apply(*store, packaged.World) +
-                                                         static_cast<std::int32_t>(lanes.size()));
+    // Each of its lanes takes its record (as the inventory's scene binding applies it).
+    for (auto* lane : lanes) {
+        const auto& records = world.Shelves.back().Lanes;
+        const auto record = std::find_if(records.begin(), records.end(),
+                                         [&](const auto& candidate) { return candidate.LaneId == lane->LaneId(); });
+        ASSERT_NE(record, records.end()) << lane->LaneId();
+        lane->ApplyNetworkState(&*record);
+        EXPECT_EQ(lane->Quantity(), record->Quantity) << lane->LaneId();
+        EXPECT_EQ(lane->ProductId(), record->ProductId) << lane->LaneId();
+    }
     // The mesh routes round the new shelf.
     const Vec3 centre = built->Object().GetTransform().Position();
     Vec3 sampled{};
