@@ -176,10 +176,6 @@ std::vector<NetworkPhysicsStateDto> InventoryRuntimeSession::CaptureStandaloneSc
     if (!scene.IsValid() || !scene.IsLoaded()) {
         throw Foundation::ArgumentError("A loaded gameplay scene is required.", "scene");
     }
-    if (!Shared::InventoryWireContract::IsValidStableId(_router->AuthorityPlayerId())) {
-        throw Foundation::InvalidOperationError(
-            "Standalone HostSimulated scene physics requires a trusted Authority peer identity.");
-    }
     std::set<std::string, Foundation::Text::Utf16OrdinalLess> seen;
     std::vector<NetworkPhysicsStateDto> states;
     for (auto* body : scene.FindComponents<NetworkPhysicsBody>()) {
@@ -190,6 +186,12 @@ std::vector<NetworkPhysicsStateDto> InventoryRuntimeSession::CaptureStandaloneSc
         Shared::NetworkCarryableStateDto carryable;
         if (_replica->TryGetCarryable(entity.EntityId(), carryable)) {
             continue;
+        }
+        // Only a body the host simulates needs the host known: a guest may bind a scene without any before its
+        // handshake has named the authority.
+        if (!Shared::InventoryWireContract::IsValidStableId(_router->AuthorityPlayerId())) {
+            throw Foundation::InvalidOperationError(
+                "Standalone HostSimulated scene physics requires a trusted Authority peer identity.");
         }
         const auto& id = entity.EntityId();
         if (entity.SpawnKind() != Multiplayer::Core::NetworkEntitySpawnKind::Scene ||
