@@ -61,7 +61,8 @@ std::int32_t ShareOfDay(std::int32_t milliseconds, std::int32_t daySeconds, std:
     return static_cast<std::int32_t>(static_cast<std::int64_t>(milliseconds) * daySeconds / tableSeconds);
 }
 
-// The random events' windows and cooldowns and the special events' thief windows on a day of `daySeconds`.
+// The random events' windows and cooldowns, the special events' thief windows and the first-store events' open
+// times on a day of `daySeconds`.
 void ScaleEventTimes(std::vector<DataTables::RandomEventRuleData>& events, DataTables::StoreBalanceData& balance,
                      std::int32_t daySeconds, std::int64_t tableSeconds) {
     for (auto& event : events) {
@@ -71,6 +72,14 @@ void ScaleEventTimes(std::vector<DataTables::RandomEventRuleData>& events, DataT
             std::max(event.StartMilliseconds + 1, ShareOfDay(event.EndMilliseconds, daySeconds, tableSeconds));
         event.CooldownMilliseconds = ShareOfDay(event.CooldownMilliseconds, daySeconds, tableSeconds);
     }
+    auto& onboarding = balance.Onboarding;
+    onboarding.FirstLitterOpenMilliseconds =
+        ShareOfDay(onboarding.FirstLitterOpenMilliseconds, daySeconds, tableSeconds);
+    onboarding.FirstLitterAfterCheckoutMilliseconds =
+        ShareOfDay(onboarding.FirstLitterAfterCheckoutMilliseconds, daySeconds, tableSeconds);
+    // A quiet time is never shortened to none.
+    onboarding.FirstEventQuietMilliseconds =
+        std::max(1, ShareOfDay(onboarding.FirstEventQuietMilliseconds, daySeconds, tableSeconds));
     for (auto& special : balance.SpecialEvents) {
         for (auto& effect : special.Effects) {
             if (!effect.Business || effect.Business->ThiefMaximum <= 0) {

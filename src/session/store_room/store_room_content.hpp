@@ -41,7 +41,8 @@ struct StoreRoomContent {
 // Reads `<data>/tables` (the licence, progression, employee, cleaning, wardrobe, random-event and thief tables are
 // the store day's rules), `<data>/construction/buildable_catalog.json` and `<data>/inventory/world_manifest.json`.
 // A `daySeconds` above 0 sets the business day's length, the traffic phases, the random events' windows and
-// cooldowns and the special events' thief windows keeping their shares of the day. Raises with the file's error
+// cooldowns, the special events' thief windows and the first-store events' open times (the first litter's wait and
+// the quiet after a first event) keeping their shares of the day. Raises with the file's error
 // (random-event rows the rules refuse: with the rule's text).
 StoreRoomContent LoadStoreRoomContent(const std::filesystem::path& dataDirectory, std::int32_t daySeconds);
 

@@ -59,8 +59,8 @@ TEST(StoreRoomContent, PackagedRandomEventsReachTheStoreDay) {
     EXPECT_EQ(ThiefNight(content).ThiefStartMilliseconds, 60000);
 }
 
-// A shortened business day keeps each event time's share of the day: the thief's window, its cooldown and the
-// special event's waves, which still fit the shorter day.
+// A shortened business day keeps each event time's share of the day: the thief's window, its cooldown, the
+// special event's waves, which still fit the shorter day, and the first-store events' open times.
 TEST(StoreRoomContent, ShortDayKeepsTheEventTimesShareOfTheDay) {
     struct Case {
         std::int32_t DaySeconds;
@@ -83,6 +83,12 @@ TEST(StoreRoomContent, ShortDayKeepsTheEventTimesShareOfTheDay) {
         EXPECT_EQ(waves.ThiefEndMilliseconds, c.WaveEnd);
         EXPECT_EQ(waves.ThiefIntervalMilliseconds, c.WaveInterval);
         EXPECT_EQ(waves.ThiefMemberIntervalMilliseconds, c.MemberInterval);
+        // The first-store events wait and rest for the same share of the day (480 s: 90 s, 30 s and 120 s), so a
+        // short day still gets its first litter and its first thief.
+        const auto& onboarding = content.Balance.Onboarding;
+        EXPECT_EQ(onboarding.FirstLitterOpenMilliseconds, 90000 * c.DaySeconds / 480);
+        EXPECT_EQ(onboarding.FirstLitterAfterCheckoutMilliseconds, 30000 * c.DaySeconds / 480);
+        EXPECT_EQ(onboarding.FirstEventQuietMilliseconds, 120000 * c.DaySeconds / 480);
         // The store day makes the special event's rules from these; they must hold on the shorter day too.
         const auto* table =
             dynamic_cast<const Features::RandomEvents::Shared::RandomEventRules*>(content.Rules.RandomEvents.get());
