@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# A store that grows, over processes on 127.0.0.1 (--pwk-construction: a new store at the first level that allows
+# an expansion). The guest who opens it has the right and grows it in the first preparation: it buys the first
+# expansion through its expansion flow, builds a counter in the new room and a box rack in the stockroom, and
+# takes a move lease on the rack that it never renews; the host ends the lease after its 30 s. The bots play day 1
+# on; once the host has saved after the lease ended it is killed, a new host restores the checkpoint, the guest
+# takes it at once and both end day 1 in day 2's preparation with the expansion, the counter and the rack.
+#
+#   expansion_built_counter_test.sh PATH-TO-pellowick-local-session
+set -uo pipefail
+
+readonly APP="${1:?usage: expansion_built_counter_test.sh PATH-TO-pellowick-local-session}"
+# Every process ends on its own after this long, even if this script cannot stop it.
+readonly SAFETY_SECONDS=420
+
+FAIL_OUT_LINES=30
+FAIL_ERR_LINES=5
+FAIL_SKIP="applied revision"
+# shellcheck source=session_processes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/session_processes.sh"
+
+field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<< "$2"; }
+saves() { grep -c '^\[Session\] host: checkpoint saved' "$work/$1.out"; }
+began="$(now)"
+store=(--pwk-store --pwk-guest-count=1 --pwk-day-seconds=90 --pwk-construction)
+
+# 1. The guest grows the new store in day 1's preparation.
+start host --pwk-local-host --pwk-port=0 "${store[@]}" --pwk-save-dir="$work/saves"
+wait_for "$work/host.out" '^\[Session\] host listening on port [0-9]+' 20 || fail "the host did not report its port"
+port="$(grep -Eo 'listening on port [0-9]+' "$work/host.out" | grep -Eo '[0-9]+$')"
+start guest-1 --pwk-local-guest --pwk-player-id=guest-1 --pwk-port="$port" "${store[@]}"
+wait_for "$work/guest-1.out" '^\[Session\] guest-1 grower: expansion 1 opened$' 90 ||
+    fail "the guest did not buy the first expansion"
+wait_for "$work/guest-1.out" '^\[Session\] guest-1 grower: taking a move lease on ' 60 ||
+    fail "the guest did not build the counter and the rack"
+rack="$(sed -n 's/^\[Session\] guest-1 grower: taking a move lease on //p' "$work/guest-1.out" | head -n 1)"
+wait_for "$work/host.out" "^\\[Session\\] host construction: lease on $rack began$" 20 ||
+    fail "the host saw no lease on the rack"
+# 2. Unrenewed, the lease ends after its 30 s (on the host's clock, to the second).
+wait_for "$work/host.out" "^\\[Session\\] host construction: lease on $rack ended after [0-9]+ s$" 45 ||
+    fail "the lease on the rack did not end"
+held="$(sed -n "s/^\[Session\] host construction: lease on $rack ended after \([0-9]*\) s$/\1/p" "$work/host.out")"
+{ [ "$held" -ge 29 ] && [ "$held" -le 33 ]; } || fail "the lease ended after $held s, not 30"
+echo "the rack's lease ended after $held s"
+grep -q '^\[Session\] host day 1 Open$' "$work/host.out" || wait_for "$work/host.out" '^\[Session\] host day 1 Open$' 60 ||
+    fail "day 1 did not open"
+
+# 3. Once the host saved after that, it is killed and a new host restores the grown store.
+after="$(saves host)"
+deadline=$(($(date +%s) + 30))
+until [ "$(saves host)" -gt "$after" ]; do
+    [ "$(date +%s)" -le "$deadline" ] || fail "the host did not save after the lease ended"
+    sleep 0.1
+done
+kill_now host
+mv "$work/host.out" "$work/killed.out"
+echo "host killed in day 1 ($(elapsed_since "$began") s)"
+start host --pwk-local-host --pwk-port="$port" "${store[@]}" --pwk-save-dir="$work/saves" --pwk-restore
+wait_for "$work/host.out" '^\[Session\] host restored slot store-1 revision [0-9]+: day 1$' 20 ||
+    fail "the new host did not restore day 1"
+wait_for "$work/host.out" '^\[Session\] host: peer guest-1 Ready$' 30 || fail "the guest did not join the new host"
+wait_for "$work/host.out" '^\[Session\] host playing in ' 30 || fail "the restored host did not play"
+start_line="$(grep -m 1 '^\[Session\] host playing in ' "$work/host.out")"
+for key in expansions counters racks; do
+    [ "$(field "$key" "$start_line")" = "1" ] || fail "the restored store has $key=$(field "$key" "$start_line")"
+done
+
+# 4. The grown store plays day 1 to its end on both.
+finish guest-1 || fail "the guest exited with $?"
+finish host || fail "the restored host exited with $?"
+host="$(grep '^\[Session\] final host ' "$work/host.out")" || fail "no final line of the restored host"
+guest="$(grep '^\[Session\] final guest-1 ' "$work/guest-1.out")" || fail "no final line of the guest"
+echo "$host"
+echo "$guest"
+for line in "$host" "$guest"; do
+    [ "$(field ready "$line")/$(field day "$line")/$(field phase "$line")" = "yes/2/Preparation" ] ||
+        fail "the day was not played to day 2's preparation"
+    for key in expansions counters racks; do
+        [ "$(field "$key" "$line")" = "1" ] || fail "the store ended with $key=$(field "$key" "$line")"
+    done
+done
+for key in paid revenue money prices lanes expansions counters racks; do
+    [ "$(field "$key" "$host")" = "$(field "$key" "$guest")" ] || fail "host and guest disagree on $key"
+done
+[ "$(field paid "$host")" -ge 1 ] 2> /dev/null || fail "nobody paid in the grown store"
+echo "PASS in $(elapsed_since "$began") s"
