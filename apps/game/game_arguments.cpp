@@ -65,7 +65,8 @@ std::string GameUsage() {
            "  --pwk-screenshot-when=customers|summary|settings\n"
            "                                   capture once that shows (--pwk-frames= frames at most)\n"
            "  --pwk-effect-shots=DIR           the first particle effect drawn with and without it, saved to DIR\n"
-           "  --pwk-input-pilot=store-day|box-prompt|manage|visitor|locked|cashier [--pwk-input-pilot-screenshots=DIR]\n"
+           "  --pwk-input-pilot=store-day|box-prompt|manage|visitor|locked|cashier|construction-builder|\n"
+           "                    construction-watcher [--pwk-input-pilot-screenshots=DIR]\n"
            "  --pwk-offline                    an offline host with its own store save\n"
            "  --pwk-dev-guest (or --pwk-local-guest) [--pwk-player-id=ID --pwk-port=PORT --pwk-guest-count=N]\n"
            "                                   a desktop guest of that host\n"
@@ -171,10 +172,13 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
                                                                          {"manage", PilotPlan::Manage},
                                                                          {"visitor", PilotPlan::Visitor},
                                                                          {"locked", PilotPlan::Locked},
-                                                                         {"cashier", PilotPlan::Cashier}};
+                                                                         {"cashier", PilotPlan::Cashier},
+                                                                         {"construction-builder", PilotPlan::ConstructionBuilder},
+                                                                         {"construction-watcher", PilotPlan::ConstructionWatcher}};
             const auto chosen = plans.find(plan);
             if (chosen == plans.end()) {
-                error = "--pwk-input-pilot= is store-day, box-prompt, manage, visitor, locked or cashier.";
+                error = "--pwk-input-pilot= is store-day, box-prompt, manage, visitor, locked, cashier, "
+                        "construction-builder or construction-watcher.";
                 return std::nullopt;
             }
             if (!parsed.Pilot) {

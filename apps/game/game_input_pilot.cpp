@@ -147,6 +147,12 @@ GameInputPilot::GameInputPilot(Engine::EngineInstance& engine, Engine::Desktop::
         case PilotPlan::FirstSale:
             _steps = FirstSaleSteps();
             break;
+        case PilotPlan::ConstructionBuilder:
+            _steps = ConstructionBuilderSteps();
+            break;
+        case PilotPlan::ConstructionWatcher:
+            _steps = ConstructionWatcherSteps();
+            break;
         case PilotPlan::StoreDay:
             _steps = StoreDaySteps();
             break;

@@ -68,6 +68,12 @@ namespace Quorvane::Pellowick::Apps::Game {
 // FirstSale (a store chosen in the lobby) prepares and opens a new store as the sale plan does and serves at the
 // initial counter until one customer has paid, then says where the payment item showed when it was clicked: on the
 // screen, under no panel and hidden by no nearer object ("finished: sold once; the payment item ... clicked ...").
+// ConstructionBuilder (a plain start, the boss's call answered) waits for another player in the room, enters
+// construction mode from the tablet, checks the construction HUD is on the screen where a click reaches it, places a
+// counter and a box rack (each preview held a while on its free cells for the other window to see), leaves the
+// mode, puts the juice box on the rack's first slot with E and takes it off again. ConstructionWatcher (a joining
+// window) says when it sees the builder's ghost of each, then each building standing, then the box on the rack and
+// off it (game_construction_pilot.cpp).
 enum class PilotPlan {
     StoreDay,
     BoxPrompt,
@@ -79,7 +85,9 @@ enum class PilotPlan {
     FirstHour,
     FirstHourAgain,
     Friend,
-    FirstSale
+    FirstSale,
+    ConstructionBuilder,
+    ConstructionWatcher
 };
 
 // The store the pilot plays: the window's own, or the store of the room the lobby runs (while its gameplay scene is
@@ -181,6 +189,14 @@ private:
     std::vector<Step> FirstHourAgainSteps();
     std::vector<Step> FriendSteps();
     std::vector<Step> FirstSaleSteps();
+    std::vector<Step> ConstructionBuilderSteps();
+    std::vector<Step> ConstructionWatcherSteps();
+    // The construction plans' steps (game_construction_pilot.cpp).
+    Status HudOnScreen();
+    Status PlaceHeld(const char* definitionId, bool stockroom);
+    Status LeaveConstruction();
+    Status RackTheBox(bool store);
+    Status WatchTheBuilds();
     // The manage and visitor plans' steps (game_input_pilot_manage.cpp).
     Status InTheStore();
     Status OpenTheTablet();
@@ -299,6 +315,13 @@ private:
     std::string _counterId;        // the served counter's station: empty for the initial counter
     Foundation::Subscription _builtSalesWatch;  // the first-hour plan: the sales at the built counter
     std::string _builtSale;                     // the first of them, said
+    // The construction plans: the buildings placed (definition id to instance id), the hold of a preview, the rack
+    // slot used, and what the watcher saw (in order).
+    std::map<std::string, std::string> _placed;
+    double _previewHeldSince = -1.0;
+    std::string _hudSeen;
+    std::string _rackSlot;
+    std::vector<std::string> _seen;
     bool _finished = false;
     int _status = 0;
     Foundation::Subscription _frame;
