@@ -85,6 +85,9 @@ protected:
         StoreRoomSettings joining;
         joining.Host = false;
         joining.PlayerId = Testing::Guest;
+        // As a window's player, the guest brings its personal progress (its wardrobe and claw chances).
+        joining.Services.PersonalDirectory = directory / "guest-personal";
+        joining.SaveProtection = Testing::TestSaveProtection();
         guest = std::make_unique<StoreRoomDevice>(ClawsFromDayOne(), joining);
         auto guestComposition = guest->Compose(BenchRoom::Endpoint(bench, Testing::Guest), bench.Clock());
         bench.AddKernel(Testing::Guest, guestComposition->Kernel());
@@ -135,6 +138,10 @@ protected:
             [&] {
                 _engine.Step(FrameSeconds);
                 guestEngine.Step(FrameSeconds);
+                // The guest's HUD work, as its window's HUD ticks it every frame (its personal progress).
+                if (guest && avatar != nullptr) {
+                    guest->Store()->TickPresentation(FrameSeconds);
+                }
                 return done();
             },
             static_cast<std::int32_t>(seconds / FrameSeconds) + 1);
@@ -243,7 +250,8 @@ TEST_F(StoreRoomActivitiesTest, AGuestPlaysTheClawTakesTheCartAndAPackOfFlyers) 
     WalkTo(standing + Vec3(0.0f, 0.0f, -0.4f));
     ASSERT_TRUE(AimAndPress(claw.GetTransform().Position() + Vec3(0.0f, 1.0f, 0.0f), claw.Object(), Engine::Key::E));
     const auto operating = [this] { return host->Store()->Claw().Authority()->IsOperating(self); };
-    ASSERT_TRUE(Until([&] { return guest->Store()->Claw().PlayLoop().Seated(); })) << refused;
+    ASSERT_TRUE(Until([&] { return guest->Store()->Claw().PlayLoop().Seated(); }))
+        << refused << " warned: " << guest->Store()->Claw().LastWarning();
     EXPECT_TRUE(operating());
     const Vec3 seat = avatar->GetTransform().Position() - standing;
     EXPECT_LT(glm::length(Vec3(seat.x, 0.0f, seat.z)), 0.05f) << "seated at the operator anchor";

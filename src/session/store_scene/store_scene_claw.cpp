@@ -34,7 +34,8 @@ void Solid(Engine::SceneObject& machine, std::string name, Vec3 center, Vec3 siz
 }
 
 // Where prize `index` rests at first, in rows 0.1 m apart on the pile: twelve over its far half, six over its front
-// left quarter, and the last six stacked on the far half's back row. Blocks, not balls: nothing rolls on.
+// left quarter, six stacked on the far half's back row and the last two on the front left quarter's first row.
+// Blocks, not balls: nothing rolls on.
 Vec3 RestingSpot(std::size_t index) {
     if (index < 12) {
         return {-0.25F + 0.1F * static_cast<float>(index % 6), PileTop + PrizeRadius,
@@ -45,7 +46,10 @@ Vec3 RestingSpot(std::size_t index) {
         return {-0.25F + 0.1F * static_cast<float>(spot % 2), PileTop + PrizeRadius,
                 0.0F + 0.1F * static_cast<float>(spot / 2)};
     }
-    return {-0.25F + 0.1F * static_cast<float>(index - 18), PileTop + 3.0F * PrizeRadius, -0.25F};
+    if (index < 24) {
+        return {-0.25F + 0.1F * static_cast<float>(index - 18), PileTop + 3.0F * PrizeRadius, -0.25F};
+    }
+    return {-0.25F + 0.1F * static_cast<float>(index - 24), PileTop + 3.0F * PrizeRadius, 0.0F};
 }
 
 }  // namespace

@@ -48,8 +48,9 @@ private:
 class StoreSceneClaw final : public Engine::Component {
 public:
     static constexpr std::string_view MachineId = "claw.1";
-    // As many bodies as the stock may hold.
-    static constexpr std::size_t PrizeCount = 24;
+    // As many bodies as the stock may hold (24) and the day's rotation adds before the oldest leave (2): a prize
+    // never takes a slot freed on the same day.
+    static constexpr std::size_t PrizeCount = 26;
     static constexpr float ReachMeters = 2.4f;
     static constexpr Engine::Vec3 Position{8.5F, 0.0F, 2.7F};
 

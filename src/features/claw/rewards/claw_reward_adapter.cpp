@@ -8,6 +8,7 @@
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
 #include "core/protocol/network_identity_rules.hpp"
+#include "features/claw/server/claw_machine_rules.hpp"
 #include "features/personal/shared/wire.hpp"
 
 namespace Quorvane::Pellowick::Features::Lottery::Server {
@@ -23,12 +24,29 @@ AuthorityCommandPlan Pending() {
                                         std::string(Shared::ClawWire::PendingStartReason));
 }
 
+// A plan asked of an authority the store does not run (yet).
+AuthorityCommandPlan Unavailable() {
+    return AuthorityCommandPlan::Reject(AuthorityCommandRejection::Conflict, std::string(ClawText::Generic));
+}
+
 }  // namespace
 
 ClawRewardAdapter::ClawRewardAdapter(ClawRewardServices services) : _services(std::move(services)) {
     if (!_services.Rules) {
         throw Foundation::ArgumentNullError("rules");
     }
+}
+
+RewardedAds::Server::RewardedAdAuthority* ClawRewardAdapter::Ads() const {
+    return _services.Ads ? _services.Ads() : nullptr;
+}
+
+Personal::Server::WardrobeAuthority* ClawRewardAdapter::Wardrobe() const {
+    return _services.Wardrobe ? _services.Wardrobe() : nullptr;
+}
+
+Personal::Server::PersonalProgressAuthority* ClawRewardAdapter::PersonalAuthority() const {
+    return _services.Personal ? _services.Personal() : nullptr;
 }
 
 void ClawRewardAdapter::SynchronizeProjections(const std::vector<Personal::Shared::PersonalProgressProfile>& profiles,
@@ -43,25 +61,35 @@ void ClawRewardAdapter::SynchronizeProjections(const std::vector<Personal::Share
             coupons.push_back(*profile.Coupons);
         }
     }
-    _services.Wardrobe.SynchronizePersonalProfiles(wardrobes, imported);
-    _services.Ads.SynchronizePersonalProfiles(coupons, imported);
+    if (auto* wardrobe = Wardrobe()) {
+        wardrobe->SynchronizePersonalProfiles(wardrobes, imported);
+    }
+    if (auto* ads = Ads()) {
+        ads->SynchronizePersonalProfiles(coupons, imported);
+    }
 }
 
-std::int32_t ClawRewardAdapter::Day() const { return std::max(1, _services.Day()); }
-std::int32_t ClawRewardAdapter::Level() const { return std::max(1, _services.Level()); }
+std::int32_t ClawRewardAdapter::Day() const { return _services.Day ? std::max(1, _services.Day()) : 1; }
+std::int32_t ClawRewardAdapter::Level() const { return _services.Level ? std::max(1, _services.Level()) : 1; }
 
 bool ClawRewardAdapter::CanClaim(std::string_view playerId) const {
-    return _services.Ads.CanClaw(std::string(playerId));
+    const auto* ads = Ads();
+    return ads != nullptr && Wardrobe() != nullptr && ads->CanClaw(std::string(playerId));
 }
 
 std::string ClawRewardAdapter::OpportunityToken(std::string_view playerId) const {
-    return _services.Ads.ClawOpportunityToken(std::string(playerId));
+    const auto* ads = Ads();
+    return ads != nullptr ? ads->ClawOpportunityToken(std::string(playerId)) : std::string();
 }
 
 AuthorityCommandPlan ClawRewardAdapter::Guard(const std::string& player, const Shared::ClawRequest& request,
                                               const std::function<AuthorityCommandPlan()>& prepare) {
+    auto* personal = PersonalAuthority();
+    if (personal == nullptr) {
+        return Unavailable();
+    }
     const auto fingerprint = Personal::Shared::PersonalProgressWire::Hash(RecordJson::Write(request));
-    return _services.Personal.GuardOperation(player, request.PersonalOperationSequence,
+    return personal->GuardOperation(player, request.PersonalOperationSequence,
                                              request.PersonalRequestId.value_or(""), request.ExpectedPersonalRevision,
                                              fingerprint, prepare, false);
 }
@@ -79,8 +107,9 @@ AuthorityCommandPlan ClawRewardAdapter::PlanResolveStart(std::string_view player
                                                          const std::function<AuthorityCommandPlan()>& cancel) {
     const auto here = _services.StoreKey ? _services.StoreKey() : std::nullopt;
     const auto player = std::string(playerId);
-    const auto coupons = _services.Ads.Profile(player);
-    if (!here || storeKey.empty() || *here != storeKey || !_services.SceneReady || !_services.SceneReady() ||
+    const auto* ads = Ads();
+    const auto coupons = ads != nullptr ? ads->Profile(player) : std::nullopt;
+    if (ads == nullptr || !here || storeKey.empty() || *here != storeKey || !_services.SceneReady || !_services.SceneReady() ||
         !request.PersonalRequestId || !NetworkIdentityRules::IsValidStableId(*request.PersonalRequestId) ||
         (coupons && !coupons->ClawAttemptId.empty())) {
         return Pending();
@@ -90,36 +119,58 @@ AuthorityCommandPlan ClawRewardAdapter::PlanResolveStart(std::string_view player
 
 AuthorityCommandPlan ClawRewardAdapter::PlanBeginAttempt(std::string_view playerId, std::string_view attemptId,
                                                          std::string_view token) {
-    return _services.Ads.PlanClawBegin(std::string(playerId), std::string(attemptId), std::string(token));
+    auto* ads = Ads();
+    return ads != nullptr ? ads->PlanClawBegin(std::string(playerId), std::string(attemptId), std::string(token))
+                          : Unavailable();
 }
 
 AuthorityCommandPlan ClawRewardAdapter::PlanAbortAttempt(std::string_view playerId, std::string_view attemptId) {
     const auto player = std::string(playerId);
-    const auto coupons = _services.Ads.Profile(player);
-    const auto personal = _services.Personal.Profile(player);
+    auto* ads = Ads();
+    if (ads == nullptr) {
+        return Unavailable();
+    }
+    const auto coupons = ads->Profile(player);
+    const auto* authority = PersonalAuthority();
+    const auto personal = authority != nullptr ? authority->Profile(player) : std::nullopt;
     // A session-bound profile already moved to another attempt closes this one through its own recovery.
     if (coupons && personal && personal->RecoveryPolicy == 1 && !coupons->ClawAttemptId.empty() &&
         coupons->ClawAttemptId != attemptId) {
         return AuthorityCommandPlan::AcceptNoChange();
     }
-    return _services.Ads.PlanClawAbort(player, std::string(attemptId));
+    return ads->PlanClawAbort(player, std::string(attemptId));
 }
 
 AuthorityCommandPlan ClawRewardAdapter::PlanMiss(std::string_view playerId, std::string_view attemptId) {
-    return _services.Ads.PlanClawOutcome(std::string(playerId), std::string(attemptId), false,
-                                         AuthorityCommandPlan::AcceptNoChange(), false);
+    auto* ads = Ads();
+    return ads != nullptr ? ads->PlanClawOutcome(std::string(playerId), std::string(attemptId), false,
+                                                 AuthorityCommandPlan::AcceptNoChange(), false)
+                          : Unavailable();
 }
 
 std::int32_t ClawRewardAdapter::DuplicateCash(std::string_view playerId, std::string_view outfitId) const {
-    const auto cents = _services.Wardrobe.ClawDuplicateCash(std::string(playerId), std::string(outfitId));
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(cents, 0, std::numeric_limits<std::int32_t>::max()));
+    const auto* wardrobe = Wardrobe();
+    if (wardrobe == nullptr) {
+        return 0;
+    }
+    const auto cents = wardrobe->ClawDuplicateCash(std::string(playerId), std::string(outfitId));
+    // Cash the claw's record cannot carry would be paid short: the plan stops instead.
+    if (cents > std::numeric_limits<std::int32_t>::max()) {
+        throw Foundation::OverflowError("Claw duplicate cash does not fit in 32 bits.");
+    }
+    return static_cast<std::int32_t>(std::max<std::int64_t>(cents, 0));
 }
 
 AuthorityCommandPlan ClawRewardAdapter::PlanReward(std::string_view playerId, std::string_view attemptId,
                                                    std::string_view receiptId, std::string_view outfitId) {
     const auto player = std::string(playerId);
-    auto grant = _services.Wardrobe.PlanClawReward(player, std::string(receiptId), std::string(outfitId), false, true);
-    return _services.Ads.PlanClawOutcome(player, std::string(attemptId), true, std::move(grant), false);
+    auto* wardrobe = Wardrobe();
+    auto* ads = Ads();
+    if (wardrobe == nullptr || ads == nullptr) {
+        return Unavailable();
+    }
+    auto grant = wardrobe->PlanClawReward(player, std::string(receiptId), std::string(outfitId), false, true);
+    return ads->PlanClawOutcome(player, std::string(attemptId), true, std::move(grant), false);
 }
 
 std::optional<ClawPrizeDefinition> ClawRewardAdapter::Definition(const std::string& outfitId) const {

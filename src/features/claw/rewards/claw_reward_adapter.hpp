@@ -3,8 +3,10 @@
 // The personal side of a rewarded claw grab over the host's authorities: claw chances and the attempt ledger
 // on the rewarded-ad authority, the outfit grant (or its duplicate cash) on the wardrobe authority, the
 // journalled start inside the personal-operation guard, and the prize draws of the wardrobe rules. The
-// store-day session builds one per running store; `SynchronizeProjections` is the personal progress
-// authority's projection hook into the wardrobe and rewarded-ad authorities. Runtime thread only.
+// store-day session builds one per running store, before the authorities it joins exist: each is asked for at
+// call time, and while one is missing its questions answer neutrally (no claw chance, no duplicate cash) and its
+// plans are refused with the claw's generic text. `SynchronizeProjections` is the personal progress authority's
+// projection hook into the wardrobe and rewarded-ad authorities. Runtime thread only.
 
 #include <cstdint>
 #include <functional>
@@ -21,9 +23,10 @@
 namespace Quorvane::Pellowick::Features::Lottery::Server {
 
 struct ClawRewardServices {
-    RewardedAds::Server::RewardedAdAuthority& Ads;
-    Personal::Server::WardrobeAuthority& Wardrobe;
-    Personal::Server::PersonalProgressAuthority& Personal;
+    // The host's authorities, asked for at every call (unset or null: not there yet).
+    std::function<RewardedAds::Server::RewardedAdAuthority*()> Ads;
+    std::function<Personal::Server::WardrobeAuthority*()> Wardrobe;
+    std::function<Personal::Server::PersonalProgressAuthority*()> Personal;
     std::shared_ptr<const Personal::Shared::WardrobeRules> Rules;
     std::function<std::int32_t()> Day;
     std::function<std::int32_t()> Level;
@@ -55,6 +58,7 @@ public:
                                           std::string_view token) override;
     AuthorityCommandPlan PlanAbortAttempt(std::string_view playerId, std::string_view attemptId) override;
     AuthorityCommandPlan PlanMiss(std::string_view playerId, std::string_view attemptId) override;
+    // OverflowError when the wardrobe quotes 2^31 cents or more.
     std::int32_t DuplicateCash(std::string_view playerId, std::string_view outfitId) const override;
     AuthorityCommandPlan PlanReward(std::string_view playerId, std::string_view attemptId, std::string_view receiptId,
                                     std::string_view outfitId) override;
@@ -71,6 +75,9 @@ private:
     AuthorityCommandPlan Guard(const std::string& player, const Shared::ClawRequest& request,
                                const std::function<AuthorityCommandPlan()>& prepare);
     std::optional<ClawPrizeDefinition> Definition(const std::string& outfitId) const;
+    RewardedAds::Server::RewardedAdAuthority* Ads() const;
+    Personal::Server::WardrobeAuthority* Wardrobe() const;
+    Personal::Server::PersonalProgressAuthority* PersonalAuthority() const;
 
     ClawRewardServices _services;
 };

@@ -134,7 +134,8 @@ struct ClawRewardHost {
         [] { return RewardedAds::Testing::Noon; }, [] { return std::int64_t{0}; }, {}, {},
         [](RewardedAds::Shared::RewardedAdPlacement) { return true; }};
     Server::ClawRewardAdapter Adapter{Server::ClawRewardServices{
-        Ads, Wardrobe, Personal, Rules, [this] { return Day; }, [] { return 1; },
+        [this] { return &Ads; }, [this] { return &Wardrobe; }, [this] { return &Personal; }, Rules,
+        [this] { return Day; }, [] { return 1; },
         [this] { return std::optional(StoreKey); }, [this] { return Claw != nullptr; }}};
     std::unique_ptr<Server::ClawAuthority> Claw;
 };

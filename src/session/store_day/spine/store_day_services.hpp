@@ -39,6 +39,7 @@ class AdCouponRules;
 }
 namespace Quorvane::Pellowick::Features::Personal::Server {
 class WardrobeAuthority;
+class PersonalProgressAuthority;
 }
 namespace Quorvane::Pellowick::Features::Personal::Client {
 class WardrobeReplica;
@@ -362,6 +363,9 @@ public:
     // front, an actor and a UTC clock (unset: the facts are not reported); the next fact of the local replica's
     // queue (unset: none).
     IPersonalSession* PersonalSession = nullptr;
+    // Personal progress (host): its authority, from its ConfigureAuthority while the wiring lives (null on a guest
+    // or without career rows: no personal operation is guarded, nobody's session matches).
+    Features::Personal::Server::PersonalProgressAuthority* PersonalAuthority = nullptr;
     std::function<std::unique_ptr<IPersonalFactsAnalytics>(std::shared_ptr<Analytics::IAnalytics> front,
                                                            std::string actor, std::function<std::int64_t()> utc)>
         MakePersonalFactsAnalytics;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/foundation/errors.hpp"
+#include "core/crypto/random.hpp"
 #include "core/protocol/mapping/record_json.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/frame_loop.hpp"
@@ -143,15 +144,52 @@ ClawPlayPorts ClawWiring::Ports() {
 
 void ClawWiring::ConfigureRewards(Features::Lottery::Server::IClawRewards* rewards) { _rewards = rewards; }
 
+bool ClawWiring::StoreRunsRewards() const {
+    return _session.Rules().WardrobeRows.has_value() && _session.IsRunning(StoreDayFeature::ClawCoupons) &&
+           _session.IsRunning(StoreDayFeature::Wardrobe) && _session.IsRunning(StoreDayFeature::PersonalProgress);
+}
+
+std::optional<Features::Lottery::Shared::ClawGameRules> ClawWiring::StockRules() const {
+    if (_rewards == nullptr) {
+        return std::nullopt;
+    }
+    const auto& claw = _session.StoreBalance().Claw;
+    return Features::Lottery::Shared::ClawGameRules(claw.InitialStock, claw.MaximumStock, claw.DailyRestock,
+                                                    claw.DailyRotation, claw.MinimumStockAgeDays);
+}
+
 void ClawWiring::ConfigureAuthority() {
-    std::optional<Features::Lottery::Shared::ClawGameRules> rules;
-    if (_rewards != nullptr) {
-        const auto& claw = _session.StoreBalance().Claw;
-        rules.emplace(claw.InitialStock, claw.MaximumStock, claw.DailyRestock, claw.DailyRotation,
-                      claw.MinimumStockAgeDays);
+    if (_rewards == nullptr && StoreRunsRewards()) {
+        // The authorities it joins are configured after the claw's: the adapter asks for them at every call.
+        auto& services = _session.Services();
+        Features::Lottery::Server::ClawRewardServices rewards{
+            [&services] { return services.CouponAuthority; },
+            [&services] { return services.WardrobeAuthority; },
+            [&services] { return services.PersonalAuthority; },
+            std::make_shared<const Features::Personal::Shared::WardrobeRules>(*_session.Rules().WardrobeRows),
+            [this] {
+                const auto* day = _session.StoreDayAuthority();
+                return day != nullptr ? day->CaptureSnapshot().DayNumber : 1;
+            },
+            [&services] { return services.Level(); },
+            [&services]() -> std::optional<std::string> {
+                const auto& key = services.Personal().CareerStoreKey();
+                return key.empty() ? std::nullopt : std::optional(key);
+            },
+            [this] { return _sceneReady; }};
+        _storeRewards = std::make_unique<Features::Lottery::Server::ClawRewardAdapter>(std::move(rewards));
+        _rewards = _storeRewards.get();
     }
     _authority = std::make_unique<Features::Lottery::Server::ClawAuthority>(*_session.AuthorityServer(), *_world,
-                                                                           _rewards, std::move(rules));
+                                                                           _rewards, StockRules());
+    if (_rewards != nullptr) {
+        // A prize is paid only to the personal session the host imported for the player.
+        _authority->PersonalSessionMatches = [&services = _session.Services()](std::string_view player,
+                                                                                std::string_view session) {
+            auto* personal = services.PersonalAuthority;
+            return personal != nullptr && personal->SessionMatches(std::string(player), std::string(session));
+        };
+    }
     _session.Services().OperatesClawMachine = [authority = _authority.get()](std::string_view playerId) {
         return authority->IsOperating(playerId);
     };
@@ -210,12 +248,7 @@ std::vector<std::uint16_t> ClawWiring::SaveSectionTypeIds() const { return {Stor
 
 void ClawWiring::ValidateSavedState(const StoreCheckpointState& checkpoint) {
     if (const auto save = SavedClaws(checkpoint)) {
-        std::optional<Features::Lottery::Shared::ClawGameRules> rules;
-        if (_rewards != nullptr) {
-            const auto& claw = _session.StoreBalance().Claw;
-            rules.emplace(claw.InitialStock, claw.MaximumStock, claw.DailyRestock, claw.DailyRotation,
-                          claw.MinimumStockAgeDays);
-        }
+        const auto rules = StockRules();
         Features::Lottery::Server::ClawSaveRules::Validate(*save, rules ? &*rules : nullptr, _rewards);
     }
 }
@@ -243,14 +276,37 @@ bool ClawWiring::Ready() const {
 
 bool ClawWiring::SendClaw(ClawRequest request) {
     const auto* composition = _session.Composition();
-    if (!Ready() || composition == nullptr || !composition->Client()) {
+    auto& personal = _session.Services().Personal();
+    if (!Ready() || composition == nullptr || !composition->Client() || personal.SessionClosed()) {
         return false;
+    }
+    if (const auto& session = personal.SessionId()) {
+        request.SessionId = *session;
+    }
+    const auto* simulation = _loop.Simulation();
+    if (request.Action == ClawAction::Frame && request.Phase == Features::Lottery::Shared::ClawPhase::Descending &&
+        simulation != nullptr && simulation->AwaitingStart() && simulation->State().Id == request.Machine &&
+        simulation->State().RewardsEnabled && !simulation->State().DevelopmentUnlimited) {
+        return StageStart(std::move(request));
     }
     Pellowick::Client::Entry::ClientIntent intent;
     intent.TypeId = ClawWire::Command;
     intent.SchemaVersion = ClawWire::Schema;
     intent.Payload = Mapping::RecordJson::Write(request);
     return composition->Client()->TrySubmitIntent(intent);
+}
+
+bool ClawWiring::StageStart(ClawRequest request) {
+    auto& personal = _session.Services().Personal();
+    const auto profile = personal.PersonalBusy() ? std::nullopt : personal.LocalProgress();
+    if (!profile) {
+        return false;
+    }
+    request.PersonalRequestId = Crypto::NewGuidHex();
+    request.PersonalOperationSequence = profile->OperationSequence + 1;
+    request.ExpectedPersonalRevision = profile->Revision;
+    return personal.StagePersonalIntent(ClawWire::Command, *request.PersonalRequestId,
+                                        request.PersonalOperationSequence, Mapping::RecordJson::Write(request));
 }
 
 void ClawWiring::Completed(const Pellowick::Client::Entry::ClientCommandResultNotification& result) {

@@ -10,8 +10,11 @@
 // SendClaw as intent 298; a rejected Enter shows its reason as a warning, a rejected grab start rolls the play back
 // and leaves.
 //
-// The machines pay no prizes until the store runs the coupon and wardrobe authorities: ConfigureRewards is the
-// seam that gives the authority its reward adapter and the balance's stock rules. Main thread only.
+// A store with wardrobe rows that runs the claw coupons, the wardrobe and personal progress pays prizes: the host's
+// authority gets the balance's stock rules and a reward adapter over the rewarded-ad, wardrobe and personal
+// progress authorities (asked for through the store's services at every call); requests then carry the local
+// personal session, and a grab that starts a rewarded attempt is journalled as a personal operation (298) before
+// it is sent. Any other store's machines are free play. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -25,6 +28,7 @@
 #include "engine/core/math.hpp"
 #include "engine/core/object_ref.hpp"
 #include "features/claw/client/claw_replica.hpp"
+#include "features/claw/rewards/claw_reward_adapter.hpp"
 #include "features/claw/server/claw_authority.hpp"
 #include "features/claw/ui/claw_controls_view.hpp"
 #include "features/player/root/player_feature_root.hpp"
@@ -50,9 +54,11 @@ public:
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Claw; }
 
-    // Host, before ConfigureAuthority: the machines' rewards (prizes, chances, outfits) and the balance's stock
-    // rules. Without it every machine is free play. The adapter must outlive the wiring.
+    // Host, before ConfigureAuthority: other rewards (prizes, chances, outfits) than the store's own adapter, with
+    // the balance's stock rules. The adapter must outlive the wiring.
     void ConfigureRewards(Features::Lottery::Server::IClawRewards* rewards);
+    // Host: the machines pay prizes (ConfigureRewards or the store's own adapter), from ConfigureAuthority.
+    bool PaysPrizes() const noexcept { return _rewards != nullptr; }
     // Host: the authority over the ClawWorld, ticked on every simulation step. The stock rules' own errors.
     void ConfigureAuthority() override;
     void RegisterSave(Persistence::Sections::SaveSectionRegistry& registry) override;
@@ -84,7 +90,10 @@ public:
     // Host: the claw machines are open on the store's day.
     bool ClawOpen(std::int32_t day) const;
 
-    // The one road of every claw request: false without a ready client or when the client refuses it.
+    // The one road of every claw request: false without a ready client, with the personal session closed or when
+    // the client refuses it. The request carries the local personal session; the frame that starts the local
+    // play's rewarded grab is journalled in the personal file as operation 298 with the profile's next sequence
+    // and revision (held back, false, while personal progress is busy).
     bool SendClaw(Features::Lottery::Shared::ClawRequest request);
     // The local player asks for the machine (its interaction); false when nothing was sent.
     bool EnterClaw(std::string_view machineId);
@@ -113,6 +122,12 @@ public:
 private:
     // Empties the store's claw services (the wiring is disposed or destroyed).
     void ForgetServices();
+    // The store runs what the machines' prizes are paid from (wardrobe rows, claw coupons, wardrobe, personal
+    // progress).
+    bool StoreRunsRewards() const;
+    // The balance's stock rules while the machines pay prizes, else none.
+    std::optional<Features::Lottery::Shared::ClawGameRules> StockRules() const;
+    bool StageStart(Features::Lottery::Shared::ClawRequest request);
     class ClawWorld;
 
     void Completed(const Pellowick::Client::Entry::ClientCommandResultNotification& result);
@@ -128,6 +143,7 @@ private:
     StoreDayRuntimeSession& _session;
     std::unique_ptr<ClawWorld> _world;
     Features::Lottery::Server::IClawRewards* _rewards = nullptr;
+    std::unique_ptr<Features::Lottery::Server::ClawRewardAdapter> _storeRewards;
     std::shared_ptr<Features::Lottery::Client::ClawReplica> _replica;
     // Kept until the wiring is destroyed: the server's handlers refer to it.
     std::unique_ptr<Features::Lottery::Server::ClawAuthority> _authority;

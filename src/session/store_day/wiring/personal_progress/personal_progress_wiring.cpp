@@ -111,6 +111,9 @@ PersonalProgressWiring::~PersonalProgressWiring() {
     }
     services.MakePersonalFactsAnalytics = nullptr;
     services.NextPersonalFact = nullptr;
+    if (_authority != nullptr && services.PersonalAuthority == _authority.get()) {
+        services.PersonalAuthority = nullptr;
+    }
 }
 
 std::int64_t PersonalProgressWiring::AdUtcNow() const { return _utcAtStart + (SteadyMilliseconds() - _steadyAtStart); }
@@ -131,6 +134,7 @@ void PersonalProgressWiring::ConfigureAuthority() {
         [this] { return AdUtcNow(); },
         [this](const std::string& player) { return ReadyPeer(_session, player) != nullptr; });
     auto& authority = *_authority;
+    _session.Services().PersonalAuthority = _authority.get();
     authority.RequireSessionPolicy = true;
     // A returning player (new handshake or sync generation) is imported again.
     authority.ImportSession = [this](const std::string& player) -> std::optional<std::string> {
