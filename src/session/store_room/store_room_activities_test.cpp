@@ -1,9 +1,10 @@
 // The store's activities on a guest through the interaction runtime, as a window's player plays them: the guest
 // grabs the shared handcart (unlocked by the business tree) with E, the cart following it, and parks it with Q; it
 // takes a pack of flyers from the rack with E once the store is open (the pack drawn in its hand); it walks up to
-// the claw machine, aims at it and presses E, is seated at it once the host lets it operate the machine, and stands
-// up again on leaving. Boxes go onto the cart from the hands and come off again; the outfit's reach grows the
-// room's. The cleaning and wardrobe tables run on both devices.
+// the claw machine, aims at it and presses E, is seated at it once the host lets it operate the machine, its grab
+// opening a rewarded attempt journalled in its personal progress, and stands up again on leaving. Boxes go onto
+// the cart from the hands and come off again; the outfit's reach grows the room's. The cleaning and wardrobe tables
+// run on both devices; the claw machine is stocked with their outfits.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "engine/core/transform.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
 #include "features/inventory/shared/inventory_wire_contract.hpp"
+#include "features/personal/shared/wardrobe_rules.hpp"
 #include "features/player/avatar/local_player_avatar.hpp"
 #include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
 #include "session/store_day/wiring/claw/claw_wiring.hpp"
@@ -255,6 +257,13 @@ TEST_F(StoreRoomActivitiesTest, AGuestPlaysTheClawTakesTheCartAndAPackOfFlyers) 
     EXPECT_TRUE(operating());
     const Vec3 seat = avatar->GetTransform().Position() - standing;
     EXPECT_LT(glm::length(Vec3(seat.x, 0.0f, seat.z)), 0.05f) << "seated at the operator anchor";
+    // The grab starts a rewarded attempt: journalled in the guest's personal file, opened by the host for it.
+    guest->Store()->Claw().GrabClaw();
+    const auto attempt = [this] {
+        const auto state = host->Store()->Claw().Replica()->Find(StoreScene::StoreSceneClaw::MachineId);
+        return state ? state->AttemptActor : std::string();
+    };
+    EXPECT_TRUE(Until([&] { return attempt() == self; }, 5.0)) << refused;
     guest->Store()->Claw().LeaveClaw();
     ASSERT_TRUE(Until([&] { return !operating() && !guest->Store()->Claw().PlayLoop().Seated(); })) << refused;
 }
@@ -369,7 +378,37 @@ TEST_F(StoreRoomActivitiesTest, TheOutfitGrowsTheRoomsReachForBoxes) {
     EXPECT_NEAR(interaction.ReachOf(box) - interaction.ReachOf(door), 0.25f, 1e-4f);
 }
 
-// The free claw machine's prizes come to rest on the host, which simulates it: once settled, its state (and with
+// The machine pays prizes from the packaged tables: the host stocks it with the balance's initial stock, each prize
+// an outfit of the wardrobe's claw pool (never headwear), and every device sees the same stock.
+TEST_F(StoreRoomActivitiesTest, TheClawMachineIsStockedWithOutfitsOfTheWardrobe) {
+    const auto machine = [](StoreRoomDevice& device) {
+        return device.Store()->Claw().Replica()->Find(StoreScene::StoreSceneClaw::MachineId);
+    };
+    const auto initial = static_cast<std::size_t>(ClawsFromDayOne().Balance.Claw.InitialStock);
+    ASSERT_GT(initial, 0u);
+    ASSERT_TRUE(Until([&] {
+        const auto state = machine(*host);
+        const auto seen = machine(*guest);
+        return state && seen && state->Stock.size() == initial && seen->Stock == state->Stock;
+    }));
+    const auto state = machine(*host);
+    EXPECT_TRUE(state->RewardsEnabled);
+    EXPECT_TRUE(host->Store()->Claw().PaysPrizes());
+    EXPECT_TRUE(host->Store()->Claw().Authority()->HasRewardStock());
+    const auto save = host->Store()->Claw().Authority()->CaptureSave();
+    ASSERT_EQ(save.Machines.size(), 1u);
+    ASSERT_EQ(save.Machines[0].Prizes.size(), initial);
+    const Features::Personal::Shared::WardrobeRules rules(*ClawsFromDayOne().Rules.WardrobeRows);
+    for (const auto& prize : save.Machines[0].Prizes) {
+        const auto* row = rules.Find(prize.OutfitId);
+        ASSERT_NE(row, nullptr) << prize.OutfitId;
+        EXPECT_NE(row->Category, Features::Personal::Shared::WardrobeRules::Headwear) << prize.OutfitId;
+        EXPECT_EQ(row->Rarity, prize.Rarity) << prize.OutfitId;
+        EXPECT_EQ(prize.AddedDay, 1);
+    }
+}
+
+// The idle claw machine's prizes come to rest on the host, which simulates it: once settled, its state (and with
 // it the store's commands) stops changing while nobody plays.
 TEST_F(StoreRoomActivitiesTest, TheIdleClawMachineSettles) {
     const auto machine = [this] {
