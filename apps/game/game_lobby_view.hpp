@@ -38,6 +38,7 @@ public:
     void ShowTransientError(const std::string& text) override;
     void ShowPersonalSaveDialog(const std::optional<Features::Personal::Sync::PersonalSaveConflict>& conflict,
                                 const std::string& message) override;
+    void SetPersonalSaveStatus(const std::string& status) override { _view->SetPersonalSaveStatus(status); }
     // The overlay covers the screens; its cancel button ("取消") asks to leave, as the exit button does.
     void ShowTransition(const std::string& text, bool cancellable) override;
     void CloseTransition(bool immediately) override;

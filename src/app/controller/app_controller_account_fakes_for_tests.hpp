@@ -196,6 +196,8 @@ class AccountView final : public IZadEziLobbyView {
 public:
     std::vector<std::string> Shown;
     std::vector<std::string> Tips;
+    std::vector<std::string> Statuses;  // each personal save status line shown
+    void SetPersonalSaveStatus(const std::string& status) override { Statuses.push_back(status); }
     void ShowLanding(const std::string& error) override { Shown.push_back("landing:" + error); }
     void SetBusy(bool busy, const std::string& status) override {
         Shown.push_back(std::string(busy ? "busy:" : "free:") + status);

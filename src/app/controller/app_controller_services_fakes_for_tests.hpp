@@ -28,13 +28,15 @@ public:
     void Send(const AnalyticsEvent& event) override { Sent.push_back(event); }
 };
 
-// A platform that signs the scripted account in and offers leaderboards.
+// A platform that signs the scripted account in and offers leaderboards (and, when asked, cloud saves).
 class BoardPlatform final : public Networking::Platform::IOnlinePlatformService {
 public:
+    bool CloudSaves = false;  // offers cloud saves too
     Networking::Platform::OnlinePlatform Platform() const override { return {}; }
     Networking::Platform::OnlinePlatformCapabilities Capabilities() const override {
         Networking::Platform::OnlinePlatformCapabilities capabilities;
         capabilities.SupportsLeaderboards = true;
+        capabilities.SupportsCloudSave = CloudSaves;
         return capabilities;
     }
     const Networking::Platform::OnlineRuntimeProfile& Profile() const override { return _profile; }

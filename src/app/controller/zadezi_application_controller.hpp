@@ -23,6 +23,7 @@
 //   LobbyCouponRewards::Scope.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,6 +51,10 @@
 namespace Quorvane::Pellowick::Runtime {
 class GameRuntimeBehaviour;
 }
+
+namespace Quorvane::Pellowick::Persistence::Storage {
+class SaveGenerationTransition;
+}  // namespace Quorvane::Pellowick::Persistence::Storage
 
 namespace Quorvane::Pellowick::App::Controller {
 
@@ -349,6 +354,16 @@ public:
     void TakeAccountFolder();
     // Disposes and forgets the personal progress of the account.
     void DisposePersonalAccount();
+    // Every frame: the gift tick, the personal service's own cloud tick (with a network), a cloud run of the
+    // generation clean-up at most once a minute while it is not complete, and the lobby's personal save status.
+    void TickPersonalCloud();
+    // Creates the clean-up of `owner`'s older save generations (the personal cloud's deletion when it has one) and
+    // removes the retired local files now (a failure is logged and left to the cloud runs).
+    void BeginGenerationCleanup(const std::string& owner, const std::filesystem::path& directory);
+    // One cloud run of the clean-up; a failure is logged and left to the next run a minute later.
+    Foundation::Threading::Task<void> RunGenerationCleanupAsync();
+    // The account's personal progress folder: "PersonalProgress" beside its wardrobe.
+    std::filesystem::path PersonalDirectory(const std::string& owner) const;
     // Prepares the personal progress of the snapshot's account and player (made once per account and player) and
     // binds it to the room composition, unless already bound for them in this runtime generation.
     void BeginPersonalPreparation(const App::Runtime::ZadEziLobbySnapshot& snapshot);
@@ -512,6 +527,13 @@ private:
     Foundation::Threading::Task<void> _personalPrepare = Foundation::Threading::CompletedTask();
     std::optional<Foundation::Threading::TaskCompletionSource<std::optional<bool>>> _personalAnswer;
     std::int32_t _personalGeneration = -1;
+    // The personal save status line last shown in the lobby.
+    std::string _personalStatus;
+    // The clean-up of the account's older save generations, its latest cloud run and the real time before which
+    // no new run starts.
+    std::shared_ptr<Persistence::Storage::SaveGenerationTransition> _generationCleanup;
+    Foundation::Threading::Task<void> _generationCleanupTask = Foundation::Threading::CompletedTask();
+    double _generationCleanupRetry = 0;
     // False once destroyed: a wait that ends afterwards (a timer, the platform) stops without touching it.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     bool _transition = false;

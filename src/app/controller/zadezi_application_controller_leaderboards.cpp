@@ -120,8 +120,8 @@ void ZadEziApplicationController::TickLeaderboards(double frameSeconds) {
     }
     if (sources.TickPersonalCloud) {
         sources.TickPersonalCloud();
-    } else if (!_disposed && !_closing && !_loggingOut && _personalAccount) {
-        TickAccountGifts();  // the part of the personal cloud tick that exists
+    } else {
+        TickPersonalCloud();
     }
     if (sources.TickLobbyCoupons) sources.TickLobbyCoupons();
     if (_disposed) return;

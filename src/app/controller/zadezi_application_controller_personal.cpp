@@ -10,6 +10,8 @@
 
 #include "app/controller/zadezi_application_controller.hpp"
 #include "app/controller/zadezi_application_controller_home_coupons.hpp"
+#include "app/services/game_save_policies.hpp"
+#include "content/persistence/storage/save_generation_transition.hpp"
 #include "core/foundation/errors.hpp"
 #include "features/personal/gifts/gift_key_settings.hpp"
 #include "features/personal/storage/personal_progress_store.hpp"
@@ -27,6 +29,11 @@ constexpr const char* PersonalProgressFolder = "PersonalProgress";
 
 }  // namespace
 
+std::filesystem::path ZadEziApplicationController::PersonalDirectory(const std::string& owner) const {
+    return _online->Saves().PersonalWardrobeDirectory(_options.Stores.PersistentDataDirectory, owner).parent_path() /
+           PersonalProgressFolder;
+}
+
 std::shared_ptr<IZadEziPersonalAccount> ZadEziApplicationController::CreateParticipantAccount(
     const App::Runtime::ZadEziLobbySnapshot& snapshot) {
     const auto composition = _options.RoomComposition;
@@ -34,8 +41,7 @@ std::shared_ptr<IZadEziPersonalAccount> ZadEziApplicationController::CreateParti
     if (!composition || !composition->TakesPersonalProgress() || root.empty()) return nullptr;
     const std::string owner = snapshot.Account()->OpenId();
     // Beside the account's wardrobe: the account folder of the open id, then "PersonalProgress".
-    const auto directory =
-        _online->Saves().PersonalWardrobeDirectory(root, owner).parent_path() / PersonalProgressFolder;
+    const auto directory = PersonalDirectory(owner);
     auto store = composition->CreatePersonalStore(directory, owner, snapshot.LocalPlayerId());
     if (!store) return nullptr;
     std::shared_ptr<Persistence::Cloud::IAccountCloudStore> cloud;
@@ -102,7 +108,75 @@ void ZadEziApplicationController::BeginPersonalPreparation(const App::Runtime::Z
     _personalAccount = std::move(account);
     _personalOwner = owner;
     _personalPlayer = snapshot.LocalPlayerId();
+    if (!_options.Stores.PersistentDataDirectory.empty()) BeginGenerationCleanup(owner, PersonalDirectory(owner));
     BindPersonalAccount();
+}
+
+void ZadEziApplicationController::BeginGenerationCleanup(const std::string& owner,
+                                                         const std::filesystem::path& directory) {
+    using Persistence::Storage::SaveGenerationTransition;
+    _generationCleanup.reset();
+    const bool steam = dynamic_cast<const Services::SteamSavePolicy*>(&_online->Saves()) != nullptr;
+    std::shared_ptr<Persistence::Cloud::IAccountCloudCleanup> cleanup;
+    if (Platform()->Capabilities().SupportsCloudSave && _online->CreatePersonalCloud()) {
+        cleanup = std::dynamic_pointer_cast<Persistence::Cloud::IAccountCloudCleanup>(
+            _online->CreatePersonalCloud()(owner, directory));
+    }
+    const IZadEziPersonalAccount* account = _personalAccount.get();
+    auto current = [this, alive = std::weak_ptr<bool>(_alive), account] {
+        const auto living = alive.lock();
+        return living && *living && !_disposed && _personalAccount.get() == account;
+    };
+    try {
+        _generationCleanup = std::make_shared<SaveGenerationTransition>(
+            _options.Stores.PersistentDataDirectory, owner, steam, std::move(cleanup), std::move(current));
+    } catch (...) {
+        Log("[SaveGeneration] Cleanup unavailable: " + Ui::ErrorTypeName(std::current_exception()));
+        return;
+    }
+    try {
+        _generationCleanup->CleanLocal();
+    } catch (...) {
+        Log("[SaveGeneration] Local cleanup deferred: " + Ui::ErrorTypeName(std::current_exception()));
+    }
+    _generationCleanupRetry = 0;
+}
+
+Foundation::Threading::Task<void> ZadEziApplicationController::RunGenerationCleanupAsync() {
+    const auto cleanup = _generationCleanup;
+    const std::weak_ptr<bool> alive = _alive;
+    std::exception_ptr failure;
+    try {
+        co_await cleanup->RunAsync();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const auto living = alive.lock();
+    if (failure && living && *living) Log("[SaveGeneration] Cloud cleanup deferred: " + Ui::ErrorTypeName(failure));
+}
+
+void ZadEziApplicationController::TickPersonalCloud() {
+    if (_disposed || _closing || _loggingOut || !_personalAccount) return;
+    TickAccountGifts();
+    if (_disposed || !_personalAccount) return;
+    const auto service = _personalAccount->ProgressService();
+    if (service && NetworkAvailable()) service->Tick();
+    const double now = _options.RealTime ? _options.RealTime() : 0.0;
+    if (_generationCleanup && !_generationCleanup->Complete() && _generationCleanupTask.IsCompleted() &&
+        _personalAccount->Ready() && now >= _generationCleanupRetry) {
+        _generationCleanupRetry = now + 60.0;
+        _generationCleanupTask = RunGenerationCleanupAsync();
+    }
+    std::string status = _personalAccount->Message();
+    if (_generationCleanup && _generationCleanup->Message() && !_generationCleanup->Message()->empty()) {
+        status += "；" + *_generationCleanup->Message();
+    }
+    if (status == _personalStatus) return;
+    _personalStatus = status;
+    if (service && !service->FailureDiagnostic().empty()) {
+        Log("[PersonalSave] Synchronization failed: " + service->FailureDiagnostic());
+    }
+    if (_lobbyView) _lobbyView->SetPersonalSaveStatus(status);
 }
 
 void ZadEziApplicationController::BindPersonalAccount() {
@@ -129,6 +203,8 @@ void ZadEziApplicationController::DisposePersonalAccount() {
     _personalPlayer.clear();
     _personalPrepare = CompletedTask();
     _personalGeneration = -1;
+    _generationCleanup.reset();
+    _personalStatus.clear();
 }
 
 }  // namespace Quorvane::Pellowick::App::Controller

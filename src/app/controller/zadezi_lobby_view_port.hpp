@@ -73,6 +73,8 @@ public:
     virtual void ShowPersonalSaveDialog(
         const std::optional<Features::Personal::Sync::PersonalSaveConflict>& /*conflict*/,
         const std::string& /*message*/) {}
+    // The personal save status line (the personal progress's message and any clean-up still waiting).
+    virtual void SetPersonalSaveStatus(const std::string& /*status*/) {}
     // The transition overlay over the lobby with its text; `cancellable` offers the cancel button.
     virtual void ShowTransition(const std::string& /*text*/, bool /*cancellable*/) {}
     // Closes the transition overlay, at once or fading.
