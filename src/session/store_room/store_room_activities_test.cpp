@@ -264,6 +264,19 @@ TEST_F(StoreRoomActivitiesTest, AGuestPlaysTheClawTakesTheCartAndAPackOfFlyers) 
         return state ? state->AttemptActor : std::string();
     };
     EXPECT_TRUE(Until([&] { return attempt() == self; }, 5.0)) << refused;
+    // The claw comes back and the host settles the attempt: a miss, or the outfit (or its cash) for the guest.
+    const auto settled = [this] {
+        return host->Store()->Claw().Replica()->Find(StoreScene::StoreSceneClaw::MachineId);
+    };
+    ASSERT_TRUE(Until([&] { return settled()->Phase == Features::Lottery::Shared::ClawPhase::Result; }, 30.0))
+        << refused;
+    const auto result = *settled();
+    EXPECT_NE(result.Result, Features::Lottery::Shared::ClawResult::None);
+    if (result.Result == Features::Lottery::Shared::ClawResult::Awarded) {
+        EXPECT_TRUE(result.ResultCashCents > 0 ||
+                    host->Store()->Services().WardrobeAuthority->OwnsOutfit(self, result.ResultOutfit))
+            << result.ResultOutfit;
+    }
     guest->Store()->Claw().LeaveClaw();
     ASSERT_TRUE(Until([&] { return !operating() && !guest->Store()->Claw().PlayLoop().Seated(); })) << refused;
 }
