@@ -8,6 +8,8 @@
 #include "app/analytics/analytics_factory.hpp"
 #include "app/services/game_save_policies.hpp"
 #include "app/services/zadezi_game_adapters.hpp"
+#include "app/slots/store_cloud_seal.hpp"
+#include "content/persistence/game/game_save_protection.hpp"
 #include "content/persistence/storage/save_file_tree.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/runtime/build_modes/build_flags.hpp"
@@ -29,6 +31,10 @@ namespace ZadEzi = Networking::ZadEzi;
 namespace Tree = Persistence::Storage::SaveFileTree;
 
 namespace {
+
+// The account's personal progress copy in its cloud, and the largest copy it may hold.
+constexpr const char* PersonalArchiveName = "pellowick_persistent1_personal_v1";
+constexpr std::size_t PersonalArchiveBytes = 8'388'608;
 
 // The kit and its context, the context's callbacks detached and the context gone before the kit.
 struct KitRuntime {
@@ -193,8 +199,11 @@ GameOnlineServices GameOnlinePlatformFactory::CreateZadEzi(const ZadEziClientSet
             const std::string& owner,
             const std::filesystem::path& directory) -> std::shared_ptr<Persistence::Cloud::IAccountCloudStore> {
         const auto uploads = directory / UploadsFolder;
-        return std::make_shared<ZadEziPersonalCloud>(
-            std::make_shared<ZadEzi::ZadEziStoreCloud>(context, owner, uploads, queue), roots.For(directory));
+        // The copy travels under the account's seal, as the store slots do, so every device of the account opens it.
+        return std::make_shared<Slots::AccountSealedCloud>(
+            std::make_shared<ZadEziPersonalCloud>(std::make_shared<ZadEzi::ZadEziStoreCloud>(context, owner, uploads, queue),
+                                                  roots.For(directory)),
+            Game::Persistence::GameSaveProtection::OnFirstUse(), PersonalArchiveName, PersonalArchiveBytes);
     };
     std::optional<Analytics::AnalyticsPlatformSettings> analytics;
     if (kept) analytics = Analytics::AnalyticsPlatformSettings{kept->AnalyticsEnabled, kept->RuntimeOptions(), context};

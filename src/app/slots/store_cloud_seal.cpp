@@ -68,7 +68,97 @@ std::vector<std::uint8_t> NewSealText() {
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
+// The account's archives as the slot library's cloud sees them, for the one seal of both.
+class AccountArchives final : public IStoreCloud {
+public:
+    explicit AccountArchives(Persistence::Cloud::IAccountCloudStore& cloud) : _cloud(cloud) {}
+    Foundation::Threading::Task<std::vector<StoreCloudArchive>> ListAsync() override {
+        std::vector<StoreCloudArchive> archives;
+        for (const auto& archive : co_await _cloud.ListAsync()) {
+            archives.push_back({archive.Id, archive.FileId, archive.Name, archive.Size});
+        }
+        co_return archives;
+    }
+    Foundation::Threading::Task<std::vector<std::uint8_t>> DownloadAsync(const StoreCloudArchive& archive) override {
+        return _cloud.DownloadAsync({archive.Id, archive.FileId, archive.Name, archive.Size});
+    }
+    Foundation::Threading::Task<void> UploadAsync(const std::string& name, const std::string& title,
+                                                  const std::vector<std::uint8_t>& bytes,
+                                                  const std::optional<StoreCloudArchive>& previous) override {
+        std::optional<Persistence::Cloud::AccountCloudArchive> replaced;
+        if (previous) replaced = Persistence::Cloud::AccountCloudArchive{previous->Id, previous->FileId,
+                                                                         previous->Name, previous->Size};
+        return _cloud.UploadAsync(name, title, bytes, replaced);
+    }
+
+private:
+    Persistence::Cloud::IAccountCloudStore& _cloud;
+};
+
 }  // namespace
+
+Foundation::Threading::Task<Protection> StoreCloudSeal::LoadAsync(Persistence::Cloud::IAccountCloudStore& cloud,
+                                                                  bool create) {
+    AccountArchives archives(cloud);
+    co_return co_await LoadAsync(archives, create);
+}
+
+AccountSealedCloud::AccountSealedCloud(std::shared_ptr<Persistence::Cloud::IAccountCloudStore> inner,
+                                       std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> device,
+                                       std::string name, std::size_t maximumPlainBytes)
+    : _inner(std::move(inner)), _device(std::move(device)), _name(std::move(name)), _maximum(maximumPlainBytes) {
+    if (!_inner) throw Foundation::ArgumentNullError("inner");
+    if (!_device) throw Foundation::ArgumentNullError("device");
+}
+
+Foundation::Threading::Task<Protection> AccountSealedCloud::Seal(bool create) {
+    if (!_seal) _seal = co_await StoreCloudSeal::LoadAsync(*_inner, create);
+    co_return _seal;
+}
+
+Foundation::Threading::Task<std::vector<Persistence::Cloud::AccountCloudArchive>> AccountSealedCloud::ListAsync() {
+    return _inner->ListAsync();
+}
+
+Foundation::Threading::Task<std::vector<std::uint8_t>> AccountSealedCloud::DownloadAsync(
+    const Persistence::Cloud::AccountCloudArchive& archive) {
+    auto bytes = co_await _inner->DownloadAsync(archive);
+    if (archive.Name != _name || !SaveFileProtection::IsProtected(bytes)) co_return bytes;
+    const auto seal = co_await Seal(false);
+    if (!seal) co_return bytes;
+    std::vector<std::uint8_t> plain;
+    try {
+        bool legacy = false;
+        plain = seal->UnprotectOrLegacy(bytes, _maximum, legacy);
+    } catch (const Foundation::InvalidDataError&) {
+        co_return bytes;  // sealed with a device's own keys: only that device reads it
+    }
+    auto local = _device->Protect(plain, _maximum);
+    std::fill(plain.begin(), plain.end(), 0);
+    co_return local;
+}
+
+Foundation::Threading::Task<void> AccountSealedCloud::UploadAsync(
+    const std::string& name, const std::string& title, const std::vector<std::uint8_t>& bytes,
+    const std::optional<Persistence::Cloud::AccountCloudArchive>& previous) {
+    if (name != _name) {
+        co_await _inner->UploadAsync(name, title, bytes, previous);
+        co_return;
+    }
+    bool legacy = false;
+    auto plain = _device->UnprotectOrLegacy(bytes, _maximum, legacy);
+    if (legacy) throw Foundation::InvalidDataError("Unprotected cloud copy.");
+    const auto seal = co_await Seal(true);
+    const auto sealed = seal->Protect(plain, _maximum);
+    std::fill(plain.begin(), plain.end(), 0);
+    co_await _inner->UploadAsync(name, title, sealed, previous);
+}
+
+Foundation::Threading::Task<void> AccountSealedCloud::DeleteAsync(const Persistence::Cloud::AccountCloudArchive& archive) {
+    auto* cleanup = dynamic_cast<Persistence::Cloud::IAccountCloudCleanup*>(_inner.get());
+    if (cleanup == nullptr) throw Foundation::InvalidOperationError("The account cloud offers no deletion.");
+    return cleanup->DeleteAsync(archive);
+}
 
 Foundation::Threading::Task<Protection> StoreCloudSeal::LoadAsync(IStoreCloud& cloud, bool create) {
     auto found = FirstSeal(co_await cloud.ListAsync());

@@ -1,14 +1,18 @@
 // Cloud copies between installations of one account: each installation seals its own files with keys of its own,
 // and the cloud copies with the account's seal, so a copy made on one opens on the other; a copy an earlier
 // version sealed with one installation's keys still opens there, and elsewhere it can be replaced by the local one.
+// The personal progress copy travels under the same seal.
 
 #include "app/slots/store_cloud_seal.hpp"
 
 #include <array>
+#include <stdexcept>
+#include <vector>
 
 #include "app/slots/store_slot_fixtures_for_tests.hpp"
 #include "core/crypto/random.hpp"
 #include "core/foundation/error_message_for_tests.hpp"
+#include "features/personal/cloud/directory_account_cloud.hpp"
 
 namespace Quorvane::Pellowick::App::Slots {
 namespace {
@@ -121,6 +125,44 @@ TEST_F(StoreCloudSealTest, AnEarlierCopySealedWithAnInstallationsKeysOpensThereA
     Pass(*fresh);
     EXPECT_EQ(fresh->Cards()[1].Status, "同步失败 · 点击重试");
     EXPECT_FALSE(fresh->Cards()[1].Conflict);
+}
+
+// The personal progress copy travels with the same account seal: made under one installation's keys it opens under
+// another's; one that an earlier version uploaded with an installation's own keys still opens there.
+TEST_F(StoreCloudSealTest, ThePersonalCopyOpensOnEveryInstallationOfTheAccount) {
+    constexpr const char* Name = "pellowick_persistent1_personal_v1";
+    constexpr std::size_t Limit = 1024;
+    auto account = std::make_shared<Features::Personal::Cloud::DirectoryAccountCloud>(_root.Path() / "cloud",
+                                                                                     Testing::Account);
+    AccountSealedCloud home(account, _homeKeys, Name, Limit);
+    AccountSealedCloud laptop(account, _laptopKeys, Name, Limit);
+    const std::vector<std::uint8_t> progress{'{', '"', 'v', '"', ':', '7', '}'};
+    auto open = [&](const std::shared_ptr<const SaveFileProtection>& keys, const std::vector<std::uint8_t>& bytes) {
+        bool legacy = false;
+        return keys->UnprotectOrLegacy(bytes, Limit, legacy);
+    };
+    auto personal = [&] {
+        for (const auto& archive : Await(account->ListAsync())) {
+            if (archive.Name == Name) return archive;
+        }
+        throw std::runtime_error("no personal archive");
+    };
+
+    Await(home.UploadAsync(Name, "个人进度", _homeKeys->Protect(progress, Limit), std::nullopt));
+    const auto stored = Await(account->DownloadAsync(personal()));
+    EXPECT_NE(MessageOf([&] { open(_homeKeys, stored); }), "") << "the cloud holds the account's seal, not the keys";
+    EXPECT_EQ(open(_laptopKeys, Await(laptop.DownloadAsync(personal()))), progress);
+    // One seal for the account, the one the slot copies use.
+    const auto seal = Await(StoreCloudSeal::LoadAsync(*account, false));
+    ASSERT_NE(seal, nullptr);
+    EXPECT_EQ(open(seal, stored), progress);
+    std::size_t seals = 0;
+    for (const auto& archive : Await(account->ListAsync())) seals += archive.Name == StoreCloudSeal::ArchiveName;
+    EXPECT_EQ(seals, 1u);
+
+    // A copy sealed with the home installation's own keys, as before: home still reads it.
+    Await(account->UploadAsync(Name, "个人进度", _homeKeys->Protect(progress, Limit), personal()));
+    EXPECT_EQ(open(_homeKeys, Await(home.DownloadAsync(personal()))), progress);
 }
 
 }  // namespace
