@@ -1,9 +1,10 @@
 #pragma once
 
-// The seal of an account's cloud copies (its store slots and its personal progress). The device's own save keys belong to one installation, so a copy
-// sealed with them opens nowhere else; the cloud copies are sealed instead with two random 32-byte keys of the
-// account, kept in the account's own cloud as one archive ("pellowick_persistent1_seal"): made by the first device
-// that uploads, read by every other device of the account, and never built into the game.
+// The seal of an account's cloud copies (its store slots and its personal progress). The device's own save keys
+// belong to one installation, so a copy sealed with them opens nowhere else; the cloud copies are sealed instead
+// with two random 32-byte keys of the account, kept in the account's own cloud as one archive
+// ("pellowick_persistent1_seal"): made by the first device that uploads, read by every other device of the
+// account, and never built into the game.
 
 #include <cstddef>
 #include <cstdint>
