@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Random events and thieves over several store days of a new store with the packaged tables: a host and one guest
+# over 127.0.0.1, 120 s days (every event time keeps its share of the shorter day). Days 1 to 3 plan no thief (the
+# thief's first arrival day is 4). On day 4 the store still waits for its first thief, so the day brings one of its
+# own: it enters the host's plan as an event arrival, comes in on both processes, takes what it aims for and leaves
+# unpaid with its loot booked as lost (or, finding nothing, leaves empty-handed), seen alike on both. Then a new
+# host restores the checkpoint and the host's player starts the thief night on day 5: the day's plan gets the
+# special event's thief waves at their wave times (those after the start's traffic refresh), and the thieves come
+# and settle on both. Host and guest agree on the store after each part without resynchronising.
+set -uo pipefail
+binary="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+PELLOWICK_SAVE_ENCRYPTION_KEY="$(head -c 32 /dev/urandom | base64 -w0)"
+PELLOWICK_SAVE_AUTHENTICATION_KEY="$(head -c 32 /dev/urandom | base64 -w0)"
+export PELLOWICK_SAVE_ENCRYPTION_KEY PELLOWICK_SAVE_AUTHENTICATION_KEY
+fail() { echo "FAIL: $1"; tail -n 20 "$work/err.log"; exit 1; }
+field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<< "$2"; }
+agree() {
+  local host guest key line
+  host="$(grep "^\[Session\] final host " "$work/$1")" || fail "no final line of the host"
+  guest="$(grep "^\[Session\] final guest-1 " "$work/$1")" || fail "no final line of the guest"
+  for key in day phase money prices lanes sales; do
+    [ "$(field "$key" "$host")" = "$(field "$key" "$guest")" ] ||
+      fail "host and guest disagree on $key: $(field "$key" "$host") / $(field "$key" "$guest")"
+  done
+  for id in host guest-1; do
+    line="$(grep "^\[Session\] $id road: " "$work/$1")" || fail "no road line of $id"
+    [ "$(field resyncs "$line")" = "0" ] || fail "$id resynchronised"
+  done
+}
+# The thieves of day $2 in log $1, each seen coming and leaving alike on both processes and settled as a thief
+# settles: unpaid with its loot lost and the theft booked, caught with its loot returned, or empty-handed. Prints
+# how many came.
+thieves() {
+  local log="$work/$1" day="$2" ids id came left outcome stolen
+  ids="$(sed -n "s/^\[Session\] host thief \([^ ]*\) came on day $day .*/\1/p" "$log" | sort -u)"
+  for id in $ids; do
+    came="$(grep "^\[Session\] guest-1 thief $id came on day $day " "$log")" || fail "the guest did not see $id come"
+    left="$(grep "^\[Session\] host thief $id left on day " "$log" | sed 's/^\[Session\] host //')" ||
+      fail "thief $id never left the host's store"
+    [ "$(grep "^\[Session\] guest-1 thief $id left on day " "$log" | sed 's/^\[Session\] guest-1 //')" = "$left" ] ||
+      fail "host and guest saw $id leave differently"
+    outcome="$(sed -n 's/.*: \([a-z-]*\) stolen=.*/\1/p' <<< "$left")"
+    stolen="$(field stolen "$left")"
+    case "$outcome" in
+      unpaid-exit)
+        [ "$(field theft "$left")" = "yes" ] || fail "$id left unpaid without a theft: $left"
+        [ "$stolen" -ge 1 ] || fail "$id left unpaid with nothing: $left"
+        [ "$(field lost "$left")" -ge "$stolen" ] || fail "$id's loot is not booked as lost: $left"
+        [ "$(field forced "$left")" -ge 1 ] || fail "$id is not counted as a forced exit: $left"
+        ;;
+      caught) [ "$(field theft "$left")" = "no" ] || fail "$id was caught but booked as a theft: $left" ;;
+      nothing-to-take) [ "$stolen" -eq 0 ] || fail "$id took goods but left as finding nothing: $left" ;;
+      *) fail "$id left as no thief leaves: $left" ;;
+    esac
+  done
+  wc -w <<< "$ids"
+}
+
+"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-day-seconds=120 --pwk-days=4 \
+  --pwk-seconds=1500 --pwk-save-dir="$work/saves" > "$work/out.log" 2> "$work/err.log"
+status=$?
+grep -v "applied revision" "$work/out.log" | grep -E "thief|event arrivals|final|summary" | tail -n 40
+[ "$status" -eq 0 ] || fail "the session exited with $status"
+agree out.log
+final="$(grep "^\[Session\] final host " "$work/out.log")"
+[ "$(field day "$final")/$(field phase "$final")" = "5/Preparation" ] || fail "four days did not end in day 5's preparation"
+grep -q "^\[Session\] host: day [1-3] event arrivals: event" "$work/out.log" && fail "an event arrival before day 4"
+grep -q "^\[Session\] [a-z0-9-]* thief .* came on day [1-3] " "$work/out.log" && fail "a thief before day 4"
+# The first thief: the store's own, planned into day 4 and come in.
+grep -q "^\[Session\] host: day 4 event arrivals: .*event\.thief#" "$work/out.log" ||
+  fail "day 4's plan got no thief"
+first="$(thieves out.log 4)"
+[ "$first" -ge 1 ] || fail "no thief came on day 4"
+
+"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-day-seconds=120 --pwk-seconds=600 \
+  --pwk-save-dir="$work/saves" --pwk-restore --pwk-special-event=special.thief-night > "$work/out2.log" \
+  2> "$work/err.log"
+status=$?
+grep -v "applied revision" "$work/out2.log" | grep -E "thief|event arrivals|special event|final" | tail -n 40
+[ "$status" -eq 0 ] || fail "the restored session exited with $status"
+agree out2.log
+final="$(grep "^\[Session\] final host " "$work/out2.log")"
+[ "$(field day "$final")/$(field phase "$final")" = "6/Preparation" ] || fail "day 5 did not end in day 6's preparation"
+for id in host guest-1; do
+  grep -q "^\[Session\] $id special event special.thief-night (.*) on day 5" "$work/out2.log" ||
+    fail "$id did not see the thief night on day 5"
+done
+# The waves of a 120 s day: 15 s apart from 15 s, members 1.25 s apart; those after the traffic refresh that
+# follows the start (30 s) are planned, and no other event arrival after it (the arrivals before it stay as the
+# day's own plan had them).
+plan="$(grep "^\[Session\] host: day 5 event arrivals: " "$work/out2.log" | tail -n 1 | sed 's/.*arrivals: //')"
+waves=0
+for entry in ${plan//,/ }; do
+  [ "$entry" = "-" ] && continue
+  time="${entry##*@}"
+  case "$time" in
+    31250|45000|46250) waves=$((waves + 1)) ;;
+    *) [ "$time" -le 30000 ] || fail "day 5 plans an event arrival off the waves: $entry ($plan)" ;;
+  esac
+done
+[ "$waves" -ge 2 ] || fail "day 5's plan has $waves thieves of the waves ($plan)"
+came="$(thieves out2.log 5)"
+[ "$came" -ge 2 ] || fail "only $came thieves came on the thief night"
+echo "PASS"
