@@ -134,8 +134,9 @@ std::string GameRoomStatus::SightLine(const GamePilotStore& store) {
             auto* label = name != nullptr ? name->GetComponent<Engine::TextLabel>() : nullptr;
             const bool shown = canvas != nullptr && canvas->IsActiveAndEnabled() && label != nullptr;
             plates.insert(id + "=" + (shown ? label->Text() : std::string("hidden")));
-            // The carton or tool the figure shows in its hands.
-            for (const char* held : {"HeldBox", "HeldTool"}) {
+            // The carton or tool the figure shows in its hands: its own stand-in, or the inventory's carton
+            // hung at its carry socket.
+            for (const char* held : {"HeldBox", "HeldTool", "CarrySocket"}) {
                 if (auto* item = body->Object().FindChild(held); item != nullptr && item->ActiveInHierarchy() &&
                                                                   DrawsSomething(*item)) {
                     carrying.insert(id);
