@@ -136,11 +136,15 @@ std::string GameRoomStatus::SightLine(const GamePilotStore& store) {
             plates.insert(id + "=" + (shown ? label->Text() : std::string("hidden")));
             // The carton or tool the figure shows in its hands: its own stand-in, or the inventory's carton
             // hung at its carry socket.
-            for (const char* held : {"HeldBox", "HeldTool", "CarrySocket"}) {
+            for (const char* held : {"HeldBox", "HeldTool"}) {
                 if (auto* item = body->Object().FindChild(held); item != nullptr && item->ActiveInHierarchy() &&
                                                                   DrawsSomething(*item)) {
                     carrying.insert(id);
                 }
+            }
+            if (auto* socket = body->RemoteCarrySocket(); socket != nullptr && socket->ActiveInHierarchy() &&
+                                                           DrawsSomething(*socket)) {
+                carrying.insert(id);
             }
         }
         // The shelves beyond the packaged ones, with their lanes' price labels.

@@ -4,9 +4,10 @@
 # thief's first arrival day is 4). On day 4 the store still waits for its first thief, so the day brings one of its
 # own: it enters the host's plan as an event arrival, comes in on both processes, takes what it aims for and leaves
 # unpaid with its loot booked as lost (or, finding nothing, leaves empty-handed), seen alike on both. Then a new
-# host restores the checkpoint and the host's player starts the thief night on day 5: the day's plan gets the
-# special event's thief waves at their wave times (those after the start's traffic refresh), and the thieves come
-# and settle on both. Host and guest agree on the store after each part without resynchronising.
+# host restores the checkpoint and plays two days; the host's player starts the thief night on day 5 (on day 6
+# when the store's own schedule brought another special event on day 5): that day's plan gets the special event's
+# thief waves at their wave times (those after the start's traffic refresh), and the thieves come and settle on
+# both. Host and guest agree on the store after each part without resynchronising.
 set -uo pipefail
 binary="$1"
 work="$(mktemp -d)"
@@ -74,33 +75,39 @@ grep -q "^\[Session\] host: day 4 event arrivals: .*event\.thief#" "$work/out.lo
 first="$(thieves out.log 4)"
 [ "$first" -ge 1 ] || fail "no thief came on day 4"
 
-"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-day-seconds=120 --pwk-seconds=600 \
-  --pwk-save-dir="$work/saves" --pwk-restore --pwk-special-event=special.thief-night > "$work/out2.log" \
+"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-day-seconds=120 --pwk-days=2 \
+  --pwk-seconds=900 --pwk-save-dir="$work/saves" --pwk-restore --pwk-special-event=special.thief-night > "$work/out2.log" \
   2> "$work/err.log"
 status=$?
 grep -v "applied revision" "$work/out2.log" | grep -E "thief|event arrivals|special event|final" | tail -n 40
 [ "$status" -eq 0 ] || fail "the restored session exited with $status"
 agree out2.log
 final="$(grep "^\[Session\] final host " "$work/out2.log")"
-[ "$(field day "$final")/$(field phase "$final")" = "6/Preparation" ] || fail "day 5 did not end in day 6's preparation"
-for id in host guest-1; do
-  grep -q "^\[Session\] $id special event special.thief-night (.*) on day 5" "$work/out2.log" ||
-    fail "$id did not see the thief night on day 5"
-done
+[ "$(field day "$final")/$(field phase "$final")" = "7/Preparation" ] || fail "days 5 and 6 did not end in day 7's preparation"
+night="$(sed -n 's/^\[Session\] host special event special\.thief-night (.*) on day \([0-9]*\)$/\1/p' "$work/out2.log" |
+  head -n 1)"
+case "$night" in
+  5) ;;
+  6) grep -q "^\[Session\] host special event .* on day 5$" "$work/out2.log" ||
+       fail "the thief night waited for day 6 though day 5 had no special event of its own" ;;
+  *) fail "the host did not see the thief night on day 5 or 6" ;;
+esac
+grep -q "^\[Session\] guest-1 special event special.thief-night (.*) on day $night$" "$work/out2.log" ||
+  fail "the guest did not see the thief night on day $night"
 # The waves of a 120 s day: 15 s apart from 15 s, members 1.25 s apart; those after the traffic refresh that
 # follows the start (30 s) are planned, and no other event arrival after it (the arrivals before it stay as the
 # day's own plan had them).
-plan="$(grep "^\[Session\] host: day 5 event arrivals: " "$work/out2.log" | tail -n 1 | sed 's/.*arrivals: //')"
+plan="$(grep "^\[Session\] host: day $night event arrivals: " "$work/out2.log" | tail -n 1 | sed 's/.*arrivals: //')"
 waves=0
 for entry in ${plan//,/ }; do
   [ "$entry" = "-" ] && continue
   time="${entry##*@}"
   case "$time" in
     31250|45000|46250) waves=$((waves + 1)) ;;
-    *) [ "$time" -le 30000 ] || fail "day 5 plans an event arrival off the waves: $entry ($plan)" ;;
+    *) [ "$time" -le 30000 ] || fail "day $night plans an event arrival off the waves: $entry ($plan)" ;;
   esac
 done
-[ "$waves" -ge 2 ] || fail "day 5's plan has $waves thieves of the waves ($plan)"
-came="$(thieves out2.log 5)"
+[ "$waves" -ge 2 ] || fail "day $night's plan has $waves thieves of the waves ($plan)"
+came="$(thieves out2.log "$night")"
 [ "$came" -ge 2 ] || fail "only $came thieves came on the thief night"
 echo "PASS"
