@@ -250,6 +250,27 @@ std::int32_t StoreDayServices::PlayersOnline() const { return OnlinePlayers ? On
 
 bool StoreDayServices::LitterMayAppear() const { return !NaturalLitterAllowed || NaturalLitterAllowed(); }
 
+bool StoreDayServices::FirstLitterDue() const { return FirstNaturalLitterDue && FirstNaturalLitterDue(); }
+
+bool StoreDayServices::CarMayCome() const { return !NaturalCarAllowed || NaturalCarAllowed(); }
+
+bool StoreDayServices::PickerWorks(std::string_view employeeId) const {
+    return PickerCanWork && PickerCanWork(employeeId);
+}
+
+bool StoreDayServices::PickerAt(std::string_view employeeId, const Features::Curbside::Shared::CurbsideState& order,
+                                bool pickup) const {
+    return PickerAtOrderPoint && PickerAtOrderPoint(employeeId, order, pickup);
+}
+
+StoreDayServices::Plan StoreDayServices::PickerTake(std::string_view employeeId, std::string_view orderId,
+                                                    const Features::Curbside::Shared::CurbsideRequest& request) const {
+    if (PlanPickerTake) {
+        return PlanPickerTake(employeeId, orderId, request);
+    }
+    return Plan::Reject(Pellowick::Server::Commands::AuthorityCommandRejection::Conflict, "请走近可用货架取货");
+}
+
 bool StoreDayServices::BossCallWaiting() const { return BossCallDue && BossCallDue(); }
 
 Features::Employees::Shared::EmployeeSnapshot StoreDayServices::Roster() const {

@@ -315,6 +315,10 @@ public:
     // litter may appear now (unset: the store runs no onboarding, litter may always appear).
     const Features::Tutorial::Client::StoreOnboardingReplica* OnboardingView = nullptr;
     std::function<bool()> NaturalLitterAllowed;
+    // Onboarding (host, from its ConfigureAuthority): the store still waits for its first natural litter (unset:
+    // it does not), and a natural curbside car may come now as the store's first car order allows (unset: it may).
+    std::function<bool()> FirstNaturalLitterDue;
+    std::function<bool()> NaturalCarAllowed;
 
     // Tutorial: every device's tutorial replica while the tutorial wiring lives (null: no tutorial, its step reads
     // Build and never completes). Read by the tutorial's guidance: the boss phone's call must be answered first,
@@ -378,6 +382,21 @@ public:
     // its Dispose (null without usable curbside rules: nobody carries the order's carton, no promoted car order, no
     // unsettled car contribution, no career facts of car orders).
     Features::Curbside::Server::CurbsideAuthority* CarOrders = nullptr;
+    // Curbside (host), for the pickers: where an order's carton waits (`pickup`) or the hand-over point at the car,
+    // filled while the curbside wiring lives (unset, or none without a bound curbside scene: no such point).
+    std::function<std::optional<Features::Employees::Shared::EmployeePoint>(
+        const Features::Curbside::Shared::CurbsideState& order, bool pickup)>
+        CurbsideOrderPoint;
+    // Employees (host), for the car order: a picker may work on it (not paused, not leaving), a picker stands at
+    // the order's carton (`pickup`) or hand-over point, and a picker's take of one unit from the lane it stands at
+    // ("请走近可用货架取货" when it does not). Filled by the employees' ConfigureAuthority; unset: no picker can act.
+    std::function<bool(std::string_view employeeId)> PickerCanWork;
+    std::function<bool(std::string_view employeeId, const Features::Curbside::Shared::CurbsideState& order,
+                       bool pickup)>
+        PickerAtOrderPoint;
+    std::function<Plan(std::string_view employeeId, std::string_view orderId,
+                       const Features::Curbside::Shared::CurbsideRequest& request)>
+        PlanPickerTake;
 
     // Flyers (host): the entrance flyers' authority, filled by the flyers wiring's ConfigureAuthority and emptied by
     // its Dispose (null: nobody carries flyers, no career facts of flyers).
@@ -497,6 +516,15 @@ public:
     std::int32_t PlayersOnline() const;
     // Onboarding's neutral answer: litter may appear. The boss phone's: no call due.
     bool LitterMayAppear() const;
+    // Onboarding's neutral answers for the first litter and the first car: not due; a car may come.
+    bool FirstLitterDue() const;
+    bool CarMayCome() const;
+    // The pickers' neutral answers: nobody may work on the car order or stands at its points; a take is refused.
+    bool PickerWorks(std::string_view employeeId) const;
+    bool PickerAt(std::string_view employeeId, const Features::Curbside::Shared::CurbsideState& order,
+                  bool pickup) const;
+    Plan PickerTake(std::string_view employeeId, std::string_view orderId,
+                    const Features::Curbside::Shared::CurbsideRequest& request) const;
     bool BossCallWaiting() const;
     // Employees' neutral answer: the mirrored roster, empty without one.
     Features::Employees::Shared::EmployeeSnapshot Roster() const;

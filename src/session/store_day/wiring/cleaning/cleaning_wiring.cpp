@@ -1,10 +1,12 @@
 #include "session/store_day/wiring/cleaning/cleaning_wiring.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/foundation/errors.hpp"
 #include "features/social/gm/gm_build_options.hpp"
 #include "features/staff/cleaning/shared/cleaning_wire.hpp"
+#include "features/staff/shared/employee_wire.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/cleaning/cleaning_wiring_world.hpp"
@@ -43,6 +45,16 @@ void CleaningWiring::ConfigureAuthority() {
     auto* authority = _authority.get();
     _session.Services().LitterAuthority = authority;
     authority->CanSpawnNaturalLitter = [&services = _session.Services()] { return services.LitterMayAppear(); };
+    // The store's first natural litter is forced from a natural customer while the onboarding waits for it.
+    authority->NeedsFirstNaturalLitter = [&services = _session.Services()] { return services.FirstLitterDue(); };
+    // A cleaner's sweep is its experience (the employees read the signal) on the store's business day.
+    authority->EmployeeGrowthSignal = [](const Features::Labor::EmployeeLaborRecord& record) {
+        return std::optional(Features::Employees::Shared::EmployeeGrowthWire::Labor(record));
+    };
+    authority->EmployeeGrowthBusinessDay = [this] {
+        auto* day = _session.StoreDayAuthority();
+        return std::max(1, day != nullptr ? day->CaptureSnapshot().DayNumber : 1);
+    };
     _session.Services().HygienePenalty = [authority](std::string_view customerId) {
         return authority->HygienePenalty(customerId);
     };

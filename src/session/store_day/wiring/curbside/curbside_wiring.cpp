@@ -13,6 +13,7 @@
 #include "features/curbside/shared/curbside_json.hpp"
 #include "features/events/shared/traffic_flow.hpp"
 #include "features/inventory/scene/shelf_scene_adapters.hpp"
+#include "features/staff/shared/employee_wire.hpp"
 #include "features/interaction/carry/player_carry_slot.hpp"
 #include "features/player/root/player_feature_root.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
@@ -40,6 +41,20 @@ CurbsideWiring::CurbsideWiring(StoreDayRuntimeSession& session)
         const auto at = CurbsidePoint(state, 0.0f);
         return at ? std::optional<std::array<float, 3>>({at->x, at->y, at->z}) : std::nullopt;
     };
+    // A picker fetches the carton where it rests and hands it over at the scene's handover point.
+    services.CurbsideOrderPoint = [this](const CurbsideState& order,
+                                         bool pickup) -> std::optional<Features::Employees::Shared::EmployeePoint> {
+        auto* scene = _scene.Get();
+        auto* handover = scene != nullptr ? scene->Handover() : nullptr;
+        if (scene == nullptr || (!pickup && handover == nullptr)) {
+            return std::nullopt;
+        }
+        if (pickup) {
+            return Features::Employees::Shared::EmployeePoint{order.BoxX, order.BoxY, order.BoxZ};
+        }
+        const auto at = handover->Position();
+        return Features::Employees::Shared::EmployeePoint{at.x, at.y, at.z};
+    };
 }
 
 CurbsideWiring::~CurbsideWiring() {
@@ -48,6 +63,7 @@ CurbsideWiring::~CurbsideWiring() {
     services.CarOrders = nullptr;
     services.CurbsideRoadOrder = {};
     services.CurbsideCarAt = {};
+    services.CurbsideOrderPoint = {};
 }
 
 Features::Curbside::Server::ICurbsideWorld* CurbsideWiring::World() const noexcept { return _world.get(); }
@@ -70,6 +86,10 @@ void CurbsideWiring::ConfigureAuthority() {
     };
     _authority = std::make_unique<CurbsideAuthority>(&rules, _world, std::move(developer));
     _authority->Warning = [this](std::string_view message) { _session.LogWarning(message); };
+    // A picker's packed units and delivered orders are its experience (the employees read the signal).
+    _authority->EmployeeGrowthSignal = [](const Features::Curbside::Server::EmployeeLaborRecord& record) {
+        return std::optional(Features::Employees::Shared::EmployeeGrowthWire::Labor(record));
+    };
     _authority->Register(server);
     auto* authority = _authority.get();
     _session.Services().CarOrders = authority;

@@ -34,7 +34,7 @@ bool CurbsideWiring::CurbsideWorld::CanSpawn() {
         return false;
     }
     const auto snapshot = day->CaptureSnapshot();
-    if (snapshot.Phase != StoreDayPhase::Open || snapshot.AdmissionsPaused) {
+    if (snapshot.Phase != StoreDayPhase::Open || snapshot.AdmissionsPaused || !_s.Services().CarMayCome()) {
         return false;
     }
     if (auto* customers = _s.CustomerEntityAuthority()) {
@@ -263,6 +263,25 @@ void CurbsideWiring::CurbsideWorld::PlaceBoxAtCar(CurbsideState& state) {
 
 bool CurbsideWiring::CurbsideWorld::CanAdvanceCar(const CurbsideState& state, std::int32_t milliseconds) {
     return _w.CanAdvanceCurbside(state, milliseconds);
+}
+
+bool CurbsideWiring::CurbsideWorld::EmployeeCanWork(std::string_view employeeId) {
+    return _s.Services().PickerWorks(employeeId);
+}
+
+bool CurbsideWiring::CurbsideWorld::EmployeeNearCar(std::string_view employeeId) {
+    return _w._scene.Get() != nullptr && _w._authority != nullptr &&
+           _s.Services().PickerAt(employeeId, _w._authority->Capture(), false);
+}
+
+bool CurbsideWiring::CurbsideWorld::EmployeeNearBox(std::string_view employeeId, const CurbsideState& order) {
+    return _s.Services().PickerAt(employeeId, order, true);
+}
+
+CurbsideWiring::CurbsideWorld::Plan CurbsideWiring::CurbsideWorld::EmployeeTake(std::string_view employeeId,
+                                                                                std::string_view orderId,
+                                                                                const Request& request) {
+    return _s.Services().PickerTake(employeeId, orderId, request);
 }
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -14,7 +14,8 @@
 namespace Quorvane::Pellowick::Session::StoreDay {
 
 class CurbsideWiring::CurbsideWorld final : public Features::Curbside::Server::ICurbsideWorld,
-                                            public Features::Curbside::Server::ICurbsideTrafficWorld {
+                                            public Features::Curbside::Server::ICurbsideTrafficWorld,
+                                            public Features::Curbside::Server::ICurbsideEmployeeWorld {
 public:
     using Plan = Features::Curbside::Server::Plan;
     using Request = Features::Curbside::Shared::CurbsideRequest;
@@ -41,6 +42,13 @@ public:
     Plan SalvageGoods(const CurbsideState& state) override;
     void PlaceBoxAtCar(CurbsideState& state) override;
     bool CanAdvanceCar(const CurbsideState& state, std::int32_t milliseconds) override;
+    // Pickers, through the employees in the store's services: a picker neither paused nor leaving works; it is
+    // near the car or the carton standing within 0.3 m of its point (the car's only with a bound scene); its take
+    // is the employees' take at the lane it stands at.
+    bool EmployeeCanWork(std::string_view employeeId) override;
+    bool EmployeeNearCar(std::string_view employeeId) override;
+    bool EmployeeNearBox(std::string_view employeeId, const CurbsideState& order) override;
+    Plan EmployeeTake(std::string_view employeeId, std::string_view orderId, const Request& request) override;
 
 private:
     bool Handover(Engine::Vec3& at) const;

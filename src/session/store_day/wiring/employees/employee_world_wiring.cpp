@@ -4,6 +4,7 @@
 
 #include "features/checkout/cashier/checkout_station_test_controller.hpp"
 #include "features/checkout/scene/checkout_station_authoring.hpp"
+#include "features/progression/shared/business_operating_effects.hpp"
 #include "features/staff/scene/employee_scene_root.hpp"
 #include "features/staff/world/employee_scene_places.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
@@ -69,6 +70,13 @@ EmployeeStorePlaces EmployeeWorldAdapter::Places(Engine::Scene scene) const {
                                     : Plan::AcceptNoChange();
     };
     places.ShelfOperational = [this](std::string_view shelfId) { return _session.FacilityOperational(shelfId); };
+    // The business tree's restock box limit, and the car order's carton and hand-over points, at the time of asking.
+    places.RestockBoxLimit = [this] { return _session.Services().HostEffects().RestockBoxLimit; };
+    places.OrderPoint = [this](const Features::Curbside::Shared::CurbsideState& order,
+                               bool pickup) -> std::optional<Point> {
+        const auto& at = _session.Services().CurbsideOrderPoint;
+        return at ? at(order, pickup) : std::nullopt;
+    };
     places.DayOpen = [this] {
         auto* day = _session.StoreDayAuthority();
         return day != nullptr && day->CaptureSnapshot().Phase == StoreDayPhase::Open;
@@ -97,8 +105,8 @@ void EmployeeWorldAdapter::Bind(Engine::Scene scene) {
         return;
     }
     _surface = surface;
-    _world = std::make_unique<EmployeeStoreWorld>(surface->World(), _session.InventoryAuthority(), nullptr,
-                                                  Places(scene));
+    _world = std::make_unique<EmployeeStoreWorld>(surface->World(), _session.InventoryAuthority(),
+                                                  _session.Services().CarOrders, Places(scene));
 }
 
 void EmployeeWorldAdapter::Unbind() {

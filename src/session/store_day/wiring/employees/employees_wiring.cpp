@@ -8,6 +8,8 @@
 #include "core/protocol/mapping/record_json.hpp"
 #include "engine/core/frame_loop.hpp"
 #include "features/staff/scene/employee_scene_root.hpp"
+#include "features/progression/server/business_growth_authority.hpp"
+#include "features/progression/shared/license_rules.hpp"
 #include "features/staff/shared/employee_wire.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 
@@ -28,6 +30,14 @@ std::optional<EmployeeStoreSave> SavedEmployees(const StoreCheckpointState& chec
         throw Foundation::ArgumentError("Invalid employee save.", "checkpoint");
     }
     return save;
+}
+
+// A picker stands at a point it walked to: within 0.3 m of it.
+bool Within(const Features::Employees::Shared::EmployeePoint& at, const Features::Employees::Shared::EmployeePoint& point) {
+    const double dx = double{at.X} - point.X;
+    const double dy = double{at.Y} - point.Y;
+    const double dz = double{at.Z} - point.Z;
+    return dx * dx + dy * dy + dz * dz <= EmployeesWiring::PickerReach * EmployeesWiring::PickerReach;
 }
 
 // The plan without its labour signals, which no device reads.
@@ -57,6 +67,52 @@ EmployeesWiring::~EmployeesWiring() {
     auto& services = _session.Services();
     services.EmployeeRoster = nullptr;
     services.EmployeeAuthority = nullptr;
+    services.PickerCanWork = {};
+    services.PickerAtOrderPoint = {};
+    services.PlanPickerTake = {};
+}
+
+std::optional<Features::Employees::Shared::EmployeeState> EmployeesWiring::WorkingPicker(std::string_view id) const {
+    if (!_authority) {
+        return std::nullopt;
+    }
+    for (auto& employee : _authority->Capture().Employees) {
+        if (employee.Id == id) {
+            if (employee.Role != Features::Employees::Shared::EmployeeRole::Picker || employee.Paused ||
+                employee.DismissRequested) {
+                return std::nullopt;
+            }
+            return std::move(employee);
+        }
+    }
+    return std::nullopt;
+}
+
+// The car order asks about pickers by id: who may work on it, who stands at its carton or at the car, and the
+// take of one unit by a picker standing at its lane.
+void EmployeesWiring::InstallPickers() {
+    auto& services = _session.Services();
+    services.PickerCanWork = [this](std::string_view id) { return WorkingPicker(id).has_value(); };
+    services.PickerAtOrderPoint = [this](std::string_view id, const Features::Curbside::Shared::CurbsideState& order,
+                                         bool pickup) {
+        const auto picker = WorkingPicker(id);
+        Features::Employees::Server::EmployeePoint point;
+        return picker && _world->TryOrderPoint(order, pickup, point) && Within(picker->Position, point);
+    };
+    services.PlanPickerTake = [this](std::string_view id, std::string_view orderId,
+                                     const Features::Curbside::Shared::CurbsideRequest& request) {
+        const auto picker = WorkingPicker(id);
+        auto* inventory = _session.InventoryAuthority();
+        Features::Employees::Server::EmployeePoint point;
+        if (!picker || inventory == nullptr || !_world->TryShelf(request.ShelfId, request.LaneId, point) ||
+            !Within(picker->Position, point)) {
+            return Plan::Reject(Pellowick::Server::Commands::AuthorityCommandRejection::Conflict, "请走近可用货架取货");
+        }
+        return inventory->PlanEmployeeOrderTake(
+            id, orderId, request.ShelfId, request.LaneId, request.ProductId,
+            Features::Inventory::Shared::InventoryPositionDto{picker->Position.X, picker->Position.Y,
+                                                              picker->Position.Z});
+    };
 }
 
 std::int32_t EmployeesWiring::BusinessDay() const {
@@ -67,14 +123,28 @@ std::int32_t EmployeesWiring::BusinessDay() const {
 void EmployeesWiring::ConfigureAuthority() {
     auto& session = _session;
     std::function<std::int32_t()> storeLevel;
+    std::function<std::int32_t()> slots;
     if (session.IsRunning(StoreDayFeature::Licences)) {
         storeLevel = [&session] { return session.Services().Progress(nullptr).Level; };
+        // The licences' employee slots per role at the store's level (none while the mirror is not ready).
+        slots = [&session] {
+            const auto& view = session.Services().StoreProgressionView;
+            return view && view->IsReady() ? view->EmployeeSlotsPerRole() : 0;
+        };
     }
     _authority = std::make_shared<Features::Employees::Server::EmployeeAuthorityRuntime>(
         *session.Rules().EmployeeRules, _world, [&session] { return session.EconomyAuthority(); },
-        std::function<std::int32_t()>{}, _sink, std::move(storeLevel));
+        std::move(slots), _sink, std::move(storeLevel));
     auto& authority = *_authority;
     session.Services().EmployeeAuthority = &authority;
+    // The business tree's restock box limit, restock cart and service percent, read at every decision.
+    authority.RestockBoxLimit = [&session] { return session.Services().HostEffects().RestockBoxLimit; };
+    authority.RestockCartEnabled = [&session] { return session.Services().HostEffects().RestockCart; };
+    authority.ServiceActionPercent = [&session] {
+        auto* tree = session.Services().BusinessTree;
+        return tree != nullptr ? tree->ServicePercent() : 100;
+    };
+    InstallPickers();
     authority.SetManagementAuthorization(
         [&session](std::string_view player) { return session.CanManageStoreAuthority(player); });
     authority.ConfigureGrowth(session.StoreBalance().EmployeeGrowth, [this] { return BusinessDay(); });

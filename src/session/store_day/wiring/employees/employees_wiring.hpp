@@ -29,6 +29,9 @@ class StoreDayRuntimeSession;
 
 class EmployeesWiring final : public IStoreDayFeatureWiring {
 public:
+    // A picker stands at its lane, the order's carton or the car within this distance of the point it walked to.
+    static constexpr double PickerReach = 0.3;
+
     explicit EmployeesWiring(StoreDayRuntimeSession& session);
     ~EmployeesWiring() override;
 
@@ -67,6 +70,10 @@ public:
 
 private:
     std::int32_t BusinessDay() const;
+    // The services' picker slots over the authority's roster and the world's points.
+    void InstallPickers();
+    // The picker of that id that is neither paused nor asked to leave; none otherwise or without an authority.
+    std::optional<Features::Employees::Shared::EmployeeState> WorkingPicker(std::string_view id) const;
 
     StoreDayRuntimeSession& _session;
     std::shared_ptr<Features::Employees::Client::EmployeeReplica> _replica;

@@ -11,6 +11,7 @@
 #include "core/protocol/mapping/record_json.hpp"
 #include "features/events/shared/random_event_rules.hpp"
 #include "features/social/gm/gm_build_options.hpp"
+#include "features/staff/cleaning/server/cleaning_authority.hpp"
 #include "features/store_day/shared/store_day_wire_contract.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
 #include "session/store_day/spine/plan_composition.hpp"
@@ -140,6 +141,17 @@ void SpecialEventsWiring::ConfigureAuthority() {
         }
     };
     auto& services = _session.Services();
+    // The running event's litter: its chance for every customer and its drop interval (0 without one).
+    if (auto* cleaning = services.LitterAuthority) {
+        cleaning->EventChancePercent = [this] {
+            const auto business = ActiveSpecialBusiness();
+            return business ? business->LitterChancePercent : 0;
+        };
+        cleaning->EventIntervalMilliseconds = [this] {
+            const auto business = ActiveSpecialBusiness();
+            return business ? business->LitterIntervalMilliseconds : 0;
+        };
+    }
     services.CheckoutTipCents = [this](std::int64_t total) { return SpecialCheckoutTip(total); };
     services.PlanCheckoutTip = [this](std::string_view stationId, std::int64_t tip) {
         return PlanCheckoutTip(stationId, tip);

@@ -85,6 +85,8 @@ OnboardingWiring::~OnboardingWiring() {
     auto& services = _session.Services();
     services.OnboardingView = nullptr;
     services.NaturalLitterAllowed = nullptr;
+    services.FirstNaturalLitterDue = nullptr;
+    services.NaturalCarAllowed = nullptr;
 }
 
 std::int32_t OnboardingWiring::Day() const {
@@ -99,7 +101,15 @@ void OnboardingWiring::ConfigureAuthority() {
         table.FirstEventQuietMilliseconds);
     _authority = std::make_unique<Features::Tutorial::Server::StoreOnboardingAuthority>(*_session.AuthorityServer(),
                                                                                         _rules);
-    _session.Services().NaturalLitterAllowed = [this] { return CanIntroduceNaturalLitter(); };
+    auto& services = _session.Services();
+    services.NaturalLitterAllowed = [this] { return CanIntroduceNaturalLitter(); };
+    // The cleaning forces the first natural litter until it is seen; the first car waits its turn like a thief.
+    services.FirstNaturalLitterDue = [this] {
+        return _authority && !Holds(_authority->Capture().Seen, StoreIntroEvent::Litter);
+    };
+    services.NaturalCarAllowed = [this] {
+        return !_authority || _authority->CanIntroduce(StoreIntroEvent::Curbside, NaturalThiefActive());
+    };
     auto& customers = *_session.Customers();
     auto previousStep = customers.CaptureNormalAdmissionsStep;
     customers.CaptureNormalAdmissionsStep = [this, previousStep]() -> Features::Customers::Server::CustomerDayRuntimeModule::Observer {
