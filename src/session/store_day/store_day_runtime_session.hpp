@@ -292,6 +292,12 @@ public:
     const std::shared_ptr<EconomySession>& Economy() const noexcept { return _economySession; }
     const DataTables::StoreBalanceData& StoreBalance() const noexcept { return _storeBalance; }
     const StoreDayRules& Rules() const noexcept { return _rules; }
+    // The development trailer store (store_day_trailer.cpp): its products are the catalog, and it needs the top
+    // level of the store progression (0 without licence rules). A checkpoint is never prepared for it:
+    // PrepareTrailerProgress raises InvalidOperationError "正式版本不支持预设存档。" in every build.
+    const std::shared_ptr<ProductCatalog>& TrailerProducts() const noexcept { return _products; }
+    std::int32_t TrailerRequiredLevel() const noexcept;
+    [[noreturn]] void PrepareTrailerProgress(const StoreCheckpointState& checkpoint) const;
     // Chat, room players and the store's appearance; configure it (SocialWiring::Configure) before the host.
     SocialWiring& Social() const noexcept { return *_social; }
     // Customer motion between devices; the scene's customer binding calls its BindCustomerMotion.

@@ -86,6 +86,12 @@ void DeliveryTruckScene::Bind(std::shared_ptr<DeliveryTruckReplica> replica, Aud
     _bound = true;
 }
 
+void DeliveryTruckScene::BindAudio(Audio::IAudioPlayback* audio) noexcept {
+    if (_bound) {
+        _audio = audio;
+    }
+}
+
 void DeliveryTruckScene::Unbind() {
     DisposeBubbles();
     for (auto& [id, view] : _views) {

@@ -59,6 +59,10 @@ public:
     // route of fewer than 4 points or a stop index not strictly inside it. Unbinds first, then keeps the replica,
     // the audio and the camera (any may be null; without a replica nothing is drawn).
     void Bind(std::shared_ptr<DeliveryTruckReplica> replica, Audio::IAudioPlayback* audio, Engine::Camera* camera);
+    // Swaps the horn's playback while bound, keeping the trucks as drawn (null silences the horn); nothing while
+    // unbound.
+    void BindAudio(Audio::IAudioPlayback* audio) noexcept;
+    Audio::IAudioPlayback* AudioPlayback() const noexcept { return _audio; }
     // Removes every bubble and truck view and hides the template (also when disabled).
     void Unbind();
     // One presentation frame.

@@ -222,7 +222,9 @@ void DeliveryTruckWiring::BindScene(StoreDaySceneContext& context) {
         return;  // no trucks drawn; the fleet's world is not ready and boxes come after the grace time
     }
     auto* camera = context.GameplayScene().FindLastComponent<Engine::Camera>();
-    scene->Bind(_replica, nullptr, camera);
+    auto* ui = context.GameplayScene().FindLastComponent<Ui::InGameUiRoot>();
+    _uiRoot = Engine::ObjectRef(ui);
+    scene->Bind(_replica, ui != nullptr ? ui->AudioPlayback() : nullptr, camera);
     _scene = Engine::ObjectRef(scene);
     auto* player = context.GameplayScene().FindLastComponent<Features::Player::Client::PlayerFeatureRoot>();
     _presentation.Present(player, context.EngineInstance(), [this](float seconds) {
@@ -235,6 +237,9 @@ void DeliveryTruckWiring::BindScene(StoreDaySceneContext& context) {
 
 void DeliveryTruckWiring::PresentDeliveryTruck(double frameSeconds, bool ready) {
     if (auto* scene = _scene.Get()) {
+        // The UI root's audio may be bound after the scene (the window's settings bind it).
+        auto* ui = _uiRoot.Get();
+        scene->BindAudio(ui != nullptr ? ui->AudioPlayback() : nullptr);
         scene->Present(static_cast<float>(frameSeconds), ready);
     }
 }
@@ -247,6 +252,7 @@ void DeliveryTruckWiring::UnbindTrucks() {
         scene->Unbind();
     }
     _scene = {};
+    _uiRoot = {};
 }
 
 void DeliveryTruckWiring::Dispose() {

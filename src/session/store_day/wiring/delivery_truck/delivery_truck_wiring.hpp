@@ -7,7 +7,8 @@
 // reaching a person (within 3.3 m ahead or behind its step and less than 1.65 m aside) knocks them down through
 // the traffic road hits; an express truck throws every lane car its body overlaps into the air for 6 s. The trucks
 // (except those waiting or flying) are obstacles for the lane cars and the curbside car. Every device registers the truck replica and, when the scene
-// has a DeliveryTruckScene (the last one), binds it and presents it on every rendered frame. Main thread only.
+// has a DeliveryTruckScene (the last one), binds it and presents it on every rendered frame, its horn sounding
+// through the audio of the scene's UI root (bound at any time). Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "features/orders/client/delivery_truck_replica.hpp"
 #include "features/orders/scene/delivery_truck_scene.hpp"
 #include "features/orders/server/delivery_truck_authority.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
 #include "session/store_day/spine/store_day_services.hpp"
 #include "session/store_day/spine/presentation_frames.hpp"
@@ -51,7 +53,8 @@ public:
     // Host, after the orders authority: the tip percent, the fleet authority over the restored fleet, its tick.
     void ConfigureAuthority() override;
     void RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) override;
-    // The scene's last DeliveryTruckScene, when there is one, bound to the replica (the scene's last camera).
+    // The scene's last DeliveryTruckScene, when there is one, bound to the replica (the scene's last camera) and,
+    // frame by frame, to the audio of the scene's last UI root.
     void BindScene(StoreDaySceneContext& scene) override;
     void UnbindScene() override;
     void Dispose() override;
@@ -87,6 +90,7 @@ private:
     Foundation::Subscription _tick;
 
     Engine::ObjectRef<TruckScene> _scene;
+    Engine::ObjectRef<Ui::InGameUiRoot> _uiRoot;
     PresentationFrames _presentation;
 };
 

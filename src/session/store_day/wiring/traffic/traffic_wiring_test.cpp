@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -19,6 +20,8 @@
 #include "core/foundation/text.hpp"
 #include "session/store_day/testing/traffic_road_for_tests.hpp"
 #include "session/store_day/wiring/delivery_truck/delivery_truck_wiring.hpp"
+#include "presentation/ui/ui_fixture_for_tests.hpp"
+#include "presentation/ui/ui_scene_builders.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {
@@ -270,15 +273,25 @@ TEST(DeliveryTruckWiringTest, TrucksStopShortOfCarsAndCrossingsAndAreObstaclesEx
 
 TEST(DeliveryTruckWiringTest, InTheRunningStoreAnOrderArrivesWithATruck) {
     Testing::StoreRoomOptions options;
-    options.ExtendScene = AddStreet;
+    // With the window's UI root, whose audio is bound only later.
+    options.ExtendScene = [](Engine::Scene scene) {
+        AddStreet(scene);
+        Ui::UiSceneBuilders::BuildRoot(scene.CreateObject("UI"));
+    };
     Testing::StoreRoom room(options);
     auto& host = room.AddHost();
     auto& guest = room.AddGuest("guest1");
     room.StartHost();
     room.Join(guest);
     room.PriceAndOpen(guest);
-    auto* trucks = host.Engine->Scenes().ActiveScene().FindLastComponent<DeliveryTruckWiring::TruckScene>();
+    auto scene = host.Engine->Scenes().ActiveScene();
+    auto* trucks = scene.FindLastComponent<DeliveryTruckWiring::TruckScene>();
     ASSERT_NE(trucks, nullptr);
+    // The UI root's audio comes after the scene was bound, as the window's settings bind it.
+    auto* ui = scene.FindLastComponent<Ui::InGameUiRoot>();
+    ASSERT_NE(ui, nullptr);
+    Ui::Testing::RecordingAudio audio;
+    ui->BindAudio(&audio);
     std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> cola;
     ASSERT_TRUE(guest.Store->Products()->TryGet("product.cola", cola));
     ASSERT_TRUE(guest.Store->OrdersClient()->TryPlace(Testing::StoreRoom::NewRequestId(), "product.cola", 1,
@@ -286,13 +299,19 @@ TEST(DeliveryTruckWiringTest, InTheRunningStoreAnOrderArrivesWithATruck) {
     bool drawn = false;
     ASSERT_TRUE(room.StepUntil(
         [&] {
-            trucks->Present(0.05f, true);  // the room steps no rendered frames: draw one per step
+            // The room steps no rendered frames: one engine frame per step, where the wiring draws the trucks.
+            host.Engine->Step(Testing::StoreRoom::FrameSeconds);
             drawn = drawn || trucks->ViewCount() > 0;
             const auto orders = guest.Store->Orders()->Capture().Orders;
             return !orders.empty() && orders.front().Completed();
         },
         60.0));
     EXPECT_TRUE(drawn) << "the box came on a truck the host device drew";
+    const auto horns = std::count_if(audio.Requests.begin(), audio.Requests.end(), [](const auto& request) {
+        return request.SoundId == DeliveryTruckWiring::TruckScene::HornCue;
+    });
+    EXPECT_EQ(horns, 1) << "the truck sounds its horn once, on reaching the stop, through the UI root's audio";
+    ui->BindAudio(nullptr);
 }
 
 }  // namespace
