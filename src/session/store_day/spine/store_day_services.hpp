@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/foundation/event.hpp"
@@ -84,6 +85,12 @@ struct GiftReward;
 
 namespace Quorvane::Pellowick::Features::Curbside::Server {
 class CurbsideAuthority;
+}
+namespace Quorvane::Pellowick::Engine {
+class SceneObject;
+}
+namespace Quorvane::Pellowick::Features::Interaction {
+class IInteractionAction;
 }
 namespace Quorvane::Pellowick::Features::Flyers::Server {
 class FlyerAuthority;
@@ -287,6 +294,12 @@ public:
     std::function<bool()> LocalPlayerDown;
     std::function<float()> SwingCooldownSeconds;
     std::function<void()> LeaveWorkModes;
+    // Flyers: filled by the flyers wiring while its scene is bound. The hand-a-flyer action for a customer or a
+    // passer-by, made under the character's interaction object `target` (living as long as it does), that the
+    // swing offered there gives way to while it can be used; unset or null: no flyer action on characters.
+    std::function<Features::Interaction::IInteractionAction*(Engine::SceneObject& target,
+                                                             const std::string& characterId)>
+        CharacterFlyerAction;
 
     // Begging: filled by the begging wiring. The host's begging authority from its ConfigureAuthority to its
     // Dispose (null: no stalls, nobody seated, no passer-by attended, no struck passer-by's reaction, no career
@@ -426,6 +439,10 @@ public:
     // Construction, for the drones: the placed pad of the first or second drone (filled by the construction's
     // configuration; unset or none: no pad).
     std::function<std::optional<DronePadSite>(bool second)> DronePad;
+    // Construction, for the boss phone's rescue (host): for a product, the cost of the cheapest fixtures the store
+    // still needs to sell it (-1: it cannot be sold) and the refund of the fixtures it does not need (filled by the
+    // construction's configuration; unset: nothing counts towards a restart, the store is never stranded).
+    std::function<std::pair<std::int64_t, std::int64_t>(std::string_view productId)> RescueFacilities;
     // Rewarded ads, for the drones: whether coupons unlocked a pad's drone (filled from the rewarded ads' Bind when
     // the coupon rules have drone levels; unset: no coupon rules, every pad unlocked).
     std::function<bool(bool second)> DroneCouponUnlocked;

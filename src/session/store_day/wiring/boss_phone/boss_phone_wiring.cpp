@@ -83,7 +83,7 @@ void BossPhoneWiring::ConfigureAuthority() {
             return day != nullptr && day->CaptureSnapshot().Phase == StoreDayPhase::Preparation;
         },
         // Nothing can be counted towards a restart before the construction gives the fixtures' costs.
-        [] { return false; }, [this](std::string_view player) { return PhoneNear(player); },
+        [this] { return Stranded(); }, [this](std::string_view player) { return PhoneNear(player); },
         [&session](std::string_view player) {
             auto* server = session.AuthorityServer();
             const Pellowick::Server::Replication::AuthorityPeer* peer = nullptr;

@@ -12,7 +12,7 @@
 //
 // A scene without a phone cannot answer a call, so there the calls never hold the opening back (the store would
 // never open). A host whose calls are off (SetCallsEnabled) makes none: no device rings or sends its players to
-// the phone. The store is never stranded until the construction installs its rescue-facility query. A saved
+// the phone. The store is never stranded until the construction gives its rescue-facility query. A saved
 // store without the phone section counts the intro as heard.
 
 #include <chrono>
@@ -101,6 +101,12 @@ public:
     const std::shared_ptr<Features::Tutorial::Client::BossPhoneReplica>& Replica() const noexcept { return _replica; }
     // The scene's phone, or null.
     Features::Tutorial::Client::BossPhoneDevice* Device() const noexcept { return _device.Get(); }
+
+    // Host: no restart option of a product the store may order is paid by its cash and surplus fixtures, nor by
+    // those with its stock, goods in transit and receivables (boss_phone_stranded.cpp); false without the fixtures'
+    // costs (ConfigureRescueFacilities, else the services' RescueFacilities), the orders or the inventory.
+    // OverflowError for sums beyond 64 bits.
+    bool Stranded() const;
 
 private:
     std::int32_t Day() const;

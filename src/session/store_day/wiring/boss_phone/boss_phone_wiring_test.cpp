@@ -114,5 +114,31 @@ TEST_F(BossPhoneWiringTest, AStoreWithoutAPhoneOpensWhileTheCallRings) {
     EXPECT_FALSE(room->Host().Server().Commands().IsFaulted());
 }
 
+// The stranded test over the store's own cash and stock: every orderable product's restart (its missing fixtures
+// and one box) weighed against the cash and surplus alone, then against everything the store is worth.
+TEST_F(BossPhoneWiringTest, TheStoreIsStrandedOnlyWhenNoRestartCanBePaid) {
+    Start(false);
+    auto& phone = room->Host().Store->BossPhone();
+    auto& services = room->Host().Store->Services();
+    EXPECT_FALSE(phone.Stranded()) << "without the fixtures' costs nothing counts towards a restart";
+    constexpr std::int64_t Far = 1'000'000'000'000;
+    struct Case {
+        const char* Name;
+        std::int64_t Missing;
+        std::int64_t Surplus;
+        bool Stranded;
+    } const cases[] = {
+        {"no product can be sold again", -1, 0, false},
+        {"the cash pays a box", 0, 0, false},
+        {"nothing the store holds pays the fixtures", Far, 0, true},
+        {"the surplus fixtures pay the restart", Far, Far, false},
+    };
+    for (const auto& c : cases) {
+        services.RescueFacilities = [&c](std::string_view) { return std::pair(c.Missing, c.Surplus); };
+        EXPECT_EQ(phone.Stranded(), c.Stranded) << c.Name;
+    }
+    services.RescueFacilities = {};
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::Session::StoreDay
