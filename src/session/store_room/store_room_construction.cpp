@@ -8,7 +8,10 @@
 #include "core/foundation/errors.hpp"
 #include "features/construction/client/construction_network_replica.hpp"
 #include "features/construction/shared/buildable_runtime_rule.hpp"
+#include "features/construction/shared/outdoor_and_stockroom.hpp"
 #include "features/construction/shared/store_expansion_purchase.hpp"
+#include "features/inventory/shared/inventory_wire_contract.hpp"
+#include "session/store_scene/store_scene_racks.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {
@@ -66,7 +69,7 @@ void StoreRoomConstruction::ConfigureAuthority(Pellowick::Server::Entry::Authori
     storeDay.RemoveCheckoutStation = _checkoutStations.Remove;
     storeDay.MoveBeggingStall = _stallMove;
     storeDay.RackSlots = [this] { return _hooks.RackSlots ? _hooks.RackSlots() : std::int32_t{9}; };
-    _owned = std::make_unique<Construction::Session::ConstructionOwnedContent>(
+    _owned = std::make_shared<Construction::Session::ConstructionOwnedContent>(
         catalog, &inventory, ShelfFixtures(_content.Shelves), std::move(storeDay));
     std::vector<Shared::RulePtr> rules;
     for (const auto& definition : catalog->Definitions()) {
@@ -94,6 +97,7 @@ void StoreRoomConstruction::ConfigureAuthority(Pellowick::Server::Entry::Authori
     _facilities.BindAuthority(_authority.get());
     _authority->SetManagementAuthorization(std::move(canManage));
     InstallHostHooks(inventory);
+    ConfigureRackSlots();
     _authority->Register(server);
     _authority->RegisterSave(saves);
     _server = &server;
@@ -134,6 +138,42 @@ void StoreRoomConstruction::InstallHostHooks(Features::Inventory::Server::Invent
     inventory.ConfigureShelfProductAcceptance([owned](std::string_view shelfId, std::string_view productId) {
         return owned->ShelfAcceptsProduct(shelfId, productId);
     });
+}
+
+void StoreRoomConstruction::ConfigureRackSlots() {
+    std::shared_ptr<Shared::BuildableDefinition> rack;
+    if (!_content.Buildables->TryGet(Shared::StockroomConstruction::RackDefinition, rack) || !rack ||
+        !rack->IsBound()) {
+        return;  // no rack buildings: the inventory keeps the store's own slots
+    }
+    // The slots where the scene's built rack has them, the boxes turned with the rack.
+    std::vector<Construction::Session::ConstructionRackSlot> slots;
+    for (const auto& slot : StoreScene::StoreSceneBuiltRacks::SlotLayout(*rack)) {
+        slots.push_back({{slot.Anchor.x, slot.Anchor.y, slot.Anchor.z},
+                         {slot.Access.x, slot.Access.y, slot.Access.z},
+                         {0.0F, 0.0F, 0.0F, 1.0F}});
+    }
+    _owned->ConfigureBoxStorage(std::move(slots));
+    _rackSlots = true;
+}
+
+StoreRoomConstruction::RackStorage StoreRoomConstruction::BuiltRackStorage() const {
+    if (!_rackSlots || !_owned) {
+        return {};
+    }
+    std::weak_ptr<Construction::Session::ConstructionOwnedContent> owned = _owned;
+    return {[owned](std::string_view slotId, bool requireAvailable)
+                -> std::optional<Features::Inventory::Server::InventoryAuthorityRuntime::BoxStorageSlot> {
+                const auto racks = owned.lock();
+                if (!racks || Features::Inventory::Shared::InventoryWireContract::CartIndex(slotId) >= 0) {
+                    return std::nullopt;
+                }
+                return racks->ResolveSlot(slotId, requireAvailable);
+            },
+            [owned] {
+                const auto racks = owned.lock();
+                return racks ? racks->SlotIds() : std::vector<std::string>{};
+            }};
 }
 
 Shared::StoreExpansionPurchaseState StoreRoomConstruction::ExpansionState() const {
@@ -266,7 +306,9 @@ void StoreRoomConstruction::ClearNewFootprints() {
 
 void StoreRoomConstruction::BindMode(Runtime::RuntimeComposition& composition,
                                      Construction::Mode::IConstructionModeScene& scene,
-                                     Construction::Mode::ConstructionModeSettings settings) {
+                                     Construction::Mode::ConstructionModeSettings settings,
+                                     Construction::Mode::ConstructionLivePreviewState::RemotePositions
+                                         remotePositions) {
     if (!_client) {
         throw Foundation::InvalidOperationError("Bind the store construction before its mode.");
     }
@@ -277,6 +319,7 @@ void StoreRoomConstruction::BindMode(Runtime::RuntimeComposition& composition,
     bindings.Catalog = _content.Buildables.get();
     bindings.Scene = &scene;
     bindings.Settings = settings;
+    bindings.RemotePositions = std::move(remotePositions);
     if (_authority) {
         bindings.Authority = _authority.get();
         bindings.AuthorityServer = _server;

@@ -102,6 +102,16 @@ public:
     };
     void SetStoreHooks(StoreHooks hooks) { _hooks = std::move(hooks); }
     const StoreHooks& Hooks() const noexcept { return _hooks; }
+    // Host, after ConfigureAuthority: the slots of the rack buildings for the inventory's box storage, to compose
+    // with the store's other slots. Resolve answers a rack building's slot id ("<instance>.slot.<n>") at the
+    // building's pose (with availability: only the usable slots of a working rack) and nothing else; SlotIds lists
+    // the usable slots of every rack building. Empty before ConfigureAuthority, on a guest and without racks in the
+    // catalog; once this is destroyed they answer nothing.
+    struct RackStorage {
+        Features::Inventory::Server::InventoryAuthorityRuntime::StorageResolver Resolve;
+        Features::Inventory::Server::InventoryAuthorityRuntime::StorageSlotLister SlotIds;
+    };
+    RackStorage BuiltRackStorage() const;
     // Every device: the expansion page's state over the device's replicas (the rules, the replicated progress, the
     // mirrored store level, licences and money) and the store level it shows (0 before it is known).
     Construction::Shared::StoreExpansionPurchaseState ExpansionState() const;
@@ -111,9 +121,11 @@ public:
     void ConfigureReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry);
     // After the composition is made: the local player's construction commands.
     void Bind(const Runtime::RuntimeComposition& composition);
-    // Construction mode and live previews over `scene` (kept by the caller until Dispose).
+    // Construction mode and live previews over `scene` (kept by the caller until Dispose); `remotePositions` gives
+    // where the other players' bodies stand now, so a preview on one of them is refused (none: nobody in the way).
     void BindMode(Runtime::RuntimeComposition& composition, Construction::Mode::IConstructionModeScene& scene,
-                  Construction::Mode::ConstructionModeSettings settings = {});
+                  Construction::Mode::ConstructionModeSettings settings = {},
+                  Construction::Mode::ConstructionLivePreviewState::RemotePositions remotePositions = {});
     // The local player's store-management right on this device (unset: held). Without it the catalog shows every
     // entry locked with "需要房主开启管理权限", and construction mode and the expansion flow refuse on the device.
     void SetLocalManagement(std::function<bool()> canManage);
@@ -140,13 +152,15 @@ public:
 private:
     void ClearNewFootprints();
     void InstallHostHooks(Features::Inventory::Server::InventoryAuthorityRuntime& inventory);
+    void ConfigureRackSlots();
     std::optional<Construction::World::BuildingFootprint> FootprintOf(
         const Construction::Shared::BuildableInstanceDto& instance) const;
 
     const StoreRoomContent& _content;
     std::shared_ptr<Construction::Client::ConstructionReplica> _replica;
     Construction::Session::ConstructionFacilityQueries _facilities;
-    std::unique_ptr<Construction::Session::ConstructionOwnedContent> _owned;
+    std::shared_ptr<Construction::Session::ConstructionOwnedContent> _owned;
+    bool _rackSlots = false;
     Features::Inventory::Server::InventoryAuthorityRuntime::StorageResolver _playerCartSlot;
     CheckoutStationPlans _checkoutStations;
     Construction::Session::StoreDayOwnedContent::Plan _stallMove;

@@ -29,6 +29,7 @@
 #include "session/store_day/wiring/construction/construction_wiring.hpp"
 #include "session/store_day/wiring/gifts/gifts_wiring.hpp"
 #include "session/store_day/wiring/handcart/handcart_wiring.hpp"
+#include "session/store_day/wiring/social/social_wiring.hpp"
 #include "session/store_day/wiring/licence/licence_wiring.hpp"
 #include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
 #include "session/store_day/wiring/social/social_wiring.hpp"
@@ -123,6 +124,12 @@ StoreRoomDevice::StoreRoomDevice(const StoreRoomContent& content, StoreRoomSetti
         // Without the boss's calls the host's phone makes none, so no device rings or holds the opening back.
         Store()->BossPhone().SetCallsEnabled(false);
     }
+    if (_settings.Host && _settings.SlotTitle) {
+        StoreDay::SocialWiringOptions social;
+        social.SlotTitle = _settings.SlotTitle;
+        social.SlotTitledAt = _settings.SlotTitledAt;
+        Store()->Social().Configure(std::move(social));
+    }
     _personalDirectory = !_settings.Services.PersonalDirectory.empty() ? _settings.Services.PersonalDirectory
                          : _settings.Host ? PersonalFolderOf(_settings.SaveDirectory, _settings.PlayerId)
                                           : std::filesystem::path();
@@ -215,11 +222,13 @@ void StoreRoomDevice::BindComposition(std::shared_ptr<Runtime::RuntimeCompositio
 }
 
 void StoreRoomDevice::BindConstructionMode(Construction::Mode::IConstructionModeScene& scene,
-                                           Construction::Mode::ConstructionModeSettings settings) {
+                                           Construction::Mode::ConstructionModeSettings settings,
+                                           Construction::Mode::ConstructionLivePreviewState::RemotePositions
+                                               remotePositions) {
     if (!_composition) {
         throw std::logic_error("Compose the store device before construction mode.");
     }
-    Construction().BindMode(*_composition, scene, settings);
+    Construction().BindMode(*_composition, scene, settings, std::move(remotePositions));
     auto* const store = Store();
     if (store == nullptr) {
         return;
@@ -356,12 +365,16 @@ void StoreRoomDevice::BindScene(Engine::EngineInstance& engine, Engine::Scene sc
         RegisterToolStorage(*inventory, *motion.Scene);
         // Held boxes are disposed of into the scene's bin.
         RegisterDisposalTarget(*inventory, *motion.Scene);
-        // Boxes stored on the staff area's rack, where restockers take them, and on the shared handcart.
+        // Boxes stored on the staff area's rack, where restockers take them, on the racks players built and on
+        // the shared handcart.
         auto* handcart = &store->Handcart();
-        ComposeBoxStorage(*inventory, motion.Scene->Staff,
-                          [handcart](std::string_view slotId, bool requireAvailable) {
-                              return handcart->PlayerCartSlot(slotId, requireAvailable);
-                          });
+        auto builtRacks = Construction().BuiltRackStorage();
+        ComposeBoxStorage(
+            *inventory, motion.Scene->Staff,
+            [handcart](std::string_view slotId, bool requireAvailable) {
+                return handcart->PlayerCartSlot(slotId, requireAvailable);
+            },
+            std::move(builtRacks.Resolve), std::move(builtRacks.SlotIds));
     }
     if (motion.Scene != nullptr) {
         _shelves = std::make_unique<StoreScene::StoreSceneShelves>(

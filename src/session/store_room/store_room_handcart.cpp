@@ -42,7 +42,9 @@ bool IsBox(const Features::Interaction::InteractionTarget& target) {
 
 void ComposeBoxStorage(Features::Inventory::Server::InventoryAuthorityRuntime& authority,
                        const StoreScene::StoreSceneStaffArea& staff,
-                       Features::Inventory::Server::InventoryAuthorityRuntime::StorageResolver cartSlots) {
+                       Features::Inventory::Server::InventoryAuthorityRuntime::StorageResolver cartSlots,
+                       Features::Inventory::Server::InventoryAuthorityRuntime::StorageResolver builtRacks,
+                       Features::Inventory::Server::InventoryAuthorityRuntime::StorageSlotLister builtRackIds) {
     using Slot = Features::Inventory::Server::InventoryAuthorityRuntime::BoxStorageSlot;
     auto rack = std::make_shared<std::map<std::string, Slot, std::less<>>>();
     for (const auto& slot : staff.Slots) {
@@ -59,18 +61,28 @@ void ComposeBoxStorage(Features::Inventory::Server::InventoryAuthorityRuntime& a
         rack->emplace(slot.Id, resolved);
     }
     authority.ConfigureBoxStorageResolver(
-        [rack, cartSlots = std::move(cartSlots)](std::string_view slotId,
-                                                 bool requireAvailable) -> std::optional<Slot> {
+        [rack, cartSlots = std::move(cartSlots), builtRacks = std::move(builtRacks)](
+            std::string_view slotId, bool requireAvailable) -> std::optional<Slot> {
             if (InventoryWireContract::CartIndex(slotId) >= 0) {
                 return cartSlots ? cartSlots(slotId, requireAvailable) : std::nullopt;
+            }
+            if (builtRacks) {
+                if (auto built = builtRacks(slotId, requireAvailable)) {
+                    return built;
+                }
             }
             const auto found = rack->find(slotId);
             return found != rack->end() ? std::optional<Slot>(found->second) : std::nullopt;
         },
-        [rack] {
+        [rack, builtRackIds = std::move(builtRackIds)] {
             std::vector<std::string> ids;
             for (const auto& [id, slot] : *rack) {
                 ids.push_back(id);
+            }
+            if (builtRackIds) {
+                for (auto& id : builtRackIds()) {
+                    ids.push_back(std::move(id));
+                }
             }
             return ids;
         });

@@ -11,7 +11,8 @@
 // hands takes one off a parked cart ("取箱"). Main thread only; the engine, the scene's cart, the store day and the
 // players (when given) outlive this.
 //
-// ComposeBoxStorage gives the host's inventory its box storage: the staff area's rack beside the cart's slots.
+// ComposeBoxStorage gives the host's inventory its box storage: the staff area's rack and the built racks beside
+// the cart's slots.
 
 #include <string>
 
@@ -29,12 +30,15 @@ namespace Quorvane::Pellowick::Session::StoreRoom {
 
 class StoreRoomInteraction;
 
-// Host: the inventory's box storage composed of the staff rack's slots (where they stand now in the scene) and the
-// shared handcart's (`cartSlots`, the store day's PlayerCartSlot): a cart slot id asks the cart, any other the
-// rack. Only the rack's slots are listed (restockers and drones never store on the cart).
+// Host: the inventory's box storage composed of the staff rack's slots (where they stand now in the scene), the
+// shared handcart's (`cartSlots`, the store day's PlayerCartSlot) and those of the racks players built
+// (`builtRacks`, listed by `builtRackIds`; none when empty): a cart slot id asks the cart, any other the built
+// racks and then the staff rack. Only the racks' slots are listed (restockers and drones never store on the cart).
 void ComposeBoxStorage(Features::Inventory::Server::InventoryAuthorityRuntime& authority,
                        const StoreScene::StoreSceneStaffArea& staff,
-                       Features::Inventory::Server::InventoryAuthorityRuntime::StorageResolver cartSlots);
+                       Features::Inventory::Server::InventoryAuthorityRuntime::StorageResolver cartSlots,
+                       Features::Inventory::Server::InventoryAuthorityRuntime::StorageResolver builtRacks = {},
+                       Features::Inventory::Server::InventoryAuthorityRuntime::StorageSlotLister builtRackIds = {});
 
 class StoreRoomHandcart {
 public:
