@@ -352,3 +352,46 @@ TEST_F(ApplicationControllerTest, RequestsReachTheirOperationsUntilShutdown) {
 
 }  // namespace
 }  // namespace Quorvane::Pellowick::App::Controller
+
+namespace Quorvane::Pellowick::App::Controller {
+namespace {
+
+// The application's recording mode reads the engine's touches every frame: three fingers held still for 2 s
+// leave it; two fingers and the mouse do not count as three touches, and a lifted finger ends the hold.
+TEST_F(ApplicationControllerTest, ThreeTouchesHeldStillForTwoSecondsLeaveRecordingMode) {
+    GameApplicationController application(_bridge, _bridge->AudioPlayback());
+    auto& recording = application.Recording();
+    EXPECT_FALSE(recording.IsActive());
+    std::vector<bool> changes;
+    auto changed = recording.Changed().Subscribe([&](bool active) { changes.push_back(active); });
+    const auto press = [&](std::int32_t id, Engine::PointerPhase phase, float x) {
+        _engine.Input().QueuePointer({id, phase, Engine::PointerButton::Left, {x, 300.0F}});
+    };
+    // Frames of 0.1 s, the application ticked after each, as the engine bridge does.
+    const auto run = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            StepFrames(1);
+            application.Tick(0.1F);
+        }
+    };
+    recording.SetActive(true);
+    press(Engine::MousePointerId, Engine::PointerPhase::Down, 50.0F);
+    press(0, Engine::PointerPhase::Down, 100.0F);
+    press(1, Engine::PointerPhase::Down, 200.0F);
+    run(25);
+    EXPECT_TRUE(recording.IsActive()) << "the mouse counted as a touch";
+
+    press(2, Engine::PointerPhase::Down, 300.0F);
+    run(10);
+    press(2, Engine::PointerPhase::Up, 300.0F);
+    press(3, Engine::PointerPhase::Down, 300.0F);
+    run(15);
+    EXPECT_TRUE(recording.IsActive()) << "a replaced finger kept the hold";
+    run(8);
+    EXPECT_FALSE(recording.IsActive());
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    application.Dispose();
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::App::Controller

@@ -127,6 +127,10 @@ void GameApplicationController::Tick(float scaledDeltaTime) {
         controller->TickAnalytics(_runtime->GetEngine().Time().UnscaledDeltaTime());
         controller->TickLeaderboards(scaledDeltaTime);
     }
+    // The recording mode's exit gesture, on the touches of this frame.
+    if (auto* bridge = _runtimeRef.Get(); bridge != nullptr && !_disposed) {
+        _recording.Tick(_touches.Sample(bridge->GetEngine()));
+    }
     for (const std::int32_t handle : std::vector<std::int32_t>(_scopeOrder)) {
         if (const auto found = _scopes.find(handle); found != _scopes.end()) found->second->Tick(scaledDeltaTime);
     }

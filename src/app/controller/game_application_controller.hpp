@@ -15,8 +15,10 @@
 
 #include "app/controller/game_application_mode.hpp"
 #include "app/controller/game_scene_scope.hpp"
+#include "app/controller/recording_mode_touches.hpp"
 #include "app/controller/zadezi_application_bootstrap.hpp"
 #include "core/foundation/threading/task.hpp"
+#include "core/runtime/build_modes/recording_mode.hpp"
 #include "presentation/runtime_bridge/game_application_contracts.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
 
@@ -80,6 +82,9 @@ public:
     IGameDevelopmentSession* DevelopmentSession() const noexcept { return _session.get(); }
     ZadEziApplicationBootstrap* Production() const noexcept { return _production.Get(); }
     std::size_t ScopeCount() const noexcept { return _scopes.size(); }
+    // The application's one recording (filming) mode: off until a filming camera switches it on; ticked every
+    // frame, so three touches held still for 2 s leave it.
+    Pellowick::Runtime::BuildModes::RecordingMode& Recording() noexcept { return _recording; }
 
 private:
     // Releases the production bootstrap and the development session, each failure added to failures.
@@ -91,6 +96,8 @@ private:
     Engine::ObjectRef<Pellowick::Runtime::GameRuntimeBehaviour> _runtimeRef;
     Audio::IAudioPlayback* _audio;
     GameApplicationOptions _options;
+    Pellowick::Runtime::BuildModes::RecordingMode _recording;
+    RecordingModeTouches _touches;
     std::map<std::int32_t, std::unique_ptr<GameSceneScope>> _scopes;
     std::vector<std::int32_t> _scopeOrder;
     Engine::ObjectRef<ZadEziApplicationBootstrap> _production;
