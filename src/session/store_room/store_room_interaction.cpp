@@ -21,6 +21,7 @@
 #include "features/inventory/view/boxes/network_carryable_entity.hpp"
 #include "features/inventory/view/boxes/product_box_entity.hpp"
 #include "features/player/client/remote_player_presenter.hpp"
+#include "features/store_day/hud/door/store_day_runtime_surface.hpp"
 #include "session/store_day/wiring/wardrobe/wardrobe_wiring.hpp"
 #include "session/store_room/store_room_interaction_parts.hpp"
 #include "session/store_room/store_room_scene.hpp"
@@ -74,6 +75,7 @@ StoreRoomInteraction::StoreRoomInteraction(Engine::EngineInstance& engine, Store
     _surface = std::make_unique<StoreRoomInteractionSurface>(players.Root());
     _root = &players.Root().Object().GetScene().CreateObject("[Interaction]");
     BindFixedTargets();
+    BindDoorPanel();
     PrepareHeldItems();
     _follow = StoreScene::InventoryFollow(*device.Inventory()->Replica(), [this] { _dirty = true; });
     _frame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this] { Frame(); });
@@ -82,6 +84,9 @@ StoreRoomInteraction::StoreRoomInteraction(Engine::EngineInstance& engine, Store
 StoreRoomInteraction::~StoreRoomInteraction() {
     _frame = {};
     _follow = {};
+    if (_scene.DoorPanel != nullptr && _doorSurface) {
+        _scene.DoorPanel->Unbind();
+    }
     for (const Engine::Key key : _releaseAfterFrame) {
         _engine.Input().QueueKey(key, false);
     }
@@ -132,11 +137,16 @@ void StoreRoomInteraction::BindFixedTargets() {
                                                                     InteractionTarget::DefaultMaxDistance);
     }
     if (auto* panel = _scene.DoorPanelObject) {
-        for (const char* name : {"OpenButton", "CloseButton"}) {
-            auto* button = panel->FindChild(name);
+        // The two buttons and the breaker lever's handle, each its own target.
+        const struct {
+            const char* Path;
+            const char* Id;
+        } controls[] = {{"OpenButton", "OpenButton"}, {"CloseButton", "CloseButton"}, {"Lever/Handle", "Breaker"}};
+        for (const auto& control : controls) {
+            auto* button = panel->FindChild(control.Path);
             if (button != nullptr && button->GetComponent<InteractionTarget>() == nullptr) {
                 button->AddComponent<InteractionTarget>().ConfigureMetadata(
-                    std::string("store.door.") + name, "营业门牌", "操作", &button->GetTransform(),
+                    std::string("store.door.") + control.Id, "营业门牌", "操作", &button->GetTransform(),
                     InteractionTarget::DefaultMaxDistance);
             }
         }
@@ -186,7 +196,21 @@ void StoreRoomInteraction::PrepareHeldItems() {
     }
 }
 
+void StoreRoomInteraction::BindDoorPanel() {
+    auto* session = _device.Store();
+    if (_scene.DoorPanel == nullptr || session == nullptr || session->Client() == nullptr) {
+        return;
+    }
+    _doorSurface = std::make_shared<Features::StoreDay::Client::StoreDayClientRuntimeSurface>(
+        std::shared_ptr<Features::StoreDay::Client::StoreDayClientRuntime>(std::shared_ptr<void>(), session->Client()));
+    _scene.DoorPanel->Bind(_doorSurface, session->CanLocalSellBuildings());
+}
+
 void StoreRoomInteraction::Frame() {
+    // The right follows the room: the host grants and takes back management, the local id arrives late.
+    if (auto* session = _device.Store(); session != nullptr && _doorSurface && _scene.DoorPanel != nullptr) {
+        _scene.DoorPanel->SetCanControlStore(session->CanLocalSellBuildings());
+    }
     TryBind();
     if (_runtime.Get() == nullptr) {
         return;

@@ -29,6 +29,7 @@
 #include "engine/core/object_ref.hpp"
 #include "engine/input/input_system.hpp"
 #include "features/interaction/runtime/player_interaction_scene_runtime.hpp"
+#include "features/store_day/hud/door/store_day_client_surface.hpp"
 #include "features/inventory/scene/inventory_scene_source.hpp"
 #include "features/inventory/shelves/shelf_lane_context_action.hpp"
 #include "features/inventory/shelves/shelf_lane_entity.hpp"
@@ -106,6 +107,9 @@ private:
     void RefreshHeld();
     void PrepareHeldItems();
     void BindFixedTargets();
+    // The door panel sends the local player's open and close requests while the player holds the store's
+    // management right (the host checks it again).
+    void BindDoorPanel();
     Engine::SceneObject& LooseTarget(const std::string& id, bool tool);
 
     Engine::EngineInstance& _engine;
@@ -114,6 +118,7 @@ private:
     StoreRoomPlayers& _players;
     std::shared_ptr<Session::Inventory::InventoryClientSceneSource> _source;
     std::unique_ptr<StoreRoomInteractionSurface> _surface;
+    std::shared_ptr<Features::StoreDay::Client::IStoreDayClientSurface> _doorSurface;
     Engine::ObjectRef<Features::Interaction::PlayerInteractionSceneRuntime> _runtime;
     Engine::ObjectRef<Engine::SceneObject> _root;
     // Loose boxes and free tools by entity id; the hooks by tool content id.

@@ -1,5 +1,6 @@
 #include "session/store_room/store_room_players.hpp"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <string_view>
@@ -57,6 +58,8 @@ constexpr Vec3 HeldToolSize{0.08F, 0.12F, 0.3F};
 constexpr Engine::Vec2 NameplateSize{200.0F, 40.0F};
 constexpr Vec3 NameplateAt{0.0F, 2.05F, 0.0F};
 constexpr float NameplateScale = 0.01F;
+// Above the floor by more than this the player is in the air.
+constexpr float AirborneTolerance = 0.02F;
 
 struct FigureArt {
     std::shared_ptr<Engine::Material> Shirt;
@@ -209,7 +212,7 @@ std::shared_ptr<const Engine::ObjectTemplate> BodyTemplate(bool local) {
         });
 }
 
-// The walking player: capsule, input, motor (no jumping in the store), its hand (the carry slot and the socket in
+// The walking player: capsule, input, motor (walking and jumping), its hand (the carry slot and the socket in
 // front of its chest) and the first-person camera in its head, on the pivot the motor pitches. The camera stays
 // inside the capsule (a few centimetres ahead of its axis, the near plane closer still), so wherever the floor
 // lets the player stand the view never reaches into a wall.
@@ -217,10 +220,8 @@ std::shared_ptr<const Engine::ObjectTemplate> LocalTemplate() {
     return std::make_shared<const Engine::ObjectTemplate>("StoreLocalPlayer", [](Engine::SceneObject& root) {
         root.AddComponent<Engine::Physics::CharacterController>(0.3F, 1.8F, Vec3(0.0F, 0.9F, 0.0F));
         root.AddComponent<InputSystemPlayerInputSource>();
+        // The motor's own tuning: Space jumps 0.55 m.
         auto& motor = root.AddComponent<FirstPersonMotor>();
-        FirstPersonMotorTuning tuning;
-        tuning.JumpHeight = 0.0F;
-        motor.SetTuning(tuning);
         root.AddComponent<LocalPlayerAvatar>();
         root.AddComponent<Features::Interaction::PlayerCarrySlot>();
         auto& view = root.CreateChild("View");
@@ -316,9 +317,13 @@ StoreRoomPlayers::StoreRoomPlayers(Engine::EngineInstance& engine, Engine::Scene
     _removing =
         root.RemotePlayerRemoving().Subscribe([this](RemotePlayerPresenter& body) { _bodies.erase(body.PlayerId()); });
     _frame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this] { Frame(); });
+    _applicationPaused = engine.App().Paused().Subscribe([this](bool paused) {
+        if (auto* players = _root.Get()) players->SetApplicationPaused(paused);
+    });
 }
 
 StoreRoomPlayers::~StoreRoomPlayers() {
+    _applicationPaused = {};
     _frame = {};
     _stepped = {};
     _added = {};
@@ -392,6 +397,7 @@ void StoreRoomPlayers::TryInitialize() {
         bridge = _receiving.get();
     }
     root->Initialize(self, bridge, _onFloor, Engine::IdentityRotation());
+    root->SetApplicationPaused(_engine.App().IsPaused());
     root->SetPlayerBodyTemplate(BodyTemplate(false));
     auto* avatar = root->LocalPlayer();
     // Through the eyes: the own torso, legs and hands in view, the head not (the avatar's first-person split).
@@ -422,6 +428,11 @@ void StoreRoomPlayers::KeepOnFloor() {
         }
     }
     _onFloor = target;
+    // In a jump the motor owns the height (the floor's colliders land it); only the walkable area is kept.
+    const auto* motor = avatar->Object().GetComponent<FirstPersonMotor>();
+    if (at.y > target.y + AirborneTolerance || (motor != nullptr && motor->VerticalVelocity() > 0.0F)) {
+        target.y = std::max(target.y, at.y);
+    }
     const Vec3 off = target - at;
     if (off.x * off.x + off.y * off.y + off.z * off.z > 1e-8F) {
         avatar->RestoreLocomotion(target);

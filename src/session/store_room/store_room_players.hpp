@@ -99,6 +99,8 @@ private:
     Engine::ObjectRef<Features::Interaction::CarryableEntity> _heldTool;
     Foundation::Subscription _frame;
     Foundation::Subscription _stepped;
+    // The application's pause (the platform suspending it) reaches the players' root.
+    Foundation::Subscription _applicationPaused;
     Foundation::Subscription _added;
     Foundation::Subscription _removing;
 };

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <functional>
 #include <cmath>
@@ -214,6 +216,29 @@ TEST_F(StoreRoomPlayersTest, ThePlayerKeepsToTheFloorAndHoldsWhatTheHostGaveItIn
     EXPECT_LT(after.z, 3.55f) << "the rear wall's inner face";
     EXPECT_NEAR(after.x, before.x, 0.05f);
     EXPECT_NEAR(after.y, before.y, 0.2f) << "on the floor, not falling";
+}
+
+// Space jumps the player 0.55 m off the floor (the motor's height), and it lands where it stood; the application's
+// pause holds the player.
+TEST_F(StoreRoomPlayersTest, SpaceJumpsThePlayerAndTheApplicationsPauseHoldsIt) {
+    for (int frame = 0; frame < 30; ++frame) Frame();
+    const float floor = avatar->GetTransform().Position().y;
+    guestEngine.Input().QueueKey(Engine::Key::Space, true);
+    Frame();
+    guestEngine.Input().QueueKey(Engine::Key::Space, false);
+    float peak = floor;
+    for (int frame = 0; frame < 90; ++frame) {
+        Frame();
+        peak = std::max(peak, avatar->GetTransform().Position().y);
+    }
+    EXPECT_NEAR(peak - floor, 0.55f, 0.08f);
+    EXPECT_NEAR(avatar->GetTransform().Position().y, floor, 0.03f) << "landed";
+
+    // The application's pause holds the player: no input is read until it resumes.
+    guestEngine.App().NotifyPause(true);
+    EXPECT_TRUE(guestPlayers->Root().IsInteractionInputBlocked());
+    guestEngine.App().NotifyPause(false);
+    EXPECT_FALSE(guestPlayers->Root().IsInteractionInputBlocked());
 }
 
 TEST_F(StoreRoomPlayersTest, ThePlayerSeesThroughItsOwnEyesWithItsBodyInViewAndNeverIntoAWall) {

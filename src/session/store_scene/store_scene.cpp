@@ -6,11 +6,13 @@
 #include "core/foundation/errors.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/collider.hpp"
+#include "engine/render/mesh.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "features/checkout/cashier/checkout_station_test_controller.hpp"
 #include "features/checkout/scene/checkout_station_authoring.hpp"
 #include "features/checkout/scene/checkout_station_template.hpp"
 #include "features/customers/scene/customer_character_art.hpp"
+#include "features/events/scene/combat_scene_settings.hpp"
 #include "features/inventory/shelves/shelf_lane_adapters.hpp"
 #include "features/inventory/shelves/shelf_lane_entity.hpp"
 #include "features/inventory/shelves/shelf_lane_presentation.hpp"
@@ -115,6 +117,39 @@ void BuildCounter(Engine::Scene scene, StoreScene& built) {
     }
 }
 
+// The flip sign's board: a cream board with a coloured plate on the face that shows. The open side carries a green
+// plate on its front (+z); the closed side a red one on its back, which faces the room once the sign has turned
+// half a turn about its X axis. Sub-meshes: 0 the board, 1 the green plate, 2 the red plate.
+std::shared_ptr<Engine::Mesh> FlipSignMesh(bool open) {
+    constexpr Vec3 BoardSize{0.44F, 0.2F, 0.02F};
+    constexpr Vec3 PlateSize{0.36F, 0.12F, 0.008F};
+    const struct {
+        Vec3 Center;
+        Vec3 Size;
+        int Slot;
+    } parts[] = {{Vec3(0.0F), BoardSize, 0},
+                 {{0.0F, 0.0F, open ? 0.014F : -0.014F}, PlateSize, open ? 1 : 2}};
+    std::vector<Vec3> vertices;
+    std::vector<Vec3> normals;
+    std::vector<Engine::Vec2> uvs;
+    std::vector<std::uint32_t> triangles[3];
+    for (const auto& part : parts) {
+        const auto box = Engine::Mesh::Box(part.Size);
+        const auto base = static_cast<std::uint32_t>(vertices.size());
+        for (std::size_t v = 0; v < box->Vertices().size(); ++v) {
+            vertices.push_back(box->Vertices()[v] + part.Center);
+            normals.push_back(box->Normals()[v]);
+            uvs.push_back(box->Uvs()[v]);
+        }
+        for (const std::uint32_t index : box->GetTriangles(0)) triangles[part.Slot].push_back(base + index);
+    }
+    auto mesh = std::make_shared<Engine::Mesh>(open ? "DoorSignOpen" : "DoorSignClosed");
+    mesh->SetVertices(std::move(vertices), std::move(normals), std::move(uvs));
+    mesh->SetSubMeshCount(3);
+    for (int slot = 0; slot < 3; ++slot) mesh->SetTriangles(slot, std::move(triangles[slot]));
+    return mesh;
+}
+
 void BuildDoorPanel(Engine::Scene scene, const StoreSceneArt& art, StoreScene& built) {
     auto& object = scene.CreateObject("StoreDoorPanel");
     object.GetTransform().SetPosition(DoorPanelPosition);
@@ -125,12 +160,22 @@ void BuildDoorPanel(Engine::Scene scene, const StoreSceneArt& art, StoreScene& b
     auto& close =
         StoreSceneArt::Box(object, "CloseButton", {0.12F, 1.45F, 0.05F}, {0.12F, 0.12F, 0.05F}, art.CloseButton, true);
     auto& lever = Point(object, "Lever", {0.0F, 1.2F, 0.05F});
-    StoreSceneArt::Box(lever, "Handle", {0.0F, 0.06F, 0.0F}, {0.04F, 0.12F, 0.04F}, art.ShelfBoard, false);
+    auto& handle =
+        StoreSceneArt::Box(lever, "Handle", {0.0F, 0.06F, 0.0F}, {0.04F, 0.12F, 0.04F}, art.ShelfBoard, true);
     panel.Configure(open.GetComponent<Engine::MeshRenderer>(), close.GetComponent<Engine::MeshRenderer>());
     panel.ConfigureLever(&lever.GetTransform());
     open.AddComponent<Features::StoreDay::Client::StoreDayDoorButtonAction>().Configure(&panel, true);
     close.AddComponent<Features::StoreDay::Client::StoreDayDoorButtonAction>().Configure(&panel, false);
     built.DoorPanelObject = &object;
+    handle.AddComponent<Features::StoreDay::Client::StoreDayBreakerAction>().Configure(&panel);
+    // The flip sign above the panel, turning over as the store opens and closes.
+    auto& sign = Point(object, "FlipSign", {0.0F, 1.85F, 0.05F});
+    auto& board = StoreSceneArt::Box(sign, "Board", Vec3(0.0F), {0.44F, 0.2F, 0.02F}, art.ShelfBoard, false);
+    auto* boardRenderer = board.GetComponent<Engine::MeshRenderer>();
+    boardRenderer->SetSharedMaterials({art.ShelfBoard, art.OpenButton, art.CloseButton});
+    static const auto openSign = FlipSignMesh(true);
+    static const auto closedSign = FlipSignMesh(false);
+    panel.ConfigureFlipSign(&sign.GetTransform(), boardRenderer, openSign, closedSign);
     built.DoorPanel = &panel;
 }
 
@@ -226,6 +271,9 @@ std::unique_ptr<StoreScene> StoreScene::Build(Engine::Scene scene, const StoreSc
     built->PromotionPoster = &StoreScenePosters::Build(scene);
     built->Litter = &StoreSceneLitter::Build(scene);
     built->Dog = StoreSceneDog::Build(scene, art);
+    // Combat's scene assets: a hit bursts stars round the struck figure's head.
+    built->Combat = &scene.CreateObject("[Combat]").AddComponent<Features::Combat::Scene::CombatSceneSettings>();
+    built->Combat->HitEffect = VisualEffects::GameEffects::Create().CombatHit;
     built->BossPhone = StoreSceneBossPhone::Build(scene, art);
     built->Lighting = &StoreSceneSeasonal::Build(scene);
 

@@ -53,6 +53,10 @@
 
 namespace Quorvane::Pellowick::Session::StoreScene {
 
+namespace Quorvane::Pellowick::Features::Combat::Scene {
+class CombatSceneSettings;
+}
+
 struct StoreSceneContent {
     const Construction::Shared::StoreExpansionRules* Expansions = nullptr;  // required
     // The shelves with their lanes (the manifest's snapshot); boxes and tools are the inventory binding's.
@@ -105,6 +109,8 @@ public:
     Features::StoreDay::Client::StoreDayDoorControlPanel* DoorPanel = nullptr;
     Features::Inventory::Client::TrashBinEntity* TrashBin = nullptr;
     Engine::SceneObject* ToolStorage = nullptr;
+    // The combat assets of the scene (the hit effect).
+    Features::Combat::Scene::CombatSceneSettings* Combat = nullptr;
     Engine::SceneObject* BroomHook = nullptr;
     Engine::SceneObject* PricingGunHook = nullptr;
     Session::Inventory::InventoryDeliverySceneSettings* Delivery = nullptr;

@@ -5,6 +5,9 @@
 
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/core/transform.hpp"
+#include "features/events/scene/combat_hit_feedback.hpp"
+#include "features/events/scene/combat_scene_settings.hpp"
+#include "presentation/visual_effects/visual_effect_player.hpp"
 #include "features/inventory/shelves/shelf_lane_entity.hpp"
 #include "session/store_scene/store_scene_content_for_tests.hpp"
 
@@ -62,6 +65,15 @@ TEST_F(StoreSceneTest, TheSceneHoldsEveryPartTheStoreBindsTo) {
     ASSERT_NE(store->CounterPresentation, nullptr);
     ASSERT_NE(store->CashierPoint, nullptr);
     EXPECT_NE(store->DoorPanel, nullptr);
+    // Combat's settings are the scene's: a hit on a figure plays their effect at its chest.
+    ASSERT_NE(store->Combat, nullptr);
+    EXPECT_EQ(Features::Combat::Scene::CombatSceneSettings::Find(_engine.Scenes().ActiveScene()), store->Combat);
+    {
+        VisualEffects::VisualEffectPlayer effects(_engine, _engine.Scenes().ActiveScene(), 4);
+        const auto& figure = _engine.CreateObject("Figure").GetTransform();
+        EXPECT_TRUE(Features::Combat::Scene::CombatHitFeedback::PlayEffect(effects, *store->Combat, figure, nullptr));
+        EXPECT_EQ(effects.ActiveCount(), 1);
+    }
     ASSERT_NE(store->TrashBin, nullptr);
     // The bin has its disposal puff, which it registers with the scene's effect player when bound.
     ASSERT_NE(store->TrashBin->DisposalEffectDefinition(), nullptr);

@@ -96,6 +96,7 @@ private:
     class CombatWorld;
 
     std::optional<KnockdownState> LocalState() const;
+    void PlayHitEffects();
     void BeginLocalKnockdown();
     void EndLocalKnockdown(const std::optional<KnockdownState>& state);
     void HideCombatCarry();

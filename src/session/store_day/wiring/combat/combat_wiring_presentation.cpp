@@ -10,6 +10,8 @@
 #include "features/customers/scene/customer_presentation_scene_root.hpp"
 #include "features/customers/street/client/street_population_replica.hpp"
 #include "features/customers/street/client/street_population_scene_root.hpp"
+#include "features/events/scene/combat_hit_feedback.hpp"
+#include "features/events/scene/combat_scene_settings.hpp"
 #include "features/events/ui/broom_attack_target.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
 #include "features/player/client/remote_player_presenter.hpp"
@@ -18,6 +20,7 @@
 #include "features/checkout/cashier/checkout_station_test_controller.hpp"
 #include "features/customers/scene/customer_render_visibility.hpp"
 #include "features/player/avatar/local_player_avatar.hpp"
+#include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
@@ -43,6 +46,19 @@ Features::Interaction::PlayerCarrySlot* HandOf(Engine::ObjectRef<Features::Inter
         }
     }
     return carry.Get();
+}
+
+// The effect player the window's application made for the scene; none headless or for a scene it did not bind.
+VisualEffects::VisualEffectPlayer* CombatSceneEffects(Engine::EngineInstance& engine, Engine::Scene scene) {
+    auto* bridge = Runtime::GameRuntimeBehaviour::Instance(engine);
+    if (bridge == nullptr || bridge->ApplicationController() == nullptr) {
+        return nullptr;
+    }
+    try {
+        return bridge->GetSceneEffects(scene);
+    } catch (const Foundation::InvalidOperationError&) {
+        return nullptr;
+    }
 }
 
 }  // namespace
@@ -88,10 +104,15 @@ void CombatWiring::RegisterTarget(const std::string& key, Engine::SceneObject& r
     object.SetLayer(std::max(0, Engine::ClaimLayer(root.GetEngine().Layers(),
                                                    Features::Customers::Client::CheckoutPhysicsRaycaster::CharacterInteractionLayerName)));
     const char* label = street ? "行人" : customer ? "顾客" : "玩家";
-    object.AddComponent<Features::Combat::UI::BroomAttackTarget>().Bind(
+    auto& swing = object.AddComponent<Features::Combat::UI::BroomAttackTarget>();
+    swing.Bind(
         label, [this, customer, id] { return CanAttack(customer, id); },
         [this, customer, id] { return Attack(customer, id); },
         [this] { return _session.Services().LocalArrestsBarehanded(); });
+    // A customer or passer-by may be handed a flyer instead, while the local player holds some.
+    if (const auto& flyer = _session.Services().CharacterFlyerAction; flyer && (customer || street)) {
+        swing.SetContextAction(flyer(object, id));
+    }
     object.AddComponent<Engine::Physics::CapsuleCollider>(0.3f, 1.8f, Engine::Vec3(0.0f, 0.9f, 0.0f));
     object.AddComponent<Features::Interaction::InteractionTarget>().ConfigureMetadata(
         key, label, Features::Combat::UI::BroomAttackTarget::SwingText, &object.GetTransform(),
@@ -292,6 +313,7 @@ void CombatWiring::TickCombat(double deltaSeconds) {
             }
         }
     }
+    PlayHitEffects();
     const auto state = LocalState();
     const bool down = state && IsDown(state->Phase);
     if (down && !_localDown) {
@@ -374,6 +396,31 @@ void CombatWiring::RestoreCombatCarry() {
     }
     _carryVisibility.clear();
     _hiddenCarry = {};
+}
+
+// Each new hit on a figure this device draws plays the scene's hit effect at its chest, facing the local view (the
+// local player's own hit is its knock-down, seen through its eyes).
+void CombatWiring::PlayHitEffects() {
+    const auto hits = _replica->DrainHitFeedback();
+    if (hits.empty() || !_scene) {
+        return;
+    }
+    auto* settings = Features::Combat::Scene::CombatSceneSettings::Find(*_scene);
+    auto* player = _player.Get();
+    auto* effects = player != nullptr ? CombatSceneEffects(player->GetEngine(), *_scene) : nullptr;
+    if (settings == nullptr || effects == nullptr) {
+        return;
+    }
+    auto* avatar = player->LocalPlayer();
+    const Engine::Transform* view = avatar != nullptr ? avatar->ViewTransform() : nullptr;
+    for (const auto& hit : hits) {
+        const auto actor = _actors.find(hit.Key());
+        auto* target = actor != _actors.end() ? actor->second.Target.Get() : nullptr;
+        auto* root = target != nullptr ? target->GetTransform().Parent() : nullptr;
+        if (root != nullptr) {
+            Features::Combat::Scene::CombatHitFeedback::PlayEffect(*effects, *settings, *root, view);
+        }
+    }
 }
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay
