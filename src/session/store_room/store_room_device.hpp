@@ -87,6 +87,10 @@ struct StoreRoomSettings {
     std::optional<StoreRoomEarlierSave> EarlierSave;
     // Host: restore the slot's checkpoint when one is stored (a new store otherwise).
     bool RestoreCheckpoint = false;
+    // Host: the chosen store slot's name and when it was given (Unix ms): the store's name, for a new store and
+    // over the one saved with a restored store; none: the saved name (a new store's default).
+    std::optional<std::string> SlotTitle;
+    std::int64_t SlotTitledAt = 0;
     // Host: the periodic checkpoint, in seconds of play; every change of the day's number or phase and every
     // request also saves.
     double CheckpointIntervalSeconds = StoreDay::StoreCheckpointModule::DefaultIntervalSeconds;
@@ -167,9 +171,11 @@ public:
     CompositionParts PrepareComposition(const Runtime::RuntimeCompositionFactory::ModuleList& modules = {}) const;
     void BindComposition(std::shared_ptr<Runtime::RuntimeComposition> composition);
     void BindScene(Engine::EngineInstance& engine, Engine::Scene scene, StoreRoomMotion motion = {});
-    // After Compose: construction mode and live previews over `scene`, kept by the caller until Shutdown.
+    // After Compose: construction mode and live previews over `scene`, kept by the caller until Shutdown; a preview
+    // on one of the `remotePositions` (the other players' bodies now; none: nobody in the way) is refused.
     void BindConstructionMode(Construction::Mode::IConstructionModeScene& scene,
-                              Construction::Mode::ConstructionModeSettings settings = {});
+                              Construction::Mode::ConstructionModeSettings settings = {},
+                              Construction::Mode::ConstructionLivePreviewState::RemotePositions remotePositions = {});
     // Unbinds the scene and disposes the sessions; call once the runtime has stopped.
     void Shutdown();
     // Lets go of the players given to BindScene (the interaction over them goes first); before they go.
