@@ -123,5 +123,24 @@ TEST_F(HomeCouponsTest, TheWelfarePanelOnTheUiRootShowsRewardsOnlyAndRaisesItsPr
     EXPECT_EQ(earned, 1);
 }
 
+// The lobby's scene may go before the controller lets go of its panel: the adapter then reads as closed, does
+// nothing and is released without touching the view.
+TEST_F(HomeCouponsTest, TheWelfarePanelOutlivedByItsAdapterReadsAsClosed) {
+    auto& root = Pellowick::Ui::Testing::RootWithViews(_engine, "Coupons", {{Ads::UI::CouponWelfareTemplate()}});
+    auto& view = root.Show<Ads::UI::CouponWelfareView>();
+    auto panel = std::make_unique<HomeCouponWelfarePanel>(view);
+    ASSERT_TRUE(panel->IsOpen());
+    view.Object().DestroyImmediate();
+    EXPECT_FALSE(panel->IsOpen());
+    panel->Close();
+    panel->SetStorePurchasesVisible(true);
+    const Ads::Shared::AdCouponRules rules(HomeBalance().AdCoupons, std::nullopt);
+    HomeCouponPanelState state;
+    state.Rules = &rules;
+    panel->Present(state);
+    EXPECT_FALSE(panel->ConfirmMilestoneOverflow(nullptr, rules, _utc, [] {}));
+    panel.reset();
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::App::Controller

@@ -6,30 +6,36 @@
 // adapter over the same panel reads as another panel to the home coupons). Main thread.
 
 #include "app/controller/zadezi_application_controller_home_coupons.hpp"
+#include "engine/core/object_ref.hpp"
 #include "features/rewarded_ads/ui/coupon_welfare_view.hpp"
 
 namespace Quorvane::Pellowick::App::Controller {
 
 class HomeCouponWelfarePanel final : public IHomeCouponPanel {
 public:
-    // `view` must outlive this; its earn and milestone actions are bound here.
+    // `view`'s earn and milestone actions are bound here (and unbound again while it lives); once the view is
+    // gone (its scene unloaded first) the adapter reads as closed and does nothing.
     explicit HomeCouponWelfarePanel(Features::RewardedAds::UI::CouponWelfareView& view);
     ~HomeCouponWelfarePanel() override;
     HomeCouponWelfarePanel(const HomeCouponWelfarePanel&) = delete;
     HomeCouponWelfarePanel& operator=(const HomeCouponWelfarePanel&) = delete;
 
-    bool IsOpen() const override { return _view.IsOpen(); }
-    void Close() override { _view.Close(); }
-    void SetStorePurchasesVisible(bool visible) override { _view.SetStorePurchasesVisible(visible); }
+    bool IsOpen() const override { return _view && _view->IsOpen(); }
+    void Close() override {
+        if (_view) _view->Close();
+    }
+    void SetStorePurchasesVisible(bool visible) override {
+        if (_view) _view->SetStorePurchasesVisible(visible);
+    }
     void Present(const HomeCouponPanelState& state) override;
     bool ConfirmMilestoneOverflow(const Features::RewardedAds::Shared::AdCouponProfile* profile,
                                   const Features::RewardedAds::Shared::AdCouponRules& rules, std::int64_t utcMs,
                                   std::function<void()> proceed) override {
-        return _view.ConfirmMilestoneOverflow(profile, rules, utcMs, std::move(proceed));
+        return _view && _view->ConfirmMilestoneOverflow(profile, rules, utcMs, std::move(proceed));
     }
 
 private:
-    Features::RewardedAds::UI::CouponWelfareView& _view;
+    Engine::ObjectRef<Features::RewardedAds::UI::CouponWelfareView> _view;
 };
 
 }  // namespace Quorvane::Pellowick::App::Controller
