@@ -1,14 +1,11 @@
 #include "game_construction.hpp"
 
-#include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
-#include "content/data_tables/table_json.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/renderer.hpp"
 #include "features/construction/scene/construction_occluder.hpp"
@@ -20,7 +17,7 @@
 #include "features/construction/world/store_room_art.hpp"
 #include "features/economy/shared/economy_types.hpp"
 #include "features/player/avatar/local_player_avatar.hpp"
-#include "features/progression/shared/store_progression_rules.hpp"
+#include "features/player/client/remote_player_presenter.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/drone/drone_wiring.hpp"
 
@@ -63,8 +60,29 @@ Construction::Scene::ConstructionPlayerPorts PlayerPorts(Engine::EngineInstance&
     return ports;
 }
 
-// The service wing's roof, which the open rooms' ceilings do not lift with the mode, hides its renderers from the
-// overhead camera while the mode is on.
+// Where the other players' bodies stand now (the local player's own body left out), read at each test so a
+// preview turns red while someone walks onto it.
+Mode::ConstructionLivePreviewState::RemotePositions RemotePositions(Session::StoreRoom::StoreRoomPlayers* players) {
+    if (players == nullptr) {
+        return {};
+    }
+    return [players] {
+        std::vector<Mode::RemotePlayerPosition> positions;
+        auto& root = players->Root();
+        const auto* local = players->LocalPlayer();
+        using Body = Features::Player::Client::RemotePlayerPresenter;
+        for (const auto* body : root.Object().GetComponentsInChildren<Body>(true)) {
+            if (body->PlayerId().empty() || body->PlayerId() == root.LocalPlayerId() ||
+                (local != nullptr && body->GetTransform().IsChildOf(local->GetTransform()))) {
+                continue;
+            }
+            const Engine::Vec3 at = body->GetTransform().Position();
+            positions.push_back({body->PlayerId(), at.x, at.z});
+        }
+        return positions;
+    };
+}
+
 // The buildings the world presenter draws: those no other part of the store scene presents (the shelves, counters,
 // racks and drone pads have scene parts of their own).
 bool DrawnByTheWorldPresenter(const Construction::Shared::BuildableDefinition& definition) {
@@ -102,18 +120,12 @@ void AddOccluders(Engine::SceneObject& object) {
 
 GameConstruction::GameConstruction(Engine::EngineInstance& engine, Session::StoreScene::StoreScene& scene,
                                    Session::StoreRoom::StoreRoomDevice& device,
-                                   Session::StoreRoom::StoreRoomPlayers* players, StoreLevels levels,
-                                   std::function<bool()> uiBusy)
-    : _engine(engine),
-      _scene(scene),
-      _device(device),
-      _players(players),
-      _levels(std::move(levels)),
-      _uiBusy(std::move(uiBusy)) {
+                                   Session::StoreRoom::StoreRoomPlayers* players, std::function<bool()> uiBusy)
+    : _engine(engine), _scene(scene), _device(device), _players(players), _uiBusy(std::move(uiBusy)) {
     auto& construction = _device.Construction();
     auto* client = construction.Client();
     auto* ui = _scene.UiRoot;
-    if (client == nullptr || ui == nullptr) {
+    if (client == nullptr || ui == nullptr || construction.Expansions() == nullptr) {
         throw std::logic_error("Compose the store device and build its scene before construction mode.");
     }
     auto& catalog = *_device.Content().Buildables;
@@ -142,7 +154,7 @@ GameConstruction::GameConstruction(Engine::EngineInstance& engine, Session::Stor
             view.SetBlocksGameplayInput(true);
         }
     });
-    _device.BindConstructionMode(*_modeScene);
+    _device.BindConstructionMode(*_modeScene, {}, RemotePositions(players));
     SetModeHooks();
     // The other placed buildings, posed and carved into the navigation, with their service overlays.
     _world = std::make_unique<Construction::World::ConstructionWorldPresenter>();
@@ -168,24 +180,27 @@ GameConstruction::GameConstruction(Engine::EngineInstance& engine, Session::Stor
         construction.Runtime().Dispose();
         throw;
     }
-    _expansions = std::make_unique<Construction::Session::ConstructionExpansionPurchaseFlow>(
-        client, [this] { return PurchaseState(); },
+    // The expansion page over the store as this device mirrors it: its level, the level each expansion needs,
+    // the rent, the replicated progress and the device's purchase flow (whose warnings show as tips).
+    auto& expansions = *construction.Expansions();
+    construction.SetExpansionWarning(
         [ui](std::string_view warning) { ui->Notify(warning, Pellowick::Ui::UiTipKind::Warning); });
     const auto& rules = catalog.ExpansionRules();
     Construction::Ui::StoreExpansionPageSources sources;
     sources.RequiredLevel = [this](std::int32_t number) {
-        return _levels.RequiredLevel ? _levels.RequiredLevel(number) : 0;
+        const auto& required = _device.Construction().Hooks().ExpansionRequiredLevel;
+        return required ? required(number) : 0;
     };
     sources.DailyRentCents = [this]() -> std::optional<std::int64_t> {
         return _device.Content().Balance.DailyExpansionRentCents;
     };
     sources.Progress = [this] { return _device.Construction().Replica()->Expansion(); };
     sources.Ready = [client] { return client->IsReady(); };
-    sources.Pending = [this] { return _expansions->InFlight(); };
-    sources.LastError = [this] { return _expansions->LastError().value_or(std::string()); };
-    sources.BlockReason = [this] { return _expansions->BlockReason(); };
-    sources.StoreLevel = [this] { return _levels.Level ? _levels.Level() : 0; };
-    sources.Purchase = [this](std::int32_t number) { _expansions->Purchase(number); };
+    sources.Pending = [&expansions] { return expansions.InFlight(); };
+    sources.LastError = [&expansions] { return expansions.LastError().value_or(std::string()); };
+    sources.BlockReason = [&expansions] { return expansions.BlockReason(); };
+    sources.StoreLevel = [this] { return _device.Construction().MirroredStoreLevel(); };
+    sources.Purchase = [&expansions](std::int32_t number) { expansions.Purchase(number); };
     _page = std::make_unique<Construction::Ui::StoreExpansionPageBinding>(rules, std::move(sources));
     // The open rooms' ceilings lift while the overhead camera is up.
     _modeChanged = construction.Runtime().Controller().ModeChanged().Subscribe([this](bool active) {
@@ -228,7 +243,7 @@ GameConstruction::~GameConstruction() {
     _world.reset();
     // The room's session leaves the mode through this window's scene, which goes next.
     _device.Construction().Runtime().Dispose();
-    _expansions.reset();
+    _device.Construction().SetExpansionWarning({});
     _modeScene.reset();
     _scene.Expansions().SetConstructionMode(false);
     if (auto* root = _root.Get()) {
@@ -364,20 +379,8 @@ bool GameConstruction::LocalMayManage() const {
     return client != nullptr && client->ManagementLockReason().empty();
 }
 
-Construction::Shared::StoreExpansionPurchaseState GameConstruction::PurchaseState() const {
-    Construction::Shared::StoreExpansionPurchaseState state;
-    state.Rules = &_device.Content().Buildables->ExpansionRules();
-    const auto& progress = _device.Construction().Replica()->Expansion();
-    state.Progress = progress ? &*progress : nullptr;
-    state.ProgressionReady = static_cast<bool>(_levels.MaximumExpansionSequence);
-    state.MaximumExpansionSequence = _levels.MaximumExpansionSequence ? _levels.MaximumExpansionSequence() : 0;
-    state.RequiredLevel = _levels.RequiredLevel;
-    // The store owns no licences yet: an expansion with an unlock id stays locked.
-    state.OwnsLicense = [](std::string_view) { return false; };
-    if (const auto& economy = _device.Economy(); economy && economy->Replica()) {
-        state.PrimaryCents = economy->Replica()->GetBalance(Features::Economy::Shared::EconomyCurrencyId::Primary);
-    }
-    return state;
+Construction::Session::ConstructionExpansionPurchaseFlow& GameConstruction::Expansions() const {
+    return *_device.Construction().Expansions();
 }
 
 void GameConstruction::Tick(float unscaledDeltaSeconds) {
@@ -431,30 +434,6 @@ void GameConstruction::Tick(float unscaledDeltaSeconds) {
     if (_scene.UiRoot->TryGet(page)) {
         _page->Present(page);
     }
-}
-
-GameConstruction::StoreLevels GameConstruction::PackagedLevels(const std::filesystem::path& tables) {
-    std::ifstream file(tables / "progression.json", std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    const auto rows = DataTables::TableJson::Load<DataTables::StoreProgressionData>(text.str(), "progression");
-    if (rows.empty()) {
-        throw std::runtime_error("The progression table has no row.");
-    }
-    auto rules = std::make_shared<const Features::Licenses::Shared::StoreProgressionRules>(rows.front());
-    const std::int32_t level = std::max(1, rows.front().InitialLevel);
-    StoreLevels levels;
-    levels.Level = [level] { return level; };
-    levels.MaximumExpansionSequence = [rules, level] { return rules->MaximumExpansionSequence(level); };
-    levels.RequiredLevel = [rules](std::int32_t number) {
-        for (std::int32_t candidate = 1; candidate <= rules->MaximumLevel(); ++candidate) {
-            if (rules->MaximumExpansionSequence(candidate) >= number) {
-                return candidate;
-            }
-        }
-        return std::int32_t{0};
-    };
-    return levels;
 }
 
 std::vector<std::string> GameConstruction::FontTexts() {

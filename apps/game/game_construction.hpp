@@ -16,7 +16,6 @@
 // construction runtime session, which it binds to its mode scene. Main thread only.
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,23 +53,15 @@ PreviewDrag PreviewDragTo(const Construction::Mode::ConstructionModeController& 
 
 class GameConstruction {
 public:
-    // The store level the expansion page reads (the running store has none of its own yet).
-    struct StoreLevels {
-        // The lowest store level that allows expansion `number` (0: none does).
-        std::function<std::int32_t(std::int32_t number)> RequiredLevel;
-        // The store's level now and the highest expansion it allows.
-        std::function<std::int32_t()> Level;
-        std::function<std::int32_t()> MaximumExpansionSequence;
-    };
-
     // Over a composed device whose scene is bound: adds the construction views to the scene's UI root, binds the
     // room's construction runtime session to this window's mode scene and ticks each rendered frame. `players`
     // (may be null: no local player yet) gives the seat, the input block, the camera override and the position;
     // `uiBusy` tells when another view keeps B and X out (the day summary, the settings panel). Everything given
-    // must outlive this.
+    // must outlive this. The expansion page reads the store's level, licences and money as the device mirrors
+    // them and buys through the device's expansion flow; the mode refuses a preview where another player stands.
     GameConstruction(Engine::EngineInstance& engine, Session::StoreScene::StoreScene& scene,
                      Session::StoreRoom::StoreRoomDevice& device, Session::StoreRoom::StoreRoomPlayers* players,
-                     StoreLevels levels = {}, std::function<bool()> uiBusy = {});
+                     std::function<bool()> uiBusy = {});
     GameConstruction(const GameConstruction&) = delete;
     GameConstruction& operator=(const GameConstruction&) = delete;
     // Leaves the mode and disposes the room's construction runtime session before the mode scene goes.
@@ -93,7 +84,8 @@ public:
     Construction::Mode::ConstructionModeController& Controller() const;
     Construction::Scene::ConstructionModeScene& ModeScene() const noexcept { return *_modeScene; }
     Construction::Ui::ConstructionUiCoordinator& Ui() const noexcept { return *_coordinator; }
-    Construction::Session::ConstructionExpansionPurchaseFlow& Expansions() const noexcept { return *_expansions; }
+    // The device's expansion purchases, which the expansion page's buy button sends.
+    Construction::Session::ConstructionExpansionPurchaseFlow& Expansions() const;
     // The placed buildings no other part of the store scene draws (decorations, equipment, the begging stall), with
     // their navigation obstacles and service overlays; shelves, counters, racks and pads have their own.
     Construction::World::ConstructionWorldPresenter& World() const noexcept { return *_world; }
@@ -104,14 +96,10 @@ public:
     // The overhead camera (enabled only while the mode is on).
     Engine::Camera& Camera() const noexcept { return ModeScene().ConstructionCamera(); }
 
-    // The store at the first level of the packaged progression table in `tables` (progression.json), which allows
-    // no expansion yet, as the host's construction authority does; raises with the table's error.
-    static StoreLevels PackagedLevels(const std::filesystem::path& tables);
     // The texts the construction screens can show, for the window's font.
     static std::vector<std::string> FontTexts();
 
 private:
-    Construction::Shared::StoreExpansionPurchaseState PurchaseState() const;
     bool Busy() const;
     bool LocalMayManage() const;
     void SetModeHooks();
@@ -121,12 +109,10 @@ private:
     Session::StoreScene::StoreScene& _scene;
     Session::StoreRoom::StoreRoomDevice& _device;
     Session::StoreRoom::StoreRoomPlayers* _players;
-    StoreLevels _levels;
     std::function<bool()> _uiBusy;
     Engine::ObjectRef<Engine::SceneObject> _root;  // "[Construction Runtime]": the camera and the previews
     std::unique_ptr<Construction::Scene::ConstructionModeScene> _modeScene;
     std::unique_ptr<Construction::Ui::ConstructionUiCoordinator> _coordinator;
-    std::unique_ptr<Construction::Session::ConstructionExpansionPurchaseFlow> _expansions;
     std::unique_ptr<Construction::Ui::StoreExpansionPageBinding> _page;
     std::unique_ptr<Construction::Scene::ConstructionRemoteGhosts> _ghosts;
     std::unique_ptr<Construction::World::ConstructionWorldPresenter> _world;

@@ -63,9 +63,7 @@ protected:
         room->Host->BindScene(*_engine, active, Session::StoreRoom::MotionOf(*scene));
         hostPlayers = std::make_unique<Session::StoreRoom::StoreRoomPlayers>(
             *_engine, active, *room->Host, scene->PlayerSpawns[0]->GetTransform().Position(), &scene->Navigation());
-        construction = std::make_unique<GameConstruction>(
-            *_engine, *scene, *room->Host, hostPlayers.get(),
-            GameConstruction::PackagedLevels(std::filesystem::path(PWK_SOURCE_DATA_DIR) / "tables"));
+        construction = std::make_unique<GameConstruction>(*_engine, *scene, *room->Host, hostPlayers.get());
         input = std::make_unique<Pellowick::Ui::UiInputService>(scene->UiCanvas);
         widgets = std::make_unique<Engine::Desktop::WidgetTreeDrawer>(*_engine, _backend->Ui(), _backend->Renderer());
         // The guest plays in an engine and store scene of its own.

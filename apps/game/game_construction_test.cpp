@@ -59,10 +59,7 @@ protected:
         guest->Construction().SetLocalManagement([this] { return guest->Store()->CanLocalSellBuildings(); });
         players = std::make_unique<Session::StoreRoom::StoreRoomPlayers>(
             _engine, active, *guest, scene->PlayerSpawns[1]->GetTransform().Position(), &scene->Navigation());
-        construction = std::make_unique<GameConstruction>(
-            _engine, *scene, *guest, players.get(),
-            GameConstruction::PackagedLevels(std::filesystem::path(PWK_SOURCE_DATA_DIR) / "tables"),
-            [this] { return busy; });
+        construction = std::make_unique<GameConstruction>(_engine, *scene, *guest, players.get(), [this] { return busy; });
         ASSERT_TRUE(Until([&] { return players->LocalCamera() != nullptr; }));
     }
 

@@ -168,7 +168,7 @@ GameStoreUi::GameStoreUi(Engine::EngineInstance& engine, Sources sources)
     // Construction mode over the room's construction runtime (B, or Enter() from the tablet) and the expansion page
     // (X), kept out while the day summary or a view that blocks gameplay is up.
     _construction = std::make_unique<GameConstruction>(
-        engine, scene, device, &players, GameConstruction::PackagedLevels(_sources.DataDirectory / "tables"),
+        engine, scene, device, &players,
         [this] { return (_hud && _hud->SummaryOpen()) || _sources.Scene->UiRoot->IsGameplayInputBlocked(); });
     // The tablet's construction app enters construction mode (the tablet closes first).
     _tablet->SetConstructionEntry([this] { _construction->Enter(); });
