@@ -45,7 +45,21 @@ Construction::Session::ShelfFixtureSource ShelfFixtures(std::shared_ptr<Features
 StoreRoomConstruction::StoreRoomConstruction(const StoreRoomContent& content)
     : _content(content),
       _replica(std::make_shared<Construction::Client::ConstructionReplica>()),
-      _facilities(content.Buildables.get(), _replica.get()) {}
+      _facilities(content.Buildables.get(), _replica.get()) {
+    // A shelf building holds a product when its fixture is of the product's storage and takes it (the rescue's
+    // shelves).
+    _facilities.SetProductShelves([fixtures = ShelfFixtures(_content.Shelves), products = _content.Products](
+                                      const Shared::BuildableDefinition& shelf, std::string_view productId) {
+        std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;
+        if (shelf.Category() != Shared::BuildableCategory::Shelf || !products ||
+            !products->TryGet(productId, product) || !product) {
+            return false;
+        }
+        const auto fixture = fixtures(shelf);
+        return fixture && fixture->StorageType == static_cast<std::int32_t>(product->ShelfStorageType()) &&
+               fixture->Accepts && fixture->Accepts(productId);
+    });
+}
 
 StoreRoomConstruction::~StoreRoomConstruction() { Dispose(); }
 

@@ -128,6 +128,36 @@ TEST_F(StoreRoomConstructionTest, AManagingGuestBuildsAShelfThatTheStoreDayAndTh
         restored.StepUntil([&] { return restored.Host->Construction().Replica()->TryGet(newShelf).has_value(); }));
 }
 
+// The boss phone's rescue asks construction: a new store holds a shelf for every product it may order and the
+// packaged counter (no building) to pay at, so nothing is missing and the store is not stranded; its other
+// buildings are what a rescue could sell back. A shelf building built on top is refundable too.
+TEST_F(StoreRoomConstructionTest, TheRescueCountsThePackagedCounterAndTheStoresShelves) {
+    Room room(directory);
+    auto& host = *room.Host;
+    const auto& rescue = host.Store()->Services().RescueFacilities;
+    ASSERT_TRUE(rescue) << "construction answers the rescue on the host";
+    std::int64_t refundable = 0;
+    for (const auto& building : host.Construction().Authority()->CaptureSnapshot().Instances) {
+        std::shared_ptr<Construction::Shared::BuildableDefinition> definition;
+        ASSERT_TRUE(Packaged().Buildables->TryGet(building.DefinitionId, definition));
+        refundable += definition->PurchasePriceCents() * definition->RefundPercent() / 100;
+    }
+    std::int32_t asked = 0;
+    for (const auto& product : host.Content().Products->Products()) {
+        if (!host.Store()->Services().MayOrder(product->ProductId())) {
+            continue;
+        }
+        ++asked;
+        SCOPED_TRACE(product->ProductId());
+        const auto [missing, surplus] = rescue(product->ProductId());
+        EXPECT_EQ(missing, 0) << "a shelf that holds it and the packaged counter";
+        EXPECT_GT(surplus, 0);
+        EXPECT_LT(surplus, refundable) << "the shelf it needs is not sold back";
+    }
+    EXPECT_GT(asked, 0);
+    EXPECT_FALSE(host.Store()->BossPhone().Stranded());
+}
+
 TEST_F(StoreRoomConstructionTest, ConstructionModeOnAGuestShowsItsLivePreviewOnTheHost) {
     // The mode scenes outlive the devices, whose shutdown leaves the mode.
     Construction::Mode::Testing::RecordingScene guestScene;

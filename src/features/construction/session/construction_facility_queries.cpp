@@ -207,8 +207,17 @@ std::optional<DronePadSite> ConstructionFacilityQueries::DronePad(bool second, c
                         _authority->IsFacilityOperational(instance->InstanceId)};
 }
 
+RescueCosts ConstructionFacilityQueries::RescueFor(std::string_view productId, std::int32_t fixedCheckouts) const {
+    if (!_productShelves) {
+        return {};
+    }
+    const auto& shelves = _productShelves;
+    return Rescue([&](const Shared::BuildableDefinition& shelf) { return shelves(shelf, productId); },
+                  fixedCheckouts);
+}
+
 RescueCosts ConstructionFacilityQueries::Rescue(
-    const std::function<bool(const Shared::BuildableDefinition&)>& serves) const {
+    const std::function<bool(const Shared::BuildableDefinition&)>& serves, std::int32_t fixedCheckouts) const {
     if (!_authority) {
         return {};
     }
@@ -226,6 +235,9 @@ RescueCosts ConstructionFacilityQueries::Rescue(
     };
     std::int64_t missing = 0;
     for (const auto category : {Shared::BuildableCategory::Shelf, Shared::BuildableCategory::Checkout}) {
+        if (category == Shared::BuildableCategory::Checkout && fixedCheckouts > 0) {
+            continue;  // a counter that is no building serves
+        }
         auto cheapest = owned.end();
         for (auto it = owned.begin(); it != owned.end(); ++it) {
             if (matches(**it, category) && (cheapest == owned.end() || RefundWeight(**it) < RefundWeight(**cheapest))) {

@@ -68,8 +68,14 @@ public:
     // got another id, and remembered. `home` is the pad template's home point local to the pad (none: no site).
     using PadHome = std::function<std::optional<std::array<float, 3>>(const Shared::BuildableDefinition&)>;
     std::optional<DronePadSite> DronePad(bool second, const PadHome& home);
-    // `serves` tells whether a shelf definition can hold the product.
-    RescueCosts Rescue(const std::function<bool(const Shared::BuildableDefinition&)>& serves) const;
+    // `serves` tells whether a shelf definition can hold the product. `fixedCheckouts`: counters of the store that
+    // are no buildings (the packaged one); each stands for a checkout the store owns and is never refunded.
+    RescueCosts Rescue(const std::function<bool(const Shared::BuildableDefinition&)>& serves,
+                       std::int32_t fixedCheckouts = 0) const;
+    // Which shelf buildings hold a product (unset: none, every product's rescue is (-1, 0)).
+    using ProductShelves = std::function<bool(const Shared::BuildableDefinition& shelf, std::string_view productId)>;
+    void SetProductShelves(ProductShelves shelves) { _productShelves = std::move(shelves); }
+    RescueCosts RescueFor(std::string_view productId, std::int32_t fixedCheckouts) const;
 
 private:
     Shared::BuildableCatalog* _catalog;
@@ -77,6 +83,7 @@ private:
     const Server::ConstructionAuthorityRuntime* _authority = nullptr;
     std::optional<Shared::ConstructionGrid> _replicaGrid;
     std::string _firstDronePadId{Shared::StockroomConstruction::StarterDroneId};
+    ProductShelves _productShelves;
     Foundation::Subscription _replicaChanged;
 };
 

@@ -91,23 +91,33 @@ TEST_F(ConstructionFacilityQueriesTest, PurchaseBlockReasons) {
 TEST_F(ConstructionFacilityQueriesTest, RescueBuysTheCheapestMissingShelfAndRefundsTheRest) {
     EXPECT_EQ(queries.Rescue([](const Shared::BuildableDefinition&) { return false; }).MissingCents, -1)
         << "no shelf can hold the product";
-    const auto costs = queries.Rescue([](const Shared::BuildableDefinition&) { return true; });
     std::int64_t cheapest = std::numeric_limits<std::int64_t>::max();
     for (const auto& definition : room.Catalog->Definitions()) {
         if (definition->Category() == Shared::BuildableCategory::Shelf && !definition->Data().Retired) {
             cheapest = std::min(cheapest, definition->PurchasePriceCents());
         }
     }
-    EXPECT_EQ(costs.MissingCents, cheapest) << "the checkout is owned, a shelf must be bought";
-    std::int64_t refundable = 0;
-    for (const auto& instance : room.Authority->CaptureSnapshot().Instances) {
-        std::shared_ptr<Shared::BuildableDefinition> definition;
-        ASSERT_TRUE(room.Catalog->TryGet(instance.DefinitionId, definition));
-        if (instance.InstanceId != "co.1") {
-            refundable += definition->PurchasePriceCents() * definition->RefundPercent() / 100;
+    // With the packaged counter (no building) the built checkout is not needed and counts as refundable.
+    for (const std::int32_t fixed : {0, 1}) {
+        SCOPED_TRACE("counters that are no buildings: " + std::to_string(fixed));
+        const auto costs = queries.Rescue([](const Shared::BuildableDefinition&) { return true; }, fixed);
+        EXPECT_EQ(costs.MissingCents, cheapest) << "a checkout is there, a shelf must be bought";
+        std::int64_t refundable = 0;
+        for (const auto& instance : room.Authority->CaptureSnapshot().Instances) {
+            std::shared_ptr<Shared::BuildableDefinition> definition;
+            ASSERT_TRUE(room.Catalog->TryGet(instance.DefinitionId, definition));
+            if (instance.InstanceId != "co.1" || fixed > 0) {
+                refundable += definition->PurchasePriceCents() * definition->RefundPercent() / 100;
+            }
         }
+        EXPECT_EQ(costs.RefundableCents, refundable);
     }
-    EXPECT_EQ(costs.RefundableCents, refundable);
+    // A product asked by id goes through the store's shelves; without them nothing can be bought for it.
+    EXPECT_EQ(queries.RescueFor("product.cola", 1).MissingCents, -1);
+    queries.SetProductShelves(
+        [](const Shared::BuildableDefinition&, std::string_view product) { return product == "product.cola"; });
+    EXPECT_EQ(queries.RescueFor("product.cola", 1).MissingCents, cheapest);
+    EXPECT_EQ(queries.RescueFor("product.bread", 1).MissingCents, -1);
 }
 
 TEST(ConstructionDronePadSiteTest, TheFirstPadIsFoundAgainByDefinitionAndTheSecondOnlyByItsId) {

@@ -1,5 +1,7 @@
 #include "session/store_day/wiring/construction/construction_wiring.hpp"
 
+#include "features/checkout/shared/checkout_wire_contract.hpp"
+#include "features/customers/server/customer_entity_authority_runtime.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -23,6 +25,18 @@ void ConstructionWiring::Configure(StoreDayRuntimeSession& session,
     // The employees' supply area and the customers' waiting walks: the opened part of the store, on the host.
     session.Services().OpenedStoreContains = [facilities](float x, float, float z) {
         return facilities->OpenedStoreContains(x, z);
+    };
+    // The boss phone's rescue (host): what the store would have to buy to sell a product again, and what its
+    // other buildings give back. The packaged counter is no building and serves as a checkout while it stands.
+    session.Services().RescueFacilities = [facilities, store = &session](std::string_view productId) {
+        auto* customers = store->CustomerEntityAuthority();
+        const bool packagedCounter =
+            customers != nullptr &&
+            customers->Facilities()
+                .CaptureCheckoutStation(Features::Customers::Shared::CheckoutStationWireContract::DefaultStationId)
+                .has_value();
+        const auto costs = facilities->RescueFor(productId, packagedCounter ? 1 : 0);
+        return std::make_pair(costs.MissingCents, costs.RefundableCents);
     };
     // The drones rest on their pad's home point (our pad art's "Home", 0.2 m above the pad's origin).
     session.Services().DronePad = [facilities](bool second) -> std::optional<DronePadSite> {
