@@ -7,14 +7,62 @@
 
 #include "core/foundation/errors.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/render/box_parts.hpp"
+#include "engine/render/mesh_renderer.hpp"
 #include "features/inventory/ui/delivery/inventory_delivery_scene_settings.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
 #include "features/inventory/storage/trash_bin_entity.hpp"
+#include "features/inventory/storage/trash_bin_lid_presentation.hpp"
 #include "session/store_room/store_room_inventory_scene.hpp"
 #include "session/store_room/store_room_scene.hpp"
 #include "session/store_scene/store_scene.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
+
+namespace {
+
+constexpr float LidThickness = 0.04F;
+constexpr float LidOverhang = 0.02F;
+
+// The bin's lid: a board over its mouth in the bin's own colour, hinged at the back edge ("LidHinge"), which opens
+// while the bin's target is aimed at. Once a bin; nothing for a bin without a solid body.
+void BindTrashBinLid(Features::Inventory::Client::TrashBinEntity& bin,
+                     Features::Interaction::InteractionTarget& target) {
+    using Features::Inventory::Client::TrashBinLidPresentation;
+    if (bin.Object().GetComponent<TrashBinLidPresentation>() != nullptr) {
+        return;
+    }
+    auto* hinge = bin.Object().FindChild("LidHinge");
+    if (hinge == nullptr) {
+        const auto body = StoreScene::StoreScene::SolidBounds(bin.Object());
+        if (!body) {
+            return;
+        }
+        std::shared_ptr<Engine::Material> colour;
+        for (auto* renderer : bin.Object().GetComponentsInChildren<Engine::MeshRenderer>(true)) {
+            if (!renderer->SharedMaterials().empty()) {
+                colour = renderer->SharedMaterials().front();
+                break;
+            }
+        }
+        const Engine::Vec3 origin = bin.GetTransform().Position();
+        hinge = &bin.Object().CreateChild("LidHinge");
+        hinge->GetTransform().SetLocalPosition(
+            {body->Center.x - origin.x, body->Max().y - origin.y, body->Min().z - origin.z});
+        Engine::AddBoxPart(*hinge, "Lid", {0.0F, LidThickness * 0.5F, body->Extents.z},
+                           {body->Size().x + 2.0F * LidOverhang, LidThickness, body->Size().z + 2.0F * LidOverhang},
+                           colour, false);
+    }
+    auto& lid = bin.Object().AddComponent<TrashBinLidPresentation>();
+    // Its values are set before it first runs enabled, so it takes the lid's closed pose then.
+    lid.SetEnabled(false);
+    lid.SetSceneValues(&target, &hinge->GetTransform());
+    lid.SetEnabled(true);
+}
+
+}  // namespace
 
 InventoryRuntimeContributor::InventoryRuntimeContributor(const StoreRoomContent& content,
                                                          const StoreRoomSavedStore& saved)
@@ -76,13 +124,17 @@ void InventoryRuntimeContributor::OnGameplaySceneLoaded(const StoreGameplayScene
     // The boxes become network entities of this scene: each simulated by the device that owns its physics, the
     // others following its frames; the shelves take their lanes and the players' hands their cartons.
     std::optional<Engine::Vec3> dropArea;
-    if (auto* bin = scene.Store != nullptr ? scene.Store->TrashBin : nullptr;
-        bin != nullptr && bin->Object().GetComponent<Features::Interaction::InteractionTarget>() == nullptr) {
-        // The bin is known under its target id on every device (the host takes disposals into it by that id).
-        bin->Object().AddComponent<Features::Interaction::InteractionTarget>().ConfigureMetadata(
-            StoreRoomBinEntityId, std::string(Features::Inventory::Client::TrashBinEntity::BinDisplayName),
-            std::string(Features::Inventory::Client::TrashBinEntity::DisposeBoxText), &bin->GetTransform(),
-            Features::Interaction::InteractionTarget::DefaultMaxDistance);
+    if (auto* bin = scene.Store != nullptr ? scene.Store->TrashBin : nullptr; bin != nullptr) {
+        auto* target = bin->Object().GetComponent<Features::Interaction::InteractionTarget>();
+        if (target == nullptr) {
+            // The bin is known under its target id on every device (the host takes disposals into it by that id).
+            target = &bin->Object().AddComponent<Features::Interaction::InteractionTarget>();
+            target->ConfigureMetadata(
+                StoreRoomBinEntityId, std::string(Features::Inventory::Client::TrashBinEntity::BinDisplayName),
+                std::string(Features::Inventory::Client::TrashBinEntity::DisposeBoxText), &bin->GetTransform(),
+                Features::Interaction::InteractionTarget::DefaultMaxDistance);
+        }
+        BindTrashBinLid(*bin, *target);
     }
     if (scene.Store != nullptr && scene.Store->Delivery != nullptr) {
         try {
@@ -91,8 +143,14 @@ void InventoryRuntimeContributor::OnGameplaySceneLoaded(const StoreGameplayScene
             dropArea.reset();
         }
     }
-    _session->BindScene(*scene.Engine, scene.Scene,
-                        StoreRoomInventorySceneOptions(*scene.Engine, scene.Scene, _content.Products, dropArea));
+    auto options = StoreRoomInventorySceneOptions(*scene.Engine, scene.Scene, _content.Products, dropArea);
+    // The delivered cartons stand in the stack's batched draws until the player comes near them.
+    _deliveryStack = StoreRoomDeliveryStack::Create(*scene.Engine, scene.Scene, *options.DeliveryBoxTemplate);
+    options.StackViews = _deliveryStack.get();
+    auto& binding = _session->BindScene(*scene.Engine, scene.Scene, std::move(options));
+    if (_deliveryStack) {
+        _deliveryStack->Bind(&binding);
+    }
     _storeDay->BindScene(*scene.Engine, scene.Scene);
     _sceneBound = true;
 }
@@ -106,6 +164,7 @@ void InventoryRuntimeContributor::OnGameplaySceneUnloading(const StoreGameplaySc
     if (auto* binding = _session->SceneBinding()) {
         binding->Dispose();
     }
+    _deliveryStack.reset();
     if (auto* inventory = _session->Authority()) {
         inventory->ConfigureBoxStorageResolver({}, {});
     }

@@ -15,6 +15,7 @@
 #include "features/inventory/session/inventory_runtime_session.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_room/store_room_contributors.hpp"
+#include "session/store_room/store_room_inventory_scene.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 
@@ -42,6 +43,8 @@ public:
     // Null before the first collection.
     const std::shared_ptr<Session::Inventory::InventoryRuntimeSession>& Inventory() const noexcept { return _session; }
     StoreDay::StoreDayRuntimeSession* Store() const noexcept { return _storeDay.get(); }
+    // The delivery stack the scene binding draws through; null without a bound scene.
+    StoreRoomDeliveryStack* DeliveryStack() const noexcept { return _deliveryStack.get(); }
 
 private:
     void RequireCollected(const char* step) const;
@@ -50,6 +53,7 @@ private:
     const StoreRoomSavedStore& _saved;
     std::shared_ptr<Session::Inventory::InventoryRuntimeSession> _session;
     std::unique_ptr<StoreDay::StoreDayRuntimeSession> _storeDay;
+    std::unique_ptr<StoreRoomDeliveryStack> _deliveryStack;
     bool _sceneBound = false;
     bool _released = true;
 };

@@ -9,8 +9,10 @@
 #include "engine/physics/rigid_body.hpp"
 #include "engine/render/box_parts.hpp"
 #include "engine/render/material.hpp"
+#include "engine/render/mesh_renderer.hpp"
 #include "engine/ui/image.hpp"
 #include "features/interaction/carry/carryable_entity.hpp"
+#include "features/inventory/ui/delivery/delivery_carton_entities.hpp"
 #include "features/inventory/view/boxes/product_box_entity.hpp"
 #include "features/inventory/view/boxes/product_box_presentation.hpp"
 #include "features/player/root/player_feature_root.hpp"
@@ -189,6 +191,137 @@ bool StoreRoomInventoryPlayers::IntersectsDisplayView(const Engine::Bounds& boun
 std::int32_t StoreRoomInventoryPlayers::DisplayDistanceTier() const {
     auto* root = Root();
     return root != nullptr ? root->DisplayDistanceTier() : 2;
+}
+
+// Each frame's draws of the delivery stack through pooled mesh renderers, one a draw: its mesh and material at the
+// draw's translation; the renderers left over are switched off.
+class StoreRoomDeliveryStack::Draws final : public Session::Inventory::IMeshDrawSink {
+public:
+    static constexpr std::string_view RootName = "[Delivery Stack]";
+
+    explicit Draws(Engine::Scene scene) : _root(&scene.CreateObject(std::string(RootName))) {}
+    ~Draws() override {
+        if (auto* root = _root.Get(); root != nullptr && !root->IsDestroyRequested()) {
+            root->Destroy();
+        }
+    }
+    Draws(const Draws&) = delete;
+    Draws& operator=(const Draws&) = delete;
+
+    void Begin() noexcept { _next = 0; }
+    void DrawMesh(const Session::Inventory::MeshDrawRequest& request) override {
+        auto* root = _root.Get();
+        if (root == nullptr || request.Mesh == nullptr || request.Material == nullptr) {
+            return;  // a label page without its label material shows nothing
+        }
+        if (_next == _renderers.size()) {
+            auto& object = root->CreateChild("Draw " + std::to_string(_next));
+            _renderers.emplace_back(object.AddComponent<Engine::MeshRenderer>());
+        }
+        auto* renderer = _renderers[_next++].Get();
+        if (renderer == nullptr) {
+            return;
+        }
+        renderer->SetSharedMesh(std::const_pointer_cast<Engine::Mesh>(request.Mesh));
+        renderer->SetSharedMaterial(std::const_pointer_cast<Engine::Material>(request.Material));
+        renderer->SetLayer(request.Layer);
+        renderer->SetShadows(request.CastShadows ? Engine::ShadowMode::On : Engine::ShadowMode::Off);
+        renderer->GetTransform().SetPosition(Vec3(request.Matrix[3]));
+        renderer->Object().SetActive(true);
+    }
+    // The number of renderers drawing this frame.
+    std::size_t End() {
+        for (std::size_t index = _next; index < _renderers.size(); ++index) {
+            if (auto* renderer = _renderers[index].Get(); renderer != nullptr && renderer->Object().ActiveSelf()) {
+                renderer->Object().SetActive(false);
+            }
+        }
+        return _next;
+    }
+
+private:
+    Engine::ObjectRef<Engine::SceneObject> _root;
+    std::vector<Engine::ObjectRef<Engine::MeshRenderer>> _renderers;
+    std::size_t _next = 0;
+};
+
+std::unique_ptr<StoreRoomDeliveryStack> StoreRoomDeliveryStack::Create(Engine::EngineInstance& engine,
+                                                                       Engine::Scene scene,
+                                                                       const Engine::ObjectTemplate& carton) {
+    // The carton's look is read from a copy, which goes again at once.
+    auto& probe = engine.Instantiate(carton, scene);
+    std::unique_ptr<StoreRoomDeliveryStack> made;
+    try {
+        Session::Inventory::DeliveryCartonTemplate description;
+        auto* box = probe.GetComponent<Features::Inventory::Client::ProductBoxEntity>();
+        bool described = box != nullptr && Session::Inventory::TryDescribeDeliveryCarton(*box, description);
+        if (box != nullptr && !described) {
+            // The store's carton keeps its look on a child: its closed block is what the stack draws.
+            const auto looks = probe.GetComponentsInChildren<ProductBoxPresentation>(true);
+            if (!looks.empty() && looks.front()->ClosedVisual() != nullptr) {
+                description.ClosedVisual = looks.front()->ClosedVisual();
+                description.LabelMaterial = box->CartonLabelMaterial();
+                description.CartonSize = StoreRoomCartonSize;
+                description.Layer = probe.Layer();
+                described = true;
+            }
+        }
+        if (described) {
+            auto draws = std::make_shared<Draws>(scene);
+            auto views = std::make_unique<Session::Inventory::DeliveryStackViews>(description, engine.Time(), draws);
+            made.reset(new StoreRoomDeliveryStack(std::move(draws), std::move(views)));
+        }
+    } catch (...) {
+        probe.DestroyImmediate();
+        throw;
+    }
+    probe.DestroyImmediate();
+    return made;
+}
+
+StoreRoomDeliveryStack::StoreRoomDeliveryStack(std::shared_ptr<Draws> draws,
+                                               std::unique_ptr<Session::Inventory::DeliveryStackViews> views)
+    : _draws(std::move(draws)), _views(std::move(views)) {}
+
+StoreRoomDeliveryStack::~StoreRoomDeliveryStack() { _views->Dispose(); }
+
+void StoreRoomDeliveryStack::Clear() { _views->Clear(); }
+
+void StoreRoomDeliveryStack::Track(const Features::Inventory::Shared::ProductBoxStateDto& box, bool animate) {
+    _views->Track(box, animate);
+}
+
+bool StoreRoomDeliveryStack::Remove(std::string_view boxEntityId) { return _views->Remove(boxEntityId); }
+
+void StoreRoomDeliveryStack::Lower(std::string_view boxEntityId, double unscaledTime) {
+    _views->Lower(boxEntityId, unscaledTime);
+}
+
+void StoreRoomDeliveryStack::Present(Engine::Transform* view) {
+    _draws->Begin();
+    _views->Present(
+        view, *this,
+        [this](const Features::Inventory::Shared::ProductBoxStateDto& box) {
+            if (_binding != nullptr) {
+                _binding->ShowDetailedStack(box);
+            }
+        },
+        [this](const std::string& boxEntityId) {
+            if (_binding != nullptr) {
+                _binding->RemoveDynamicBox(boxEntityId);
+            }
+        });
+    _used = _draws->End();
+}
+
+bool StoreRoomDeliveryStack::IsShownInFull(std::string_view boxEntityId) const {
+    return _binding != nullptr && _binding->TryGetBox(boxEntityId) != nullptr;
+}
+
+void StoreRoomDeliveryStack::AnimateStackFall(std::string_view boxEntityId, float worldOffset) {
+    if (auto* box = _binding != nullptr ? _binding->TryGetBox(boxEntityId) : nullptr) {
+        box->AnimateStackFall(worldOffset);
+    }
 }
 
 // The scene's effect player when the window's application bound the scene; none headless.

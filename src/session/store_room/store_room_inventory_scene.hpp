@@ -12,14 +12,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/foundation/event.hpp"
 #include "engine/core/engine_instance.hpp"
+#include "engine/core/object_ref.hpp"
 #include "engine/core/object_template.hpp"
 #include "engine/core/scene.hpp"
 #include "features/inventory/scene/inventory_scene_binding.hpp"
 #include "features/inventory/scene/inventory_scene_players.hpp"
 #include "features/inventory/shared/product_catalog.hpp"
+#include "features/inventory/ui/delivery/delivery_stack_views.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 
@@ -70,6 +73,42 @@ private:
     Foundation::Event<const std::string&> _initialized;
     Foundation::Event<const std::string&> _removing;
     Foundation::Subscription _frame;
+};
+
+// The delivery stack of the store scene for the binding: the closed cartons of the 32 columns drawn in batched runs
+// (pooled renderers under "[Delivery Stack]" take each frame's draws), and the cartons near the local player's line of
+// sight (all of them while eight or fewer are stacked) shown in full as the binding's own carton entities, which can
+// be picked up. Lives until after the binding's Dispose.
+class StoreRoomDeliveryStack final : public Session::Inventory::IDeliveryStackViews,
+                                     private Session::Inventory::IDeliveryDetailedCartons {
+public:
+    // Null when the carton has no closed look to draw (the binding then spawns every stacked box).
+    static std::unique_ptr<StoreRoomDeliveryStack> Create(Engine::EngineInstance& engine, Engine::Scene scene,
+                                                          const Engine::ObjectTemplate& carton);
+    ~StoreRoomDeliveryStack() override;
+
+    // The binding that shows cartons in full; none shows no carton in full.
+    void Bind(Session::Inventory::InventorySceneBinding* binding) noexcept { _binding = binding; }
+    const Session::Inventory::DeliveryStackViews& Views() const noexcept { return *_views; }
+    // Renderers drawing this frame's batches and labels.
+    std::size_t ActiveDraws() const noexcept { return _used; }
+
+    void Clear() override;
+    void Track(const Features::Inventory::Shared::ProductBoxStateDto& box, bool animate) override;
+    bool Remove(std::string_view boxEntityId) override;
+    void Lower(std::string_view boxEntityId, double unscaledTime) override;
+    void Present(Engine::Transform* view) override;
+
+private:
+    class Draws;
+    StoreRoomDeliveryStack(std::shared_ptr<Draws> draws, std::unique_ptr<Session::Inventory::DeliveryStackViews> views);
+    bool IsShownInFull(std::string_view boxEntityId) const override;
+    void AnimateStackFall(std::string_view boxEntityId, float worldOffset) override;
+
+    std::shared_ptr<Draws> _draws;
+    std::unique_ptr<Session::Inventory::DeliveryStackViews> _views;
+    Session::Inventory::InventorySceneBinding* _binding = nullptr;
+    std::size_t _used = 0;
 };
 
 // The binding's options for the store scene: these players, the carton templates over `catalog`, the drop area where

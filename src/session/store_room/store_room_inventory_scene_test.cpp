@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "features/interaction/targets/interaction_target.hpp"
 #include "features/inventory/shelves/shelf_lane_entity.hpp"
 #include "features/inventory/shelves/shelf_lane_presentation.hpp"
+#include "features/inventory/storage/trash_bin_lid_presentation.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_interaction.hpp"
 #include "session/store_room/store_room_inventory_scene.hpp"
@@ -139,6 +141,13 @@ TEST_F(StoreRoomInventorySceneTest, EveryReplicatedBoxIsANetworkEntityWithABodyI
         }
         EXPECT_NE(binding->RemoteBoxProxies(), nullptr);
     }
+    // Each scene draws its delivery stack in batches (the binding's stack views are placed on every device).
+    for (auto* engine : std::array<Engine::EngineInstance*, 2>{&_engine, &guestEngine}) {
+        const auto roots = engine->Scenes().ActiveScene().RootObjects();
+        EXPECT_TRUE(std::any_of(roots.begin(), roots.end(),
+                                [](const Engine::SceneObject* root) { return root->Name() == "[Delivery Stack]"; }))
+            << (engine == &_engine ? "host" : "guest");
+    }
 }
 
 TEST_F(StoreRoomInventorySceneTest, ADroppedBoxFallsAndSettlesInOnePlaceOnBothDevicesAndARestockFliesOnTheHost) {
@@ -222,6 +231,40 @@ TEST_F(StoreRoomInventorySceneTest, ADroppedBoxFallsAndSettlesInOnePlaceOnBothDe
     Until([] { return false; }, 1.0);
     EXPECT_LT(glm::distance(BoxIn(*room->Host, JuiceBox)->GetTransform().Position(), onHost), 0.05f);
     EXPECT_LT(glm::distance(BoxIn(*guest, JuiceBox)->GetTransform().Position(), onHost), 0.05f);
+}
+
+TEST_F(StoreRoomInventorySceneTest, TheBinsLidOpensWhileThePlayerAimsAtTheBinAndClosesAfter) {
+    auto* bin = guestScene->TrashBin;
+    ASSERT_NE(bin, nullptr);
+    auto* lid = bin->Object().GetComponent<Features::Inventory::Client::TrashBinLidPresentation>();
+    ASSERT_NE(lid, nullptr);
+    ASSERT_NE(lid->Lid(), nullptr);
+    const Engine::Quat closed = lid->Lid()->LocalRotation();
+    EXPECT_FALSE(lid->IsOpenRequested());
+
+    // The bin is aimed at with a box in hand (it takes nothing from empty hands).
+    ProductBoxStateDto juice;
+    ASSERT_TRUE(guest->Inventory()->Replica()->TryGetBox(JuiceBox, juice));
+    const Vec3 box{juice.Position().X, juice.Position().Y, juice.Position().Z};
+    WalkTo({box.x + 0.7f, 0.0f, box.z - 0.8f});
+    ASSERT_TRUE(AimAt(box, guest->Interaction()->FindTarget(JuiceBox)));
+    guest->Interaction()->Press(Engine::Key::E);
+    ASSERT_TRUE(Until([&] { return Held() == JuiceBox; }));
+    EXPECT_FALSE(lid->IsOpenRequested());
+
+    const Vec3 at = bin->GetTransform().Position();
+    WalkTo({at.x + 0.3f, 0.0f, at.z + 1.3f});
+    ASSERT_TRUE(AimAt(at + Vec3(0.0f, 0.6f, 0.0f), &bin->Object()));
+    ASSERT_TRUE(Until([&] { return lid->Angle() < -99.0f; }, 3.0)) << "opened to " << lid->Angle();
+    EXPECT_TRUE(lid->IsOpenRequested());
+    EXPECT_GT(glm::degrees(glm::angle(glm::inverse(closed) * lid->Lid()->LocalRotation())), 99.0f);
+
+    // Looking away, it closes again.
+    ASSERT_TRUE(Until([&] { return guest->Interaction()->AimAt(at + Vec3(0.0f, 0.6f, 8.0f)) &&
+                                   guest->Interaction()->Aimed() != bin->Object().GetComponent<
+                                       Features::Interaction::InteractionTarget>(); }, 5.0));
+    ASSERT_TRUE(Until([&] { return lid->Angle() > -0.01f; }, 3.0)) << "closed to " << lid->Angle();
+    EXPECT_FALSE(lid->IsOpenRequested());
 }
 
 }  // namespace
