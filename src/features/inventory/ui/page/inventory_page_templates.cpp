@@ -5,6 +5,7 @@
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/scroll_rect.hpp"
 #include "engine/ui/ui_build.hpp"
+#include "features/inventory/ui/hud/inventory_ui_presenter.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
 
@@ -44,6 +45,12 @@ InventoryManagementPageView& BuildInventoryManagementPage(Engine::SceneObject& p
     parts.BoxTotal = &Engine::UiBuild::Label(root, "BoxTotal", "", Vec2(200.0f, 40.0f), Vec2(0.0f, 300.0f));
     parts.AttentionTotal =
         &Engine::UiBuild::Label(root, "AttentionTotal", "", Vec2(200.0f, 40.0f), Vec2(300.0f, 300.0f));
+
+    // The stock alert line, left of the needs-stock switch.
+    auto& alert = Engine::UiBuild::Rect(root, "StockAlert", Vec2(760.0f, 36.0f), Vec2(-90.0f, 262.0f));
+    auto& alertText = Engine::UiBuild::Label(alert.Object(), "Message", "", Vec2(760.0f, 36.0f));
+    alertText.SetRaycastTarget(false);
+    alert.Object().AddComponent<StockAlertView>().SetMessageText(&alertText);
 
     auto& toggle = Engine::UiBuild::Button(root, "NeedsStockSwitch", "", Vec2(80.0f, 36.0f), Vec2(420.0f, 262.0f));
     auto& needsStock = toggle.Object().AddComponent<NeedsStockSwitch>();

@@ -8,6 +8,7 @@
 #include "features/inventory/ui/page/inventory_page_templates.hpp"
 #include "features/inventory/ui/page/inventory_replica_snapshot_source.hpp"
 #include "features/inventory/ui/page/inventory_ui_fixture_for_tests.hpp"
+#include "engine/ui/text_label.hpp"
 #include "presentation/ui/ui_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
@@ -69,6 +70,38 @@ TEST_F(InventoryReplicaPageTest, APageThatFailsOnANoticeIsLoggedAndTheCommitStil
     EXPECT_NE(source->Current, nullptr);
     EXPECT_EQ(_logSink->Count(Engine::LogLevel::Exception), 1u);
     EXPECT_TRUE(_logSink->Contains("[Inventory]"));
+}
+
+// The page's alert line names the stocked products whose shelves ran low, each with what it needs; a product on no
+// lane is not alerted, and the line is empty once the shelves hold enough.
+TEST_F(InventoryReplicaPageTest, TheStockAlertNamesTheStockedProductsRunningLow) {
+    auto source = std::make_shared<Testing::FakeInventoryMirror>();
+    InventoryPageFeed feed(_page, Testing::SmallCatalog(), source);
+    auto* alert = _page->Object().FindChild("StockAlert/Message");
+    ASSERT_NE(alert, nullptr);
+    const auto text = [&] { return alert->GetComponent<Engine::TextLabel>()->Text(); };
+    const auto world = [](int cola, int chips) {
+        Shared::InventorySnapshotDto snapshot;
+        Shared::ShelfFixtureStateDto shelf;
+        shelf.ShelfEntityId = "shelf.1";
+        shelf.Lanes = {Testing::Lane("lane.1", "product.cola", cola), Testing::Lane("lane.2", "product.chips", chips)};
+        snapshot.Shelves.push_back(shelf);
+        snapshot.Boxes = {Testing::Box("box.cola", "product.cola", 24), Testing::Box("box.milk", "product.milk", 24)};
+        return snapshot;
+    };
+    struct Case {
+        int Cola;
+        int Chips;
+        const char* Alert;
+    };
+    // Thresholds: cola 6, chips 5; milk is boxed but on no lane.
+    const Case cases[] = {{6, 5, "货架缺货：可乐（拿箱补货）、薯片（需要订货）"},
+                          {7, 5, "货架缺货：薯片（需要订货）"},
+                          {7, 6, ""}};
+    for (const Case& each : cases) {
+        source->Set(world(each.Cola, each.Chips));
+        EXPECT_EQ(text(), each.Alert) << "cola " << each.Cola << ", chips " << each.Chips;
+    }
 }
 
 }  // namespace
