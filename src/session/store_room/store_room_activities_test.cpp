@@ -4,7 +4,8 @@
 // the claw machine, aims at it and presses E, is seated at it once the host lets it operate the machine, its grab
 // opening a rewarded attempt journalled in its personal progress, and stands up again on leaving. Boxes go onto
 // the cart from the hands and come off again; the outfit's reach grows the room's. The cleaning and wardrobe tables
-// run on both devices; the claw machine is stocked with their outfits.
+// run on both devices; the claw machine is stocked with their outfits. The host's chosen slot names the store on
+// every storefront; the radio opens at its table; a flyer goes to a passer-by.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,9 @@
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/core/engine_options_for_tests.hpp"
 #include "engine/core/transform.hpp"
+#include "features/events/ui/radio_panel_view.hpp"
+#include "features/customers/street/client/street_population_replica.hpp"
+#include "features/customers/street/client/street_population_scene_root.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
 #include "features/inventory/shared/inventory_wire_contract.hpp"
 #include "features/personal/shared/wardrobe_rules.hpp"
@@ -28,6 +32,7 @@
 #include "session/store_day/wiring/cleaning/cleaning_wiring.hpp"
 #include "session/store_day/wiring/flyers/flyers_wiring.hpp"
 #include "session/store_day/wiring/handcart/handcart_wiring.hpp"
+#include "session/store_day/wiring/radio/radio_wiring.hpp"
 #include "session/store_day/wiring/wardrobe/wardrobe_wiring.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_handcart.hpp"
@@ -53,6 +58,9 @@ const StoreRoomContent& ClawsFromDayOne() {
 
 class StoreRoomActivitiesTest : public Engine::Testing::EngineTest {
 protected:
+    // The host's chosen store slot's name.
+    static constexpr std::string_view SlotName = "晨光小店";
+
     void SetUp() override {
         EngineTest::SetUp();
         guestEngine.Scenes().Register("Main", [](Engine::Scene) {});
@@ -64,6 +72,7 @@ protected:
         settings.SaveDirectory = directory;
         settings.SaveProtection = Testing::TestSaveProtection();
         settings.BossCalls = false;
+        settings.SlotTitle = std::string(SlotName);
         host = std::make_unique<StoreRoomDevice>(ClawsFromDayOne(), settings);
         auto composition = host->Compose(BenchRoom::Endpoint(bench, BenchRoom::HostId), bench.Clock());
         // The tree's first cart node: a cart of two boxes.
@@ -432,6 +441,88 @@ TEST_F(StoreRoomActivitiesTest, TheIdleClawMachineSettles) {
     const auto settled = machine();
     Until([] { return false; }, 4.0);
     EXPECT_EQ(machine(), settled);
+}
+
+// The store's name is the host's chosen slot's, on every device's storefront sign, its fascia in the accent
+// colour; the guest walks up to the radio on its table, presses E at it and the radio panel opens.
+TEST_F(StoreRoomActivitiesTest, TheSlotsNameIsOnTheStorefrontAndTheRadioOpensAtItsTable) {
+    const auto named = [](const StoreScene::StoreScene& scene) {
+        return scene.Storefront.Sign != nullptr && scene.Storefront.Sign->Text() == SlotName;
+    };
+    // The host's HUD work too, as its window ticks it.
+    ASSERT_TRUE(Until([&] {
+        host->Store()->TickPresentation(FrameSeconds);
+        return named(*hostScene) && named(*guestScene);
+    }))
+        << hostScene->Storefront.Sign->Text() << " / " << guestScene->Storefront.Sign->Text();
+    EXPECT_EQ(host->Store()->Social().Appearance()->Capture().Title, SlotName);
+    EXPECT_GT(guestScene->Storefront.View->ChangedRendererCount(), 0u);
+
+    guestScene->UiRoot->Initialize({});
+    EXPECT_EQ(guest->Store()->Radio().DeviceCount(), 1u);
+    const auto& radio = guestScene->Radio;
+    const Vec3 table = radio.Root->GetTransform().Position();
+    WalkTo(table + Vec3(0.0f, 0.0f, 1.3f));
+    ASSERT_TRUE(AimAndPress(table + Vec3(0.0f, StoreScene::StoreSceneRadio::TableHeight + 0.15f, 0.0f), *radio.Root,
+                            Engine::Key::E))
+        << "radio ready " << guest->Store()->Radio().Replica()->IsReady() << ", usable "
+        << radio.Device->CanInteract(nullptr) << ", standing at " << avatar->GetTransform().Position().x << ", "
+        << avatar->GetTransform().Position().z;
+    Features::Radio::Client::RadioPanelView* panel = nullptr;
+    ASSERT_TRUE(Until([&] { return guestScene->UiRoot->TryGet(panel) && panel->IsOpen(); }, 5.0));
+    EXPECT_EQ(panel->Parts().Rows.size(), Features::Radio::Shared::RadioWire::Tracks.size());
+}
+
+// Holding a pack of flyers, the guest walks up to a passer-by on the street and hands one over through the
+// passer-by's own action (offered over the swing while the guest holds flyers): the host counts it handed out.
+TEST_F(StoreRoomActivitiesTest, AGuestHandsAFlyerToAPasserBy) {
+    ASSERT_TRUE(host->Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128()));
+    ASSERT_TRUE(Until([&] { return guest->Store()->Flyers().Label().find("领取传单") == 0; }));
+    auto& rack = *guestScene->FlyerRack;
+    const Vec3 pickup = rack.PickupAnchor()->Position();
+    WalkTo(pickup + Vec3(0.0f, 0.0f, 1.2f));
+    ASSERT_TRUE(AimAndPress(pickup, rack.Object(), Engine::Key::E));
+    ASSERT_TRUE(Until([&] { return guest->Store()->Flyers().LocalCount() > 0 && !guest->Store()->Flyers().Pending(); }))
+        << refused;
+    const auto held = guest->Store()->Flyers().LocalCount();
+
+    // A passer-by the guest's street shows, with the flyer action on its interaction object.
+    auto& services = guest->Store()->Services();
+    StoreDay::FlyerNpcAction* action = nullptr;
+    std::string pedestrian;
+    const auto findWalker = [&] {
+        if (services.StreetReplica == nullptr || services.StreetScene == nullptr) return false;
+        for (const auto& walker : services.StreetReplica->Capture()) {
+            Engine::SceneObject* figure = nullptr;
+            if (walker.Interrupted || !services.StreetScene->TryGetCharacter(walker.Id, figure) || figure == nullptr) {
+                continue;
+            }
+            for (auto* made : figure->GetComponentsInChildren<StoreDay::FlyerNpcAction>(true)) {
+                action = made;
+                pedestrian = walker.Id;
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(Until(findWalker, 30.0)) << "no passer-by offers the flyer action";
+    EXPECT_EQ(action->ActionText(), "发传单（" + std::to_string(held) + "）");
+    // Walkers come and go (into the store, off the street): the guest follows whichever it found last.
+    const auto handed = [&] { return guest->Store()->Flyers().LocalCount() < held; };
+    for (int attempt = 0; attempt < 20 && !handed(); ++attempt) {
+        Engine::SceneObject* figure = nullptr;
+        if (!services.StreetScene->TryGetCharacter(pedestrian, figure) || figure == nullptr) {
+            ASSERT_TRUE(Until([&] { return findWalker(); }, 30.0)) << "no passer-by offers the flyer action";
+            continue;
+        }
+        const Vec3 at = figure->GetTransform().Position();
+        WalkTo(at + Vec3(0.0f, 0.0f, -0.8f));
+        if (action->CanInteract(nullptr) && action->TryInteract(nullptr)) {
+            Until([&] { return !guest->Store()->Flyers().Pending(); }, 5.0);
+        }
+    }
+    ASSERT_TRUE(handed()) << refused;
+    EXPECT_TRUE(Until([&] { return host->Store()->Flyers().Replica()->Capture().Count(self) == held - 1; }, 5.0));
 }
 
 }  // namespace

@@ -159,6 +159,7 @@ void BuildDoorPanel(Engine::Scene scene, const StoreSceneArt& art, StoreScene& b
         StoreSceneArt::Box(object, "OpenButton", {-0.12F, 1.45F, 0.05F}, {0.12F, 0.12F, 0.05F}, art.OpenButton, true);
     auto& close =
         StoreSceneArt::Box(object, "CloseButton", {0.12F, 1.45F, 0.05F}, {0.12F, 0.12F, 0.05F}, art.CloseButton, true);
+    // The breaker: a lever that turns down while the store is open and up while it is not; using it toggles.
     auto& lever = Point(object, "Lever", {0.0F, 1.2F, 0.05F});
     auto& handle =
         StoreSceneArt::Box(lever, "Handle", {0.0F, 0.06F, 0.0F}, {0.04F, 0.12F, 0.04F}, art.ShelfBoard, true);
@@ -166,7 +167,6 @@ void BuildDoorPanel(Engine::Scene scene, const StoreSceneArt& art, StoreScene& b
     panel.ConfigureLever(&lever.GetTransform());
     open.AddComponent<Features::StoreDay::Client::StoreDayDoorButtonAction>().Configure(&panel, true);
     close.AddComponent<Features::StoreDay::Client::StoreDayDoorButtonAction>().Configure(&panel, false);
-    built.DoorPanelObject = &object;
     handle.AddComponent<Features::StoreDay::Client::StoreDayBreakerAction>().Configure(&panel);
     // The flip sign above the panel, turning over as the store opens and closes.
     auto& sign = Point(object, "FlipSign", {0.0F, 1.85F, 0.05F});
@@ -176,6 +176,7 @@ void BuildDoorPanel(Engine::Scene scene, const StoreSceneArt& art, StoreScene& b
     static const auto openSign = FlipSignMesh(true);
     static const auto closedSign = FlipSignMesh(false);
     panel.ConfigureFlipSign(&sign.GetTransform(), boardRenderer, openSign, closedSign);
+    built.DoorPanelObject = &object;
     built.DoorPanel = &panel;
 }
 
@@ -270,12 +271,14 @@ std::unique_ptr<StoreScene> StoreScene::Build(Engine::Scene scene, const StoreSc
     built->FlyerRack = &StoreSceneFlyers::Build(scene);
     built->PromotionPoster = &StoreScenePosters::Build(scene);
     built->Litter = &StoreSceneLitter::Build(scene);
-    built->Dog = StoreSceneDog::Build(scene, art);
     // Combat's scene assets: a hit bursts stars round the struck figure's head.
     built->Combat = &scene.CreateObject("[Combat]").AddComponent<Features::Combat::Scene::CombatSceneSettings>();
     built->Combat->HitEffect = VisualEffects::GameEffects::Create().CombatHit;
+    built->Dog = StoreSceneDog::Build(scene, art);
     built->BossPhone = StoreSceneBossPhone::Build(scene, art);
     built->Lighting = &StoreSceneSeasonal::Build(scene);
+    built->Storefront = StoreSceneAppearance::Build(scene);
+    built->Radio = StoreSceneRadio::Build(scene);
 
     // Everything solid stands: generate the shell and build the navigation with it.
     built->_construction = content.Construction;

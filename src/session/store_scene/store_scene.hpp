@@ -37,6 +37,7 @@
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "features/flyers/client/flyer_rack_view.hpp"
 #include "features/staff/cleaning/view/cleaning_scene_settings.hpp"
+#include "session/store_scene/store_scene_appearance.hpp"
 #include "session/store_scene/store_scene_boss_phone.hpp"
 #include "session/store_scene/store_scene_checkouts.hpp"
 #include "session/store_scene/store_scene_claw.hpp"
@@ -47,15 +48,16 @@
 #include "session/store_scene/store_scene_posters.hpp"
 #include "session/store_scene/store_scene_ports.hpp"
 #include "session/store_scene/store_scene_racks.hpp"
+#include "session/store_scene/store_scene_radio.hpp"
 #include "session/store_scene/store_scene_seasonal.hpp"
 #include "session/store_scene/store_scene_street.hpp"
 #include "session/store_scene/store_scene_traffic.hpp"
 
-namespace Quorvane::Pellowick::Session::StoreScene {
-
 namespace Quorvane::Pellowick::Features::Combat::Scene {
 class CombatSceneSettings;
 }
+
+namespace Quorvane::Pellowick::Session::StoreScene {
 
 struct StoreSceneContent {
     const Construction::Shared::StoreExpansionRules* Expansions = nullptr;  // required
@@ -107,10 +109,10 @@ public:
     Engine::Transform* CashierPoint = nullptr;
     Engine::SceneObject* DoorPanelObject = nullptr;
     Features::StoreDay::Client::StoreDayDoorControlPanel* DoorPanel = nullptr;
-    Features::Inventory::Client::TrashBinEntity* TrashBin = nullptr;
-    Engine::SceneObject* ToolStorage = nullptr;
     // The combat assets of the scene (the hit effect).
     Features::Combat::Scene::CombatSceneSettings* Combat = nullptr;
+    Features::Inventory::Client::TrashBinEntity* TrashBin = nullptr;
+    Engine::SceneObject* ToolStorage = nullptr;
     Engine::SceneObject* BroomHook = nullptr;
     Engine::SceneObject* PricingGunHook = nullptr;
     Session::Inventory::InventoryDeliverySceneSettings* Delivery = nullptr;
@@ -150,6 +152,10 @@ public:
     StoreSceneBossPhone BossPhone;
     // The street lights, seasonal decor and indoor bounds the day lighting takes (store_scene_seasonal.hpp).
     StoreSceneLightingParts* Lighting = nullptr;
+    // The storefront's fascia and name sign with the store's appearance view (store_scene_appearance.hpp).
+    StoreSceneAppearance Storefront;
+    // The shared radio on its side table by the front wall (store_scene_radio.hpp).
+    StoreSceneRadio Radio;
 
 private:
     StoreScene() = default;

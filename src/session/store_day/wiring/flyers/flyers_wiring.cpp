@@ -29,7 +29,10 @@ using Features::Flyers::Shared::FlyerWire;
 FlyersWiring::FlyersWiring(StoreDayRuntimeSession& session)
     : _session(session), _replica(Features::Flyers::Client::FlyerReplica::Create()) {}
 
-FlyersWiring::~FlyersWiring() { _session.Services().Handouts = nullptr; }
+FlyersWiring::~FlyersWiring() {
+    _session.Services().Handouts = nullptr;
+    _session.Services().CharacterFlyerAction = nullptr;
+}
 
 // ---- host --------------------------------------------------------------------------------------------------------
 
@@ -139,6 +142,22 @@ bool FlyersWiring::ClientReady() const {
 
 std::int32_t FlyersWiring::LocalCount() const { return _replica->Capture().Count(_session.LocalPlayerId()); }
 
+bool FlyersWiring::CanGiveFlyer(std::string_view characterId) const {
+    const auto& services = _session.Services();
+    if (!ClientReady() || _pending || _rack.Get() == nullptr || LocalCount() <= 0 ||
+        (services.LocalPlayerDown && services.LocalPlayerDown()) || !_scene.IsValid()) {
+        return false;
+    }
+    const std::string id(characterId);
+    Engine::SceneObject* root = nullptr;
+    if (services.StreetScene != nullptr && services.StreetScene->TryGetCharacter(id, root) && root != nullptr) {
+        return true;
+    }
+    auto* customers = _scene.FindLastComponent<Features::Customers::Client::CustomerPresentationSceneRoot>();
+    Engine::Animation::Animator* animator = nullptr;
+    return customers != nullptr && customers->TryGetCharacter(id, root, animator) && root != nullptr;
+}
+
 std::string FlyersWiring::RackLabel(std::int32_t dailyLimit, std::int32_t used, std::int64_t held, bool localHolds) {
     if (localHolds) {
         return std::string(ReturnLabel);
@@ -179,6 +198,18 @@ void FlyersWiring::BindScene(StoreDaySceneContext& scene) {
         return tree != nullptr && tree->IsReady() && services.ClientEffects().BulkFlyers;
     };
     rack->BulkSubmit = [this] { return SubmitFlyer(FlyerAction::GiveFromRack); };
+    _session.Services().CharacterFlyerAction = [this](Engine::SceneObject& target,
+                                                      const std::string& characterId) {
+        auto& child = target.CreateChild("FlyerAction");
+        auto& action = child.AddComponent<FlyerNpcAction>();
+        action.Bind(
+            characterId, [this](std::string_view id) { return CanGiveFlyer(id); },
+            [this](std::string_view id) { return SubmitFlyer(FlyerAction::Give, std::string(id)); },
+            [this] { return LocalCount(); });
+        std::erase_if(_npcActions, [](const auto& made) { return made.Get() == nullptr; });
+        _npcActions.emplace_back(&action);
+        return static_cast<Features::Interaction::IInteractionAction*>(&action);
+    };
     // The hand-outs follow the local player's presentation tick where the scene has a player root; a device
     // without one follows the engine's presentation frame.
     if (auto* player = gameplay.FindLastComponent<Features::Player::Client::PlayerFeatureRoot>()) {
@@ -191,6 +222,13 @@ void FlyersWiring::BindScene(StoreDaySceneContext& scene) {
 
 void FlyersWiring::UnbindScene() {
     _frame = {};
+    _session.Services().CharacterFlyerAction = nullptr;
+    for (auto& made : _npcActions) {
+        if (auto* action = made.Get()) {
+            action->Unbind();  // it stays with its character, doing nothing
+        }
+    }
+    _npcActions.clear();
     _replica->ClearFeedback();
     if (auto* rack = _rack.Get()) {
         rack->Unbind();

@@ -10,7 +10,9 @@
 // action takes or returns a stack (or, once unlocked, hands flyers out from the rack) as one intent at a time; a
 // rejection shows as a warning tip. Every presentation frame drains the replica's hand-outs: a rack hand-out
 // flies its sheets to its recipients, a passer-by served from the rack answers (on the customer it became when
-// recruited). Switched by the balance tables' Flyers switch. Main thread only.
+// recruited). While the scene is bound every customer and passer-by offers the hand-a-flyer action (FlyerNpcAction,
+// through the store's services), a Give intent for that character. Switched by the balance tables' Flyers switch.
+// Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -27,6 +29,7 @@
 #include "features/flyers/client/flyer_replica.hpp"
 #include "features/flyers/server/flyer_authority.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
+#include "session/store_day/wiring/flyers/flyer_npc_action.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class EngineInstance;
@@ -81,6 +84,9 @@ public:
     std::optional<std::vector<std::string>> RackTargets() const;
     // The local player's held flyers.
     std::int32_t LocalCount() const;
+    // The local player can hand a flyer to the customer or passer-by now: the client ready, nothing pending, the
+    // local player up and holding flyers, the character shown (the host checks the distance).
+    bool CanGiveFlyer(std::string_view characterId) const;
 
 private:
     class FlyerWorld;
@@ -106,6 +112,8 @@ private:
     Foundation::Subscription _results;
     Foundation::Subscription _frame;
     bool _pending = false;
+    // The hand-a-flyer actions made on the characters while the scene is bound (they live with the characters).
+    std::vector<Engine::ObjectRef<FlyerNpcAction>> _npcActions;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -7,6 +7,7 @@
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
 #include "engine/audio/audio_clip.hpp"
+#include "features/events/ui/events_ui_templates.hpp"
 #include "presentation/audio/audio_manager.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
@@ -81,8 +82,20 @@ Ui::InGameUiRoot* RadioWiring::UiRoot() const { return static_cast<Ui::InGameUiR
 void RadioWiring::BindScene(StoreDaySceneContext& scene) {
     UnbindScene();
     auto gameplay = scene.GameplayScene();
-    _uiRoot = Engine::ObjectRef<Engine::Component>(gameplay.FindLastComponent<Ui::InGameUiRoot>());
-    for (auto* device : gameplay.FindComponents<RadioDevice>()) {
+    auto* root = gameplay.FindLastComponent<Ui::InGameUiRoot>();
+    _uiRoot = Engine::ObjectRef<Engine::Component>(root);
+    const auto devices = gameplay.FindComponents<RadioDevice>();
+    if (root != nullptr && !devices.empty()) {
+        // The panel a device opens, on a root whose owner did not register it already.
+        try {
+            root->AddCatalog(std::make_shared<Ui::UiViewCatalog>(
+                "StoreDayRadio",
+                std::vector<Ui::UiViewCatalog::Entry>{{Features::Events::UI::RadioPanelTemplate(), false}}));
+        } catch (const Foundation::InvalidOperationError&) {
+            // The root has the panel's template (this root was bound before, or its owner brings one).
+        }
+    }
+    for (auto* device : devices) {
         device->Bind([this] { return Ready() && UiRoot() != nullptr; }, [this] { return OpenRadio(); });
         _radios.emplace_back(device);
     }
