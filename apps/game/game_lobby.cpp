@@ -305,6 +305,7 @@ void GameLobby::Attach(App::Controller::ZadEziApplicationController& controller,
     callbacks.CanLogout = [this] { return _controller != nullptr && !_controller->IsDisposed() && _controller->CanLogout(); };
     _settingsPresenter =
         std::make_unique<Settings::SettingsPresenter>(_root, _settings.get(), false, std::move(callbacks));
+    callbacks.AnalyticsIdentity = [this] { return AnalyticsIdentity(); };
     _settingsOpen = controller.SettingsRequested.Subscribe([this] { OpenSettings(); });
     // One service for the device, over every frame: the stores the lobby leads into change the same record.
     _settingsFrame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this] {
@@ -586,3 +587,9 @@ void GameLobby::PilotStep() {
 }
 
 }  // namespace Quorvane::Pellowick::Apps::Game
+std::string GameLobby::AnalyticsIdentity() const {
+    if (_controller == nullptr || _controller->IsDisposed()) return {};
+    const auto& analytics = _controller->Analytics();
+    return analytics ? analytics->UserId() : std::string();
+}
+

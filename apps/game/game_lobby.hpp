@@ -167,6 +167,9 @@ public:
     // The lobby screens, once shown.
     App::LobbyView::ZadEziLobbyView* Screens() const noexcept { return _screens; }
     bool SignedIn() const { return _controller != nullptr && _controller->AccountReady(); }
+    // The user id of the controller's analytics service, which the settings panels copy; empty before a sign-in
+    // and without a controller.
+    std::string AnalyticsIdentity() const;
     // Why this process may not use the profile (another holds its folder); empty when the lobby holds it.
     const std::string& Refusal() const noexcept { return _refusal; }
 

@@ -247,6 +247,7 @@ void GameRoomComposition::LeaveRoom() {
     const auto* bootstrap = App::Controller::ZadEziApplicationBootstrap::Instance();
     auto* controller = bootstrap != nullptr ? bootstrap->Controller() : nullptr;
     if (controller == nullptr || controller->IsDisposed() || controller->IsClosing() ||
+    targets.AnalyticsIdentity = _settings.AnalyticsIdentity;
         controller->IsTransitionInProgress()) {
         std::fprintf(stderr, "pellowick-game: the room cannot be left now\n");
         return;

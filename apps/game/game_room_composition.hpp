@@ -75,6 +75,8 @@ public:
     GameRoomComposition(Engine::EngineInstance& engine, GameRoomSettings settings);
     GameRoomComposition(const GameRoomComposition&) = delete;
     GameRoomComposition& operator=(const GameRoomComposition&) = delete;
+    // The application's analytics user id, which the room's settings panel copies; empty: not offered.
+    std::function<std::string()> AnalyticsIdentity;
     ~GameRoomComposition() override;
 
     // The content identity the room's devices compare: the packaged tables' balance (with the business day) and

@@ -48,6 +48,7 @@ GameSettings::GameSettings(Engine::EngineInstance& engine, Ui::InGameUiRoot& roo
         }
         return Foundation::Threading::CompletedTask();
     };
+    if (_targets.AnalyticsIdentity) callbacks.AnalyticsIdentity = _targets.AnalyticsIdentity;
     _presenter = std::make_unique<Settings::SettingsPresenter>(&root, _using, true, std::move(callbacks));
     DressLauncher();
     _frame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this] { Frame(); });

@@ -41,6 +41,8 @@ public:
         // The panel's 返回大厅, once confirmed: the store's departure, then the lobby (or the quit on a store started
         // by itself). Unset: the window closes as its close button does (the same departure, then the quit).
         std::function<void()> ReturnHome;
+        // The analytics user id the panel's 复制统计标识 copies; unset or empty: the button is not offered.
+        std::function<std::string()> AnalyticsIdentity;
     };
 
     static constexpr std::string_view LauncherText = "设置";

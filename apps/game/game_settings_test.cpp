@@ -59,7 +59,7 @@ protected:
         _settings = std::make_unique<GameSettings>(
             _engine, *_root, _audio.get(),
             GameSettings::Targets{[this] { return _players; }, [this] { return _camera; }, [this] { return _look; },
-                                  nullptr},
+                                  nullptr, [this] { return _analyticsIdentity; }},
             std::move(shared));
     }
 
@@ -86,6 +86,8 @@ protected:
     }
 
     Ui::InGameUiRoot* _root = nullptr;
+    // The application's analytics user id the panel offers to copy (empty before a sign-in).
+    std::string _analyticsIdentity;
     std::unique_ptr<Audio::AudioManager> _audio;
     Engine::Camera* _camera = nullptr;
     InputSystemPlayerInputSource* _look = nullptr;
@@ -180,6 +182,26 @@ TEST_F(GameSettingsTest, ALobbyAndItsStoreKeepOneRecordSoTheNextRunHasTheNewestC
     EXPECT_EQ(next.Current().FrameRate, 90);
     EXPECT_FLOAT_EQ(next.Current().FieldOfView, 75.0f);
     next.Dispose();
+}
+
+// 复制统计标识 is offered once the application has an analytics user id, and puts it on the clipboard.
+TEST_F(GameSettingsTest, TheStorePanelCopiesTheAnalyticsIdentity) {
+    const auto copyButton = [this]() -> Engine::Button* {
+        auto* object = _settings->Presenter().Panel()->Object().FindChild("Content/CopyAnalyticsId");
+        return object != nullptr ? object->GetComponent<Engine::Button>() : nullptr;
+    };
+    _settings->Presenter().Open();
+    ASSERT_NE(copyButton(), nullptr);
+    EXPECT_FALSE(copyButton()->Object().ActiveInHierarchy()) << "no identity yet";
+    _settings->Presenter().Close();
+
+    _analyticsIdentity = "analytics-user-42";
+    _engine.Device().SetClipboardText("");
+    _settings->Presenter().Open();
+    ASSERT_TRUE(copyButton()->Object().ActiveInHierarchy());
+    copyButton()->Press();
+    EXPECT_EQ(_engine.Device().ClipboardText(), "analytics-user-42");
+    _settings->Presenter().Close();
 }
 
 }  // namespace

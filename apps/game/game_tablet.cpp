@@ -24,6 +24,7 @@
 #include "features/staff/ui/employee_staff_page_template.hpp"
 #include "game_tablet_pages.hpp"
 #include "presentation/tablet/management_tablet_template.hpp"
+#include "presentation/ui/widgets/ui_device_status_view.hpp"
 #include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
 #include "session/store_day/wiring/event_day/event_day_wiring.hpp"
 #include "session/store_day/wiring/licence/licence_wiring.hpp"
@@ -140,11 +141,37 @@ std::vector<Tablet::ManagementAppSpec> Apps(const Session::StoreRoom::StoreRoomD
     };
 }
 
-// The tablet's layout with a close button at the right end of its dock.
+// The phone-style status bar along the top of the tablet's desktop: the local time at the left, the date in the
+// middle, the battery at the right.
+void AddStatusBar(Engine::SceneObject& desktop) {
+    constexpr float Height = 30.0F;
+    constexpr float Width = Tablet::ManagementTabletSize.x;
+    auto& bar = Engine::UiBuild::Rect(desktop, "StatusBar", Engine::Vec2(Width, Height),
+                                      Engine::Vec2(0.0F, (Tablet::ManagementTabletSize.y - 110.0F - Height) / 2.0F));
+    const auto label = [&](const char* name, float x, float width) -> Engine::TextLabel& {
+        auto& text = Engine::UiBuild::Label(bar.Object(), name, "", Engine::Vec2(width, Height), Engine::Vec2(x, 0.0F));
+        text.SetFontSize(18.0F);
+        text.SetColor(Engine::Vec4(0.92F, 0.95F, 1.0F, 1.0F));
+        return text;
+    };
+    Ui::UiDeviceStatusView::Parts parts;
+    parts.Time = &label("Time", -Width / 2.0F + 60.0F, 100.0F);
+    parts.Date = &label("Date", 0.0F, 260.0F);
+    parts.BatteryLabel = &label("Battery", Width / 2.0F - 50.0F, 70.0F);
+    auto& fill = Engine::UiBuild::Image(bar.Object(), "BatteryFill", Engine::Vec2(34.0F, 14.0F),
+                                        Engine::Vec2(Width / 2.0F - 110.0F, 0.0F));
+    fill.SetColor(Engine::Vec4(0.55F, 0.85F, 0.45F, 1.0F));
+    fill.SetRaycastTarget(false);
+    parts.BatteryFill = &fill;
+    bar.Object().AddComponent<Ui::UiDeviceStatusView>().SetParts(parts);
+}
+
+// The tablet's layout with a close button at the right end of its dock and a status bar over its desktop.
 std::shared_ptr<const Ui::UiViewCatalog> TabletCatalog(const Session::StoreRoom::StoreRoomDevice& device) {
     auto view = Ui::UiViewTemplate::Create<ManagementPanelView>(
         "ManagementTablet", Ui::UiLayer::Panel, [&device](Engine::SceneObject& root, ManagementPanelView& panel) {
             Tablet::BuildManagementTablet(root, panel, Apps(device));
+            if (auto* desktop = root.FindChild("Tablet/Desktop")) AddStatusBar(*desktop);
             if (auto* dock = root.FindChild("Tablet/Dock")) {
                 auto& close =
                     Engine::UiBuild::Button(*dock, "Close", GameTablet::CloseText, Engine::Vec2(160.0F, 80.0F),

@@ -124,6 +124,14 @@ TEST_F(GameTabletTest, TheHudButtonOpensEveryPageWithTheMouseFreedAndEscapeOrClo
     auto& panel = *tablet->Panel();
     ASSERT_EQ(panel.AppCount(), 9);
     ASSERT_EQ(panel.DesktopPageCount(), 2);
+    // The desktop's status bar tells the local time ("HH:mm") and the battery.
+    auto* clock = panel.Object().FindChild("Tablet/Desktop/StatusBar/Time");
+    ASSERT_NE(clock, nullptr);
+    const std::string time = clock->GetComponent<Engine::TextLabel>()->Text();
+    EXPECT_TRUE(time.size() == 5 && time[2] == ':') << time;
+    EXPECT_FALSE(panel.Object().FindChild("Tablet/Desktop/StatusBar/Battery")->GetComponent<Engine::TextLabel>()
+                     ->Text()
+                     .empty());
 
     struct Case {
         std::int32_t App;

@@ -147,6 +147,8 @@ struct StoreFromLobby {
     std::shared_ptr<Settings::LocalSettingsService> DeviceSettings;
     // The panels pilot, which plays the store's coupon panel before the leave pilot's exit; may be null.
     Apps::Game::GamePanelsPilot* Panels = nullptr;
+    // The lobby's analytics identity, which the store's settings panel copies.
+    std::function<std::string()> AnalyticsIdentity;
     // The store could not be opened (built or started, such as a save this build cannot restore): the lobby
     // says why and the window stays.
     std::exception_ptr Refused;
@@ -210,7 +212,7 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
                 auto* avatar = players != nullptr ? players->LocalPlayer() : nullptr;
                 return avatar != nullptr ? avatar->InputSource() : nullptr;
             },
-            returnHome},
+            returnHome, fromLobby != nullptr ? fromLobby->AnalyticsIdentity : nullptr},
         fromLobby != nullptr ? fromLobby->DeviceSettings : nullptr);
     // A device that stopped (a guest the host refused) says why, on the screen and in the terminal, once; the
     // window then closes (through the departure, which has no room left to leave) once the player could read it.
@@ -397,6 +399,7 @@ int RunLobby(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Gam
             if (engine.App().IsQuitRequested()) return 0;
             lobby.StoreRefused(road.Refused);
             continue;
+        road.AnalyticsIdentity = [&lobby] { return lobby.AnalyticsIdentity(); };
         }
         if (status != 0 || !road.Returned) return status;
         if (!ReturnToLobbyScene(engine, lobbyScene)) {
@@ -569,6 +572,7 @@ int main(int argc, char** argv) {
     engine.Scenes().Register(Apps::Game::GameLobby::SceneName, [&lobby](Scene scene) { lobby->BuildScene(scene); });
     if (developmentWindow && !profileLock) {
         // Nothing of the mode starts: its window says why for a moment, then the game ends.
+        room.AnalyticsIdentity = [&roomLobby] { return roomLobby.AnalyticsIdentity(); };
         engine.Scenes().Register(RefusedSceneName,
                                  [&profileRefusal](Scene scene) { BuildRefusedScene(scene, profileRefusal); });
         engine.Start(RefusedSceneName);

@@ -111,7 +111,9 @@ std::shared_ptr<const Ui::UiViewTemplate> PanelTemplate() {
             Ui::UiSceneBuilders::PrepareView(root, view);
             view.SetBlocksGameplayInput(true);
             SettingsPanelView::References r;
+            // The dim behind the panel covers the whole screen, past the safe area its layer keeps to.
             Blocker(root, "Backdrop", Engine::Rgba8(0, 0, 0, 160));
+            root.FindChild("Backdrop")->AddComponent<Ui::UiFullscreenBackdrop>();
 
             // The panel is laid out for a 1080-pixel-high screen (the frame and a margin) and scaled to fit.
             auto& content = UiBuild::Rect(root, "Content", Vec2(1440.0f, 1080.0f));

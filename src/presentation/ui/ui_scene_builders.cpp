@@ -5,6 +5,7 @@
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text_label.hpp"
 #include "engine/ui/ui_build.hpp"
+#include "presentation/ui/widgets/ui_layout_fitters.hpp"
 
 namespace Quorvane::Pellowick::Ui::UiSceneBuilders {
 
@@ -13,6 +14,9 @@ InGameUiRoot& BuildRoot(Engine::SceneObject& canvasObject, int sortingOrder) {
     auto& root = canvasObject.AddComponent<InGameUiRoot>();
     for (UiLayer layer : {UiLayer::Hud, UiLayer::GameplayControls, UiLayer::Panel, UiLayer::Modal, UiLayer::Toast}) {
         auto& layerRoot = Engine::UiBuild::StretchedRect(canvasObject, std::string(ToString(layer)) + " Layer");
+        // Every layer keeps to the screen's safe area (a notch or rounded corners); a view's full-screen
+        // backdrop reaches past it.
+        layerRoot.Object().AddComponent<UiSafeAreaFitter>();
         root.SetLayerRoot(layer, &layerRoot);
     }
     return root;

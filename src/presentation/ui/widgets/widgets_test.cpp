@@ -8,6 +8,7 @@
 #include "engine/ui/ui_build.hpp"
 #include "core/foundation/errors.hpp"
 #include "presentation/ui/ui_fixture_for_tests.hpp"
+#include "presentation/ui/ui_scene_builders.hpp"
 #include "presentation/ui/widgets/notice_pulse_ring.hpp"
 #include "presentation/ui/widgets/ui_button_binding.hpp"
 #include "presentation/ui/widgets/ui_button_feedback.hpp"
@@ -116,6 +117,25 @@ TEST_F(WidgetsTest, SafeAreaFitterUsesTheSafeAreaOptionallySymmetric) {
     EXPECT_FLOAT_EQ(area.AnchorMin().x, 80.0f / 2400.0f);
     EXPECT_FLOAT_EQ(area.AnchorMax().x, 2320.0f / 2400.0f);
     EXPECT_FLOAT_EQ(area.Rect().Width, 2240.0f);
+}
+
+// The in-game root's layers keep to the safe area; a full-screen backdrop in one of them still covers the screen.
+TEST_F(WidgetsTest, TheRootsLayersKeepToTheSafeAreaAndABackdropCoversTheScreen) {
+    _engine.Screen().SetResolution(2400, 1080);
+    _engine.Screen().SetSafeArea({80.0f, 0.0f, 2320.0f, 1080.0f});
+    auto& canvas = _engine.CreateObject("NotchedUI");
+    auto& root = UiSceneBuilders::BuildRoot(canvas);
+    for (UiLayer layer : {UiLayer::Hud, UiLayer::GameplayControls, UiLayer::Panel, UiLayer::Modal, UiLayer::Toast}) {
+        const auto* rect = root.LayerRoot(layer);
+        ASSERT_NE(rect, nullptr);
+        EXPECT_FLOAT_EQ(rect->AnchorMin().x, 80.0f / 2400.0f) << ToString(layer);
+        EXPECT_FLOAT_EQ(rect->AnchorMax().x, 1.0f) << ToString(layer);
+    }
+    auto& backdrop = Engine::UiBuild::Image(root.LayerRoot(UiLayer::Panel)->Object(), "Backdrop", Vec2(0.0f));
+    backdrop.Object().AddComponent<UiFullscreenBackdrop>();
+    const auto corners = backdrop.Rect()->WorldCorners();
+    EXPECT_NEAR(corners[0].x, 0.0f, 1e-3f);
+    EXPECT_NEAR(corners[2].x, 2400.0f, 1e-3f);
 }
 
 TEST_F(WidgetsTest, BackdropCoversTheCanvasAndFixedFitScalesContentIn) {
