@@ -586,10 +586,10 @@ void GameLobby::PilotStep() {
     }
 }
 
-}  // namespace Quorvane::Pellowick::Apps::Game
 std::string GameLobby::AnalyticsIdentity() const {
     if (_controller == nullptr || _controller->IsDisposed()) return {};
     const auto& analytics = _controller->Analytics();
     return analytics ? analytics->UserId() : std::string();
 }
 
+}  // namespace Quorvane::Pellowick::Apps::Game
