@@ -303,9 +303,9 @@ void GameLobby::Attach(App::Controller::ZadEziApplicationController& controller,
         if (_controller != nullptr && !_controller->IsDisposed()) co_await _controller->LogoutAsync();
     };
     callbacks.CanLogout = [this] { return _controller != nullptr && !_controller->IsDisposed() && _controller->CanLogout(); };
+    callbacks.AnalyticsIdentity = [this] { return AnalyticsIdentity(); };
     _settingsPresenter =
         std::make_unique<Settings::SettingsPresenter>(_root, _settings.get(), false, std::move(callbacks));
-    callbacks.AnalyticsIdentity = [this] { return AnalyticsIdentity(); };
     _settingsOpen = controller.SettingsRequested.Subscribe([this] { OpenSettings(); });
     // One service for the device, over every frame: the stores the lobby leads into change the same record.
     _settingsFrame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this] {
