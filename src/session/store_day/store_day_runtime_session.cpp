@@ -163,7 +163,7 @@ StoreDayRuntimeSession::StoreDayRuntimeSession(std::shared_ptr<CustomerBalanceCa
     AddWiring(std::move(curbside));
     AddWiring(std::move(traffic));
     AddWiring(std::move(trucks));
-    AddWiring(std::make_unique<ServiceDoorWiring>());
+    AddWiring(std::make_unique<ServiceDoorWiring>(Services()));
     auto specialEvents = std::make_unique<SpecialEventsWiring>(*this);
     _specialEvents = specialEvents.get();
     AddWiring(std::move(specialEvents));

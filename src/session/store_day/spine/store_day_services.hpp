@@ -410,6 +410,9 @@ public:
     std::function<Plan(std::string_view employeeId, std::string_view orderId,
                        const Features::Curbside::Shared::CurbsideRequest& request)>
         PlanPickerTake;
+    // Employees (every device): appends where this device shows its employees, filled while the employees'
+    // figures are presented (unset: none shown); the service doors open for them.
+    std::function<void(std::vector<std::array<float, 3>>& positions)> ShownEmployeePositions;
 
     // Flyers (host): the entrance flyers' authority, filled by the flyers wiring's ConfigureAuthority and emptied by
     // its Dispose (null: nobody carries flyers, no career facts of flyers).

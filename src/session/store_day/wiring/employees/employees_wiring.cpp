@@ -1,6 +1,7 @@
 #include "session/store_day/wiring/employees/employees_wiring.hpp"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <string>
 
@@ -70,6 +71,7 @@ EmployeesWiring::~EmployeesWiring() {
     services.PickerCanWork = {};
     services.PickerAtOrderPoint = {};
     services.PlanPickerTake = {};
+    services.ShownEmployeePositions = {};
 }
 
 std::optional<Features::Employees::Shared::EmployeeState> EmployeesWiring::WorkingPicker(std::string_view id) const {
@@ -249,6 +251,17 @@ void EmployeesWiring::BindScene(StoreDaySceneContext& scene) {
     }
     _presenter = std::make_unique<Features::Employees::Client::Scene::EmployeePresenter>(
         *root, _replica, _session.Inventory()->Replica(), _session.Products(), _poses.get());
+    // The service doors open for the figures shown.
+    _session.Services().ShownEmployeePositions = [this](std::vector<std::array<float, 3>>& positions) {
+        if (!_presenter) {
+            return;
+        }
+        std::vector<Engine::Vec3> shown;
+        _presenter->AppendPresentedPositions(shown);
+        for (const auto& at : shown) {
+            positions.push_back({at.x, at.y, at.z});
+        }
+    };
     auto& engine = scene.EngineInstance();
     _frame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this, &engine] {
         if (_presenter) {
@@ -258,6 +271,7 @@ void EmployeesWiring::BindScene(StoreDaySceneContext& scene) {
 }
 
 void EmployeesWiring::UnbindScene() {
+    _session.Services().ShownEmployeePositions = {};
     _frame = {};
     _presenter.reset();
     _world->Unbind();

@@ -1,12 +1,28 @@
 #include "session/store_day/wiring/service_door/service_door_wiring.hpp"
 
+#include <array>
+
 #include "features/construction/world/service_door_view.hpp"
 #include "features/player/root/player_feature_root.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
+#include "session/store_day/spine/store_day_services.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
 using Features::Player::Client::PlayerFeatureRoot;
+
+ServiceDoorWiring::ServiceDoorWiring(const StoreDayServices& services) {
+    EmployeePositions = [&services](std::vector<Engine::Vec3>& positions) {
+        if (!services.ShownEmployeePositions) {
+            return;
+        }
+        std::vector<std::array<float, 3>> shown;
+        services.ShownEmployeePositions(shown);
+        for (const auto& at : shown) {
+            positions.emplace_back(at[0], at[1], at[2]);
+        }
+    };
+}
 
 void ServiceDoorWiring::BindScene(StoreDaySceneContext& scene) {
     UnbindScene();

@@ -18,9 +18,15 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
+class StoreDayServices;
+
 class ServiceDoorWiring final : public IStoreDayFeatureWiring {
 public:
     using ActorPositions = std::function<void(std::vector<Engine::Vec3>&)>;
+
+    ServiceDoorWiring() = default;
+    // In the running store: the employees are those the store's services show (ShownEmployeePositions).
+    explicit ServiceDoorWiring(const StoreDayServices& services);
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::ServiceDoors; }
     // The scene's room shell (the last one found) and its player root (the last one); without either nothing is

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "engine/core/engine_fixture_for_tests.hpp"
@@ -13,6 +14,7 @@
 #include "features/construction/world/store_room_art.hpp"
 #include "features/player/replication/player_root_for_tests.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
+#include "session/store_day/spine/store_day_services.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {
@@ -109,6 +111,27 @@ TEST_F(ServiceDoorWiringTest, APlayerOrAShownEmployeeAtADoorOpensItAndUnbindingC
         player.Shutdown();
         player.Object().DestroyImmediate();
     }
+}
+
+// In the running store the doors open for the employees the store's services say are shown.
+TEST_F(ServiceDoorWiringTest, TheStoresShownEmployeesOpenTheDoors) {
+    auto& shell = AddShell();
+    const Vec3 door = DoorPosition(shell, 1);
+    auto& player = AddPlayer({100, 0, 100});
+    StoreDayServices services;
+    ServiceDoorWiring store(services);
+    StoreDaySceneContext context(_engine, _engine.Scenes().ActiveScene());
+    store.BindScene(context);
+    player.Tick(0.1f);
+    EXPECT_FALSE(shell.ServiceDoors()[1]->IsOpen()) << "no employee shown";
+    services.ShownEmployeePositions = [door](std::vector<std::array<float, 3>>& positions) {
+        positions.push_back({door.x, door.y, door.z});
+    };
+    player.Tick(0.1f);
+    EXPECT_TRUE(shell.ServiceDoors()[1]->IsOpen());
+    EXPECT_FALSE(shell.ServiceDoors()[0]->IsOpen());
+    store.UnbindScene();
+    player.Shutdown();
 }
 
 }  // namespace
