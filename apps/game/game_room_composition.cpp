@@ -231,6 +231,7 @@ void GameRoomComposition::MakeSettingsPanel() {
         return avatar != nullptr ? avatar->InputSource() : nullptr;
     };
     targets.ReturnHome = [this] { LeaveRoom(); };
+    targets.AnalyticsIdentity = _settings.AnalyticsIdentity;
     auto* audio = bridge != nullptr ? bridge->Audio() : nullptr;
     _settingsPanel = std::make_unique<GameSettings>(_engine, *_store->UiRoot, audio, std::move(targets),
                                                     _settings.DeviceSettings ? _settings.DeviceSettings() : nullptr);
@@ -247,7 +248,6 @@ void GameRoomComposition::LeaveRoom() {
     const auto* bootstrap = App::Controller::ZadEziApplicationBootstrap::Instance();
     auto* controller = bootstrap != nullptr ? bootstrap->Controller() : nullptr;
     if (controller == nullptr || controller->IsDisposed() || controller->IsClosing() ||
-    targets.AnalyticsIdentity = _settings.AnalyticsIdentity;
         controller->IsTransitionInProgress()) {
         std::fprintf(stderr, "pellowick-game: the room cannot be left now\n");
         return;

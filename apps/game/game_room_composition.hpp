@@ -66,6 +66,8 @@ struct GameRoomSettings {
     std::function<void()> LeaveRoom;
     // The application's device settings the room's settings panel changes; none (or null): a service of its own.
     std::function<std::shared_ptr<Settings::LocalSettingsService>()> DeviceSettings;
+    // The application's analytics user id, which the room's settings panel copies; empty: not offered.
+    std::function<std::string()> AnalyticsIdentity;
 };
 
 class GameRoomComposition final : public App::Controller::IZadEziRoomComposition {
@@ -75,8 +77,6 @@ public:
     GameRoomComposition(Engine::EngineInstance& engine, GameRoomSettings settings);
     GameRoomComposition(const GameRoomComposition&) = delete;
     GameRoomComposition& operator=(const GameRoomComposition&) = delete;
-    // The application's analytics user id, which the room's settings panel copies; empty: not offered.
-    std::function<std::string()> AnalyticsIdentity;
     ~GameRoomComposition() override;
 
     // The content identity the room's devices compare: the packaged tables' balance (with the business day) and

@@ -388,6 +388,7 @@ int RunLobby(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Gam
         StoreFromLobby road;
         road.LeaveAfterSeconds = std::exchange(leaveAfter, std::nullopt);
         road.DeviceSettings = lobby.DeviceSettings();
+        road.AnalyticsIdentity = [&lobby] { return lobby.AnalyticsIdentity(); };
         road.Panels = panels ? &*panels : nullptr;
         const int status = RunDirectStore(engine, backend, store, &road);
         if (road.Refused) {
@@ -399,7 +400,6 @@ int RunLobby(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Gam
             if (engine.App().IsQuitRequested()) return 0;
             lobby.StoreRefused(road.Refused);
             continue;
-        road.AnalyticsIdentity = [&lobby] { return lobby.AnalyticsIdentity(); };
         }
         if (status != 0 || !road.Returned) return status;
         if (!ReturnToLobbyScene(engine, lobbyScene)) {
@@ -559,6 +559,7 @@ int main(int argc, char** argv) {
         room.DisplayName = [&roomLobby] { return roomLobby.RoomDisplayName(); };
         room.CaptureMouse = parsed->Store.CaptureMouse;
         room.DeviceSettings = [&roomLobby] { return roomLobby.DeviceSettings(); };
+        room.AnalyticsIdentity = [&roomLobby] { return roomLobby.AnalyticsIdentity(); };
         lobby->SetRoomComposition(std::make_shared<Apps::Game::GameRoomComposition>(engine, std::move(room)));
     }
     // The store's effects played by id, named by the scene's presentation settings (the bin registers its own
@@ -572,7 +573,6 @@ int main(int argc, char** argv) {
     engine.Scenes().Register(Apps::Game::GameLobby::SceneName, [&lobby](Scene scene) { lobby->BuildScene(scene); });
     if (developmentWindow && !profileLock) {
         // Nothing of the mode starts: its window says why for a moment, then the game ends.
-        room.AnalyticsIdentity = [&roomLobby] { return roomLobby.AnalyticsIdentity(); };
         engine.Scenes().Register(RefusedSceneName,
                                  [&profileRefusal](Scene scene) { BuildRefusedScene(scene, profileRefusal); });
         engine.Start(RefusedSceneName);
