@@ -66,14 +66,15 @@ std::string GameUsage() {
            "                                   capture once that shows (--pwk-frames= frames at most)\n"
            "  --pwk-effect-shots=DIR           the first particle effect drawn with and without it, saved to DIR\n"
            "  --pwk-input-pilot=store-day|box-prompt|manage|visitor|locked|cashier|construction-builder|\n"
-           "                    construction-watcher [--pwk-input-pilot-screenshots=DIR]\n"
+           "                    construction-watcher|boxes-dropper|boxes-watcher\n"
+           "                    [--pwk-input-pilot-screenshots=DIR]\n"
            "  --pwk-offline                    an offline host with its own store save\n"
            "  --pwk-dev-guest (or --pwk-local-guest) [--pwk-player-id=ID --pwk-port=PORT --pwk-guest-count=N]\n"
            "                                   a desktop guest of that host\n"
            "  --pwk-test-bench                 the test bench\n"
            "  --pwk-lobby-pilot=SLOT [--pwk-lobby-pilot-leave=SECONDS] [--pwk-panels-pilot]\n"
            "                                   the tests' scripted players in the lobby\n"
-           "  --pwk-lobby-pilot-plan=first-hour|first-hour-again|first-sale\n"
+           "  --pwk-lobby-pilot-plan=first-hour|first-hour-again|first-sale|activities\n"
            "                                   the input pilot's plan in the store the lobby pilot chose\n"
            "Keys: W/A/S/D or the arrows walk, the mouse turns. E (or the left button) does what the prompt says:\n"
            "picks up a box or the pricing gun, stocks the lane (while held), opens the pricing panel on a lane\n"
@@ -174,11 +175,13 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
                                                                          {"locked", PilotPlan::Locked},
                                                                          {"cashier", PilotPlan::Cashier},
                                                                          {"construction-builder", PilotPlan::ConstructionBuilder},
-                                                                         {"construction-watcher", PilotPlan::ConstructionWatcher}};
+                                                                         {"construction-watcher", PilotPlan::ConstructionWatcher},
+                                                                         {"boxes-dropper", PilotPlan::BoxesDropper},
+                                                                         {"boxes-watcher", PilotPlan::BoxesWatcher}};
             const auto chosen = plans.find(plan);
             if (chosen == plans.end()) {
                 error = "--pwk-input-pilot= is store-day, box-prompt, manage, visitor, locked, cashier, "
-                        "construction-builder or construction-watcher.";
+                        "construction-builder, construction-watcher, boxes-dropper or boxes-watcher.";
                 return std::nullopt;
             }
             if (!parsed.Pilot) {
@@ -202,10 +205,11 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
             static const std::map<std::string_view, PilotPlan> lobbyPlans = {
                 {"first-hour", PilotPlan::FirstHour},
                 {"first-hour-again", PilotPlan::FirstHourAgain},
-                {"first-sale", PilotPlan::FirstSale}};
+                {"first-sale", PilotPlan::FirstSale},
+                {"activities", PilotPlan::Activities}};
             const auto chosen = lobbyPlans.find(plan);
             if (chosen == lobbyPlans.end()) {
-                error = "--pwk-lobby-pilot-plan= is first-hour, first-hour-again or first-sale.";
+                error = "--pwk-lobby-pilot-plan= is first-hour, first-hour-again, first-sale or activities.";
                 return std::nullopt;
             }
             lobbyPlan = chosen->second;

@@ -153,6 +153,15 @@ GameInputPilot::GameInputPilot(Engine::EngineInstance& engine, Engine::Desktop::
         case PilotPlan::ConstructionWatcher:
             _steps = ConstructionWatcherSteps();
             break;
+        case PilotPlan::BoxesDropper:
+            _steps = BoxesDropperSteps();
+            break;
+        case PilotPlan::BoxesWatcher:
+            _steps = BoxesWatcherSteps();
+            break;
+        case PilotPlan::Activities:
+            _steps = ActivitiesSteps();
+            break;
         case PilotPlan::StoreDay:
             _steps = StoreDaySteps();
             break;

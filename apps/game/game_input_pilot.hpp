@@ -45,6 +45,10 @@ namespace Quorvane::Pellowick::Features::Interaction {
 class InteractionTarget;
 }
 
+namespace Quorvane::Pellowick::Features::Inventory::Client {
+class ProductBoxEntity;
+}
+
 namespace Quorvane::Pellowick::Apps::Game {
 
 // Sale (a room's store, driven by the room pilot) answers the boss's calls of the preparation at the phone, takes
@@ -74,6 +78,11 @@ namespace Quorvane::Pellowick::Apps::Game {
 // mode, puts the juice box on the rack's first slot with E and takes it off again. ConstructionWatcher (a joining
 // window) says when it sees the builder's ghost of each, then each building standing, then the box on the rack and
 // off it (game_construction_pilot.cpp).
+// BoxesDropper (a plain start, the boss's call answered) waits for another player, picks the juice box up and drops
+// it with Q, says where its scene shows the box at rest, waits until another player's restock flight starts on a
+// lane of its screen, and keeps the room until that player has left. BoxesWatcher (a joining window) sees the other player hold and drop the box, says where
+// its own scene shows it at rest, then picks it up and stocks three units into the fridge's second lane
+// (game_boxes_pilot.cpp).
 enum class PilotPlan {
     StoreDay,
     BoxPrompt,
@@ -87,7 +96,10 @@ enum class PilotPlan {
     Friend,
     FirstSale,
     ConstructionBuilder,
-    ConstructionWatcher
+    ConstructionWatcher,
+    BoxesDropper,
+    BoxesWatcher,
+    Activities
 };
 
 // The store the pilot plays: the window's own, or the store of the room the lobby runs (while its gameplay scene is
@@ -191,6 +203,20 @@ private:
     std::vector<Step> FirstSaleSteps();
     std::vector<Step> ConstructionBuilderSteps();
     std::vector<Step> ConstructionWatcherSteps();
+    // The activities plan (game_activities_pilot.cpp): the radio opened, the storefront's name seen.
+    std::vector<Step> ActivitiesSteps();
+    Status OpenTheRadio();
+    Status TakeTheFlyers();
+    Status HandAFlyer();
+    Status SeeTheStorefront();
+    std::vector<Step> BoxesDropperSteps();
+    std::vector<Step> BoxesWatcherSteps();
+    // The box plans' steps (game_boxes_pilot.cpp); SceneBox is _boxId's entity in this window's scene, or null.
+    Features::Inventory::Client::ProductBoxEntity* SceneBox() const;
+    Status DropTheBox();
+    Status WatchTheDrop();
+    Status BoxAtRest();
+    Status SeeTheRestockFlight();
     // The construction plans' steps (game_construction_pilot.cpp).
     Status HudOnScreen();
     Status PlaceHeld(const char* definitionId, bool stockroom);
@@ -322,6 +348,21 @@ private:
     std::string _hudSeen;
     std::string _rackSlot;
     std::vector<std::string> _seen;
+    // The box plans: the player who dropped the box, the highest and the last pose its scene showed after the drop,
+    // the yaw the dropper turns to, the pose at rest as said; the other player's restock watched for and its flight.
+    std::string _dropper;
+    float _boxHighest = 0.0F;
+    std::optional<Engine::Vec3> _boxLast;
+    float _dropYaw = 0.0F;
+    std::string _boxRest;
+    Foundation::Subscription _restockWatch;
+    std::string _restocker;
+    std::string _restockShelf;
+    std::string _restockLane;
+    std::string _flight;
+    std::string _activities;  // the activities plan: what it saw done, said at the end
+    std::int32_t _flyersHeld = 0;  // the activities plan: the flyers taken from the rack
+    std::string _recipient;        // and the passer-by handed one
     bool _finished = false;
     int _status = 0;
     Foundation::Subscription _frame;

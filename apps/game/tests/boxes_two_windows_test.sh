@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Boxes seen from two windows (run under xvfb-run): the host window plays the input pilot's boxes-dropper plan (a
+# plain start, the boss's call answered; once the other player is in, the juice box picked up with E and dropped with
+# Q, then the box at rest said from its scene; then it waits for another player's restock flight on its screen) while
+# a window joined with --pwk-join= plays the boxes-watcher plan: it sees the host hold and drop the box, says where
+# its own scene shows the box at rest, then picks it up and stocks three units into a lane. The two poses at rest lie
+# within 5 cm of each other, the box fell on both screens, and the host's window showed the guest's units fly.
+# The joining window runs in a virtual display of its own (XVFB_RUN), so neither window takes the other's focus and
+# with it the mouse its pilot looks with.
+# Usage: boxes_two_windows_test.sh GAME ARTIFACTS XVFB_RUN
+set -uo pipefail
+game="$1"
+artifacts="$2"
+xvfb="$3"
+logs=(host guest)
+FAIL_OUT_LINES=30
+# shellcheck source=window_processes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/window_processes.sh"
+mkdir -p "$artifacts/host" "$artifacts/guest"
+rm -f "$artifacts"/host/game-pilot-*.png "$artifacts"/guest/game-pilot-*.png
+
+"$game" --pwk-input-pilot=boxes-dropper --pwk-input-pilot-screenshots="$artifacts/host" \
+  --pwk-save-dir="$work/save" > "$work/host.out" 2> "$work/host.err" &
+pids[host]=$!
+wait_for "$work/host.out" 'hosting the store on port' 60 || fail "the host did not open its store"
+port="$(sed -n 's/^pellowick-game: hosting the store on port \([0-9]*\)$/\1/p' "$work/host.out")"
+"$xvfb" -a -s "-screen 0 1280x720x24" "$game" --pwk-join="$port" --pwk-profile-dir="$work/profiles" \
+  --pwk-input-pilot=boxes-watcher --pwk-input-pilot-screenshots="$artifacts/guest" \
+  > "$work/guest.out" 2> "$work/guest.err" &
+pids[guest]=$!
+
+for name in guest host; do
+  wait "${pids[$name]}"
+  status=$?
+  unset "pids[$name]"
+  [ "$status" -eq 0 ] || fail "$name ended with status $status"
+done
+rest='the box ([^ ]+) at rest at (-?[0-9.]+),(-?[0-9.]+),(-?[0-9.]+) after a fall of (-?[0-9.]+) m'
+host_line="$(grep -E "input pilot: finished: $rest; .+'s restock flight onto [^ ]+ started here" "$work/host.out" | tail -n 1)"
+[ -n "$host_line" ] || fail "the host's plan did not finish with the box at rest and the guest's restock flight"
+guest_line="$(grep -E "input pilot: finished: $rest; stocked 3 units into " "$work/guest.out" | tail -n 1)"
+[ -n "$guest_line" ] || fail "the joined window's plan did not finish with the box at rest and its stocking"
+[[ "$host_line" =~ $rest ]] && host_box="${BASH_REMATCH[1]}" hx="${BASH_REMATCH[2]}" hy="${BASH_REMATCH[3]}" \
+  hz="${BASH_REMATCH[4]}" host_fall="${BASH_REMATCH[5]}"
+[[ "$guest_line" =~ $rest ]] && guest_box="${BASH_REMATCH[1]}" gx="${BASH_REMATCH[2]}" gy="${BASH_REMATCH[3]}" \
+  gz="${BASH_REMATCH[4]}" guest_fall="${BASH_REMATCH[5]}"
+[ "$host_box" = "$guest_box" ] || fail "the windows said different boxes: $host_box and $guest_box"
+apart="$(awk -v a="$hx" -v b="$hy" -v c="$hz" -v d="$gx" -v e="$gy" -v f="$gz" \
+  'BEGIN { printf "%.4f", sqrt((a-d)^2 + (b-e)^2 + (c-f)^2) }')"
+awk -v m="$apart" 'BEGIN { exit !(m <= 0.05) }' || fail "the box rests $apart m apart on the two screens"
+awk -v m="$host_fall" 'BEGIN { exit !(m >= 0.1) }' || fail "the box did not fall on the host's screen ($host_fall m)"
+awk -v m="$guest_fall" 'BEGIN { exit !(m >= 0.1) }' || fail "the box did not fall on the guest's screen ($guest_fall m)"
+grep 'input pilot: finished' "$work/host.out" "$work/guest.out"
+echo "PASS: the dropped box rests $apart m apart on the two screens, and the guest's restock flies on the host's"
