@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/ui/image.hpp"
 #include "engine/ui/selectable.hpp"
@@ -18,6 +19,7 @@
 #include "features/staff/ui/employee_staff_page.hpp"
 #include "game_coin_text.hpp"
 #include "game_tablet.hpp"
+#include "game_tablet_staff.hpp"
 #include "session/store_day/wiring/auto_purchase/auto_purchase_wiring.hpp"
 #include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
 #include "session/store_day/wiring/employees/employees_wiring.hpp"
@@ -101,10 +103,17 @@ void GameTablet::BindAutoPurchase(ManagementPanelView& panel) {
         _autoPurchase = wiring->Replica();
         _autoPurchaseRequests =
             std::make_unique<Features::Orders::Client::UI::ClientEntryAutoPurchaseRequests>(*composition->Client());
-        // The unlock is a coupon benefit, and this store has no coupons yet: the entry says so.
+        // The unlock is a coupon benefit: the coupon panel, asked for at the click (its wiring fills it).
+        auto unlock = [this, store] {
+            if (const auto& open = store->Services().OpenCouponWelfare) {
+                open();
+            } else {
+                Tip(AutoPurchaseUnavailableText);
+            }
+        };
         purchase->Bind(
             store->Products(), _autoPurchase, [wiring] { return wiring->CaptureClientStock(); }, _sources.MayManage,
-            _autoPurchaseRequests.get(), [this] { Tip(AutoPurchaseUnavailableText); }, rules.AutoPurchaseLevel,
+            _autoPurchaseRequests.get(), std::move(unlock), rules.AutoPurchaseLevel,
             rules.AutoPurchaseCost, [this](std::string_view message) { Tip(message); });
         return;
     }
@@ -154,7 +163,10 @@ void GameTablet::BindStaff(ManagementPanelView& panel) {
     inputs.CanDismiss = [store] { return store->CanLocalSellBuildings(); };
     inputs.CanTrain = [store] { return store->CanLocalSellBuildings(); };
     inputs.Tip = [this](std::string_view text, Features::Employees::Client::UI::StaffTipKind) { Tip(text); };
+    AddCouponInputs(*store, inputs, [this](std::string_view text) { Tip(text); });
+    auto growth = inputs.Growth;
     page->Bind(std::move(inputs));
+    BindExtraTraining(*store, *page, std::move(growth), [this](std::string_view text) { Tip(text); });
     if (const auto& composition = device.Composition(); composition != nullptr && composition->Client() != nullptr) {
         _staffResults = composition->Client()->CommandCompleted().Subscribe(
             [page](const Pellowick::Client::Entry::ClientCommandResultNotification& notification) {

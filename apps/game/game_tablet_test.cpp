@@ -285,6 +285,75 @@ TEST_F(GameTabletTest, APlayerWithoutTheRightGetsNoTablet) {
     EXPECT_FALSE(other.IsGameplayInputBlocked());
 }
 
+// The coupon benefits the tablet sells lead to the coupon panel: the automatic purchase unlock offer's button and
+// the picker's hire (coupon recruitment); the staff page's trials ask the coupon trials' quotes and the clock is the
+// coupons' server time.
+TEST_F(GameTabletTest, TheAutoPurchaseUnlockAndThePickersHireOpenTheCouponPanel) {
+    auto& services = guest->Store()->Services();
+    const auto original = services.OpenCouponWelfare;
+    ASSERT_TRUE(original) << "the store's coupon panel wiring fills the slot";
+    int opened = 0;
+    services.OpenCouponWelfare = [&opened] { ++opened; };
+    OpenFromTheHud();
+    auto& panel = *tablet->Panel();
+    _driver.Click(Button("Tablet/Desktop/Desktop Page 1/App 1"));
+    _driver.Frame();
+    auto& inventory = panel.GetPage<Features::Inventory::Client::UI::InventoryManagementPageView>();
+    auto* entry = inventory.Object().FindChild("AutoPurchase/LockedEntry");
+    ASSERT_NE(entry, nullptr);
+    _driver.Click(*entry->GetComponent<Engine::Button>());
+    auto* unlock = inventory.Object().FindChild("AutoPurchase/UnlockRoot/Unlock");
+    ASSERT_NE(unlock, nullptr);
+    ASSERT_TRUE(unlock->ActiveInHierarchy()) << "the entry opens the unlock offer";
+    _driver.Click(*unlock->GetComponent<Engine::Button>());
+    EXPECT_EQ(opened, 1) << "the offer's button opens the coupon panel";
+
+    _driver.Click(Button("Tablet/Dock/Dock Home"));
+    _driver.Click(Button("Tablet/Desktop/Desktop Page 1/App 6"));
+    _driver.Frame();
+    auto& staff = panel.GetPage<Features::Employees::Client::UI::EmployeeStaffPage>();
+    const auto& cards = staff.Parts().Cards;
+    const auto picker = std::find_if(cards.begin(), cards.end(), [](const auto& card) {
+        return card.Role == Features::Employees::Shared::EmployeeRole::Picker;
+    });
+    ASSERT_NE(picker, cards.end());
+    ASSERT_TRUE(picker->Hire->IsInteractable()) << "coupon recruitment is bound";
+    _driver.Click(*picker->Hire);
+    EXPECT_EQ(opened, 2) << "the picker is recruited through the coupon panel";
+    // Roles the store level still locks offer their coupon trial at the coupon trials' quote; a click on it opens
+    // the panel on that trial's dialog.
+    const auto quotes = services.FreshEmployeeTrialQuote;
+    const auto choose = services.ChooseCouponTrial;
+    const auto busy = services.CouponBusy;
+    services.CouponBusy = [] { return false; };  // the bench's coupons are not what is tested here
+    std::vector<Features::Employees::Shared::EmployeeCouponTrialQuote> chosen;
+    services.FreshEmployeeTrialQuote = [](Features::Employees::Shared::EmployeeRole role) {
+        return Features::Employees::Shared::EmployeeCouponTrialQuote{role, 1, 2, 600, {}};
+    };
+    services.ChooseCouponTrial = [&chosen](const Features::Employees::Shared::EmployeeCouponTrialQuote& quote) {
+        chosen.push_back(quote);
+    };
+    staff.Refresh();
+    const auto cashier = std::find_if(cards.begin(), cards.end(), [](const auto& card) {
+        return card.Role == Features::Employees::Shared::EmployeeRole::Cashier;
+    });
+    ASSERT_NE(cashier, cards.end());
+    ASSERT_NE(cashier->Trial, nullptr);
+    ASSERT_TRUE(cashier->Trial->Object().ActiveInHierarchy()) << "the cashier needs level 3";
+    ASSERT_TRUE(cashier->Trial->IsInteractable()) << "quoted and available";
+    _driver.Click(*cashier->Trial);
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].Role, Features::Employees::Shared::EmployeeRole::Cashier);
+    services.FreshEmployeeTrialQuote = quotes;
+    // Busy coupons: the trial waits, and asking for it says so.
+    services.CouponBusy = [] { return true; };
+    staff.Refresh();
+    EXPECT_FALSE(cashier->Trial->IsInteractable());
+    services.CouponBusy = busy;
+    services.ChooseCouponTrial = choose;
+    services.OpenCouponWelfare = original;
+}
+
 // A change of the business tree redraws the orders page at the tree's price: the procurement node's discount shows
 // on the add button at once, as the host will charge it.
 TEST_F(GameTabletTest, TheOrdersPageRedrawsAtTheTreesPriceWhenTheTreeChanges) {
