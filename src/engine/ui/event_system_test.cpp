@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/slider.hpp"
 #include "engine/ui/ui_fixture_for_tests.hpp"
+#include "engine/ui/world_canvas_events.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 namespace {
@@ -44,6 +46,69 @@ protected:
     }
     std::vector<Foundation::Subscription> _subscriptions;
 };
+
+// A board in the world, 2.56 m wide, 2 m in front of a camera looking at it: a click on its button reaches it only
+// through the canvas's camera, and a screen-space image over the same point takes it first.
+TEST_F(EventSystemTest, AWorldSpaceCanvasTakesClicksThroughItsCameraUnderTheScreenCanvases) {
+    // The canvas under a placed object, as a scene puts a board on a wall.
+    SceneObject& wall = _engine.CreateObject("Wall");
+    wall.GetTransform().SetPosition(Vec3(0.3f, 1.5f, 5.0f));
+    SceneObject& board = wall.CreateChild("Board");
+    auto& canvas = UiBuild::Canvas(board);
+    canvas.SetRenderMode(CanvasRenderMode::WorldSpace);
+    auto* boardRect = board.GetComponent<RectTransform>();
+    boardRect->SetAnchors(Vec2(0.5f), Vec2(0.5f));
+    boardRect->SetSizeDelta(Vec2(1280.0f, 790.0f));
+    boardRect->SetAnchoredPosition3D(Vec3(0.0f));
+    board.GetTransform().SetLocalScale(Vec3(1.0f / 500.0f));
+    int clicks = 0;
+    auto& button = UiBuild::Button(board, "Open", "Open", Vec2(200.0f, 80.0f), Vec2(150.0f, -100.0f));
+    _subscriptions.push_back(button.OnClick().Subscribe([&clicks] { ++clicks; }));
+
+    const float width = static_cast<float>(_engine.Screen().Width());
+    const float height = static_cast<float>(_engine.Screen().Height());
+    const auto viewProjection = [](float aspect) {
+        return glm::perspective(glm::radians(48.0f), aspect, 0.1f, 100.0f) *
+               glm::lookAt(Vec3(0.0f, 1.5f, 3.0f), Vec3(0.0f, 1.5f, 5.0f), Vec3(0.0f, 1.0f, 0.0f));
+    };
+    // Where the button's centre shows on the screen.
+    const auto* rect = button.Object().GetComponent<RectTransform>();
+    const Vec4 centre = rect->LayoutLocalToWorldMatrix() * Vec4(rect->Rect().Center(), 0.0f, 1.0f);
+    const Vec4 clip = viewProjection(width / height) * centre;
+    const Vec2 point((clip.x / clip.w + 1.0f) * 0.5f * width, (clip.y / clip.w + 1.0f) * 0.5f * height);
+    ASSERT_GT(point.x, 0.0f) << centre.x << ", " << centre.y << ", " << centre.z;
+    ASSERT_LT(point.x, width) << centre.x << ", " << centre.y << ", " << centre.z;
+
+    struct Case {
+        const char* Name;
+        bool Camera;
+        Vec2 At;
+        int Clicks;
+    };
+    auto& events = board.AddComponent<WorldCanvasEvents>();
+    const std::vector<Case> cases{
+        {"no camera: the canvas takes no events", false, point, 0},
+        {"through the camera, on the button", true, point, 1},
+        {"through the camera, beside the button", true, point + Vec2(0.2f * width, 0.0f), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        events.SetCamera(c.Camera ? WorldCanvasEvents::ViewProjection(viewProjection) : nullptr);
+        _driver.PressAt(c.At);
+        _driver.Release();
+        EXPECT_EQ(clicks, c.Clicks);
+    }
+
+    // A screen-space canvas lies over every world-space one.
+    auto& cover = UiBuild::Image(CanvasObject(), "cover", Vec2(4000.0f, 4000.0f));
+    _driver.PressAt(point);
+    _driver.Release();
+    EXPECT_EQ(clicks, 1) << "the screen's image took the click";
+    cover.Object().SetActive(false);
+    _driver.PressAt(point);
+    _driver.Release();
+    EXPECT_EQ(clicks, 2);
+}
 
 TEST_F(EventSystemTest, ClicksReachTheFrontMostUsableButtonOnly) {
     int backClicks = 0;

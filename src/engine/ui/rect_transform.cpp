@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "engine/core/scene_object.hpp"
+#include "engine/ui/canvas.hpp"
 #include "engine/ui/detail/ui_guard.hpp"
 #include "engine/ui/ui_behaviour.hpp"
+#include "engine/ui/world_canvas_events.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 
@@ -180,6 +182,11 @@ void RectTransform::NotifyDimensionsChanged() {
 }
 
 bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vec2 screenPoint, Vec2& localPoint) {
+    if (auto* canvas = Canvas::Find(rect.Object()); canvas != nullptr && !canvas->RootCanvas().IsScreenSpace()) {
+        // A world-space canvas: through its camera, or not at all.
+        const auto* events = canvas->RootCanvas().Object().GetComponent<WorldCanvasEvents>();
+        return events != nullptr && WorldPointToLocalPointInRectangle(rect, *events, screenPoint, localPoint);
+    }
     const Mat4 world = rect.LayoutLocalToWorldMatrix();
     const Vec3 origin(screenPoint, 0.0f);
     const Vec3 direction = ForwardAxis();

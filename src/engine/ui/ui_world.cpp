@@ -1,6 +1,7 @@
 #include "engine/ui/ui_world.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/core/engine_instance.hpp"
 #include "engine/ui/canvas.hpp"
@@ -8,6 +9,7 @@
 #include "engine/ui/event_system.hpp"
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/layout_group.hpp"
+#include "engine/ui/world_canvas_events.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 
@@ -88,10 +90,23 @@ bool UnderEnabledCanvases(const SceneObject& object, const SceneObject& root) {
 
 std::vector<UiRaycastHit> UiWorld::Raycast(Vec2 screenPoint) const {
     std::vector<UiRaycastHit> hits;
+    // World-space canvases with a camera lie under every screen-space one: they are gathered first, so they come
+    // last once the hits are turned front to back.
+    std::vector<Canvas*> canvases;
     for (Canvas* canvas : RootCanvases()) {
         if (!canvas->IsScreenSpace()) {
-            continue;
+            const auto* events = canvas->Object().GetComponent<WorldCanvasEvents>();
+            if (events != nullptr && events->HasCamera()) {
+                canvases.push_back(canvas);
+            }
         }
+    }
+    for (Canvas* canvas : RootCanvases()) {
+        if (canvas->IsScreenSpace()) {
+            canvases.push_back(canvas);
+        }
+    }
+    for (Canvas* canvas : canvases) {
         for (Graphic* graphic : canvas->Object().GetComponentsInChildren<Graphic>(false)) {
             SceneObject& object = graphic->Object();
             if (!graphic->IsActiveAndEnabled() || !graphic->RaycastTarget() ||

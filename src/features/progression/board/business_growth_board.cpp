@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "engine/core/engine_instance.hpp"
+#include "engine/core/object_ref.hpp"
 #include "engine/core/scene_object.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/ui/world_canvas_events.hpp"
 #include "features/progression/ui/business_tree_graphics.hpp"
 
 namespace Quorvane::Pellowick::Features::BusinessGrowth::Client {
@@ -48,6 +51,19 @@ void BusinessGrowthBoard::SetEditing(bool editing, Engine::Camera* camera) {
             events = &canvas->Object().AddComponent<WorldCanvasEventCamera>();
         }
         events->SetEventCamera(editing ? camera : nullptr);
+        // The engine's pointer events reach the canvas through the same camera while editing.
+        auto* pointer = canvas->Object().GetComponent<Engine::WorldCanvasEvents>();
+        if (pointer == nullptr) {
+            pointer = &canvas->Object().AddComponent<Engine::WorldCanvasEvents>();
+        }
+        if (editing && camera != nullptr) {
+            pointer->SetCamera([view = Engine::ObjectRef<Engine::Camera>(camera)](float aspect) {
+                const auto* c = view.Get();
+                return c != nullptr ? c->ProjectionMatrix(aspect) * c->ViewMatrix() : Engine::Mat4(0.0f);
+            });
+        } else {
+            pointer->SetCamera(nullptr);
+        }
     }
     if (auto* input = _input.Get()) {
         input->SetInteractable(editing);

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "engine/render/camera.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/selectable.hpp"
 #include "features/progression/board/business_board_templates.hpp"
 #include "features/progression/testing/progression_tables_for_tests.hpp"
 #include "presentation/ui/ui_fixture_for_tests.hpp"
@@ -81,7 +83,13 @@ TEST_F(BusinessGrowthBoardTest, TheCameraGlidesInFrontOfTheBoardAndComesBack) {
     EXPECT_NEAR(glm::dot(eye.Forward(), Vec3(0.0f, 0.0f, 1.0f)), 1.0f, 1e-4f) << "looking at the board's face";
     EXPECT_FLOAT_EQ(camera->FieldOfView(), 48.0f);
 
-    board->Object().FindChild("BoardCanvas/Close")->GetComponent<Engine::Button>()->Press();
+    // 离开, clicked where it shows on the screen: the pointer reaches the board's canvas through the camera.
+    const auto* close = board->Object().FindChild("BoardCanvas/Close")->GetComponent<Engine::RectTransform>();
+    const Engine::Vec4 centre = close->LayoutLocalToWorldMatrix() * Engine::Vec4(close->Rect().Center(), 0.0f, 1.0f);
+    const Engine::Vec4 clip = camera->ProjectionMatrix(16.0f / 9.0f) * camera->ViewMatrix() * centre;
+    const Engine::Vec2 point((clip.x / clip.w + 1.0f) * 960.0f, (clip.y / clip.w + 1.0f) * 540.0f);
+    EXPECT_TRUE(_driver.PressAt(point)) << "the pointer meets the board's canvas";
+    _driver.Release();
     EXPECT_FALSE(board->IsEditing());
     EXPECT_EQ(eye.LocalPosition(), before);
     EXPECT_FLOAT_EQ(camera->FieldOfView(), 65.0f);
