@@ -27,6 +27,8 @@
 #include "features/checkout/scene/checkout_world_presentation.hpp"
 #include "features/construction/shared/construction_wire_contract.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
+#include "features/staff/shared/employee_records.hpp"
+#include "session/store_day/wiring/employees/employees_wiring.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_player_actions.hpp"
 #include "session/store_room/store_room_scene.hpp"
@@ -84,13 +86,19 @@ struct BoundStore {
                    : nullptr;
     }
 
-    // The player stands at the built counter's cashier point and works it.
+    // The player stands at the counter's cashier point (a built counter's or the packaged one's) and works it.
     void TakeTheCounter(const std::string& id) {
-        auto* station = Counter(id);
-        ASSERT_NE(station, nullptr);
-        const auto* authoring = station->Object().GetComponent<Features::Customers::Client::CheckoutStationAuthoring>();
-        ASSERT_NE(authoring, nullptr);
-        cashier = authoring->CashierStandPoint()->Position();
+        if (id == Features::Customers::Shared::CheckoutStationWireContract::DefaultStationId) {
+            ASSERT_NE(scene->CashierPoint, nullptr);
+            cashier = scene->CashierPoint->Position();
+        } else {
+            auto* station = Counter(id);
+            ASSERT_NE(station, nullptr);
+            const auto* authoring =
+                station->Object().GetComponent<Features::Customers::Client::CheckoutStationAuthoring>();
+            ASSERT_NE(authoring, nullptr);
+            cashier = authoring->CashierStandPoint()->Position();
+        }
         actions->SetStation(id);
         // The pose the host checks the lease against goes out first.
         ASSERT_FALSE(PlayUntil([] { return false; }, 0.5));
@@ -250,6 +258,48 @@ TEST_F(StoreRoomBuiltCounterTest, ABuiltCounterServesItsCustomersAndComesBackWit
     ASSERT_NO_FATAL_FAILURE(store.OpenTheDay());
     ASSERT_NO_FATAL_FAILURE(store.TakeTheCounter(counter));
     ASSERT_NO_FATAL_FAILURE(store.ServeOneCustomerAt(counter));
+}
+
+// A hired cashier staffs a built counter: with the player at the packaged counter, the employee takes the
+// building's station and a customer pays there to the employee.
+TEST_F(StoreRoomBuiltCounterTest, AHiredCashierStaffsABuiltCounterWhileThePlayerServesThePackagedOne) {
+    std::unique_ptr<StoreScene::StoreScene> scene;
+    Room room(directory, false, Testing::TestSaveProtection(), false, 1, {3});
+    BoundStore store(_engine, room, scene);
+    const std::string counter = BuildACounter(store);
+    ASSERT_FALSE(counter.empty());
+    ASSERT_TRUE(store.PlayUntil([&] { return store.Counter(counter) != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(store.OpenTheDay());
+    ASSERT_NO_FATAL_FAILURE(
+        store.TakeTheCounter(std::string(Features::Customers::Shared::CheckoutStationWireContract::DefaultStationId)));
+
+    Features::Employees::Shared::EmployeeRequest hire;
+    hire.RequestId = Crypto::NewRandomHexId128();
+    hire.Action = Features::Employees::Shared::EmployeeAction::Hire;
+    hire.Role = Features::Employees::Shared::EmployeeRole::Cashier;
+    ASSERT_TRUE(store.PlayUntil([&] { return room.Host->Store()->Employees().Client()->Submit(hire); }, 5.0));
+    const auto cashierAt = [&] {
+        for (const auto& employee : room.Host->Store()->Employees().Authority()->Capture().Employees) {
+            if (employee.Role == Features::Employees::Shared::EmployeeRole::Cashier) {
+                return employee.StationId;
+            }
+        }
+        return std::string();
+    };
+    ASSERT_TRUE(store.PlayUntil([&] { return cashierAt() == counter; }, 30.0))
+        << "the cashier went to " << cashierAt();
+    ASSERT_TRUE(store.PlayUntil([&] { return room.Host->Store()->Employees().Authority()->HasCashierAtStation(counter); },
+                                60.0))
+        << "the cashier stands at the built counter";
+    // A customer pays at the built counter, served by the employee alone.
+    const auto paidThere = [&] {
+        std::vector<Features::Customers::Shared::CustomerEntityStateDto> waiting;
+        room.Host->Store()->CustomerReplica()->CopyStationCustomers(counter, &waiting);
+        return std::any_of(waiting.begin(), waiting.end(), [](const auto& customer) {
+            return customer.CheckoutStage == Features::Customers::Shared::CustomerCheckoutStage::Completed;
+        });
+    };
+    EXPECT_TRUE(store.PlayUntil(paidThere, 150.0)) << "a customer paid at the built counter";
 }
 
 TEST_F(StoreRoomBuiltCounterTest, MovingABuiltCounterTakesItsCounterAlongAndSellingItTakesItsStation) {
