@@ -13,6 +13,7 @@
 #include "features/inventory/shelves/shelf_lane_entity.hpp"
 #include "features/progression/ui/license_progression_source.hpp"
 #include "features/staff/scene/employee_art.hpp"
+#include "features/interaction/world_button/interaction_prompt.hpp"
 #include "features/store_day/hud/door/store_day_runtime_surface.hpp"
 #include "session/store_day/store_day_checkout_stations.hpp"
 #include "session/store_day/wiring/licence/licence_wiring.hpp"
@@ -159,12 +160,7 @@ GameStoreUi::GameStoreUi(Engine::EngineInstance& engine, Sources sources)
     // The counters know the local player and the HUD's UI root (its audio with it) for their own cashier mode and
     // presentation tick.
     session->CheckoutStations().BindHud(&players.Root(), &root);
-    // The door panel sends the open and close requests of the local player (the host checks the right).
-    _doorSurface = std::make_shared<Features::StoreDay::Client::StoreDayClientRuntimeSurface>(
-        std::shared_ptr<Features::StoreDay::Client::StoreDayClientRuntime>(std::shared_ptr<void>(), session->Client()));
-    if (scene.DoorPanel != nullptr) {
-        scene.DoorPanel->Bind(_doorSurface, true);
-    }
+    // The door panel is the store room's interaction's (bound with the local player's management right).
     // Construction mode over the room's construction runtime (B, or Enter() from the tablet) and the expansion page
     // (X), kept out while the day summary or a view that blocks gameplay is up.
     _construction = std::make_unique<GameConstruction>(
@@ -205,6 +201,13 @@ GameStoreUi::GameStoreUi(Engine::EngineInstance& engine, Sources sources)
     // panels first, covers them.
     _prompt = &Engine::UiBuild::Label(*scene.UiCanvas, "InteractionPrompt", "", {900.0F, 40.0F}, {0.0F, -90.0F});
     _prompt->Object().GetTransform().SetAsFirstSibling();
+    // Two lines: the aimed target's name over the keys and actions.
+    auto& target = Engine::UiBuild::Label(_prompt->Object(), "Target", "", {900.0F, 32.0F}, {0.0F, 36.0F});
+    target.SetFontSize(22.0F);
+    auto& promptView = _prompt->Object().AddComponent<Features::Interaction::InteractionPromptView>();
+    promptView.SetTexts(&target, _prompt.Get());
+    _promptPresenter = std::make_unique<Features::Interaction::InteractionPromptPresenter>(&promptView);
+    _phoneButton = std::make_unique<GamePhoneButton>(scene, *session, players);
     _tick = players.Root().PresentationTicked().Subscribe([this](float delta) { Tick(delta); });
 }
 
@@ -216,6 +219,8 @@ GameStoreUi::~GameStoreUi() {
         session->CheckoutStations().BindHud(nullptr, nullptr);
     }
     _controls.reset();
+    _phoneButton.reset();
+    _promptPresenter.reset();
     if (auto* prompt = _prompt.Get()) {
         prompt->Object().Destroy();
     }
@@ -229,10 +234,6 @@ GameStoreUi::~GameStoreUi() {
     if (_uiBlocked) {
         _sources.Players->Root().SetUiInputBlocked(false);
     }
-    if (_sources.Scene->DoorPanel != nullptr && _doorSurface) {
-        _sources.Scene->DoorPanel->Unbind();
-    }
-    _doorSurface.reset();
 }
 
 void GameStoreUi::Tick(float delta) {
@@ -240,6 +241,7 @@ void GameStoreUi::Tick(float delta) {
     CloseOnEscape(_engine.Input(), *_sources.Scene->UiRoot);
     _controls->Tick();
     ShowPrompt();
+    _phoneButton->Tick(static_cast<float>(_engine.Time().UnscaledDeltaTime()));
     _hud->Tick(delta);
     ArrangeHud(*_sources.Scene->UiRoot);
     _tutorial->Tick();
@@ -263,9 +265,10 @@ void GameStoreUi::ShowPrompt() {
             text += text.empty() ? *line : "    " + *line;
         }
     }
-    if (label->Text() != text) {
-        label->SetText(text);
-    }
+    // The name of what is aimed at, with something to do with it.
+    auto* aimed = text.empty() ? nullptr : interaction->Aimed();
+    const std::string target = aimed != nullptr ? aimed->DisplayName() : std::string();
+    _promptPresenter->Present(target, text);
 }
 
 }  // namespace Quorvane::Pellowick::Apps::Game

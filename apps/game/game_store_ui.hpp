@@ -20,12 +20,14 @@
 #include "engine/core/scene.hpp"
 #include "engine/ui/text_label.hpp"
 #include "features/customers/scene/player_feature_root_scene_player.hpp"
+#include "features/interaction/world_button/interaction_prompt.hpp"
 #include "features/customers/walking/scene/customer_navigation_agents.hpp"
 #include "features/store_day/hud/door/store_day_client_surface.hpp"
 #include "features/store_day/lighting/store_day_lighting.hpp"
 #include "game_construction.hpp"
 #include "game_controls.hpp"
 #include "game_hud.hpp"
+#include "game_phone_button.hpp"
 #include "game_pointer.hpp"
 #include "game_pricing.hpp"
 #include "game_tablet.hpp"
@@ -105,6 +107,7 @@ public:
 
     GameHud& Hud() const { return *_hud; }
     GameTablet& Tablet() const { return *_tablet; }
+    GamePhoneButton& PhoneButton() const { return *_phoneButton; }
     GamePricing& Pricing() const { return *_pricing; }
     GameConstruction& Construction() const { return *_construction; }
     GameTutorial& Tutorial() const { return *_tutorial; }
@@ -122,12 +125,15 @@ private:
     std::unique_ptr<GameHud> _hud;
     std::unique_ptr<GameTablet> _tablet;
     std::unique_ptr<GamePricing> _pricing;
-    std::shared_ptr<Features::StoreDay::Client::IStoreDayClientSurface> _doorSurface;
     std::unique_ptr<GameConstruction> _construction;
     std::unique_ptr<GameTutorial> _tutorial;
     std::unique_ptr<GamePointer> _pointer;
     std::unique_ptr<GameControls> _controls;
     Engine::ObjectRef<Engine::TextLabel> _prompt;
+    // Writes the prompt's two lines (the target's name and the keys' actions) on the prompt's view.
+    std::unique_ptr<Features::Interaction::InteractionPromptPresenter> _promptPresenter;
+    // The ringing phone's world button.
+    std::unique_ptr<GamePhoneButton> _phoneButton;
     Foundation::Subscription _tick;
     bool _uiBlocked = false;
 };

@@ -34,6 +34,7 @@
 #include "features/progression/guidance/ui/boss_phone_views.hpp"
 #include "game_room_composition_for_tests.hpp"
 #include "presentation/ui/ui_tip_queue_view.hpp"
+#include "presentation/ui/widgets/notice_pulse_ring.hpp"
 #include "session/store_day/wiring/boss_phone/boss_phone_wiring.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_scene.hpp"
@@ -317,6 +318,11 @@ TEST_F(GameStoreUiTest, TheHostsWindowStoreManagesAtOnceAndLetsThePlayerGoWhenRe
     sources.LocalPlayerId = host.Store()->LocalPlayerId();
     auto ui = std::make_unique<GameStoreUi>(_engine, std::move(sources));
     ASSERT_TRUE(Until([&] { return players->LocalPlayer() != nullptr && ManagementOffered(*ui); }));
+    // A new store's guidance points at 经营 first: a notice ring pulses round the button.
+    ASSERT_TRUE(Until([&] { return ui->Tutorial().UiTarget() != nullptr; }));
+    auto* ring = ui->Tutorial().UiTarget()->Object().FindChild("NoticeRing");
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->GetComponent<Ui::NoticePulseRing>()->IsPulsing());
     ASSERT_TRUE(ui->Tablet().Open());
     Until([] { return false; }, 0.1);
     EXPECT_TRUE(players->Root().IsInteractionInputBlocked()) << "the player stands still while the tablet is up";
@@ -374,6 +380,11 @@ TEST_F(GameStoreUiTest, ANewStoresBossCallLeadsToThePhoneRefusesTheOpeningWithIt
     ASSERT_NE(scene->BossPhone.Device, nullptr);
     EXPECT_EQ(ui->Tutorial().WorldTarget(), &scene->BossPhone.Device->Object());
     EXPECT_EQ(ui->Tutorial().UiTarget(), nullptr);
+    // The ringing phone shows its world button.
+    auto* phoneButton = ui->PhoneButton().Overlay();
+    ASSERT_NE(phoneButton, nullptr);
+    ASSERT_TRUE(Until([&] { return phoneButton->IsVisible(); }));
+    EXPECT_EQ(phoneButton->Button()->TargetId(), "store.boss-phone.button");
 
     // The door panel's open is refused while the call waits, and the tip says why.
     Testing::PriceThePackagedProducts(host);
@@ -387,8 +398,8 @@ TEST_F(GameStoreUiTest, ANewStoresBossCallLeadsToThePhoneRefusesTheOpeningWithIt
     EXPECT_FALSE(tips->Holds(std::string(GameHud::RefusedText)));
     EXPECT_EQ(host.Store()->Replica()->Capture().Phase, Features::StoreDay::Shared::StoreDayPhase::Preparation);
 
-    // The player walks to the phone (at 2.5 m/s, as the host admits poses) and answers: the line stops ringing
-    // and the call panel speaks the boss's first line.
+    // The player walks to the phone (at 2.5 m/s, as the host admits poses) and answers with the button: the line
+    // stops ringing and the call panel speaks the boss's first line.
     auto* avatar = players->LocalPlayer();
     ASSERT_NE(avatar, nullptr);
     const auto& phone = scene->BossPhone.Root->GetTransform();
@@ -402,12 +413,14 @@ TEST_F(GameStoreUiTest, ANewStoresBossCallLeadsToThePhoneRefusesTheOpeningWithIt
     }
     auto& wiring = host.Store()->BossPhone();
     ASSERT_TRUE(Until([&] { return wiring.PhoneNear(host.Store()->LocalPlayerId()); }, 5.0)) << "the host has the pose";
-    ASSERT_TRUE(wiring.Answer());
+    // Held to its end, the phone's world button answers the call.
+    phoneButton->SetExternalHold(true);
     Features::Tutorial::Client::BossPhonePanelView* panel = nullptr;
     ASSERT_TRUE(Until([&] {
         return root.TryGet(panel) && panel->IsOpen() && !panel->Body->Text().empty();
     })) << "tips: " << (tips->VisibleTexts().empty() ? "" : tips->VisibleTexts().back());
     EXPECT_EQ(hudLine(), "(hidden)") << "a call on the line rings no more";
+    EXPECT_TRUE(Until([&] { return !phoneButton->IsVisible(); }, 2.0)) << "nor shows its button";
     EXPECT_FALSE(panel->Primary->Object().ActiveSelf()) << "the boss speaks: no offer yet";
 
     ui.reset();

@@ -6,6 +6,8 @@
 #include "engine/core/transform.hpp"
 #include "features/interaction/highlight/highlight_world.hpp"
 #include "features/inventory/shelves/shelf_lane_entity.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "presentation/ui/widgets/notice_pulse_ring.hpp"
 #include "session/store_day/wiring/boss_phone/boss_phone_wiring.hpp"
 #include "session/store_day/wiring/tutorial/tutorial_wiring.hpp"
 
@@ -33,6 +35,9 @@ GameTutorial::GameTutorial(Engine::EngineInstance& engine, Sources sources)
 GameTutorial::~GameTutorial() {
     if (_highlight) {
         _highlight->Dispose();
+    }
+    if (auto* ring = _ring.Get()) {
+        ring->Destroy();
     }
 }
 
@@ -199,10 +204,29 @@ void GameTutorial::Choose() {
     }
 }
 
+void GameTutorial::PlaceRing(Engine::RectTransform* target) {
+    auto* ring = _ring.Get();
+    if (ring != nullptr && (target == nullptr || ring->GetTransform().Parent() != &target->GetTransform())) {
+        ring->Destroy();
+        _ring = {};
+        ring = nullptr;
+    }
+    if (target == nullptr || ring != nullptr) {
+        return;
+    }
+    auto& object = target->Object().CreateChild("NoticeRing");
+    object.AddComponent<Engine::RectTransform>().Stretch();
+    auto& pulse = object.AddComponent<Ui::NoticePulseRing>();
+    pulse.SetColor(Engine::Vec4(1.0F, 0.82F, 0.3F, 1.0F));
+    pulse.SetRaycastTarget(false);
+    _ring = &object;
+}
+
 void GameTutorial::Draw() {
     const bool blocked = _sources.InputBlocked && _sources.InputBlocked();
     auto* world = blocked ? nullptr : _world.Get();
     auto* ui = _ui.Get();
+    PlaceRing(ui);
     if (world == nullptr && ui == nullptr) {
         if (_highlight) {
             _highlight->Dispose();

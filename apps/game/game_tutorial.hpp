@@ -61,6 +61,8 @@ public:
 private:
     void Choose();
     void Draw();
+    // Puts the notice ring on `target` (none: takes it away).
+    void PlaceRing(Engine::RectTransform* target);
     // The nearest of the scene objects the predicate-chosen entities stand for.
     Engine::SceneObject* NearestLane(const std::function<bool(const Features::Inventory::Shared::ShelfFixtureStateDto&,
                                                               const Features::Inventory::Shared::ShelfLaneStateDto&)>&
@@ -75,6 +77,8 @@ private:
     Engine::ObjectRef<Engine::SceneObject> _world;
     Engine::ObjectRef<Engine::RectTransform> _ui;
     std::unique_ptr<Features::Tutorial::Client::TutorialHighlight> _highlight;
+    // The pulsing ring round the UI element the guidance points at.
+    Engine::ObjectRef<Engine::SceneObject> _ring;
     bool _noShaders = false;  // no highlight shaders in this process: targets only
 };
 
