@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Random events and thieves over several store days of a new store with the packaged tables: a host and one guest
-# over 127.0.0.1, 120 s days (every event time keeps its share of the shorter day). Days 1 to 3 plan no thief (the
-# thief's first arrival day is 4). On day 4 the store still waits for its first thief, so the day brings one of its
-# own: it enters the host's plan as an event arrival, comes in on both processes, takes what it aims for and leaves
-# unpaid with its loot booked as lost (or, finding nothing, leaves empty-handed), seen alike on both. Then a new
-# host restores the checkpoint and plays two days; the host's player starts the thief night on day 5 (on day 6
-# when the store's own schedule brought another special event on day 5): that day's plan gets the special event's
-# thief waves at their wave times (those after the start's traffic refresh), and the thieves come and settle on
-# both. Host and guest agree on the store after each part without resynchronising.
+# over 127.0.0.1 (every event time keeps its share of the shorter day). Four 60 s days first: days 1 to 3 plan no
+# thief (the thief's first arrival day is 4). On day 4 the store still waits for its first thief, so the day brings
+# one of its own: it enters the host's plan as an event arrival, comes in on both processes, takes what it aims for
+# and leaves unpaid with its loot booked as lost (or, finding nothing, leaves empty-handed), seen alike on both.
+# Then a new host restores the checkpoint and plays a 120 s day 5 (the thief night's waves need the longer day: the
+# traffic refresh that plans them comes every 30 s); the host's player starts the thief night, and when the store's
+# own schedule brought another special event on day 5, a second restore plays day 6 for it. That day's plan gets
+# the special event's thief waves at their wave times (those after the start's traffic refresh), and the thieves
+# come and settle on both. Host and guest agree on the store after each part without resynchronising.
 set -uo pipefail
 binary="$1"
 work="$(mktemp -d)"
@@ -59,8 +60,8 @@ thieves() {
   wc -w <<< "$ids"
 }
 
-"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-day-seconds=120 --pwk-days=4 \
-  --pwk-seconds=1500 --pwk-save-dir="$work/saves" > "$work/out.log" 2> "$work/err.log"
+"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-day-seconds=60 --pwk-days=4 \
+  --pwk-seconds=1200 --pwk-save-dir="$work/saves" > "$work/out.log" 2> "$work/err.log"
 status=$?
 grep -v "applied revision" "$work/out.log" | grep -E "thief|event arrivals|final|summary" | tail -n 40
 [ "$status" -eq 0 ] || fail "the session exited with $status"
@@ -75,29 +76,36 @@ grep -q "^\[Session\] host: day 4 event arrivals: .*event\.thief#" "$work/out.lo
 first="$(thieves out.log 4)"
 [ "$first" -ge 1 ] || fail "no thief came on day 4"
 
-"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-day-seconds=120 --pwk-days=2 \
-  --pwk-seconds=900 --pwk-save-dir="$work/saves" --pwk-restore --pwk-special-event=special.thief-night > "$work/out2.log" \
-  2> "$work/err.log"
-status=$?
-grep -v "applied revision" "$work/out2.log" | grep -E "thief|event arrivals|special event|final" | tail -n 40
-[ "$status" -eq 0 ] || fail "the restored session exited with $status"
-agree out2.log
-final="$(grep "^\[Session\] final host " "$work/out2.log")"
-[ "$(field day "$final")/$(field phase "$final")" = "7/Preparation" ] || fail "days 5 and 6 did not end in day 7's preparation"
-night="$(sed -n 's/^\[Session\] host special event special\.thief-night (.*) on day \([0-9]*\)$/\1/p' "$work/out2.log" |
-  head -n 1)"
-case "$night" in
-  5) ;;
-  6) grep -q "^\[Session\] host special event .* on day 5$" "$work/out2.log" ||
-       fail "the thief night waited for day 6 though day 5 had no special event of its own" ;;
-  *) fail "the host did not see the thief night on day 5 or 6" ;;
-esac
-grep -q "^\[Session\] guest-1 special event special.thief-night (.*) on day $night$" "$work/out2.log" ||
+# One restored 120 s day with the thief night started by the host's player, ending in day $2's preparation; its log
+# goes to $1, and `night` is the day the host saw the thief night on (empty if none).
+night_day() {
+  "$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-day-seconds=120 --pwk-days=1 \
+    --pwk-seconds=600 --pwk-save-dir="$work/saves" --pwk-restore --pwk-special-event=special.thief-night \
+    > "$work/$1" 2> "$work/err.log"
+  status=$?
+  grep -v "applied revision" "$work/$1" | grep -E "thief|event arrivals|special event|final" | tail -n 40
+  [ "$status" -eq 0 ] || fail "the restored session exited with $status"
+  agree "$1"
+  final="$(grep "^\[Session\] final host " "$work/$1")"
+  [ "$(field day "$final")/$(field phase "$final")" = "$2/Preparation" ] ||
+    fail "the restored day did not end in day $2's preparation"
+  night="$(sed -n 's/^\[Session\] host special event special\.thief-night (.*) on day \([0-9]*\)$/\1/p' "$work/$1" |
+    head -n 1)"
+  log="$1"
+}
+night_day out2.log 6
+if [ "$night" != 5 ]; then
+  grep -q "^\[Session\] host special event .* on day 5$" "$work/out2.log" ||
+    fail "the thief night did not come on day 5 though day 5 had no special event of its own"
+  night_day out3.log 7
+  [ "$night" = 6 ] || fail "the host did not see the thief night on day 6"
+fi
+grep -q "^\[Session\] guest-1 special event special.thief-night (.*) on day $night$" "$work/$log" ||
   fail "the guest did not see the thief night on day $night"
 # The waves of a 120 s day: 15 s apart from 15 s, members 1.25 s apart; those after the traffic refresh that
 # follows the start (30 s) are planned, and no other event arrival after it (the arrivals before it stay as the
 # day's own plan had them).
-plan="$(grep "^\[Session\] host: day $night event arrivals: " "$work/out2.log" | tail -n 1 | sed 's/.*arrivals: //')"
+plan="$(grep "^\[Session\] host: day $night event arrivals: " "$work/$log" | tail -n 1 | sed 's/.*arrivals: //')"
 waves=0
 for entry in ${plan//,/ }; do
   [ "$entry" = "-" ] && continue
@@ -108,6 +116,6 @@ for entry in ${plan//,/ }; do
   esac
 done
 [ "$waves" -ge 2 ] || fail "day $night's plan has $waves thieves of the waves ($plan)"
-came="$(thieves out2.log "$night")"
+came="$(thieves "$log" "$night")"
 [ "$came" -ge 2 ] || fail "only $came thieves came on the thief night"
 echo "PASS"
