@@ -26,6 +26,7 @@
 #include "features/player/avatar/first_person_motor.hpp"
 #include "features/player/client/character_animation_presenter.hpp"
 #include "features/player/input/input_system_player_input_source.hpp"
+#include "session/store_scene/store_scene.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {
@@ -332,6 +333,9 @@ StoreRoomPlayers::~StoreRoomPlayers() {
         root->Shutdown();
         root->Object().Destroy();
     }
+    if (auto* overview = _overview.Get()) {
+        overview->SetEnabled(true);
+    }
     _bridge->Dispose();
     _channel->Dispose();
 }
@@ -398,6 +402,13 @@ void StoreRoomPlayers::TryInitialize() {
     }
     root->Initialize(self, bridge, _onFloor, Engine::IdentityRotation());
     root->SetApplicationPaused(_engine.App().IsPaused());
+    // The player's own view takes over from the scene's overview.
+    for (auto* camera : root->Object().GetScene().FindComponents<Engine::Camera>()) {
+        if (camera->Object().Name() == StoreScene::StoreScene::OverviewCameraName && camera->Enabled()) {
+            camera->SetEnabled(false);
+            _overview = camera;
+        }
+    }
     root->SetPlayerBodyTemplate(BodyTemplate(false));
     auto* avatar = root->LocalPlayer();
     // Through the eyes: the own torso, legs and hands in view, the head not (the avatar's first-person split).

@@ -101,6 +101,8 @@ private:
     Foundation::Subscription _stepped;
     // The application's pause (the platform suspending it) reaches the players' root.
     Foundation::Subscription _applicationPaused;
+    // The scene's overview camera this switched off when the local player came, switched on again when it goes.
+    Engine::ObjectRef<Engine::Camera> _overview;
     Foundation::Subscription _added;
     Foundation::Subscription _removing;
 };

@@ -241,6 +241,17 @@ TEST_F(StoreRoomPlayersTest, SpaceJumpsThePlayerAndTheApplicationsPauseHoldsIt) 
     EXPECT_FALSE(guestPlayers->Root().IsInteractionInputBlocked());
 }
 
+// The scene's overview shows the store until the local player stands in it, and again once the players go.
+TEST_F(StoreRoomPlayersTest, TheOverviewCameraGivesWayToThePlayersViewWhileThePlayerStands) {
+    ASSERT_NE(guestScene->OverviewCamera, nullptr);
+    EXPECT_FALSE(guestScene->OverviewCamera->Enabled());
+    ASSERT_NE(guestPlayers->LocalCamera(), nullptr);
+    EXPECT_EQ(Engine::FindMainCamera(guestEngine), guestPlayers->LocalCamera());
+    guestPlayers.reset();
+    EXPECT_TRUE(guestScene->OverviewCamera->Enabled());
+    EXPECT_EQ(Engine::FindMainCamera(guestEngine), guestScene->OverviewCamera);
+}
+
 TEST_F(StoreRoomPlayersTest, ThePlayerSeesThroughItsOwnEyesWithItsBodyInViewAndNeverIntoAWall) {
     auto* camera = guestPlayers->LocalCamera();
     ASSERT_NE(camera, nullptr);

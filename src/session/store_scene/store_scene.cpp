@@ -6,6 +6,7 @@
 #include "core/foundation/errors.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/collider.hpp"
+#include "engine/render/camera.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "features/checkout/cashier/checkout_station_test_controller.hpp"
@@ -39,6 +40,8 @@ constexpr Vec3 CustomerEntryPosition{0.25F, 0.0F, -8.6F};
 // The door panel's fixed feature is cell (6, -19), by the front wall east of the entrance.
 constexpr Vec3 DoorPanelPosition{3.0F, 0.0F, -9.45F};
 constexpr Vec3 TrashBinPosition{-5.6F, 0.0F, -5.2F};
+constexpr Vec3 OverviewCameraPosition{0.0F, 5.5F, -17.0F};
+constexpr Vec3 OverviewCameraTarget{0.0F, 0.5F, -4.0F};
 // The delivery area's fixed feature covers cells x -21..-13, z -18..-12.
 constexpr Vec3 DeliveryCenter{-8.5F, 0.0F, -7.5F};
 constexpr Vec3 DeliverySize{4.5F, 0.0F, 3.5F};
@@ -230,6 +233,12 @@ void BuildPeople(Engine::Scene scene, StoreScene& built) {
         built.PlayerSpawns.emplace_back(
             &Point(players, "PlayerSpawn" + std::to_string(index + 1), PlayerSpawnPositions[index]));
     }
+    // The overview: the store seen from over the street until the local player stands in it.
+    auto& overview = scene.CreateObject(StoreScene::OverviewCameraName);
+    overview.GetTransform().SetPosition(OverviewCameraPosition);
+    overview.GetTransform().SetRotation(Engine::LookRotation(OverviewCameraTarget - OverviewCameraPosition));
+    built.OverviewCamera = &overview.AddComponent<Engine::Camera>();
+    built.OverviewCamera->SetClearColor({0.62F, 0.72F, 0.82F, 1.0F});
 
     auto& canvas = scene.CreateObject("[UI]");
     built.UiRoot = &Ui::UiSceneBuilders::BuildRoot(canvas);

@@ -56,6 +56,9 @@
 namespace Quorvane::Pellowick::Features::Combat::Scene {
 class CombatSceneSettings;
 }
+namespace Quorvane::Pellowick::Engine {
+class Camera;
+}
 
 namespace Quorvane::Pellowick::Session::StoreScene {
 
@@ -129,6 +132,9 @@ public:
     // The curbside car's bay, car, handover point and carton beside the road (StoreSceneCurbside).
     Features::Curbside::Client::CurbsideScene* Curbside = nullptr;
     std::vector<Engine::ObjectRef<Engine::SceneObject>> PlayerSpawns;
+    // Shows the store before the local player stands in it; the players switch it off meanwhile.
+    static constexpr const char* OverviewCameraName = "OverviewCamera";
+    Engine::Camera* OverviewCamera = nullptr;
     Engine::SceneObject* UiCanvas = nullptr;
     Ui::InGameUiRoot* UiRoot = nullptr;
     // The claw machine by the rear wall (store_scene_claw.hpp), the shared handcart at its home
