@@ -36,6 +36,7 @@ constexpr std::string_view CurbsideSwitch = "--pwk-curbside";
 constexpr std::string_view SpecialEventSwitch = "--pwk-special-event=";
 constexpr std::string_view EarlyOrderSwitch = "--pwk-early-order";
 constexpr std::string_view StaffSwitch = "--pwk-staff";
+constexpr std::string_view StaffAtWorkSwitch = "--pwk-staff-at-work";
 constexpr std::string_view ConstructionSwitch = "--pwk-construction";
 constexpr std::string_view ActivitiesSwitch = "--pwk-activities";
 constexpr std::string_view PersonalDirectorySwitch = "--pwk-personal-dir=";
@@ -139,6 +140,9 @@ std::optional<LocalSessionArguments> ParseLocalSessionArguments(const std::vecto
             parsed.EarlyOrder = true;
         } else if (argument == StaffSwitch) {
             parsed.Staff = true;
+        } else if (argument == StaffAtWorkSwitch) {
+            parsed.Staff = true;
+            parsed.StaffAtWork = true;
         } else if (argument == ConstructionSwitch) {
             parsed.Construction = true;
         } else if (argument == ActivitiesSwitch) {

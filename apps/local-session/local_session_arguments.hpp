@@ -39,6 +39,10 @@
 //   --pwk-staff                        a staffed store (development): a new store starts at store level 6 with
 //                                      automatic purchasing unlocked, and the player who opens it also plays
 //                                      the manager (a licence, a cashier and a restocker, purchasing on)
+//   --pwk-staff-at-work                --pwk-staff with every role at work (development): a new store starts at
+//                                      store level 8 with the business tree's storage tiers up to the restock cart,
+//                                      a picker on its roster, litter from day 1 and the first car on day 2; the
+//                                      manager also hires a cleaner, and the host prints what its staff did
 //   --pwk-activities                   the store's activities (development): a new store starts at store level 6
 //                                      with the business tree's first handcart, the claw machine open and litter
 //                                      dropped from day 1; the host's player also plays the activities bot (chat,
@@ -110,6 +114,7 @@ struct LocalSessionArguments {
     std::string SpecialEvent;       // store, host: the special event started by hand on a day without one
     bool EarlyOrder = false;        // store: the orderer's first box of each day at the opening (development)
     bool Staff = false;             // store: a staffed store and its manager (development)
+    bool StaffAtWork = false;       // store: every role at work, with the car order, litter and the tree's cart
     bool Construction = false;      // store: a new store that may grow, and its grower (development)
     bool Activities = false;        // store: the store's activities and their bot (development)
     std::string PersonalDirectory;  // store: the player's personal folder; empty: the default

@@ -161,7 +161,9 @@ int RunWholeLocalSession(const LocalSessionArguments& arguments, const char* exe
         if (arguments.EarlyOrder) {
             storeArguments.push_back("--pwk-early-order");
         }
-        if (arguments.Staff) {
+        if (arguments.StaffAtWork) {
+            storeArguments.push_back("--pwk-staff-at-work");
+        } else if (arguments.Staff) {
             storeArguments.push_back("--pwk-staff");
         }
         if (arguments.Construction) {

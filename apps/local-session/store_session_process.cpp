@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <set>
@@ -24,11 +25,13 @@
 #include "local_session_loop.hpp"
 #include "local_session_monitor.hpp"
 #include "local_session_process.hpp"
+#include "staff_at_work_watch.hpp"
 #include "online/runtime/online_runtime_factory.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
 #include "session/store_bots/store_bot_driver.hpp"
 #include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
 #include "session/store_day/wiring/curbside/curbside_wiring.hpp"
+#include "session/store_day/wiring/employees/employees_wiring.hpp"
 #include "session/store_day/wiring/traffic/traffic_wiring.hpp"
 #include "session/store_room/store_room_content.hpp"
 #include "session/store_room/store_room_device.hpp"
@@ -164,21 +167,49 @@ struct RoadAndSession {
     }
 };
 
-// A new store's business tree with its first handcart (a cart of two boxes) and the nodes on the way to it, before
-// activation.
-void UnlockTheFirstHandcart(StoreRoomDevice& device) {
+// A new store's business tree with these nodes completed (the first handcart's, or the storage tiers up to the
+// restock cart), before activation.
+void UnlockTreeNodes(StoreRoomDevice& device, std::initializer_list<const char*> nodes) {
     auto* tree = device.Store()->BusinessGrowth();
     if (tree == nullptr || tree->Authority() == nullptr) {
         return;
     }
     Features::BusinessGrowth::Shared::BusinessGrowthState state;
-    for (const char* node : {"tree.root", "tree.storage.1", "tree.cart.1"}) {
+    for (const char* node : nodes) {
         Features::BusinessGrowth::Shared::BusinessProjectProgress project;
         project.Id = node;
         project.Completed = true;
         state.Projects.push_back(project);
     }
     tree->Authority()->RestoreBeforeActivation(Features::BusinessGrowth::Shared::BusinessGrowthSave{state}, 0, 0);
+}
+
+// A new store's picker, before activation: pickers come only from coupon recruitment, which a headless run has
+// no adverts for, so the staff-at-work store starts with one on its roster (employee.1, at its rule's wage).
+void SeedPicker(StoreRoomDevice& device) {
+    auto* authority = device.Store()->Employees().Authority();
+    const auto& rules = device.Content().Rules.EmployeeRules;
+    if (authority == nullptr || !rules) {
+        return;
+    }
+    for (const auto& rule : *rules) {
+        if (rule.Role != static_cast<std::int32_t>(Features::Employees::Shared::EmployeeRole::Picker)) {
+            continue;
+        }
+        Features::Employees::Shared::EmployeeState picker;
+        picker.Id = "employee.1";
+        picker.CustomName = "Picker";
+        picker.DefinitionId = rule.DefinitionId;
+        picker.Role = Features::Employees::Shared::EmployeeRole::Picker;
+        picker.DailyWageCents = rule.DailyWageCents;
+        picker.RefundPercent = rule.RefundPercent;
+        picker.SpeedMillimetersPerSecond = rule.WalkSpeedMillimetersPerSecond;
+        Features::Employees::Shared::EmployeeStoreSave save;
+        save.NextNumber = 2;
+        save.Employees.push_back(std::move(picker));
+        authority->RestoreBeforeActivation(save, 0, 1);
+        return;
+    }
 }
 
 }  // namespace
@@ -225,6 +256,22 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
         curbside.ApproachMilliseconds = 3000;
         curbside.DepartureMilliseconds = 3000;
     }
+    if (arguments.StaffAtWork) {
+        // Cash for four hires, litter from the first day, and the first car on day 2 soon after the opening.
+        loaded->Balance.InitialPrimaryAmountCents = std::max<std::int64_t>(loaded->Balance.InitialPrimaryAmountCents,
+                                                                           1'000'000);
+        auto& curbside = loaded->Balance.Curbside;
+        curbside.UnlockDay = 2;
+        curbside.FirstArrivalMilliseconds = 5000;
+        curbside.ApproachMilliseconds = 3000;
+        curbside.DepartureMilliseconds = 3000;
+        if (auto& cleaning = loaded->Rules.CleaningRules) {
+            cleaning->StartDay = 1;
+            cleaning->CustomerChancePercent = 100;
+            cleaning->MinimumDelayMilliseconds = 3000;
+            cleaning->MaximumDelayMilliseconds = 8000;
+        }
+    }
     if (arguments.Activities) {
         // The claw machine open and customers dropping litter from the first day, soon after they come in.
         loaded->Balance.Claw.UnlockDay = 1;
@@ -260,6 +307,7 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
     std::shared_ptr<StoreBotDriver> driver;
     std::optional<LanStoreRoom> room;
     RoadAndSession road;
+    StaffAtWorkWatch staff;
     auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(engine);
     try {
         StoreRoomSettings settings;
@@ -270,7 +318,10 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
         settings.AssetCatalogVersion = AssetCatalogVersion;
         settings.RestoreCheckpoint = arguments.Restore;
         settings.StagedWritePauseSeconds = arguments.StagedWritePauseSeconds;
-        if (arguments.Staff) {
+        if (arguments.StaffAtWork) {
+            // Every role may be hired from level 8 (the picker's).
+            settings.NewStore = {8, true};
+        } else if (arguments.Staff) {
             // A new staffed store opens at the level where a cashier, a restocker and automatic purchasing are
             // allowed; purchasing unlocked as a coupon would.
             settings.NewStore = {6, true};
@@ -341,13 +392,19 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
                                        CashierStandPoint(*scene), arguments.Days, arguments.SpecialEvent,
                                        arguments.EarlyOrder};
         options.Activities = arguments.Activities;
+        options.AllRoles = arguments.StaffAtWork;
         options.Gifts = !arguments.GiftService.empty();
         options.GiftCode = host ? arguments.GiftCode : std::string();
         driver = std::make_shared<StoreBotDriver>(std::move(options), localhost, *device,
                                                    [&stop] { stop.request_stop(); });
         auto composition = device->Compose(transport, clock, {driver});
         if (arguments.Activities && host && !device->Restored()) {
-            UnlockTheFirstHandcart(*device);
+            UnlockTreeNodes(*device, {"tree.root", "tree.storage.1", "tree.cart.1"});
+        }
+        if (arguments.StaffAtWork && host && !device->Restored()) {
+            // Restockers carry more than one box and push the restock cart from the third storage tier.
+            UnlockTreeNodes(*device, {"tree.root", "tree.storage.1", "tree.storage.2", "tree.storage.3"});
+            SeedPicker(*device);
         }
         if (room) {
             room->Attach(arguments, engine, composition, clock, stop);
@@ -358,6 +415,9 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
         device->BindScene(engine, engine.Scenes().ActiveScene(), std::move(motion));
         driver->Bind(*composition);
         road.Watch(engine, *scene, *composition, *device);
+        if (arguments.StaffAtWork && host) {
+            staff.Watch(engine, *device);
+        }
         std::printf("[Session] %s starting the store (%s%s, port %d, business day %d s)\n", arguments.PlayerId.c_str(),
                     lan ? "LAN " : "", host ? "host" : "guest", static_cast<int>(arguments.Port),
                     static_cast<int>(content.DaySeconds));
@@ -376,6 +436,10 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
     }
     road.Frames = {};
     road.Report(arguments.PlayerId);
+    if (arguments.StaffAtWork && host) {
+        staff.Stop();
+        staff.Report(arguments.PlayerId);
+    }
     if (const auto rewards = driver->RewardsLine(); !rewards.empty()) {
         std::printf("%s\n", rewards.c_str());
         std::fflush(stdout);

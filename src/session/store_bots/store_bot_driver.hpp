@@ -106,6 +106,8 @@ struct StoreBotDriverOptions {
     // Development: the device watches the store's activities (drone, dogs, litter, knock-downs, the claw machine,
     // the handcart, the radio, chat) for ActivitiesLine and reports the chat lines of others.
     bool Activities = false;
+    // Development: the manager also hires a cleaner (a staff at work).
+    bool AllRoles = false;
     // Development: the device counts the gift cash its economy replica is credited with for GiftsLine; with a
     // code, the host also redeems it over its gift service and claims the cash for this store.
     bool Gifts = false;
@@ -235,6 +237,8 @@ private:
     void Manage(double now);
     // The manager has nothing left to do in this run (the opening waits for it).
     bool ManagerDone() const;
+    // The roles the manager hires: the cashier and the restocker, with AllRoles the cleaner too.
+    std::size_t HiredCount() const;
     void Vote(double now);
     void WatchActivities();
     // The rewards player (store_bot_rewards.cpp).
@@ -334,7 +338,13 @@ private:
     std::string _phoneAnswered;  // the call last answered
     bool _phoneUnreachable = false;  // said once: no scene to walk in
 
-    // Cashier: the lease and the customer being served.
+    // The counter the cashier works and where it stands there: in the grower's store the first counter building
+    // this device's scene stands, else the packaged counter at CashierPosition (store_bot_grower.cpp).
+    std::pair<std::string, Engine::Vec3> CashierCounter() const;
+    // Cashier: the counter, the pose last published there (walked toward a new counter), the lease and the
+    // customer being served.
+    std::string _cashierStation;
+    std::optional<Engine::Vec3> _cashierPose;
     std::string _leaseId;
     bool _leaseHeld = false;
     double _leaseSentAt = -100.0;

@@ -24,9 +24,17 @@ using namespace DriverLines;
 
 // Requests of one kind before the manager gives up on it.
 constexpr int ManageTries = 3;
-constexpr EmployeeRole HiredRoles[] = {EmployeeRole::Cashier, EmployeeRole::Restocker};
+constexpr EmployeeRole HiredRoles[] = {EmployeeRole::Cashier, EmployeeRole::Restocker, EmployeeRole::Cleaner};
+// The roles every manager hires; the cleaner only with AllRoles (pickers come from coupon recruitment).
+constexpr std::size_t BaseRoles = 2;
 
-const char* RoleName(EmployeeRole role) { return role == EmployeeRole::Cashier ? "cashier" : "restocker"; }
+const char* RoleName(EmployeeRole role) {
+    switch (role) {
+        case EmployeeRole::Cashier: return "cashier";
+        case EmployeeRole::Restocker: return "restocker";
+        default: return "cleaner";
+    }
+}
 
 }  // namespace
 
@@ -51,8 +59,10 @@ std::string StoreBotDriver::ManagementFields() const {
            " autopurchase=" + purchasing;
 }
 
+std::size_t StoreBotDriver::HiredCount() const { return _options.AllRoles ? std::size(HiredRoles) : BaseRoles; }
+
 bool StoreBotDriver::ManagerDone() const {
-    return _device.Store()->Licences() == nullptr || _managed.size() >= 2 + std::size(HiredRoles);
+    return _device.Store()->Licences() == nullptr || _managed.size() >= 2 + HiredCount();
 }
 
 void StoreBotDriver::Manage(double now) {
@@ -95,7 +105,8 @@ void StoreBotDriver::Manage(double now) {
     auto& employees = store->Employees();
     const auto roster = employees.Replica()->Capture().Employees;
     const auto& rules = _device.Content().Rules.EmployeeRules;
-    for (const EmployeeRole role : HiredRoles) {
+    for (std::size_t i = 0; i < HiredCount(); ++i) {
+        const EmployeeRole role = HiredRoles[i];
         const std::string name = RoleName(role);
         if (_managed.contains(name) || employees.Client() == nullptr || !rules) {
             continue;

@@ -5,11 +5,12 @@
 // its store questions of the nested CurbsideWorld: the day and its clock, whether a car may come (the store open
 // with admissions running, no thief inside, no random event arriving while the car would approach), players
 // within 10 m, the priced stock on operational shelves, the shelf take, the sale credit and the return of packed
-// goods as boxes at the handover point. The inventory keeps the units a waiting order still needs off the
-// customers' shelves and refuses a pickup to the carton's carrier; the store day does not complete while a car
-// holds its settlement; a departing car waits for a moving lane car of the street traffic, and the car is on the
-// street's road: the lane cars and the trucks stop for it, and driving in or out it knocks down whom it reaches
-// (the traffic's sweep). Every device registers
+// goods as boxes at the handover point, and the pickers' work through the store's services (the car waits for
+// the onboarding's turn; a picker's work is its experience). The inventory keeps the units a waiting order still
+// needs off the customers' shelves and refuses a pickup to the carton's carrier; the store day does not complete
+// while a car holds its settlement; a departing car waits for a moving lane car of the street traffic, and the car
+// is on the street's road: the lane cars and the trucks stop for it, and driving in or out it knocks down whom it
+// reaches (the traffic's sweep). Every device registers
 // the curbside replica and, when the scene has a CurbsideScene (the last one), binds the curbside presentation to
 // it and sends the local player's curbside actions as command 660, one at a time. Main thread only.
 

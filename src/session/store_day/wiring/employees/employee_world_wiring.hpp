@@ -5,9 +5,11 @@
 // EmployeeStoreWorld over the scene's navigation surface (every area, the staff-only one included), the inventory
 // authority and the scene's places (EmployeeScenePlaces: lane fronts and bins; the employee scene root's spawn
 // point as the entrance; every counter with a cashier stand point; the checkout's employee plan; the shelves the
-// construction reports operational); without a scene, a navigation surface or an inventory authority it is not
-// ready and every query answers false. The cleaning half asks the store's services on every call (none: no litter,
-// "清洁服务未就绪", every line clear). Main thread only.
+// construction reports operational; the business tree's restock box limit; the car order's carton and hand-over
+// points), and the car order through the curbside authority the store's services hold when the scene is bound;
+// without a scene, a navigation surface or an inventory authority it is not ready and every query answers false.
+// The cleaning half asks the store's services on every call (none: no litter, "清洁服务未就绪", every line clear).
+// Main thread only.
 
 #include <functional>
 #include <memory>

@@ -4,8 +4,10 @@
 // (EmployeeWorldAdapter), the economy, the store's management right for hiring, pausing, resuming, dismissing and
 // training, the room's notice on every management operation, the growth row with the labour signals of the
 // inventory and the counters, the counters' cashier roster, the inventory's recovery position for boxes employees
-// hold, the day's wages, and the simulation step; every device the roster replica, the command gateway and the
-// pose source; save section 120. Switched by the employee rule rows the session is given.
+// hold, the day's wages, the business tree's restock box limit, restock cart and service percent, the licences'
+// employee slots, the pickers' answers to the car order (through the store's services), and the simulation step;
+// every device the roster replica, the command gateway, the pose source and the shown figures' positions for the
+// service doors; save section 120. Switched by the employee rule rows the session is given.
 //
 // The pose channel is bound with the runtime (Bind): every device gets a pose source over its router, the host a
 // sink bound to the authority before the authority session activates. Labour signals (event 351) never reach a
