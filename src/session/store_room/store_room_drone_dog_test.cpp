@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -26,6 +27,7 @@
 #include "features/customers/street/shared/street_population_wire.hpp"
 #include "features/staff/drones/view/drone_visual.hpp"
 #include "features/staff/scene/employee_actor_view.hpp"
+#include "features/staff/scene/employee_art.hpp"
 #include "features/staff/shared/employee_hiring_rules.hpp"
 #include "session/store_day/wiring/employees/employees_wiring.hpp"
 #include "session/store_day/wiring/guard_dog/guard_dog_wiring.hpp"
@@ -33,6 +35,7 @@
 #include "session/store_room/store_room_interaction.hpp"
 #include "session/store_room/store_room_players.hpp"
 #include "session/store_room/store_room_scene.hpp"
+#include "session/store_scene/store_scene_art.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {
@@ -69,6 +72,11 @@ protected:
         players = std::make_unique<StoreRoomPlayers>(guestEngine, guestEngine.Scenes().ActiveScene(), *guest,
                                                      guestScene->PlayerSpawns[1]->GetTransform().Position(),
                                                      &guestScene->Navigation());
+        if (drawEmployees) {
+            // The employees drawn as the window draws them.
+            guestScene->Staff.Employees->Catalog = Features::Employees::Client::Scene::EmployeeArt::CreateCatalog(
+                StoreScene::StoreSceneArt::Create().ShelfFrame->GetShader());
+        }
         auto motion = MotionOf(*guestScene);
         motion.Surface = nullptr;
         motion.Players = players.get();
@@ -119,6 +127,7 @@ protected:
     std::unique_ptr<StoreScene::StoreScene> guestScene;
     StoreRoomDevice* guest = nullptr;
     std::string self;
+    bool drawEmployees = false;  // the guest draws the employees' figures
     std::unique_ptr<StoreRoomPlayers> players;
 };
 
@@ -226,6 +235,55 @@ TEST_F(StoreRoomDroneDogTest, TheGuestSwitchesTheStarterDroneOnAtItsPadAndItFlie
     }
     EXPECT_EQ(restored, stored);
     reopened->Host->Shutdown();
+}
+
+// A hired cashier's name plate shows to the guest's view in front of it, and hides once the guest turns away.
+TEST_F(StoreRoomDroneDogTest, AnEmployeesNamePlateShowsToTheLocalPlayersViewInFrontOfIt) {
+    drawEmployees = true;
+    Start(6);
+    Features::Employees::Shared::EmployeeRequest hire;
+    hire.RequestId = Crypto::NewRandomHexId128();
+    hire.Action = EmployeeAction::Hire;
+    hire.Role = EmployeeRole::Cashier;
+    ASSERT_TRUE(Until([&] { return guest->Store()->Employees().Client()->Submit(hire); }, 5.0));
+    Features::Employees::Client::Scene::EmployeeActorView* figure = nullptr;
+    ASSERT_TRUE(Until(
+        [&] {
+            const auto roster = guest->Store()->Employees().Replica()->Capture().Employees;
+            if (roster.empty()) {
+                return false;
+            }
+            const auto name = Features::Employees::Shared::EmployeeIdentityRules::Name(roster.front());
+            for (auto* view : guestEngine.Scenes().ActiveScene().FindComponents<
+                     Features::Employees::Client::Scene::EmployeeActorView>()) {
+                if (view->DisplayName() == name && view->Nameplate() != nullptr) {
+                    figure = view;
+                }
+            }
+            return figure != nullptr;
+        },
+        30.0))
+        << "the cashier is drawn on the guest: " << [&] {
+               std::string seen;
+               for (auto* view : guestEngine.Scenes().ActiveScene().FindComponents<
+                        Features::Employees::Client::Scene::EmployeeActorView>()) {
+                   seen += view->DisplayName() + (view->Nameplate() != nullptr ? "+plate " : " ");
+               }
+               return seen + std::to_string(guest->Store()->Employees().Replica()->Capture().Employees.size());
+           }();
+    auto* avatar = players->LocalPlayer();
+    const auto face = [&](bool towards) {
+        Vec3 offset = figure->Nameplate()->GetTransform().Position() - avatar->ViewTransform()->Position();
+        offset.y = 0.0F;
+        const float yaw = glm::degrees(std::atan2(offset.x, offset.z)) + (towards ? 0.0F : 180.0F);
+        avatar->GetTransform().SetLocalEulerAngles({0.0F, yaw, 0.0F});
+        avatar->RestoreLocomotion(avatar->GetTransform().Position());
+        return Until([&] { return figure->Nameplate()->ActiveSelf() == towards; }, 2.0);
+    };
+    ASSERT_LT(glm::length(figure->Nameplate()->GetTransform().Position() - avatar->ViewTransform()->Position()),
+              25.0F);
+    EXPECT_TRUE(face(true)) << "in front of the guest's view";
+    EXPECT_TRUE(face(false)) << "behind the guest's view";
 }
 
 TEST_F(StoreRoomDroneDogTest, AHiredGuardsDogIsDrawnWithItsNameOnBothDevicesAndTheGuestPetsIt) {

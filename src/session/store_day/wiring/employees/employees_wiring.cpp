@@ -8,6 +8,9 @@
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
 #include "engine/core/frame_loop.hpp"
+#include "engine/core/object_ref.hpp"
+#include "features/player/avatar/local_player_avatar.hpp"
+#include "features/player/root/player_feature_root.hpp"
 #include "features/staff/scene/employee_scene_root.hpp"
 #include "features/progression/server/business_growth_authority.hpp"
 #include "features/progression/shared/license_rules.hpp"
@@ -263,9 +266,14 @@ void EmployeesWiring::BindScene(StoreDaySceneContext& scene) {
         }
     };
     auto& engine = scene.EngineInstance();
-    _frame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this, &engine] {
+    // The name plates show to the local player's view (none on a device without players: plates hidden).
+    Engine::ObjectRef<Features::Player::Client::PlayerFeatureRoot> player(
+        scene.GameplayScene().FindLastComponent<Features::Player::Client::PlayerFeatureRoot>());
+    _frame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this, &engine, player] {
         if (_presenter) {
-            _presenter->Tick(static_cast<float>(engine.Time().DeltaTime()), nullptr);
+            auto* local = player.Get() != nullptr ? player.Get()->LocalPlayer() : nullptr;
+            _presenter->Tick(static_cast<float>(engine.Time().DeltaTime()),
+                             local != nullptr ? local->ViewTransform() : nullptr);
         }
     });
 }
