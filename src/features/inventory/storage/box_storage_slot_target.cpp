@@ -123,11 +123,13 @@ std::optional<std::string> BoxStorageSlotTarget::BoxToStore(Interaction::PlayerC
         return std::nullopt;
     }
     if (auto* held = carrySlot->HeldEntity()) {
-        auto* box = held->Object().GetComponent<ProductBoxEntity>();
-        if (box == nullptr) {
-            return std::nullopt;
+        // A carton of the scene, or a hand's stand-in carried under the name the host's carry record gives it.
+        std::string id;
+        if (auto* box = held->Object().GetComponent<ProductBoxEntity>()) {
+            id = box->BoxEntityId();
+        } else if (held->Kind() == Interaction::CarryableKind::ProductBox) {
+            id = held->EntityId();
         }
-        std::string id = box->BoxEntityId();
         return id.empty() ? std::nullopt : std::optional<std::string>(std::move(id));
     }
     return _runtime != nullptr ? _runtime->FindDrivenCartBox() : std::nullopt;

@@ -217,6 +217,37 @@ TEST_F(BoxStorageTest, StoreOrTakeSendsTheRightRequest) {
     }
 }
 
+// A window's hand holds a stand-in for the carried carton (no box of the scene), named as the host's carry
+// record names it: the slot stores that box; a tool's stand-in is nothing to store.
+TEST_F(BoxStorageTest, AHandsStandInIsStoredUnderTheCartonsName) {
+    for (const auto kind : {Interaction::CarryableKind::ProductBox, Interaction::CarryableKind::Tool}) {
+        const bool carton = kind == Interaction::CarryableKind::ProductBox;
+        SCOPED_TRACE(carton ? "carton" : "tool");
+        auto runtime = std::make_shared<Testing::FakeStorageRuntime>();
+        auto& slot = Slot(0);
+        slot.Bind(runtime);
+        PlacePlayer({0.0f, 0.0f, -1.0f});
+        auto& standIn = _engine.CreateObject("LocalHeldBox").AddComponent<Interaction::CarryableEntity>();
+        standIn.ConfigureIdentity(carton ? "box.carried" : "tool.broom", kind, carton ? "product.cola" : "tool.broom");
+        ASSERT_TRUE(_hand->ApplyAuthoritativeCarry(&standIn));
+        Refresh(slot);
+        EXPECT_EQ(slot.CanInteract(_hand), carton);
+        EXPECT_EQ(slot.TryInteract(_hand), carton);
+        if (carton) {
+            ASSERT_EQ(runtime->Requests.size(), 1u);
+            EXPECT_EQ(runtime->Requests[0].Kind, "store");
+            EXPECT_EQ(runtime->Requests[0].EntityId, "box.carried");
+            EXPECT_EQ(runtime->Requests[0].Place, "rack.a.slot.1");
+        } else {
+            EXPECT_TRUE(runtime->Requests.empty());
+        }
+        _hand->ApplyAuthoritativeRelease(&standIn);
+        standIn.Object().DestroyImmediate();
+        slot.Unbind();
+        StepFrames(1, 1.0);
+    }
+}
+
 TEST_F(BoxStorageTest, RequestsAreSpacedAndRefusalsCostNothing) {
     _runtime->CartBox = "box.cart";
     auto& slot = BoundSlot();
