@@ -413,6 +413,12 @@ public:
     // Employees (every device): appends where this device shows its employees, filled while the employees'
     // figures are presented (unset: none shown); the service doors open for them.
     std::function<void(std::vector<std::array<float, 3>>& positions)> ShownEmployeePositions;
+    // Employees (every device), for the car order's presentation: hangs the carton on the shown picker of that id
+    // (false when none is shown; filled while the figures are presented) and the picker's label ("拣货员 " and its
+    // name, "拣货员" for an id nobody has; filled while the employees' wiring lives). Unset: no carton is hung,
+    // no label.
+    std::function<bool(std::string_view employeeId, Engine::SceneObject* carton)> HangPickerCarton;
+    std::function<std::string(std::string_view employeeId)> PickerLabel;
 
     // Flyers (host): the entrance flyers' authority, filled by the flyers wiring's ConfigureAuthority and emptied by
     // its Dispose (null: nobody carries flyers, no career facts of flyers).

@@ -321,6 +321,15 @@ void CurbsideWiring::BindScene(StoreDaySceneContext& context) {
     };
     services.LocalId = [this] { return _session.LocalPlayerId(); };
     services.Name = [](std::string_view playerId) { return playerId.empty() ? std::string() : std::string("队友"); };
+    // A picker's carton hangs on its figure, labelled with its name.
+    services.BindEmployeeBox = [this](std::string_view employeeId, Engine::SceneObject* carton) {
+        const auto& hang = _session.Services().HangPickerCarton;
+        return hang && hang(employeeId, carton);
+    };
+    services.EmployeeName = [this](std::string_view employeeId) {
+        const auto& label = _session.Services().PickerLabel;
+        return label ? label(employeeId) : std::string("拣货员");
+    };
     services.IsClosing = [this] {
         const auto phase = _session.Replica()->Capture().Phase;
         return phase == StoreDayPhase::Closing || phase == StoreDayPhase::Completed;

@@ -14,6 +14,7 @@
 #include "features/staff/scene/employee_scene_root.hpp"
 #include "features/progression/server/business_growth_authority.hpp"
 #include "features/progression/shared/license_rules.hpp"
+#include "features/staff/shared/employee_hiring_rules.hpp"
 #include "features/staff/shared/employee_wire.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 
@@ -65,6 +66,14 @@ EmployeesWiring::EmployeesWiring(StoreDayRuntimeSession& session)
       _replica(Features::Employees::Client::EmployeeReplica::Create()),
       _world(std::make_shared<EmployeeWorldAdapter>(session)) {
     session.Services().EmployeeRoster = _replica;
+    session.Services().PickerLabel = [this](std::string_view id) {
+        for (const auto& e : _replica->Capture().Employees) {
+            if (e.Id == id) {
+                return "拣货员 " + Features::Employees::Shared::EmployeeIdentityRules::Name(e);
+            }
+        }
+        return std::string("拣货员");
+    };
 }
 
 EmployeesWiring::~EmployeesWiring() {
@@ -75,6 +84,8 @@ EmployeesWiring::~EmployeesWiring() {
     services.PickerAtOrderPoint = {};
     services.PlanPickerTake = {};
     services.ShownEmployeePositions = {};
+    services.HangPickerCarton = {};
+    services.PickerLabel = {};
 }
 
 std::optional<Features::Employees::Shared::EmployeeState> EmployeesWiring::WorkingPicker(std::string_view id) const {
@@ -254,6 +265,10 @@ void EmployeesWiring::BindScene(StoreDaySceneContext& scene) {
     }
     _presenter = std::make_unique<Features::Employees::Client::Scene::EmployeePresenter>(
         *root, _replica, _session.Inventory()->Replica(), _session.Products(), _poses.get());
+    // A picker's carton hangs on its figure.
+    _session.Services().HangPickerCarton = [this](std::string_view id, Engine::SceneObject* carton) {
+        return _presenter && _presenter->BindOrderBox(id, carton);
+    };
     // The service doors open for the figures shown.
     _session.Services().ShownEmployeePositions = [this](std::vector<std::array<float, 3>>& positions) {
         if (!_presenter) {
@@ -280,6 +295,7 @@ void EmployeesWiring::BindScene(StoreDaySceneContext& scene) {
 
 void EmployeesWiring::UnbindScene() {
     _session.Services().ShownEmployeePositions = {};
+    _session.Services().HangPickerCarton = {};
     _frame = {};
     _presenter.reset();
     _world->Unbind();
