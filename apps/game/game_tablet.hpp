@@ -104,6 +104,9 @@ private:
     void BindManagement(Tablet::ManagementPanelView& panel);
     void BindAutoPurchase(Tablet::ManagementPanelView& panel);
     void BindStaff(Tablet::ManagementPanelView& panel);
+    // The guided first unlock: the growth page, once shown, on the tree's root node with its drawer while the tree
+    // asks for it and has not unlocked it.
+    void FocusGuidedRoot(Tablet::ManagementPanelView& panel);
     void UnbindManagement(Tablet::ManagementPanelView& panel);
     // The pages that draw from several replicas, drawn again with the store page.
     void RefreshManagement();
@@ -130,6 +133,7 @@ private:
     std::shared_ptr<Features::Orders::Client::AutoPurchaseReplica> _autoPurchase;
     std::unique_ptr<Features::Orders::Client::UI::IAutoPurchaseRequests> _autoPurchaseRequests;
     // The staff page's command results and dropped commands.
+    Foundation::Subscription _growthShown;
     Foundation::Subscription _staffResults;
     Foundation::Subscription _staffCleared;
     std::function<void()> _enterConstruction;

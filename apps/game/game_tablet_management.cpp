@@ -46,6 +46,20 @@ std::int64_t Cash(const Session::StoreRoom::StoreRoomDevice& device) {
     return economy.Balances.empty() ? 0 : economy.Balances.front().Amount;
 }
 
+constexpr std::string_view RootNode = "tree.root";
+
+// The tree's replica is ready, asks for the guided first unlock and has not unlocked its root yet.
+bool NeedsRoot(const Session::StoreDay::BusinessGrowthWiring& growth) {
+    const auto& replica = growth.Replica();
+    if (replica == nullptr || !replica->IsReady()) {
+        return false;
+    }
+    const auto state = replica->Capture();
+    return state.RootTutorialRequired &&
+           std::none_of(state.Projects.begin(), state.Projects.end(),
+                        [](const auto& project) { return project.Id == RootNode && project.Completed; });
+}
+
 }  // namespace
 
 void GameTablet::BindManagement(ManagementPanelView& panel) {
@@ -84,6 +98,7 @@ void GameTablet::BindManagement(ManagementPanelView& panel) {
             [&device] { return Cash(device); }, _sources.MayManage);
         // Its money texts carry the coin sprite, which this window shows as the yuan sign.
         GameCoinText::AttachUnder(page->Object());
+        _growthShown = panel.PageChanged().Subscribe([this, &panel](std::int32_t) { FocusGuidedRoot(panel); });
     }
 }
 
@@ -177,7 +192,16 @@ void GameTablet::BindStaff(ManagementPanelView& panel) {
     }
 }
 
+void GameTablet::FocusGuidedRoot(ManagementPanelView& panel) {
+    auto* growth = _sources.Device->Store()->BusinessGrowth();
+    auto* page = FindPage<BusinessGrowthPage>(panel);
+    if (growth != nullptr && page != nullptr && page->Object().ActiveInHierarchy() && NeedsRoot(*growth)) {
+        page->FocusNode(RootNode);
+    }
+}
+
 void GameTablet::UnbindManagement(ManagementPanelView& panel) {
+    _growthShown = {};
     _staffResults = {};
     _staffCleared = {};
     if (auto* page = FindPage<EmployeeStaffPage>(panel)) {

@@ -354,6 +354,55 @@ TEST_F(GameTabletTest, TheAutoPurchaseUnlockAndThePickersHireOpenTheCouponPanel)
     services.OpenCouponWelfare = original;
 }
 
+// The guided first unlock: while the tree asks for its root and has not unlocked it, the tablet opens the growth
+// page's drawer on the root node; otherwise the drawer stays closed.
+TEST_F(GameTabletTest, TheGrowthPageOpensOnTheRootWhileTheGuidedFirstUnlockWaits) {
+    auto* growth = guest->Store()->BusinessGrowth();
+    ASSERT_NE(growth, nullptr);
+    ASSERT_TRUE(growth->Replica()->IsReady());
+    const auto apply = [&](bool required, bool unlocked) {
+        auto next = growth->Replica()->Capture();
+        next.Revision += 1;
+        next.RootTutorialRequired = required;
+        if (unlocked) {
+            const auto* row = growth->BusinessRules()->Project("tree.root");
+            ASSERT_NE(row, nullptr);
+            next.Projects.push_back({"tree.root", row->PriceCents, 0, 0, 0, {}, true});
+            next.TotalProjectInvestmentCents += row->PriceCents;
+        }
+        growth->Replica()->Apply(Features::BusinessGrowth::Shared::BusinessGrowthJson::Write(next));
+    };
+    struct Case {
+        const char* Name;
+        bool Required;
+        bool Unlocked;
+        bool Focused;
+    };
+    const std::vector<Case> cases{
+        {"not asked for", false, false, false},
+        {"asked for", true, false, true},
+        {"asked for and unlocked", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        apply(c.Required, c.Unlocked);
+        OpenFromTheHud();
+        _driver.Click(Button("Tablet/Dock/Dock Home"));
+        if (tablet->Panel()->DesktopPageIndex() == 0) {
+            _driver.Click(Button("Tablet/Desktop/Navigation/Next"));
+        }
+        _driver.Click(Button("Tablet/Desktop/Desktop Page 2/App 8"));
+        auto& page = tablet->Panel()->GetPage<Features::BusinessGrowth::Client::BusinessGrowthPage>();
+        EXPECT_EQ(page.DrawerOpen(), c.Focused);
+        if (c.Focused) {
+            EXPECT_EQ(page.Selected(), "tree.root");
+        }
+        _driver.TapKey(Engine::Key::Escape);
+        ASSERT_FALSE(tablet->IsOpen());
+        _driver.Frame();
+    }
+}
+
 // A change of the business tree redraws the orders page at the tree's price: the procurement node's discount shows
 // on the add button at once, as the host will charge it.
 TEST_F(GameTabletTest, TheOrdersPageRedrawsAtTheTreesPriceWhenTheTreeChanges) {
