@@ -1,10 +1,11 @@
 // The boss's phone in the running store: the intro call rings on every device, holds the opening back until it is
-// answered, and is answered from 2.8 m but not from 2.9 m.
+// answered, and is answered from 2.8 m but not from 2.9 m; a stranded store gets the rescue call.
 
 #include "session/store_day/wiring/boss_phone/boss_phone_wiring.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
@@ -112,6 +113,30 @@ TEST_F(BossPhoneWiringTest, AStoreWithoutAPhoneOpensWhileTheCallRings) {
     ASSERT_TRUE(room->StepUntil([&] { return !GuestPhone().Pending.empty() || GuestPhone().Active; }));
     room->PriceAndOpen(room->Guest());
     EXPECT_FALSE(room->Host().Server().Commands().IsFaulted());
+}
+
+// Once the intro is heard, a store that cannot pay a restart gets the boss's rescue call on every device.
+TEST_F(BossPhoneWiringTest, TheRescueCallRingsOnceTheStoreIsStranded) {
+    Start(true);
+    ASSERT_TRUE(room->StepUntil([&] { return !GuestPhone().Pending.empty() || GuestPhone().Active; }));
+    StandAt(2.0f);
+    ASSERT_TRUE(room->Guest().Store->BossPhone().Answer());
+    ASSERT_TRUE(room->StepUntil([&] { return GuestPhone().IntroCompleted && !GuestPhone().Active; }, 120.0));
+    const auto rescueRings = [&] {
+        const auto phone = GuestPhone();
+        return phone.RescueEligible &&
+               std::any_of(phone.Pending.begin(), phone.Pending.end(), [](const auto& call) {
+                   return Features::Tutorial::Shared::BossPhoneTopics::Rescue(call);
+               });
+    };
+    room->StepFor(1.0);
+    EXPECT_FALSE(rescueRings()) << "a store that is not stranded gets no rescue call";
+
+    // Fixtures far beyond what the store holds: no product can be sold again without help.
+    room->Host().Store->Services().RescueFacilities = [](std::string_view) {
+        return std::pair<std::int64_t, std::int64_t>(1'000'000'000'000, 0);
+    };
+    EXPECT_TRUE(room->StepUntil(rescueRings, 10.0)) << "the rescue call rings on the guest";
 }
 
 // The stranded test over the store's own cash and stock: every orderable product's restart (its missing fixtures
