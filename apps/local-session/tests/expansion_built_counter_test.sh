@@ -44,8 +44,20 @@ held="$(sed -n "s/^\[Session\] host construction: lease on $rack ended after \([
 echo "the rack's lease ended after $held s"
 grep -q '^\[Session\] host day 1 Open$' "$work/host.out" || wait_for "$work/host.out" '^\[Session\] host day 1 Open$' 60 ||
     fail "day 1 did not open"
+# 3. The guest's cashier works the built counter and a customer pays there.
+wait_for "$work/guest-1.out" '^\[Session\] guest-1 cashier: works the counter ' 20 ||
+    fail "the cashier did not go to the built counter"
+counter="$(sed -n 's/^\[Session\] guest-1 cashier: works the counter //p' "$work/guest-1.out" | head -n 1)"
+after_switch() { sed -n "/^\[Session\] guest-1 cashier: works the counter /,\$p" "$work/guest-1.out" | grep -c "$1"; }
+deadline=$(($(date +%s) + 60))
+until [ "$(after_switch '^\[Session\] guest-1 cashier: [^ ]* pays ')" -gt 0 ]; do
+    [ "$(date +%s)" -le "$deadline" ] || fail "nobody paid at the built counter $counter"
+    sleep 0.2
+done
+[ "$(after_switch '^\[Session\] guest-1 cashier: at the counter$')" -gt 0 ] || fail "the cashier never held the built counter"
+echo "a customer paid at the built counter $counter"
 
-# 3. Once the host saved after that, it is killed and a new host restores the grown store.
+# 4. Once the host saved after that, it is killed and a new host restores the grown store.
 after="$(saves host)"
 deadline=$(($(date +%s) + 30))
 until [ "$(saves host)" -gt "$after" ]; do
@@ -65,7 +77,7 @@ for key in expansions counters racks; do
     [ "$(field "$key" "$start_line")" = "1" ] || fail "the restored store has $key=$(field "$key" "$start_line")"
 done
 
-# 4. The grown store plays day 1 to its end on both.
+# 5. The grown store plays day 1 to its end on both.
 finish guest-1 || fail "the guest exited with $?"
 finish host || fail "the restored host exited with $?"
 host="$(grep '^\[Session\] final host ' "$work/host.out")" || fail "no final line of the restored host"

@@ -7,6 +7,11 @@
 #include <vector>
 
 #include "core/crypto/random.hpp"
+#include "features/checkout/cashier/checkout_station_test_controller.hpp"
+#include "features/checkout/scene/checkout_station_authoring.hpp"
+#include "features/checkout/shared/checkout_wire_contract.hpp"
+#include "session/store_room/store_room_interaction.hpp"
+#include "session/store_scene/store_scene_checkouts.hpp"
 #include "session/store_bots/store_bot_driver.hpp"
 #include "session/store_bots/store_bot_lines.hpp"
 
@@ -51,6 +56,29 @@ std::string StoreBotDriver::ConstructionFields() const {
     return " expansions=" + std::to_string(expansion ? expansion->OpenedCount : 0) +
            " counters=" + std::to_string(Standing(CounterDefinition)) +
            " racks=" + std::to_string(Standing(RackDefinition));
+}
+
+std::pair<std::string, Engine::Vec3> StoreBotDriver::CashierCounter() const {
+    auto* interaction = _device.Interaction();
+    const auto* checkouts = interaction != nullptr ? interaction->Scene().Checkouts.get() : nullptr;
+    if (Has("grower") && checkouts != nullptr) {
+        const auto& replica = *_device.Construction().Replica();
+        for (const auto& [id, building] : replica.Instances()) {
+            if (building.DefinitionId != CounterDefinition || replica.IsMoving(id)) {
+                continue;
+            }
+            const auto* station = checkouts->Station(id);
+            const auto* authoring =
+                station != nullptr
+                    ? station->Object().GetComponent<Pellowick::Features::Customers::Client::CheckoutStationAuthoring>()
+                    : nullptr;
+            if (authoring != nullptr && authoring->CashierStandPoint() != nullptr) {
+                return {id, authoring->CashierStandPoint()->Position()};
+            }
+        }
+    }
+    return {std::string(Features::Customers::Shared::CheckoutStationWireContract::DefaultStationId),
+            _options.CashierPosition};
 }
 
 bool StoreBotDriver::GrowerDone() const {

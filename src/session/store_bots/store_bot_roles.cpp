@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <glm/geometric.hpp>
+
 #include "core/crypto/random.hpp"
 #include "features/checkout/shared/checkout_wire_contract.hpp"
 
@@ -152,9 +154,23 @@ void StoreBotDriver::Order() {
 
 void StoreBotDriver::Serve(double now) {
     const auto phase = _device.Store()->Replica()->Capture().Phase;
-    const std::string station(CheckoutStationWireContract::DefaultStationId);
+    const auto [station, cashierAt] = CashierCounter();
     auto* client = _device.Store()->Client();
     const std::string self = _composition->Router()->LocalPlayerId();
+    if (station != _cashierStation) {
+        // Another counter: the one held is let go, and the cashier walks over.
+        if (!_cashierStation.empty() && _leaseHeld) {
+            client->TryCheckoutLease(Crypto::NewRandomHexId128(), _leaseId, CheckoutLeaseAction::Release,
+                                     _cashierStation);
+        }
+        if (!_cashierStation.empty()) {
+            Say(_options.PlayerId + " cashier: works the counter " + station);
+        }
+        _cashierStation = station;
+        _leaseHeld = false;
+        _leaseSentAt = -100.0;
+        _serving.clear();
+    }
     const bool owner = _device.Store()->CheckoutReplica()->Capture(station).OwnerPlayerId == self;
     if (owner != _leaseHeld) {
         _leaseHeld = owner;
@@ -165,7 +181,13 @@ void StoreBotDriver::Serve(double now) {
     const bool restocking = (Has("restocker") && phase == StoreDayPhase::Preparation && !_restockDone) || AtThePhone();
     if (now >= _nextPoseAt && !restocking) {
         _nextPoseAt = now + 0.25;
-        PublishPlayerPose(*_composition->Router(), ++_poseSequence, _options.CashierPosition, 0.0f);
+        // At a walker's pace toward the counter's cashier point (0.75 m a pose).
+        Engine::Vec3 at = _cashierPose.value_or(cashierAt);
+        const Engine::Vec3 ahead = cashierAt - at;
+        const float distance = glm::length(ahead);
+        at = distance <= 0.75f ? cashierAt : at + ahead * (0.75f / distance);
+        _cashierPose = at;
+        PublishPlayerPose(*_composition->Router(), ++_poseSequence, at, 0.0f);
     }
     if (phase == StoreDayPhase::Preparation || phase == StoreDayPhase::Completed) {
         if (_leaseHeld && now - _leaseSentAt > RetrySeconds) {

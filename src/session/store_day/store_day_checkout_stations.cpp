@@ -55,10 +55,21 @@ void StoreDayCheckoutStations::GiveHud(Controller& station) const {
 
 void StoreDayCheckoutStations::Register(Controller* station) {
     auto* figures = _session.CustomerPresentation();
-    if (station == nullptr || figures == nullptr || IsBound(station)) {
+    if (station == nullptr || IsBound(station)) {
         return;
     }
     const std::string id = station->StationId();
+    if (figures == nullptr) {
+        // The host's checkout asks the shopping world whether a counter stands: a built counter does, shown or not.
+        auto* layout = station->Object().GetComponent<IShoppingCheckoutLayout>();
+        const bool known = std::any_of(_layoutsOnly.begin(), _layoutsOnly.end(),
+                                       [station](const auto& entry) { return entry.first.Get() == station; });
+        if (layout != nullptr && !known) {
+            _session.Shopping().RegisterCheckout(layout);
+            _layoutsOnly.emplace_back(station, id);
+        }
+        return;
+    }
     for (const auto& bound : _bindings) {
         if (bound.Station.IsAlive() && bound.StationId == id) {
             throw Foundation::InvalidOperationError("Duplicate checkout station identity.");
@@ -118,6 +129,13 @@ std::optional<Engine::Vec3> StoreDayCheckoutStations::QueuePosition(std::string_
 }
 
 void StoreDayCheckoutStations::Unregister(Controller* station) {
+    if (const auto layout = std::find_if(_layoutsOnly.begin(), _layoutsOnly.end(),
+                                         [station](const auto& entry) { return entry.first.Get() == station; });
+        station != nullptr && layout != _layoutsOnly.end()) {
+        _session.Shopping().UnregisterCheckout(layout->second);
+        _layoutsOnly.erase(layout);
+        return;
+    }
     const auto found = std::find_if(_bindings.begin(), _bindings.end(),
                                     [station](const Binding& b) { return b.Station.Get() == station; });
     if (station == nullptr || found == _bindings.end()) {
@@ -142,6 +160,7 @@ void StoreDayCheckoutStations::Release(const Binding& binding) {
 }
 
 void StoreDayCheckoutStations::ReleaseAll() {
+    _layoutsOnly.clear();
     const auto bindings = std::exchange(_bindings, {});
     for (const auto& binding : bindings) {
         Release(binding);

@@ -56,7 +56,8 @@ public:
 
     // Every counter of the scene, in scene order.
     void BindAll(Engine::Scene scene);
-    // Ignored for a null or bound station and while the session has no customer figures bound.
+    // Ignored for a null or bound station. While the session has no customer figures bound (a headless host)
+    // only the counter's layout goes to the shopping world: customers queue and pay there as at any counter.
     // InvalidOperationError "Duplicate checkout station identity." or "Checkout world presentation is missing.";
     // the presentation's errors pass through; nothing stays bound after an error.
     void Register(Controller* station);
@@ -92,6 +93,8 @@ private:
 
     StoreDayRuntimeSession& _session;
     std::vector<Binding> _bindings;
+    // Counters whose layout alone is in the shopping world (no figures to bind them to), with their station ids.
+    std::vector<std::pair<Engine::ObjectRef<Controller>, std::string>> _layoutsOnly;
     EffectsSource _effects;
     Engine::ObjectRef<Engine::Component> _player;  // a PlayerFeatureRoot
     Engine::ObjectRef<Engine::Component> _uiRoot;  // an InGameUiRoot
