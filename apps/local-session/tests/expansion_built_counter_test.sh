@@ -3,7 +3,8 @@
 # an expansion). The guest who opens it has the right and grows it in the first preparation: it buys the first
 # expansion through its expansion flow, builds a counter in the new room and a box rack in the stockroom, and
 # takes a move lease on the rack that it never renews; the host ends the lease after its 30 s. The bots play day 1
-# on; once the host has saved after the lease ended it is killed, a new host restores the checkpoint, the guest
+# on, the guest's cashier at the built counter, where a customer pays; once the host has saved after the lease
+# ended it is killed, a new host restores the checkpoint, the guest
 # takes it at once and both end day 1 in day 2's preparation with the expansion, the counter and the rack.
 #
 #   expansion_built_counter_test.sh PATH-TO-pellowick-local-session
