@@ -4,7 +4,9 @@
 
 #include "app/lobby_view/lobby_transition_view.hpp"
 #include "engine/core/scene_object.hpp"
+#include "presentation/settings/gift_list.hpp"
 #include "presentation/settings/settings_panel_view.hpp"
+#include "session/store_day/wiring/gifts/gifts_wiring.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 
@@ -65,6 +67,26 @@ void GameLeavePilot::Press(const Engine::Selectable* button) {
     }
 }
 
+std::string GameLeavePilot::GiftTabSeen() const {
+    // What the 礼物 tab showed: its tab button, the gift rows and those that could be claimed, the store's word.
+    std::string seen = std::string("tab ") + (PanelButton("Tab 3") != nullptr ? "shown" : "missing");
+    std::int32_t rows = 0;
+    std::int32_t claimable = 0;
+    if (auto* panel = _settings.Presenter().Panel(); panel != nullptr && panel->IsOpen()) {
+        for (auto* row : panel->Object().GetComponentsInChildren<Settings::GiftRewardRowView>(false)) {
+            ++rows;
+            if (auto* claim = row->ClaimButton(); claim != nullptr && claim->CanBeUsed()) ++claimable;
+        }
+    }
+    seen += ", rows " + std::to_string(rows) + ", claimable " + std::to_string(claimable);
+    auto* store = _store.Device() != nullptr ? _store.Device()->Store() : nullptr;
+    if (store != nullptr) {
+        seen += std::string(", the store ") + (store->Gifts().CanClaim() ? "can" : "cannot") + " claim: " +
+                store->Gifts().Status();
+    }
+    return seen;
+}
+
 void GameLeavePilot::Answer() {
     const auto* departure = _store.Departure();
     App::LobbyView::LobbyTransitionView* view = nullptr;
@@ -99,9 +121,58 @@ void GameLeavePilot::Frame() {
             break;
         case Phase::OpenPanel:
             if (open) {
-                Next(Phase::Ask, "the settings panel is open; pressing 返回大厅");
+                if (_claimGift) {
+                    Next(Phase::GiftTab, "the settings panel is open; pressing 礼物");
+                } else {
+                    Next(Phase::Ask, "the settings panel is open; pressing 返回大厅");
+                }
             } else if (auto* launcher = _settings.Presenter().Launcher()) {
                 Press(launcher->Object().GetComponentInChildren<Engine::Button>(true));
+            }
+            break;
+        case Phase::GiftTab:
+            _claimButton = nullptr;
+            if (open) {
+                auto& object = _settings.Presenter().Panel()->Object();
+                for (auto* row : object.GetComponentsInChildren<Settings::GiftRewardRowView>(false)) {
+                    auto* claim = row->ClaimButton();
+                    if (claim != nullptr && claim->Object().ActiveInHierarchy() && claim->CanBeUsed()) {
+                        _claimButton = claim;
+                        break;
+                    }
+                }
+            }
+            if (_claimButton != nullptr) {
+                auto* store = _store.Device() != nullptr ? _store.Device()->Store() : nullptr;
+                if (store != nullptr) {
+                    _succeeded = store->Gifts().SucceededTip().Subscribe(
+                        [this](std::string_view tip) { _paid = std::string(tip); });
+                }
+                Next(Phase::Claim, "the gift tab lists a gift to claim; pressing 领取");
+            } else {
+                Press(PanelButton("Tab 3"));
+            }
+            break;
+        case Phase::Claim:
+            if (pending == Pending::Gift) {
+                Next(Phase::ClaimConfirm, "asked to claim the gift; pressing 领取 to confirm");
+            } else {
+                Press(_claimButton);
+            }
+            break;
+        case Phase::ClaimConfirm:
+            if (pending == Pending::None) {
+                Next(Phase::Claimed, "confirmed the claim; waiting for the store's word");
+            } else {
+                Press(PanelButton("Confirm"));
+            }
+            break;
+        case Phase::Claimed:
+            if (!_paid.empty()) {
+                _succeeded = {};
+                Next(Phase::Ask, "the store said: " + _paid + "; pressing 返回大厅");
+            } else if (Now() - _phaseStartedAt > PaidSeconds) {
+                Next(Phase::GaveUp, "the claimed gift was not paid in time; giving up");
             }
             break;
         case Phase::Ask:
@@ -139,7 +210,10 @@ void GameLeavePilot::Frame() {
         case Phase::GaveUp:
             break;
     }
-    if (_phase != Phase::Waiting && _phase != Phase::Done && _phase != Phase::GaveUp &&
+    if (_phase == Phase::GiftTab && Now() - _phaseStartedAt > PressSeconds) {
+        Next(Phase::GaveUp, "no gift to claim on the 礼物 tab (" + GiftTabSeen() + "); giving up");
+    }
+    if (_phase != Phase::Waiting && _phase != Phase::Done && _phase != Phase::GaveUp && _phase != Phase::Claimed &&
         Now() - _phaseStartedAt > PressSeconds) {
         Next(Phase::GaveUp, "a press did not come about in time; giving up");
     }

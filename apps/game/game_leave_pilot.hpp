@@ -39,9 +39,16 @@ public:
 
     // The confirm button was pressed and the store's departure began.
     bool Confirmed() const noexcept { return _phase == Phase::Done; }
+    // Before 返回大厅: the panel's 礼物 tab, the first gift whose 领取 can be used pressed and its question
+    // confirmed, then the store's success tip awaited (its store cash paid here), each said on a line.
+    void ClaimStoreGiftFirst() { _claimGift = true; }
+
+    // How long the claimed gift may take to be paid and confirmed.
+    static constexpr double PaidSeconds = 60.0;
 
 private:
-    enum class Phase { Waiting, OpenPanel, Ask, TakeBack, AskAgain, Confirm, Done, GaveUp };
+    enum class Phase { Waiting, OpenPanel, GiftTab, Claim, ClaimConfirm, Claimed, Ask, TakeBack, AskAgain, Confirm,
+                       Done, GaveUp };
 
     void Frame();
     // The next phase, said on a line.
@@ -53,6 +60,8 @@ private:
     // The settings panel's shown button of that name, or null.
     const Engine::Selectable* PanelButton(std::string_view name) const;
     bool Every(double seconds);
+    // What the settings panel's 礼物 tab shows, for the line of a claim that found nothing to press.
+    std::string GiftTabSeen() const;
     double Now() const;
 
     Engine::EngineInstance& _engine;
@@ -67,6 +76,10 @@ private:
     bool _escapeSent = false;
     std::int64_t _leftGeneration = 0;  // the departure the confirm press began
     std::int64_t _answeredGeneration = -1;
+    bool _claimGift = false;
+    const Engine::Selectable* _claimButton = nullptr;  // the gift row's 领取 pressed
+    std::string _paid;                                 // the store's success tip heard after the claim
+    Foundation::Subscription _succeeded;
     Foundation::Subscription _frame;
 };
 

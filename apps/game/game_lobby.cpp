@@ -14,6 +14,7 @@
 #include "app/slots/store_slot_names.hpp"
 #include "core/foundation/errors.hpp"
 #include "engine/ui/input_field.hpp"
+#include "features/rewarded_ads/ui/coupon_welfare_template.hpp"
 #include "game_panel_escape.hpp"
 #include "presentation/settings/settings_view_templates.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
@@ -124,6 +125,7 @@ void GameLobby::BuildScene(Engine::Scene scene) {
                                                        {App::LobbyView::LobbyTransitionViewTemplate()},
                                                        {App::LobbyView::LobbyInviteConfirmViewTemplate()},
                                                        {App::LobbyView::LeaderboardPanelTemplate()},
+                                                       {Features::RewardedAds::UI::CouponWelfareTemplate()},
                                                        {Ui::UiSceneBuilders::TipQueueViewTemplate()}}),
                        Settings::SettingsViewTemplates::Catalog()});
     // The mouse presses the lobby's buttons.

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/controller/home_coupon_welfare_panel.hpp"
 #include "app/controller/zadezi_application_controller.hpp"
 #include "app/profile/player_profile.hpp"
 #include "app/lobby_view/zadezi_lobby_view.hpp"
@@ -133,6 +134,10 @@ public:
     // lobby's settings panel (the lobby's 设置 button; device settings kept in `engine`'s key-value store) with its
     // gift area. `engine` outlives this.
     void Attach(App::Controller::ZadEziApplicationController& controller, Engine::EngineInstance& engine);
+    // Configures the controller's home coupons (after Attach): the rooms' tables for the coupon rules and the
+    // milestone outfits, an advert process of the lobby's own for the home video and its receipts, the coupon
+    // welfare panel on the lobby's UI root (game_lobby_coupons.cpp).
+    void ConfigureHomeCoupons();
     // Every lobby frame: the controller's tick (invitations, the local-network directory), Escape on the
     // leaderboards, a finished sign-in, the scripted presses.
     void Tick();
@@ -162,14 +167,21 @@ public:
     // The device settings (made by Attach, kept until the window closes): the stores the lobby leads into, and
     // its rooms' stores, change this one record rather than a copy of their own.
     const std::shared_ptr<Settings::LocalSettingsService>& DeviceSettings() const noexcept { return _settings; }
+    // The user id of the controller's analytics service, which the settings panels copy; empty before a sign-in
+    // and without a controller.
+    std::string AnalyticsIdentity() const;
     // The lobby's UI root, once its scene is built.
     Ui::InGameUiRoot* UiRoot() const noexcept { return _root; }
     // The lobby screens, once shown.
     App::LobbyView::ZadEziLobbyView* Screens() const noexcept { return _screens; }
     bool SignedIn() const { return _controller != nullptr && _controller->AccountReady(); }
-    // The user id of the controller's analytics service, which the settings panels copy; empty before a sign-in
-    // and without a controller.
-    std::string AnalyticsIdentity() const;
+    // The signed-in account's personal progress for a store the lobby chose (null before the sign-in or without
+    // one); the profile's own file an earlier version kept for single player is moved into it once first
+    // (game_lobby_gifts.cpp). The account's gift records for that store (null without a gift service).
+    std::shared_ptr<Features::Personal::Sync::PersonalProgressService> AccountPersonal();
+    std::shared_ptr<Session::StoreDay::IAccountGifts> AccountGifts() const;
+    // The controller's transition overlay (entering, leaving or losing a room) is open on the lobby's UI root.
+    bool TransitionShown() const;
     // Why this process may not use the profile (another holds its folder); empty when the lobby holds it.
     const std::string& Refusal() const noexcept { return _refusal; }
 
@@ -246,6 +258,9 @@ private:
     bool _signOutPilot = false;
     std::int32_t _signOutPilotStage = 0;
     std::int32_t _giftPilotSaid = 0;  // gift texts heard so far
+    // The home coupons' welfare panel adapter, one per panel shown.
+    std::shared_ptr<App::Controller::HomeCouponWelfarePanel> _homeWelfare;
+    Engine::ObjectRef<Features::RewardedAds::UI::CouponWelfareView> _homeWelfareView;
 };
 
 }  // namespace Quorvane::Pellowick::Apps::Game

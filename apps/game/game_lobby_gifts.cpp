@@ -1,9 +1,12 @@
 #include "game_lobby_gifts.hpp"
 
 #include <cctype>
+#include <cstdio>
 #include <utility>
 
+#include "app/controller/profile_personal_move.hpp"
 #include "core/foundation/errors.hpp"
+#include "game_lobby.hpp"
 #include "session/store_day/wiring/gifts/account_gift_presentation.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
@@ -75,6 +78,67 @@ void GameLobbyGiftPanel::PresentLobbyGifts(Features::Personal::Sync::AccountGift
         _lastMessage = gifts.Message();
         if (_said && !_lastMessage.empty()) _said(_lastMessage);
     }
+}
+
+namespace {
+
+// The account's gift adapter with the personal progress it adapts held for as long as a store uses it.
+struct HeldAccountGifts {
+    HeldAccountGifts(std::shared_ptr<Features::Personal::Sync::PersonalProgressService> personal,
+                     Features::Personal::Sync::AccountGiftService& gifts)
+        : Personal(std::move(personal)), Gifts(gifts, *Personal) {}
+    std::shared_ptr<Features::Personal::Sync::PersonalProgressService> Personal;
+    Session::StoreDay::AccountGiftsOf Gifts;
+};
+
+}  // namespace
+
+std::shared_ptr<Session::StoreDay::IAccountGifts> StoreAccountGifts(
+    std::shared_ptr<Features::Personal::Sync::PersonalProgressService> personal,
+    Features::Personal::Sync::AccountGiftService* gifts) {
+    if (!personal || gifts == nullptr) return nullptr;
+    auto held = std::make_shared<HeldAccountGifts>(std::move(personal), *gifts);
+    return std::shared_ptr<Session::StoreDay::IAccountGifts>(held, &held->Gifts);
+}
+
+std::shared_ptr<Features::Personal::Sync::PersonalProgressService> GameLobby::AccountPersonal() {
+    auto* account = _controller != nullptr && SignedIn() ? _controller->PersonalAccount() : nullptr;
+    auto service = account != nullptr ? account->ProgressService() : nullptr;
+    if (!service || !_roomComposition) return service;
+    // The single-player store's file an earlier version kept in the profile's folder, under the development
+    // host's id: its progress goes into the account's file once.
+    std::string refusal;
+    const auto folders = App::Profile::ResolveProfile(_accountName, refusal);
+    if (!folders) return service;
+    const auto earlierDirectory = folders->Root / "personal" / "PersonalProgress";
+    std::error_code missing;
+    if (!std::filesystem::is_directory(earlierDirectory, missing)) return service;
+    try {
+        auto earlier = _roomComposition->CreatePersonalStore(earlierDirectory, App::Controller::ProfilePersonalPlayerId,
+                                                             App::Controller::ProfilePersonalPlayerId);
+        if (!earlier) return service;
+        const auto move = App::Controller::MoveProfilePersonalIn(*earlier, earlierDirectory, *service);
+        using Outcome = App::Controller::ProfilePersonalMove::Outcome;
+        if (move.Result == Outcome::Moved) {
+            std::printf("pellowick-game: lobby: the profile's personal progress moved into the account's file (%s)\n",
+                        move.Detail.c_str());
+        } else if (move.Result == Outcome::Kept) {
+            std::printf("pellowick-game: lobby: the profile's personal progress stays in %s: %s\n",
+                        earlierDirectory.string().c_str(), move.Detail.c_str());
+        }
+    } catch (const std::exception& failure) {
+        // Nothing of either file was changed: the account's progress is played, the profile's kept.
+        std::fprintf(stderr, "pellowick-game: the profile's personal progress could not be moved: %s\n",
+                     failure.what());
+    }
+    std::fflush(stdout);
+    return service;
+}
+
+std::shared_ptr<Session::StoreDay::IAccountGifts> GameLobby::AccountGifts() const {
+    auto* account = _controller != nullptr && SignedIn() ? _controller->PersonalAccount() : nullptr;
+    if (account == nullptr) return nullptr;
+    return StoreAccountGifts(account->ProgressService(), account->Gifts());
 }
 
 }  // namespace Quorvane::Pellowick::Apps::Game

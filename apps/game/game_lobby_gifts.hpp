@@ -5,6 +5,7 @@
 // service's outcome text).
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "app/controller/zadezi_controller_service_ports.hpp"
 #include "engine/core/object_ref.hpp"
 #include "presentation/settings/settings_panel_view.hpp"
+#include "session/store_day/wiring/gifts/account_gifts.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 
@@ -21,6 +23,13 @@ inline constexpr const char* GiftServiceUrlSetting = "PELLOWICK_GIFT_SERVICE_URL
 // The service's origin when `value` is a plain http origin on this machine (127.0.0.1 or localhost, an optional
 // port, no path, query or credentials; one trailing slash dropped); otherwise none, with the reason in `refusal`.
 std::optional<std::string> LocalGiftServiceUrl(std::string_view value, std::string& refusal);
+
+// The account's gift records as a store the lobby chose uses them: the lobby's gift-code service over the
+// account's personal progress, binding store cash to that store and confirming it there. Keeps `personal` alive;
+// `gifts` (the service of the same account) must outlive the store. Null when either is missing.
+std::shared_ptr<Session::StoreDay::IAccountGifts> StoreAccountGifts(
+    std::shared_ptr<Features::Personal::Sync::PersonalProgressService> personal,
+    Features::Personal::Sync::AccountGiftService* gifts);
 
 // The gift area of a settings panel on the lobby's UI root. `said` hears the gift service's text whenever it
 // changes (the outcome of a redemption among them).

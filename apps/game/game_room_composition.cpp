@@ -1,5 +1,6 @@
 #include "game_room_composition.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "features/personal/shared/wardrobe_rules.hpp"
 #include "features/personal/storage/personal_progress_store.hpp"
 #include "features/personal/sync/personal_progress_service.hpp"
+#include "session/store_day/wiring/gifts/gifts_wiring.hpp"
 #include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
 #include "session/store_room/store_room_import.hpp"
 #include "session/store_room/store_room_players.hpp"
@@ -213,6 +215,16 @@ Foundation::Threading::Task<void> GameRoomComposition::LoadGameplaySceneAsync(
     MakeSettingsPanel();
     // The room's players, the figures drawn and the others' plates, said as they change.
     _status = std::make_unique<GameRoomStatus>(_engine, GamePilotStore(*this));
+    _transitionBlocked = false;
+    _transitionBlock = _engine.Frame().Subscribe(Engine::FrameSlot::Input, [this] {
+        const bool covered = _settings.TransitionCovers && _settings.TransitionCovers();
+        if (covered == _transitionBlocked || !_players) return;
+        _transitionBlocked = covered;
+        _players->Root().SetApplicationInputBlocked(covered);
+        std::printf("pellowick-game: gameplay input %s\n",
+                    covered ? "blocked under the transition overlay" : "follows the player again");
+        std::fflush(stdout);
+    });
     _onScreen = true;
     std::printf("pellowick-game: the room's store is on screen\n");
     std::fflush(stdout);
@@ -263,6 +275,9 @@ void GameRoomComposition::ReleaseStoreScene() {
     // lobby's sky and light back as it went).
     _onScreen = false;
     _status.reset();
+    _transitionBlock = {};
+    if (_transitionBlocked && _players) _players->Root().SetApplicationInputBlocked(false);
+    _transitionBlocked = false;
     _settingsPanel.reset();
     _ui.reset();
     if (_device && _device->Store() != nullptr) _device->Store()->UnbindScene();
@@ -360,6 +375,23 @@ std::shared_ptr<Features::Personal::Storage::PersonalProgressStore> GameRoomComp
                                                    _settings.PersonalProtection);
 }
 
+std::unique_ptr<App::Controller::LobbyCouponRewards> GameRoomComposition::CreateLobbyCoupons(
+    Features::Personal::Storage::PersonalProgressStore& store) {
+    auto wardrobe = LobbyWardrobeRules();
+    if (!wardrobe || !TakesPersonalProgress()) return nullptr;
+    return std::make_unique<App::Controller::LobbyCouponRewards>(store, _content->Balance, std::move(wardrobe), [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    });
+}
+
+std::shared_ptr<const Features::Personal::Shared::WardrobeRules> GameRoomComposition::LobbyWardrobeRules() {
+    LoadContent();
+    if (!_content->Rules.WardrobeRows) return nullptr;
+    return std::make_shared<const Features::Personal::Shared::WardrobeRules>(*_content->Rules.WardrobeRows);
+}
+
 void GameRoomComposition::BindPersonalStore(
     std::shared_ptr<Features::Personal::Sync::PersonalProgressService> service) {
     IZadEziRoomComposition::BindPersonalStore(service);
@@ -403,6 +435,10 @@ void GameRoomComposition::BindDevicePersonal() {
     try {
         store->PersonalProgress().ConfigureAccountPersonalStore(_personalService);
         _devicePersonal = _personalService.get();
+        // The account's gift records go with its progress: store cash is bound and claimed in this store.
+        if (auto gifts = _settings.AccountGifts ? _settings.AccountGifts() : nullptr) {
+            store->Gifts().ConfigureAccountGifts(std::move(gifts));
+        }
         std::printf("pellowick-game: the room's personal session uses the account's personal file %s\n",
                     _personalService->Store().PrimaryPath().string().c_str());
     } catch (const std::exception& failure) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "app/controller/lobby_coupon_rewards.hpp"
 #include "app/controller/zadezi_room_composition.hpp"
 #include "content/persistence/serialization/save_payload_protection.hpp"
 #include "content/persistence/documents/save_document.hpp"
@@ -26,6 +27,7 @@
 #include "game_settings.hpp"
 #include "presentation/settings/local_settings_service.hpp"
 #include "game_store_ui.hpp"
+#include "session/store_day/wiring/gifts/account_gifts.hpp"
 #include "session/store_room/store_room_content.hpp"
 #include "session/store_room/store_room_device.hpp"
 #include "session/store_room/store_room_players.hpp"
@@ -57,6 +59,9 @@ struct GameRoomSettings {
     // The player's personal progress folder when no account's personal progress is bound (BindPersonalStore);
     // empty: a host's beside its saves, a guest plays without it.
     std::filesystem::path PersonalDirectory;
+    // The signed-in account's gift records (the lobby's gift-code service) for the room's store, which binds and
+    // claims store cash with them; none (or null): the store's gift tab stays hidden.
+    std::function<std::shared_ptr<Session::StoreDay::IAccountGifts>()> AccountGifts;
     // Seals the account's personal file (CreatePersonalStore); null: the game's save protection.
     std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> PersonalProtection;
     // Captures (true) or releases the window's mouse; empty: nothing to capture.
@@ -64,6 +69,9 @@ struct GameRoomSettings {
     // The settings panel's 返回大厅 once confirmed: leaves the room; empty: the application controller's leave,
     // as the lobby's exit does (the room's departure, the scene, the room's network stage).
     std::function<void()> LeaveRoom;
+    // The application's transition overlay covers the screen (entering, leaving or losing the room): gameplay
+    // input is blocked meanwhile; none: never.
+    std::function<bool()> TransitionCovers;
     // The application's device settings the room's settings panel changes; none (or null): a service of its own.
     std::function<std::shared_ptr<Settings::LocalSettingsService>()> DeviceSettings;
     // The application's analytics user id, which the room's settings panel copies; empty: not offered.
@@ -112,6 +120,12 @@ public:
     // null when the store takes no part in personal progress.
     std::shared_ptr<Features::Personal::Storage::PersonalProgressStore> CreatePersonalStore(
         const std::filesystem::path& directory, const std::string& owner, const std::string& playerId) override;
+    // The lobby's home coupons over the account's personal file `store` (which outlives them): the tables'
+    // balance and wardrobe rules, the system clock; null when the store takes no part in personal progress.
+    std::unique_ptr<App::Controller::LobbyCouponRewards> CreateLobbyCoupons(
+        Features::Personal::Storage::PersonalProgressStore& store);
+    // The tables' wardrobe rules (the lobby's milestone outfits), new on every call; null without wardrobe rows.
+    std::shared_ptr<const Features::Personal::Shared::WardrobeRules> LobbyWardrobeRules();
     // The signed-in player's personal progress: the room's personal session (on the host and on a guest) reads
     // and writes through it, in this room and every later one, instead of a file of its own.
     void BindPersonalStore(std::shared_ptr<Features::Personal::Sync::PersonalProgressService> service) override;
@@ -171,6 +185,9 @@ private:
     std::unique_ptr<GameStoreUi> _ui;
     std::unique_ptr<GameSettings> _settingsPanel;
     std::unique_ptr<GameRoomStatus> _status;  // the room and the others' plates as this window sees them
+    // Blocks the players' gameplay input while the transition overlay covers the store (each frame it is loaded).
+    Foundation::Subscription _transitionBlock;
+    bool _transitionBlocked = false;
     Foundation::Subscription _quitting;  // the window closes: the scene's bindings go first
     Engine::Scene _gameplayScene;
     bool _onScreen = false;

@@ -17,7 +17,9 @@
 #include "core/foundation/errors.hpp"
 #include "core/foundation/scheduling/monotonic_clock.hpp"
 #include "engine/core/transform.hpp"
+#include "features/economy/shared/economy_types.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
+#include "session/store_day/wiring/gifts/gifts_wiring.hpp"
 #include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
 #include "session/store_room/store_room_scene.hpp"
 
@@ -143,13 +145,15 @@ GameStore::GameStore(Engine::EngineInstance& engine, GameStoreOptions options)
         settings.RestoreCheckpoint = _options.Profile.has_value();
         std::printf("pellowick-game: the store saves to %s\n", settings.SaveDirectory.string().c_str());
     }
-    // The player's personal progress: in the profile's folder, else a host's beside its saves (a guest without
-    // a profile plays without it); adverts over the advert process when there is one.
-    if (_options.Profile && !_options.ProfileDirectory.empty()) {
+    // The player's personal progress: the signed-in account's (a store the lobby chose), else the profile's
+    // folder, else a host's beside its saves (a guest without a profile plays without it); adverts over the
+    // advert process when there is one.
+    if (!AccountPlayer() && _options.Profile && !_options.ProfileDirectory.empty()) {
         settings.Services.PersonalDirectory = _options.ProfileDirectory / "personal";
     }
     settings.Services.AdSandbox = !_options.AdSandbox.empty() ? _options.AdSandbox : AdSandboxBesideExecutable();
     _device.emplace(*_content, settings);
+    if (AccountPlayer()) BindAccount();
     if (_device->Restored()) {
         std::printf("pellowick-game: the store resumes from revision %lld%s\n",
                     static_cast<long long>(_device->SavedCheckpointRevision()), _device->Restored()->SourceNote().c_str());
@@ -164,7 +168,31 @@ GameStore::~GameStore() { Shutdown(); }
 // Every room has the three guest seats of a store room, so a second, third and fourth window can join.
 std::int32_t GameStore::Seats() const { return RoomGuestSeats; }
 
-std::string GameStore::PlayerId() const { return _identity ? _identity->Id() : std::string(StoreRoomHostPlayerId); }
+std::string GameStore::PlayerId() const {
+    if (AccountPlayer()) return _options.AccountPersonal->Store().PlayerId();
+    return _identity ? _identity->Id() : std::string(StoreRoomHostPlayerId);
+}
+
+bool GameStore::AccountPlayer() const noexcept { return IsHost() && _options.AccountPersonal != nullptr; }
+
+void GameStore::BindAccount() {
+    // The store's sessions play as the account's player from the start (the runtime's host id is the same, see
+    // Start), so its personal session takes the account's file and the gifts the account's records.
+    const std::string player = PlayerId();
+    _device->RefreshLocalPlayerId(player);
+    auto* store = _device->Store();
+    if (store == nullptr) return;
+    store->PersonalProgress().ConfigureAccountPersonalStore(_options.AccountPersonal);
+    if (_options.AccountGifts) store->Gifts().ConfigureAccountGifts(_options.AccountGifts);
+    // The personal session works while the account's progress is held by a store; the lobby's gift codes and
+    // home coupons wait meanwhile.
+    _options.AccountPersonal->SetInRoom(true);
+    _accountHeld = true;
+    std::printf("pellowick-game: the store plays as %s with the account's personal file %s%s\n", player.c_str(),
+                _options.AccountPersonal->Store().PrimaryPath().string().c_str(),
+                _options.AccountGifts ? " and its gifts" : "");
+    std::fflush(stdout);
+}
 
 std::int32_t GameStore::Port() const { return _transport ? _transport->BoundPort() : 0; }
 
@@ -176,8 +204,9 @@ bool GameStore::Start(std::string& error) {
     try {
         const auto& settings = _device->Settings();
         const std::int32_t seats = Seats();
-        _transport = IsHost() ? LocalhostDevelopmentWireTransport::CreateHost(StoreRoomHostPlayerId, _options.Port,
-                                                                              clock, std::nullopt, seats)
+        const std::string hostId = IsHost() ? PlayerId() : std::string(StoreRoomHostPlayerId);
+        _transport = IsHost() ? LocalhostDevelopmentWireTransport::CreateHost(hostId, _options.Port, clock,
+                                                                              std::nullopt, seats)
                               : LocalhostDevelopmentWireTransport::CreateGuest(settings.PlayerId, StoreRoomHostPlayerId,
                                                                                *_options.JoinPort, clock);
         // The host starts the gameplay once the bot guests it starts are in (or after a grace); windows joining
@@ -188,7 +217,21 @@ bool GameStore::Start(std::string& error) {
         driving.Bots = _options.Bots;
         driving.GrantGuests = _options.GuestsManage;
         _driver = std::make_shared<StoreBotDriver>(driving, _transport, *_device, [] {});
-        auto composition = _device->Compose(_transport, clock, {_driver});
+        std::shared_ptr<Runtime::RuntimeComposition> composition;
+        if (AccountPlayer()) {
+            // The host's runtime under the account's player id rather than the development host's.
+            composition = _device->ComposeThrough(
+                [&](StoreRoomDevice::CompositionParts parts) {
+                    parts.Options->LocalPlayerId = hostId;
+                    parts.Options->AuthorityPlayerId = hostId;
+                    return std::make_shared<Runtime::RuntimeComposition>(Runtime::RuntimeCompositionFactory::CreateHost(
+                        std::move(parts.Options), _transport, parts.ConfigureAuthority, parts.ConfigureReplica, clock,
+                        nullptr, std::nullopt, parts.Modules));
+                },
+                {_driver});
+        } else {
+            composition = _device->Compose(_transport, clock, {_driver});
+        }
         // The scene's player root: the local player stands at its spawn once the router knows it. A cashier bot of
         // this seat sends the seat's pose itself (at the counter), so the root then sends none.
         const auto& spawn = _scene->PlayerSpawns[SpawnIndex(IsHost(), _identity, _scene->PlayerSpawns.size())];
@@ -234,7 +277,50 @@ bool GameStore::Start(std::string& error) {
     }
     _started = true;
     _engine.App().SetCloseHandler([this] { Close(); });
+    if (AccountPlayer()) WatchAccountProgress();
     return true;
+}
+
+std::string GameStore::StoreGiftCounts() const {
+    // The account's gift records bound to this store, and how many of them it has paid.
+    std::int32_t bound = 0;
+    std::int32_t paid = 0;
+    if (_options.AccountGifts && _device) {
+        try {
+            for (const auto& record : _options.AccountGifts->Records()) {
+                if (record.BoundStoreKey != _device->Settings().StoreKey) continue;
+                ++bound;
+                if (record.StoreClaimed) ++paid;
+            }
+        } catch (const std::exception&) {
+            return "unreadable";
+        }
+    }
+    return "bound=" + std::to_string(bound) + " paid=" + std::to_string(paid);
+}
+
+void GameStore::WatchAccountProgress() {
+    // Once a second, a line whenever the store's cash or the account's progress in it changed.
+    _accountWatch = _engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this, last = std::string(),
+                                                                                            at = 0.0]() mutable {
+        const double now = _engine.Time().RealtimeSinceStartup();
+        auto* store = _device ? _device->Store() : nullptr;
+        if (now < at || store == nullptr || store->Client() == nullptr || !store->Client()->IsReady()) return;
+        at = now + 1.0;
+        const auto progress = store->PersonalProgress().LocalProgress();
+        if (!progress || !_device->Economy()) return;
+        using Features::Economy::Shared::EconomyCurrencyId;
+        const auto cash = _device->Economy()->Replica()->GetBalance(EconomyCurrencyId::Primary);
+        const std::string line =
+            "cash=" + std::to_string(cash) + "; personal revision=" + std::to_string(progress->Revision) +
+            " coupons=" + std::to_string(progress->Coupons ? progress->Coupons->Balance : 0) +
+            " labor=" + std::to_string(progress->Statistics.LaborExperience) +
+            " manual-checkout=" + (progress->HasManualCheckout ? "yes" : "no") + "; gifts " + StoreGiftCounts();
+        if (line == last) return;
+        last = line;
+        std::printf("pellowick-game: the store holds %s\n", line.c_str());
+        std::fflush(stdout);
+    });
 }
 
 // Each guest is a store-mode local-session process on 127.0.0.1 with its default bots.
@@ -296,6 +382,7 @@ void GameStore::Shutdown() {
     _shutDown = true;
     _engine.App().SetCloseHandler({});
     _quitting = {};
+    _accountWatch = {};
     ReleaseScene();
     if (_started && !_runtimeStopped && !_engine.App().IsQuitRequested()) {
         auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(_engine);
@@ -306,6 +393,9 @@ void GameStore::Shutdown() {
     if (_device) {
         _device->Shutdown();
     }
+    // The account's progress is the lobby's again.
+    if (_accountHeld) _options.AccountPersonal->SetInRoom(false);
+    _accountHeld = false;
 }
 
 }  // namespace Quorvane::Pellowick::Apps::Game

@@ -42,6 +42,7 @@
 #include "app/profile/player_profile.hpp"
 #include "app/lobby_view/lobby_transition_view.hpp"
 #include "session/store_bots/store_bot_driver.hpp"
+#include "session/store_day/wiring/gifts/account_gifts.hpp"
 #include "session/store_room/store_room_interaction.hpp"
 #include "session/store_room/store_room_players.hpp"
 #include "session/store_scene/store_scene.hpp"
@@ -73,6 +74,14 @@ struct GameStoreOptions {
     std::filesystem::path AdSandbox;
     // Captures (true) or releases the mouse (the window's relative mouse mode); unset: nothing to capture.
     std::function<void(bool)> CaptureMouse;
+    // Host, a store the lobby chose: the signed-in account's personal progress (the lobby's, in the account's
+    // folder). The host then plays as the account's player and the store's personal session reads and writes
+    // this one file, as a room's store does, instead of a file of the profile's; held "in a room" while the store
+    // runs. Null: the personal folder above.
+    std::shared_ptr<Features::Personal::Sync::PersonalProgressService> AccountPersonal;
+    // Host, with AccountPersonal: the account's gift records (the lobby's gift-code service), so store cash is
+    // bound to this store and claimed in it; null: the store's gift tab stays hidden.
+    std::shared_ptr<Session::StoreDay::IAccountGifts> AccountGifts;
 };
 
 class GameStore {
@@ -127,6 +136,14 @@ private:
     // folder is locked too. Raises with the refusal when another process holds one.
     void TakeProfile();
     std::int32_t Seats() const;
+    // A host playing as the signed-in account's player (AccountPersonal given).
+    bool AccountPlayer() const noexcept;
+    // Hands the device's store the account's personal progress and gift records; marks the progress held.
+    void BindAccount();
+    // Says what the store holds (its cash) and the account's progress in it whenever either changes.
+    void WatchAccountProgress();
+    // "bound=N paid=M": the account's gift records bound to this store and those it paid.
+    std::string StoreGiftCounts() const;
     void StartBotGuests();
     void StopBotGuests();
     // What is bound to the scene, released before the engine destroys it (a window closed by the player).
@@ -165,6 +182,8 @@ private:
     std::vector<int> _botGuests;  // process ids of the guests this game started
     bool _started = false;
     bool _shutDown = false;
+    bool _accountHeld = false;  // the account's personal progress is marked held by this store
+    Foundation::Subscription _accountWatch;
 };
 
 // The personal, checkpoint and saved ("revision=N sales=M") stages of a departure over the store device that

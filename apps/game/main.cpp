@@ -48,12 +48,14 @@
 // which then closes; development builds); --pwk-panels-pilot first opens and closes the leaderboards and then that
 // store's coupon panel (关闭, then Escape; game_panels_pilot.hpp).
 // Adverts play in the advert process, --pwk-ad-sandbox= or pellowick-ad-sandbox beside the game; without one the
-// earn button says adverts are unavailable. Personal progress lives in the profile's folder (personal/), else a
-// host's <save folder>/personal/<player id>.
+// earn button says adverts are unavailable. A store the lobby chose plays on the signed-in account's personal
+// progress (its folder's PersonalProgress) and gift records; a direct store keeps its personal progress in the
+// profile's folder (personal/), else a host's <save folder>/personal/<player id>.
 
 #include <signal.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -145,10 +147,10 @@ struct StoreFromLobby {
     bool Returned = false;
     // The lobby's device settings, which the store's panel changes too.
     std::shared_ptr<Settings::LocalSettingsService> DeviceSettings;
-    // The panels pilot, which plays the store's coupon panel before the leave pilot's exit; may be null.
-    Apps::Game::GamePanelsPilot* Panels = nullptr;
     // The lobby's analytics identity, which the store's settings panel copies.
     std::function<std::string()> AnalyticsIdentity;
+    // The panels pilot, which plays the store's coupon panel before the leave pilot's exit; may be null.
+    Apps::Game::GamePanelsPilot* Panels = nullptr;
     // The store could not be opened (built or started, such as a save this build cannot restore): the lobby
     // says why and the window stays.
     std::exception_ptr Refused;
@@ -259,6 +261,11 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
         std::function<bool()> ready;
         if (panels != nullptr) ready = [panels] { return panels->StoreDone(); };
         leavePilot.emplace(engine, backend.Window(), game, *settings, *leaveAfter, std::move(ready));
+        // PELLOWICK_LEAVE_PILOT_CLAIM_GIFT=1 (development builds): a gift's store cash claimed before leaving.
+        if (const char* claim = std::getenv("PELLOWICK_LEAVE_PILOT_CLAIM_GIFT");
+            claim != nullptr && std::string(claim) == "1" && Runtime::BuildModes::DevelopmentBuild::Enabled()) {
+            leavePilot->ClaimStoreGiftFirst();
+        }
     }
     RunRealtime(engine, 60.0, stop.get_token());
     leavePilot.reset();
@@ -353,6 +360,7 @@ int RunLobby(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Gam
     auto* bootstrap = App::Controller::ZadEziApplicationBootstrap::Instance();
     if (bootstrap != nullptr && bootstrap->Controller() != nullptr) {
         lobby.Attach(*bootstrap->Controller(), engine);
+        lobby.ConfigureHomeCoupons();
         lobby.PilotThroughWindow(backend.Window());
     }
     std::optional<double> leaveAfter;
@@ -384,6 +392,9 @@ int RunLobby(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Gam
         if (!store.Store.Profile) store.Store.Profile = "player";
         // The lobby holds the profile's folder and its controller the account's, where the slot keeps the store.
         store.Store.FoldersHeld = true;
+        // The store plays as the account's player on the account's personal progress and gift records.
+        store.Store.AccountPersonal = lobby.AccountPersonal();
+        store.Store.AccountGifts = lobby.AccountGifts();
         store.Capture = {};
         StoreFromLobby road;
         road.LeaveAfterSeconds = std::exchange(leaveAfter, std::nullopt);
@@ -557,6 +568,8 @@ int main(int argc, char** argv) {
         room.ChosenStore = [&roomLobby] { return roomLobby.RoomStore(); };
         room.PlayerId = [&roomLobby] { return roomLobby.RoomPlayerId(); };
         room.DisplayName = [&roomLobby] { return roomLobby.RoomDisplayName(); };
+        room.AccountGifts = [&roomLobby] { return roomLobby.AccountGifts(); };
+        room.TransitionCovers = [&roomLobby] { return roomLobby.TransitionShown(); };
         room.CaptureMouse = parsed->Store.CaptureMouse;
         room.DeviceSettings = [&roomLobby] { return roomLobby.DeviceSettings(); };
         room.AnalyticsIdentity = [&roomLobby] { return roomLobby.AnalyticsIdentity(); };

@@ -74,14 +74,12 @@ StoreRoomSavedStore OpenSavedStore(const StoreRoomContent& content, const StoreR
     return saved;
 }
 
-EconomyContributorSettings EconomySettingsOf(const StoreRoomSettings& settings,
-                                             const std::unique_ptr<StoreRoomServices>& services) {
+EconomyContributorSettings EconomySettingsOf(const StoreRoomSettings& settings) {
     EconomyContributorSettings economy;
     economy.SlotId = settings.SlotId;
     economy.OwnerPlayerId = settings.OwnerPlayerId;
     economy.CheckpointIntervalSeconds = settings.CheckpointIntervalSeconds;
     economy.NewStore = settings.NewStore;
-    economy.GiftsConfirmed = [&services] { return services && services->Gifts() != nullptr; };
     return economy;
 }
 
@@ -113,7 +111,7 @@ StoreRoomDevice::StoreRoomDevice(const StoreRoomContent& content, StoreRoomSetti
       _settings(std::move(settings)),
       _saved(OpenSavedStore(_content, _settings)),
       _inventory(_content, _saved),
-      _economy(_content, _saved, _inventory, EconomySettingsOf(_settings, _services)),
+      _economy(_content, _saved, _inventory, EconomySettingsOf(_settings)),
       _contributors{&_player, &_inventory, &_economy} {
     // Collected with the device: the construction replica is there for the store scene's shell before Compose.
     const auto role = _settings.Host ? StoreRuntimeRole::Host : StoreRuntimeRole::Guest;

@@ -219,8 +219,10 @@ void EconomyRuntimeContributor::ConfigureAuthority(Server::Entry::AuthorityServe
         [store] { return store->CanCaptureCheckpoint(); }, [entry] { return entry->Commands().Revision(); });
     _checkpoint->BindWriter(_writer);
     store->ConfigureStoreCheckpoint(*_checkpoint);
-    if (_settings.GiftsConfirmed && _settings.GiftsConfirmed()) {
-        // A gift's store cash is confirmed once a saved checkpoint holds its receipt.
+    {
+        // A gift's store cash is confirmed once a saved checkpoint holds its receipt. Every host can: the account's
+        // gift records may reach the store only after its authority is configured (a window's, once the room has
+        // given the host its player).
         auto economy = _economy;
         store->Gifts().ConfigureGiftCheckpoint(
             _settings.SlotId, [checkpoint = _checkpoint, repository = _saved.Repository, slot = _settings.SlotId,

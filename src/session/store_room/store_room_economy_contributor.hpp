@@ -43,8 +43,6 @@ struct EconomyContributorSettings {
     // The periodic checkpoint, in seconds of play.
     double CheckpointIntervalSeconds = StoreDay::StoreCheckpointModule::DefaultIntervalSeconds;
     StoreRoomNewStore NewStore;
-    // The store's gifts are confirmed through the checkpoint (asked when the authority is configured).
-    std::function<bool()> GiftsConfirmed;
 };
 
 class EconomyRuntimeContributor final : public IStoreRuntimeContributor {
