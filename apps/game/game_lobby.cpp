@@ -594,4 +594,9 @@ std::string GameLobby::AnalyticsIdentity() const {
     return analytics ? analytics->UserId() : std::string();
 }
 
+std::shared_ptr<Analytics::IAnalytics> GameLobby::AnalyticsFront() const {
+    if (_controller == nullptr || _controller->IsDisposed()) return nullptr;
+    return _controller->Analytics();
+}
+
 }  // namespace Quorvane::Pellowick::Apps::Game

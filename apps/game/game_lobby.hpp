@@ -170,6 +170,9 @@ public:
     // The user id of the controller's analytics service, which the settings panels copy; empty before a sign-in
     // and without a controller.
     std::string AnalyticsIdentity() const;
+    // The controller's analytics service, the front every store entered from this lobby reports to; null without
+    // a controller.
+    std::shared_ptr<Analytics::IAnalytics> AnalyticsFront() const;
     // The lobby's UI root, once its scene is built.
     Ui::InGameUiRoot* UiRoot() const noexcept { return _root; }
     // The lobby screens, once shown.

@@ -107,6 +107,7 @@ void GameRoomComposition::CollectRuntimeModules(App::Runtime::ZadEziRuntimeFacto
         settings.RestoreCheckpoint = true;
     }
     if (!_settings.PersonalDirectory.empty()) settings.Services.PersonalDirectory = _settings.PersonalDirectory;
+    if (_settings.AnalyticsFront) settings.Services.Analytics = _settings.AnalyticsFront();
     _device = std::make_unique<StoreRoomDevice>(*_content, settings);
     _devicePersonal = nullptr;
     BindDevicePersonal();

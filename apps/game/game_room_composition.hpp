@@ -76,6 +76,9 @@ struct GameRoomSettings {
     std::function<std::shared_ptr<Settings::LocalSettingsService>()> DeviceSettings;
     // The application's analytics user id, which the room's settings panel copies; empty: not offered.
     std::function<std::string()> AnalyticsIdentity;
+    // The application's analytics front the room's store reports to (store, participation, presence and
+    // progress events); none (or null): the store reports nothing.
+    std::function<std::shared_ptr<Analytics::IAnalytics>()> AnalyticsFront;
 };
 
 class GameRoomComposition final : public App::Controller::IZadEziRoomComposition {

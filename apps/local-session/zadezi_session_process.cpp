@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <stop_token>
 
+#include "app/analytics/analytics_factory.hpp"
 #include "app/room_store/zadezi_room_store.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/foundation/scheduling/monotonic_clock.hpp"
@@ -23,6 +24,7 @@
 #include "local_session_loop.hpp"
 #include "local_session_process.hpp"
 #include "online/kit_standin/standin_kit.hpp"
+#include "online/zadezi/analytics_backend.hpp"
 #include "online/zadezi/kit_context.hpp"
 #include "online/zadezi/platform_service.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
@@ -45,11 +47,12 @@ using namespace Session::StoreRoom;
 
 constexpr double RoomLeaveSeconds = 5.0;
 
-// The stand-in needs no application credentials; the room transport only asks that these are present.
+// The stand-in needs no application credentials; the room transport only asks that these are present. Analytics
+// are on: the store's events go to the stand-in's analytics sink.
 const Networking::ZadEzi::ZadEziRuntimeOptions& StandinPlatformOptions() {
     static const Networking::ZadEzi::ZadEziRuntimeOptions options(
         "pellowick-local-session", "standin", Networking::ZadEzi::ZadEziRuntimeRegion::China, false, 0, false, false,
-        false);
+        true);
     return options;
 }
 
@@ -59,6 +62,8 @@ struct StandinPlatform {
     Networking::Kit::StandinKit Kit;
     std::shared_ptr<Networking::ZadEzi::ZadEziKitContext> Context;
     Networking::ZadEzi::ZadEziOnlinePlatformService Service;
+    // The application's analytics front the store reports to, over the kit's analytics (no journal on disk).
+    std::shared_ptr<Analytics::AnalyticsService> AnalyticsFront;
 
     StandinPlatform(const ZadEziSessionArguments& arguments,
                     const std::shared_ptr<Foundation::Scheduling::StopwatchMonotonicClock>& clock)
@@ -69,8 +74,13 @@ struct StandinPlatform {
               Context,
               [] { return std::optional(Networking::Platform::OnlineRuntimeOptions(StandinPlatformOptions())); },
               Networking::Platform::OnlineRuntimeProfile(Networking::Transport::TransportLimits(), 20, 10, 0.1), {}, {},
-              [clock] { return clock->ElapsedSeconds(); }) {}
+              [clock] { return clock->ElapsedSeconds(); }),
+          AnalyticsFront(std::make_shared<Analytics::AnalyticsService>(
+              std::make_shared<Networking::ZadEzi::TapDbAnalyticsBackend>(Context, StandinPlatformOptions()),
+              Analytics::GameAnalyticsFactory::CommonProperties("zadezi", {BuildVersion, true, {}, {}}), nullptr,
+              nullptr)) {}
     ~StandinPlatform() {
+        AnalyticsFront->Dispose();
         Service.Dispose();
         Kit.DetachCallbacks();
     }
@@ -136,6 +146,7 @@ int RunZadEziSessionProcess(const ZadEziSessionArguments& given) {
             settings.SaveDirectory = arguments.SaveDirectory.empty() ? NewSaveDirectory()
                                                                      : std::filesystem::path(arguments.SaveDirectory);
         }
+        settings.Services.Analytics = platform->AnalyticsFront;
         device.emplace(*content, settings);
         scene = BuildStoreRoomScene(engine.Scenes().ActiveScene(), *content, device->Construction().Replica());
         if (host) {
@@ -174,6 +185,7 @@ int RunZadEziSessionProcess(const ZadEziSessionArguments& given) {
         }
         frames = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationIngress, [&platform, &lobby, clock] {
             platform->Service.Pump();
+            platform->AnalyticsFront->Pump(8);
             lobby->Frame(clock->ElapsedSeconds());
         });
     } catch (const std::exception& error) {

@@ -154,4 +154,11 @@ for name in guest host; do
   unset "pids[$name]"
   [ "$status" -eq 0 ] || fail "the $name ended with status $status"
 done
+# Both windows' stores reported through the application's analytics front into the stand-in's sink: each
+# player's progress snapshot once in the store and its presence in the room when it left.
+sink="$XDG_DATA_HOME/pellowick/platform-standin/analytics.jsonl"
+[ -s "$sink" ] || fail "the stand-in's analytics sink is empty"
+for name in progress_snapshot participation_interval; do
+  [ "$(grep -c "\"name\":\"#$name\"" "$sink")" -ge 2 ] || fail "not both players' $name in the analytics sink"
+done
 echo "PASS: host and guest reached the store through the lobby and left it with completed departures"

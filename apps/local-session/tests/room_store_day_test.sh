@@ -87,6 +87,14 @@ grep -q '^\[Session\] alice day played, leaving the room$' "$work/host.out" || f
 grep -q '^\[Session\] bob lost the room: 房主已关闭房间或离开，已返回大厅。 \[' "$work/guest.out" ||
     fail "the guest did not take the lost-room return"
 grep -q '^\[Session\] bob no recovery offered$' "$work/guest.out" || fail "the guest's recovery decision"
+# Both stores reported through the application's analytics front into the stand-in's sink: the day's store
+# events (the host's store of its day) and each player's presence in the room.
+sink="$work/standin/analytics.jsonl"
+[ -s "$sink" ] || fail "the stand-in's analytics sink is empty"
+for name in store_day_opened store_day_core participation_interval; do
+    grep -q "\"name\":\"#$name\"" "$sink" || fail "no $name event in the analytics sink"
+done
+[ "$(grep -c '"name":"#participation_interval"' "$sink")" -ge 2 ] || fail "not both players' presence in the sink"
 
 # 3. A new room; the stand-in goes away while both play.
 kill_now standin
