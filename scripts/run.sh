@@ -2,12 +2,13 @@
 # Installs what is missing, builds and runs the game's main job: with a display, the game's window (its lobby over
 # the platform stand-in the game starts on 127.0.0.1, the store, back to the lobby); without one (or with
 # --headless), one store day of a host and a guest process played by scripted players. --counter runs the
-# shared-counter room.
+# shared-counter room. It builds with the play preset (optimised, unity batches, light debug information, no tests
+# or benchmarks) and only the targets the chosen mode runs; the dev preset stays for debugging.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/install-deps.sh
 jobs="$(bash scripts/build-jobs.sh)"
-cmake --preset dev
+cmake --preset play
 headless=0
 case "${1:-}" in
   --headless) headless=1; shift ;;
@@ -19,9 +20,10 @@ if [ "$headless" = 0 ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "    xvfb-run -a -s '-screen 0 1280x720x24' bash scripts/run.sh"
 fi
 if [ "$headless" = 0 ]; then
-  cmake --build --preset dev --target pellowick-game pellowick-platform-standin --parallel "$jobs"
+  cmake --build --preset play --target pellowick-game pellowick-platform-standin --parallel "$jobs"
+else
+  cmake --build --preset play --target pellowick-local-session --parallel "$jobs"
 fi
-cmake --build --preset dev --target pellowick-headless --parallel "$jobs"
 # >>> persistence: per-install save keys >>>
 # Save files are sealed with two keys that are settings of this installation,
 # never part of the source (README.md, "Save keys"). Unless the environment
@@ -50,13 +52,12 @@ fi
 # <<< persistence: per-install save keys <<<
 if [ "$headless" = 0 ]; then
   # The lobby of a profile of its own; the game starts its platform stand-in and saves under the profile.
-  exec ./build/dev/apps/game/pellowick-game --pwk-profile=player "$@"
+  exec ./build/play/apps/game/pellowick-game --pwk-profile=player "$@"
 fi
-cmake --build --preset dev --target pellowick-local-session --parallel "$jobs"
 # One store day with a host and a guest whose bots play it (README.md, "What the main job runs today");
 # --counter runs the shared-counter room instead.
 if [ "${1:-}" = "--counter" ]; then
   shift
-  exec ./build/dev/apps/local-session/pellowick-local-session --pwk-local-session --pwk-guest-count=2 --pwk-seconds=8 "$@"
+  exec ./build/play/apps/local-session/pellowick-local-session --pwk-local-session --pwk-guest-count=2 --pwk-seconds=8 "$@"
 fi
-exec ./build/dev/apps/local-session/pellowick-local-session --pwk-local-session --pwk-store --pwk-guest-count=1 "$@"
+exec ./build/play/apps/local-session/pellowick-local-session --pwk-local-session --pwk-store --pwk-guest-count=1 "$@"
