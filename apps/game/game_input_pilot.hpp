@@ -206,6 +206,7 @@ private:
     // The activities plan (game_activities_pilot.cpp): the radio opened, the storefront's name seen.
     std::vector<Step> ActivitiesSteps();
     Status OpenTheRadio();
+    Status CloseTheRadio();
     Status TakeTheFlyers();
     Status HandAFlyer();
     Status SeeTheStorefront();

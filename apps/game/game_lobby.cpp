@@ -234,7 +234,9 @@ void GameLobby::SetRoomComposition(std::shared_ptr<GameRoomComposition> composit
 }
 
 std::optional<GameRoomStore> GameLobby::RoomStore() const {
-    if (_chosen) return GameRoomStore{_chosen->Title, _chosen->SaveDirectory, _chosen->SaveId, _chosen->Owner};
+    if (_chosen) {
+        return GameRoomStore{_chosen->Title, _chosen->SaveDirectory, _chosen->SaveId, _chosen->Owner, _chosen->NamedAt};
+    }
     if (_controller == nullptr || !SignedIn() || !_controller->PreparedAccount().Account()) {
         return std::nullopt;
     }
@@ -243,7 +245,7 @@ std::optional<GameRoomStore> GameLobby::RoomStore() const {
     if (const auto& selected = _controller->Stores().Selection(); selected && selected->Owner == account.OpenId()) {
         return GameRoomStore{selected->Title,
                              _controller->Online().Saves().AccountDirectory(PersistentRoot(), account.OpenId()),
-                             selected->SaveId, selected->Owner};
+                             selected->SaveId, selected->Owner, selected->NamedAt};
     }
     return GameRoomStore{App::Slots::StoreSlotNames::DefaultName(account.DisplayName()),
                          _controller->Online().Saves().AccountDirectory(PersistentRoot(), account.OpenId()) / "room",
@@ -384,7 +386,10 @@ void GameLobby::StoreChosen(const App::Slots::StoreSlotSelection& selection, std
     const auto& account = *_controller->PreparedAccount().Account();
     GameLobbyChoice chosen;
     chosen.Slot = slot;
-    chosen.Title = selection.Title;
+    // A slot never named yet goes by the name its card shows, the account's default store name.
+    chosen.Title = !selection.Title.empty() ? selection.Title
+                                            : App::Slots::StoreSlotNames::DefaultName(account.DisplayName());
+    chosen.NamedAt = selection.NamedAt;
     chosen.SaveId = selection.SaveId;
     chosen.SaveDirectory = _controller->Online().Saves().AccountDirectory(PersistentRoot(), account.OpenId());
     chosen.Owner = account.OpenId();

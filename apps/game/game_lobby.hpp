@@ -60,6 +60,7 @@ struct GameLobbyChoice {
     // The account's folder, where the store slot keeps the store's checkpoint under its save id.
     std::filesystem::path SaveDirectory;
     std::string Owner;  // the account's open id
+    std::int64_t NamedAt = 0;  // when the slot's title was given (Unix ms); 0: not known
 };
 
 // The room pilot's script (see game_lobby_room_pilot.cpp).

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/lobby_view/leaderboard_panel_view.hpp"
+#include "features/events/ui/radio_panel_view.hpp"
 #include "features/rewarded_ads/ui/coupon_welfare_view.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
@@ -34,6 +35,12 @@ bool CloseOnEscape(const Engine::InputSystem& input, Ui::InGameUiRoot& root) {
             root.Close<Features::RewardedAds::UI::CouponWelfareView>();
             Say("Escape closed the coupon panel");
         }
+        return true;
+    }
+    Features::Radio::Client::RadioPanelView* radio = nullptr;
+    if (root.TryGet(radio) && radio->IsOpen()) {
+        root.Close<Features::Radio::Client::RadioPanelView>();
+        Say("Escape closed the radio");
         return true;
     }
     App::LobbyView::LeaderboardPanelView* boards = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Escape backs out of the panel that is up on a UI root, as its close button does: the coupon panel (its open
-// dialog or milestone warning first, then the panel) and the leaderboards. The settings panel, the tablet and
+// dialog or milestone warning first, then the panel), the radio and the leaderboards. The settings panel, the tablet and
 // construction mode answer Escape themselves. Main thread only.
 
 #include "engine/input/input_system.hpp"

@@ -103,8 +103,12 @@ void GameRoomComposition::CollectRuntimeModules(App::Runtime::ZadEziRuntimeFacto
         } else {
             settings.SaveDirectory = chosen->SaveDirectory;
         }
-        // The player's own store goes on from its last checkpoint.
+        // The player's own store goes on from its last checkpoint, under the name its slot shows.
         settings.RestoreCheckpoint = true;
+        if (!chosen->Title.empty()) {
+            settings.SlotTitle = chosen->Title;
+            settings.SlotTitledAt = chosen->NamedAt;
+        }
     }
     if (!_settings.PersonalDirectory.empty()) settings.Services.PersonalDirectory = _settings.PersonalDirectory;
     if (_settings.AnalyticsFront) settings.Services.Analytics = _settings.AnalyticsFront();

@@ -45,6 +45,7 @@ struct GameRoomStore {
     std::filesystem::path SaveDirectory;
     std::string SaveId;
     std::string Owner;
+    std::int64_t NamedAt = 0;  // when the title was given (Unix ms); 0: not known
 };
 
 struct GameRoomSettings {

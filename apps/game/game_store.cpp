@@ -138,6 +138,8 @@ GameStore::GameStore(Engine::EngineInstance& engine, GameStoreOptions options)
     if (IsHost()) {
         if (!_options.SaveId.empty() && !_options.SaveDirectory.empty()) {
             UseAccountStore(settings, _options.SaveDirectory, _options.SaveId, _options.SaveOwner);
+            settings.SlotTitle = _options.SlotTitle;
+            settings.SlotTitledAt = _options.SlotTitledAt;
         } else {
             settings.SaveDirectory = SaveDirectory(_options.SaveDirectory);
         }

@@ -61,6 +61,9 @@ struct GameStoreOptions {
     // folder) under this save id and owner; empty: the folder's own store.
     std::string SaveId;
     std::string SaveOwner;
+    // Host: the slot's name and when it was given (Unix ms), the store's name; none: the one saved with it.
+    std::optional<std::string> SlotTitle;
+    std::int64_t SlotTitledAt = 0;
     std::optional<std::string> PlayerId;  // a joining window's id (--pwk-player-id=); else its profile slot's
     std::filesystem::path ProfileDirectory;  // the profile slots' folder; GamePlayerIdentity::DefaultProfiles when empty
     // --pwk-profile=NAME: the player's own persistent folder (its id, and the host's saves unless --pwk-save-dir=),

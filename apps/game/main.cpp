@@ -389,6 +389,9 @@ int RunLobby(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Gam
         store.Store.SaveDirectory = lobby.Chosen()->SaveDirectory;
         store.Store.SaveId = lobby.Chosen()->SaveId;
         store.Store.SaveOwner = lobby.Chosen()->Owner;
+        // The store goes by the name its slot shows.
+        store.Store.SlotTitle = lobby.Chosen()->Title;
+        store.Store.SlotTitledAt = lobby.Chosen()->NamedAt;
         if (!store.Store.Profile) store.Store.Profile = "player";
         // The lobby holds the profile's folder and its controller the account's, where the slot keeps the store.
         store.Store.FoldersHeld = true;

@@ -150,6 +150,8 @@ std::shared_ptr<const Pellowick::Ui::UiViewTemplate> RadioPanelTemplate() {
         [](Engine::SceneObject& root, Radio::Client::RadioPanelView& view) {
             Pellowick::Ui::UiSceneBuilders::PrepareView(root, view);
             view.SetAnimateOpen(false);
+            // The player picks a track with the mouse: the world waits while the panel is up.
+            view.SetBlocksGameplayInput(true);
             auto& panel = Engine::UiBuild::Image(root, "Panel", Vec2(560.0f, 660.0f), Vec2(320.0f, 0.0f));
             panel.SetColor(Paper);
             auto& box = panel.Object();
