@@ -529,6 +529,13 @@ void InventorySceneBinding::HandlePresentationTick(float unscaledDeltaSeconds) {
     float delta = std::max(0.0f, unscaledDeltaSeconds);
     ApplyReliableOwnershipChanges();
 
+    // The local player's hand, once its player is in the scene (a window's player joins after the binding).
+    if (_carrySlot.Get() == nullptr && ++_carrySlotSearchFrames >= CarrySlotSearchInterval) {
+        _carrySlotSearchFrames = 0;
+        if (const auto slots = _scene.FindComponents<Features::Interaction::PlayerCarrySlot>(); slots.size() == 1) {
+            _carrySlot = slots.front();
+        }
+    }
     // Carried-product highlight.
     std::string carriedProduct;
     auto* slot = _carrySlot.Get();

@@ -230,6 +230,9 @@ private:
     std::vector<std::pair<Features::Inventory::Client::BoxStorageRack*, InventoryDisplayGroup>> _rackDisplays;
     SceneLaneServices _laneServices;
     Engine::ObjectRef<Features::Interaction::PlayerCarrySlot> _carrySlot;
+    // While the scene has no local hand, it is looked for every this many frames.
+    static constexpr int CarrySlotSearchInterval = 30;
+    int _carrySlotSearchFrames = 0;
     std::vector<Engine::ObjectRef<Features::Inventory::Client::BoxStorageSlotTarget>> _boxStorageTargets;
     std::map<std::string, Engine::ObjectRef<Features::Inventory::Client::TrashBinEntity>, std::less<>> _trashBins;
     std::vector<Engine::ObjectRef<Features::Inventory::Client::ToolStorageTarget>> _toolStorageTargets;

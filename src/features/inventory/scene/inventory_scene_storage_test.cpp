@@ -96,6 +96,26 @@ TEST_F(InventorySceneStorageTest, RackSlotsAndBinsAreBoundAndReleased) {
     EXPECT_EQ(binding->TryGetTrashBin("bin.1"), nullptr);
 }
 
+// A window's player (and with it the hand) joins the scene after the binding: once the hand is there, a held box
+// makes the rack's slot usable, as with a hand that was there first.
+TEST_F(InventorySceneStorageTest, AHandThatJoinsAfterTheBindingUsesTheRacks) {
+    auto& rack = Features::Inventory::Client::BuildBoxStorageRack(_engine.CreateObject("Rack"));
+    rack.ConfigureInstance("rack.1");
+    auto* slot = rack.Slots().front();
+    _hand->DestroyImmediate();
+    auto binding = Bind();
+    PlacePlayer({0.0f, 0.0f, -1.0f});
+    _hand = &_player->AddComponent<Features::Interaction::PlayerCarrySlot>();
+    _hand->BindViewHoldSocket(&_player->CreateChild("LateSocket").GetTransform());
+    Hold(MakeBox("box.held"));
+    for (int frame = 0; frame < 60 && !slot->IsAvailable(); ++frame) {
+        binding->HandlePresentationTick(0.016f);
+    }
+    EXPECT_TRUE(slot->IsAvailable());
+    EXPECT_TRUE(slot->CanInteract(_hand));
+    binding->Dispose();
+}
+
 TEST_F(InventorySceneStorageTest, TwoBinsWithOneIdAreRefused) {
     MakeBin("bin.1");
     MakeBin("bin.1");
