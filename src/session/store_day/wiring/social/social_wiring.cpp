@@ -226,6 +226,7 @@ void SocialWiring::Bind(const Runtime::RuntimeComposition& composition) {
             router->EphemeralPlayerRemoved().Subscribe([this](const std::string& id) { ForgetRoomPlayer(id); });
     }
     _results = {};
+    _clientEntry = composition.Client().get();
     if (const auto& client = composition.Client()) {
         _results =
             client->CommandCompleted().Subscribe([this](const Notification& result) { RoomActionCompleted(result); });
@@ -233,6 +234,8 @@ void SocialWiring::Bind(const Runtime::RuntimeComposition& composition) {
 }
 
 void SocialWiring::Dispose() {
+    _gm.reset();
+    _clientEntry = nullptr;
     _tick = {};
     _poseReceived = {};
     _playerRemoved = {};

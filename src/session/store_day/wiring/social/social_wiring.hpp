@@ -18,7 +18,7 @@
 // panel, the room players launcher and panel (the host's selling and kick
 // actions, one at a time) and the room's notices and failures as tips; with a
 // StoreAppearanceView it paints the store's name and palette, again after the
-// room shell is rebuilt (social_wiring_scene.cpp).
+// room shell is rebuilt; on the UI root it binds the GM tools' bootstrap (social_wiring_scene.cpp).
 
 #include <cstdint>
 #include <functional>
@@ -37,6 +37,7 @@
 #include "features/social/client/chat_replica.hpp"
 #include "features/social/client/room_player_replica.hpp"
 #include "features/social/client/store_appearance_replica.hpp"
+#include "features/social/gm/ui/gm_panel_bootstrap.hpp"
 #include "features/social/room_players/room_players_launcher_view.hpp"
 #include "features/social/room_players/room_players_panel_view.hpp"
 #include "features/social/scene/store_appearance_view.hpp"
@@ -136,6 +137,9 @@ public:
     std::function<bool(std::string_view)> ManagementCheck() const;
 
     const std::shared_ptr<Features::Chat::Client::ChatReplica>& Chat() const noexcept { return _chat; }
+    // The GM tools of this device's scene: bound once its UI root is initialised (inert in a release build);
+    // null without a scene, a UI root or a client.
+    Features::Social::Gm::UI::GmPanelBootstrap* GmPanel() const noexcept { return _gm.get(); }
     const std::shared_ptr<Features::RoomPlayers::Client::RoomPlayerReplica>& Players() const noexcept {
         return _players;
     }
@@ -163,6 +167,7 @@ private:
     // Scene parts (social_wiring_scene.cpp).
     bool EnsureCatalogs();
     void TickRoomPlayers();
+    void TickGmPanel(double unscaledDeltaSeconds);
     void UnbindRoomPlayers();
     void BindChat(StoreDaySceneContext& scene);
     void TickChat(double unscaledDeltaSeconds);
@@ -205,6 +210,10 @@ private:
     bool _roomActionPending = false;
     std::string _roomActionFailure;
 
+    Pellowick::Client::Entry::ClientEntry* _clientEntry = nullptr;
+    Foundation::Threading::Dispatcher* _dispatcher = nullptr;  // the scene's engine's
+    std::unique_ptr<Features::Social::Gm::UI::GmPanelBootstrap> _gm;
+    double _gmSeconds = 0.0;
     bool _chatBound = false;
     Engine::ObjectRef<Features::Chat::Client::UI::ChatPanelView> _chatPanel;
     std::unique_ptr<Features::Chat::Client::UI::ChatPanelPresenter> _chatPresenter;

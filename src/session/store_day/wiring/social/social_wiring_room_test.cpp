@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "core/protocol/mapping/record_json.hpp"
+#include "features/social/gm/gm_build_options.hpp"
+#include "features/social/gm/ui/gm_panel_view.hpp"
+#include "features/social/pressure/ui/network_pressure_view.hpp"
 #include "features/social/shared/chat_rules.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
 #include "presentation/ui/ui_tip_queue_view.hpp"
@@ -140,6 +143,39 @@ TEST(SocialRoomTest, OnlyTheHostManagesPlayersOneActionAtATime) {
     social.OpenRoomPlayerProfile(Testing::HostId);
     EXPECT_EQ(Tips(guest).back(), std::string(SocialWiring::NoProfileText));
     EXPECT_EQ(Tips(guest).size(), 3u);
+}
+
+// The scene's UI root brings the GM tools: in a development build its launcher shows once the root is up and
+// opens the panel and the network monitor; a release build binds them inert and shows nothing. Unbinding the
+// scene forgets them.
+TEST(SocialRoomTest, TheStoreSceneBindsTheGmToolsOnItsUiRoot) {
+    StoreRoom room(SceneWithUi());
+    auto& host = room.AddHost();
+    room.StartHost();
+    auto& social = host.Store->Social();
+    host.Store->TickPresentation(0.05);
+    auto* gm = social.GmPanel();
+    ASSERT_NE(gm, nullptr);
+    ASSERT_NE(gm->Controller(), nullptr);
+    auto* root = host.Engine->Scenes().ActiveScene().FindLastComponent<Ui::InGameUiRoot>();
+    ASSERT_NE(root, nullptr);
+    Features::Social::Gm::UI::GmLauncherView* launcher = nullptr;
+    if (!Features::Social::Gm::BuildAllowsDevelopmentActions()) {
+        EXPECT_FALSE(root->TryGet(launcher));
+        return;
+    }
+    ASSERT_TRUE(root->TryGet(launcher));
+    gm->OpenPanel();
+    Features::Social::Gm::UI::GmPanelView* panel = nullptr;
+    EXPECT_TRUE(root->TryGet(panel));
+    gm->OpenNetworkPressure();
+    Features::Social::Pressure::UI::NetworkPressureView* monitor = nullptr;
+    EXPECT_TRUE(root->TryGet(monitor));
+    for (int frame = 0; frame < 30; ++frame) {
+        host.Store->TickPresentation(0.05);  // the monitor samples once a second
+    }
+    host.Store->UnbindScene();
+    EXPECT_EQ(social.GmPanel(), nullptr);
 }
 
 // Sends one chat line from the device as the panel would.

@@ -1,8 +1,10 @@
 // The social features in the gameplay scene: the chat panel, the room players launcher and panel with the room's
 // notices and failures as tips, and the store's name and palette on the scene's appearance view. Nothing is shown
-// without a UI root (or an appearance view); the views appear once the root is initialised.
+// without a UI root (or an appearance view); the views appear once the root is initialised. The same root gets the
+// GM tools' bootstrap (its launcher, panel and network monitor in a development build, inert in a release build).
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "core/foundation/errors.hpp"
@@ -59,15 +61,46 @@ bool SocialWiring::EnsureCatalogs() {
 
 void SocialWiring::BindScene(StoreDaySceneContext& scene) {
     UnbindRoomPlayers();
+    _gm.reset();
     _uiRoot = scene.GameplayScene().FindLastComponent<Ui::InGameUiRoot>();
+    _dispatcher = &scene.EngineInstance().Dispatcher();
 }
 
 void SocialWiring::UnbindScene() {
     UnbindRoomPlayers();
+    _gm.reset();
     _uiRoot = {};
+    _dispatcher = nullptr;
 }
 
-void SocialWiring::TickPresentation(double) { TickRoomPlayers(); }
+void SocialWiring::TickPresentation(double unscaledDeltaSeconds) {
+    TickRoomPlayers();
+    TickGmPanel(unscaledDeltaSeconds);
+}
+
+// ---- GM tools -----------------------------------------------------------------------------------------------------
+
+void SocialWiring::TickGmPanel(double unscaledDeltaSeconds) {
+    if (std::isfinite(unscaledDeltaSeconds) && unscaledDeltaSeconds > 0.0) {
+        _gmSeconds += unscaledDeltaSeconds;
+    }
+    if (!_gm) {
+        auto* root = _uiRoot.Get();
+        if (root == nullptr || !root->IsInitialized() || _clientEntry == nullptr || _dispatcher == nullptr) {
+            return;
+        }
+        // Development builds show the launcher; a release build binds an inert controller and shows nothing.
+        // The host's handlers decide every command either way (a money grant is refused there).
+        Features::Social::Gm::UI::GmPanelBootstrap::Context context;
+        context.UiRoot = root;
+        context.EventClient = [this]() -> Pellowick::Client::Entry::ClientEntry* { return _clientEntry; };
+        context.IsHost = [this] { return _session.AuthorityServer() != nullptr; };
+        context.Dispatcher = _dispatcher;
+        _gm = std::make_unique<Features::Social::Gm::UI::GmPanelBootstrap>();
+        _gm->Bind(std::move(context));
+    }
+    _gm->TickDiagnostics(_gmSeconds);
+}
 
 void SocialWiring::TickRoomPlayers() {
     const bool ready = ClientReady();
