@@ -229,8 +229,10 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
                 parsed.Capture.When = CaptureMoment::Summary;
             } else if (when == "settings") {
                 parsed.Capture.When = CaptureMoment::Settings;
+            } else if (when == "gm") {
+                parsed.Capture.When = CaptureMoment::Gm;
             } else {
-                error = "--pwk-screenshot-when= is customers, summary or settings.";
+                error = "--pwk-screenshot-when= is customers, summary, settings or gm.";
                 return std::nullopt;
             }
         }

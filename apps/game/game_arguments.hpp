@@ -15,7 +15,7 @@ namespace Quorvane::Pellowick::Apps::Game {
 
 // Settings: the settings panel, opened from its launcher as a player would (Escape frees the mouse, a click on
 // the launcher).
-enum class CaptureMoment { Frame, Customers, Summary, Settings };
+enum class CaptureMoment { Frame, Customers, Summary, Settings, Gm };
 
 struct GameCaptureOptions {
     std::int32_t Frames = 0;  // 0: run until the window closes

@@ -9,6 +9,8 @@
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/selectable.hpp"
 #include "features/inventory/shelves/shelf_lane_presentation.hpp"
+#include "features/social/gm/ui/gm_panel_view.hpp"
+#include "features/social/pressure/ui/network_pressure_view.hpp"
 #include "presentation/settings/settings_launcher_view.hpp"
 #include "presentation/settings/settings_panel_view.hpp"
 
@@ -53,6 +55,10 @@ bool GameCapture::MomentReached() const {
             Settings::SettingsPanelView* panel = nullptr;
             return _store.Scene().UiRoot->TryGet(panel) && panel->IsOpen();
         }
+        case CaptureMoment::Gm: {
+            Features::Social::Pressure::UI::NetworkPressureView* monitor = nullptr;
+            return _gmPanelSeen && _store.Scene().UiRoot->TryGet(monitor) && monitor->IsOpen();
+        }
     }
     return false;
 }
@@ -79,10 +85,55 @@ void GameCapture::OpenSettings(std::int64_t frame) {
     if (step != 10 || !_store.Scene().UiRoot->TryGet(launcher)) {
         return;
     }
-    const auto* button = launcher->Object().GetComponentInChildren<Engine::Button>(false);
+    ClickFirstButton(launcher->Object());
+}
+
+void GameCapture::OpenGm(std::int64_t frame) {
+    using Features::Social::Gm::UI::GmLauncherView;
+    using Features::Social::Gm::UI::GmPanelView;
+    auto* root = _store.Scene().UiRoot;
+    GmPanelView* panel = nullptr;
+    if (root != nullptr && root->TryGet(panel) && panel->IsOpen()) {
+        if (_gmPanelSeen || panel->Registry() == nullptr) {
+            return;
+        }
+        _gmPanelSeen = true;
+        std::fprintf(stderr, "pellowick-game: the GM panel is open\n");
+        for (const auto& action : panel->Registry()->GetActions()) {
+            if (action->Id() == "diagnostics.network") {
+                _gmAction = panel->ExecuteAsync(action, true, std::nullopt);
+            }
+        }
+        return;
+    }
+    const auto* players = _store.Players();
+    if (_gmPanelSeen || root == nullptr || players == nullptr || players->LocalPlayer() == nullptr) {
+        return;
+    }
+    if (_playerSince < 0) {
+        _playerSince = frame;
+    }
+    const std::int64_t step = (frame - _playerSince) % SettingsTryFrames;
+    if (frame - _playerSince < SettingsTryFrames) {
+        return;
+    }
+    if (step == 0) {
+        _engine.Input().QueueKey(Engine::Key::Escape, true);
+        _engine.Input().QueueKey(Engine::Key::Escape, false);
+        return;
+    }
+    GmLauncherView* launcher = nullptr;
+    if (step == 10 && root->TryGet(launcher)) {
+        ClickFirstButton(launcher->Object());
+    }
+}
+
+bool GameCapture::ClickFirstButton(Engine::SceneObject& view) {
+    auto& input = _engine.Input();
+    const auto* button = view.GetComponentInChildren<Engine::Button>(false);
     const auto* rect = button != nullptr ? button->Object().GetComponent<Engine::RectTransform>() : nullptr;
     if (rect == nullptr) {
-        return;
+        return false;
     }
     // The launcher's centre on the screen.
     const Engine::UiRectArea area = rect->Rect();
@@ -90,6 +141,7 @@ void GameCapture::OpenSettings(std::int64_t frame) {
     const Engine::Vec2 point(rect->LayoutLocalToWorldMatrix() * Engine::Vec4(local, 0.0F, 1.0F));
     input.QueuePointer({Engine::MousePointerId, Engine::PointerPhase::Down, Engine::PointerButton::Left, point});
     input.QueuePointer({Engine::MousePointerId, Engine::PointerPhase::Up, Engine::PointerButton::Left, point});
+    return true;
 }
 
 void GameCapture::OnFrame() {
@@ -104,6 +156,9 @@ void GameCapture::OnFrame() {
     }
     if (_reachedAt < 0 && _options.When == CaptureMoment::Settings) {
         OpenSettings(frames);
+    }
+    if (_reachedAt < 0 && _options.When == CaptureMoment::Gm) {
+        OpenGm(frames);
     }
     if (_reachedAt < 0 && MomentReached()) {
         _reachedAt = static_cast<std::int32_t>(frames);
@@ -124,6 +179,7 @@ void GameCapture::OnFrame() {
             std::fprintf(stderr, "pellowick-game: the %s never showed within %d frames\n",
                          _options.When == CaptureMoment::Customers ? "customers"
                          : _options.When == CaptureMoment::Summary ? "day summary"
+                         : _options.When == CaptureMoment::Gm      ? "GM panel's network monitor"
                                                                     : "settings panel",
                          static_cast<int>(_options.Frames));
             _status = StatusMomentMissed;

@@ -11,6 +11,7 @@
 #include <stop_token>
 
 #include "core/foundation/event.hpp"
+#include "core/foundation/threading/task.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "engine/desktop/desktop_backend.hpp"
 #include "game_arguments.hpp"
@@ -34,6 +35,11 @@ private:
     bool MomentReached() const;
     // Settings: Escape frees the mouse, then a click on the launcher; again while the panel stays shut.
     void OpenSettings(std::int64_t frame);
+    // GM: frees the mouse and clicks the GM launcher like OpenSettings; once the panel shows, runs its network
+    // monitor action.
+    void OpenGm(std::int64_t frame);
+    // The centre of the first button under `view`, clicked with the mouse; false without one.
+    bool ClickFirstButton(Engine::SceneObject& view);
     int CheckFrame();
 
     Engine::EngineInstance& _engine;
@@ -45,6 +51,8 @@ private:
     std::int64_t _playerSince = -1;
     bool _captureRequested = false;
     bool _captured = false;
+    bool _gmPanelSeen = false;
+    Foundation::Threading::Task<void> _gmAction = Foundation::Threading::CompletedTask();  // the monitor action
     int _status = 0;
     Foundation::Subscription _frame;
 };
