@@ -99,6 +99,11 @@ void ChatPanelPresenter::Send(const std::string& text) {
         Tip(InvalidText, Ui::UiTipKind::Warning);
         return;
     }
+    if (_nextSend && _now < *_nextSend) {
+        // The host refuses a line this soon; say so here and send nothing.
+        Tip(TooFastText, Ui::UiTipKind::Warning);
+        return;
+    }
     const std::string requestId = _newRequestId();
     const bool sent = IsReady() && _client->TrySubmitIntent(Pellowick::Client::Entry::ClientIntent{
                                        Shared::ChatRules::Command, Shared::ChatRules::Schema,
@@ -109,6 +114,7 @@ void ChatPanelPresenter::Send(const std::string& text) {
     }
     _pending = requestId;
     _sentAt = _now;
+    _nextSend = _now + Shared::ChatRules::SendIntervalSeconds;
     if (auto* view = _view.Get()) {
         view->SetSending(IsReady(), true);
     }

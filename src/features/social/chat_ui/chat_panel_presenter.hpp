@@ -8,8 +8,8 @@
 // One line at a time, keyed by its own request id: a Rejected answer releases it with the host's reason as an
 // error tip and keeps the draft; an Accepted or Duplicate answer releases it and clears the draft; a
 // resynchronisation that drops the command, or no answer within ConfirmationTimeoutSeconds, releases it with a
-// warning tip and keeps the draft. Text the rules refuse, or a client that is not ready, gets a warning and
-// sends nothing. Nothing raises after construction. Main thread only.
+// warning tip and keeps the draft. Text the rules refuse, a line within SendIntervalSeconds of the last one sent
+// (the host's own pace), or a client that is not ready, gets a warning and sends nothing. Nothing raises after construction. Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -36,6 +36,7 @@ public:
     static constexpr std::string_view InvalidText = "消息为空或超过80个字";
     static constexpr std::string_view NotSentText = "消息未发送，请重试";
     static constexpr std::string_view TimedOutText = "暂未收到确认，请稍后重试";
+    static constexpr std::string_view TooFastText = "发送太快，请稍后再试";
 
     // ArgumentNullError "replica" or "client". `tips` (none: the view's ShowTip) shows refusals; `newRequestId`
     // (none: a random GUID) names each line sent.
@@ -69,6 +70,7 @@ private:
     std::int32_t _unread = 0;
     std::optional<std::string> _pending;
     double _sentAt = 0.0;
+    std::optional<double> _nextSend;  // the earliest time of the next line; none before the first is sent
     double _now = 0.0;
     Foundation::Subscription _sendRequested;
     Foundation::Subscription _answers;

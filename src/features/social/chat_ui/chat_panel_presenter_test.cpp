@@ -153,14 +153,43 @@ TEST_F(ChatPanelPresenterTest, SendsThroughTheClientEntryAndShowsTheHostsRefusal
     EXPECT_FALSE(view->IsPending());
     EXPECT_EQ(view->Draft(), "你好");
 
-    // Accepted: released and the draft cleared.
+    // Accepted (sent once the host's pace allows another line): released and the draft cleared.
     Tips.clear();
+    now += Shared::ChatRules::SendIntervalSeconds;
+    presenter->Tick(now);
     view->Submit();
     sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
     Answer(sent[0], CommandResultStatus::Accepted, "");
     EXPECT_FALSE(presenter->PendingRequestId());
     EXPECT_EQ(view->Draft(), "");
+    EXPECT_TRUE(Tips.empty());
+}
+
+// The client keeps the host's pace itself: a line within 1.5 s of the last one sent is refused here with the
+// host's words and never sent; at 1.5 s it goes.
+TEST_F(ChatPanelPresenterTest, ALineSentTooSoonIsRefusedBeforeAnythingIsSent) {
+    MakeReady();
+    Tips.clear();
+    Type("第一句");
+    auto sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    Answer(sent[0], CommandResultStatus::Accepted, "");
+    ASSERT_FALSE(presenter->PendingRequestId());
+
+    for (const double later : {0.0, 0.5, 1.49}) {
+        Tips.clear();
+        now = later;
+        Type("第二句");
+        EXPECT_TRUE(Sent().empty()) << later;
+        EXPECT_FALSE(presenter->PendingRequestId()) << later;
+        EXPECT_EQ(Tips, (std::vector<std::string>{"发送太快，请稍后再试 (warning)"})) << later;
+        EXPECT_EQ(view->Draft(), "第二句") << later;
+    }
+    Tips.clear();
+    now = 1.5;
+    Type("第二句");
+    EXPECT_EQ(Sent().size(), 1u);
     EXPECT_TRUE(Tips.empty());
 }
 
