@@ -17,6 +17,8 @@
 #include "features/interaction/targets/interaction_target.hpp"
 #include "game_construction.hpp"
 #include "game_input_pilot.hpp"
+#include "session/store_room/store_room_interaction.hpp"
+#include "session/store_room/store_room_players.hpp"
 #include "session/store_scene/store_scene_checkouts.hpp"
 #include "session/store_scene/store_scene_racks.hpp"
 
@@ -257,8 +259,16 @@ GameInputPilot::Status GameInputPilot::RackTheBox(bool store) {
     if (!Reach(*_stand, point, slot->Object().GetComponent<Features::Interaction::InteractionTarget>())) {
         if (Every("rack-where", 5.0)) {
             const Vec3 at = PlayerPosition();
+            auto* hand = _store.Players() != nullptr ? _store.Players()->CarrySlot() : nullptr;
+            auto* held = hand != nullptr ? hand->HeldEntity() : nullptr;
+            auto* aimed = _store.Interaction() != nullptr ? _store.Interaction()->Aimed() : nullptr;
             Say("walking to the rack: at " + std::to_string(at.x) + ", " + std::to_string(at.z) + "; slot at " +
-                std::to_string(point.x) + ", " + std::to_string(point.z));
+                std::to_string(point.x) + ", " + std::to_string(point.z) + "; aimed " +
+                (aimed != nullptr ? aimed->Object().Name() : std::string("-")) + "; held " +
+                (held != nullptr ? held->Object().Name() + " " + held->EntityId() : std::string("-")) +
+                "; the slot takes it " + (slot->CanInteract(hand) ? "yes" : "no") + " (bound " +
+                (slot->IsBound() ? "yes" : "no") + ", available " + (slot->IsAvailable() ? "yes" : "no") +
+                ", box " + slot->BoxToStore(hand).value_or("-") + ")");
         }
         return Status::Running;
     }
