@@ -159,7 +159,12 @@ void SocialWiring::CarryOutKicks() {
     std::string playerId;
     while (_playersAuthority->TryDequeueKick(playerId)) {
         // The room's member list is the session's peers, so a removed peer is off it too.
-        if (!router->RemovePeerFromSession(playerId)) {
+        bool removed = router->RemovePeerFromSession(playerId);
+        // The platform's room lists its members apart from the session: the back end removes the member there.
+        if (_removeFromRoom && !_removeFromRoom(playerId)) {
+            removed = false;
+        }
+        if (!removed) {
             ReportRoomPlayerError(std::string(RemovalFailedText));
         }
     }

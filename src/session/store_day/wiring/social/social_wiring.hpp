@@ -10,7 +10,8 @@
 // room-player authority's management check becomes the permission of the
 // features the session runs (product prices, opening and closing, the next-day
 // vote), the discarding of a stocked box and the operation notice of
-// StoreDayServices; committed kicks remove the player from the room's session.
+// StoreDayServices; committed kicks remove the player from the room's session and ask the room's back end to
+// remove the member.
 //
 // Every device follows the players' pose samples for their display names
 // (ChatNameCache) and the players seen in the room (at most four), and forgets a
@@ -140,6 +141,11 @@ public:
     // The GM tools of this device's scene: bound once its UI root is initialised (inert in a release build);
     // null without a scene, a UI root or a client.
     Features::Social::Gm::UI::GmPanelBootstrap* GmPanel() const noexcept { return _gm.get(); }
+    // Host, at any time: asks the room's back end to remove a kicked player from the room's members (false when it
+    // refused the ask). None: a room without a back end (local network), whose members are the session's peers.
+    void SetRemoveFromRoom(std::function<bool(const std::string& playerId)> remove) {
+        _removeFromRoom = std::move(remove);
+    }
     const std::shared_ptr<Features::RoomPlayers::Client::RoomPlayerReplica>& Players() const noexcept {
         return _players;
     }
@@ -211,6 +217,7 @@ private:
     std::string _roomActionFailure;
 
     Pellowick::Client::Entry::ClientEntry* _clientEntry = nullptr;
+    std::function<bool(const std::string& playerId)> _removeFromRoom;
     Foundation::Threading::Dispatcher* _dispatcher = nullptr;  // the scene's engine's
     std::unique_ptr<Features::Social::Gm::UI::GmPanelBootstrap> _gm;
     double _gmSeconds = 0.0;

@@ -81,6 +81,11 @@ TEST(SocialRoomTest, GuestsForgetAPlayerWhoLeftAndShowARejoinersNewName) {
     auto& host = room.AddHost();
     auto& guest1 = room.AddGuest("guest1");
     auto& guest2 = room.AddGuest("guest2");
+    std::vector<std::string> removedFromRoom;
+    host.Store->Social().SetRemoveFromRoom([&](const std::string& id) {
+        removedFromRoom.push_back(id);
+        return true;
+    });
     room.StartHost();
     room.Join(guest1);
     room.Join(guest2);
@@ -99,9 +104,12 @@ TEST(SocialRoomTest, GuestsForgetAPlayerWhoLeftAndShowARejoinersNewName) {
     ASSERT_TRUE(room.StepUntil([&] { return seen.ChatDisplayName("guest1") == "Bea"; }));
     EXPECT_EQ(host.Store->Social().ChatDisplayName("guest1"), "Bea");
 
-    // Kicked by the host, guest1 leaves the room: every device forgets it at once.
+    // Kicked by the host, guest1 leaves the room (the room's back end is asked to remove the member once):
+    // every device forgets it at once.
+    EXPECT_TRUE(removedFromRoom.empty());
     ASSERT_TRUE(host.Store->Social().KickRoomPlayer("guest1"));
     ASSERT_TRUE(room.StepUntil([&] { return !seen.ObservedPlayers().contains("guest1"); }));
+    EXPECT_EQ(removedFromRoom, std::vector<std::string>{"guest1"});
     EXPECT_EQ(seen.ChatDisplayName("guest1"), "");
     for (const auto& player : seen.CaptureRoomPlayers()) {
         EXPECT_NE(player.PlayerId, "guest1");
