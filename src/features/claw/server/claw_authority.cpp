@@ -178,7 +178,10 @@ AuthorityCommandPlan ClawAuthority::Plan(const AuthorityCommandContext& context,
         return Conflict(ClawText::Generic);
     }
     const auto& sender = context.TrustedSenderPlayerId();
-    if (!request || (PersonalSessionMatches && !PersonalSessionMatches(sender, request->SessionId))) {
+    // Where the prizes lie touches nobody's progress: the reporting rule alone decides a pose report, so a device
+    // whose player has no live personal session (a host's, say) still lays its free machines' prizes.
+    const bool needsSession = request && request->Action != ClawAction::Poses;
+    if (!request || (needsSession && PersonalSessionMatches && !PersonalSessionMatches(sender, request->SessionId))) {
         return Conflict(ClawText::Session);
     }
     if (request->PersonalOperationSequence == 0 && request->ExpectedPersonalRevision == 0 &&

@@ -175,6 +175,19 @@ TEST_F(ClawAuthorityTest, TheHostDecidesTheCatchAndTheOperatorsPosesAreDisplayOn
     EXPECT_TRUE(Machine().IsInStock(c));
 }
 
+TEST_F(ClawAuthorityTest, APoseReportNeedsNoPersonalSessionWherePlayingDoes) {
+    // The host's own device has no personal session of its player; its pose reports still lay the free machine's
+    // prizes, while entering with a stale session is refused.
+    authority->PersonalSessionMatches = [](std::string_view player, std::string_view) { return player == "p1"; };
+    const auto a = Machine().Stock[0].Id;
+    Lay({{a, -0.20F, 1.3F, -0.20F, 0, 0, 0}});
+    EXPECT_FLOAT_EQ(Machine().Poses[static_cast<std::size_t>(a)].X, -0.20F);
+    const auto refused = Send("p2", Request(ClawAction::Enter));
+    ASSERT_FALSE(refused.Accepted());
+    EXPECT_EQ(refused.Result.Reason, "个人会话已失效");
+    EXPECT_TRUE(Send("p1", Request(ClawAction::Enter)).Accepted());
+}
+
 TEST_F(ClawAuthorityTest, LeavingAbortsAnUndecidedGrabAndMissesAnEmptyLift) {
     const auto a = Machine().Stock[0].Id;
     Lay({{a, -0.20F, 1.3F, -0.20F, 0, 0, 0}});
