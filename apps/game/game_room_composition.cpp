@@ -15,6 +15,7 @@
 #include "features/personal/sync/personal_progress_service.hpp"
 #include "session/store_day/wiring/gifts/gifts_wiring.hpp"
 #include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
+#include "session/store_day/wiring/social/social_wiring.hpp"
 #include "session/store_room/store_room_import.hpp"
 #include "session/store_room/store_room_players.hpp"
 #include "session/store_room/store_room_scene.hpp"
@@ -161,6 +162,11 @@ void GameRoomComposition::BindRuntime(App::Runtime::ZadEziRuntimeHandle& handle,
             if (!_device) return;
             _device->RefreshLocalPlayerId(playerId);
             BindDevicePersonal();
+        });
+        // A kick the host commits also takes the member off the platform's room, not only off the session.
+        _device->Store()->Social().SetRemoveFromRoom([rooms = &handle.Rooms()](const std::string& playerId) {
+            Networking::ZadEzi::ZadEziControlEnqueueError error{};
+            return rooms->TryKickPlayer(playerId, error);
         });
     }
 }
@@ -341,6 +347,7 @@ void GameRoomComposition::ReleaseRuntime() {
     if (std::exchange(_closeHandlerSet, false)) _engine.App().SetCloseHandler({});
     _preparingHost = {};
     _departureWatch = {};
+    if (_device && _device->Store()) _device->Store()->Social().SetRemoveFromRoom({});
     ReleaseStoreScene();
     if (_device) _device->Shutdown();
     _store.reset();
