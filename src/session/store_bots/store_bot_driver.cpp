@@ -219,8 +219,11 @@ void StoreBotDriver::OnTick(RuntimePhase, const Foundation::Lifecycle::RuntimeTi
             " until day " + std::to_string(_targetDay) + "'s preparation from " + StateFields());
     }
     ReportDay();
-    ReportCustomers();
-    ReportThieves();
+    {
+        const auto customers = CustomersIfChanged();
+        ReportCustomers(customers ? &*customers : nullptr);
+        ReportThieves(customers ? &*customers : nullptr);
+    }
     CountEmployeeStocking();
     ReportSpecialEvent();
     if (!_options.SpecialEvent.empty() && _composition->IsHost()) {
@@ -473,10 +476,23 @@ void StoreBotDriver::ReportTraffic(StoreDayPhase phase) {
     }
 }
 
-void StoreBotDriver::ReportCustomers() {
+std::optional<Features::Customers::Shared::CustomerEntitySnapshotDto> StoreBotDriver::CustomersIfChanged() {
+    const auto& replica = _device.Store()->CustomerReplica();
+    if (!replica) {
+        return std::nullopt;
+    }
+    if (_lookedReplica.lock() == replica && replica->StateRevision() == _lookedRevision) {
+        return std::nullopt;
+    }
+    _lookedReplica = replica;
+    _lookedRevision = replica->StateRevision();
+    return replica->Capture();
+}
+
+void StoreBotDriver::ReportCustomers(const Features::Customers::Shared::CustomerEntitySnapshotDto* customers) {
     // The host tells who comes in; the cashier's process tells who pays.
-    if (_composition->IsHost()) {
-        const auto capture = _device.Store()->CustomerReplica()->Capture();
+    if (_composition->IsHost() && customers != nullptr) {
+        const auto& capture = *customers;
         for (const auto& customer : capture.ActiveCustomers) {
             if (_seenCustomers.insert(customer.EntityId).second) {
                 Say("host: customer " + customer.EntityId + " entered");

@@ -25,12 +25,11 @@ const char* OutcomeName(CustomerShoppingOutcome outcome) noexcept {
 
 }  // namespace
 
-void StoreBotDriver::ReportThieves() {
+void StoreBotDriver::ReportThieves(const Features::Customers::Shared::CustomerEntitySnapshotDto* customers) {
     const auto day = _device.Store()->Replica()->Capture().DayNumber;
     if (_composition->IsHost()) {
-        const auto& customers = _device.Store()->Customers();
-        const auto* schedule = customers && customers->Runtime().Schedule() ? &*customers->Runtime().Schedule()
-                                                                           : nullptr;
+        const auto& world = _device.Store()->Customers();
+        const auto* schedule = world && world->Runtime().Schedule() ? &*world->Runtime().Schedule() : nullptr;
         std::string plan;
         if (schedule != nullptr) {
             for (const auto& entry : schedule->Entries()) {
@@ -45,7 +44,10 @@ void StoreBotDriver::ReportThieves() {
             Say("host: day " + std::to_string(day) + " event arrivals: " + (plan.empty() ? "-" : plan));
         }
     }
-    const auto capture = _device.Store()->CustomerReplica()->Capture();
+    if (customers == nullptr) {
+        return;  // no customer's state changed since the last frame
+    }
+    const auto& capture = *customers;
     for (const auto& customer : capture.ActiveCustomers) {
         if (customer.VisitKind != CustomerVisitKind::Thief) {
             continue;
