@@ -100,6 +100,7 @@ GameLobby::~GameLobby() {
         _controller->ServiceSources().ShowLeaderboardPanel = nullptr;
         _controller->ServiceSources().CloseLeaderboardPanel = nullptr;
         _controller->ServiceSources().SettingsPanel = nullptr;
+        _controller->ServiceSources().StoreDaySessions = nullptr;
     }
 }
 
@@ -291,6 +292,11 @@ void GameLobby::Attach(App::Controller::ZadEziApplicationController& controller,
                 return text;
             });
         return true;
+    };
+    // The room's running store submits its scores and takes the analytics presence and advert gap telemetry.
+    sources.StoreDaySessions = [this] {
+        return _storeDay.Running() ? std::vector<App::Controller::IZadEziStoreDaySession*>{&_storeDay}
+                                   : std::vector<App::Controller::IZadEziStoreDaySession*>{};
     };
     sources.CloseLeaderboardPanel = [this] {
         if (_root != nullptr) _root->Close<App::LobbyView::LeaderboardPanelView>();

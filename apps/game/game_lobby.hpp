@@ -37,6 +37,7 @@
 #include "engine/web/web_client.hpp"
 #include "game_input_events.hpp"
 #include "game_lobby_gifts.hpp"
+#include "game_lobby_store_day.hpp"
 #include "game_lobby_view.hpp"
 #include "game_room_composition.hpp"
 #include "game_platform_standin.hpp"
@@ -236,6 +237,11 @@ private:
     bool _singlePlayerAfterLogin = false;
     std::optional<GameLobbyChoice> _chosen;
     std::shared_ptr<GameRoomComposition> _roomComposition;
+    // The room's running store as the controller's score submission and analytics read it.
+    GameLobbyStoreDay _storeDay{[this]() -> Session::StoreDay::StoreDayRuntimeSession* {
+        auto* device = _roomComposition ? _roomComposition->Device() : nullptr;
+        return device != nullptr ? device->Store() : nullptr;
+    }};
     std::optional<std::int32_t> _pilotSlot;
     std::function<bool()> _pilotReady;
     std::optional<std::int32_t> _pilotReturnSlot;  // the pilot's slot while the store runs
