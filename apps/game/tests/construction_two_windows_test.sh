@@ -16,25 +16,7 @@ logs=(host guest)
 FAIL_OUT_LINES=30
 # shellcheck source=window_processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/window_processes.sh"
-mkdir -p "$artifacts/host" "$artifacts/guest"
-rm -f "$artifacts"/host/game-pilot-*.png "$artifacts"/guest/game-pilot-*.png
-
-"$game" --pwk-input-pilot=construction-builder --pwk-input-pilot-screenshots="$artifacts/host" \
-  --pwk-save-dir="$work/save" > "$work/host.out" 2> "$work/host.err" &
-pids[host]=$!
-wait_for "$work/host.out" 'hosting the store on port' 60 || fail "the host did not open its store"
-port="$(sed -n 's/^pellowick-game: hosting the store on port \([0-9]*\)$/\1/p' "$work/host.out")"
-"$xvfb" -a -s "-screen 0 1280x720x24" "$game" --pwk-join="$port" --pwk-profile-dir="$work/profiles" \
-  --pwk-input-pilot=construction-watcher --pwk-input-pilot-screenshots="$artifacts/guest" \
-  > "$work/guest.out" 2> "$work/guest.err" &
-pids[guest]=$!
-
-for name in host guest; do
-  wait "${pids[$name]}"
-  status=$?
-  unset "pids[$name]"
-  [ "$status" -eq 0 ] || fail "$name ended with status $status"
-done
+host_and_joined_windows construction-builder construction-watcher
 grep -Eq 'input pilot: finished: the construction HUD at [0-9]+,[0-9]+ on the screen, its click back to the catalog yes; counter [^ ,]+, rack [^ ;]+; the box [^ ]+ onto [^ ]+\.slot\.1 and off it by hand yes' \
   "$work/host.out" || fail "the builder's plan did not finish"
 watched="$(grep -E 'input pilot: finished: saw ' "$work/guest.out" | tail -n 1)"

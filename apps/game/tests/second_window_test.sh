@@ -14,24 +14,7 @@ logs=(host guest)
 FAIL_OUT_LINES=25
 # shellcheck source=window_processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/window_processes.sh"
-mkdir -p "$artifacts/host" "$artifacts/guest"
-rm -f "$artifacts"/host/game-pilot-*.png "$artifacts"/guest/game-pilot-*.png
-
-"$game" --pwk-input-pilot=manage --pwk-input-pilot-screenshots="$artifacts/host" --pwk-day-seconds=90 --pwk-boss-calls=no \
-  --pwk-save-dir="$work/save" > "$work/host.out" 2> "$work/host.err" &
-pids[host]=$!
-wait_for "$work/host.out" 'hosting the store on port' 60 || fail "the host did not open its store"
-port="$(sed -n 's/^pellowick-game: hosting the store on port \([0-9]*\)$/\1/p' "$work/host.out")"
-"$xvfb" -a -s "-screen 0 1280x720x24" "$game" --pwk-join="$port" --pwk-profile-dir="$work/profiles" --pwk-day-seconds=90 --pwk-input-pilot=visitor \
-  --pwk-input-pilot-screenshots="$artifacts/guest" > "$work/guest.out" 2> "$work/guest.err" &
-pids[guest]=$!
-
-for name in guest host; do
-  wait "${pids[$name]}"
-  status=$?
-  unset "pids[$name]"
-  [ "$status" -eq 0 ] || fail "$name ended with status $status"
-done
+host_and_joined_windows manage visitor "--pwk-day-seconds=90 --pwk-boss-calls=no" --pwk-day-seconds=90
 sight="$(grep -E 'input pilot: finished: sees plates' "$work/guest.out" | tail -n 1)"
 grep -Eq 'plates (.*,)?host=[^,;]+.*; carrying (.*,)?host.*; built shelves .*\(([1-9][0-9]*)/\3 labels\)' <<< "$sight" \
   && ! grep -q 'host=hidden' <<< "$sight" \

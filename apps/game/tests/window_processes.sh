@@ -3,7 +3,8 @@
 # `work` (removed at the end, with the platform stand-in of $work/data), `pids` (name -> process id; every one left is killed at the end), `fail`,
 # `wait_for FILE REGEX SECONDS`, `count FILE REGEX`, `ends_within NAME SECONDS` (the process ends by itself in
 # time, with status 0, and leaves `pids`) and `room_left NAME SECONDS` (the room pilot of NAME is back in the lobby
-# in time, its store's departure and its room's both completed).
+# in time, its store's departure and its room's both completed). `host_and_joined_windows` plays two pilots'
+# plans in two windows of one store and waits for both.
 work="$(mktemp -d)"
 declare -A pids=()
 cleanup() {
@@ -54,4 +55,30 @@ room_left() {  # name seconds
   [[ "$last" =~ result=Completed ]] || fail "the $1's store departure did not complete: $last"
   last="$(grep '^pellowick-game: \[LobbyDeparture\] .*result=' "$work/$1.err" | tail -n 1)"
   [[ "$last" =~ result=Completed ]] || fail "the $1's room departure did not complete: $last"
+}
+# host_and_joined_windows HOST_PLAN GUEST_PLAN [HOST_SWITCHES [GUEST_SWITCHES]]: a window hosting a store of its own
+# plays HOST_PLAN while a window joined to it, in a virtual display of its own ($xvfb, so neither takes the other's
+# focus and with it the mouse its pilot looks with), plays GUEST_PLAN; screenshots go to $artifacts/host and
+# $artifacts/guest, logs to $work/host.* and $work/guest.*. Returns once both ended with status 0 (or fails).
+host_and_joined_windows() {
+  local name status port
+  mkdir -p "$artifacts/host" "$artifacts/guest"
+  rm -f "$artifacts"/host/game-pilot-*.png "$artifacts"/guest/game-pilot-*.png
+  # shellcheck disable=SC2086 # the switches are words
+  "$game" --pwk-input-pilot="$1" --pwk-input-pilot-screenshots="$artifacts/host" ${3:-} \
+    --pwk-save-dir="$work/save" > "$work/host.out" 2> "$work/host.err" &
+  pids[host]=$!
+  wait_for "$work/host.out" 'hosting the store on port' 60 || fail "the host did not open its store"
+  port="$(sed -n 's/^pellowick-game: hosting the store on port \([0-9]*\)$/\1/p' "$work/host.out")"
+  # shellcheck disable=SC2086
+  "$xvfb" -a -s "-screen 0 1280x720x24" "$game" --pwk-join="$port" --pwk-profile-dir="$work/profiles" ${4:-} \
+    --pwk-input-pilot="$2" --pwk-input-pilot-screenshots="$artifacts/guest" \
+    > "$work/guest.out" 2> "$work/guest.err" &
+  pids[guest]=$!
+  for name in guest host; do
+    wait "${pids[$name]}"
+    status=$?
+    unset "pids[$name]"
+    [ "$status" -eq 0 ] || fail "$name ended with status $status"
+  done
 }

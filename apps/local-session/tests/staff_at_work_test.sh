@@ -7,13 +7,7 @@
 # store's first natural litter; host and guest end agreeing on the store without resynchronising.
 set -uo pipefail
 binary="$1"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-PELLOWICK_SAVE_ENCRYPTION_KEY="$(head -c 32 /dev/urandom | base64 -w0)"
-PELLOWICK_SAVE_AUTHENTICATION_KEY="$(head -c 32 /dev/urandom | base64 -w0)"
-export PELLOWICK_SAVE_ENCRYPTION_KEY PELLOWICK_SAVE_AUTHENTICATION_KEY
-fail() { echo "FAIL: $1"; tail -n 20 "$work/err.log"; exit 1; }
-field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<< "$2"; }
+source "$(dirname "${BASH_SOURCE[0]}")/store_day_common.sh"
 
 "$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-days=2 --pwk-seconds=480 \
   --pwk-save-dir="$work/saves" --pwk-staff-at-work > "$work/out.log" 2> "$work/err.log"
@@ -29,14 +23,5 @@ staff="$(grep "^\[Session\] host staff: " "$work/out.log")" || fail "no staff li
 [ "$(field cart "$staff")" = "yes" ] || fail "no restocker used the restock cart ($staff)"
 [ "$(field cleaner-experience "$staff")" -gt 0 ] || fail "the cleaner gained no experience ($staff)"
 [ "$(field natural-litter "$staff")" = "yes" ] || fail "the store's first natural litter did not appear ($staff)"
-host="$(grep "^\[Session\] final host " "$work/out.log")" || fail "no final line of the host"
-guest="$(grep "^\[Session\] final guest-1 " "$work/out.log")" || fail "no final line of the guest"
-for key in day phase money level licences staff; do
-  [ "$(field "$key" "$host")" = "$(field "$key" "$guest")" ] ||
-    fail "host and guest disagree on $key: $(field "$key" "$host") / $(field "$key" "$guest")"
-done
-for id in host guest-1; do
-  line="$(grep "^\[Session\] $id road: " "$work/out.log")" || fail "no road line of $id"
-  [ "$(field resyncs "$line")" = "0" ] || fail "$id resynchronised"
-done
+agree out.log day phase money level licences staff
 echo "PASS"

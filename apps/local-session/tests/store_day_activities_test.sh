@@ -8,31 +8,16 @@
 # guest rejoins: the activities happen again on day 2 in the restored store, and both agree again.
 set -uo pipefail
 binary="$1"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-PELLOWICK_SAVE_ENCRYPTION_KEY="$(head -c 32 /dev/urandom | base64 -w0)"
-PELLOWICK_SAVE_AUTHENTICATION_KEY="$(head -c 32 /dev/urandom | base64 -w0)"
-export PELLOWICK_SAVE_ENCRYPTION_KEY PELLOWICK_SAVE_AUTHENTICATION_KEY
-fail() { echo "FAIL: $1"; tail -n 20 "$work/err.log"; exit 1; }
-field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<< "$2"; }
+source "$(dirname "${BASH_SOURCE[0]}")/store_day_common.sh"
 # Host and guest agree on the store and on what they saw of the activities, and neither resynchronised.
-agree() {
-  local host guest key line
-  host="$(grep "^\[Session\] final host " "$work/$1")" || fail "no final line of the host"
-  guest="$(grep "^\[Session\] final guest-1 " "$work/$1")" || fail "no final line of the guest"
-  for key in day phase money prices lanes sales level staff; do
-    [ "$(field "$key" "$host")" = "$(field "$key" "$guest")" ] ||
-      fail "host and guest disagree on $key: $(field "$key" "$host") / $(field "$key" "$guest")"
-  done
+seen_alike() {
+  local host guest key
+  agree "$1" day phase money prices lanes sales level staff
   host="$(grep "^\[Session\] host activities: drone=" "$work/$1")" || fail "no activities line of the host"
   guest="$(grep "^\[Session\] guest-1 activities: drone=" "$work/$1")" || fail "no activities line of the guest"
   for key in drone carried pets litter knockdowns claw cart radio switches chat; do
     [ "$(field "$key" "$host")" = "$(field "$key" "$guest")" ] ||
       fail "host and guest saw $key differently: $(field "$key" "$host") / $(field "$key" "$guest")"
-  done
-  for id in host guest-1; do
-    line="$(grep "^\[Session\] $id road: " "$work/$1")" || fail "no road line of $id"
-    [ "$(field resyncs "$line")" = "0" ] || fail "$id resynchronised"
   done
 }
 # Every activity happened in the run (the guest's line, checked equal to the host's).
@@ -56,7 +41,7 @@ status=$?
 grep -v "applied revision" "$work/out.log" | grep "activities\|final\|summary\|road" | tail -n 40
 [ "$status" -eq 0 ] || fail "the session exited with $status"
 grep -q "^\[Session\] guest-1 day 1 summary: " "$work/out.log" || fail "no summary of day 1"
-agree out.log
+seen_alike out.log
 happened "day 1" out.log
 day1="$(grep "^\[Session\] final host " "$work/out.log")"
 [ "$(field day "$day1")/$(field phase "$day1")" = "2/Preparation" ] || fail "day 1 did not end in day 2's preparation"
@@ -79,7 +64,7 @@ for id in host guest-1; do
 done
 grep -q "^\[Session\] host activities: the guard .* works here$" "$work/out2.log" ||
   fail "the restored store lost its guard"
-agree out2.log
+seen_alike out2.log
 happened "day 2" out2.log
 [ "$(field day "$host2")/$(field phase "$host2")" = "3/Preparation" ] || fail "day 2 did not end in day 3's preparation"
 echo "PASS"

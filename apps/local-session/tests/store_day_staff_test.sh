@@ -8,26 +8,7 @@
 # rejoins: both find the licence, the two employees and purchasing on as day 1 left them, play day 2 and agree.
 set -uo pipefail
 binary="$1"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-PELLOWICK_SAVE_ENCRYPTION_KEY="$(head -c 32 /dev/urandom | base64 -w0)"
-PELLOWICK_SAVE_AUTHENTICATION_KEY="$(head -c 32 /dev/urandom | base64 -w0)"
-export PELLOWICK_SAVE_ENCRYPTION_KEY PELLOWICK_SAVE_AUTHENTICATION_KEY
-fail() { echo "FAIL: $1"; tail -n 20 "$work/err.log"; exit 1; }
-field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<< "$2"; }
-agree() {
-  local host guest key
-  host="$(grep "^\[Session\] final host " "$work/$1")" || fail "no final line of the host"
-  guest="$(grep "^\[Session\] final guest-1 " "$work/$1")" || fail "no final line of the guest"
-  for key in day phase money prices lanes sales level licences staff autopurchase; do
-    [ "$(field "$key" "$host")" = "$(field "$key" "$guest")" ] ||
-      fail "host and guest disagree on $key: $(field "$key" "$host") / $(field "$key" "$guest")"
-  done
-  for id in host guest-1; do
-    line="$(grep "^\[Session\] $id road: " "$work/$1")" || fail "no road line of $id"
-    [ "$(field resyncs "$line")" = "0" ] || fail "$id resynchronised"
-  done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/store_day_common.sh"
 staffed() {
   [ "$(field staff "$2")" = "2" ] || fail "$1: $(field staff "$2") employees, not 2"
   [ "$(field autopurchase "$2")" = "on" ] || fail "$1: automatic purchasing $(field autopurchase "$2")"
@@ -44,7 +25,7 @@ for step in "license.snacks owned" "hired a cashier" "hired a restocker" "automa
   grep -q "^\[Session\] guest-1 manager: $step$" "$work/out.log" || fail "the manager did not report: $step"
 done
 grep -q "^\[Session\] guest-1 day 1 summary: " "$work/out.log" || fail "no summary of day 1"
-agree out.log
+agree out.log day phase money prices lanes sales level licences staff autopurchase
 day1="$(grep "^\[Session\] final host " "$work/out.log")"
 [ "$(field day "$day1")/$(field phase "$day1")" = "2/Preparation" ] || fail "day 1 did not end in day 2's preparation"
 staffed "day 1" "$day1"
@@ -69,7 +50,7 @@ for id in host guest-1; do
       fail "$id after the restart: $key $(field "$key" "$start") is not $(field "$key" "$day1")"
   done
 done
-agree out2.log
+agree out2.log day phase money prices lanes sales level licences staff autopurchase
 [ "$(field day "$host2")/$(field phase "$host2")" = "3/Preparation" ] || fail "day 2 did not end in day 3's preparation"
 staffed "day 2" "$host2"
 echo "PASS"
