@@ -11,26 +11,7 @@
 # come and settle on both. Host and guest agree on the store after each part without resynchronising.
 set -uo pipefail
 binary="$1"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-PELLOWICK_SAVE_ENCRYPTION_KEY="$(head -c 32 /dev/urandom | base64 -w0)"
-PELLOWICK_SAVE_AUTHENTICATION_KEY="$(head -c 32 /dev/urandom | base64 -w0)"
-export PELLOWICK_SAVE_ENCRYPTION_KEY PELLOWICK_SAVE_AUTHENTICATION_KEY
-fail() { echo "FAIL: $1"; tail -n 20 "$work/err.log"; exit 1; }
-field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<< "$2"; }
-agree() {
-  local host guest key line
-  host="$(grep "^\[Session\] final host " "$work/$1")" || fail "no final line of the host"
-  guest="$(grep "^\[Session\] final guest-1 " "$work/$1")" || fail "no final line of the guest"
-  for key in day phase money prices lanes sales; do
-    [ "$(field "$key" "$host")" = "$(field "$key" "$guest")" ] ||
-      fail "host and guest disagree on $key: $(field "$key" "$host") / $(field "$key" "$guest")"
-  done
-  for id in host guest-1; do
-    line="$(grep "^\[Session\] $id road: " "$work/$1")" || fail "no road line of $id"
-    [ "$(field resyncs "$line")" = "0" ] || fail "$id resynchronised"
-  done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/store_day_common.sh"
 # The thieves of day $2 in log $1, each seen coming and leaving alike on both processes and settled as a thief
 # settles: unpaid with its loot lost and the theft booked, caught with its loot returned, or empty-handed. Prints
 # how many came.
@@ -65,7 +46,7 @@ thieves() {
 status=$?
 grep -v "applied revision" "$work/out.log" | grep -E "thief|event arrivals|final|summary" | tail -n 40
 [ "$status" -eq 0 ] || fail "the session exited with $status"
-agree out.log
+agree out.log day phase money prices lanes sales
 final="$(grep "^\[Session\] final host " "$work/out.log")"
 [ "$(field day "$final")/$(field phase "$final")" = "5/Preparation" ] || fail "four days did not end in day 5's preparation"
 grep -q "^\[Session\] host: day [1-3] event arrivals: event" "$work/out.log" && fail "an event arrival before day 4"
@@ -85,7 +66,7 @@ night_day() {
   status=$?
   grep -v "applied revision" "$work/$1" | grep -E "thief|event arrivals|special event|final" | tail -n 40
   [ "$status" -eq 0 ] || fail "the restored session exited with $status"
-  agree "$1"
+  agree "$1" day phase money prices lanes sales
   final="$(grep "^\[Session\] final host " "$work/$1")"
   [ "$(field day "$final")/$(field phase "$final")" = "$2/Preparation" ] ||
     fail "the restored day did not end in day $2's preparation"
