@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Random events and thieves over several store days of a new store with the packaged tables: a host and one guest
-# over 127.0.0.1 (every event time keeps its share of the shorter day). Four 60 s days first: days 1 to 3 plan no
-# thief (the thief's first arrival day is 4). On day 4 the store still waits for its first thief, so the day brings
-# one of its own: it enters the host's plan as an event arrival, comes in on both processes, takes what it aims for
-# and leaves unpaid with its loot booked as lost (or, finding nothing, leaves empty-handed), seen alike on both.
-# Then a new host restores the checkpoint and plays a 120 s day 5 (the thief night's waves need the longer day: the
-# traffic refresh that plans them comes every 30 s); the host's player starts the thief night, and when the store's
-# own schedule brought another special event on day 5, a second restore plays day 6 for it. That day's plan gets
-# the special event's thief waves at their wave times (those after the start's traffic refresh), and the thieves
-# come and settle on both. Host and guest agree on the store after each part without resynchronising.
+# over 127.0.0.1, 120 s days (every event time keeps its share of the shorter day; a restored store keeps the event
+# times of the day length it was saved with, so every part plays the same). Days 1 to 3 plan no thief (the thief's
+# first arrival day is 4). On day 4 the store still waits for its first thief, so the day brings one of its own: it
+# enters the host's plan as an event arrival, comes in on both processes, takes what it aims for and leaves unpaid
+# with its loot booked as lost (or, finding nothing, leaves empty-handed), seen alike on both. Then a new host
+# restores the checkpoint and plays day 5; the host's player starts the thief night, and when the store's own
+# schedule brought another special event on day 5, a second restore plays day 6 for it. That day's plan gets the
+# special event's thief waves at their wave times (those after the start's traffic refresh), and the thieves come
+# and settle on both. Host and guest agree on the store after each part without resynchronising.
 set -uo pipefail
 binary="$1"
 source "$(dirname "${BASH_SOURCE[0]}")/store_day_common.sh"
@@ -41,8 +41,8 @@ thieves() {
   wc -w <<< "$ids"
 }
 
-"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-day-seconds=60 --pwk-days=4 \
-  --pwk-seconds=1200 --pwk-save-dir="$work/saves" > "$work/out.log" 2> "$work/err.log"
+"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-day-seconds=120 --pwk-days=4 \
+  --pwk-seconds=1500 --pwk-save-dir="$work/saves" > "$work/out.log" 2> "$work/err.log"
 status=$?
 grep -v "applied revision" "$work/out.log" | grep -E "thief|event arrivals|final|summary" | tail -n 40
 [ "$status" -eq 0 ] || fail "the session exited with $status"

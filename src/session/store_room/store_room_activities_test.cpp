@@ -517,7 +517,13 @@ TEST_F(StoreRoomActivitiesTest, AGuestHandsAFlyerToAPasserBy) {
         }
         const Vec3 at = figure->GetTransform().Position();
         WalkTo(at + Vec3(0.0f, 0.0f, -0.8f));
-        if (action->CanInteract(nullptr) && action->TryInteract(nullptr)) {
+        // The walk runs frames: the passer-by (and its action with it) may have left the street meanwhile.
+        figure = nullptr;
+        action = nullptr;
+        if (services.StreetScene->TryGetCharacter(pedestrian, figure) && figure != nullptr) {
+            for (auto* made : figure->GetComponentsInChildren<StoreDay::FlyerNpcAction>(true)) action = made;
+        }
+        if (action != nullptr && action->CanInteract(nullptr) && action->TryInteract(nullptr)) {
             Until([&] { return !guest->Store()->Flyers().Pending(); }, 5.0);
         }
     }
