@@ -384,6 +384,19 @@ VisualEffects::VisualEffectPlayer* GameRuntimeBehaviour::GetSceneEffects(Engine:
     return _application ? _application->GetSceneEffects(scene) : nullptr;
 }
 
+VisualEffects::VisualEffectPlayer* GameRuntimeBehaviour::SceneEffectsOf(const Engine::EngineInstance& engine,
+                                                                        Engine::Scene scene) {
+    const auto* bridge = Instance(engine);
+    if (bridge == nullptr || bridge->ApplicationController() == nullptr) {
+        return nullptr;
+    }
+    try {
+        return bridge->GetSceneEffects(scene);
+    } catch (const Foundation::InvalidOperationError&) {
+        return nullptr;
+    }
+}
+
 RuntimeComposition* GameRuntimeBehaviour::Composition() const noexcept { return _runtime->Composition.get(); }
 
 bool GameRuntimeBehaviour::IsStarted() const noexcept { return _runtime->Started; }

@@ -70,6 +70,9 @@ public:
     void BindLoadedScenes();
     // The application's effect player for the scene, or null.
     VisualEffects::VisualEffectPlayer* GetSceneEffects(Engine::Scene scene) const;
+    // The effect player the window's application made for `scene`: null with no bridge or application (headless)
+    // and for a scene the application did not bind.
+    static VisualEffects::VisualEffectPlayer* SceneEffectsOf(const Engine::EngineInstance& engine, Engine::Scene scene);
 
     // Installs the composition and starts its kernel. Fails (through the task)
     // off the main thread, with ArgumentNullError naming "composition", "A runtime

@@ -324,24 +324,12 @@ void StoreRoomDeliveryStack::AnimateStackFall(std::string_view boxEntityId, floa
     }
 }
 
-// The scene's effect player when the window's application bound the scene; none headless.
-static VisualEffects::VisualEffectPlayer* SceneEffects(Engine::EngineInstance& engine, Engine::Scene scene) {
-    auto* bridge = Runtime::GameRuntimeBehaviour::Instance(engine);
-    if (bridge == nullptr || bridge->ApplicationController() == nullptr) {
-        return nullptr;
-    }
-    try {
-        return bridge->GetSceneEffects(scene);
-    } catch (const Foundation::InvalidOperationError&) {
-        return nullptr;  // a scene the application did not bind
-    }
-}
 
 Session::Inventory::InventorySceneBindingOptions StoreRoomInventorySceneOptions(
     Engine::EngineInstance& engine, Engine::Scene scene,
     std::shared_ptr<Features::Inventory::Shared::ProductCatalog> catalog, std::optional<Engine::Vec3> dropArea) {
     Session::Inventory::InventorySceneBindingOptions options;
-    options.Effects = SceneEffects(engine, scene);
+    options.Effects = Runtime::GameRuntimeBehaviour::SceneEffectsOf(engine, scene);
     options.Players = std::make_shared<StoreRoomInventoryPlayers>(engine, scene);
     auto proxy = StoreRoomCartonProxyTemplate();
     options.DeliveryBoxTemplate = StoreRoomCartonTemplate(catalog, proxy);

@@ -24,22 +24,6 @@ using Features::Cleaning::View::CleaningSceneSettings;
 using Features::Cleaning::View::LitterView;
 using Features::Player::Client::PlayerFeatureRoot;
 
-namespace {
-
-// The effect player the window's application made for the scene; none headless or for a scene it did not bind.
-VisualEffects::IVisualEffects* CleaningSceneEffects(Engine::EngineInstance& engine, Engine::Scene scene) {
-    auto* bridge = Runtime::GameRuntimeBehaviour::Instance(engine);
-    if (bridge == nullptr || bridge->ApplicationController() == nullptr) {
-        return nullptr;
-    }
-    try {
-        return bridge->GetSceneEffects(scene);
-    } catch (const Foundation::InvalidOperationError&) {
-        return nullptr;
-    }
-}
-
-}  // namespace
 
 void CleaningWiring::BindScene(StoreDaySceneContext& context) {
     UnbindCleaning();
@@ -59,7 +43,7 @@ void CleaningWiring::BindScene(StoreDaySceneContext& context) {
     }
     settings->Validate(*_rules);
     _engine = &context.EngineInstance();
-    _cleaningEffects = CleaningSceneEffects(context.EngineInstance(), scene);
+    _cleaningEffects = Runtime::GameRuntimeBehaviour::SceneEffectsOf(context.EngineInstance(), scene);
     _settings = settings;
     _player = player;
     _hand = scene.FindLastComponent<Features::Interaction::PlayerCarrySlot>();

@@ -48,18 +48,6 @@ Features::Interaction::PlayerCarrySlot* HandOf(Engine::ObjectRef<Features::Inter
     return carry.Get();
 }
 
-// The effect player the window's application made for the scene; none headless or for a scene it did not bind.
-VisualEffects::VisualEffectPlayer* CombatSceneEffects(Engine::EngineInstance& engine, Engine::Scene scene) {
-    auto* bridge = Runtime::GameRuntimeBehaviour::Instance(engine);
-    if (bridge == nullptr || bridge->ApplicationController() == nullptr) {
-        return nullptr;
-    }
-    try {
-        return bridge->GetSceneEffects(scene);
-    } catch (const Foundation::InvalidOperationError&) {
-        return nullptr;
-    }
-}
 
 }  // namespace
 
@@ -407,7 +395,8 @@ void CombatWiring::PlayHitEffects() {
     }
     auto* settings = Features::Combat::Scene::CombatSceneSettings::Find(*_scene);
     auto* player = _player.Get();
-    auto* effects = player != nullptr ? CombatSceneEffects(player->GetEngine(), *_scene) : nullptr;
+    auto* effects =
+        player != nullptr ? Runtime::GameRuntimeBehaviour::SceneEffectsOf(player->GetEngine(), *_scene) : nullptr;
     if (settings == nullptr || effects == nullptr) {
         return;
     }
