@@ -11,14 +11,7 @@
 # preparation, agreeing, with the restored host's checkpoints written as it played.
 set -uo pipefail
 binary="$1"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-# The hosts seal with fresh keys of this test, never the installation's.
-PELLOWICK_SAVE_ENCRYPTION_KEY="$(head -c 32 /dev/urandom | base64 -w0)"
-PELLOWICK_SAVE_AUTHENTICATION_KEY="$(head -c 32 /dev/urandom | base64 -w0)"
-export PELLOWICK_SAVE_ENCRYPTION_KEY PELLOWICK_SAVE_AUTHENTICATION_KEY
-fail() { echo "FAIL: $1"; tail -n 20 "$work/err.log"; exit 1; }
-field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<< "$2"; }
+source "$(dirname "${BASH_SOURCE[0]}")/store_day_common.sh"
 no_highlight_errors() {
   if grep -F "[Highlight]" "$work/$1" "$work/err.log" > "$work/highlight.log"; then
     head -n 3 "$work/highlight.log"
