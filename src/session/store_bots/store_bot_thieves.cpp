@@ -26,7 +26,8 @@ const char* OutcomeName(CustomerShoppingOutcome outcome) noexcept {
 }  // namespace
 
 void StoreBotDriver::ReportThieves(const Features::Customers::Shared::CustomerEntitySnapshotDto* customers) {
-    const auto day = _device.Store()->Replica()->Capture().DayNumber;
+    // The day is read from a copy of the whole store replica: only when a line names it.
+    const auto day = [this] { return _device.Store()->Replica()->Capture().DayNumber; };
     if (_composition->IsHost()) {
         const auto& world = _device.Store()->Customers();
         const auto* schedule = world && world->Runtime().Schedule() ? &*world->Runtime().Schedule() : nullptr;
@@ -41,7 +42,7 @@ void StoreBotDriver::ReportThieves(const Features::Customers::Shared::CustomerEn
         }
         if (plan != _thiefPlan) {
             _thiefPlan = plan;
-            Say("host: day " + std::to_string(day) + " event arrivals: " + (plan.empty() ? "-" : plan));
+            Say("host: day " + std::to_string(day()) + " event arrivals: " + (plan.empty() ? "-" : plan));
         }
     }
     if (customers == nullptr) {
@@ -54,7 +55,7 @@ void StoreBotDriver::ReportThieves(const Features::Customers::Shared::CustomerEn
         }
         const auto [seen, first] = _thieves.insert_or_assign(customer.EntityId, customer);
         if (first) {
-            Say(_options.PlayerId + " thief " + customer.EntityId + " came on day " + std::to_string(day) + " for " +
+            Say(_options.PlayerId + " thief " + customer.EntityId + " came on day " + std::to_string(day()) + " for " +
                 std::to_string(customer.TheftTargetUnits) + " units (" + customer.RandomEventId + ")");
         }
     }
@@ -70,7 +71,7 @@ void StoreBotDriver::ReportThieves(const Features::Customers::Shared::CustomerEn
         const auto returned = std::count_if(thief.Items.begin(), thief.Items.end(),
                                             [](const auto& item) { return item.ReturnedToShelf; });
         const auto sales = _device.Store()->CustomerReplica()->CaptureSales();
-        Say(_options.PlayerId + " thief " + id + " left on day " + std::to_string(day) + ": " +
+        Say(_options.PlayerId + " thief " + id + " left on day " + std::to_string(day()) + ": " +
             OutcomeName(thief.Outcome) + " stolen=" + std::to_string(thief.Items.size()) +
             " returned=" + std::to_string(returned) + " theft=" +
             (thief.ForcedExitReason == Features::Customers::Shared::CustomerForcedExitReason::Theft ? "yes" : "no") +
