@@ -264,10 +264,16 @@ void SealedCheckpointWrite(benchmark::State& state) {
         std::make_shared<const Persistence::Serialization::PersistenceJsonCodec>(
             64, Persistence::Testing::RandomProtection()));
     std::size_t written = 0;
+    std::vector<double> wallMs;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         written = repository.Save(Session::StoreDay::Testing::SlotId, document).size();
+        wallMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
+    std::sort(wallMs.begin(), wallMs.end());
     state.counters["file_bytes"] = static_cast<double>(written);
+    state.counters["wall_ms"] = wallMs[wallMs.size() / 2];  // the median write, syncs included
+    state.counters["wall_max_ms"] = wallMs.back();
 }
 BENCHMARK(SealedCheckpointWrite)->Iterations(20)->Unit(benchmark::kMillisecond);
 

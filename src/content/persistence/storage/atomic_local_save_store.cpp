@@ -128,7 +128,12 @@ void AtomicLocalSaveStore::PreserveOriginal(const std::filesystem::path& primary
 
 void AtomicLocalSaveStore::ReplaceExisting(const std::filesystem::path& temporary, const std::filesystem::path& primary,
                                            const std::filesystem::path& backup, bool preserveBackup) {
-    if (!preserveBackup) {
+    // The previous primary becomes the backup. It is complete on the device already (it was flushed before
+    // it was committed) and is only ever replaced by a rename, never written in place, so a second name for
+    // it is as good as a copy: no data written, no flush. The commit's directory sync then covers both
+    // renames; whichever of them a power cut keeps, each name holds a complete file. Where the file system
+    // cannot link, the verified copy is made.
+    if (!preserveBackup && !SaveFileSystem::TryLinkOver(primary, backup)) {
         AtomicSaveFile::Backup(primary, backup);
     }
     AtomicSaveFile::Commit(temporary, primary);

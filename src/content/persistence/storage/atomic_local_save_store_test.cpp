@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "core/foundation/errors.hpp"
 #include "content/persistence/persistence_fixtures_for_tests.hpp"
 #include "content/persistence/storage/atomic_save_file.hpp"
@@ -61,6 +64,23 @@ TEST_F(AtomicLocalSaveStoreTest, FirstAndSecondWrite) {
     EXPECT_EQ(_store.TryReadPrimary("slot-1").Bytes, Bytes("second"));
     EXPECT_EQ(_store.TryReadBackup("slot-1").Bytes, Bytes("first"));
     EXPECT_EQ(_store.TryReadPrimary("other").Status, SaveFileReadStatus::Missing);
+}
+
+// The backup is the previous primary after every write, whatever staging file a crash left behind, and
+// the two names never share later writes.
+TEST_F(AtomicLocalSaveStoreTest, TheBackupIsThePreviousPrimaryAfterEveryWrite) {
+    _store.Write("slot-1", Bytes("first"));
+    std::ofstream(File("slot-1.bak.tmp")) << "left by a crash";
+    const char* writes[] = {"second", "third", "fourth"};
+    const char* previous = "first";
+    for (const char* write : writes) {
+        _store.Write("slot-1", Bytes(write));
+        EXPECT_EQ(ReadFile(File("slot-1.save")), Bytes(write));
+        EXPECT_EQ(ReadFile(File("slot-1.bak")), Bytes(previous)) << "after " << write;
+        EXPECT_FALSE(std::filesystem::exists(File("slot-1.bak.tmp")));
+        EXPECT_FALSE(std::filesystem::equivalent(File("slot-1.save"), File("slot-1.bak")));
+        previous = write;
+    }
 }
 
 TEST_F(AtomicLocalSaveStoreTest, PreservingTheBackupLeavesItUntouched) {

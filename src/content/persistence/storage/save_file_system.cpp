@@ -152,6 +152,25 @@ void RenameAndSync(const std::filesystem::path& from, const std::filesystem::pat
     SyncDirectory(ParentOf(to));
 }
 
+bool TryLinkOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+    auto staging = to;
+    staging += ".tmp";
+    RemoveFileIfExists(staging);
+    if (::link(from.c_str(), staging.c_str()) != 0) {
+        const int error = errno;
+        if (error == EPERM || error == EXDEV || error == EMLINK || error == ENOTSUP || error == ENOSYS) {
+            return false;
+        }
+        ThrowIo("Cannot link save file", staging, error);
+    }
+    if (::rename(staging.c_str(), to.c_str()) != 0) {
+        const int error = errno;
+        RemoveFileIfExists(staging);
+        ThrowIo("Cannot commit save file", to, error);
+    }
+    return true;
+}
+
 void SyncDirectory(const std::filesystem::path& directory) {
     FileDescriptor handle(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (handle.Get() < 0) {

@@ -39,6 +39,10 @@ void WriteAndSync(const std::filesystem::path& path, std::span<const std::uint8_
 // Renames over any existing destination, then syncs the destination's directory.
 void RenameAndSync(const std::filesystem::path& from, const std::filesystem::path& to);
 void SyncDirectory(const std::filesystem::path& directory);
+// Makes `to` a second name of the file `from` (replacing any file at `to`; no directory sync: the
+// caller syncs the directory once after its last rename). False when the file system cannot link
+// the two paths (no hard links, another device, too many links): the caller copies instead.
+bool TryLinkOver(const std::filesystem::path& from, const std::filesystem::path& to);
 // True when a file was removed.
 bool RemoveFileIfExists(const std::filesystem::path& path);
 
