@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 
+#include "engine/animation/two_bone_ik.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/transform.hpp"
 #include "core/foundation/errors.hpp"
@@ -16,6 +17,9 @@ constexpr std::array<HumanBone, AvatarIkGoalCount> GoalBones{HumanBone::LeftFoot
                                                              HumanBone::LeftHand, HumanBone::RightHand};
 constexpr std::array<HumanBone, AvatarIkHintCount> HintBones{HumanBone::LeftLowerLeg, HumanBone::RightLowerLeg,
                                                              HumanBone::LeftLowerArm, HumanBone::RightLowerArm};
+// The upper bone of each goal's limb (the middle one is the hint's bone, the end the goal's).
+constexpr std::array<HumanBone, AvatarIkGoalCount> LimbBones{HumanBone::LeftUpperLeg, HumanBone::RightUpperLeg,
+                                                             HumanBone::LeftUpperArm, HumanBone::RightUpperArm};
 
 float Clamp01(float weight) noexcept { return std::isnan(weight) ? 0.0f : std::clamp(weight, 0.0f, 1.0f); }
 
@@ -244,6 +248,55 @@ void Animator::RunIkPass(int layerIndex) {
         }
     }
     _recordedIk[static_cast<std::size_t>(layerIndex)] = _ik;
+    SolveIk(layerIndex);
+}
+
+void Animator::SolveIk(int layerIndex) {
+    const float layerWeight = GetLayerWeight(layerIndex);
+    for (std::size_t i = 0; i < GoalBones.size(); ++i) {
+        const IkGoalState& goal = _ik.Goals[i];
+        const IkHintState& hint = _ik.Hints[i];
+        Transform* upper = GetBoneTransform(LimbBones[i]);
+        Transform* middle = GetBoneTransform(HintBones[i]);
+        Transform* end = GetBoneTransform(GoalBones[i]);
+        if (upper == nullptr || middle == nullptr || end == nullptr ||
+            (goal.PositionWeight * layerWeight <= 0.0f && goal.RotationWeight * layerWeight <= 0.0f)) {
+            continue;
+        }
+        std::array<Transform*, 3> chain{upper, middle, end};
+        std::array<Quat, 3> before{};
+        for (std::size_t b = 0; b < chain.size(); ++b) {
+            before[b] = chain[b]->LocalRotation();
+        }
+        const TwoBoneIkGoal solve{.Position = goal.Position,
+                                  .Rotation = goal.Rotation,
+                                  .PositionWeight = goal.PositionWeight * layerWeight,
+                                  .RotationWeight = goal.RotationWeight * layerWeight,
+                                  .Hint = hint.Position,
+                                  .HintWeight = hint.Weight};
+        if (!SolveTwoBoneIk(*upper, *middle, *end, solve)) {
+            continue;
+        }
+        for (std::size_t b = 0; b < chain.size(); ++b) {
+            SceneObject& bone = chain[b]->Object();
+            auto turned = std::ranges::find_if(_ikTurns, [&bone](const IkTurn& t) { return t.Bone.Get() == &bone; });
+            if (turned == _ikTurns.end()) {
+                _ikTurns.push_back({ObjectRef<SceneObject>(&bone), before[b], chain[b]->LocalRotation()});
+            } else {
+                turned->After = chain[b]->LocalRotation();
+            }
+        }
+    }
+}
+
+void Animator::RestoreIkPose() {
+    for (const IkTurn& turn : _ikTurns) {
+        SceneObject* bone = turn.Bone.Get();
+        if (bone != nullptr && bone->GetTransform().LocalRotation() == turn.After) {
+            bone->GetTransform().SetLocalRotation(turn.Before);
+        }
+    }
+    _ikTurns.clear();
 }
 
 void Animator::Update(float deltaSeconds) {
@@ -252,6 +305,7 @@ void Animator::Update(float deltaSeconds) {
                                                   "An animation step is finite and not negative.");
     }
     _playbackTime += static_cast<double>(deltaSeconds) * _speed;
+    RestoreIkPose();
     if (_controller) {
         const auto controller = _controller;  // kept alive through the listeners
         _clips.Step(*controller, Object(), deltaSeconds * _speed, [this](std::int32_t id) { return GetBool(id); });

@@ -11,7 +11,12 @@
 // current world poses with all weights 0, then every IAnimatorIkListener
 // component on the animator's object is called in component order with the
 // layer index; what they set is kept as the layer's recorded IK state until the
-// next pass. After the step every set trigger is reset.
+// next pass, and the rig's limbs are posed to it (two_bone_ik.hpp): each hand or
+// foot goal that weighs something (times the layer's weight) turns its upper and
+// lower bones, the elbow or knee hint giving the bend. What the solver turned is
+// put back at the start of the next step (unless something else moved it since),
+// so a goal let go leaves the limb as its clips or the scene pose it. After the
+// step every set trigger is reset.
 //
 // Setters for ids the controller lacks, or of another kind, change nothing
 // (getters then read 0/false). IK setters outside a listener call set the state
@@ -189,12 +194,23 @@ private:
     const AnimatorParameter* Find(std::int32_t id, AnimatorParameterKind kind) const noexcept;
     float* Value(std::int32_t id, AnimatorParameterKind kind) noexcept;
     void RunIkPass(int layerIndex);
+    // Poses the rig's limbs to the layer's recorded goals.
+    void SolveIk(int layerIndex);
+    // Puts back what the last step's solving turned.
+    void RestoreIkPose();
+
+    struct IkTurn {
+        ObjectRef<SceneObject> Bone;
+        Quat Before;  // its local rotation before the solver turned it
+        Quat After;   // what the solver left
+    };
 
     std::shared_ptr<const AnimatorController> _controller;
     std::vector<float> _values;  // parameter i's value; triggers 0/1
     std::vector<float> _layerWeights;
     std::vector<std::optional<IkLayerState>> _recordedIk;
     IkLayerState _ik;  // the state being built or last built
+    std::vector<IkTurn> _ikTurns;  // the bones the last step's solving turned
     std::array<ObjectRef<SceneObject>, HumanBoneCount> _bones{};
     float _speed = 1.0f;
     double _playbackTime = 0.0;
