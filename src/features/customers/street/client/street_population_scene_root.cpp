@@ -44,7 +44,9 @@ void StandInStreetCharacterCatalog::BuildCharacter(std::uint64_t visualSeed, Eng
 }
 
 StreetPopulationSceneRoot::StreetPopulationSceneRoot(Engine::SceneObject& root, StreetPopulationSceneSettings settings)
-    : _root(root), _settings(std::move(settings)) {}
+    : _root(root), _settings(std::move(settings)) {
+    LookForCameras();
+}
 
 StreetPopulationSceneRoot::~StreetPopulationSceneRoot() { Unbind(); }
 
@@ -79,6 +81,7 @@ void StreetPopulationSceneRoot::Bind(std::shared_ptr<IStreetCharacterCatalog> ca
     }
     _catalog = std::move(catalog);
     _replica = std::move(replica);
+    LookForCameras();
     if (_replica) {
         _snapshotApplied = _replica->SnapshotApplied().Subscribe([this] { _snapshot = true; });
         _changed = _replica->Changed().Subscribe([this] { Refresh(); });
@@ -86,6 +89,11 @@ void StreetPopulationSceneRoot::Bind(std::shared_ptr<IStreetCharacterCatalog> ca
         Refresh();
     }
     _ticked = presentationTicked->Subscribe([this](float seconds) { Tick(seconds); });
+}
+
+void StreetPopulationSceneRoot::LookForCameras() {
+    _ticksSinceCameraLook = 0;
+    _anyCamera = !_root.GetEngine().FindComponents<Engine::Camera>().empty();
 }
 
 void StreetPopulationSceneRoot::Unbind() {
@@ -187,8 +195,11 @@ void StreetPopulationSceneRoot::Tick(float seconds) {
     }
     const float turn = seconds * 360.0f;
     const float blend = 1.0f - std::exp(-12.0f * seconds);
+    if (++_ticksSinceCameraLook >= CameraLookTicks) {
+        LookForCameras();
+    }
     // A device without any camera shows nobody a removed figure: it goes at once.
-    const bool unseen = _root.GetEngine().FindComponents<Engine::Camera>().empty();
+    const bool unseen = !_anyCamera;
     std::vector<std::string> ids;
     for (const auto& [id, walker] : _walkers) {
         ids.push_back(id);
@@ -274,9 +285,12 @@ void StreetPopulationSceneRoot::SetMoving(Walker& walker, bool moving) {
 }
 
 bool StreetPopulationSceneRoot::IsConcealed(const Shared::StreetPoint& point) const {
+    if (!_anyCamera || !Wire::Point(point)) {
+        return false;
+    }
     auto& engine = _root.GetEngine();
     const auto cameras = engine.FindComponents<Engine::Camera>();
-    if (cameras.empty() || !Wire::Point(point)) {
+    if (cameras.empty()) {
         return false;
     }
     const auto& screen = engine.Screen();

@@ -123,6 +123,12 @@ public:
     // 0.15, 1.05, 1.95 m; -0.4, 0, +0.4 m along the camera's right) is outside the view or behind an opaque
     // renderer. False without any camera; true when no camera takes part.
     bool IsConcealed(const Shared::StreetPoint& point) const;
+    // Whether the engine holds any camera, looked up when made and bound, then once every CameraLookTicks ticks (a look
+    // walks every scene): a device without cameras, a headless host, pays for it twice a second, not per walker.
+    bool AnyCamera() const noexcept { return _anyCamera; }
+    // Looks for cameras now: for a composition that has just added or removed the first or last one.
+    void LookForCameras();
+    static constexpr int CameraLookTicks = 30;
     // A point the pedestrian should face while it talks (it then stands still).
     std::function<std::optional<Engine::Vec3>(std::string_view id)> ConversationLookTarget;
 
@@ -165,6 +171,8 @@ private:
     Engine::SceneObject& _root;
     StreetPopulationSceneSettings _settings;
     WalkerMap _walkers;
+    bool _anyCamera = false;
+    int _ticksSinceCameraLook = 0;
     std::shared_ptr<IStreetCharacterCatalog> _catalog;
     std::shared_ptr<StreetPopulationReplica> _replica;
     Foundation::Subscription _ticked;

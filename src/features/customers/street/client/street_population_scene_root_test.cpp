@@ -173,6 +173,7 @@ TEST_F(StreetPopulationSceneRootTest, OneFigurePerPedestrianFollowsTheReplica) {
 
     // A removed pedestrian stands until out of sight, then its figure goes.
     auto& camera = AddCamera();
+    root->LookForCameras();
     ASSERT_TRUE(root->TryGetCharacter("pedestrian.1", figure));
     Engine::ObjectRef<Engine::SceneObject> gone(figure);
     replica->Apply(Event(Walker(1), true));
@@ -257,6 +258,7 @@ TEST_F(StreetPopulationSceneRootTest, ConcealmentFollowsTheCamerasAndOpaqueWalls
     const Shared::StreetPoint point{0, 0, 0};
     EXPECT_FALSE(root->IsConcealed(point));  // no camera at all
     auto& camera = AddCamera();
+    root->LookForCameras();
     EXPECT_FALSE(root->IsConcealed(point));
     EXPECT_TRUE(root->IsConcealed({0, 0, -20}));  // behind the camera
     EXPECT_TRUE(root->IsConcealed({0, 0, 300}));  // beyond the far plane

@@ -5,7 +5,6 @@
 
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/frame_loop.hpp"
-#include "engine/render/camera.hpp"
 #include "features/customers/scene/customer_character_art.hpp"
 #include "features/customers/scene/customer_visual_catalog.hpp"
 #include "features/customers/street/server/street_customer_admissions.hpp"
@@ -201,7 +200,7 @@ bool StreetPopulationWiring::IsConcealed(const StreetPoint& point) const {
         return false;
     }
     // A device without any camera (a headless host) shows nobody the street.
-    if (_engine != nullptr && _engine->FindComponents<Engine::Camera>().empty()) {
+    if (!_street->AnyCamera()) {
         return Wire::Point(point);
     }
     return _street->IsConcealed(point);
