@@ -57,6 +57,8 @@ GameLobby::GameLobby(std::optional<std::string> profile, bool development,
     // The stand-in's desktop client; a packaged build's platform client comes from its environment.
     _client.ClientId = Environment("PELLOWICK_ZADEZI_CLIENT_ID", "pellowick-desktop");
     _client.ClientToken = Environment("PELLOWICK_ZADEZI_CLIENT_TOKEN", "pellowick-standin");
+    // The season's boards: without them the leaderboards stay closed and no score is ever sent.
+    _client.Leaderboard = App::Services::ZadEziClientSettings::ReleaseLeaderboard();
     _runtime.SetBuildVersion(LobbyVersion);
     // The profile's folder is this process's before anything of the lobby runs.
     if (const auto folders = App::Profile::ResolveProfile(_accountName, _refusal)) {

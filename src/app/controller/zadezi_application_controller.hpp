@@ -41,6 +41,7 @@
 #include "app/services/game_online_services.hpp"
 #include "app/services/zadezi_client_settings.hpp"
 #include "core/foundation/event.hpp"
+#include "core/foundation/scheduling/monotonic_clock.hpp"
 #include "core/foundation/threading/cancellation.hpp"
 #include "core/foundation/threading/task.hpp"
 #include "core/runtime/settings/project_runtime_settings.hpp"
@@ -164,6 +165,8 @@ struct ZadEziApplicationControllerOptions {
     std::shared_ptr<IZadEziRoomComposition> RoomComposition;
     // The room runtimes' clock; none: the runtime factory's own.
     std::function<std::shared_ptr<Foundation::Scheduling::IMonotonicClock>()> RuntimeClock;
+    // The score submission's delays are measured on this clock; none: a stopwatch from construction.
+    std::shared_ptr<const Foundation::Scheduling::IMonotonicClock> ScoreSubmissionClock;
     // The lobby module's room directory and room recovery; none: the directory's own
     // (Directory::MakeZadEziLobbyRoomExtension).
     Lobby::ZadEziLobbyRoomExtensionFactory LobbyRoomExtension;

@@ -78,7 +78,8 @@ AnalyticsFields ServicesGapFields(const Features::RewardedAds::Shared::Analytics
 
 ZadEziApplicationController::ServiceState::ServiceState(ZadEziApplicationController& controller)
     : ScoreSubmission([this] { return Sources.UtcNow ? Sources.UtcNow() : ServicesSystemUtc(); },
-                      [&controller](const std::string& message) { controller.Log("[Leaderboard] " + message); }) {}
+                      [&controller](const std::string& message) { controller.Log("[Leaderboard] " + message); },
+                      controller._options.ScoreSubmissionClock) {}
 
 void ZadEziApplicationController::InitializeServices() {
     _services = std::make_unique<ServiceState>(*this);

@@ -24,4 +24,10 @@ std::optional<Networking::ZadEzi::ZadEziRuntimeOptions> ZadEziClientSettings::Ru
     return options;
 }
 
+Leaderboards::BetaLeaderboardConfiguration ZadEziClientSettings::ReleaseLeaderboard() {
+    using Season = Leaderboards::BetaLeaderboardConfiguration;
+    return Season(std::string(Season::CurrentPeriod), std::string(ReleaseDailyBoardId), std::string(ReleaseTotalBoardId),
+                  Season::ReleaseOpensAtUnixMilliseconds);
+}
+
 }  // namespace Quorvane::Pellowick::App::Services

@@ -17,6 +17,9 @@ class ZadEziClientSettings {
 public:
     static constexpr std::string_view IncompleteMessage =
         "ZadEzi 客户端配置不完整，请在启动场景中指定包含 Client ID 和 Client Token 的本地配置资产。";
+    // The platform ids of this season's two boards, as the packaged client settings name them.
+    static constexpr std::string_view ReleaseDailyBoardId = "release20261106_best_day";
+    static constexpr std::string_view ReleaseTotalBoardId = "release20261106_total";
 
     std::string ClientId;
     std::string ClientToken;
@@ -32,6 +35,9 @@ public:
                                  std::string& reason) const;
     // The options, or none.
     std::optional<Networking::ZadEzi::ZadEziRuntimeOptions> RuntimeOptions() const;
+    // The packaged client's season: the current period and opening time with the release boards (a default
+    // Leaderboard names no boards and is unavailable).
+    static Leaderboards::BetaLeaderboardConfiguration ReleaseLeaderboard();
 };
 
 }  // namespace Quorvane::Pellowick::App::Services
