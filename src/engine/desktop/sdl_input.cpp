@@ -132,6 +132,11 @@ bool SdlInputTranslator::Translate(const SDL_Event& event, InputSystem& input, s
         case SDL_TEXTINPUT:
             input.QueueText(event.text.text);
             return true;
+        case SDL_TEXTEDITING:
+            // The input method's composition so far (a whole composition fits SDL's 32 bytes for short Chinese
+            // words; a longer one arrives as its visible part).
+            input.QueueComposition(event.edit.text);
+            return true;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (event.button.which == SDL_TOUCH_MOUSEID) {

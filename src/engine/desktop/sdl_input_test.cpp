@@ -247,6 +247,30 @@ TEST_F(SdlEvents, KeyRepeatsAndUnmappedKeysQueueNothing) {
     EXPECT_EQ(KeyFromScancode(SDL_SCANCODE_Z), Key::Z);
 }
 
+// The input method's text editing events become the composition; the committed text ends it.
+TEST_F(SdlEvents, TextEditingIsTheCompositionUntilTheTextIsCommitted) {
+    InputSystem input([](std::exception_ptr) {});
+    SdlInputTranslator translator;
+    SDL_Event event{};
+    event.type = SDL_TEXTEDITING;
+    SDL_strlcpy(event.edit.text, "ni", sizeof event.edit.text);
+    EXPECT_TRUE(translator.Translate(event, input, WindowWidth, WindowHeight));
+    input.Update();
+    EXPECT_EQ(input.Composition(), "ni");
+    EXPECT_TRUE(input.ComposingText());
+    EXPECT_TRUE(input.FrameText().empty());
+    event.type = SDL_TEXTINPUT;
+    SDL_strlcpy(event.text.text, "你", sizeof event.text.text);
+    EXPECT_TRUE(translator.Translate(event, input, WindowWidth, WindowHeight));
+    input.Update();
+    EXPECT_EQ(input.Composition(), "");
+    EXPECT_EQ(input.FrameText(), (std::vector<std::string>{"你"}));
+    input.Update();
+    EXPECT_TRUE(input.ComposingText()) << "the frame right after the composition ended";
+    input.Update();
+    EXPECT_FALSE(input.ComposingText());
+}
+
 TEST_F(SdlEvents, ControllerButtonsStickAndRelativeMouseMotion) {
     InputSystem input([](std::exception_ptr) {});
     SdlInputTranslator translator;

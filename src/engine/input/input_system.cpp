@@ -54,6 +54,17 @@ void InputSystem::QueueText(std::string_view text) {
     _queue.push_back(std::move(queued));
 }
 
+void InputSystem::QueueComposition(std::string_view text) {
+    if (!Foundation::Text::IsValidUtf8(text)) {
+        return;
+    }
+    Queued queued;
+    queued.Sequence = ++_lastSequence;
+    queued.EventKind = Queued::Kind::Composition;
+    queued.Text = std::string(text);
+    _queue.push_back(std::move(queued));
+}
+
 void InputSystem::QueueMouseDelta(Vec2 delta) {
     if (!std::isfinite(delta.x) || !std::isfinite(delta.y)) {
         return;
@@ -115,6 +126,16 @@ void InputSystem::Update() {
                 break;
             case Queued::Kind::Text:
                 _frameText.push_back(std::move(event.Text));
+                if (!_composition.empty()) {
+                    _composition.clear();  // the committed text replaces what was being composed
+                    _compositionUpdate = _updateCount;
+                }
+                break;
+            case Queued::Kind::Composition:
+                if (event.Text != _composition) {
+                    _composition = std::move(event.Text);
+                    _compositionUpdate = _updateCount;
+                }
                 break;
             case Queued::Kind::MouseDelta:
                 _mouseDelta += event.Value;

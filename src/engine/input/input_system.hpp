@@ -84,8 +84,11 @@ public:
     // Queued for the next Update.
     void QueueKey(Key key, bool down);
     void QueuePointer(PointerInputEvent event);
-    // Typed text (UTF-8; invalid UTF-8 is dropped).
+    // Typed text (UTF-8; invalid UTF-8 is dropped). Committed text ends an input-method composition.
     void QueueText(std::string_view text);
+    // The input method's composition in progress (UTF-8; empty: none, the composition ended or was cancelled);
+    // invalid UTF-8 is dropped.
+    void QueueComposition(std::string_view text);
     // Relative mouse motion in pixels (positive y is upward); summed per Update.
     void QueueMouseDelta(Vec2 delta);
     // The gamepad's left stick, each axis in [-1, 1] (positive y is up); the last one queued holds.
@@ -97,6 +100,11 @@ public:
     const std::vector<KeyInputEvent>& FrameKeyEvents() const noexcept { return _frameKeys; }
     const std::vector<PointerInputEvent>& FramePointerEvents() const noexcept { return _framePointers; }
     const std::vector<std::string>& FrameText() const noexcept { return _frameText; }
+    // The input method's composition shown now ("" when none) and the Update that last changed it (-2 before any).
+    const std::string& Composition() const noexcept { return _composition; }
+    std::int64_t CompositionChangedUpdate() const noexcept { return _compositionUpdate; }
+    // A composition is open, or changed in this Update or the one before: Enter and Escape belong to it.
+    bool ComposingText() const noexcept { return !_composition.empty() || _compositionUpdate + 1 >= _updateCount; }
     // The mouse motion taken in by the latest Update (zero when none).
     Vec2 MouseDelta() const noexcept { return _mouseDelta; }
     Vec2 GamepadLeftStick() const noexcept { return _gamepadLeftStick; }
@@ -112,7 +120,7 @@ private:
 
     struct Queued {
         std::uint64_t Sequence = 0;
-        enum class Kind { Key, Pointer, Text, MouseDelta, LeftStick } EventKind = Kind::Key;
+        enum class Kind { Key, Pointer, Text, Composition, MouseDelta, LeftStick } EventKind = Kind::Key;
         KeyInputEvent KeyEvent;
         PointerInputEvent PointerEvent;
         Vec2 Value{0.0f};
@@ -133,6 +141,8 @@ private:
     std::vector<KeyInputEvent> _frameKeys;
     std::vector<PointerInputEvent> _framePointers;
     std::vector<std::string> _frameText;
+    std::string _composition;
+    std::int64_t _compositionUpdate = -2;
     Vec2 _mouseDelta{0.0f};
     Vec2 _gamepadLeftStick{0.0f};
 };

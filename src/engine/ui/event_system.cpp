@@ -242,10 +242,16 @@ void UiInputModule::HandleKeys(EventSystem& system) {
             detail::GuardedUiCall(*field, [&] { field->AppendText(text); });
         }
     }
+    if (InputField* field = focusedField()) {
+        detail::GuardedUiCall(*field, [&] { field->SetComposition(input.Composition()); });
+    }
     const auto keys = input.FrameKeyEvents();
     for (const auto& key : keys) {
         if (!key.Down) {
             continue;
+        }
+        if (input.ComposingText() && (key.Key == Key::Enter || key.Key == Key::Backspace)) {
+            continue;  // the input method's own keys: they commit or edit the composition
         }
         if (InputField* field = focusedField()) {
             detail::GuardedUiCall(*field, [&] { field->ProcessKey(key.Key); });

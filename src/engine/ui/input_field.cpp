@@ -42,10 +42,7 @@ void InputField::Assign(std::string_view text, bool notify) {
         return;
     }
     _text = std::move(filtered);
-    if (TextLabel* label = _label.Get()) {
-        label->SetText(_text);
-    }
-    ShowPlaceholder();
+    ShowText();
     if (notify) {
         _onValueChanged.Raise(_text);
     }
@@ -77,15 +74,37 @@ void InputField::SetPlaceholder(TextLabel* label) {
 
 void InputField::ShowPlaceholder() {
     if (TextLabel* placeholder = _placeholder.Get()) {
-        placeholder->SetEnabled(_text.empty());
+        placeholder->SetEnabled(_text.empty() && _composition.empty());
     }
+}
+
+void InputField::ShowText() {
+    if (TextLabel* label = _label.Get()) {
+        label->SetText(_text + _composition);
+    }
+    ShowPlaceholder();
+}
+
+void InputField::SetComposition(std::string_view composition) {
+    std::string shown;
+    if (_focused && !_readOnly) {
+        std::size_t offset = 0;
+        while (offset < composition.size()) {
+            if (const auto c = Text::DecodeNext(composition, offset); c && !Text::IsControl(*c)) {
+                Text::AppendUtf8(shown, *c);
+            }
+        }
+    }
+    if (shown == _composition) {
+        return;
+    }
+    _composition = std::move(shown);
+    ShowText();
 }
 
 void InputField::SetTextComponent(TextLabel* label) {
     _label = label;
-    if (label != nullptr) {
-        label->SetText(_text);
-    }
+    ShowText();
 }
 
 void InputField::ActivateInputField() {
@@ -99,6 +118,7 @@ void InputField::DeactivateInputField() {
         return;
     }
     _focused = false;
+    SetComposition({});
     _onEndEdit.Raise(_text);
 }
 

@@ -9,7 +9,9 @@
 // CharacterLimit UTF-16 units (0: no limit) without splitting a character.
 // A read-only field can be focused but neither typed in nor submitted; code
 // still sets its text. A decimal field keeps ASCII digits, one '.' and a '-'
-// in front, dropping everything else, whether typed or set.
+// in front, dropping everything else, whether typed or set. While focused, an
+// input method's composition in progress shows after the text without being
+// part of it; it goes when the edit ends.
 
 #include <cstdint>
 #include <string>
@@ -62,6 +64,9 @@ public:
 
     // Typing, while focused and usable.
     void AppendText(std::string_view typed);
+    // The input method's composition shown after the text while focused ("" hides it).
+    const std::string& Composition() const noexcept { return _composition; }
+    void SetComposition(std::string_view composition);
     void DeleteBackward();
     // A key pressed while focused (the input module's): Backspace, the submit key, Enter in a multi-line
     // field. False when the field does nothing with it.
@@ -83,8 +88,10 @@ private:
     void Assign(std::string_view text, bool notify);
     std::string Filter(std::string_view text) const;
     void ShowPlaceholder();
+    void ShowText();
 
     std::string _text;
+    std::string _composition;
     std::int32_t _characterLimit = 0;
     bool _readOnly = false;
     InputContentType _contentType = InputContentType::Standard;

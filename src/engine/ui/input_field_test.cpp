@@ -97,5 +97,53 @@ TEST_F(InputFieldModeTest, SubmitKeyReadOnlyAndMultiLineEnter) {
     EXPECT_TRUE(journal.empty());
 }
 
+// An input method's composition shows after the text without joining it; Enter while composing, and in the frame
+// after the composition changed, belongs to the input method: it neither submits nor ends the edit.
+TEST_F(InputFieldModeTest, ACompositionShowsAfterTheTextAndKeepsEnterUntilItIsCommitted) {
+    auto& field = UiBuild::InputField(CanvasObject(), "chat", Vec2(300.0f, 60.0f));
+    std::vector<std::string> submits;
+    auto submitted = field.OnSubmit().Subscribe([&](const std::string& text) { submits.push_back(text); });
+    ASSERT_TRUE(_driver.Type(field, "你"));
+    ASSERT_NE(field.TextComponent(), nullptr);
+
+    _engine.Input().QueueComposition("hao");
+    _driver.Frame();
+    EXPECT_TRUE(_engine.Input().ComposingText());
+    EXPECT_EQ(field.Composition(), "hao");
+    EXPECT_EQ(field.Text(), "你") << "the composition is not text yet";
+    EXPECT_EQ(field.TextComponent()->Text(), "你hao");
+    _driver.TapKey(Key::Enter);
+    EXPECT_TRUE(field.IsFocused()) << "Enter picks the input method's word";
+    EXPECT_TRUE(submits.empty());
+
+    // The word is committed: the composition goes, the text takes the word; the next Enter in the frame right
+    // after is still the input method's, a later one submits.
+    _engine.Input().QueueText("好");
+    _driver.Frame();
+    EXPECT_EQ(field.Composition(), "");
+    EXPECT_EQ(field.Text(), "你好");
+    EXPECT_EQ(field.TextComponent()->Text(), "你好");
+    _engine.Input().QueueKey(Key::Enter, true);
+    _driver.Frame();
+    _engine.Input().QueueKey(Key::Enter, false);
+    _driver.Frame();
+    EXPECT_TRUE(submits.empty()) << "the frame right after the composition changed";
+    _driver.TapKey(Key::Enter);
+    EXPECT_EQ(submits, (std::vector<std::string>{"你好"}));
+
+    // A composition left open when the edit ends is dropped from view; invalid UTF-8 is never queued.
+    ASSERT_TRUE(_driver.Type(field, "!"));
+    _engine.Input().QueueComposition("ma");
+    _driver.Frame();
+    EXPECT_EQ(field.TextComponent()->Text(), "你好!ma");
+    field.DeactivateInputField();
+    EXPECT_EQ(field.Composition(), "");
+    EXPECT_EQ(field.TextComponent()->Text(), "你好!");
+    _engine.Input().QueueComposition("");
+    _engine.Input().QueueComposition("\xff");
+    _driver.Frame();
+    EXPECT_EQ(_engine.Input().Composition(), "");
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::Engine
