@@ -113,6 +113,7 @@ StoreRoomHandcart::StoreRoomHandcart(Engine::EngineInstance& engine, StoreScene:
 
 StoreRoomHandcart::~StoreRoomHandcart() {
     _frame = {};
+    SetDriverIk(nullptr);
     if (auto* runtime = _hooked.Get()) {
         runtime->SetIsPushingCart({});
         runtime->SetParkCart({});
@@ -231,6 +232,7 @@ std::int32_t StoreRoomHandcart::LoadedBoxes() const {
 void StoreRoomHandcart::Present() {
     HookRuntime();
     if (!Ready()) {
+        SetDriverIk(nullptr);
         _cart.SetShown(false);
         _shownCapacity = -1;
         return;
@@ -238,6 +240,7 @@ void StoreRoomHandcart::Present() {
     auto* growth = _store.BusinessGrowth();
     const auto capacity = growth->ClientBusinessEffects().PlayerCartCapacity;
     if (capacity <= 0) {
+        SetDriverIk(nullptr);
         _cart.SetShown(false);
         return;
     }
@@ -249,12 +252,33 @@ void StoreRoomHandcart::Present() {
         const auto* avatar = cart.Driver == players->LocalPlayerId() ? players->LocalPlayer() : nullptr;
         const auto& driver = avatar != nullptr ? avatar->GetTransform() : body->GetTransform();
         _cart.Place(driver.Position(), YawOf(driver), false);
+        SetDriverIk(body->CarryIk());
     } else {
+        SetDriverIk(nullptr);
         _cart.Place({static_cast<float>(cart.Xcm) / 100.0f, static_cast<float>(cart.Ycm) / 100.0f,
                      static_cast<float>(cart.Zcm) / 100.0f},
                     static_cast<float>(cart.Yaw), cart.Driver.empty());
     }
     PresentBoxes(capacity, cart.Driver.empty());
+}
+
+// The driver's arms grip the cart's handle (its grip as world targets of the driver's carry IK, full weight); the
+// previous driver's let go.
+void StoreRoomHandcart::SetDriverIk(Features::Player::Client::RemoteCarryIk* rig) {
+    if (rig == _driverIk.Get()) {
+        return;
+    }
+    if (auto* previous = _driverIk.Get()) {
+        previous->ClearWorldTargets(&_cart.Object());
+    }
+    _driverIk.Reset();
+    const auto* grip = _cart.Grip();
+    if (rig == nullptr || grip == nullptr) {
+        return;
+    }
+    rig->SetWorldTargets(&_cart.Object(), grip->LeftHand(), grip->RightHand(), grip->LeftElbow(), grip->RightElbow(),
+                         grip->FingerGrip(), grip->FingerGrip(), 1.0f);
+    _driverIk = rig;
 }
 
 // The boxes in the unlocked slots, rebuilt when the inventory, the capacity or the driver changed.

@@ -2,8 +2,8 @@
 
 // The shared handcart on one device of a store room: every rendered frame the scene's cart is shown while the
 // business tree unlocks one (its capacity above 0), stands where the replica parks it or in the hands of a driver
-// this device shows (at the driver's feet, facing the driver's way), and takes aim only while nobody drives it. Its
-// action grabs it (PushCart) for a local player with empty hands while no cart request is in flight and the cart
+// this device shows (at the driver's feet, facing the driver's way, the driver's arms on its handle), and takes
+// aim only while nobody drives it. Its action grabs it (PushCart) for a local player with empty hands while no cart request is in flight and the cart
 // has no driver shown here; with a product box in hand it loads that box ("装一箱": the box stored in the first free
 // cart slot, or the local tip "手推车已装满" when none is free). While the local player pushes it, the interaction
 // runtime's drop parks it (ParkCart at the player's yaw) and a loose box aimed at loads it (LoadCartBox) while a
@@ -20,6 +20,7 @@
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/object_ref.hpp"
 #include "features/interaction/runtime/player_interaction_scene_runtime.hpp"
+#include "features/player/client/remote_carry_ik.hpp"
 #include "features/player/root/player_feature_root.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_scene/inventory_follow.hpp"
@@ -72,12 +73,15 @@ private:
     void HookRuntime();
     void PresentBoxes(std::int32_t capacity, bool aimable);
     void Refuse(std::string_view text);
+    void SetDriverIk(Features::Player::Client::RemoteCarryIk* rig);
 
     StoreScene::StoreSceneHandcart& _cart;
     StoreDay::StoreDayRuntimeSession& _store;
     Engine::ObjectRef<Features::Player::Client::PlayerFeatureRoot> _players;
     StoreRoomInteraction* _interaction;
     Engine::ObjectRef<Features::Interaction::PlayerInteractionSceneRuntime> _hooked;
+    // The arms of the driver shown here, on the cart's handle.
+    Engine::ObjectRef<Features::Player::Client::RemoteCarryIk> _driverIk;
     Foundation::Subscription _frame;
     StoreScene::InventoryFollow _follow;
     bool _boxesDirty = true;

@@ -19,6 +19,7 @@
 #include "presentation/multiplayer_scene/network_entity.hpp"
 #include "presentation/multiplayer_scene/network_physics_body.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
+#include "session/store_room/store_room_players.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {
@@ -98,8 +99,11 @@ void BuildCarton(Engine::SceneObject& root) {
 }  // namespace
 
 std::shared_ptr<const Engine::ObjectTemplate> StoreRoomCartonProxyTemplate() {
-    return std::make_shared<const Engine::ObjectTemplate>("StoreCartonInHands",
-                                                          [](Engine::SceneObject& root) { BuildCarton(root); });
+    return std::make_shared<const Engine::ObjectTemplate>("StoreCartonInHands", [](Engine::SceneObject& root) {
+        BuildCarton(root);
+        // The carrying figure's hands take it by its sides.
+        AddCarryGrip(root, StoreRoomCartonSize.x * 0.5F, true);
+    });
 }
 
 std::shared_ptr<const Engine::ObjectTemplate> StoreRoomCartonTemplate(

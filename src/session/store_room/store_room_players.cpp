@@ -25,6 +25,8 @@
 #include "features/inventory/shared/inventory_wire_contract.hpp"
 #include "features/player/avatar/first_person_motor.hpp"
 #include "features/player/client/character_animation_presenter.hpp"
+#include "features/player/client/remote_carry_ik.hpp"
+#include "features/player/client/remote_carry_pose.hpp"
 #include "features/player/input/input_system_player_input_source.hpp"
 #include "session/store_scene/store_scene.hpp"
 
@@ -49,9 +51,13 @@ constexpr Vec3 HeldToolAt{0.22F, 1.05F, 0.35F};
 constexpr Vec3 LocalHoldAt{0.0F, 1.3F, 0.55F};
 // A held tool is gripped at its lower left end, so it shows to the right of the hand, up in the view's lower right.
 constexpr Vec3 HeldToolGrip{-0.22F, -0.16F, 0.1F};
-// The figure's rig: the hips, and the head (the eye height) above them.
+// The figure's rig: the hips, the head (the eye height) above them, and the arms hanging from the shoulders.
 constexpr Vec3 HipsAt{0.0F, 0.9F, 0.0F};
 constexpr Vec3 HeadAt{0.0F, 1.6F, 0.0F};
+constexpr float ShoulderX = 0.285F;
+constexpr float ShoulderY = 1.36F;
+constexpr float UpperArmLength = 0.3F;
+constexpr float ForearmLength = 0.28F;
 constexpr Vec3 HeldBoxSize{0.5F, 0.36F, 0.36F};
 constexpr Vec3 HeldToolSize{0.08F, 0.12F, 0.3F};
 // The name plate over another player's head: a card of 200 x 40 canvas units drawn 1 cm a unit, its centre
@@ -96,23 +102,59 @@ std::shared_ptr<AnimatorController> BodyController() {
     controller->AddParameter("IsCarrying", AnimatorParameterKind::Bool);
     controller->AddParameter("ActionType", AnimatorParameterKind::Int);
     controller->AddParameter("ActionStarted", AnimatorParameterKind::Trigger);
+    // The carry IK poses the arms in the base layer's pass.
+    controller->SetIkPass(0, true);
     return controller;
 }
 
+// The rig's bones in the figure's frame, each after its parent.
+struct FigureBone {
+    HumanBone Bone;
+    const char* Name;
+    Vec3 At;
+    int Parent;  // index in FigureBones, -1 for the model
+};
+
+constexpr std::array<FigureBone, 8> FigureBones{{
+    {HumanBone::Hips, "Hips", HipsAt, -1},
+    {HumanBone::Head, "Head", HeadAt, 0},
+    {HumanBone::LeftUpperArm, "LeftUpperArm", {-ShoulderX, ShoulderY, 0.0F}, 0},
+    {HumanBone::LeftLowerArm, "LeftLowerArm", {-ShoulderX, ShoulderY - UpperArmLength, 0.0F}, 2},
+    {HumanBone::LeftHand, "LeftHand", {-ShoulderX, ShoulderY - UpperArmLength - ForearmLength, 0.0F}, 3},
+    {HumanBone::RightUpperArm, "RightUpperArm", {ShoulderX, ShoulderY, 0.0F}, 0},
+    {HumanBone::RightLowerArm, "RightLowerArm", {ShoulderX, ShoulderY - UpperArmLength, 0.0F}, 5},
+    {HumanBone::RightHand, "RightHand", {ShoulderX, ShoulderY - UpperArmLength - ForearmLength, 0.0F}, 6},
+}};
+
 struct FigurePart {
+    const char* Name;
     Vec3 Center;  // in the figure's frame
     Vec3 Size;
-    int Bone;      // 0 the hips, 1 the head
+    int Bone;      // index in FigureBones
     int Material;  // 0 the shirt, 1 the skin
 };
 
-// The torso and legs on the hips, the face on the head.
-constexpr std::array<FigurePart, 3> FigureParts{{{{0.0F, 1.05F, 0.0F}, {0.45F, 0.7F, 0.28F}, 0, 0},
-                                                 {{0.0F, 0.35F, 0.0F}, {0.36F, 0.7F, 0.24F}, 0, 0},
-                                                 {HeadAt, {0.26F, 0.28F, 0.26F}, 1, 1}}};
+constexpr Vec3 Sleeve{0.1F, UpperArmLength, 0.1F};
+constexpr Vec3 Forearm{0.085F, ForearmLength - 0.02F, 0.085F};
+constexpr Vec3 Hand{0.08F, 0.1F, 0.06F};
+constexpr float ElbowY = ShoulderY - UpperArmLength;
+constexpr float WristY = ElbowY - ForearmLength;
 
-// The local player's own body as one skinned mesh over the two bones, so the first-person split can take the
-// head from the view and leave the torso and legs (LocalBodyVisibility splits skinned meshes by bone weight).
+// The torso and legs on the hips, the face on the head, sleeves, forearms and hands on the arms.
+constexpr std::array<FigurePart, 9> FigureParts{{
+    {"Torso", {0.0F, 1.05F, 0.0F}, {0.45F, 0.7F, 0.28F}, 0, 0},
+    {"Legs", {0.0F, 0.35F, 0.0F}, {0.36F, 0.7F, 0.24F}, 0, 0},
+    {"Face", HeadAt, {0.26F, 0.28F, 0.26F}, 1, 1},
+    {"Sleeve", {-ShoulderX, ShoulderY - UpperArmLength * 0.5F, 0.0F}, Sleeve, 2, 0},
+    {"Forearm", {-ShoulderX, ElbowY - ForearmLength * 0.5F, 0.0F}, Forearm, 3, 1},
+    {"Hand", {-ShoulderX, WristY - 0.04F, 0.0F}, Hand, 4, 1},
+    {"Sleeve", {ShoulderX, ShoulderY - UpperArmLength * 0.5F, 0.0F}, Sleeve, 5, 0},
+    {"Forearm", {ShoulderX, ElbowY - ForearmLength * 0.5F, 0.0F}, Forearm, 6, 1},
+    {"Hand", {ShoulderX, WristY - 0.04F, 0.0F}, Hand, 7, 1},
+}};
+
+// The local player's own body as one skinned mesh over the rig's bones, so the first-person split can take the
+// head from the view and leave the torso, legs and arms (LocalBodyVisibility splits skinned meshes by bone weight).
 std::shared_ptr<Engine::Mesh> SkinnedFigureMesh() {
     std::vector<Vec3> vertices;
     std::vector<Vec3> normals;
@@ -142,7 +184,11 @@ std::shared_ptr<Engine::Mesh> SkinnedFigureMesh() {
         mesh->SetTriangles(slot, std::move(triangles[static_cast<std::size_t>(slot)]));
     }
     mesh->SetBoneWeights(std::move(weights));
-    mesh->SetBindPoses({glm::translate(Engine::Mat4(1.0F), -HipsAt), glm::translate(Engine::Mat4(1.0F), -HeadAt)});
+    std::vector<Engine::Mat4> bindPoses;
+    for (const FigureBone& bone : FigureBones) {
+        bindPoses.push_back(glm::translate(Engine::Mat4(1.0F), -bone.At));
+    }
+    mesh->SetBindPoses(std::move(bindPoses));
     return mesh;
 }
 
@@ -166,8 +212,20 @@ void AddNameplate(Engine::SceneObject& root, RemotePlayerPresenter& presenter) {
     presenter.SetNameLabel(&label);
 }
 
-// A box figure on a humanoid rig of two bones, what it holds in front of it (hidden until held). The local
-// player's is one skinned mesh (see SkinnedFigureMesh); the others' are plain boxes.
+// A prop held in front of a figure (hidden until held), its look a box of `size`, with the grip for the hands.
+Engine::SceneObject& HeldProp(Engine::SceneObject& root, const char* name, Vec3 at, Vec3 size,
+                              const std::shared_ptr<Engine::Material>& material, bool twoHanded) {
+    auto& prop = root.CreateChild(name);
+    prop.GetTransform().SetLocalPosition(at);
+    Part(prop, "Look", Vec3(0.0F), size, material);
+    AddCarryGrip(prop, twoHanded ? size.x * 0.5F : 0.0F, twoHanded).SetSocketOffset(at, Vec3(0.0F));
+    prop.SetActive(false);
+    return prop;
+}
+
+// A box figure on a humanoid rig (hips, head, two arms), what it holds in front of it (hidden until held), its
+// carry IK putting the hands on what it holds or on what another feature gives it (the handcart's handle). The
+// figure is one skinned mesh (see SkinnedFigureMesh), the local player's in its own shirt.
 std::shared_ptr<const Engine::ObjectTemplate> BodyTemplate(bool local) {
     return std::make_shared<const Engine::ObjectTemplate>(
         local ? "StorePlayerBody" : "StoreOtherPlayerBody", [local](Engine::SceneObject& root) {
@@ -177,30 +235,34 @@ std::shared_ptr<const Engine::ObjectTemplate> BodyTemplate(bool local) {
             auto& animator = model.AddComponent<Animator>();
             animator.SetController(BodyController());
             animator.SetIsHuman(true);
-            auto& hips = model.CreateChild("Hips");
-            hips.GetTransform().SetLocalPosition(HipsAt);
-            auto& head = hips.CreateChild("Head");
-            head.GetTransform().SetLocalPosition(HeadAt - HipsAt);
-            animator.SetBoneTransform(HumanBone::Hips, &hips);
-            animator.SetBoneTransform(HumanBone::Head, &head);
-            if (local) {
-                static const auto mesh = SkinnedFigureMesh();
-                auto& skin = model.CreateChild("Figure").AddComponent<Engine::SkinnedMeshRenderer>();
-                skin.SetSharedMesh(mesh);
-                skin.SetSharedMaterials({shirt, art.Skin});
-                skin.SetBones({&hips.GetTransform(), &head.GetTransform()});
-                skin.SetRootBone(&hips.GetTransform());
-                skin.SetLocalBounds({Vec3(0.0F), Vec3(0.3F, 0.9F, 0.2F)});
-            } else {
-                Part(hips, "Torso", FigureParts[0].Center - HipsAt, FigureParts[0].Size, shirt);
-                Part(hips, "Legs", FigureParts[1].Center - HipsAt, FigureParts[1].Size, shirt);
-                Part(head, "Face", Vec3(0.0F), FigureParts[2].Size, art.Skin);
+            std::array<Engine::SceneObject*, FigureBones.size()> bones{};
+            for (std::size_t i = 0; i < FigureBones.size(); ++i) {
+                const FigureBone& bone = FigureBones[i];
+                auto* parent = bone.Parent < 0 ? &model : bones[static_cast<std::size_t>(bone.Parent)];
+                const Vec3 parentAt =
+                    bone.Parent < 0 ? Vec3(0.0F) : FigureBones[static_cast<std::size_t>(bone.Parent)].At;
+                bones[i] = &parent->CreateChild(bone.Name);
+                bones[i]->GetTransform().SetLocalPosition(bone.At - parentAt);
+                animator.SetBoneTransform(bone.Bone, bones[i]);
             }
+            // Every figure is one skinned mesh, so the outfit a player wears replaces it bone by bone.
+            static const auto mesh = SkinnedFigureMesh();
+            auto& skin = model.CreateChild("Figure").AddComponent<Engine::SkinnedMeshRenderer>();
+            skin.SetSharedMesh(mesh);
+            skin.SetSharedMaterials({shirt, art.Skin});
+            std::vector<Engine::Transform*> skinBones;
+            for (auto* bone : bones) {
+                skinBones.push_back(&bone->GetTransform());
+            }
+            skin.SetBones(std::move(skinBones));
+            skin.SetRootBone(&bones[0]->GetTransform());
+            skin.SetLocalBounds({Vec3(0.0F), Vec3(0.45F, 0.9F, 0.6F)});
             model.AddComponent<CharacterAnimationPresenter>();
+            model.AddComponent<RemoteCarryIk>();
             auto& pivot = root.CreateChild("LookPivot");
             pivot.GetTransform().SetLocalPosition(HeadAt);
-            Part(root, HeldBoxName, HeldBoxAt, HeldBoxSize, art.Cardboard).SetActive(false);
-            Part(root, HeldToolName, HeldToolAt, HeldToolSize, art.Metal).SetActive(false);
+            HeldProp(root, HeldBoxName, HeldBoxAt, HeldBoxSize, art.Cardboard, true);
+            HeldProp(root, HeldToolName, HeldToolAt, HeldToolSize, art.Metal, false);
             auto& presenter = root.AddComponent<RemotePlayerPresenter>();
             presenter.SetLookPivot(&pivot);
             if (!local) {
@@ -238,10 +300,12 @@ std::shared_ptr<const Engine::ObjectTemplate> LocalTemplate() {
     });
 }
 
+// What another player holds shows in its figure's hands, gripped by its carry IK.
 void ShowHeldBy(RemotePlayerPresenter& body, const std::string& contentId) {
     const bool tool = contentId.starts_with("tool.");
     // The inventory's remote carry pool shows the carton at the figure's socket where the scene is bound to the
-    // inventory; the figure's own carton stands in while no carton hangs there.
+    // inventory (attached to the figure's carry IK there); the figure's own carton stands in while no carton
+    // hangs there.
     bool pooled = false;
     if (auto* socket = body.RemoteCarrySocket(); socket != nullptr) {
         const auto& at = socket->GetTransform();
@@ -250,22 +314,58 @@ void ShowHeldBy(RemotePlayerPresenter& body, const std::string& contentId) {
         }
     }
     const bool box = !contentId.empty() && !tool && !pooled;
-    if (auto* held = body.Object().FindChild(HeldBoxName); held != nullptr && held->ActiveSelf() != box) {
-        held->SetActive(box);
-    }
-    if (auto* held = body.Object().FindChild(HeldToolName); held != nullptr && held->ActiveSelf() != tool) {
-        held->SetActive(tool);
+    RemoteCarryIk* ik = body.CarryIk();
+    for (const auto& [name, shown] : {std::pair{HeldBoxName, box}, std::pair{HeldToolName, tool}}) {
+        auto* held = body.Object().FindChild(name);
+        if (held == nullptr) {
+            continue;
+        }
+        if (held->ActiveSelf() != shown) {
+            held->SetActive(shown);
+        }
+        auto* pose = held->GetComponent<RemoteCarryPose>();
+        if (ik == nullptr || pose == nullptr) {
+            continue;
+        }
+        if (shown && ik->Pose() != pose) {
+            ik->SetPose(pose);
+        } else if (!shown) {
+            ik->ClearPose(pose);
+        }
     }
 }
 
-// A carryable the local hand holds while the replica says so, hidden until then.
+// A carryable the local hand holds while the replica says so, hidden until then; the own body's hands take it
+// at its grip.
 Features::Interaction::CarryableEntity& HeldItem(Engine::SceneObject& parent, const char* name, Vec3 size,
-                                                 const std::shared_ptr<Engine::Material>& material) {
+                                                 const std::shared_ptr<Engine::Material>& material, bool twoHanded) {
     auto& item = parent.CreateChild(name);
     Part(item, "Look", Vec3(0.0F), size, material);
+    AddCarryGrip(item, twoHanded ? size.x * 0.5F : 0.0F, twoHanded);
     auto& carryable = item.AddComponent<Features::Interaction::CarryableEntity>();
     item.SetActive(false);
     return carryable;
+}
+
+// The own body's hands on what the local hand holds (the item's grip as world targets), let go when it goes.
+void GripHeld(LocalPlayerAvatar& avatar, Features::Interaction::CarryableEntity* held,
+              Engine::ObjectRef<Engine::SceneObject>& gripped) {
+    auto* body = avatar.Body();
+    RemoteCarryIk* ik = body != nullptr ? body->CarryIk() : nullptr;
+    Engine::SceneObject* wanted = held != nullptr ? &held->Object() : nullptr;
+    if (ik == nullptr || gripped.Get() == wanted) {
+        return;
+    }
+    if (auto* previous = gripped.Get()) {
+        ik->ClearWorldTargets(previous);
+    }
+    gripped.Reset();
+    const auto* grip = wanted != nullptr ? wanted->GetComponent<RemoteCarryPose>() : nullptr;
+    if (grip != nullptr) {
+        ik->SetWorldTargets(wanted, grip->LeftHand(), grip->RightHand(), grip->LeftElbow(), grip->RightElbow(),
+                            grip->FingerGrip(), grip->FingerGrip(), 1.0F);
+        gripped = wanted;
+    }
 }
 
 // The bridge's remote players without the local sending.
@@ -291,6 +391,25 @@ Features::Interaction::CarryableKind KindOf(Features::Inventory::Shared::Network
 
 }  // namespace
 
+Features::Player::Client::RemoteCarryPose& AddCarryGrip(Engine::SceneObject& prop, float halfWidth, bool twoHanded) {
+    auto node = [&prop](const char* name, Vec3 at) {
+        auto& child = prop.CreateChild(name);
+        child.GetTransform().SetLocalPosition(at);
+        return &child;
+    };
+    auto* right = node("RightGrip", {halfWidth, -0.03F, -0.04F});
+    auto* rightElbow = node("RightElbowHint", {halfWidth + 0.25F, -0.3F, -0.35F});
+    Engine::SceneObject* left = nullptr;
+    Engine::SceneObject* leftElbow = nullptr;
+    if (twoHanded) {
+        left = node("LeftGrip", {-halfWidth, -0.03F, -0.04F});
+        leftElbow = node("LeftElbowHint", {-halfWidth - 0.25F, -0.3F, -0.35F});
+    }
+    auto& pose = prop.AddComponent<RemoteCarryPose>();
+    pose.SetHandTargets(left, right, leftElbow, rightElbow);
+    return pose;
+}
+
 StoreRoomPlayers::StoreRoomPlayers(Engine::EngineInstance& engine, Engine::Scene scene, StoreRoomDevice& device,
                                    Vec3 spawn, Engine::Navigation::NavigationSurface* floor, bool sendsLocalPose)
     : _engine(engine), _device(device), _spawn(spawn), _onFloor(spawn), _floor(floor) {
@@ -308,8 +427,8 @@ StoreRoomPlayers::StoreRoomPlayers(Engine::EngineInstance& engine, Engine::Scene
     root.SetLocalPlayerTemplate(LocalTemplate());
     root.SetPlayerBodyTemplate(BodyTemplate(false));
     _root = &root;
-    _heldBox = &HeldItem(root.Object(), "LocalHeldBox", HeldBoxSize, Art().Cardboard);
-    _heldTool = &HeldItem(root.Object(), "LocalHeldTool", HeldToolSize, Art().Metal);
+    _heldBox = &HeldItem(root.Object(), "LocalHeldBox", HeldBoxSize, Art().Cardboard, true);
+    _heldTool = &HeldItem(root.Object(), "LocalHeldTool", HeldToolSize, Art().Metal, false);
     auto& grip = _heldTool->Object().CreateChild("Grip");
     grip.GetTransform().SetLocalPosition(HeldToolGrip);
     _heldTool->SetFirstPersonGrip(&grip.GetTransform());
@@ -490,6 +609,9 @@ void StoreRoomPlayers::HoldLocal() {
         slot->ApplyAuthoritativeCarry(wanted);
     }
     slot->TickHeldPresentation();
+    if (auto* avatar = LocalPlayer()) {
+        GripHeld(*avatar, slot->HeldEntity(), _gripped);
+    }
 }
 
 }  // namespace Quorvane::Pellowick::Session::StoreRoom

@@ -2,14 +2,15 @@
 
 // The players of a store device in its scene: the scene's PlayerFeatureRoot ("[Players]") with the store's own
 // figures and its pose bridge over the device's router. The local player walks as the root's avatar (kept on the
-// walkable floor) and sees through its own eyes: the first-person camera in its head, its own torso and legs in
-// view and its head not (the avatar's first-person split of its skinned body); its pose goes out through the
-// bridge; every other player of
-// the room is drawn as a figure at the poses its device sends, its name on a plate over its head (turned to the
-// local view, shown within 25 m in front of it). What a player holds in the mirrored inventory
-// shows in its hands: the local player's in its PlayerCarrySlot (a carton or a tool carried under the host's
-// authority), the others' on their figures. The root is initialised once the router knows the local player and
-// ticked every rendered frame. Main thread only.
+// walkable floor) and sees through its own eyes: the first-person camera in its head, its own torso, legs and arms
+// in view and its head not (the avatar's first-person split of its skinned body); its pose goes out through the
+// bridge; every other player of the room is drawn as a figure at the poses its device sends, its name on a plate
+// over its head (turned to the local view, shown within 25 m in front of it). What a player holds in the mirrored
+// inventory shows in its hands: the local player's in its PlayerCarrySlot (a carton or a tool carried under the
+// host's authority), the others' on their figures. Every figure has arms (upper arm, forearm, hand) that its carry
+// IK puts on what it holds (the held item's grip), or on world targets another feature gives (the handcart's
+// handle). The root is initialised once the router knows the local player and ticked every rendered frame. Main
+// thread only.
 
 #include <map>
 #include <memory>
@@ -19,11 +20,12 @@
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/object_ref.hpp"
 #include "engine/core/scene.hpp"
-#include "engine/render/camera.hpp"
 #include "engine/navigation/navigation_surface.hpp"
+#include "engine/render/camera.hpp"
 #include "features/interaction/carry/carryable_entity.hpp"
 #include "features/interaction/carry/player_carry_slot.hpp"
 #include "features/player/avatar/local_player_avatar.hpp"
+#include "features/player/client/remote_carry_pose.hpp"
 #include "features/player/client/remote_player_presenter.hpp"
 #include "features/player/replication/player_ephemeral_channel.hpp"
 #include "features/player/replication/player_pose_replication_bridge.hpp"
@@ -31,6 +33,11 @@
 #include "session/store_room/store_room_device.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
+
+// Where a figure's hands take a carried prop: a RemoteCarryPose on `prop` (its socket offset left at the origin)
+// whose hand targets are on the prop's sides, `halfWidth` out from its centre a little below and behind it, the
+// elbow hints out, down and back from there; a one-handed prop has only the right hand.
+Features::Player::Client::RemoteCarryPose& AddCarryGrip(Engine::SceneObject& prop, float halfWidth, bool twoHanded);
 
 class StoreRoomPlayers {
 public:
@@ -97,6 +104,8 @@ private:
     // What the local hand can hold: one carton and one tool, identified as the held entity when taken.
     Engine::ObjectRef<Features::Interaction::CarryableEntity> _heldBox;
     Engine::ObjectRef<Features::Interaction::CarryableEntity> _heldTool;
+    // What the own body's hands grip (the held item), if anything.
+    Engine::ObjectRef<Engine::SceneObject> _gripped;
     Foundation::Subscription _frame;
     Foundation::Subscription _stepped;
     // The application's pause (the platform suspending it) reaches the players' root.

@@ -7,15 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <cmath>
 #include <filesystem>
 #include <functional>
-#include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 #include <string>
 
 #include "core/crypto/random.hpp"
+#include "engine/animation/animator.hpp"
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/core/engine_options_for_tests.hpp"
 #include "engine/core/scene.hpp"
@@ -47,6 +47,37 @@ RemotePlayerPresenter* FigureOf(const StoreRoomPlayers& viewer, const std::strin
 bool Shows(const RemotePlayerPresenter* figure, const char* part) {
     const auto* held = figure != nullptr ? figure->Object().FindChild(part) : nullptr;
     return held != nullptr && held->ActiveSelf();
+}
+
+using Engine::Animation::HumanBone;
+
+// Both hands of `body` within 2 cm of the grips of `prop` (each hand where its grip node is).
+bool HandsOn(const RemotePlayerPresenter& body, const Engine::SceneObject& prop) {
+    const auto* animator = body.BodyAnimator();
+    bool on = animator != nullptr;
+    for (const auto& [bone, grip] :
+         {std::pair{HumanBone::LeftHand, "LeftGrip"}, std::pair{HumanBone::RightHand, "RightGrip"}}) {
+        const auto* hand = animator != nullptr ? animator->GetBoneTransform(bone) : nullptr;
+        const auto* target = prop.FindChild(grip);
+        const float off = hand != nullptr && target != nullptr
+                              ? glm::distance(hand->Position(), target->GetTransform().Position())
+                              : 1e9f;
+        EXPECT_LT(off, 0.02f) << grip;
+        on = on && off < 0.02f;
+    }
+    return on;
+}
+
+// Both hands straight below their shoulders.
+bool ArmsDown(const Engine::Animation::Animator& animator) {
+    bool down = true;
+    for (const auto& [shoulder, hand] : {std::pair{HumanBone::LeftUpperArm, HumanBone::LeftHand},
+                                         std::pair{HumanBone::RightUpperArm, HumanBone::RightHand}}) {
+        const Vec3 from = animator.GetBoneTransform(shoulder)->Position();
+        const Vec3 to = animator.GetBoneTransform(hand)->Position();
+        down = down && FlatDistance(from, to) < 0.01f && from.y - to.y > 0.55f;
+    }
+    return down;
 }
 
 class StoreRoomPlayersTest : public Engine::Testing::EngineTest {
@@ -195,6 +226,11 @@ TEST_F(StoreRoomPlayersTest, ThePlayerKeepsToTheFloorAndHoldsWhatTheHostGaveItIn
     EXPECT_LT(FlatDistance(held->GetTransform().Position(), avatar->GetTransform().Position()), 0.6f);
     EXPECT_FALSE(Shows(FigureOf(*guestPlayers, StoreRoomHostPlayerId), "HeldBox")) << "the host holds nothing";
     EXPECT_FALSE(figureHolds("HeldTool"));
+    // Hands on the box: the figure the host draws holds its carton by the sides, and so does the guest's own body.
+    Frame();
+    auto* figure = FigureOf(*hostPlayers, Testing::Guest);
+    EXPECT_TRUE(HandsOn(*figure, *figure->Object().FindChild("HeldBox")));
+    EXPECT_TRUE(HandsOn(*avatar->Body(), held->Object()));
 
     // Set down: the hand empties on the guest, the figure's hands on the host.
     const Vec3 down = avatar->GetTransform().Position() + Vec3(0.0f, 0.2f, 1.0f);
@@ -202,6 +238,12 @@ TEST_F(StoreRoomPlayersTest, ThePlayerKeepsToTheFloorAndHoldsWhatTheHostGaveItIn
                                                       {down.x, down.y, down.z}, {}, false));
     ASSERT_TRUE(settle([&] { return !figureHolds("HeldBox") && !hand->HasHeldEntity(); }));
     EXPECT_FALSE(held->Object().ActiveSelf());
+    // Empty hands hang at the figure's sides again.
+    Frame();
+    for (const RemotePlayerPresenter* body : {static_cast<const RemotePlayerPresenter*>(figure),
+                                              static_cast<const RemotePlayerPresenter*>(avatar->Body())}) {
+        EXPECT_TRUE(ArmsDown(*body->BodyAnimator()));
+    }
 
     // W walks the player ahead (+z) on the floor until the rear wall stops it.
     const Vec3 before = avatar->GetTransform().Position();

@@ -4,6 +4,7 @@
 #include "engine/physics/collider.hpp"
 #include "engine/render/box_parts.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
+#include "features/player/client/remote_carry_pose.hpp"
 #include "features/progression/shared/business_growth_records.hpp"
 #include "session/store_scene/store_scene_art.hpp"
 
@@ -80,6 +81,17 @@ StoreSceneHandcart& StoreSceneHandcart::Build(Engine::Scene scene) {
     }
     auto& handle = object.CreateChild("Handle");
     handle.GetTransform().SetLocalPosition({0.0F, 0.85F, 0.4F});
+    // The driver pushes by the middle bar, hands apart, elbows out and back.
+    auto& grip = model.CreateChild("Grip");
+    auto node = [&grip](const char* name, Engine::Vec3 at) {
+        auto& child = grip.CreateChild(name);
+        child.GetTransform().SetLocalPosition(at);
+        return &child;
+    };
+    auto& pose = grip.AddComponent<Features::Player::Client::RemoteCarryPose>();
+    pose.SetHandTargets(node("LeftHand", {-0.3F, 0.885F, 0.256F}), node("RightHand", {0.3F, 0.885F, 0.256F}),
+                        node("LeftElbow", {-0.48F, 1.0F, -0.1F}), node("RightElbow", {0.48F, 1.0F, -0.1F}));
+    cart._grip = &pose;
     object.AddComponent<Features::Interaction::InteractionTarget>().ConfigureMetadata(
         TargetId, DisplayText, PushText, &handle.GetTransform(), ReachMeters);
     object.SetActive(false);

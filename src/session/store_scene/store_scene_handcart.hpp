@@ -18,6 +18,7 @@
 #include "engine/core/object_ref.hpp"
 #include "engine/core/scene.hpp"
 #include "features/interaction/targets/interaction_interfaces.hpp"
+#include "features/player/client/remote_carry_pose.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class Material;
@@ -102,6 +103,8 @@ public:
     std::size_t ShownBoxes() const noexcept { return _boxes.size(); }
     // Where slot `index` holds a box in the cart's frame (the carton's base).
     static Engine::Vec3 SlotOffset(std::size_t index);
+    // Where the driver's hands and elbows go on the cart (its handle grip).
+    Features::Player::Client::RemoteCarryPose* Grip() const noexcept { return _grip.Get(); }
 
     bool CanInteract(Features::Interaction::PlayerCarrySlot* carrySlot) override;
     bool TryInteract(Features::Interaction::PlayerCarrySlot* carrySlot) override;
@@ -117,6 +120,7 @@ private:
     std::map<std::string, Engine::ObjectRef<Engine::SceneObject>, std::less<>> _boxes;
     std::shared_ptr<Engine::Material> _cardboard;
     std::shared_ptr<Engine::Material> _opened;
+    Engine::ObjectRef<Features::Player::Client::RemoteCarryPose> _grip;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreScene
