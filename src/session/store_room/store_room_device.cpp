@@ -36,6 +36,7 @@
 #include "session/store_day/wiring/customers/customer_motion_wiring.hpp"
 #include "features/construction/shared/outdoor_and_stockroom.hpp"
 #include "session/store_day/wiring/drone/drone_wiring.hpp"
+#include "session/store_day/wiring/combat/combat_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {
@@ -241,6 +242,13 @@ void StoreRoomDevice::BindConstructionMode(Construction::Mode::IConstructionMode
         return Construction::Mode::DroneOffer{offer->Label, offer->Enabled, offer->Place};
     };
     hooks.PurchaseSecondDrone = [store] { store->RewardedAds().PurchaseSecondDrone(); };
+    // A knocked-down builder leaves construction mode.
+    store->Combat().ExitConstructionMode = [this] {
+        auto& runtime = Construction().Runtime();
+        if (runtime.IsBound() && runtime.Controller().IsActive()) {
+            runtime.Controller().ExitMode();
+        }
+    };
     _secondDroneBought = store->Drones().SecondDronePurchased().Subscribe([this](bool place) {
         auto& runtime = Construction().Runtime();
         if (place && runtime.IsBound() && runtime.Controller().IsActive()) {

@@ -14,6 +14,7 @@
 #include "features/checkout/scene/checkout_station_template.hpp"
 #include "features/customers/scene/customer_character_art.hpp"
 #include "features/events/scene/combat_scene_settings.hpp"
+#include "features/events/scene/combat_knockdown_clips.hpp"
 #include "features/inventory/shelves/shelf_lane_adapters.hpp"
 #include "features/inventory/shelves/shelf_lane_entity.hpp"
 #include "features/inventory/shelves/shelf_lane_presentation.hpp"
@@ -283,6 +284,9 @@ std::unique_ptr<StoreScene> StoreScene::Build(Engine::Scene scene, const StoreSc
     // Combat's scene assets: a hit bursts stars round the struck figure's head.
     built->Combat = &scene.CreateObject("[Combat]").AddComponent<Features::Combat::Scene::CombatSceneSettings>();
     built->Combat->HitEffect = VisualEffects::GameEffects::Create().CombatHit;
+    built->Combat->Falling = Features::Combat::Scene::CombatKnockdownClips::Fall();
+    built->Combat->GettingUp = Features::Combat::Scene::CombatKnockdownClips::GetUp();
+    built->Combat->HitAudio = Features::Combat::Scene::CombatKnockdownClips::HitVoices();
     built->Dog = StoreSceneDog::Build(scene, art);
     built->BossPhone = StoreSceneBossPhone::Build(scene, art);
     built->Lighting = &StoreSceneSeasonal::Build(scene);

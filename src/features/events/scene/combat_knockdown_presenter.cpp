@@ -200,8 +200,13 @@ void CombatKnockdownPresenter::Begin(const std::string& key, Actor& actor, const
             return;  // the scene's settings are gone with the scene
         }
         try {
+            UI::CharacterKnockdown::PrepareRecoveryPose prepare;
+            if (PrepareRecoveryPose) {
+                prepare = [this, key] { return PrepareRecoveryPose && PrepareRecoveryPose(key); };
+            }
             actor.Body = std::make_unique<UI::CharacterKnockdown>(&actor.Root->GetTransform(), actor.Animator,
-                                                                  settings->GettingUp, settings->Falling, nullptr);
+                                                                  settings->GettingUp, settings->Falling,
+                                                                  std::move(prepare));
         } catch (const std::exception& error) {
             settings->GetEngine().Log().Warning(LogArea, std::string("Knock-down cannot play: ") + error.what());
             return;

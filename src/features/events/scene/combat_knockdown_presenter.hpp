@@ -44,6 +44,9 @@ public:
     std::function<void(const Shared::KnockdownState& hit)> HitDrained;
     // An actor went down (true) or stood up (false).
     std::function<void(const std::string& key, bool down)> KnockdownChanged;
+    // Puts an actor's animator into its standing pose before it gets up (a stopped thief's escaping pose);
+    // returns whether it did. Unset: the pose it stood in before it fell.
+    std::function<bool(const std::string& key)> PrepareRecoveryPose;
 
     // Unbinds first (the actors go); takes the replica's Changed, drops its pending hits and copies its states.
     // The effect player and the audio may be null (no effect, no voice).

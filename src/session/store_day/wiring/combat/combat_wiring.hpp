@@ -14,7 +14,11 @@
 // is presented on that root's presentation tick: the player leaves a claw machine (LeaveClaw) and a begging seat
 // first, leaves cashier mode, construction mode and transient panels, has input blocked and the character
 // controller off while down, and the held entity hidden; standing up gives every renderer of it its earlier
-// forced-off flag back. Attack sends the local player's swing as command 280. Main thread only.
+// forced-off flag back. Attack sends the local player's swing as command 280. Every other character with a swing
+// target (customers, passers-by, remote players) is shown knocked down by the scene's CombatKnockdownPresenter
+// (fall, lying, getting up at the host's standing place) with its hit voice and effect, and every new hit sounds
+// the world's "combat.impact"; a knocked-down remote player's presenter is under external pose control and a
+// customer's speech bubble follows its head; the swing collider is off while its figure lies. Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -31,6 +35,7 @@
 #include "engine/core/scene.hpp"
 #include "engine/render/renderer.hpp"
 #include "features/events/client/combat_replica.hpp"
+#include "features/events/scene/combat_knockdown_presenter.hpp"
 #include "features/events/server/combat_authority.hpp"
 #include "features/interaction/carry/carryable_entity.hpp"
 #include "features/interaction/carry/player_carry_slot.hpp"
@@ -65,7 +70,8 @@ public:
     void UnbindScene() override;
     void Dispose() override;
 
-    // The local player leaves construction mode (the construction session); unset: none.
+    // The local player leaves construction mode (set by the store's device once construction mode is bound);
+    // unset: none.
     std::function<void()> ExitConstructionMode;
 
     // Host: where a player (latest admitted pose of a Ready peer), a customer (the host's presentation) or a
@@ -88,6 +94,10 @@ public:
     // The characters offering a swing: "c:" + id for customers and pedestrians, "p:" + id for remote players.
     bool HasAttackTarget(std::string_view key) const { return _actors.find(key) != _actors.end(); }
     float AttackCooldown() const noexcept { return _attackCooldown; }
+    // The knock-down shown on another character ("c:" + id, "p:" + id), or null while none was shown.
+    const Features::Combat::UI::CharacterKnockdown* KnockdownOf(std::string_view key) const {
+        return _presenter ? _presenter->Knockdown(key) : nullptr;
+    }
 
     Features::Combat::Server::CombatAuthority* Authority() const noexcept { return _authority.get(); }
     const std::shared_ptr<Features::Combat::Client::CombatReplica>& Replica() const noexcept { return _replica; }
@@ -96,7 +106,10 @@ private:
     class CombatWorld;
 
     std::optional<KnockdownState> LocalState() const;
-    void PlayHitEffects();
+    void BindPresenter(StoreDaySceneContext& context);
+    void PresentKnockdowns(float deltaSeconds);
+    void KnockdownShown(const std::string& key, bool down);
+    bool PrepareRecoveryPose(const std::string& key);
     void BeginLocalKnockdown();
     void EndLocalKnockdown(const std::optional<KnockdownState>& state);
     void HideCombatCarry();
@@ -112,6 +125,21 @@ private:
         Engine::ObjectRef<Engine::SceneObject> Target;  // the "BroomInteraction" child
         bool Street = false;
         bool Player = false;
+        Engine::ObjectRef<Engine::SceneObject> Carry;  // a remote player's carry socket, off while down
+        bool CarryActive = true;
+    };
+    // The scene UI root's audio, looked up when a voice plays (the root is given its audio after the binding).
+    class UiAudio final : public Audio::IAudioPlayback {
+    public:
+        std::function<Audio::IAudioPlayback*()> Target;
+        bool PlayLocal(const Audio::AudioPlaybackRequest& request) override {
+            auto* audio = Target ? Target() : nullptr;
+            return audio != nullptr && audio->PlayLocal(request);
+        }
+        bool PlaySfx2D(const std::shared_ptr<Engine::AudioClip>& clip, float volume) override {
+            auto* audio = Target ? Target() : nullptr;
+            return audio != nullptr && audio->PlaySfx2D(clip, volume);
+        }
     };
 
     StoreDayRuntimeSession& _session;
@@ -133,6 +161,9 @@ private:
     std::uint32_t _streetRevision = NotSeen;
     Foundation::Subscription _remoteAdded;
     Foundation::Subscription _remoteRemoving;
+    // The other characters' knock-downs, with the scene's combat settings; none without them.
+    UiAudio _audio;
+    std::unique_ptr<Features::Combat::Scene::CombatKnockdownPresenter> _presenter;
 
     // The local knock-down as presented.
     bool _localDown = false;

@@ -10,7 +10,7 @@
 #include "features/customers/scene/customer_presentation_scene_root.hpp"
 #include "features/customers/street/client/street_population_replica.hpp"
 #include "features/customers/street/client/street_population_scene_root.hpp"
-#include "features/events/scene/combat_hit_feedback.hpp"
+#include "features/events/scene/combat_knockdown_presenter.hpp"
 #include "features/events/scene/combat_scene_settings.hpp"
 #include "features/events/ui/broom_attack_target.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
@@ -64,6 +64,7 @@ void CombatWiring::BindScene(StoreDaySceneContext& context) {
         _carry = Engine::ObjectRef(carry);
     }
     _replica->ClearHitFeedback();
+    BindPresenter(context);
     _customerRevision = NotSeen;
     _streetRevision = NotSeen;
     _remoteAdded = player->RemotePlayerInitialized().Subscribe([this](Features::Player::Client::RemotePlayerPresenter& p) {
@@ -79,6 +80,88 @@ void CombatWiring::BindScene(StoreDaySceneContext& context) {
         }
     }
     _present = player->PresentationTicked().Subscribe([this](float seconds) { TickCombat(seconds); });
+}
+
+// The scene's combat settings make the other characters' knock-downs seen; without them the hits are dropped.
+void CombatWiring::BindPresenter(StoreDaySceneContext& context) {
+    auto scene = context.GameplayScene();
+    auto* settings = Features::Combat::Scene::CombatSceneSettings::Find(scene);
+    if (settings == nullptr) {
+        return;
+    }
+    const auto& balance = _session.StoreBalance().Combat;
+    _presenter = std::make_unique<Features::Combat::Scene::CombatKnockdownPresenter>(
+        settings, Features::Combat::Scene::CombatKnockdownPresenter::Timings{balance.DownMilliseconds,
+                                                                              balance.RecoveryMilliseconds});
+    _presenter->HitDrained = [this](const KnockdownState& hit) {
+        if (hit.Position.size() == 3) {
+            _session.PlayWorldFeedback("combat.impact", hit.Position[0], hit.Position[1] + 1.0f, hit.Position[2],
+                                       0.5f);
+        }
+    };
+    _presenter->KnockdownChanged = [this](const std::string& key, bool down) { KnockdownShown(key, down); };
+    _presenter->PrepareRecoveryPose = [this](const std::string& key) { return PrepareRecoveryPose(key); };
+    _audio.Target = [scene]() -> Audio::IAudioPlayback* {
+        auto* ui = scene.FindLastComponent<Ui::InGameUiRoot>();
+        return ui != nullptr ? ui->AudioPlayback() : nullptr;
+    };
+    _presenter->Bind(_replica, Runtime::GameRuntimeBehaviour::SceneEffectsOf(context.EngineInstance(), scene),
+                     &_audio);
+}
+
+// A knocked-down remote player is posed by its knock-down, not by its replicated poses, and holds nothing in
+// view; a customer's or passer-by's speech bubble follows its head while it lies.
+void CombatWiring::KnockdownShown(const std::string& key, bool down) {
+    const auto found = _actors.find(key);
+    auto* target = found != _actors.end() ? found->second.Target.Get() : nullptr;
+    auto* root = target != nullptr && target->GetTransform().Parent() != nullptr
+                     ? &target->GetTransform().Parent()->Object()
+                     : nullptr;
+    if (root == nullptr) {
+        return;
+    }
+    auto& actor = found->second;
+    const std::string id = key.substr(2);
+    if (actor.Player) {
+        auto* presenter = root->GetComponent<Features::Player::Client::RemotePlayerPresenter>();
+        if (presenter == nullptr) {
+            return;
+        }
+        presenter->SetExternalPoseControl(down);
+        if (down) {
+            if (auto* socket = presenter->RemoteCarrySocket()) {
+                actor.Carry = Engine::ObjectRef(socket);
+                actor.CarryActive = socket->ActiveSelf();
+                socket->SetActive(false);
+            }
+        } else if (auto* socket = actor.Carry.Get()) {
+            socket->SetActive(actor.CarryActive);
+            actor.Carry = {};
+        }
+        return;
+    }
+    auto* customers = _session.CustomerPresentation();
+    if (customers == nullptr) {
+        return;
+    }
+    Engine::SceneObject* head = nullptr;
+    if (down) {
+        if (auto* animator = root->GetComponentInChildren<Engine::Animation::Animator>(true)) {
+            if (auto* bone = animator->GetBoneTransform(Engine::Animation::HumanBone::Head)) {
+                head = &bone->Object();
+            }
+        }
+    }
+    customers->SetFeedbackHead(id, head);
+}
+
+bool CombatWiring::PrepareRecoveryPose(const std::string& key) {
+    const auto found = _actors.find(key);
+    auto* customers = _session.CustomerPresentation();
+    if (found == _actors.end() || found->second.Player || found->second.Street || customers == nullptr) {
+        return false;
+    }
+    return customers->PrepareCombatRecoveryPose(key.substr(2));
 }
 
 void CombatWiring::RegisterTarget(const std::string& key, Engine::SceneObject& root, bool customer, bool street,
@@ -105,13 +188,22 @@ void CombatWiring::RegisterTarget(const std::string& key, Engine::SceneObject& r
     object.AddComponent<Features::Interaction::InteractionTarget>().ConfigureMetadata(
         key, label, Features::Combat::UI::BroomAttackTarget::SwingText, &object.GetTransform(),
         _session.StoreBalance().Combat.ReachMeters);
-    _actors[key] = {Engine::ObjectRef(&object), street, !customer};
+    _actors[key] = {Engine::ObjectRef(&object), street, !customer, {}, true};
+    if (_presenter) {
+        auto* animator = root.GetComponentInChildren<Engine::Animation::Animator>(true);
+        if (animator != nullptr && animator->IsHuman()) {
+            _presenter->AddActor(key, &root.GetTransform(), animator, false);
+        }
+    }
 }
 
 void CombatWiring::RemoveActor(const std::string& key) {
     const auto found = _actors.find(key);
     if (found == _actors.end()) {
         return;
+    }
+    if (_presenter) {
+        _presenter->RemoveActor(key);  // ends a knock-down where the body lies, the actor still known
     }
     if (auto* object = found->second.Target.Get()) {
         object->Destroy();
@@ -192,6 +284,11 @@ void CombatWiring::UnbindCombat() {
     for (const auto& key : keys) {
         RemoveActor(key);
     }
+    if (_presenter) {
+        _presenter->Unbind();
+        _presenter.reset();
+    }
+    _audio.Target = {};
     if (_localDown) {
         EndLocalKnockdown(std::nullopt);
     }
@@ -301,7 +398,7 @@ void CombatWiring::TickCombat(double deltaSeconds) {
             }
         }
     }
-    PlayHitEffects();
+    PresentKnockdowns(static_cast<float>(deltaSeconds));
     const auto state = LocalState();
     const bool down = state && IsDown(state->Phase);
     if (down && !_localDown) {
@@ -386,28 +483,25 @@ void CombatWiring::RestoreCombatCarry() {
     _hiddenCarry = {};
 }
 
-// Each new hit on a figure this device draws plays the scene's hit effect at its chest, facing the local view (the
-// local player's own hit is its knock-down, seen through its eyes).
-void CombatWiring::PlayHitEffects() {
-    const auto hits = _replica->DrainHitFeedback();
-    if (hits.empty() || !_scene) {
+// Each new hit sounds and shows on the figure it struck (the local player's own hit is its knock-down, seen
+// through its eyes); every other figure falls, lies and gets up as the replica says, its swing collider off while
+// it lies.
+void CombatWiring::PresentKnockdowns(float deltaSeconds) {
+    if (!_presenter) {
+        _replica->ClearHitFeedback();
         return;
     }
-    auto* settings = Features::Combat::Scene::CombatSceneSettings::Find(*_scene);
     auto* player = _player.Get();
-    auto* effects =
-        player != nullptr ? Runtime::GameRuntimeBehaviour::SceneEffectsOf(player->GetEngine(), *_scene) : nullptr;
-    if (settings == nullptr || effects == nullptr) {
-        return;
-    }
-    auto* avatar = player->LocalPlayer();
-    const Engine::Transform* view = avatar != nullptr ? avatar->ViewTransform() : nullptr;
-    for (const auto& hit : hits) {
-        const auto actor = _actors.find(hit.Key());
-        auto* target = actor != _actors.end() ? actor->second.Target.Get() : nullptr;
-        auto* root = target != nullptr ? target->GetTransform().Parent() : nullptr;
-        if (root != nullptr) {
-            Features::Combat::Scene::CombatHitFeedback::PlayEffect(*effects, *settings, *root, view);
+    auto* avatar = player != nullptr ? player->LocalPlayer() : nullptr;
+    auto* client = _session.Client();
+    _presenter->Tick(deltaSeconds, client != nullptr && client->IsReady(),
+                     avatar != nullptr ? avatar->ViewTransform() : nullptr);
+    for (const auto& [key, actor] : _actors) {
+        auto* target = actor.Target.Get();
+        auto* collider = target != nullptr ? target->GetComponent<Engine::Physics::CapsuleCollider>() : nullptr;
+        if (collider != nullptr) {
+            const auto* knockdown = _presenter->Knockdown(key);
+            collider->SetEnabled(knockdown == nullptr || !knockdown->Active());
         }
     }
 }

@@ -1,12 +1,17 @@
 // Combat in the running store: a guest knocked down while seated at a begging stall leaves the claw machine and
 // the seat first and has its held entity hidden until it stands up, when every renderer of it gets its earlier
-// flag back; the road's hits go to the combat authority, and the positions the host knows.
+// flag back; another player knocked down is seen falling, lying and getting up on the host's screen; the road's
+// hits go to the combat authority, and the positions the host knows.
 
 #include "session/store_day/wiring/combat/combat_wiring.hpp"
 
 #include <gtest/gtest.h>
 
+#include "engine/physics/collider.hpp"
 #include "engine/render/mesh_renderer.hpp"
+#include "features/events/scene/combat_knockdown_clips.hpp"
+#include "features/events/scene/combat_scene_settings.hpp"
+#include "features/player/client/player_body_for_tests.hpp"
 #include "features/customers/scene/customer_render_visibility.hpp"
 #include "features/player/avatar/avatar_for_tests.hpp"
 #include "features/player/replication/player_root_for_tests.hpp"
@@ -103,6 +108,60 @@ TEST_F(CombatWiringTest, AKnockDownLeavesTheClawAndTheBeggingSeatAndHidesTheHeld
     EXPECT_FALSE(IsRenderingForcedOff(*shown));
     EXPECT_TRUE(IsRenderingForcedOff(*hidden)) << "its earlier flag";
     EXPECT_FALSE(room.Host().Server().Commands().IsFaulted());
+}
+
+// The host's screen shows the guest's knock-down on the guest's body: its presenter gives the pose up to the
+// knock-down (the carry socket off, the swing collider off) while it lies, and takes it back once it stands.
+TEST_F(CombatWiringTest, TheHostSeesTheGuestFallLieAndGetUp) {
+    auto& host = stalls.room->Host();
+    auto& engine = *host.Engine;
+    auto& settings = engine.CreateObject("[Combat]").AddComponent<Features::Combat::Scene::CombatSceneSettings>();
+    settings.Falling = Features::Combat::Scene::CombatKnockdownClips::Fall();
+    settings.GettingUp = Features::Combat::Scene::CombatKnockdownClips::GetUp();
+    settings.HitAudio = Features::Combat::Scene::CombatKnockdownClips::HitVoices();
+    auto& root = Features::Player::Replication::Testing::CreatePlayerRoot(engine);
+    root.Initialize(Testing::HostId, &bridge, {0.0f, 0.0f, 0.0f}, Engine::IdentityRotation());
+    auto body = Features::Player::Client::Testing::BuildPlayerBody(engine, "Guest body");
+    body.Root->GetTransform().SetParent(&root.GetTransform(), false);
+    auto& hips = body.Model->CreateChild("Hips");
+    hips.GetTransform().SetLocalPosition({0.0f, 0.95f, 0.0f});
+    auto& head = hips.CreateChild("Head");
+    head.GetTransform().SetLocalPosition({0.0f, 0.7f, 0.0f});
+    body.BodyAnimator->SetBoneTransform(Engine::Animation::HumanBone::Hips, &hips);
+    body.BodyAnimator->SetBoneTransform(Engine::Animation::HumanBone::Head, &head);
+    body.Presenter->Initialize("guest1", Features::Player::Shared::PlayerPoseFrame{});
+    host.Store->BindScene(engine, engine.Scenes().ActiveScene());
+    BeggingStallRoom::RegisterStalls(host);
+    auto& combat = host.Store->Combat();
+    ASSERT_TRUE(combat.HasAttackTarget("p:guest1"));
+    auto* collider = body.Root->GetComponentInChildren<Engine::Physics::CapsuleCollider>(true);
+    ASSERT_NE(collider, nullptr);
+    const auto state = [&] { return combat.Replica()->Find(false, "guest1"); };
+
+    stalls.StandAt(BeggingStallRoom::FirstAt);
+    auto hit = combat.Authority()->PlanEnvironmentalPlayerHit("guest1");
+    ASSERT_TRUE(hit.Accepted()) << hit.Detail();
+    host.Server().Commands().EnqueueSystemPlan("test-hit", std::move(hit));
+    ASSERT_TRUE(stalls.room->StepUntil([&] { return state() && state()->Phase == KnockdownPhase::Down; }, 10.0));
+    combat.TickCombat(0.1);
+    combat.TickCombat(0.8);
+    const auto* knockdown = combat.KnockdownOf("p:guest1");
+    ASSERT_NE(knockdown, nullptr);
+    EXPECT_TRUE(knockdown->Active());
+    EXPECT_TRUE(body.Presenter->ExternalPoseControl());
+    EXPECT_FALSE(body.CarrySocket->ActiveSelf());
+    EXPECT_FALSE(collider->Enabled()) << "nobody swings at a body on the ground";
+    EXPECT_LT(hips.GetTransform().LocalPosition().y, 0.5f) << "the body lies on the ground";
+    EXPECT_EQ(body.Root->GetTransform().Position(), BeggingStallRoom::FirstAt) << "where the host has it";
+
+    ASSERT_TRUE(stalls.room->StepUntil([&] { return !state() || state()->Phase == KnockdownPhase::Standing; }, 20.0));
+    combat.TickCombat(0.1);
+    EXPECT_FALSE(knockdown->Active());
+    EXPECT_FALSE(body.Presenter->ExternalPoseControl());
+    EXPECT_TRUE(body.CarrySocket->ActiveSelf());
+    EXPECT_TRUE(collider->Enabled());
+    EXPECT_NEAR(hips.GetTransform().LocalPosition().y, 0.95f, 1e-4f) << "standing as before";
+    EXPECT_FALSE(host.Server().Commands().IsFaulted());
 }
 
 TEST_F(CombatWiringTest, TheRoadPlansItsHitsWithCombatAndFindsPlayersByTheirLastPose) {
