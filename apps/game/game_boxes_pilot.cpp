@@ -4,16 +4,20 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <string>
 
+#include "engine/animation/animator.hpp"
 #include "engine/core/transform.hpp"
 #include "features/inventory/client/inventory_replica.hpp"
 #include "features/inventory/scene/inventory_scene_binding.hpp"
 #include "features/inventory/shelves/shelf_lane_entity.hpp"
 #include "features/inventory/shelves/shelf_lane_presentation.hpp"
 #include "features/inventory/view/boxes/product_box_entity.hpp"
+#include "features/player/client/remote_player_presenter.hpp"
 #include "features/player/root/player_feature_root.hpp"
 #include "game_input_pilot.hpp"
+#include "session/store_room/store_room_players.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {
@@ -30,6 +34,40 @@ constexpr double LingerSeconds = 5.0;
 std::string Metres(Vec3 at) {
     char text[64];
     std::snprintf(text, sizeof(text), "%.3f,%.3f,%.3f", at.x, at.y, at.z);
+    return text;
+}
+
+// How far the hands of the figure this window draws of `playerId` are from the grips of the carton at its carry
+// socket ("left,right" in metres), or empty while it shows no carton there.
+std::string HandsOffTheCarton(const Session::StoreRoom::StoreRoomPlayers* players, const std::string& playerId) {
+    using Engine::Animation::HumanBone;
+    Features::Player::Client::RemotePlayerPresenter* figure = nullptr;
+    if (players == nullptr || !players->Root().TryGetRemotePlayer(playerId, figure) || figure == nullptr) {
+        return {};
+    }
+    const auto* socket = figure->RemoteCarrySocket();
+    const auto* animator = figure->BodyAnimator();
+    const Engine::SceneObject* carton = nullptr;
+    for (std::size_t i = 0; socket != nullptr && i < socket->GetTransform().ChildCount(); ++i) {
+        const auto& child = socket->GetTransform().GetChild(i).Object();
+        carton = child.ActiveInHierarchy() ? &child : carton;
+    }
+    if (carton == nullptr || animator == nullptr) {
+        return {};
+    }
+    float off[2] = {0.0F, 0.0F};
+    const std::pair<HumanBone, const char*> hands[] = {{HumanBone::LeftHand, "LeftGrip"},
+                                                       {HumanBone::RightHand, "RightGrip"}};
+    for (int side = 0; side < 2; ++side) {
+        const auto* hand = animator->GetBoneTransform(hands[side].first);
+        const auto* grip = carton->FindChild(hands[side].second);
+        if (hand == nullptr || grip == nullptr) {
+            return {};
+        }
+        off[side] = glm::distance(hand->Position(), grip->GetTransform().Position());
+    }
+    char text[64];
+    std::snprintf(text, sizeof(text), "%.3f,%.3f", off[0], off[1]);
     return text;
 }
 
@@ -121,6 +159,12 @@ GameInputPilot::Status GameInputPilot::WatchTheDrop() {
             _dropper = box.HeldByPlayerId;
             Say("sees " + _dropper + " holding the box " + _boxId);
             Shoot("box-in-their-hands");
+        }
+        // The holder's figure holds the carton in its hands (its carry IK on the carton's sides).
+        if (box.BoxEntityId == _boxId && box.HeldByPlayerId == _dropper && Every("hands", 0.5)) {
+            if (const auto off = HandsOffTheCarton(_store.Players(), _dropper); !off.empty()) {
+                Say(_dropper + "'s hands are " + off + " m from the carton's sides");
+            }
         }
         if (box.BoxEntityId == _boxId && box.HeldByPlayerId.empty()) {
             if (auto* scene = SceneBox()) {

@@ -4,7 +4,8 @@
 # Q, then the box at rest said from its scene; then it waits for another player's restock flight on its screen) while
 # a window joined with --pwk-join= plays the boxes-watcher plan: it sees the host hold and drop the box, says where
 # its own scene shows the box at rest, then picks it up and stocks three units into a lane. The two poses at rest lie
-# within 5 cm of each other, the box fell on both screens, and the host's window showed the guest's units fly.
+# within 5 cm of each other, the box fell on both screens, and the host's window showed the guest's units fly. While
+# the host holds the box, the joined window's figure of the host holds the carton with both hands on its sides.
 # The joining window runs in a virtual display of its own (XVFB_RUN), so neither window takes the other's focus and
 # with it the mouse its pilot looks with.
 # Usage: boxes_two_windows_test.sh GAME ARTIFACTS XVFB_RUN
@@ -32,5 +33,10 @@ apart="$(awk -v a="$hx" -v b="$hy" -v c="$hz" -v d="$gx" -v e="$gy" -v f="$gz" \
 awk -v m="$apart" 'BEGIN { exit !(m <= 0.05) }' || fail "the box rests $apart m apart on the two screens"
 awk -v m="$host_fall" 'BEGIN { exit !(m >= 0.1) }' || fail "the box did not fall on the host's screen ($host_fall m)"
 awk -v m="$guest_fall" 'BEGIN { exit !(m >= 0.1) }' || fail "the box did not fall on the guest's screen ($guest_fall m)"
+hands="$(grep -E "'s hands are [0-9.]+,[0-9.]+ m from the carton's sides" "$work/guest.out" | tail -n 1)"
+[ -n "$hands" ] || fail "the joined window never drew the host's figure holding the carton"
+[[ "$hands" =~ hands\ are\ ([0-9.]+),([0-9.]+)\ m ]] && left="${BASH_REMATCH[1]}" right="${BASH_REMATCH[2]}"
+awk -v l="$left" -v r="$right" 'BEGIN { exit !(l <= 0.05 && r <= 0.05) }' ||
+  fail "the host's figure holds the carton with its hands $left m and $right m from its sides"
 grep 'input pilot: finished' "$work/host.out" "$work/guest.out"
 echo "PASS: the dropped box rests $apart m apart on the two screens, and the guest's restock flies on the host's"
