@@ -177,6 +177,7 @@ private:
     void UnbindRoomPlayers();
     void BindChat(StoreDaySceneContext& scene);
     void TickChat(double unscaledDeltaSeconds);
+    void ChatKeys(Features::Chat::Client::UI::ChatPanelView& panel);
     void UnbindChat();
     void BindAppearance(StoreDaySceneContext& scene);
     void TickAppearance();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "features/social/gm/ui/gm_panel_view.hpp"
 #include "features/social/pressure/ui/network_pressure_view.hpp"
 #include "features/social/shared/chat_rules.hpp"
+#include "engine/ui/ui_build.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
 #include "presentation/ui/ui_tip_queue_view.hpp"
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
@@ -230,6 +232,79 @@ TEST(SocialRoomTest, ChatShowsTheLastThirtyLinesSeenAndALateJoinerStartsEmpty) {
     guest.Store->TickPresentation(0.05);
     EXPECT_EQ(panel->Messages().back().Text, "welcome");
     EXPECT_EQ(panel->Messages().size(), 30u);
+}
+
+// The guest's keys as a player presses them: one engine frame, then the store's presentation frame.
+void Press(StoreDevice& device, Engine::Key key) {
+    device.Engine->Input().QueueKey(key, true);
+    device.Engine->Step(0.02);
+    device.Store->TickPresentation(0.02);
+    device.Engine->Input().QueueKey(key, false);
+    device.Engine->Step(0.02);
+    device.Store->TickPresentation(0.02);
+}
+
+void Type(StoreDevice& device, const std::string& text) {
+    device.Engine->Input().QueueText(text);
+    device.Engine->Step(0.02);
+    device.Store->TickPresentation(0.02);
+}
+
+// Enter opens the chat with the cursor in its input and sends what is typed there; a second line within 1.5 s is
+// not sent (the host never hears of it) while the pause text shows; Enter while an input method composes is the
+// input method's; Escape stops typing, then closes the chat.
+TEST(SocialRoomTest, EnterOpensTheChatAndSendsAndEscapeStopsTypingThenClosesIt) {
+    auto options = SceneWithUi();
+    options.ExtendScene = [extend = options.ExtendScene](Engine::Scene scene) {
+        extend(scene);
+        Engine::UiBuild::EventSystem(scene.CreateObject("[UiInput]"));
+    };
+    StoreRoom room(options);
+    auto& host = room.AddHost();
+    auto& guest = room.AddGuest("guest1");
+    BindScene(guest, room.Options());
+    room.StartHost();
+    room.Join(guest);
+    guest.Store->TickPresentation(0.02);
+    auto* panel = guest.Store->Social().ChatPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_FALSE(panel->IsExpanded());
+    const auto hostLines = [&host] {
+        std::vector<std::string> lines;
+        for (const auto& message : host.Store->Social().Chat()->Capture()) {
+            lines.push_back(message.Text);
+        }
+        return lines;
+    };
+
+    Press(guest, Engine::Key::Enter);
+    ASSERT_TRUE(panel->IsExpanded());
+    ASSERT_TRUE(panel->InputFocused()) << "the cursor waits in the input";
+    Type(guest, "大家好");
+    guest.Engine->Input().QueueComposition("ni");
+    Press(guest, Engine::Key::Enter);
+    EXPECT_EQ(panel->Draft(), "大家好") << "Enter picks the input method's word, nothing is sent";
+    guest.Engine->Input().QueueComposition("");
+    guest.Engine->Step(0.02);
+    guest.Engine->Step(0.02);
+    Press(guest, Engine::Key::Enter);
+    ASSERT_TRUE(room.StepUntil([&] { return hostLines() == std::vector<std::string>{"大家好"}; }));
+    guest.Store->TickPresentation(0.02);
+
+    // Within 1.5 s of the first line: the pause text, and no chat command reaches the host.
+    ASSERT_TRUE(panel->InputFocused()) << "the player goes on typing";
+    Type(guest, "再来");
+    Press(guest, Engine::Key::Enter);
+    const auto tips = Tips(guest);
+    EXPECT_NE(std::find(tips.begin(), tips.end(), "发送太快，请稍后再试"), tips.end());
+    room.Bench().StepFor(1.0);
+    EXPECT_EQ(hostLines(), std::vector<std::string>{"大家好"});
+
+    Press(guest, Engine::Key::Escape);
+    EXPECT_TRUE(panel->IsExpanded());
+    EXPECT_FALSE(panel->InputFocused()) << "the first Escape stops typing";
+    Press(guest, Engine::Key::Escape);
+    EXPECT_FALSE(panel->IsExpanded());
 }
 
 TEST(SocialRoomTest, OnlyAPlayerWithTheManagementRightDiscardsAStockedBox) {

@@ -215,6 +215,39 @@ void SocialWiring::TickChat(double unscaledDeltaSeconds) {
         _uiRoot->Show<ChatPanelView>();
     }
     _chatPresenter->Tick(_chatSeconds);
+    ChatKeys(*panel);
+}
+
+// Enter opens the chat and puts the cursor in its input (while play has the keyboard), or there when the chat is
+// open; a line typed there is sent by the input's own Enter. Escape stops typing, then closes the chat. Keys that
+// belong to an input method's composition (while it is open and in the frame after it changed) are left alone.
+void SocialWiring::ChatKeys(ChatPanelView& panel) {
+    const auto& input = panel.GetEngine().Input();
+    if (input.ComposingText()) {
+        return;
+    }
+    for (const auto& key : input.FrameKeyEvents()) {
+        if (!key.Down || (key.Key != Engine::Key::Enter && key.Key != Engine::Key::Escape)) {
+            continue;
+        }
+        if (panel.IsExpanded()) {
+            if (key.Key == Engine::Key::Escape) {
+                if (panel.WasTypingThisFrame()) {
+                    panel.StopTyping();
+                } else {
+                    panel.Collapse();
+                }
+            } else if (!panel.WasTypingThisFrame()) {
+                panel.FocusInput();
+            }
+        } else if (key.Key == Engine::Key::Enter && _uiRoot && !_uiRoot->IsGameplayInputBlocked()) {
+            if (!panel.IsOpen()) {
+                _uiRoot->Show<ChatPanelView>();
+            }
+            panel.Expand();
+            panel.FocusInput();
+        }
+    }
 }
 
 void SocialWiring::UnbindChat() {
