@@ -15,6 +15,7 @@
 #include "features/construction/ui/construction_ui_coordinator.hpp"
 #include "features/construction/ui/construction_views.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
+#include "features/inventory/storage/box_storage_slot_target.hpp"
 #include "game_construction.hpp"
 #include "game_input_pilot.hpp"
 #include "session/store_room/store_room_interaction.hpp"
@@ -252,7 +253,13 @@ GameInputPilot::Status GameInputPilot::RackTheBox(bool store) {
         Say("the box left the hand before the rack");
         return Status::Failed;
     }
-    const Vec3 point = slot->Anchor()->Position() + Vec3(0.0F, 0.29F, 0.0F);
+    // Looked at from where a worker stands, the middle of a bottom slot lies behind the front of the slot above it:
+    // aim at the slot's own front, just inside its volume, as a player looking at the bottom board does.
+    const Vec3 anchor = slot->Anchor()->Position();
+    Vec3 front = Vec3(slot->Access()->Position().x - anchor.x, 0.0F, slot->Access()->Position().z - anchor.z);
+    front = glm::length(front) > 1e-3F ? glm::normalize(front) : Vec3(0.0F, 0.0F, -1.0F);
+    const Vec3 point = anchor + Features::Inventory::Client::BoxStorageSlotTarget::VolumeCenter() +
+                       front * (0.5F * Features::Inventory::Client::BoxStorageSlotTarget::VolumeSize().z - 0.06F);
     if (!_stand) {
         _stand = OnFloor(slot->Access()->Position());
     }
