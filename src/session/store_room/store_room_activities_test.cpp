@@ -17,6 +17,7 @@
 
 #include "core/crypto/random.hpp"
 #include "core/foundation/errors.hpp"
+#include "engine/animation/animator.hpp"
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/core/engine_options_for_tests.hpp"
 #include "engine/core/transform.hpp"
@@ -340,6 +341,17 @@ TEST_F(StoreRoomActivitiesTest, BoxesGoOntoTheCartFromTheHandsRideWithItAndComeO
     WalkTo(home + Vec3(0.0f, 0.0f, -0.8f));
     ASSERT_TRUE(AimAndPress(home + bar, cart.Object(), Engine::Key::E));
     ASSERT_TRUE(Until([&] { return guest->Store()->Handcart().LocalPushingCart(); })) << refused;
+    // The driver's hands on the cart's bar: the guest's own body grips it where the cart's grip says.
+    Until([] { return false; }, 0.2);
+    const auto* grip = cart.Grip();
+    const auto* arms = avatar->Body()->BodyAnimator();
+    ASSERT_TRUE(grip != nullptr && arms != nullptr);
+    for (const auto& [bone, target] : {std::pair{Engine::Animation::HumanBone::LeftHand, grip->LeftHand()},
+                                       std::pair{Engine::Animation::HumanBone::RightHand, grip->RightHand()}}) {
+        const auto* hand = arms->GetBoneTransform(bone);
+        ASSERT_TRUE(hand != nullptr && target != nullptr);
+        EXPECT_LT(glm::distance(hand->Position(), target->GetTransform().Position()), 0.03f);
+    }
     const Vec3 parking = home + Vec3(2.75f, 0.0f, -0.8f);
     WalkTo(parking);
     guest->Interaction()->Press(Engine::Key::Q);
