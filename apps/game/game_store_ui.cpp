@@ -33,6 +33,7 @@ std::unique_ptr<Session::StoreScene::StoreScene> BuildWindowStoreScene(
     built.Construction = std::move(construction);
     built.Buildables = content.Buildables;
     built.DisplayUnits = true;
+    built.BusinessGrowth = &content.Balance.BusinessGrowth;
     auto store = Session::StoreScene::StoreScene::Build(scene, built);
     // The employees drawn as our figures (a headless device draws none).
     store->Staff.Employees->Catalog = Features::Employees::Client::Scene::EmployeeArt::CreateCatalog(

@@ -21,7 +21,10 @@
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/core/engine_options_for_tests.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/ui/text_label.hpp"
 #include "features/events/ui/radio_panel_view.hpp"
+#include "features/progression/board/business_growth_board.hpp"
 #include "features/customers/street/client/street_population_replica.hpp"
 #include "features/customers/street/client/street_population_scene_root.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
@@ -47,11 +50,12 @@ using Engine::Vec3;
 using Testing::BenchRoom;
 using Testing::FrameSeconds;
 
-// The packaged content with the claw machines open from the first day.
+// The packaged content with the claw machines and the business tree open from the first day.
 const StoreRoomContent& ClawsFromDayOne() {
     static const StoreRoomContent content = [] {
         auto copy = LoadStoreRoomContent(PWK_SOURCE_DATA_DIR, 60);
         copy.Balance.Claw.UnlockDay = 1;
+        copy.Balance.BusinessGrowth.UnlockDay = 1;
         return copy;
     }();
     return content;
@@ -483,6 +487,49 @@ TEST_F(StoreRoomActivitiesTest, TheSlotsNameIsOnTheStorefrontAndTheRadioOpensAtI
     Features::Radio::Client::RadioPanelView* panel = nullptr;
     ASSERT_TRUE(Until([&] { return guestScene->UiRoot->TryGet(panel) && panel->IsOpen(); }, 5.0));
     EXPECT_EQ(panel->Parts().Rows.size(), Features::Radio::Shared::RadioWire::Tracks.size());
+}
+
+// The business board on the west wall: E in front of it glides the guest's view camera onto the board with the
+// tree's field of view, the tree page on the board shows the replicated tree (three nodes of the restored state
+// unlocked) and the open panel holds gameplay input; its 离开 puts the camera back where it was.
+TEST_F(StoreRoomActivitiesTest, TheBusinessBoardOpensTheTreeWhereItHangs) {
+    using Features::BusinessGrowth::Client::BusinessGrowthPanelView;
+    guestScene->UiRoot->Initialize({});
+    auto* board = guestScene->BusinessBoard.Board;
+    ASSERT_NE(board, nullptr);
+    ASSERT_EQ(hostScene->BusinessBoard.Board != nullptr, true) << "the same scene on every device";
+    EXPECT_EQ(guest->Store()->BusinessGrowth()->BoardCount(), 1u);
+    const Vec3 face = board->GetTransform().Position();
+    const Vec3 forward = board->GetTransform().Forward();
+    EXPECT_GT(forward.x, 0.99f) << "the board faces into the shop";
+    WalkTo(Vec3(face.x, 0.0f, face.z) + forward * 2.0f);
+    const auto* camera = avatar->ViewTransform()->Object().GetComponent<Engine::Camera>();
+    ASSERT_NE(camera, nullptr);
+    const float walkingFov = camera->FieldOfView();
+    const Vec3 eyeBefore = avatar->ViewTransform()->LocalPosition();
+    ASSERT_TRUE(Until([&] { return board->CanInteract(nullptr); })) << "the tree is ready on the guest";
+    ASSERT_TRUE(AimAndPress(face, board->Object(), Engine::Key::E)) << refused;
+    BusinessGrowthPanelView* panel = nullptr;
+    ASSERT_TRUE(Until([&] { return guestScene->UiRoot->TryGet(panel) && panel->IsOpen(); }, 5.0));
+    EXPECT_TRUE(board->IsEditing());
+    EXPECT_EQ(panel->Board(), board);
+    EXPECT_TRUE(guestScene->UiRoot->IsGameplayInputBlocked());
+    ASSERT_TRUE(Until([&] { return camera->FieldOfView() == BusinessGrowthPanelView::FieldOfView; }, 2.0));
+    const Vec3 eye = camera->GetTransform().Position();
+    const float ahead = glm::dot(eye - face, forward);
+    EXPECT_GE(ahead, BusinessGrowthPanelView::FocusDistance(16.0f / 9.0f) - 0.05f) << "in front of the board";
+    EXPECT_LT(glm::length(eye - face - forward * ahead), 0.05f) << "square to its face";
+    auto* progress = board->Object().FindChild("BoardCanvas/BusinessGrowthPage/Progress");
+    ASSERT_NE(progress, nullptr);
+    const auto total = std::to_string(guest->Store()->BusinessGrowth()->BusinessRules()->Data().Projects.size());
+    EXPECT_TRUE(Until([&] { return progress->GetComponent<Engine::TextLabel>()->Text() == "3 / " + total; }, 2.0))
+        << progress->GetComponent<Engine::TextLabel>()->Text();
+
+    board->RequestExit();
+    ASSERT_TRUE(Until([&] { return !panel->IsOpen(); }, 2.0));
+    EXPECT_FALSE(board->IsEditing());
+    EXPECT_FLOAT_EQ(camera->FieldOfView(), walkingFov);
+    EXPECT_LT(glm::length(avatar->ViewTransform()->LocalPosition() - eyeBefore), 0.01f) << "the view is back";
 }
 
 // Holding a pack of flyers, the guest walks up to a passer-by on the street and hands one over through the

@@ -17,6 +17,7 @@ std::unique_ptr<StoreScene::StoreScene> BuildStoreRoomScene(
     built.DisplayUnits = false;
     built.Construction = std::move(construction);
     built.Buildables = content.Buildables;
+    built.BusinessGrowth = &content.Balance.BusinessGrowth;
     return StoreScene::StoreScene::Build(scene, built);
 }
 

@@ -292,6 +292,9 @@ std::unique_ptr<StoreScene> StoreScene::Build(Engine::Scene scene, const StoreSc
     built->Lighting = &StoreSceneSeasonal::Build(scene);
     built->Storefront = StoreSceneAppearance::Build(scene);
     built->Radio = StoreSceneRadio::Build(scene);
+    if (content.BusinessGrowth != nullptr) {
+        built->BusinessBoard = StoreSceneBusinessBoard::Build(scene, *content.BusinessGrowth);
+    }
 
     // Everything solid stands: generate the shell and build the navigation with it.
     built->_construction = content.Construction;

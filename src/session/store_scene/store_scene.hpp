@@ -39,6 +39,7 @@
 #include "features/staff/cleaning/view/cleaning_scene_settings.hpp"
 #include "session/store_scene/store_scene_appearance.hpp"
 #include "session/store_scene/store_scene_boss_phone.hpp"
+#include "session/store_scene/store_scene_business_board.hpp"
 #include "session/store_scene/store_scene_checkouts.hpp"
 #include "session/store_scene/store_scene_claw.hpp"
 #include "session/store_scene/store_scene_curbside.hpp"
@@ -74,6 +75,8 @@ struct StoreSceneContent {
     std::shared_ptr<Construction::Shared::BuildableCatalog> Buildables;
     // Lanes draw their units (the products' unit models); off for headless processes.
     bool DisplayUnits = false;
+    // The store's business tree record: its board hangs in the shop while the tree is enabled (none: no board).
+    const DataTables::BusinessGrowthData* BusinessGrowth = nullptr;
 };
 
 class StoreScene {
@@ -162,6 +165,8 @@ public:
     StoreSceneAppearance Storefront;
     // The shared radio on its side table by the front wall (store_scene_radio.hpp).
     StoreSceneRadio Radio;
+    // The business tree's blackboard on the west wall (store_scene_business_board.hpp); empty without the tree.
+    StoreSceneBusinessBoard BusinessBoard;
 
 private:
     StoreScene() = default;

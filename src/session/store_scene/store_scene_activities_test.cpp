@@ -8,10 +8,12 @@
 
 #include "content/data_tables/default_tables_for_tests.hpp"
 #include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/engine_options_for_tests.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/collider.hpp"
 #include "features/claw/shared/claw_wire.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
+#include "features/progression/testing/progression_tables_for_tests.hpp"
 #include "session/store_scene/store_scene_content_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
@@ -146,6 +148,46 @@ TEST_F(StoreSceneActivitiesTest, EveryPackagedLitterKindHasAView) {
     const auto rules = DataTables::Testing::DefaultCatalog().Load<DataTables::CleaningRuleData>("cleaning");
     ASSERT_EQ(rules.size(), 1U);
     EXPECT_NO_THROW(store->Litter->Validate(rules.front()));
+}
+
+// The business board hangs on the west wall (which no expansion opens), its face turned into the shop, in front of
+// floor a player walks to from the entrance; nothing of it is solid and its target's action is the board. A store
+// whose tree is off, or a scene built without the tree's record, has no board.
+TEST_F(StoreSceneActivitiesTest, TheBusinessBoardHangsOnTheWestWallFacingTheShop) {
+    EXPECT_EQ(store->BusinessBoard.Board, nullptr) << "no record, no board";
+    auto growth = Features::Progression::Testing::DefaultBusinessGrowth();
+    auto content = packaged.Content();
+    content.BusinessGrowth = &growth;
+    Engine::EngineInstance other{Engine::Testing::TestOptions()};
+    other.Scenes().Register("Main", [](Engine::Scene) {});
+    other.Start("Main");
+    const auto withBoard = StoreScene::Build(other.Scenes().ActiveScene(), content);
+    auto* board = withBoard->BusinessBoard.Board;
+    ASSERT_NE(board, nullptr);
+    const Vec3 face = board->GetTransform().Position();
+    EXPECT_GT(board->GetTransform().Forward().x, 0.99F);
+    EXPECT_LT(face.x, -11.5F) << "against the west wall";
+    EXPECT_FALSE(Solid(*withBoard->BusinessBoard.Root));
+    // Its viewing spot is reached on foot from the entrance, as the other parts are.
+    const Vec3 viewing = face + board->GetTransform().Forward() * 2.0F;
+    const auto walks = withBoard->ShoppingNavigation();
+    Vec3 from{};
+    Vec3 to{};
+    std::vector<Vec3> corners;
+    ASSERT_TRUE(walks->SamplePosition(withBoard->CustomerEntry->GetTransform().Position(), 0.3F, from));
+    ASSERT_TRUE(walks->SamplePosition(Vec3(viewing.x, 0.0F, viewing.z), 0.5F, to));
+    EXPECT_LT(glm::length(Vec3(to.x - viewing.x, 0.0F, to.z - viewing.z)), 0.5F);
+    EXPECT_TRUE(walks->CalculatePath(from, to, corners) && corners.size() >= 2);
+    const auto* target = board->Object().GetComponent<Features::Interaction::InteractionTarget>();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->TargetId(), StoreSceneBusinessBoard::TargetId);
+    EXPECT_EQ(target->ActionText(), "经营树");
+
+    growth.Enabled = false;
+    Engine::EngineInstance closed{Engine::Testing::TestOptions()};
+    closed.Scenes().Register("Main", [](Engine::Scene) {});
+    closed.Start("Main");
+    EXPECT_EQ(StoreScene::Build(closed.Scenes().ActiveScene(), content)->BusinessBoard.Board, nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/transform.hpp"
+#include "engine/render/box_parts.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh_primitives.hpp"
 #include "features/customers/scene/customer_character_art.hpp"

@@ -126,7 +126,10 @@ BusinessGrowthWiring::BusinessGrowthWiring(StoreDayRuntimeSession& session)
     services.ClientBusinessEffects = [this] { return ClientBusinessEffects(); };
 }
 
-BusinessGrowthWiring::~BusinessGrowthWiring() { ForgetServices(); }
+BusinessGrowthWiring::~BusinessGrowthWiring() {
+    UnbindScene();
+    ForgetServices();
+}
 
 void BusinessGrowthWiring::ForgetServices() {
     auto& services = _session.Services();
@@ -514,6 +517,7 @@ std::int64_t BusinessGrowthWiring::ClientPurchaseQuote(std::int64_t amountCents)
 }
 
 void BusinessGrowthWiring::Dispose() {
+    UnbindScene();
     _session.CheckoutStations().SetBusinessEffects({});
     _session.Services().ExperiencePercent = {};
     if (_authority) {

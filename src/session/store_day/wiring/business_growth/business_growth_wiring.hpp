@@ -21,6 +21,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/foundation/event.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/core/scene.hpp"
+#include "features/progression/board/business_growth_board.hpp"
 #include "features/progression/client/business_growth_replica.hpp"
 #include "features/progression/server/business_growth_authority.hpp"
 #include "features/progression/shared/business_growth_rules.hpp"
@@ -56,7 +60,25 @@ public:
     std::optional<Plan> Augment(const Plan& plan, PlanEventDigest& events) override;
     void RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) override;
     void Bind(const Runtime::RuntimeComposition& composition) override;
+    // The scene's business boards (BindBusinessBoards) and, every HUD frame, their pages' context
+    // (RefreshBusinessBoards).
+    void BindScene(StoreDaySceneContext& scene) override { BindBusinessBoards(scene); }
+    void UnbindScene() override;
+    void TickPresentation(double) override { RefreshBusinessBoards(); }
     void Dispose() override;
+
+    // Binds every business board of the scene with the readiness check (the tree enabled, its client and replica
+    // ready) and the open action (OpenBusinessBoard), adds the board panel to the scene's UI root when its owner
+    // did not, and presents every board again whenever the replica changes.
+    void BindBusinessBoards(StoreDaySceneContext& scene);
+    // A board's open action: nothing before the tree's unlock day, without the scene's UI root or without the
+    // local player's view camera (false); otherwise the management tablet closes, the board panel shows and glides
+    // the camera to the board, the board's page is bound and refreshed and, while the guided first unlock waits,
+    // its root node is focused (true).
+    bool OpenBusinessBoard(Features::BusinessGrowth::Client::BusinessGrowthBoard& board);
+    // Every bound board's page context (the page redraws when the day, level, cash, right or readiness changed).
+    void RefreshBusinessBoards();
+    std::size_t BoardCount() const noexcept { return _boards.size(); }
 
     const std::shared_ptr<const Rules>& BusinessRules() const noexcept { return _rules; }
     const std::shared_ptr<Features::BusinessGrowth::Client::BusinessGrowthReplica>& Replica() const noexcept {
@@ -100,6 +122,9 @@ private:
     // The advert coupons' experience and business benefits, when the store has adverts and the tree is enabled.
     void InstallCouponBenefits();
     std::int32_t DepartmentBonusPercent() const;
+    bool BoardsReady() const;
+    Features::BusinessGrowth::Shared::BusinessContext ClientBusinessContext() const;
+    void BindBoardPage(Features::BusinessGrowth::Client::BusinessGrowthBoard& board);
 
     StoreDayRuntimeSession& _session;
     std::shared_ptr<const Rules> _rules;
@@ -108,6 +133,12 @@ private:
     // Kept until the wiring is destroyed: the server's handlers refer to it.
     std::unique_ptr<Features::BusinessGrowth::Server::BusinessGrowthAuthority> _authority;
     std::unique_ptr<Observer> _observer;
+
+    // The scene's boards, its UI root (an InGameUiRoot) and the scene itself while it is bound.
+    std::vector<Engine::ObjectRef<Features::BusinessGrowth::Client::BusinessGrowthBoard>> _boards;
+    Engine::ObjectRef<Engine::Component> _uiRoot;
+    Engine::Scene _scene;
+    Foundation::Subscription _boardsPresented;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay
