@@ -51,6 +51,15 @@ void Application::NotifyFocus(bool focused) {
     _engine.Guarded(nullptr, [&] { _focusEvent.Raise(focused); });
 }
 
+void Application::NotifyMinimized(bool minimized) {
+    if (minimized == _minimized) {
+        return;
+    }
+    _minimized = minimized;
+    Foundation::Threading::Dispatcher::Scope scope(_engine.Dispatcher());
+    _engine.Guarded(nullptr, [&] { _minimizedEvent.Raise(minimized); });
+}
+
 void Application::RequestClose() {
     if (_closeRequested || !_closeHandler) {
         _closeRequested = true;

@@ -35,6 +35,9 @@ public:
     bool IsPlaying() const noexcept;
     bool IsPaused() const noexcept { return _paused; }
     bool HasFocus() const noexcept { return _focused; }
+    // The window is minimised: nothing of the application is seen, but frames go on (a hosting window keeps
+    // serving its room); the player presentation holds while it is.
+    bool IsMinimized() const noexcept { return _minimized; }
     // Whether frames keep running while the application has no focus (default false).
     bool RunInBackground() const noexcept { return _runInBackground; }
     void SetRunInBackground(bool value) noexcept { _runInBackground = value; }
@@ -58,6 +61,7 @@ public:
     // event at once (repeating the current value does nothing).
     void NotifyPause(bool paused);
     void NotifyFocus(bool focused);
+    void NotifyMinimized(bool minimized);
     // Ends the application: at the end of the running frame, at once between
     // frames, or right after Start when asked before it.
     void Quit();
@@ -85,6 +89,7 @@ public:
 
     Foundation::Event<bool>& Paused() noexcept { return _pausedEvent; }
     Foundation::Event<bool>& FocusChanged() noexcept { return _focusEvent; }
+    Foundation::Event<bool>& MinimizedChanged() noexcept { return _minimizedEvent; }
     // Raised once when quitting, before the objects are destroyed.
     Foundation::Event<>& Quitting() noexcept { return _quittingEvent; }
 
@@ -101,6 +106,7 @@ private:
     std::filesystem::path _temporaryDataFolder;
     bool _paused = false;
     bool _focused = true;
+    bool _minimized = false;
     bool _runInBackground = false;
     bool _quitRequested = false;
     bool _closeRequested = false;
@@ -109,6 +115,7 @@ private:
     double _closeLimitSeconds = DefaultCloseLimitSeconds;
     std::function<void()> _closeHandler;
     Foundation::Event<bool> _pausedEvent;
+    Foundation::Event<bool> _minimizedEvent;
     Foundation::Event<bool> _focusEvent;
     Foundation::Event<> _quittingEvent;
 };

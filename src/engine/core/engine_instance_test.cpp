@@ -139,6 +139,16 @@ TEST_F(EngineTest, PauseAndFocusStopFramesButNotRealTime) {
     EXPECT_EQ(events, (std::vector<std::string>{"pause", "resume", "blur"}));
     EXPECT_EQ(_engine.Time().FrameCount(), 1);
     EXPECT_DOUBLE_EQ(_engine.Time().RealtimeSinceStartup(), 3.0);
+
+    // A minimised window is told once each way, and its frames go on.
+    std::vector<bool> minimized;
+    auto shown = _engine.App().MinimizedChanged().Subscribe([&](bool value) { minimized.push_back(value); });
+    _engine.App().NotifyMinimized(true);
+    _engine.App().NotifyMinimized(true);
+    EXPECT_TRUE(_engine.App().IsMinimized());
+    EXPECT_TRUE(_engine.Step(1.0));
+    _engine.App().NotifyMinimized(false);
+    EXPECT_EQ(minimized, (std::vector<bool>{true, false}));
 }
 
 TEST_F(EngineTest, QuitAtTheEndOfTheFrameSavesAndDestroysEverything) {

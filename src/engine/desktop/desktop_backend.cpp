@@ -127,6 +127,13 @@ void DesktopBackend::PollInput(EngineInstance& engine) {
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     engine.App().NotifyFocus(false);
                     break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    engine.App().NotifyMinimized(true);
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    engine.App().NotifyMinimized(false);
+                    break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     UpdateSize();
                     SDL_GetWindowSize(_window, &windowWidth, &windowHeight);

@@ -437,13 +437,14 @@ StoreRoomPlayers::StoreRoomPlayers(Engine::EngineInstance& engine, Engine::Scene
     _removing =
         root.RemotePlayerRemoving().Subscribe([this](RemotePlayerPresenter& body) { _bodies.erase(body.PlayerId()); });
     _frame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this] { Frame(); });
-    _applicationPaused = engine.App().Paused().Subscribe([this](bool paused) {
-        if (auto* players = _root.Get()) players->SetApplicationPaused(paused);
-    });
+    // The application's pause (the platform suspending it) and a minimised window hold the players' root.
+    _applicationPaused = engine.App().Paused().Subscribe([this](bool) { ForwardPause(); });
+    _minimized = engine.App().MinimizedChanged().Subscribe([this](bool) { ForwardPause(); });
 }
 
 StoreRoomPlayers::~StoreRoomPlayers() {
     _applicationPaused = {};
+    _minimized = {};
     _frame = {};
     _stepped = {};
     _added = {};
@@ -457,6 +458,12 @@ StoreRoomPlayers::~StoreRoomPlayers() {
     }
     _bridge->Dispose();
     _channel->Dispose();
+}
+
+void StoreRoomPlayers::ForwardPause() {
+    if (auto* root = _root.Get()) {
+        root->SetApplicationPaused(_engine.App().IsPaused() || _engine.App().IsMinimized());
+    }
 }
 
 LocalPlayerAvatar* StoreRoomPlayers::LocalPlayer() const {
@@ -520,7 +527,7 @@ void StoreRoomPlayers::TryInitialize() {
         bridge = _receiving.get();
     }
     root->Initialize(self, bridge, _onFloor, Engine::IdentityRotation());
-    root->SetApplicationPaused(_engine.App().IsPaused());
+    ForwardPause();
     // The player's own view takes over from the scene's overview.
     for (auto* camera : root->Object().GetScene().FindComponents<Engine::Camera>()) {
         if (camera->Object().Name() == StoreScene::StoreScene::OverviewCameraName && camera->Enabled()) {

@@ -87,6 +87,7 @@ private:
     void KeepOnFloor();
     void ShowHeld();
     void HoldLocal();
+    void ForwardPause();
 
     Engine::EngineInstance& _engine;
     StoreRoomDevice& _device;
@@ -108,8 +109,9 @@ private:
     Engine::ObjectRef<Engine::SceneObject> _gripped;
     Foundation::Subscription _frame;
     Foundation::Subscription _stepped;
-    // The application's pause (the platform suspending it) reaches the players' root.
+    // The application's pause (the platform suspending it) and a minimised window reach the players' root.
     Foundation::Subscription _applicationPaused;
+    Foundation::Subscription _minimized;
     // The scene's overview camera this switched off when the local player came, switched on again when it goes.
     Engine::ObjectRef<Engine::Camera> _overview;
     Foundation::Subscription _added;

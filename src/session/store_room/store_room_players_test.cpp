@@ -281,6 +281,15 @@ TEST_F(StoreRoomPlayersTest, SpaceJumpsThePlayerAndTheApplicationsPauseHoldsIt) 
     EXPECT_TRUE(guestPlayers->Root().IsInteractionInputBlocked());
     guestEngine.App().NotifyPause(false);
     EXPECT_FALSE(guestPlayers->Root().IsInteractionInputBlocked());
+    // So does a minimised window, while its frames (and the room) go on; a pause ending while minimised keeps it.
+    guestEngine.App().NotifyMinimized(true);
+    EXPECT_TRUE(guestPlayers->Root().IsInteractionInputBlocked());
+    guestEngine.App().NotifyPause(true);
+    guestEngine.App().NotifyPause(false);
+    EXPECT_TRUE(guestPlayers->Root().IsInteractionInputBlocked());
+    EXPECT_TRUE(guestEngine.Step(Testing::FrameSeconds));
+    guestEngine.App().NotifyMinimized(false);
+    EXPECT_FALSE(guestPlayers->Root().IsInteractionInputBlocked());
 }
 
 // The scene's overview shows the store until the local player stands in it, and again once the players go.
