@@ -16,6 +16,7 @@
 #include "engine/ui/input_field.hpp"
 #include "features/rewarded_ads/ui/coupon_welfare_template.hpp"
 #include "game_panel_escape.hpp"
+#include "game_privacy_policy.hpp"
 #include "presentation/settings/settings_view_templates.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
 #include "presentation/ui/ui_view_catalog.hpp"
@@ -272,6 +273,10 @@ void GameLobby::Attach(App::Controller::ZadEziApplicationController& controller,
     _engine = &engine;
     auto& operations = controller.Operations();
     operations.OpenSinglePlayer = [this] { OpenSinglePlayer(); };
+    // The room code (and a local-network host's address) goes to the system clipboard.
+    if (!operations.CopyText) {
+        operations.CopyText = [&engine](const std::string& text) { engine.Device().SetClipboardText(text); };
+    }
     // A single-player store chosen on the controller's store page runs in the window as its own store.
     controller.Stores().SinglePlayerStoreChosen = [this](const App::Slots::StoreSlotSelection& selection,
                                                          std::int32_t slot) { StoreChosen(selection, slot); };
@@ -316,6 +321,7 @@ void GameLobby::Attach(App::Controller::ZadEziApplicationController& controller,
     };
     callbacks.CanLogout = [this] { return _controller != nullptr && !_controller->IsDisposed() && _controller->CanLogout(); };
     callbacks.AnalyticsIdentity = [this] { return AnalyticsIdentity(); };
+    callbacks.OpenPrivacy = GamePrivacyPolicyAction(_root);
     _settingsPresenter =
         std::make_unique<Settings::SettingsPresenter>(_root, _settings.get(), false, std::move(callbacks));
     _settingsOpen = controller.SettingsRequested.Subscribe([this] { OpenSettings(); });
@@ -484,7 +490,10 @@ void GameLobby::Tick() {
     FinishLogin();
     if (_pilotSlot) PilotStep();
     if (_pilotHands) _pilotHands->Flush();
-    if (_roomPilot && _screens != nullptr) RoomPilotStep();
+    // With the sign-out pilot too, the room's road starts once that one has signed in again.
+    if (_roomPilot && _screens != nullptr && (!_signOutPilot || _signOutPilotStage >= SignOutPilotDone)) {
+        RoomPilotStep();
+    }
     if (!_giftPilotCode.empty() && _screens != nullptr) GiftPilotStep();
     if (_signOutPilot && _screens != nullptr) SignOutPilotStep();
 }

@@ -99,6 +99,14 @@ struct GameLobbyRoomPilot {
     // empty: it leaves then. `StaySaid`: the wait was said.
     std::filesystem::path LeaveWhen;
     bool StaySaid = false;
+    // Back in the lobby, the player opens 排行榜 and says what the daily and then the total board show
+    // (PELLOWICK_ROOM_PILOT_BOARDS=1).
+    bool Boards = false;
+    std::int32_t BoardsSaid = 0;  // 1 once the daily board was said
+    // In the store, the player opens the room players panel from its launcher and presses 复制房间码, then says
+    // what the clipboard holds (PELLOWICK_ROOM_PILOT_COPY=1). `CopyStep`: 0 launcher, 1 copy, 2 said, 3 done.
+    bool Copy = false;
+    std::int32_t CopyStep = 0;
 };
 
 // What the lobby scene's production configuration is made of; lives as long as the game.
@@ -216,6 +224,8 @@ private:
     // PELLOWICK_LOBBY_PILOT_SIGN_OUT (development builds): signs in, opens 设置, presses 退出登录 and confirms it,
     // then signs in again on the landing page (game_lobby_sign_out_pilot.cpp).
     void SignOutPilotStep();
+    // The room pilot's look at the leaderboards: true once both boards were said.
+    bool BoardsPilotStep(GameLobbyRoomPilot& pilot);
 
     std::string _accountName;
     std::optional<App::Profile::PersistentFolderLock> _profileLock;
@@ -267,6 +277,7 @@ private:
     std::int32_t _giftPilotStage = 0;
     bool _signOutPilot = false;
     std::int32_t _signOutPilotStage = 0;
+    static constexpr std::int32_t SignOutPilotDone = 6;  // the stage after "signed in again"
     std::int32_t _giftPilotSaid = 0;  // gift texts heard so far
     // The home coupons' welfare panel adapter, one per panel shown.
     std::shared_ptr<App::Controller::HomeCouponWelfarePanel> _homeWelfare;

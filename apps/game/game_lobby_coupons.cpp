@@ -1,8 +1,8 @@
 // The lobby's home coupons: the application controller's coupon rewards configured with what the window has for
 // them (game_lobby.hpp, ConfigureHomeCoupons): the rooms' tables for the coupon rules and the milestone outfits,
 // an advert process of the lobby's own for the home video and its receipts, and the coupon welfare panel on the
-// lobby's UI root. Also whether the controller's transition overlay covers the screen (the rooms' stores block
-// gameplay input meanwhile).
+// lobby's UI root; that advert process is also the source of the controller's advert gap telemetry. Also whether
+// the controller's transition overlay covers the screen (the rooms' stores block gameplay input meanwhile).
 
 #include <sys/un.h>
 
@@ -40,6 +40,25 @@ std::filesystem::path LobbyAdFolder(const std::filesystem::path& profile) {
     return pattern;
 }
 
+// The lobby's advert process as the controller's gap telemetry source: its batches are read and acknowledged only
+// while that process runs (a lobby that never shows an advert starts none for its telemetry).
+class LobbyAdGapSource final : public Ads::Integration::IAdGapEventSource {
+public:
+    explicit LobbyAdGapSource(std::shared_ptr<Ads::Integration::AdSandboxClient> sandbox)
+        : _sandbox(std::move(sandbox)), _source(*_sandbox) {}
+    std::optional<Ads::Shared::AdGapBatch> ReadPending(const std::string& stream) override {
+        return _sandbox->ChildPid() != 0 ? _source.ReadPending(stream) : std::nullopt;
+    }
+    bool Acknowledge(const std::string& stream, const std::string& batchId) override {
+        return _sandbox->ChildPid() != 0 && _source.Acknowledge(stream, batchId);
+    }
+    Ads::Shared::AdRuntimeEnvironment ReadEnvironment() override { return _source.ReadEnvironment(); }
+
+private:
+    std::shared_ptr<Ads::Integration::AdSandboxClient> _sandbox;
+    Ads::Integration::AdSandboxGapSource _source;
+};
+
 }  // namespace
 
 void GameLobby::ConfigureHomeCoupons() {
@@ -67,6 +86,11 @@ void GameLobby::ConfigureHomeCoupons() {
         auto sandbox =
             std::make_shared<Ads::Integration::AdSandboxClient>(program.string(), directory.string(), "verify", 300);
         services.Receipts = sandbox;
+        // The advert process's gap records reach the analytics journal through the controller's one pump.
+        _controller->ServiceSources().CreateAdGapSource =
+            [sandbox]() -> std::unique_ptr<Ads::Integration::IAdGapEventSource> {
+            return std::make_unique<LobbyAdGapSource>(sandbox);
+        };
         services.CreateHomeVideo = [sandbox](App::Controller::ZadEziHomeCouponServices::ReceiptContext context)
             -> std::unique_ptr<Ads::Integration::IRewardedVideo> {
             Ads::Integration::RewardedVideoOptions options;

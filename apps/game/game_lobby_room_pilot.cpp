@@ -10,7 +10,10 @@
 // plate shows (the input pilot's friend plan: it waits for the window's focus, as only the window with the focus
 // captures the mouse) before its time in the store runs out. PELLOWICK_ROOM_PILOT_LEAVE_WHEN=FILE keeps the player in
 // the store after that time until FILE exists (a test's word that every window has done what it came for). Every
-// step is a line on stdout: "pellowick-game: room pilot: ...".
+// step is a line on stdout: "pellowick-game: room pilot: ...". PELLOWICK_ROOM_PILOT_BOARDS=1: back in the lobby,
+// the player opens 排行榜 and says what its two boards show. With the sign-out pilot the road starts once that one
+// has signed in again. PELLOWICK_ROOM_PILOT_COPY=1: in the store the player opens the room players panel, presses
+// 复制房间码 and says what the clipboard holds.
 
 #include <algorithm>
 #include <cstdio>
@@ -26,6 +29,9 @@
 #include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
 #include "game_input_pilot.hpp"
 #include "game_lobby.hpp"
+
+#include "features/social/room_players/room_players_launcher_view.hpp"
+#include "features/social/room_players/room_players_panel_view.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {
@@ -89,6 +95,37 @@ void RoomPilotSell(GameLobbyRoomPilot& pilot, GameRoomComposition& room) {
         RoomPilotSay("sold once; the store holds " + RoomPilotHolding(room));
     } else {
         RoomPilotSay("the sale did not come about (status " + std::to_string(status) + ")");
+    }
+}
+
+// The room players panel opened from its launcher, 复制房间码 pressed, and the clipboard said, a step a call.
+void RoomPilotCopy(GameLobbyRoomPilot& pilot, GameRoomComposition& room) {
+    using Features::RoomPlayers::Client::UI::RoomPlayersLauncherView;
+    using Features::RoomPlayers::Client::UI::RoomPlayersPanelView;
+    auto* store = room.Store();
+    auto* root = store != nullptr && room.GameplayLoaded() ? store->UiRoot : nullptr;
+    if (root == nullptr) return;
+    const auto button = [](Ui::UiView& view, std::string_view name) -> Engine::Button* {
+        for (auto* found : view.Object().GetComponentsInChildren<Engine::Button>(true)) {
+            if (found->Object().Name() == name) return found;
+        }
+        return nullptr;
+    };
+    RoomPlayersLauncherView* launcher = nullptr;
+    RoomPlayersPanelView* panel = nullptr;
+    if (pilot.CopyStep == 0 && root->TryGet(launcher) && launcher->IsOpen() &&
+        RoomPilotPress(button(*launcher, "Open"))) {
+        RoomPilotSay("opened the room players panel");
+        pilot.CopyStep = 1;
+    } else if (pilot.CopyStep == 1 && root->TryGet(panel) && panel->IsOpen() &&
+               RoomPilotPress(button(*panel, "CopyRoomCode"))) {
+        RoomPilotSay("pressed 复制房间码");
+        pilot.CopyStep = 2;
+        pilot.Pressed = std::chrono::steady_clock::now();
+    } else if (pilot.CopyStep == 2 && RoomPilotSeconds(pilot.Pressed) >= 0.5) {
+        RoomPilotSay("the clipboard holds '" + room.Engine().Device().ClipboardText() + "'");
+        root->Close<RoomPlayersPanelView>();
+        pilot.CopyStep = 3;
     }
 }
 
@@ -199,6 +236,10 @@ void GameLobby::ReadRoomPilot() {
     pilot.Alone = pilot.Host && alone != nullptr && std::string(alone) == "1";
     const char* look = std::getenv("PELLOWICK_ROOM_PILOT_LOOK");
     pilot.Look = !pilot.Onlooker && look != nullptr && std::string(look) == "1";
+    const char* copy = std::getenv("PELLOWICK_ROOM_PILOT_COPY");
+    pilot.Copy = !pilot.Onlooker && copy != nullptr && std::string(copy) == "1";
+    const char* boards = std::getenv("PELLOWICK_ROOM_PILOT_BOARDS");
+    pilot.Boards = boards != nullptr && std::string(boards) == "1";
     if (const char* leave = std::getenv("PELLOWICK_ROOM_PILOT_LEAVE_WHEN"); leave != nullptr && *leave != '\0') {
         pilot.LeaveWhen = leave;
     }
@@ -232,7 +273,11 @@ void GameLobby::RoomPilotStep() {
     }
     switch (pilot.Stage) {
         case 0:
-            if (RoomPilotPress(parts.LoginButton)) next("pressed sign-in");
+            if (SignedIn() && !_controller->LoginBusy()) {
+                next("already signed in");
+            } else if (RoomPilotPress(parts.LoginButton)) {
+                next("pressed sign-in");
+            }
             break;
         case 1:
             if (SignedIn() && RoomPilotPress(parts.JoinMenuButton)) next("pressed 多人游戏");
@@ -327,6 +372,10 @@ void GameLobby::RoomPilotStep() {
                 RoomPilotLook(pilot, *room);
                 break;
             }
+            if (pilot.Copy && pilot.CopyStep < 3 && room != nullptr) {
+                RoomPilotCopy(pilot, *room);
+                break;
+            }
             if (room != nullptr && (pilot.Sold || (pilot.Alone && !pilot.HoldingSaid)) &&
                 RoomPilotSeconds(pilot.HoldingAt) >= 1.0) {
                 if (const auto holding = RoomPilotHolding(*room); !holding.empty()) {
@@ -354,6 +403,9 @@ void GameLobby::RoomPilotStep() {
             if (_controller->RuntimeHandle() == nullptr && !_controller->IsTransitionInProgress()) {
                 next("back in the lobby");
             }
+            break;
+        case 8:  // the leaderboards, where asked
+            if (!pilot.Boards || BoardsPilotStep(pilot)) pilot.Stage = RoomPilotDone;
             break;
         default:
             break;

@@ -4,6 +4,7 @@
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/text_label.hpp"
 #include "features/player/input/device_input_settings.hpp"
+#include "game_privacy_policy.hpp"
 #include "game_summary_layout.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
@@ -49,6 +50,7 @@ GameSettings::GameSettings(Engine::EngineInstance& engine, Ui::InGameUiRoot& roo
         return Foundation::Threading::CompletedTask();
     };
     if (_targets.AnalyticsIdentity) callbacks.AnalyticsIdentity = _targets.AnalyticsIdentity;
+    callbacks.OpenPrivacy = GamePrivacyPolicyAction(&root);
     _presenter = std::make_unique<Settings::SettingsPresenter>(&root, _using, true, std::move(callbacks));
     DressLauncher();
     _frame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this] { Frame(); });

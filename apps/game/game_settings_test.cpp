@@ -2,7 +2,7 @@
 // mouse freed as a player frees it), its sliders reach the camera, the look and the audio at once, the panel holds
 // the player still, Escape goes back to play with the mouse captured, and what was set is saved and given to the
 // next window; a store entered from the lobby changes the lobby's record, so the newest choice of either is the
-// next run's.
+// next run's; 隐私政策 shows the policy's text.
 
 #include <gtest/gtest.h>
 
@@ -16,11 +16,13 @@
 #include "engine/ui/ui_test_driver.hpp"
 #include "features/store_day/hud/ui/store_hud_templates.hpp"
 #include "game_pointer.hpp"
+#include "game_privacy_policy.hpp"
 #include "game_settings.hpp"
 #include "presentation/settings/local_settings_service.hpp"
 #include "presentation/settings/local_settings_storage.hpp"
 #include "presentation/settings/settings_view_templates.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
+#include "presentation/ui/ui_tip_queue_view.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {
@@ -201,6 +203,22 @@ TEST_F(GameSettingsTest, TheStorePanelCopiesTheAnalyticsIdentity) {
     ASSERT_TRUE(copyButton()->Object().ActiveInHierarchy());
     copyButton()->Press();
     EXPECT_EQ(_engine.Device().ClipboardText(), "analytics-user-42");
+    _settings->Presenter().Close();
+}
+
+TEST_F(GameSettingsTest, ThePrivacyPolicyButtonShowsThePolicysText) {
+    _settings->Presenter().Open();
+    auto* object = _settings->Presenter().Panel()->Object().FindChild("Content/Privacy");
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(object->ActiveInHierarchy()) << "the panel offers the policy";
+    object->GetComponent<Engine::Button>()->Press();
+    Ui::UiTipQueueView* tips = nullptr;
+    ASSERT_TRUE(_root->TryGet(tips));
+    EXPECT_TRUE(tips->Holds(GamePrivacyPolicyText));
+    // Pressed again while it shows: still one tip.
+    object->GetComponent<Engine::Button>()->Press();
+    StepFrames(1);
+    EXPECT_EQ(tips->PendingCount() + tips->VisibleCount(), 1);
     _settings->Presenter().Close();
 }
 

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Sign-out, a day's scores and its analytics in one window (run under xvfb-run, over a fresh data folder): the
+# sign-out pilot signs in, signs out from the settings and signs in again; then the room pilot hosts a room alone
+# on store 1, prices, opens the day and serves a customer at the counter, and the day runs to its close on the
+# packaged tables' length. Once the controller's score submission reports a success the player leaves; back in the
+# lobby 排行榜 shows the player on the daily and the total board with the day's revenue in whole yuan, and the
+# platform stand-in's analytics sink holds the day's store events (opened, settled with that revenue) and the
+# player's presence in the room (about 12 min: the day, then the submission's first delay of 60 to 180 s).
+# Usage: sign_out_scores_analytics_test.sh GAME
+set -uo pipefail
+game="$1"
+logs=(game)
+FAIL_OUT_LINES=30
+FAIL_ERR_LINES=12
+# shellcheck source=window_processes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/window_processes.sh"
+export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
+unset PELLOWICK_STANDIN_PORT
+room='^pellowick-game: room pilot: '
+
+PELLOWICK_LOBBY_PILOT_SIGN_OUT=1 PELLOWICK_ROOM_PILOT=host PELLOWICK_ROOM_PILOT_CODE="$work/room-code" \
+  PELLOWICK_ROOM_PILOT_ALONE=1 PELLOWICK_ROOM_PILOT_SELL=1 PELLOWICK_ROOM_PILOT_PLAY=1 \
+  PELLOWICK_ROOM_PILOT_LEAVE_WHEN="$work/leave" PELLOWICK_ROOM_PILOT_BOARDS=1 \
+  "$game" --pwk-profile=scores > "$work/game.out" 2> "$work/game.err" &
+pids[game]=$!
+wait_for "$work/game.out" '^pellowick-game: lobby: pilot: signed in again$' 150 || fail "the sign-out pilot did not sign in again"
+grep -q '^pellowick-game: lobby: signed out$' "$work/game.out" || fail "the lobby was never signed out"
+wait_for "$work/game.out" "${room}the store is on screen$" 180 || fail "the room's store was not shown"
+wait_for "$work/game.out" "${room}(sold once|the sale did not come about)" 600 || fail "the sale did not end in time"
+grep -q "${room}sold once" "$work/game.out" || fail "the sale did not come about"
+# The day closes on its own; the score submission's first attempt follows 60 to 180 s after it.
+wait_for "$work/game.err" '^pellowick-game: \[Leaderboard\] result=' 900 || fail "no score submission ended after the day"
+grep -q '^pellowick-game: \[Leaderboard\] result=success ' "$work/game.err" ||
+  fail "the score submission failed: $(grep '\[Leaderboard\]' "$work/game.err" | head -n 1)"
+touch "$work/leave"
+room_left game 120
+wait_for "$work/game.out" "${room}the total board shows: " 120 || fail "the leaderboards were not read in the lobby"
+
+# The day's store events and the player's presence in the stand-in's analytics sink.
+sink="$XDG_DATA_HOME/pellowick/platform-standin/analytics.jsonl"
+[ -s "$sink" ] || fail "the stand-in's analytics sink is empty"
+for name in store_day_opened store_day_core participation_interval; do
+  grep -q "\"name\":\"#$name\"" "$sink" || fail "no $name in the analytics sink"
+done
+# The day's takings as the store holds them (one day: its revenue), in the settlement sent to the sink too.
+revenue="$(grep -E "${room}the store holds " "$work/game.out" | tail -n 1 | sed -n 's/.* takings=\([0-9]*\).*/\1/p')"
+[ -n "$revenue" ] && [ "$revenue" -gt 0 ] || fail "the store holds no takings: $revenue"
+grep '"name":"#store_day_core"' "$sink" | grep -Eq "\"revenue_cents\":\"?${revenue}[^0-9]" ||
+  fail "the day's settlement in the sink does not hold its $revenue cents: $(grep '"name":"#store_day_core"' "$sink" | head -c 400)"
+yuan=$(( revenue / 100 ))
+# Both boards show the player with the day's revenue in whole yuan.
+for board in daily total; do
+  line="$(grep -E "${room}the $board board shows: " "$work/game.out" | tail -n 1)"
+  [[ "$line" =~ (^|: |, )scores\ ([^,|]*) ]] || fail "the $board board does not show the player: $line"
+  shown="$(echo "${BASH_REMATCH[2]}" | tr -cd '0-9')"
+  [ "$shown" = "$yuan" ] || fail "the $board board shows ${BASH_REMATCH[2]}, the day took $yuan yuan: $line"
+done
+kill -TERM "${pids[game]}"
+ends_within game 60
+echo "PASS: signed out and in, the day's $yuan yuan on both boards, its store and presence events in the sink"
