@@ -224,6 +224,7 @@ Foundation::Threading::Task<void> GameRoomComposition::LoadGameplaySceneAsync(
     ui.Lighting = _lighting.Get();
     _ui = std::make_unique<GameStoreUi>(_engine, std::move(ui));
     MakeSettingsPanel();
+    MakeRoomSession();
     // The room's players, the figures drawn and the others' plates, said as they change.
     _status = std::make_unique<GameRoomStatus>(_engine, GamePilotStore(*this));
     _transitionBlocked = false;
@@ -260,6 +261,39 @@ void GameRoomComposition::MakeSettingsPanel() {
                                                     _settings.DeviceSettings ? _settings.DeviceSettings() : nullptr);
 }
 
+void GameRoomComposition::MakeRoomSession() {
+    using Controller = App::Controller::ZadEziApplicationController;
+    const auto controller = []() -> Controller* {
+        const auto* bootstrap = App::Controller::ZadEziApplicationBootstrap::Instance();
+        auto* found = bootstrap != nullptr ? bootstrap->Controller() : nullptr;
+        return found != nullptr && !found->IsDisposed() ? found : nullptr;
+    };
+    auto* now = controller();
+    const bool lan = now != nullptr && now->IsLan();
+    _roomSession = std::make_unique<Features::RoomPlayers::Client::UI::RoomSessionPresenter>(
+        _store->UiRoot,
+        Features::RoomPlayers::Client::UI::RoomSessionPresenter::Leave(
+            [this]() -> Foundation::Threading::Task<void> {
+                LeaveRoom();
+                co_return;
+            }),
+        [controller] {
+            if (auto* found = controller(); found != nullptr && found->Operations().InviteFriends) {
+                found->Operations().InviteFriends();
+            }
+        },
+        [controller] {
+            if (auto* found = controller()) {
+                found->CopyCurrentRoomId();
+            }
+        },
+        [controller] {
+            auto* found = controller();
+            return found != nullptr && found->CanInviteFriends();
+        },
+        std::function<void()>{}, lan);
+}
+
 void GameRoomComposition::LeaveRoom() {
     if (_departure && _departure->IsRunning()) return;  // leaving already
     if (_settings.LeaveRoom) {
@@ -289,6 +323,8 @@ void GameRoomComposition::ReleaseStoreScene() {
     _transitionBlock = {};
     if (_transitionBlocked && _players) _players->Root().SetApplicationInputBlocked(false);
     _transitionBlocked = false;
+    if (_roomSession) _roomSession->Dispose();
+    _roomSession.reset();
     _settingsPanel.reset();
     _ui.reset();
     if (_device && _device->Store() != nullptr) _device->Store()->UnbindScene();

@@ -26,6 +26,7 @@
 #include "game_departure.hpp"
 #include "game_settings.hpp"
 #include "presentation/settings/local_settings_service.hpp"
+#include "features/social/room_players/room_session_presenter.hpp"
 #include "game_store_ui.hpp"
 #include "session/store_day/wiring/gifts/account_gifts.hpp"
 #include "session/store_room/store_room_content.hpp"
@@ -148,6 +149,11 @@ public:
     GameStoreUi* Ui() const noexcept { return _ui.get(); }
     // The settings panel and its launcher over the window's store while it is loaded, else null.
     GameSettings* SettingsPanel() const noexcept { return _settingsPanel.get(); }
+    // The room players panel's room buttons (invite, copy the room code, back to the lobby) while the store is
+    // loaded, else null.
+    Features::RoomPlayers::Client::UI::RoomSessionPresenter* RoomSession() const noexcept {
+        return _roomSession.get();
+    }
     // The store's day lighting while the gameplay scene is loaded (bound by the HUD), else null.
     Features::StoreDay::Client::StoreDayLighting* Lighting() const noexcept { return _lighting.Get(); }
     // The customers' figures walking on the store's mesh while the gameplay scene is loaded, else null.
@@ -169,6 +175,8 @@ private:
     void ReleaseStoreScene();
     // The settings panel over the loaded store, and its 返回大厅.
     void MakeSettingsPanel();
+    // The room buttons of the room players panel: the application's invite, room code and leaving.
+    void MakeRoomSession();
     void LeaveRoom();
     // A guest's store sessions take the player id the room's handshake gave it (before the personal gate and the
     // scene's load bind the personal file); `quiet`: nothing is said while the room has given none yet.
@@ -188,6 +196,7 @@ private:
     Engine::ObjectRef<Features::StoreDay::Client::StoreDayLighting> _lighting;
     std::unique_ptr<GameStoreUi> _ui;
     std::unique_ptr<GameSettings> _settingsPanel;
+    std::unique_ptr<Features::RoomPlayers::Client::UI::RoomSessionPresenter> _roomSession;
     std::unique_ptr<GameRoomStatus> _status;  // the room and the others' plates as this window sees them
     // Blocks the players' gameplay input while the transition overlay covers the store (each frame it is loaded).
     Foundation::Subscription _transitionBlock;
