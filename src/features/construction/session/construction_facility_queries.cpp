@@ -142,6 +142,11 @@ std::int32_t ConstructionFacilityQueries::OpenedExpansionCount() const {
     return snapshot.Expansion ? snapshot.Expansion->OpenedCount : 0;
 }
 
+std::int32_t ConstructionFacilityQueries::MirroredOpenedExpansionCount() const {
+    const auto& expansion = _replica->Expansion();
+    return expansion ? expansion->OpenedCount : 0;
+}
+
 std::int64_t ConstructionFacilityQueries::EquipmentElectricityCents() const {
     std::int64_t total = 0;
     if (!_authority) {

@@ -59,6 +59,8 @@ public:
     // The cell (⌊2x + 0.5⌋, ⌊2z + 0.5⌋) in the opened store; false without an authority.
     bool OpenedStoreContains(float x, float z) const;
     std::int32_t OpenedExpansionCount() const;
+    // The same as this device's replica shows it (every device; 0 before the replica knows the store's expansion).
+    std::int32_t MirroredOpenedExpansionCount() const;
     // InvalidOperationError "Operating equipment definition is unavailable."; OverflowError past INT64_MAX.
     std::int64_t EquipmentElectricityCents() const;
     // "连接中，请稍后重试" while not ready, "金币不足" below the price, else "".

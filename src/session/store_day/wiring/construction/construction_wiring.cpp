@@ -22,6 +22,8 @@ void ConstructionWiring::Configure(StoreDayRuntimeSession& session,
         });
     session.ConfigureOperatingFacilities([facilities] { return facilities->OpenedExpansionCount(); },
                                          [facilities] { return facilities->EquipmentElectricityCents(); });
+    // The wardrobe's outfits that need store expansions: the expansions this device's replica shows opened.
+    session.Services().OpenedExpansionCount = [facilities] { return facilities->MirroredOpenedExpansionCount(); };
     // The employees' supply area and the customers' waiting walks: the opened part of the store, on the host.
     session.Services().OpenedStoreContains = [facilities](float x, float, float z) {
         return facilities->OpenedStoreContains(x, z);

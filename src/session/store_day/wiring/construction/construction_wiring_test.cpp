@@ -46,5 +46,29 @@ TEST(ConstructionStoreDayWiringTest, TheStoreDayAsksConstructionAboutItsFaciliti
     EXPECT_FALSE(session.Services().InsideOpenedStore(0.0f, 0.0f, 6.0f));
 }
 
+// A guest's wardrobe knows no construction authority: its outfits that need expansions read the expansions the
+// device's replica shows opened, following the replica.
+TEST(ConstructionStoreDayWiringTest, TheWardrobeCountsTheExpansionsTheReplicaShowsOpened) {
+    Server::Testing::ConstructionRoom room;
+    Client::ConstructionReplica replica;
+    auto snapshot = room.Authority->CaptureSnapshot();
+    snapshot.Expansion = Shared::StoreExpansionProgress{};
+    replica.ApplySnapshot(&snapshot);
+    ConstructionFacilityQueries queries(room.Catalog.get(), &replica);
+
+    StoreDay::StoreDayRuntimeSession session(
+        StoreDay::Testing::CustomerBalance(), StoreDay::Testing::Products(),
+        std::make_shared<Pellowick::Session::Inventory::InventoryRuntimeSession>(StoreDay::Testing::PackagedWorld()),
+        StoreDay::Testing::StoreBalance());
+    StoreDay::ConstructionWiring::Configure(session, queries);
+    const auto& opened = session.Services().OpenedExpansionCount;
+    ASSERT_TRUE(opened) << "the wardrobe's receiver is given";
+    EXPECT_EQ(opened(), 0);
+    snapshot.Expansion->OpenedCount = 2;
+    snapshot.Expansion->PurchasedCount = 2;
+    replica.ApplySnapshot(&snapshot);
+    EXPECT_EQ(opened(), 2) << "the expansions opened since";
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::Construction::Session
