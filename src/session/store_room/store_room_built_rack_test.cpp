@@ -70,7 +70,9 @@ protected:
     void TearDown() override {
         results.Reset();
         room->Host->Shutdown();
-        guest->Shutdown();
+        if (guest != nullptr) {
+            guest->Shutdown();
+        }
         room.reset();
         std::filesystem::remove_all(directory);
         EngineTest::TearDown();
@@ -129,6 +131,38 @@ protected:
             const auto box = Box(*guest, ColaBox);
             return box && box->HeldByPlayerId == self;
         }));
+    }
+
+    // The room ended and its host restored from the checkpoint alone, its scene built afresh in an empty scene
+    // (the left store's unloaded); no guest from then on.
+    void RestoreTheHost() {
+        results.Reset();
+        room->Host->Shutdown();
+        guest->Shutdown();
+        guest = nullptr;
+        room.reset();
+        guestScene.reset();
+        guestEngine.reset();
+        const Engine::Scene left = _engine.Scenes().ActiveScene();
+        _engine.Scenes().Register("Restored", [](Engine::Scene) {});
+        auto loading = _engine.Scenes().LoadAdditiveAsync("Restored");
+        ASSERT_TRUE(loading.has_value());
+        for (int frame = 0; frame < 60 && !loading->IsCompleted(); ++frame) {
+            _engine.Step(Testing::FrameSeconds);
+        }
+        ASSERT_TRUE(loading->IsCompletedSuccessfully());
+        ASSERT_TRUE(_engine.Scenes().SetActiveScene(loading->Result()));
+        auto unloading = _engine.Scenes().UnloadAsync(left);
+        ASSERT_TRUE(unloading.has_value());
+        for (int frame = 0; frame < 60 && !unloading->IsCompleted(); ++frame) {
+            _engine.Step(Testing::FrameSeconds);
+        }
+        hostScene.reset();
+        room = std::make_unique<Testing::Room>(directory, true);
+        ASSERT_TRUE(room->Host->Restored().has_value()) << "the store goes on from its checkpoint";
+        hostScene = BuildStoreRoomScene(_engine.Scenes().ActiveScene(), Testing::Packaged(),
+                                        room->Host->Construction().Replica());
+        room->Host->BindScene(_engine, _engine.Scenes().ActiveScene(), MotionOf(*hostScene));
     }
 
     std::filesystem::path directory;
@@ -214,6 +248,79 @@ TEST_F(StoreRoomBuiltRackTest, ABoxGoesOnABuiltRacksSlotWhereTheSceneShowsItAndC
         }));
         ASSERT_TRUE(Step([&] { return Box(*room->Host, ColaBox)->HeldByPlayerId.empty(); }));
     }
+}
+
+// A box left on a built rack is on that slot after the store comes back from its checkpoint: resting where the
+// restored scene shows the slot, the slot taken, and taken off by hand again.
+TEST_F(StoreRoomBuiltRackTest, ABoxOnABuiltRackIsOnItsSlotAfterTheRestore) {
+    const std::string rack = BuildARack(0);
+    ASSERT_FALSE(rack.empty());
+    ASSERT_NO_FATAL_FAILURE(HoldTheCola());
+    const auto* slot = guestScene->BuiltRacks->Rack(rack)->Slots()[1];
+    const std::string slotId = slot->SlotId();
+    // The host takes a pose a while after the last one.
+    Step([] { return false; }, 1.0);
+    StandAt(slot->Access()->Position());
+    std::string refusal;
+    auto refused = guest->Inventory()->Client()->ReliableCommandCompleted().Subscribe(
+        [&](const Pellowick::Client::Entry::ClientCommandResultNotification& result) {
+            if (!result.Result.Reason.empty()) refusal = result.Result.Reason;
+        });
+    ASSERT_TRUE(Step([&] {
+        return guest->Inventory()->Client()->TryStoreBox(Crypto::NewRandomHexId128(), ColaBox, slotId);
+    }));
+    ASSERT_TRUE(Step([&] {
+        const auto box = Box(*room->Host, ColaBox);
+        return box && box->BoxStorageSlotId == slotId;
+    })) << "refused: " << refusal;
+    refused.Reset();
+    ASSERT_TRUE(room->SaveCheckpoint());
+
+    ASSERT_NO_FATAL_FAILURE(RestoreTheHost());
+    auto& host = *room->Host;
+    ASSERT_TRUE(room->StepUntil([&] {
+        _engine.Step(Testing::FrameSeconds);
+        return hostScene->BuiltRacks->Rack(rack) != nullptr;
+    })) << "the restored scene stands the rack";
+    // A few seconds of play: a stored box stays put.
+    room->StepUntil([&] {
+        _engine.Step(Testing::FrameSeconds);
+        return false;
+    }, 3.0);
+    const auto restored = Box(host, ColaBox);
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_EQ(restored->BoxStorageSlotId, slotId);
+    const auto* shown = hostScene->BuiltRacks->Rack(rack)->Slots()[1];
+    const auto rests = restored->Position();
+    EXPECT_LT(glm::length(Engine::Vec3(rests.X, rests.Y, rests.Z) - shown->Anchor()->Position()), 1.0e-3F)
+        << "where the restored scene shows the slot";
+    ASSERT_TRUE(host.Inventory()->Replica()->GetBoxInStorageSlot(slotId).has_value());
+    EXPECT_EQ(host.Inventory()->Replica()->GetBoxInStorageSlot(slotId)->BoxEntityId, ColaBox);
+    EXPECT_TRUE(host.Inventory()->Authority()->TryStorageSlot(slotId, false).has_value())
+        << "the restored host resolves the built rack's slot";
+
+    // The host's player takes it off by hand where a worker stands at the slot.
+    const auto hostPlayer = host.Composition()->Router()->LocalPlayerId();
+    host.Inventory()->RefreshLocalPlayerId(hostPlayer);
+    std::string takeRefusal;
+    auto takeRefused = host.Inventory()->Client()->ReliableCommandCompleted().Subscribe(
+        [&](const Pellowick::Client::Entry::ClientCommandResultNotification& result) {
+            if (!result.Result.Reason.empty()) takeRefusal = result.Result.Reason;
+        });
+    PublishPlayerPose(*host.Composition()->Router(), 1, shown->Access()->Position(), 0.0F);
+    room->StepUntil([&] {
+        _engine.Step(Testing::FrameSeconds);
+        return false;
+    }, 0.5);
+    ASSERT_TRUE(room->StepUntil([&] {
+        _engine.Step(Testing::FrameSeconds);
+        return host.Inventory()->Client()->TryPickup(Crypto::NewRandomHexId128(), ColaBox);
+    }));
+    EXPECT_TRUE(room->StepUntil([&] {
+        _engine.Step(Testing::FrameSeconds);
+        const auto box = Box(host, ColaBox);
+        return box && box->HeldByPlayerId == hostPlayer && box->BoxStorageSlotId.empty();
+    })) << "the restored box comes off the rack (refused: " << takeRefusal << ")";
 }
 
 }  // namespace
