@@ -62,6 +62,7 @@ std::string GameUsage() {
            "  --pwk-bot-guests=N               N scripted guests (0 to 3)\n"
            "  --pwk-boss-calls=yes|no          the boss's phone calls\n"
            "  --pwk-guests-manage=yes|no       the host grants its guests the management right\n"
+           "  --pwk-prepared-store=business    a new store starts at level 3 with cash and the business tree open\n"
            "  --pwk-screenshot-when=customers|summary|settings\n"
            "                                   capture once that shows (--pwk-frames= frames at most)\n"
            "  --pwk-effect-shots=DIR           the first particle effect drawn with and without it, saved to DIR\n"
@@ -147,6 +148,12 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
                 return std::nullopt;
             }
             parsed.Store.BossCalls = choice == "yes";
+        } else if (text.starts_with("--pwk-prepared-store=")) {
+            if (value("--pwk-prepared-store=") != "business") {
+                error = "--pwk-prepared-store= is business.";
+                return std::nullopt;
+            }
+            parsed.Store.PreparedBusiness = true;
         } else if (text.starts_with("--pwk-guests-manage=")) {
             const auto choice = value("--pwk-guests-manage=");
             if (choice != "yes" && choice != "no") {
@@ -206,10 +213,12 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
                 {"first-hour", PilotPlan::FirstHour},
                 {"first-hour-again", PilotPlan::FirstHourAgain},
                 {"first-sale", PilotPlan::FirstSale},
-                {"activities", PilotPlan::Activities}};
+                {"activities", PilotPlan::Activities},
+                {"staff-orders-hud", PilotPlan::StaffOrdersHud}};
             const auto chosen = lobbyPlans.find(plan);
             if (chosen == lobbyPlans.end()) {
-                error = "--pwk-lobby-pilot-plan= is first-hour, first-hour-again, first-sale or activities.";
+                error = "--pwk-lobby-pilot-plan= is first-hour, first-hour-again, first-sale, activities or "
+                        "staff-orders-hud.";
                 return std::nullopt;
             }
             lobbyPlan = chosen->second;

@@ -162,6 +162,9 @@ GameInputPilot::GameInputPilot(Engine::EngineInstance& engine, Engine::Desktop::
         case PilotPlan::Activities:
             _steps = ActivitiesSteps();
             break;
+        case PilotPlan::StaffOrdersHud:
+            _steps = StaffOrdersHudSteps();
+            break;
         case PilotPlan::StoreDay:
             _steps = StoreDaySteps();
             break;

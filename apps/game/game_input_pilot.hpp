@@ -99,7 +99,8 @@ enum class PilotPlan {
     ConstructionWatcher,
     BoxesDropper,
     BoxesWatcher,
-    Activities
+    Activities,
+    StaffOrdersHud
 };
 
 // The store the pilot plays: the window's own, or the store of the room the lobby runs (while its gameplay scene is
@@ -203,6 +204,12 @@ private:
     std::vector<Step> FirstSaleSteps();
     std::vector<Step> ConstructionBuilderSteps();
     std::vector<Step> ConstructionWatcherSteps();
+    // The staff-orders-hud plan (game_staff_orders_pilot.cpp): the business board opened with E, the tree's root
+    // and purchase discount unlocked by clicks on the board, the board left, a cart checked out on the tablet.
+    std::vector<Step> StaffOrdersHudSteps();
+    Status OpenTheBoard();
+    Status UnlockOnTheBoard(const char* node);
+    Status LeaveTheBoard();
     // The activities plan (game_activities_pilot.cpp): the radio opened, the storefront's name seen.
     std::vector<Step> ActivitiesSteps();
     Status OpenTheRadio();

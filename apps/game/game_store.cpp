@@ -1,5 +1,6 @@
 #include "game_store.hpp"
 #include "game_lighting.hpp"
+#include "game_prepared_store.hpp"
 
 #include <signal.h>
 #include <spawn.h>
@@ -127,6 +128,7 @@ GameStore::GameStore(Engine::EngineInstance& engine, GameStoreOptions options)
         }
     }
     _content.emplace(LoadStoreRoomContent(_options.DataDirectory, _options.DaySeconds));
+    if (_options.PreparedBusiness && IsHost()) PrepareBusinessContent(*_content);
     Session::StoreScene::DressProducts(*_content->Products);
     StoreRoomSettings settings;
     settings.Host = IsHost();
@@ -234,6 +236,7 @@ bool GameStore::Start(std::string& error) {
         } else {
             composition = _device->Compose(_transport, clock, {_driver});
         }
+        if (_options.PreparedBusiness && IsHost() && !_device->Restored()) PrepareBusinessStore(*_device);
         // The scene's player root: the local player stands at its spawn once the router knows it. A cashier bot of
         // this seat sends the seat's pose itself (at the counter), so the root then sends none.
         const auto& spawn = _scene->PlayerSpawns[SpawnIndex(IsHost(), _identity, _scene->PlayerSpawns.size())];

@@ -73,6 +73,9 @@ struct GameStoreOptions {
     bool FoldersHeld = false;
     bool BossCalls = true;     // host: the boss phone rings (--pwk-boss-calls=no: the input pilot's scripted days)
     bool GuestsManage = true;  // host: joining players get the management right (--pwk-guests-manage=no: none does)
+    // Host (--pwk-prepared-store=business, for the window's tests): a new store starts at level 3 with cash for the
+    // business tree and its tree open from the first day (game_prepared_store.hpp).
+    bool PreparedBusiness = false;
     // The advert process program (--pwk-ad-sandbox=); empty: pellowick-ad-sandbox beside the game, else no adverts.
     std::filesystem::path AdSandbox;
     // Captures (true) or releases the mouse (the window's relative mouse mode); unset: nothing to capture.

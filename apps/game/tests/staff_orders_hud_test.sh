@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The business tree and a discounted cart as a player meets them in a prepared store (run under xvfb-run): from the
+# lobby (sign in, single player, a new slot, the default content, the boss's call answered) into a store started at
+# level 3 with the tree open (--pwk-prepared-store=business), the input pilot's staff-orders-hud plan walks up to the
+# business board, presses E until the tree fills the screen, clicks the tree's root and the first purchase discount
+# on the board with their accept buttons until the host has unlocked each, leaves with 离开, then orders a box of
+# cola on the tablet, which the host accepts at the discounted price. Each is kept as a screenshot in ARTIFACTS;
+# the window is then closed with its close button.
+# Usage: staff_orders_hud_test.sh GAME WINDOW_CLOSER ARTIFACTS
+set -uo pipefail
+game="$1"
+closer="$2"
+artifacts="$3"
+here="$(dirname "${BASH_SOURCE[0]}")"
+logs=(staff)
+FAIL_OUT_LINES=40
+FAIL_ERR_LINES=8
+# shellcheck source=window_processes.sh
+source "$here/window_processes.sh"
+export XDG_DATA_HOME="$work/data"
+unset PELLOWICK_STANDIN_PORT
+rm -rf "$artifacts"
+mkdir -p "$artifacts"
+pilot='^pellowick-game: input pilot: '
+"$game" --pwk-profile=staff-orders --pwk-lobby-pilot=1 --pwk-lobby-pilot-plan=staff-orders-hud \
+  --pwk-prepared-store=business --pwk-input-pilot-screenshots="$artifacts" \
+  > "$work/staff.out" 2> "$work/staff.err" &
+pids[staff]=$!
+wait_for "$work/staff.out" "${pilot}(finished: staff-orders-hud: |step .* failed|the store went away)" 600 ||
+  fail "the board and the order did not come about in time"
+failed="$(grep -a -E "${pilot}(step .* failed|the store went away)" "$work/staff.out" | head -n 1)"
+[ -z "$failed" ] || fail "the plan stopped: ${failed#pellowick-game: input pilot: }"
+line="$(grep -a -E "${pilot}finished: staff-orders-hud: " "$work/staff.out" | head -n 1)"
+for seen in 'board open; ' 'tree.root unlocked; ' 'tree.procurement.1 unlocked; ' 'board left; ' 'ordered [^ ]'; do
+  grep -qE "$seen" <<< "$line" || fail "missing '$seen': $line"
+done
+for shot in board-open unlocked-tree.root unlocked-tree.procurement.1 ordered; do
+  for _ in $(seq 1 100); do
+    compgen -G "$artifacts/*-$shot.png" > /dev/null && break
+    sleep 0.1
+  done
+  compgen -G "$artifacts/*-$shot.png" > /dev/null || fail "no screenshot of $shot in $artifacts"
+done
+"$closer" Pellowick > "$work/closer.log" 2>&1 || fail "the close could not be sent: $(cat "$work/closer.log")"
+ends_within staff 60
+echo "PASS: ${line#*finished: }"
