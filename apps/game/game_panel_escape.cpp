@@ -4,6 +4,7 @@
 
 #include "app/lobby_view/leaderboard_panel_view.hpp"
 #include "features/events/ui/radio_panel_view.hpp"
+#include "features/personal/ui/wardrobe_scene.hpp"
 #include "features/rewarded_ads/ui/coupon_welfare_view.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
@@ -41,6 +42,12 @@ bool CloseOnEscape(const Engine::InputSystem& input, Ui::InGameUiRoot& root) {
     if (root.TryGet(radio) && radio->IsOpen()) {
         root.Close<Features::Radio::Client::RadioPanelView>();
         Say("Escape closed the radio");
+        return true;
+    }
+    Features::Personal::Client::WardrobePanelScreen* wardrobe = nullptr;
+    if (root.TryGet(wardrobe) && wardrobe->IsOpen()) {
+        root.Close<Features::Personal::Client::WardrobePanelScreen>();
+        Say("Escape closed the wardrobe");
         return true;
     }
     App::LobbyView::LeaderboardPanelView* boards = nullptr;

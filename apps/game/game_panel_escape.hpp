@@ -1,8 +1,8 @@
 #pragma once
 
 // Escape backs out of the panel that is up on a UI root, as its close button does: the coupon panel (its open
-// dialog or milestone warning first, then the panel), the radio and the leaderboards. The settings panel, the tablet and
-// construction mode answer Escape themselves. Main thread only.
+// dialog or milestone warning first, then the panel), the radio, the wardrobe and the leaderboards. The settings
+// panel, the tablet and construction mode answer Escape themselves. Main thread only.
 
 #include "engine/input/input_system.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"

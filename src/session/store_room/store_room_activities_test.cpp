@@ -22,6 +22,7 @@
 #include "engine/core/engine_options_for_tests.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/skinned_mesh_renderer.hpp"
 #include "engine/ui/text_label.hpp"
 #include "features/events/ui/radio_panel_view.hpp"
 #include "features/progression/board/business_growth_board.hpp"
@@ -30,6 +31,7 @@
 #include "features/interaction/targets/interaction_target.hpp"
 #include "features/inventory/shared/inventory_wire_contract.hpp"
 #include "features/personal/shared/wardrobe_rules.hpp"
+#include "features/personal/ui/wardrobe_scene.hpp"
 #include "features/player/avatar/local_player_avatar.hpp"
 #include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
 #include "session/store_day/wiring/claw/claw_wiring.hpp"
@@ -588,6 +590,70 @@ TEST_F(StoreRoomActivitiesTest, AGuestHandsAFlyerToAPasserBy) {
     }
     ASSERT_TRUE(handed()) << refused;
     EXPECT_TRUE(Until([&] { return host->Store()->Flyers().Replica()->Capture().Count(self) == held - 1; }, 5.0));
+}
+
+// The wardrobe against the east wall: E at it opens the wardrobe panel, which lists the guest's personal wardrobe
+// once the host holds it; an outfit the host gives the guest shows as owned, 穿上 on its card puts it on (the
+// replicated look wears it, the success tip shows) and the guest's own body takes the outfit's model. A legacy
+// tycoon's look wears the beggar's model with the gold aura at the feet.
+TEST_F(StoreRoomActivitiesTest, TheWardrobeOpensAtTheCabinetAndPutsAnOwnedOutfitOnTheBody) {
+    using Features::Personal::Client::WardrobeCollectionStatus;
+    using Features::Personal::Client::WardrobePanelScreen;
+    guestScene->UiRoot->Initialize({});
+    auto& wardrobe = guest->Store()->Wardrobe();
+    const auto owns = [&](const char* outfit) {
+        const auto* profile = wardrobe.Replica()->Snapshot().Profile(self);
+        return profile != nullptr && profile->Owns(outfit);
+    };
+    ASSERT_TRUE(Until([&] { return wardrobe.Replica()->IsReady() && wardrobe.Replica()->Snapshot().Profile(self); }))
+        << refused;
+    host->Composition()->Server()->Commands().EnqueueSystemPlan(
+        "test-outfit", host->Store()->Wardrobe().Authority()->PlanCouponOutfit(self, "outfit-chef"));
+    ASSERT_TRUE(Until([&] { return owns("outfit-chef"); })) << refused;
+
+    const auto& cabinet = guestScene->Wardrobe;
+    const Vec3 foot = cabinet.Root->GetTransform().Position();
+    WalkTo({7.0f, 0.0f, -6.0f});  // round the shelves
+    WalkTo(foot + Vec3(-1.3f, 0.0f, 0.0f));
+    ASSERT_TRUE(AimAndPress(foot + Vec3(0.0f, 1.2f, 0.0f), *cabinet.Root, Engine::Key::E))
+        << "usable " << cabinet.Cabinet->CanInteract(nullptr);
+    WardrobePanelScreen* screen = nullptr;
+    ASSERT_TRUE(Until([&] { return guestScene->UiRoot->TryGet(screen) && screen->IsOpen(); }, 5.0));
+    auto& panel = *screen->Panel();
+    ASSERT_TRUE(Until([&] {
+        const auto& shown = panel.Shown();
+        const auto& catalog = panel.Model().Catalog();
+        for (std::size_t i = 0; i < catalog.size() && i < shown.Cards.size(); ++i) {
+            if (catalog[i].Id == "outfit-chef") {
+                return shown.Cards[i].Visible && shown.Cards[i].Status == WardrobeCollectionStatus::Owned;
+            }
+        }
+        return false;
+    })) << panel.Shown().Collection;
+
+    panel.SelectItem("outfit-chef");
+    EXPECT_EQ(panel.Shown().ActionLabel, "穿上");
+    panel.Submit();
+    ASSERT_TRUE(Until([&] { return wardrobe.Replica()->Snapshot().Look(self).OutfitId == "outfit-chef"; })) << refused;
+    EXPECT_TRUE(Until([&] { return wardrobe.LastTip() == StoreDay::WardrobeWiring::Changed; }, 5.0));
+    const auto worn = [&] {
+        auto* body = avatar->Body();
+        const auto skins = body->Object().GetComponentsInChildren<Engine::SkinnedMeshRenderer>(true);
+        return !skins.empty() && skins.front()->SharedMesh() != nullptr ? skins.front()->SharedMesh()->Name()
+                                                                        : std::string();
+    };
+    EXPECT_TRUE(Until([&] { return worn() == "Outfit.outfit-chef"; }, 5.0)) << worn();
+    EXPECT_EQ(wardrobe.ShownModel(self), "outfit-chef");
+
+    auto profile = *wardrobe.Replica()->Snapshot().Profile(self);
+    profile.Revision += 1;
+    profile.Owned.push_back("player-tycoon");
+    profile.Look->OutfitId = "player-tycoon";
+    wardrobe.Replica()->SynchronizePersonalProfiles({profile}, {self});
+    EXPECT_TRUE(Until([&] {
+        return worn() == "Outfit.player-beggar" &&
+               avatar->Body()->Object().FindChild(StoreDay::WardrobeWiring::AuraName) != nullptr;
+    }, 5.0)) << worn();
 }
 
 }  // namespace

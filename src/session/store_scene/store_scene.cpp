@@ -292,6 +292,7 @@ std::unique_ptr<StoreScene> StoreScene::Build(Engine::Scene scene, const StoreSc
     built->Lighting = &StoreSceneSeasonal::Build(scene);
     built->Storefront = StoreSceneAppearance::Build(scene);
     built->Radio = StoreSceneRadio::Build(scene);
+    built->Wardrobe = StoreSceneWardrobe::Build(scene);
     if (content.BusinessGrowth != nullptr) {
         built->BusinessBoard = StoreSceneBusinessBoard::Build(scene, *content.BusinessGrowth);
     }

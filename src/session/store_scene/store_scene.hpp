@@ -50,6 +50,7 @@
 #include "session/store_scene/store_scene_ports.hpp"
 #include "session/store_scene/store_scene_racks.hpp"
 #include "session/store_scene/store_scene_radio.hpp"
+#include "session/store_scene/store_scene_wardrobe.hpp"
 #include "session/store_scene/store_scene_seasonal.hpp"
 #include "session/store_scene/store_scene_street.hpp"
 #include "session/store_scene/store_scene_traffic.hpp"
@@ -165,6 +166,8 @@ public:
     StoreSceneAppearance Storefront;
     // The shared radio on its side table by the front wall (store_scene_radio.hpp).
     StoreSceneRadio Radio;
+    // The wardrobe against the east wall with the outfits' art catalog (store_scene_wardrobe.hpp).
+    StoreSceneWardrobe Wardrobe;
     // The business tree's blackboard on the west wall (store_scene_business_board.hpp); empty without the tree.
     StoreSceneBusinessBoard BusinessBoard;
 

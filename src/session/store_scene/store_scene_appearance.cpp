@@ -26,11 +26,13 @@ StoreSceneAppearance StoreSceneAppearance::Build(Engine::Scene scene) {
                        false);
 
     // The name faces the street (-z): the card stands just in front of the board.
+    // A world canvas's rectangle owns its position: the card is placed through it, not through its transform.
     auto& plate = root.CreateChild("Sign");
-    plate.GetTransform().SetLocalPosition({0.0F, 0.0F, -FasciaSize.z * 0.5F - 0.02F});
     auto& canvas = Engine::UiBuild::Canvas(plate);
     canvas.SetRenderMode(Engine::CanvasRenderMode::WorldSpace);
-    plate.GetComponent<Engine::RectTransform>()->SetSizeDelta(SignSize);
+    auto& rect = *plate.GetComponent<Engine::RectTransform>();
+    rect.SetSizeDelta(SignSize);
+    rect.SetAnchoredPosition3D({0.0F, 0.0F, SignOffsetZ});
     plate.GetTransform().SetLocalScale(Engine::Vec3(SignScale));
     auto& label = Engine::UiBuild::Label(plate, "Name", "Pellowick", SignSize);
     label.SetFontSize(SignFontSize);

@@ -22,6 +22,8 @@ struct StoreSceneAppearance {
     static constexpr Engine::Vec2 SignSize{1200.0F, 150.0F};
     static constexpr float SignScale = 0.005F;
     static constexpr float SignFontSize = 96.0F;
+    // The card's plane stands this far in front of the root (street side), clear of the board's face.
+    static constexpr float SignOffsetZ = -FasciaSize.z * 0.5F - 0.02F;
 
     Engine::SceneObject* Root = nullptr;
     Features::StoreManagement::Client::StoreAppearanceView* View = nullptr;

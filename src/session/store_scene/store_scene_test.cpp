@@ -2,7 +2,10 @@
 
 #include <functional>
 #include <glm/geometric.hpp>
+#include <regex>
+#include <string>
 
+#include "content/data_tables/default_tables_for_tests.hpp"
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/core/transform.hpp"
 #include "features/events/scene/combat_hit_feedback.hpp"
@@ -103,6 +106,35 @@ TEST_F(StoreSceneTest, TheStoredToolsHangOnTheirHooksInsideTheRoom) {
         EXPECT_LT(stored.z, rear) << tool.EntityId;
         EXPECT_LT(stored.z, At(store->ToolStorage).z + 0.1F) << tool.EntityId << " in front of its board";
     }
+}
+
+// The storefront's name stands on the street side of its board, above the entrance, where the pavement sees it (a
+// world canvas placed through its transform was put back inside the board by its rectangle); the wardrobe stands
+// inside the room against the east wall with the art of every outfit of the store's tables.
+TEST_F(StoreSceneTest, TheSignFacesTheStreetAndTheWardrobeStandsInTheRoom) {
+    ASSERT_NE(store->Storefront.Sign, nullptr);
+    const Vec3 sign = store->Storefront.Sign->GetTransform().Position();
+    const Vec3 board = At(store->Storefront.Root);
+    EXPECT_LT(sign.z, board.z - StoreSceneAppearance::FasciaSize.z * 0.5F) << "in front of the board's street face";
+    EXPECT_NEAR(sign.x, board.x, 0.01F);
+    EXPECT_NEAR(sign.y, board.y, 0.01F);
+
+    ASSERT_NE(store->Wardrobe.Root, nullptr);
+    ASSERT_NE(store->Wardrobe.Catalog, nullptr);
+    const Vec3 wardrobe = At(store->Wardrobe.Root);
+    EXPECT_LT(wardrobe.x, 11.0F);
+    EXPECT_GT(wardrobe.z, -9.5F);
+    EXPECT_LT(wardrobe.z, 3.55F);
+    const std::string table = DataTables::Testing::DefaultText("wardrobe");
+    const std::regex row("\"Id\":\\s*\"([^\"]+)\",\\s*\"Category\":\\s*([0-9]+)");
+    int rows = 0;
+    for (auto it = std::sregex_iterator(table.begin(), table.end(), row); it != std::sregex_iterator(); ++it, ++rows) {
+        const std::string id = (*it)[1];
+        const auto* entry = store->Wardrobe.Catalog->Find(id);
+        ASSERT_NE(entry, nullptr) << id;
+        EXPECT_EQ(entry->Model == nullptr, (*it)[2] == "2") << id << ": outfits have a model, headwear none";
+    }
+    EXPECT_GT(rows, 10);
 }
 
 TEST_F(StoreSceneTest, TheCounterQueuesFromItsPayPointIntoTheStoreAwayFromTheCashier) {

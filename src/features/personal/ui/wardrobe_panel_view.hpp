@@ -80,6 +80,9 @@ public:
 
     const std::string& Selected() const noexcept { return _selected; }
     const WardrobePanelPresentation& Shown() const noexcept { return _shown; }
+    // The widgets, and the model with the catalog in card order.
+    const WardrobePanelParts& Parts() const noexcept { return _parts; }
+    const WardrobePanelModel& Model() const noexcept { return *_model; }
 
 private:
     void Refresh(bool withModel);

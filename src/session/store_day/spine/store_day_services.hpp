@@ -21,6 +21,7 @@
 #include "core/foundation/event.hpp"
 #include "core/server/commands/authority_command_plan.hpp"
 #include "features/curbside/shared/curbside_records.hpp"
+#include "features/personal/ui/wardrobe_panel_model.hpp"
 #include "features/events/shared/traffic_flow.hpp"
 #include "features/staff/server/employee_world.hpp"
 #include "features/rewarded_ads/shared/rewarded_ad_wire.hpp"
@@ -203,6 +204,13 @@ public:
     std::function<std::int32_t(std::string_view playerId)> BeggingAmountBonusPercent;
     std::function<std::string(std::string_view playerId)> OutfitOf;
     std::function<bool()> LocalCanArrestBarehanded;
+    // Wardrobe (every device): the store expansions opened on the replica, which unlock outfits (filled by
+    // construction; unset: 0); an outfit's career block in the wardrobe panel and one coupon's training of it
+    // (filled by personal progress; unset: no career block, nothing sent).
+    std::function<std::int32_t()> OpenedExpansionCount;
+    std::function<std::optional<Features::Personal::Client::WardrobeCareerDisplayState>(const std::string& outfitId)>
+        WardrobeCareer;
+    std::function<bool(const std::string& outfitId)> TrainCareer;
 
     // Claw: whether the local player plays at a claw machine, and its leaving the machine (filled while the claw
     // wiring lives; unset: no machine played, nothing to leave); on the host whether a player operates a machine

@@ -12,6 +12,7 @@
 #include "features/player/avatar/local_player_avatar.hpp"
 #include "features/rewarded_ads/server/rewarded_ad_authority.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
+#include "session/store_day/spine/personal_session.hpp"
 #include "session/store_day/spine/plan_composition.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
@@ -362,11 +363,9 @@ void WardrobeWiring::Tip(std::string_view text, Ui::UiTipKind kind) {
 }
 
 bool WardrobeWiring::EquipWardrobe(std::string_view itemId) {
-    // The host holds the player's wardrobe once it has been brought to this store.
-    const bool synchronised = _replica->IsReady() &&
-                              _replica->Snapshot().Profile(_session.LocalPlayerId()) != nullptr;
-    if (_requestPayload || !ClientReady() || !synchronised) {
+    if (_requestPayload || !ClientReady() || !Synchronised()) {
         Tip(AwaitSync, Ui::UiTipKind::Warning);
+        _uiStamp.reset();
         TickWardrobe();
         return false;
     }
@@ -374,6 +373,8 @@ bool WardrobeWiring::EquipWardrobe(std::string_view itemId) {
         return false;
     }
     WardrobeRequest request;
+    // The host checks the request against the personal session it imported.
+    request.SessionId = _session.Services().Personal().SessionId().value_or(std::string());
     request.RequestId = Crypto::NewGuidHex();
     request.ItemId = std::string(itemId);
     auto payload = Mapping::RecordJson::Write(request);
@@ -383,9 +384,11 @@ bool WardrobeWiring::EquipWardrobe(std::string_view itemId) {
     if (composition == nullptr || !composition->Client() || !composition->Client()->TrySubmitIntent(intent)) {
         _requestPayload.reset();
         Tip(NotSubmitted, Ui::UiTipKind::Error);
+        _uiStamp.reset();
         TickWardrobe();
         return false;
     }
+    _uiStamp.reset();
     TickWardrobe();
     return true;
 }
@@ -401,6 +404,7 @@ void WardrobeWiring::Completed(const Pellowick::Client::Entry::ClientCommandResu
     } else {
         Tip(Changed, Ui::UiTipKind::Success);
     }
+    _uiStamp.reset();
     TickWardrobe();
 }
 
@@ -410,17 +414,17 @@ void WardrobeWiring::TickWardrobe() {
     }
     auto* players = _players.Get();
     auto* avatar = players != nullptr ? players->LocalPlayer() : nullptr;
-    if (!ClientReady()) {
+    const bool ready = ClientReady();
+    if (!ready) {
+        // The request in flight is lost with the connection; the bonuses wait for the client.
         _requestPayload.reset();
-        if (avatar != nullptr) {
-            avatar->SetWardrobeBonuses(0.0f, 0.0f);
-        }
-        return;
     }
+    PresentModels();
     if (avatar != nullptr) {
-        const auto [move, carry] = LocalBonuses();
+        const auto [move, carry] = ready ? LocalBonuses() : std::pair<std::int32_t, std::int32_t>{0, 0};
         avatar->SetWardrobeBonuses(static_cast<float>(move), static_cast<float>(carry));
     }
+    PresentPanel();
 }
 
 // ---- Scene ------------------------------------------------------------------------------------------------------
@@ -438,6 +442,7 @@ void WardrobeWiring::BindScene(StoreDaySceneContext& context) {
         _bins.emplace_back(bin);
     }
     BindEffects(scene.FindFirstComponent<Features::Interaction::PlayerInteractionSceneRuntime>());
+    BindPresentation(context);
 }
 
 void WardrobeWiring::BindInteraction(Features::Interaction::PlayerInteractionSceneRuntime& runtime) {
@@ -476,6 +481,7 @@ void WardrobeWiring::UnbindScene() {
             avatar->SetWardrobeBonuses(0.0f, 0.0f);
         }
     }
+    UnbindPresentation();
     _interaction.Reset();
     _bins.clear();
     _players.Reset();

@@ -6,11 +6,14 @@
 // store balance, the outfit effects every other feature asks for (a bare-handed arrest, a shorter recovery, the
 // begging bonuses, a double scan, discarding an empty box anywhere) and the next-day restore of the claw claims.
 // Every device registers the replica; with the scene bound it gives the scene's interaction runtime the outfit's
-// reach and the discard-anywhere held action, the local avatar its move and carry bonuses every frame, and sends
-// the local player's equip requests (command 301) one at a time. Main thread only.
+// reach and the discard-anywhere held action, the local avatar its move and carry bonuses every frame, shows every
+// player's outfit on its body (the tycoon's with its gold aura), opens the wardrobe panel from the scene's
+// cabinets, presents it whenever what it shows changed, and sends the local player's equip requests (command 301)
+// one at a time. Main thread only.
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +23,7 @@
 #include "content/data_tables/rows/wardrobe_rows.hpp"
 #include "core/client/entry/client_entry_records.hpp"
 #include "core/foundation/event.hpp"
+#include "engine/core/engine_instance.hpp"
 #include "engine/core/object_ref.hpp"
 #include "features/interaction/carry/player_carry_slot.hpp"
 #include "features/interaction/runtime/player_interaction_scene_runtime.hpp"
@@ -28,6 +32,7 @@
 #include "features/personal/client/wardrobe_replica.hpp"
 #include "features/personal/server/wardrobe_authority.hpp"
 #include "features/personal/shared/wardrobe_rules.hpp"
+#include "features/personal/ui/wardrobe_scene.hpp"
 #include "features/player/root/player_feature_root.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
@@ -53,6 +58,10 @@ public:
     static constexpr std::string_view AwaitSync = "请等待个人衣柜同步完成";
     static constexpr std::string_view NotSubmitted = "操作未提交，请稍后重试";
     static constexpr std::string_view Changed = "已更换穿搭";
+    // What a body shows for a hidden outfit (and for one without a model), and the outfit that wears the aura.
+    static constexpr std::string_view FallbackModel = "player-beggar";
+    static constexpr std::string_view TycoonOutfit = "player-tycoon";
+    static constexpr const char* AuraName = "PlayerTycoonGoldAura";
 
     // What the host knows of a player when it changes clothes.
     struct EquipFacts {
@@ -128,6 +137,25 @@ public:
     // The last tip shown to the local player (also given to the scene's UI root).
     const std::string& LastTip() const noexcept { return _lastTip; }
 
+    // The scene's cabinets open the panel: with rules, the art catalog and a UI root, the client and the replica
+    // ready. False when nothing opened.
+    bool OpenWardrobe();
+    // The panel the UI root made (the first one subscribes the equip and train requests).
+    void OnWardrobeView(Ui::UiView& view);
+    // What the panel shows now: the local look, whether a request or the synchronisation is under way, and one item
+    // per wardrobe row (owned, available, the source or lock text, the career).
+    Features::Personal::Client::WardrobeDisplayState DisplayState() const;
+    // The coupon source of an outfit ("ZadEzi 七日签到奖励", "福利累计 N 次领取"); none for the others.
+    std::optional<std::string> CouponOutfitSource(std::string_view outfitId) const;
+    // The model a body shows for a look: the fallback for a hidden outfit.
+    std::string ModelIdFor(std::string_view outfitId) const;
+    // The gold aura on a body, or none.
+    static void UpdateTycoonAura(Engine::EngineInstance& engine, Engine::SceneObject& body,
+                                 const Engine::ObjectTemplate* aura, bool enabled);
+    // The outfit model a player's body shows (empty before one was put on it).
+    std::string ShownModel(std::string_view playerId) const;
+    Features::Personal::Client::WardrobePanelView* Panel() const { return _panel.Get(); }
+
     const std::shared_ptr<const Features::Personal::Shared::WardrobeRules>& Rules() const noexcept { return _rules; }
     Features::Personal::Server::WardrobeAuthority* Authority() const noexcept { return _authority.get(); }
     const std::shared_ptr<Features::Personal::Client::WardrobeReplica>& Replica() const noexcept { return _replica; }
@@ -141,6 +169,22 @@ private:
     void BindEffects(Features::Interaction::PlayerInteractionSceneRuntime* runtime);
     bool UseHeldAction();
     Features::Inventory::Client::TrashBinEntity* UsableBin() const;
+    // wardrobe_wiring_presentation.cpp: the panel's template and cabinets, the bodies' models, the panel's stamp.
+    void BindPresentation(StoreDaySceneContext& context);
+    void UnbindPresentation();
+    bool Synchronised() const;
+    void PresentModels();
+    void PresentPanel();
+    std::string PanelStamp() const;
+    // The pool level the lock texts go by: the store's mirrored level.
+    std::int32_t PoolLevel() const;
+    const Engine::SceneObject* OutfitInstance(const std::string& modelId);
+
+    struct ShownBody {
+        Engine::ObjectRef<Engine::Component> Body;  // a RemotePlayerPresenter
+        std::string Model;
+        Engine::ObjectRef<Engine::SceneObject> Aura;
+    };
 
     StoreDayRuntimeSession& _session;
     std::shared_ptr<const Features::Personal::Shared::WardrobeRules> _rules;
@@ -156,6 +200,19 @@ private:
     Engine::ObjectRef<Ui::InGameUiRoot> _uiRoot;
     std::optional<std::string> _requestPayload;
     std::string _lastTip;
+
+    Engine::EngineInstance* _engine = nullptr;
+    Engine::ObjectRef<Features::Personal::Client::WardrobeVisualCatalog> _catalog;
+    std::vector<Engine::ObjectRef<Features::Personal::Client::WardrobeCabinet>> _cabinets;
+    Engine::ObjectRef<Features::Personal::Client::WardrobePanelView> _panel;
+    std::vector<Foundation::Subscription> _panelRequests;
+    Foundation::Subscription _viewCreated;
+    std::optional<std::string> _uiStamp;
+    // By player id: the body, the model it shows and its aura.
+    std::map<std::string, ShownBody, std::less<>> _shown;
+    // One copy of each outfit model, kept under an inactive holder, that bodies take their parts from.
+    Engine::ObjectRef<Engine::SceneObject> _modelHolder;
+    std::map<std::string, Engine::ObjectRef<Engine::SceneObject>, std::less<>> _instances;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay
