@@ -112,7 +112,8 @@ void PlayerFeatureRoot::Tick(float unscaledDeltaTime) {
     LocalPlayerAvatar* avatar = LocalPlayer();
     const Engine::Transform* view = nullptr;
     if (avatar != nullptr) {
-        const bool processInput = !_gameplayInputBlocked && !_applicationInputBlocked && !_filmingInputBlocked;
+        const bool processInput =
+            !_gameplayInputBlocked && !_applicationInputBlocked && !_filmingInputBlocked && !_typingInputBlocked;
         avatar->Tick(unscaledDeltaTime, processInput);
         view = avatar->ViewTransform();
     }
@@ -303,9 +304,17 @@ void PlayerFeatureRoot::SetSeatedInputBlocked(bool blocked) {
     RefreshInputState();
 }
 
+void PlayerFeatureRoot::SetTypingInputBlocked(bool blocked) {
+    if (_typingInputBlocked == blocked) {
+        return;
+    }
+    _typingInputBlocked = blocked;
+    RefreshInputState();
+}
+
 bool PlayerFeatureRoot::IsInteractionInputBlocked() const noexcept {
     return _paused || _gameplayInputBlocked || _uiInputBlocked || _applicationInputBlocked || _filmingInputBlocked ||
-           _knockdownInputBlocked || _seatedInputBlocked;
+           _knockdownInputBlocked || _seatedInputBlocked || _typingInputBlocked;
 }
 
 bool PlayerFeatureRoot::CanControlFilmingCamera() const noexcept {

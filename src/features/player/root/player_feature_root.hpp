@@ -82,6 +82,9 @@ public:
     void SetFilmingInputBlocked(bool blocked);
     void SetKnockdownInputBlocked(bool blocked);
     void SetSeatedInputBlocked(bool blocked);
+    // The player types into a text field (the chat): no walking, looking or interacting on the typed keys.
+    void SetTypingInputBlocked(bool blocked);
+    bool IsTyping() const noexcept { return _typingInputBlocked; }
     bool IsInteractionInputBlocked() const noexcept;
     bool CanControlFilmingCamera() const noexcept;
     bool CanRotateSeatedView() const noexcept;
@@ -180,6 +183,7 @@ private:
     bool _filmingInputBlocked = false;
     bool _knockdownInputBlocked = false;
     bool _seatedInputBlocked = false;
+    bool _typingInputBlocked = false;
     bool _paused = false;
 
     std::int32_t _displayDistanceTier = 1;

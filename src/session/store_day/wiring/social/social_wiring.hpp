@@ -34,6 +34,7 @@
 #include "core/foundation/event.hpp"
 #include "engine/core/object_ref.hpp"
 #include "features/construction/world/store_room_shell.hpp"
+#include "features/player/root/player_feature_root.hpp"
 #include "features/social/chat_ui/chat_panel_view.hpp"
 #include "features/social/client/chat_replica.hpp"
 #include "features/social/client/room_player_replica.hpp"
@@ -224,6 +225,8 @@ private:
     double _gmSeconds = 0.0;
     bool _chatBound = false;
     Engine::ObjectRef<Features::Chat::Client::UI::ChatPanelView> _chatPanel;
+    // The scene's player, whose keys the chat takes while it is typed in.
+    Engine::ObjectRef<Features::Player::Client::PlayerFeatureRoot> _chatPlayer;
     std::unique_ptr<Features::Chat::Client::UI::ChatPanelPresenter> _chatPresenter;
     double _chatSeconds = 0.0;
 

@@ -252,12 +252,14 @@ void Type(StoreDevice& device, const std::string& text) {
 
 // Enter opens the chat with the cursor in its input and sends what is typed there; a second line within 1.5 s is
 // not sent (the host never hears of it) while the pause text shows; Enter while an input method composes is the
-// input method's; Escape stops typing, then closes the chat.
+// input method's; Escape stops typing, then closes the chat. While the chat is typed in, the keys are not the
+// player's.
 TEST(SocialRoomTest, EnterOpensTheChatAndSendsAndEscapeStopsTypingThenClosesIt) {
     auto options = SceneWithUi();
     options.ExtendScene = [extend = options.ExtendScene](Engine::Scene scene) {
         extend(scene);
         Engine::UiBuild::EventSystem(scene.CreateObject("[UiInput]"));
+        scene.CreateObject("Players").AddComponent<Features::Player::Client::PlayerFeatureRoot>();
     };
     StoreRoom room(options);
     auto& host = room.AddHost();
@@ -280,6 +282,10 @@ TEST(SocialRoomTest, EnterOpensTheChatAndSendsAndEscapeStopsTypingThenClosesIt) 
     Press(guest, Engine::Key::Enter);
     ASSERT_TRUE(panel->IsExpanded());
     ASSERT_TRUE(panel->InputFocused()) << "the cursor waits in the input";
+    auto* player = guest.Engine->Scenes().ActiveScene().FindLastComponent<Features::Player::Client::PlayerFeatureRoot>();
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(player->IsTyping());
+    EXPECT_TRUE(player->IsInteractionInputBlocked()) << "typed keys neither walk nor interact";
     Type(guest, "大家好");
     guest.Engine->Input().QueueComposition("ni");
     Press(guest, Engine::Key::Enter);
@@ -303,6 +309,8 @@ TEST(SocialRoomTest, EnterOpensTheChatAndSendsAndEscapeStopsTypingThenClosesIt) 
     Press(guest, Engine::Key::Escape);
     EXPECT_TRUE(panel->IsExpanded());
     EXPECT_FALSE(panel->InputFocused()) << "the first Escape stops typing";
+    EXPECT_FALSE(player->IsTyping());
+    EXPECT_FALSE(player->IsInteractionInputBlocked());
     Press(guest, Engine::Key::Escape);
     EXPECT_FALSE(panel->IsExpanded());
 }

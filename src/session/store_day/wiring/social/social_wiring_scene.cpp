@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "core/foundation/errors.hpp"
+#include "features/player/root/player_feature_root.hpp"
 #include "features/social/chat_ui/chat_panel_presenter.hpp"
 #include "features/social/chat_ui/chat_panel_template.hpp"
 #include "features/social/room_players/room_players_templates.hpp"
@@ -179,6 +180,7 @@ void SocialWiring::UnbindRoomPlayers() {
 void SocialWiring::BindChat(StoreDaySceneContext& scene) {
     UnbindChat();
     _uiRoot = scene.GameplayScene().FindLastComponent<Ui::InGameUiRoot>();
+    _chatPlayer = scene.GameplayScene().FindLastComponent<Features::Player::Client::PlayerFeatureRoot>();
     _chatBound = true;
 }
 
@@ -216,6 +218,10 @@ void SocialWiring::TickChat(double unscaledDeltaSeconds) {
     }
     _chatPresenter->Tick(_chatSeconds);
     ChatKeys(*panel);
+    // Keys typed into the chat are not the player's walking, looking or interacting.
+    if (auto* player = _chatPlayer.Get()) {
+        player->SetTypingInputBlocked(panel->IsTyping());
+    }
 }
 
 // Enter opens the chat and puts the cursor in its input (while play has the keyboard), or there when the chat is
@@ -251,6 +257,10 @@ void SocialWiring::ChatKeys(ChatPanelView& panel) {
 }
 
 void SocialWiring::UnbindChat() {
+    if (auto* player = _chatPlayer.Get()) {
+        player->SetTypingInputBlocked(false);
+    }
+    _chatPlayer = {};
     _chatPresenter.reset();
     if (auto* panel = _chatPanel.Get()) {
         panel->ClearPreview();
