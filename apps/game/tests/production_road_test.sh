@@ -3,7 +3,8 @@
 # starts it, the guest's finds it; each signs in with an account of its own there. Both are driven by the room pilot: sign in, 多人游戏, the host
 # opens the store page from the room browser's 创建房间, takes its first slot and creates the room, then hands its
 # room code on; the guest types the code, joins and gets ready, the host starts; both reach the store, play a
-# short while and leave: the store's departure and the room's both complete, back in the lobby.
+# short while (the guest opens the room players panel there and its 复制房间码 puts the room's code on the
+# clipboard) and leave: the store's departure and the room's both complete, back in the lobby.
 # With `close` the host's window is closed mid-day instead (SIGTERM, the window's close request), about 2 s after
 # the host served a customer at the counter (the room pilot's sale, through the window's own input): the room is
 # left in stages (personal, checkpoint with its save line, network) before the game ends, the guest is told the
@@ -43,7 +44,11 @@ port="$(sed -n 's/.*the platform stand-in listens on 127\.0\.0\.1:\([0-9]*\).*/\
 guest_game=()
 # In its own display the guest's game is the child of the display's wrapper: it writes its own id to be signalled.
 [ "$sale" = yes ] && guest_game=("$xvfb" -a -s "-screen 0 1280x720x24" bash -c 'echo $$ > "$0"; exec "$@"' "$work/guest.pid")
-PELLOWICK_ROOM_PILOT=guest "${guest_game[@]}" "$game" --pwk-profile=guest > "$work/guest.out" 2> "$work/guest.err" &
+# On the plain road the guest copies the room code from the room players panel in the store.
+copy=0
+[ "$mode" = close ] || copy=1
+PELLOWICK_ROOM_PILOT=guest PELLOWICK_ROOM_PILOT_COPY="$copy" "${guest_game[@]}" "$game" --pwk-profile=guest \
+  > "$work/guest.out" 2> "$work/guest.err" &
 pids[guest]=$!
 if [ "$sale" = yes ]; then
   # At the end the guest's game goes first, so its display's wrapper ends by itself and takes the display along.
@@ -146,6 +151,11 @@ if [ "$mode" = close ]; then
   exit 0
 fi
 
+# The room players panel's 复制房间码 put the room's code on the guest's clipboard.
+wait_for "$work/guest.out" "^pellowick-game: room pilot: the clipboard holds '" 60 || fail "the guest did not copy the room code"
+copied="$(sed -n "s/^pellowick-game: room pilot: the clipboard holds '\(.*\)'\$/\1/p" "$work/guest.out" | tail -n 1)"
+[ -n "$copied" ] && [ "$copied" = "$(head -n 1 "$code")" ] || fail "the clipboard holds '$copied', not the room code $(head -n 1 "$code")"
+echo "the guest copied the room code $copied from the room players panel"
 for name in guest host; do room_left "$name" 90; done
 for name in guest host; do
   kill -TERM "${pids[$name]}"
