@@ -210,6 +210,7 @@ private:
     Status OpenTheBoard();
     Status UnlockOnTheBoard(const char* node);
     Status LeaveTheBoard();
+    Status UnlockTheAutoPurchase();
     // The activities plan (game_activities_pilot.cpp): the radio opened, the storefront's name seen.
     std::vector<Step> ActivitiesSteps();
     Status OpenTheRadio();

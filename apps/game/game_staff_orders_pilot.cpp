@@ -3,7 +3,8 @@
 // west wall and presses E until the tree fills the screen; clicks the tree's root on the board and its accept
 // button, then the first procurement node (the stock purchase discount) and its accept button, each until the host
 // has unlocked it; leaves the board with its 离开; then opens the tablet from 经营 and orders a box of cola (its
-// row, 加入购物车, 结算), which the host accepts at the discounted price. A screenshot of each.
+// row, 加入购物车, 结算), which the host accepts at the discounted price; on the tablet's stock page the automatic
+// purchase's 解锁自动采购 and 前往福利中心 open the coupon welfare page. A screenshot of each.
 
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "engine/ui/selectable.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
 #include "features/progression/board/business_growth_board.hpp"
+#include "features/rewarded_ads/ui/coupon_welfare_view.hpp"
+#include "presentation/tablet/management_panel_view.hpp"
 #include "game_hud.hpp"
 #include "game_input_pilot.hpp"
 #include "game_pointer.hpp"
@@ -30,6 +33,18 @@ constexpr const char* RootNode = "tree.root";
 constexpr const char* DiscountNode = "tree.procurement.1";
 // Where the player stands in front of the board.
 constexpr float BoardStandMetres = 2.0F;
+// The tablet's stock app, which holds the automatic purchase panel.
+constexpr std::int32_t StockApp = 1;
+
+// The shown button of that name anywhere under `root`, or null.
+Engine::Button* ShownButton(Engine::SceneObject& root, std::string_view name) {
+    for (auto* button : root.GetComponentsInChildren<Engine::Button>(false)) {
+        if (button->Object().Name() == name) {
+            return button;
+        }
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -50,6 +65,7 @@ std::vector<GameInputPilot::Step> GameInputPilot::StaffOrdersHudSteps() {
                  return Status::Running;
              }},
             {"order-at-the-discount", 60.0, [this] { return OrderCola(); }},
+            {"unlock-the-auto-purchase", 40.0, [this] { return UnlockTheAutoPurchase(); }},
             {"say-the-staff-orders", 10.0, [this] {
                  Say("finished: staff-orders-hud: " + _activities + "ordered " + _orderId);
                  return Status::Done;
@@ -148,6 +164,31 @@ GameInputPilot::Status GameInputPilot::LeaveTheBoard() {
         if (const auto at = _input.ScreenPointOf(*close->GetComponent<Engine::Button>(), camera)) {
             _input.Click(*at);
         }
+    }
+    return Status::Running;
+}
+
+// On the tablet's stock page: 解锁自动采购, then 前往福利中心 in its popup; done once the coupon welfare page is open.
+GameInputPilot::Status GameInputPilot::UnlockTheAutoPurchase() {
+    Features::RewardedAds::UI::CouponWelfareView* welfare = nullptr;
+    if (_store.Scene().UiRoot->TryGet(welfare) && welfare->IsOpen()) {
+        Say("the coupon welfare page is open");
+        _activities += "welfare open; ";
+        Shoot("welfare-open");
+        return Status::Done;
+    }
+    auto* panel = _store.Tablet()->Panel();
+    if (panel == nullptr || !_store.Tablet()->IsOpen()) {
+        return Status::Running;
+    }
+    if (panel->ActivePageIndex() == -1) {
+        ClickWhenFree(ShownButton(panel->Object(), "App " + std::to_string(StockApp)));
+    } else if (panel->ActivePageIndex() != StockApp) {
+        ClickWhenFree(ShownButton(panel->Object(), "Dock Home"));
+    } else if (auto* unlock = ShownButton(panel->Object(), "Unlock")) {
+        ClickWhenFree(unlock);
+    } else {
+        ClickWhenFree(ShownButton(panel->Object(), "LockedEntry"));
     }
     return Status::Running;
 }

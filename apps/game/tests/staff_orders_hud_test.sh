@@ -4,7 +4,8 @@
 # level 3 with the tree open (--pwk-prepared-store=business), the input pilot's staff-orders-hud plan walks up to the
 # business board, presses E until the tree fills the screen, clicks the tree's root and the first purchase discount
 # on the board with their accept buttons until the host has unlocked each, leaves with 离开, then orders a box of
-# cola on the tablet, which the host accepts at the discounted price. Each is kept as a screenshot in ARTIFACTS;
+# cola on the tablet, which the host accepts at the discounted price, and opens the coupon welfare page from the
+# automatic purchase's unlock on the stock page. Each is kept as a screenshot in ARTIFACTS;
 # the window is then closed with its close button.
 # Usage: staff_orders_hud_test.sh GAME WINDOW_CLOSER ARTIFACTS
 set -uo pipefail
@@ -31,10 +32,11 @@ wait_for "$work/staff.out" "${pilot}(finished: staff-orders-hud: |step .* failed
 failed="$(grep -a -E "${pilot}(step .* failed|the store went away)" "$work/staff.out" | head -n 1)"
 [ -z "$failed" ] || fail "the plan stopped: ${failed#pellowick-game: input pilot: }"
 line="$(grep -a -E "${pilot}finished: staff-orders-hud: " "$work/staff.out" | head -n 1)"
-for seen in 'board open; ' 'tree.root unlocked; ' 'tree.procurement.1 unlocked; ' 'board left; ' 'ordered [^ ]'; do
+for seen in 'board open; ' 'tree.root unlocked; ' 'tree.procurement.1 unlocked; ' 'board left; ' 'welfare open; ' \
+  'ordered [^ ]'; do
   grep -qE "$seen" <<< "$line" || fail "missing '$seen': $line"
 done
-for shot in board-open unlocked-tree.root unlocked-tree.procurement.1 ordered; do
+for shot in board-open unlocked-tree.root unlocked-tree.procurement.1 ordered welfare-open; do
   for _ in $(seq 1 100); do
     compgen -G "$artifacts/*-$shot.png" > /dev/null && break
     sleep 0.1
