@@ -610,6 +610,9 @@ TEST_F(StoreRoomActivitiesTest, TheWardrobeOpensAtTheCabinetAndPutsAnOwnedOutfit
     host->Composition()->Server()->Commands().EnqueueSystemPlan(
         "test-outfit", host->Store()->Wardrobe().Authority()->PlanCouponOutfit(self, "outfit-chef"));
     ASSERT_TRUE(Until([&] { return owns("outfit-chef"); })) << refused;
+    host->Composition()->Server()->Commands().EnqueueSystemPlan(
+        "test-career", host->Store()->Wardrobe().Authority()->PlanCouponOutfit(self, "outfit-prehistoric"));
+    ASSERT_TRUE(Until([&] { return owns("outfit-prehistoric"); })) << refused;
 
     const auto& cabinet = guestScene->Wardrobe;
     const Vec3 foot = cabinet.Root->GetTransform().Position();
@@ -631,7 +634,13 @@ TEST_F(StoreRoomActivitiesTest, TheWardrobeOpensAtTheCabinetAndPutsAnOwnedOutfit
         return false;
     })) << panel.Shown().Collection;
 
+    // A career outfit shows its career block with the training's button (the guest has no coupon to train with).
+    panel.SelectItem("outfit-prehistoric");
+    EXPECT_TRUE(panel.Shown().Career.Shown);
+    EXPECT_FALSE(panel.Shown().Career.TrainLabel.empty());
+    EXPECT_FALSE(panel.Shown().Career.TrainInteractable);
     panel.SelectItem("outfit-chef");
+    EXPECT_FALSE(panel.Shown().Career.Shown) << "the chef has no career";
     EXPECT_EQ(panel.Shown().ActionLabel, "穿上");
     panel.Submit();
     ASSERT_TRUE(Until([&] { return wardrobe.Replica()->Snapshot().Look(self).OutfitId == "outfit-chef"; })) << refused;

@@ -94,6 +94,17 @@ PersonalProgressWiring::PersonalProgressWiring(StoreDayRuntimeSession& session)
     services.NextPersonalFact = [this](Personal::Shared::PersonalProgressFact& fact) {
         return _replica != nullptr && _replica->TryDequeueFact(fact);
     };
+    // The wardrobe panel's career block of an outfit and its train button.
+    services.WardrobeCareer =
+        [this](const std::string& outfitId) -> std::optional<Personal::Client::WardrobeCareerDisplayState> {
+        auto display = CareerDisplay(outfitId);
+        if (!display.Career) {
+            return std::nullopt;
+        }
+        return Personal::Client::WardrobeCareerDisplayState::From(*display.Career, display.CanTrain,
+                                                                  display.TrainingExperience, display.BlockReason);
+    };
+    services.TrainCareer = [this](const std::string& outfitId) { return TrainCareer(outfitId); };
     const auto& rows = session.Rules().WardrobeRows;
     if (!rows || !session.StoreBalance().Features.value_or(DataTables::StoreFeatureSwitchData{}).CareerProgress) {
         return;
@@ -111,6 +122,8 @@ PersonalProgressWiring::~PersonalProgressWiring() {
     }
     services.MakePersonalFactsAnalytics = nullptr;
     services.NextPersonalFact = nullptr;
+    services.WardrobeCareer = nullptr;
+    services.TrainCareer = nullptr;
     if (_authority != nullptr && services.PersonalAuthority == _authority.get()) {
         services.PersonalAuthority = nullptr;
     }
