@@ -1,5 +1,7 @@
 #include "session/store_room/store_room_interaction_parts.hpp"
 
+#include <glm/geometric.hpp>
+
 #include "core/crypto/random.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/scene_object.hpp"
@@ -24,7 +26,8 @@ void StoreRoomToolHook::Configure(std::string toolContentId,
 bool StoreRoomToolHook::CanInteract(Features::Interaction::PlayerCarrySlot* carrySlot) {
     const auto* held = carrySlot != nullptr ? carrySlot->HeldEntity() : nullptr;
     return IsActiveAndEnabled() && _requests != nullptr && held != nullptr &&
-           held->Kind() == Features::Interaction::CarryableKind::Tool && held->ContentId() == _contentId;
+           held->Kind() == Features::Interaction::CarryableKind::Tool && held->ContentId() == _contentId &&
+           glm::distance(carrySlot->GetTransform().Position(), _hook) <= ReachMeters;
 }
 
 bool StoreRoomToolHook::TryInteract(Features::Interaction::PlayerCarrySlot* carrySlot) {

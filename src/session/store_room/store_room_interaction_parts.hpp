@@ -24,12 +24,14 @@ public:
     bool IsOwnBodyCollider(const Engine::Physics::Collider&) const override { return false; }
 };
 
-// A tool storage hook: a held tool of its kind goes back on it (a drop to storage the host places on the hook).
+// A tool storage hook: a held tool of its kind goes back on it (a drop to storage the host places on the hook), by a
+// player standing within 3.25 m of the hook.
 class StoreRoomToolHook final : public Engine::Component,
                                 public Features::Interaction::IInteractionAction,
                                 public Features::Interaction::IInteractionIconAction {
 public:
     static constexpr double RequestGapSeconds = 0.25;
+    static constexpr float ReachMeters = 3.25f;
 
     // The runtime must outlive this.
     void Configure(std::string toolContentId, Features::Inventory::Client::IInventoryCarryRequests* requests,

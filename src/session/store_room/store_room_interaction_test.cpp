@@ -5,6 +5,7 @@
 // pricing gun off its stand and hangs it back; aiming at nothing, no key sends anything.
 
 #include "session/store_room/store_room_interaction.hpp"
+#include "session/store_room/store_room_interaction_parts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -227,9 +228,17 @@ TEST_F(StoreRoomInteractionTest, ThePricingGunComesOffItsStandAndBackAndNothingI
         EXPECT_LT(shown->y, 360.0f);
     }
 
-    // Back on its hook: the hook is the target now, and the host hangs the gun there again.
+    // Back on its hook: the hook is the target now, and the host hangs the gun there again; from beyond 3.25 m of
+    // the hook it cannot be used.
     auto* hook = interaction->FindHook("tool.pricing_gun");
     ASSERT_NE(hook, nullptr);
+    auto* hookAction = hook->GetComponent<StoreRoomToolHook>();
+    const Vec3 hookAt = hook->GetTransform().Position();
+    WalkTo({gunAt.x, 0.0f, gunAt.z - 3.6f});
+    ASSERT_GT(glm::distance(avatar->GetTransform().Position(), hookAt), 3.25f);
+    EXPECT_FALSE(hookAction->CanInteract(players->CarrySlot()));
+    WalkTo({gunAt.x, 0.0f, gunAt.z - 1.3f});
+    EXPECT_TRUE(hookAction->CanInteract(players->CarrySlot()));
     ASSERT_TRUE(AimAt(hook->GetTransform().Position(), TargetOn(hook)));
     EXPECT_EQ(interaction->Prompt().Primary, "按E归位");
     interaction->Press(Engine::Key::E);
