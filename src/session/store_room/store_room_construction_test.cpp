@@ -17,6 +17,7 @@
 #include "features/construction/mode/construction_mode_for_tests.hpp"
 #include "features/construction/shared/buildable_runtime_rule.hpp"
 #include "features/construction/shared/construction_grid.hpp"
+#include "session/store_day/wiring/combat/combat_wiring.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_scene.hpp"
 
@@ -181,6 +182,13 @@ TEST_F(StoreRoomConstructionTest, ConstructionModeOnAGuestShowsItsLivePreviewOnT
     mode.ExitMode();
     EXPECT_TRUE(room.StepUntil([&] { return !hostSeesGuest(); }));
     EXPECT_FALSE(guestScene.ConstructionCamera || guestScene.InputBlocked || guestScene.ExclusiveOpen);
+
+    // A knock-down's leaving of the work modes leaves construction mode too.
+    mode.EnterMode();
+    ASSERT_TRUE(mode.IsActive());
+    guest.Store()->Combat().ExitCombatWorkModes();
+    EXPECT_FALSE(mode.IsActive());
+    EXPECT_FALSE(guestScene.ConstructionCamera || guestScene.InputBlocked);
 }
 
 // The guest's device in a store scene of its own: its construction mode and the builder standing in it.

@@ -372,14 +372,14 @@ bool CombatWiring::Attack(bool customer, std::string_view id) {
 }
 
 void CombatWiring::ExitCombatWorkModes() {
+    if (ExitConstructionMode) {
+        ExitConstructionMode();  // the device's mode, bound with or without a scene here
+    }
     if (!_scene) {
         return;
     }
     for (auto* station : _scene->FindComponents<Features::Customers::Client::CheckoutStationTestController>()) {
         station->ExitCheckout();
-    }
-    if (ExitConstructionMode) {
-        ExitConstructionMode();
     }
     for (auto* ui : _scene->FindComponents<Ui::InGameUiRoot>()) {
         ui->CloseAllTransientViews();
