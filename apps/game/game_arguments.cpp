@@ -66,6 +66,10 @@ std::string GameUsage() {
            "  --pwk-screenshot-when=customers|summary|settings\n"
            "                                   capture once that shows (--pwk-frames= frames at most)\n"
            "  --pwk-effect-shots=DIR           the first particle effect drawn with and without it, saved to DIR\n"
+           "  --pwk-look-shots=bubble|outline|pumpkin:DIR\n"
+           "                                   the first time that look shows, drawn with and without it, saved to DIR\n"
+           "  --pwk-special-event=ID           (development builds) the host starts that special event once the day\n"
+           "                                   is open, as the GM panel does (special.halloween: the seasonal looks)\n"
            "  --pwk-input-pilot=store-day|box-prompt|manage|visitor|locked|cashier|construction-builder|\n"
            "                    construction-watcher|boxes-dropper|boxes-watcher\n"
            "                    [--pwk-input-pilot-screenshots=DIR]\n"
@@ -228,6 +232,21 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
             pilotScreenshots = std::string(value("--pwk-input-pilot-screenshots="));
         } else if (text.starts_with("--pwk-effect-shots=")) {
             parsed.EffectShots = std::string(value("--pwk-effect-shots="));
+        } else if (text.starts_with("--pwk-look-shots=")) {
+            const auto look = value("--pwk-look-shots=");
+            const auto colon = look.find(':');
+            const auto kind = GameLookCapture::Parse(look.substr(0, colon));
+            if (!kind || colon == std::string_view::npos || colon + 1 == look.size()) {
+                error = "--pwk-look-shots= is bubble, outline or pumpkin, a colon and a folder.";
+                return std::nullopt;
+            }
+            parsed.LookShots = GameLookShots{*kind, std::string(look.substr(colon + 1))};
+        } else if (text.starts_with("--pwk-special-event=")) {
+            parsed.SpecialEvent = std::string(value("--pwk-special-event="));
+            if (parsed.SpecialEvent.empty() || parsed.SpecialEvent.size() > 128) {
+                error = "--pwk-special-event= takes an event id of 1 to 128 bytes.";
+                return std::nullopt;
+            }
         } else if (text.starts_with("--pwk-screenshot=")) {
             parsed.Capture.Screenshot = std::string(value("--pwk-screenshot="));
         } else if (text.starts_with("--pwk-screenshot-when=")) {

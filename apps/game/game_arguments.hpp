@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game_input_pilot.hpp"
+#include "game_look_capture.hpp"
 #include "game_store.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
@@ -40,6 +41,12 @@ struct GameArguments {
     // --pwk-effect-shots=DIR: the first particle effect shown is captured with and without its particles
     // (game_effect_capture.hpp).
     std::optional<std::filesystem::path> EffectShots;
+    // --pwk-look-shots=bubble|outline|pumpkin:DIR: the first time that look shows it is captured with and without
+    // it (game_look_capture.hpp).
+    std::optional<GameLookShots> LookShots;
+    // --pwk-special-event=ID (development builds): the host starts that special event once its day is open
+    // (game_special_event_start.hpp).
+    std::string SpecialEvent;
 };
 
 // --help or -h among the arguments: the game prints GameUsage() and ends.

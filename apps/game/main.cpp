@@ -86,6 +86,8 @@
 #include "game_arguments.hpp"
 #include "game_audio.hpp"
 #include "game_effect_capture.hpp"
+#include "game_look_capture.hpp"
+#include "game_special_event_start.hpp"
 #include "game_capture.hpp"
 #include "game_input_pilot.hpp"
 #include "game_leave_pilot.hpp"
@@ -240,6 +242,10 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
     // The UI widgets (HUD, summary, tips, settings) are drawn over the store.
     Desktop::WidgetTreeDrawer widgets(engine, backend.Ui(), backend.Renderer());
     Apps::Game::GameCapture capture(engine, backend, *store, parsed.Capture, stop);
+    std::optional<Apps::Game::GameSpecialEventStart> specialEvent;
+    if (!parsed.SpecialEvent.empty() && Runtime::BuildModes::DevelopmentBuild::Enabled()) {
+        specialEvent.emplace(engine, game, parsed.SpecialEvent);
+    }
     std::optional<Apps::Game::GameInputPilot> pilot;
     // In a store the lobby chose, the pilot's end leaves the store running: the window is closed as a player's is.
     const auto pilotDone = std::make_unique<std::stop_source>();
@@ -600,13 +606,15 @@ int main(int argc, char** argv) {
     engine.CreateObject("HighlightWorld")
         .AddComponent<Features::Interaction::HighlightWorld>()
         .BindShaders(&backend.Pipeline().Shaders());
-    Apps::Game::AddInkOutlines(backend.Pipeline());
+    auto& ink = Apps::Game::AddInkOutlines(backend.Pipeline());
     // The application shell: installed in the engine bridge, it binds the loaded scene and starts its mode.
     auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(engine);
     // The packaged sounds and the scenes' music, heard through the backend's mixer.
     const Apps::Game::GameAudio sounds(engine, bridge, backend);
     std::optional<Apps::Game::GameEffectCapture> effectShots;
     if (parsed->EffectShots) effectShots.emplace(engine, backend, *parsed->EffectShots);
+    std::optional<Apps::Game::GameLookCapture> lookShots;
+    if (parsed->LookShots) lookShots.emplace(engine, backend, ink, *parsed->LookShots);
     App::Controller::GameApplicationOptions shell;
     shell.Development = startup;
     shell.Launchers[App::Controller::GameApplicationMode::DirectStore] = [](Runtime::GameRuntimeBehaviour&)

@@ -1,0 +1,95 @@
+#pragma once
+
+// --pwk-look-shots=LOOK:DIR: the first time the store shows LOOK on the player's screen it is drawn twice, once
+// without it and on the next frame with it; both frames go to DIR (look-without.png, look-with.png) and the game
+// says how many pixels differ inside the look's region on the screen and outside it, so a test sees the look where
+// a player sees it. The looks:
+// - bubble: a customer's speech bubble at full fade (without it: its canvas off for the frame);
+// - outline: the ink outlines over a highlighted interaction target, a box the player aims at (without them: the
+//   ink's alpha at 0);
+// - pumpkin: a customer's seasonal pumpkin head, grown (without it: the head hidden for the frame).
+// A look whose region turns out hidden behind something (barely any pixel changed) is watched for again.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/foundation/event.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/desktop/desktop_backend.hpp"
+#include "engine/render/comic_outline_feature.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+
+enum class GameLook { Bubble, Outline, Pumpkin };
+
+// What --pwk-look-shots= takes: the look and the folder of its frames.
+struct GameLookShots {
+    GameLook Look = GameLook::Bubble;
+    std::filesystem::path Directory;
+};
+
+class GameLookCapture {
+public:
+    // A pixel differs when one of its channels moved by more than this.
+    static constexpr int ChannelThreshold = 30;
+    // Fewer changed pixels than this in the region: the look was hidden from view and is watched for again.
+    static constexpr long HiddenBelow = 40;
+    // A look is taken once it has shown this long: the bubble's text laid out, the head grown (its growth takes
+    // 1.2 s); the outline at once, as a player's aim rests on a box only for a moment.
+    static double SettleSeconds(GameLook look) noexcept;
+
+    // "bubble", "outline" or "pumpkin"; none for another name.
+    static std::optional<GameLook> Parse(std::string_view name);
+    static std::string_view Name(GameLook look);
+
+    // Watches every rendered frame from now on; `ink` is the window's outline feature.
+    GameLookCapture(Engine::EngineInstance& engine, Engine::Desktop::DesktopBackend& backend,
+                    Rendering::ComicOutlineFeature& ink, GameLookShots shots);
+    GameLookCapture(const GameLookCapture&) = delete;
+    GameLookCapture& operator=(const GameLookCapture&) = delete;
+
+    bool Done() const noexcept { return _stage == Stage::Done; }
+
+private:
+    enum class Stage { Watching, Without, With, Done };
+    // The look's region on the screen, in pixels from the top-left corner.
+    struct Region {
+        int Left = 0, Top = 0, Right = -1, Bottom = -1;
+        int Area() const noexcept { return Right < Left || Bottom < Top ? 0 : (Right - Left + 1) * (Bottom - Top + 1); }
+    };
+
+    void OnFrame();
+    // The look now on the screen, its object in `_shown`, its region in `_region`; false when none is.
+    bool FindLook();
+    void SetDrawn(bool drawn);
+    // The region round world points as the main camera sees them; none when a point is behind it.
+    std::optional<Region> Project(const std::vector<Engine::Vec3>& points, int margin) const;
+    // The corners of the world boxes of the renderers under `object`.
+    static std::vector<Engine::Vec3> RendererCorners(Engine::SceneObject& object);
+    // False when the look was hidden behind something.
+    bool Compare();
+
+    Engine::EngineInstance& _engine;
+    Engine::Desktop::DesktopBackend& _backend;
+    Rendering::ComicOutlineFeature& _ink;
+    GameLookShots _shots;
+    Foundation::Subscription _frame;
+    Stage _stage = Stage::Watching;
+    std::int64_t _requestedAt = 0;
+    // The candidate look and since when it has shown.
+    Engine::ObjectRef<Engine::SceneObject> _shown;
+    double _shownSince = 0.0;
+    // Regions already found hidden are not taken again for a while.
+    double _watchAgainAt = 0.0;
+    std::string _what;
+    Engine::Vec4 _inkColor{0.0F};
+    std::vector<std::uint8_t> _without;
+    Region _region;
+};
+
+}  // namespace Quorvane::Pellowick::Apps::Game

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# One of the store's looks on the screen a player looks at (run under xvfb-run): from a plain start the lobby pilot
+# takes a new single-player store and plays a plan through the window's input; the first time the look shows it is
+# drawn once without it and on the next frame with it (--pwk-look-shots=). Inside the look's region many pixels
+# differ. The looks:
+#   bubble   a customer's speech bubble, from the first-hour plan; its region changes far more densely than the
+#            rest of the frame;
+#   outline  the ink outlines over the box the player aims at, from the first-hour plan (the ink lies over the
+#            whole scene, so only the region is asked to change);
+#   pumpkin  a customer's pumpkin head on Halloween, from the first-sale plan with the event started by the
+#            development switch --pwk-special-event=special.halloween and a 120 s day (the heads show from the
+#            event's 17:00); its region changes far more densely than the rest of the frame.
+# Usage: look_screenshot_test.sh GAME ARTIFACTS bubble|outline|pumpkin
+set -uo pipefail
+game="$1"
+artifacts="$2"
+look="$3"
+logs=(game)
+# shellcheck source=window_processes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/window_processes.sh"
+export XDG_DATA_HOME="$work/data"
+unset PELLOWICK_STANDIN_PORT
+rm -f "$artifacts/look-with.png" "$artifacts/look-without.png"
+
+switches=(--pwk-lobby-pilot-plan=first-hour)
+wait_seconds=420
+if [ "$look" = pumpkin ]; then
+  switches=(--pwk-lobby-pilot-plan=first-sale --pwk-special-event=special.halloween --pwk-day-seconds=120)
+fi
+"$game" --pwk-profile="look-$look" --pwk-lobby-pilot=1 "${switches[@]}" \
+  "--pwk-look-shots=$look:$artifacts" > "$work/game.out" 2> "$work/game.err" &
+pids[game]=$!
+wait_for "$work/game.out" "^pellowick-game: look $look .* drawn: " "$wait_seconds" || fail "no $look was drawn"
+line="$(grep -m1 "^pellowick-game: look $look .* drawn: " "$work/game.out")"
+pattern='drawn: ([0-9]+) pixels differ in its region of ([0-9]+)x([0-9]+) at \([0-9]+,[0-9]+\), ([0-9]+) outside'
+[[ "$line" =~ $pattern ]] || fail "unreadable: $line"
+inside="${BASH_REMATCH[1]}"
+area=$(( BASH_REMATCH[2] * BASH_REMATCH[3] ))
+outside="${BASH_REMATCH[4]}"
+case "$look" in
+  bubble) least=$(( area / 5 )) ;;   # the white panel and its text fill much of the bubble's own rectangle
+  pumpkin) least=$(( area / 8 )) ;;  # the round head in its box
+  *) least=40 ;;
+esac
+[ "$inside" -ge "$least" ] || fail "the $look barely shows ($inside of $area pixels, $least asked): $line"
+if [ "$look" != outline ]; then
+  # 1280x720 frames: the rest of the frame is the whole less the region.
+  awk -v i="$inside" -v a="$area" -v o="$outside" \
+    'BEGIN { exit !(a > 0 && i / a > 4 * (o + 1) / (1280 * 720 - a)) }' ||
+    fail "the $look's region changes no more than the rest of the frame: $line"
+fi
+[ "$look" != pumpkin ] || grep -q '^pellowick-game: special event special.halloween ' "$work/game.out" ||
+  fail "the pumpkin showed without Halloween running"
+[ -s "$artifacts/look-with.png" ] && [ -s "$artifacts/look-without.png" ] || fail "the frames were not saved"
+# The pilot's plan is cut short here, which the game reports in its status: only its ending is asked for.
+kill -TERM "${pids[game]}"
+for _ in $(seq 1 1200); do
+  kill -0 "${pids[game]}" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "${pids[game]}" 2>/dev/null && fail "the game did not end within 120 s of SIGTERM"
+echo "PASS: $line ($artifacts/look-with.png, look-without.png)"
