@@ -24,6 +24,7 @@
 #include "session/store_scene/store_scene_art.hpp"
 #include "session/store_scene/store_scene_flyers.hpp"
 #include "session/store_scene/store_scene_litter.hpp"
+#include "session/store_scene/store_scene_feedback.hpp"
 #include "session/store_scene/store_scene_seasonal.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
@@ -244,6 +245,8 @@ void BuildPeople(Engine::Scene scene, StoreScene& built) {
     auto& canvas = scene.CreateObject("[UI]");
     built.UiRoot = &Ui::UiSceneBuilders::BuildRoot(canvas);
     canvas.AddComponent<Ui::InGameUiSceneBinding>().SetRoot(built.UiRoot);
+    built.FeedbackPanel = &StoreSceneFeedback::Build(*built.UiRoot);
+    built.Customers->SetFeedbackPanel(built.FeedbackPanel);
     built.UiCanvas = &canvas;
 }
 

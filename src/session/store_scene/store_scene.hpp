@@ -141,6 +141,8 @@ public:
     Engine::Camera* OverviewCamera = nullptr;
     Engine::SceneObject* UiCanvas = nullptr;
     Ui::InGameUiRoot* UiRoot = nullptr;
+    // The customers' one-line feedback panel on the HUD (store_scene_feedback.hpp), fed by Customers.
+    Features::Customers::Client::CustomerFeedbackView* FeedbackPanel = nullptr;
     // The claw machine by the rear wall (store_scene_claw.hpp), the shared handcart at its home
     // (store_scene_handcart.hpp), the flyer rack inside the entrance (store_scene_flyers.hpp) and the litter views
     // (store_scene_litter.hpp).

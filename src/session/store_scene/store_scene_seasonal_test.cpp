@@ -54,6 +54,21 @@ TEST_F(StoreSceneSeasonalTest, CustomersGetTheBubbleTemplateAndAPumpkinProfileWi
               settings.SeasonalProfile->Resolve(CustomerFeedbackReason::Attacked, 1, false));
 }
 
+TEST_F(StoreSceneSeasonalTest, TheCustomersFeedbackPanelIsOnTheHudHiddenAndGivenToTheCustomers) {
+    auto* panel = store->FeedbackPanel;
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(store->Customers->FeedbackPanel(), panel) << "the customers feed it";
+    auto* hud = store->UiRoot->LayerRoot(Ui::UiLayer::Hud);
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(panel->Object().Parent(), &hud->Object());
+    ASSERT_NE(panel->MessageText(), nullptr);
+    ASSERT_NE(panel->Frame(), nullptr);
+    EXPECT_FALSE(panel->Frame()->ActiveSelf()) << "nothing said yet";
+    panel->SetFeedback("谢谢惠顾！");
+    EXPECT_EQ(panel->MessageText()->Text(), "顾客：谢谢惠顾！");
+    EXPECT_TRUE(panel->Frame()->ActiveSelf());
+}
+
 TEST_F(StoreSceneSeasonalTest, TheStreetLightsDecorAndIndoorBoundsAreTheLightingsToDrive) {
     auto* parts = store->Lighting;
     ASSERT_NE(parts, nullptr);

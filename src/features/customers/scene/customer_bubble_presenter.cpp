@@ -182,6 +182,9 @@ void CustomerBubblePresenter::Show(std::string_view id, std::string_view text) {
     }
     if (auto* view = speaker->View.Get()) {
         view->Show(text);
+        if (_lineShown) {
+            _lineShown(id, text);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 // child of the speaker's body, turned to the camera at a scale of 0.005. A
 // plain object owned by the customer presentation scene root. Main thread only.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,7 +40,13 @@ public:
     CustomerBubblePresenter& operator=(const CustomerBubblePresenter&) = delete;
     ~CustomerBubblePresenter() override;
 
+    // Told each line as its bubble shows it (the speaker's id and the line as given, icon tags included).
+    using LineShown = std::function<void(std::string_view id, std::string_view text)>;
+    void SetLineShown(LineShown listener) { _lineShown = std::move(listener); }
+
     void SetCamera(Engine::Camera* camera);
+    // A camera is set and still exists.
+    bool HasCamera() const noexcept { return _camera.IsAlive(); }
     // One state of a speaker whose body is `npc`.
     void Apply(const Shared::CustomerEntityStateDto& state, Engine::SceneObject* npc, bool snapshot);
     // A one-off text over `npc`; nothing without a template, without npc or with an empty text.
@@ -83,6 +90,7 @@ private:
     std::map<std::string, Speaker, Foundation::Text::Utf16OrdinalLess> _speakers;
     Engine::Vec2 _templateSize{CustomerBubbleView::TemplateWidth, CustomerBubbleView::TemplateHeight};
     CustomerBubbleSchedule _schedule;
+    LineShown _lineShown;
 };
 
 }  // namespace Quorvane::Pellowick::Features::Customers::Client

@@ -87,6 +87,14 @@ void CustomerPresentationSceneRoot::Bind(std::shared_ptr<CustomerEntityReplica> 
         [this](std::string_view id, Shared::CustomerFeedbackReason reason, int hits, bool recovery) {
             return SeasonalPhrases(id, reason, hits, recovery);
         });
+    if (auto* panel = _feedbackPanel.Get()) {
+        _feedback.emplace(panel);
+        _feedback->Present(std::nullopt);
+        _bubbles->SetLineShown([this](std::string_view, std::string_view text) {
+            _feedback->Present(CustomerFeedbackView::PanelText(text));
+            _feedbackLeft = CustomerBubbleSchedule::Duration;
+        });
+    }
     _replica = std::move(replica);
     _player = playerFeatureRoot;
     _entityChanged = _replica->EntityChanged().Subscribe([this](const Shared::CustomerEntityCommitDto& commit) {
@@ -125,6 +133,11 @@ void CustomerPresentationSceneRoot::Unbind() {
         _bubbles->Dispose();
         _bubbles.reset();
     }
+    if (_feedback) {
+        _feedback->Present(std::nullopt);
+        _feedback.reset();
+    }
+    _feedbackLeft = 0.0f;
     _pendingAdmissions.clear();
     _motion.Clear();
     _replica.reset();
@@ -522,8 +535,16 @@ void CustomerPresentationSceneRoot::TickPresentation(float unscaledDeltaTime) {
         return;
     }
     RefreshSeasonalAppearance();
+    // The local player's camera may come after the player (a window's player is made, then its view): asked for
+    // again while the bubbles have none, or every bubble would stay hidden.
+    if (_bubbles && !_bubbles->HasCamera()) {
+        BindBubbleCamera();
+    }
     if (!(unscaledDeltaTime > 0.0f)) {
         return;
+    }
+    if (_feedback && _feedbackLeft > 0.0f && (_feedbackLeft -= unscaledDeltaTime) <= 0.0f) {
+        _feedback->Present(std::nullopt);
     }
     ApplyPendingAdmissions();
     ApplyPendingMotion();

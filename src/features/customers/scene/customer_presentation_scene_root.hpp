@@ -47,6 +47,7 @@
 #include "features/customers/motion/client/customer_pumpkin_head.hpp"
 #include "features/customers/motion/shared/customer_motion_wire.hpp"
 #include "features/customers/scene/customer_bubble_presenter.hpp"
+#include "features/customers/scene/customer_feedback_view.hpp"
 #include "features/customers/scene/customer_scene_ports.hpp"
 #include "features/customers/scene/customer_shopping_bag.hpp"
 #include "features/customers/scene/customer_visual_catalog.hpp"
@@ -209,6 +210,12 @@ public:
     const CustomerView* FindView(std::string_view id) const;
     const CustomerView* FindRetiring(std::string_view id) const;
     CustomerBubblePresenter* Bubbles() const noexcept { return _bubbles.get(); }
+
+    // The one-line feedback panel: while bound, each line a customer's bubble shows is put on it for as long as a
+    // bubble stays up (CustomerBubbleSchedule::Duration), then the panel empties. Takes effect at the next Bind;
+    // null for none.
+    void SetFeedbackPanel(CustomerFeedbackView* panel) noexcept { _feedbackPanel = panel; }
+    CustomerFeedbackView* FeedbackPanel() const noexcept { return _feedbackPanel.Get(); }
     std::size_t PendingMotionCount() const noexcept { return _motion.Count(); }
     bool IsAdmissionPending(std::string_view id) const { return _pendingAdmissions.contains(std::string(id)); }
     // The content gaps reported so far, each once.
@@ -275,6 +282,9 @@ private:
     std::shared_ptr<CustomerEntityReplica> _replica;
     ICustomerScenePlayer* _player = nullptr;
     std::unique_ptr<CustomerBubblePresenter> _bubbles;
+    Engine::ObjectRef<CustomerFeedbackView> _feedbackPanel;
+    std::optional<CustomerFeedbackPresenter> _feedback;
+    float _feedbackLeft = 0.0f;
     ViewMap _views;
     std::vector<std::unique_ptr<CustomerView>> _retiringViews;
     std::map<std::string, bool, Foundation::Text::Utf16OrdinalLess> _pendingAdmissions;
