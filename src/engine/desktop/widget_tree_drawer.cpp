@@ -213,8 +213,40 @@ void DrawRichPiece(ImDrawList& list, const ImFont* font, const LaidOutRun& run, 
     }
 }
 
+// An inline sprite's icon from the label's set in the run's em square at `at` (its top-left corner); nothing for a
+// name the set lacks. Tinted, every shape takes `tint`.
+void DrawInlineSprite(ImDrawList& list, const RichTextLabel& label, const LaidOutRun& run, ImVec2 at, Vec4 tint,
+                      float alpha) {
+    const auto& set = label.InlineSprites();
+    const auto* shapes = set ? set->Find(run.Sprite) : nullptr;
+    if (shapes == nullptr) {
+        return;
+    }
+    const float em = run.Size;
+    const auto point = [&](Vec2 unit) { return ImVec2(at.x + unit.x * em, at.y + unit.y * em); };
+    for (const InlineSpriteShape& shape : *shapes) {
+        const ImU32 colour = ToColor(run.Tint ? tint : shape.Color, alpha);
+        const float thickness = std::max(1.0f, shape.Thickness * em);
+        switch (shape.Shape) {
+            case InlineSpriteShape::Kind::Disc:
+                list.AddCircleFilled(point(shape.From), shape.Radius * em, colour, 24);
+                break;
+            case InlineSpriteShape::Kind::Ring:
+                list.AddCircle(point(shape.From), shape.Radius * em, colour, 24, thickness);
+                break;
+            case InlineSpriteShape::Kind::Line:
+                list.AddLine(point(shape.From), point(shape.To), colour, thickness);
+                break;
+            case InlineSpriteShape::Kind::Arc:
+                list.PathArcTo(point(shape.From), shape.Radius * em, shape.To.x, shape.To.y, 12);
+                list.PathStroke(colour, 0, thickness);
+                break;
+        }
+    }
+}
+
 // A rich label's lines: each run in its style, cut where the label's colour spans change colour. Runs of one line
-// stand on a common baseline at the line's foot.
+// stand on a common baseline at the line's foot; a sprite run draws its icon.
 void DrawRichLines(ImDrawList& list, const ImFont* font, const FontMetrics& metrics, const TextPlacement& placement,
                    Vec4 color, float alpha) {
     float y = placement.Box.Top;
@@ -224,6 +256,11 @@ void DrawRichLines(ImDrawList& list, const ImFont* font, const FontMetrics& metr
         for (const LaidOutRun& run : line.Runs) {
             const float top = y + line.Height - run.Size;
             const Vec4 runColor = run.Style.Color.value_or(color);
+            if (!run.Sprite.empty()) {
+                DrawInlineSprite(list, *placement.Rich, run, ImVec2(left + run.X, top),
+                                 RichSpanColor(*placement.Rich, run.FirstCharacter).value_or(runColor), alpha);
+                continue;
+            }
             const std::string_view text = run.Text;
             std::size_t pieceBegin = 0;
             std::int32_t index = run.FirstCharacter;

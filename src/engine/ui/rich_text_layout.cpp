@@ -43,7 +43,13 @@ std::vector<LaidOutLine> LayoutRichText(const FontMetrics& metrics, const std::v
             out.Text = shown.substr(begin, end - begin);
             out.Style = runs[r].Style;
             out.Size = sizeOf(out.Style);
-            out.Width = metrics.Width(out.Text, out.Size);
+            if (runs[r].Kind == TextRunKind::Sprite) {
+                out.Sprite = runs[r].SpriteName;
+                out.Tint = runs[r].Tint;
+                out.Width = out.Size;
+            } else {
+                out.Width = metrics.Width(out.Text, out.Size);
+            }
             out.X = line.Width;
             out.FirstCharacter = LayoutCodepoints(std::string_view(shown).substr(0, begin));
             line.Width += out.Width;

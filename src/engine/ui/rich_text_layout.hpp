@@ -2,7 +2,7 @@
 
 // Where a rich label's runs go: the shown text (sprites as U+FFFC) broken into lines as WrapText breaks it at the
 // label's size, each line cut where the style changes into laid-out runs with their own size and width. Runs
-// carry only shown text: no markup of any kind is left in them.
+// carry only shown text: no markup of any kind is left in them. A sprite is a run of its own, one em square.
 
 #include <cstdint>
 #include <limits>
@@ -21,6 +21,8 @@ struct LaidOutRun {
     float Width = 0.0f;  // at Size
     float Size = 0.0f;   // the run's font size
     std::int32_t FirstCharacter = 0;  // its first codepoint's index in the shown text (for colour spans)
+    std::string Sprite;  // a sprite run's sprite name (its Text the U+FFFC mark, its Width one em: Size)
+    bool Tint = true;    // false: the sprite keeps its own colours
     friend bool operator==(const LaidOutRun&, const LaidOutRun&) = default;
 };
 

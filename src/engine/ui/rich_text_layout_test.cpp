@@ -42,3 +42,38 @@ TEST(RichTextLayoutTest, RunsCarryTheShownTextInTheirStyleAndSizeOnTheLinesPlain
 
 }  // namespace
 }  // namespace Quorvane::Pellowick::Engine
+
+namespace Quorvane::Pellowick::Engine {
+namespace {
+
+TEST(RichTextLayoutTest, AnInlineSpriteIsARunOfItsOwnOneEmSquareCarryingItsNameAndTint) {
+    const auto metrics = FontMetrics::Approximate();
+    const auto lines =
+        LayoutRichText(*metrics, ParseRichText("没货了<sprite name=\"sad\" tint=0>再见<sprite name=\"coin\">"), 20.0f);
+    ASSERT_EQ(lines.size(), 1u);
+    const auto& laid = lines[0].Runs;
+    ASSERT_EQ(laid.size(), 4u);
+    EXPECT_TRUE(laid[0].Sprite.empty());
+    EXPECT_EQ(laid[1].Sprite, "sad");
+    EXPECT_FALSE(laid[1].Tint);
+    EXPECT_FLOAT_EQ(laid[1].X, 60.0f);
+    EXPECT_FLOAT_EQ(laid[1].Width, 20.0f) << "one em";
+    EXPECT_EQ(laid[1].FirstCharacter, 3) << "the sprite counts one character";
+    EXPECT_FLOAT_EQ(laid[2].X, 80.0f);
+    EXPECT_EQ(laid[3].Sprite, "coin");
+    EXPECT_TRUE(laid[3].Tint);
+    EXPECT_FLOAT_EQ(lines[0].Width, 60.0f + 20.0f + 40.0f + 20.0f);
+}
+
+TEST(InlineSpriteSetTest, FindsWhatWasAddedAndAReplacementWins) {
+    InlineSpriteSet set;
+    set.Add("coin", {{InlineSpriteShape::Kind::Disc, {0.5f, 0.5f}, {0.5f, 0.5f}, 0.4f, 0.0f, {1.0f, 0.8f, 0.2f, 1.0f}}});
+    set.Add("coin", {{}, {}});
+    ASSERT_NE(set.Find("coin"), nullptr);
+    EXPECT_EQ(set.Find("coin")->size(), 2u);
+    EXPECT_EQ(set.Find("happy"), nullptr);
+    EXPECT_EQ(set.Names(), std::vector<std::string>{"coin"});
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Engine

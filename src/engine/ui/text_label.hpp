@@ -13,12 +13,14 @@
 // rewrites the text before it is read (for example, tokens into sprite tags).
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/ui/graphic.hpp"
+#include "engine/ui/inline_sprite_set.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 
@@ -124,6 +126,10 @@ public:
     TextAlignment Alignment() const noexcept { return _alignment; }
     void SetAlignment(TextAlignment alignment) noexcept { _alignment = alignment; }
 
+    // The icons drawn for the text's sprite tags, one em square each; none: their squares stay empty.
+    const std::shared_ptr<const InlineSpriteSet>& InlineSprites() const noexcept { return _inlineSprites; }
+    void SetInlineSprites(std::shared_ptr<const InlineSpriteSet> sprites) noexcept { _inlineSprites = std::move(sprites); }
+
     // Colours of parts of the shown text; the rest takes the label's colour. A later span wins where spans
     // overlap; spans with a negative start or no length are dropped. Kept when the text changes.
     const std::vector<TextColorSpan>& ColorSpans() const noexcept { return _colorSpans; }
@@ -148,6 +154,7 @@ private:
     std::int32_t _processCount = 0;
     std::vector<TextColorSpan> _colorSpans;
     TextAlignment _alignment = TextAlignment::Center;
+    std::shared_ptr<const InlineSpriteSet> _inlineSprites;
 };
 
 }  // namespace Quorvane::Pellowick::Engine

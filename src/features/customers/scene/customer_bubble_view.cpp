@@ -8,6 +8,7 @@
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/ui_build.hpp"
+#include "features/customers/scene/customer_bubble_icons.hpp"
 #include "features/customers/scene/rules/customer_bubble_phrases.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
@@ -126,6 +127,7 @@ std::shared_ptr<const Engine::ObjectTemplate> CustomerBubbleView::Template() {
                 Engine::UiBuild::RichLabel(panel.Object(), "Text", "", {TemplateWidth - 24.0f, TemplateHeight - 16.0f});
             label.SetColor({0.12f, 0.12f, 0.16f, 1.0f});
             label.SetFontSize(34.0f);
+            label.SetInlineSprites(CustomerBubbleIcons::Set());
             root.AddComponent<CustomerBubbleView>().Configure(&label, &group);
         });
     return bubble;

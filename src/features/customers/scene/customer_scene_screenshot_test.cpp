@@ -10,6 +10,7 @@
 #include "engine/desktop/widget_tree_drawer.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/ui/canvas.hpp"
+#include "features/customers/scene/customer_bubble_icons.hpp"
 #include "features/customers/scene/customer_scene_for_tests.hpp"
 #include "features/customers/scene/rules/customer_bubble_phrases.hpp"
 
@@ -160,6 +161,20 @@ TEST_F(CustomerSceneScreenshot, CustomersInAnAisleWithAChineseSpeechBubbleDrawnA
     const auto fallback = Frame();
     EXPECT_GT(Changed(frame, fallback, *box), 100) << "'" << chinese << "' looks like fallback boxes";
     bubble->Label()->SetText(spoken);
+
+    // The line's icon (a sad face) is drawn in the text, in its face's yellow: none without the label's icon set.
+    bubble->Label()->SetInlineSprites(nullptr);
+    const auto withoutIcon = Frame();
+    bubble->Label()->SetInlineSprites(CustomerBubbleIcons::Set());
+    const auto withIcon = Frame();
+    const auto yellow = [](const std::uint8_t* p) { return p[0] > 200 && p[1] > 150 && p[2] < 120; };
+    int iconPixels = 0;
+    for (int y = static_cast<int>(box->Top); y < static_cast<int>(box->Bottom); ++y) {
+        for (int x = static_cast<int>(box->Left); x < static_cast<int>(box->Right); ++x) {
+            iconPixels += yellow(Pixel(withIcon, x, y)) && !yellow(Pixel(withoutIcon, x, y)) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(iconPixels, 30) << "the sad face is drawn after the words";
 
     // The customers stand in the aisle: each one's body changes the picture at its feet and chest.
     auto* customers = _engine->FindFirstComponent<CustomerPresentationSceneRoot>();
