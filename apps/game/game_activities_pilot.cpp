@@ -5,6 +5,7 @@
 // and looks up at the storefront until its sign shows the store's name (the chosen slot's), keeping a screenshot
 // of each.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ constexpr float FigureMiddle = 0.9F;
 }  // namespace
 
 std::vector<GameInputPilot::Step> GameInputPilot::ActivitiesSteps() {
-    return {{"in-the-room", 90.0, [this] { return InTheRoom(); }},
+    std::vector<Step> steps{{"in-the-room", 90.0, [this] { return InTheRoom(); }},
             {"answer-the-phone", 180.0, [this] { return AnswerThePhone(); }},
             {"open-the-radio", 60.0, [this] { return OpenTheRadio(); }},
             {"close-the-radio", 20.0, [this] { return CloseTheRadio(); }},
@@ -51,6 +52,12 @@ std::vector<GameInputPilot::Step> GameInputPilot::ActivitiesSteps() {
                  Say("finished: activities: " + _activities);
                  return Status::Done;
              }}};
+    // The wardrobe before the storefront: an outfit the player owns put on and seen on its body.
+    auto wardrobe = WardrobeSteps();
+    const auto storefront = std::find_if(steps.begin(), steps.end(),
+                                         [](const Step& step) { return step.Name == "see-the-storefront"; });
+    steps.insert(storefront, wardrobe.begin(), wardrobe.end());
+    return steps;
 }
 
 GameInputPilot::Status GameInputPilot::OpenTheRadio() {

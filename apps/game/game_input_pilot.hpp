@@ -211,6 +211,7 @@ private:
     Status UnlockOnTheBoard(const char* node);
     Status LeaveTheBoard();
     Status UnlockTheAutoPurchase();
+    Status SeeTheEventBadge();
     // The activities plan (game_activities_pilot.cpp): the radio opened, the storefront's name seen.
     std::vector<Step> ActivitiesSteps();
     Status OpenTheRadio();
@@ -218,6 +219,15 @@ private:
     Status TakeTheFlyers();
     Status HandAFlyer();
     Status SeeTheStorefront();
+    // The wardrobe's steps (game_wardrobe_pilot.cpp): the own body looked at, the panel opened, an owned outfit put
+    // on and seen on the body (the frame's lower middle compared with the one before).
+    std::vector<Step> WardrobeSteps();
+    Status LookAtTheBody(bool compare);
+    Status OpenTheWardrobe();
+    Status EquipAnOutfit();
+    Status CloseTheWardrobe();
+    // The share of the lower middle's pixels that differ between two captured frames of this window.
+    double ChangedLowerMiddle(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after) const;
     std::vector<Step> BoxesDropperSteps();
     std::vector<Step> BoxesWatcherSteps();
     // The box plans' steps (game_boxes_pilot.cpp); SceneBox is _boxId's entity in this window's scene, or null.
@@ -372,6 +382,8 @@ private:
     std::string _activities;  // the activities plan: what it saw done, said at the end
     std::int32_t _flyersHeld = 0;  // the activities plan: the flyers taken from the rack
     std::string _recipient;        // and the passer-by handed one
+    std::string _outfit;                    // the wardrobe steps: the outfit put on
+    std::vector<std::uint8_t> _bodyBefore;  // and the look at the own body before it
     bool _finished = false;
     int _status = 0;
     Foundation::Subscription _frame;
