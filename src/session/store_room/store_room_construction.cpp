@@ -111,7 +111,7 @@ void StoreRoomConstruction::ConfigureAuthority(Pellowick::Server::Entry::Authori
     _facilities.BindAuthority(_authority.get());
     _authority->SetManagementAuthorization(std::move(canManage));
     InstallHostHooks(inventory);
-    ConfigureRackSlots();
+    ConfigureRackSlots(inventory);
     _authority->Register(server);
     _authority->RegisterSave(saves);
     _server = &server;
@@ -154,7 +154,7 @@ void StoreRoomConstruction::InstallHostHooks(Features::Inventory::Server::Invent
     });
 }
 
-void StoreRoomConstruction::ConfigureRackSlots() {
+void StoreRoomConstruction::ConfigureRackSlots(Features::Inventory::Server::InventoryAuthorityRuntime& inventory) {
     std::shared_ptr<Shared::BuildableDefinition> rack;
     if (!_content.Buildables->TryGet(Shared::StockroomConstruction::RackDefinition, rack) || !rack ||
         !rack->IsBound()) {
@@ -169,6 +169,11 @@ void StoreRoomConstruction::ConfigureRackSlots() {
     }
     _owned->ConfigureBoxStorage(std::move(slots));
     _rackSlots = true;
+    // A saved box on a rack building rests where that slot is now, as the scene's rack shows it (a save of an
+    // earlier layout keeps the box where the slot was then).
+    auto* owned = _owned.get();
+    inventory.ReconcileResolvedBoxesBeforeActivation(
+        [owned](std::string_view slotId, bool) { return owned->ResolveSlot(slotId, false); });
 }
 
 StoreRoomConstruction::RackStorage StoreRoomConstruction::BuiltRackStorage() const {

@@ -152,7 +152,7 @@ public:
 private:
     void ClearNewFootprints();
     void InstallHostHooks(Features::Inventory::Server::InventoryAuthorityRuntime& inventory);
-    void ConfigureRackSlots();
+    void ConfigureRackSlots(Features::Inventory::Server::InventoryAuthorityRuntime& inventory);
     std::optional<Construction::World::BuildingFootprint> FootprintOf(
         const Construction::Shared::BuildableInstanceDto& instance) const;
 

@@ -188,6 +188,17 @@ void InventoryAuthorityRuntime::ReconcileCartBoxesBeforeActivation(const Storage
     }
 }
 
+void InventoryAuthorityRuntime::ReconcileResolvedBoxesBeforeActivation(const StorageResolver& slots) {
+    for (auto& [id, box] : _boxes) {
+        if (!box.IsInBoxStorage() || IsCartSlot(box.BoxStorageSlotId) || !slots) {
+            continue;
+        }
+        if (const auto slot = slots(box.BoxStorageSlotId, false)) {
+            ApplyStoredBoxPose(box, *slot);
+        }
+    }
+}
+
 AuthorityCommandPlan InventoryAuthorityRuntime::PlanChangeEmptyRack(std::string_view rackId) {
     for (const auto& [id, box] : _boxes) {
         if (IsRackSlot(box.BoxStorageSlotId, rackId)) {

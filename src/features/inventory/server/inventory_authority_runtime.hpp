@@ -365,6 +365,9 @@ public:
     // The same for hand-cart boxes through `cartSlots`. InvalidOperationError "Saved box has no unlocked handcart
     // slot.".
     void ReconcileCartBoxesBeforeActivation(const StorageResolver& cartSlots);
+    // The same for the boxes stored in a slot `slots` resolves (the racks players built); a box in any other slot
+    // is left as it is.
+    void ReconcileResolvedBoxesBeforeActivation(const StorageResolver& slots);
     // Conflict while any box is stored in "<rackId>.slot.*".
     ServicePlan PlanChangeEmptyRack(std::string_view rackId);
     // Every box stored in the rack to the slot `destination` gives for its slot id, one commit per box (box-id order).

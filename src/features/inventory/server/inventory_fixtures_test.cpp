@@ -191,6 +191,36 @@ TEST_F(FixturesTest, StoredBoxesArePosedOntoTheirSlotsBeforeActivation) {
     expectError([&] { authority->ReconcileBoxStorageBeforeActivation(false); }, "Saved box has no storage rack.");
 }
 
+// The built racks' slots configured at a restore: only the boxes whose slot the resolver knows move onto it; the
+// others (another rack's, the cart's) stay, and no box is refused.
+TEST_F(FixturesTest, ResolvedStoredBoxesArePosedOntoTheirSlotsAndTheOthersStay) {
+    Rebuild(WithSlottedBox(RackWorld(), "box.cart", "player.handcart.slot.3"));
+    const auto before = [&](const char* id) { return FindBox(id)->Position(); };
+    const auto r1 = before("box.r1");
+    const auto cart = before("box.cart");
+    authority->ReconcileResolvedBoxesBeforeActivation(
+        [](std::string_view slotId, bool requireAvailable) -> std::optional<Slot> {
+            EXPECT_FALSE(requireAvailable);
+            if (slotId == "rack.10.slot.1") {
+                return Slot{{9.0f, 1.5f, -2.0f}, {}, {}};
+            }
+            return std::nullopt;
+        });
+    const auto other = FindBox("box.other")->Position();
+    EXPECT_FLOAT_EQ(other.X, 9.0f);
+    EXPECT_FLOAT_EQ(other.Y, 1.5f);
+    EXPECT_FLOAT_EQ(other.Z, -2.0f);
+    std::optional<Shared::PhysicsStateDto> body;
+    ASSERT_TRUE(physics->TryCaptureState("box.other", false, body));
+    EXPECT_FLOAT_EQ(body->Position->Y, 1.5f) << "the body rests there too";
+    const auto same = [](Shared::PhysicsPositionDto a, Shared::PhysicsPositionDto b) {
+        return a.X == b.X && a.Y == b.Y && a.Z == b.Z;
+    };
+    EXPECT_TRUE(same(FindBox("box.r1")->Position(), r1)) << "a slot the resolver does not know";
+    EXPECT_TRUE(same(FindBox("box.cart")->Position(), cart)) << "the cart's boxes are the cart's";
+    EXPECT_NO_THROW(authority->ReconcileResolvedBoxesBeforeActivation(nullptr));
+}
+
 TEST_F(FixturesTest, SlotFreedomComparesBoxIds) {
     Rebuild(RackWorld());
     EXPECT_TRUE(authority->SlotAvailable("rack.1.slot.1", "box.r1"));
