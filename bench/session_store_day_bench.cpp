@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -28,6 +29,7 @@ static const std::filesystem::path BenchDataDirectory =
 #include "core/foundation/diagnostics/heap_allocation_counter_for_tests.hpp"
 #include "core/runtime/testing/wire_tap_transport_for_tests.hpp"
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
+#include "session/store_day/testing/traffic_road_for_tests.hpp"
 
 namespace {
 
@@ -38,9 +40,14 @@ using Session::StoreDay::Testing::StoreRoom;
 constexpr std::size_t Customers = 60;
 
 // Four players in an open store with 60 customers inside, built afresh for every repetition; `tapHost` records
-// what the host sends (each packet copied, so only the stream bench taps).
-std::unique_ptr<StoreRoom> MakeStore(std::shared_ptr<Runtime::Testing::WireTapTransport>* tapHost = nullptr) {
+// what the host sends (each packet copied, so only the stream benches tap); `street` adds the street's cars and
+// the delivery trucks' road to the host's scene.
+std::unique_ptr<StoreRoom> MakeStore(std::shared_ptr<Runtime::Testing::WireTapTransport>* tapHost = nullptr,
+                                     bool street = false) {
     Session::StoreDay::Testing::StoreRoomOptions options;
+    if (street) {
+        options.ExtendScene = [](Engine::Scene scene) { Session::StoreDay::Testing::AddStreet(scene); };
+    }
     // A short day: arrivals come fast enough to keep the store near full for the whole measured 30 s.
     options.DaySeconds = 60;
     options.CheckpointSeconds = 1.0e6;
@@ -106,6 +113,9 @@ void StepRoom(StoreRoom& room, const std::vector<std::shared_ptr<Runtime::GameRu
 // the `cfn=malloc'...` entries in the output are the allocations by call site (divide by the 600 ticks).
 [[gnu::noinline]] void TickHost(Runtime::GameRuntimeKernel& host) { host.Tick(StoreRoom::FrameSeconds); }
 
+// The host engine's step (the scene's components), in a frame of its own for the same reason.
+[[gnu::noinline]] void StepHostEngine(Engine::EngineInstance& engine) { engine.Step(StoreRoom::FrameSeconds); }
+
 std::vector<std::shared_ptr<Runtime::GameRuntimeKernel>> GuestKernels(StoreRoom& room) {
     std::vector<std::shared_ptr<Runtime::GameRuntimeKernel>> guests;
     for (std::size_t i = 0; i < 3; ++i) {
@@ -150,6 +160,73 @@ void StoreTick(benchmark::State& state) {
     state.counters["mean_customers"] = customers / static_cast<double>(std::max<std::size_t>(1, micros.size()));
 }
 BENCHMARK(StoreTick)->Iterations(600)->Unit(benchmark::kMicrosecond);
+
+// This thread's CPU time in microseconds: what the frame itself costs, whatever else the machine runs.
+double ThreadCpuMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1.0e6 + static_cast<double>(now.tv_nsec) / 1.0e3;
+}
+
+// The host's whole frame as the live host runs it: the kernel's tick, then its engine's step (the scene's
+// components: the street's cars and trucks, the customers' presentation, the counters, physics), with the street
+// on and everything the host sends tapped. Reported: the frame's thread CPU (p50, p99), its wall time, its
+// allocations, and the bytes each guest receives per second; beside them the bare tick of the same run (the
+// kernel alone, as StoreTick measures it).
+void LiveStoreDay(benchmark::State& state) {
+    std::shared_ptr<Runtime::Testing::WireTapTransport> tap;
+    const auto room = MakeStore(&tap, true);
+    auto host = room->Host().Composition->Kernel();
+    auto& engine = *room->Host().Engine;
+    const auto guests = GuestKernels(*room);
+    std::vector<double> cpu;
+    std::vector<double> wall;
+    std::vector<double> bareCpu;
+    std::vector<double> allocations;
+    for (auto* values : {&cpu, &wall, &bareCpu, &allocations}) {
+        values->reserve(4096);
+    }
+    const std::size_t firstSent = tap->SentWireTexts().size();
+    Foundation::Threading::Dispatcher::Scope scope(room->Bench().Dispatcher());
+    for (auto _ : state) {
+        StepRoom(*room, guests, [&] {
+            const std::int64_t before = HeapAllocations.load();
+            const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = ThreadCpuMicros();
+            TickHost(*host);
+            const double cpuTicked = ThreadCpuMicros();
+            StepHostEngine(engine);
+            const double cpuEnd = ThreadCpuMicros();
+            const auto elapsed = std::chrono::steady_clock::now() - start;
+            allocations.push_back(static_cast<double>(HeapAllocations.load() - before));
+            cpu.push_back(cpuEnd - cpuStart);
+            bareCpu.push_back(cpuTicked - cpuStart);
+            wall.push_back(std::chrono::duration<double, std::micro>(elapsed).count());
+        });
+    }
+    // Every packet's bytes once per receiver, shared among the three guests, over the measured seconds.
+    const auto& sent = tap->SentWireTexts();
+    double bytes = 0.0;
+    for (std::size_t i = firstSent; i < sent.size(); ++i) {
+        const double receivers = sent[i].Receivers.empty() ? 3.0 : static_cast<double>(sent[i].Receivers.size());
+        bytes += static_cast<double>(sent[i].WireText.size()) * receivers / 3.0;
+    }
+    const double seconds = static_cast<double>(cpu.size()) * StoreRoom::FrameSeconds;
+    double total = 0.0;
+    for (const double count : allocations) {
+        total += count;
+    }
+    state.counters["cpu_p50_us"] = Percentile(cpu, 0.50);
+    state.counters["cpu_p99_us"] = Percentile(cpu, 0.99);
+    state.counters["wall_p99_us"] = Percentile(wall, 0.99);
+    state.counters["bare_tick_cpu_p50_us"] = Percentile(bareCpu, 0.50);
+    state.counters["bare_tick_cpu_p99_us"] = Percentile(bareCpu, 0.99);
+    state.counters["allocations_per_frame"] = total / static_cast<double>(std::max<std::size_t>(1, allocations.size()));
+    state.counters["B_per_guest_s"] = bytes / std::max(seconds, StoreRoom::FrameSeconds);
+    state.counters["customers"] =
+        static_cast<double>(room->Host().Store->CustomerEntityAuthority()->CaptureActiveCustomers().size());
+}
+BENCHMARK(LiveStoreDay)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 // The stream a packet belongs to: its kind, and for ephemeral batches each state type, which gets the packet's
 // bytes in proportion to its items' encoded size.
