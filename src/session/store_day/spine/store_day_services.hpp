@@ -211,6 +211,16 @@ public:
     std::function<std::optional<Features::Personal::Client::WardrobeCareerDisplayState>(const std::string& outfitId)>
         WardrobeCareer;
     std::function<bool(const std::string& outfitId)> TrainCareer;
+    // Careers: the career effects of a player in an outfit, with its experience as the host holds it (`host`) or as
+    // this device mirrors it (the local player's; others at none), filled by personal progress (unset or none: no
+    // career). Bare-handed cleaning by outfit (filled by the wardrobe; unset: none): whether a player may sweep
+    // without a broom (host), whether the local player may, and the local player's hold time in seconds.
+    std::function<std::optional<Features::Personal::Shared::CareerResolvedEffects>(
+        const std::string& playerId, const std::string& outfitId, bool host)>
+        CareerEffects;
+    std::function<bool(std::string_view playerId)> CanCleanBarehanded;
+    std::function<bool()> LocalCanCleanBarehanded;
+    std::function<float()> LocalCleaningHoldSeconds;
 
     // Claw: whether the local player plays at a claw machine, and its leaving the machine (filled while the claw
     // wiring lives; unset: no machine played, nothing to leave); on the host whether a player operates a machine

@@ -22,6 +22,19 @@ CleaningWiring::CleaningWiring(StoreDayRuntimeSession& session)
     if (_rules) {
         CleaningWire::ValidateRules(*_rules);
     }
+    // Sweeping without a broom as the outfit allows it, asked of the store's services when it matters.
+    CanCleanBarehanded = [this](std::string_view playerId) {
+        const auto& allowed = _session.Services().CanCleanBarehanded;
+        return allowed && allowed(playerId);
+    };
+    LocalCanCleanBarehanded = [this] {
+        const auto& allowed = _session.Services().LocalCanCleanBarehanded;
+        return allowed && allowed();
+    };
+    LocalHoldSeconds = [this] {
+        const auto& hold = _session.Services().LocalCleaningHoldSeconds;
+        return hold ? hold() : DefaultHoldSeconds;
+    };
 }
 
 CleaningWiring::~CleaningWiring() {

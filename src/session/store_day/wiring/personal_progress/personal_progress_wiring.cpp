@@ -105,6 +105,20 @@ PersonalProgressWiring::PersonalProgressWiring(StoreDayRuntimeSession& session)
                                                                   display.TrainingExperience, display.BlockReason);
     };
     services.TrainCareer = [this](const std::string& outfitId) { return TrainCareer(outfitId); };
+    services.CareerEffects = [this](const std::string& playerId, const std::string& outfitId, bool host)
+        -> std::optional<Personal::Shared::CareerResolvedEffects> {
+        std::int32_t experience = 0;
+        if (host) {
+            if (_authority == nullptr) {
+                return std::nullopt;
+            }
+            experience = _authority->Experience(playerId, outfitId);
+        } else if (playerId == _session.LocalPlayerId()) {
+            const auto local = LocalProgress();
+            experience = local ? local->Experience(outfitId) : 0;
+        }
+        return ResolveCareer(outfitId, experience);
+    };
     const auto& rows = session.Rules().WardrobeRows;
     if (!rows || !session.StoreBalance().Features.value_or(DataTables::StoreFeatureSwitchData{}).CareerProgress) {
         return;
@@ -124,6 +138,7 @@ PersonalProgressWiring::~PersonalProgressWiring() {
     services.NextPersonalFact = nullptr;
     services.WardrobeCareer = nullptr;
     services.TrainCareer = nullptr;
+    services.CareerEffects = nullptr;
     if (_authority != nullptr && services.PersonalAuthority == _authority.get()) {
         services.PersonalAuthority = nullptr;
     }

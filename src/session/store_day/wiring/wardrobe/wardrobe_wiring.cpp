@@ -75,6 +75,13 @@ WardrobeWiring::WardrobeWiring(StoreDayRuntimeSession& session)
         const auto* effects = AuthorityWardrobeEffects(actor);
         return effects != nullptr ? effects->BeggingAmountBonusPercent : 0;
     };
+    // Sweeping without a broom: empty hands and an outfit (or its career) that allows it; the hold as the career
+    // sets it.
+    services.CanCleanBarehanded = [this](std::string_view actor) {
+        return AuthorityHandsEmpty(actor) && CleansBarehanded(std::string(actor), true);
+    };
+    services.LocalCanCleanBarehanded = [this] { return CleansBarehanded(_session.LocalPlayerId(), false); };
+    services.LocalCleaningHoldSeconds = [this] { return LocalCleaningHoldSeconds(); };
     services.OutfitOf = [this](std::string_view actor) {
         const auto actorId = std::string(actor);
         if (const auto* authority = Authority()) {
@@ -96,6 +103,9 @@ void WardrobeWiring::ForgetServices() {
     services.BeggingDirectTransferPercent = {};
     services.BeggingAmountBonusPercent = {};
     services.OutfitOf = {};
+    services.CanCleanBarehanded = {};
+    services.LocalCanCleanBarehanded = {};
+    services.LocalCleaningHoldSeconds = {};
 }
 
 void WardrobeWiring::ConfigureAuthority() {
@@ -269,6 +279,38 @@ WardrobeWiring::Plan WardrobeWiring::PlanWardrobeNextDay() {
         }
     }
     return CombinePlans(_authority->PlanRestoreClawClaimsForNextDay(eligible), coupons);
+}
+
+std::string WardrobeWiring::WornOutfit(const std::string& actor, bool host) const {
+    if (host && _authority) {
+        return _authority->Capture().Look(actor).OutfitId;
+    }
+    return _replica->Snapshot().Look(actor).OutfitId;
+}
+
+bool WardrobeWiring::CleansBarehanded(const std::string& actor, bool host) const {
+    if (!_rules || (!host && !_replica->IsReady())) {
+        return false;
+    }
+    const auto outfit = WornOutfit(actor, host);
+    if (const auto& career = _session.Services().CareerEffects) {
+        if (const auto effects = career(actor, outfit, host); effects && effects->Effects.CanCleanBarehanded) {
+            return true;
+        }
+    }
+    const auto* effects = host ? AuthorityWardrobeEffects(actor) : ReplicaWardrobeEffects(actor);
+    return effects != nullptr && effects->CanCleanBarehanded;
+}
+
+float WardrobeWiring::LocalCleaningHoldSeconds() const {
+    if (const auto& career = _session.Services().CareerEffects; career && _rules && _replica->IsReady()) {
+        const auto actor = _session.LocalPlayerId();
+        if (const auto effects = career(actor, WornOutfit(actor, false), false);
+            effects && effects->CleaningHoldMilliseconds > 0) {
+            return static_cast<float>(effects->CleaningHoldMilliseconds) / 1000.0f;
+        }
+    }
+    return DefaultCleaningHoldSeconds;
 }
 
 // ---- Every device -----------------------------------------------------------------------------------------------

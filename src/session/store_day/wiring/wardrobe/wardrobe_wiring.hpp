@@ -113,6 +113,12 @@ public:
     bool CanArrestAuthority(std::string_view actor) const;
     // max(1, milliseconds × (100 − the outfit's recovery reduction) / 100), unchanged without effects.
     static std::int32_t WardrobeDuration(const Effects* effects, std::int32_t milliseconds);
+    // Whether the player's outfit, or its career at the player's experience, lets it sweep without a broom: as the
+    // host holds it, or as this device mirrors it.
+    bool CleansBarehanded(const std::string& actor, bool host) const;
+    // The local player's sweep hold: its career's, else 2 s.
+    float LocalCleaningHoldSeconds() const;
+    static constexpr float DefaultCleaningHoldSeconds = 2.0f;
     // The claw claims of every Ready peer restored for the next day; accepted without change without an authority.
     Plan PlanWardrobeNextDay();
 
@@ -163,6 +169,8 @@ public:
 private:
     // Empties the store's wardrobe services (the wiring is disposed or destroyed).
     void ForgetServices();
+    // The outfit a player wears as the host holds it, or as this device mirrors it.
+    std::string WornOutfit(const std::string& actor, bool host) const;
     bool ClientReady() const;
     void Tip(std::string_view text, Ui::UiTipKind kind);
     void Completed(const Pellowick::Client::Entry::ClientCommandResultNotification& result);

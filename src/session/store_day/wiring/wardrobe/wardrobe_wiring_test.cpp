@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 
 #include "content/data_tables/default_tables_for_tests.hpp"
@@ -210,6 +212,44 @@ TEST_F(WardrobeWiringTest, AGuestChangesClothesOnlyWithEmptyHandsAndTheHostUsesT
     EXPECT_TRUE(effects.CanArrestBarehanded("guest1"));
     EXPECT_EQ(Guest().LocalBonuses(), (std::pair<std::int32_t, std::int32_t>{0, 0}));
     EXPECT_FALSE(room->Host().Server().Commands().IsFaulted());
+}
+
+// Sweeping without a broom comes from the outfit's career: with a career that allows it (here the astronaut's, at
+// a 1 s hold) the host lets the guest sweep bare-handed while its hands are empty and the guest's cleaning offers
+// it with the career's hold; without the career neither, and the hold is the default 2 s.
+TEST_F(WardrobeWiringTest, ACareerThatCleansBarehandedLetsTheGuestSweepWithEmptyHands) {
+    BringWardrobe();
+    auto& host = room->Host().Store->Services();
+    auto& guest = room->Guest().Store->Services();
+    EXPECT_FALSE(host.CanCleanBarehanded("guest1")) << "the astronaut's own row does not sweep";
+    EXPECT_FALSE(guest.LocalCanCleanBarehanded());
+    EXPECT_FLOAT_EQ(guest.LocalCleaningHoldSeconds(), 2.0f);
+
+    std::vector<std::string> asked;
+    const auto career = [&asked](const std::string& player, const std::string& outfit, bool onHost) {
+        asked.push_back(player + "/" + outfit + (onHost ? "/host" : "/device"));
+        Features::Personal::Shared::CareerResolvedEffects effects;
+        effects.Enabled = true;
+        effects.Effects.CanCleanBarehanded = outfit == "outfit-astronaut";
+        effects.CleaningHoldMilliseconds = 1000;
+        return std::optional<Features::Personal::Shared::CareerResolvedEffects>(effects);
+    };
+    host.CareerEffects = career;
+    guest.CareerEffects = career;
+    EXPECT_TRUE(host.CanCleanBarehanded("guest1"));
+    EXPECT_TRUE(guest.LocalCanCleanBarehanded());
+    EXPECT_FLOAT_EQ(guest.LocalCleaningHoldSeconds(), 1.0f);
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "guest1/outfit-astronaut/host"), asked.end());
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "guest1/outfit-astronaut/device"), asked.end());
+
+    StandBesideTheGun();
+    ASSERT_TRUE(room->Guest().Inventory->Client()->TryPickup(StoreRoom::NewRequestId(), Gun));
+    ASSERT_TRUE(room->StepUntil([&] {
+        return room->Host().Inventory->Authority()->GetCarry("guest1").HeldEntityId == Gun;
+    }, 5.0));
+    EXPECT_FALSE(host.CanCleanBarehanded("guest1")) << "not with the pricing gun in hand";
+    host.CareerEffects = nullptr;
+    guest.CareerEffects = nullptr;
 }
 
 }  // namespace
