@@ -211,7 +211,6 @@ private:
     Status UnlockOnTheBoard(const char* node);
     Status LeaveTheBoard();
     Status UnlockTheAutoPurchase();
-    Status SeeTheEventBadge();
     // The activities plan (game_activities_pilot.cpp): the radio opened, the storefront's name seen.
     std::vector<Step> ActivitiesSteps();
     Status OpenTheRadio();
