@@ -3,8 +3,8 @@
 # takes a new single-player store and plays a plan through the window's input; the first time the look shows it is
 # drawn once without it and on the next frame with it (--pwk-look-shots=). Inside the look's region many pixels
 # differ. The looks:
-#   bubble   a customer's speech bubble, from the first-hour plan; its region changes far more densely than the
-#            rest of the frame;
+#   bubble   a speech bubble, from the activities plan (the reply of the passer-by handed a flyer, who faces the
+#            player); its region changes far more densely than the rest of the frame;
 #   outline  the ink outlines over the box the player aims at, from the first-hour plan (the ink lies over the
 #            whole scene, so only the region is asked to change);
 #   pumpkin  a customer's pumpkin head on Halloween, from the first-sale plan with the event started by the
@@ -24,7 +24,9 @@ rm -f "$artifacts/look-with.png" "$artifacts/look-without.png"
 
 switches=(--pwk-lobby-pilot-plan=first-hour)
 wait_seconds=420
-if [ "$look" = pumpkin ]; then
+if [ "$look" = bubble ]; then
+  switches=(--pwk-lobby-pilot-plan=activities)
+elif [ "$look" = pumpkin ]; then
   switches=(--pwk-lobby-pilot-plan=first-sale --pwk-special-event=special.halloween --pwk-day-seconds=120)
 fi
 "$game" --pwk-profile="look-$look" --pwk-lobby-pilot=1 "${switches[@]}" \
