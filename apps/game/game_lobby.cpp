@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/analytics/analytics_account_key.hpp"
 #include "app/controller/zadezi_application_bootstrap.hpp"
 #include "app/lobby_view/leaderboard_panel_view.hpp"
 #include "app/lobby_view/lobby_invite_confirm_view.hpp"
@@ -305,6 +306,14 @@ void GameLobby::Attach(App::Controller::ZadEziApplicationController& controller,
         return _storeDay.Running() ? std::vector<App::Controller::IZadEziStoreDaySession*>{&_storeDay}
                                    : std::vector<App::Controller::IZadEziStoreDaySession*>{};
     };
+    // The analytics user id is the account's pseudonymous key under the installation's analytics key (a setting,
+    // never built in); without that key the events go without a user id.
+    try {
+        sources.AnalyticsKey = Analytics::AnalyticsAccountKey::Load(
+            ::Quorvane::Pellowick::Game::Persistence::SaveKeySettings::ProcessEnvironment());
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "pellowick-game: analytics events carry no user id: %s\n", failure.what());
+    }
     sources.CloseLeaderboardPanel = [this] {
         if (_root != nullptr) _root->Close<App::LobbyView::LeaderboardPanelView>();
     };

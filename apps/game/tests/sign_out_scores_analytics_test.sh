@@ -5,7 +5,8 @@
 # packaged tables' length. Once the controller's score submission reports a success the player leaves; back in the
 # lobby 排行榜 shows the player on the daily and the total board with the day's revenue in whole yuan, and the
 # platform stand-in's analytics sink holds the day's store events (opened, settled with that revenue) and the
-# player's presence in the room (about 12 min: the day, then the submission's first delay of 60 to 180 s).
+# player's presence in the room, all under the account's pseudonymous analytics id (about 12 min: the day, then
+# the submission's first delay of 60 to 180 s).
 # Usage: sign_out_scores_analytics_test.sh GAME
 set -uo pipefail
 game="$1"
@@ -15,7 +16,10 @@ FAIL_ERR_LINES=12
 # shellcheck source=window_processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/window_processes.sh"
 export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
-unset PELLOWICK_STANDIN_PORT
+unset PELLOWICK_STANDIN_PORT PELLOWICK_ANALYTICS_KEY_FILE
+# The installation's analytics key: the events carry the account's pseudonymous id under it, never the key.
+PELLOWICK_ANALYTICS_KEY="$(head -c 32 /dev/urandom | base64 -w0)"
+export PELLOWICK_ANALYTICS_KEY
 room='^pellowick-game: room pilot: '
 
 PELLOWICK_LOBBY_PILOT_SIGN_OUT=1 PELLOWICK_ROOM_PILOT=host PELLOWICK_ROOM_PILOT_CODE="$work/room-code" \
@@ -42,10 +46,15 @@ sink="$XDG_DATA_HOME/pellowick/platform-standin/analytics.jsonl"
 for name in store_day_opened store_day_core participation_interval; do
   grep -q "\"name\":\"#$name\"" "$sink" || fail "no $name in the analytics sink"
 done
+# Every event of the day and the room names the player by the same pseudonymous id; the key itself is nowhere.
+users="$(grep -E '"name":"#(store_day_opened|store_day_core|participation_interval|play_time)"' "$sink" |
+  sed -n 's/.*"user":"\([^"]*\)".*/\1/p' | sort -u)"
+[[ "$users" =~ ^[0-9a-f]{64}$ ]] || fail "the day's events do not carry one analytics user id: $(echo "$users" | tr '\n' ' ')"
+grep -qF "$PELLOWICK_ANALYTICS_KEY" "$sink" && fail "the analytics key is in the sink"
 # The day's takings as the store holds them (one day: its revenue), in the settlement sent to the sink too.
 revenue="$(grep -E "${room}the store holds " "$work/game.out" | tail -n 1 | sed -n 's/.* takings=\([0-9]*\).*/\1/p')"
 [ -n "$revenue" ] && [ "$revenue" -gt 0 ] || fail "the store holds no takings: $revenue"
-grep '"name":"#store_day_core"' "$sink" | grep -Eq "\"revenue_cents\":\"?${revenue}[^0-9]" ||
+grep '"name":"#store_day_core"' "$sink" | grep -Eq "\"#?revenue_cents\":\"?${revenue}[^0-9]" ||
   fail "the day's settlement in the sink does not hold its $revenue cents: $(grep '"name":"#store_day_core"' "$sink" | head -c 400)"
 yuan=$(( revenue / 100 ))
 # Both boards show the player with the day's revenue in whole yuan.
