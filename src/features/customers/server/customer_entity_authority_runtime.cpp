@@ -179,6 +179,18 @@ bool CustomerEntityAuthorityRuntime::TryCaptureCustomer(std::string_view entityI
     return true;
 }
 
+const CustomerEntityAuthorityRuntime::State* CustomerEntityAuthorityRuntime::FindActive(
+    std::string_view entityId) const {
+    const auto found = _active.find(entityId);
+    return found == _active.end() ? nullptr : &found->second;
+}
+
+void CustomerEntityAuthorityRuntime::VisitActive(const std::function<void(const State&)>& visit) const {
+    for (const auto& [id, state] : _active) {
+        visit(state);
+    }
+}
+
 const CustomerEntityAuthorityRuntime::BehaviorState* CustomerEntityAuthorityRuntime::FindBehavior(
     std::string_view entityId) const {
     const auto found = _behaviors.find(entityId);

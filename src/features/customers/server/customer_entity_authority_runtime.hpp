@@ -141,6 +141,11 @@ public:
 
     std::vector<State> CaptureActiveCustomers() const;
     bool TryCaptureCustomer(std::string_view entityId, std::optional<State>& state) const;
+    // The record of one customer inside, or null; valid until the next change of the authority. Per-frame
+    // readers use it (and VisitActive) rather than copying records.
+    const State* FindActive(std::string_view entityId) const;
+    // Each customer inside, in id order, without copying; `visit` must not change the authority.
+    void VisitActive(const std::function<void(const State&)>& visit) const;
     Shared::CustomerSalesSummaryDto CaptureSales() const { return _sales; }
     Shared::CustomerQualitySummaryDto CaptureQuality() const { return _quality; }
     std::uint32_t StateRevision() const noexcept { return _stateRevision; }

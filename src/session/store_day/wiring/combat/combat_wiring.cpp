@@ -204,9 +204,8 @@ std::optional<CombatWiring::Position> CombatWiring::TryPosition(bool customer, s
     if (customer) {
         auto* customers = _session.CustomerEntityAuthority();
         auto* presentation = _session.Shopping().Presentation();
-        std::optional<Features::Customers::Server::CustomerEntityAuthorityRuntime::State> state;
         Engine::Vec3 at{0.0f};
-        if (customers == nullptr || presentation == nullptr || !customers->TryCaptureCustomer(id, state) || !state ||
+        if (customers == nullptr || presentation == nullptr || customers->FindActive(id) == nullptr ||
             !presentation->TryGetPosition(id, at)) {
             return std::nullopt;
         }

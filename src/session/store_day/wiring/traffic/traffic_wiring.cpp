@@ -109,11 +109,12 @@ std::vector<RoadActor> TrafficWiring::CaptureRoadActors() const {
         }
     }
     if (auto* customers = _session.CustomerEntityAuthority(); customers != nullptr && position) {
-        for (const auto& customer : customers->CaptureActiveCustomers()) {
+        // Read in place: copying every record each step was most of the host's allocations.
+        customers->VisitActive([&](const auto& customer) {
             if (const auto where = at(true, customer.EntityId)) {
                 actors.push_back({customer.EntityId, true, *where});
             }
-        }
+        });
     }
     return actors;
 }
