@@ -29,6 +29,7 @@
 #include "features/player/client/remote_carry_pose.hpp"
 #include "features/player/input/input_system_player_input_source.hpp"
 #include "session/store_scene/store_scene.hpp"
+#include "session/store_scene/store_scene_player_rig.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {
@@ -51,13 +52,8 @@ constexpr Vec3 HeldToolAt{0.22F, 1.05F, 0.35F};
 constexpr Vec3 LocalHoldAt{0.0F, 1.3F, 0.55F};
 // A held tool is gripped at its lower left end, so it shows to the right of the hand, up in the view's lower right.
 constexpr Vec3 HeldToolGrip{-0.22F, -0.16F, 0.1F};
-// The figure's rig: the hips, the head (the eye height) above them, and the arms hanging from the shoulders.
-constexpr Vec3 HipsAt{0.0F, 0.9F, 0.0F};
-constexpr Vec3 HeadAt{0.0F, 1.6F, 0.0F};
-constexpr float ShoulderX = 0.285F;
-constexpr float ShoulderY = 1.36F;
-constexpr float UpperArmLength = 0.3F;
-constexpr float ForearmLength = 0.28F;
+// The figure's rig (the head at the eye height): the players' rig the outfits are made for.
+using StoreScene::PlayerRig::HeadAt;
 constexpr Vec3 HeldBoxSize{0.5F, 0.36F, 0.36F};
 constexpr Vec3 HeldToolSize{0.08F, 0.12F, 0.3F};
 // The name plate over another player's head: a card of 200 x 40 canvas units drawn 1 cm a unit, its centre
@@ -107,89 +103,18 @@ std::shared_ptr<AnimatorController> BodyController() {
     return controller;
 }
 
-// The rig's bones in the figure's frame, each after its parent.
-struct FigureBone {
-    HumanBone Bone;
-    const char* Name;
-    Vec3 At;
-    int Parent;  // index in FigureBones, -1 for the model
-};
-
-constexpr std::array<FigureBone, 8> FigureBones{{
-    {HumanBone::Hips, "Hips", HipsAt, -1},
-    {HumanBone::Head, "Head", HeadAt, 0},
-    {HumanBone::LeftUpperArm, "LeftUpperArm", {-ShoulderX, ShoulderY, 0.0F}, 0},
-    {HumanBone::LeftLowerArm, "LeftLowerArm", {-ShoulderX, ShoulderY - UpperArmLength, 0.0F}, 2},
-    {HumanBone::LeftHand, "LeftHand", {-ShoulderX, ShoulderY - UpperArmLength - ForearmLength, 0.0F}, 3},
-    {HumanBone::RightUpperArm, "RightUpperArm", {ShoulderX, ShoulderY, 0.0F}, 0},
-    {HumanBone::RightLowerArm, "RightLowerArm", {ShoulderX, ShoulderY - UpperArmLength, 0.0F}, 5},
-    {HumanBone::RightHand, "RightHand", {ShoulderX, ShoulderY - UpperArmLength - ForearmLength, 0.0F}, 6},
-}};
-
-struct FigurePart {
-    const char* Name;
-    Vec3 Center;  // in the figure's frame
-    Vec3 Size;
-    int Bone;      // index in FigureBones
-    int Material;  // 0 the shirt, 1 the skin
-};
-
-constexpr Vec3 Sleeve{0.1F, UpperArmLength, 0.1F};
-constexpr Vec3 Forearm{0.085F, ForearmLength - 0.02F, 0.085F};
-constexpr Vec3 Hand{0.08F, 0.1F, 0.06F};
-constexpr float ElbowY = ShoulderY - UpperArmLength;
-constexpr float WristY = ElbowY - ForearmLength;
-
-// The torso and legs on the hips, the face on the head, sleeves, forearms and hands on the arms.
-constexpr std::array<FigurePart, 9> FigureParts{{
-    {"Torso", {0.0F, 1.05F, 0.0F}, {0.45F, 0.7F, 0.28F}, 0, 0},
-    {"Legs", {0.0F, 0.35F, 0.0F}, {0.36F, 0.7F, 0.24F}, 0, 0},
-    {"Face", HeadAt, {0.26F, 0.28F, 0.26F}, 1, 1},
-    {"Sleeve", {-ShoulderX, ShoulderY - UpperArmLength * 0.5F, 0.0F}, Sleeve, 2, 0},
-    {"Forearm", {-ShoulderX, ElbowY - ForearmLength * 0.5F, 0.0F}, Forearm, 3, 1},
-    {"Hand", {-ShoulderX, WristY - 0.04F, 0.0F}, Hand, 4, 1},
-    {"Sleeve", {ShoulderX, ShoulderY - UpperArmLength * 0.5F, 0.0F}, Sleeve, 5, 0},
-    {"Forearm", {ShoulderX, ElbowY - ForearmLength * 0.5F, 0.0F}, Forearm, 6, 1},
-    {"Hand", {ShoulderX, WristY - 0.04F, 0.0F}, Hand, 7, 1},
-}};
 
 // The local player's own body as one skinned mesh over the rig's bones, so the first-person split can take the
-// head from the view and leave the torso, legs and arms (LocalBodyVisibility splits skinned meshes by bone weight).
+// head from the view and leave the torso, legs and arms (LocalBodyVisibility splits skinned meshes by bone weight):
+// the shirt (slot 0) on the torso, legs and sleeves, the skin (slot 1) on the face, forearms and hands.
 std::shared_ptr<Engine::Mesh> SkinnedFigureMesh() {
-    std::vector<Vec3> vertices;
-    std::vector<Vec3> normals;
-    std::vector<Engine::Vec2> uvs;
-    std::vector<Engine::BoneWeight> weights;
-    std::array<std::vector<std::uint32_t>, 2> triangles;
-    for (const FigurePart& part : FigureParts) {
-        const auto box = Engine::Mesh::Box(part.Size);
-        const auto base = static_cast<std::uint32_t>(vertices.size());
-        for (std::size_t v = 0; v < box->Vertices().size(); ++v) {
-            vertices.push_back(box->Vertices()[v] + part.Center);
-            normals.push_back(box->Normals()[v]);
-            uvs.push_back(box->Uvs()[v]);
-            Engine::BoneWeight weight;
-            weight.BoneIndex[0] = part.Bone;
-            weight.Weight[0] = 1.0F;
-            weights.push_back(weight);
-        }
-        for (const std::uint32_t index : box->GetTriangles(0)) {
-            triangles[static_cast<std::size_t>(part.Material)].push_back(base + index);
-        }
+    using StoreScene::PlayerRig::Piece;
+    std::vector<StoreScene::PlayerRig::SlottedBox> boxes;
+    for (const auto& part : StoreScene::PlayerRig::Body) {
+        const bool shirt = part.Kind == Piece::Torso || part.Kind == Piece::Legs || part.Kind == Piece::Sleeve;
+        boxes.push_back({part.Center, part.Size, part.Bone, shirt ? 0 : 1});
     }
-    auto mesh = std::make_shared<Engine::Mesh>("StorePlayerFigure");
-    mesh->SetVertices(std::move(vertices), std::move(normals), std::move(uvs));
-    mesh->SetSubMeshCount(2);
-    for (int slot = 0; slot < 2; ++slot) {
-        mesh->SetTriangles(slot, std::move(triangles[static_cast<std::size_t>(slot)]));
-    }
-    mesh->SetBoneWeights(std::move(weights));
-    std::vector<Engine::Mat4> bindPoses;
-    for (const FigureBone& bone : FigureBones) {
-        bindPoses.push_back(glm::translate(Engine::Mat4(1.0F), -bone.At));
-    }
-    mesh->SetBindPoses(std::move(bindPoses));
-    return mesh;
+    return StoreScene::PlayerRig::SkinnedBoxMesh("StorePlayerFigure", boxes, 2);
 }
 
 // The other player's name over its head: a world-space card the presenter turns to the local view, shown only
@@ -235,15 +160,9 @@ std::shared_ptr<const Engine::ObjectTemplate> BodyTemplate(bool local) {
             auto& animator = model.AddComponent<Animator>();
             animator.SetController(BodyController());
             animator.SetIsHuman(true);
-            std::array<Engine::SceneObject*, FigureBones.size()> bones{};
-            for (std::size_t i = 0; i < FigureBones.size(); ++i) {
-                const FigureBone& bone = FigureBones[i];
-                auto* parent = bone.Parent < 0 ? &model : bones[static_cast<std::size_t>(bone.Parent)];
-                const Vec3 parentAt =
-                    bone.Parent < 0 ? Vec3(0.0F) : FigureBones[static_cast<std::size_t>(bone.Parent)].At;
-                bones[i] = &parent->CreateChild(bone.Name);
-                bones[i]->GetTransform().SetLocalPosition(bone.At - parentAt);
-                animator.SetBoneTransform(bone.Bone, bones[i]);
+            const auto bones = StoreScene::PlayerRig::CreateBones(model);
+            for (std::size_t i = 0; i < bones.size(); ++i) {
+                animator.SetBoneTransform(StoreScene::PlayerRig::Bones[i].Human, bones[i]);
             }
             // Every figure is one skinned mesh, so the outfit a player wears replaces it bone by bone.
             static const auto mesh = SkinnedFigureMesh();

@@ -12,6 +12,7 @@
 #include "engine/render/mesh.hpp"
 #include "engine/render/skinned_mesh_renderer.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
+#include "session/store_scene/store_scene_player_rig.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
 namespace {
@@ -21,34 +22,8 @@ using Engine::Vec4;
 using Features::Personal::Client::WardrobeCategory;
 using Features::Personal::Client::WardrobeVisualEntry;
 
-// The players' rig (the figures of the store room's players): the hips, the head above them and the two arms from
-// the shoulders, each bone after its parent. A body takes an outfit bone by bone by these names; the skinning is
-// relative to each bone, so the outfit's parts follow the body's bones wherever they stand.
-constexpr Vec3 HipsAt{0.0F, 0.9F, 0.0F};
-constexpr Vec3 HeadAt{0.0F, 1.6F, 0.0F};
-constexpr float ShoulderX = 0.285F;
-constexpr float ShoulderY = 1.36F;
-constexpr float UpperArm = 0.3F;
-constexpr float Forearm = 0.28F;
-constexpr float ElbowY = ShoulderY - UpperArm;
-constexpr float WristY = ElbowY - Forearm;
-
-struct RigBone {
-    const char* Name;
-    Vec3 At;
-    int Parent;  // index in Rig, -1 for the model
-};
-
-constexpr std::array<RigBone, 8> Rig{{
-    {"Hips", HipsAt, -1},
-    {"Head", HeadAt, 0},
-    {"LeftUpperArm", {-ShoulderX, ShoulderY, 0.0F}, 0},
-    {"LeftLowerArm", {-ShoulderX, ElbowY, 0.0F}, 2},
-    {"LeftHand", {-ShoulderX, WristY, 0.0F}, 3},
-    {"RightUpperArm", {ShoulderX, ShoulderY, 0.0F}, 0},
-    {"RightLowerArm", {ShoulderX, ElbowY, 0.0F}, 5},
-    {"RightHand", {ShoulderX, WristY, 0.0F}, 6},
-}};
+// The outfits are made for the players' rig: a body takes one bone by bone.
+using PlayerRig::HeadAt;
 
 std::shared_ptr<Engine::Material> Flat(const std::string& name, Vec4 color) {
     static const auto shader = std::make_shared<Engine::Shader>(std::string("Pellowick/Lit"));
@@ -111,67 +86,19 @@ const std::array<OutfitLook, 16>& Looks() {
     return looks;
 }
 
-struct FigurePart {
-    Vec3 Center;  // in the figure's frame
-    Vec3 Size;
-    int Bone;     // index in Rig
-    int Slot;     // 0 the shirt, 1 the trousers, 2 the skin, 3 the hat
-};
-
-// The figure's torso, legs, face, sleeves, forearms and hands as the players' figures have them, and the hat on
-// top of the head.
+// The figure's torso, legs, face, sleeves, forearms and hands as the players' figures have them (the shirt in
+// slot 0 on the torso and sleeves, the trousers in 1, the skin in 2), and the hat (slot 3) on top of the head.
 std::shared_ptr<Engine::Mesh> OutfitMesh(const OutfitLook& look) {
-    const Vec3 sleeve{0.1F, UpperArm, 0.1F};
-    const Vec3 forearm{0.085F, Forearm - 0.02F, 0.085F};
-    const Vec3 hand{0.08F, 0.1F, 0.06F};
-    std::vector<FigurePart> parts{{{0.0F, 1.05F, 0.0F}, {0.45F, 0.7F, 0.28F}, 0, 0},
-                                  {{0.0F, 0.35F, 0.0F}, {0.36F, 0.7F, 0.24F}, 0, 1},
-                                  {HeadAt, {0.26F, 0.28F, 0.26F}, 1, 2}};
-    for (const float side : {-1.0F, 1.0F}) {
-        const int first = side < 0.0F ? 2 : 5;
-        const float x = side * ShoulderX;
-        parts.push_back({{x, ShoulderY - UpperArm * 0.5F, 0.0F}, sleeve, first, 0});
-        parts.push_back({{x, ElbowY - Forearm * 0.5F, 0.0F}, forearm, first + 1, 2});
-        parts.push_back({{x, WristY - 0.04F, 0.0F}, hand, first + 2, 2});
+    using PlayerRig::Piece;
+    std::vector<PlayerRig::SlottedBox> boxes;
+    for (const auto& part : PlayerRig::Body) {
+        const int slot = part.Kind == Piece::Torso || part.Kind == Piece::Sleeve ? 0 : part.Kind == Piece::Legs ? 1 : 2;
+        boxes.push_back({part.Center, part.Size, part.Bone, slot});
     }
     if (look.Hat) {
-        parts.push_back({HeadAt + Vec3(0.0F, 0.14F + look.HatSize.y * 0.5F, 0.0F), look.HatSize, 1, 3});
+        boxes.push_back({HeadAt + Vec3(0.0F, 0.14F + look.HatSize.y * 0.5F, 0.0F), look.HatSize, 1, 3});
     }
-    std::vector<Vec3> vertices;
-    std::vector<Vec3> normals;
-    std::vector<Engine::Vec2> uvs;
-    std::vector<Engine::BoneWeight> weights;
-    std::array<std::vector<std::uint32_t>, 4> triangles;
-    for (const FigurePart& part : parts) {
-        const auto box = Engine::Mesh::Box(part.Size);
-        const auto base = static_cast<std::uint32_t>(vertices.size());
-        for (std::size_t v = 0; v < box->Vertices().size(); ++v) {
-            vertices.push_back(box->Vertices()[v] + part.Center);
-            normals.push_back(box->Normals()[v]);
-            uvs.push_back(box->Uvs()[v]);
-            Engine::BoneWeight weight;
-            weight.BoneIndex[0] = part.Bone;
-            weight.Weight[0] = 1.0F;
-            weights.push_back(weight);
-        }
-        for (const std::uint32_t index : box->GetTriangles(0)) {
-            triangles[static_cast<std::size_t>(part.Slot)].push_back(base + index);
-        }
-    }
-    const int slots = look.Hat ? 4 : 3;
-    auto mesh = std::make_shared<Engine::Mesh>(std::string("Outfit.") + look.Id);
-    mesh->SetVertices(std::move(vertices), std::move(normals), std::move(uvs));
-    mesh->SetSubMeshCount(slots);
-    for (int slot = 0; slot < slots; ++slot) {
-        mesh->SetTriangles(slot, std::move(triangles[static_cast<std::size_t>(slot)]));
-    }
-    mesh->SetBoneWeights(std::move(weights));
-    std::vector<Engine::Mat4> bindPoses;
-    for (const RigBone& bone : Rig) {
-        bindPoses.push_back(glm::translate(Engine::Mat4(1.0F), -bone.At));
-    }
-    mesh->SetBindPoses(std::move(bindPoses));
-    return mesh;
+    return PlayerRig::SkinnedBoxMesh(std::string("Outfit.") + look.Id, boxes, look.Hat ? 4 : 3);
 }
 
 // The outfit on its own little rig (bones named as the players' are, so a body takes it bone by bone).
@@ -188,12 +115,8 @@ std::shared_ptr<const Engine::ObjectTemplate> OutfitModel(const OutfitLook& look
         std::string("OutfitModel.") + look.Id, [mesh, materials](Engine::SceneObject& root) {
             auto& model = root.CreateChild("Model");
             std::vector<Engine::Transform*> bones;
-            for (const RigBone& bone : Rig) {
-                auto* parent = bone.Parent < 0 ? &model : &bones[static_cast<std::size_t>(bone.Parent)]->Object();
-                const Vec3 parentAt = bone.Parent < 0 ? Vec3(0.0F) : Rig[static_cast<std::size_t>(bone.Parent)].At;
-                auto& node = parent->CreateChild(bone.Name);
-                node.GetTransform().SetLocalPosition(bone.At - parentAt);
-                bones.push_back(&node.GetTransform());
+            for (auto* node : PlayerRig::CreateBones(model)) {
+                bones.push_back(&node->GetTransform());
             }
             auto& skin = model.CreateChild("Figure").AddComponent<Engine::SkinnedMeshRenderer>();
             skin.SetSharedMesh(mesh);
