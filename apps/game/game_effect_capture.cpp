@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <system_error>
 
 #include "engine/core/transform.hpp"
 #include "engine/particles/particle_system.hpp"
@@ -20,9 +18,9 @@ constexpr int RegionMargin = 24;
 
 GameEffectCapture::GameEffectCapture(Engine::EngineInstance& engine, Engine::Desktop::DesktopBackend& backend,
                                      std::filesystem::path directory)
-    : _engine(engine), _backend(backend), _directory(std::move(directory)) {
-    std::error_code error;
-    std::filesystem::create_directories(_directory, error);
+    : _engine(engine),
+      _backend(backend),
+      _pair(backend, std::move(directory), "effect", [this](bool drawn) { SetDrawn(drawn); }) {
     _frame = engine.Frame().Subscribe(Engine::FrameSlot::Render, [this] { OnFrame(); });
 }
 
@@ -58,27 +56,13 @@ void GameEffectCapture::OnFrame() {
             if (!FindEffect()) {
                 return;
             }
-            SetDrawn(false);
-            _backend.CaptureNextFrame();
-            _requestedAt = frames;
-            _stage = Stage::Without;
+            _pair.Begin(frames);
+            _stage = Stage::Taking;
             return;
-        case Stage::Without:
-            if (frames <= _requestedAt) {
+        case Stage::Taking:
+            if (!_pair.Advance(frames)) {
                 return;
             }
-            _without = _backend.CapturedFrame();
-            _backend.SaveCapturedFrame((_directory / "effect-without.png").string());
-            SetDrawn(true);
-            _backend.CaptureNextFrame();
-            _requestedAt = frames;
-            _stage = Stage::With;
-            return;
-        case Stage::With:
-            if (frames <= _requestedAt) {
-                return;
-            }
-            _backend.SaveCapturedFrame((_directory / "effect-with.png").string());
             Compare();
             _stage = Stage::Done;
             return;
@@ -90,16 +74,8 @@ void GameEffectCapture::OnFrame() {
 void GameEffectCapture::Compare() {
     const int width = _backend.Width();
     const int height = _backend.Height();
-    const auto& with = _backend.CapturedFrame();
-    const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-    if (with.size() != pixels || _without.size() != pixels) {
-        std::printf("pellowick-game: effect %s: the frames could not be compared\n", _effect.c_str());
-        std::fflush(stdout);
-        return;
-    }
     // The region: the particles as the main camera sees them on the frame with the effect.
-    _left = width;
-    _top = height;
+    GameScreenRegion region{width, height, -1, -1};
     if (Engine::Camera* camera = Engine::FindMainCamera(_engine)) {
         for (const auto& particle : _particles) {
             auto* renderer = particle.Get();
@@ -111,38 +87,23 @@ void GameEffectCapture::Compare() {
             if (!point) {
                 continue;
             }
-            const int x = static_cast<int>(point->x);
-            const int y = height - 1 - static_cast<int>(point->y);
-            _left = std::min(_left, x - RegionMargin);
-            _right = std::max(_right, x + RegionMargin);
-            _top = std::min(_top, y - RegionMargin);
-            _bottom = std::max(_bottom, y + RegionMargin);
+            region.Include(*point, height, RegionMargin);
         }
     }
-    _left = std::max(_left, 0);
-    _top = std::max(_top, 0);
-    _right = std::min(_right, width - 1);
-    _bottom = std::min(_bottom, height - 1);
-    long inside = 0;
-    long outside = 0;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x) * 4;
-            int change = 0;
-            for (int c = 0; c < 3; ++c) {
-                change = std::max(change, std::abs(static_cast<int>(with[at + c]) - static_cast<int>(_without[at + c])));
-            }
-            if (change <= ChannelThreshold) {
-                continue;
-            }
-            const bool within = x >= _left && x <= _right && y >= _top && y <= _bottom;
-            ++(within ? inside : outside);
-        }
+    region.Left = std::max(region.Left, 0);
+    region.Top = std::max(region.Top, 0);
+    region.Right = std::min(region.Right, width - 1);
+    region.Bottom = std::min(region.Bottom, height - 1);
+    const auto difference = _pair.Compare(region, ChannelThreshold);
+    if (!difference) {
+        std::printf("pellowick-game: effect %s: the frames could not be compared\n", _effect.c_str());
+        std::fflush(stdout);
+        return;
     }
-    const int regionWidth = std::max(0, _right - _left + 1);
-    const int regionHeight = std::max(0, _bottom - _top + 1);
-    std::printf("pellowick-game: effect %s drawn: %ld pixels differ in its region of %dx%d at (%d,%d), %ld outside it\n",
-                _effect.c_str(), inside, regionWidth, regionHeight, _left, _top, outside);
+    std::printf(
+        "pellowick-game: effect %s drawn: %ld pixels differ in its region of %dx%d at (%d,%d), %ld outside it\n",
+        _effect.c_str(), difference->Inside, region.Width(), region.Height(), region.Left, region.Top,
+        difference->Outside);
     std::fflush(stdout);
 }
 

@@ -5,7 +5,6 @@
 // frames go to DIR (effect-without.png, effect-with.png) and the game says how many pixels differ inside the
 // effect's region on the screen and outside it, so a test sees the effect on the screen a player looks at.
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "engine/core/object_ref.hpp"
 #include "engine/desktop/desktop_backend.hpp"
 #include "engine/render/mesh_renderer.hpp"
+#include "game_frame_pair.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 
@@ -33,7 +33,7 @@ public:
     bool Done() const noexcept { return _stage == Stage::Done; }
 
 private:
-    enum class Stage { Watching, Without, With, Done };
+    enum class Stage { Watching, Taking, Done };
 
     void OnFrame();
     bool FindEffect();
@@ -42,15 +42,11 @@ private:
 
     Engine::EngineInstance& _engine;
     Engine::Desktop::DesktopBackend& _backend;
-    std::filesystem::path _directory;
+    GameFramePair _pair;
     Foundation::Subscription _frame;
     Stage _stage = Stage::Watching;
-    std::int64_t _requestedAt = 0;
     std::string _effect;
     std::vector<Engine::ObjectRef<Engine::MeshRenderer>> _particles;
-    std::vector<std::uint8_t> _without;
-    // The effect's region on the screen, in pixels from the top-left corner.
-    int _left = 0, _top = 0, _right = -1, _bottom = -1;
 };
 
 }  // namespace Quorvane::Pellowick::Apps::Game

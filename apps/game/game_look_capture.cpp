@@ -1,10 +1,7 @@
 #include "game_look_capture.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
-#include <cstdlib>
-#include <system_error>
 
 #include "engine/core/transform.hpp"
 #include "engine/render/camera.hpp"
@@ -62,27 +59,24 @@ std::string_view GameLookCapture::Name(GameLook look) {
 
 GameLookCapture::GameLookCapture(Engine::EngineInstance& engine, Engine::Desktop::DesktopBackend& backend,
                                  Rendering::ComicOutlineFeature& ink, GameLookShots shots)
-    : _engine(engine), _backend(backend), _ink(ink), _shots(std::move(shots)) {
-    std::error_code error;
-    std::filesystem::create_directories(_shots.Directory, error);
+    : _engine(engine),
+      _backend(backend),
+      _ink(ink),
+      _shots(std::move(shots)),
+      _pair(backend, _shots.Directory, "look", [this](bool drawn) { SetDrawn(drawn); }) {
     _frame = engine.Frame().Subscribe(Engine::FrameSlot::Render, [this] { OnFrame(); });
 }
 
-std::optional<GameLookCapture::Region> GameLookCapture::Project(const std::vector<Vec3>& points, int margin) const {
+std::optional<GameScreenRegion> GameLookCapture::Project(const std::vector<Vec3>& points, int margin) const {
     Engine::Camera* camera = Engine::FindMainCamera(_engine);
     if (camera == nullptr || points.empty()) return std::nullopt;
     const int width = _backend.Width();
     const int height = _backend.Height();
-    Region region{width, height, -1, -1};
+    GameScreenRegion region{width, height, -1, -1};
     for (const Vec3 point : points) {
         const auto screen = camera->WorldToScreenPoint(point, static_cast<float>(width), static_cast<float>(height));
         if (!screen || screen->z <= 0.0F) return std::nullopt;
-        const int x = static_cast<int>(screen->x);
-        const int y = height - 1 - static_cast<int>(screen->y);
-        region.Left = std::min(region.Left, x - margin);
-        region.Right = std::max(region.Right, x + margin);
-        region.Top = std::min(region.Top, y - margin);
-        region.Bottom = std::max(region.Bottom, y + margin);
+        region.Include(*screen, height, margin);
     }
     return region;
 }
@@ -107,7 +101,7 @@ bool GameLookCapture::FindLook() {
     const int width = _backend.Width();
     const int height = _backend.Height();
     // Wholly on the screen and large enough to be seen.
-    const auto fits = [&](const std::optional<Region>& region) {
+    const auto fits = [&](const std::optional<GameScreenRegion>& region) {
         return region && region->Left >= 0 && region->Top >= 0 && region->Right < width && region->Bottom < height &&
                region->Area() >= SmallestArea;
     };
@@ -206,24 +200,12 @@ void GameLookCapture::OnFrame() {
             if (_shown.Get() != before) _shownSince = now;
             if (now - _shownSince < SettleSeconds(_shots.Look)) return;
             _inkColor = _ink.Color();
-            SetDrawn(false);
-            _backend.CaptureNextFrame();
-            _requestedAt = frames;
-            _stage = Stage::Without;
+            _pair.Begin(frames);
+            _stage = Stage::Taking;
             return;
         }
-        case Stage::Without:
-            if (frames <= _requestedAt) return;
-            _without = _backend.CapturedFrame();
-            _backend.SaveCapturedFrame((_shots.Directory / "look-without.png").string());
-            SetDrawn(true);
-            _backend.CaptureNextFrame();
-            _requestedAt = frames;
-            _stage = Stage::With;
-            return;
-        case Stage::With:
-            if (frames <= _requestedAt) return;
-            _backend.SaveCapturedFrame((_shots.Directory / "look-with.png").string());
+        case Stage::Taking:
+            if (!_pair.Advance(frames)) return;
             if (Compare()) {
                 _stage = Stage::Done;
             } else {
@@ -238,40 +220,23 @@ void GameLookCapture::OnFrame() {
 }
 
 bool GameLookCapture::Compare() {
-    const int width = _backend.Width();
-    const int height = _backend.Height();
-    const auto& with = _backend.CapturedFrame();
-    const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     const std::string name(Name(_shots.Look));
-    if (with.size() != pixels || _without.size() != pixels) {
+    const auto difference = _pair.Compare(_region, ChannelThreshold);
+    if (!difference) {
         std::printf("pellowick-game: look %s: the frames could not be compared\n", name.c_str());
         std::fflush(stdout);
         return true;
     }
-    long inside = 0;
-    long outside = 0;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x) * 4;
-            int change = 0;
-            for (int c = 0; c < 3; ++c) {
-                change = std::max(change, std::abs(static_cast<int>(with[at + c]) - static_cast<int>(_without[at + c])));
-            }
-            if (change <= ChannelThreshold) continue;
-            const bool within = x >= _region.Left && x <= _region.Right && y >= _region.Top && y <= _region.Bottom;
-            ++(within ? inside : outside);
-        }
-    }
-    const int regionWidth = _region.Right - _region.Left + 1;
-    const int regionHeight = _region.Bottom - _region.Top + 1;
-    if (inside < HiddenBelow) {
+    if (difference->Inside < HiddenBelow) {
         std::printf("pellowick-game: look %s (%s) hidden from view at (%d,%d); watching again\n", name.c_str(),
                     _what.c_str(), _region.Left, _region.Top);
         std::fflush(stdout);
         return false;
     }
-    std::printf("pellowick-game: look %s (%s) drawn: %ld pixels differ in its region of %dx%d at (%d,%d), %ld outside it\n",
-                name.c_str(), _what.c_str(), inside, regionWidth, regionHeight, _region.Left, _region.Top, outside);
+    std::printf(
+        "pellowick-game: look %s (%s) drawn: %ld pixels differ in its region of %dx%d at (%d,%d), %ld outside it\n",
+        name.c_str(), _what.c_str(), difference->Inside, _region.Width(), _region.Height(), _region.Left, _region.Top,
+        difference->Outside);
     std::fflush(stdout);
     return true;
 }

@@ -10,7 +10,6 @@
 // - pumpkin: a customer's seasonal pumpkin head, grown (without it: the head hidden for the frame).
 // A look whose region turns out hidden behind something (barely any pixel changed) is watched for again.
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,6 +21,7 @@
 #include "engine/core/object_ref.hpp"
 #include "engine/desktop/desktop_backend.hpp"
 #include "engine/render/comic_outline_feature.hpp"
+#include "game_frame_pair.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 
@@ -56,19 +56,14 @@ public:
     bool Done() const noexcept { return _stage == Stage::Done; }
 
 private:
-    enum class Stage { Watching, Without, With, Done };
-    // The look's region on the screen, in pixels from the top-left corner.
-    struct Region {
-        int Left = 0, Top = 0, Right = -1, Bottom = -1;
-        int Area() const noexcept { return Right < Left || Bottom < Top ? 0 : (Right - Left + 1) * (Bottom - Top + 1); }
-    };
+    enum class Stage { Watching, Taking, Done };
 
     void OnFrame();
     // The look now on the screen, its object in `_shown`, its region in `_region`; false when none is.
     bool FindLook();
     void SetDrawn(bool drawn);
     // The region round world points as the main camera sees them; none when a point is behind it.
-    std::optional<Region> Project(const std::vector<Engine::Vec3>& points, int margin) const;
+    std::optional<GameScreenRegion> Project(const std::vector<Engine::Vec3>& points, int margin) const;
     // The corners of the world boxes of the renderers under `object`.
     static std::vector<Engine::Vec3> RendererCorners(Engine::SceneObject& object);
     // False when the look was hidden behind something.
@@ -78,9 +73,9 @@ private:
     Engine::Desktop::DesktopBackend& _backend;
     Rendering::ComicOutlineFeature& _ink;
     GameLookShots _shots;
+    GameFramePair _pair;
     Foundation::Subscription _frame;
     Stage _stage = Stage::Watching;
-    std::int64_t _requestedAt = 0;
     // The candidate look and since when it has shown.
     Engine::ObjectRef<Engine::SceneObject> _shown;
     double _shownSince = 0.0;
@@ -88,8 +83,8 @@ private:
     double _watchAgainAt = 0.0;
     std::string _what;
     Engine::Vec4 _inkColor{0.0F};
-    std::vector<std::uint8_t> _without;
-    Region _region;
+    // The look's region on the screen.
+    GameScreenRegion _region;
 };
 
 }  // namespace Quorvane::Pellowick::Apps::Game

@@ -26,16 +26,9 @@ inside="${BASH_REMATCH[2]}"
 area=$(( BASH_REMATCH[3] * BASH_REMATCH[4] ))
 outside="${BASH_REMATCH[5]}"
 [ "$inside" -ge 40 ] || fail "the $name barely shows: $line"
-# 1280x720 frames: the rest of the frame is the whole less the region.
-awk -v i="$inside" -v a="$area" -v o="$outside" \
-  'BEGIN { exit !(a > 0 && i / a > 4 * (o + 1) / (1280 * 720 - a)) }' ||
+denser_within "$inside" "$area" "$outside" ||
   fail "the $name's region changes no more than the rest of the frame: $line"
 [ -s "$artifacts/effect-with.png" ] && [ -s "$artifacts/effect-without.png" ] || fail "the frames were not saved"
 # The pilot's plan is cut short here, which the game reports in its status: only its ending is asked for.
-kill -TERM "${pids[game]}"
-for _ in $(seq 1 1200); do
-  kill -0 "${pids[game]}" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "${pids[game]}" 2>/dev/null && fail "the game did not end within 120 s of SIGTERM"
+term_within game 120
 echo "PASS: $line ($artifacts/effect-with.png, effect-without.png)"

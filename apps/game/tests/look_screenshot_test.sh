@@ -46,19 +46,12 @@ case "$look" in
 esac
 [ "$inside" -ge "$least" ] || fail "the $look barely shows ($inside of $area pixels, $least asked): $line"
 if [ "$look" != outline ]; then
-  # 1280x720 frames: the rest of the frame is the whole less the region.
-  awk -v i="$inside" -v a="$area" -v o="$outside" \
-    'BEGIN { exit !(a > 0 && i / a > 4 * (o + 1) / (1280 * 720 - a)) }' ||
+  denser_within "$inside" "$area" "$outside" ||
     fail "the $look's region changes no more than the rest of the frame: $line"
 fi
 [ "$look" != pumpkin ] || grep -q '^pellowick-game: special event special.halloween ' "$work/game.out" ||
   fail "the pumpkin showed without Halloween running"
 [ -s "$artifacts/look-with.png" ] && [ -s "$artifacts/look-without.png" ] || fail "the frames were not saved"
 # The pilot's plan is cut short here, which the game reports in its status: only its ending is asked for.
-kill -TERM "${pids[game]}"
-for _ in $(seq 1 1200); do
-  kill -0 "${pids[game]}" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "${pids[game]}" 2>/dev/null && fail "the game did not end within 120 s of SIGTERM"
+term_within game 120
 echo "PASS: $line ($artifacts/look-with.png, look-without.png)"

@@ -4,7 +4,9 @@
 # `wait_for FILE REGEX SECONDS`, `count FILE REGEX`, `ends_within NAME SECONDS` (the process ends by itself in
 # time, with status 0, and leaves `pids`) and `room_left NAME SECONDS` (the room pilot of NAME is back in the lobby
 # in time, its store's departure and its room's both completed). `host_and_joined_windows` plays two pilots'
-# plans in two windows of one store and waits for both.
+# plans in two windows of one store and waits for both. `term_within NAME SECONDS` (SIGTERM, and the process ends
+# in time, whatever its status) and `denser_within INSIDE AREA OUTSIDE` (a region's changed pixels lie far more
+# densely in it than in the rest of a 1280x720 frame) serve the screenshot tests.
 work="$(mktemp -d)"
 declare -A pids=()
 cleanup() {
@@ -47,6 +49,18 @@ ends_within() {  # name seconds
   local status=$?
   unset "pids[$1]"
   [ "$status" -eq 0 ] || fail "the $1 game ended with status $status"
+}
+term_within() {  # name seconds
+  kill -TERM "${pids[$1]}"
+  for _ in $(seq 1 $(( $2 * 10 ))); do
+    kill -0 "${pids[$1]}" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "${pids[$1]}" 2>/dev/null && fail "the $1 did not end within $2 s of SIGTERM"
+  return 0
+}
+denser_within() {  # inside area outside (1280x720 frames: the rest of the frame is the whole less the region)
+  awk -v i="$1" -v a="$2" -v o="$3" 'BEGIN { exit !(a > 0 && i / a > 4 * (o + 1) / (1280 * 720 - a)) }'
 }
 room_left() {  # name seconds
   wait_for "$work/$1.out" '^pellowick-game: room pilot: back in the lobby$' "$2" || fail "the $1 did not leave"
