@@ -101,6 +101,12 @@ TEST_F(StoreCheckpointModuleTest, TellsEachCompletedWriteOnceWithTheDocumentTheF
     for (int round = 1; round <= 2; ++round) {
         module.RequestCheckpoint();
         FinishWrite();
+        // The file is visible a moment before its writer records the write; the tick after that tells it, and
+        // later ticks do not tell it again.
+        ASSERT_TRUE(Persistence::Testing::WaitUntil([&] {
+            Tick(0.0);
+            return told.size() >= static_cast<std::size_t>(round);
+        }));
         for (int i = 0; i < 3; ++i) {
             Tick(0.0);
         }
