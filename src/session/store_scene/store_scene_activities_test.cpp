@@ -117,6 +117,18 @@ TEST_F(StoreSceneActivitiesTest, TheWatchedClawsFingersFollowItsHead) {
         EXPECT_LT(glm::length(blade->Object().GetTransform().Position() - headAt), 0.1F) << "finger " << fingers;
     }
     EXPECT_EQ(fingers, 3);
+    // The head hangs at the lift's height: under the rail while aiming, and down at the pile when the claw descends.
+    const auto headHeight = [&] {
+        return store->Claw->GetTransform().InverseTransformPoint(head->GetTransform().Position()).y;
+    };
+    EXPECT_NEAR(headHeight(), Features::Lottery::Shared::ClawWire::ParkedHeight, 0.01F);
+    state.Revision += 1;
+    state.Cycle = 1;
+    state.Phase = Features::Lottery::Shared::ClawPhase::Descending;
+    state.Height = 0.97F;
+    site.Present(state);
+    frames(120);
+    EXPECT_NEAR(headHeight(), 0.97F, 0.01F);
     site.Unbind();
 }
 

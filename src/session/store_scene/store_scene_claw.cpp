@@ -103,12 +103,13 @@ StoreSceneClaw& StoreSceneClaw::Build(Engine::Scene scene) {
     auto& gantry = machine.CreateChild("Gantry");
     Engine::AddBoxPart(gantry, "Rail", {0.0F, 1.64F, 0.0F}, {0.64F, 0.03F, 0.04F}, metal, false);
     auto& carriage = gantry.CreateChild("Carriage");
+    // The lift's height is the head's (the view writes it each frame): parked until the view is bound.
     auto& lift = carriage.CreateChild("Lift");
+    lift.GetTransform().SetLocalPosition({0.0F, Lottery::Shared::ClawWire::ParkedHeight, 0.0F});
     auto& cable = carriage.CreateChild("Cable");
     cable.GetTransform().SetLocalPosition({0.0F, 1.62F, 0.0F});
     Engine::AddBoxPart(cable, "Wire", {0.0F, -0.5F, 0.0F}, {0.01F, 1.0F, 0.01F}, metal, false);
     auto& head = lift.CreateChild("Head");
-    head.GetTransform().SetLocalPosition({0.0F, 1.4F, 0.0F});
     Engine::AddBoxPart(head, "Hub", {0.0F, 0.0F, 0.0F}, {0.1F, 0.05F, 0.1F}, metal, false);
     auto& grip = head.CreateChild("Grip");
     grip.GetTransform().SetLocalPosition({0.0F, -0.12F, 0.0F});
