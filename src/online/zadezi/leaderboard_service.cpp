@@ -109,8 +109,9 @@ Task<LeaderboardPage> ZadEziLeaderboardService::LoadAsync(std::string id, bool f
             if (waited) std::rethrow_exception(waited);
         }
         Check(cancellation);
-        account = co_await context->LoginSession().EnsureAsync(
-            friends, [this, cancellation] { Check(cancellation); }, cancellation, allowLogin);
+        // Named, not a temporary of the awaited call: the compiler destroys such a temporary's captures twice.
+        std::function<void()> check = [this, cancellation] { Check(cancellation); };
+        account = co_await context->LoginSession().EnsureAsync(friends, check, cancellation, allowLogin);
         Check(cancellation);
         if (!account) co_return LeaderboardPage::Failed("登录后即可查看排行榜");
         if (friends && !HasFriendsPermission(account)) {
