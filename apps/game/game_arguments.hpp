@@ -45,7 +45,7 @@ struct GameArguments {
     // it (game_look_capture.hpp).
     std::optional<GameLookShots> LookShots;
     // --pwk-special-event=ID (development builds): the host starts that special event once its day is open
-    // (game_special_event_start.hpp).
+    // (game_event_switch.hpp).
     std::string SpecialEvent;
 };
 

@@ -87,7 +87,7 @@
 #include "game_audio.hpp"
 #include "game_effect_capture.hpp"
 #include "game_look_capture.hpp"
-#include "game_special_event_start.hpp"
+#include "game_event_switch.hpp"
 #include "game_capture.hpp"
 #include "game_input_pilot.hpp"
 #include "game_leave_pilot.hpp"
@@ -242,7 +242,7 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
     // The UI widgets (HUD, summary, tips, settings) are drawn over the store.
     Desktop::WidgetTreeDrawer widgets(engine, backend.Ui(), backend.Renderer());
     Apps::Game::GameCapture capture(engine, backend, *store, parsed.Capture, stop);
-    std::optional<Apps::Game::GameSpecialEventStart> specialEvent;
+    std::optional<Apps::Game::GameEventSwitch> specialEvent;
     if (!parsed.SpecialEvent.empty() && Runtime::BuildModes::DevelopmentBuild::Enabled()) {
         specialEvent.emplace(engine, game, parsed.SpecialEvent);
     }

@@ -1,4 +1,4 @@
-#include "game_special_event_start.hpp"
+#include "game_event_switch.hpp"
 
 #include <cstdio>
 
@@ -13,12 +13,12 @@ namespace Quorvane::Pellowick::Apps::Game {
 using Features::SpecialEvents::Shared::SpecialEventPhase;
 using Features::SpecialEvents::Shared::SpecialEventWire;
 
-GameSpecialEventStart::GameSpecialEventStart(Engine::EngineInstance& engine, GameStore& store, std::string eventId)
+GameEventSwitch::GameEventSwitch(Engine::EngineInstance& engine, GameStore& store, std::string eventId)
     : _engine(engine), _store(store), _eventId(std::move(eventId)) {
     _frame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this] { OnFrame(); });
 }
 
-void GameSpecialEventStart::OnFrame() {
+void GameEventSwitch::OnFrame() {
     const auto* device = _store.Device();
     if (_started || !_store.IsHost() || device == nullptr || device->Store() == nullptr || !device->Composition()) {
         return;

@@ -12,13 +12,13 @@
 
 namespace Quorvane::Pellowick::Apps::Game {
 
-class GameSpecialEventStart {
+class GameEventSwitch {
 public:
     static constexpr double RetrySeconds = 1.0;
 
-    GameSpecialEventStart(Engine::EngineInstance& engine, GameStore& store, std::string eventId);
-    GameSpecialEventStart(const GameSpecialEventStart&) = delete;
-    GameSpecialEventStart& operator=(const GameSpecialEventStart&) = delete;
+    GameEventSwitch(Engine::EngineInstance& engine, GameStore& store, std::string eventId);
+    GameEventSwitch(const GameEventSwitch&) = delete;
+    GameEventSwitch& operator=(const GameEventSwitch&) = delete;
 
     // The event has been seen running.
     bool Started() const noexcept { return _started; }
