@@ -8,24 +8,9 @@
 #include "features/interaction/targets/interaction_target.hpp"
 #include "features/progression/board/business_board_templates.hpp"
 #include "features/progression/shared/business_growth_rules.hpp"
+#include "session/store_scene/store_scene_trigger_volume.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
-namespace {
-
-// The board's own trigger is the one the interaction aims at.
-class BoardVolume final : public Engine::Component, public Features::Interaction::IInteractionVolume {
-public:
-    void SetVolume(const Engine::Physics::Collider* volume) noexcept { _volume = volume; }
-    bool OwnsInteractionCollider(const Engine::Physics::Collider& collider) const override {
-        return &collider == _volume;
-    }
-    bool IsOwnBodyCollider(const Engine::Physics::Collider& collider) const override { return &collider == _volume; }
-
-private:
-    const Engine::Physics::Collider* _volume = nullptr;
-};
-
-}  // namespace
 
 StoreSceneBusinessBoard StoreSceneBusinessBoard::Build(Engine::Scene scene,
                                                        const DataTables::BusinessGrowthData& growth) {
@@ -49,7 +34,7 @@ StoreSceneBusinessBoard StoreSceneBusinessBoard::Build(Engine::Scene scene,
     auto& volume = object.AddComponent<Engine::Physics::BoxCollider>(Engine::Vec3(2.6F, 1.6F, 0.3F),
                                                                       Engine::Vec3(0.0F, 0.0F, 0.15F));
     volume.SetIsTrigger(true);
-    object.AddComponent<BoardVolume>().SetVolume(&volume);
+    object.AddComponent<StoreSceneTriggerVolume>().SetVolume(&volume);
     // After the board, so the target takes the board as its action.
     object.AddComponent<Features::Interaction::InteractionTarget>().ConfigureMetadata(
         TargetId, board.DisplayName(), board.ActionText(), &anchor.GetTransform(), ReachMeters);

@@ -49,7 +49,7 @@ StoreSceneRadio StoreSceneRadio::Build(Engine::Scene scene) {
     auto& volume = root.AddComponent<Engine::Physics::BoxCollider>(Engine::Vec3(0.7F, 0.5F, 0.45F),
                                                                     Engine::Vec3(0.0F, TableHeight + 0.15F, 0.0F));
     volume.SetIsTrigger(true);
-    root.AddComponent<StoreSceneRadioVolume>().SetVolume(&volume);
+    root.AddComponent<StoreSceneTriggerVolume>().SetVolume(&volume);
 
     built.Visual = &radio.AddComponent<Features::Radio::Client::RadioPlaybackVisual>();
     built.Visual->SetBars(bars);

@@ -10,21 +10,9 @@
 #include "engine/physics/collider.hpp"
 #include "features/events/ui/radio_panel_view.hpp"
 #include "features/interaction/targets/interaction_interfaces.hpp"
+#include "session/store_scene/store_scene_trigger_volume.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
-
-// The radio's trigger volume is the one the interaction aims at (other triggers are not the radio's).
-class StoreSceneRadioVolume final : public Engine::Component, public Features::Interaction::IInteractionVolume {
-public:
-    void SetVolume(const Engine::Physics::Collider* volume) noexcept { _volume = volume; }
-    bool OwnsInteractionCollider(const Engine::Physics::Collider& collider) const override {
-        return &collider == _volume;
-    }
-    bool IsOwnBodyCollider(const Engine::Physics::Collider& collider) const override { return &collider == _volume; }
-
-private:
-    const Engine::Physics::Collider* _volume = nullptr;
-};
 
 struct StoreSceneRadio {
     static constexpr const char* TargetId = "store.radio";

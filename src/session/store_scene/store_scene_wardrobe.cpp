@@ -180,7 +180,7 @@ StoreSceneWardrobe StoreSceneWardrobe::Build(Engine::Scene scene) {
     anchor.GetTransform().SetLocalPosition({0.0F, 1.2F, 0.3F});
     auto& volume = root.AddComponent<Engine::Physics::BoxCollider>(Vec3(1.2F, 2.0F, 0.6F), Vec3(0.0F, 1.0F, 0.0F));
     volume.SetIsTrigger(true);
-    root.AddComponent<StoreSceneWardrobeVolume>().SetVolume(&volume);
+    root.AddComponent<StoreSceneTriggerVolume>().SetVolume(&volume);
 
     built.Catalog = &root.AddComponent<Features::Personal::Client::WardrobeVisualCatalog>();
     built.Catalog->Entries = OutfitArt();
