@@ -17,6 +17,8 @@
 #include "features/interaction/carry/carryable_entity.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
 #include "features/inventory/shared/inventory_wire_contract.hpp"
+#include "features/inventory/shared/product_catalog.hpp"
+#include "features/inventory/shared/product_definition.hpp"
 #include "features/inventory/shelves/shelf_lane_adapters.hpp"
 #include "features/inventory/view/boxes/network_carryable_entity.hpp"
 #include "features/inventory/view/boxes/product_box_entity.hpp"
@@ -57,6 +59,23 @@ bool StandsLoose(const Features::Inventory::Shared::ProductBoxStateDto& box) {
 
 const char* ToolName(std::string_view contentId) {
     return contentId == InventoryWireContract::BroomContentId ? "扫帚" : "定价枪";
+}
+
+// What a loose box or tool is called where it is aimed at: a box by its carton's product ("货箱" for a product the
+// catalogue does not know), a tool by its kind.
+std::string LooseName(Features::Inventory::Shared::ProductCatalog& products, std::string_view productId) {
+    std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;
+    return products.TryGet(productId, product) && product != nullptr && !product->DisplayName().empty()
+               ? product->DisplayName()
+               : std::string("货箱");
+}
+
+// Names the loose target (the pick-up stays its action; its id is the carryable's).
+void NameLoose(Engine::SceneObject& object, std::string_view id, const std::string& name) {
+    auto* target = object.GetComponent<InteractionTarget>();
+    if (target != nullptr && target->DisplayName() != name) {
+        target->SetSceneValues(id, name, InteractionTarget::DefaultActionText, target->MaxDistance());
+    }
 }
 
 }  // namespace
@@ -365,6 +384,7 @@ void StoreRoomInteraction::Refresh() {
         object->GetComponent<CarryableEntity>()->ConfigureIdentity(box.BoxEntityId, CarryableKind::ProductBox,
                                                                    box.ProductId);
         object->GetComponent<ProductBoxEntity>()->SetSceneValues(box.RemainingQuantity, std::max(1, box.Capacity));
+        NameLoose(*object, box.BoxEntityId, LooseName(*_device.Store()->Products(), box.ProductId));
         const auto position = box.Position();
         object->GetTransform().SetPositionAndRotation({position.X, position.Y, position.Z}, RotationOf(box.Rotation()));
     }
@@ -384,6 +404,7 @@ void StoreRoomInteraction::Refresh() {
         }
         object->GetComponent<CarryableEntity>()->ConfigureIdentity(tool.EntityId, CarryableKind::Tool,
                                                                    tool.ContentId);
+        NameLoose(*object, tool.EntityId, ToolName(tool.ContentId));
         const auto& position = *tool.Physics->Position;
         object->GetTransform().SetPosition({position.X, position.Y, position.Z});
     }

@@ -1,8 +1,8 @@
 // The interaction runtime composed in a store room: a guest in an engine and store scene of its own turns its view
 // by mouse motion and presses E, R and Q on the engine's input, as a window's player does. It picks up the box it
-// aims at (its prompt naming the product), stocks a chosen lane of a shelf of two unit by unit (not the lane the
-// box is labelled for), empties the box into the other lane by holding E, puts the empty box in the bin, takes the
-// pricing gun off its stand and hangs it back; aiming at nothing, no key sends anything.
+// aims at (its prompt and its name naming the product), stocks a chosen lane of a shelf of two unit by unit (not
+// the lane the box is labelled for), empties the box into the other lane by holding E, puts the empty box in the
+// bin, takes the pricing gun (so named) off its stand and hangs it back; aiming at nothing, no key sends anything.
 
 #include "session/store_room/store_room_interaction.hpp"
 #include "session/store_room/store_room_interaction_parts.hpp"
@@ -136,6 +136,7 @@ TEST_F(StoreRoomInteractionTest, TheAimedBoxIsStockedIntoTheChosenLaneUnitByUnit
     std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;
     ASSERT_TRUE(guest->Store()->Products()->TryGet("product.juice", product));
     EXPECT_EQ(interaction->Prompt().Primary, "按E拾取 · " + product->DisplayName());
+    EXPECT_EQ(boxTarget->DisplayName(), product->DisplayName()) << "the prompt's name is the carton's product";
     EXPECT_EQ(interaction->Prompt().Drop, "");
 
     interaction->Press(Engine::Key::E);
@@ -208,6 +209,7 @@ TEST_F(StoreRoomInteractionTest, ThePricingGunComesOffItsStandAndBackAndNothingI
     WalkTo({gunAt.x, 0.0f, gunAt.z - 1.3f});
     ASSERT_TRUE(AimAt(gunAt, TargetOn(gunObject)));
     EXPECT_EQ(interaction->Prompt().Primary.rfind("按E拾取", 0), 0u) << interaction->Prompt().Primary;
+    EXPECT_EQ(TargetOn(gunObject)->DisplayName(), "定价枪");
     interaction->Press(Engine::Key::E);
     ASSERT_TRUE(Until([&] { return Held() == Gun; }));
 
