@@ -20,6 +20,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/controller/home_coupon_welfare_panel.hpp"
@@ -183,6 +184,11 @@ public:
     // The controller's analytics service, the front every store entered from this lobby reports to; null without
     // a controller.
     std::shared_ptr<Analytics::IAnalytics> AnalyticsFront() const;
+    // The store the window runs for the single-player choice, while it runs (else null): the controller's score
+    // submission, analytics presence and advert gap telemetry read it as they read a room's; none: only rooms'.
+    void SetChosenStore(std::function<Session::StoreDay::StoreDayRuntimeSession*()> store) {
+        _chosenStore = std::move(store);
+    }
     // The lobby's UI root, once its scene is built.
     Ui::InGameUiRoot* UiRoot() const noexcept { return _root; }
     // The lobby screens, once shown.
@@ -247,10 +253,13 @@ private:
     bool _singlePlayerAfterLogin = false;
     std::optional<GameLobbyChoice> _chosen;
     std::shared_ptr<GameRoomComposition> _roomComposition;
-    // The room's running store as the controller's score submission and analytics read it.
+    std::function<Session::StoreDay::StoreDayRuntimeSession*()> _chosenStore;
+    // The running store (a room's, else the single-player one) as the controller's score submission and analytics
+    // read it.
     GameLobbyStoreDay _storeDay{[this]() -> Session::StoreDay::StoreDayRuntimeSession* {
         auto* device = _roomComposition ? _roomComposition->Device() : nullptr;
-        return device != nullptr ? device->Store() : nullptr;
+        if (device != nullptr && device->Store() != nullptr) return device->Store();
+        return _chosenStore ? _chosenStore() : nullptr;
     }};
     std::optional<std::int32_t> _pilotSlot;
     std::function<bool()> _pilotReady;

@@ -88,6 +88,9 @@ struct GameStoreOptions {
     // Host, with AccountPersonal: the account's gift records (the lobby's gift-code service), so store cash is
     // bound to this store and claimed in it; null: the store's gift tab stays hidden.
     std::shared_ptr<Session::StoreDay::IAccountGifts> AccountGifts;
+    // Host, a store the lobby chose: the application's analytics front (the lobby controller's), which the store's
+    // store-day, participation, presence and progress events go to; null: the store reports nothing.
+    std::shared_ptr<Analytics::IAnalytics> Analytics;
 };
 
 class GameStore {

@@ -156,6 +156,8 @@ struct StoreFromLobby {
     // The store could not be opened (built or started, such as a save this build cannot restore): the lobby
     // says why and the window stays.
     std::exception_ptr Refused;
+    // Told the store once it runs, and null before it shuts down (the lobby's analytics and scores read it).
+    std::function<void(Apps::Game::GameStore*)> Running;
 };
 
 // Today's direct store start (a development start-up mode): the store is built and started at once.
@@ -179,6 +181,7 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
     std::printf("pellowick-game: %s the store on port %d\n", store->IsHost() ? "hosting" : "joined",
                 static_cast<int>(store->Port()));
     std::fflush(stdout);
+    if (fromLobby != nullptr && fromLobby->Running) fromLobby->Running(&*store);
     // The device settings, applied to the window: the camera, the look, the audio (the application's).
     auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(engine);
     // Asked through the store each time: a closed window lets its players go before the settings.
@@ -283,6 +286,7 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
     stopped = {};
     roomStatus.reset();
     settings.reset();
+    if (fromLobby != nullptr && fromLobby->Running) fromLobby->Running(nullptr);
     store->Shutdown();
     // A departure that could not finish (or left the store unsaved) is the game's failure: the store or the
     // player's progress may be behind. A failed save the player answered is not: it was retried, or the player
@@ -404,12 +408,21 @@ int RunLobby(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Gam
         // The store plays as the account's player on the account's personal progress and gift records.
         store.Store.AccountPersonal = lobby.AccountPersonal();
         store.Store.AccountGifts = lobby.AccountGifts();
+        // Its store, participation, presence and progress events go to the lobby's analytics front, as a room's.
+        store.Store.Analytics = lobby.AnalyticsFront();
         store.Capture = {};
         StoreFromLobby road;
         road.LeaveAfterSeconds = std::exchange(leaveAfter, std::nullopt);
         road.DeviceSettings = lobby.DeviceSettings();
         road.AnalyticsIdentity = [&lobby] { return lobby.AnalyticsIdentity(); };
         road.Panels = panels ? &*panels : nullptr;
+        road.Running = [&lobby](Apps::Game::GameStore* running) {
+            if (running == nullptr) {
+                lobby.SetChosenStore(nullptr);
+                return;
+            }
+            lobby.SetChosenStore([running] { return running->Device() != nullptr ? running->Device()->Store() : nullptr; });
+        };
         const int status = RunDirectStore(engine, backend, store, &road);
         if (road.Refused) {
             // A store that cannot be opened is refused in the lobby, which says why; the window stays open.

@@ -3,7 +3,7 @@
 # 127.0.0.1 holds a code worth five advert coupons and a code worth store cash. From the lobby, as a player:
 #  1. both codes redeemed in the lobby's settings panel (the gift pilot);
 #  2. single player, store 1: the five coupons are in the store's personal progress; a first sale there earns
-#     the player's manual checkout;
+#     the player's manual checkout; the day's opening and the player's participation are in the analytics sink;
 #  3. single player, store 1 again: the store cash is claimed on the settings panel's 礼物 tab and paid, once;
 #  4. a room hosted by the same account (alone): the room's store holds that manual checkout (and the labour);
 #  5. store 1 once more pays nothing more; a new store 2 is paid nothing and holds no record of the gift.
@@ -69,6 +69,11 @@ kill -TERM "${pids[single]}"
 ends_within single 90
 labor="$(field "$earned" labor)"
 echo "single player holds: $earned"
+# Its store-day and participation events went to the stand-in's analytics sink, as a room's do.
+sink="$XDG_DATA_HOME/pellowick/platform-standin/analytics.jsonl"
+for name in store_day_opened player_participation; do
+  grep -q "\"name\":\"#$name\"" "$sink" 2> /dev/null || fail "the single-player store sent no $name to the analytics sink"
+done
 
 # 3. Store 1 again: the store cash claimed on the 礼物 tab and paid there, once.
 # How many times NAME's cash rose by the gift's amount from one "the store holds" line to the next.
