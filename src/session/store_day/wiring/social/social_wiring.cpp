@@ -112,10 +112,16 @@ std::function<bool(std::string_view)> SocialWiring::ManagementCheck() const {
 void SocialWiring::ConfigureAuthority() {
     auto* server = _session.AuthorityServer();
     // The host's id is the room's pinned authority player, known once the runtime is bound; membership is the
-    // host's peer registry, and a player's join its current handshake there.
+    // bound roster's (the platform room's members), else the host's peer registry, and a player's join its current
+    // handshake there.
     _playersAuthority = std::make_unique<RoomPlayerAuthority>(
         [this] { return HostPlayerId(); },
-        [server](std::string_view playerId) {
+        [this, server](std::string_view playerId) {
+            if (_roomBinding.Roster) {
+                const auto roster = _roomBinding.Roster();
+                return std::any_of(roster.begin(), roster.end(),
+                                   [&](const auto& member) { return member.PlayerId == playerId; });
+            }
             const Pellowick::Server::Replication::AuthorityPeer* peer = nullptr;
             return server->Peers().TryGet(playerId, peer) && peer != nullptr;
         },
@@ -159,13 +165,14 @@ void SocialWiring::CarryOutKicks() {
     std::string playerId;
     while (_playersAuthority->TryDequeueKick(playerId)) {
         // The room's member list is the session's peers, so a removed peer is off it too.
-        bool removed = router->RemovePeerFromSession(playerId);
-        // The platform's room lists its members apart from the session: the back end removes the member there.
-        if (_removeFromRoom && !_removeFromRoom(playerId)) {
-            removed = false;
-        }
+        const bool removed = router->RemovePeerFromSession(playerId);
+        // The platform's room lists its members apart from the session: the back end removes the member there
+        // (asked even when the session had no such peer, so the ban reaches the room's list).
+        const bool unlisted = !_removeFromRoom || _removeFromRoom(playerId);
         if (!removed) {
             ReportRoomPlayerError(std::string(RemovalFailedText));
+        } else if (!unlisted) {
+            ReportRoomPlayerError(std::string(BannedButListedText));
         }
     }
 }
@@ -247,6 +254,7 @@ void SocialWiring::Dispose() {
     _results = {};
     _chatNames.Clear();
     _observedPlayers.clear();
+    ReleaseRoomPlayers();
 }
 
 std::string SocialWiring::ChatDisplayName(std::string_view playerId) {

@@ -73,6 +73,20 @@ struct SocialWiringOptions {
     std::function<std::int64_t()> UtcNow;
 };
 
+// The application's side of the room player list: the platform room's members, its member removal, profile
+// cards and friend list.
+struct RoomPlayersBinding {
+    // The room's members in the room's order; required.
+    std::function<std::vector<Features::RoomPlayers::Shared::RoomPlayerInfo>()> Roster;
+    // Host: removes a kicked player from the room's member list (false when the room refused); none: the session's
+    // peers are the members.
+    std::function<bool(const std::string& playerId)> RemoveMember;
+    // Opens another member's profile card; none: the room shows none.
+    std::function<void(const std::string& playerId)> OpenProfile;
+    // Refreshes the friend list (and forgets an open card) as the panel opens; none: nothing to refresh.
+    std::function<void()> RefreshFriends;
+};
+
 class SocialWiring final : public IStoreDayFeatureWiring {
 public:
     using ChatAuthority = Features::Chat::Server::ChatAuthority;
@@ -105,6 +119,8 @@ public:
     static constexpr std::string_view NotSentText = "操作未发送，请重试";
     static constexpr std::string_view RemovalFailedText = "移出连接失败，请重建房间";
     static constexpr std::string_view NoProfileText = "该玩家的 ZadEzi 名片暂不可用。";
+    static constexpr std::string_view BannedButListedText = "已禁止该玩家进入，房间列表清理失败";
+    static constexpr std::string_view OfflineStatusText = "已离线";
 
     // A player's display name: the room platform's, else the one its pose samples carry (on the host the latest
     // canonical sample is read first); empty when neither is known.
@@ -112,14 +128,15 @@ public:
     const ChatNameCache& ChatNames() const noexcept { return _chatNames; }
     // Players seen in pose samples (at most four), forgotten when the router reports them gone.
     const std::set<std::string, std::less<>>& ObservedPlayers() const noexcept { return _observedPlayers; }
-    // The room's players, at most five, the host first: the host, this device's player, the host's peers, the
-    // players seen in pose samples; kicked players left out. Offline while the room's session is disconnected or
-    // faulted, and a peer whose lease expired.
+    // The room's players, at most five, the host first: the bound roster's members, else the host, this device's
+    // player, the host's peers and the players seen in pose samples; kicked players left out. Offline (and without
+    // a response time) while the room's session is disconnected or faulted, and a peer whose lease expired.
     std::vector<Features::RoomPlayers::Shared::RoomPlayerInfo> CaptureRoomPlayers();
 
     // The panel's actions: the host's selling right and kick of another player (refused with a warning while one
-    // is pending or the client is not ready, or on a guest, without sending anything), and a player's profile
-    // card, which this room has none of.
+    // is pending or the client is not ready, or on a guest, without sending anything), and another player's
+    // profile card (the bound opener for a member the roster gives a profile, else a warning tip). Opening the
+    // panel refreshes the bound friend list first.
     bool ChangeSalePermission(std::string_view playerId, bool allowed);
     bool KickRoomPlayer(std::string_view playerId);
     void OpenRoomPlayerProfile(std::string_view playerId);
@@ -147,6 +164,11 @@ public:
     void SetRemoveFromRoom(std::function<bool(const std::string& playerId)> remove) {
         _removeFromRoom = std::move(remove);
     }
+    // The application's roster, member removal, profile cards and friend refresh for this room (its member
+    // removal replaces SetRemoveFromRoom's). ArgumentNullError "roster" without a roster.
+    void BindRoomPlayers(RoomPlayersBinding binding);
+    // Forgets the bound roster and callbacks (the room's runtime is released).
+    void ReleaseRoomPlayers();
     const std::shared_ptr<Features::RoomPlayers::Client::RoomPlayerReplica>& Players() const noexcept {
         return _players;
     }
@@ -220,6 +242,7 @@ private:
 
     Pellowick::Client::Entry::ClientEntry* _clientEntry = nullptr;
     std::function<bool(const std::string& playerId)> _removeFromRoom;
+    RoomPlayersBinding _roomBinding;  // the application's roster and callbacks (empty: none bound)
     Foundation::Threading::Dispatcher* _dispatcher = nullptr;  // the scene's engine's
     std::unique_ptr<Features::Social::Gm::UI::GmPanelBootstrap> _gm;
     double _gmSeconds = 0.0;

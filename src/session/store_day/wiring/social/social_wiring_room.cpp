@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/foundation/errors.hpp"
 #include "core/foundation/text.hpp"
 #include "core/protocol/mapping/record_json.hpp"
 #include "features/inventory/shared/inventory_wire_contract.hpp"
@@ -45,9 +46,55 @@ void SocialWiring::Tip(std::string_view message, Ui::UiTipKind kind) const {
     }
 }
 
+void SocialWiring::BindRoomPlayers(RoomPlayersBinding binding) {
+    if (!binding.Roster) {
+        throw Foundation::ArgumentNullError("roster");
+    }
+    _removeFromRoom = binding.RemoveMember;
+    _roomBinding = std::move(binding);
+}
+
+void SocialWiring::ReleaseRoomPlayers() {
+    _roomBinding = {};
+    _removeFromRoom = {};
+}
+
 std::vector<RoomPlayerInfo> SocialWiring::CaptureRoomPlayers() {
     const auto& router = _session.Router();
     auto* server = _session.AuthorityServer();
+    const auto state = router ? router->SessionState() : NetworkSessionState::Disconnected;
+    const bool down = state == NetworkSessionState::Disconnected || state == NetworkSessionState::Faulted;
+    const auto expired = [server](const std::string& id) {
+        const Pellowick::Server::Replication::AuthorityPeer* peer = nullptr;
+        return server != nullptr && server->Peers().TryGet(id, peer) && peer != nullptr &&
+               peer->State == AuthorityPeerSyncState::Expired;
+    };
+    if (_roomBinding.Roster) {
+        // The room's own list: its members in its order, the host moved first.
+        const std::string host = router ? router->AuthorityPlayerId() : std::string();
+        std::vector<RoomPlayerInfo> players;
+        for (auto& member : _roomBinding.Roster()) {
+            if (Foundation::Text::IsNullOrWhiteSpace(member.PlayerId) || _players->IsKicked(member.PlayerId) ||
+                std::any_of(players.begin(), players.end(),
+                            [&](const RoomPlayerInfo& seen) { return seen.PlayerId == member.PlayerId; })) {
+                continue;
+            }
+            if (down || expired(member.PlayerId)) {
+                member.IsOnline = false;
+                member.NetworkStatus = std::string(OfflineStatusText);
+            }
+            if (!member.IsOnline) {
+                member.ResponseMilliseconds.reset();
+            }
+            players.push_back(std::move(member));
+        }
+        std::stable_partition(players.begin(), players.end(),
+                              [&](const RoomPlayerInfo& player) { return !host.empty() && player.PlayerId == host; });
+        if (players.size() > MaximumRoomPlayers) {
+            players.resize(MaximumRoomPlayers);
+        }
+        return players;
+    }
     std::vector<std::string> ids;
     const auto add = [&](std::string_view id) {
         if (ids.size() < MaximumRoomPlayers && !Foundation::Text::IsNullOrWhiteSpace(id) &&
@@ -65,18 +112,13 @@ std::vector<RoomPlayerInfo> SocialWiring::CaptureRoomPlayers() {
     for (const auto& id : _observedPlayers) {
         add(id);
     }
-    const auto state = router ? router->SessionState() : NetworkSessionState::Disconnected;
-    const bool down = state == NetworkSessionState::Disconnected || state == NetworkSessionState::Faulted;
     std::vector<RoomPlayerInfo> players;
     players.reserve(ids.size());
     for (const auto& id : ids) {
         RoomPlayerInfo player;
         player.PlayerId = id;
         player.DisplayName = ChatDisplayName(id);
-        const Pellowick::Server::Replication::AuthorityPeer* peer = nullptr;
-        const bool expired = server != nullptr && server->Peers().TryGet(id, peer) && peer != nullptr &&
-                             peer->State == AuthorityPeerSyncState::Expired;
-        player.IsOnline = !down && !expired;
+        player.IsOnline = !down && !expired(id);
         players.push_back(std::move(player));
     }
     return players;
@@ -114,7 +156,16 @@ void SocialWiring::OpenRoomPlayerProfile(std::string_view playerId) {
     if (!ClientReady() || playerId.empty() || playerId == _session.LocalPlayerId()) {
         return;  // clicking one's own avatar does nothing
     }
-    // The room has no platform profile cards.
+    if (_roomBinding.OpenProfile) {
+        const auto players = CaptureRoomPlayers();
+        const auto member = std::find_if(players.begin(), players.end(),
+                                         [&](const RoomPlayerInfo& player) { return player.PlayerId == playerId; });
+        if (member != players.end() && member->HasSocialProfile) {
+            _roomBinding.OpenProfile(member->PlayerId);
+            PresentRoomPlayers();
+            return;
+        }
+    }
     Tip(NoProfileText, Ui::UiTipKind::Warning);
 }
 

@@ -155,6 +155,74 @@ TEST(SocialRoomTest, OnlyTheHostManagesPlayersOneActionAtATime) {
     EXPECT_EQ(Tips(guest).size(), 3u);
 }
 
+// The application's roster is the room player list: the host first, no blank, repeated or kicked entries; opening
+// the panel refreshes the friend list; a member the roster gives a profile has its card opened by the bound
+// opener, another gets the warning; a kick whose room-list removal is refused says the player stays banned.
+TEST(SocialRoomTest, TheBoundRosterFeedsThePanelProfilesAndKicks) {
+    StoreRoom room(SceneWithUi());
+    auto& host = room.AddHost();
+    auto& guest = room.AddGuest("guest1");
+    room.StartHost();
+    room.Join(guest);
+    auto& social = host.Store->Social();
+    EXPECT_THROW(social.BindRoomPlayers({}), Foundation::ArgumentNullError);
+
+    using Features::RoomPlayers::Shared::RoomPlayerInfo;
+    const auto member = [](std::string id, bool profile) {
+        RoomPlayerInfo info;
+        info.PlayerId = std::move(id);
+        info.DisplayName = "n-" + info.PlayerId;
+        info.IsOnline = true;
+        info.NetworkStatus = "已连接";
+        info.HasSocialProfile = profile;
+        return info;
+    };
+    std::vector<RoomPlayerInfo> roster{member("guest1", true), member(" ", true), member(Testing::HostId, false),
+                                       member("guest1", false), member("carol", false)};
+    int refreshed = 0;
+    std::vector<std::string> opened;
+    std::vector<std::string> removed;
+    social.BindRoomPlayers({[&] { return roster; },
+                            [&](const std::string& id) {
+                                removed.push_back(id);
+                                return false;
+                            },
+                            [&](const std::string& id) { opened.push_back(id); }, [&] { ++refreshed; }});
+    host.Store->TickPresentation(0.05);
+    social.OpenRoomPlayers();
+    EXPECT_EQ(refreshed, 1);
+    auto* panel = social.RoomPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->RowPlayer(0), std::optional<std::string>(Testing::HostId));
+    EXPECT_EQ(panel->RowPlayer(1), std::optional<std::string>("guest1"));
+    EXPECT_EQ(panel->RowPlayer(2), std::optional<std::string>("carol"));
+    EXPECT_EQ(panel->RowPlayer(3), std::nullopt);
+
+    social.OpenRoomPlayerProfile("guest1");
+    social.OpenRoomPlayerProfile(Testing::HostId);  // one's own: nothing
+    EXPECT_EQ(opened, std::vector<std::string>{"guest1"});
+    EXPECT_TRUE(Tips(host).empty());
+    social.OpenRoomPlayerProfile("carol");  // no profile on the platform
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(Tips(host), std::vector<std::string>{std::string(SocialWiring::NoProfileText)});
+
+    // Kicked, guest1 leaves the session but the room's list keeps it: the player stays banned and the host is told.
+    ASSERT_TRUE(social.KickRoomPlayer("guest1"));
+    ASSERT_TRUE(room.StepUntil([&] { return !removed.empty() && !social.RoomActionPending(); }));
+    host.Store->TickPresentation(0.05);
+    EXPECT_EQ(removed, std::vector<std::string>{"guest1"});
+    EXPECT_EQ(Tips(host).back(), std::string(SocialWiring::BannedButListedText));
+    for (const auto& player : social.CaptureRoomPlayers()) {
+        EXPECT_NE(player.PlayerId, "guest1");
+    }
+
+    // Released with the room's runtime: the list falls back to the session's own players.
+    social.ReleaseRoomPlayers();
+    for (const auto& player : social.CaptureRoomPlayers()) {
+        EXPECT_NE(player.PlayerId, "carol");
+    }
+}
+
 // The scene's UI root brings the GM tools: in a development build its launcher shows once the root is up and
 // opens the panel and the network monitor; a release build binds them inert and shows nothing. Unbinding the
 // scene forgets them.

@@ -136,6 +136,9 @@ void SocialWiring::OpenRoomPlayers() {
     if (!EnsureCatalogs()) {
         return;
     }
+    if (_roomBinding.RefreshFriends) {
+        _roomBinding.RefreshFriends();
+    }
     auto& panel = _uiRoot->Show<RoomPlayersPanelView>();
     if (_roomPanel.Get() != &panel) {
         _roomPanel = &panel;
