@@ -233,6 +233,10 @@ Json::Value StandinService::Invite(std::uint64_t connection, const Json::Value& 
         if (targets.empty()) throw StandinError(StandinCode::InvalidRequest, "no friend to invite");
     }
     const auto roomId = Bounded(request, "roomId", MaximumTypeBytes);
+    // A team invitation names the sender's own room: nobody invites friends into a room it is not in.
+    if (kind == "team" && (roomId.empty() || _sessions[connection].RoomId != roomId)) {
+        throw StandinError(StandinCode::PermissionDenied, "not in that room");
+    }
     const std::string inviteId = "invite-" + std::to_string(_nextInvite++);
     bool delivered = false;
     for (const auto* target : targets) {

@@ -229,6 +229,7 @@ TEST_F(StandinServiceTest, AKickedOrLostPlayerLeavesWithItsReason) {
 
 TEST_F(StandinServiceTest, AnInvitationReachesItsFriendOnceOnlineOrAtTheNextLogIn) {
     Login(1, "alice", "t-a");
+    ASSERT_TRUE(Call(1, R"({"id":9,"op":"room.create","type":"store"})").Ok);  // room-1, the room she invites to
     const auto invite = R"({"id":1,"op":"invite.send","kind":"team","roomId":"room-1","to":")" +
                         StandinService::OpenIdOf("bob") + R"("})";
     EXPECT_FALSE(Call(1, invite).Body.Find("delivered")->AsBool().value());
@@ -244,16 +245,25 @@ TEST_F(StandinServiceTest, ATeamInvitationWithoutARecipientGoesToEveryFriend) {
     Login(1, "alice", "t-a");
     Login(2, "bob", "t-b");
     Login(3, "carol", "t-c");
-    const auto sent = Call(1, R"({"id":1,"op":"invite.send","kind":"team","roomId":"room-7"})");
+    ASSERT_TRUE(Call(1, R"({"id":9,"op":"room.create","type":"store"})").Ok);  // room-1
+    // Only into the sender's own room: none named, another room or one it is not in is refused, nothing sent.
+    for (const auto* other : {R"({"id":1,"op":"invite.send","kind":"team"})",
+                              R"({"id":1,"op":"invite.send","kind":"team","roomId":"room-7"})"}) {
+        EXPECT_EQ(Call(1, other).Code, StandinCode::PermissionDenied) << other;
+    }
+    EXPECT_EQ(Call(2, R"({"id":1,"op":"invite.send","kind":"team","roomId":"room-1"})").Code,
+              StandinCode::PermissionDenied);  // bob is alice's friend but not in her room
+    EXPECT_TRUE(Pushes.empty());
+    const auto sent = Call(1, R"({"id":1,"op":"invite.send","kind":"team","roomId":"room-1"})");
     ASSERT_TRUE(sent.Ok);
     EXPECT_TRUE(sent.Body.Find("delivered")->AsBool().value());
     ASSERT_EQ(EventsFor(2), std::vector<std::string>{"invite"});
-    EXPECT_EQ(*StringMember(Pushes[0].second, "roomId"), "room-7");
+    EXPECT_EQ(*StringMember(Pushes[0].second, "roomId"), "room-1");
     EXPECT_EQ(*StringMember(Pushes[0].second, "from"), StandinService::OpenIdOf("alice"));
     EXPECT_TRUE(EventsFor(3).empty());  // not a friend
     // A game invitation still names its recipient; carol has no friend to invite.
     EXPECT_EQ(Call(1, R"({"id":2,"op":"invite.send","kind":"game"})").Code, StandinCode::InvalidRequest);
-    EXPECT_EQ(Call(3, R"({"id":3,"op":"invite.send","kind":"team","roomId":"room-7"})").Code,
+    EXPECT_EQ(Call(3, R"({"id":3,"op":"invite.send","kind":"team","roomId":"room-1"})").Code,
               StandinCode::InvalidRequest);
 }
 

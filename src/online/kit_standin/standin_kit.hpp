@@ -33,12 +33,22 @@ class StandinClient;
 
 namespace Quorvane::Pellowick::Networking::Kit {
 
+// A player's profile card as the stand-in shows it (the daemon's "profile" answer).
+struct StandinProfileCard {
+    std::string OpenId;
+    std::string Name;
+    bool Online = false;
+};
+
 struct StandinKitOptions {
     int Port = 0;  // 0: PELLOWICK_STANDIN_PORT
     std::string Account;
     std::string Token;
     std::string GameVersion = "0";  // told to the update check
     std::chrono::milliseconds CallTimeout = std::chrono::seconds(30);
+    // Draws a profile card the game asked for (on the callback thread), in place of the platform's own card;
+    // none: the card is checked only. The drawer tells the kit when the player closed it (CloseProfile).
+    std::function<void(const StandinProfileCard&)> ProfileShown{};
 };
 
 class StandinKit final : public IKitStartup,
@@ -53,6 +63,12 @@ class StandinKit final : public IKitStartup,
                          public IKitAnalytics {
 public:
     static constexpr std::size_t MaximumArchiveBytes = 10'485'760;
+    // The platform's relation codes: a closed profile card; a refused card (the log-in lapsed, no permission,
+    // any other failure).
+    static constexpr std::int32_t ProfileClosedCode = 500;
+    static constexpr std::int32_t RelationLoginLapsedCode = 700001;
+    static constexpr std::int32_t RelationNotAuthorizedCode = 700002;
+    static constexpr std::int32_t RelationFailedCode = 700003;
 
     // Connects to the daemon on 127.0.0.1; IoError when nothing answers, ArgumentError without a port.
     explicit StandinKit(StandinKitOptions options);
@@ -97,6 +113,8 @@ public:
     void ShowProfile(const std::string& openId, const std::string& extra) override;
     void RegisterRelationCallback(std::function<void(std::int32_t code)> callback) override;
     void RemoveRelationCallback() override;
+    // The drawn profile card was closed: the relation callback hears code 500, as from the platform's card.
+    void CloseProfile();
 
     void SendTeamInvite(const std::string& teamId) override;
     void RegisterInviteCallbacks(IKitInvitationCallbacks* callbacks) override;

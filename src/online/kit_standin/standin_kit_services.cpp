@@ -122,13 +122,25 @@ KitTask<std::optional<KitFriendPage>> StandinKit::GetFriendPageAsync(const std::
     });
 }
 
-// The stand-in has no profile card to show: it checks the player exists and reports a refusal's code.
+// The stand-in has no card of its own: it looks the player up and hands the card to the options' drawer, or
+// reports a refusal as the platform's relation codes do (the log-in lapsed, no permission, anything else).
 void StandinKit::ShowProfile(const std::string& openId, const std::string&) {
     Post([this, openId] {
         try {
-            Call("profile", Object({Field("openId", Text(openId))}));
+            const auto profile = Call("profile", Object({Field("openId", Text(openId))}));
+            if (_options.ProfileShown) {
+                StandinProfileCard card;
+                card.OpenId = TextOf(profile, "openId");
+                card.Name = TextOf(profile, "name");
+                const auto* online = profile.Find("online");
+                card.Online = online != nullptr && online->AsBool().value_or(false);
+                Callback([this, card = std::move(card)] { _options.ProfileShown(card); });
+            }
         } catch (const KitError& error) {
-            const auto code = error.Code();
+            const auto code = error.Code() == Code::NotLoggedIn || error.Code() == Code::Authentication
+                                  ? RelationLoginLapsedCode
+                              : error.Code() == Code::PermissionDenied ? RelationNotAuthorizedCode
+                                                                        : RelationFailedCode;
             Callback([this, code] {
                 std::function<void(std::int32_t)> relation;
                 {
@@ -144,6 +156,17 @@ void StandinKit::ShowProfile(const std::string& openId, const std::string&) {
 void StandinKit::RegisterRelationCallback(std::function<void(std::int32_t)> callback) {
     std::lock_guard lock(_mutex);
     _relation = std::move(callback);
+}
+
+void StandinKit::CloseProfile() {
+    Callback([this] {
+        std::function<void(std::int32_t)> relation;
+        {
+            std::lock_guard lock(_mutex);
+            relation = _relation;
+        }
+        if (relation) relation(ProfileClosedCode);
+    });
 }
 
 void StandinKit::RemoveRelationCallback() {

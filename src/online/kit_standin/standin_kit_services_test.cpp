@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "online/zadezi/compliance_service.hpp"
 #include "online/zadezi/invitation_service.hpp"
 #include "online/zadezi/login_session.hpp"
+#include "online/zadezi/player_social_service.hpp"
 #include "online/zadezi/store_cloud.hpp"
 #include "online/zadezi/zadezi_errors.hpp"
 #include "standin_service.hpp"
@@ -90,18 +93,70 @@ TEST(StandinKitServices, AnInvitationReachesTheFriendsInboxOnceOnlineOrAtItsNext
     }
     EXPECT_EQ(sender.Invite("room-1"), "打开邀请失败（13）。");  // not signed in yet
     SignIn(world, *alice);
+    auto connected = alice->Kit.ConnectAsync();
+    ASSERT_TRUE(world.Finished(connected));
+    EXPECT_EQ(sender.Invite("room-1"), "打开邀请失败（17）。");  // not in that room
 
-    // Bob is offline: the invitation waits for his log-in. Then he is online for the next one.
-    for (const std::string room : {"room-1", "room-2"}) {
+    // Bob is offline: the invitation to alice's room waits for his log-in. Then he is online for the next one.
+    for (int round = 0; round < 2; ++round) {
+        auto created = alice->Kit.CreateRoomAsync(Kit::KitRoomConfig{4, "store", "Store", "{}", std::nullopt}, {});
+        ASSERT_TRUE(world.Finished(created));
+        ASSERT_TRUE(created.IsCompletedSuccessfully() && created.Result());
+        const auto room = created.Result()->RoomId;
         EXPECT_EQ(sender.Invite(room), "") << room;
-        if (room == "room-1") SignIn(world, *bob);
+        if (round == 0) SignIn(world, *bob);
         std::string taken;
         ASSERT_TRUE(world.Until([&] { return receiver.TryTake(taken); })) << room;
         EXPECT_EQ(taken, room);
         EXPECT_FALSE(world.Until([&] { return receiver.TryTake(taken); }, 0.3)) << room;
+        auto left = alice->Kit.LeaveRoomAsync();
+        ASSERT_TRUE(world.Finished(left));
     }
     sender.Dispose();
     receiver.Dispose();
+}
+
+// A profile card asked for through the player social service is handed to the game's drawer with the player's
+// name and presence; an unknown player's card draws nothing and reports the refusal; the drawn card's close reaches
+// the service once.
+TEST(StandinKitServices, AProfileCardIsDrawnByTheGameAndItsCloseIsTakenOnce) {
+    StandinWorld world("standin-kit-services");
+    std::mutex drawnLock;
+    std::vector<Kit::StandinProfileCard> drawn;
+    Kit::StandinKitOptions options{world.Daemon.Port, "alice", "t-a"};
+    options.ProfileShown = [&](const Kit::StandinProfileCard& card) {
+        std::lock_guard lock(drawnLock);
+        drawn.push_back(card);
+    };
+    StandinPlayer alice(std::move(options));
+    SignIn(world, alice);
+    const auto cards = [&] {
+        std::lock_guard lock(drawnLock);
+        return drawn;
+    };
+    ZadEziPlayerSocialService social(alice.Context);
+    const auto owner = StandinService::OpenIdOf("alice");
+    auto shown = social.ShowProfileAsync(owner, StandinService::OpenIdOf("bob"), [] { return true; });
+    ASSERT_TRUE(world.Finished(shown));
+    ASSERT_TRUE(shown.IsCompletedSuccessfully());
+    EXPECT_EQ(shown.Result(), std::nullopt);
+    ASSERT_TRUE(world.Until([&] { return cards().size() == 1; }));
+    EXPECT_EQ(cards()[0].Name, "Bob");
+    EXPECT_EQ(cards()[0].OpenId, StandinService::OpenIdOf("bob"));
+    EXPECT_FALSE(cards()[0].Online);
+    EXPECT_FALSE(social.TakeClosed());
+
+    alice.Kit.CloseProfile();
+    ASSERT_TRUE(world.Until([&] { return social.TakeClosed(); }));
+    EXPECT_FALSE(social.TakeClosed());
+
+    auto unknown = social.ShowProfileAsync(owner, "nobody", [] { return true; });
+    ASSERT_TRUE(world.Finished(unknown));
+    std::optional<std::string> error;
+    ASSERT_TRUE(world.Until([&] { return (error = social.TakeError()).has_value(); }));
+    EXPECT_EQ(*error, "ZadEzi 好友操作失败，请稍后重试。");
+    EXPECT_EQ(cards().size(), 1u);
+    social.Dispose();
 }
 
 TEST(StandinKitServices, ASlotArchiveUploadedThroughOneDaemonIsDownloadedByteEqualThroughAnother) {

@@ -39,8 +39,9 @@ inline std::filesystem::path StandinState(const std::string& name) {
 
 struct StandinPlayer {
     StandinPlayer(int port, std::string account, std::string token)
-        : Kit(StandinKitOptions{port, std::move(account), std::move(token)}),
-          Context(std::make_shared<ZadEzi::ZadEziKitContext>(Kit.Services())) {}
+        : StandinPlayer(StandinKitOptions{port, std::move(account), std::move(token)}) {}
+    explicit StandinPlayer(StandinKitOptions options)
+        : Kit(std::move(options)), Context(std::make_shared<ZadEzi::ZadEziKitContext>(Kit.Services())) {}
     // The context's callbacks go before the context does.
     ~StandinPlayer() { Kit.DetachCallbacks(); }
     StandinKit Kit;
