@@ -81,12 +81,13 @@ std::string GameUsage() {
            "                                   the tests' scripted players in the lobby\n"
            "  --pwk-lobby-pilot-plan=first-hour|first-hour-again|first-sale|activities\n"
            "                                   the input pilot's plan in the store the lobby pilot chose\n"
+           "  --pwk-lobby-day-seconds=S        the stores the lobby enters have a business day of S seconds\n"
            "Keys: W/A/S/D or the arrows walk, the mouse turns. E (or the left button) does what the prompt says:\n"
            "picks up a box or the pricing gun, stocks the lane (while held), opens the pricing panel on a lane\n"
            "with the gun in hand, opens the day at the door panel, takes the counter. R (or the right button) is\n"
            "the prompt's second action (a unit back into the box held). Q drops, hangs a tool back on its hook or\n"
-           "leaves the counter. B construction mode, X the expansion page. Escape frees the mouse and closes the\n"
-           "open panel.\n";
+           "leaves the counter. B construction mode (the tablet's 扩建 app: the expansion page). Escape frees the\n"
+           "mouse and closes the open panel.\n";
 }
 
 std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& arguments, std::string& error) {
@@ -122,9 +123,10 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
                 parsed.Store.Bots.insert(bot);
                 list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
             }
-        } else if (text.starts_with("--pwk-day-seconds=")) {
-            if (!Number(value("--pwk-day-seconds="), 0, 3600, number) || (number != 0 && number < 60)) {
-                error = "--pwk-day-seconds= needs 60 to 3600 (0: the tables' day).";
+        } else if (text.starts_with("--pwk-day-seconds=") || text.starts_with("--pwk-lobby-day-seconds=")) {
+            const auto prefix = text.substr(0, text.find('=') + 1);
+            if (!Number(value(prefix), 0, 3600, number) || (number != 0 && number < 60)) {
+                error = std::string(prefix) + " needs 60 to 3600 (0: the tables' day).";
                 return std::nullopt;
             }
             parsed.Store.DaySeconds = number;

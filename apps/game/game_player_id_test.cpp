@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "game_arguments.hpp"
 #include "game_player_id.hpp"
@@ -129,6 +131,30 @@ TEST_F(GamePlayerIdTest, TheSwitchesReachTheStoreOptionsAndTheHostKeepsItsId) {
     EXPECT_EQ(joining->Store.ProfileDirectory, std::filesystem::path("/tmp/p"));
     EXPECT_FALSE(ParseGameArguments({"--pwk-player-id=carol"}, error).has_value());
     EXPECT_NE(error.find("joining window"), std::string::npos) << error;
+}
+
+// Both day switches set the store's business day within 60 to 3600 s (0: the tables'); anything else is refused.
+TEST(GameDaySwitches, SetTheBusinessDayOrAreRefused) {
+    struct Case {
+        std::string Argument;
+        std::optional<std::int32_t> Seconds;  // none: refused
+    };
+    const std::vector<Case> cases = {
+        {"--pwk-day-seconds=90", 90},          {"--pwk-lobby-day-seconds=120", 120},
+        {"--pwk-lobby-day-seconds=0", 0},      {"--pwk-lobby-day-seconds=3600", 3600},
+        {"--pwk-lobby-day-seconds=59", {}},    {"--pwk-lobby-day-seconds=3601", {}},
+        {"--pwk-lobby-day-seconds=", {}},      {"--pwk-lobby-day-seconds=12x", {}},
+    };
+    for (const Case& row : cases) {
+        std::string error;
+        const auto parsed = ParseGameArguments({row.Argument}, error);
+        ASSERT_EQ(parsed.has_value(), row.Seconds.has_value()) << row.Argument << ": " << error;
+        if (parsed) {
+            EXPECT_EQ(parsed->Store.DaySeconds, *row.Seconds) << row.Argument;
+        } else {
+            EXPECT_NE(error.find("60 to 3600"), std::string::npos) << row.Argument << ": " << error;
+        }
+    }
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Sign-out, a day's scores and its analytics in one window (run under xvfb-run, over a fresh data folder): the
 # sign-out pilot signs in, signs out from the settings and signs in again; then the room pilot hosts a room alone
-# on store 1, prices, opens the day and serves a customer at the counter, and the day runs to its close on the
-# packaged tables' length. Once the controller's score submission reports a success the player leaves; back in the
-# lobby 排行榜 shows the player on the daily and the total board with the day's revenue in whole yuan, and the
-# platform stand-in's analytics sink holds the day's store events (opened, settled with that revenue) and the
-# player's presence in the room, all under the account's pseudonymous analytics id (about 12 min: the day, then
-# the submission's first delay of 60 to 180 s).
+# on store 1, prices, opens the day and serves a customer at the counter, and the day runs to its close: the
+# packaged tables' day, played in 120 s (--pwk-lobby-day-seconds=120; every event keeps its share of the day).
+# Once the controller's score submission reports a success the player leaves; back in the lobby 排行榜 shows the
+# player on the daily and the total board with the day's revenue in whole yuan, and the platform stand-in's
+# analytics sink holds the day's store events (opened, settled with that revenue) and the player's presence in the
+# room, all under the account's pseudonymous analytics id (about 5 min: the day, its close, then the submission's
+# first delay of 60 to 180 s).
 # Usage: sign_out_scores_analytics_test.sh GAME
 set -uo pipefail
 game="$1"
@@ -25,7 +26,7 @@ room='^pellowick-game: room pilot: '
 PELLOWICK_LOBBY_PILOT_SIGN_OUT=1 PELLOWICK_ROOM_PILOT=host PELLOWICK_ROOM_PILOT_CODE="$work/room-code" \
   PELLOWICK_ROOM_PILOT_ALONE=1 PELLOWICK_ROOM_PILOT_SELL=1 PELLOWICK_ROOM_PILOT_PLAY=1 \
   PELLOWICK_ROOM_PILOT_LEAVE_WHEN="$work/leave" PELLOWICK_ROOM_PILOT_BOARDS=1 \
-  "$game" --pwk-profile=scores > "$work/game.out" 2> "$work/game.err" &
+  "$game" --pwk-profile=scores --pwk-lobby-day-seconds=120 > "$work/game.out" 2> "$work/game.err" &
 pids[game]=$!
 wait_for "$work/game.out" '^pellowick-game: lobby: pilot: signed in again$' 150 || fail "the sign-out pilot did not sign in again"
 grep -q '^pellowick-game: lobby: signed out$' "$work/game.out" || fail "the lobby was never signed out"
@@ -33,7 +34,7 @@ wait_for "$work/game.out" "${room}the store is on screen$" 180 || fail "the room
 wait_for "$work/game.out" "${room}(sold once|the sale did not come about)" 600 || fail "the sale did not end in time"
 grep -q "${room}sold once" "$work/game.out" || fail "the sale did not come about"
 # The day closes on its own; the score submission's first attempt follows 60 to 180 s after it.
-wait_for "$work/game.err" '^pellowick-game: \[Leaderboard\] result=' 900 || fail "no score submission ended after the day"
+wait_for "$work/game.err" '^pellowick-game: \[Leaderboard\] result=' 600 || fail "no score submission ended after the day"
 grep -q '^pellowick-game: \[Leaderboard\] result=success ' "$work/game.err" ||
   fail "the score submission failed: $(grep '\[Leaderboard\]' "$work/game.err" | head -n 1)"
 touch "$work/leave"

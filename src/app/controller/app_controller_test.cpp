@@ -40,6 +40,8 @@ TEST(GameApplicationModeTest, SwitchesSelectOneModeAndAPackagedBuildStaysProduct
         {{"--pwk-store"}, true, false, Mode::DirectStore},
         {{"--pwk-bot-guests=1", "--pwk-day-seconds=60"}, true, false, Mode::DirectStore},
         {{"--pwk-join=4000"}, true, false, Mode::DirectStore},
+        // The lobby's day length keeps the lobby start.
+        {{"--pwk-lobby-day-seconds=120"}, true, true, Mode::Production},
         {{}, true, false, Mode::None},
         // A packaged build reads no development switch.
         {{"--pwk-store"}, false, true, Mode::Production},
@@ -61,7 +63,8 @@ TEST(GameApplicationModeTest, SwitchesSelectOneModeAndAPackagedBuildStaysProduct
             EXPECT_STREQ(error.what(), "Application startup modes are mutually exclusive.");
         }
     }
-    EXPECT_EQ(GameStartupSwitches::WithoutDevelopmentSwitches({"--pwk-store", "--pwk-profile=a", "--pwk-bot=pricer"}),
+    EXPECT_EQ(GameStartupSwitches::WithoutDevelopmentSwitches(
+                  {"--pwk-store", "--pwk-profile=a", "--pwk-bot=pricer", "--pwk-lobby-day-seconds=120"}),
               std::vector<std::string>{"--pwk-profile=a"});
 }
 

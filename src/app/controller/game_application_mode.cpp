@@ -24,7 +24,8 @@ bool IsLocalGuestOption(std::string_view argument) noexcept {
 
 bool IsDevelopmentSwitch(std::string_view argument) noexcept {
     return argument == GameStartupSwitches::Offline || argument == GameStartupSwitches::TestBench ||
-           IsDevelopmentGuestSwitch(argument) || GameStartupSwitches::IsDirectStoreSwitch(argument);
+           IsDevelopmentGuestSwitch(argument) || GameStartupSwitches::IsDirectStoreSwitch(argument) ||
+           argument.starts_with(GameStartupSwitches::LobbyDaySeconds);
 }
 
 }  // namespace

@@ -51,6 +51,8 @@ public:
     // The interactive guest's own marker; with either, --pwk-player-id= and --pwk-port= are the guest's.
     static constexpr std::string_view LocalGuest = "--pwk-local-guest";
     static constexpr std::string_view DirectStore = "--pwk-store";
+    // The business day of the stores the lobby enters (the lobby still starts); a packaged build drops it.
+    static constexpr std::string_view LobbyDaySeconds = "--pwk-lobby-day-seconds=";
 
     // Whether `argument` belongs to the direct store start (--pwk-store, --pwk-join=, --pwk-port=, --pwk-bot=,
     // --pwk-bot-guests=, --pwk-day-seconds=, --pwk-save-dir=, --pwk-player-id=, --pwk-screenshot-when=,
