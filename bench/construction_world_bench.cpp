@@ -1,11 +1,13 @@
 // The store shell of the packaged expansion table, the largest layout the store can reach (every room is
 // generated and navigated at once): generating it with the full navigation rebuild, the navigation rebuild on
 // its own (the baseline of a construction change), a construction change (a shelf placed or taken away) rebuilding
-// only the tiles under it, and one building's obstacle moved and carved into the mesh. Builds run on worker
-// threads: their figures are wall-clock time.
+// only the tiles under it, one building's obstacle moved and carved into the mesh, and one expansion of a built
+// store opened as the room does it when an expansion is bought. Builds run on worker threads: their figures are
+// wall-clock time.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 
 // The packaged tables and catalog, read from the source tree.
@@ -18,8 +20,10 @@ static const std::filesystem::path BenchDataDirectory =
 #include "engine/core/engine_options_for_tests.hpp"
 #include "engine/core/scene_manager.hpp"
 #include "engine/physics/collider.hpp"
+#include "features/construction/client/construction_replica.hpp"
 #include "features/construction/shared/buildable_catalog_for_tests.hpp"
 #include "features/construction/world/navigation_box_obstacle.hpp"
+#include "features/construction/world/store_expansion_world_presenter.hpp"
 #include "features/construction/world/store_room_scene.hpp"
 
 namespace {
@@ -104,5 +108,40 @@ void MoveOneBuildingObstacle(benchmark::State& state) {
     }
 }
 BENCHMARK(MoveOneBuildingObstacle)->Unit(benchmark::kMicrosecond);
+
+// One expansion of a built store, as the room does it when one is bought: the host's progress reaches the
+// replica, the expansion presenter re-presents the shell (the new room's interior shown, its connection walls
+// gone), takes the new room's placeholder away and re-makes the tiles of the room and of the walls round it.
+// Each round opens the first expansion (the widest room) of a store with none open; closing it again between
+// rounds is not timed.
+void StoreExpansion(benchmark::State& state) {
+    Store store;
+    auto replica = std::make_shared<Construction::Client::ConstructionReplica>();
+    std::uint32_t revision = 0;
+    const auto apply = [&](std::int32_t opened) {
+        Construction::Shared::ConstructionSnapshotDto snapshot;
+        snapshot.Expansion = Construction::Shared::StoreExpansionProgress{1, opened, opened, false, std::nullopt};
+        snapshot.Revision = ++revision;
+        replica->ApplySnapshot(&snapshot);
+        store.Scene.Navigation->World().UpdateObstacles();
+    };
+    apply(0);
+    Construction::World::StoreExpansionWorldPresenter expansions(store.Catalog->ExpansionRules(), replica,
+                                                                 *store.Scene.Buildings, store.Art.ExpansionWall,
+                                                                 store.Scene.Shell);
+    store.Scene.Navigation->World().UpdateObstacles();
+    double total = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        apply(1);
+        const auto end = std::chrono::steady_clock::now();
+        total += std::chrono::duration<double, std::milli>(end - start).count();
+        state.PauseTiming();
+        apply(0);
+        state.ResumeTiming();
+    }
+    state.counters["expansion_ms"] = state.iterations() > 0 ? total / static_cast<double>(state.iterations()) : 0.0;
+}
+BENCHMARK(StoreExpansion)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

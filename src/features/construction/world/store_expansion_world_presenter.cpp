@@ -1,6 +1,8 @@
 #include "features/construction/world/store_expansion_world_presenter.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <utility>
 
 #include "core/foundation/errors.hpp"
 #include "engine/physics/collider.hpp"
@@ -11,6 +13,9 @@ namespace Quorvane::Pellowick::Construction::World {
 namespace {
 
 using Shared::StoreExpansionData;
+
+// A row's floor grown past the walls on its edges (a wall stands at most a thickness outside the row).
+constexpr float WallReach = StoreRoomShell::WallThickness + 0.1F;
 
 std::string TwoDigits(std::size_t number) { return (number < 10 ? "0" : "") + std::to_string(number); }
 
@@ -40,8 +45,20 @@ StoreExpansionWorldPresenter::StoreExpansionWorldPresenter(const Shared::StoreEx
     }
     if (shell) {
         shell->Generate(rules, true);
+        _surface = shell->GetSettings().NavigationSurface.Get();
+    } else {
+        _surface = Engine::Navigation::NavigationSurface::Find(parent.GetScene());
     }
     const auto& rows = rules.Rows();
+    for (const StoreExpansionData& row : rows) {
+        const Engine::Vec3 min{0.5F * static_cast<float>(row.MinX) - 0.25F - WallReach, -1.0F,
+                               0.5F * static_cast<float>(row.MinZ) - 0.25F - WallReach};
+        const Engine::Vec3 max{0.5F * static_cast<float>(row.MaxX) + 0.25F + WallReach, 5.0F,
+                               0.5F * static_cast<float>(row.MaxZ) + 0.25F + WallReach};
+        const Engine::Vec3 a = parent.GetTransform().TransformPoint(min);
+        const Engine::Vec3 b = parent.GetTransform().TransformPoint(max);
+        _rowAreas.push_back(Engine::Bounds::FromMinMax(glm::min(a, b), glm::max(a, b)));
+    }
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const StoreExpansionData& row = rows[i];
         auto& placeholder = parent.CreateChild("Expansion" + TwoDigits(i) + "_PlaceholderPartition");
@@ -91,6 +108,28 @@ void StoreExpansionWorldPresenter::Refresh() {
     for (std::size_t i = 0; i < _locked.size(); ++i) {
         if (auto* placeholder = _locked[i].Get()) {
             placeholder->SetActive(!progress || static_cast<std::int32_t>(i) >= opened);
+        }
+    }
+    // The mesh was built with every room open; the first presentation only closes the locked ones off.
+    const std::int32_t previous = std::exchange(_presentedOpened, opened);
+    if (previous >= 0 && previous != opened) {
+        RenavigateRows(previous, opened);
+    }
+}
+
+void StoreExpansionWorldPresenter::RenavigateRows(std::int32_t from, std::int32_t to) {
+    auto* surface = _surface.Get();
+    if (surface == nullptr || !surface->World().IsBuilt() || _rowAreas.empty()) {
+        return;
+    }
+    const auto first = static_cast<std::size_t>(std::max(std::min(from, to) + 1, 1));
+    const auto last = std::min(static_cast<std::size_t>(std::max(from, to)), _rowAreas.size() - 1);
+    for (std::size_t row = first; row <= last; ++row) {
+        try {
+            surface->RebuildArea(_rowAreas[row]);
+        } catch (const Foundation::Error& error) {
+            // The room opens all the same; its tiles keep what the rebuild could make.
+            std::fprintf(stderr, "[StoreExpansion] navigation not rebuilt in expansion %zu: %s\n", row, error.what());
         }
     }
 }

@@ -80,6 +80,71 @@ TEST_F(StoreNavigationTest, MeshCoversTheOpenedRoomsOnly) {
     }
 }
 
+// A shelf placed against the wall to the first expansion and sold again while that room was locked had the
+// floor re-made under it with the wall standing; opening the room must take the wall out of those tiles as well,
+// so the opened room's floor matches what a full rebuild makes, and the base room's walkers carry on meanwhile.
+TEST_F(StoreNavigationTest, AnOpenedExpansionIsNavigatedByTilesAsAFullRebuildWould) {
+    constexpr float ConnectionLine = 3.75F;  // the base room's rear edge, where the first expansion begins
+    auto& shelf = scene.Buildings->CreateChild("WallShelf");
+    shelf.GetTransform().SetPosition({4.0F, 0.9F, 3.2F});
+    const Engine::Bounds standing =
+        shelf.AddComponent<Engine::Physics::BoxCollider>(Engine::Vec3(3.0F, 1.8F, 0.6F)).Bounds();
+    ASSERT_GT(scene.Navigation->RebuildArea(standing).TilesBuilt, 0);
+    shelf.DestroyImmediate();
+    ASSERT_GT(scene.Navigation->RebuildArea(standing).TilesBuilt, 0);
+
+    struct Walker {
+        Engine::Vec3 From;
+        Engine::Vec3 To;
+        Navigation::AgentId Agent;
+    };
+    std::vector<Walker> walkers{{{-9.0F, 0.0F, -6.0F}, {9.0F, 0.0F, -6.0F}, {}},  // far from the new room
+                                {{-9.0F, 0.0F, 2.5F}, {9.0F, 0.0F, 2.5F}, {}}};   // along the opened wall
+    for (auto& walker : walkers) {
+        walker.Agent = *World().AddAgent(walker.From, Navigation::AgentParams{1.0F, 8.0F, 0.0F, customers});
+        ASSERT_TRUE(World().SetDestination(walker.Agent, walker.To));
+    }
+    for (int frame = 0; frame < 30; ++frame) {
+        World().Step(1.0 / 60.0);
+    }
+
+    Apply(1);
+    for (const auto& walker : walkers) {
+        EXPECT_TRUE(World().IsOnMesh(walker.Agent));
+        EXPECT_TRUE(World().HasDestination(walker.Agent));
+        const Engine::Vec3 before = World().Position(walker.Agent);
+        for (int frame = 0; frame < 60; ++frame) {
+            World().Step(1.0 / 60.0);
+        }
+        EXPECT_GT(World().Position(walker.Agent).x - before.x, 0.5F) << "the walker from " << walker.From.z;
+    }
+
+    // Through the opened wall, inside the new room and in the still locked second expansion.
+    std::vector<Engine::Vec3> probes;
+    for (const float x : {-10.0F, -4.0F, 0.0F, 3.0F, 4.0F, 5.5F, 10.0F}) {
+        probes.push_back({x, 0.0F, ConnectionLine});
+        probes.push_back({x, 0.0F, 6.5F});
+    }
+    probes.push_back({0.0F, 0.0F, 12.0F});
+    const auto reach = [&] {
+        std::vector<std::pair<Navigation::PathStatus, bool>> found;
+        for (const auto& probe : probes) {
+            found.emplace_back(Path(Entrance, probe, customers), World().FindNearest(probe, 0.1F, customers).has_value());
+        }
+        return found;
+    };
+    const auto byTiles = reach();
+    for (std::size_t i = 0; i + 1 < probes.size(); ++i) {
+        EXPECT_EQ(byTiles[i].first, Navigation::PathStatus::Complete) << probes[i].x << "," << probes[i].z;
+        EXPECT_TRUE(byTiles[i].second) << probes[i].x << "," << probes[i].z;
+    }
+    EXPECT_NE(byTiles.back().first, Navigation::PathStatus::Complete) << "the second expansion is still locked";
+
+    scene.Navigation->Build();
+    World().UpdateObstacles();
+    EXPECT_EQ(reach(), byTiles);
+}
+
 TEST_F(StoreNavigationTest, StaffPassageIsForStaffOnly) {
     ASSERT_GE(staffOnly, 0);
     // Staff go through the passage; customers only the long way, out of the storefront and up the side strip.
