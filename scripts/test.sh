@@ -3,7 +3,9 @@
 # then builds and runs the whole suite again under AddressSanitizer and UBSan,
 # and finally builds the libFuzzer targets with clang and runs each briefly.
 # Each preset's build tree is removed once its tests pass (PWK_KEEP_BUILD_TREES=1 keeps them for a developer's
-# next build); the sanitizer build starts while the first suite runs.
+# next build). The headless multi-process store days (label local_session) play in real time and take little of
+# the processors, so they run beside everything after the ci build; the sanitizer, fuzz and thread-sanitizer
+# builds start, niced, while the rest of the ci suite runs.
 # The test presets run a failed test once more before counting it failed: the multi-process store days run
 # in real time, and a machine loaded by the other tests can cut one short of its deadlines. Every test that
 # passed only on its second run is listed after its suite (scripts/ctest-second-runs.sh), so none passes unseen.
@@ -26,12 +28,14 @@ drop_tree() {
   fi
 }
 
-# One preset's suite; its console output is kept in build/ctest-PRESET.log and the tests that passed only on
-# their second run are listed, whether the suite passed or not.
+# One preset's suite (or its part NAME, chosen by ctest's further switches); its console output is kept in
+# build/ctest-NAME.log and the tests that passed only on their second run are listed, whether the suite passed
+# or not.
 run_suite() {
-  local preset="$1" log="build/ctest-$1.log" status=0
-  ctest --preset "$preset" --parallel "$test_jobs" 2>&1 | tee "$log" || status=$?
-  echo "== $preset: tests that needed a second run"
+  local preset="$1" name="${2:-$1}" log="build/ctest-${2:-$1}.log" status=0
+  shift $(( $# < 2 ? $# : 2 ))
+  ctest --preset "$preset" --parallel "$test_jobs" "$@" 2>&1 | tee "$log" || status=$?
+  echo "== $name: tests that needed a second run"
   bash scripts/ctest-second-runs.sh "$log" | sed -n '2,$p' | grep . || echo "  none"
   return "$status"
 }
@@ -41,31 +45,45 @@ echo "== ci: configure and build ($(df -h --output=avail . | tail -n 1 | tr -d '
 cmake --preset ci
 cmake --build --preset ci --parallel "$jobs"
 
-# The sanitizer build starts beside the ci suite, at the lowest priority and with half the jobs: most of that
-# suite's time goes to real-time store days and windows that wait on their clocks, and niced compilers take only
-# the processors those leave. Once the suite is done the build goes on with every job. Both trees then share the
-# disk, so with less than 25 GiB free the build waits for the suite instead.
+# The headless store days run beside all that follows, their console in build/ctest-ci-sessions.log (shown when
+# they end): each is a host and its guests waiting on the day's clock, so the builds and the other suites take
+# the processors they leave. The ci tree stays until they are done.
+echo "== ci: the headless store days (label local_session) start beside the rest"
+setsid ctest --preset ci --parallel "$test_jobs" -L '^local_session$' > build/ctest-ci-sessions.log 2>&1 &
+sessions=$!
+# The sanitizer, fuzz and thread-sanitizer builds start beside the rest of the ci suite, one after another at the
+# lowest priority and with half the jobs: most of that suite's time goes to windows that wait on their clocks, and
+# niced compilers take only the processors those leave. Once the suite is done each build goes on with every job.
+# All the trees then share the disk, so with less than 25 GiB free the builds wait for the suite instead.
 cmake --preset asan
-asan_build=""
-asan_log="build/asan-build-beside-ci.log"
+cmake --preset fuzz > /dev/null
+cmake --preset tsan > /dev/null
+side_builds=""
+side_log="build/builds-beside-ci.log"
 if [ "$(free_kib)" -gt $(( 25 * 1024 * 1024 )) ]; then
-  echo "== asan: build beside the ci tests (niced, $(( (jobs + 1) / 2 )) jobs)"
-  setsid nice -n 19 cmake --build --preset asan --parallel $(( (jobs + 1) / 2 )) > "$asan_log" 2>&1 &
-  asan_build=$!
+  echo "== asan, fuzz, tsan: build beside the ci tests (niced, $(( (jobs + 1) / 2 )) jobs)"
+  setsid nice -n 19 bash -c 'for preset in asan fuzz tsan; do cmake --build --preset "$preset" --parallel "$1" || exit; done' \
+    side-builds $(( (jobs + 1) / 2 )) > "$side_log" 2>&1 &
+  side_builds=$!
 fi
-stop_asan_build() {
-  if [ -n "$asan_build" ]; then
-    kill -TERM -- "-$asan_build" 2> /dev/null || true
-    wait "$asan_build" 2> /dev/null || true
-    asan_build=""
+stop_side_builds() {
+  if [ -n "$side_builds" ]; then
+    kill -TERM -- "-$side_builds" 2> /dev/null || true
+    wait "$side_builds" 2> /dev/null || true
+    side_builds=""
   fi
 }
-trap stop_asan_build EXIT
-echo "== ci: test ($test_jobs at once)"
-run_suite ci
-stop_asan_build
-trap - EXIT
-drop_tree ci
+stop_sessions() {
+  if [ -n "$sessions" ]; then
+    kill -TERM -- "-$sessions" 2> /dev/null || true
+    wait "$sessions" 2> /dev/null || true
+    sessions=""
+  fi
+}
+trap 'stop_side_builds; stop_sessions' EXIT
+echo "== ci: test all but the headless store days ($test_jobs at once)"
+run_suite ci ci -LE '^local_session$'
+stop_side_builds
 
 echo "== asan: build ($(df -h --output=avail . | tail -n 1 | tr -d ' ') free on the disk)"
 cmake --build --preset asan --parallel "$jobs"
@@ -74,7 +92,6 @@ run_suite asan
 drop_tree asan
 
 echo "== fuzz: build the libFuzzer targets with clang and run each for 10 s, $jobs at a time"
-cmake --preset fuzz
 cmake --build --preset fuzz --parallel "$jobs"
 # One fuzzer on its own copy of its seed corpus; its log's last line on success, its tail on failure.
 fuzz_one() {
@@ -92,26 +109,29 @@ fuzz_one() {
   rm -rf "$work" "$work.log"
   return "$status"
 }
+# Only the fuzzers are waited for here: the store days still run beside them.
 fuzz_failed=0
-running=0
+fuzzing=()
 for target in build/fuzz/fuzz/*_fuzz; do
-  if [ "$running" -ge "$jobs" ]; then
-    wait -n || fuzz_failed=1
-    running=$((running - 1))
+  if [ "${#fuzzing[@]}" -ge "$jobs" ]; then
+    finished=""
+    wait -n -p finished "${fuzzing[@]}" || fuzz_failed=1
+    for i in "${!fuzzing[@]}"; do
+      [ "${fuzzing[$i]}" != "$finished" ] || unset 'fuzzing[i]'
+    done
+    fuzzing=("${fuzzing[@]}")
   fi
   fuzz_one "$target" &
-  running=$((running + 1))
+  fuzzing+=("$!")
 done
-while [ "$running" -gt 0 ]; do
-  wait -n || fuzz_failed=1
-  running=$((running - 1))
+for pid in "${fuzzing[@]}"; do
+  wait "$pid" || fuzz_failed=1
 done
 [ "$fuzz_failed" -eq 0 ] || exit 1
 drop_tree fuzz
 
 # --- runtime: the bounded multi-producer queue's stress test under ThreadSanitizer ---
 echo "== tsan: BoundedMpscQueue stress test"
-cmake --preset tsan
 cmake --build --preset tsan --parallel "$jobs"
 TSAN_OPTIONS="halt_on_error=1" build/tsan/src/core/runtime/runtime_tests --gtest_filter='BoundedMpscQueue.*'
 # --- end runtime ---
@@ -121,3 +141,15 @@ echo "== tsan: BoundedConcurrentQueue stress test"
 TSAN_OPTIONS="halt_on_error=1" build/tsan/src/online/rooms/online_rooms_tests --gtest_filter='BoundedConcurrentQueue.*'
 # --- end online rooms ---
 drop_tree tsan
+
+# The headless store days: their suite's console once they are done, and its result.
+echo "== ci: the headless store days (build/ctest-ci-sessions.log)"
+sessions_status=0
+wait "$sessions" || sessions_status=$?
+sessions=""
+trap - EXIT
+cat build/ctest-ci-sessions.log
+echo "== ci (headless store days): tests that needed a second run"
+bash scripts/ctest-second-runs.sh build/ctest-ci-sessions.log | sed -n '2,$p' | grep . || echo "  none"
+[ "$sessions_status" -eq 0 ] || exit "$sessions_status"
+drop_tree ci
