@@ -144,6 +144,49 @@ TEST(ZadEziRuntimeFactory, LocalSessionIsASingleSeatHostOverTheLocalSessionFacad
     EXPECT_TRUE(handle->Composition()->Options()->PreserveLocalSessionOnResume);  // set over the offline facade only
 }
 
+// The single-player store's road as the application takes it: log-in, connect and a room of its own over the
+// offline facade, then the room's game session, with nothing sent to a room service.
+TEST(ZadEziRuntimeFactory, ASinglePlayerRoomOfOneReachesItsSessionOverTheLocalSessionFacade) {
+    InMemoryPlatform platform("account-player");
+    Networking::Platform::PreparedApplicationAccount account(&platform);
+    ASSERT_TRUE(account.PrepareAsync().IsCompletedSuccessfully());
+    Pellowick::Runtime::Testing::RuntimeTestBench bench{Pellowick::Runtime::Testing::BenchNetwork::Loopback};
+    auto options = BenchRoom::HostOptions();
+    options->MaxPlayers = 4;  // a room of one whatever the launch asks
+    const auto handle = ZadEziRuntimeFactory::CreateLocalSession(&account, &PlatformOptions, options, {}, {}, {},
+                                                                 &RoomProfile, bench.Clock());
+    bench.AddKernel(account.PlayerId(), handle->Composition()->Kernel());
+    ZadEziHandleLobbyRuntimeBinding binding(handle.get());
+    bench.StartAll();
+
+    ZadEziControlEnqueueError error = ZadEziControlEnqueueError::None;
+    ASSERT_TRUE(binding.TryLogin(error));
+    ASSERT_TRUE(bench.StepUntil([&] { return binding.Account().has_value(); }, 60));
+    EXPECT_EQ(binding.Account()->OpenId(), account.Account()->OpenId());
+    ASSERT_TRUE(binding.TryConnect(error));
+    ASSERT_TRUE(bench.StepUntil([&] { return !binding.LocalPlayerId().empty(); }, 60));
+    EXPECT_EQ(binding.LocalPlayerId(), "account-player");
+    ASSERT_TRUE(binding.TryCreateGameRoom("store", "Corner Store", error));
+    ASSERT_TRUE(bench.StepUntil([&] { return handle->Rooms().IsInRoom(); }, 60));
+    ASSERT_TRUE(binding.CurrentRoom().has_value());
+    const auto& room = *binding.CurrentRoom();
+    EXPECT_EQ(room.RoomId().size(), 6U + 32U) << room.RoomId();
+    EXPECT_EQ(room.RoomId().rfind("local-", 0), 0U) << room.RoomId();
+    EXPECT_EQ(room.RoomId().find_first_not_of("0123456789abcdefABCDEF", 6), std::string::npos) << room.RoomId();
+    EXPECT_EQ(room.MaxPlayerCount(), 1);
+    EXPECT_EQ(room.OwnerPlayerId(), "account-player");
+    ASSERT_EQ(room.Players().size(), 1U);
+    EXPECT_EQ(room.Players()[0].PlayerId, "account-player");
+    EXPECT_TRUE(binding.IsAuthorityPeerOnline());
+
+    // The room's game session: the host plays as the account's player over the process's own loopback.
+    binding.ActivateGameSessionFromCurrentRoom();
+    ASSERT_TRUE(bench.StepUntil([&] { return binding.RouterState() == NetworkSessionState::Ready; }, 300));
+    EXPECT_EQ(handle->Composition()->Options()->LocalPlayerId, "account-player");
+    EXPECT_EQ(handle->Composition()->Options()->AuthorityPlayerId, "account-player");
+    EXPECT_FALSE(binding.HasCompatibilityFailure());
+}
+
 TEST(ZadEziRuntimeFactory, WithoutAFacadeTheRoomRunsOverThePlatformsOrIsRefused) {
     InMemoryPlatform platform("from-platform");
     Pellowick::Runtime::Online::Testing::OnlineRoomBench room;
