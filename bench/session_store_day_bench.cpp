@@ -1,7 +1,8 @@
 // The running store on the host: one fixed store tick (every authority and module in its phases) with four players
 // in the room and 60 customers in the store on the default content, reported as p50 and p99 microseconds per tick
 // and allocations per tick (zlib's included: it allocates through the counted operator new); the live host's whole
-// frame with the street on (LiveStoreDay: thread CPU, allocations and guest bytes per frame); what each guest
+// frame with the street on (LiveStoreDay: thread CPU, allocations and guest bytes per frame; LiveStoreDayRoom in
+// session_store_day_live_room.cpp measures it on the store room with its scene, counter and guests); what each guest
 // receives, in bytes per second by stream (message kind, ephemeral state type); a store checkpoint's capture on the
 // runtime thread, and its sealed write as the worker does it. Every repetition builds its own store.
 
