@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # A store that grows, over processes on 127.0.0.1 (--pwk-construction: a new store at the first level that allows
 # an expansion). The guest who opens it has the right and grows it in the first preparation: it buys the first
-# expansion through its expansion flow, builds a counter in the new room and a box rack in the stockroom, and
-# takes a move lease on the rack that it never renews; the host ends the lease after its 30 s. The bots play day 1
-# on, the guest's cashier at the built counter, where a customer pays; once the host has saved after the lease
-# ended it is killed, a new host restores the checkpoint, the guest
-# takes it at once and both end day 1 in day 2's preparation with the expansion, the counter and the rack.
+# expansion through its expansion flow, builds a counter in the new room and a box rack in the stockroom, carries a
+# box onto the rack, and takes a move lease on the rack that it never renews; the host ends the lease after its
+# 30 s. The bots play day 1 on, the guest's cashier at the built counter, where a customer pays; once the host has
+# saved after the lease ended it is killed, a new host restores the checkpoint, the guest takes it at once, the box
+# rests on the rack's slot again and customers pay at the built counter, and both end day 1 in day 2's preparation
+# with the expansion, the counter, the rack and the box on it.
 #
 #   expansion_built_counter_test.sh PATH-TO-pellowick-local-session
 set -uo pipefail
@@ -32,6 +33,8 @@ port="$(grep -Eo 'listening on port [0-9]+' "$work/host.out" | grep -Eo '[0-9]+$
 start guest-1 --pwk-local-guest --pwk-player-id=guest-1 --pwk-port="$port" "${store[@]}"
 wait_for "$work/guest-1.out" '^\[Session\] guest-1 grower: expansion 1 opened$' 90 ||
     fail "the guest did not buy the first expansion"
+wait_for "$work/guest-1.out" "^\\[Session\\] guest-1 restocker: box [^ ]+ onto the built rack's " 60 ||
+    fail "the guest put no box on the built rack"
 wait_for "$work/guest-1.out" '^\[Session\] guest-1 grower: taking a move lease on ' 60 ||
     fail "the guest did not build the counter and the rack"
 rack="$(sed -n 's/^\[Session\] guest-1 grower: taking a move lease on //p' "$work/guest-1.out" | head -n 1)"
@@ -74,9 +77,25 @@ wait_for "$work/host.out" '^\[Session\] host restored slot store-1 revision [0-9
 wait_for "$work/host.out" '^\[Session\] host: peer guest-1 Ready$' 30 || fail "the guest did not join the new host"
 wait_for "$work/host.out" '^\[Session\] host playing in ' 30 || fail "the restored host did not play"
 start_line="$(grep -m 1 '^\[Session\] host playing in ' "$work/host.out")"
-for key in expansions counters racks; do
+for key in expansions counters racks rackboxes; do
     [ "$(field "$key" "$start_line")" = "1" ] || fail "the restored store has $key=$(field "$key" "$start_line")"
 done
+# The guest, in the restored host's store, sees the box on the rack and serves at the built counter again.
+wait_for "$work/guest-1.out" '^\[Session\] guest-1 connected again' 30 || fail "the guest did not rejoin"
+rejoined() { sed -n '/^\[Session\] guest-1 connected again/,$p' "$work/guest-1.out"; }
+deadline=$(($(date +%s) + 30))
+until rejoined | grep -q '^\[Session\] guest-1 playing in '; do
+    [ "$(date +%s)" -le "$deadline" ] || fail "the guest did not play in the restored store"
+    sleep 0.2
+done
+[ "$(field rackboxes "$(rejoined | grep -m 1 '^\[Session\] guest-1 playing in ')")" = "1" ] ||
+    fail "the guest does not see the box on the rack after the restore"
+deadline=$(($(date +%s) + 60))
+until rejoined | grep -q "^\[Session\] guest-1 cashier: [^ ]* pays .* at $counter$"; do
+    [ "$(date +%s)" -le "$deadline" ] || fail "nobody paid at the built counter $counter after the restore"
+    sleep 0.2
+done
+echo "after the restore the box is on the rack and a customer paid at the built counter"
 
 # 5. The grown store plays day 1 to its end on both.
 finish guest-1 || fail "the guest exited with $?"
@@ -88,11 +107,11 @@ echo "$guest"
 for line in "$host" "$guest"; do
     [ "$(field ready "$line")/$(field day "$line")/$(field phase "$line")" = "yes/2/Preparation" ] ||
         fail "the day was not played to day 2's preparation"
-    for key in expansions counters racks; do
+    for key in expansions counters racks rackboxes; do
         [ "$(field "$key" "$line")" = "1" ] || fail "the store ended with $key=$(field "$key" "$line")"
     done
 done
-for key in paid revenue money prices lanes expansions counters racks; do
+for key in paid revenue money prices lanes expansions counters racks rackboxes; do
     [ "$(field "$key" "$host")" = "$(field "$key" "$guest")" ] || fail "host and guest disagree on $key"
 done
 [ "$(field paid "$host")" -ge 1 ] 2> /dev/null || fail "nobody paid in the grown store"

@@ -24,8 +24,9 @@
 //   voter     votes for the next day once the day has completed (238)
 //   builder   places one ambient shelf on a free spot of the store floor during the first preparation (240)
 //   grower    in the first preparation buys the next expansion through the expansion flow (243), builds a counter
-//             in its room and a box rack in the stockroom (240) and leaves a move lease on the rack to run out
-//             (244); the opening waits for it (store_bot_grower.cpp; off by default)
+//             in its room and a box rack in the stockroom (240), has the restocker put its first box on the rack
+//             (a drop onto the rack's slot) and then leaves a move lease on the rack to run out (244); the
+//             opening waits for it (store_bot_grower.cpp, store_bot_rack.cpp; off by default)
 //   manager   in a preparation: buys the first licence the store level allows and it lacks (270), hires a cashier
 //             and a restocker while the store has places for them (260) and turns automatic purchasing on once it
 //             is unlocked (720); one request every ManageSeconds, the opening waiting for it
@@ -222,6 +223,13 @@ private:
     // A free slot of the staff rack (id, access point) while the store employs a restocker, else none
     // (store_bot_rack.cpp).
     std::optional<std::pair<std::string, Engine::Vec3>> FreeStaffRackSlot() const;
+    // In the grower's store while no box rests on a rack building: the first usable slot of a built rack that no
+    // lease moves (id, access point), where the restocker's next box goes, else none (store_bot_rack.cpp).
+    std::optional<std::pair<std::string, Engine::Vec3>> FreeBuiltRackSlot() const;
+    // The boxes on a rack building's slot that rest where this device's scene shows that slot (within 5 cm).
+    std::int32_t BoxesOnBuiltRacks() const;
+    // The grower's first preparation, before its rack stands: the restocker waits, so its first box goes there.
+    bool RestockWaitsForTheRack() const;
     // The units taken from boxes an employee holds, as the mirrored inventory shows them.
     void CountEmployeeStocking();
     // The opener's part at the boss's phone (store_bot_phone.cpp).
@@ -236,7 +244,8 @@ private:
     bool GrowerDone() const;
     // Every device: the construction's move leases as they begin and end.
     void ReportLeases();
-    // " expansions=N counters=C racks=R": the opened expansions and the counters and racks standing.
+    // " expansions=N counters=C racks=R rackboxes=B": the opened expansions, the counters and racks standing and
+    // the boxes resting on the racks' slots (BoxesOnBuiltRacks).
     std::string ConstructionFields() const;
     // How many buildings of the definition stand.
     std::int32_t Standing(std::string_view definitionId) const;
@@ -310,6 +319,7 @@ private:
     std::string _growRequest;     // the grower's request in flight
     std::string _growReason;      // the expansion's block reason last said
     double _nextGrowAt = 0.0;
+    double _growWaitSince = -1.0;  // the lease's wait for the box on the rack began; -1 before
     Foundation::Subscription _growResults;
     bool _growListening = false;
     std::map<std::string, double> _leasesSeen;  // buildings under a move lease, since when

@@ -1,7 +1,8 @@
 // The grower: in the run's first preparation it buys the next expansion through the device's expansion flow (the
 // expansion page's buy button), builds a counter in the new room and a box rack in the stockroom, trying the spots
-// a player would move the ghost to until the host accepts one, then takes a move lease on the rack and leaves it
-// unrenewed. The host reports the leases it sees begin and end.
+// a player would move the ghost to until the host accepts one; the restocker waits for the rack and puts its first
+// box there (store_bot_rack.cpp); then the grower takes a move lease on the rack and leaves it unrenewed. The host
+// reports the leases it sees begin and end.
 
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ using Features::StoreDay::Shared::StoreDayPhase;
 
 constexpr const char* CounterDefinition = "buildable.checkout.basic";
 constexpr const char* RackDefinition = "buildable.storage.box_rack";
+// How long the lease waits at most for the restocker's box on the rack.
+constexpr double RackBoxWaitSeconds = 60.0;
 
 // The spots tried in order: the counter in the first expansion's room (beyond the base store's row 7), the rack
 // in the stockroom's base part.
@@ -55,7 +58,12 @@ std::string StoreBotDriver::ConstructionFields() const {
     const auto& expansion = _device.Construction().Replica()->Expansion();
     return " expansions=" + std::to_string(expansion ? expansion->OpenedCount : 0) +
            " counters=" + std::to_string(Standing(CounterDefinition)) +
-           " racks=" + std::to_string(Standing(RackDefinition));
+           " racks=" + std::to_string(Standing(RackDefinition)) +
+           " rackboxes=" + std::to_string(BoxesOnBuiltRacks());
+}
+
+bool StoreBotDriver::RestockWaitsForTheRack() const {
+    return Has("grower") && !GrowerDone() && Standing(RackDefinition) == 0;
 }
 
 std::pair<std::string, Engine::Vec3> StoreBotDriver::CashierCounter() const {
@@ -159,7 +167,15 @@ void StoreBotDriver::Grow(double now) {
             return;
         }
         case 3: {
-            // A move lease on the rack, never renewed: the host ends it after its time.
+            // Once the restocker's first box is on the rack (or it had none for it), a move lease on the rack, never
+            // renewed: the host ends it after its time.
+            if (_growWaitSince < 0.0) {
+                _growWaitSince = now;
+            }
+            if (Has("restocker") && !_restockDone && BoxesOnBuiltRacks() == 0 &&
+                now - _growWaitSince < RackBoxWaitSeconds) {
+                return;
+            }
             for (const auto& [id, building] : construction.Replica()->Instances()) {
                 if (building.DefinitionId != RackDefinition) {
                     continue;

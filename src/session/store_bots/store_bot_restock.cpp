@@ -74,7 +74,8 @@ void StoreBotDriver::Restock(double now) {
         return;
     }
     auto* avatar = interaction->Players().LocalPlayer();
-    if (avatar == nullptr || interaction->Runtime() == nullptr) {
+    if (avatar == nullptr || interaction->Runtime() == nullptr ||
+        (_restockStartedAt < 0.0 && RestockWaitsForTheRack())) {
         return;
     }
     if (_restockStartedAt < 0.0) {
@@ -123,9 +124,12 @@ void StoreBotDriver::Restock(double now) {
                               : std::pair<std::string, std::string>{};
         auto* target = lane.first.empty() ? nullptr : interaction->FindLane(lane.first, lane.second);
         auto* bin = interaction->Scene().TrashBin;
-        const auto rack = target != nullptr ? FreeStaffRackSlot() : std::nullopt;
+        auto rack = target != nullptr ? FreeStaffRackSlot() : std::nullopt;
+        if (!rack && isBox && held->RemainingQuantity > 0 && !giveUp) {
+            rack = FreeBuiltRackSlot();
+        }
         if (rack) {
-            // The store's restocker stocks it from the rack.
+            // The store's restocker stocks it from the rack (or it is kept on the rack the grower built).
             rackSlot = rack->first;
             stand = onFloor(rack->second);
         } else if (target != nullptr) {
@@ -242,7 +246,8 @@ void StoreBotDriver::Restock(double now) {
     }
     if (!rackSlot.empty()) {
         if (_idleClicks == 0) {
-            Say(_options.PlayerId + " restocker: box " + boxId + " onto the staff rack's " + rackSlot);
+            Say(_options.PlayerId + " restocker: box " + boxId + " onto the " +
+                (rackSlot.starts_with("staff.") ? "staff" : "built") + " rack's " + rackSlot);
         }
         _device.Inventory()->Client()->TryStoreBox(Crypto::NewRandomHexId128(), boxId, rackSlot);
         return;

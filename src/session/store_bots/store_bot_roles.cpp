@@ -255,7 +255,7 @@ void StoreBotDriver::Serve(double now) {
                                     ExactPayment(head->PaymentMethod, head->TotalPriceCents));
         _checkoutSentAt = now;
         Say(_options.PlayerId + " cashier: " + _serving + " pays " + Money(head->TotalPriceCents) + " by " +
-            PaymentMethodName(head->PaymentMethod));
+            PaymentMethodName(head->PaymentMethod) + " at " + station);
     }
 }
 
