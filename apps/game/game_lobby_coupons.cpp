@@ -17,6 +17,7 @@
 #include "app/controller/zadezi_application_controller_home_coupons.hpp"
 #include "app/lobby_view/lobby_transition_view.hpp"
 #include "features/rewarded_ads/integration/ad_sandbox_client.hpp"
+#include "features/rewarded_ads/integration/rewarded_ad_continuity.hpp"
 #include "features/rewarded_ads/integration/rewarded_video.hpp"
 #include "features/rewarded_ads/ui/coupon_welfare_view.hpp"
 #include "game_lobby.hpp"
@@ -26,9 +27,6 @@ namespace Quorvane::Pellowick::Apps::Game {
 namespace {
 
 namespace Ads = Features::RewardedAds;
-
-// The stand-in advert network's registration and placement, as the store's adverts use them.
-constexpr Ads::Integration::MediationRegistration LobbyAdRegistration{1, 100, 200};
 
 // The lobby's advert folder: the profile's "lobby-ads", or a new one under the temporary directory when that path
 // is too long for the advert process's socket.
@@ -74,7 +72,15 @@ void GameLobby::ConfigureHomeCoupons() {
         const auto tables = composition.lock();
         return tables ? tables->LobbyWardrobeRules() : nullptr;
     };
-    services.OutfitThumbnail = [](const std::string&) { return std::string(); };  // no thumbnails are packaged
+    // The milestones' outfit art from the store's wardrobe catalog (no thumbnails are packaged: empty for each).
+    services.OutfitThumbnail = [composition](const std::string& outfit) {
+        const auto tables = composition.lock();
+        if (!tables) return std::string();
+        for (const auto& entry : tables->LobbyWardrobeVisuals()) {
+            if (entry.Id == outfit) return entry.Thumbnail;
+        }
+        return std::string();
+    };
     // The home video through an advert process of the lobby's own (none beside the game: no adverts).
     const auto program = Session::StoreRoom::AdSandboxBesideExecutable();
     std::string refusal;
@@ -91,13 +97,20 @@ void GameLobby::ConfigureHomeCoupons() {
             [sandbox]() -> std::unique_ptr<Ads::Integration::IAdGapEventSource> {
             return std::make_unique<LobbyAdGapSource>(sandbox);
         };
-        services.CreateHomeVideo = [sandbox](App::Controller::ZadEziHomeCouponServices::ReceiptContext context)
+        // The panel's opening readies the game's input for an advert, as the advert process asks.
+        services.PrepareGameInput = [sandbox] {
+            Ads::Integration::RewardedAdContinuity::PrepareGameInput(*sandbox, [](const std::string& warning) {
+                std::fprintf(stderr, "pellowick-game: lobby: %s\n", warning.c_str());
+            });
+        };
+        services.CreateHomeVideo = [sandbox, composition](App::Controller::ZadEziHomeCouponServices::ReceiptContext context)
             -> std::unique_ptr<Ads::Integration::IRewardedVideo> {
+            const auto tables = composition.lock();
+            if (!tables) return nullptr;
             Ads::Integration::RewardedVideoOptions options;
-            options.Settings = Ads::Integration::MediationSettings{LobbyAdRegistration.ExpectedMediaId, "Pellowick",
-                                                                   "local-sandbox", 7,
-                                                                   Ads::Integration::MediationPlacementKind::Test};
-            options.Registration = LobbyAdRegistration;
+            // The advert settings the store's tables offer the lobby, registered as every store's adverts are.
+            options.Settings = tables->LobbyAdsSettings();
+            options.Registration = Session::StoreRoom::StoreRoomAdRegistration();
             options.HasMultiplayerRoom = false;
             options.ProcessApi = sandbox;
             options.InternetReachable = [] { return true; };  // the stand-in runs on this machine

@@ -19,7 +19,9 @@
 #include "session/store_room/store_room_import.hpp"
 #include "session/store_room/store_room_players.hpp"
 #include "session/store_room/store_room_scene.hpp"
+#include "session/store_room/store_room_services.hpp"
 #include "session/store_scene/store_scene_art.hpp"
+#include "session/store_scene/store_scene_wardrobe.hpp"
 #include "game_lighting.hpp"
 #include "game_room_status.hpp"
 #include "game_store.hpp"
@@ -113,6 +115,9 @@ void GameRoomComposition::CollectRuntimeModules(App::Runtime::ZadEziRuntimeFacto
     }
     if (!_settings.PersonalDirectory.empty()) settings.Services.PersonalDirectory = _settings.PersonalDirectory;
     if (_settings.AnalyticsFront) settings.Services.Analytics = _settings.AnalyticsFront();
+    // Rewarded videos over the advert process, as in the window's own store: the round's end and gap events go
+    // to the store, whose gap telemetry the controller sets, and its receipts recover a reward a lost round left.
+    settings.Services.AdSandbox = !_settings.AdSandbox.empty() ? _settings.AdSandbox : AdSandboxBesideExecutable();
     _device = std::make_unique<StoreRoomDevice>(*_content, settings);
     _devicePersonal = nullptr;
     BindDevicePersonal();
@@ -223,8 +228,7 @@ Foundation::Threading::Task<void> GameRoomComposition::LoadGameplaySceneAsync(
     ui.CaptureMouse = _settings.CaptureMouse;
     ui.Lighting = _lighting.Get();
     _ui = std::make_unique<GameStoreUi>(_engine, std::move(ui));
-    MakeSettingsPanel();
-    MakeRoomSession();
+    BindSceneScope();
     // The room's players, the figures drawn and the others' plates, said as they change.
     _status = std::make_unique<GameRoomStatus>(_engine, GamePilotStore(*this));
     _transitionBlocked = false;
@@ -242,56 +246,57 @@ Foundation::Threading::Task<void> GameRoomComposition::LoadGameplaySceneAsync(
     std::fflush(stdout);
 }
 
-void GameRoomComposition::MakeSettingsPanel() {
-    // The device settings reach the local player as it comes; 返回大厅 leaves the room as the lobby's exit does.
-    auto* bridge = Runtime::GameRuntimeBehaviour::Instance(_engine);
-    GameSettings::Targets targets;
-    targets.Players = [this]() -> Features::Player::Client::PlayerFeatureRoot* {
-        return _players ? &_players->Root() : nullptr;
-    };
-    targets.Camera = [this]() -> Engine::Camera* { return _players ? _players->LocalCamera() : nullptr; };
-    targets.Input = [this]() -> Features::Player::Client::InputSystemPlayerInputSource* {
-        auto* avatar = _players ? _players->LocalPlayer() : nullptr;
-        return avatar != nullptr ? avatar->InputSource() : nullptr;
-    };
-    targets.ReturnHome = [this] { LeaveRoom(); };
-    targets.AnalyticsIdentity = _settings.AnalyticsIdentity;
-    auto* audio = bridge != nullptr ? bridge->Audio() : nullptr;
-    _settingsPanel = std::make_unique<GameSettings>(_engine, *_store->UiRoot, audio, std::move(targets),
-                                                    _settings.DeviceSettings ? _settings.DeviceSettings() : nullptr);
-}
-
-void GameRoomComposition::MakeRoomSession() {
+void GameRoomComposition::BindSceneScope() {
+    // The scene's bindings to the application: the device settings reach the local player as it comes and
+    // 返回大厅 leaves the room as the lobby's exit does; the room players panel's buttons invite, copy the room's
+    // code and leave, refreshed as the application's invitation state changes.
     using Controller = App::Controller::ZadEziApplicationController;
     const auto controller = []() -> Controller* {
         const auto* bootstrap = App::Controller::ZadEziApplicationBootstrap::Instance();
         auto* found = bootstrap != nullptr ? bootstrap->Controller() : nullptr;
         return found != nullptr && !found->IsDisposed() ? found : nullptr;
     };
+    auto* bridge = Runtime::GameRuntimeBehaviour::Instance(_engine);
+    GameStoreSceneSources sources;
+    sources.Root = _store->UiRoot;
+    sources.Audio = bridge != nullptr ? bridge->Audio() : nullptr;
+    sources.Settings.Players = [this]() -> Features::Player::Client::PlayerFeatureRoot* {
+        return _players ? &_players->Root() : nullptr;
+    };
+    sources.Settings.Camera = [this]() -> Engine::Camera* { return _players ? _players->LocalCamera() : nullptr; };
+    sources.Settings.Input = [this]() -> Features::Player::Client::InputSystemPlayerInputSource* {
+        auto* avatar = _players ? _players->LocalPlayer() : nullptr;
+        return avatar != nullptr ? avatar->InputSource() : nullptr;
+    };
+    sources.Settings.ReturnHome = [this] { LeaveRoom(); };
+    sources.Settings.AnalyticsIdentity = _settings.AnalyticsIdentity;
+    sources.DeviceSettings = _settings.DeviceSettings ? _settings.DeviceSettings() : nullptr;
+    GameRoomSessionSources room;
+    room.Leave = [this]() -> Foundation::Threading::Task<void> {
+        LeaveRoom();
+        co_return;
+    };
+    room.Invite = [controller] {
+        if (auto* found = controller(); found != nullptr && found->Operations().InviteFriends) {
+            found->Operations().InviteFriends();
+        }
+    };
+    room.CopyRoomCode = [controller] {
+        if (auto* found = controller()) found->CopyCurrentRoomId();
+    };
+    room.CanInvite = [controller] {
+        auto* found = controller();
+        return found != nullptr && found->CanInviteFriends();
+    };
+    room.SaveSettings = [this] {
+        if (auto* panel = SettingsPanel(); panel != nullptr && !panel->Service().IsDisposed()) panel->Service().Save();
+    };
     auto* now = controller();
-    const bool lan = now != nullptr && now->IsLan();
-    _roomSession = std::make_unique<Features::RoomPlayers::Client::UI::RoomSessionPresenter>(
-        _store->UiRoot,
-        Features::RoomPlayers::Client::UI::RoomSessionPresenter::Leave(
-            [this]() -> Foundation::Threading::Task<void> {
-                LeaveRoom();
-                co_return;
-            }),
-        [controller] {
-            if (auto* found = controller(); found != nullptr && found->Operations().InviteFriends) {
-                found->Operations().InviteFriends();
-            }
-        },
-        [controller] {
-            if (auto* found = controller()) {
-                found->CopyCurrentRoomId();
-            }
-        },
-        [controller] {
-            auto* found = controller();
-            return found != nullptr && found->CanInviteFriends();
-        },
-        std::function<void()>{}, lan);
+    room.LocalMultiplayer = now != nullptr && now->IsLan();
+    room.InvitationStateChanged = now != nullptr ? &now->InvitationStateChanged() : nullptr;
+    sources.RoomSession = std::move(room);
+    _sceneScope = std::make_unique<GameStoreSceneScope>(_engine, std::move(sources));
+    _sceneScope->Bind();
 }
 
 void GameRoomComposition::LeaveRoom() {
@@ -323,9 +328,14 @@ void GameRoomComposition::ReleaseStoreScene() {
     _transitionBlock = {};
     if (_transitionBlocked && _players) _players->Root().SetApplicationInputBlocked(false);
     _transitionBlocked = false;
-    if (_roomSession) _roomSession->Dispose();
-    _roomSession.reset();
-    _settingsPanel.reset();
+    if (_sceneScope) {
+        try {
+            _sceneScope->Dispose();
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "pellowick-game: %s\n", failure.what());
+        }
+    }
+    _sceneScope.reset();
     _ui.reset();
     if (_device && _device->Store() != nullptr) _device->Store()->UnbindScene();
     if (_device && _players) _device->Construction().UnbindClearance();
@@ -438,6 +448,15 @@ std::shared_ptr<const Features::Personal::Shared::WardrobeRules> GameRoomComposi
     LoadContent();
     if (!_content->Rules.WardrobeRows) return nullptr;
     return std::make_shared<const Features::Personal::Shared::WardrobeRules>(*_content->Rules.WardrobeRows);
+}
+
+Features::RewardedAds::Integration::MediationSettings GameRoomComposition::LobbyAdsSettings() const {
+    return StoreRoomAdSettings();
+}
+
+const std::vector<Features::Personal::Client::WardrobeVisualEntry>& GameRoomComposition::LobbyWardrobeVisuals() {
+    if (!_lobbyWardrobeVisuals) _lobbyWardrobeVisuals = Session::StoreScene::StoreSceneWardrobe::OutfitArt();
+    return *_lobbyWardrobeVisuals;
 }
 
 void GameRoomComposition::BindPersonalStore(

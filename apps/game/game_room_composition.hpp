@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/controller/lobby_coupon_rewards.hpp"
 #include "app/controller/zadezi_room_composition.hpp"
@@ -25,7 +26,10 @@
 #include "engine/core/scene.hpp"
 #include "game_departure.hpp"
 #include "game_settings.hpp"
+#include "game_store_scene_scope.hpp"
 #include "presentation/settings/local_settings_service.hpp"
+#include "features/personal/ui/wardrobe_panel_model.hpp"
+#include "features/rewarded_ads/integration/isolated_ad_process_api.hpp"
 #include "features/social/room_players/room_session_presenter.hpp"
 #include "game_store_ui.hpp"
 #include "session/store_day/wiring/gifts/account_gifts.hpp"
@@ -78,6 +82,9 @@ struct GameRoomSettings {
     std::function<std::shared_ptr<Settings::LocalSettingsService>()> DeviceSettings;
     // The application's analytics user id, which the room's settings panel copies; empty: not offered.
     std::function<std::string()> AnalyticsIdentity;
+    // The advert process's program the room's store plays rewarded videos through; empty: the one beside the
+    // game (AdSandboxBesideExecutable), none there: the earn button says adverts are unavailable.
+    std::filesystem::path AdSandbox;
     // The application's analytics front the room's store reports to (store, participation, presence and
     // progress events); none (or null): the store reports nothing.
     std::function<std::shared_ptr<Analytics::IAnalytics>()> AnalyticsFront;
@@ -131,6 +138,10 @@ public:
         Features::Personal::Storage::PersonalProgressStore& store);
     // The tables' wardrobe rules (the lobby's milestone outfits), new on every call; null without wardrobe rows.
     std::shared_ptr<const Features::Personal::Shared::WardrobeRules> LobbyWardrobeRules();
+    // The advert settings the lobby's home video requests with (the same the rooms' stores use).
+    Features::RewardedAds::Integration::MediationSettings LobbyAdsSettings() const;
+    // The outfits' art the lobby's coupon milestones show (the store's wardrobe catalog, made once).
+    const std::vector<Features::Personal::Client::WardrobeVisualEntry>& LobbyWardrobeVisuals();
     // The signed-in player's personal progress: the room's personal session (on the host and on a guest) reads
     // and writes through it, in this room and every later one, instead of a file of its own.
     void BindPersonalStore(std::shared_ptr<Features::Personal::Sync::PersonalProgressService> service) override;
@@ -148,11 +159,11 @@ public:
     // The window's store on the gameplay scene while it is loaded, else null.
     GameStoreUi* Ui() const noexcept { return _ui.get(); }
     // The settings panel and its launcher over the window's store while it is loaded, else null.
-    GameSettings* SettingsPanel() const noexcept { return _settingsPanel.get(); }
+    GameSettings* SettingsPanel() const noexcept { return _sceneScope ? _sceneScope->Settings() : nullptr; }
     // The room players panel's room buttons (invite, copy the room code, back to the lobby) while the store is
     // loaded, else null.
     Features::RoomPlayers::Client::UI::RoomSessionPresenter* RoomSession() const noexcept {
-        return _roomSession.get();
+        return _sceneScope ? _sceneScope->RoomSession() : nullptr;
     }
     // The store's day lighting while the gameplay scene is loaded (bound by the HUD), else null.
     Features::StoreDay::Client::StoreDayLighting* Lighting() const noexcept { return _lighting.Get(); }
@@ -173,10 +184,9 @@ private:
     void LoadContent();
     GameDepartureStages DepartureStages();
     void ReleaseStoreScene();
-    // The settings panel over the loaded store, and its 返回大厅.
-    void MakeSettingsPanel();
-    // The room buttons of the room players panel: the application's invite, room code and leaving.
-    void MakeRoomSession();
+    // The scene's bindings over the loaded store: the settings panel with its 返回大厅, then the room players
+    // panel's room buttons over the application's invite, room code and leaving.
+    void BindSceneScope();
     void LeaveRoom();
     // A guest's store sessions take the player id the room's handshake gave it (before the personal gate and the
     // scene's load bind the personal file); `quiet`: nothing is said while the room has given none yet.
@@ -195,8 +205,7 @@ private:
     std::unique_ptr<GameStoreCustomers> _customers;
     Engine::ObjectRef<Features::StoreDay::Client::StoreDayLighting> _lighting;
     std::unique_ptr<GameStoreUi> _ui;
-    std::unique_ptr<GameSettings> _settingsPanel;
-    std::unique_ptr<Features::RoomPlayers::Client::UI::RoomSessionPresenter> _roomSession;
+    std::unique_ptr<GameStoreSceneScope> _sceneScope;  // the scene's settings and room buttons
     std::unique_ptr<GameRoomStatus> _status;  // the room and the others' plates as this window sees them
     // Blocks the players' gameplay input while the transition overlay covers the store (each frame it is loaded).
     Foundation::Subscription _transitionBlock;
@@ -211,6 +220,7 @@ private:
     bool _closeHandlerSet = false;  // the application's close handler is this composition's
     std::shared_ptr<Features::Personal::Sync::PersonalProgressService> _personalService;
     const Features::Personal::Sync::PersonalProgressService* _devicePersonal = nullptr;  // what the device has
+    std::optional<std::vector<Features::Personal::Client::WardrobeVisualEntry>> _lobbyWardrobeVisuals;
 };
 
 }  // namespace Quorvane::Pellowick::Apps::Game

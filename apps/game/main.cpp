@@ -596,6 +596,7 @@ int main(int argc, char** argv) {
         room.DeviceSettings = [&roomLobby] { return roomLobby.DeviceSettings(); };
         room.AnalyticsIdentity = [&roomLobby] { return roomLobby.AnalyticsIdentity(); };
         room.AnalyticsFront = [&roomLobby] { return roomLobby.AnalyticsFront(); };
+        room.AdSandbox = parsed->Store.AdSandbox;
         lobby->SetRoomComposition(std::make_shared<Apps::Game::GameRoomComposition>(engine, std::move(room)));
     }
     // The store's effects played by id, named by the scene's presentation settings (the bin registers its own

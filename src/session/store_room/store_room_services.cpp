@@ -84,6 +84,10 @@ std::filesystem::path PersonalFolderOf(const std::filesystem::path& saveDirector
     return saveDirectory / "personal" / name;
 }
 
+Ads::Integration::MediationSettings StoreRoomAdSettings() { return StandInMediation(); }
+
+Ads::Integration::MediationRegistration StoreRoomAdRegistration() { return Registration; }
+
 std::filesystem::path AdSandboxBesideExecutable() {
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);

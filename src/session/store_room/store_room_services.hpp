@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "content/persistence/serialization/save_payload_protection.hpp"
+#include "features/rewarded_ads/integration/rewarded_video.hpp"
 #include "session/store_day/wiring/analytics/analytics_front.hpp"
 
 namespace Quorvane::Pellowick::Features::RewardedAds::Integration {
@@ -53,6 +54,11 @@ struct StoreRoomServiceSettings {
 // it is made of letters, digits, '-', '_' and '.' only (and is not "." or ".."), else "id-" and the id's bytes in
 // hexadecimal, so no id reaches outside the folder.
 std::filesystem::path PersonalFolderOf(const std::filesystem::path& saveDirectory, std::string_view playerId);
+
+// The stand-in advert network's settings every store's adverts (and the lobby's home video) request with, and its
+// registration of the game's media.
+Features::RewardedAds::Integration::MediationSettings StoreRoomAdSettings();
+Features::RewardedAds::Integration::MediationRegistration StoreRoomAdRegistration();
 
 // The advert program beside the running executable (pellowick-ad-sandbox in the same folder, or in a build tree
 // apps/ad-sandbox/ next to the executable's apps/ folder), empty when there is none.

@@ -1,0 +1,104 @@
+// The store scene's bindings: the settings panel first, then in a room the room buttons and their refresh on the
+// application's invitation changes; disposal undoes them from the last to the first and leaves nothing behind
+// (the launcher, the room buttons' panel and the invitation handler); a scope without a UI root binds nothing.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/foundation/errors.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "features/social/room_players/room_players_panel_view.hpp"
+#include "features/social/room_players/room_players_templates.hpp"
+#include "features/store_day/hud/ui/store_hud_templates.hpp"
+#include "game_store_scene_scope.hpp"
+#include "presentation/settings/settings_view_templates.hpp"
+#include "presentation/ui/ui_scene_builders.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+namespace {
+
+using Features::RoomPlayers::Client::UI::RoomPlayersPanelView;
+
+class GameStoreSceneScopeTest : public Engine::Testing::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        auto& canvas = _engine.CreateObject("UI");
+        _root = &Ui::UiSceneBuilders::BuildRoot(canvas);
+        _root->Initialize({std::make_shared<Ui::UiViewCatalog>(
+                               "Store", std::vector<Ui::UiViewCatalog::Entry>{
+                                            {Features::Store::Client::UI::StoreHudViewTemplate(true)},
+                                            {Ui::UiSceneBuilders::TipQueueViewTemplate()}}),
+                           Settings::SettingsViewTemplates::Catalog(),
+                           Features::RoomPlayers::Client::UI::RoomPlayersCatalog(nullptr)});
+        _root->Show<Features::Store::Client::UI::StoreHudView>();
+    }
+
+    GameStoreSceneSources Sources(bool room) {
+        GameStoreSceneSources sources;
+        sources.Root = _root;
+        if (room) {
+            GameRoomSessionSources buttons;
+            buttons.CanInvite = [this] {
+                ++_inviteQueries;
+                return true;
+            };
+            buttons.InvitationStateChanged = &_invitations;
+            sources.RoomSession = std::move(buttons);
+        }
+        return sources;
+    }
+
+    Ui::InGameUiRoot* _root = nullptr;
+    Foundation::Event<> _invitations;
+    int _inviteQueries = 0;
+};
+
+TEST_F(GameStoreSceneScopeTest, BindsTheSettingsThenTheRoomButtonsAndUndoesThemInReverse) {
+    _root->Show<RoomPlayersPanelView>();
+    GameStoreSceneScope scope(_engine, Sources(true));
+    scope.Bind();
+    EXPECT_EQ(scope.BoundSteps(), (std::vector<std::string>{GameStoreSceneScope::SettingsStep,
+                                                            GameStoreSceneScope::RoomSessionStep,
+                                                            GameStoreSceneScope::InvitationsStep}));
+    ASSERT_NE(scope.Settings(), nullptr);
+    ASSERT_NE(scope.Settings()->Presenter().Launcher(), nullptr) << "the settings launcher is on the HUD";
+    ASSERT_NE(scope.RoomSession(), nullptr);
+    EXPECT_EQ(scope.RoomSession()->Panel(), _root->Find(typeid(RoomPlayersPanelView)));
+    const int before = _inviteQueries;
+    _invitations.Raise();
+    EXPECT_GT(_inviteQueries, before) << "an invitation change refreshes the room buttons";
+    scope.Bind();
+    EXPECT_EQ(scope.BoundSteps().size(), 3u) << "bound once";
+
+    scope.Dispose();
+    EXPECT_TRUE(scope.BoundSteps().empty());
+    EXPECT_EQ(scope.Settings(), nullptr);
+    EXPECT_EQ(scope.RoomSession(), nullptr);
+    EXPECT_FALSE(_invitations.HasSubscribers()) << "the invitation handler is gone";
+    EXPECT_THROW(scope.Bind(), Foundation::ObjectDisposedError);
+    EXPECT_NO_THROW(scope.Dispose()) << "disposed once";
+}
+
+TEST_F(GameStoreSceneScopeTest, AStoreOutsideARoomBindsTheSettingsOnlyAndNoRootBindsNothing) {
+    {
+        GameStoreSceneScope scope(_engine, Sources(false));
+        scope.Bind();
+        EXPECT_EQ(scope.BoundSteps(), (std::vector<std::string>{GameStoreSceneScope::SettingsStep}));
+        EXPECT_NE(scope.Settings(), nullptr);
+        EXPECT_EQ(scope.RoomSession(), nullptr);
+    }
+    auto sources = Sources(true);
+    sources.Root = nullptr;
+    GameStoreSceneScope scope(_engine, std::move(sources));
+    EXPECT_THROW(scope.Bind(), Foundation::InvalidOperationError);
+    EXPECT_TRUE(scope.IsDisposed()) << "a failed binding disposes the scope";
+    EXPECT_TRUE(scope.BoundSteps().empty());
+    EXPECT_FALSE(_invitations.HasSubscribers());
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Apps::Game
