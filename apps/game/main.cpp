@@ -97,6 +97,7 @@
 #include "game_construction.hpp"
 #include "game_room_status.hpp"
 #include "game_settings.hpp"
+#include "game_store_scene_scope.hpp"
 #include "game_store.hpp"
 #include "presentation/audio/audio_catalog.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
@@ -203,9 +204,12 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
             });
         };
     }
-    auto settings = std::make_unique<Apps::Game::GameSettings>(
-        engine, *store->Scene().UiRoot, bridge.Audio(),
-        Apps::Game::GameSettings::Targets{
+    // The store scene's bindings: its settings panel (no room buttons: a store of its own, or one on the local
+    // road, is no platform room).
+    Apps::Game::GameStoreSceneSources sceneSources;
+    sceneSources.Root = store->Scene().UiRoot;
+    sceneSources.Audio = bridge.Audio();
+    sceneSources.Settings = Apps::Game::GameSettings::Targets{
             [&game]() -> Features::Player::Client::PlayerFeatureRoot* {
                 auto* players = game.Players();
                 return players != nullptr ? &players->Root() : nullptr;
@@ -219,8 +223,11 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
                 auto* avatar = players != nullptr ? players->LocalPlayer() : nullptr;
                 return avatar != nullptr ? avatar->InputSource() : nullptr;
             },
-            returnHome, fromLobby != nullptr ? fromLobby->AnalyticsIdentity : nullptr},
-        fromLobby != nullptr ? fromLobby->DeviceSettings : nullptr);
+            returnHome, fromLobby != nullptr ? fromLobby->AnalyticsIdentity : nullptr};
+    sceneSources.DeviceSettings = fromLobby != nullptr ? fromLobby->DeviceSettings : nullptr;
+    auto sceneScope = std::make_unique<Apps::Game::GameStoreSceneScope>(engine, std::move(sceneSources));
+    sceneScope->Bind();
+    Apps::Game::GameSettings* const settings = sceneScope->Settings();
     // A device that stopped (a guest the host refused) says why, on the screen and in the terminal, once; the
     // window then closes (through the departure, which has no room left to leave) once the player could read it.
     std::optional<double> stopShownAt;
@@ -285,7 +292,7 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
     }
     stopped = {};
     roomStatus.reset();
-    settings.reset();
+    sceneScope.reset();  // undoes the scene's bindings (a cleanup failure was the scope's to report)
     if (fromLobby != nullptr && fromLobby->Running) fromLobby->Running(nullptr);
     store->Shutdown();
     // A departure that could not finish (or left the store unsaved) is the game's failure: the store or the
