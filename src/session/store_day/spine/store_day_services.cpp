@@ -169,7 +169,8 @@ bool StoreDayServices::KnockedDown(std::string_view playerId) const {
 }
 
 std::optional<std::vector<float>> StoreDayServices::PositionOf(bool customer, std::string_view id) const {
-    return CharacterPosition ? CharacterPosition(customer, id) : std::nullopt;
+    const auto at = CharacterPosition ? CharacterPosition(customer, id) : std::nullopt;
+    return at ? std::optional(std::vector<float>(at->begin(), at->end())) : std::nullopt;
 }
 
 bool StoreDayServices::HasBroom(std::string_view playerId) const { return HoldsBroom && HoldsBroom(playerId); }

@@ -307,7 +307,7 @@ public:
     // recovering (unset: never), its swing cooldown in seconds (unset: none) and its leaving of cashier mode,
     // construction mode and the transient panels (unset: nothing to leave).
     Features::Combat::Server::CombatAuthority* Fights = nullptr;
-    std::function<std::optional<std::vector<float>>(bool customer, std::string_view id)> CharacterPosition;
+    std::function<std::optional<std::array<float, 3>>(bool customer, std::string_view id)> CharacterPosition;
     std::function<bool(std::string_view playerId)> HoldsBroom;
     std::function<bool()> LocalPlayerDown;
     std::function<float()> SwingCooldownSeconds;

@@ -78,12 +78,13 @@ struct HostRoad {
         Road = std::make_unique<TrafficWiring>(*Host.Store);
         // The road asks combat through the host's services: here the bodies and the hits are the test's.
         auto& services = Host.Store->Services();
-        services.CharacterPosition = [this](bool customer, std::string_view id) -> std::optional<std::vector<float>> {
+        services.CharacterPosition = [this](bool customer,
+                                            std::string_view id) -> std::optional<std::array<float, 3>> {
             const auto found = Bodies.find(std::string(id));
             if (customer || found == Bodies.end()) {
                 return std::nullopt;
             }
-            return std::vector<float>(found->second.begin(), found->second.end());
+            return found->second;
         };
         services.PlanVehicleHit = [this](bool, std::string_view id, float dx, float dz, float distance) {
             Planned.push_back({std::string(id), dx, dz, distance});

@@ -139,7 +139,8 @@ void CleaningAuthority::Tick(std::int64_t milliseconds) {
 }
 
 void CleaningAuthority::TickVisits(std::int64_t milliseconds, bool decide) {
-    auto customers = _world->Customers();
+    _world->CollectCustomers(_customers);
+    auto& customers = _customers;
     std::sort(customers.begin(), customers.end(), [](const CleaningCustomer& a, const CleaningCustomer& b) {
         return Foundation::Text::Utf16OrdinalCompare(a.Id, b.Id) < 0;
     });

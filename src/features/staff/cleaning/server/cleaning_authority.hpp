@@ -121,6 +121,8 @@ private:
     std::shared_ptr<ICleaningWorld> _world;
     LitterMap _litter;
     VisitMap _visits;
+    // The customers of the last tick, refilled in place each tick.
+    std::vector<CleaningCustomer> _customers;
     std::map<std::string, std::int64_t, Foundation::Text::Utf16OrdinalLess> _cooldowns;
     std::int64_t _clock = 0;
     std::int64_t _nextSpawnAt = 0;

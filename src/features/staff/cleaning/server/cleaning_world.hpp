@@ -26,6 +26,8 @@ public:
     // The current business day number.
     virtual std::int32_t Day() const = 0;
     virtual std::vector<CleaningCustomer> Customers() const = 0;
+    // The same customers written over `into` (its entries' storage kept, so a steady store allocates nothing).
+    virtual void CollectCustomers(std::vector<CleaningCustomer>& into) const { into = Customers(); }
     // A free floor point beside the customer; false when there is none or the customer is gone.
     virtual bool TryDropPosition(std::string_view customerId, std::vector<float>& position) const = 0;
     // The player may sweep this litter now: broom in hand (or a bare-handed outfit with empty hands), not

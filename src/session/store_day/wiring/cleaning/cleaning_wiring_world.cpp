@@ -33,19 +33,31 @@ std::int32_t CleaningWorld::Day() const {
 
 std::vector<Features::Cleaning::Server::CleaningCustomer> CleaningWorld::Customers() const {
     std::vector<Features::Cleaning::Server::CleaningCustomer> customers;
-    auto* authority = _s.CustomerEntityAuthority();
-    if (authority == nullptr) {
-        return customers;
-    }
-    for (const auto& c : authority->CaptureActiveCustomers()) {
-        if (c.VisitKind == CustomerVisitKind::Thief) {
-            continue;
-        }
-        const bool eligible = !c.IsInterrupted && c.Phase != CustomerActivityPhase::Entering &&
-                              c.Phase != CustomerActivityPhase::Leaving;
-        customers.push_back({c.EntityId, c.VisualSeed, eligible, !c.DevelopmentSpawn});
-    }
+    CollectCustomers(customers);
     return customers;
+}
+
+void CleaningWorld::CollectCustomers(std::vector<Features::Cleaning::Server::CleaningCustomer>& into) const {
+    // Read in place and written over the caller's entries: copying every record each tick was most of the
+    // cleaning's allocations.
+    std::size_t count = 0;
+    if (auto* authority = _s.CustomerEntityAuthority()) {
+        authority->VisitActive([&](const auto& c) {
+            if (c.VisitKind == CustomerVisitKind::Thief) {
+                return;
+            }
+            if (count == into.size()) {
+                into.emplace_back();
+            }
+            auto& customer = into[count++];
+            customer.Id = c.EntityId;
+            customer.Seed = c.VisualSeed;
+            customer.Eligible = !c.IsInterrupted && c.Phase != CustomerActivityPhase::Entering &&
+                                c.Phase != CustomerActivityPhase::Leaving;
+            customer.CareerNatural = !c.DevelopmentSpawn;
+        });
+    }
+    into.resize(count);
 }
 
 std::optional<Engine::Vec3> CleaningWorld::Presented(std::string_view customerId) const {

@@ -40,6 +40,7 @@ public:
 
     std::int32_t Day() const override;
     std::vector<Features::Cleaning::Server::CleaningCustomer> Customers() const override;
+    void CollectCustomers(std::vector<Features::Cleaning::Server::CleaningCustomer>& into) const override;
     bool TryDropPosition(std::string_view customerId, std::vector<float>& position) const override;
     bool CanClean(std::string_view playerId, const Features::Cleaning::Shared::LitterState& litter,
                   float reach) const override;

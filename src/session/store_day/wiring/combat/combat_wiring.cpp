@@ -1,5 +1,6 @@
 #include "session/store_day/wiring/combat/combat_wiring.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -133,7 +134,7 @@ CombatWiring::CombatWiring(StoreDayRuntimeSession& session)
     // The road needs the characters' positions (CharacterPosition) whether or not combat runs; only the hits need
     // the authority.
     auto& services = _session.Services();
-    services.CharacterPosition = [this](bool customer, std::string_view id) { return TryPosition(customer, id); };
+    services.CharacterPosition = [this](bool customer, std::string_view id) { return TryPoint(customer, id); };
     services.HoldsBroom = [this](std::string_view playerId) { return _world->HasBroom(playerId); };
     services.LocalPlayerDown = [this] { return IsLocalKnockedDown(); };
     services.SwingCooldownSeconds = [this] { return _attackCooldown; };
@@ -193,13 +194,33 @@ void CombatWiring::Dispose() {
 }
 
 std::optional<CombatWiring::Position> CombatWiring::TryPosition(bool customer, std::string_view id) const {
+    const auto at = TryPoint(customer, id);
+    return at ? std::optional(CombatArray((*at)[0], (*at)[1], (*at)[2])) : std::nullopt;
+}
+
+namespace {
+
+// CombatWire::Position's check of a point held in place.
+bool CombatPoint(const CombatWiring::Point& point) {
+    return std::all_of(point.begin(), point.end(),
+                       [](float component) { return std::isfinite(component) && std::fabs(component) < 10000.0F; });
+}
+
+std::optional<CombatWiring::Point> CheckedPoint(float x, float y, float z) {
+    const CombatWiring::Point point{x, y, z};
+    return CombatPoint(point) ? std::optional(point) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<CombatWiring::Point> CombatWiring::TryPoint(bool customer, std::string_view id) const {
     if (customer && StreetWire::IsPedestrian(id)) {
         auto* street = _session.Services().Pedestrians;
         const auto state = street != nullptr ? street->TryGet(id) : std::nullopt;
         if (!state || !CombatWire::Position(state->Position)) {
             return std::nullopt;
         }
-        return CombatArray(state->Position[0], state->Position[1], state->Position[2]);
+        return Point{state->Position[0], state->Position[1], state->Position[2]};
     }
     if (customer) {
         auto* customers = _session.CustomerEntityAuthority();
@@ -209,8 +230,7 @@ std::optional<CombatWiring::Position> CombatWiring::TryPosition(bool customer, s
             !presentation->TryGetPosition(id, at)) {
             return std::nullopt;
         }
-        auto position = CombatArray(at.x, at.y, at.z);
-        return CombatWire::Position(position) ? std::optional(std::move(position)) : std::nullopt;
+        return CheckedPoint(at.x, at.y, at.z);
     }
     auto* server = _session.AuthorityServer();
     const auto& router = _session.Router();
@@ -223,8 +243,7 @@ std::optional<CombatWiring::Position> CombatWiring::TryPosition(bool customer, s
     if (!Features::Player::Replication::PlayerPoseAuthorityHandler::TryGetLastPlausiblePose(*router, id, pose)) {
         return std::nullopt;
     }
-    auto position = CombatArray(pose.PositionX, pose.PositionY, pose.PositionZ);
-    return CombatWire::Position(position) ? std::optional(std::move(position)) : std::nullopt;
+    return CheckedPoint(pose.PositionX, pose.PositionY, pose.PositionZ);
 }
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

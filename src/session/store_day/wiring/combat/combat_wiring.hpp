@@ -20,6 +20,7 @@
 // the world's "combat.impact"; a knocked-down remote player's presenter is under external pose control and a
 // customer's speech bubble follows its head; the swing collider is off while its figure lies. Main thread only.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -77,6 +78,9 @@ public:
     // Host: where a player (latest admitted pose of a Ready peer), a customer (the host's presentation) or a
     // pedestrian (the street state) stands; none when unknown. Never raises.
     std::optional<Position> TryPosition(bool customer, std::string_view id) const;
+    // The same point held in place, without allocating (the road asks it for every character each step).
+    using Point = std::array<float, 3>;
+    std::optional<Point> TryPoint(bool customer, std::string_view id) const;
     static Position CombatArray(float x, float y, float z) { return {x, y, z}; }
     // Host: the authority's world.
     Features::Combat::Server::ICombatAuthorityWorld& World() const noexcept;

@@ -88,10 +88,7 @@ std::vector<RoadActor> TrafficWiring::CaptureRoadActors() const {
     // Where combat places a character, as the road's three coordinates.
     auto at = [&position](bool customer, std::string_view id) -> std::optional<Position> {
         const auto found = position(customer, id);
-        if (!found || found->size() != 3) {
-            return std::nullopt;
-        }
-        return Position{(*found)[0], (*found)[1], (*found)[2]};
+        return found ? std::optional(Position{(*found)[0], (*found)[1], (*found)[2]}) : std::nullopt;
     };
     if (server != nullptr && position) {
         for (const auto* peer : server->Peers().Snapshot()) {
