@@ -630,4 +630,10 @@ std::shared_ptr<Analytics::IAnalytics> GameLobby::AnalyticsFront() const {
     return _controller->Analytics();
 }
 
+std::string GameLobby::AnalyticsStoreId(const std::string& owner, const std::string& saveId) const {
+    if (_controller == nullptr || _controller->IsDisposed() || owner.empty() || saveId.empty()) return {};
+    const auto& key = _controller->ServiceSources().AnalyticsKey;
+    return key ? key->AccountKey("store", owner + ":" + saveId) : std::string();
+}
+
 }  // namespace Quorvane::Pellowick::Apps::Game

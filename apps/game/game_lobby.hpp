@@ -184,6 +184,9 @@ public:
     // The controller's analytics service, the front every store entered from this lobby reports to; null without
     // a controller.
     std::shared_ptr<Analytics::IAnalytics> AnalyticsFront() const;
+    // The store id a store of `owner`'s save `saveId` gives its analytics events: the account's pseudonymous key
+    // of "store" and owner:saveId under the installation's analytics key; empty without that key (no raw id goes).
+    std::string AnalyticsStoreId(const std::string& owner, const std::string& saveId) const;
     // The store the window runs for the single-player choice, while it runs (else null): the controller's score
     // submission, analytics presence and advert gap telemetry read it as they read a room's; none: only rooms'.
     void SetChosenStore(std::function<Session::StoreDay::StoreDayRuntimeSession*()> store) {

@@ -115,6 +115,10 @@ void GameRoomComposition::CollectRuntimeModules(App::Runtime::ZadEziRuntimeFacto
     }
     if (!_settings.PersonalDirectory.empty()) settings.Services.PersonalDirectory = _settings.PersonalDirectory;
     if (_settings.AnalyticsFront) settings.Services.Analytics = _settings.AnalyticsFront();
+    if (settings.Host && _settings.AnalyticsStoreId) {
+        const auto chosen = _settings.ChosenStore ? _settings.ChosenStore() : std::nullopt;
+        if (chosen) settings.Services.AnalyticsStoreId = _settings.AnalyticsStoreId(chosen->Owner, chosen->SaveId);
+    }
     // Rewarded videos over the advert process, as in the window's own store: the round's end and gap events go
     // to the store, whose gap telemetry the controller sets, and its receipts recover a reward a lost round left.
     settings.Services.AdSandbox = !_settings.AdSandbox.empty() ? _settings.AdSandbox : AdSandboxBesideExecutable();

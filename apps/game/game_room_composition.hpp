@@ -88,6 +88,9 @@ struct GameRoomSettings {
     // The application's analytics front the room's store reports to (store, participation, presence and
     // progress events); none (or null): the store reports nothing.
     std::function<std::shared_ptr<Analytics::IAnalytics>()> AnalyticsFront;
+    // The store id a host's store of (owner, save id) gives its analytics events (the lobby's pseudonymous key);
+    // none: the store's slot id.
+    std::function<std::string(const std::string& owner, const std::string& saveId)> AnalyticsStoreId;
 };
 
 class GameRoomComposition final : public App::Controller::IZadEziRoomComposition {

@@ -156,7 +156,10 @@ GameStore::GameStore(Engine::EngineInstance& engine, GameStoreOptions options)
         settings.Services.PersonalDirectory = _options.ProfileDirectory / "personal";
     }
     settings.Services.AdSandbox = !_options.AdSandbox.empty() ? _options.AdSandbox : AdSandboxBesideExecutable();
-    if (IsHost()) settings.Services.Analytics = _options.Analytics;
+    if (IsHost()) {
+        settings.Services.Analytics = _options.Analytics;
+        settings.Services.AnalyticsStoreId = _options.AnalyticsStoreId;
+    }
     _device.emplace(*_content, settings);
     if (AccountPlayer()) BindAccount();
     if (_device->Restored()) {

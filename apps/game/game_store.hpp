@@ -91,6 +91,8 @@ struct GameStoreOptions {
     // Host, a store the lobby chose: the application's analytics front (the lobby controller's), which the store's
     // store-day, participation, presence and progress events go to; null: the store reports nothing.
     std::shared_ptr<Analytics::IAnalytics> Analytics;
+    // With Analytics: the store id its events carry (the lobby's pseudonymous key of the slot); none: the slot id.
+    std::optional<std::string> AnalyticsStoreId;
 };
 
 class GameStore {

@@ -417,6 +417,7 @@ int RunLobby(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Gam
         store.Store.AccountGifts = lobby.AccountGifts();
         // Its store, participation, presence and progress events go to the lobby's analytics front, as a room's.
         store.Store.Analytics = lobby.AnalyticsFront();
+        store.Store.AnalyticsStoreId = lobby.AnalyticsStoreId(lobby.Chosen()->Owner, lobby.Chosen()->SaveId);
         store.Capture = {};
         StoreFromLobby road;
         road.LeaveAfterSeconds = std::exchange(leaveAfter, std::nullopt);
@@ -603,6 +604,9 @@ int main(int argc, char** argv) {
         room.DeviceSettings = [&roomLobby] { return roomLobby.DeviceSettings(); };
         room.AnalyticsIdentity = [&roomLobby] { return roomLobby.AnalyticsIdentity(); };
         room.AnalyticsFront = [&roomLobby] { return roomLobby.AnalyticsFront(); };
+        room.AnalyticsStoreId = [&roomLobby](const std::string& owner, const std::string& saveId) {
+            return roomLobby.AnalyticsStoreId(owner, saveId);
+        };
         room.AdSandbox = parsed->Store.AdSandbox;
         lobby->SetRoomComposition(std::make_shared<Apps::Game::GameRoomComposition>(engine, std::move(room)));
     }

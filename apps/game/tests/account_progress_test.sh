@@ -17,7 +17,10 @@ FAIL_OUT_LINES=30
 # shellcheck source=window_processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/window_processes.sh"
 export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
-unset PELLOWICK_STANDIN_PORT PELLOWICK_GIFT_MAC_KEY_FILE
+unset PELLOWICK_STANDIN_PORT PELLOWICK_GIFT_MAC_KEY_FILE PELLOWICK_ANALYTICS_KEY_FILE
+# The installation's analytics key: a store's events carry its pseudonymous store id under it.
+PELLOWICK_ANALYTICS_KEY="$(head -c 32 /dev/urandom | base64 -w0)"
+export PELLOWICK_ANALYTICS_KEY
 PELLOWICK_GIFT_MAC_KEY="$(head -c 32 /dev/urandom | base64 -w0)"
 export PELLOWICK_GIFT_MAC_KEY
 suffix="$(head -c 6 /dev/urandom | od -An -tx1 | tr -d ' \n')"
@@ -69,11 +72,15 @@ kill -TERM "${pids[single]}"
 ends_within single 90
 labor="$(field "$earned" labor)"
 echo "single player holds: $earned"
-# Its store-day and participation events went to the stand-in's analytics sink, as a room's do.
+# Its store-day and participation events went to the stand-in's analytics sink, as a room's do, under the
+# store's pseudonymous id (never the slot's own id).
 sink="$XDG_DATA_HOME/pellowick/platform-standin/analytics.jsonl"
 for name in store_day_opened player_participation; do
   grep -q "\"name\":\"#$name\"" "$sink" 2> /dev/null || fail "the single-player store sent no $name to the analytics sink"
 done
+stores="$(grep '"name":"#store_day_opened"' "$sink" | sed -n 's/.*"#store_id":"\([^"]*\)".*/\1/p' | sort -u)"
+[[ "$stores" =~ ^[0-9a-f]{64}$ ]] || fail "the store's events do not carry one pseudonymous store id: $(echo "$stores" | tr '\n' ' ')"
+! grep -q '"#store_id":"shop-' "$sink" || fail "the store's events carry the slot's own id"
 
 # 3. Store 1 again: the store cash claimed on the 礼物 tab and paid there, once.
 # How many times NAME's cash rose by the gift's amount from one "the store holds" line to the next.

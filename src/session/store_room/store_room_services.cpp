@@ -118,9 +118,9 @@ StoreRoomServices::StoreRoomServices(StoreDay::StoreDayRuntimeSession& store, co
         progress.ConfigurePersonalDirectory(personal, std::move(protection));
         progress.ConfigureCareerStoreKey(storeKey);
     }
-    store.Analytics().ConfigureAnalytics(settings.Analytics, settings.Analytics
-                                                                 ? std::optional<std::string>(std::string(slotId))
-                                                                 : std::nullopt);
+    std::optional<std::string> storeId;
+    if (settings.Analytics) storeId = settings.AnalyticsStoreId ? *settings.AnalyticsStoreId : std::string(slotId);
+    store.Analytics().ConfigureAnalytics(settings.Analytics, std::move(storeId));
     if (const auto origin = LocalGiftServiceOrigin(settings.GiftService);
         origin && !personal.empty() && !settings.GiftClientId.empty() && !settings.GiftServiceKey.empty()) {
         _gifts = std::make_shared<StoreRoomGifts>(store, *origin, settings.GiftClientId, settings.GiftServiceKey);

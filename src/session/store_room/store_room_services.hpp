@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,9 @@ struct StoreRoomServiceSettings {
     std::int64_t AdVideoMilliseconds = 300;
     // Null: nothing is reported.
     std::shared_ptr<Analytics::IAnalytics> Analytics;
+    // The store id the analytics events carry: the application's pseudonymous key of the store's owner and save
+    // id (empty when it has none to give); none: the store's slot id.
+    std::optional<std::string> AnalyticsStoreId;
     // The local gift-code service, "127.0.0.1:PORT" only (LocalGiftServiceOrigin); empty, another host or no
     // personal folder: no gifts on this device.
     std::string GiftService;
