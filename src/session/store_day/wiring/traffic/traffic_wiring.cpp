@@ -83,6 +83,21 @@ void TrafficWiring::RegisterReplica(Pellowick::Client::Replication::ClientReplic
 
 std::vector<RoadActor> TrafficWiring::CaptureRoadActors() const {
     std::vector<RoadActor> actors;
+    CaptureRoadActors(actors);
+    return actors;
+}
+
+void TrafficWiring::CaptureRoadActors(std::vector<RoadActor>& actors) const {
+    std::size_t count = 0;
+    auto add = [&actors, &count](std::string_view id, bool npc, const Position& where) {
+        if (count == actors.size()) {
+            actors.emplace_back();
+        }
+        auto& actor = actors[count++];
+        actor.Id.assign(id.data(), id.size());
+        actor.Npc = npc;
+        actor.Position = where;
+    };
     auto* server = _session.AuthorityServer();
     const auto& position = _session.Services().CharacterPosition;
     // Where combat places a character, as the road's three coordinates.
@@ -93,15 +108,14 @@ std::vector<RoadActor> TrafficWiring::CaptureRoadActors() const {
     if (server != nullptr && position) {
         for (const auto* peer : server->Peers().Snapshot()) {
             if (const auto where = at(false, peer->PlayerId)) {
-                actors.push_back({peer->PlayerId, false, *where});
+                add(peer->PlayerId, false, *where);
             }
         }
     }
     if (auto* street = _session.Services().Pedestrians) {
         for (const auto& pedestrian : street->Capture()) {
             if (pedestrian.Position.size() == 3) {
-                actors.push_back({pedestrian.Id, true,
-                                  {pedestrian.Position[0], pedestrian.Position[1], pedestrian.Position[2]}});
+                add(pedestrian.Id, true, {pedestrian.Position[0], pedestrian.Position[1], pedestrian.Position[2]});
             }
         }
     }
@@ -109,11 +123,11 @@ std::vector<RoadActor> TrafficWiring::CaptureRoadActors() const {
         // Read in place: copying every record each step was most of the host's allocations.
         customers->VisitActive([&](const auto& customer) {
             if (const auto where = at(true, customer.EntityId)) {
-                actors.push_back({customer.EntityId, true, *where});
+                add(customer.EntityId, true, *where);
             }
         });
     }
-    return actors;
+    actors.resize(count);
 }
 
 bool TrafficWiring::ShouldYieldTo(const RoadActor& actor) const {
@@ -191,7 +205,8 @@ void TrafficWiring::SweepTrafficPlayers(std::int64_t before, std::int64_t after)
     if (!_flow) {
         return;
     }
-    const auto actors = CaptureRoadActors();
+    CaptureRoadActors(_sweepActors);
+    const auto& actors = _sweepActors;
     auto obstacles = CrossingObstacles(actors);
     const auto& services = _session.Services();
     if (services.TruckObstacles) {

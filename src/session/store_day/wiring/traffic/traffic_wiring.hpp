@@ -80,6 +80,8 @@ public:
     // Host: the players (every peer with a position), the street's pedestrians, then the active customers with a
     // position.
     std::vector<RoadActor> CaptureRoadActors() const;
+    // The same written over `into` (its entries' ids keep their storage, so a steady store allocates nothing).
+    void CaptureRoadActors(std::vector<RoadActor>& into) const;
     // The actor stands on a crossing of the scene (none without crossings).
     bool ShouldYieldTo(const RoadActor& actor) const;
     // A person on a crossing blocks the whole road for 0.8 m along it.
@@ -132,6 +134,8 @@ private:
     Foundation::Subscription _present;
     Foundation::Subscription _samples;
 
+    // The bodies of the last sweep, refilled in place each sweep.
+    std::vector<RoadActor> _sweepActors;
     // The curbside order the previous sweep saw.
     std::optional<Features::Curbside::Shared::CurbsideState> _lastOrder;
     double _pulse = 0.0;
