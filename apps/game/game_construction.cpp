@@ -18,6 +18,7 @@
 #include "features/economy/shared/economy_types.hpp"
 #include "features/player/avatar/local_player_avatar.hpp"
 #include "features/player/client/remote_player_presenter.hpp"
+#include "features/progression/shared/license_rules.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/drone/drone_wiring.hpp"
 
