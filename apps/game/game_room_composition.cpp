@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -16,6 +17,7 @@
 #include "session/store_day/wiring/gifts/gifts_wiring.hpp"
 #include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
 #include "session/store_day/wiring/social/social_wiring.hpp"
+#include "session/store_day/wiring/wardrobe/wardrobe_wiring.hpp"
 #include "session/store_room/store_room_import.hpp"
 #include "session/store_room/store_room_players.hpp"
 #include "session/store_room/store_room_scene.hpp"
@@ -36,6 +38,16 @@ using namespace Session::StoreRoom;
 constexpr const char* RoomBuildVersion = "0.1.0";
 constexpr const char* RoomAssetCatalogVersion = "1";
 constexpr std::int32_t RoomGuestSeatCount = 3;
+
+// One page of the store's leaderboard panel from the application's boards; none without the application.
+Foundation::Threading::Task<std::optional<App::LobbyView::LeaderboardPage>> StoreBoardPage(
+    App::Controller::ZadEziApplicationController* controller, bool total, bool friends,
+    std::optional<std::string> nextPage, std::optional<std::string> period,
+    Foundation::Threading::CancellationToken cancellation) {
+    if (controller == nullptr) co_return std::nullopt;
+    co_return co_await controller->LoadLeaderboardAsync(total, friends, std::move(nextPage), std::move(period),
+                                                        cancellation);
+}
 
 }  // namespace
 
@@ -264,6 +276,28 @@ void GameRoomComposition::BindSceneScope() {
     GameStoreSceneSources sources;
     sources.Root = _store->UiRoot;
     sources.Audio = bridge != nullptr ? bridge->Audio() : nullptr;
+    // The tablet's actions outside it: the store's wardrobe, and the leaderboards through the application.
+    sources.ManagementActions.OpenWardrobe = [this] {
+        if (auto* store = _device ? _device->Store() : nullptr) store->Wardrobe().OpenWardrobe();
+    };
+    sources.ManagementActions.OffersRankings = [controller] {
+        auto* found = controller();
+        return found == nullptr || found->SupportsLeaderboards();
+    };
+    if (controller() != nullptr) {
+        sources.ManagementActions.LoadLeaderboard = [controller](bool total, bool friends,
+                                                                 std::optional<std::string> nextPage,
+                                                                 std::optional<std::string> period,
+                                                                 Foundation::Threading::CancellationToken cancellation) {
+            return StoreBoardPage(controller(), total, friends, std::move(nextPage), std::move(period), cancellation);
+        };
+        sources.ManagementActions.LeaderboardNotice = [controller]() -> std::optional<std::string> {
+            auto* found = controller();
+            auto text = found != nullptr ? found->LeaderboardNotice() : std::string();
+            if (text.empty()) return std::nullopt;
+            return text;
+        };
+    }
     sources.Settings.Players = [this]() -> Features::Player::Client::PlayerFeatureRoot* {
         return _players ? &_players->Root() : nullptr;
     };

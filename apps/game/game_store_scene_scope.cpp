@@ -3,7 +3,10 @@
 #include <exception>
 #include <utility>
 
+#include "app/lobby_view/lobby_view_templates.hpp"
 #include "core/foundation/errors.hpp"
+#include "presentation/tablet/management_panel_view.hpp"
+#include "presentation/ui/ui_view_catalog.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 
@@ -30,6 +33,14 @@ void GameStoreSceneScope::Bind() {
     _bound = true;
     try {
         if (_sources.Root == nullptr) throw Foundation::InvalidOperationError("The store scene has no UI root.");
+        Step(ManagementActionsStep, [this] {
+            _viewCreated = _sources.Root->ViewCreated().Subscribe([this](Ui::UiView& view) { OnManagementView(view); });
+            if (Tablet::ManagementPanelView* panel = nullptr; _sources.Root->TryGet(panel)) OnManagementView(*panel);
+            return [this] {
+                _viewCreated = {};
+                _panelActions.clear();
+            };
+        });
         Step(SettingsStep, [this] {
             _settings = std::make_unique<GameSettings>(_engine, *_sources.Root, _sources.Audio, _sources.Settings,
                                                        _sources.DeviceSettings);
@@ -62,6 +73,33 @@ void GameStoreSceneScope::Bind() {
         } catch (...) {
         }
         std::rethrow_exception(failure);
+    }
+}
+
+void GameStoreSceneScope::OnManagementView(Ui::UiView& view) {
+    auto* panel = dynamic_cast<Tablet::ManagementPanelView*>(&view);
+    if (panel == nullptr) return;
+    const auto& actions = _sources.ManagementActions;
+    const bool rankings = !actions.OffersRankings || actions.OffersRankings();
+    if (auto* target = panel->ActionGuidanceTarget(LeaderboardAction)) target->Object().SetActive(rankings);
+    _panelActions.push_back(panel->ActionRequested().Subscribe(
+        [this, rankings](std::string_view action) { OnManagementAction(action, rankings); }));
+}
+
+void GameStoreSceneScope::OnManagementAction(std::string_view action, bool rankings) {
+    if (_disposed || _sources.Root == nullptr) return;
+    const auto& actions = _sources.ManagementActions;
+    if (action == WardrobeAction) {
+        if (actions.OpenWardrobe) actions.OpenWardrobe();
+    } else if (action == LeaderboardAction && rankings) {
+        if (!_leaderboardCatalog) {
+            _sources.Root->AddCatalog(std::make_shared<Ui::UiViewCatalog>(
+                "StoreLeaderboards",
+                std::vector<Ui::UiViewCatalog::Entry>{{App::LobbyView::LeaderboardPanelTemplate()}}));
+            _leaderboardCatalog = true;
+        }
+        auto& board = _sources.Root->Show<App::LobbyView::LeaderboardPanelView>();
+        board.Bind(actions.LoadLeaderboard, true, actions.LeaderboardNotice);
     }
 }
 

@@ -1,4 +1,5 @@
-// The store scene's bindings: the settings panel first, then in a room the room buttons and their refresh on the
+// The store scene's bindings: the management tablet's outside actions (the wardrobe, the leaderboards only while
+// offered), the settings panel, then in a room the room buttons and their refresh on the
 // application's invitation changes; disposal undoes them from the last to the first and leaves nothing behind
 // (the launcher, the room buttons' panel and the invitation handler); a scope without a UI root binds nothing.
 
@@ -14,6 +15,8 @@
 #include "features/social/room_players/room_players_templates.hpp"
 #include "features/store_day/hud/ui/store_hud_templates.hpp"
 #include "game_store_scene_scope.hpp"
+#include "presentation/tablet/management_panel_view.hpp"
+#include "presentation/tablet/management_tablet_template.hpp"
 #include "presentation/settings/settings_view_templates.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
 
@@ -26,7 +29,12 @@ class GameStoreSceneScopeTest : public Engine::Testing::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        auto& canvas = _engine.CreateObject("UI");
+        MakeRoot("UI");
+    }
+
+    // A store HUD's UI root on a canvas of its own, with the settings and room players catalogs.
+    void MakeRoot(const std::string& name) {
+        auto& canvas = _engine.CreateObject(name);
         _root = &Ui::UiSceneBuilders::BuildRoot(canvas);
         _root->Initialize({std::make_shared<Ui::UiViewCatalog>(
                                "Store", std::vector<Ui::UiViewCatalog::Entry>{
@@ -61,7 +69,8 @@ TEST_F(GameStoreSceneScopeTest, BindsTheSettingsThenTheRoomButtonsAndUndoesThemI
     _root->Show<RoomPlayersPanelView>();
     GameStoreSceneScope scope(_engine, Sources(true));
     scope.Bind();
-    EXPECT_EQ(scope.BoundSteps(), (std::vector<std::string>{GameStoreSceneScope::SettingsStep,
+    EXPECT_EQ(scope.BoundSteps(), (std::vector<std::string>{GameStoreSceneScope::ManagementActionsStep,
+                                                            GameStoreSceneScope::SettingsStep,
                                                             GameStoreSceneScope::RoomSessionStep,
                                                             GameStoreSceneScope::InvitationsStep}));
     ASSERT_NE(scope.Settings(), nullptr);
@@ -72,7 +81,7 @@ TEST_F(GameStoreSceneScopeTest, BindsTheSettingsThenTheRoomButtonsAndUndoesThemI
     _invitations.Raise();
     EXPECT_GT(_inviteQueries, before) << "an invitation change refreshes the room buttons";
     scope.Bind();
-    EXPECT_EQ(scope.BoundSteps().size(), 3u) << "bound once";
+    EXPECT_EQ(scope.BoundSteps().size(), 4u) << "bound once";
 
     scope.Dispose();
     EXPECT_TRUE(scope.BoundSteps().empty());
@@ -87,7 +96,8 @@ TEST_F(GameStoreSceneScopeTest, AStoreOutsideARoomBindsTheSettingsOnlyAndNoRootB
     {
         GameStoreSceneScope scope(_engine, Sources(false));
         scope.Bind();
-        EXPECT_EQ(scope.BoundSteps(), (std::vector<std::string>{GameStoreSceneScope::SettingsStep}));
+        EXPECT_EQ(scope.BoundSteps(), (std::vector<std::string>{GameStoreSceneScope::ManagementActionsStep,
+                                                                GameStoreSceneScope::SettingsStep}));
         EXPECT_NE(scope.Settings(), nullptr);
         EXPECT_EQ(scope.RoomSession(), nullptr);
     }
@@ -98,6 +108,49 @@ TEST_F(GameStoreSceneScopeTest, AStoreOutsideARoomBindsTheSettingsOnlyAndNoRootB
     EXPECT_TRUE(scope.IsDisposed()) << "a failed binding disposes the scope";
     EXPECT_TRUE(scope.BoundSteps().empty());
     EXPECT_FALSE(_invitations.HasSubscribers());
+}
+
+TEST_F(GameStoreSceneScopeTest, TheTabletsWardrobeAndLeaderboardActionsAreAnsweredWhileOffered) {
+    struct Case {
+        bool Offered;
+        bool BoardShown;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(c.Offered);
+        MakeRoot(c.Offered ? "UI offered" : "UI withheld");
+        _root->AddCatalog(std::make_shared<Ui::UiViewCatalog>(
+            "Tablet", std::vector<Ui::UiViewCatalog::Entry>{{Tablet::ManagementTabletTemplate(
+                          {{"衣柜", {}, GameStoreSceneScope::WardrobeAction, false},
+                           {"排行榜", {}, GameStoreSceneScope::LeaderboardAction, false}})}}));
+        int wardrobes = 0;
+        int loads = 0;
+        auto sources = Sources(false);
+        sources.ManagementActions.OpenWardrobe = [&wardrobes] { ++wardrobes; };
+        sources.ManagementActions.OffersRankings = [offered = c.Offered] { return offered; };
+        sources.ManagementActions.LoadLeaderboard =
+            [&loads](bool, bool, std::optional<std::string>, std::optional<std::string>,
+                     Foundation::Threading::CancellationToken)
+            -> Foundation::Threading::Task<std::optional<App::LobbyView::LeaderboardPage>> {
+            ++loads;
+            co_return std::nullopt;
+        };
+        GameStoreSceneScope scope(_engine, std::move(sources));
+        scope.Bind();
+        // A tablet made after the binding is answered as one already there would be.
+        auto& tablet = _root->Show<Tablet::ManagementPanelView>();
+        auto* boardIcon = tablet.ActionGuidanceTarget(GameStoreSceneScope::LeaderboardAction);
+        ASSERT_NE(boardIcon, nullptr);
+        EXPECT_EQ(boardIcon->Object().ActiveSelf(), c.Offered) << "the leaderboards' icon shows only when offered";
+        tablet.ShowPage(0);
+        EXPECT_EQ(wardrobes, 1) << "衣柜 opens the wardrobe";
+        tablet.ShowPage(1);
+        App::LobbyView::LeaderboardPanelView* board = nullptr;
+        EXPECT_EQ(_root->TryGet(board) && board->IsOpen(), c.BoardShown);
+        EXPECT_EQ(loads > 0, c.BoardShown) << "the open board loads its first page";
+        scope.Dispose();
+        tablet.ShowPage(0);
+        EXPECT_EQ(wardrobes, 1) << "nothing is answered once the scope is disposed";
+    }
 }
 
 }  // namespace
