@@ -19,6 +19,7 @@
 #include "features/player/avatar/local_player_avatar.hpp"
 #include "features/player/client/remote_player_presenter.hpp"
 #include "features/progression/shared/license_rules.hpp"
+#include "presentation/tablet/management_panel_view.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/drone/drone_wiring.hpp"
 
@@ -141,20 +142,13 @@ GameConstruction::GameConstruction(Engine::EngineInstance& engine, Session::Stor
     _modeScene = std::make_unique<Construction::Scene::ConstructionModeScene>(
         engine, ui, &root.GetTransform(), &camera, construction.Replica().get(), &catalog,
         BuildableTemplates(engine, catalog), PlayerPorts(engine, players));
-    // The catalog, the placement controls and the expansion page open on the scene's UI root (registered at
-    // once when the HUD initialised it already, else by its Initialize).
+    // The catalog, the placement controls and the HUD open on the scene's UI root (registered at once when the HUD
+    // initialised it already, else by its Initialize).
     ui->AddCatalog(std::make_shared<Pellowick::Ui::UiViewCatalog>(
         "Construction",
         std::vector<Pellowick::Ui::UiViewCatalog::Entry>{{Construction::Ui::ConstructionCatalogTemplate()},
                                                          {Construction::Ui::ConstructionPlacementTemplate()},
-                                                         {Construction::Ui::ConstructionHudTemplate()},
-                                                         {Construction::Ui::StoreExpansionPageTemplate()}}));
-    // The expansion page holds the player still and frees the mouse for its buttons.
-    _viewCreated = ui->ViewCreated().Subscribe([](Pellowick::Ui::UiView& view) {
-        if (dynamic_cast<StoreExpansionPageView*>(&view) != nullptr) {
-            view.SetBlocksGameplayInput(true);
-        }
-    });
+                                                         {Construction::Ui::ConstructionHudTemplate()}}));
     _device.BindConstructionMode(*_modeScene, {}, RemotePositions(players));
     SetModeHooks();
     // The other placed buildings, posed and carved into the navigation, with their service overlays.
@@ -181,7 +175,7 @@ GameConstruction::GameConstruction(Engine::EngineInstance& engine, Session::Stor
         construction.Runtime().Dispose();
         throw;
     }
-    // The expansion page over the store as this device mirrors it: its level, the level each expansion needs,
+    // The tablet's expansion page over the store as this device mirrors it: its level, the level each expansion needs,
     // the rent, the replicated progress and the device's purchase flow (whose warnings show as tips).
     auto& expansions = *construction.Expansions();
     construction.SetExpansionWarning(
@@ -236,7 +230,6 @@ GameConstruction::~GameConstruction() {
     _modeChanged = {};
     _replicaChanged = {};
     _secondDrone = {};
-    _viewCreated = {};
     _page.reset();
     _coordinator->Unbind();
     _ghosts.reset();
@@ -346,7 +339,6 @@ void GameConstruction::Enter() {
     if (IsActive() || Busy()) {
         return;
     }
-    CloseExpansions();
     Controller().EnterMode();
 }
 
@@ -356,23 +348,12 @@ void GameConstruction::Leave() {
     }
 }
 
-void GameConstruction::OpenExpansions() {
-    if (IsActive() || Busy() || ExpansionsOpen()) {
-        return;
+StoreExpansionPageView* GameConstruction::ExpansionPage() const {
+    Tablet::ManagementPanelView* panel = nullptr;
+    if (!_scene.UiRoot->TryGet(panel) || panel->IndexOf<StoreExpansionPageView>() < 0) {
+        return nullptr;
     }
-    auto& page = _scene.UiRoot->Show<StoreExpansionPageView>();
-    _page->Present(&page);
-}
-
-void GameConstruction::CloseExpansions() {
-    if (ExpansionsOpen()) {
-        _scene.UiRoot->Close<StoreExpansionPageView>();
-    }
-}
-
-bool GameConstruction::ExpansionsOpen() const {
-    StoreExpansionPageView* page = nullptr;
-    return _scene.UiRoot->TryGet(page) && page->IsOpen();
+    return &panel->GetPage<StoreExpansionPageView>();
 }
 
 bool GameConstruction::LocalMayManage() const {
@@ -398,19 +379,7 @@ void GameConstruction::Tick(float unscaledDeltaSeconds) {
     if (!controller.IsActive()) {
         // Outside the mode E and Q belong to the player's interaction, Escape to the pointer.
         input.TurnClockwise = input.TurnCounterClockwise = input.Enter = input.Escape = false;
-        bool expansionKey = false;
-        for (const auto& key : _engine.Input().FrameKeyEvents()) {
-            expansionKey = expansionKey || (key.Down && key.Key == Engine::Key::X);
-            input.Escape = input.Escape || (key.Down && key.Key == Engine::Key::Escape);
-        }
-        if (ExpansionsOpen() && (expansionKey || input.Escape)) {
-            CloseExpansions();
-            input.ToggleKey = false;
-        } else if (expansionKey) {
-            OpenExpansions();
-        }
-        input.Escape = false;
-        if (input.ToggleKey && (Busy() || ExpansionsOpen())) {
+        if (input.ToggleKey && Busy()) {
             input.ToggleKey = false;
         }
         if (input.ToggleKey) {
@@ -431,10 +400,8 @@ void GameConstruction::Tick(float unscaledDeltaSeconds) {
     if (controller.IsActive()) {
         _coordinator->PositionPlacement(0.0F, width, 0.0F);
     }
-    StoreExpansionPageView* page = nullptr;
-    if (_scene.UiRoot->TryGet(page)) {
-        _page->Present(page);
-    }
+    // The tablet's expansion page, while the tablet shows it.
+    _page->Present(ExpansionPage());
 }
 
 std::vector<std::string> GameConstruction::FontTexts() {

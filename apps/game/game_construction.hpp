@@ -6,8 +6,8 @@
 // may not, E and Q (or the placement controls) turn it, Enter or 放置 sends it to the host, whose commit puts the
 // building into every device's scene (a shelf with its lanes and price labels, carved into the navigation mesh).
 // Escape cancels the preview, then leaves the mode. A player without the store's management right sees every
-// catalog entry locked with the reason and is refused on the device. OpenExpansions() (or X outside the mode)
-// shows the store expansion page over the device's replicas. While the mode is on the construction HUD (its
+// catalog entry locked with the reason and is refused on the device. The management tablet's 扩建 app shows the
+// store expansion page, which this presents over the device's replicas while the tablet shows it. While the mode is on the construction HUD (its
 // 建造模式 button at the bottom right) stays on screen and takes a preview back to the catalog, and the service
 // wing's roof (which the open rooms' ceilings do not lift with) hides from the overhead camera. Other builders'
 // previews show as ghost copies on every device, in the mode or not. The mode refuses a purchase while the device
@@ -72,10 +72,8 @@ public:
     // Leaves construction mode.
     void Leave();
     bool IsActive() const;
-    // Shows the store expansion page (outside construction mode); CloseExpansions hides it.
-    void OpenExpansions();
-    void CloseExpansions();
-    bool ExpansionsOpen() const;
+    // The expansion page of the management tablet (null before the tablet was first opened).
+    Construction::Ui::StoreExpansionPageView* ExpansionPage() const;
 
     // The frame step (subscribed to the engine's ApplicationPresentation slot): keys and mouse to the mode, the
     // placement controls under the preview, the catalog's locks when the right changes, the expansion page.
@@ -124,7 +122,6 @@ private:
     Foundation::Subscription _modeChanged;
     Foundation::Subscription _replicaChanged;
     Foundation::Subscription _secondDrone;  // the store's drone event: the catalogue's access is drawn again
-    Foundation::Subscription _viewCreated;
     bool _refreshLocks = false;
     bool _failureReported = false;
 };

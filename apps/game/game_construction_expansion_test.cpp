@@ -1,12 +1,16 @@
 // The expansion page and construction mode of the window over another player in the store: a guest's window (its
-// store scene, players and UI root) beside a host that plays in an engine of its own on the same in-process bench,
-// the store opened at the first level that allows an expansion. The page reads the store's real level and money
-// and buys through the device's flow: the host sells the expansion, and the window's walls, placeholder and
-// customers' mesh follow. A preview on the host's figure is refused while it stands there and turns valid once it
+// store scene, players, UI root and management tablet) beside a host that plays in an engine of its own on the
+// same in-process bench, the store opened at the first level that allows an expansion. The tablet's 扩建 app,
+// clicked on its desktop, shows the page; it reads the store's real level and money and buys through the device's
+// flow: the host sells the expansion, and the window's walls, placeholder and customers' mesh follow. A preview on the host's figure is refused while it stands there and turns valid once it
 // walks off.
 
 #include "game_construction.hpp"
 #include "game_construction_for_tests.hpp"
+#include "game_tablet.hpp"
+#include "presentation/tablet/management_panel_view.hpp"
+#include "presentation/tablet/management_tablet_template.hpp"
+#include "presentation/ui/in_game_ui_scene_binding.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +24,8 @@
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/core/engine_options_for_tests.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/ui/selectable.hpp"
+#include "engine/ui/ui_test_driver.hpp"
 #include "features/economy/shared/economy_types.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
@@ -58,6 +64,12 @@ protected:
         players = std::make_unique<Session::StoreRoom::StoreRoomPlayers>(
             _engine, active, *guest, scene->PlayerSpawns[1]->GetTransform().Position(), &scene->Navigation());
         construction = std::make_unique<GameConstruction>(_engine, *scene, *guest, players.get());
+        // As the window: the UI takes the pointer's clicks.
+        input = std::make_unique<Pellowick::Ui::UiInputService>(scene->UiCanvas);
+        tablet = std::make_unique<GameTablet>(_engine, *scene->UiRoot,
+                                              GameTablet::Sources{guest, [this] {
+                                                                      return guest->Store()->CanLocalSellBuildings();
+                                                                  }});
         // The host walks in a store scene of its own.
         hostEngine.Scenes().Register("Main", [](Engine::Scene) {});
         hostEngine.Start("Main");
@@ -73,6 +85,8 @@ protected:
     }
 
     void TearDown() override {
+        tablet.reset();
+        input.reset();
         construction.reset();
         players.reset();
         hostPlayers.reset();
@@ -102,9 +116,31 @@ protected:
         Frame();
     }
 
-    Construction::Ui::StoreExpansionPageView* Page() const {
-        Construction::Ui::StoreExpansionPageView* page = nullptr;
-        return scene->UiRoot->TryGet(page) && page->IsOpen() ? page : nullptr;
+    // The tablet opened and its 扩建 app's icon clicked on the desktop page it is on: the expansion page it shows.
+    Construction::Ui::StoreExpansionPageView* OpenThePage() {
+        if (!tablet->Open()) {
+            return nullptr;
+        }
+        for (int settle = 0; settle < 30; ++settle) {
+            Frame();  // the tablet comes up
+        }
+        auto& panel = *tablet->Panel();
+        const auto click = [&](const std::string& path) {
+            auto* object = panel.Object().FindChild(path);
+            const bool clicked = object != nullptr && _driver.Click(*object->GetComponent<Engine::Button>());
+            EXPECT_TRUE(clicked) << path << (object == nullptr ? " is missing" : " took no click");
+            return clicked;
+        };
+        const std::int32_t app = panel.AppCount() - 1;
+        const std::int32_t desktop = app / Tablet::ManagementAppsPerDesktopPage;
+        for (std::int32_t next = 0; next < desktop; ++next) {
+            click("Tablet/Desktop/Navigation/Next");
+        }
+        EXPECT_EQ(panel.DesktopPageIndex(), desktop);
+        click("Tablet/Desktop/Desktop Page " + std::to_string(desktop + 1) + "/App " + std::to_string(app));
+        Frame();
+        auto* page = construction->ExpansionPage();
+        return page != nullptr && page->IsActiveAndEnabled() ? page : nullptr;
     }
 
     std::int32_t Opened(const Session::StoreRoom::StoreRoomDevice& device) const {
@@ -130,6 +166,9 @@ protected:
     Session::StoreRoom::StoreRoomDevice* guest = nullptr;
     std::unique_ptr<Session::StoreRoom::StoreRoomPlayers> players;
     std::unique_ptr<GameConstruction> construction;
+    std::unique_ptr<Pellowick::Ui::UiInputService> input;
+    std::unique_ptr<GameTablet> tablet;
+    Engine::UiTestDriver _driver{_engine};
     Engine::EngineInstance hostEngine{Engine::Testing::TestOptions()};
     std::unique_ptr<Session::StoreScene::StoreScene> hostScene;
     std::unique_ptr<Session::StoreRoom::StoreRoomPlayers> hostPlayers;
@@ -156,8 +195,7 @@ TEST_F(GameConstructionExpansionTest, APlayerWithTheLevelAndTheMoneyBuysTheNextE
     EXPECT_FALSE(Walkable(beyond)) << "the locked expansion is closed to the customers";
 
     // The page shows the store's level and the next expansion for sale.
-    Press(Engine::Key::X);
-    auto* page = Page();
+    auto* page = OpenThePage();
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(Until([&] { return page->Model() != nullptr && page->Model()->State().PurchaseInteractable; }));
     auto state = page->Model()->State();
@@ -174,7 +212,7 @@ TEST_F(GameConstructionExpansionTest, APlayerWithTheLevelAndTheMoneyBuysTheNextE
     const auto cash = room->Host->Economy()->Replica()->GetBalance(EconomyCurrencyId::Primary);
     ASSERT_GE(cash, row.PriceCents);
     ASSERT_NE(page->PurchaseButton(), nullptr);
-    page->PurchaseButton()->Press();
+    ASSERT_TRUE(_driver.Click(*page->PurchaseButton()));
     EXPECT_TRUE(construction->Expansions().InFlight());
     ASSERT_TRUE(Until([&] {
         return Opened(*room->Host) == 1 && Opened(*guest) == 1 && !construction->Expansions().InFlight();

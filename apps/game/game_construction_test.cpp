@@ -7,6 +7,7 @@
 
 #include "game_construction.hpp"
 #include "game_construction_for_tests.hpp"
+#include "game_tablet.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include "features/construction/world/navigation_box_obstacle.hpp"
 #include "features/construction/ui/construction_placement_view.hpp"
 #include "features/economy/shared/economy_types.hpp"
+#include "presentation/tablet/management_panel_view.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/drone/drone_wiring.hpp"
@@ -59,7 +61,9 @@ protected:
         guest->Construction().SetLocalManagement([this] { return guest->Store()->CanLocalSellBuildings(); });
         players = std::make_unique<Session::StoreRoom::StoreRoomPlayers>(
             _engine, active, *guest, scene->PlayerSpawns[1]->GetTransform().Position(), &scene->Navigation());
-        construction = std::make_unique<GameConstruction>(_engine, *scene, *guest, players.get(), [this] { return busy; });
+        // As the window: another screen up, or a view that blocks gameplay (the tablet), keeps the mode out.
+        construction = std::make_unique<GameConstruction>(
+            _engine, *scene, *guest, players.get(), [this] { return busy || scene->UiRoot->IsGameplayInputBlocked(); });
         ASSERT_TRUE(Until([&] { return players->LocalCamera() != nullptr; }));
     }
 
@@ -158,16 +162,20 @@ TEST_F(GameConstructionTest, EnteringAndLeavingHandsTheCameraTheScreensAndThePla
     inMode(false);
     busy = false;
 
-    // X opens the expansion page (holding the player, B kept out while it is up), X closes it.
-    Press(Engine::Key::X);
-    ASSERT_TRUE(construction->ExpansionsOpen());
+    // The tablet on its expansion page holds the player and keeps B out; closed, B works again.
+    GameTablet tablet(_engine, *scene->UiRoot, GameTablet::Sources{guest, [] { return true; }});
+    ASSERT_TRUE(tablet.Open());
+    tablet.Panel()->ShowPage<Construction::Ui::StoreExpansionPageView>();
+    Frame();
+    ASSERT_NE(construction->ExpansionPage(), nullptr);
+    EXPECT_TRUE(construction->ExpansionPage()->IsActiveAndEnabled());
     EXPECT_TRUE(scene->UiRoot->IsGameplayInputBlocked());
     Press(Engine::Key::B);
     EXPECT_FALSE(construction->IsActive());
-    Press(Engine::Key::X);
-    EXPECT_FALSE(construction->ExpansionsOpen());
+    tablet.Close();
+    Frame();
     Press(Engine::Key::B);
-    EXPECT_TRUE(construction->IsActive()) << "B works again once the page is gone";
+    EXPECT_TRUE(construction->IsActive()) << "B works again once the tablet is gone";
 }
 
 TEST_F(GameConstructionTest, TheStoresDroneEventDrawsTheCataloguesAccessAgainAtOnce) {
@@ -212,10 +220,14 @@ TEST_F(GameConstructionTest, WithoutTheRightEveryEntryAndTheExpansionPageShowThe
     EXPECT_EQ(construction->Controller().State(), ConstructionModeState::CatalogOpen);
     Press(Engine::Key::Escape);
 
-    // The expansion page: the lock first, then (with the right) the store level the next expansion needs.
-    Press(Engine::Key::X);
-    Construction::Ui::StoreExpansionPageView* page = nullptr;
-    ASSERT_TRUE(scene->UiRoot->TryGet(page) && page->IsOpen());
+    // The tablet's expansion page (the tablet's own check of the right aside): the lock first, then (with the
+    // right) the store level the next expansion needs.
+    GameTablet tablet(_engine, *scene->UiRoot, GameTablet::Sources{guest, [] { return true; }});
+    ASSERT_TRUE(tablet.Open());
+    tablet.Panel()->ShowPage<Construction::Ui::StoreExpansionPageView>();
+    Frame();
+    auto* page = construction->ExpansionPage();
+    ASSERT_TRUE(page != nullptr && page->IsActiveAndEnabled());
     EXPECT_EQ(construction->Expansions().BlockReason(), Lock);
     page->RequestPurchase();
     EXPECT_FALSE(construction->Expansions().InFlight());
@@ -229,7 +241,8 @@ TEST_F(GameConstructionTest, WithoutTheRightEveryEntryAndTheExpansionPageShowThe
     ASSERT_TRUE(Until([&] { return guest->Store()->CanLocalSellBuildings(); }));
     EXPECT_EQ(construction->Expansions().BlockReason(), "需要店铺 Lv.2")
         << "level 1 of the packaged progression opens no expansion; level 2 opens the first";
-    Press(Engine::Key::X);
+    tablet.Close();
+    Frame();
     construction->Enter();
     Frame();
     catalog = construction->Ui().ShownCatalog();

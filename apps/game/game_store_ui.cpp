@@ -162,8 +162,8 @@ GameStoreUi::GameStoreUi(Engine::EngineInstance& engine, Sources sources)
     // presentation tick.
     session->CheckoutStations().BindHud(&players.Root(), &root);
     // The door panel is the store room's interaction's (bound with the local player's management right).
-    // Construction mode over the room's construction runtime (B, or Enter() from the tablet) and the expansion page
-    // (X), kept out while the day summary or a view that blocks gameplay is up.
+    // Construction mode over the room's construction runtime (B, or Enter() from the tablet) and the tablet's
+    // expansion page, kept out while the day summary or a view that blocks gameplay is up.
     _construction = std::make_unique<GameConstruction>(
         engine, scene, device, &players,
         [this] { return (_hud && _hud->SummaryOpen()) || _sources.Scene->UiRoot->IsGameplayInputBlocked(); });

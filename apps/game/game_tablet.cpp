@@ -12,6 +12,7 @@
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/ui_build.hpp"
+#include "features/construction/ui/store_expansion_page_view.hpp"
 #include "features/inventory/ui/page/inventory_page_templates.hpp"
 #include "features/inventory/ui/page/inventory_replica_snapshot_source.hpp"
 #include "features/orders/client/auto_purchase_replica.hpp"
@@ -138,6 +139,8 @@ std::vector<Tablet::ManagementAppSpec> Apps(const Session::StoreRoom::StoreRoomD
                                 return Features::Progression::Client::UI::BuildBusinessGrowthPage(area, *growth);
                             })
                : Unavailable(GameTablet::GrowthTitle, GameTablet::GrowthUnavailableText),
+        FeatureApp(GameTablet::ExpansionTitle, {760.0F, 560.0F},
+                   [](Engine::SceneObject& area) -> auto& { return Construction::Ui::BuildStoreExpansionPage(area); }),
     };
 }
 

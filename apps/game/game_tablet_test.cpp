@@ -23,6 +23,7 @@
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/text_label.hpp"
 #include "engine/ui/ui_test_driver.hpp"
+#include "features/construction/ui/store_expansion_page_view.hpp"
 #include "features/inventory/ui/page/inventory_management_page_view.hpp"
 #include "features/orders/ui/orders_management_page_view.hpp"
 #include "features/progression/ui/business_growth_page.hpp"
@@ -122,7 +123,7 @@ TEST_F(GameTabletTest, TheHudButtonOpensEveryPageWithTheMouseFreedAndEscapeOrClo
     _driver.Frame();
     EXPECT_FALSE(pointer->Captured()) << "the tablet has the mouse";
     auto& panel = *tablet->Panel();
-    ASSERT_EQ(panel.AppCount(), 9);
+    ASSERT_EQ(panel.AppCount(), 10);
     ASSERT_EQ(panel.DesktopPageCount(), 2);
     // The desktop's status bar tells the local time ("HH:mm") and the battery.
     auto* clock = panel.Object().FindChild("Tablet/Desktop/StatusBar/Time");
@@ -234,6 +235,14 @@ TEST_F(GameTabletTest, TheHudButtonOpensEveryPageWithTheMouseFreedAndEscapeOrClo
              auto* area = panel.Object().FindChild("Tablet/App Area");
              EXPECT_EQ(area->GetComponentInChildren<GameUnavailablePage>(), nullptr);
              EXPECT_NO_THROW(panel.GetPage<Features::BusinessGrowth::Client::BusinessGrowthPage>());
+         }},
+        {9, GameTablet::ExpansionTitle,
+         [&] {
+             // The expansion page shows, its purchase button with it (the window's construction presents it).
+             auto& expansion = panel.GetPage<Construction::Ui::StoreExpansionPageView>();
+             EXPECT_TRUE(expansion.IsActiveAndEnabled());
+             ASSERT_NE(expansion.PurchaseButton(), nullptr);
+             EXPECT_TRUE(expansion.PurchaseButton()->Object().ActiveInHierarchy());
          }},
     };
     for (const auto& test : cases) {

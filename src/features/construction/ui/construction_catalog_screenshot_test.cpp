@@ -100,9 +100,9 @@ TEST_F(ConstructionCatalogScreenshot, PlacementControlsAndExpansionPageInChinese
     cameraObject.GetTransform().SetLocalEulerAngles({90.0F, 0.0F, 0.0F});
     cameraObject.AddComponent<Engine::Camera>().SetClearColor({0.62F, 0.72F, 0.82F, 1.0F});
     _root->Initialize({std::make_shared<Pellowick::Ui::UiViewCatalog>(
-        "Construction", std::vector<Pellowick::Ui::UiViewCatalog::Entry>{{ConstructionPlacementTemplate()},
-                                                                         {StoreExpansionPageTemplate()}})});
-    auto& expansion = _root->Show<StoreExpansionPageView>();
+        "Construction", std::vector<Pellowick::Ui::UiViewCatalog::Entry>{{ConstructionPlacementTemplate()}})});
+    // The page as the tablet's app area holds it.
+    auto& expansion = BuildStoreExpansionPage(_root->Object());
     expansion.Bind(rules, [](std::int32_t number) { return number + 1; }, 3000);
     expansion.Present(progress, true, false, "", "", 1);
     for (int i = 0; i < 10; ++i) {
@@ -115,7 +115,8 @@ TEST_F(ConstructionCatalogScreenshot, PlacementControlsAndExpansionPageInChinese
     const auto pageShown = ExpectBakedGlyphs(expansion.Object(), pageChinese);
     EXPECT_TRUE(pageShown.contains(pageState.Title));
     EXPECT_TRUE(pageShown.contains(pageState.Price));
-    // The placement controls replace the page on the panel layer.
+    // The placement controls, the page gone.
+    expansion.SetVisible(false);
     auto& placement = _root->Show<ConstructionPlacementView>();
     placement.RenderState(false, false, selection, 0, true);
     placement.SetScreenPosition({640.0f, 200.0f}, 0.0f, 1280.0f);

@@ -17,7 +17,7 @@ void StoreExpansionPageBinding::Present(StoreExpansionPageView* page) {
             }
         });
     }
-    if (!page->IsOpen()) {
+    if (!page->IsActiveAndEnabled()) {
         return;
     }
     const auto get = [](const auto& source, auto fallback) { return source ? source() : fallback; };

@@ -1,8 +1,9 @@
 #pragma once
 
 // Joins the store expansion page to the running store: binds a page once when it appears (rules, required levels,
-// daily rent), presents it every frame while it is open with the replica's progress, readiness, the purchase in
-// flight, the last error, the block reason and the store level, and turns its purchase requests into purchases.
+// daily rent), presents it every frame while the tablet shows it with the replica's progress, readiness, the
+// purchase in flight, the last error, the block reason and the store level, and turns its purchase requests into
+// purchases.
 
 #include <functional>
 #include <optional>

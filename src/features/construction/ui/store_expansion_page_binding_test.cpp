@@ -1,5 +1,5 @@
-// The expansion page bound to the store: presented while open, a purchase request sent once with the selected
-// step, the page pending until the purchase completes and a refusal shown.
+// The expansion page bound to the store: presented while the tablet shows it, a purchase request sent once with
+// the selected step, the page pending until the purchase completes and a refusal shown.
 
 #include "features/construction/ui/store_expansion_page_binding.hpp"
 
@@ -23,8 +23,6 @@ Shared::StoreExpansionData Row(std::int32_t number, std::int32_t minX, std::int3
 class StoreExpansionPageBindingTest : public Pellowick::Ui::Testing::UiRootTest {};
 
 TEST_F(StoreExpansionPageBindingTest, ThePurchaseButtonBuysTheNextStepOnce) {
-    Initialize({std::make_shared<Pellowick::Ui::UiViewCatalog>(
-        "Expansion", std::vector<Pellowick::Ui::UiViewCatalog::Entry>{{StoreExpansionPageTemplate()}})});
     const Shared::StoreExpansionRules rules(
         std::vector<Shared::StoreExpansionData>{Row(0, -10, 9), Row(1, -21, -11), Row(2, 10, 19)}, std::nullopt);
     std::vector<std::int32_t> purchases;
@@ -43,7 +41,8 @@ TEST_F(StoreExpansionPageBindingTest, ThePurchaseButtonBuysTheNextStepOnce) {
                                              purchases.push_back(n);
                                              pending = true;
                                          }});
-    auto& page = _root->Show<StoreExpansionPageView>();
+    // On the tablet's app area, as the tablet shows it.
+    auto& page = BuildStoreExpansionPage(*_canvasObject);
     binding.Present(&page);
     ASSERT_NE(page.PurchaseButton(), nullptr);
     EXPECT_TRUE(page.PurchaseButton()->IsInteractable());
@@ -58,6 +57,15 @@ TEST_F(StoreExpansionPageBindingTest, ThePurchaseButtonBuysTheNextStepOnce) {
     EXPECT_EQ(page.Model()->State().Status, "已扩建");
     page.SelectStage(2);
     EXPECT_EQ(page.Model()->State().PurchaseLabel, "扩建");
+
+    // A page the tablet hides is not presented: it keeps what it showed.
+    page.SetVisible(false);
+    progress.OpenedCount = progress.PurchasedCount = 2;
+    binding.Present(&page);
+    EXPECT_EQ(page.Model()->State().PurchaseLabel, "扩建");
+    page.SetVisible(true);
+    binding.Present(&page);
+    EXPECT_EQ(page.Model()->State().PurchaseLabel, "已扩建");
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include "engine/ui/rect_transform.hpp"
 #include "features/construction/ui/construction_view_parts.hpp"
-#include "presentation/ui/ui_scene_builders.hpp"
 
 namespace Quorvane::Pellowick::Construction::Ui {
 namespace {
@@ -27,9 +26,9 @@ void StoreExpansionPageView::SetParts(Labels labels, Engine::Button* purchase, E
     _labels = labels;
     _purchase = purchase;
     _cardsRoot = cards;
+    _purchaseClick = purchase != nullptr ? purchase->OnClick().Subscribe([this] { RequestPurchase(); })
+                                         : Foundation::Subscription{};
 }
-
-void StoreExpansionPageView::OnInitialized() { BindButton(_purchase, [this] { RequestPurchase(); }); }
 
 void StoreExpansionPageView::Bind(const Shared::StoreExpansionRules& rules,
                                   StoreExpansionPageModel::RequiredLevel requiredLevel,
@@ -134,31 +133,28 @@ void StoreExpansionPageView::Refresh() {
     }
 }
 
-std::shared_ptr<const Pellowick::Ui::UiViewTemplate> StoreExpansionPageTemplate() {
-    return Pellowick::Ui::UiViewTemplate::Create<StoreExpansionPageView>(
-        "StoreExpansionPage", Pellowick::Ui::UiLayer::Panel, [](Engine::SceneObject& root, StoreExpansionPageView& view) {
-            Pellowick::Ui::UiSceneBuilders::PrepareView(root, view);
-            view.SetAnimateOpen(false);
-            auto& panel = Parts::Box(root, "ExpansionPanel", Vec2(760.0f, 560.0f), Vec2(0.0f), Parts::Paper);
-            auto& body = panel.Object();
-            auto& cards = Engine::UiBuild::Rect(body, "Cards", Vec2(320.0f, 520.0f), Vec2(-200.0f, 0.0f));
-            StoreExpansionPageView::Labels labels;
-            const auto line = [&](const char* name, float y, float size) {
-                return &Parts::Text(body, name, "", Vec2(380.0f, 32.0f), Vec2(170.0f, y), size);
-            };
-            labels.Title = line("Title", 230.0f, 26.0f);
-            labels.Title->SetColor(Parts::Green);
-            labels.Location = line("Location", 180.0f, 18.0f);
-            labels.Dimensions = line("Dimensions", 140.0f, 18.0f);
-            labels.Area = line("Area", 100.0f, 18.0f);
-            labels.RequiredLevel = line("RequiredLevel", 60.0f, 18.0f);
-            labels.Rent = line("Rent", 20.0f, 18.0f);
-            labels.Price = line("Price", -20.0f, 22.0f);
-            labels.Status = line("Status", -70.0f, 18.0f);
-            labels.Progress = line("Progress", -110.0f, 16.0f);
-            auto& purchase = Parts::InkButton(body, "Purchase", "扩建", Vec2(200.0f, 56.0f), Vec2(170.0f, -200.0f));
-            view.SetParts(labels, &purchase, &cards.Object());
-        });
+StoreExpansionPageView& BuildStoreExpansionPage(Engine::SceneObject& parent) {
+    auto& panel = Parts::Box(parent, "StoreExpansionPage", Vec2(760.0f, 560.0f), Vec2(0.0f), Parts::Paper);
+    auto& body = panel.Object();
+    auto& view = body.AddComponent<StoreExpansionPageView>();
+    auto& cards = Engine::UiBuild::Rect(body, "Cards", Vec2(320.0f, 520.0f), Vec2(-200.0f, 0.0f));
+    StoreExpansionPageView::Labels labels;
+    const auto line = [&](const char* name, float y, float size) {
+        return &Parts::Text(body, name, "", Vec2(380.0f, 32.0f), Vec2(170.0f, y), size);
+    };
+    labels.Title = line("Title", 230.0f, 26.0f);
+    labels.Title->SetColor(Parts::Green);
+    labels.Location = line("Location", 180.0f, 18.0f);
+    labels.Dimensions = line("Dimensions", 140.0f, 18.0f);
+    labels.Area = line("Area", 100.0f, 18.0f);
+    labels.RequiredLevel = line("RequiredLevel", 60.0f, 18.0f);
+    labels.Rent = line("Rent", 20.0f, 18.0f);
+    labels.Price = line("Price", -20.0f, 22.0f);
+    labels.Status = line("Status", -70.0f, 18.0f);
+    labels.Progress = line("Progress", -110.0f, 16.0f);
+    auto& purchase = Parts::InkButton(body, "Purchase", "扩建", Vec2(200.0f, 56.0f), Vec2(170.0f, -200.0f));
+    view.SetParts(labels, &purchase, &cards.Object());
+    return view;
 }
 
 }  // namespace Quorvane::Pellowick::Construction::Ui

@@ -1,7 +1,8 @@
 #pragma once
 
-// The store expansion page: a card per expansion step and the selected step's details with the purchase button,
-// rendered from a StoreExpansionPageModel. `PurchaseRequested` carries the step to buy; refusals are tips.
+// The store expansion page, a page of the management tablet: a card per expansion step and the selected step's
+// details with the purchase button, rendered from a StoreExpansionPageModel. `PurchaseRequested` carries the step
+// to buy; refusals are tips (through the tablet's UI root).
 
 #include <memory>
 #include <optional>
@@ -11,12 +12,12 @@
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/text_label.hpp"
 #include "features/construction/ui/store_expansion_page_model.hpp"
-#include "presentation/ui/ui_view.hpp"
-#include "presentation/ui/ui_view_catalog.hpp"
+#include "engine/core/scene_object.hpp"
+#include "presentation/tablet/management_page_view.hpp"
 
 namespace Quorvane::Pellowick::Construction::Ui {
 
-class StoreExpansionPageView final : public Pellowick::Ui::UiView {
+class StoreExpansionPageView final : public Tablet::ManagementPageView {
 public:
     // Builds one card per step; binding the same rules again does nothing.
     void Bind(const Shared::StoreExpansionRules& rules, StoreExpansionPageModel::RequiredLevel requiredLevel,
@@ -36,10 +37,8 @@ public:
                           *RequiredLevel = nullptr, *Rent = nullptr, *Price = nullptr, *Status = nullptr,
                           *Progress = nullptr;
     };
+    // The purchase button calls RequestPurchase.
     void SetParts(Labels labels, Engine::Button* purchase, Engine::SceneObject* cards);
-
-protected:
-    void OnInitialized() override;
 
 private:
     struct Card {
@@ -56,8 +55,10 @@ private:
     std::unique_ptr<StoreExpansionPageModel> _model;
     std::vector<Card> _cards;
     Foundation::Event<std::int32_t> _purchaseRequested;
+    Foundation::Subscription _purchaseClick;
 };
 
-std::shared_ptr<const Pellowick::Ui::UiViewTemplate> StoreExpansionPageTemplate();
+// The page centred in `parent` (the tablet's app area): the cards on the left, the selected step on the right.
+StoreExpansionPageView& BuildStoreExpansionPage(Engine::SceneObject& parent);
 
 }  // namespace Quorvane::Pellowick::Construction::Ui
