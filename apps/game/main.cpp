@@ -11,8 +11,8 @@
 // catalog opens over the overhead view, a card's preview follows the mouse
 // (green where it may stand, red where not), E and Q turn it, Enter or 放置
 // sends it to the host; without the management right every entry shows the
-// lock. X opens the store expansion page (X or Escape closes it). Scripted players can take the
-// local seat's work (pricing, opening, the counter, the vote).
+// lock. The management tablet's 扩建 app shows the store expansion page. Scripted players can
+// take the local seat's work (pricing, opening, the counter, the vote).
 //
 // Usage (--help prints the switches): pellowick-game [--pwk-backend=desktop|headless] [--pwk-join=PORT] [--pwk-port=PORT]
 //                       [--pwk-bot=pricer,opener,cashier,voter] [--pwk-bot-guests=N (0..3)]
