@@ -165,6 +165,9 @@ GameInputPilot::GameInputPilot(Engine::EngineInstance& engine, Engine::Desktop::
         case PilotPlan::StaffOrdersHud:
             _steps = StaffOrdersHudSteps();
             break;
+        case PilotPlan::RoomSocial:
+            _steps = RoomSocialSteps();
+            break;
         case PilotPlan::StoreDay:
             _steps = StoreDaySteps();
             break;

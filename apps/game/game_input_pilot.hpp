@@ -100,7 +100,8 @@ enum class PilotPlan {
     BoxesDropper,
     BoxesWatcher,
     Activities,
-    StaffOrdersHud
+    StaffOrdersHud,
+    RoomSocial
 };
 
 // The store the pilot plays: the window's own, or the store of the room the lobby runs (while its gameplay scene is
@@ -125,6 +126,8 @@ public:
     bool Present() const;
     // The window's own store; null for a room's.
     GameStore* Own() const noexcept { return _own; }
+    // The lobby's room; null for the window's own store.
+    GameRoomComposition* Room() const noexcept { return _room; }
 
 private:
     GameStore* _own = nullptr;
@@ -211,6 +214,14 @@ private:
     Status UnlockOnTheBoard(const char* node);
     Status LeaveTheBoard();
     Status UnlockTheAutoPurchase();
+    // The room social plan (game_room_social_pilot.cpp): the room players panel opened from its launcher, the
+    // other player's profile card opened from its row and closed, friends invited with 邀请好友.
+    std::vector<Step> RoomSocialSteps();
+    Status OpenTheRoster();
+    Status SeeTheOther();
+    Status OpenTheCard();
+    Status CloseTheCard();
+    Status InviteFriends();
     // The activities plan (game_activities_pilot.cpp): the radio opened, the storefront's name seen.
     std::vector<Step> ActivitiesSteps();
     Status OpenTheRadio();
@@ -379,6 +390,9 @@ private:
     std::string _restockLane;
     std::string _flight;
     std::string _activities;  // the activities plan: what it saw done, said at the end
+    std::string _social;        // the room social plan: what it saw, said at the end
+    std::string _socialTarget;  // the other player whose profile card it opens
+    bool _invited = false;      // 邀请好友 was clicked
     std::int32_t _flyersHeld = 0;  // the activities plan: the flyers taken from the rack
     std::string _recipient;        // and the passer-by handed one
     std::string _outfit;                    // the wardrobe steps: the outfit put on

@@ -636,4 +636,12 @@ std::string GameLobby::AnalyticsStoreId(const std::string& owner, const std::str
     return key ? key->AccountKey("store", owner + ":" + saveId) : std::string();
 }
 
+std::unique_ptr<App::Services::IGamePlayerSocialService> GameLobby::CreateSocialProfiles() const {
+    if (_controller == nullptr || _controller->IsDisposed()) return nullptr;
+    const auto& online = _controller->Online();
+    const auto& platform = online.Platform();
+    if (!platform || !platform->Capabilities().SupportsSocialProfiles || !online.CreateSocialProfiles()) return nullptr;
+    return online.CreateSocialProfiles()();
+}
+
 }  // namespace Quorvane::Pellowick::Apps::Game

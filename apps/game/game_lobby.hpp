@@ -108,6 +108,11 @@ struct GameLobbyRoomPilot {
     // what the clipboard holds (PELLOWICK_ROOM_PILOT_COPY=1). `CopyStep`: 0 launcher, 1 copy, 2 said, 3 done.
     bool Copy = false;
     std::int32_t CopyStep = 0;
+    // In the store, the room social plan of the input pilot (the roster, the other player's profile card, 邀请好友)
+    // runs once (PELLOWICK_ROOM_PILOT_SOCIAL=1), done once `SocialDone` is asked to stop.
+    bool Social = false;
+    std::shared_ptr<GameInputPilot> Socializer;
+    std::stop_source SocialDone;
 };
 
 // What the lobby scene's production configuration is made of; lives as long as the game.
@@ -184,6 +189,11 @@ public:
     // The controller's analytics service, the front every store entered from this lobby reports to; null without
     // a controller.
     std::shared_ptr<Analytics::IAnalytics> AnalyticsFront() const;
+    // A new profile-card service of the controller's platform for a room (null before the controller is made,
+    // after it is disposed, or when the platform has no social profiles).
+    std::unique_ptr<App::Services::IGamePlayerSocialService> CreateSocialProfiles() const;
+    // The stand-in's profile cards for the room's store to draw.
+    std::shared_ptr<GameProfileCards> ProfileCards() const { return _standin ? _standin->ProfileCards() : nullptr; }
     // The store id a store of `owner`'s save `saveId` gives its analytics events: the account's pseudonymous key
     // of "store" and owner:saveId under the installation's analytics key; empty without that key (no raw id goes).
     std::string AnalyticsStoreId(const std::string& owner, const std::string& saveId) const;

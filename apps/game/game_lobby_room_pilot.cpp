@@ -13,7 +13,8 @@
 // step is a line on stdout: "pellowick-game: room pilot: ...". PELLOWICK_ROOM_PILOT_BOARDS=1: back in the lobby,
 // the player opens 排行榜 and says what its two boards show. With the sign-out pilot the road starts once that one
 // has signed in again. PELLOWICK_ROOM_PILOT_COPY=1: in the store the player opens the room players panel, presses
-// 复制房间码 and says what the clipboard holds.
+// 复制房间码 and says what the clipboard holds. PELLOWICK_ROOM_PILOT_SOCIAL=1: in the store the input pilot's room
+// social plan opens the roster, the other player's profile card and closes it, then invites friends.
 
 #include <algorithm>
 #include <cstdio>
@@ -150,6 +151,27 @@ void RoomPilotLook(GameLobbyRoomPilot& pilot, GameRoomComposition& room) {
     RoomPilotSay(status == 0 ? "looked at the other player" : "did not see the other player's plate");
 }
 
+// The input pilot's room social plan over the room's store, started once, said when it ends.
+void RoomPilotSocial(GameLobbyRoomPilot& pilot, GameRoomComposition& room) {
+    if (!pilot.Socializer) {
+        auto* backend = dynamic_cast<Engine::Desktop::DesktopBackend*>(&room.Engine().Backend());
+        if (backend == nullptr) {
+            RoomPilotSay("no window to meet the room through");
+            pilot.Social = false;
+            return;
+        }
+        pilot.Socializer = std::make_shared<GameInputPilot>(room.Engine(), *backend, GamePilotStore(room),
+                                                            GamePilotOptions{PilotPlan::RoomSocial, {}},
+                                                            pilot.SocialDone);
+        return;
+    }
+    if (!pilot.SocialDone.stop_requested()) return;
+    const int status = pilot.Socializer->Finish();
+    pilot.Socializer.reset();
+    pilot.Social = false;
+    RoomPilotSay(status == 0 ? "met the room's players" : "did not meet the room's players");
+}
+
 // The onlooker's stage once it has said what it saw: nothing more is pressed.
 constexpr std::int32_t RoomPilotDone = 100;
 
@@ -238,6 +260,8 @@ void GameLobby::ReadRoomPilot() {
     pilot.Look = !pilot.Onlooker && look != nullptr && std::string(look) == "1";
     const char* copy = std::getenv("PELLOWICK_ROOM_PILOT_COPY");
     pilot.Copy = !pilot.Onlooker && copy != nullptr && std::string(copy) == "1";
+    const char* social = std::getenv("PELLOWICK_ROOM_PILOT_SOCIAL");
+    pilot.Social = !pilot.Onlooker && social != nullptr && std::string(social) == "1";
     const char* boards = std::getenv("PELLOWICK_ROOM_PILOT_BOARDS");
     pilot.Boards = boards != nullptr && std::string(boards) == "1";
     if (const char* leave = std::getenv("PELLOWICK_ROOM_PILOT_LEAVE_WHEN"); leave != nullptr && *leave != '\0') {
@@ -374,6 +398,10 @@ void GameLobby::RoomPilotStep() {
             }
             if (pilot.Copy && pilot.CopyStep < 3 && room != nullptr) {
                 RoomPilotCopy(pilot, *room);
+                break;
+            }
+            if (pilot.Social && room != nullptr) {
+                RoomPilotSocial(pilot, *room);
                 break;
             }
             if (room != nullptr && (pilot.Sold || (pilot.Alone && !pilot.HoldingSaid)) &&

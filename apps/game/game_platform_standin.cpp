@@ -193,9 +193,22 @@ int GamePlatformStandin::FindOrStart() {
 }
 
 App::Services::GamePlatformKit GamePlatformStandin::Connect() {
+    // The kit hands the cards it shows to the window, which draws them and tells the kit when one closes.
+    const auto connect = [cards = _cards](Networking::Kit::StandinKitOptions options) {
+        options.ProfileShown = [cards](const Networking::Kit::StandinProfileCard& card) { cards->Shown(card); };
+        options.InvitationArrived = [](const std::string& from, const std::string& roomId) {
+            std::printf("pellowick-game: the platform stand-in delivered an invitation from %s to room %s\n",
+                        from.c_str(), roomId.empty() ? "-" : roomId.c_str());
+            std::fflush(stdout);
+        };
+        auto kit = std::make_shared<Networking::Kit::StandinKit>(std::move(options));
+        cards->SetKit(kit);
+        auto* raw = kit.get();
+        return App::Services::GamePlatformKit{raw->Services(), kit, [raw] { raw->DetachCallbacks(); }};
+    };
     if (std::getenv("PELLOWICK_STANDIN_PORT") != nullptr) {
         try {
-            return App::Services::ConnectStandinKit();
+            return connect({});
         } catch (const std::exception& failure) {
             std::fprintf(stderr, "pellowick-game: no platform stand-in answers (%s); using the machine's\n",
                          failure.what());
@@ -212,7 +225,7 @@ App::Services::GamePlatformKit GamePlatformStandin::Connect() {
     std::printf("pellowick-game: the platform stand-in listens on 127.0.0.1:%d (%s)\n", options.Port,
                 _started ? "started by this game" : "already running");
     std::fflush(stdout);
-    return App::Services::ConnectStandinKit(std::move(options));
+    return connect(std::move(options));
 }
 
 }  // namespace Quorvane::Pellowick::Apps::Game

@@ -11,9 +11,11 @@
 // at PELLOWICK_STANDIN_PORT (with PELLOWICK_STANDIN_ACCOUNT and _TOKEN) the game uses that one instead.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/services/game_online_platform_factory.hpp"
+#include "game_profile_cards.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 
@@ -28,6 +30,8 @@ public:
     App::Services::GamePlatformKit Connect();
     // Whether this game started the stand-in it uses.
     bool Started() const noexcept { return _started; }
+    // The profile cards the connected kit shows, for the room's store to draw (the latest connection's).
+    const std::shared_ptr<GameProfileCards>& ProfileCards() const noexcept { return _cards; }
 
     // $XDG_DATA_HOME/pellowick/platform-standin (else under ~/.local/share); empty without a home.
     static std::filesystem::path DefaultState();
@@ -40,6 +44,7 @@ private:
     std::filesystem::path _state;
     std::string _account;
     bool _started = false;
+    std::shared_ptr<GameProfileCards> _cards = std::make_shared<GameProfileCards>();
 };
 
 }  // namespace Quorvane::Pellowick::Apps::Game

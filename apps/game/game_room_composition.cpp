@@ -158,6 +158,7 @@ void GameRoomComposition::CollectRuntimeModules(App::Runtime::ZadEziRuntimeFacto
         _leaveOnClose([&engine = _engine] { engine.App().Quit(); });
     });
     modules.insert(modules.end(), _parts.Modules.begin(), _parts.Modules.end());
+    _roomSocial.Collect(modules, _settings.CreateSocialProfiles ? _settings.CreateSocialProfiles() : nullptr);
     std::printf("pellowick-game: the room's store is composed as the %s\n", settings.Host ? "host" : "guest");
     std::fflush(stdout);
 }
@@ -171,7 +172,7 @@ void GameRoomComposition::ConfigureReplica(Client::Replication::ClientReplicaReg
 }
 
 void GameRoomComposition::BindRuntime(App::Runtime::ZadEziRuntimeHandle& handle,
-                                      App::Lobby::ZadEziLobbyRuntimeModule& /*lobby*/) {
+                                      App::Lobby::ZadEziLobbyRuntimeModule& lobby) {
     if (!_device) return;
     _device->BindComposition(handle.Composition());
     std::printf("pellowick-game: the room's store is bound to the room's runtime\n");
@@ -184,12 +185,10 @@ void GameRoomComposition::BindRuntime(App::Runtime::ZadEziRuntimeHandle& handle,
             _device->RefreshLocalPlayerId(playerId);
             BindDevicePersonal();
         });
-        // A kick the host commits also takes the member off the platform's room, not only off the session.
-        _device->Store()->Social().SetRemoveFromRoom([rooms = &handle.Rooms()](const std::string& playerId) {
-            Networking::ZadEzi::ZadEziControlEnqueueError error{};
-            return rooms->TryKickPlayer(playerId, error);
-        });
     }
+    // The room player list is the platform room's: its members, profile cards and friends; a kick the host
+    // commits also takes the member off the platform's room, not only off the session.
+    _roomSocial.Bind(_device->Store()->Social(), lobby, _device->IsHost() ? &handle.Rooms() : nullptr);
 }
 
 Foundation::Threading::Task<void> GameRoomComposition::LoadGameplaySceneAsync(
@@ -245,6 +244,7 @@ Foundation::Threading::Task<void> GameRoomComposition::LoadGameplaySceneAsync(
     ui.Lighting = _lighting.Get();
     _ui = std::make_unique<GameStoreUi>(_engine, std::move(ui));
     BindSceneScope();
+    _roomSocial.ShowCards(_engine, *_store->UiRoot, _settings.ProfileCards ? _settings.ProfileCards() : nullptr);
     // The room's players, the figures drawn and the others' plates, said as they change.
     _status = std::make_unique<GameRoomStatus>(_engine, GamePilotStore(*this));
     _transitionBlocked = false;
@@ -366,6 +366,7 @@ void GameRoomComposition::ReleaseStoreScene() {
     _transitionBlock = {};
     if (_transitionBlocked && _players) _players->Root().SetApplicationInputBlocked(false);
     _transitionBlocked = false;
+    _roomSocial.HideCards();
     if (_sceneScope) {
         try {
             _sceneScope->Dispose();
@@ -431,7 +432,7 @@ void GameRoomComposition::ReleaseRuntime() {
     if (std::exchange(_closeHandlerSet, false)) _engine.App().SetCloseHandler({});
     _preparingHost = {};
     _departureWatch = {};
-    if (_device && _device->Store()) _device->Store()->Social().SetRemoveFromRoom({});
+    _roomSocial.Release();
     ReleaseStoreScene();
     if (_device) _device->Shutdown();
     _store.reset();

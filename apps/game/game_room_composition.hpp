@@ -25,6 +25,8 @@
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/scene.hpp"
 #include "game_departure.hpp"
+#include "game_profile_cards.hpp"
+#include "game_room_social.hpp"
 #include "game_settings.hpp"
 #include "game_store_scene_scope.hpp"
 #include "presentation/settings/local_settings_service.hpp"
@@ -91,6 +93,11 @@ struct GameRoomSettings {
     // The store id a host's store of (owner, save id) gives its analytics events (the lobby's pseudonymous key);
     // none: the store's slot id.
     std::function<std::string(const std::string& owner, const std::string& saveId)> AnalyticsStoreId;
+    // A new profile-card service of the platform for each room (the platform's CreateSocialProfiles when it
+    // supports social profiles); none (or null): the room shows no profile buttons.
+    std::function<std::unique_ptr<App::Services::IGamePlayerSocialService>()> CreateSocialProfiles;
+    // The platform stand-in's cards to draw in the room's store; none (or null): none drawn.
+    std::function<std::shared_ptr<GameProfileCards>()> ProfileCards;
 };
 
 class GameRoomComposition final : public App::Controller::IZadEziRoomComposition {
@@ -157,6 +164,8 @@ public:
     Engine::EngineInstance& Engine() const noexcept { return _engine; }
     // The room's device while a room is composed.
     Session::StoreRoom::StoreRoomDevice* Device() const noexcept { return _device.get(); }
+    // The room's social binding and the profile card drawn on the store.
+    const GameRoomSocial& RoomSocial() const noexcept { return _roomSocial; }
     // The gameplay scene shows the store.
     bool GameplayLoaded() const noexcept { return _onScreen; }
     // The window's store on the gameplay scene while it is loaded, else null.
@@ -224,6 +233,8 @@ private:
     std::shared_ptr<Features::Personal::Sync::PersonalProgressService> _personalService;
     const Features::Personal::Sync::PersonalProgressService* _devicePersonal = nullptr;  // what the device has
     std::optional<std::vector<Features::Personal::Client::WardrobeVisualEntry>> _lobbyWardrobeVisuals;
+    // The room's social binding and cards (released before the device goes).
+    GameRoomSocial _roomSocial;
 };
 
 }  // namespace Quorvane::Pellowick::Apps::Game

@@ -607,6 +607,8 @@ int main(int argc, char** argv) {
         room.AnalyticsStoreId = [&roomLobby](const std::string& owner, const std::string& saveId) {
             return roomLobby.AnalyticsStoreId(owner, saveId);
         };
+        room.CreateSocialProfiles = [&roomLobby] { return roomLobby.CreateSocialProfiles(); };
+        room.ProfileCards = [&roomLobby] { return roomLobby.ProfileCards(); };
         room.AdSandbox = parsed->Store.AdSandbox;
         lobby->SetRoomComposition(std::make_shared<Apps::Game::GameRoomComposition>(engine, std::move(room)));
     }

@@ -4,7 +4,9 @@
 # friends; a third account, "stranger", is a friend of the guest only. The host's game starts the
 # stand-in and creates its room for friends (好友). The stranger opens the 好友房间 tab and must not see that room;
 # then the guest opens the tab, sees it listed and joins it from the list (the code is not typed), gets ready, the
-# host starts; both reach the store, play a short while and leave with completed departures.
+# host starts; both reach the store. There the host clicks the room players launcher, sees the guest's row, opens
+# the guest's profile card from it (the stand-in's card drawn in the window: its name, online), closes it and
+# clicks 邀请好友, which reaches the guest, its friend; both then leave with completed departures.
 # Usage: production_road_friends_test.sh GAME
 set -uo pipefail
 game="$1"
@@ -34,7 +36,7 @@ cat > "$accounts" <<'EOF'
 EOF
 chmod 600 "$accounts"
 
-PELLOWICK_ROOM_PILOT=host "$game" --pwk-profile=host > "$work/host.out" 2> "$work/host.err" &
+PELLOWICK_ROOM_PILOT=host PELLOWICK_ROOM_PILOT_SOCIAL=1 "$game" --pwk-profile=host > "$work/host.out" 2> "$work/host.err" &
 pids[host]=$!
 wait_for "$work/host.out" 'the platform stand-in listens on 127\.0\.0\.1:[0-9]+' 120 || fail "the host started no stand-in"
 port="$(sed -n 's/.*the platform stand-in listens on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/host.out" | head -n 1)"
@@ -59,7 +61,8 @@ echo "the stranger's tab: $(grep 'the 好友房间 tab lists: ' "$work/stranger.
 kill -TERM "${pids[stranger]}"
 ends_within stranger 60
 
-# The host's friend: the room is listed and joined from its row.
+# The host's friend: the room is listed and joined from its row; it stays in the store until the host has met it.
+export PELLOWICK_ROOM_PILOT_LEAVE_WHEN="$work/social-done"
 signed_in guest guest
 wait_for "$work/guest.out" '^pellowick-game: room pilot: pressed the listed room ' 120 ||
   fail "the guest did not join from the 好友房间 tab"
@@ -71,6 +74,16 @@ wait_for "$work/guest.out" '^pellowick-game: room pilot: pressed ready$' 120 || 
 for name in host guest; do
   wait_for "$work/$name.out" '^pellowick-game: room pilot: the store is on screen$' 120 || fail "the $name did not reach the store"
 done
+# The host meets the room: the roster, the guest's profile card, its close, 邀请好友.
+wait_for "$work/host.out" '^pellowick-game: room pilot: (met|did not meet) the room' 180 || fail "the host's room social plan did not end"
+grep -q '^pellowick-game: room pilot: met the room' "$work/host.out" || fail "the host did not meet the room's players"
+grep -q '^pellowick-game: input pilot: the profile card of .* is on screen: guest (在线)$' "$work/host.out" ||
+  fail "the host saw no profile card of the guest"
+grep -q '^pellowick-game: input pilot: closed the profile card' "$work/host.out" || fail "the host's profile card did not close"
+wait_for "$work/guest.out" "^pellowick-game: the platform stand-in delivered an invitation from host to room $room\$" 30 ||
+  fail "the host's invitation did not reach the guest"
+echo "the host's room: $(grep 'finished: room social: ' "$work/host.out" | tail -n 1 | sed 's/.*room social: //')"
+touch "$work/social-done"
 for name in guest host; do
   room_left "$name" 120
 done
@@ -78,4 +91,4 @@ for name in guest host; do
   kill -TERM "${pids[$name]}"
   ends_within "$name" 60
 done
-echo "PASS: the guest joined the host's friends room $room from the 好友房间 tab, the stranger did not see it, both left"
+echo "PASS: the guest joined the host's friends room $room from the 好友房间 tab, the stranger did not see it, the host opened the guest's profile card and invited friends, both left"

@@ -182,6 +182,10 @@ void StandinKit::Deliver(const Json::Value& event) {
         return;
     }
     if (name == "invite") {
+        if (_options.InvitationArrived) {
+            _options.InvitationArrived(TextOf(event, "fromName"),
+                                       TextOf(event, "kind") == "team" ? TextOf(event, "roomId") : std::string());
+        }
         IKitInvitationCallbacks* invitations = nullptr;
         {
             std::lock_guard lock(_mutex);

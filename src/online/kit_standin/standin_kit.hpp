@@ -49,6 +49,9 @@ struct StandinKitOptions {
     // Draws a profile card the game asked for (on the callback thread), in place of the platform's own card;
     // none: the card is checked only. The drawer tells the kit when the player closed it (CloseProfile).
     std::function<void(const StandinProfileCard&)> ProfileShown{};
+    // Told of each invitation the daemon delivers (on the callback thread: the sender's name and the room id, empty
+    // for a game invitation) before the invitation callbacks take it; none: not told.
+    std::function<void(const std::string& fromName, const std::string& roomId)> InvitationArrived{};
 };
 
 class StandinKit final : public IKitStartup,

@@ -106,6 +106,7 @@ public:
     // Template. The panel does nothing without parts; InvalidOperationError "Room players panel parts are
     // missing." at initialisation when a required part is missing.
     void SetParts(RoomPlayersPanelParts parts) { _parts = std::move(parts); }
+    const RoomPlayersPanelParts& Parts() const noexcept { return _parts; }
     // Where the avatar pictures come from; none shows the placeholders.
     void SetAvatarSource(std::shared_ptr<const RoomPlayerAvatarSource> source) { _source = std::move(source); }
 
