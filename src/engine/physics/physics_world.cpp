@@ -530,6 +530,10 @@ void PhysicsWorld::Impl::Configure(BodyRecord& record) {
         body.setDeactivationTime(0.0f);
     }
     body.updateInertiaTensor();
+    const RigidBodyMaterial& material = owner.Material();
+    body.setFriction(material.Friction);
+    body.setRollingFriction(material.RollingFriction);
+    body.setDamping(material.LinearDamping, material.AngularDamping);
     const bool gravity = owner.UseGravity() && !owner.IsKinematic();
     body.setFlags(gravity ? body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY : body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
     World.addRigidBody(&body);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/physics/collider.hpp"
@@ -188,6 +189,42 @@ TEST_F(PhysicsWorldTest, IgnoredLayersAndPairsLetBodiesPass) {
     // Destroying a collider forgets its rules.
     paired.Object().DestroyImmediate();
     EXPECT_FALSE(World().GetIgnoreCollision(floor, floor));
+}
+
+// A ball rolled across the floor goes on rolling without rolling friction and stops with it, also after leaving
+// the world and coming back; damping slows a body in the air; a material out of range is refused.
+TEST_F(PhysicsWorldTest, TheMaterialSetsFrictionRollingAndDamping) {
+    StaticBox("floor", {0, -0.5f, 0}, {40, 1, 40});
+    const auto ball = [&](const char* name, float z, float rolling) -> RigidBody& {
+        SceneObject& object = _engine.CreateObject(name);
+        object.GetTransform().SetPosition({0, 0.1f, z});
+        auto& body = object.AddComponent<RigidBody>();
+        object.AddComponent<SphereCollider>(0.1f);
+        body.SetMaterial({.Friction = 0.5f, .RollingFriction = rolling});
+        body.SetLinearVelocity({2, 0, 0});
+        return body;
+    };
+    RigidBody& rolling = ball("rolling", 0, 0.0f);
+    RigidBody& braked = ball("braked", 2, 0.2f);
+    braked.Object().SetActive(false);
+    braked.Object().SetActive(true);  // out of the world and back: the material stays
+    braked.SetLinearVelocity({2, 0, 0});
+    EXPECT_EQ(braked.Material().RollingFriction, 0.2f);
+
+    RigidBody& damped = BodyBox("damped", {0, 10, 6}, Vec3(0.2f));
+    damped.SetUseGravity(false);
+    damped.SetMaterial({.LinearDamping = 0.9f});
+    damped.SetLinearVelocity({0, 0, 4});
+    Simulate(2.0);
+    EXPECT_GT(glm::length(rolling.LinearVelocity()), 1.0f);
+    EXPECT_LT(glm::length(braked.LinearVelocity()), 0.2f);
+    EXPECT_LT(damped.LinearVelocity().z, 0.1f);
+
+    for (const auto& material : {RigidBodyMaterial{.Friction = -1.0f}, RigidBodyMaterial{.AngularDamping = 1.5f},
+                                 RigidBodyMaterial{.RollingFriction = std::numeric_limits<float>::quiet_NaN()}}) {
+        EXPECT_THROW(damped.SetMaterial(material), Foundation::ArgumentOutOfRangeError);
+    }
+    EXPECT_EQ(damped.Material().LinearDamping, 0.9f);
 }
 
 }  // namespace

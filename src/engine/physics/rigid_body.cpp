@@ -38,6 +38,20 @@ void RigidBody::SetMass(float mass) {
     }
 }
 
+void RigidBody::SetMaterial(const RigidBodyMaterial& material) {
+    const auto valid = [](float value, float most) { return std::isfinite(value) && value >= 0.0f && value <= most; };
+    constexpr float Unbounded = 1e6f;
+    if (!valid(material.Friction, Unbounded) || !valid(material.RollingFriction, Unbounded) ||
+        !valid(material.LinearDamping, 1.0f) || !valid(material.AngularDamping, 1.0f)) {
+        throw Foundation::ArgumentOutOfRangeError("material",
+                                                  "Friction must be finite and not negative, damping within 0..1.");
+    }
+    _material = material;
+    if (_record != nullptr) {
+        _world->_impl->Configure(*_record);
+    }
+}
+
 void RigidBody::SetIsKinematic(bool kinematic) {
     if (kinematic == _kinematic) {
         return;

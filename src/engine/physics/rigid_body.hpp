@@ -24,6 +24,17 @@ enum class RigidBodyInterpolation : std::uint8_t {
     Interpolate = 1,  // the transform shows the pose between the last two steps at frame time
 };
 
+// How a body's surfaces and motion lose energy: sliding and rolling friction (combined with the other body's by
+// product, as the physics engine does) and the share of linear and angular velocity lost per second.
+struct RigidBodyMaterial {
+    float Friction = 0.5f;
+    float RollingFriction = 0.0f;
+    float LinearDamping = 0.0f;
+    float AngularDamping = 0.0f;
+
+    bool operator==(const RigidBodyMaterial&) const = default;
+};
+
 class RigidBody final : public Component {
 public:
     RigidBody() = default;
@@ -36,6 +47,10 @@ public:
     void SetIsKinematic(bool kinematic);
     bool UseGravity() const noexcept { return _useGravity; }
     void SetUseGravity(bool useGravity);
+    const RigidBodyMaterial& Material() const noexcept { return _material; }
+    // Raises ArgumentOutOfRangeError ("material") unless every value is finite and not negative, and the damping
+    // at most 1.
+    void SetMaterial(const RigidBodyMaterial& material);
     RigidBodyInterpolation Interpolation() const noexcept { return _interpolation; }
     void SetInterpolation(RigidBodyInterpolation interpolation) noexcept { _interpolation = interpolation; }
 
@@ -70,6 +85,7 @@ private:
     bool _kinematic = false;
     bool _useGravity = true;
     RigidBodyInterpolation _interpolation = RigidBodyInterpolation::None;
+    RigidBodyMaterial _material;
     Vec3 _linearVelocity{0.0f};  // while not in the world
     Vec3 _angularVelocity{0.0f};
 };

@@ -22,9 +22,30 @@ namespace Lottery = Features::Lottery;
 namespace Physics = Engine::Physics;
 using Engine::Vec3;
 
-constexpr float PrizeRadius = 0.045F;
+// The prizes are round plush balls: the fingers' hooks close under a ball's belly and hold it through the lift,
+// where a flat-sided block slid out of them. Their cloth rolls little and soon comes to rest on the pile.
+constexpr float PrizeRadius = 0.05F;
+constexpr float PrizeMass = 0.08F;
 // The pile's top in the machine's frame; the chute floor lies lower in the front right corner.
 constexpr float PileTop = 0.75F;
+// The low guard round the chute's opening, so that a ball settling on the pile does not roll in.
+constexpr float ChuteGuardHeight = 0.04F;
+// A finger: its blade hangs from the hinge, its hook turns inwards and up from the blade's tip.
+constexpr float BladeLength = 0.18F;
+constexpr float BladeWidth = 0.04F;
+constexpr float BladeThickness = 0.012F;
+constexpr float HookLength = 0.04F;
+constexpr float HookDegrees = 60.0F;
+constexpr float FingerMass = 0.05F;
+
+Engine::Physics::RigidBodyMaterial PlushMaterial() {
+    Engine::Physics::RigidBodyMaterial plush;
+    plush.Friction = 0.5F;
+    plush.RollingFriction = 0.05F;
+    plush.LinearDamping = 0.1F;
+    plush.AngularDamping = 0.3F;
+    return plush;
+}
 
 // A solid box of the machine that draws nothing (the glass and the pile's floor under the prizes).
 void Solid(Engine::SceneObject& machine, std::string name, Vec3 center, Vec3 size) {
@@ -33,23 +54,58 @@ void Solid(Engine::SceneObject& machine, std::string name, Vec3 center, Vec3 siz
     object.AddComponent<Physics::BoxCollider>(size);
 }
 
-// Where prize `index` rests at first, in rows 0.1 m apart on the pile: twelve over its far half, six over its front
-// left quarter, six stacked on the far half's back row and the last two on the front left quarter's first row.
-// Blocks, not balls: nothing rolls on.
+// Where prize `index` rests at first, a ball beside the next on the pile: twelve over its far half and six over its
+// front left quarter, then the rest in the hollows between them.
 Vec3 RestingSpot(std::size_t index) {
+    constexpr float Spacing = 2.0F * PrizeRadius;
+    constexpr float Floor = PileTop + PrizeRadius;
+    // A ball in the hollow of four touching balls lies √2 radii above their centres.
+    constexpr float Hollow = Floor + 1.41421356F * PrizeRadius;
     if (index < 12) {
-        return {-0.25F + 0.1F * static_cast<float>(index % 6), PileTop + PrizeRadius,
-                -0.25F + 0.1F * static_cast<float>(index / 6)};
+        return {-0.25F + Spacing * static_cast<float>(index % 6), Floor, -0.25F + Spacing * static_cast<float>(index / 6)};
     }
     if (index < 18) {
         const std::size_t spot = index - 12;
-        return {-0.25F + 0.1F * static_cast<float>(spot % 2), PileTop + PrizeRadius,
-                0.0F + 0.1F * static_cast<float>(spot / 2)};
+        return {-0.25F + Spacing * static_cast<float>(spot % 2), Floor, Spacing * static_cast<float>(spot / 2)};
     }
-    if (index < 24) {
-        return {-0.25F + 0.1F * static_cast<float>(index - 18), PileTop + 3.0F * PrizeRadius, -0.25F};
+    if (index < 23) {
+        return {-0.2F + Spacing * static_cast<float>(index - 18), Hollow, -0.2F};
     }
-    return {-0.25F + 0.1F * static_cast<float>(index - 24), PileTop + 3.0F * PrizeRadius, 0.0F};
+    if (index < 25) {
+        return {-0.2F, Hollow, 0.05F + Spacing * static_cast<float>(index - 23)};
+    }
+    return {-0.2F, Hollow + PrizeRadius, -0.075F};
+}
+
+// One finger of the claw: a blade hanging from its hinge and, at its tip, a hook turned inwards (towards the
+// finger's -z, the claw's centre) and up.
+Physics::RigidBody& BuildFinger(Engine::SceneObject& fingerObject, const std::shared_ptr<Engine::Material>& metal) {
+    auto& finger = fingerObject.AddComponent<Physics::RigidBody>();
+    finger.SetMass(FingerMass);
+    finger.SetIsKinematic(true);
+    const Vec3 blade(BladeWidth, BladeLength, BladeThickness);
+    fingerObject.AddComponent<Physics::BoxCollider>(blade, Vec3(0.0F, -BladeLength / 2.0F, 0.0F));
+    Engine::AddBoxPart(fingerObject, "Blade", {0.0F, -BladeLength / 2.0F, 0.0F}, blade, metal, false);
+    auto& tip = fingerObject.CreateChild("Hook");
+    tip.GetTransform().SetLocalPosition({0.0F, -BladeLength + BladeThickness / 2.0F, 0.0F});
+    tip.GetTransform().SetLocalEulerAngles({-HookDegrees, 0.0F, 0.0F});
+    const Vec3 hook(BladeWidth, HookLength, BladeThickness);
+    tip.AddComponent<Physics::BoxCollider>(hook, Vec3(0.0F, HookLength / 2.0F, 0.0F));
+    Engine::AddBoxPart(tip, "HookBlade", {0.0F, HookLength / 2.0F, 0.0F}, hook, metal, false);
+    return finger;
+}
+
+// A plush ball drawn in the flat-shaded style: three crossed blocks round its centre and two ears on top.
+void DrawPlush(Engine::SceneObject& object, const std::shared_ptr<Engine::Material>& cloth) {
+    constexpr float Long = 2.0F * PrizeRadius * 0.95F;
+    constexpr float Short = 2.0F * PrizeRadius * 0.7F;
+    Engine::AddBoxPart(object, "PlushX", {0.0F, 0.0F, 0.0F}, {Long, Short, Short}, cloth, false);
+    Engine::AddBoxPart(object, "PlushY", {0.0F, 0.0F, 0.0F}, {Short, Long, Short}, cloth, false);
+    Engine::AddBoxPart(object, "PlushZ", {0.0F, 0.0F, 0.0F}, {Short, Short, Long}, cloth, false);
+    for (const float side : {-1.0F, 1.0F}) {
+        Engine::AddBoxPart(object, "Ear", {side * 0.025F, PrizeRadius * 0.95F, 0.0F}, {0.022F, 0.025F, 0.012F}, cloth,
+                           false);
+    }
 }
 
 }  // namespace
@@ -87,7 +143,13 @@ StoreSceneClaw& StoreSceneClaw::Build(Engine::Scene scene) {
     Engine::AddBoxPart(machine, "Base", {0.0F, 0.175F, 0.0F}, {0.8F, 0.35F, 0.8F}, cabinet, true);
     Engine::AddBoxPart(machine, "PileFar", {0.0F, 0.7F, -0.175F}, {0.6F, 0.1F, 0.25F}, floor, true);
     Engine::AddBoxPart(machine, "PileLeft", {-0.175F, 0.7F, 0.125F}, {0.25F, 0.1F, 0.35F}, floor, true);
-    Engine::AddBoxPart(machine, "Chute", {0.15F, 0.4F, 0.15F}, {0.3F, 0.1F, 0.3F}, metal, true);
+    // Under the pile's floor the cabinet is solid, so that a ball dropped onto the pile never goes through it.
+    Solid(machine, "PileFarFill", {0.0F, 0.5F, -0.175F}, {0.6F, 0.3F, 0.25F});
+    Solid(machine, "PileLeftFill", {-0.175F, 0.5F, 0.125F}, {0.25F, 0.3F, 0.35F});
+    // The chute's floor covers the whole opening, where the sensor looks for a prize.
+    Engine::AddBoxPart(machine, "Chute", {0.14F, 0.4F, 0.14F}, {0.38F, 0.1F, 0.38F}, metal, true);
+    Solid(machine, "ChuteGuardX", {-0.05F, PileTop + ChuteGuardHeight / 2.0F, 0.14F}, {0.01F, ChuteGuardHeight, 0.38F});
+    Solid(machine, "ChuteGuardZ", {0.14F, PileTop + ChuteGuardHeight / 2.0F, -0.05F}, {0.38F, ChuteGuardHeight, 0.01F});
     Solid(machine, "GlassBack", {0.0F, 1.0F, -0.33F}, {0.66F, 1.3F, 0.02F});
     Solid(machine, "GlassFront", {0.0F, 1.0F, 0.33F}, {0.66F, 1.3F, 0.02F});
     Solid(machine, "GlassLeft", {-0.33F, 1.0F, 0.0F}, {0.02F, 1.3F, 0.66F});
@@ -122,11 +184,7 @@ StoreSceneClaw& StoreSceneClaw::Build(Engine::Scene scene) {
         anchor.SetIsKinematic(true);
         auto& fingerObject = machine.CreateChild("Finger");
         fingerObject.GetTransform().SetPosition(head.GetTransform().Position());
-        auto& finger = fingerObject.AddComponent<Physics::RigidBody>();
-        finger.SetMass(0.05F);
-        finger.SetIsKinematic(true);
-        fingerObject.AddComponent<Physics::BoxCollider>(Vec3(0.04F, 0.18F, 0.012F), Vec3(0.0F, -0.09F, 0.0F));
-        Engine::AddBoxPart(fingerObject, "Blade", {0.0F, -0.09F, 0.0F}, {0.04F, 0.18F, 0.012F}, metal, false);
+        auto& finger = BuildFinger(fingerObject, metal);
         const float radians = angle * 3.14159265F / 180.0F;
         fingers[i] = {&anchor, &finger, Vec3(0.06F * std::sin(radians), -0.02F, 0.06F * std::cos(radians)),
                       Engine::AngleAxis(angle, Engine::UpAxis())};
@@ -146,9 +204,10 @@ StoreSceneClaw& StoreSceneClaw::Build(Engine::Scene scene) {
         auto& object = machine.CreateChild("Prize " + std::to_string(index));
         object.GetTransform().SetPosition(machine.GetTransform().TransformPoint(RestingSpot(index)));
         auto& body = object.AddComponent<Physics::RigidBody>();
-        body.SetMass(0.08F);
-        object.AddComponent<Physics::BoxCollider>(Vec3(2.0F * PrizeRadius));
-        Engine::AddBoxPart(object, "Plush", {0.0F, 0.0F, 0.0F}, Vec3(2.0F * PrizeRadius), prize, false);
+        body.SetMass(PrizeMass);
+        body.SetMaterial(PlushMaterial());
+        object.AddComponent<Physics::SphereCollider>(PrizeRadius);
+        DrawPlush(object, prize);
         prizes.push_back(&body);
     }
     holder._physics = std::make_unique<Lottery::Client::ClawMachinePhysics>(machine.GetTransform(),

@@ -1,8 +1,9 @@
 #pragma once
 
 // The store's claw machine "claw.1" by the rear wall, its glass front facing the entrance: our flat-shaded cabinet
-// with the claw's gantry, carriage, lift, cable and head, three hinged fingers, a pile floor with the chute in the
-// front right corner (machine-local +x, +z), and the prize bodies resting on the pile. The ClawMachineSite the
+// with the claw's gantry, carriage, lift, cable and head, three hinged fingers whose hooks close under a prize, a
+// pile floor with the chute in the front right corner (machine-local +x, +z) behind a low guard, and the prizes,
+// plush balls that soon come to rest, on the pile. The ClawMachineSite the
 // store day binds names the machine view, the operator anchor in front of the glass and the machine camera above
 // it; the machine's interaction ("抓娃娃机", its availability text as the action) asks the view, which the store
 // day binds. Everything hangs under the machine, whose holder lets go of the view, physics and gripper before the

@@ -1,0 +1,155 @@
+// Grabs in the store's claw machine on the engine's physics, as the operator's device plays them: the host's stock
+// of twelve prizes dropped at its random spots and settled on the pile, the claw steered over a spot and a whole
+// local grab to its end. A grab pays when the host's catch at the lift (its own record of the pile) names a prize
+// and that prize is the one that fell into the chute. A grab over a prize's centre mostly pays; one aimed between
+// prizes mostly does not.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <random>
+
+#include "content/data_tables/default_tables_for_tests.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/transform.hpp"
+#include "features/claw/server/claw_machine_rules.hpp"
+#include "features/claw/simulation/claw_local_simulation.hpp"
+#include "session/store_day/wiring/claw/claw_aim.hpp"
+#include "session/store_scene/store_scene_content_for_tests.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreScene {
+namespace {
+
+namespace Lottery = Features::Lottery;
+using Engine::Vec2;
+using Lottery::Shared::ClawPhase;
+using Lottery::Shared::ClawState;
+using Lottery::Shared::ClawWire;
+
+// The packaged balance's initial stock.
+constexpr std::int32_t Stocked = 12;
+constexpr double Frame = 1.0 / 60.0;
+
+class StoreSceneClawTest : public Engine::Testing::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        store = StoreScene::Build(_engine.Scenes().ActiveScene(), packaged.Content());
+        site().Bind(false, [] { return true; }, [] { return true; }, [] {});
+    }
+
+    StoreDay::ClawMachineSite& site() { return store->Claw->Site(); }
+
+    void Frames(double seconds, Lottery::Client::ClawLocalSimulation* simulation = nullptr) {
+        for (int i = 0; i < static_cast<int>(seconds / Frame + 0.5); ++i) {
+            if (simulation != nullptr) {
+                simulation->Tick(Frame);
+            }
+            site().Advance(Frame);
+            _engine.Step(Frame);
+        }
+    }
+
+    // The host's first stocking (its drop spots, as the stock rules draw them), simulated here until the pile
+    // settles; the state carries the settled poses the host's device reports.
+    ClawState SettledPile(std::mt19937& random) {
+        std::uniform_real_distribution<float> unit(0.0F, 1.0F);
+        ClawState state = site().InitialState();
+        state.RewardsEnabled = true;
+        state.Lease = ++lease;
+        state.Revision = lease * 100U;
+        for (std::int32_t slot = 0; slot < Stocked; ++slot) {
+            state.Stock.push_back({slot, 0});
+            auto& pose = state.Poses[static_cast<std::size_t>(slot)];
+            pose.X = unit(random) * 0.15F - 0.23F;
+            pose.Y = unit(random) * 0.2F + 1.25F;
+            pose.Z = unit(random) * 0.4F - 0.23F;
+            pose.RX = static_cast<float>(random() % 360);
+            pose.RY = static_cast<float>(random() % 360);
+            pose.RZ = static_cast<float>(random() % 360);
+        }
+        site().Suspend();
+        site().SetSimulator(true, state);
+        site().Present(state);
+        Frames(6.0);
+        state.Poses = site().CapturePoses();
+        return state;
+    }
+
+    // A spot on the pile at least `clearance` from every prize's centre, or none.
+    static std::optional<Vec2> BetweenPrizes(const ClawState& state, float clearance, std::mt19937& random) {
+        std::uniform_real_distribution<float> reach(-0.25F, 0.25F);
+        for (int tries = 0; tries < 400; ++tries) {
+            const Vec2 spot(reach(random), reach(random));
+            const bool clear = std::all_of(state.Stock.begin(), state.Stock.end(), [&](const auto& entry) {
+                const auto& pose = state.Poses[static_cast<std::size_t>(entry.Id)];
+                return pose.Y < ClawWire::PileFloor || std::hypot(pose.X - spot.x, pose.Z - spot.y) >= clearance;
+            });
+            if (clear && !ClawWire::OverChute(spot.x, spot.y)) {
+                return spot;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // One whole grab aimed at `aim`; true when it pays.
+    bool GrabPays(ClawState state, Vec2 aim) {
+        state.Owner = "player.operator";
+        state.Phase = ClawPhase::Aiming;
+        state.X = state.Z = -0.14F;
+        state.Height = ClawWire::ParkedHeight;
+        state.Revision += 1;
+        Lottery::Client::ClawLocalSimulation simulation(site(), state);
+        simulation.Move(aim.x - state.X, aim.y - state.Z);
+        Frames(0.5, &simulation);
+        if (!simulation.Grab()) {
+            return false;
+        }
+        const auto started = simulation.State();
+        simulation.SynchronizeReward(&started);  // the host took the journalled start
+        std::optional<std::int32_t> caught;
+        for (int frame = 0; frame < 1200 && !simulation.AwaitingResult(); ++frame) {
+            Frames(Frame, &simulation);
+            if (!caught && simulation.State().Phase == ClawPhase::Lifting) {
+                auto closing = state;
+                closing.X = simulation.State().X;
+                closing.Z = simulation.State().Z;
+                caught = Lottery::Server::ClawMachineRules::Catch(closing, simulation.State().Prize, state.Poses);
+            }
+        }
+        const auto chute = simulation.CaptureCompletion().Prize;
+        return simulation.AwaitingResult() && caught && *caught >= 0 && chute == *caught;
+    }
+
+    Testing::PackagedStoreContent packaged;
+    std::unique_ptr<StoreScene> store;
+    std::uint32_t lease = 0;
+};
+
+TEST_F(StoreSceneClawTest, AGrabOverAPrizesCentreMostlyPaysAndOneBetweenPrizesMostlyMisses) {
+    constexpr int Piles = 10;
+    int aimedPaid = 0;
+    int betweenPaid = 0;
+    int between = 0;
+    for (int pile = 0; pile < Piles; ++pile) {
+        std::mt19937 random(1000U + static_cast<unsigned>(pile));
+        const auto state = SettledPile(random);
+        const auto top = StoreDay::ClawAim::TopPrize(state);
+        ASSERT_TRUE(top) << "pile " << pile;
+        aimedPaid += GrabPays(state, *top) ? 1 : 0;
+
+        const auto settled = SettledPile(random);
+        if (const auto spot = BetweenPrizes(settled, 0.06F, random)) {
+            ++between;
+            betweenPaid += GrabPays(settled, *spot) ? 1 : 0;
+        }
+    }
+    EXPECT_GE(aimedPaid, 8) << "of " << Piles << " grabs over the top prize's centre";
+    ASSERT_GE(between, Piles / 2) << "piles with a spot 6 cm from every prize";
+    EXPECT_LE(betweenPaid * 10, between * 4) << betweenPaid << " of " << between << " grabs between prizes paid";
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Session::StoreScene
