@@ -1,6 +1,6 @@
 #pragma once
 
-// The room's social pieces in a window's room: every room runtime gets the room social binding (module
+// What a window's room shows of its players socially: every room runtime gets the room social binding (module
 // "zadezi.room-social") over the lobby module's snapshots and the platform's profile-card service, and the store's
 // room player list is bound to it (the roster, a host's member removal through the platform room, profile cards,
 // the friend refresh as the panel opens). While the store is on screen the stand-in's cards are drawn on its UI
