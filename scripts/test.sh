@@ -14,7 +14,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/install-deps.sh
 jobs="$(bash scripts/build-jobs.sh)"
 # Tests at once: one per processor, no fewer than the presets' 8. The suites' long tests (real-time store days
-# and windows) wait on their clocks and count two processors each, so the memory rule of the build jobs does
+# and windows) wait on their clocks (a window counts two processors), so the memory rule of the build jobs does
 # not bind them.
 test_jobs="$(nproc)"
 if [ "$test_jobs" -lt 8 ]; then

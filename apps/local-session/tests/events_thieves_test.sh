@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Random events and thieves over several store days of a new store with the packaged tables: a host and one guest
-# over 127.0.0.1, 120 s days (every event time keeps its share of the shorter day; a restored store keeps the event
-# times of the day length it was saved with, so every part plays the same). Days 1 to 3 plan no thief (the thief's
+# over 127.0.0.1, 90 s days (every event time keeps its share of the shorter day; a restored store keeps the event
+# times of the day length it was saved with, so every part plays the same; the thief night's last wave still comes
+# after the traffic refresh that follows its start). Days 1 to 3 plan no thief (the thief's
 # first arrival day is 4). On day 4 the store still waits for its first thief, so the day brings one of its own: it
 # enters the host's plan as an event arrival, comes in on both processes, takes what it aims for and leaves unpaid
 # with its loot booked as lost (or, finding nothing, leaves empty-handed), seen alike on both. Then a new host
@@ -41,7 +42,8 @@ thieves() {
   wc -w <<< "$ids"
 }
 
-"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-day-seconds=120 --pwk-days=4 \
+day_seconds=90
+"$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-day-seconds=$day_seconds --pwk-days=4 \
   --pwk-seconds=1500 --pwk-save-dir="$work/saves" > "$work/out.log" 2> "$work/err.log"
 status=$?
 grep -v "applied revision" "$work/out.log" | grep -E "thief|event arrivals|final|summary" | tail -n 40
@@ -57,10 +59,10 @@ grep -q "^\[Session\] host: day 4 event arrivals: .*event\.thief#" "$work/out.lo
 first="$(thieves out.log 4)"
 [ "$first" -ge 1 ] || fail "no thief came on day 4"
 
-# One restored 120 s day with the thief night started by the host's player, ending in day $2's preparation; its log
+# One restored day with the thief night started by the host's player, ending in day $2's preparation; its log
 # goes to $1, and `night` is the day the host saw the thief night on (empty if none).
 night_day() {
-  "$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-day-seconds=120 --pwk-days=1 \
+  "$binary" --pwk-local-session --pwk-store --pwk-guest-count=1 --pwk-day-seconds=$day_seconds --pwk-days=1 \
     --pwk-seconds=600 --pwk-save-dir="$work/saves" --pwk-restore --pwk-special-event=special.thief-night \
     > "$work/$1" 2> "$work/err.log"
   status=$?
@@ -83,18 +85,26 @@ if [ "$night" != 5 ]; then
 fi
 grep -q "^\[Session\] guest-1 special event special.thief-night (.*) on day $night$" "$work/$log" ||
   fail "the guest did not see the thief night on day $night"
-# The waves of a 120 s day: 15 s apart from 15 s, members 1.25 s apart; those after the traffic refresh that
-# follows the start (30 s) are planned, and no other event arrival after it (the arrivals before it stay as the
-# day's own plan had them).
+# The waves: the packaged tables' three waves of two, 60 s apart from 60 s and members 5 s apart in their 480 s
+# day, each time keeping its share of the day (rounded down as the host scales them). Those after the traffic
+# refresh that follows the start (30 s) are planned, and no other event arrival after it (the arrivals before it
+# stay as the day's own plan had them).
+wave_times=" "
+for wave in 0 1 2; do
+  for member in 0 1; do
+    wave_times+="$(( 60000 * day_seconds / 480 * (wave + 1) + 5000 * day_seconds / 480 * member )) "
+  done
+done
 plan="$(grep "^\[Session\] host: day $night event arrivals: " "$work/$log" | tail -n 1 | sed 's/.*arrivals: //')"
 waves=0
 for entry in ${plan//,/ }; do
   [ "$entry" = "-" ] && continue
   time="${entry##*@}"
-  case "$time" in
-    31250|45000|46250) waves=$((waves + 1)) ;;
-    *) [ "$time" -le 30000 ] || fail "day $night plans an event arrival off the waves: $entry ($plan)" ;;
-  esac
+  if [ "$time" -gt 30000 ] && [[ "$wave_times" == *" $time "* ]]; then
+    waves=$((waves + 1))
+  else
+    [ "$time" -le 30000 ] || fail "day $night plans an event arrival off the waves ($wave_times): $entry ($plan)"
+  fi
 done
 [ "$waves" -ge 2 ] || fail "day $night's plan has $waves thieves of the waves ($plan)"
 came="$(thieves "$log" "$night")"
