@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -61,6 +62,8 @@ public:
     // ArgumentNullError naming "destination".
     void CopyStationCustomers(std::string_view stationId, std::vector<Shared::CustomerEntityStateDto>* destination) const;
     Shared::CustomerEntitySnapshotDto Capture() const;
+    // Each customer inside, in id order, without copying; `visit` must not change the replica.
+    void VisitActive(const std::function<void(const Shared::CustomerEntityStateDto&)>& visit) const;
     Shared::CustomerSalesSummaryDto CaptureSales() const { return _sales; }
     Shared::CustomerQualitySummaryDto CaptureQuality() const { return _quality; }
     void ConsumeMotionBaseline() noexcept { _snapshotMotion.reset(); }

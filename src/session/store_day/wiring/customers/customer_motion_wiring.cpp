@@ -107,12 +107,14 @@ void CustomerMotionWiring::PublishCustomerMotion(double deltaSeconds) {
         return;
     }
     _time = 0.0;
+    // The replica's customers read in place (the scheduler's choice does not depend on their order).
     std::vector<CustomerMotionPose> poses;
-    for (const auto& customer : replica->Capture().ActiveCustomers) {
+    poses.reserve(static_cast<std::size_t>(replica->ActiveCount()));
+    replica->VisitActive([&](const auto& customer) {
         if (auto pose = presentation->CaptureMotion(customer.EntityId)) {
             poses.push_back(std::move(*pose));
         }
-    }
+    });
     const auto page = _admission->Prepare(poses, _elapsed);
     if (page.empty()) {
         return;

@@ -155,10 +155,11 @@ bool OnboardingWiring::NaturalThiefActive() const {
     if (customers == nullptr) {
         return false;
     }
-    const auto active = customers->CaptureActiveCustomers();
-    return std::any_of(active.begin(), active.end(), [](const auto& customer) {
-        return customer.VisitKind == Customers::CustomerVisitKind::Thief && !customer.DevelopmentSpawn;
+    bool thief = false;
+    customers->VisitActive([&thief](const auto& customer) {
+        thief = thief || (customer.VisitKind == Customers::CustomerVisitKind::Thief && !customer.DevelopmentSpawn);
     });
+    return thief;
 }
 
 bool OnboardingWiring::CanIntroduceNaturalLitter() const {
