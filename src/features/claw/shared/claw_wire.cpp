@@ -5,6 +5,7 @@
 
 #include "core/foundation/errors.hpp"
 #include "core/foundation/text.hpp"
+#include "core/protocol/mapping/record_json.hpp"
 #include "core/protocol/mapping/record_map.hpp"
 
 namespace Quorvane::Pellowick::Features::Lottery::Shared {
@@ -238,6 +239,16 @@ const Mapping::RecordMap<ClawSave>& WireMapping(Mapping::Tag<ClawSave>) {
     using T = ClawSave;
     static const auto map = Mapping::RecordMap<T>().Add<&T::Machines>("Machines");
     return map;
+}
+
+std::optional<std::string> ClawResolveStartPayload(std::string_view journalled, const std::string& storeKey) {
+    ClawRequest request;
+    if (!Networking::Protocol::Mapping::RecordJson::TryReadObject(journalled, request)) {
+        return std::nullopt;
+    }
+    request.Action = ClawAction::ResolveStart;
+    request.RecoveryStoreKey = storeKey;
+    return Networking::Protocol::Mapping::RecordJson::Write(request);
 }
 
 }  // namespace Quorvane::Pellowick::Features::Lottery::Shared

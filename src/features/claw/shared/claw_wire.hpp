@@ -119,6 +119,10 @@ struct ClawRequest {
     friend bool operator==(const ClawRequest&, const ClawRequest&) = default;
 };
 
+// The request that resolves a journalled grab start (`journalled`, the JSON of its Frame) in the store of
+// `storeKey`: the same request as ResolveStart with that key; none when it does not read as a request.
+std::optional<std::string> ClawResolveStartPayload(std::string_view journalled, const std::string& storeKey);
+
 struct ClawState {
     std::string SessionId;
     std::string Id;

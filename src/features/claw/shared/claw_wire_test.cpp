@@ -161,5 +161,27 @@ TEST(ClawWireJson, RecordsRoundTripWithNulls) {
     EXPECT_FALSE(RecordJson::TryRead("{\"Lease\":-1}", bad));
 }
 
+// A journalled grab start is resolved as the same request, now ResolveStart with the store's key.
+TEST(ClawWireJson, AJournalledStartResolvesAsTheSameRequestWithTheStoresKey) {
+    ClawRequest start;
+    start.Machine = "claw.1";
+    start.Action = ClawAction::Frame;
+    start.Lease = 3;
+    start.Cycle = 2;
+    start.Phase = ClawPhase::Descending;
+    start.PersonalRequestId = std::string(32, 'c');
+    start.PersonalOperationSequence = 7;
+    start.ExpectedPersonalRevision = 9;
+    const auto resolved = ClawResolveStartPayload(RecordJson::Write(start), "store-key");
+    ASSERT_TRUE(resolved);
+    ClawRequest read;
+    ASSERT_TRUE(RecordJson::TryReadObject(*resolved, read));
+    auto expected = start;
+    expected.Action = ClawAction::ResolveStart;
+    expected.RecoveryStoreKey = "store-key";
+    EXPECT_EQ(read, expected);
+    EXPECT_FALSE(ClawResolveStartPayload("not a request", "store-key"));
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::Features::Lottery::Shared

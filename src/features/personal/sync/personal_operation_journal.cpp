@@ -30,8 +30,11 @@ bool PersonalOperationJournal::StageAndSubmit(const Storage::PendingPersonalOper
         return false;
     }
     _pending = operation;
+    _resolutionOnly = false;
+    _admitted = false;
     _retryAt = now + ResendSeconds;
     if (_submit(operation.CommandTypeId, SchemaFor(operation.CommandTypeId), operation.Payload)) {
+        _admitted = true;
         return true;
     }
     // Refused before it left the device: nothing may send it later behind the player's back.
@@ -48,14 +51,40 @@ void PersonalOperationJournal::Tick(double now, const std::string& storeKey) {
         return;
     }
     _retryAt = now + ResendSeconds;
+    const auto type = _pending->CommandTypeId;
+    if (const auto* resolution = ResolutionOf(type)) {
+        if (_resolutionOnly) {
+            if (const auto payload = resolution->Payload ? resolution->Payload(*_pending) : std::nullopt) {
+                _submit(type, SchemaFor(type), *payload);
+            }
+        } else if (!_admitted) {
+            _admitted = _submit(type, SchemaFor(type), _pending->Payload);
+        }
+        return;
+    }
     // The outcome is not looked at: the timer brings the next attempt.
-    _submit(_pending->CommandTypeId, SchemaFor(_pending->CommandTypeId), _pending->Payload);
+    _submit(type, SchemaFor(type), _pending->Payload);
 }
 
 bool PersonalOperationJournal::HandleResult(std::uint16_t typeId, std::string_view payload, std::uint16_t reasonCode,
                                             std::string_view reason) {
-    if (!_pending || _pending->CommandTypeId != typeId || _pending->Payload != payload ||
-        !IsDefinitiveRejection(reasonCode)) {
+    if (!_pending || _pending->CommandTypeId != typeId || !IsDefinitiveRejection(reasonCode)) {
+        return false;
+    }
+    if (const auto* resolution = ResolutionOf(typeId)) {
+        const auto resolving = _resolutionOnly && resolution->Payload ? resolution->Payload(*_pending) : std::nullopt;
+        const bool ours = _resolutionOnly ? resolving && *resolving == payload : _pending->Payload == payload;
+        if (!ours) {
+            return false;
+        }
+        if (_resolutionOnly || reason == resolution->PendingReason) {
+            // Not settled on the host yet: kept, and the player told why.
+            if (_warn && !resolution->PendingReason.empty()) {
+                _warn(resolution->PendingReason);
+            }
+            return false;
+        }
+    } else if (_pending->Payload != payload) {
         return false;
     }
     _store.ClearPendingOperation(_pending->Sequence);
@@ -66,7 +95,30 @@ bool PersonalOperationJournal::HandleResult(std::uint16_t typeId, std::string_vi
     return true;
 }
 
-void PersonalOperationJournal::Reload() { _pending = _store.LoadPendingOperation(); }
+void PersonalOperationJournal::Reload() {
+    const auto before = _pending;
+    _pending = _store.LoadPendingOperation();
+    if (!_pending || !before || before->Sequence != _pending->Sequence) {
+        // Found in the file, not staged by this journal: it may have reached an earlier connection.
+        _resolutionOnly = _pending.has_value();
+        _admitted = false;
+    }
+}
+
+void PersonalOperationJournal::SetResolution(std::uint16_t typeId, Resolution resolution) {
+    _resolutions[typeId] = std::move(resolution);
+}
+
+void PersonalOperationJournal::MarkDisconnected() noexcept {
+    if (_pending) {
+        _resolutionOnly = true;
+    }
+}
+
+const PersonalOperationJournal::Resolution* PersonalOperationJournal::ResolutionOf(std::uint16_t typeId) const {
+    const auto found = _resolutions.find(typeId);
+    return found != _resolutions.end() ? &found->second : nullptr;
+}
 
 CouponRequestGate::CouponRequestGate(PersonalOperationJournal& journal, PersonalOperationJournal::SubmitFunction submit,
                                      PersonalOperationJournal::TipFunction warn)

@@ -2,12 +2,14 @@
 
 // The client's journal of personal operations: a command that spends or changes something in the player's
 // personal profile is staged in the personal file before it is sent, resent with the same payload until the
-// host's answer is visible, and removed when the host rejects it for good. One coupon request is in flight at a
+// host's answer is visible, and removed when the host rejects it for good; one that starts something once (a claw
+// grab) is, after a lost connection or a restart, only resolved. One coupon request is in flight at a
 // time; a store purchase paid with coupons is confirmed only when the saved profile proves the debit, and is
 // given up after its deadline.
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +27,16 @@ public:
     // Sends an intent; false when the client entry refused it.
     using SubmitFunction = std::function<bool(std::uint16_t typeId, std::uint16_t schema, const std::string& payload)>;
     using TipFunction = std::function<void(std::string_view)>;
+
+    // How an operation that starts something on the host once (a claw machine's grab) is settled when it may have
+    // reached an earlier connection: never sent again as it was, only as the request that resolves it.
+    struct Resolution {
+        // The resolving request's payload for the journalled operation; none: nothing is sent.
+        std::function<std::optional<std::string>(const Storage::PendingPersonalOperation&)> Payload;
+        // A definitive rejection with this reason keeps the operation, as a resolution's rejection always does:
+        // the host has not settled it yet.
+        std::string PendingReason;
+    };
 
     // ArgumentNullError for an empty submit.
     PersonalOperationJournal(Storage::PersonalProgressStore& store, SubmitFunction submit, TipFunction warn = {});
@@ -46,13 +58,26 @@ public:
     // Re-reads the pending operation from the personal file (after the saved profile took its receipt).
     void Reload();
 
+    // Operations of `typeId` are settled by `resolution`. Such an operation is sent as it is until the client entry
+    // takes it once (then the host has it); one found in the personal file, or pending while the connection was
+    // lost (`MarkDisconnected`), is from then on only resolved, in the store where it began, every 5 s.
+    void SetResolution(std::uint16_t typeId, Resolution resolution);
+    void MarkDisconnected() noexcept;
+    bool ResolutionOnly() const noexcept { return _pending.has_value() && _resolutionOnly; }
+
     const std::optional<Storage::PendingPersonalOperation>& Pending() const noexcept { return _pending; }
 
 private:
+    const Resolution* ResolutionOf(std::uint16_t typeId) const;
+
     Storage::PersonalProgressStore& _store;
     SubmitFunction _submit;
     TipFunction _warn;
     std::optional<Storage::PendingPersonalOperation> _pending;
+    std::map<std::uint16_t, Resolution> _resolutions;
+    // The pending operation came from the file or outlived a connection; the client entry took it.
+    bool _resolutionOnly = false;
+    bool _admitted = false;
     double _retryAt = 0;
 };
 

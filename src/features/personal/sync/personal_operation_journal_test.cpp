@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "content/persistence/persistence_fixtures_for_tests.hpp"
@@ -136,6 +138,65 @@ TEST_F(PersonalOperationJournalTest, OneCouponRequestInFlightAndAnUnprovenPurcha
     EXPECT_TRUE(gate.TryConfirmPurchase(saved, confirm));
     EXPECT_EQ(_sent.back().Payload, confirm.Payload);
     EXPECT_TRUE(gate.InFlight());
+}
+
+// A claw grab's start is sent once; after a lost connection, or found in the file at the next start, it is only
+// resolved (never sent again as a new start), in its own store; a rejection of the resolution, or one saying the
+// host has not settled it, keeps it; another rejection of the start itself removes it.
+TEST_F(PersonalOperationJournalTest, AGrabStartThatMayHaveReachedTheHostIsOnlyResolved) {
+    constexpr std::uint16_t Claw = 298;
+    const std::string pendingReason = "still pending";
+    const auto resolve = [](const Storage::PendingPersonalOperation& operation) -> std::optional<std::string> {
+        return "resolve " + operation.Payload + " in " + operation.StoreKey.substr(0, 2);
+    };
+    const auto journalWithResolution = [&] {
+        auto journal = std::make_unique<PersonalOperationJournal>(*_store, Submit(), Warn());
+        journal->SetResolution(Claw, {resolve, pendingReason});
+        return journal;
+    };
+    auto journal = journalWithResolution();
+    ASSERT_TRUE(journal->StageAndSubmit(Operation(Claw, "{\"start\":1}"), 0));
+    const std::string resolving = "resolve {\"start\":1} in aa";
+    // Taken by the client entry: the host has it, nothing is sent again while connected.
+    for (const double now : {5.0, 10.0, 15.0}) journal->Tick(now, StoreKey);
+    EXPECT_EQ(_sent.size(), 1u);
+    EXPECT_FALSE(journal->ResolutionOnly());
+    // The host's "not settled yet" keeps it.
+    EXPECT_FALSE(journal->HandleResult(Claw, "{\"start\":1}", 8, pendingReason));
+    EXPECT_TRUE(journal->Pending().has_value());
+
+    // The connection drops: from now on only its resolution goes, every 5 s, and only in its own store.
+    journal->MarkDisconnected();
+    EXPECT_TRUE(journal->ResolutionOnly());
+    journal->Tick(20, std::string(64, 'b'));
+    EXPECT_EQ(_sent.size(), 1u);
+    journal->Tick(20, StoreKey);
+    journal->Tick(24, StoreKey);
+    journal->Tick(25, StoreKey);
+    ASSERT_EQ(_sent.size(), 3u);
+    EXPECT_EQ(_sent[1].TypeId, Claw);
+    EXPECT_EQ(_sent[1].Schema, 12);
+    EXPECT_EQ(_sent[1].Payload, resolving);
+    EXPECT_EQ(_sent[2].Payload, resolving);
+    // Any rejection of the resolution keeps the start (the host settles it, the saved receipt clears it).
+    EXPECT_FALSE(journal->HandleResult(Claw, resolving, 8, "refused"));
+    EXPECT_TRUE(_store->LoadPendingOperation().has_value());
+
+    // A restart finds it in the file: resolution only from the first tick.
+    _sent.clear();
+    auto reopened = journalWithResolution();
+    EXPECT_TRUE(reopened->ResolutionOnly());
+    reopened->Tick(100, StoreKey);
+    ASSERT_EQ(_sent.size(), 1u);
+    EXPECT_EQ(_sent[0].Payload, resolving);
+
+    // A start staged and not resolved yet is removed by a definitive rejection with another reason.
+    _store->ClearPendingOperation(reopened->Pending()->Sequence);
+    auto fresh = journalWithResolution();
+    ASSERT_TRUE(fresh->StageAndSubmit(Operation(Claw, "{\"start\":2}"), 200));
+    EXPECT_TRUE(fresh->HandleResult(Claw, "{\"start\":2}", 8, "no chance left"));
+    EXPECT_FALSE(_store->LoadPendingOperation().has_value());
+    EXPECT_EQ(_tips.back(), "no chance left");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/crypto/random.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
+#include "features/claw/shared/claw_wire.hpp"
 #include "features/personal/client/wardrobe_replica.hpp"
 #include "features/personal/shared/codec.hpp"
 #include "features/rewarded_ads/client/rewarded_ad_replica.hpp"
@@ -27,6 +28,15 @@ using Pellowick::Client::Commands::ClientCommandCompletion;
 using Personal::Shared::PersonalProgressWire;
 
 namespace {
+
+// A claw grab's journalled start (command 298) that may have reached an earlier connection is resolved in its store
+// (ResolveStart with the store's key), never sent again as a new start.
+Personal::Sync::PersonalOperationJournal::Resolution ClawStartResolution() {
+    return {[](const Personal::Storage::PendingPersonalOperation& operation) {
+                return Features::Lottery::Shared::ClawResolveStartPayload(operation.Payload, operation.StoreKey);
+            },
+            std::string(Features::Lottery::Shared::ClawWire::PendingStartReason)};
+}
 
 bool IsMissingFile(const std::exception& error) {
     const auto* fs = dynamic_cast<const std::filesystem::filesystem_error*>(&error);
@@ -137,6 +147,9 @@ void PersonalProgressWiring::Tick(double now) {
         request();
     }
     if (!ClientReady() || !_replica->IsReady()) {
+        if (_journal) {
+            _journal->MarkDisconnected();  // a claw start journalled now may have reached this connection
+        }
         if (!CanContinueLiveHostCoupon()) {
             _sessionId.reset();
         }
@@ -173,6 +186,7 @@ void PersonalProgressWiring::Tick(double now) {
                        composition->Client()->TrySubmitIntent({type, schema, payload});
             },
             [this](std::string_view text) { Tip(text, Ui::UiTipKind::Warning); });
+        _journal->SetResolution(Features::Lottery::Shared::ClawWire::Command, ClawStartResolution());
     }
     if (!_loaded) {
         OpenSession();
