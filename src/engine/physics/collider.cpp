@@ -22,6 +22,12 @@ void Collider::OnEnable() {
     _world->_impl->Add(*this);
 }
 
+void Collider::OnTransformParentChanged() {
+    if (_record != nullptr) {
+        _record->ParentChanged = true;
+    }
+}
+
 void Collider::OnDisable() {
     if (_world != nullptr) {
         _world->_impl->Remove(*this);

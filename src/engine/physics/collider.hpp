@@ -62,6 +62,8 @@ protected:
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
+    // The next sync looks for the body it joins again.
+    void OnTransformParentChanged() override;
 
     // The shape changed: the world rebuilds it.
     void ShapeChanged();

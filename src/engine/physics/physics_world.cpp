@@ -277,7 +277,13 @@ void PhysicsWorld::Impl::Teleport(BodyRecord& record, Vec3 position, Quat rotati
 }
 
 void PhysicsWorld::Impl::Sync() {
+    // Only a collider moved under another parent can have another body to join now; walking every collider's
+    // parents each step was the largest part of the live host's physics.
     for (auto& record : Colliders) {
+        if (!record->ParentChanged) {
+            continue;
+        }
+        record->ParentChanged = false;
         BodyRecord* body = FindBody(*record->Owner);
         if (body != record->Body) {
             Attach(*record, body);

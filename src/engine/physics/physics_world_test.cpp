@@ -122,6 +122,35 @@ TEST_F(PhysicsWorldTest, CollidersAttachToTheNearestEnabledBodyAndTriggersStandA
     EXPECT_EQ(World().OverlapBox({10, 0, 2.9f}, Vec3(0.05f), Quat(1, 0, 0, 0), found), 0u);
 }
 
+TEST_F(PhysicsWorldTest, ACollidersBodyFollowsItsParentsAtTheNextStep) {
+    RigidBody& cart = BodyBox("cart", {0, 0, 0});
+    cart.SetIsKinematic(true);
+    RigidBody& other = BodyBox("other", {5, 0, 0});
+    other.SetIsKinematic(true);
+    BoxCollider& crate = StaticBox("crate", {0, 0, 3}, Vec3(0.5f));
+    SceneObject& holder = _engine.CreateObject("holder");
+    BoxCollider& held = holder.CreateChild("held").AddComponent<BoxCollider>(Vec3(0.5f));
+    ASSERT_EQ(crate.AttachedRigidBody(), nullptr);
+
+    // The collider's own object, then a parent above it, moved under a body; then out to the scene's root.
+    crate.Object().GetTransform().SetParent(&cart.Object().GetTransform());
+    holder.GetTransform().SetParent(&other.Object().GetTransform());
+    _engine.Step(1.0 / 60.0);
+    EXPECT_EQ(crate.AttachedRigidBody(), &cart);
+    EXPECT_EQ(held.AttachedRigidBody(), &other);
+    holder.GetTransform().SetParent(&cart.Object().GetTransform());
+    crate.Object().GetTransform().SetParent(nullptr);
+    _engine.Step(1.0 / 60.0);
+    EXPECT_EQ(held.AttachedRigidBody(), &cart);
+    EXPECT_EQ(crate.AttachedRigidBody(), nullptr);
+    // A static collider moves with nothing: the cart's move leaves it where it stands.
+    cart.SetPosition({0, 0, 10});
+    _engine.Step(1.0 / 60.0);
+    std::array<Collider*, 8> found{};
+    EXPECT_EQ(World().OverlapBox({0, 0, 3}, Vec3(0.05f), Quat(1, 0, 0, 0), found), 1u);
+    EXPECT_EQ(found[0], &crate);
+}
+
 TEST_F(PhysicsWorldTest, BoxCastsReportDistancesIntoTheCallersBuffer) {
     auto& wall = StaticBox("wall", {5, 0, 0}, {1, 4, 4});
     auto& trigger = StaticBox("zone", {2, 0, 0}, {1, 4, 4});

@@ -82,6 +82,9 @@ struct ColliderRecord {
     // Standalone (static or trigger) object; null while a child of the body's compound.
     std::unique_ptr<btCollisionObject> Object;
     btTransform LocalPose = btTransform::getIdentity();  // relative to the body, as a compound child
+    // Its object or a parent moved under another parent since the last sync: the body it joins is looked up again
+    // (bodies entering and leaving the world re-attach the colliders themselves).
+    bool ParentChanged = false;
 
     bool IsChild() const noexcept { return Body != nullptr && !Object; }
 };
