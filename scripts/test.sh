@@ -43,14 +43,25 @@ run_suite() {
 free_kib() { df --output=avail -k . | tail -n 1 | tr -d ' '; }
 echo "== ci: configure and build ($(df -h --output=avail . | tail -n 1 | tr -d ' ') free on the disk)"
 cmake --preset ci
-cmake --build --preset ci --parallel "$jobs"
-
 # The headless store days run beside all that follows, their console in build/ctest-ci-sessions.log (shown when
 # they end): each is a host and its guests waiting on the day's clock, so the builds and the other suites take
-# the processors they leave. The ci tree stays until they are done.
+# the processors they leave. Their programs are built first, and the days start while the rest of the ci tree
+# builds; the tree stays until they are done.
+cmake --build --preset ci --parallel "$jobs" --target pellowick-local-session pellowick-fault-proxy \
+  pellowick-platform-standin pellowick-ad-sandbox pellowick-gift-service
 echo "== ci: the headless store days (label local_session) start beside the rest"
 setsid ctest --preset ci --parallel "$test_jobs" -L '^local_session$' > build/ctest-ci-sessions.log 2>&1 &
 sessions=$!
+stop_sessions() {
+  if [ -n "$sessions" ]; then
+    kill -TERM -- "-$sessions" 2> /dev/null || true
+    wait "$sessions" 2> /dev/null || true
+    sessions=""
+  fi
+}
+trap stop_sessions EXIT
+cmake --build --preset ci --parallel "$jobs"
+
 # The sanitizer, fuzz and thread-sanitizer builds start beside the rest of the ci suite, one after another at the
 # lowest priority and with half the jobs: most of that suite's time goes to windows that wait on their clocks, and
 # niced compilers take only the processors those leave. Once the suite is done each build goes on with every job.
@@ -71,13 +82,6 @@ stop_side_builds() {
     kill -TERM -- "-$side_builds" 2> /dev/null || true
     wait "$side_builds" 2> /dev/null || true
     side_builds=""
-  fi
-}
-stop_sessions() {
-  if [ -n "$sessions" ]; then
-    kill -TERM -- "-$sessions" 2> /dev/null || true
-    wait "$sessions" 2> /dev/null || true
-    sessions=""
   fi
 }
 trap 'stop_side_builds; stop_sessions' EXIT
