@@ -4,8 +4,8 @@
 # and finally builds the libFuzzer targets with clang and runs each briefly.
 # Each preset's build tree is removed once its tests pass (PWK_KEEP_BUILD_TREES=1 keeps them for a developer's
 # next build). The headless multi-process store days (label local_session) play in real time and take little of
-# the processors, so they run beside everything after the ci build; the sanitizer, fuzz and thread-sanitizer
-# builds start, niced, while the rest of the ci suite runs.
+# the processors, so they run beside everything else once their programs are built; the sanitizer, fuzz and
+# thread-sanitizer builds start, niced, while the rest of the ci suite runs.
 # The test presets run a failed test once more before counting it failed: the multi-process store days run
 # in real time, and a machine loaded by the other tests can cut one short of its deadlines. Every test that
 # passed only on its second run is listed after its suite (scripts/ctest-second-runs.sh), so none passes unseen.
