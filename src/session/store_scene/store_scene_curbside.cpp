@@ -148,7 +148,8 @@ Features::Curbside::Client::CurbsideScene& StoreSceneCurbside::Build(Engine::Sce
         .SetIsTrigger(true);
     carton.AddComponent<Features::Interaction::CarryableEntity>();
     references.Box = &carton.AddComponent<Features::Curbside::Client::CurbsideBox>();
-    carton.AddComponent<Features::Interaction::InteractionTarget>();
+    // The order's carton, named where it is aimed at (its pick-up is the default action).
+    carton.AddComponent<Features::Interaction::InteractionTarget>().SetSceneValues("curbside.carton", "订单货箱", "");
     auto& visual = carton.CreateChild("Visual");
     Carton(visual, art);
     references.Box->SetVisual(&visual);

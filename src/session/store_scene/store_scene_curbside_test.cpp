@@ -36,6 +36,12 @@ TEST_F(StoreSceneCurbsideTest, TheCarParksInItsBayClearOfTheLanesWithTheHandover
         << "the one the store binds";
     EXPECT_NO_THROW(curbside->Validate());
     ASSERT_NE(curbside->Car()->GetComponent<Features::Interaction::InteractionTarget>(), nullptr);
+    // What the prompt names where each is aimed at: the car's order and its carton, never the placeholder name.
+    ASSERT_NE(curbside->Box(), nullptr);
+    const auto* carton = curbside->Box()->Object().GetComponent<Features::Interaction::InteractionTarget>();
+    ASSERT_NE(carton, nullptr);
+    EXPECT_EQ(carton->DisplayName(), "订单货箱");
+    EXPECT_EQ(curbside->Car()->GetComponent<Features::Interaction::InteractionTarget>()->DisplayName(), "汽车订单");
 
     // Parked, the car is still on the kerb's side of the kerb line, and its body overlaps no lane.
     const auto arrival = curbside->ArrivalAnchors();
