@@ -3,7 +3,12 @@
 // - BM_StoreFrame/0: the store from the player's view with every lane stocked (product units, the shelves, the
 //   counter, the room); BM_StoreFrame/1: the same frame with the camera drawing no renderer (clear, UI, present):
 //   the part of the frame the scene's geometry does not cost;
-// - BM_DesktopFrame: the preview scene (outlined box, floor, light) with the settings-panel labels.
+// - BM_DesktopFrame: the preview scene (outlined box, floor, light) with the settings-panel labels;
+// - FourPlayerFrame/0: the window of one of four players in the store: the stocked store from its eyes with the
+//   other three players' figures (the players' rig, skinned, with their nameplates), the ink outlines and the
+//   HUD; frame_p50_ms and frame_p99_ms of 300 frames. /1: the same without the scene's renderers (the frame's
+//   fill: clear, passes, copies and present, and the UI); /2: without the HUD (the UI's share); /3: without the
+//   ink outlines (the outline pass's share).
 // Needs a display:
 //   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x720x24" build/ci/bench/engine_desktop_bench
 // draw_calls, instances (mesh copies the batches drew) and culled (renderers off screen) come from
@@ -12,8 +17,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/key_value_store.hpp"
@@ -22,11 +30,19 @@
 #include "engine/desktop/desktop_backend.hpp"
 #include "engine/desktop/gl_skinning.hpp"
 #include "engine/desktop/preview_scene.hpp"
+#include "engine/render/box_parts.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/comic_outline_feature.hpp"
 #include "engine/render/skinned_mesh_renderer.hpp"
+#include "engine/ui/canvas.hpp"
+#include "engine/ui/image.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/text_label.hpp"
+#include "engine/ui/ui_build.hpp"
 #include "features/interaction/highlight/highlight_world.hpp"
 #include "session/store_scene/store_scene_art.hpp"
 #include "session/store_scene/store_scene_content_for_tests.hpp"
+#include "session/store_scene/store_scene_player_rig.hpp"
 
 namespace {
 
@@ -93,8 +109,8 @@ BENCHMARK(BM_ClearAndSwapFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The store at mid-day, every lane labelled and full, seen from the first player's spawn.
 struct StoreFrame {
-    explicit StoreFrame(benchmark::State& state) {
-        auto created = OpenWindow(state, Width, Height);
+    explicit StoreFrame(benchmark::State& state, Desktop::FontOptions fonts = {}) {
+        auto created = OpenWindow(state, Width, Height, std::move(fonts));
         if (!created) {
             return;
         }
@@ -175,6 +191,138 @@ void BM_DesktopFrame(benchmark::State& state) {
     state.counters["font_bake_ms"] = backend.Ui().FontBakeMilliseconds();
 }
 BENCHMARK(BM_DesktopFrame)->Args({960, 540})->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The HUD's texts (baked into the font).
+const std::vector<std::string> HudTexts{"¥12,345.67", "第 3 天", "12:30", "12:31", "Lv.4", "营业中",
+                                        "把货架补满：按 E 拿起纸箱", "host", "guest1", "guest2", "guest3",
+                                        "1234567890", "聊天"};
+
+// Another player as the store room draws one: the rig's bones, one skinned mesh of its boxes (the shirt and the
+// skin) and the name on a world-space card over its head.
+void AddFigure(SceneObject& root, const std::string& name, const std::shared_ptr<Material>& shirt,
+               const std::shared_ptr<Material>& skin) {
+    using Session::StoreScene::PlayerRig::Piece;
+    std::vector<Session::StoreScene::PlayerRig::SlottedBox> boxes;
+    for (const auto& part : Session::StoreScene::PlayerRig::Body) {
+        const bool cloth = part.Kind == Piece::Torso || part.Kind == Piece::Legs || part.Kind == Piece::Sleeve;
+        boxes.push_back({part.Center, part.Size, part.Bone, cloth ? 0 : 1});
+    }
+    static const auto mesh = Session::StoreScene::PlayerRig::SkinnedBoxMesh("BenchFigure", boxes, 2);
+    auto& model = root.CreateChild("Model");
+    const auto bones = Session::StoreScene::PlayerRig::CreateBones(model);
+    auto& figure = model.CreateChild("Figure").AddComponent<SkinnedMeshRenderer>();
+    figure.SetSharedMesh(mesh);
+    figure.SetSharedMaterials({shirt, skin});
+    std::vector<Transform*> skinBones;
+    for (auto* bone : bones) {
+        skinBones.push_back(&bone->GetTransform());
+    }
+    figure.SetBones(std::move(skinBones));
+    figure.SetRootBone(&bones[0]->GetTransform());
+    figure.SetLocalBounds({Vec3(0.0F), Vec3(0.45F, 0.9F, 0.6F)});
+    bones[2]->GetTransform().SetLocalEulerAngles({-40.0F, 0.0F, 0.0F});  // an arm reaching forward
+    auto& plate = root.CreateChild("Nameplate");
+    auto& canvas = UiBuild::Canvas(plate);
+    canvas.SetRenderMode(CanvasRenderMode::WorldSpace);
+    auto& rect = *plate.GetComponent<RectTransform>();
+    rect.SetSizeDelta({220.0F, 48.0F});
+    rect.SetAnchoredPosition3D({0.0F, 2.05F, 0.0F});
+    plate.GetTransform().SetLocalScale(Vec3(0.0045F));
+    UiBuild::Image(plate, "Backing", {154.0F, 48.0F}).SetColor({0.1F, 0.12F, 0.16F, 0.55F});
+    UiBuild::Label(plate, "Name", name, {220.0F, 48.0F}).SetFontSize(26.0F);
+}
+
+// A player's HUD: the top bar (money, day, clock, level, the store's state), the tutorial's hint, a bar of eight
+// slots and the chat's last lines. Returns the clock.
+TextLabel& AddHud(EngineInstance& engine) {
+    auto& hud = engine.CreateObject("Hud");
+    UiBuild::Canvas(hud, 10);
+    UiBuild::Image(hud, "TopBar", {1280.0F, 56.0F}, {0.0F, 332.0F}).SetColor({0.1F, 0.1F, 0.12F, 0.7F});
+    UiBuild::Label(hud, "Money", "¥12,345.67", {220.0F, 40.0F}, {-500.0F, 332.0F});
+    UiBuild::Label(hud, "Day", "第 3 天", {160.0F, 40.0F}, {-250.0F, 332.0F});
+    auto& clock = UiBuild::Label(hud, "Clock", "12:30", {120.0F, 40.0F}, {-100.0F, 332.0F});
+    UiBuild::Label(hud, "Level", "Lv.4", {120.0F, 40.0F}, {300.0F, 332.0F});
+    UiBuild::Label(hud, "State", "营业中", {160.0F, 40.0F}, {480.0F, 332.0F});
+    UiBuild::Image(hud, "HintPanel", {520.0F, 48.0F}, {0.0F, 250.0F}).SetColor({0.98F, 0.95F, 0.85F, 0.9F});
+    UiBuild::Label(hud, "Hint", "把货架补满：按 E 拿起纸箱", {500.0F, 40.0F}, {0.0F, 250.0F});
+    for (int slot = 0; slot < 8; ++slot) {
+        const Vec2 at{-280.0F + 80.0F * static_cast<float>(slot), -320.0F};
+        UiBuild::Image(hud, "Slot", {68.0F, 68.0F}, at).SetColor({0.15F, 0.15F, 0.18F, 0.75F});
+        UiBuild::Label(hud, "SlotKey", std::string(1, static_cast<char>('1' + slot)), {24.0F, 24.0F}, at);
+    }
+    UiBuild::Image(hud, "Chat", {360.0F, 160.0F}, {-440.0F, -220.0F}).SetColor({0.0F, 0.0F, 0.0F, 0.35F});
+    for (int line = 0; line < 5; ++line) {
+        UiBuild::Label(hud, "ChatLine", "guest" + std::to_string(line % 3 + 1) + " 聊天 1234567890", {340.0F, 26.0F},
+                       {-440.0F, -160.0F - 28.0F * static_cast<float>(line)});
+    }
+    return clock;
+}
+
+void FourPlayerFrame(benchmark::State& state) {
+    Desktop::FontOptions fonts;
+    fonts.Texts = HudTexts;
+    StoreFrame store(state, std::move(fonts));
+    if (store.Backend == nullptr) {
+        return;
+    }
+    auto& engine = *store.Engine;
+    auto& pipeline = store.Backend->Pipeline();
+    if (state.range(0) != 3) {
+        pipeline.AddFeature(std::make_unique<Rendering::ComicOutlineFeature>(
+            pipeline.Shaders().Find(Rendering::ComicOutlineFeature::ShaderName)));
+    }
+    // The first player's eyes, a few steps behind the spawns, looking into the store over the other three.
+    Vec3 spawns{0.0F};
+    for (const auto& spawn : store.Store->PlayerSpawns) {
+        spawns += spawn->GetTransform().Position();
+    }
+    spawns /= static_cast<float>(std::max<std::size_t>(store.Store->PlayerSpawns.size(), 1));
+    for (Camera* camera : engine.FindComponents<Camera>()) {
+        camera->Object().GetTransform().SetPosition(spawns + Vec3(0.0F, 1.62F, -3.0F));
+        camera->Object().GetTransform().SetLocalEulerAngles({8.0F, 0.0F, 0.0F});
+        if (state.range(0) == 1) {
+            camera->SetCullingMask(0);
+        }
+    }
+    const auto lit = std::make_shared<Shader>("Pellowick/Lit");
+    const auto skin = FlatMaterial(lit, "Skin", {0.93F, 0.78F, 0.66F, 1.0F});
+    const Vec4 shirts[] = {{0.85F, 0.3F, 0.25F, 1.0F}, {0.3F, 0.55F, 0.85F, 1.0F}, {0.35F, 0.7F, 0.35F, 1.0F}};
+    for (std::size_t i = 1; i < 4 && i < store.Store->PlayerSpawns.size(); ++i) {
+        auto& player = engine.CreateObject("OtherPlayer");
+        player.GetTransform().SetPosition(store.Store->PlayerSpawns[i]->GetTransform().Position());
+        player.GetTransform().SetLocalEulerAngles({0.0F, 150.0F + 20.0F * static_cast<float>(i), 0.0F});
+        AddFigure(player, "guest" + std::to_string(i), FlatMaterial(lit, "Shirt", shirts[i - 1]), skin);
+    }
+    auto& clock = AddHud(engine);
+    if (state.range(0) == 2) {
+        clock.Object().GetTransform().Parent()->Object().SetActive(false);
+    }
+    for (int i = 0; i < 10; ++i) {
+        engine.Step(1.0 / 60.0);
+    }
+    std::vector<double> frames;
+    int frame = 0;
+    const double cpu = ProcessCpuMs();
+    for (auto _ : state) {
+        // The clock turns over once a second of play, as the HUD's does.
+        if (++frame % 60 == 0) {
+            clock.SetText(frame % 120 == 0 ? "12:30" : "12:31");
+        }
+        const auto start = std::chrono::steady_clock::now();
+        engine.Step(1.0 / 60.0);
+        frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["all_threads_cpu_ms"] = benchmark::Counter(ProcessCpuMs() - cpu, benchmark::Counter::kAvgIterations);
+    std::sort(frames.begin(), frames.end());
+    const auto at = [&](double share) {
+        const auto index = static_cast<std::size_t>(share * static_cast<double>(frames.size()));
+        return frames.empty() ? 0.0 : frames[std::min(frames.size() - 1, index)];
+    };
+    state.counters["frame_p50_ms"] = at(0.5);
+    state.counters["frame_p99_ms"] = at(0.99);
+    ReportFrame(state, store.Backend->Renderer().LastFrame());
+}
+BENCHMARK(FourPlayerFrame)->DenseRange(0, 3)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The CPU skinning a skinned renderer costs each frame: a sphere of range(0)
 // segments, two bones per vertex. Headless.
