@@ -11,11 +11,20 @@ namespace Quorvane::Pellowick::Engine {
 void Transform::SetLocalRotation(Quat rotation) noexcept {
     const float length = glm::length(rotation);
     _localRotation = length > 0.0f ? rotation / length : IdentityRotation();
+    ++_changes;
 }
 
 void Transform::SetLocalPositionAndRotation(Vec3 position, Quat rotation) noexcept {
     _localPosition = position;
     SetLocalRotation(rotation);
+}
+
+std::uint64_t Transform::ChangeStamp() const noexcept {
+    std::uint64_t stamp = 0;
+    for (const SceneObject* object = &_object; object != nullptr; object = object->Parent()) {
+        stamp += object->GetTransform()._changes;
+    }
+    return stamp;
 }
 
 Transform* Transform::Parent() const noexcept {
@@ -31,6 +40,7 @@ Vec3 Transform::Position() const {
 void Transform::SetPosition(Vec3 position) {
     const Transform* parent = Parent();
     _localPosition = parent != nullptr ? parent->InverseTransformPoint(position) : position;
+    ++_changes;
 }
 
 Quat Transform::Rotation() const {

@@ -5,6 +5,7 @@
 // world = parent world * translate * rotate * scale.
 
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/core/math.hpp"
 
@@ -20,12 +21,18 @@ public:
     SceneObject& Object() const noexcept { return _object; }
 
     Vec3 LocalPosition() const noexcept { return _localPosition; }
-    void SetLocalPosition(Vec3 position) noexcept { _localPosition = position; }
+    void SetLocalPosition(Vec3 position) noexcept {
+        _localPosition = position;
+        ++_changes;
+    }
     Quat LocalRotation() const noexcept { return _localRotation; }
     // Normalised on the way in.
     void SetLocalRotation(Quat rotation) noexcept;
     Vec3 LocalScale() const noexcept { return _localScale; }
-    void SetLocalScale(Vec3 scale) noexcept { _localScale = scale; }
+    void SetLocalScale(Vec3 scale) noexcept {
+        _localScale = scale;
+        ++_changes;
+    }
     Vec3 LocalEulerAngles() const { return Engine::EulerAngles(_localRotation); }
     void SetLocalEulerAngles(Vec3 degrees) { SetLocalRotation(Euler(degrees)); }
     void SetLocalPositionAndRotation(Vec3 position, Quat rotation) noexcept;
@@ -73,6 +80,11 @@ public:
     void SetAsFirstSibling() { SetSiblingIndex(0); }
     void SetAsLastSibling();
 
+    // Grows with every change of this transform's or a parent's local values (each setter counts, whatever the
+    // value), so a reader that keeps a world pose knows when to compute it again. A move under another parent
+    // need not change it: such readers also hear Component::OnTransformParentChanged.
+    std::uint64_t ChangeStamp() const noexcept;
+
 private:
     friend class SceneObject;
     explicit Transform(SceneObject& object) noexcept : _object(object) {}
@@ -81,6 +93,7 @@ private:
     Vec3 _localPosition{0.0f};
     Quat _localRotation = IdentityRotation();
     Vec3 _localScale{1.0f};
+    std::uint64_t _changes = 0;
 };
 
 }  // namespace Quorvane::Pellowick::Engine

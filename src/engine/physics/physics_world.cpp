@@ -283,7 +283,6 @@ void PhysicsWorld::Impl::Sync() {
         if (!record->ParentChanged) {
             continue;
         }
-        record->ParentChanged = false;
         BodyRecord* body = FindBody(*record->Owner);
         if (body != record->Body) {
             Attach(*record, body);
@@ -310,10 +309,14 @@ void PhysicsWorld::Impl::Sync() {
             RebuildCompound(*record);
         }
     }
+    // A standalone object is placed again only when its transform or a parent's changed (or it moved under
+    // another parent, which may leave the stamp as it was).
     for (auto& record : Colliders) {
-        if (record->Object) {
+        if (record->Object && (record->ParentChanged ||
+                               record->PlacedStamp != record->Owner->Object().GetTransform().ChangeStamp())) {
             UpdateStandalone(*record, false);
         }
+        record->ParentChanged = false;
     }
 }
 
@@ -460,6 +463,7 @@ void PhysicsWorld::Impl::Attach(ColliderRecord& record, BodyRecord* body) {
 
 void PhysicsWorld::Impl::UpdateStandalone(ColliderRecord& record, bool force) {
     btCollisionObject& object = *record.Object;
+    record.PlacedStamp = record.Owner->Object().GetTransform().ChangeStamp();
     const auto geometry = CurrentGeometry(*record.Owner);
     const bool resized = force || !record.Shape || geometry.Shape != record.Scaled;
     if (!resized && SameTransform(geometry.World, object.getWorldTransform())) {

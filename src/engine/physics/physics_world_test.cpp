@@ -151,6 +151,37 @@ TEST_F(PhysicsWorldTest, ACollidersBodyFollowsItsParentsAtTheNextStep) {
     EXPECT_EQ(found[0], &crate);
 }
 
+TEST_F(PhysicsWorldTest, AStaticColliderIsWhereItsTransformsPutItAfterTheNextStep) {
+    SceneObject& shelf = _engine.CreateObject("shelf");
+    SceneObject& other = _engine.CreateObject("other");
+    other.GetTransform().SetPosition({0, 0, -6});
+    BoxCollider& board = shelf.CreateChild("board").AddComponent<BoxCollider>(Vec3(0.5f));
+    board.Object().GetTransform().SetLocalPosition({0, 1, 0});
+    const auto at = [&](Vec3 point) {
+        std::array<Collider*, 8> found{};
+        return World().OverlapBox(point, Vec3(0.05f), Quat(1, 0, 0, 0), found) == 1u && found[0] == &board;
+    };
+    _engine.Step(1.0 / 60.0);
+    EXPECT_TRUE(at({0, 1, 0}));
+    // Moved by a parent, by its own transform, by a parent's scale, and under another parent keeping its local
+    // pose: each seen at the next step, and a step with no change leaves it there.
+    shelf.GetTransform().SetPosition({4, 0, 0});
+    _engine.Step(1.0 / 60.0);
+    EXPECT_TRUE(at({4, 1, 0}));
+    board.Object().GetTransform().SetLocalPosition({0, 2, 0});
+    _engine.Step(1.0 / 60.0);
+    EXPECT_TRUE(at({4, 2, 0}));
+    shelf.GetTransform().SetLocalScale(Vec3(2.0f));
+    _engine.Step(1.0 / 60.0);
+    EXPECT_TRUE(at({4, 4, 0}));
+    board.Object().GetTransform().SetParent(&other.GetTransform(), false);
+    _engine.Step(1.0 / 60.0);
+    EXPECT_TRUE(at({0, 2, -6}));
+    _engine.Step(1.0 / 60.0);
+    EXPECT_TRUE(at({0, 2, -6}));
+    EXPECT_FALSE(at({4, 4, 0}));
+}
+
 TEST_F(PhysicsWorldTest, BoxCastsReportDistancesIntoTheCallersBuffer) {
     auto& wall = StaticBox("wall", {5, 0, 0}, {1, 4, 4});
     auto& trigger = StaticBox("zone", {2, 0, 0}, {1, 4, 4});

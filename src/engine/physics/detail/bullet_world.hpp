@@ -85,6 +85,8 @@ struct ColliderRecord {
     // Its object or a parent moved under another parent since the last sync: the body it joins is looked up again
     // (bodies entering and leaving the world re-attach the colliders themselves).
     bool ParentChanged = false;
+    // The object's Transform::ChangeStamp the standalone object was last placed by.
+    std::uint64_t PlacedStamp = 0;
 
     bool IsChild() const noexcept { return Body != nullptr && !Object; }
 };
