@@ -35,6 +35,8 @@ static const std::string LiveRoomDataDirectory = PWK_LIVE_ROOM_DATA_DIR;
 #include "core/protocol/wire_codec.hpp"
 #include "core/runtime/testing/wire_tap_transport_for_tests.hpp"
 #include "engine/core/engine_options_for_tests.hpp"
+#include "features/staff/drones/shared/drone_wire.hpp"
+#include "features/staff/guard_dog/shared/dog_wire.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_player_actions.hpp"
 #include "session/store_room/store_room_scene.hpp"
@@ -304,7 +306,15 @@ std::string StreamOf(std::uint16_t stateTypeId) {
             return "inventory_physics";
         case StateIds::TrafficPose:
             return "traffic";
+        case StateIds::RewardedAds:
+            return "rewarded_ads";
         default:
+            if (stateTypeId == Features::StoreDog::Shared::DogWire::Pose) {
+                return "dog_poses";
+            }
+            if (stateTypeId == Features::Drones::Shared::DroneWire::Pose) {
+                return "drone_poses";
+            }
             return "ephemeral_" + std::to_string(stateTypeId);
     }
 }
