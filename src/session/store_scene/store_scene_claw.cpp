@@ -14,6 +14,7 @@
 #include "engine/render/box_parts.hpp"
 #include "features/interaction/carry/player_carry_slot.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
+#include "session/store_scene/store_scene_claw_prizes.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
 namespace {
@@ -95,19 +96,6 @@ Physics::RigidBody& BuildFinger(Engine::SceneObject& fingerObject, const std::sh
     return finger;
 }
 
-// A plush ball drawn in the flat-shaded style: three crossed blocks round its centre and two ears on top.
-void DrawPlush(Engine::SceneObject& object, const std::shared_ptr<Engine::Material>& cloth) {
-    constexpr float Long = 2.0F * PrizeRadius * 0.95F;
-    constexpr float Short = 2.0F * PrizeRadius * 0.7F;
-    Engine::AddBoxPart(object, "PlushX", {0.0F, 0.0F, 0.0F}, {Long, Short, Short}, cloth, false);
-    Engine::AddBoxPart(object, "PlushY", {0.0F, 0.0F, 0.0F}, {Short, Long, Short}, cloth, false);
-    Engine::AddBoxPart(object, "PlushZ", {0.0F, 0.0F, 0.0F}, {Short, Short, Long}, cloth, false);
-    for (const float side : {-1.0F, 1.0F}) {
-        Engine::AddBoxPart(object, "Ear", {side * 0.025F, PrizeRadius * 0.95F, 0.0F}, {0.022F, 0.025F, 0.012F}, cloth,
-                           false);
-    }
-}
-
 }  // namespace
 
 bool StoreSceneClawAction::CanInteract(Features::Interaction::PlayerCarrySlot* carrySlot) {
@@ -131,7 +119,7 @@ StoreSceneClaw& StoreSceneClaw::Build(Engine::Scene scene) {
     const auto cabinet = Engine::FlatMaterial(lit, "ClawCabinet", {0.85F, 0.2F, 0.45F, 1.0F});
     const auto metal = Engine::FlatMaterial(lit, "ClawMetal", {0.75F, 0.75F, 0.78F, 1.0F});
     const auto floor = Engine::FlatMaterial(lit, "ClawPile", {0.95F, 0.85F, 0.55F, 1.0F});
-    const auto prize = Engine::FlatMaterial(lit, "ClawPrize", {0.3F, 0.7F, 0.95F, 1.0F});
+    const auto palette = ClawPrizes::MakePalette(lit);
 
     auto& machine = scene.CreateObject("ClawMachine " + std::string(MachineId));
     machine.GetTransform().SetPosition(Position);
@@ -207,9 +195,15 @@ StoreSceneClaw& StoreSceneClaw::Build(Engine::Scene scene) {
         body.SetMass(PrizeMass);
         body.SetMaterial(PlushMaterial());
         object.AddComponent<Physics::SphereCollider>(PrizeRadius);
-        DrawPlush(object, prize);
+        holder._visuals.push_back(ClawPrizes::DrawPlush(object, palette, PrizeRadius));
         prizes.push_back(&body);
     }
+    // A won prize's confetti bursts over the chute; the chute's door swings open as the claw lets go over it.
+    holder._feedback = std::make_unique<Lottery::Client::ClawSuccessFeedback>();
+    holder._feedback->Confetti = &ClawPrizes::BuildConfetti(machine, {0.14F, 1.0F, 0.14F});
+    auto& door = machine.CreateChild("ChuteDoor");
+    door.GetTransform().SetLocalPosition({0.14F, 0.34F, 0.405F});
+    Engine::AddBoxPart(door, "Flap", {0.0F, -0.1F, 0.0F}, {0.26F, 0.2F, 0.012F}, metal, false);
     holder._physics = std::make_unique<Lottery::Client::ClawMachinePhysics>(machine.GetTransform(),
                                                                           grip.GetTransform(), prizes,
                                                                           *holder._gripper);
@@ -220,7 +214,12 @@ StoreSceneClaw& StoreSceneClaw::Build(Engine::Scene scene) {
     parts.Carriage = &carriage.GetTransform();
     parts.Lift = &lift.GetTransform();
     parts.Cable = &cable.GetTransform();
+    parts.Door = &door.GetTransform();
     parts.Prizes = prizes;
+    for (const auto& visual : holder._visuals) {
+        parts.Visuals.push_back(visual.get());
+    }
+    parts.Feedback = holder._feedback.get();
     holder._view = std::make_unique<Lottery::Client::ClawMachineView>(parts, *holder._physics, *holder._gripper);
 
     // The operator stands in front of the glass facing it; the machine's camera looks down into it from above.
@@ -253,6 +252,8 @@ void StoreSceneClaw::OnDestroy() {
         action->SetView(nullptr);
     }
     _view.reset();
+    _feedback.reset();
+    _visuals.clear();
     _physics.reset();
     _gripper.reset();
 }

@@ -3,7 +3,8 @@
 // The store's claw machine "claw.1" by the rear wall, its glass front facing the entrance: our flat-shaded cabinet
 // with the claw's gantry, carriage, lift, cable and head, three hinged fingers whose hooks close under a prize, a
 // pile floor with the chute in the front right corner (machine-local +x, +z) behind a low guard, and the prizes,
-// plush balls that soon come to rest, on the pile. The ClawMachineSite the
+// plush balls in their rarity's colours that soon come to rest, on the pile; the chute's door and the confetti of a
+// won prize (store_scene_claw_prizes.hpp). The ClawMachineSite the
 // store day binds names the machine view, the operator anchor in front of the glass and the machine camera above
 // it; the machine's interaction ("抓娃娃机", its availability text as the action) asks the view, which the store
 // day binds. Everything hangs under the machine, whose holder lets go of the view, physics and gripper before the
@@ -12,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/foundation/event.hpp"
 #include "engine/core/component.hpp"
@@ -69,6 +71,8 @@ private:
     Foundation::Subscription _beforePhysics;
     Foundation::Subscription _afterPhysics;
     std::unique_ptr<Features::Lottery::Client::ClawMachinePhysics> _physics;
+    std::vector<std::unique_ptr<Features::Lottery::Client::ClawPrizeVisual>> _visuals;
+    std::unique_ptr<Features::Lottery::Client::ClawSuccessFeedback> _feedback;
     std::unique_ptr<Features::Lottery::Client::ClawMachineView> _view;
     StoreDay::ClawMachineSite* _site = nullptr;
     Engine::Transform* _operator = nullptr;

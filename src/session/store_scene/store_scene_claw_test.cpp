@@ -10,10 +10,14 @@
 #include <cmath>
 #include <optional>
 #include <random>
+#include <string>
+#include <utility>
 
 #include "content/data_tables/default_tables_for_tests.hpp"
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/particles/particle_system.hpp"
+#include "engine/render/mesh_renderer.hpp"
 #include "features/claw/server/claw_machine_rules.hpp"
 #include "features/claw/simulation/claw_local_simulation.hpp"
 #include "session/store_day/wiring/claw/claw_aim.hpp"
@@ -149,6 +153,61 @@ TEST_F(StoreSceneClawTest, AGrabOverAPrizesCentreMostlyPaysAndOneBetweenPrizesMo
     EXPECT_GE(aimedPaid, 8) << "of " << Piles << " grabs over the top prize's centre";
     ASSERT_GE(between, Piles / 2) << "piles with a spot 6 cm from every prize";
     EXPECT_LE(betweenPaid * 10, between * 4) << betweenPaid << " of " << between << " grabs between prizes paid";
+}
+
+// Every device shows a stocked prize in its rarity's colours with as many studs as its rank, swings the chute's door
+// open as the claw lets go over it, and throws confetti over the chute when it sees a prize won (not when it first
+// sees a machine already showing the award).
+TEST_F(StoreSceneClawTest, PrizesShowTheirRarityTheDoorOpensOverTheChuteAndAWinThrowsConfetti) {
+    auto state = site().InitialState();
+    state.RewardsEnabled = true;
+    state.Revision = 1;
+    state.Stock = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 2}};
+    site().Present(state);
+    const auto prize = [&](int slot) { return store->Claw->Object().FindChild("Prize " + std::to_string(slot)); };
+    const auto material = [&](int slot, const char* part) {
+        return prize(slot)->FindChild(part)->GetComponent<Engine::MeshRenderer>()->SharedMaterials().front();
+    };
+    const auto studs = [&](int slot) {
+        int shown = 0;
+        for (int stud = 0; stud < 3; ++stud) {
+            shown += prize(slot)->FindChild("Stud " + std::to_string(stud))->ActiveSelf() ? 1 : 0;
+        }
+        return shown;
+    };
+    EXPECT_EQ(material(2, "PlushX"), material(4, "PlushZ")) << "one rarity, one colour, every block of the body";
+    for (const auto& [a, b] : {std::pair{0, 1}, {1, 2}, {2, 3}, {0, 3}}) {
+        EXPECT_NE(material(a, "PlushX"), material(b, "PlushX")) << a << " and " << b;
+        EXPECT_NE(material(a, "Ear"), material(b, "Ear")) << a << " and " << b;
+    }
+    for (const auto& [slot, shown] : {std::pair{0, 0}, {1, 2}, {2, 3}, {3, 1}}) {
+        EXPECT_EQ(studs(slot), shown) << "prize " << slot;
+    }
+    EXPECT_FALSE(prize(5)->ActiveSelf()) << "a slot out of stock shows nothing";
+
+    // The claw lets go over the chute: the door opens.
+    const auto door = store->Claw->Object().FindChild("ChuteDoor");
+    ASSERT_NE(door, nullptr);
+    state.Owner = "player.other";
+    state.Lease = 1;
+    state.Cycle = 1;
+    state.Phase = ClawPhase::Releasing;
+    state.Revision = 2;
+    site().Present(state);
+    Frames(0.5);
+    EXPECT_GT(Engine::EulerAngles(door->GetTransform().LocalRotation()).x, 30.0F);
+
+    // The award arrives: confetti over the chute, once.
+    const auto* confetti = store->Claw->Object().FindChild("ClawConfetti")->GetComponent<Engine::ParticleSystem>();
+    site().PresentRewardFeedback(state);
+    EXPECT_FALSE(confetti->IsPlaying());
+    state.Phase = ClawPhase::Result;
+    state.Result = Lottery::Shared::ClawResult::Awarded;
+    state.Revision = 3;
+    site().PresentRewardFeedback(state);
+    Frames(0.2);
+    EXPECT_TRUE(confetti->IsPlaying());
+    EXPECT_TRUE(confetti->HasParticles());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/foundation/errors.hpp"
 #include "engine/core/scene_object.hpp"
+#include "engine/particles/particle_system.hpp"
 #include "engine/render/renderer.hpp"
 
 namespace Quorvane::Pellowick::Features::Lottery::Client {
@@ -27,6 +28,11 @@ void ClawPrizeVisual::ApplyRarity(std::int32_t rarity) {
     _shown = rarity;
     if (Body != nullptr && BodyMaterials[index]) {
         Body->SetSharedMaterial(BodyMaterials[index]);
+    }
+    for (auto* part : BodyParts) {
+        if (BodyMaterials[index]) {
+            part->SetSharedMaterial(BodyMaterials[index]);
+        }
     }
     for (auto* ribbon : Ribbons) {
         if (TrimMaterials[index]) {
@@ -54,8 +60,18 @@ bool ClawSuccessFeedback::Observe(const Shared::ClawState& state) {
     _seen = seen;
     if (play) {
         ++_played;
+        if (Confetti != nullptr) {
+            Confetti->Play();
+        }
     }
     return play;
+}
+
+void ClawSuccessFeedback::ResetFeedback() {
+    _seen.reset();
+    if (Confetti != nullptr) {
+        Confetti->Stop(true, true);
+    }
 }
 
 }  // namespace Quorvane::Pellowick::Features::Lottery::Client

@@ -14,6 +14,7 @@
 
 namespace Quorvane::Pellowick::Engine {
 class Material;
+class ParticleSystem;
 class Renderer;
 class SceneObject;
 }  // namespace Quorvane::Pellowick::Engine
@@ -23,6 +24,7 @@ namespace Quorvane::Pellowick::Features::Lottery::Client {
 class ClawPrizeVisual {
 public:
     Engine::Renderer* Body = nullptr;
+    std::vector<Engine::Renderer*> BodyParts;  // the rest of a body drawn in several parts: the body's material too
     std::vector<Engine::Renderer*> Ribbons;
     std::vector<Engine::Renderer*> Marks;
     std::array<std::shared_ptr<Engine::Material>, 4> BodyMaterials;
@@ -44,9 +46,13 @@ private:
 // Plays the confetti once for each newly awarded result; a device that first sees an award does not.
 class ClawSuccessFeedback {
 public:
+    // The confetti's particles, played from the start of their burst (none: only counted).
+    Engine::ParticleSystem* Confetti = nullptr;
+
     // True when the confetti starts.
     bool Observe(const Shared::ClawState& state);
-    void ResetFeedback() { _seen.reset(); }
+    // Forgets what was seen, and stops and clears the confetti.
+    void ResetFeedback();
     int Played() const noexcept { return _played; }
 
 private:
