@@ -73,6 +73,9 @@ public:
     T* GetComponentInChildren(bool includeInactive = false) const;
     template <class T>
     std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    // The same written over `into` (emptied first, its storage kept: a caller each frame allocates nothing).
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& into, bool includeInactive = false) const;
     // This object, then its parents.
     template <class T>
     T* GetComponentInParent(bool includeInactive = false) const;
@@ -201,6 +204,16 @@ std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const
     };
     VisitTree<T>(includeInactive, visit);
     return found;
+}
+
+template <class T>
+void SceneObject::GetComponentsInChildren(std::vector<T*>& into, bool includeInactive) const {
+    into.clear();
+    auto visit = [&into](T* component) {
+        into.push_back(component);
+        return true;
+    };
+    VisitTree<T>(includeInactive, visit);
 }
 
 template <class T>

@@ -58,17 +58,24 @@ EventSystem* UiWorld::CurrentEventSystem() const {
 
 std::vector<Canvas*> UiWorld::RootCanvases() const {
     std::vector<Canvas*> roots;
+    CollectRootCanvases(roots);
+    return roots;
+}
+
+void UiWorld::CollectRootCanvases(std::vector<Canvas*>& roots) const {
+    roots.clear();
     for (const auto& ref : _canvases) {
         auto* canvas = static_cast<Canvas*>(ref.Get());
         if (canvas != nullptr && canvas->IsActiveAndEnabled() && canvas->IsRootCanvas()) {
             roots.push_back(canvas);
         }
     }
-    std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
+    // Each enabling has an order of its own, so the order is total and a plain sort (which needs no buffer, unlike
+    // a stable one) gives the same result.
+    std::sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
         return a->SortingOrder() != b->SortingOrder() ? a->SortingOrder() < b->SortingOrder()
                                                       : a->EnableOrder() < b->EnableOrder();
     });
-    return roots;
 }
 
 namespace {
@@ -127,15 +134,17 @@ void UiWorld::UpdateCanvases() {
     } catch (...) {
         _engine.Log().Exception("UI", std::current_exception());
     }
-    for (Canvas* canvas : RootCanvases()) {
-        auto groups = canvas->Object().GetComponentsInChildren<LayoutGroup>(false);
-        for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
+    CollectRootCanvases(_updateRoots);
+    for (Canvas* canvas : _updateRoots) {
+        canvas->Object().GetComponentsInChildren(_updateGroups, false);
+        for (auto it = _updateGroups.rbegin(); it != _updateGroups.rend(); ++it) {
             ObjectRef<LayoutGroup> group(*it);
             if (group && group->IsActiveAndEnabled()) {
                 detail::GuardedUiCall(*group, [&group] { group->ApplyLayout(); });
             }
         }
-        for (Graphic* graphic : canvas->Object().GetComponentsInChildren<Graphic>(false)) {
+        canvas->Object().GetComponentsInChildren(_updateGraphics, false);
+        for (Graphic* graphic : _updateGraphics) {
             if (graphic->IsActiveAndEnabled() && graphic->IsVerticesDirty()) {
                 detail::GuardedUiCall(*graphic, [graphic] { (void)graphic->Mesh(); });
             }

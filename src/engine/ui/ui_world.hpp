@@ -23,6 +23,7 @@ class Component;
 class EngineInstance;
 class EventSystem;
 class Graphic;
+class LayoutGroup;
 class SceneObject;
 
 struct UiRaycastHit {
@@ -71,12 +72,18 @@ private:
     void Unregister(Canvas& canvas);
     void Register(EventSystem& system);
     void Unregister(EventSystem& system);
+    // RootCanvases written over `into`.
+    void CollectRootCanvases(std::vector<Canvas*>& into) const;
 
     EngineInstance& _engine;
     // Components, to keep this header free of the UI classes.
     std::vector<ObjectRef<Component>> _canvases;
     std::vector<ObjectRef<Component>> _eventSystems;
     std::uint64_t _enableCounter = 0;
+    // UpdateCanvases' lists, kept between frames so that a steady UI allocates nothing.
+    std::vector<Canvas*> _updateRoots;
+    std::vector<LayoutGroup*> _updateGroups;
+    std::vector<Graphic*> _updateGraphics;
     Foundation::Event<> _willRender;
     mutable std::shared_ptr<const FontMetrics> _metrics;  // read on first use
     std::shared_ptr<const ISoftKeyboard> _softKeyboard = std::make_shared<NoSoftKeyboard>();
