@@ -1,8 +1,9 @@
 // The store's activities on a guest through the interaction runtime, as a window's player plays them: the guest
 // grabs the shared handcart (unlocked by the business tree) with E, the cart following it, and parks it with Q; it
 // takes a pack of flyers from the rack with E once the store is open (the pack drawn in its hand); it walks up to
-// the claw machine, aims at it and presses E, is seated at it once the host lets it operate the machine, its grab
-// opening a rewarded attempt journalled in its personal progress, and stands up again on leaving. Boxes go onto
+// the claw machine, aims at it and presses E, is seated at it once the host lets it operate the machine, steers the
+// claw over the top prize, its grab opening a rewarded attempt journalled in its personal progress (a won prize is
+// paid once: the guest's outfit or its cash, one fewer in stock on every device), and stands up again on leaving. Boxes go onto
 // the cart from the hands and come off again; the outfit's reach grows the room's. The cleaning and wardrobe tables
 // run on both devices; the claw machine is stocked with their outfits. The host's chosen slot names the store on
 // every storefront; the radio opens at its table; a flyer goes to a passer-by.
@@ -34,6 +35,7 @@
 #include "features/personal/ui/wardrobe_scene.hpp"
 #include "features/player/avatar/local_player_avatar.hpp"
 #include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
+#include "session/store_day/wiring/claw/claw_aim.hpp"
 #include "session/store_day/wiring/claw/claw_wiring.hpp"
 #include "session/store_day/wiring/cleaning/cleaning_wiring.hpp"
 #include "session/store_day/wiring/flyers/flyers_wiring.hpp"
@@ -273,6 +275,27 @@ TEST_F(StoreRoomActivitiesTest, AGuestPlaysTheClawTakesTheCartAndAPackOfFlyers) 
     EXPECT_TRUE(operating());
     const Vec3 seat = avatar->GetTransform().Position() - standing;
     EXPECT_LT(glm::length(Vec3(seat.x, 0.0f, seat.z)), 0.05f) << "seated at the operator anchor";
+    // The guest steers the claw over the prize lying highest on the pile, as a player would with the stick.
+    auto& play = guest->Store()->Claw();
+    const auto machine = [](StoreRoomDevice& device) {
+        return device.Store()->Claw().Replica()->Find(StoreScene::StoreSceneClaw::MachineId);
+    };
+    const auto stocked = machine(*host)->Stock.size();
+    const auto top = StoreDay::ClawAim::TopPrize(*machine(*guest));
+    ASSERT_TRUE(top) << "a prize lies on the pile";
+    const auto axes = StoreDay::ClawAim::Axes(claw.Site());
+    ASSERT_TRUE(Until(
+        [&] {
+            const auto* simulation = play.PlayLoop().Simulation();
+            if (simulation == nullptr) {
+                return false;
+            }
+            const auto stick =
+                StoreDay::ClawAim::Stick({simulation->State().X, simulation->State().Z}, *top, axes);
+            play.SteerClaw(stick);
+            return stick == Engine::Vec2(0.0f);
+        },
+        10.0));
     // The grab starts a rewarded attempt: journalled in the guest's personal file, opened by the host for it.
     guest->Store()->Claw().GrabClaw();
     const auto attempt = [this] {
@@ -289,10 +312,16 @@ TEST_F(StoreRoomActivitiesTest, AGuestPlaysTheClawTakesTheCartAndAPackOfFlyers) 
     const auto result = *settled();
     EXPECT_NE(result.Result, Features::Lottery::Shared::ClawResult::None);
     if (result.Result == Features::Lottery::Shared::ClawResult::Awarded) {
+        // Paid once: the outfit (or its cash) is the guest's on the host, and the prize left the stock, one fewer
+        // on every device.
         EXPECT_TRUE(result.ResultCashCents > 0 ||
                     host->Store()->Services().WardrobeAuthority->OwnsOutfit(self, result.ResultOutfit))
             << result.ResultOutfit;
+        EXPECT_EQ(result.Stock.size(), stocked - 1);
+        ASSERT_TRUE(Until([&] { return machine(*guest)->Phase == Features::Lottery::Shared::ClawPhase::Result; }));
+        EXPECT_EQ(machine(*guest)->Stock, result.Stock);
     }
+    play.SteerClaw(Engine::Vec2(0.0f));
     guest->Store()->Claw().LeaveClaw();
     ASSERT_TRUE(Until([&] { return !operating() && !guest->Store()->Claw().PlayLoop().Seated(); })) << refused;
 }
