@@ -26,6 +26,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/ui_test_driver.hpp"
+#include "features/construction/ui/store_expansion_page_view.hpp"
 #include "features/economy/shared/economy_types.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
@@ -131,7 +132,9 @@ protected:
             EXPECT_TRUE(clicked) << path << (object == nullptr ? " is missing" : " took no click");
             return clicked;
         };
-        const std::int32_t app = panel.AppCount() - 1;
+        const std::int32_t app = panel.IndexOf<Construction::Ui::StoreExpansionPageView>();
+        EXPECT_GE(app, 0) << "the tablet has the expansion app";
+        if (app < 0) return nullptr;
         const std::int32_t desktop = app / Tablet::ManagementAppsPerDesktopPage;
         for (std::int32_t next = 0; next < desktop; ++next) {
             click("Tablet/Desktop/Navigation/Next");

@@ -77,6 +77,12 @@ Tablet::ManagementAppSpec FeatureApp(std::string_view title, Engine::Vec2 laidOu
             "", false};
 }
 
+// The actions the store scene's scope answers (GameStoreSceneScope) and their icons' titles.
+constexpr std::string_view WardrobeTitle = "衣柜";
+constexpr std::string_view WardrobeAction = "wardrobe";
+constexpr std::string_view LeaderboardTitle = "排行榜";
+constexpr std::string_view LeaderboardAction = "leaderboard";
+
 std::vector<Tablet::ManagementAppSpec> Apps(const Session::StoreRoom::StoreRoomDevice& device) {
     // Staff, licences and business growth as this store composes them; otherwise a page that says so.
     const auto* store = device.Store();
@@ -141,6 +147,9 @@ std::vector<Tablet::ManagementAppSpec> Apps(const Session::StoreRoom::StoreRoomD
                : Unavailable(GameTablet::GrowthTitle, GameTablet::GrowthUnavailableText),
         FeatureApp(GameTablet::ExpansionTitle, {760.0F, 560.0F},
                    [](Engine::SceneObject& area) -> auto& { return Construction::Ui::BuildStoreExpansionPage(area); }),
+        // Actions the store scene answers outside the tablet: the wardrobe and the leaderboards.
+        {std::string(WardrobeTitle), {}, std::string(WardrobeAction), false},
+        {std::string(LeaderboardTitle), {}, std::string(LeaderboardAction), false},
     };
 }
 
@@ -373,12 +382,13 @@ void GameTablet::BindPages(ManagementPanelView& panel) {
             label->SetColor(Ink);
         }
     }
-    // An action app: the tablet closes and the action runs.
+    // An action app: the tablet closes and the action runs (construction here; the store scene answers the
+    // others).
     _action = panel.ActionRequested().Subscribe([this](std::string_view action) {
+        Close();
         if (action != ConstructionAction) {
             return;
         }
-        Close();
         if (_enterConstruction) {
             _enterConstruction();
         } else {

@@ -123,7 +123,7 @@ TEST_F(GameTabletTest, TheHudButtonOpensEveryPageWithTheMouseFreedAndEscapeOrClo
     _driver.Frame();
     EXPECT_FALSE(pointer->Captured()) << "the tablet has the mouse";
     auto& panel = *tablet->Panel();
-    ASSERT_EQ(panel.AppCount(), 10);
+    ASSERT_EQ(panel.AppCount(), 12);
     ASSERT_EQ(panel.DesktopPageCount(), 2);
     // The desktop's status bar tells the local time ("HH:mm") and the battery.
     auto* clock = panel.Object().FindChild("Tablet/Desktop/StatusBar/Time");
@@ -279,6 +279,20 @@ TEST_F(GameTabletTest, TheHudButtonOpensEveryPageWithTheMouseFreedAndEscapeOrClo
     EXPECT_EQ(constructionEntries, 1);
     EXPECT_FALSE(tablet->IsOpen());
     _driver.Frame();  // back to the world
+    // The wardrobe and leaderboard apps are actions the store scene answers: each closes the tablet too.
+    for (const char* action : {"wardrobe", "leaderboard"}) {
+        SCOPED_TRACE(action);
+        ASSERT_TRUE(tablet->Open());
+        std::vector<std::string> raised;
+        const auto actions = panel.ActionRequested().Subscribe(
+            [&raised](std::string_view requested) { raised.emplace_back(requested); });
+        ASSERT_NE(panel.ActionGuidanceTarget(action), nullptr);
+        panel.ShowPage(action == std::string_view("wardrobe") ? 10 : 11);
+        EXPECT_EQ(raised, std::vector<std::string>{action});
+        EXPECT_FALSE(tablet->IsOpen());
+        _driver.Frame();
+    }
+    EXPECT_EQ(constructionEntries, 1) << "no construction entry for the other actions";
     OpenFromTheHud();
     EXPECT_TRUE(panel.IsDesktopVisible()) << "it opens on its desktop";
     _driver.Click(Button("Tablet/Dock/Close"));
