@@ -98,6 +98,7 @@
 #include "game_room_status.hpp"
 #include "game_settings.hpp"
 #include "game_store_scene_scope.hpp"
+#include "session/store_day/wiring/wardrobe/wardrobe_wiring.hpp"
 #include "game_store.hpp"
 #include "presentation/audio/audio_catalog.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
@@ -209,6 +210,11 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
     Apps::Game::GameStoreSceneSources sceneSources;
     sceneSources.Root = store->Scene().UiRoot;
     sceneSources.Audio = bridge.Audio();
+    // The tablet's 衣柜 opens the store's wardrobe (its 排行榜 loads nothing outside the lobby's application).
+    sceneSources.ManagementActions.OpenWardrobe = [&game] {
+        const auto* device = game.Device();
+        if (auto* day = device != nullptr ? device->Store() : nullptr) day->Wardrobe().OpenWardrobe();
+    };
     sceneSources.Settings = Apps::Game::GameSettings::Targets{
             [&game]() -> Features::Player::Client::PlayerFeatureRoot* {
                 auto* players = game.Players();
