@@ -10,6 +10,7 @@
 #include "features/construction/shared/outdoor_and_stockroom.hpp"
 #include "features/inventory/view/boxes/product_box_presentation.hpp"
 #include "features/staff/drones/view/drone_art.hpp"
+#include "session/store_scene/store_scene_art.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
 namespace {
