@@ -37,6 +37,7 @@ static const std::string LiveRoomDataDirectory = PWK_LIVE_ROOM_DATA_DIR;
 #include "engine/core/engine_options_for_tests.hpp"
 #include "features/staff/drones/shared/drone_wire.hpp"
 #include "features/staff/guard_dog/shared/dog_wire.hpp"
+#include "bench_stream_names.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_player_actions.hpp"
 #include "session/store_room/store_room_scene.hpp"
@@ -274,50 +275,8 @@ double ThreadCpuMicros() {
 [[gnu::noinline]] void LiveRoomHostEngineStep(Engine::EngineInstance& engine) { engine.Step(FrameSeconds); }
 
 using Networking::Protocol::WireMessageKind;
-using StateIds = Networking::Protocol::GameEphemeralStateIds;
 
-std::string StreamOf(WireMessageKind kind) {
-    switch (kind) {
-        case WireMessageKind::Commit:
-        case WireMessageKind::CommitBatch:
-        case WireMessageKind::CommitFragment:
-            return "commits";
-        case WireMessageKind::Heartbeat:
-            return "heartbeats";
-        case WireMessageKind::AudioPlayback:
-        case WireMessageKind::VisualEffectPlayback:
-            return "playback";
-        default:
-            return "control";
-    }
-}
-
-std::string StreamOf(std::uint16_t stateTypeId) {
-    switch (stateTypeId) {
-        case StateIds::PlayerPose:
-            return "player_poses";
-        case StateIds::EmployeePose:
-            return "employee_poses";
-        case StateIds::CustomerMotion:
-            return "customer_motion";
-        case StateIds::StreetPopulationPose:
-            return "street";
-        case StateIds::InventoryPhysics:
-            return "inventory_physics";
-        case StateIds::TrafficPose:
-            return "traffic";
-        case StateIds::RewardedAds:
-            return "rewarded_ads";
-        default:
-            if (stateTypeId == Features::StoreDog::Shared::DogWire::Pose) {
-                return "dog_poses";
-            }
-            if (stateTypeId == Features::Drones::Shared::DroneWire::Pose) {
-                return "drone_poses";
-            }
-            return "ephemeral_" + std::to_string(stateTypeId);
-    }
-}
+using Bench::StreamOf;
 
 // Adds one sent packet's bytes per guest to its streams: an ephemeral batch shared out among its states by their
 // encoded size, any other packet to its kind's stream.

@@ -29,6 +29,7 @@ static const std::string BenchDataDirectory =
 #include "engine/core/engine_options_for_tests.hpp"
 #include "features/staff/drones/shared/drone_wire.hpp"
 #include "features/staff/guard_dog/shared/dog_wire.hpp"
+#include "bench_stream_names.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_player_actions.hpp"
 #include "session/store_room/store_room_scene.hpp"
@@ -109,51 +110,8 @@ BENCHMARK(BM_GuestBytesPerSecondOfAStoreDay)->Iterations(1)->Unit(benchmark::kSe
 // ---- three guests mid-day, and a late join -------------------------------------------------------------------------
 
 using Networking::Protocol::WireMessageKind;
-using StateIds = Networking::Protocol::GameEphemeralStateIds;
 
-// The stream a packet or an ephemeral state belongs to, as the report names it.
-std::string StreamOf(WireMessageKind kind) {
-    switch (kind) {
-        case WireMessageKind::Commit:
-        case WireMessageKind::CommitBatch:
-        case WireMessageKind::CommitFragment:
-            return "commits";
-        case WireMessageKind::Heartbeat:
-            return "heartbeats";
-        case WireMessageKind::AudioPlayback:
-        case WireMessageKind::VisualEffectPlayback:
-            return "playback";
-        default:
-            return "control";
-    }
-}
-
-std::string StreamOf(std::uint16_t stateTypeId) {
-    switch (stateTypeId) {
-        case StateIds::PlayerPose:
-            return "player_poses";
-        case StateIds::EmployeePose:
-            return "employee_poses";
-        case StateIds::CustomerMotion:
-            return "customer_motion";
-        case StateIds::StreetPopulationPose:
-            return "street";
-        case StateIds::RouterJoinNotice:
-            return "join_notices";
-        case StateIds::InventoryPhysics:
-            return "inventory_physics";
-        case StateIds::TrafficPose:
-            return "traffic";
-        default:
-            if (stateTypeId == Features::StoreDog::Shared::DogWire::Pose) {
-                return "dog_poses";
-            }
-            if (stateTypeId == Features::Drones::Shared::DroneWire::Pose) {
-                return "drone_poses";
-            }
-            return "ephemeral_" + std::to_string(stateTypeId);
-    }
-}
+using Bench::StreamOf;
 
 // Bytes per stream the host sent to `receiver` from packet `from` on; an ephemeral batch is shared out among its
 // states by their encoded size.
