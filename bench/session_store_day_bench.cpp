@@ -26,6 +26,7 @@ static const std::filesystem::path BenchDataDirectory =
 #define PWK_SOURCE_INVENTORY_DIR (BenchDataDirectory / "inventory").string()
 #define PWK_SOURCE_CONSTRUCTION_DIR (BenchDataDirectory / "construction")
 
+#include "bench_frame_figures.hpp"
 #include "content/persistence/persistence_fixtures_for_tests.hpp"
 #include "content/persistence/storage/atomic_local_save_store.hpp"
 #include "core/foundation/diagnostics/heap_allocation_counter_for_tests.hpp"
@@ -88,13 +89,7 @@ std::unique_ptr<StoreRoom> MakeStore(std::shared_ptr<Runtime::Testing::WireTapTr
     return store;
 }
 
-double Percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) {
-        return 0.0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
-}
+using Bench::Percentile;
 
 // One frame of the room: the bench's clock and dispatcher, then the host's tick (measured by `measure`), then the
 // guests'.
@@ -214,17 +209,7 @@ void LiveStoreDay(benchmark::State& state) {
         bytes += static_cast<double>(sent[i].WireText.size()) * receivers / 3.0;
     }
     const double seconds = static_cast<double>(cpu.size()) * StoreRoom::FrameSeconds;
-    double total = 0.0;
-    for (const double count : allocations) {
-        total += count;
-    }
-    state.counters["cpu_p50_us"] = Percentile(cpu, 0.50);
-    state.counters["cpu_p99_us"] = Percentile(cpu, 0.99);
-    state.counters["wall_p99_us"] = Percentile(wall, 0.99);
-    state.counters["bare_tick_cpu_p50_us"] = Percentile(bareCpu, 0.50);
-    state.counters["bare_tick_cpu_p99_us"] = Percentile(bareCpu, 0.99);
-    state.counters["allocations_per_frame"] = total / static_cast<double>(std::max<std::size_t>(1, allocations.size()));
-    state.counters["B_per_guest_s"] = bytes / std::max(seconds, StoreRoom::FrameSeconds);
+    Bench::ReportLiveFrame(state, cpu, wall, bareCpu, allocations, bytes / std::max(seconds, StoreRoom::FrameSeconds));
     state.counters["customers"] =
         static_cast<double>(room->Host().Store->CustomerEntityAuthority()->CaptureActiveCustomers().size());
 }

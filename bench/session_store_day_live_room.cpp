@@ -37,6 +37,7 @@ static const std::string LiveRoomDataDirectory = PWK_LIVE_ROOM_DATA_DIR;
 #include "engine/core/engine_options_for_tests.hpp"
 #include "features/staff/drones/shared/drone_wire.hpp"
 #include "features/staff/guard_dog/shared/dog_wire.hpp"
+#include "bench_frame_figures.hpp"
 #include "bench_stream_names.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_player_actions.hpp"
@@ -255,13 +256,7 @@ struct LiveRoom {
     }
 };
 
-double Percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) {
-        return 0.0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
-}
+using Bench::Percentile;
 
 double ThreadCpuMicros() {
     timespec now{};
@@ -369,17 +364,7 @@ void LiveStoreDayRoom(benchmark::State& state) {
         AddStreams(codec, sent[i].WireText, perGuest, streams);
         bytes += perGuest;
     }
-    double total = 0.0;
-    for (const double count : allocations) {
-        total += count;
-    }
-    state.counters["cpu_p50_us"] = Percentile(cpu, 0.50);
-    state.counters["cpu_p99_us"] = Percentile(cpu, 0.99);
-    state.counters["wall_p99_us"] = Percentile(wall, 0.99);
-    state.counters["bare_tick_cpu_p50_us"] = Percentile(bareCpu, 0.50);
-    state.counters["bare_tick_cpu_p99_us"] = Percentile(bareCpu, 0.99);
-    state.counters["allocations_per_frame"] = total / static_cast<double>(std::max<std::size_t>(1, allocations.size()));
-    state.counters["B_per_guest_s"] = bytes;
+    Bench::ReportLiveFrame(state, cpu, wall, bareCpu, allocations, bytes);
     state.counters["customers"] = static_cast<double>(room.CustomersInside());
     state.counters["fewest_customers"] = static_cast<double>(fewest);
     state.counters["paid_while_measured"] = static_cast<double>(room.Paid - paidBefore);
