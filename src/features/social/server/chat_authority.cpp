@@ -1,6 +1,7 @@
 #include "features/social/server/chat_authority.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "content/text_moderation/local_text_moderation.hpp"
@@ -82,7 +83,17 @@ void ChatAuthority::Register(::Quorvane::Pellowick::Server::Entry::AuthorityServ
     server->Snapshots().Register(std::make_shared<SnapshotProvider>(*this));
 }
 
+std::int32_t ChatAuthority::SendsFrom(std::string_view sender) const {
+    const auto found = _received.find(sender);
+    return found != _received.end() ? found->second : 0;
+}
+
 AuthorityCommandPlan ChatAuthority::Plan(const AuthorityCommandContext& context, std::string_view payload) {
+    if (const auto& from = context.TrustedSenderPlayerId();
+        _received.contains(from) || _received.size() < MaximumCountedSenders) {
+        auto& count = _received[from];
+        count = count < INT32_MAX ? count + 1 : count;
+    }
     if (!_enabled()) {
         return Refuse(ChatOff);
     }

@@ -4,9 +4,12 @@
 // (a resend of a request id among the last 30 accepted ones of that sender), or published as one ChatMessage
 // (event 641) whose sequence is the commit's revision, with the sender's cleaned display name and the
 // normalised, masked text. Each sender gets at most one line per 1.5 s of host receive time (RateLimited).
-// The history lives only in the replicas: section 642 is always "[]". Planning changes nothing; the commit
-// action records the send. Runtime thread only; the authority must outlive the server entry.
+// The history lives only in the replicas: section 642 is always "[]". Planning changes nothing the rulings
+// depend on (it only counts the sends judged); the commit action records the send. Runtime thread only; the
+// authority must outlive the server entry.
 
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -42,6 +45,10 @@ public:
     Commands::AuthorityCommandPlan Plan(const Commands::AuthorityCommandContext& context, std::string_view payload);
     // Always "[]": a late joiner starts with an empty history.
     std::string CapturePayload() const { return "[]"; }
+    // How many sends of `sender` reached the host's judgement, whatever it ruled (the first MaximumCountedSenders
+    // senders are counted).
+    std::int32_t SendsFrom(std::string_view sender) const;
+    static constexpr std::size_t MaximumCountedSenders = 64;
 
 private:
     class CommandHandler;
@@ -54,6 +61,7 @@ private:
     EnabledTest _enabled;
     std::deque<std::pair<std::string, std::string>> _recent;  // (sender, request id), oldest first
     std::map<std::string, double, std::less<>> _lastSent;
+    std::map<std::string, std::int32_t, std::less<>> _received;
 };
 
 }  // namespace Quorvane::Pellowick::Features::Chat::Server

@@ -119,6 +119,9 @@ TEST_F(ChatAuthorityTest, RateLimitAndResends) {
         ASSERT_EQ(Send("p" + std::to_string(i), 20.0, Id(100 + i), "x").Events().size(), 1u) << i;
     }
     EXPECT_EQ(Send("a", 30.0, Id(2), "two").Events().size(), 1u) << "forgotten, so published again";
+    EXPECT_EQ(authority.SendsFrom("a"), 5) << "every send judged counts, refused and resent ones too";
+    EXPECT_EQ(authority.SendsFrom("b"), 1);
+    EXPECT_EQ(authority.SendsFrom("c"), 0);
 }
 
 TEST_F(ChatAuthorityTest, PlanningAloneRecordsNothing) {
