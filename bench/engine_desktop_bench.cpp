@@ -11,7 +11,7 @@
 //   ink outlines (the outline pass's share).
 // Needs a display:
 //   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x720x24" build/ci/bench/engine_desktop_bench
-// draw_calls, instances (mesh copies the batches drew) and culled (renderers off screen) come from
+// draw_calls, instances (mesh copies the batches drew), culled (renderers off screen) and passes come from
 // GlRenderer::LastFrame; all_threads_cpu_ms is the CPU time of every thread of the process
 // per frame, the software renderer's threads among them.
 
@@ -89,6 +89,7 @@ void ReportFrame(benchmark::State& state, const Desktop::GlRenderer::Stats& fram
     state.counters["draw_calls"] = frame.DrawCalls;
     state.counters["instances"] = frame.Instances;
     state.counters["culled"] = frame.Culled;
+    state.counters["passes"] = frame.Passes;
 }
 
 void BM_ClearAndSwapFrame(benchmark::State& state) {
@@ -132,6 +133,12 @@ struct StoreFrame {
         }
         Session::StoreScene::DressProducts(*Packaged.Products);
         Store = Session::StoreScene::StoreScene::Build(Engine->Scenes().ActiveScene(), Packaged.Content(true));
+        // The player's own view takes over from the scene's overview, as in the store room: one camera draws.
+        for (Camera* camera : Engine->FindComponents<Camera>()) {
+            if (camera->Object().Name() == Session::StoreScene::StoreScene::OverviewCameraName) {
+                camera->SetEnabled(false);
+            }
+        }
         auto& view = Engine->CreateObject("PlayerView");
         view.GetTransform().SetPosition(Store->PlayerSpawns[0]->GetTransform().Position() + Vec3(0.0F, 3.4F, -1.7F));
         view.GetTransform().SetLocalEulerAngles({38.0F, 0.0F, 0.0F});

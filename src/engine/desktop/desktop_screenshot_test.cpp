@@ -80,6 +80,30 @@ TEST_F(DesktopScreenshot, OutlinedBoxShowsItsInkLines) {
     EXPECT_NEAR(Luminance(plain, cx + 8, cy), Luminance(outlined, cx + 8, cy), 0.02f) << "inside a face: no ink";
 }
 
+// The ink is drawn during the copy to the window when it is the screen's last draw, and in its own pass over the
+// camera's colour when another camera draws into the screen after it: both give the same picture.
+TEST_F(DesktopScreenshot, InkIsTheSameInTheFinalCopyAndInItsOwnPass) {
+    const auto copied = Frame();
+    ASSERT_FALSE(copied.empty());
+    SceneObject& after = _engine->CreateObject("Overlay Camera");
+    Camera& overlay = after.AddComponent<Camera>();
+    overlay.SetOverlay(true);
+    overlay.SetCullingMask(0);  // draws nothing over the main camera's picture
+    overlay.SetDepth(_scene.MainCamera->Depth() + 1.0f);
+    const auto ownPass = Frame();
+    after.Destroy();
+    ASSERT_EQ(copied.size(), ownPass.size());
+    int differing = 0;
+    for (std::size_t at = 0; at < copied.size(); at += 4) {
+        int most = 0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            most = std::max(most, std::abs(copied[at + c] - ownPass[at + c]));
+        }
+        differing += most > 2 ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0) << "pixels differing by more than blending's rounding";
+}
+
 TEST_F(DesktopScreenshot, HighlightMaterialsDrawARingAroundTheObject) {
     RenderPipeline& pipeline = _backend->Pipeline();
     auto& renderer = *_scene.Box->GetComponent<MeshRenderer>();

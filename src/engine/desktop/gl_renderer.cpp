@@ -3,6 +3,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <glm/gtc/type_ptr.hpp>
 #include <string>
 
@@ -37,9 +38,21 @@ public:
     void Begin(const Target& target, const Camera& camera) {
         _target = &target;
         _camera = &camera;
+        _lastIntoScreen = false;
     }
+    // Whether the next buffer holds the last draws into the screen's colour before the final copy.
+    void SetLastIntoScreen(bool last) noexcept { _lastIntoScreen = last; }
     void ExecuteCommandBuffer(const CommandBuffer& buffer) override {
-        for (const CommandBuffer::Command& command : buffer.Commands()) {
+        const auto& commands = buffer.Commands();
+        if (const auto& pending = _renderer._finalOutline; pending.Material != nullptr && !commands.empty()) {
+            // A later buffer of the same pass: the outline left for the copy is drawn first after all.
+            glBindFramebuffer(GL_FRAMEBUFFER, pending.Target->ColorOnly);
+            glViewport(0, 0, pending.Target->Width, pending.Target->Height);
+            _renderer.DrawFullScreen(*pending.Material, *pending.Target, *pending.Camera);
+            _renderer._finalOutline = {};
+        }
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            const CommandBuffer::Command& command = commands[i];
             if (command.Type == CommandBuffer::Command::Kind::SetRenderTarget) {
                 glBindFramebuffer(GL_FRAMEBUFFER, _target->ColorOnly);
                 glViewport(0, 0, _target->Width, _target->Height);
@@ -48,7 +61,12 @@ public:
                     glClear(GL_COLOR_BUFFER_BIT);
                 }
             } else if (command.DrawMaterial) {
-                _renderer.DrawFullScreen(*command.DrawMaterial, *_target, *_camera);
+                if (_lastIntoScreen && i + 1 == commands.size() &&
+                    GlRenderer::CompositesInFinalCopy(*command.DrawMaterial)) {
+                    _renderer._finalOutline = {command.DrawMaterial.get(), _target, _camera};
+                } else {
+                    _renderer.DrawFullScreen(*command.DrawMaterial, *_target, *_camera);
+                }
             }
         }
     }
@@ -59,6 +77,7 @@ private:
     CommandBufferPool _pool;
     const Target* _target = nullptr;
     const Camera* _camera = nullptr;
+    bool _lastIntoScreen = false;
 };
 
 GlRenderer::Program GlRenderer::Compile(const char* vertex, const char* fragment, const char* name) {
@@ -106,12 +125,15 @@ GlRenderer::GlRenderer(RenderPipeline& pipeline) : _pipeline(pipeline), _context
     // The plain lit variant now, so a broken program shows at start-up; the other variants on first use.
     _lit[Shaders::LitBit] = Compile(Shaders::MeshVertex, LitFragmentSource(Shaders::LitBit).c_str(), Shaders::LitName);
     try {
-        _outline =
-            Compile(Shaders::FullScreenVertex, Shaders::OutlineFragment, Rendering::ComicOutlineFeature::ShaderName);
+        _outline = Compile(Shaders::FullScreenVertex, OutlineFragmentSource(false).c_str(),
+                           Rendering::ComicOutlineFeature::ShaderName);
+        _outlineComposite = Compile(Shaders::FullScreenVertex, OutlineFragmentSource(true).c_str(),
+                                    Rendering::ComicOutlineFeature::ShaderName);
         _highlight = Compile(Shaders::HighlightVertex, Shaders::HighlightFragment, Shaders::HighlightFillName);
     } catch (...) {
         glDeleteProgram(_lit[Shaders::LitBit].Id);
         glDeleteProgram(_outline.Id);
+        glDeleteProgram(_outlineComposite.Id);
         throw;
     }
     glGenVertexArrays(1, &_emptyVao);
@@ -147,6 +169,7 @@ GlRenderer::~GlRenderer() {
         glDeleteProgram(program.Id);
     }
     glDeleteProgram(_outline.Id);
+    glDeleteProgram(_outlineComposite.Id);
     glDeleteProgram(_highlight.Id);
 }
 
@@ -281,18 +304,24 @@ std::uint32_t GlRenderer::TextureId(const RenderTexture& texture) const {
     return found == _textureTargets.end() ? 0 : found->second.second.Color;
 }
 
-void GlRenderer::DrawFullScreen(const Material& material, const Target& target, const Camera& camera) {
-    if (material.GetShader()->Name() != Rendering::ComicOutlineFeature::ShaderName) {
-        return;  // no full-screen program of that name
-    }
-    Program& program = _outline;
+bool GlRenderer::CompositesInFinalCopy(const Material& material) {
+    return material.GetShader()->Name() == Rendering::ComicOutlineFeature::ShaderName;
+}
+
+std::string GlRenderer::OutlineFragmentSource(bool composite) {
+    return std::string("#version 330 core\n") + (composite ? "#define COMPOSITE\n" : "") + Shaders::OutlineFragmentBody;
+}
+
+void GlRenderer::UseOutline(Program& program, const Material& material, const Target& target, const Camera& camera) {
     glUseProgram(program.Id);
     for (const char* name : {"_InkColor", "_EdgeSettings", "_Fade"}) {
         const Vec4 value = material.GetVector(name).value_or(Vec4(0.0f));
         glUniform4fv(program.Uniform(name), 1, glm::value_ptr(value));
     }
-    glUniform2f(program.Uniform("u_TexelSize"), 1.0f / static_cast<float>(target.Width),
-                1.0f / static_cast<float>(target.Height));
+    // The texels a nearest-filtered read `width` texels either side of a pixel's centre lands on.
+    const float width = std::max(material.GetVector("_EdgeSettings").value_or(Vec4(0.0f)).x, 0.0f);
+    glUniform2i(program.Uniform("u_Steps"), static_cast<GLint>(std::floor(0.5f + width)),
+                static_cast<GLint>(std::floor(0.5f - width)));
     glUniform2f(program.Uniform("u_Clip"), camera.NearClip(), camera.FarClip());
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, target.Depth);
@@ -300,6 +329,13 @@ void GlRenderer::DrawFullScreen(const Material& material, const Target& target, 
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, target.Normal);
     glUniform1i(program.Uniform("u_Normal"), 1);
+}
+
+void GlRenderer::DrawFullScreen(const Material& material, const Target& target, const Camera& camera) {
+    if (!CompositesInFinalCopy(material)) {
+        return;  // no full-screen program of that name
+    }
+    UseOutline(_outline, material, target, camera);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
@@ -309,6 +345,38 @@ void GlRenderer::DrawFullScreen(const Material& material, const Target& target, 
     glBindVertexArray(0);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
+    glActiveTexture(GL_TEXTURE0);
+    ++_stats.DrawCalls;
+}
+
+void GlRenderer::DrawFinalCopy(std::int32_t width, std::int32_t height) {
+    if (_finalOutline.Material == nullptr || _finalOutline.Target != &_screen || _screen.Width != width ||
+        _screen.Height != height) {
+        if (_finalOutline.Material != nullptr) {  // not the screen's own size: drawn over it first
+            glBindFramebuffer(GL_FRAMEBUFFER, _finalOutline.Target->ColorOnly);
+            glViewport(0, 0, _finalOutline.Target->Width, _finalOutline.Target->Height);
+            DrawFullScreen(*_finalOutline.Material, *_finalOutline.Target, *_finalOutline.Camera);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glViewport(0, 0, width, height);
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, _screen.Framebuffer);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glBlitFramebuffer(0, 0, _screen.Width, _screen.Height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        return;
+    }
+    UseOutline(_outlineComposite, *_finalOutline.Material, _screen, *_finalOutline.Camera);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, _screen.Color);
+    glUniform1i(_outlineComposite.Uniform("u_Color"), 2);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(_emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);
     ++_stats.DrawCalls;
 }
@@ -429,6 +497,7 @@ void GlRenderer::Collect() {
 
 void GlRenderer::Render(EngineInstance& engine, std::int32_t width, std::int32_t height) {
     _stats = {};
+    _finalOutline = {};
     _log = &engine.Log();
     Collect();
     width = std::max(width, 1);
@@ -474,6 +543,11 @@ void GlRenderer::Render(EngineInstance& engine, std::int32_t width, std::int32_t
         screenPasses = screenPasses || (!texture && !_cameraPasses[c].empty());
     }
     const bool direct = _windowDepthStencil && !screenPasses;
+    // The last camera drawing into the screen: its last pass's last draw may go into the final copy.
+    std::size_t lastScreenCamera = _cameras.size();
+    for (std::size_t c = 0; c < _cameras.size(); ++c) {
+        lastScreenCamera = _cameras[c]->TargetTexture() ? lastScreenCamera : c;
+    }
     Target window;
     window.Width = width;
     window.Height = height;
@@ -538,7 +612,9 @@ void GlRenderer::Render(EngineInstance& engine, std::int32_t width, std::int32_t
         DrawScene(*camera, pass, _renderers, _skinned);
 
         _context->Begin(*target, *camera);
-        for (ScriptableRenderPass* renderPass : passes) {
+        for (std::size_t p = 0; p < passes.size(); ++p) {
+            ScriptableRenderPass* renderPass = passes[p];
+            _context->SetLastIntoScreen(target == &_screen && c == lastScreenCamera && p + 1 == passes.size());
             renderPass->Execute(*_context, data);
             ++_stats.Passes;
             glBindFramebuffer(GL_FRAMEBUFFER, target->Framebuffer);
@@ -548,10 +624,7 @@ void GlRenderer::Render(EngineInstance& engine, std::int32_t width, std::int32_t
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
     if (screenDrawn && !direct) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, _screen.Framebuffer);
-        glReadBuffer(GL_COLOR_ATTACHMENT0);
-        glBlitFramebuffer(0, 0, _screen.Width, _screen.Height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        DrawFinalCopy(width, height);
     } else if (!screenDrawn) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);

@@ -6,6 +6,8 @@
 // the scene light (ReadSceneLight: sun, ambient, fog), then the passes of the pipeline's
 // features at their events. Each camera target keeps colour, view normals and
 // depth (with stencil); the screen's colour is copied to the window at the end.
+// When the ink outline is the last draw into the screen's colour, it is drawn
+// during that copy instead (one full-screen pass fewer).
 // Highlight materials (mask, fills, interior) draw with their own programs; a
 // mesh without a material draws lit in DefaultMaterialColor.
 // Skinned renderers are skinned on the CPU once a frame into a stream buffer
@@ -164,6 +166,14 @@ private:
     void DrawScene(const Camera& camera, const CameraPass& pass, std::span<MeshRenderer* const> renderers,
                    std::span<SkinnedMeshRenderer* const> skinned);
     void DrawFullScreen(const Material& material, const Target& target, const class Camera& camera);
+    // Whether DrawFullScreen can draw `material` during the final copy (DrawFinalCopy) instead.
+    static bool CompositesInFinalCopy(const Material& material);
+    // The outline program's source; `composite` reads the camera's colour and writes it with the ink over it.
+    static std::string OutlineFragmentSource(bool composite);
+    // Binds `program` with the outline material's settings and the target's depth and normals (units 0 and 1).
+    void UseOutline(Program& program, const Material& material, const Target& target, const class Camera& camera);
+    // Copies the screen's colour to the window, with the deferred outline (_finalOutline) drawn over it if any.
+    void DrawFinalCopy(std::int32_t width, std::int32_t height);
     // Draws one submesh with a highlight material; false for other shaders.
     bool DrawHighlight(const Material& material, const Mat4& model, const Mat4& view, const Mat4& projection,
                        const Target& target, std::pair<std::uint32_t, std::uint32_t> range);
@@ -176,6 +186,13 @@ private:
     std::uint64_t _cameraSerial = 0;
     const Logger* _log = nullptr;  // the engine being rendered
     Program _outline;
+    Program _outlineComposite;  // the outline drawn during the final copy
+    // The outline draw left for the final copy this frame (no material: a plain copy).
+    struct FinalOutline {
+        const Engine::Material* Material = nullptr;
+        const GlRenderer::Target* Target = nullptr;
+        const Engine::Camera* Camera = nullptr;
+    } _finalOutline;
     Program _highlight;
     std::shared_ptr<Material> _defaultMaterial;
     GLuint _emptyVao = 0;

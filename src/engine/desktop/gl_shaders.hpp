@@ -107,41 +107,62 @@ void main() {
 
 // Ink lines where the depth bends (the second difference of inverse depth, which
 // is zero across any flat surface, relative to the depth) or the normals turn
-// apart, sampled `width` pixels around; faded out with distance.
-inline constexpr const char* OutlineFragment = R"(#version 330 core
-in vec2 v_Uv;
+// apart, sampled `width` pixels around; faded out with distance. Inverse linear
+// depth is affine in the stored depth, so the second difference is taken on the
+// stored values and scaled once. The samples are whole texels (u_Steps: the
+// offsets forwards and backwards a nearest-filtered read at `width` texels would
+// land on), clamped to the edge. Drawn over the camera's colour with blending,
+// or, with COMPOSITE, as the final copy to the window: the camera's colour read
+// from u_Color and the ink blended over it in the program.
+inline constexpr const char* OutlineFragmentBody = R"(
 uniform sampler2D u_Depth;
 uniform sampler2D u_Normal;
+#ifdef COMPOSITE
+uniform sampler2D u_Color;
+#endif
 uniform vec4 _InkColor;
 uniform vec4 _EdgeSettings;
 uniform vec4 _Fade;
-uniform vec2 u_TexelSize;
+uniform ivec2 u_Steps;
 uniform vec2 u_Clip;
 layout(location = 0) out vec4 o_Color;
-float LinearDepth(vec2 uv) {
-    float z = texture(u_Depth, uv).r * 2.0 - 1.0;
+float LinearDepth(float depth) {
+    float z = depth * 2.0 - 1.0;
     return 2.0 * u_Clip.x * u_Clip.y / (u_Clip.y + u_Clip.x - z * (u_Clip.y - u_Clip.x));
 }
+vec3 Normal(vec4 encoded) { return normalize(encoded.xyz * 2.0 - 1.0); }
 void main() {
-    vec2 step = u_TexelSize * max(_EdgeSettings.x, 0.0);
-    vec2 axes[2] = vec2[](vec2(step.x, 0.0), vec2(0.0, step.y));
-    float centre = LinearDepth(v_Uv);
-    vec4 centreNormal = texture(u_Normal, v_Uv);
-    float nearest = centre;
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    ivec2 last = textureSize(u_Depth, 0) - 1;
+    ivec2 at[4] = ivec2[](p + ivec2(u_Steps.x, 0), p + ivec2(u_Steps.y, 0), p + ivec2(0, u_Steps.x),
+                          p + ivec2(0, u_Steps.y));
+    for (int i = 0; i < 4; ++i) at[i] = clamp(at[i], ivec2(0), last);
+    float centreDepth = texelFetch(u_Depth, p, 0).r;
+    float centre = LinearDepth(centreDepth);
+    vec4 centreNormal = texelFetch(u_Normal, p, 0);
+    vec3 centreTurn = Normal(centreNormal);
+    // d(1 / linear depth) = -(far - near) / (near * far) * d(stored depth)
+    float inverseScale = (u_Clip.y - u_Clip.x) / (u_Clip.x * u_Clip.y);
+    float nearestDepth = centreDepth;
     float edge = 0.0;
     for (int i = 0; i < 2; ++i) {
-        float a = LinearDepth(v_Uv + axes[i]);
-        float b = LinearDepth(v_Uv - axes[i]);
-        nearest = min(nearest, min(a, b));
-        if (abs(1.0 / a + 1.0 / b - 2.0 / centre) * centre > _EdgeSettings.y) edge = 1.0;
+        float a = texelFetch(u_Depth, at[2 * i], 0).r;
+        float b = texelFetch(u_Depth, at[2 * i + 1], 0).r;
+        nearestDepth = min(nearestDepth, min(a, b));
+        if (abs(a + b - 2.0 * centreDepth) * inverseScale * centre > _EdgeSettings.y) edge = 1.0;
         for (int side = 0; side < 2; ++side) {
-            vec4 n = texture(u_Normal, v_Uv + (side == 0 ? axes[i] : -axes[i]));
-            float turn = dot(normalize(n.xyz * 2.0 - 1.0), normalize(centreNormal.xyz * 2.0 - 1.0));
-            if (n.a > 0.5 && centreNormal.a > 0.5 && turn < _EdgeSettings.z) edge = 1.0;
+            vec4 n = texelFetch(u_Normal, at[2 * i + side], 0);
+            if (n.a > 0.5 && centreNormal.a > 0.5 && dot(Normal(n), centreTurn) < _EdgeSettings.z) edge = 1.0;
         }
     }
-    float fade = 1.0 - smoothstep(_Fade.x, _Fade.y, nearest);
-    o_Color = vec4(_InkColor.rgb, _InkColor.a * edge * fade);
+    float fade = 1.0 - smoothstep(_Fade.x, _Fade.y, LinearDepth(nearestDepth));
+    float ink = _InkColor.a * edge * fade;
+#ifdef COMPOSITE
+    vec4 scene = texelFetch(u_Color, p, 0);
+    o_Color = vec4(mix(scene.rgb, _InkColor.rgb, ink), ink * ink + scene.a * (1.0 - ink));
+#else
+    o_Color = vec4(_InkColor.rgb, ink);
+#endif
 }
 )";
 
