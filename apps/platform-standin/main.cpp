@@ -3,7 +3,8 @@
 //
 // Our local stand-in for the online platform's services, on 127.0.0.1 only: accounts with friends and a
 // compliance script, online-battle rooms, cloud archives, leaderboards, invitations, an analytics sink and the
-// update check (see standin_service.hpp for the state folder). Prints "listening <port>" once ready (port 0 picks
+// update check (see standin_service.hpp for the state folder), and on the same port the accounts' avatar pictures
+// over HTTP (standin_avatars.hpp). Prints "listening <port>" once ready (port 0 picks
 // a free one). A lost connection leaves its room as a lost player; so does one that stops reading its answers
 // (a backlog over 64 MiB closes it).
 //
@@ -33,6 +34,7 @@
 #include <vector>
 
 #include "online/standin/standin_wire.hpp"
+#include "standin_avatars.hpp"
 #include "standin_service.hpp"
 
 namespace {
@@ -46,6 +48,11 @@ struct Connection {
     int Socket = -1;
     FrameReader Reader;
     std::string Output;
+    // Until its first four bytes tell, a connection may be the image host's (HTTP) or the wire's.
+    bool Decided = false;
+    bool Http = false;
+    std::string Head;    // the bytes before that, or the HTTP request so far
+    bool Closing = false;  // the HTTP answer is queued: closed once it is sent
 };
 
 volatile sig_atomic_t Terminated = 0;
@@ -142,15 +149,6 @@ int main(int argc, char** argv) {
     termination.sa_handler = [](int) { Terminated = 1; };
     ::sigaction(SIGTERM, &termination, nullptr);
     ::sigaction(SIGINT, &termination, nullptr);
-    std::unique_ptr<StandinService> service;
-    try {
-        service = std::make_unique<StandinService>(state, options);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "pellowick-platform-standin: %s\n", error.what());
-        return 1;
-    }
-    for (auto& fault : faults) service->Inject(std::move(fault));
-
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int yes = 1;
     ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -165,6 +163,15 @@ int main(int argc, char** argv) {
     }
     socklen_t length = sizeof address;
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    options.AvatarPort = ntohs(address.sin_port);
+    std::unique_ptr<StandinService> service;
+    try {
+        service = std::make_unique<StandinService>(state, options);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "pellowick-platform-standin: %s\n", error.what());
+        return 1;
+    }
+    for (auto& fault : faults) service->Inject(std::move(fault));
     const std::string record = RuntimeRecord(ntohs(address.sin_port));
     if (!runtimeFile.empty() && !WriteRuntimeFile(runtimeFile, record)) {
         std::fprintf(stderr, "pellowick-platform-standin: cannot write %s\n", runtimeFile.c_str());
@@ -232,6 +239,10 @@ int main(int argc, char** argv) {
                 const auto n =
                     ::send(connection.Socket, connection.Output.data(), connection.Output.size(), MSG_NOSIGNAL);
                 if (n > 0) connection.Output.erase(0, static_cast<std::size_t>(n));
+                if (connection.Closing && connection.Output.empty()) {
+                    lost.push_back(ids[i]);
+                    continue;
+                }
             }
             if ((events & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
             char buffer[64 * 1024];
@@ -241,7 +252,34 @@ int main(int argc, char** argv) {
                 lost.push_back(ids[i]);
                 continue;
             }
-            connection.Reader.Append(buffer, static_cast<std::size_t>(got));
+            if (!connection.Decided) {
+                connection.Head.append(buffer, static_cast<std::size_t>(got));
+                if (connection.Head.size() < 4 && StandinAvatars::MayBeHttp(connection.Head)) continue;
+                connection.Decided = true;
+                connection.Http = StandinAvatars::MayBeHttp(connection.Head);
+                if (!connection.Http) {
+                    connection.Reader.Append(connection.Head.data(), connection.Head.size());
+                    connection.Head.clear();
+                }
+            } else if (connection.Http) {
+                connection.Head.append(buffer, static_cast<std::size_t>(got));
+            } else {
+                connection.Reader.Append(buffer, static_cast<std::size_t>(got));
+            }
+            if (connection.Http) {
+                // One request a connection; anything after its blank line is ignored.
+                if (connection.Closing) continue;
+                const auto end = connection.Head.find("\r\n\r\n");
+                if (end == std::string::npos) {
+                    if (connection.Head.size() > StandinAvatars::MaximumHeadBytes) lost.push_back(ids[i]);
+                    continue;
+                }
+                connection.Output = StandinAvatars::Answer(
+                    std::string_view(connection.Head).substr(0, end),
+                    [&service](std::string_view openId) { return service->KnowsOpenId(openId); });
+                connection.Closing = true;
+                continue;
+            }
             while (auto frame = connection.Reader.Next()) deliver(service->Handle(ids[i], *frame));
             if (connection.Reader.Broken()) lost.push_back(ids[i]);
         }

@@ -1,11 +1,12 @@
 // The stand-in daemon across processes: clients on 127.0.0.1, rooms with a lost player, compliance pushes,
 // invitations, cloud archives shared by two daemons over one state folder, the analytics sink, time-outs, a
-// connection that stops reading, and a client closed while its call is stuck sending.
+// connection that stops reading, a client closed while its call is stuck sending, and the avatars' image host.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/crypto/base64.hpp"
 #include "core/json/reader.hpp"
@@ -232,6 +234,75 @@ TEST(StandinProcess, CloseReturnsWhileACallIsStuckSendingToAPeerThatDoesNotRead)
     EXPECT_EQ(call.get().Code, StandinAnswer::Disconnected);
     client.reset();
     if (returned) ::close(listener);
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Online::Standin
+
+namespace Quorvane::Pellowick::Online::Standin {
+namespace {
+
+// The whole answer to `request`, sent in the given pieces (a pause between them), read until the stand-in closes.
+std::string HttpAsk(int port, const std::vector<std::string>& pieces) {
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(socket);
+        return {};
+    }
+    for (const auto& piece : pieces) {
+        ::send(socket, piece.data(), piece.size(), MSG_NOSIGNAL);
+        std::this_thread::sleep_for(50ms);
+    }
+    timeval wait{5, 0};
+    ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t got = 0; (got = ::recv(socket, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, got);
+    ::close(socket);
+    return answer;
+}
+
+TEST(StandinProcess, TheImageHostServesEachAccountsAvatarOnTheWiresPort) {
+    const auto state = Testing::StateWithAccounts("standin-avatars");
+    Testing::StandinProcess daemon(PWK_PLATFORM_STANDIN_EXECUTABLE, state);
+    ASSERT_GT(daemon.Port, 0);
+    StandinClient client(daemon.Port);
+    const auto login =
+        client.Call("login", Object({Field("account", Text("alice")), Field("token", Text("t-a"))}));
+    ASSERT_TRUE(login.Ok) << login.Message;
+    const auto alice = StandinService::OpenIdOf("alice");
+    const auto path = "/avatar/" + alice + ".png";
+    EXPECT_EQ(*StringMember(login.Body, "avatar"), "http://127.0.0.1:" + std::to_string(daemon.Port) + path);
+
+    // The request may come in pieces, its first bytes split too.
+    const auto served = HttpAsk(daemon.Port, {"GE", "T " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n", "\r\n"});
+    ASSERT_TRUE(served.starts_with("HTTP/1.1 200 OK\r\n")) << served.substr(0, 80);
+    EXPECT_NE(served.find("Content-Type: image/png\r\n"), std::string::npos);
+    const auto body = served.substr(served.find("\r\n\r\n") + 4);
+    ASSERT_GT(body.size(), 24u);
+    EXPECT_EQ(body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(body.substr(12, 4), "IHDR");
+    EXPECT_EQ(body.substr(16, 8), std::string("\0\0\0\x40\0\0\0\x40", 8)) << "64 x 64";
+    EXPECT_NE(served.find("Content-Length: " + std::to_string(body.size()) + "\r\n"), std::string::npos);
+
+    const struct {
+        const char* Request;
+        const char* Status;
+    } refused[] = {
+        {"GET /avatar/nobody.png HTTP/1.1\r\n\r\n", "HTTP/1.1 404 "},
+        {"GET /avatar/../accounts.json HTTP/1.1\r\n\r\n", "HTTP/1.1 404 "},
+        {"GET /cloud/alice HTTP/1.1\r\n\r\n", "HTTP/1.1 404 "},
+    };
+    for (const auto& ask : refused) {
+        EXPECT_TRUE(HttpAsk(daemon.Port, {ask.Request}).starts_with(ask.Status)) << ask.Request;
+    }
+    // A head that never ends is cut off; the wire's client goes on as before.
+    EXPECT_EQ(HttpAsk(daemon.Port, {"GET /" + std::string(9000, 'a')}), "");
+    EXPECT_TRUE(client.Call("friends").Ok);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/json/reader.hpp"
 #include "core/json/writer.hpp"
 #include "online/standin/standin_wire.hpp"
+#include "standin_avatars.hpp"
 #include "standin_json.hpp"
 
 namespace Quorvane::Pellowick::Online::Standin {
@@ -291,8 +292,10 @@ const StandinAccount* StandinService::FindByOpenId(std::string_view openId) cons
 Json::Value StandinService::Profile(const StandinAccount& account) const {
     const bool online = std::any_of(_sessions.begin(), _sessions.end(),
                                     [&](const auto& entry) { return entry.second.AccountId == account.Id; });
+    auto avatar = _options.AvatarPort != 0 ? StandinAvatars::Address(_options.AvatarPort, account.OpenId)
+                                           : "avatar://" + account.OpenId;
     return Object({Field("openId", Text(account.OpenId)), Field("name", Text(account.Name)),
-                   Field("avatar", Text("avatar://" + account.OpenId)), Field("online", Json::Value::Bool(online))});
+                   Field("avatar", Text(std::move(avatar))), Field("online", Json::Value::Bool(online))});
 }
 
 Json::Value StandinService::Login(std::uint64_t connection, const Json::Value& request, Outputs& out) {

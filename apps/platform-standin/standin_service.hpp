@@ -62,6 +62,9 @@ struct StandinServiceOptions {
     std::uintmax_t MaximumSinkBytes = 64 * 1024 * 1024;    // analytics.jsonl: a record past it is refused
     std::uintmax_t MaximumUpdateLogBytes = 1024 * 1024;    // update-check.log: checks past it are not logged
     std::size_t MaximumBoards = 64;                        // a score for a further board is refused
+    // The port whose image host serves the avatars (StandinAvatars): a profile's "avatar" is its address there;
+    // 0: "avatar://<open id>", which nothing downloads.
+    std::uint16_t AvatarPort = 0;
 };
 
 class StandinService {
@@ -75,6 +78,8 @@ public:
     void Inject(StandinFault fault);
 
     static std::string OpenIdOf(std::string_view accountId);
+    // Whether an account has this open id (the image host serves only theirs).
+    bool KnowsOpenId(std::string_view openId) const { return FindByOpenId(openId) != nullptr; }
 
 private:
     struct Session {
