@@ -79,6 +79,11 @@ void ChatPanelPresenter::Present() {
         }
         _lastSequence = line.Sequence;
         if (line.PlayerId == _localPlayerId) {
+            // The history may bring the line before its answer does: it was accepted.
+            if (_pending && line.RequestId == *_pending) {
+                Release();
+                view->ClearDraft();
+            }
             continue;
         }
         if (!view->IsExpanded()) {

@@ -52,8 +52,9 @@ protected:
     void MakeReady() { entry->BindAuthority("host", "session.1", 1, 0, true); }
 
     // A line the host published, applied here.
-    void Publish(std::int64_t sequence, std::string player, std::string text) {
-        Shared::ChatMessage line{sequence, Id(900 + static_cast<int>(sequence)), player, "玩家" + player, text};
+    void Publish(std::int64_t sequence, std::string player, std::string text, std::string requestId = {}) {
+        if (requestId.empty()) requestId = Id(900 + static_cast<int>(sequence));
+        Shared::ChatMessage line{sequence, requestId, player, "玩家" + player, text};
         auto transaction = registry->BeginTransaction();
         transaction->Apply(Networking::Protocol::DomainEventRecord{Shared::ChatRules::Event, Shared::ChatRules::Schema,
                                                                    RecordJson::Write(line)});
@@ -191,6 +192,30 @@ TEST_F(ChatPanelPresenterTest, ALineSentTooSoonIsRefusedBeforeAnythingIsSent) {
     Type("第二句");
     EXPECT_EQ(Sent().size(), 1u);
     EXPECT_TRUE(Tips.empty());
+}
+
+// The host's history may show the own line before the command's answer comes: the line is no longer pending, its
+// draft is cleared, and the next line within the pace is refused here with the pause text (not dropped unsaid).
+TEST_F(ChatPanelPresenterTest, TheOwnLineInTheHistoryEndsItsPendingBeforeTheAnswer) {
+    MakeReady();
+    Tips.clear();
+    Type("第一句");
+    ASSERT_EQ(Sent().size(), 1u);
+    ASSERT_EQ(presenter->PendingRequestId(), Id(1));
+    Publish(1, "other", "别人的话", Id(1));
+    presenter->Tick(now);
+    EXPECT_TRUE(presenter->PendingRequestId()) << "another player's line with the same id is not ours";
+    Publish(2, "me", "第一句", Id(1));
+    presenter->Tick(now);
+    EXPECT_FALSE(presenter->PendingRequestId());
+    EXPECT_FALSE(view->IsPending());
+    EXPECT_EQ(view->Draft(), "");
+
+    now = 0.4;
+    Type("第二句");
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(Tips, (std::vector<std::string>{"发送太快，请稍后再试 (warning)"}));
+    EXPECT_EQ(view->Draft(), "第二句");
 }
 
 TEST_F(ChatPanelPresenterTest, ABadLineOrALostAnswerNeverLeavesItPending) {
