@@ -1,6 +1,8 @@
 // The window's management tablet on a host device, drawn page by page in a real window with the game's baked font
 // (run by the game.TabletScreenshot ctest entry under a virtual display; skipped in the ordinary headless run):
-// every shown label of the tablet, rich ones as drawn, is in baked glyphs, not fallback boxes. One PNG per page in artifacts/.
+// every shown label of the tablet, rich ones as drawn, is in baked glyphs, not fallback boxes. The store scene and its
+// construction are composed as the window composes them, so the expansion page is the one the window presents. One
+// PNG per page in artifacts/.
 
 #include <gtest/gtest.h>
 
@@ -12,11 +14,14 @@
 #include "core/crypto/random.hpp"
 #include "engine/desktop/desktop_screenshot_for_tests.hpp"
 #include "engine/desktop/widget_tree_drawer.hpp"
+#include "features/construction/ui/store_expansion_page_view.hpp"
 #include "game_arguments.hpp"
+#include "game_construction.hpp"
 #include "game_hud.hpp"
 #include "game_tablet.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
+#include "session/store_room/store_room_scene.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {
@@ -28,6 +33,8 @@ class GameTabletScreenshot : public Engine::Desktop::Testing::DesktopScreenshotT
 TEST_F(GameTabletScreenshot, EveryPageOfTheTabletIsDrawnInBakedChineseGlyphs) {
     auto options = WindowOptions();
     options.Fonts.Texts = GameFontTexts();
+    const auto screens = GameConstruction::FontTexts();
+    options.Fonts.Texts.insert(options.Fonts.Texts.end(), screens.begin(), screens.end());
     OpenWindow(std::move(options), "the game.TabletScreenshot test");
     if (IsSkipped() || HasFatalFailure()) {
         return;
@@ -36,7 +43,10 @@ TEST_F(GameTabletScreenshot, EveryPageOfTheTabletIsDrawnInBakedChineseGlyphs) {
     {
         Testing::Room room(directory);
         auto& device = *room.Host;
-        auto& root = Ui::UiSceneBuilders::BuildRoot(_engine->CreateObject("UI"));
+        // As the window: the store scene over the device's construction replica, its UI root the tablet's.
+        auto active = _engine->Scenes().ActiveScene();
+        auto scene = BuildStoreRoomScene(active, Testing::Packaged(), device.Construction().Replica());
+        auto& root = *scene->UiRoot;
         GameHud hud(root, GameHud::Sources{device.Store()->Client(),
                                            device.Economy()->Replica(),
                                            device.Store()->CustomerReplica(),
@@ -46,6 +56,8 @@ TEST_F(GameTabletScreenshot, EveryPageOfTheTabletIsDrawnInBakedChineseGlyphs) {
                                            StoreRoomHostPlayerId,
                                            [] { return true; },
                                            {}});
+        device.BindScene(*_engine, active, MotionOf(*scene));
+        GameConstruction construction(*_engine, *scene, device, nullptr);
         GameTablet tablet(*_engine, root, GameTablet::Sources{&device, [] { return true; }});
         Engine::Desktop::WidgetTreeDrawer widgets(*_engine, _backend->Ui(), _backend->Renderer());
         const auto frame = [&] {
@@ -84,6 +96,16 @@ TEST_F(GameTabletScreenshot, EveryPageOfTheTabletIsDrawnInBakedChineseGlyphs) {
                 EXPECT_TRUE(_backend->Ui().MissingGlyphs(visible).empty()) << label->Object().Name() << ": " << visible;
             }
             EXPECT_GE(chinese, 8) << "the page's own Chinese texts are drawn";
+            if (name == "expansion") {
+                // The window's construction presents the page: the first expansion's card with its price and level.
+                auto* page = construction.ExpansionPage();
+                ASSERT_NE(page, nullptr);
+                EXPECT_TRUE(page->Object().ActiveInHierarchy());
+                EXPECT_NE(page->Model(), nullptr) << "bound to the store's expansion rules";
+                int pageChinese = 0;
+                EXPECT_GE(ExpectBakedGlyphs(page->Object(), pageChinese).size(), 12U)
+                    << "the expansions' cards and the selected one's details are drawn";
+            }
             if (app >= 0) {
                 auto& title = *panel.Object().FindChild("Tablet/App Header/Title")->GetComponent<Engine::TextLabel>();
                 EXPECT_TRUE(shown.contains(title.Text()));
