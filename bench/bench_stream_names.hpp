@@ -2,9 +2,15 @@
 // The stream a sent packet or an ephemeral state belongs to, as the store benches name it in their reports of the
 // guests' bytes. Shared by the store-room and live-day benches so their figures add up the same way.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "core/protocol/command_messages.hpp"
 #include "core/protocol/game_type_ids.hpp"
 #include "core/protocol/wire_codec.hpp"
 #include "features/staff/drones/shared/drone_wire.hpp"
@@ -58,6 +64,60 @@ inline std::string StreamOf(std::uint16_t stateTypeId) {
                 return "drone_poses";
             }
             return "ephemeral_" + std::to_string(stateTypeId);
+    }
+}
+
+// The commits' bytes per guest per second of one domain event type, and how many such events were sent.
+struct CommitShare {
+    double Bytes = 0.0;
+    double Events = 0.0;
+};
+
+// Shares a commit or commit batch packet's bytes per guest out among its events' types by their payloads' sizes.
+inline void AddCommitEvents(const Networking::Protocol::IWireCodec& codec,
+                            const Networking::Protocol::WireEnvelope& envelope, double perGuest,
+                            std::map<std::uint16_t, CommitShare>& events) {
+    using Networking::Protocol::WireMessageKind;
+    std::vector<Networking::Protocol::CommitMessage> commits;
+    if (envelope.Kind == WireMessageKind::Commit) {
+        std::optional<Networking::Protocol::CommitMessage> commit;
+        if (codec.TryDecodePayload(envelope.Payload, commit).Success() && commit) {
+            commits.push_back(std::move(*commit));
+        }
+    } else if (envelope.Kind == WireMessageKind::CommitBatch) {
+        std::optional<Networking::Protocol::CommitBatchMessage> batch;
+        if (codec.TryDecodePayload(envelope.Payload, batch).Success() && batch) {
+            for (auto& commit : batch->Commits) {
+                if (commit) {
+                    commits.push_back(std::move(*commit));
+                }
+            }
+        }
+    }
+    std::map<std::uint16_t, CommitShare> shares;  // payload bytes and events of each type in this packet
+    double whole = 0.0;
+    for (const auto& commit : commits) {
+        for (const auto& event : commit.Events) {
+            if (event && event->Payload) {
+                shares[event->TypeId].Bytes += static_cast<double>(event->Payload->size());
+                shares[event->TypeId].Events += 1.0;
+                whole += static_cast<double>(event->Payload->size());
+            }
+        }
+    }
+    for (const auto& [type, share] : shares) {
+        events[type].Bytes += perGuest * share.Bytes / std::max(1.0, whole);
+        events[type].Events += share.Events;
+    }
+}
+
+// Prints the commits' bytes per guest per second by event type id, with the events sent per second of each.
+inline void PrintCommitEvents(std::FILE* out, const char* bench, const std::map<std::uint16_t, CommitShare>& events,
+                              double seconds) {
+    std::fprintf(out, "%s: the commits' bytes per guest per second by event type id (events sent a second):\n", bench);
+    for (const auto& [type, share] : events) {
+        std::fprintf(out, "  %-24u %10.1f %8.1f\n", static_cast<unsigned>(type), share.Bytes,
+                     share.Events / std::max(seconds, 1e-9));
     }
 }
 

@@ -27,6 +27,7 @@ static const std::filesystem::path BenchDataDirectory =
 #define PWK_SOURCE_CONSTRUCTION_DIR (BenchDataDirectory / "construction")
 
 #include "bench_frame_figures.hpp"
+#include "bench_stream_names.hpp"
 #include "content/persistence/persistence_fixtures_for_tests.hpp"
 #include "content/persistence/storage/atomic_local_save_store.hpp"
 #include "core/foundation/diagnostics/heap_allocation_counter_for_tests.hpp"
@@ -250,6 +251,7 @@ void GuestStreams(benchmark::State& state) {
     const auto guests = GuestKernels(*room);
     const Networking::Protocol::JsonWireCodec codec;
     std::map<std::string, double> streams;
+    std::map<std::uint16_t, Bench::CommitShare> commitEvents;
     double total = 0.0;
     Foundation::Threading::Dispatcher::Scope scope(room->Bench().Dispatcher());
     for (auto _ : state) {
@@ -268,6 +270,7 @@ void GuestStreams(benchmark::State& state) {
             const double receivers = sent[i].Receivers.empty() ? 3.0 : static_cast<double>(sent[i].Receivers.size());
             const double perGuest = static_cast<double>(sent[i].WireText.size()) * receivers / 3.0 / Seconds;
             AddStreamBytes(codec, *envelope, perGuest, streams);
+            Bench::AddCommitEvents(codec, *envelope, perGuest, commitEvents);
             total += perGuest;
         }
     }
@@ -278,6 +281,7 @@ void GuestStreams(benchmark::State& state) {
         state.counters["B/s " + stream] = bytes / runs;
         std::fprintf(stderr, "  %-24s %10.1f\n", stream.c_str(), bytes / runs);
     }
+    Bench::PrintCommitEvents(stderr, "GuestStreams", commitEvents, Seconds * runs);
 }
 BENCHMARK(GuestStreams)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -275,12 +275,17 @@ using Bench::StreamOf;
 
 // Adds one sent packet's bytes per guest to its streams: an ephemeral batch shared out among its states by their
 // encoded size, any other packet to its kind's stream.
+// With `commitEvents`, a commit's bytes are also shared out among its events' types there.
 void AddStreams(const Networking::Protocol::IWireCodec& codec, const std::string& wireText, double perGuest,
-                std::map<std::string, double>& streams) {
+                std::map<std::string, double>& streams,
+                std::map<std::uint16_t, Bench::CommitShare>* commitEvents = nullptr) {
     std::optional<Networking::Protocol::WireEnvelope> envelope;
     if (!codec.TryDecode(wireText, envelope).Success()) {
         streams["undecoded"] += perGuest;
         return;
+    }
+    if (commitEvents != nullptr) {
+        Bench::AddCommitEvents(codec, *envelope, perGuest, *commitEvents);
     }
     std::optional<Networking::Protocol::EphemeralBatchMessage> batch;
     if (envelope->Kind != WireMessageKind::Ephemeral || !codec.TryDecodePayload(envelope->Payload, batch).Success() ||
@@ -355,13 +360,14 @@ void LiveStoreDayRoom(benchmark::State& state) {
     const auto& sent = room.HostTap->SentWireTexts();
     const double seconds = std::max(static_cast<double>(cpu.size()) * FrameSeconds, FrameSeconds);
     std::map<std::string, double> streams;
+    std::map<std::uint16_t, Bench::CommitShare> commitEvents;
     double bytes = 0.0;
     for (std::size_t i = firstSent; i < sent.size(); ++i) {
         const double receivers =
             sent[i].Receivers.empty() ? static_cast<double>(Guests) : static_cast<double>(sent[i].Receivers.size());
         const double perGuest =
             static_cast<double>(sent[i].WireText.size()) * receivers / static_cast<double>(Guests) / seconds;
-        AddStreams(codec, sent[i].WireText, perGuest, streams);
+        AddStreams(codec, sent[i].WireText, perGuest, streams, &commitEvents);
         bytes += perGuest;
     }
     Bench::ReportLiveFrame(state, cpu, wall, bareCpu, allocations, bytes);
@@ -374,6 +380,7 @@ void LiveStoreDayRoom(benchmark::State& state) {
     for (const auto& [stream, share] : streams) {
         std::fprintf(stderr, "  %-24s %10.1f\n", stream.c_str(), share);
     }
+    Bench::PrintCommitEvents(stderr, "LiveStoreDayRoom", commitEvents, seconds);
 }
 BENCHMARK(LiveStoreDayRoom)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
