@@ -310,6 +310,11 @@ void StoreRoomDevice::BindScene(Engine::EngineInstance& engine, Engine::Scene sc
         _drones = motion.Scene->Drones.get();
         _drones->Register(store->Drones());
     }
+    if (motion.Scene != nullptr && motion.Scene->Begging) {
+        // The street's stalls, registered once the store day is bound (each with its interaction and seat).
+        _begging = motion.Scene->Begging.get();
+        _begging->Register(store->Begging());
+    }
     if (motion.Scene != nullptr && motion.Scene->Checkouts) {
         // The counters built in construction mode are served as the initial one (those standing now are bound
         // with the scene's counters, later ones as they are built).
@@ -494,6 +499,9 @@ void StoreRoomDevice::Shutdown() {
     }
     if (auto* drones = std::exchange(_drones, nullptr)) {
         drones->Unregister();
+    }
+    if (auto* stalls = std::exchange(_begging, nullptr)) {
+        stalls->Unregister();
     }
     if (_sceneBound) {
         // The pricing gun's scene, then the store day's, in reverse list order.

@@ -55,6 +55,7 @@
 #include "session/store_room/store_room_saves.hpp"
 #include "session/store_room/store_room_services.hpp"
 #include "session/store_scene/store_scene_boss_phone.hpp"
+#include "session/store_scene/store_scene_begging.hpp"
 #include "session/store_scene/store_scene_drones.hpp"
 #include "session/store_scene/store_scene_shelves.hpp"
 
@@ -257,6 +258,7 @@ private:
     std::unique_ptr<StoreScene::StoreSceneShelves> _shelves;
     // The scene's drone pads, registered with the store day while the scene is bound.
     StoreScene::StoreSceneDrones* _drones = nullptr;
+    StoreScene::StoreSceneBegging* _begging = nullptr;
     StoreScene::StoreSceneCheckouts* _checkouts = nullptr;
     StoreScene::StoreSceneBuiltRacks* _builtRacks = nullptr;
     // Released before the scene: the interaction first, then the scripted player's root.

@@ -319,6 +319,7 @@ std::unique_ptr<StoreScene> StoreScene::Build(Engine::Scene scene, const StoreSc
     built->Room.Navigation->World().UpdateObstacles();
     built->_navigation = std::make_shared<StoreSceneNavigation>(*built->Room.Navigation);
     built->Drones = std::make_unique<StoreSceneDrones>(scene, built->_construction);
+    built->Begging = std::make_unique<StoreSceneBegging>(scene, built->_construction);
     built->BuiltRacks = std::make_unique<StoreSceneBuiltRacks>(scene, built->_construction, content.Buildables);
     built->_scene = scene;
     built->_products = content.Products;

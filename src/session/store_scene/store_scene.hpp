@@ -44,6 +44,7 @@
 #include "session/store_scene/store_scene_claw.hpp"
 #include "session/store_scene/store_scene_curbside.hpp"
 #include "session/store_scene/store_scene_dog.hpp"
+#include "session/store_scene/store_scene_begging.hpp"
 #include "session/store_scene/store_scene_drones.hpp"
 #include "session/store_scene/store_scene_handcart.hpp"
 #include "session/store_scene/store_scene_posters.hpp"
@@ -156,6 +157,8 @@ public:
     // construction replica with the drone and its cargo (store_scene_drones.hpp).
     StoreSceneDog Dog;
     std::unique_ptr<StoreSceneDrones> Drones;
+    // A begging stall for every stall building on the street (store_scene_begging.hpp).
+    std::unique_ptr<StoreSceneBegging> Begging;
     // The counters built in construction mode, following the replica (store_scene_checkouts.hpp).
     std::unique_ptr<StoreSceneCheckouts> Checkouts;
     // The box racks built in construction mode, following the replica (store_scene_racks.hpp).

@@ -18,7 +18,7 @@ namespace {
 using Engine::Vec3;
 using Features::Drones::View::DronePadView;
 
-constexpr float CellMetres = 0.5F;
+constexpr float PadCellMetres = 0.5F;
 
 std::shared_ptr<Engine::Shader> Lit() { return std::make_shared<Engine::Shader>(std::string("Pellowick/Lit")); }
 
@@ -137,8 +137,8 @@ void StoreSceneDrones::Refresh() {
         }
         // A building's origin is its cell's corner at the grid's metre scale, turned by its quarter turns.
         view->GetTransform().SetPositionAndRotation(
-            {static_cast<float>(building.Pose.CellX) * CellMetres, 0.0F,
-             static_cast<float>(building.Pose.CellZ) * CellMetres},
+            {static_cast<float>(building.Pose.CellX) * PadCellMetres, 0.0F,
+             static_cast<float>(building.Pose.CellZ) * PadCellMetres},
             Engine::Quat(glm::radians(Vec3(0.0F, 90.0F * static_cast<float>(building.Pose.QuarterTurns), 0.0F))));
         if (created && _wiring != nullptr) {
             _wiring->RegisterDronePad(building.InstanceId, *view, _drone, _cargo);

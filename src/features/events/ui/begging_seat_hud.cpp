@@ -175,4 +175,22 @@ std::string BeggingSeatHud::NormalizeSign(std::string_view text) {
     return std::string(Foundation::Text::Trim(out));
 }
 
+void BeggingOrbitArea::OnPointerDown(Engine::PointerEventData& data) {
+    if (auto* hud = _hud.Get()) {
+        hud->PointerDown(data.PointerId, data.Button == Engine::PointerButton::Left);
+    }
+}
+
+void BeggingOrbitArea::OnPointerUp(Engine::PointerEventData& data) {
+    if (auto* hud = _hud.Get()) {
+        hud->PointerUp(data.PointerId);
+    }
+}
+
+void BeggingOrbitArea::OnDrag(Engine::PointerEventData& data) {
+    if (auto* hud = _hud.Get()) {
+        hud->Drag(data.PointerId, data.Delta, static_cast<float>(GetEngine().Screen().Height()));
+    }
+}
+
 }  // namespace Quorvane::Pellowick::Features::Begging::Client

@@ -16,6 +16,7 @@
 #include "engine/core/object_ref.hpp"
 #include "engine/core/scene_object.hpp"
 #include "engine/ui/canvas.hpp"
+#include "engine/ui/event_handlers.hpp"
 #include "engine/ui/input_field.hpp"
 #include "engine/ui/selectable.hpp"
 
@@ -83,6 +84,21 @@ private:
     Engine::Vec2 _mouse{0.0f};
     Engine::Vec2 _touch{0.0f};
     std::vector<Foundation::Subscription> _listeners;
+};
+
+// On the orbit area: hands its pointer's presses, releases and drags to the HUD above it.
+class BeggingOrbitArea final : public Engine::Component,
+                               public Engine::IPointerDownHandler,
+                               public Engine::IPointerUpHandler,
+                               public Engine::IDragHandler {
+public:
+    void SetHud(BeggingSeatHud* hud) { _hud = Engine::ObjectRef(hud); }
+    void OnPointerDown(Engine::PointerEventData& data) override;
+    void OnPointerUp(Engine::PointerEventData& data) override;
+    void OnDrag(Engine::PointerEventData& data) override;
+
+private:
+    Engine::ObjectRef<BeggingSeatHud> _hud;
 };
 
 }  // namespace Quorvane::Pellowick::Features::Begging::Client

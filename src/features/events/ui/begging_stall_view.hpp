@@ -20,6 +20,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/core/tween.hpp"
 #include "engine/ui/text_label.hpp"
+#include "features/events/ui/begging_seat_pose.hpp"
 #include "features/interaction/targets/interaction_interfaces.hpp"
 
 namespace Quorvane::Pellowick::Features::Begging::Client {
@@ -77,7 +78,12 @@ struct BeggingStallParts {
     Engine::Vec3 PerformanceOffset{0.0f};
     std::vector<Engine::TextLabel*> SignLines;  // exactly three are drawn
     BeggingMoneyView* Money = nullptr;
+    // Instantiated under the HUD layer while the local player sits; its root gets a BeggingSeatHud in its tree.
     std::shared_ptr<const Engine::ObjectTemplate> SeatHudTemplate;
+    // The seated body's loops: praying at an ordinary stall, dancing in performance mode with its clap contact.
+    std::shared_ptr<const IBeggingPoseClip> PrayingClip;
+    std::shared_ptr<const IBeggingPoseClip> PerformanceClip;
+    BeggingSeatPose::ClapCurve ClapContact;
 };
 
 class BeggingStallView final : public Engine::Component,
@@ -110,6 +116,10 @@ public:
     bool IsOwnBodyCollider(const Engine::Physics::Collider& collider) const override;
 
     Engine::Transform* PerformanceGround() const;
+    // The performance clip in performance mode, else the praying clip (null when the stall has none).
+    const std::shared_ptr<const IBeggingPoseClip>& AnimationFor(bool performance) const noexcept {
+        return performance ? _parts.PerformanceClip : _parts.PrayingClip;
+    }
     bool IsPerformance() const noexcept { return _performance; }
     void PresentPerformance(bool performance);
     // The default sign reads as the clown show's in performance mode; any other text is shown as it is.

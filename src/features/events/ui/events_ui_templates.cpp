@@ -7,6 +7,7 @@
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/ui_build.hpp"
 #include "features/events/shared/begging_signs.hpp"
+#include "features/events/ui/begging_pose_clips.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
 
 namespace Quorvane::Pellowick::Features::Events::UI {
@@ -97,7 +98,12 @@ Begging::Client::BeggingStallView& BuildBeggingStall(Engine::SceneObject& parent
     parts.PerformanceAnchors = {&bowl.GetTransform()};
     parts.PerformanceOffset = Engine::Vec3(0.6f, 0.0f, 0.0f);
 
-    auto& board = Engine::UiBuild::Image(signCanvas, "SignBoard", Vec2(420.0f, 280.0f), Vec2(-330.0f, 150.0f));
+    // On a screen canvas the board sits at the top left; a world canvas is placed by its own rectangle (which owns
+    // its position), so the board fills it at its centre.
+    const auto* canvas = signCanvas.GetComponent<Engine::Canvas>();
+    const bool world = canvas != nullptr && !canvas->IsScreenSpace();
+    auto& board = Engine::UiBuild::Image(signCanvas, "SignBoard", Vec2(420.0f, 280.0f),
+                                         world ? Vec2(0.0f) : Vec2(-330.0f, 150.0f));
     board.SetColor(Cardboard);
     for (int i = 0; i < 3; ++i) {
         parts.SignLines.push_back(&Text(board.Object(), "SignLine" + std::to_string(i), "", Vec2(380.0f, 60.0f),
@@ -110,6 +116,9 @@ Begging::Client::BeggingStallView& BuildBeggingStall(Engine::SceneObject& parent
     auto& money = bowl.AddComponent<Begging::Client::BeggingMoneyView>();
     money.SetSceneReferences(&pile.GetTransform(), CoinTemplate());
     parts.Money = &money;
+    parts.PrayingClip = Begging::Client::BeggingPoseClips::Praying();
+    parts.PerformanceClip = Begging::Client::BeggingPoseClips::Dancing();
+    parts.ClapContact = Begging::Client::BeggingPoseClips::DanceClap;
     auto& view = stall.AddComponent<Begging::Client::BeggingStallView>();
     view.SetParts(std::move(parts));
     return view;
@@ -141,6 +150,7 @@ Begging::Client::BeggingSeatHud& BuildBeggingSeatHud(Engine::SceneObject& canvas
 
     auto& hud = root.AddComponent<Begging::Client::BeggingSeatHud>();
     hud.SetParts(parts);
+    orbit.Object().AddComponent<Begging::Client::BeggingOrbitArea>().SetHud(&hud);
     return hud;
 }
 

@@ -12,7 +12,9 @@
 // begging replica, turns a stall interaction into a request (one every 0.4 s, refused locally with the feature's
 // texts), shows the host's refusals, income and reactions as tips, and seats the local player at the stall it owns
 // while it is not knocked down (input blocked, controller off, the avatar at the stall's operator anchor, the held
-// entity hidden); leaving, a knock-down or the stall going away stands it up again. Main thread only.
+// entity hidden, the whole body shown kneeling or dancing, the view orbiting the stall and the stall's seat HUD
+// on the screen); leaving, a knock-down or the stall going away stands it up again. A team-mate seated at a stall
+// is shown there in the same pose. Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -32,8 +34,11 @@
 #include "features/customers/shared/customer_entity_records.hpp"
 #include "features/events/client/begging_replica.hpp"
 #include "features/events/server/begging_authority.hpp"
+#include "features/events/ui/begging_seat_hud.hpp"
+#include "features/events/ui/begging_seat_pose.hpp"
 #include "features/events/ui/begging_stall_view.hpp"
 #include "features/interaction/carry/player_carry_slot.hpp"
+#include "features/player/client/remote_player_presenter.hpp"
 #include "features/player/root/player_feature_root.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
@@ -83,8 +88,10 @@ public:
     // The construction session: the host's stall sites and whether a stall exists and is not being moved.
     void ConfigureBeggingConstruction(std::function<std::vector<Site>()> sites,
                                       std::function<bool(std::string_view stallId)> available);
-    // A placed stall's view and the length of its praying clip (a stall without one cannot be used).
-    void RegisterBeggingStall(const std::string& stallId, StallView* view, std::int32_t prayerMilliseconds);
+    // A placed stall's view, given its interaction target (the stall's id, "创业摊位", within InteractionMeters), and
+    // the length of its praying clip: 0 takes the view's own clip, rounded up to whole milliseconds (a stall without
+    // one cannot be used).
+    void RegisterBeggingStall(const std::string& stallId, StallView* view, std::int32_t prayerMilliseconds = 0);
     void UnregisterBeggingStall(StallView* view);
     // Host, before the construction authority moves or removes a stall: rejected as a conflict while it is occupied.
     Plan PlanMoveBeggingStall(std::string_view stallId) const;
@@ -110,6 +117,14 @@ public:
     Features::Begging::Server::IBeggingWorld& World() const noexcept;
     const std::string& SeatedStall() const noexcept { return _localStallId; }
     bool IsSeated() const noexcept { return !_seatedOwner.empty(); }
+    // While the local player sits: the stall's seat HUD (none without a UI root or a HUD template) and the body's
+    // pose (none when the body or the stall's clip is missing).
+    Features::Begging::Client::BeggingSeatHud* SeatHud() const noexcept { return _seatHud.Get(); }
+    const Features::Begging::Client::BeggingSeatPose* SeatPose() const noexcept { return _seatPose.get(); }
+    // The seated view's orbit round the stall, in degrees (yaw 0..360, pitch -10..65) and metres.
+    Engine::Vec3 SeatOrbit() const noexcept { return {_orbitYaw, _orbitPitch, _orbitDistance}; }
+    // The team-mates shown seated at a stall on this device.
+    std::size_t RemoteSeatCount() const noexcept { return _remoteSeats.size(); }
     // The last tip shown (or that would be shown without a UI root).
     const std::string& LastTip() const noexcept { return _lastTip; }
 
@@ -127,9 +142,15 @@ private:
     void Tip(std::string_view text, Ui::UiTipKind kind);
     bool Send(const Features::Begging::Shared::BeggingRequest& request);
     void HandleBeggingResult(const Pellowick::Client::Entry::ClientCommandResultNotification& result);
-    void TickBeggingSeat();
+    void TickBeggingSeat(float deltaSeconds);
     void BeginBeggingSeat(const std::string& owner, const std::string& stallId);
     void EndBeggingSeat(bool restorePosition);
+    void OpenSeatHud(StallView& view);
+    void TickSeatView(StallView& view);
+    void TickRemoteBeggingSeats(float deltaSeconds);
+    void EndRemoteBeggingSeat(const std::string& owner);
+    std::unique_ptr<Features::Begging::Client::BeggingSeatPose> MakeSeatPose(Engine::SceneObject& body,
+                                                                               StallView& view, bool dancing);
     void ShowReactions();
     void PresentStalls();
     void UnbindBegging();
@@ -174,6 +195,29 @@ private:
     bool _controllerEnabled = true;
     bool _socketActive = true;
     std::vector<std::pair<Engine::ObjectRef<Engine::Renderer>, bool>> _carryVisibility;
+    std::unique_ptr<Features::Begging::Client::BeggingSeatPose> _seatPose;
+    Engine::ObjectRef<Features::Begging::Client::BeggingSeatHud> _seatHud;
+    Engine::ObjectRef<Engine::SceneObject> _seatHudObject;
+    struct StandingView {
+        Engine::Vec3 Position{0.0f};
+        Engine::Quat Rotation = Engine::IdentityRotation();
+        float FieldOfView = 60.0f;
+    };
+    std::optional<StandingView> _standingView;
+    float _orbitYaw = 0.0f;
+    float _orbitPitch = 0.0f;
+    float _orbitDistance = 2.0f;
+
+    // Team-mates seated at a stall, by player id.
+    struct RemoteSeat {
+        std::string StallId;
+        Engine::ObjectRef<Features::Player::Client::RemotePlayerPresenter> Presenter;
+        std::unique_ptr<Features::Begging::Client::BeggingSeatPose> Pose;
+        Engine::ObjectRef<Engine::SceneObject> Socket;
+        bool SocketActive = true;
+        bool Dancing = false;
+    };
+    std::map<std::string, RemoteSeat, std::less<>> _remoteSeats;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

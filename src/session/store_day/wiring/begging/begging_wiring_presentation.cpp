@@ -1,6 +1,7 @@
 // Every device's side of the begging stalls: requests, tips, the stall views and the local seat.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "features/customers/street/client/street_population_scene_root.hpp"
 #include "features/customers/street/shared/street_population_wire.hpp"
 #include "features/events/shared/begging_signs.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
 #include "features/player/avatar/local_player_avatar.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
@@ -90,6 +92,9 @@ void BeggingWiring::UnbindBegging() {
         customers->ConversationLookTarget = {};
     }
     EndBeggingSeat(true);
+    while (!_remoteSeats.empty()) {
+        EndRemoteBeggingSeat(_remoteSeats.begin()->first);
+    }
     _presentation.Reset();
     for (auto& [id, entry] : _stalls) {
         if (auto* view = entry.View.Get()) {
@@ -143,7 +148,22 @@ void BeggingWiring::RegisterBeggingStall(const std::string& stallId, StallView* 
     if (view == nullptr || !BeggingWire::Id(stallId)) {
         return;
     }
+    if (prayerMilliseconds <= 0) {
+        const auto& praying = view->AnimationFor(false);
+        prayerMilliseconds =
+            praying != nullptr && praying->Length() > 0.0f
+                ? static_cast<std::int32_t>(std::ceil(std::min(praying->Length(), 60.0f) * 1000.0f - 0.0001f))
+                : 0;
+    }
     _stalls[stallId] = {Engine::ObjectRef(view), prayerMilliseconds};
+    // The interaction target finds the stall view as its action when it is made, so it comes after the view.
+    auto* target = view->Object().GetComponent<Features::Interaction::InteractionTarget>();
+    if (target == nullptr) {
+        target = &view->Object().AddComponent<Features::Interaction::InteractionTarget>();
+    }
+    auto* anchor = view->Parts().OperatorAnchor != nullptr ? view->Parts().OperatorAnchor : &view->GetTransform();
+    target->ConfigureMetadata(stallId, StallView::Name, StallView::SitText, anchor,
+                              static_cast<float>(_session.StoreBalance().Begging.InteractionMeters));
     view->Bind(
         [this, stallId]() -> std::optional<std::string> {
             const auto owner = _replica->CaptureStall(stallId).Owner;
@@ -169,6 +189,13 @@ void BeggingWiring::UnregisterBeggingStall(StallView* view) {
         }
         if (_localStallId == it->first) {
             EndBeggingSeat(true);
+        }
+        for (auto seat = _remoteSeats.begin(); seat != _remoteSeats.end();) {
+            const auto next = std::next(seat);
+            if (seat->second.StallId == it->first) {
+                EndRemoteBeggingSeat(seat->first);
+            }
+            seat = next;
         }
         if (view != nullptr) {
             view->Unbind();
@@ -257,7 +284,17 @@ bool BeggingWiring::SubmitBeggingSign(const std::optional<std::string>& text, bo
 }
 
 void BeggingWiring::HandleBeggingResult(const Pellowick::Client::Entry::ClientCommandResultNotification& result) {
-    if (result.Command.CommandTypeId != BeggingWire::Command || result.Completion != ClientCommandCompletion::Rejected) {
+    if (result.Command.CommandTypeId != BeggingWire::Command) {
+        return;
+    }
+    // A sign request for the local stall ends the seat HUD's wait, accepted or not.
+    BeggingRequest request;
+    if (auto* hud = _seatHud.Get(); hud != nullptr && hud->IsPending() &&
+        Networking::Protocol::Mapping::RecordJson::TryReadObject(result.Command.Payload, request) &&
+        request.StallId == _localStallId && (request.SignText || request.RandomSign)) {
+        hud->CompleteSignRequest(result.Completion != ClientCommandCompletion::Rejected);
+    }
+    if (result.Completion != ClientCommandCompletion::Rejected) {
         return;
     }
     const auto& reason = result.Result.Reason;
@@ -268,7 +305,7 @@ void BeggingWiring::HandleBeggingResult(const Pellowick::Client::Entry::ClientCo
 void BeggingWiring::TickBeggingPresentation(double deltaSeconds) {
     _replica->TickPresentation(deltaSeconds);
     _intentCooldown = std::max(0.0, _intentCooldown - deltaSeconds);
-    TickBeggingSeat();
+    TickBeggingSeat(static_cast<float>(deltaSeconds));
     const auto& local = _session.LocalPlayerId();
     const std::string owner = !OwnedStall(local).empty() ? local : std::string();
     if (owner != _shownOwner) {
@@ -330,119 +367,6 @@ void BeggingWiring::PresentStalls() {
             money->Synchronize(stall.ReceivedCents);
         }
         view->PresentSign(view->DisplaySignText(stall.SignText));
-    }
-}
-
-// ---- the local seat -----------------------------------------------------------------------------------------------
-
-void BeggingWiring::TickBeggingSeat() {
-    const auto& local = _session.LocalPlayerId();
-    std::string wanted;
-    std::string stallId;
-    if (ClientReady() && !LocalKnockedDown()) {
-        stallId = OwnedStall(local);
-        const auto found = _stalls.find(stallId);
-        if (!stallId.empty() && found != _stalls.end() && found->second.View.Get() != nullptr) {
-            wanted = local;
-        }
-    }
-    if (wanted.empty()) {
-        stallId.clear();
-    }
-    if (wanted != _seatedOwner || stallId != _localStallId || (!wanted.empty() && IsClownPerformer(wanted) != _dancing)) {
-        // A knock-down leaves the seat where the body falls; every other ending stands the player up again.
-        EndBeggingSeat(!LocalKnockedDown());
-        if (!wanted.empty()) {
-            BeginBeggingSeat(wanted, stallId);
-        }
-    }
-    if (_seatedOwner.empty()) {
-        return;
-    }
-    auto* view = _stalls.find(_localStallId)->second.View.Get();
-    auto* avatar = _player.Get() != nullptr ? _player.Get()->LocalPlayer() : nullptr;
-    if (view != nullptr && avatar != nullptr) {
-        auto& anchor = Anchor(*view);
-        avatar->GetTransform().SetPositionAndRotation(anchor.Position(), anchor.Rotation());
-    }
-    // The held entity stays hidden while seated, whatever enters the hand.
-    if (auto* held = _carry.Get() != nullptr ? _carry.Get()->HeldEntity() : nullptr) {
-        for (auto* renderer : held->Object().GetComponentsInChildren<Engine::Renderer>(true)) {
-            const bool known = std::any_of(_carryVisibility.begin(), _carryVisibility.end(),
-                                           [renderer](const auto& entry) { return entry.first.Get() == renderer; });
-            if (!known) {
-                _carryVisibility.emplace_back(Engine::ObjectRef(renderer), IsRenderingForcedOff(*renderer));
-            }
-            SetRenderingForcedOff(*renderer, true);
-        }
-    }
-}
-
-void BeggingWiring::BeginBeggingSeat(const std::string& owner, const std::string& stallId) {
-    auto* player = _player.Get();
-    auto* avatar = player != nullptr ? player->LocalPlayer() : nullptr;
-    if (avatar == nullptr) {
-        return;
-    }
-    _dancing = IsClownPerformer(owner);
-    _session.Services().LeaveWorkModesNow();
-    _standingPosition = avatar->GetTransform().Position();
-    _standingRotation = avatar->GetTransform().Rotation();
-    if (auto* controller = avatar->Object().GetComponent<Engine::Physics::CharacterController>()) {
-        _controllerEnabled = controller->Enabled();
-        controller->SetEnabled(false);
-    }
-    if (auto* socket = avatar->ViewHoldSocket()) {
-        _socketActive = socket->ActiveSelf();
-        socket->SetActive(false);
-    }
-    player->SetSeatedInputBlocked(true);
-    auto* view = _stalls.find(stallId)->second.View.Get();
-    auto* anchor = view != nullptr ? &Anchor(*view) : nullptr;
-    avatar->SetReplicatedPositionOverride([anchor = Engine::ObjectRef(anchor != nullptr ? &anchor->Object() : nullptr),
-                                           fallback = _standingPosition] {
-        return anchor.Get() != nullptr ? anchor.Get()->GetTransform().Position() : fallback;
-    });
-    _seatedOwner = owner;
-    _localStallId = stallId;
-}
-
-void BeggingWiring::EndBeggingSeat(bool restorePosition) {
-    for (auto& [renderer, before] : _carryVisibility) {
-        if (auto* alive = renderer.Get()) {
-            SetRenderingForcedOff(*alive, before);
-        }
-    }
-    _carryVisibility.clear();
-    if (_seatedOwner.empty()) {
-        return;
-    }
-    auto* player = _player.Get();
-    auto* avatar = player != nullptr ? player->LocalPlayer() : nullptr;
-    if (avatar != nullptr && _seatedOwner == _session.LocalPlayerId()) {
-        avatar->SetReplicatedPositionOverride({});
-        if (auto* socket = avatar->ViewHoldSocket()) {
-            socket->SetActive(_socketActive);
-        }
-        if (restorePosition) {
-            avatar->GetTransform().SetRotation(_standingRotation);
-            avatar->RestoreLocomotion(_standingPosition);
-        }
-        if (auto* controller = avatar->Object().GetComponent<Engine::Physics::CharacterController>()) {
-            controller->SetEnabled(_controllerEnabled);
-        }
-    }
-    if (player != nullptr) {
-        player->SetSeatedInputBlocked(false);
-    }
-    _seatedOwner.clear();
-    _localStallId.clear();
-    _dancing = false;
-}
-
-void BeggingWiring::EndBeggingSeatFor(std::string_view owner, bool restorePosition) {
-    if (!owner.empty() && owner == _seatedOwner) {
-        EndBeggingSeat(restorePosition);
     }
 }
 
