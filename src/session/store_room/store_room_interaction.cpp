@@ -10,7 +10,6 @@
 #include "engine/core/scene_object.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/collider.hpp"
-#include "engine/render/box_parts.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "features/checkout/cashier/checkout_station_test_controller.hpp"
@@ -41,8 +40,6 @@ using Features::Inventory::Shared::InventoryWireContract;
 
 constexpr double LaneScanSeconds = 1.0;
 constexpr Vec3 BoxSize{0.5f, 0.36f, 0.36f};
-constexpr Vec3 ToolSize{0.3f, 0.3f, 0.3f};
-constexpr Vec3 HookSize{0.35f, 0.35f, 0.3f};
 constexpr float LaneHeight = 0.6f;
 
 template <class Rotation>
@@ -57,12 +54,9 @@ bool StandsLoose(const Features::Inventory::Shared::ProductBoxStateDto& box) {
            box.BoxStorageSlotId.empty();
 }
 
-const char* ToolName(std::string_view contentId) {
-    return contentId == InventoryWireContract::BroomContentId ? "扫帚" : "定价枪";
-}
 
-// What a loose box or tool is called where it is aimed at: a box by its carton's product ("货箱" for a product the
-// catalogue does not know), a tool by its kind.
+// What a loose box is called where it is aimed at: its carton's product ("货箱" for a product the catalogue does not
+// know).
 std::string LooseName(Features::Inventory::Shared::ProductCatalog& products, std::string_view productId) {
     std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;
     return products.TryGet(productId, product) && product != nullptr && !product->DisplayName().empty()
@@ -139,7 +133,7 @@ Features::Interaction::InteractionTarget* StoreRoomInteraction::Aimed() const {
 
 const StoreRoomPrompt& StoreRoomInteraction::Prompt() const noexcept { return _surface->Prompt(); }
 
-// The store's fixed parts: the bin, the counter, the door panel's buttons and the tool storage's hooks.
+// The store's fixed parts: the bin, the counter and the door panel's buttons.
 void StoreRoomInteraction::BindFixedTargets() {
     if (auto* bin = _scene.TrashBin) {
         if (bin->Object().GetComponent<InteractionTarget>() == nullptr) {
@@ -169,27 +163,6 @@ void StoreRoomInteraction::BindFixedTargets() {
                     InteractionTarget::DefaultMaxDistance);
             }
         }
-    }
-    const struct {
-        Engine::SceneObject* Hook;
-        std::string_view ContentId;
-    } hooks[] = {{_scene.BroomHook, InventoryWireContract::BroomContentId},
-                 {_scene.PricingGunHook, InventoryWireContract::PricingGunContentId}};
-    for (const auto& [hook, contentId] : hooks) {
-        if (hook == nullptr) {
-            continue;
-        }
-        auto& object = _root->CreateChild("Hook " + std::string(contentId));
-        object.GetTransform().SetPosition(hook->GetTransform().Position());
-        object.AddComponent<Engine::Physics::BoxCollider>(HookSize).SetIsTrigger(true);
-        object.AddComponent<StoreRoomTargetVolume>();
-        object.AddComponent<StoreRoomToolHook>().Configure(std::string(contentId), _source.get(),
-                                                           hook->GetTransform().Position());
-        object.AddComponent<InteractionTarget>().ConfigureMetadata(
-            std::string(contentId) + ".storage",
-            contentId == InventoryWireContract::BroomContentId ? "扫帚挂位" : "定价枪台位", "归位",
-            &object.GetTransform(), InteractionTarget::DefaultMaxDistance);
-        _hooks[std::string(contentId)] = &object;
     }
 }
 
@@ -236,18 +209,6 @@ void StoreRoomInteraction::Frame() {
     }
     _source->TickStocking();
     RefreshHeld();
-    // A hook is aimed at only while the hand holds its tool (the tool hanging on it is aimed at otherwise).
-    for (const auto& [contentId, hook] : _hooks) {
-        auto* object = hook.Get();
-        auto* action = object != nullptr ? object->GetComponent<StoreRoomToolHook>() : nullptr;
-        auto* volume = object != nullptr ? object->GetComponent<Engine::Physics::BoxCollider>() : nullptr;
-        if (action != nullptr && volume != nullptr) {
-            const bool usable = action->CanInteract(_players.CarrySlot());
-            if (volume->Enabled() != usable) {
-                volume->SetEnabled(usable);
-            }
-        }
-    }
     if (_dirty) {
         _dirty = false;
         Refresh();
@@ -350,24 +311,20 @@ void StoreRoomInteraction::RefreshHeld() {
     }
 }
 
-Engine::SceneObject& StoreRoomInteraction::LooseTarget(const std::string& id, bool tool) {
-    auto& object = _root->CreateChild((tool ? "Tool " : "Box ") + id);
-    object.AddComponent<Engine::Physics::BoxCollider>(tool ? ToolSize : BoxSize).SetIsTrigger(true);
+Engine::SceneObject& StoreRoomInteraction::LooseTarget(const std::string& id) {
+    auto& object = _root->CreateChild("Box " + id);
+    object.AddComponent<Engine::Physics::BoxCollider>(BoxSize).SetIsTrigger(true);
     object.AddComponent<StoreRoomTargetVolume>();
     object.AddComponent<CarryableEntity>();
-    if (tool) {
-        object.AddComponent<Features::Inventory::Client::NetworkCarryableEntity>().SetNetworkRuntime(_source.get());
-    } else {
-        auto& box = object.AddComponent<ProductBoxEntity>();
-        box.ConfigureCatalog(_device.Store()->Products());
-        box.SetNetworkRuntime(_source.get());
-    }
+    auto& box = object.AddComponent<ProductBoxEntity>();
+    box.ConfigureCatalog(_device.Store()->Products());
+    box.SetNetworkRuntime(_source.get());
     object.AddComponent<InteractionTarget>();
     _loose[id] = &object;
     return object;
 }
 
-// Loose boxes and free tools follow the mirrored inventory.
+// Loose boxes follow the mirrored inventory (the tools are the inventory scene binding's own entities).
 void StoreRoomInteraction::Refresh() {
     const auto world = _device.Inventory()->Replica()->Capture();
     std::set<std::string, std::less<>> shown;
@@ -379,7 +336,7 @@ void StoreRoomInteraction::Refresh() {
         auto found = _loose.find(box.BoxEntityId);
         auto* object = found != _loose.end() ? found->second.Get() : nullptr;
         if (object == nullptr) {
-            object = &LooseTarget(box.BoxEntityId, false);
+            object = &LooseTarget(box.BoxEntityId);
         }
         object->GetComponent<CarryableEntity>()->ConfigureIdentity(box.BoxEntityId, CarryableKind::ProductBox,
                                                                    box.ProductId);
@@ -387,26 +344,6 @@ void StoreRoomInteraction::Refresh() {
         NameLoose(*object, box.BoxEntityId, LooseName(*_device.Store()->Products(), box.ProductId));
         const auto position = box.Position();
         object->GetTransform().SetPositionAndRotation({position.X, position.Y, position.Z}, RotationOf(box.Rotation()));
-    }
-    for (const auto& tool : world.WorldCarryables) {
-        if (!tool.HeldByPlayerId.empty() || !tool.Physics || !tool.Physics->Position) {
-            continue;
-        }
-        shown.insert(tool.EntityId);
-        auto found = _loose.find(tool.EntityId);
-        auto* object = found != _loose.end() ? found->second.Get() : nullptr;
-        if (object == nullptr) {
-            object = &LooseTarget(tool.EntityId, true);
-            Engine::AddBoxPart(*object, "Look", Vec3(0.0f), {0.08f, 0.12f, 0.3f},
-                               Engine::FlatMaterial(std::make_shared<Engine::Shader>(std::string("Pellowick/Lit")),
-                                                    ToolName(tool.ContentId), {0.35f, 0.37f, 0.4f, 1.0f}),
-                               false);
-        }
-        object->GetComponent<CarryableEntity>()->ConfigureIdentity(tool.EntityId, CarryableKind::Tool,
-                                                                   tool.ContentId);
-        NameLoose(*object, tool.EntityId, ToolName(tool.ContentId));
-        const auto& position = *tool.Physics->Position;
-        object->GetTransform().SetPosition({position.X, position.Y, position.Z});
     }
     for (auto entry = _loose.begin(); entry != _loose.end();) {
         if (shown.contains(entry->first)) {
@@ -505,13 +442,34 @@ ShelfLaneEntity* StoreRoomInteraction::FindLane(std::string_view shelfEntityId, 
 }
 
 Engine::SceneObject* StoreRoomInteraction::FindTarget(std::string_view entityId) const {
-    const auto found = _loose.find(entityId);
-    return found != _loose.end() ? found->second.Get() : nullptr;
+    if (const auto found = _loose.find(entityId); found != _loose.end()) {
+        return found->second.Get();
+    }
+    // A tool lying free (on its hook or dropped), as the inventory's scene shows it.
+    Features::Inventory::Shared::NetworkCarryableStateDto tool;
+    auto* binding = _device.Inventory()->SceneBinding();
+    auto* entity = binding != nullptr ? binding->TryGetWorldCarryable(entityId) : nullptr;
+    if (entity == nullptr || !_device.Inventory()->Replica()->TryGetWorldCarryable(entityId, tool) ||
+        !tool.HeldByPlayerId.empty()) {
+        return nullptr;
+    }
+    return &entity->Object();
 }
 
 Engine::SceneObject* StoreRoomInteraction::FindHook(std::string_view toolContentId) const {
-    const auto found = _hooks.find(toolContentId);
-    return found != _hooks.end() ? found->second.Get() : nullptr;
+    auto* binding = _device.Inventory()->SceneBinding();
+    if (binding == nullptr) {
+        return nullptr;
+    }
+    for (const auto& tool : _device.Inventory()->Replica()->Capture().WorldCarryables) {
+        if (tool.ContentId != toolContentId) {
+            continue;
+        }
+        if (auto* target = binding->TryGetToolStorageTarget(tool.EntityId)) {
+            return &target->Object();
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace Quorvane::Pellowick::Session::StoreRoom

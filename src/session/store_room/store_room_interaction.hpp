@@ -5,8 +5,9 @@
 // highlighting it and writing the prompts ("按E拾取 · <product>", "按E上架", "按R装回", "按Q放下" ...), and sending
 // what the player's E, R and Q ask through the target's own action. The targets are the store's own parts:
 //   - every loose box of the mirrored inventory (a product box carryable whose pick-up and drop are requests);
-//   - every tool not held (the broom, the pricing gun) where the inventory puts it, and the tool storage's hooks
-//     that take a held tool back;
+//   - the tools (the broom, the pricing gun) and their storage targets, which are the inventory scene binding's:
+//     the tool entities it binds, picked up through the tool's own request, and the ToolStorageTarget that takes a
+//     held tool back;
 //   - every shelf lane (stocking unit by unit the lane aimed at, putting units back, and the lane's context actions
 //     other features add: AddLaneContextAction);
 //   - the trash bin (a held box is disposed of), the counter (its own cashier mode) and the door panel's buttons.
@@ -84,9 +85,9 @@ public:
     // The lane of a shelf, or null.
     Features::Inventory::Client::ShelfLaneEntity* FindLane(std::string_view shelfEntityId,
                                                            std::string_view laneId) const;
-    // The scene object a loose box or a free tool is aimed at by, or null.
+    // The scene object a loose box or a free tool (not held by anyone) is aimed at by, or null.
     Engine::SceneObject* FindTarget(std::string_view entityId) const;
-    // The hook a held tool of that kind goes back on, or null.
+    // The storage target (ToolStorageTarget) a held tool of that kind goes back on, or null.
     Engine::SceneObject* FindHook(std::string_view toolContentId) const;
 
     // As a player's input does: turns the view toward `point` by mouse motion (a part of the way each frame); true
@@ -110,7 +111,7 @@ private:
     // The door panel sends the local player's open and close requests while the player holds the store's
     // management right (the host checks it again).
     void BindDoorPanel();
-    Engine::SceneObject& LooseTarget(const std::string& id, bool tool);
+    Engine::SceneObject& LooseTarget(const std::string& id);
 
     Engine::EngineInstance& _engine;
     StoreScene::StoreScene& _scene;
@@ -121,9 +122,8 @@ private:
     std::shared_ptr<Features::StoreDay::Client::IStoreDayClientSurface> _doorSurface;
     Engine::ObjectRef<Features::Interaction::PlayerInteractionSceneRuntime> _runtime;
     Engine::ObjectRef<Engine::SceneObject> _root;
-    // Loose boxes and free tools by entity id; the hooks by tool content id.
+    // Loose boxes by entity id.
     std::map<std::string, Engine::ObjectRef<Engine::SceneObject>, std::less<>> _loose;
-    std::map<std::string, Engine::ObjectRef<Engine::SceneObject>, std::less<>> _hooks;
     std::vector<Engine::ObjectRef<Features::Inventory::Client::ShelfLaneEntity>> _lanes;
     std::vector<Features::Inventory::Client::IShelfLaneContextAction*> _laneActions;
     std::vector<Engine::ObjectRef<Engine::SceneObject>> _preparedHeld;

@@ -1,50 +1,15 @@
 #include "session/store_room/store_room_interaction_parts.hpp"
 
-#include <glm/geometric.hpp>
-
-#include "core/crypto/random.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/scene_object.hpp"
 #include "engine/physics/collider.hpp"
 #include "features/interaction/carry/carryable_entity.hpp"
 #include "features/interaction/carry/player_carry_slot.hpp"
-#include "features/inventory/shared/inventory_wire_contract.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 
 bool StoreRoomTargetVolume::OwnsInteractionCollider(const Engine::Physics::Collider& collider) const {
     return &collider == Object().GetComponent<Engine::Physics::BoxCollider>();
-}
-
-void StoreRoomToolHook::Configure(std::string toolContentId,
-                                  Features::Inventory::Client::IInventoryCarryRequests* requests, Engine::Vec3 hook) {
-    _contentId = std::move(toolContentId);
-    _requests = requests;
-    _hook = hook;
-}
-
-bool StoreRoomToolHook::CanInteract(Features::Interaction::PlayerCarrySlot* carrySlot) {
-    const auto* held = carrySlot != nullptr ? carrySlot->HeldEntity() : nullptr;
-    return IsActiveAndEnabled() && _requests != nullptr && held != nullptr &&
-           held->Kind() == Features::Interaction::CarryableKind::Tool && held->ContentId() == _contentId &&
-           glm::distance(carrySlot->GetTransform().Position(), _hook) <= ReachMeters;
-}
-
-bool StoreRoomToolHook::TryInteract(Features::Interaction::PlayerCarrySlot* carrySlot) {
-    const double now = GetEngine().Time().UnscaledTime();
-    if (!CanInteract(carrySlot) || now < _nextRequestAt) {
-        return false;
-    }
-    if (!_requests->TryDrop(Crypto::NewRandomHexId128(), carrySlot->HeldEntity()->EntityId(), _hook,
-                            Engine::IdentityRotation(), true)) {
-        return false;
-    }
-    _nextRequestAt = now + RequestGapSeconds;
-    return true;
-}
-
-std::string StoreRoomToolHook::DisplayName() const {
-    return _contentId == Features::Inventory::Shared::InventoryWireContract::BroomContentId ? "扫帚挂位" : "定价枪台位";
 }
 
 void StoreRoomInteractionSurface::SetDropControlVisible(bool visible) {

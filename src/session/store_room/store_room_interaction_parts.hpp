@@ -1,8 +1,8 @@
 #pragma once
 
 // The small parts StoreRoomInteraction puts in the store scene beside the features' own: the trigger volume a
-// loose box, tool or hook is aimed at by, the hook a held tool goes back on, and the surface that forwards the
-// interaction runtime to the players' root and keeps the prompts it shows. Main thread only.
+// loose box is aimed at by, and the surface that forwards the interaction runtime to the players' root and keeps
+// the prompts it shows. Main thread only.
 
 #include <memory>
 #include <string>
@@ -22,34 +22,6 @@ class StoreRoomTargetVolume final : public Engine::Component, public Features::I
 public:
     bool OwnsInteractionCollider(const Engine::Physics::Collider& collider) const override;
     bool IsOwnBodyCollider(const Engine::Physics::Collider&) const override { return false; }
-};
-
-// A tool storage hook: a held tool of its kind goes back on it (a drop to storage the host places on the hook), by a
-// player standing within 3.25 m of the hook.
-class StoreRoomToolHook final : public Engine::Component,
-                                public Features::Interaction::IInteractionAction,
-                                public Features::Interaction::IInteractionIconAction {
-public:
-    static constexpr double RequestGapSeconds = 0.25;
-    static constexpr float ReachMeters = 3.25f;
-
-    // The runtime must outlive this.
-    void Configure(std::string toolContentId, Features::Inventory::Client::IInventoryCarryRequests* requests,
-                   Engine::Vec3 hook);
-    const std::string& ToolContentId() const noexcept { return _contentId; }
-
-    bool CanInteract(Features::Interaction::PlayerCarrySlot* carrySlot) override;
-    bool TryInteract(Features::Interaction::PlayerCarrySlot* carrySlot) override;
-    std::string DisplayName() const override;
-    std::string ActionText() const override { return "归位"; }
-    std::shared_ptr<const Engine::Sprite> Icon() const override { return nullptr; }
-    std::string ActionIconKey() const override { return "insert"; }
-
-private:
-    std::string _contentId;
-    Features::Inventory::Client::IInventoryCarryRequests* _requests = nullptr;
-    Engine::Vec3 _hook{0.0f};
-    double _nextRequestAt = 0.0;
 };
 
 // Forwards everything to the players' root and keeps what the prompts say: the primary action with its key and

@@ -21,6 +21,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/camera.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
+#include "features/inventory/storage/tool_storage_target.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_scene.hpp"
 
@@ -53,6 +54,8 @@ protected:
         players = std::make_unique<StoreRoomPlayers>(guestEngine, guestEngine.Scenes().ActiveScene(), *guest,
                                                      guestScene->PlayerSpawns[1]->GetTransform().Position(),
                                                      &guestScene->Navigation());
+        // The guest's scene is bound to its inventory (the tools and their storage targets are the binding's).
+        guest->BindScene(guestEngine, guestEngine.Scenes().ActiveScene(), MotionOf(*guestScene));
         interaction = std::make_unique<StoreRoomInteraction>(guestEngine, *guestScene, *guest, *players);
         ASSERT_TRUE(Until([&] {
             return interaction->Runtime() != nullptr && guest->Inventory()->Client()->IsReady() &&
@@ -234,7 +237,8 @@ TEST_F(StoreRoomInteractionTest, ThePricingGunComesOffItsStandAndBackAndNothingI
     // the hook it cannot be used.
     auto* hook = interaction->FindHook("tool.pricing_gun");
     ASSERT_NE(hook, nullptr);
-    auto* hookAction = hook->GetComponent<StoreRoomToolHook>();
+    auto* hookAction = hook->GetComponent<Features::Inventory::Client::ToolStorageTarget>();
+    ASSERT_NE(hookAction, nullptr);
     const Vec3 hookAt = hook->GetTransform().Position();
     WalkTo({gunAt.x, 0.0f, gunAt.z - 3.6f});
     ASSERT_GT(glm::distance(avatar->GetTransform().Position(), hookAt), 3.25f);

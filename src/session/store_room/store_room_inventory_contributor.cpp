@@ -4,6 +4,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/foundation/errors.hpp"
 #include "engine/core/log.hpp"
@@ -143,6 +144,10 @@ void InventoryRuntimeContributor::OnGameplaySceneLoaded(const StoreGameplayScene
             dropArea.reset();
         }
     }
+    if (scene.Store != nullptr) {
+        // The broom and the pricing gun stand on their hooks as the inventory's tools, bound with the boxes.
+        _tools = PlaceStoreRoomTools(scene.Scene, *scene.Store, _content.World.WorldCarryables);
+    }
     auto options = StoreRoomInventorySceneOptions(*scene.Engine, scene.Scene, _content.Products, dropArea);
     // The delivered cartons stand in the stack's batched draws until the player comes near them.
     _deliveryStack = StoreRoomDeliveryStack::Create(*scene.Engine, scene.Scene, *options.DeliveryBoxTemplate);
@@ -165,6 +170,12 @@ void InventoryRuntimeContributor::OnGameplaySceneUnloading(const StoreGameplaySc
         binding->Dispose();
     }
     _deliveryStack.reset();
+    for (const auto& tool : std::exchange(_tools, {})) {
+        if (auto* object = tool.Get(); object != nullptr && !object->IsDestroyRequested()) {
+            object->SetActive(false);
+            object->Destroy();
+        }
+    }
     if (auto* inventory = _session->Authority()) {
         inventory->ConfigureBoxStorageResolver({}, {});
     }

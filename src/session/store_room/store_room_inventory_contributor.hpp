@@ -11,6 +11,7 @@
 // Released sessions stay readable (disposed) until the next collection.
 
 #include <memory>
+#include <vector>
 
 #include "features/inventory/session/inventory_runtime_session.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
@@ -54,6 +55,8 @@ private:
     std::shared_ptr<Session::Inventory::InventoryRuntimeSession> _session;
     std::unique_ptr<StoreDay::StoreDayRuntimeSession> _storeDay;
     std::unique_ptr<StoreRoomDeliveryStack> _deliveryStack;
+    // The store's tools placed in the bound scene (PlaceStoreRoomTools), destroyed with the binding.
+    std::vector<Engine::ObjectRef<Engine::SceneObject>> _tools;
     bool _sceneBound = false;
     bool _released = true;
 };

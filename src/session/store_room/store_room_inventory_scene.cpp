@@ -12,14 +12,21 @@
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/ui/image.hpp"
 #include "features/interaction/carry/carryable_entity.hpp"
+#include "features/interaction/targets/interaction_target.hpp"
+#include "features/inventory/shared/inventory_wire_contract.hpp"
 #include "features/inventory/ui/delivery/delivery_carton_entities.hpp"
+#include "features/inventory/view/boxes/network_carryable_entity.hpp"
 #include "features/inventory/view/boxes/product_box_entity.hpp"
 #include "features/inventory/view/boxes/product_box_presentation.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
+#include "features/player/avatar/local_player_avatar.hpp"
+#include "features/player/client/remote_player_presenter.hpp"
 #include "features/player/root/player_feature_root.hpp"
 #include "presentation/multiplayer_scene/network_entity.hpp"
 #include "presentation/multiplayer_scene/network_physics_body.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
 #include "session/store_room/store_room_players.hpp"
+#include "session/store_scene/store_scene.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {
@@ -30,6 +37,24 @@ using Features::Inventory::Client::ProductBoxPresentation;
 
 constexpr float Wall = 0.02F;
 constexpr float CartonMassKg = 2.0F;
+constexpr float ToolMassKg = 0.6F;
+// A tool's look, and where a carry socket (a figure's in front of its chest, the local player's hand in the
+// first-person view) holds it: by its lower left end, so it stands in the right hand and shows in the view's lower
+// right.
+constexpr Vec3 ToolSize{0.08F, 0.12F, 0.3F};
+constexpr Vec3 ToolFirstPersonGrip{-0.22F, -0.16F, 0.1F};
+constexpr Vec3 ToolInHand = -ToolFirstPersonGrip;
+
+const char* ToolName(std::string_view contentId) {
+    return contentId == Features::Inventory::Shared::InventoryWireContract::BroomContentId ? "扫帚" : "定价枪";
+}
+
+const std::shared_ptr<Engine::Material>& ToolMaterial() {
+    static const auto material =
+        Engine::FlatMaterial(std::make_shared<Engine::Shader>(std::string("Pellowick/Lit")), "Tool",
+                             {0.35F, 0.37F, 0.4F, 1.0F});
+    return material;
+}
 
 struct CartonArt {
     std::shared_ptr<Engine::Material> Outside;
@@ -132,6 +157,63 @@ std::shared_ptr<const Engine::ObjectTemplate> StoreRoomCartonTemplate(
         });
 }
 
+std::shared_ptr<const Engine::ObjectTemplate> StoreRoomToolProxyTemplate(std::string_view contentId) {
+    return std::make_shared<const Engine::ObjectTemplate>(
+        std::string(contentId) + ".InHand", [](Engine::SceneObject& root) {
+            Engine::AddBoxPart(root, "Look", Vec3(0.0F), ToolSize, ToolMaterial(), false);
+            AddCarryGrip(root, 0.0F, false).SetSocketOffset(ToolInHand, Vec3(0.0F));
+        });
+}
+
+std::vector<Engine::ObjectRef<Engine::SceneObject>> PlaceStoreRoomTools(
+    Engine::Scene scene, const StoreScene::StoreScene& store,
+    const std::vector<Features::Inventory::Shared::NetworkCarryableStateDto>& tools) {
+    using Features::Inventory::Shared::InventoryWireContract;
+    std::vector<Engine::ObjectRef<Engine::SceneObject>> placed;
+    for (const auto& tool : tools) {
+        if (tool.Kind != Features::Inventory::Shared::NetworkCarryableKind::Tool) {
+            continue;
+        }
+        const Engine::SceneObject* hook = tool.ContentId == InventoryWireContract::BroomContentId ? store.BroomHook
+                                          : tool.ContentId == InventoryWireContract::PricingGunContentId
+                                              ? store.PricingGunHook
+                                              : nullptr;
+        auto& object = scene.CreateObject("Tool " + tool.EntityId);
+        if (hook != nullptr) {
+            object.GetTransform().SetPositionAndRotation(hook->GetTransform().Position(),
+                                                         hook->GetTransform().Rotation());
+        } else if (tool.Physics && tool.Physics->Position) {
+            const auto& at = *tool.Physics->Position;
+            object.GetTransform().SetPosition({at.X, at.Y, at.Z});
+        }
+        Engine::AddBoxPart(object, "Look", Vec3(0.0F), ToolSize, ToolMaterial(), false);
+        object.AddComponent<Engine::Physics::BoxCollider>(ToolSize);
+        // Kinematic until the binding gives the body its role (a guest's mirror may arrive a few frames later).
+        auto& body = object.AddComponent<Engine::Physics::RigidBody>();
+        body.SetMass(ToolMassKg);
+        body.SetIsKinematic(true);
+        auto& carryable = object.AddComponent<Features::Interaction::CarryableEntity>();
+        carryable.SetSceneValues(tool.EntityId, Features::Interaction::CarryableKind::Tool, tool.ContentId,
+                                 ToolName(tool.ContentId));
+        auto& grip = object.CreateChild("Grip");
+        grip.GetTransform().SetLocalPosition(ToolFirstPersonGrip);
+        carryable.SetFirstPersonGrip(&grip.GetTransform());
+        // The own figure's hand takes it by its grip while the local hand holds it.
+        AddCarryGrip(object, 0.0F, false);
+        object.AddComponent<Multiplayer::Scene::NetworkEntity>(tool.EntityId);
+        object.AddComponent<Multiplayer::Physics::NetworkPhysicsBody>(
+            Multiplayer::Physics::NetworkPhysicsSimulationMode::OwnerSimulated);
+        auto& entity = object.AddComponent<Features::Inventory::Client::NetworkCarryableEntity>();
+        entity.ConfigureRemoteCarryProxy(StoreRoomToolProxyTemplate(tool.ContentId));
+        entity.ConfigureInitialStorage(true);
+        object.AddComponent<Features::Interaction::InteractionTarget>().ConfigureMetadata(
+            tool.EntityId, ToolName(tool.ContentId), Features::Interaction::InteractionTarget::DefaultActionText,
+            &object.GetTransform(), Features::Interaction::InteractionTarget::DefaultMaxDistance);
+        placed.emplace_back(object);
+    }
+    return placed;
+}
+
 StoreRoomInventoryPlayers::StoreRoomInventoryPlayers(Engine::EngineInstance& engine, Engine::Scene scene)
     : _engine(engine), _scene(scene) {
     _frame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this] { Frame(); });
@@ -152,6 +234,7 @@ Session::Inventory::PlayerFeatureRootScenePlayers* StoreRoomInventoryPlayers::Ro
     if (!_root && _scene.IsValid()) {
         const auto roots = _scene.FindComponents<Features::Player::Client::PlayerFeatureRoot>();
         if (roots.size() == 1) {
+            _players = roots.front();
             _root = std::make_unique<Session::Inventory::PlayerFeatureRootScenePlayers>(*roots.front());
             auto* self = const_cast<StoreRoomInventoryPlayers*>(this);
             _rootInitialized = _root->RemotePlayerInitialized().Subscribe(
@@ -178,7 +261,21 @@ bool StoreRoomInventoryPlayers::TryGetCarryBody(std::string_view playerId, Engin
     socket = nullptr;
     carryIk = nullptr;
     auto* root = Root();
-    return root != nullptr && root->TryGetCarryBody(playerId, socket, carryIk);
+    if (root == nullptr) {
+        return false;
+    }
+    // The local player sees what it carries where its hand holds it in the first-person view.
+    auto* players = _players.Get();
+    auto* avatar = players != nullptr && players->IsInitialized() && playerId == players->LocalPlayerId()
+                       ? players->LocalPlayer()
+                       : nullptr;
+    auto* hand = avatar != nullptr ? avatar->Object().GetComponent<Features::Interaction::PlayerCarrySlot>() : nullptr;
+    if (hand != nullptr && hand->ViewHoldSocket() != nullptr) {
+        socket = hand->ViewHoldSocket();
+        carryIk = avatar->Body() != nullptr ? avatar->Body()->CarryIk() : nullptr;
+        return true;
+    }
+    return root->TryGetCarryBody(playerId, socket, carryIk);
 }
 
 bool StoreRoomInventoryPlayers::WithinDisplayDistance(const Engine::Bounds& bounds, float nearMeters,

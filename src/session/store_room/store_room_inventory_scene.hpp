@@ -21,8 +21,14 @@
 #include "engine/core/scene.hpp"
 #include "features/inventory/scene/inventory_scene_binding.hpp"
 #include "features/inventory/scene/inventory_scene_players.hpp"
+#include "features/inventory/shared/inventory_state_records.hpp"
 #include "features/inventory/shared/product_catalog.hpp"
 #include "features/inventory/ui/delivery/delivery_stack_views.hpp"
+#include "features/player/root/player_feature_root.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreScene {
+class StoreScene;
+}
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 
@@ -38,9 +44,24 @@ std::shared_ptr<const Engine::ObjectTemplate> StoreRoomCartonTemplate(
     std::shared_ptr<Features::Inventory::Shared::ProductCatalog> catalog,
     std::shared_ptr<const Engine::ObjectTemplate> proxy);
 
+// The copy of a tool shown in a player's hand: its look with the hand's grip, placed from the carry socket (a
+// figure's in front of its chest, the local player's first-person hand) into the right hand. Presentation parts
+// only.
+std::shared_ptr<const Engine::ObjectTemplate> StoreRoomToolProxyTemplate(std::string_view contentId);
+
+// The store's tools (the broom, the pricing gun) as the inventory's tool entities, one for each tool of `tools`, each
+// at its hook in `store` (at its starting pose without one): a look, a solid body its owner simulates, the tool's
+// carryable with its scene network identity, the first-person grip and the hands' grip, a pick-up target named after
+// the tool, and StoreRoomToolProxyTemplate for the other players' hands. Made before the scene binding, which binds
+// them (their storage targets and remote carry proxies come from it). The caller destroys the objects returned.
+std::vector<Engine::ObjectRef<Engine::SceneObject>> PlaceStoreRoomTools(
+    Engine::Scene scene, const StoreScene::StoreScene& store,
+    const std::vector<Features::Inventory::Shared::NetworkCarryableStateDto>& tools);
+
 // The scene's players for the binding. Ticks on every rendered frame; the local player and the other bodies come
 // from the scene's PlayerFeatureRoot, looked up again while none is found (a window's root arrives with the
-// players, a headless device has none).
+// players, a headless device has none). The local player's carry socket is its hand in the first-person view (its
+// carry slot's view hold socket), so its own carry proxy shows where it sees what it holds.
 class StoreRoomInventoryPlayers final : public Session::Inventory::IInventoryScenePlayers {
 public:
     // The engine and the scene outlive this.
@@ -67,6 +88,7 @@ private:
     Engine::EngineInstance& _engine;
     Engine::Scene _scene;
     mutable std::unique_ptr<Session::Inventory::PlayerFeatureRootScenePlayers> _root;
+    mutable Engine::ObjectRef<Features::Player::Client::PlayerFeatureRoot> _players;
     mutable Foundation::Subscription _rootInitialized;
     mutable Foundation::Subscription _rootRemoving;
     Foundation::Event<float> _ticked;

@@ -1,8 +1,8 @@
 // The inventory's scene binding on every device of a store room: a headless host and a guest playing in an engine
 // of its own each bind their store scene, so every replicated box is a network entity there. A box the guest drops
 // falls under the guest's simulation, settles, and stands within 5 cm of one place in both scenes; the guest's
-// restock plays its flight on the host's lane, and the carton the guest holds shows in its figure's hands on the host
-// from the remote carry pool.
+// restock plays its flight on the host's lane, and the carton or tool the guest holds shows in its figure's hands on
+// the host from the remote carry pools; a held tool goes back on its stand through its storage target.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/core/engine_options_for_tests.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/render/mesh_renderer.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
 #include "features/inventory/shelves/shelf_lane_entity.hpp"
 #include "features/inventory/shelves/shelf_lane_presentation.hpp"
@@ -36,6 +37,7 @@ using Features::Inventory::Shared::ProductBoxStateDto;
 
 constexpr const char* JuiceBox = "box.starter.juice";
 constexpr const char* FridgeShelf = "shelf.fridge.1";
+constexpr const char* PricingGun = "tool.pricing_gun.1";
 
 // The store scene with the unit visuals a window draws (lanes and cartons show their units).
 std::unique_ptr<StoreScene::StoreScene> InventorySceneWithUnits(Engine::Scene scene, const StoreRoomContent& content) {
@@ -265,6 +267,67 @@ TEST_F(StoreRoomInventorySceneTest, TheBinsLidOpensWhileThePlayerAimsAtTheBinAnd
                                        Features::Interaction::InteractionTarget>(); }, 5.0));
     ASSERT_TRUE(Until([&] { return lid->Angle() > -0.01f; }, 3.0)) << "closed to " << lid->Angle();
     EXPECT_FALSE(lid->IsOpenRequested());
+}
+
+TEST_F(StoreRoomInventorySceneTest, AToolInTheGuestsHandShowsAsItsProxyOnTheHostAndGoesBackThroughItsStorageTarget) {
+    // The pricing gun is the inventory's tool entity on both devices, with its storage target.
+    for (const StoreRoomDevice* device : std::array<const StoreRoomDevice*, 2>{room->Host.get(), guest}) {
+        auto* binding = device->Inventory()->SceneBinding();
+        ASSERT_NE(binding->TryGetWorldCarryable(PricingGun), nullptr) << (device->IsHost() ? "host" : "guest");
+        EXPECT_NE(binding->TryGetPhysicsBody(PricingGun), nullptr);
+        EXPECT_NE(binding->TryGetToolStorageTarget(PricingGun), nullptr);
+        EXPECT_NE(binding->RemoteCarryableProxies(), nullptr);
+    }
+    auto* guestBinding = guest->Inventory()->SceneBinding();
+    auto* hostBinding = room->Host->Inventory()->SceneBinding();
+    auto* gunObject = guest->Interaction()->FindTarget(PricingGun);
+    ASSERT_EQ(gunObject, &guestBinding->TryGetWorldCarryable(PricingGun)->Object());
+    const Vec3 gunAt = gunObject->GetTransform().Position();
+    WalkTo({gunAt.x, 0.0f, gunAt.z - 1.3f});
+    ASSERT_TRUE(AimAt(gunAt, gunObject));
+    guest->Interaction()->Press(Engine::Key::E);
+    ASSERT_TRUE(Until([&] {
+        return Held() == PricingGun && players->CarrySlot()->HeldEntity() == guestBinding->TryGetWorldCarryable(PricingGun)->Carryable();
+    })) << "the tool entity itself in the guest's hand";
+    EXPECT_EQ(guest->Interaction()->FindTarget(PricingGun), nullptr) << "a held tool is no target";
+
+    // On the host the guest's figure holds the gun's proxy at its carry socket, and neither the host's tool entity
+    // nor the figure's own stand-in shows.
+    ASSERT_TRUE(Until([&] {
+        auto* proxy = hostBinding->RemoteCarryableProxies()->GetPresentation(self);
+        return proxy != nullptr && proxy->Object().ActiveInHierarchy() &&
+               glm::distance(proxy->Position(), avatar->GetTransform().Position()) < 1.5f;
+    })) << "the guest's gun in its hands on the host";
+    auto* proxy = hostBinding->RemoteCarryableProxies()->GetPresentation(self);
+    EXPECT_EQ(proxy->Object().Name(), "tool.pricing_gun.InHand_Remote");
+    ASSERT_NE(proxy->Parent(), nullptr);
+    ASSERT_NE(proxy->Parent()->Parent(), nullptr);
+    auto* standIn = proxy->Parent()->Parent()->Object().FindChild("HeldTool");
+    EXPECT_TRUE(standIn == nullptr || !standIn->ActiveSelf()) << "one gun in the figure's hands";
+    auto* hostLook = hostBinding->TryGetWorldCarryable(PricingGun)->Object().FindChild("Look");
+    ASSERT_NE(hostLook, nullptr);
+    auto* hostRenderer = hostLook->GetComponent<Engine::MeshRenderer>();
+    ASSERT_NE(hostRenderer, nullptr);
+    EXPECT_FALSE(hostRenderer->Enabled()) << "the host's gun entity is hidden while the guest carries it";
+
+    // Put back through its storage target: the host hangs it on its stand, and the host's proxy goes back to its pool.
+    auto* storage = guestBinding->TryGetToolStorageTarget(PricingGun);
+    ASSERT_EQ(guest->Interaction()->FindHook("tool.pricing_gun"), &storage->Object());
+    ASSERT_TRUE(Until([&] { return storage->CanInteract(players->CarrySlot()); }, 2.0));
+    ASSERT_TRUE(AimAt(storage->GetTransform().Position(), &storage->Object()));
+    EXPECT_EQ(guest->Interaction()->Prompt().Primary, "按E归位");
+    guest->Interaction()->Press(Engine::Key::E);
+    ASSERT_TRUE(Until([&] {
+        return Held().empty() && hostBinding->RemoteCarryableProxies()->GetPresentation(self) == nullptr &&
+               hostRenderer->Enabled() && guest->Interaction()->FindTarget(PricingGun) != nullptr;
+    })) << "refused: " << Held();
+    Features::Inventory::Shared::NetworkCarryableStateDto gun;
+    ASSERT_TRUE(room->Host->Inventory()->Replica()->TryGetWorldCarryable(PricingGun, gun));
+    ASSERT_TRUE(gun.Physics && gun.Physics->Position);
+    EXPECT_LT(glm::distance(Vec3(gun.Physics->Position->X, gun.Physics->Position->Y, gun.Physics->Position->Z),
+                            hostScene->PricingGunHook->GetTransform().Position()),
+              0.05f)
+        << "on its stand";
 }
 
 }  // namespace

@@ -50,8 +50,6 @@ constexpr Vec3 HeldToolAt{0.22F, 1.05F, 0.35F};
 // What the local player holds sits low in the first-person view, in front of the chest while the player looks level;
 // the hand follows the view's pitch, so the held item stays in view wherever the player looks.
 constexpr Vec3 LocalHoldAt{0.0F, 1.3F, 0.55F};
-// A held tool is gripped at its lower left end, so it shows to the right of the hand, up in the view's lower right.
-constexpr Vec3 HeldToolGrip{-0.22F, -0.16F, 0.1F};
 // The figure's rig (the head at the eye height): the players' rig the outfits are made for.
 using StoreScene::PlayerRig::HeadAt;
 constexpr Vec3 HeldBoxSize{0.5F, 0.36F, 0.36F};
@@ -222,9 +220,9 @@ std::shared_ptr<const Engine::ObjectTemplate> LocalTemplate() {
 // What another player holds shows in its figure's hands, gripped by its carry IK.
 void ShowHeldBy(RemotePlayerPresenter& body, const std::string& contentId) {
     const bool tool = contentId.starts_with("tool.");
-    // The inventory's remote carry pool shows the carton at the figure's socket where the scene is bound to the
-    // inventory (attached to the figure's carry IK there); the figure's own carton stands in while no carton
-    // hangs there.
+    // The inventory's remote carry pools show the carton or the tool at the figure's socket where the scene is bound
+    // to the inventory (attached to the figure's carry IK there); the figure's own carton or tool stands in while
+    // nothing hangs there.
     bool pooled = false;
     if (auto* socket = body.RemoteCarrySocket(); socket != nullptr) {
         const auto& at = socket->GetTransform();
@@ -233,8 +231,9 @@ void ShowHeldBy(RemotePlayerPresenter& body, const std::string& contentId) {
         }
     }
     const bool box = !contentId.empty() && !tool && !pooled;
+    const bool toolShown = tool && !pooled;
     RemoteCarryIk* ik = body.CarryIk();
-    for (const auto& [name, shown] : {std::pair{HeldBoxName, box}, std::pair{HeldToolName, tool}}) {
+    for (const auto& [name, shown] : {std::pair{HeldBoxName, box}, std::pair{HeldToolName, toolShown}}) {
         auto* held = body.Object().FindChild(name);
         if (held == nullptr) {
             continue;
@@ -347,10 +346,6 @@ StoreRoomPlayers::StoreRoomPlayers(Engine::EngineInstance& engine, Engine::Scene
     root.SetPlayerBodyTemplate(BodyTemplate(false));
     _root = &root;
     _heldBox = &HeldItem(root.Object(), "LocalHeldBox", HeldBoxSize, Art().Cardboard, true);
-    _heldTool = &HeldItem(root.Object(), "LocalHeldTool", HeldToolSize, Art().Metal, false);
-    auto& grip = _heldTool->Object().CreateChild("Grip");
-    grip.GetTransform().SetLocalPosition(HeldToolGrip);
-    _heldTool->SetFirstPersonGrip(&grip.GetTransform());
     _added = root.RemotePlayerInitialized().Subscribe(
         [this](RemotePlayerPresenter& body) { _bodies[body.PlayerId()] = &body; });
     _removing =
@@ -507,8 +502,9 @@ void StoreRoomPlayers::ShowHeld() {
     }
 }
 
-// The hand follows the local player's carry record: the held carton or tool is identified as the held entity and
-// carried as the host decided; it leaves the hand (and is hidden) once the record no longer names it.
+// The hand follows the local player's carry record: the held carton is identified as the held entity and carried as
+// the host decided; it leaves the hand (and is hidden) once the record no longer names it. A held tool is the
+// store's own tool entity, which the inventory's scene binding puts in the hand and takes out of it.
 void StoreRoomPlayers::HoldLocal() {
     auto* slot = _slot.Get();
     const auto& replica = _device.Inventory()->Replica();
@@ -517,12 +513,12 @@ void StoreRoomPlayers::HoldLocal() {
     }
     const auto carry = replica->GetCarry(_root->LocalPlayerId());
     Features::Interaction::CarryableEntity* wanted = nullptr;
-    if (!carry.HeldEntityId.empty() && !carry.HeldContentId.empty()) {
-        wanted = carry.HeldKind == Features::Inventory::Shared::NetworkCarryableKind::Tool ? _heldTool.Get()
-                                                                                           : _heldBox.Get();
+    if (!carry.HeldEntityId.empty() && !carry.HeldContentId.empty() &&
+        carry.HeldKind != Features::Inventory::Shared::NetworkCarryableKind::Tool) {
+        wanted = _heldBox.Get();
     }
     auto* held = slot->HeldEntity();
-    if (held != nullptr && (held != wanted || held->EntityId() != carry.HeldEntityId)) {
+    if (held != nullptr && held == _heldBox.Get() && (held != wanted || held->EntityId() != carry.HeldEntityId)) {
         slot->ApplyAuthoritativeRelease(held);
         held->Object().SetActive(false);
         held = nullptr;
@@ -535,6 +531,16 @@ void StoreRoomPlayers::HoldLocal() {
         slot->ApplyAuthoritativeCarry(wanted);
     }
     slot->TickHeldPresentation();
+    // Where the inventory shows the hand's carton from its pool (the carry proxy the hand follows), the stand-in's
+    // own look stays hidden.
+    if (auto* box = _heldBox.Get()) {
+        const bool pooled = slot->HeldEntity() == box && slot->PresentationProxy() != nullptr;
+        for (auto* renderer : box->Object().GetComponentsInChildren<Engine::Renderer>(true)) {
+            if (renderer->Enabled() == pooled) {
+                renderer->SetEnabled(!pooled);
+            }
+        }
+    }
     if (auto* avatar = LocalPlayer()) {
         GripHeld(*avatar, slot->HeldEntity(), _gripped);
     }

@@ -6,11 +6,11 @@
 // in view and its head not (the avatar's first-person split of its skinned body); its pose goes out through the
 // bridge; every other player of the room is drawn as a figure at the poses its device sends, its name on a plate
 // over its head (turned to the local view, shown within 25 m in front of it). What a player holds in the mirrored
-// inventory shows in its hands: the local player's in its PlayerCarrySlot (a carton or a tool carried under the
-// host's authority), the others' on their figures. Every figure has arms (upper arm, forearm, hand) that its carry
-// IK puts on what it holds (the held item's grip), or on world targets another feature gives (the handcart's
-// handle). The root is initialised once the router knows the local player and ticked every rendered frame. Main
-// thread only.
+// inventory shows in its hands: the local player's in its PlayerCarrySlot (a carton, or the store's own tool entity
+// the inventory's scene binding puts there, carried under the host's authority), the others' on their figures.
+// Every figure has arms (upper arm, forearm, hand) that its carry IK puts on what it holds (the held item's grip), or
+// on world targets another feature gives (the handcart's handle). The root is initialised once the router knows the
+// local player and ticked every rendered frame. Main thread only.
 
 #include <map>
 #include <memory>
@@ -102,9 +102,8 @@ private:
     Engine::ObjectRef<Features::Player::Client::PlayerFeatureRoot> _root;
     std::map<std::string, Engine::ObjectRef<Features::Player::Client::RemotePlayerPresenter>> _bodies;
     Engine::ObjectRef<Features::Interaction::PlayerCarrySlot> _slot;
-    // What the local hand can hold: one carton and one tool, identified as the held entity when taken.
+    // The carton the local hand holds, identified as the held entity when taken (a tool is the scene's own).
     Engine::ObjectRef<Features::Interaction::CarryableEntity> _heldBox;
-    Engine::ObjectRef<Features::Interaction::CarryableEntity> _heldTool;
     // What the own body's hands grip (the held item), if anything.
     Engine::ObjectRef<Engine::SceneObject> _gripped;
     Foundation::Subscription _frame;

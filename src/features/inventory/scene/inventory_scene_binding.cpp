@@ -324,6 +324,19 @@ void InventorySceneBinding::UnregisterRack(Features::Inventory::Client::BoxStora
     }
 }
 
+Features::Inventory::Client::ToolStorageTarget* InventorySceneBinding::TryGetToolStorageTarget(
+    std::string_view toolEntityId) const {
+    for (const auto& target : _toolStorageTargets) {
+        auto* live = target.Get();
+        auto* tool = live != nullptr ? live->Tool() : nullptr;
+        auto* carryable = tool != nullptr ? tool->Carryable() : nullptr;
+        if (carryable != nullptr && carryable->EntityId() == toolEntityId) {
+            return live;
+        }
+    }
+    return nullptr;
+}
+
 Features::Inventory::Client::TrashBinEntity* InventorySceneBinding::TryGetTrashBin(std::string_view binEntityId) const {
     auto found = _trashBins.find(binEntityId);
     return found == _trashBins.end() ? nullptr : found->second.Get();

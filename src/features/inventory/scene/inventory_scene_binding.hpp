@@ -116,6 +116,8 @@ public:
     void UnregisterRack(Features::Inventory::Client::BoxStorageRack* rack);
     std::size_t BoundSlotTargetCount() const noexcept { return _boxStorageTargets.size(); }
     std::size_t ToolStorageTargetCount() const noexcept { return _toolStorageTargets.size(); }
+    // The storage target of a bound tool (by the tool's entity id), or null.
+    Features::Inventory::Client::ToolStorageTarget* TryGetToolStorageTarget(std::string_view toolEntityId) const;
     Features::Inventory::Client::TrashBinEntity* TryGetTrashBin(std::string_view binEntityId) const;
     // A shelf component, through the binding's own adapter of it.
     void RegisterShelf(Features::Inventory::Client::ShelfFixture* fixture);

@@ -553,7 +553,14 @@ void InventorySceneBinding::ApplyToolOwnership(const InventoryShared::NetworkCar
     };
     if (!carry.HeldEntityId.empty() && carry.HeldEntityId == tool.EntityId) {
         object.SetActive(true);
-        SetRenderersVisible(object, false);
+        // The local player's own proxy shows it where the local body has a carry socket; a first-person device
+        // without one shows the tool itself where the hand holds it.
+        Engine::Transform* ownSocket = nullptr;
+        Features::Player::Client::RemoteCarryIk* ownIk = nullptr;
+        const bool ownProxy = _players && _players->IsAlive() &&
+                              _players->TryGetCarryBody(_source->LocalPlayerId(), ownSocket, ownIk) &&
+                              ownSocket != nullptr;
+        SetRenderersVisible(object, !ownProxy);
         if (!TakeIntoLocalHand(slot, *carryable, pose)) {
             markAgain();
             return;
