@@ -86,7 +86,7 @@ constexpr F RestoreOrder[] = {F::Appearance, F::Curbside, F::Flyers, F::Drones, 
                               F::Onboarding, F::BusinessGrowth, F::Handcart, F::BossPhone};
 constexpr F BindOrder[] = {F::Analytics, F::CustomerPresentation, F::Street, F::StoreHud, F::Chat, F::Appearance,
                            F::BusinessGrowth, F::Radio, F::CouponWelfare, F::PromotionPosters, F::ClawCoupons,
-                           F::BossPhone, F::Curbside,
+                           F::BossPhone, F::Curbside, F::PersonalProgress,
                            F::RoomPlayers, F::Wardrobe, F::CheckoutStations, F::Employees, F::Combat, F::Begging,
                            F::Flyers, F::Handcart, F::Dog, F::Drones, F::Claw, F::Cleaning, F::SpecialEvents,
                            F::ServiceDoors, F::Traffic, F::DeliveryTruck};

@@ -12,6 +12,7 @@
 #include "features/flyers/server/flyer_authority.hpp"
 #include "features/personal/server/wardrobe_authority.hpp"
 #include "features/personal/shared/lineage.hpp"
+#include "features/personal/ui/wardrobe_scene.hpp"
 #include "features/rewarded_ads/client/rewarded_ad_replica.hpp"
 #include "features/rewarded_ads/server/rewarded_ad_authority.hpp"
 #include "features/staff/cleaning/server/cleaning_authority.hpp"
@@ -401,10 +402,26 @@ void PersonalProgressWiring::Bind(const Runtime::RuntimeComposition& composition
 
 void PersonalProgressWiring::BindScene(StoreDaySceneContext& scene) {
     _uiRoot = scene.GameplayScene().FindLastComponent<Ui::InGameUiRoot>();
+    using Features::Personal::Client::WardrobeVisualCatalog;
+    auto* catalog = scene.GameplayScene().FindLastComponent<WardrobeVisualCatalog>();
+    if (!OutfitTitle && catalog != nullptr) {
+        // The tips name an outfit by the title the scene's wardrobe art gives it.
+        OutfitTitle = [art = Engine::ObjectRef<WardrobeVisualCatalog>(catalog)](
+                          const std::string& outfit) -> std::optional<std::string> {
+            const auto* live = art.Get();
+            const auto* entry = live != nullptr ? live->Find(outfit) : nullptr;
+            return entry != nullptr ? std::optional<std::string>(entry->Title) : std::nullopt;
+        };
+        _titlesFromScene = true;
+    }
 }
 
 void PersonalProgressWiring::UnbindScene() {
     _uiRoot.Reset();
+    if (_titlesFromScene) {
+        OutfitTitle = nullptr;
+        _titlesFromScene = false;
+    }
     _ready = false;
 }
 

@@ -124,7 +124,8 @@ public:
     // The career ledger's store key; a null or empty key is ignored.
     void ConfigureCareerStoreKey(const std::string& key);
 
-    // The title of an outfit in the wardrobe's visual catalog (a scene asset); none: "职业" or "服装".
+    // The title of an outfit in the wardrobe's visual catalog (a scene asset); none: "职业" or "服装". Left empty,
+    // binding a scene that holds a wardrobe catalog fills it from that catalog (and unbinding empties it again).
     std::function<std::optional<std::string>(const std::string& outfitId)> OutfitTitle;
 
     // The per-frame step (also run by TickPresentation), `now` in unscaled seconds.
@@ -270,6 +271,7 @@ private:
     std::unique_ptr<Features::Personal::Sync::PersonalOperationJournal> _journal;
     Foundation::Subscription _completed;
     Engine::ObjectRef<Ui::InGameUiRoot> _uiRoot;
+    bool _titlesFromScene = false;  // OutfitTitle reads the bound scene's wardrobe catalog
     Foundation::Event<std::string_view, Ui::UiTipKind> _tipShown;
 
     std::optional<Profile> _loaded;

@@ -18,6 +18,7 @@
 #include "core/crypto/random.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
+#include "features/personal/ui/wardrobe_scene.hpp"
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
 #include "session/store_day/wiring/claw/claw_coupon_wiring.hpp"
 #include "session/store_day/wiring/wardrobe/wardrobe_wiring.hpp"
@@ -99,6 +100,7 @@ protected:
         root = std::filesystem::temp_directory_path() / ("pwk-personal-" + Crypto::NewGuidHex());
         Testing::StoreRoomOptions options;
         options.Rules.WardrobeRows = WardrobeRows();
+        options.ExtendScene = [this](Engine::Scene scene) { ExtendScene(scene); };
         options.WrapTransport = [this](const std::string& device,
                                        std::shared_ptr<Networking::Loopback::DevelopmentWireEndpoint> endpoint) {
             endpoints[device] = endpoint;
@@ -120,6 +122,9 @@ protected:
             }));
         }
     }
+
+    // What a test adds to every device's store scene.
+    virtual void ExtendScene(Engine::Scene /*scene*/) {}
 
     void TearDown() override {
         room.reset();
@@ -464,6 +469,37 @@ TEST_F(PersonalProgressRoomTest, WithTheEmployeesOnTheStoreConfiguresAndImportsT
     ASSERT_TRUE(StepUntil([&] { return Guest().Imported() && Host().Imported(); }));
     EXPECT_EQ(Host().Authority()->RefusedPlans(), 0);
     EXPECT_TRUE(room->Host().Store->IsRunning(StoreDayFeature::Employees));
+}
+
+// The host's store scene (the one device of the room with a scene) holds the wardrobe's art with the fire fighter's title.
+class PersonalProgressTitlesTest : public PersonalProgressRoomTest {
+protected:
+    void ExtendScene(Engine::Scene scene) override {
+        auto& art = scene.CreateObject("[WardrobeArt]").AddComponent<Personal::Client::WardrobeVisualCatalog>();
+        Personal::Client::WardrobeVisualEntry fire;
+        fire.Id = "outfit-fire";
+        fire.Title = "消防员装";
+        art.Entries.push_back(fire);
+    }
+};
+
+TEST_F(PersonalProgressTitlesTest, ANewCareerTierIsAnnouncedWithTheOutfitsTitleFromTheScenesWardrobeArt) {
+    Start();
+    ASSERT_TRUE(StepUntil([&] { return Host().Imported() && Host().LocalProgress().has_value(); }));
+    ASSERT_TRUE(Host().OutfitTitle) << "binding the scene fills the title from its wardrobe art";
+    const auto before = *Host().LocalProgress();
+    auto after = before;
+    const auto& thresholds = room->Host().Store->StoreBalance().CareerProgress.TierExperienceThresholds;
+    ASSERT_FALSE(thresholds.empty());
+    const auto firstTier = std::max(1, thresholds.front());  // the least experience of a tier above none
+    after.Careers = {{"outfit-fire", firstTier}, {"outfit-without-art", firstTier}};
+    Host().PresentPersonalCommit(before, after);
+    const auto& shown = successes[room->Host().Name];
+    const auto starts = [&](std::string_view prefix) {
+        return std::count_if(shown.begin(), shown.end(), [&](const std::string& tip) { return tip.starts_with(prefix); });
+    };
+    EXPECT_EQ(starts("消防员装  ★"), 1) << testing::PrintToString(shown);
+    EXPECT_EQ(starts("职业  ★"), 1) << "an outfit without art keeps the plain word";
 }
 
 }  // namespace
