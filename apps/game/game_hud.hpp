@@ -37,6 +37,7 @@
 #include "features/inventory/client/inventory_replica.hpp"
 #include "features/inventory/ui/hud/held_product_hud_feed.hpp"
 #include "features/inventory/shared/product_catalog.hpp"
+#include "features/social/room_players/room_player_avatar_source.hpp"
 #include "features/social/shared/room_player_rules.hpp"
 #include "features/store_day/hud/feed/store_hud_sources.hpp"
 #include "features/store_day/lighting/store_day_lighting.hpp"
@@ -90,6 +91,8 @@ public:
         std::function<std::pair<std::string, std::string>()> Forecast;
         // The room's player records, for the summary's vote avatars (pictures); none: placeholders only.
         std::function<std::vector<Features::RoomPlayers::Shared::RoomPlayerInfo>()> Profiles;
+        // Where those pictures download from; none (or a null source): placeholders only.
+        std::function<std::shared_ptr<const Features::RoomPlayers::Client::UI::RoomPlayerAvatarSource>()> Avatars;
     };
 
     // The line names in front of the HUD's values.

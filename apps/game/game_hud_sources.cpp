@@ -10,6 +10,7 @@
 #include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
 #include "session/store_day/wiring/event_day/event_day_wiring.hpp"
 #include "session/store_day/wiring/flyers/flyers_wiring.hpp"
+#include "session/store_day/wiring/social/social_wiring.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {
@@ -76,6 +77,9 @@ void FillStoreHudSlots(GameHud::Slots& slots, Session::StoreDay::StoreDayRuntime
         return std::nullopt;
     };
     slots.Effects = [store](Session::StoreScene::StoreStatusEffectsInput& input) { FillStatusEffects(*store, input); };
+    // The room's members with their avatars for the summary's vote row, downloaded over the room's source.
+    slots.Profiles = [store] { return store->Social().CaptureRoomPlayers(); };
+    slots.Avatars = [store] { return store->Social().AvatarSource(); };
     // Tomorrow on the day summary, from the mirrored event.
     slots.Forecast = [store] {
         const auto& events = store->SpecialEvents();

@@ -136,6 +136,7 @@ void GameHud::PresentVoteAvatars(DaySummaryView& view, const StoreDaySnapshotDto
         row->AddComponent<NextDayVoteAvatars>().SetSlots(std::move(slots));
     }
     if (auto* avatars = row->GetComponent<NextDayVoteAvatars>()) {
+        avatars->SetAvatarSource(_slots.Avatars ? _slots.Avatars() : nullptr);
         avatars->Present(day.NextDayVoters, day.NextDayVotes,
                          _slots.Profiles ? _slots.Profiles()
                                            : std::vector<Features::RoomPlayers::Shared::RoomPlayerInfo>{});

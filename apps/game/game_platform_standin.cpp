@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +19,7 @@
 
 #include "core/foundation/errors.hpp"
 #include "core/json/reader.hpp"
+#include "features/social/shared/room_player_rules.hpp"
 #include "game_standin_accounts.hpp"
 #include "online/standin/standin_client.hpp"
 #include "online/standin/standin_wire.hpp"
@@ -201,7 +203,13 @@ App::Services::GamePlatformKit GamePlatformStandin::Connect() {
                         from.c_str(), roomId.empty() ? "-" : roomId.c_str());
             std::fflush(stdout);
         };
+        const char* named = std::getenv("PELLOWICK_STANDIN_PORT");
+        const int port = options.Port > 0 ? options.Port : named != nullptr ? std::atoi(named) : 0;
         auto kit = std::make_shared<Networking::Kit::StandinKit>(std::move(options));
+        // The stand-in's pictures of its accounts are the room's avatars (its own port only, see the rule).
+        if (port > 0 && port <= 65535) {
+            Features::RoomPlayers::Shared::RoomPlayerAvatarUrl::AdmitLocalImageHost(static_cast<std::uint16_t>(port));
+        }
         cards->SetKit(kit);
         auto* raw = kit.get();
         return App::Services::GamePlatformKit{raw->Services(), kit, [raw] { raw->DetachCallbacks(); }};

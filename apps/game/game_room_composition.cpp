@@ -188,7 +188,8 @@ void GameRoomComposition::BindRuntime(App::Runtime::ZadEziRuntimeHandle& handle,
     }
     // The room player list is the platform room's: its members, profile cards and friends; a kick the host
     // commits also takes the member off the platform's room, not only off the session.
-    _roomSocial.Bind(_device->Store()->Social(), lobby, _device->IsHost() ? &handle.Rooms() : nullptr);
+    _roomSocial.Bind(_device->Store()->Social(), lobby, _device->IsHost() ? &handle.Rooms() : nullptr,
+                     _engine.Frame());
 }
 
 Foundation::Threading::Task<void> GameRoomComposition::LoadGameplaySceneAsync(

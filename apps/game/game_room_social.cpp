@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "engine/web/web_client.hpp"
+
 namespace Quorvane::Pellowick::Apps::Game {
 
 GameRoomSocial::~GameRoomSocial() { Release(); }
@@ -26,9 +28,26 @@ void GameRoomSocial::Collect(App::Runtime::ZadEziRuntimeFactory::ModuleList& mod
     modules.push_back(_binding);
 }
 
+namespace {
+
+// A web client and the avatar source over it, kept alive together by every holder of the source.
+struct AvatarDownloads {
+    std::shared_ptr<Engine::Web::WebClient> Web = std::make_shared<Engine::Web::WebClient>();
+    Features::RoomPlayers::Client::UI::RoomPlayerAvatarSource Source{Web.get()};
+};
+
+}  // namespace
+
 void GameRoomSocial::Bind(Session::StoreDay::SocialWiring& social, App::Lobby::ZadEziLobbyRuntimeModule& lobby,
-                          Networking::ZadEzi::ZadEziRoomController* rooms) {
+                          Networking::ZadEzi::ZadEziRoomController* rooms, Engine::FrameLoop& frame) {
     if (!_binding) return;
+    auto downloads = std::make_shared<AvatarDownloads>();
+    _avatarPoll = frame.Subscribe(Engine::FrameSlot::MainThreadQueue,
+                                  [web = std::weak_ptr<Engine::Web::WebClient>(downloads->Web)] {
+                                      if (auto alive = web.lock()) alive->Poll();
+                                  });
+    _avatars = std::shared_ptr<const Features::RoomPlayers::Client::UI::RoomPlayerAvatarSource>(downloads,
+                                                                                                &downloads->Source);
     _links->Lobby = &lobby;
     _links->Social = &social;
     auto* binding = _binding.get();
@@ -42,6 +61,7 @@ void GameRoomSocial::Bind(Session::StoreDay::SocialWiring& social, App::Lobby::Z
     }
     players.OpenProfile = [binding](const std::string& playerId) { binding->Open(playerId); };
     players.RefreshFriends = [binding] { binding->Refresh(); };
+    players.Avatars = _avatars;
     social.BindRoomPlayers(std::move(players));
 }
 
@@ -84,6 +104,8 @@ void GameRoomSocial::HideCards() {
 
 void GameRoomSocial::Release() {
     HideCards();
+    _avatarPoll = {};
+    _avatars.reset();
     if (auto links = std::exchange(_links, nullptr)) {
         if (links->Social != nullptr) links->Social->ReleaseRoomPlayers();
         *links = {};

@@ -15,6 +15,7 @@
 #include "core/foundation/event.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/object_ref.hpp"
+#include "features/social/room_players/room_player_avatar_source.hpp"
 #include "game_profile_cards.hpp"
 #include "online/rooms/control/room_control_channel.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
@@ -34,9 +35,10 @@ public:
                  std::unique_ptr<App::Services::IGamePlayerSocialService> service);
     // Binds `social`'s room player list to the binding over `lobby`'s snapshots (both outlive it until Release):
     // its failures are the store's error tips and a committed kick removes the member through `rooms` (null: the
-    // session's peers are the members).
+    // session's peers are the members). The members' avatars download over a web client of this room's, polled on
+    // `frame` until Release (the pictures the platform's rule admits: its image hosts, or the local stand-in's).
     void Bind(Session::StoreDay::SocialWiring& social, App::Lobby::ZadEziLobbyRuntimeModule& lobby,
-              Networking::ZadEzi::ZadEziRoomController* rooms);
+              Networking::ZadEzi::ZadEziRoomController* rooms, Engine::FrameLoop& frame);
     // Draws each card `cards` receives on `root` (checked every frame) until HideCards; null cards: none drawn.
     void ShowCards(Engine::EngineInstance& engine, Ui::InGameUiRoot& root, std::shared_ptr<GameProfileCards> cards);
     // Stops drawing and closes a drawn card.
@@ -61,6 +63,9 @@ private:
     Engine::ObjectRef<Ui::InGameUiRoot> _root;
     bool _catalogAdded = false;
     Foundation::Subscription _frame;
+    // The avatar source handed to the store (it keeps its web client alive) and the client's polling.
+    std::shared_ptr<const Features::RoomPlayers::Client::UI::RoomPlayerAvatarSource> _avatars;
+    Foundation::Subscription _avatarPoll;
 };
 
 }  // namespace Quorvane::Pellowick::Apps::Game

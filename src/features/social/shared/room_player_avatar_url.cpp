@@ -1,6 +1,10 @@
 #include <unicode/uidna.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cstdint>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -97,12 +101,39 @@ std::string RemoveDotSegments(std::string_view path) {
     return out.empty() ? "/" : out;
 }
 
+// The local stand-in's image host, once admitted (0: none).
+std::atomic<std::uint16_t> LocalImagePort{0};
+constexpr std::size_t MaximumLocalImageId = 64;
+
+bool IsLocalImage(std::string_view value) {
+    const auto port = LocalImagePort.load();
+    if (port == 0) {
+        return false;
+    }
+    const std::string prefix = "http://127.0.0.1:" + std::to_string(port) + "/avatar/";
+    constexpr std::string_view Suffix = ".png";
+    if (!value.starts_with(prefix) || !value.ends_with(Suffix) || value.size() <= prefix.size() + Suffix.size()) {
+        return false;
+    }
+    const auto id = value.substr(prefix.size(), value.size() - prefix.size() - Suffix.size());
+    return id.size() <= MaximumLocalImageId && std::all_of(id.begin(), id.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
+           });
+}
+
 }  // namespace
+
+void RoomPlayerAvatarUrl::AdmitLocalImageHost(std::uint16_t port) noexcept { LocalImagePort.store(port); }
+
+std::uint16_t RoomPlayerAvatarUrl::LocalImageHost() noexcept { return LocalImagePort.load(); }
 
 std::string RoomPlayerAvatarUrl::Normalize(std::string_view value) {
     namespace SocialText = ::Quorvane::Pellowick::Features::Social::Shared::SocialText;
     if (value.empty() || SocialText::Utf16Length(value) > MaximumUnits) {
         return {};
+    }
+    if (IsLocalImage(value)) {
+        return std::string(value);
     }
     const auto colon = value.find(':');
     if (colon == std::string_view::npos || Lower(value.substr(0, colon)) != "https" ||

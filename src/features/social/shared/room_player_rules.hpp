@@ -89,8 +89,13 @@ struct RoomPlayerAvatarUrl {
 
     // The normalised absolute address of an https avatar on the default port, without user information or
     // fragment, whose host (international names in their ASCII form) is an allowed domain or below one; the
-    // empty string for anything else.
+    // empty string for anything else. Besides, once admitted, the local platform stand-in's pictures:
+    // "http://127.0.0.1:<its port>/avatar/<id>.png" exactly, the id of 1 to 64 letters, digits, '-' or '_'.
     static std::string Normalize(std::string_view value);
+    // The application signed in to the local platform stand-in listening on `port` (127.0.0.1): its image host
+    // is admitted from now on, for the whole process; 0 admits none again (the default).
+    static void AdmitLocalImageHost(std::uint16_t port) noexcept;
+    static std::uint16_t LocalImageHost() noexcept;
 };
 
 }  // namespace Quorvane::Pellowick::Features::RoomPlayers::Shared

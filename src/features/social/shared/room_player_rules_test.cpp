@@ -47,6 +47,35 @@ TEST(RoomPlayerAvatarUrl, NormalizeKeepsOnlyPlatformImagesOverHttps) {
     EXPECT_TRUE(RoomPlayerAvatarUrl::Normalize(prefix + std::string(1025 - prefix.size(), 'a')).empty());
 }
 
+// The local stand-in's pictures only once the application admitted its port, and then nothing else of that host.
+TEST(RoomPlayerAvatarUrl, TheLocalStandinsImagesOnlyOnceItsPortIsAdmitted) {
+    const std::string picture = "http://127.0.0.1:4100/avatar/open-1a2b.png";
+    ASSERT_EQ(RoomPlayerAvatarUrl::LocalImageHost(), 0);
+    EXPECT_EQ(RoomPlayerAvatarUrl::Normalize(picture), "");
+    RoomPlayerAvatarUrl::AdmitLocalImageHost(4100);
+    const struct {
+        std::string Input;
+        bool Admitted;
+    } cases[] = {
+        {picture, true},
+        {"http://127.0.0.1:4101/avatar/open-1a2b.png", false},
+        {"http://127.0.0.1:4100/avatar/../accounts.json", false},
+        {"http://127.0.0.1:4100/avatar/a/b.png", false},
+        {"http://127.0.0.1:4100/avatar/.png", false},
+        {"http://127.0.0.1:4100/avatar/open.png?x=1", false},
+        {"http://127.0.0.1:4100/cloud/open.png", false},
+        {"http://localhost:4100/avatar/open.png", false},
+        {"http://127.0.0.1:4100/avatar/" + std::string(65, 'a') + ".png", false},
+        {"https://zadezi.com/a.png", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(!RoomPlayerAvatarUrl::Normalize(c.Input).empty(), c.Admitted) << c.Input;
+    }
+    EXPECT_EQ(RoomPlayerAvatarUrl::Normalize(picture), picture);
+    RoomPlayerAvatarUrl::AdmitLocalImageHost(0);
+    EXPECT_EQ(RoomPlayerAvatarUrl::Normalize(picture), "");
+}
+
 TEST(RoomPlayerRules, RecordsTravelWithTheirMemberNames) {
     EXPECT_EQ(Mapping::RecordJson::Write(RoomPermissionState{}), R"({"Sellers":[],"Kicked":[]})");
     EXPECT_EQ(Mapping::RecordJson::Write(RoomPlayerRequest{"p", true, false}),

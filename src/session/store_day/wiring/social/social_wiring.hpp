@@ -40,6 +40,7 @@
 #include "features/social/client/room_player_replica.hpp"
 #include "features/social/client/store_appearance_replica.hpp"
 #include "features/social/gm/ui/gm_panel_bootstrap.hpp"
+#include "features/social/room_players/room_player_avatar_source.hpp"
 #include "features/social/room_players/room_players_launcher_view.hpp"
 #include "features/social/room_players/room_players_panel_view.hpp"
 #include "features/social/scene/store_appearance_view.hpp"
@@ -85,6 +86,9 @@ struct RoomPlayersBinding {
     std::function<void(const std::string& playerId)> OpenProfile;
     // Refreshes the friend list (and forgets an open card) as the panel opens; none: nothing to refresh.
     std::function<void()> RefreshFriends;
+    // Where the members' avatar pictures download from (the panel's rows, the day summary's vote row); none:
+    // placeholders only.
+    std::shared_ptr<const Features::RoomPlayers::Client::UI::RoomPlayerAvatarSource> Avatars;
 };
 
 class SocialWiring final : public IStoreDayFeatureWiring {
@@ -169,6 +173,9 @@ public:
     void BindRoomPlayers(RoomPlayersBinding binding);
     // Forgets the bound roster and callbacks (the room's runtime is released).
     void ReleaseRoomPlayers();
+    // The bound avatar source (none: placeholders only).
+    using AvatarSourcePtr = std::shared_ptr<const Features::RoomPlayers::Client::UI::RoomPlayerAvatarSource>;
+    const AvatarSourcePtr& AvatarSource() const noexcept { return _roomBinding.Avatars; }
     const std::shared_ptr<Features::RoomPlayers::Client::RoomPlayerReplica>& Players() const noexcept {
         return _players;
     }

@@ -187,7 +187,7 @@ TEST(SocialRoomTest, TheBoundRosterFeedsThePanelProfilesAndKicks) {
                                 removed.push_back(id);
                                 return false;
                             },
-                            [&](const std::string& id) { opened.push_back(id); }, [&] { ++refreshed; }});
+                            [&](const std::string& id) { opened.push_back(id); }, [&] { ++refreshed; }, nullptr});
     host.Store->TickPresentation(0.05);
     social.OpenRoomPlayers();
     EXPECT_EQ(refreshed, 1);

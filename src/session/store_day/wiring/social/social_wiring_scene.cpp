@@ -48,7 +48,7 @@ bool SocialWiring::EnsureCatalogs() {
     }
     if (_catalogRoot.Get() != root) {
         _catalogRoot = root;
-        AddCatalog(*root, Features::RoomPlayers::Client::UI::RoomPlayersCatalog(nullptr), _session);
+        AddCatalog(*root, Features::RoomPlayers::Client::UI::RoomPlayersCatalog(_roomBinding.Avatars), _session);
         AddCatalog(*root,
                    std::make_shared<Ui::UiViewCatalog>(
                        "StoreDayChat",
