@@ -177,6 +177,12 @@ GameInputPilot::GameInputPilot(Engine::EngineInstance& engine, Engine::Desktop::
         _status = StatusStepFailed;
         _finished = true;
     }
+        case PilotPlan::FightHost:
+            _steps = FightHostSteps();
+            break;
+        case PilotPlan::FightGuest:
+            _steps = FightGuestSteps();
+            break;
     if (!_options.Screenshots.empty()) {
         std::error_code error;
         std::filesystem::create_directories(_options.Screenshots, error);

@@ -101,7 +101,9 @@ enum class PilotPlan {
     BoxesWatcher,
     Activities,
     StaffOrdersHud,
-    RoomSocial
+    RoomSocial,
+    FightHost,
+    FightGuest
 };
 
 // The store the pilot plays: the window's own, or the store of the room the lobby runs (while its gameplay scene is
@@ -226,6 +228,21 @@ private:
     std::vector<Step> ActivitiesSteps();
     Status OpenTheRadio();
     Status CloseTheRadio();
+    // The two windows' social plans (game_social_fight_pilot.cpp): the host takes the broom, knocks the other
+    // player down, counts its chat sends and kicks it; the guest is knocked down, stands up and chats twice
+    // (the second send within the client's pause), then folds the chat with Escape.
+    std::vector<Step> FightHostSteps();
+    std::vector<Step> FightGuestSteps();
+    Status FindTheOther();
+    Status TakeTheBroom();
+    Status KnockTheOtherDown();
+    Status HearTheChat();
+    Status KickTheOther();
+    Status LieKnockedDown();
+    Status StandUpAgain();
+    Status ChatOnce();
+    Status ChatAgainTooSoon();
+    Status FoldTheChat();
     Status TakeTheFlyers();
     Status HandAFlyer();
     Status SeeTheStorefront();
@@ -397,6 +414,8 @@ private:
     std::string _recipient;        // and the passer-by handed one
     std::string _outfit;                    // the wardrobe steps: the outfit put on
     std::vector<std::uint8_t> _bodyBefore;  // and the look at the own body before it
+    bool _kickAsked = false;    // the kick's confirmation was shown
+    double _chatSentAt = 0.0;   // the first chat line's Enter
     bool _finished = false;
     int _status = 0;
     Foundation::Subscription _frame;

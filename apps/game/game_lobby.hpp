@@ -111,6 +111,7 @@ struct GameLobbyRoomPilot {
     // In the store, the room social plan of the input pilot (the roster, the other player's profile card, 邀请好友)
     // runs once (PELLOWICK_ROOM_PILOT_SOCIAL=1), done once `SocialDone` is asked to stop.
     bool Social = false;
+    bool Fight = false;  // PELLOWICK_ROOM_PILOT_SOCIAL=fight: the fight and chat plans instead
     std::shared_ptr<GameInputPilot> Socializer;
     std::stop_source SocialDone;
 };

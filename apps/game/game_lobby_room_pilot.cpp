@@ -14,7 +14,9 @@
 // the player opens 排行榜 and says what its two boards show. With the sign-out pilot the road starts once that one
 // has signed in again. PELLOWICK_ROOM_PILOT_COPY=1: in the store the player opens the room players panel, presses
 // 复制房间码 and says what the clipboard holds. PELLOWICK_ROOM_PILOT_SOCIAL=1: in the store the input pilot's room
-// social plan opens the roster, the other player's profile card and closes it, then invites friends.
+// social plan opens the roster, the other player's profile card and closes it, then invites friends; with
+// PELLOWICK_ROOM_PILOT_SOCIAL=fight the host knocks the guest down with the broom and kicks it after its chat,
+// the guest falls, stands up and chats twice (game_social_fight_pilot.cpp).
 
 #include <algorithm>
 #include <cstdio>
@@ -151,6 +153,12 @@ void RoomPilotLook(GameLobbyRoomPilot& pilot, GameRoomComposition& room) {
     RoomPilotSay(status == 0 ? "looked at the other player" : "did not see the other player's plate");
 }
 
+// The room social plan, or with `fight` the host's swing and kick and the guest's fall and chat.
+PilotPlan SocialPlan(const GameLobbyRoomPilot& pilot) {
+    if (!pilot.Fight) return PilotPlan::RoomSocial;
+    return pilot.Host ? PilotPlan::FightHost : PilotPlan::FightGuest;
+}
+
 // The input pilot's room social plan over the room's store, started once, said when it ends.
 void RoomPilotSocial(GameLobbyRoomPilot& pilot, GameRoomComposition& room) {
     if (!pilot.Socializer) {
@@ -161,7 +169,7 @@ void RoomPilotSocial(GameLobbyRoomPilot& pilot, GameRoomComposition& room) {
             return;
         }
         pilot.Socializer = std::make_shared<GameInputPilot>(room.Engine(), *backend, GamePilotStore(room),
-                                                            GamePilotOptions{PilotPlan::RoomSocial, {}},
+                                                            GamePilotOptions{SocialPlan(pilot), {}},
                                                             pilot.SocialDone);
         return;
     }
@@ -261,7 +269,9 @@ void GameLobby::ReadRoomPilot() {
     const char* copy = std::getenv("PELLOWICK_ROOM_PILOT_COPY");
     pilot.Copy = !pilot.Onlooker && copy != nullptr && std::string(copy) == "1";
     const char* social = std::getenv("PELLOWICK_ROOM_PILOT_SOCIAL");
-    pilot.Social = !pilot.Onlooker && social != nullptr && std::string(social) == "1";
+    const std::string socialPlan = social != nullptr ? social : "";
+    pilot.Social = !pilot.Onlooker && (socialPlan == "1" || socialPlan == "fight");
+    pilot.Fight = pilot.Social && socialPlan == "fight";
     const char* boards = std::getenv("PELLOWICK_ROOM_PILOT_BOARDS");
     pilot.Boards = boards != nullptr && std::string(boards) == "1";
     if (const char* leave = std::getenv("PELLOWICK_ROOM_PILOT_LEAVE_WHEN"); leave != nullptr && *leave != '\0') {
