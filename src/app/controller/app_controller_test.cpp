@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/controller/development_console_bootstrap.hpp"
 #include "app/controller/game_application_controller.hpp"
 #include "app/controller/game_application_mode.hpp"
 #include "app/services/game_online_platform_factory.hpp"
@@ -185,8 +186,11 @@ TEST_F(ApplicationControllerTest, AFirstSceneWithoutConfigurationWaitsForTheNext
 
     // The controller's announcement that the gameplay scene goes reaches the application through the
     // configuration: the scene's scope is unbound before the scene is.
+    // Its development console is bound with the application's recording mode while the scene's scope lives.
     Engine::Scene store = Load("Store");
+    auto& console = store.CreateObject("[Development Console]").AddComponent<DevelopmentConsoleBootstrap>();
     application.BindScene(store);
+    EXPECT_EQ(console.Recording(), &application.Recording());
     const auto scopes = application.ScopeCount();
     std::vector<std::string> announced;
     auto loaded = bootstrap.GameplaySceneLoaded.Subscribe([&](Engine::Scene scene) { announced.push_back(scene.Name()); });
@@ -194,6 +198,7 @@ TEST_F(ApplicationControllerTest, AFirstSceneWithoutConfigurationWaitsForTheNext
     bootstrap.Controller()->GameplaySceneUnloading.Raise(store);
     EXPECT_EQ(announced, std::vector<std::string>{"Store"});
     EXPECT_EQ(application.ScopeCount(), scopes - 1);
+    EXPECT_EQ(console.Recording(), nullptr);
     EXPECT_THROW(application.GetSceneEffects(store), Foundation::InvalidOperationError);
 
     // A second configuration once a mode is chosen is refused; unbinding the initial scene releases the mode.

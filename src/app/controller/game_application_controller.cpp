@@ -45,7 +45,8 @@ void GameApplicationController::BindScene(Engine::Scene scene) {
     } else if (!configurations.empty()) {
         throw Foundation::InvalidOperationError(AlreadySelectedMessage);
     }
-    auto scope = std::make_unique<GameSceneScope>(_runtime->GetEngine(), scene, _audio, _options.SceneBinders);
+    auto scope =
+        std::make_unique<GameSceneScope>(_runtime->GetEngine(), scene, _audio, _options.SceneBinders, &_recording);
     GameSceneScope& bound = *scope;
     _scopes.emplace(scene.Handle(), std::move(scope));
     _scopeOrder.push_back(scene.Handle());

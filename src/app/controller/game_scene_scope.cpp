@@ -1,5 +1,6 @@
 #include "app/controller/game_scene_scope.hpp"
 
+#include "app/controller/development_console_bootstrap.hpp"
 #include "core/foundation/errors.hpp"
 #include "engine/core/object_ref.hpp"
 #include "presentation/ui/in_game_ui_scene_binding.hpp"
@@ -7,8 +8,8 @@
 namespace Quorvane::Pellowick::App::Controller {
 
 GameSceneScope::GameSceneScope(Engine::EngineInstance& engine, Engine::Scene scene, Audio::IAudioPlayback* audio,
-                               std::vector<GameSceneBinder> binders)
-    : _engine(engine), _scene(std::move(scene)), _audio(audio), _binders(std::move(binders)) {}
+                               std::vector<GameSceneBinder> binders, Pellowick::Runtime::BuildModes::RecordingMode* recording)
+    : _engine(engine), _scene(std::move(scene)), _audio(audio), _binders(std::move(binders)), _recording(recording) {}
 
 GameSceneScope::~GameSceneScope() {
     try {
@@ -36,6 +37,15 @@ void GameSceneScope::Bind() {
                 if (auto* alive = kept.Get(); alive != nullptr && alive->Root() != nullptr) alive->Root()->Release();
             });
             binding->Bind(_audio);
+        }
+        if (_recording != nullptr) {
+            for (DevelopmentConsoleBootstrap* console : _scene.FindComponents<DevelopmentConsoleBootstrap>()) {
+                Engine::ObjectRef<DevelopmentConsoleBootstrap> kept(console);
+                AddRelease([kept] {
+                    if (auto* alive = kept.Get()) alive->Release();
+                });
+                console->Bind(*_recording);
+            }
         }
         for (const GameSceneBinder& binder : _binders) binder(*this);
     } catch (...) {

@@ -1,13 +1,15 @@
 #pragma once
 
 // One bound scene: the connections made to the scene's components, each with the action that undoes it, the
-// scene's effect player, and the application's own binders. Disposing the scope undoes the connections in the
-// reverse order. Components are found (inactive ones too), never registered. Main thread only.
+// scene's effect player, the development consoles bound with the application's recording mode, and the
+// application's own binders. Disposing the scope undoes the connections in the reverse order. Components are
+// found (inactive ones too), never registered. Main thread only.
 
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "core/runtime/build_modes/recording_mode.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/scene.hpp"
@@ -39,13 +41,16 @@ public:
     static constexpr const char* MultipleSettingsMessage = "Multiple scene presentation settings.";
     static constexpr const char* CleanupFailedMessage = "Scene bindings cleanup failed.";
 
+    // `recording` (the application's, outliving the scope) binds the scene's development consoles; null: none
+    // is bound.
     GameSceneScope(Engine::EngineInstance& engine, Engine::Scene scene, Audio::IAudioPlayback* audio,
-                   std::vector<GameSceneBinder> binders);
+                   std::vector<GameSceneBinder> binders, Pellowick::Runtime::BuildModes::RecordingMode* recording = nullptr);
     GameSceneScope(const GameSceneScope&) = delete;
     GameSceneScope& operator=(const GameSceneScope&) = delete;
     ~GameSceneScope();
 
-    // Binds once: the effect player, every UI binding with the application audio, then the binders. A failure
+    // Binds once: the effect player, every UI binding with the application audio, every development console with
+    // the recording mode (each released when the scope goes, if it still exists), then the binders. A failure
     // disposes the scope (undoing what was connected) and is raised again. ObjectDisposedError "GameSceneScope"
     // after disposal.
     void Bind();
@@ -73,6 +78,7 @@ private:
     Engine::Scene _scene;
     Audio::IAudioPlayback* _audio;
     std::vector<GameSceneBinder> _binders;
+    Pellowick::Runtime::BuildModes::RecordingMode* _recording;
     std::vector<std::function<void()>> _release;
     std::vector<std::function<void(float)>> _ticks;
     std::unique_ptr<VisualEffects::VisualEffectPlayer> _effects;

@@ -1,14 +1,12 @@
 #pragma once
 
-// Fixed build switches: filming is off, the online platform is ZadEzi, the
-// development console does nothing; whether this is a development build is the
-// build's CMake option.
+// Fixed build switches: filming is off, the online platform is ZadEzi; whether
+// this is a development build is the build's CMake option (the development
+// console's scene hook is app/controller/development_console_bootstrap.hpp).
 
 #include <cstdint>
 
 namespace Quorvane::Pellowick::Runtime::BuildModes {
-
-class RecordingMode;
 
 class FilmingBuild final {
 public:
@@ -36,13 +34,6 @@ public:
 class DevelopmentBuild final {
 public:
     static bool Enabled() noexcept;
-};
-
-// The hook where a development console would attach to recording mode.
-class DevelopmentConsoleBootstrap final {
-public:
-    void Bind(RecordingMode&) noexcept {}
-    void Release() noexcept {}
 };
 
 }  // namespace Quorvane::Pellowick::Runtime::BuildModes
