@@ -67,6 +67,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/controller/development_console_bootstrap.hpp"
 #include "app/controller/game_application_controller.hpp"
 #include "app/controller/game_application_mode.hpp"
 #include "app/controller/game_scene_scope.hpp"
@@ -625,6 +626,10 @@ int main(int argc, char** argv) {
         scene.CreateObject("[Presentation Settings]")
             .AddComponent<App::Controller::ScenePresentationSettings>()
             .SetEffects(storeEffects);
+        // Development builds' console hook, which the scene's scope binds with the recording mode.
+        if (Runtime::BuildModes::DevelopmentBuild::Enabled()) {
+            scene.CreateObject("[Development Console]").AddComponent<App::Controller::DevelopmentConsoleBootstrap>();
+        }
     });
     engine.Scenes().Register(Apps::Game::GameLobby::SceneName, [&lobby](Scene scene) { lobby->BuildScene(scene); });
     if (developmentWindow && !profileLock) {
