@@ -179,7 +179,10 @@ std::vector<NetworkPhysicsStateDto> InventoryRuntimeSession::CaptureStandaloneSc
     std::set<std::string, Foundation::Text::Utf16OrdinalLess> seen;
     std::vector<NetworkPhysicsStateDto> states;
     for (auto* body : scene.FindComponents<NetworkPhysicsBody>()) {
-        if (body->Object().GetComponent<ProductBoxEntity>() != nullptr) {
+        // The inventory's own boxes and tools are not standalone, whether or not the mirror knows them yet (a
+        // window binds its scene before the first snapshot arrives).
+        if (body->Object().GetComponent<ProductBoxEntity>() != nullptr ||
+            body->Object().GetComponent<Features::Inventory::Client::NetworkCarryableEntity>() != nullptr) {
             continue;
         }
         auto& entity = body->Entity();

@@ -149,6 +149,16 @@ TEST_F(InventorySessionSceneTest, TwoActiveSlotsWithOneIdFailTheBindingEvenOnAGu
     }
 }
 
+// A window binds its scene before the first snapshot: a tool entity the mirror does not know yet is the inventory's,
+// never a standalone body (which would have to be host simulated).
+TEST_F(InventorySessionSceneTest, AToolTheMirrorDoesNotKnowYetIsBoundAsATool) {
+    SceneTool("tool.late.1", "tool.broom");
+    _players->Sockets = {{Testing::GuestId, _players->Local}};
+    ASSERT_NO_THROW(guest.Session->BindScene(_engine, _scene, Options()));
+    EXPECT_NE(guest.Session->SceneBinding()->TryGetWorldCarryable("tool.late.1"), nullptr);
+    EXPECT_NE(guest.Session->SceneBinding()->TryGetToolStorageTarget("tool.late.1"), nullptr);
+}
+
 TEST_F(InventorySessionSceneTest, EffectsTheHostSendsArePlayedOnTheScenesEffectPlayerUntilTheSceneIsUnbound) {
     _players->Sockets = {{Testing::GuestId, _players->Local}};
     VisualEffects::VisualEffectPlayer effects(_engine, _scene, 4, nullptr);
