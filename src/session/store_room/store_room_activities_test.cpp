@@ -25,6 +25,7 @@
 #include "engine/render/camera.hpp"
 #include "engine/render/skinned_mesh_renderer.hpp"
 #include "engine/ui/text_label.hpp"
+#include "features/flyers/shared/flyer_wire.hpp"
 #include "features/events/ui/radio_panel_view.hpp"
 #include "features/progression/board/business_growth_board.hpp"
 #include "features/customers/street/client/street_population_replica.hpp"
@@ -262,6 +263,20 @@ TEST_F(StoreRoomActivitiesTest, AGuestPlaysTheClawTakesTheCartAndAPackOfFlyers) 
         return pack != nullptr && pack->VisibleCount() == guest->Store()->Flyers().LocalCount();
     }));
     EXPECT_NE(guest->CarriedFlyers()->Pack(self)->Body(), nullptr) << "held on the guest's figure";
+    // In the hand the flyers' stack is what the guest carries (hidden: the pack stands in for it).
+    const auto* held = guest->Store()->Flyers().HeldView();
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(held->Carryable(), nullptr);
+    EXPECT_EQ(held->Carryable()->ContentId(), Features::Flyers::Shared::FlyerWire::ContentId);
+    ASSERT_NE(players->CarrySlot(), nullptr);
+    EXPECT_EQ(players->CarrySlot()->HeldEntity(), held->Carryable());
+    // Put down, the stack goes back to the rack: the hands are empty again for the claw.
+    EXPECT_TRUE(players->CarrySlot()->TryDropHeld(pickup, Engine::IdentityRotation()));
+    ASSERT_TRUE(Until([&] {
+        return guest->Store()->Flyers().LocalCount() == 0 && players->CarrySlot()->HeldEntity() == nullptr &&
+               guest->Store()->Flyers().HeldView() == nullptr;
+    })) << refused;
+    EXPECT_FALSE(host->Store()->Flyers().Authority()->IsCarriedBy(self));
 
     // The claw machine: E in front of the glass seats the guest at it; leaving stands it up and frees the machine.
     auto& claw = *guestScene->Claw;

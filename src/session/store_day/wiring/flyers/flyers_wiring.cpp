@@ -183,6 +183,9 @@ void FlyersWiring::BindScene(StoreDaySceneContext& scene) {
     _scene = gameplay;
     _engine = &scene.EngineInstance();
     _uiRoot = Engine::ObjectRef<Engine::Component>(gameplay.FindLastComponent<Ui::InGameUiRoot>());
+    if (auto* carry = gameplay.FindLastComponent<Features::Interaction::PlayerCarrySlot>()) {
+        _carry = Engine::ObjectRef(carry);
+    }
     rack->Available = [this](Features::Interaction::PlayerCarrySlot* slot) {
         if (!ClientReady() || _pending || slot == nullptr) {
             return false;
@@ -230,6 +233,8 @@ void FlyersWiring::UnbindScene() {
     }
     _npcActions.clear();
     _replica->ClearFeedback();
+    ReleaseHeld();
+    _carry = {};
     if (auto* rack = _rack.Get()) {
         rack->Unbind();
     }
@@ -336,10 +341,10 @@ void FlyersWiring::PresentFlyers() {
     if (rack == nullptr) {
         return;
     }
-    if (!ClientReady()) {
+    const bool ready = ClientReady();
+    if (!ready) {
         _pending = false;
         _replica->ClearFeedback();
-        return;
     }
     for (const auto& handout : _replica->DrainFeedback()) {
         if (handout.RackRecipients && !handout.RackRecipients->empty()) {
@@ -348,8 +353,9 @@ void FlyersWiring::PresentFlyers() {
         } else if (handout.FromRack && !handout.Target.empty()) {
             ShowReaction(handout);
         }
-        // A player's own hand-out plays on that player's carried stack, which this store does not show yet.
+        // A player's own hand-out plays on that player's carried pack, which does not play gives yet.
     }
+    PresentHeld(*rack, ready);
 }
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -25,9 +25,11 @@
 #include "core/foundation/event.hpp"
 #include "engine/core/object_ref.hpp"
 #include "engine/core/scene.hpp"
+#include "features/flyers/client/flyer_held_view.hpp"
 #include "features/flyers/client/flyer_rack_view.hpp"
 #include "features/flyers/client/flyer_replica.hpp"
 #include "features/flyers/server/flyer_authority.hpp"
+#include "features/interaction/carry/player_carry_slot.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
 #include "session/store_day/wiring/flyers/flyer_npc_action.hpp"
 
@@ -71,8 +73,12 @@ public:
     std::string Label() const;
     // One flyer intent (the passer-by's id for Give); false when refused locally or not sent.
     bool SubmitFlyer(FlyerAction action, std::optional<std::string> pedestrianId = std::nullopt);
-    // One presentation frame: the replica's hand-outs since the last frame.
+    // One presentation frame: the replica's hand-outs since the last frame, and the local player's held stack (an
+    // authoritative carryable in the hand while it holds flyers, its renderers hidden: the pack on the body stands
+    // in for it; dropping it returns the flyers).
     void PresentFlyers();
+    // The local player's held stack while it holds flyers, else null.
+    Features::Flyers::Client::FlyerHeldView* HeldView() const noexcept { return _held.Get(); }
 
     const std::shared_ptr<Features::Flyers::Client::FlyerReplica>& Replica() const noexcept { return _replica; }
     // Host only; null on a guest and without Flyers rules.
@@ -97,6 +103,8 @@ private:
     // The character a hand-out went to (the customer a recruited passer-by became), and its key.
     Engine::SceneObject* FlyerRecipient(const Features::Flyers::Shared::FlyerState& handout, std::string& key) const;
     void ShowReaction(const Features::Flyers::Shared::FlyerState& handout) const;
+    void PresentHeld(Features::Flyers::Client::FlyerRackView& rack, bool ready);
+    void ReleaseHeld();
 
     StoreDayRuntimeSession& _session;
     std::shared_ptr<Features::Flyers::Client::FlyerReplica> _replica;
@@ -114,6 +122,8 @@ private:
     bool _pending = false;
     // The hand-a-flyer actions made on the characters while the scene is bound (they live with the characters).
     std::vector<Engine::ObjectRef<FlyerNpcAction>> _npcActions;
+    Engine::ObjectRef<Features::Interaction::PlayerCarrySlot> _carry;
+    Engine::ObjectRef<Features::Flyers::Client::FlyerHeldView> _held;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay
