@@ -128,6 +128,10 @@ std::int32_t StoreDayServices::Recovery(std::string_view playerId, std::int32_t 
     return RecoveryMilliseconds ? RecoveryMilliseconds(playerId, milliseconds) : milliseconds;
 }
 
+std::int32_t StoreDayServices::ShownRecovery(std::string_view playerId, std::int32_t milliseconds) const {
+    return ShownRecoveryMilliseconds ? ShownRecoveryMilliseconds(playerId, milliseconds) : milliseconds;
+}
+
 std::int32_t StoreDayServices::DirectTransfer(std::string_view playerId) const {
     return BeggingDirectTransferPercent ? BeggingDirectTransferPercent(playerId) : 0;
 }

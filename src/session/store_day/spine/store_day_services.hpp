@@ -200,6 +200,8 @@ public:
     // the local player: whether the outfit allows bare-handed arrests.
     std::function<bool(std::string_view playerId)> CanArrestBarehanded;
     std::function<std::int32_t(std::string_view playerId, std::int32_t milliseconds)> RecoveryMilliseconds;
+    // Every device: a player's knock-down times as shown, shortened by the outfit the device mirrors on it.
+    std::function<std::int32_t(std::string_view playerId, std::int32_t milliseconds)> ShownRecoveryMilliseconds;
     std::function<std::int32_t(std::string_view playerId)> BeggingDirectTransferPercent;
     std::function<std::int32_t(std::string_view playerId)> BeggingAmountBonusPercent;
     std::function<std::string(std::string_view playerId)> OutfitOf;
@@ -515,6 +517,7 @@ public:
     // Wardrobe's neutral answers: no bare-handed arrest, the recovery unchanged, 0 %, no outfit ("").
     bool ArrestsBarehanded(std::string_view playerId) const;
     std::int32_t Recovery(std::string_view playerId, std::int32_t milliseconds) const;
+    std::int32_t ShownRecovery(std::string_view playerId, std::int32_t milliseconds) const;
     std::int32_t DirectTransfer(std::string_view playerId) const;
     std::int32_t AmountBonus(std::string_view playerId) const;
     std::string Outfit(std::string_view playerId) const;

@@ -99,6 +99,12 @@ void CombatWiring::BindPresenter(StoreDaySceneContext& context) {
                                        0.5f);
         }
     };
+    // A player's outfit shortens the times shown on its body as the host shortens the real ones.
+    _presenter->Duration = [this](const std::string& key, std::int32_t milliseconds) {
+        const auto found = _actors.find(key);
+        const bool player = found != _actors.end() && found->second.Player;
+        return player ? _session.Services().ShownRecovery(key.substr(2), milliseconds) : milliseconds;
+    };
     _presenter->KnockdownChanged = [this](const std::string& key, bool down) { KnockdownShown(key, down); };
     _presenter->PrepareRecoveryPose = [this](const std::string& key) { return PrepareRecoveryPose(key); };
     _audio.Target = [scene]() -> Audio::IAudioPlayback* {

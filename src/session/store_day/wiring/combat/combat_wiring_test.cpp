@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "engine/physics/collider.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "features/events/scene/combat_knockdown_clips.hpp"
@@ -138,6 +143,12 @@ TEST_F(CombatWiringTest, TheHostSeesTheGuestFallLieAndGetUp) {
     ASSERT_NE(collider, nullptr);
     const auto state = [&] { return combat.Replica()->Find(false, "guest1"); };
 
+    // The guest's mirrored outfit gives the times shown on its body.
+    std::vector<std::pair<std::string, std::int32_t>> asked;
+    host.Store->Services().ShownRecoveryMilliseconds = [&](std::string_view whose, std::int32_t milliseconds) {
+        asked.emplace_back(std::string(whose), milliseconds);
+        return milliseconds;
+    };
     stalls.StandAt(BeggingStallRoom::FirstAt);
     auto hit = combat.Authority()->PlanEnvironmentalPlayerHit("guest1");
     ASSERT_TRUE(hit.Accepted()) << hit.Detail();
@@ -153,6 +164,9 @@ TEST_F(CombatWiringTest, TheHostSeesTheGuestFallLieAndGetUp) {
     EXPECT_FALSE(collider->Enabled()) << "nobody swings at a body on the ground";
     EXPECT_LT(hips.GetTransform().LocalPosition().y, 0.5f) << "the body lies on the ground";
     EXPECT_EQ(body.Root->GetTransform().Position(), BeggingStallRoom::FirstAt) << "where the host has it";
+    const auto down = host.Store->StoreBalance().Combat.DownMilliseconds;
+    EXPECT_NE(std::find(asked.begin(), asked.end(), std::pair<std::string, std::int32_t>("guest1", down)), asked.end())
+        << "the down time shown is the guest's outfit's";
 
     ASSERT_TRUE(stalls.room->StepUntil([&] { return !state() || state()->Phase == KnockdownPhase::Standing; }, 20.0));
     combat.TickCombat(0.1);

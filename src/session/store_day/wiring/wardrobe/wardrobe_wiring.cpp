@@ -63,6 +63,9 @@ WardrobeWiring::WardrobeWiring(StoreDayRuntimeSession& session)
     services.RecoveryMilliseconds = [this](std::string_view actor, std::int32_t milliseconds) {
         return WardrobeDuration(AuthorityWardrobeEffects(actor), milliseconds);
     };
+    services.ShownRecoveryMilliseconds = [this](std::string_view actor, std::int32_t milliseconds) {
+        return WardrobeDuration(ReplicaWardrobeEffects(actor), milliseconds);
+    };
     services.LocalCanArrestBarehanded = [this] {
         const auto* effects = LocalWardrobeEffects();
         return effects != nullptr && effects->CanArrestBarehanded;
@@ -99,6 +102,7 @@ void WardrobeWiring::ForgetServices() {
     services.WardrobeReplica = nullptr;
     services.CanArrestBarehanded = {};
     services.RecoveryMilliseconds = {};
+    services.ShownRecoveryMilliseconds = {};
     services.LocalCanArrestBarehanded = {};
     services.BeggingDirectTransferPercent = {};
     services.BeggingAmountBonusPercent = {};
