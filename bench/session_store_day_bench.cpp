@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -26,6 +27,7 @@ static const std::filesystem::path BenchDataDirectory =
 #define PWK_SOURCE_INVENTORY_DIR (BenchDataDirectory / "inventory").string()
 #define PWK_SOURCE_CONSTRUCTION_DIR (BenchDataDirectory / "construction")
 
+#include "bench_allocation_sites.hpp"
 #include "bench_frame_figures.hpp"
 #include "bench_stream_names.hpp"
 #include "content/persistence/persistence_fixtures_for_tests.hpp"
@@ -133,8 +135,15 @@ void StoreTick(benchmark::State& state) {
     std::size_t fewest = Customers;
     double customers = 0.0;
     Foundation::Threading::Dispatcher::Scope scope(room->Bench().Dispatcher());
+    // PWK_ALLOCATION_SITES=<count>: also prints the <count> call stacks that allocated most.
+    const char* const sitesWanted = std::getenv("PWK_ALLOCATION_SITES");
+    const auto sites = sitesWanted != nullptr ? std::make_unique<Bench::AllocationSites>() : nullptr;
     for (auto _ : state) {
         StepRoom(*room, guests, [&] {
+            std::optional<Bench::AllocationSites::Recording> recording;
+            if (sites) {
+                recording.emplace(*sites);
+            }
             const std::int64_t before = HeapAllocations.load();
             const auto start = std::chrono::steady_clock::now();
             TickHost(*host);
@@ -186,8 +195,15 @@ void LiveStoreDay(benchmark::State& state) {
     }
     const std::size_t firstSent = tap->SentWireTexts().size();
     Foundation::Threading::Dispatcher::Scope scope(room->Bench().Dispatcher());
+    // PWK_ALLOCATION_SITES=<count>: also prints the <count> call stacks that allocated most.
+    const char* const sitesWanted = std::getenv("PWK_ALLOCATION_SITES");
+    const auto sites = sitesWanted != nullptr ? std::make_unique<Bench::AllocationSites>() : nullptr;
     for (auto _ : state) {
         StepRoom(*room, guests, [&] {
+            std::optional<Bench::AllocationSites::Recording> recording;
+            if (sites) {
+                recording.emplace(*sites);
+            }
             const std::int64_t before = HeapAllocations.load();
             const auto start = std::chrono::steady_clock::now();
             const double cpuStart = ThreadCpuMicros();
@@ -197,10 +213,15 @@ void LiveStoreDay(benchmark::State& state) {
             const double cpuEnd = ThreadCpuMicros();
             const auto elapsed = std::chrono::steady_clock::now() - start;
             allocations.push_back(static_cast<double>(HeapAllocations.load() - before));
+            recording.reset();
             cpu.push_back(cpuEnd - cpuStart);
             bareCpu.push_back(cpuTicked - cpuStart);
             wall.push_back(std::chrono::duration<double, std::micro>(elapsed).count());
         });
+    }
+    if (sites) {
+        sites->Report(stderr, static_cast<std::size_t>(std::max(1L, std::strtol(sitesWanted, nullptr, 10))),
+                      static_cast<double>(std::max<std::size_t>(1, allocations.size())));
     }
     // Every packet's bytes once per receiver, shared among the three guests, over the measured seconds.
     const auto& sent = tap->SentWireTexts();

@@ -5,7 +5,8 @@
 // scans, payments and lease renewals are commands), the other two walk to and fro in front of it (their poses).
 // Reported as LiveStoreDay is: the host frame's thread CPU (p50, p99), its wall time, its allocations, the bytes
 // each guest receives per second, with the bare kernel tick of the same run beside them; and here each stream's
-// share of the guest bytes, and the customers served while measured.
+// share of the guest bytes, and the customers served while measured. With PWK_ALLOCATION_SITES=<count> in the
+// environment it also prints the <count> call stacks that allocated most in the measured frames.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -37,6 +39,7 @@ static const std::string LiveRoomDataDirectory = PWK_LIVE_ROOM_DATA_DIR;
 #include "engine/core/engine_options_for_tests.hpp"
 #include "features/staff/drones/shared/drone_wire.hpp"
 #include "features/staff/guard_dog/shared/dog_wire.hpp"
+#include "bench_allocation_sites.hpp"
 #include "bench_frame_figures.hpp"
 #include "bench_stream_names.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
@@ -125,14 +128,14 @@ struct LiveRoom {
             Networking::Loopback::DevelopmentNetworkConditions::Direct()));
         auto composition = Host->Compose(HostTap, Bench.Clock());
         Bench.AddKernel(BenchRoom::HostId, composition->Kernel());
-        // The host's own player is scripted (it stands by; the guests play), as in a headless host process.
-        auto motion = MotionOf(*Scene);
-        motion.ScriptedPlayer = true;
-        Host->BindScene(HostEngine, HostEngine.Scenes().ActiveScene(), std::move(motion));
         Bench.StartAll();
         BenchRoom::StartHostGameplay(
             *composition, [this] { return Host->Construction().Client()->IsReady(); },
             [this](const std::function<bool()>& condition) { return StepUntil(condition, 20.0); });
+        // The host's own player is scripted (it stands by; the guests play), as in a headless host process.
+        auto motion = MotionOf(*Scene);
+        motion.ScriptedPlayer = true;
+        Host->BindScene(HostEngine, HostEngine.Scenes().ActiveScene(), std::move(motion));
         for (std::size_t i = 0; i < Guests; ++i) {
             Join("guest-" + std::to_string(i + 1));
             if (i == 0) {
@@ -338,8 +341,14 @@ void LiveStoreDayRoom(benchmark::State& state) {
     const std::size_t firstSent = room.HostTap->SentWireTexts().size();
     const std::int64_t firstLogLines = room.Log->Lines.load();
     const std::int64_t paidBefore = room.Paid;
+    const char* const sitesWanted = std::getenv("PWK_ALLOCATION_SITES");
+    const auto sites = sitesWanted != nullptr ? std::make_unique<Bench::AllocationSites>() : nullptr;
     for (auto _ : state) {
         room.Frame([&] {
+            std::optional<Bench::AllocationSites::Recording> recording;
+            if (sites) {
+                recording.emplace(*sites);
+            }
             const std::int64_t before = HeapAllocations.load();
             const auto start = std::chrono::steady_clock::now();
             const double cpuStart = ThreadCpuMicros();
@@ -349,6 +358,7 @@ void LiveStoreDayRoom(benchmark::State& state) {
             const double cpuEnd = ThreadCpuMicros();
             const auto elapsed = std::chrono::steady_clock::now() - start;
             allocations.push_back(static_cast<double>(HeapAllocations.load() - before));
+            recording.reset();
             cpu.push_back(cpuEnd - cpuStart);
             bareCpu.push_back(cpuTicked - cpuStart);
             wall.push_back(std::chrono::duration<double, std::micro>(elapsed).count());
@@ -371,6 +381,10 @@ void LiveStoreDayRoom(benchmark::State& state) {
         bytes += perGuest;
     }
     Bench::ReportLiveFrame(state, cpu, wall, bareCpu, allocations, bytes);
+    if (sites) {
+        sites->Report(stderr, static_cast<std::size_t>(std::max(1L, std::strtol(sitesWanted, nullptr, 10))),
+                      static_cast<double>(std::max<std::size_t>(1, allocations.size())));
+    }
     state.counters["customers"] = static_cast<double>(room.CustomersInside());
     state.counters["fewest_customers"] = static_cast<double>(fewest);
     state.counters["paid_while_measured"] = static_cast<double>(room.Paid - paidBefore);

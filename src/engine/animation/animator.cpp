@@ -233,9 +233,10 @@ void Animator::RunIkPass(int layerIndex) {
             _ik.Hints[i].Position = bone->Position();
         }
     }
-    for (Component* component : Object().Components()) {
-        auto* listener = dynamic_cast<IAnimatorIkListener*>(component);
-        if (listener == nullptr || !component->IsActiveAndEnabled()) {
+    // Only the listeners are copied (most figures have none, and an empty list allocates nothing).
+    for (IAnimatorIkListener* listener : Object().GetComponents<IAnimatorIkListener>()) {
+        auto* component = dynamic_cast<Component*>(listener);
+        if (component == nullptr || !component->IsActiveAndEnabled()) {
             continue;
         }
         try {

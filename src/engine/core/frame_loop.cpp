@@ -1,6 +1,7 @@
 #include "engine/core/frame_loop.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <utility>
 
 #include "core/foundation/errors.hpp"
@@ -78,8 +79,27 @@ void FrameLoop::RunSubscribers(FrameSlot slot) {
     if (list->empty()) {
         return;
     }
-    const List snapshot = *list;
-    for (const auto& entry : snapshot) {
+    // The handlers run from a copy, so subscriptions made or ended while they run leave this pass alone. The
+    // copies live in buffers kept per thread and nesting depth (a handler may step another loop), which keep their
+    // capacity between frames (a deque: a deeper level's new buffer leaves the outer ones where they are).
+    thread_local std::deque<List> buffers;
+    thread_local std::size_t depth = 0;
+    if (buffers.size() <= depth) {
+        buffers.emplace_back();
+    }
+    List& snapshot = buffers[depth];
+    snapshot.assign(list->begin(), list->end());
+    ++depth;
+    struct Leave {
+        List& Snapshot;
+        std::size_t& Depth;
+        ~Leave() {
+            --Depth;
+            Snapshot.clear();
+        }
+    } leave{snapshot, depth};
+    for (std::size_t i = 0; i < snapshot.size(); ++i) {
+        const auto& entry = snapshot[i];
         if (!entry->Active) {
             continue;
         }

@@ -10,4 +10,8 @@ namespace Quorvane::Pellowick::Foundation::Diagnostics::Testing {
 
 inline std::atomic<std::int64_t> HeapAllocations{0};
 
+// Called on every counted allocation while set, on the allocating thread (a bench counting its allocations by
+// call site); it must not allocate. Null otherwise.
+inline std::atomic<void (*)()> HeapAllocationObserver{nullptr};
+
 }  // namespace Quorvane::Pellowick::Foundation::Diagnostics::Testing

@@ -14,6 +14,10 @@
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     Quorvane::Pellowick::Foundation::Diagnostics::Testing::HeapAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (auto* observe = Quorvane::Pellowick::Foundation::Diagnostics::Testing::HeapAllocationObserver.load(
+            std::memory_order_relaxed)) {
+        observe();
+    }
     if (void* memory = std::malloc(size == 0 ? 1 : size)) {
         return memory;
     }
@@ -23,6 +27,10 @@ void* operator new(std::size_t size) {
 // replaced delete ever comes from another allocator.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     Quorvane::Pellowick::Foundation::Diagnostics::Testing::HeapAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (auto* observe = Quorvane::Pellowick::Foundation::Diagnostics::Testing::HeapAllocationObserver.load(
+            std::memory_order_relaxed)) {
+        observe();
+    }
     return std::malloc(size == 0 ? 1 : size);
 }
 void operator delete(void* memory) noexcept { std::free(memory); }

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <set>
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
 
@@ -44,12 +43,17 @@ std::vector<CustomerMotionPose> CustomerMotionScheduler::SelectPage(std::span<co
     if (!std::isfinite(now) || now < 0) {
         throw Foundation::ArgumentOutOfRangeError("now", now, "The motion clock must be finite and not negative.");
     }
-    std::set<std::string_view> seen;
+    // The identities sorted in a list kept between calls (a set would allocate a node for each every call).
+    auto& seen = _seen;
+    seen.clear();
     for (const CustomerMotionPose& pose : poses) {
-        if (!seen.insert(pose.Id).second) {
-            throw Foundation::ArgumentError("Customer samples must have unique identities.", "poses");
-        }
+        seen.push_back(pose.Id);
     }
+    std::sort(seen.begin(), seen.end());
+    if (std::adjacent_find(seen.begin(), seen.end()) != seen.end()) {
+        throw Foundation::ArgumentError("Customer samples must have unique identities.", "poses");
+    }
+    const auto present = [&seen](std::string_view id) { return std::binary_search(seen.begin(), seen.end(), id); };
     for (const CustomerMotionPose& pose : poses) {
         Sample& sample = _samples.try_emplace(pose.Id).first->second;
         const bool changed = !sample.Current || !SameTransform(*sample.Current, pose);
@@ -69,8 +73,8 @@ std::vector<CustomerMotionPose> CustomerMotionScheduler::SelectPage(std::span<co
         sample.Dirty = dirty;
         sample.Current = pose;
     }
-    std::erase_if(_samples, [&](const auto& entry) { return !seen.contains(entry.first); });
-    std::erase_if(_pending, [&](const std::string& id) { return !seen.contains(id); });
+    std::erase_if(_samples, [&](const auto& entry) { return !present(entry.first); });
+    std::erase_if(_pending, [&](const std::string& id) { return !present(id); });
     if (_pending.empty()) {
         ChoosePage(now);
     }

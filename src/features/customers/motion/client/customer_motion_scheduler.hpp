@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
@@ -48,6 +49,8 @@ private:
 
     std::map<std::string, Sample, std::less<>> _samples;
     std::vector<std::string> _pending;
+    // The identities of the last SelectPage's poses, sorted (its storage kept between calls).
+    std::vector<std::string_view> _seen;
 };
 
 }  // namespace Quorvane::Pellowick::Features::Customers::Client
