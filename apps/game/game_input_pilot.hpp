@@ -416,6 +416,9 @@ private:
     std::vector<std::uint8_t> _bodyBefore;  // and the look at the own body before it
     bool _kickAsked = false;    // the kick's confirmation was shown
     double _chatSentAt = 0.0;   // the first chat line's Enter
+    float _standingHead = 0.0F;  // the other player's head above its feet before the swing
+    bool _kickAsked = false;    // the kick's confirmation was shown
+    double _chatSentAt = 0.0;   // the first chat line's Enter
     bool _finished = false;
     int _status = 0;
     Foundation::Subscription _frame;

@@ -49,8 +49,8 @@ constexpr double SendPauseSeconds = 1.5;
 // How near the striker comes to the figure before it aims (the swing's reach is 2.2 m), and where it aims.
 constexpr float SwingMetres = 1.3F;
 constexpr float FigureChest = 1.1F;
-// A figure whose head is this low lies on the floor.
-constexpr float LyingHeadMetres = 0.8F;
+// A figure whose head came this much lower than it stood lies on the floor.
+constexpr float FallenHeadMetres = 0.6F;
 // The striker's wait after the other player's first line, for any further send to reach it.
 constexpr double ChatQuietSeconds = 4.0;
 
@@ -170,13 +170,13 @@ GameInputPilot::Status GameInputPilot::KnockTheOtherDown() {
     if (const auto* knockdown = combat.KnockdownOf(key); knockdown != nullptr && knockdown->Active()) {
         _input.Hold(Engine::Key::W, false);
         // The fall takes a moment: the pose is read once the head is down.
-        const float head = HeadOf(other->Object()).y;
-        if (head > LyingHeadMetres) return Status::Running;
+        const float head = HeadOf(other->Object()).y - other->GetTransform().Position().y;
+        if (head > _standingHead - FallenHeadMetres) return Status::Running;
         if (_phase < 3) {
             _phase = 3;
             Shoot("other-knocked-down");
             Say("sees " + _socialTarget + " knocked down: its figure lies with its head " + Metres(head) +
-                " m above the floor");
+                " m above its feet (" + Metres(_standingHead) + " m standing)");
         }
         return _pendingShots.empty() ? Status::Done : Status::Running;
     }
@@ -188,6 +188,7 @@ GameInputPilot::Status GameInputPilot::KnockTheOtherDown() {
         return Status::Running;
     }
     _input.Hold(Engine::Key::W, false);
+    _standingHead = HeadOf(other->Object()).y - at.y;
     const InteractionTarget* target = nullptr;
     for (const auto* found : other->Object().GetComponentsInChildren<InteractionTarget>(false)) {
         if (found->Object().Name() == "BroomInteraction") target = found;
