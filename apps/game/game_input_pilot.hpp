@@ -417,8 +417,6 @@ private:
     bool _kickAsked = false;    // the kick's confirmation was shown
     double _chatSentAt = 0.0;   // the first chat line's Enter
     float _standingHead = 0.0F;  // the other player's head above its feet before the swing
-    bool _kickAsked = false;    // the kick's confirmation was shown
-    double _chatSentAt = 0.0;   // the first chat line's Enter
     bool _finished = false;
     int _status = 0;
     Foundation::Subscription _frame;
