@@ -178,13 +178,12 @@ void ConstructionAuthorityRuntime::TickMovePreviews(std::int64_t milliseconds) {
 }
 
 bool ConstructionAuthorityRuntime::HasDronePad() const {
-    for (const auto& building : _grid.Instances()) {
-        if (building.DefinitionId == StockroomConstruction::DroneDefinition &&
-            building.InstanceId != StockroomConstruction::SecondDroneId) {
-            return true;
-        }
-    }
-    return false;
+    bool found = false;
+    _grid.VisitInstances([&found](const BuildableInstanceDto& building) {
+        found = found || (building.DefinitionId == StockroomConstruction::DroneDefinition &&
+                          building.InstanceId != StockroomConstruction::SecondDroneId);
+    });
+    return found;
 }
 
 std::optional<BuildableInstanceDto> ConstructionAuthorityRuntime::FindMissingDronePad(

@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "content/persistence/sections/save_section_registry.hpp"
@@ -146,6 +147,12 @@ public:
     // Queries.
     std::optional<Shared::BuildableInstanceDto> TryGetBuildable(std::string_view instanceId) const;
     std::vector<Shared::BuildableInstanceDto> Buildings() const { return _grid.Instances(); }
+    // Calls `visit(const BuildableInstanceDto&)` for each building in id order, in place (no copies); nothing may
+    // change the buildings while it runs.
+    template <class Visit>
+    void VisitBuildings(Visit&& visit) const {
+        _grid.VisitInstances(std::forward<Visit>(visit));
+    }
     Shared::RulePtr TryGetRule(std::string_view definitionId) const;
     // No move lease and its grid availability Available.
     bool IsFacilityOperational(std::string_view instanceId) const;

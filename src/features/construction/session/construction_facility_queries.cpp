@@ -108,13 +108,13 @@ std::vector<BeggingStallSiteInfo> ConstructionFacilityQueries::BeggingStallSites
     if (!_authority) {
         return sites;
     }
-    for (const auto& instance : _authority->CaptureSnapshot().Instances) {
+    _authority->VisitBuildings([&](const Shared::BuildableInstanceDto& instance) {
         if (Shared::OutdoorConstruction::IsStall(instance.DefinitionId)) {
             sites.push_back({instance.InstanceId, static_cast<float>(instance.Pose.CellX) * 0.5f, 0.0f,
                              static_cast<float>(instance.Pose.CellZ) * 0.5f,
                              _authority->IsFacilityOperational(instance.InstanceId)});
         }
-    }
+    });
     return sites;
 }
 
@@ -216,8 +216,12 @@ RescueCosts ConstructionFacilityQueries::RescueFor(std::string_view productId, s
     if (!_productShelves) {
         return {};
     }
-    const auto& shelves = _productShelves;
-    return Rescue([&](const Shared::BuildableDefinition& shelf) { return shelves(shelf, productId); },
+    // One reference captured: the test fits in the function's own storage (nothing allocated a call).
+    const struct {
+        const decltype(_productShelves)& Shelves;
+        std::string_view Product;
+    } query{_productShelves, productId};
+    return Rescue([&query](const Shared::BuildableDefinition& shelf) { return query.Shelves(shelf, query.Product); },
                   fixedCheckouts);
 }
 
@@ -227,12 +231,12 @@ RescueCosts ConstructionFacilityQueries::Rescue(
         return {};
     }
     std::vector<std::shared_ptr<Shared::BuildableDefinition>> owned;
-    for (const auto& instance : _authority->CaptureSnapshot().Instances) {
+    _authority->VisitBuildings([&](const Shared::BuildableInstanceDto& instance) {
         std::shared_ptr<Shared::BuildableDefinition> definition;
         if (_catalog->TryGet(instance.DefinitionId, definition) && definition && definition->IsBound()) {
             owned.push_back(definition);
         }
-    }
+    });
     const auto matches = [&](const Shared::BuildableDefinition& definition, Shared::BuildableCategory category) {
         return category == Shared::BuildableCategory::Shelf
                    ? definition.Category() == Shared::BuildableCategory::Shelf && serves && serves(definition)

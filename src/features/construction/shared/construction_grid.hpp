@@ -64,6 +64,14 @@ public:
 
     // Copies of the placed instances in id order.
     std::vector<BuildableInstanceDto> Instances() const;
+    // Calls `visit(const BuildableInstanceDto&)` for each placed instance in id order, without copying them; the
+    // grid must not change while it runs.
+    template <class Visit>
+    void VisitInstances(Visit&& visit) const {
+        for (const auto& entry : _placed) {
+            visit(entry.second.Instance);
+        }
+    }
     bool TryGet(std::string_view instanceId, std::optional<BuildableInstanceDto>& instance, RulePtr& rule) const;
 
     ConstructionPlacementError Add(const BuildableInstanceDto* instance, RulePtr rule, bool restoringLayout);
