@@ -168,6 +168,12 @@ GameInputPilot::GameInputPilot(Engine::EngineInstance& engine, Engine::Desktop::
         case PilotPlan::RoomSocial:
             _steps = RoomSocialSteps();
             break;
+        case PilotPlan::FightHost:
+            _steps = FightHostSteps();
+            break;
+        case PilotPlan::FightGuest:
+            _steps = FightGuestSteps();
+            break;
         case PilotPlan::StoreDay:
             _steps = StoreDaySteps();
             break;
@@ -177,12 +183,6 @@ GameInputPilot::GameInputPilot(Engine::EngineInstance& engine, Engine::Desktop::
         _status = StatusStepFailed;
         _finished = true;
     }
-        case PilotPlan::FightHost:
-            _steps = FightHostSteps();
-            break;
-        case PilotPlan::FightGuest:
-            _steps = FightGuestSteps();
-            break;
     if (!_options.Screenshots.empty()) {
         std::error_code error;
         std::filesystem::create_directories(_options.Screenshots, error);
