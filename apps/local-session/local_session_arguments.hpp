@@ -43,6 +43,10 @@
 //                                      store level 8 with the business tree's storage tiers up to the restock cart,
 //                                      a picker on its roster, litter from day 1 and the first car on day 2; the
 //                                      manager also hires a cleaner, and the host prints what its staff did
+//   --pwk-construction                 a growing store (development): a new store starts at store level 3 with
+//                                      the cash for a cashier more, and the player who opens it also plays the
+//                                      grower (the first expansion, a counter and a rack, a cashier hired for
+//                                      the built counter)
 //   --pwk-activities                   the store's activities (development): a new store starts at store level 6
 //                                      with the business tree's first handcart, the claw machine open and litter
 //                                      dropped from day 1; the host's player also plays the activities bot (chat,

@@ -272,6 +272,17 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
             cleaning->MaximumDelayMilliseconds = 8000;
         }
     }
+    if (arguments.Construction) {
+        // Cash for the expansion, the counter, the rack and the first boxes, and for the cashier hired to staff the
+        // built counter (its hire and a day's wage).
+        if (const auto& rules = loaded->Rules.EmployeeRules) {
+            for (const auto& rule : *rules) {
+                if (rule.Role == static_cast<std::int32_t>(Features::Employees::Shared::EmployeeRole::Cashier)) {
+                    loaded->Balance.InitialPrimaryAmountCents += rule.HirePriceCents + rule.DailyWageCents;
+                }
+            }
+        }
+    }
     if (arguments.Activities) {
         // The claw machine open and customers dropping litter from the first day, soon after they come in.
         loaded->Balance.Claw.UnlockDay = 1;
@@ -326,8 +337,8 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
             // allowed; purchasing unlocked as a coupon would.
             settings.NewStore = {6, true};
         } else if (arguments.Construction) {
-            // A new growing store opens at the first level that allows an expansion.
-            settings.NewStore = {2};
+            // A new growing store opens at the first level that allows an expansion and a cashier.
+            settings.NewStore = {3};
         } else if (arguments.Activities) {
             // A new store of the store's activities opens where a security guard (and with it a dog) may be hired.
             // Its drone unlocked as a coupon would.

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # A store that grows, over processes on 127.0.0.1 (--pwk-construction: a new store at the first level that allows
-# an expansion). The guest who opens it has the right and grows it in the first preparation: it buys the first
-# expansion through its expansion flow, builds a counter in the new room and a box rack in the stockroom, carries a
-# box onto the rack, and takes a move lease on the rack that it never renews; the host ends the lease after its
-# 30 s. The bots play day 1 on, the guest's cashier at the built counter, where a customer pays; once the host has
-# saved after the lease ended it is killed, a new host restores the checkpoint, the guest takes it at once, the box
-# rests on the rack's slot again and customers pay at the built counter, and both end day 1 in day 2's preparation
-# with the expansion, the counter, the rack and the box on it.
+# an expansion and a cashier). The guest who opens it has the right and grows it in the first preparation: it buys
+# the first expansion through its expansion flow, builds a counter in the new room and a box rack in the stockroom,
+# carries a box onto the rack, and takes a move lease on the rack that it never renews; the host ends the lease
+# after its 30 s. The bots play day 1 on, the guest's cashier at the built counter, where a customer pays; then the
+# guest's cashier goes to the packaged counter and the guest hires a cashier, who takes the built counter. Once the
+# host has saved after that it is killed, a new host restores the checkpoint, the guest takes it at once, the box
+# rests on the rack's slot again and customers pay at the built counter to the hired cashier, and both end day 1 in
+# day 2's preparation with the expansion, the counter, the rack, the box on it and the cashier.
 #
 #   expansion_built_counter_test.sh PATH-TO-pellowick-local-session
 set -uo pipefail
@@ -60,12 +61,17 @@ until [ "$(after_switch '^\[Session\] guest-1 cashier: [^ ]* pays ')" -gt 0 ]; d
 done
 [ "$(after_switch '^\[Session\] guest-1 cashier: at the counter$')" -gt 0 ] || fail "the cashier never held the built counter"
 echo "a customer paid at the built counter $counter"
+# The guest's cashier leaves the built counter to a cashier the guest hires, who takes it.
+wait_for "$work/guest-1.out" "^\\[Session\\] guest-1 grower: hiring a cashier for $counter$" 20 ||
+    fail "the guest hired no cashier for the built counter"
+wait_for "$work/guest-1.out" '^\[Session\] guest-1 grower: hired the cashier employee\.[0-9]+$' 20 ||
+    fail "the hired cashier is not on the store's roster"
 
-# 4. Once the host saved after that, it is killed and a new host restores the grown store.
+# 4. Once the host saved after the hire, it is killed and a new host restores the grown store.
 after="$(saves host)"
 deadline=$(($(date +%s) + 30))
 until [ "$(saves host)" -gt "$after" ]; do
-    [ "$(date +%s)" -le "$deadline" ] || fail "the host did not save after the lease ended"
+    [ "$(date +%s)" -le "$deadline" ] || fail "the host did not save after the hire"
     sleep 0.1
 done
 kill_now host
@@ -77,10 +83,10 @@ wait_for "$work/host.out" '^\[Session\] host restored slot store-1 revision [0-9
 wait_for "$work/host.out" '^\[Session\] host: peer guest-1 Ready$' 30 || fail "the guest did not join the new host"
 wait_for "$work/host.out" '^\[Session\] host playing in ' 30 || fail "the restored host did not play"
 start_line="$(grep -m 1 '^\[Session\] host playing in ' "$work/host.out")"
-for key in expansions counters racks rackboxes; do
+for key in expansions counters racks rackboxes staff; do
     [ "$(field "$key" "$start_line")" = "1" ] || fail "the restored store has $key=$(field "$key" "$start_line")"
 done
-# The guest, in the restored host's store, sees the box on the rack and serves at the built counter again.
+# The guest, in the restored host's store, sees the box on the rack, and the hired cashier serves at the built counter.
 wait_for "$work/guest-1.out" '^\[Session\] guest-1 connected again' 30 || fail "the guest did not rejoin"
 rejoined() { sed -n '/^\[Session\] guest-1 connected again/,$p' "$work/guest-1.out"; }
 deadline=$(($(date +%s) + 30))
@@ -91,11 +97,13 @@ done
 [ "$(field rackboxes "$(rejoined | grep -m 1 '^\[Session\] guest-1 playing in ')")" = "1" ] ||
     fail "the guest does not see the box on the rack after the restore"
 deadline=$(($(date +%s) + 60))
-until rejoined | grep -q "^\[Session\] guest-1 cashier: [^ ]* pays .* at $counter$"; do
-    [ "$(date +%s)" -le "$deadline" ] || fail "nobody paid at the built counter $counter after the restore"
+until rejoined | grep -q "^\[Session\] guest-1 grower: [^ ]* paid at $counter to the hired cashier "; do
+    [ "$(date +%s)" -le "$deadline" ] || fail "nobody paid at the built counter $counter to the hired cashier after the restore"
     sleep 0.2
 done
-echo "after the restore the box is on the rack and a customer paid at the built counter"
+grep -q "^\[Session\] guest-1 grower: the hired cashier [^ ]* staffs $counter$" "$work/guest-1.out" ||
+    fail "the hired cashier never staffed the built counter"
+echo "after the restore the box is on the rack and a customer paid at the built counter to the hired cashier"
 
 # 5. The grown store plays day 1 to its end on both.
 finish guest-1 || fail "the guest exited with $?"
@@ -107,11 +115,11 @@ echo "$guest"
 for line in "$host" "$guest"; do
     [ "$(field ready "$line")/$(field day "$line")/$(field phase "$line")" = "yes/2/Preparation" ] ||
         fail "the day was not played to day 2's preparation"
-    for key in expansions counters racks rackboxes; do
+    for key in expansions counters racks rackboxes staff; do
         [ "$(field "$key" "$line")" = "1" ] || fail "the store ended with $key=$(field "$key" "$line")"
     done
 done
-for key in paid revenue money prices lanes expansions counters racks rackboxes; do
+for key in paid revenue money prices lanes expansions counters racks rackboxes staff; do
     [ "$(field "$key" "$host")" = "$(field "$key" "$guest")" ] || fail "host and guest disagree on $key"
 done
 [ "$(field paid "$host")" -ge 1 ] 2> /dev/null || fail "nobody paid in the grown store"

@@ -250,6 +250,9 @@ void StoreBotDriver::OnTick(RuntimePhase, const Foundation::Lifecycle::RuntimeTi
     }
     if (Has("grower")) {
         Grow(now);
+        if (Has("cashier")) {
+            StaffBuiltCounter(now);
+        }
     }
     ReportLeases();
     if (Has("manager")) {

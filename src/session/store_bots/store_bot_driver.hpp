@@ -26,7 +26,9 @@
 //   grower    in the first preparation buys the next expansion through the expansion flow (243), builds a counter
 //             in its room and a box rack in the stockroom (240), has the restocker put its first box on the rack
 //             (a drop onto the rack's slot) and then leaves a move lease on the rack to run out (244); the
-//             opening waits for it (store_bot_grower.cpp, store_bot_rack.cpp; off by default)
+//             opening waits for it; once the cashier has served a customer at the built counter, the cashier
+//             goes to the packaged counter and the grower hires a cashier (260), who takes the built one
+//             (store_bot_grower.cpp, store_bot_rack.cpp; off by default)
 //   manager   in a preparation: buys the first licence the store level allows and it lacks (270), hires a cashier
 //             and a restocker while the store has places for them (260) and turns automatic purchasing on once it
 //             is unlocked (720); one request every ManageSeconds, the opening waiting for it
@@ -242,6 +244,10 @@ private:
     // The grower (store_bot_grower.cpp): the expansion, a counter and a rack, and a lease left to run out.
     void Grow(double now);
     bool GrowerDone() const;
+    // The grower's built counter handed to a hired cashier once the player's cashier served a customer there: the
+    // hire and "<id> grower: the hired cashier <employee> staffs <counter>" and "<id> grower: <customer> paid at
+    // <counter> to the hired cashier <employee>" as the device sees them.
+    void StaffBuiltCounter(double now);
     // Every device: the construction's move leases as they begin and end.
     void ReportLeases();
     // " expansions=N counters=C racks=R rackboxes=B": the opened expansions, the counters and racks standing and
@@ -323,6 +329,13 @@ private:
     Foundation::Subscription _growResults;
     bool _growListening = false;
     std::map<std::string, double> _leasesSeen;  // buildings under a move lease, since when
+    bool _paidAtBuiltCounter = false;  // the player's cashier served a customer at a built counter
+    std::string _handedCounter;        // the built counter handed to a hired cashier; empty before
+    double _nextHireAt = 0.0;
+    int _hireTries = 0;
+    bool _hireSeen = false;  // the hired cashier was seen on the roster
+    bool _builtCounterStaffed = false;       // the hired cashier works the handed counter, as last said
+    std::set<std::string> _paidToEmployee;  // customers said to have paid there to the employee
     bool _voted = false;
     std::string _eventRun;           // the running special event reported
     std::int32_t _eventDay = -1;     // host: the day an event was seen running on
@@ -357,7 +370,8 @@ private:
     bool _phoneUnreachable = false;  // said once: no scene to walk in
 
     // The counter the cashier works and where it stands there: in the grower's store the first counter building
-    // this device's scene stands, else the packaged counter at CashierPosition (store_bot_grower.cpp).
+    // this device's scene stands and the grower has not handed to a hired cashier, else the packaged counter at
+    // CashierPosition (store_bot_grower.cpp).
     std::pair<std::string, Engine::Vec3> CashierCounter() const;
     // Cashier: the counter, the pose last published there (walked toward a new counter), the lease and the
     // customer being served.

@@ -2,8 +2,11 @@
 // expansion page's buy button), builds a counter in the new room and a box rack in the stockroom, trying the spots
 // a player would move the ghost to until the host accepts one; the restocker waits for the rack and puts its first
 // box there (store_bot_rack.cpp); then the grower takes a move lease on the rack and leaves it unrenewed. The host
-// reports the leases it sees begin and end.
+// reports the leases it sees begin and end. Once the player's cashier has served a customer at the built counter, the
+// grower hands that counter to a hired cashier: the player's cashier goes to the packaged counter and the grower
+// hires a cashier (the staff command a manager sends), who takes the free built counter.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "features/checkout/cashier/checkout_station_test_controller.hpp"
 #include "features/checkout/scene/checkout_station_authoring.hpp"
 #include "features/checkout/shared/checkout_wire_contract.hpp"
+#include "features/staff/shared/employee_records.hpp"
 #include "session/store_room/store_room_interaction.hpp"
 #include "session/store_scene/store_scene_checkouts.hpp"
 #include "session/store_bots/store_bot_driver.hpp"
@@ -20,12 +24,16 @@ namespace Quorvane::Pellowick::Session::StoreBots {
 namespace {
 
 using Construction::Shared::GridPoseDto;
+using Features::Employees::Shared::EmployeeActivity;
+using Features::Employees::Shared::EmployeeRole;
 using Features::StoreDay::Shared::StoreDayPhase;
 
 constexpr const char* CounterDefinition = "buildable.checkout.basic";
 constexpr const char* RackDefinition = "buildable.storage.box_rack";
 // How long the lease waits at most for the restocker's box on the rack.
 constexpr double RackBoxWaitSeconds = 60.0;
+// Hire requests the grower sends for the built counter before it gives up.
+constexpr int HireTries = 3;
 
 // The spots tried in order: the counter in the first expansion's room (beyond the base store's row 7), the rack
 // in the stockroom's base part.
@@ -72,7 +80,7 @@ std::pair<std::string, Engine::Vec3> StoreBotDriver::CashierCounter() const {
     if (Has("grower") && checkouts != nullptr) {
         const auto& replica = *_device.Construction().Replica();
         for (const auto& [id, building] : replica.Instances()) {
-            if (building.DefinitionId != CounterDefinition || replica.IsMoving(id)) {
+            if (building.DefinitionId != CounterDefinition || replica.IsMoving(id) || id == _handedCounter) {
                 continue;
             }
             const auto* station = checkouts->Station(id);
@@ -190,6 +198,66 @@ void StoreBotDriver::Grow(double now) {
         }
         default:
             return;
+    }
+}
+
+void StoreBotDriver::StaffBuiltCounter(double now) {
+    auto* store = _device.Store();
+    auto& employees = store->Employees();
+    const auto roster = employees.Replica()->Capture().Employees;
+    const auto cashier = std::find_if(roster.begin(), roster.end(),
+                                      [](const auto& employee) { return employee.Role == EmployeeRole::Cashier; });
+    if (_handedCounter.empty()) {
+        // The player's cashier served a customer at the built counter: the counter goes to a hired cashier.
+        if (!_paidAtBuiltCounter || _cashierStation.empty() ||
+            _cashierStation == Features::Customers::Shared::CheckoutStationWireContract::DefaultStationId) {
+            return;
+        }
+        _handedCounter = _cashierStation;
+        Say(_options.PlayerId + " grower: hands the counter " + _handedCounter + " over to a hired cashier");
+        return;
+    }
+    const std::string self = _composition->Router()->LocalPlayerId();
+    if (cashier == roster.end()) {
+        // Hired once the player's cashier let the built counter go, so the employee finds it free.
+        if (store->CheckoutReplica()->Capture(_handedCounter).OwnerPlayerId == self || now < _nextHireAt ||
+            employees.Client() == nullptr || _hireTries >= HireTries) {
+            return;
+        }
+        Features::Employees::Shared::EmployeeRequest request;
+        request.RequestId = Crypto::NewRandomHexId128();
+        request.Action = Features::Employees::Shared::EmployeeAction::Hire;
+        request.Role = EmployeeRole::Cashier;
+        _nextHireAt = now + ManageSeconds;
+        if (employees.Client()->Submit(request)) {
+            ++_hireTries;
+            Say(_options.PlayerId + " grower: hiring a cashier for " + _handedCounter);
+        }
+        return;
+    }
+    if (!_hireSeen) {
+        _hireSeen = true;
+        Say(_options.PlayerId + " grower: hired the cashier " + cashier->Id);
+    }
+    const bool staffed = cashier->StationId == _handedCounter && cashier->Activity == EmployeeActivity::Cashier;
+    if (staffed != _builtCounterStaffed) {
+        _builtCounterStaffed = staffed;
+        Say(_options.PlayerId + " grower: the hired cashier " + cashier->Id + (staffed ? " staffs " : " left ") +
+            _handedCounter);
+    }
+    if (!staffed || !store->CheckoutReplica()->Capture(_handedCounter).OwnerPlayerId.empty()) {
+        return;
+    }
+    // Each customer who completes their checkout there while the employee alone works it.
+    std::vector<Features::Customers::Shared::CustomerEntityStateDto> waiting;
+    store->CustomerReplica()->CopyStationCustomers(_handedCounter, &waiting);
+    for (const auto& customer : waiting) {
+        if (customer.CheckoutStationId == _handedCounter &&
+            customer.CheckoutStage == Features::Customers::Shared::CustomerCheckoutStage::Completed &&
+            _paidToEmployee.insert(customer.EntityId).second) {
+            Say(_options.PlayerId + " grower: " + customer.EntityId + " paid at " + _handedCounter +
+                " to the hired cashier " + cashier->Id);
+        }
     }
 }
 

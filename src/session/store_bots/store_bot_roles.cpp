@@ -256,6 +256,7 @@ void StoreBotDriver::Serve(double now) {
         _checkoutSentAt = now;
         Say(_options.PlayerId + " cashier: " + _serving + " pays " + Money(head->TotalPriceCents) + " by " +
             PaymentMethodName(head->PaymentMethod) + " at " + station);
+        _paidAtBuiltCounter = _paidAtBuiltCounter || station != CheckoutStationWireContract::DefaultStationId;
     }
 }
 
