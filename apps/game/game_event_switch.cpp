@@ -13,7 +13,7 @@ namespace Quorvane::Pellowick::Apps::Game {
 using Features::SpecialEvents::Shared::SpecialEventPhase;
 using Features::SpecialEvents::Shared::SpecialEventWire;
 
-GameEventSwitch::GameEventSwitch(Engine::EngineInstance& engine, GameStore& store, std::string eventId)
+GameEventSwitch::GameEventSwitch(Engine::EngineInstance& engine, GamePilotStore store, std::string eventId)
     : _engine(engine), _store(store), _eventId(std::move(eventId)) {
     _frame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this] { OnFrame(); });
 }

@@ -104,6 +104,15 @@ std::string GamePilotStore::PlayerId() const {
     return id.empty() ? device->Settings().PlayerId : id;
 }
 
+bool GamePilotStore::IsHost() const {
+    if (_own != nullptr) return _own->IsHost();
+    return _room->Device() != nullptr && _room->Device()->IsHost();
+}
+
+const GameDeparture* GamePilotStore::Departure() const {
+    return _own != nullptr ? _own->Departure() : _room->Departure();
+}
+
 bool GamePilotStore::Present() const {
     return _own != nullptr || (_room->GameplayLoaded() && _room->Store() != nullptr);
 }

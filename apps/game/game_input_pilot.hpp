@@ -124,6 +124,10 @@ public:
     GameConstruction* Construction() const;
     GameTutorial* Tutorial() const;
     std::string PlayerId() const;
+    // The local device hosts the store (a room's host, or the window's own store unless it joined one).
+    bool IsHost() const;
+    // The store's last departure (null before the first began).
+    const GameDeparture* Departure() const;
     // The store is there to play: always the window's own; a room's while its gameplay scene is loaded.
     bool Present() const;
     // The window's own store; null for a room's.

@@ -10,7 +10,7 @@
 
 namespace Quorvane::Pellowick::Apps::Game {
 
-GameLeavePilot::GameLeavePilot(Engine::EngineInstance& engine, SDL_Window* window, GameStore& store,
+GameLeavePilot::GameLeavePilot(Engine::EngineInstance& engine, SDL_Window* window, GamePilotStore store,
                                GameSettings& settings, double afterSeconds, std::function<bool()> ready)
     : _engine(engine), _ready(std::move(ready)), _store(store), _settings(settings), _input(engine, window) {
     _startAt = Now() + afterSeconds;
@@ -91,7 +91,7 @@ void GameLeavePilot::Answer() {
     const auto* departure = _store.Departure();
     App::LobbyView::LobbyTransitionView* view = nullptr;
     if (departure == nullptr || departure->Result().State != SessionDepartureState::WaitingForChoice ||
-        !_store.Scene().UiRoot->TryGet(view) || !view->IsOpen()) {
+        !_store.Present() || !_store.Scene().UiRoot->TryGet(view) || !view->IsOpen()) {
         return;
     }
     const auto* secondary = view->Parts().Secondary;

@@ -7,7 +7,7 @@
 // home, GameSettings::Targets::ReturnHome). Each press is said on a line ("pellowick-game: leave pilot: ...");
 // a press that does not come about in its time says so and the pilot gives up. Afterwards it answers the
 // departure's questions (a failed save): "留在房间" in the departure it began, "重试" in every later one.
-// Main thread only.
+// The store is the window's own or a room's (the pilot goes before the room's scene does). Main thread only.
 
 #include <SDL.h>
 
@@ -20,8 +20,8 @@
 #include "engine/core/engine_instance.hpp"
 #include "engine/ui/selectable.hpp"
 #include "game_input_events.hpp"
+#include "game_input_pilot.hpp"
 #include "game_settings.hpp"
-#include "game_store.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 
@@ -32,7 +32,7 @@ public:
 
     // Starts pressing `afterSeconds` (of real time) from now, and not before `ready` (when given) says so; the
     // engine, window, store and settings outlive this.
-    GameLeavePilot(Engine::EngineInstance& engine, SDL_Window* window, GameStore& store, GameSettings& settings,
+    GameLeavePilot(Engine::EngineInstance& engine, SDL_Window* window, GamePilotStore store, GameSettings& settings,
                    double afterSeconds, std::function<bool()> ready = {});
     GameLeavePilot(const GameLeavePilot&) = delete;
     GameLeavePilot& operator=(const GameLeavePilot&) = delete;
@@ -66,7 +66,7 @@ private:
 
     Engine::EngineInstance& _engine;
     std::function<bool()> _ready;
-    GameStore& _store;
+    GamePilotStore _store;
     GameSettings& _settings;
     GameInputEvents _input;
     double _startAt = 0.0;

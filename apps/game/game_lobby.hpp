@@ -203,6 +203,8 @@ public:
     void SetChosenStore(std::function<Session::StoreDay::StoreDayRuntimeSession*()> store) {
         _chosenStore = std::move(store);
     }
+    // What the game composes into every room, single player's room of one included (null before it is given).
+    GameRoomComposition* Rooms() const noexcept { return _roomComposition.get(); }
     // The lobby's UI root, once its scene is built.
     Ui::InGameUiRoot* UiRoot() const noexcept { return _root; }
     // The lobby screens, once shown.

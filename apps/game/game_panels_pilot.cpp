@@ -15,8 +15,8 @@ GamePanelsPilot::GamePanelsPilot(Engine::EngineInstance& engine, SDL_Window* win
 
 double GamePanelsPilot::Now() const { return _engine.Time().RealtimeSinceStartup(); }
 
-void GamePanelsPilot::SetStore(GameStore* store) {
-    if (store != nullptr && _phase != Phase::OpenCoupons) return;  // only the first store is played
+void GamePanelsPilot::SetStore(std::optional<GamePilotStore> store) {
+    if (store && _phase != Phase::OpenCoupons) return;  // only the first store is played
     _store = store;
     _phaseStartedAt = Now();
 }
@@ -39,7 +39,7 @@ void GamePanelsPilot::Next(Phase phase, std::string_view said) {
 
 void GamePanelsPilot::Press(const Engine::Selectable* button) {
     if (button == nullptr || !_input.Idle()) return;
-    if (_store != nullptr && _store->Pointer() != nullptr && _store->Pointer()->Captured()) {
+    if (_store && _store->Pointer() != nullptr && _store->Pointer()->Captured()) {
         if (Every(1.0)) _input.Tap(Engine::Key::Escape);
         return;
     }
@@ -64,12 +64,12 @@ const Ui::UiView* GamePanelsPilot::Boards() const {
 
 const Ui::UiView* GamePanelsPilot::Coupons() const {
     Features::RewardedAds::UI::CouponWelfareView* view = nullptr;
-    auto* root = _store != nullptr ? _store->Scene().UiRoot : nullptr;
+    auto* root = _store && _store->Present() ? _store->Scene().UiRoot : nullptr;
     return root != nullptr && root->TryGet(view) && view->IsOpen() ? view : nullptr;
 }
 
 const Engine::Selectable* GamePanelsPilot::CouponButton() const {
-    auto* hud = _store != nullptr ? _store->Hud() : nullptr;
+    auto* hud = _store ? _store->Hud() : nullptr;
     if (hud == nullptr) return nullptr;
     for (auto* button : hud->View().Object().GetComponentsInChildren<Engine::Button>(false)) {
         if (button->Object().Name() == "CouponButton") return button;
@@ -109,7 +109,7 @@ void GamePanelsPilot::Frame() {
             break;
         case Phase::OpenCoupons:
         case Phase::ReopenCoupons:
-            if (_store == nullptr) {
+            if (!_store) {
                 _phaseStartedAt = Now();  // the lobby pilot's way into the store has its own time
             } else if (Coupons() != nullptr) {
                 const bool first = _phase == Phase::OpenCoupons;

@@ -12,14 +12,15 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "core/foundation/event.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "engine/ui/selectable.hpp"
 #include "game_input_events.hpp"
+#include "game_input_pilot.hpp"
 #include "game_lobby.hpp"
-#include "game_store.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 
@@ -33,8 +34,9 @@ public:
     GamePanelsPilot(const GamePanelsPilot&) = delete;
     GamePanelsPilot& operator=(const GamePanelsPilot&) = delete;
 
-    // The store entered from the lobby, until it goes (null); only the first one is played.
-    void SetStore(GameStore* store);
+    // The store entered from the lobby (the window's own or a single-player room's), until it goes (none); only
+    // the first one is played.
+    void SetStore(std::optional<GamePilotStore> store);
     bool LobbyDone() const noexcept { return _phase >= Phase::OpenCoupons; }
     bool StoreDone() const noexcept { return _phase == Phase::Done || _phase == Phase::GaveUp; }
 
@@ -68,7 +70,7 @@ private:
     Engine::EngineInstance& _engine;
     GameLobby& _lobby;
     GameInputEvents _input;
-    GameStore* _store = nullptr;
+    std::optional<GamePilotStore> _store;
     Phase _phase = Phase::OpenBoards;
     double _phaseStartedAt = 0.0;
     double _lastPress = -1.0;

@@ -25,6 +25,7 @@
 #include "session/store_scene/store_scene_art.hpp"
 #include "session/store_scene/store_scene_wardrobe.hpp"
 #include "game_lighting.hpp"
+#include "game_prepared_store.hpp"
 #include "game_room_status.hpp"
 #include "game_store.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
@@ -103,6 +104,17 @@ void GameRoomComposition::CollectRuntimeModules(App::Runtime::ZadEziRuntimeFacto
     settings.GuestCount = RoomGuestSeatCount;
     settings.BuildVersion = RoomBuildVersion;
     settings.AssetCatalogVersion = RoomAssetCatalogVersion;
+    settings.BossCalls = _settings.BossCalls;
+    // Single player's room of one is the player's store (the controller's single-player choice); BindRuntime
+    // confirms it from the runtime.
+    const auto* bootstrap = App::Controller::ZadEziApplicationBootstrap::Instance();
+    const auto* controller = bootstrap != nullptr ? bootstrap->Controller() : nullptr;
+    _singlePlayer = settings.Host && controller != nullptr && !controller->IsDisposed() &&
+                    controller->SessionMode == App::Controller::GameSessionMode::SinglePlayer;
+    const char* store = _singlePlayer ? "the store" : "the room's store";
+    if (settings.Host && _settings.PreparedBusiness && !std::exchange(_businessPrepared, true)) {
+        PrepareBusinessContent(*_content);
+    }
     if (!settings.Host) {
         const std::string id = _settings.PlayerId ? _settings.PlayerId() : std::string();
         if (id.empty()) throw Foundation::InvalidOperationError("The guest's player is not signed in.");
@@ -138,11 +150,13 @@ void GameRoomComposition::CollectRuntimeModules(App::Runtime::ZadEziRuntimeFacto
     _devicePersonal = nullptr;
     BindDevicePersonal();
     if (settings.Host) {
-        std::printf("pellowick-game: the room's store saves to %s\n",
-                    (settings.SaveDirectory / (settings.SlotId + ".save")).string().c_str());
+        std::printf("pellowick-game: %s saves to %s\n", store,
+                    (_singlePlayer ? settings.SaveDirectory : settings.SaveDirectory / (settings.SlotId + ".save"))
+                        .string()
+                        .c_str());
     }
     if (_device->Restored()) {
-        std::printf("pellowick-game: the room's store resumes from revision %lld%s\n",
+        std::printf("pellowick-game: %s resumes from revision %lld%s\n", store,
                     static_cast<long long>(_device->SavedCheckpointRevision()), _device->Restored()->SourceNote().c_str());
     }
     _parts = _device->PrepareComposition();
@@ -177,6 +191,14 @@ void GameRoomComposition::BindRuntime(App::Runtime::ZadEziRuntimeHandle& handle,
     _device->BindComposition(handle.Composition());
     std::printf("pellowick-game: the room's store is bound to the room's runtime\n");
     std::fflush(stdout);
+    // A new prepared store takes its licences before the session activates.
+    if (_device->IsHost() && _settings.PreparedBusiness && !_device->Restored()) PrepareBusinessStore(*_device);
+    // Single player says what its store and the account's progress hold, as the window's own store did.
+    _singlePlayer = handle.IsSinglePlayer;
+    if (handle.IsSinglePlayer) {
+        _progressWatch = WatchStoreProgress(_engine, [this]() -> const StoreRoomDevice* { return _device.get(); },
+                                            _settings.AccountGifts ? _settings.AccountGifts() : nullptr);
+    }
     if (_device->IsHost()) {
         // The room gives the host its player id as it activates the session: the store's sessions take it before
         // the authority activates, and its personal session the account's file, before the personal gate looks.
@@ -259,7 +281,7 @@ Foundation::Threading::Task<void> GameRoomComposition::LoadGameplaySceneAsync(
         std::fflush(stdout);
     });
     _onScreen = true;
-    std::printf("pellowick-game: the room's store is on screen\n");
+    std::printf("pellowick-game: %s is on screen\n", _singlePlayer ? "the store" : "the room's store");
     std::fflush(stdout);
 }
 
@@ -340,8 +362,11 @@ void GameRoomComposition::BindSceneScope() {
 
 void GameRoomComposition::LeaveRoom() {
     if (_departure && _departure->IsRunning()) return;  // leaving already
+    // Single player's room is the player's store.
+    const char* left = _singlePlayer ? "pellowick-game: leaving the store for the lobby\n"
+                                     : "pellowick-game: leaving the room for the lobby\n";
     if (_settings.LeaveRoom) {
-        std::printf("pellowick-game: leaving the room for the lobby\n");
+        std::printf("%s", left);
         std::fflush(stdout);
         _settings.LeaveRoom();
         return;
@@ -353,7 +378,7 @@ void GameRoomComposition::LeaveRoom() {
         std::fprintf(stderr, "pellowick-game: the room cannot be left now\n");
         return;
     }
-    std::printf("pellowick-game: leaving the room for the lobby\n");
+    std::printf("%s", left);
     std::fflush(stdout);
     controller->HandleExitRequested();
 }
@@ -362,6 +387,7 @@ void GameRoomComposition::ReleaseStoreScene() {
     // As the window's own store lets go: its presentation first (the settings panel leading), the scene's bindings
     // next, then the customers' figures and the players bound with it; the store's sun last (the HUD gave the
     // lobby's sky and light back as it went).
+    if (_onScreen && _storeGoing) _storeGoing();
     _onScreen = false;
     _status.reset();
     _transitionBlock = {};
@@ -433,6 +459,8 @@ void GameRoomComposition::ReleaseRuntime() {
     if (std::exchange(_closeHandlerSet, false)) _engine.App().SetCloseHandler({});
     _preparingHost = {};
     _departureWatch = {};
+    _progressWatch = {};
+    _singlePlayer = false;
     _roomSocial.Release();
     ReleaseStoreScene();
     if (_device) _device->Shutdown();
@@ -543,11 +571,17 @@ void GameRoomComposition::BindDevicePersonal() {
         store->PersonalProgress().ConfigureAccountPersonalStore(_personalService);
         _devicePersonal = _personalService.get();
         // The account's gift records go with its progress: store cash is bound and claimed in this store.
-        if (auto gifts = _settings.AccountGifts ? _settings.AccountGifts() : nullptr) {
-            store->Gifts().ConfigureAccountGifts(std::move(gifts));
+        auto gifts = _settings.AccountGifts ? _settings.AccountGifts() : nullptr;
+        const bool withGifts = gifts != nullptr;
+        if (gifts) store->Gifts().ConfigureAccountGifts(std::move(gifts));
+        if (_singlePlayer) {
+            std::printf("pellowick-game: the store plays as %s with the account's personal file %s%s\n",
+                        store->LocalPlayerId().c_str(), _personalService->Store().PrimaryPath().string().c_str(),
+                        withGifts ? " and its gifts" : "");
+        } else {
+            std::printf("pellowick-game: the room's personal session uses the account's personal file %s\n",
+                        _personalService->Store().PrimaryPath().string().c_str());
         }
-        std::printf("pellowick-game: the room's personal session uses the account's personal file %s\n",
-                    _personalService->Store().PrimaryPath().string().c_str());
     } catch (const std::exception& failure) {
         // The session already imported the progress it has: it keeps that one for this room.
         std::fprintf(stderr, "pellowick-game: the room keeps its personal session: %s\n", failure.what());

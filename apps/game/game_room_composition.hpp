@@ -98,6 +98,10 @@ struct GameRoomSettings {
     std::function<std::unique_ptr<App::Services::IGamePlayerSocialService>()> CreateSocialProfiles;
     // The platform stand-in's cards to draw in the room's store; none (or null): none drawn.
     std::function<std::shared_ptr<GameProfileCards>()> ProfileCards;
+    // Host, the window's test switches as in its own store: the boss phone rings (--pwk-boss-calls=no: it does
+    // not); a new store starts prepared for the business tree (--pwk-prepared-store=business, game_prepared_store.hpp).
+    bool BossCalls = true;
+    bool PreparedBusiness = false;
 };
 
 class GameRoomComposition final : public App::Controller::IZadEziRoomComposition {
@@ -168,6 +172,11 @@ public:
     const GameRoomSocial& RoomSocial() const noexcept { return _roomSocial; }
     // The gameplay scene shows the store.
     bool GameplayLoaded() const noexcept { return _onScreen; }
+    // The composed room is the single-player store (a room of one over the local session), from its binding to
+    // the runtime until its release.
+    bool SinglePlayer() const noexcept { return _singlePlayer; }
+    // Called as the store on screen is let go, before anything of it goes (what plays it goes first); none: nothing.
+    void SetStoreGoing(std::function<void()> going) { _storeGoing = std::move(going); }
     // The window's store on the gameplay scene while it is loaded, else null.
     GameStoreUi* Ui() const noexcept { return _ui.get(); }
     // The settings panel and its launcher over the window's store while it is loaded, else null.
@@ -230,6 +239,11 @@ private:
     Foundation::Subscription _departureWatch;
     std::function<void(std::function<void()> quit)> _leaveOnClose;
     bool _closeHandlerSet = false;  // the application's close handler is this composition's
+    bool _businessPrepared = false;
+    bool _singlePlayer = false;
+    std::function<void()> _storeGoing;  // the content took the prepared store's changes (once, for every room)
+    // A single-player room says what its store and the account's progress in it hold (WatchStoreProgress).
+    Foundation::Subscription _progressWatch;
     std::shared_ptr<Features::Personal::Sync::PersonalProgressService> _personalService;
     const Features::Personal::Sync::PersonalProgressService* _devicePersonal = nullptr;  // what the device has
     std::optional<std::vector<Features::Personal::Client::WardrobeVisualEntry>> _lobbyWardrobeVisuals;

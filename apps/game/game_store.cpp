@@ -286,18 +286,24 @@ bool GameStore::Start(std::string& error) {
     }
     _started = true;
     _engine.App().SetCloseHandler([this] { Close(); });
-    if (AccountPlayer()) WatchAccountProgress();
+    // What the store holds and the account's progress in it, whenever either changes.
+    if (AccountPlayer()) {
+        _accountWatch = WatchStoreProgress(_engine, [this]() -> const StoreRoomDevice* { return Device(); },
+                                           _options.AccountGifts);
+    }
     return true;
 }
 
-std::string GameStore::StoreGiftCounts() const {
-    // The account's gift records bound to this store, and how many of them it has paid.
+namespace {
+
+// "bound=N paid=M": the account's gift records bound to the device's store and those it paid.
+std::string StoreGiftCounts(const StoreRoomDevice& device, Session::StoreDay::IAccountGifts* gifts) {
     std::int32_t bound = 0;
     std::int32_t paid = 0;
-    if (_options.AccountGifts && _device) {
+    if (gifts != nullptr) {
         try {
-            for (const auto& record : _options.AccountGifts->Records()) {
-                if (record.BoundStoreKey != _device->Settings().StoreKey) continue;
+            for (const auto& record : gifts->Records()) {
+                if (record.BoundStoreKey != device.Settings().StoreKey) continue;
                 ++bound;
                 if (record.StoreClaimed) ++paid;
             }
@@ -308,23 +314,29 @@ std::string GameStore::StoreGiftCounts() const {
     return "bound=" + std::to_string(bound) + " paid=" + std::to_string(paid);
 }
 
-void GameStore::WatchAccountProgress() {
-    // Once a second, a line whenever the store's cash or the account's progress in it changed.
-    _accountWatch = _engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this, last = std::string(),
-                                                                                            at = 0.0]() mutable {
-        const double now = _engine.Time().RealtimeSinceStartup();
-        auto* store = _device ? _device->Store() : nullptr;
+}  // namespace
+
+Foundation::Subscription WatchStoreProgress(Engine::EngineInstance& engine,
+                                            std::function<const StoreRoomDevice*()> device,
+                                            std::shared_ptr<Session::StoreDay::IAccountGifts> gifts) {
+    return engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation,
+                                    [&engine, device = std::move(device), gifts = std::move(gifts),
+                                     last = std::string(), at = 0.0]() mutable {
+        const double now = engine.Time().RealtimeSinceStartup();
+        const auto* found = device ? device() : nullptr;
+        auto* store = found != nullptr ? found->Store() : nullptr;
         if (now < at || store == nullptr || store->Client() == nullptr || !store->Client()->IsReady()) return;
         at = now + 1.0;
         const auto progress = store->PersonalProgress().LocalProgress();
-        if (!progress || !_device->Economy()) return;
+        if (!progress || !found->Economy()) return;
         using Features::Economy::Shared::EconomyCurrencyId;
-        const auto cash = _device->Economy()->Replica()->GetBalance(EconomyCurrencyId::Primary);
+        const auto cash = found->Economy()->Replica()->GetBalance(EconomyCurrencyId::Primary);
         const std::string line =
             "cash=" + std::to_string(cash) + "; personal revision=" + std::to_string(progress->Revision) +
             " coupons=" + std::to_string(progress->Coupons ? progress->Coupons->Balance : 0) +
             " labor=" + std::to_string(progress->Statistics.LaborExperience) +
-            " manual-checkout=" + (progress->HasManualCheckout ? "yes" : "no") + "; gifts " + StoreGiftCounts();
+            " manual-checkout=" + (progress->HasManualCheckout ? "yes" : "no") + "; gifts " +
+            StoreGiftCounts(*found, gifts.get());
         if (line == last) return;
         last = line;
         std::printf("pellowick-game: the store holds %s\n", line.c_str());

@@ -151,10 +151,6 @@ private:
     bool AccountPlayer() const noexcept;
     // Hands the device's store the account's personal progress and gift records; marks the progress held.
     void BindAccount();
-    // Says what the store holds (its cash) and the account's progress in it whenever either changes.
-    void WatchAccountProgress();
-    // "bound=N paid=M": the account's gift records bound to this store and those it paid.
-    std::string StoreGiftCounts() const;
     void StartBotGuests();
     void StopBotGuests();
     // What is bound to the scene, released before the engine destroys it (a window closed by the player).
@@ -196,6 +192,14 @@ private:
     bool _accountHeld = false;  // the account's personal progress is marked held by this store
     Foundation::Subscription _accountWatch;
 };
+
+// Says once a second, whenever it changed, what the store of the device `device` returns holds and the local
+// player's personal progress in it, with `gifts`' records bound to that store and those it paid (none: 0 each):
+// "pellowick-game: the store holds cash=N; personal revision=R coupons=C labor=L manual-checkout=yes|no; gifts
+// bound=B paid=P". Nothing while the device, its client or its progress is not there; ends with the subscription.
+Foundation::Subscription WatchStoreProgress(Engine::EngineInstance& engine,
+                                            std::function<const Session::StoreRoom::StoreRoomDevice*()> device,
+                                            std::shared_ptr<Session::StoreDay::IAccountGifts> gifts);
 
 // The personal, checkpoint and saved ("revision=N sales=M") stages of a departure over the store device that
 // `device` returns when each stage runs (none: the stage has nothing to do).

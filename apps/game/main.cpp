@@ -98,6 +98,7 @@
 #include "game_construction.hpp"
 #include "game_room_status.hpp"
 #include "game_settings.hpp"
+#include "game_single_player_pilots.hpp"
 #include "game_store_scene_scope.hpp"
 #include "session/store_day/wiring/wardrobe/wardrobe_wiring.hpp"
 #include "game_store.hpp"
@@ -279,7 +280,7 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
     }
     std::optional<Apps::Game::GameLeavePilot> leavePilot;
     auto* panels = fromLobby != nullptr ? fromLobby->Panels : nullptr;
-    if (panels != nullptr) panels->SetStore(&game);
+    if (panels != nullptr) panels->SetStore(Apps::Game::GamePilotStore(game));
     if (leaveAfter) {
         std::function<bool()> ready;
         if (panels != nullptr) ready = [panels] { return panels->StoreDone(); };
@@ -292,7 +293,7 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
     }
     RunRealtime(engine, 60.0, stop.get_token());
     leavePilot.reset();
-    if (panels != nullptr) panels->SetStore(nullptr);
+    if (panels != nullptr) panels->SetStore(std::nullopt);
     status = capture.Finish();
     if (pilot && status == 0) {
         status = pilot->Finish();
@@ -396,13 +397,28 @@ int RunLobby(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Gam
         panels.emplace(engine, backend.Window(), lobby);
         lobby.HoldPilot([&panels] { return panels->LobbyDone(); });
     }
+    // Single player is a room of one the controller runs: the store's pilots play it while it is on screen.
+    std::optional<Apps::Game::GameSinglePlayerPilots> singlePlayer;
+    Foundation::Subscription singlePlayerFrames;
+    if (Runtime::BuildModes::DevelopmentBuild::Enabled() && lobby.Rooms() != nullptr) {
+        Apps::Game::GameSinglePlayerPilotOptions pilots;
+        pilots.Pilot = parsed.Pilot;
+        pilots.LeaveAfterSeconds = leaveAfter;  // its own first store (the window's own store takes the same once)
+        const char* claim = std::getenv("PELLOWICK_LEAVE_PILOT_CLAIM_GIFT");
+        pilots.ClaimGiftFirst = claim != nullptr && std::string(claim) == "1";
+        pilots.Panels = panels ? &*panels : nullptr;
+        pilots.SpecialEvent = parsed.SpecialEvent;
+        singlePlayer.emplace(engine, backend, *lobby.Rooms(), std::move(pilots));
+        singlePlayerFrames = engine.Frame().Subscribe(FrameSlot::ApplicationPresentation,
+                                                      [&singlePlayer] { singlePlayer->Frame(); });
+    }
     const Scene lobbyScene = engine.Scenes().ActiveScene();
     for (;;) {
         if (!RunLobbyFrames(engine, backend, parsed.Capture, lobby)) {
             std::fprintf(stderr, "pellowick-game: the screenshot could not be written\n");
             return 1;
         }
-        if (!lobby.Chosen() || engine.App().IsCloseRequested()) return 0;
+        if (!lobby.Chosen() || engine.App().IsCloseRequested()) return singlePlayer ? singlePlayer->Finish() : 0;
         // The chosen store, as the player's own: it goes on from its last checkpoint in the slot's folder.
         lobby.Leave();
         if (!EnterStoreScene(engine)) {
@@ -617,6 +633,8 @@ int main(int argc, char** argv) {
         room.CreateSocialProfiles = [&roomLobby] { return roomLobby.CreateSocialProfiles(); };
         room.ProfileCards = [&roomLobby] { return roomLobby.ProfileCards(); };
         room.AdSandbox = parsed->Store.AdSandbox;
+        room.BossCalls = parsed->Store.BossCalls;
+        room.PreparedBusiness = parsed->Store.PreparedBusiness;
         lobby->SetRoomComposition(std::make_shared<Apps::Game::GameRoomComposition>(engine, std::move(room)));
     }
     // The store's effects played by id, named by the scene's presentation settings (the bin registers its own
