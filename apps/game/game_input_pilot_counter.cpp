@@ -63,6 +63,15 @@ GameInputPilot::Status GameInputPilot::AnswerThePhone() {
     const auto& state = wiring.Replica()->State();
     const bool ringing = !state.Pending.empty() || (state.Active && !state.Active->Started);
     const bool talking = state.Active && state.Active->Started;
+    // The host queues the day's calls in its own time (seconds later on a busy machine): a quiet phone counts
+    // only once it shows the introduction done and today's calls prepared, else a late call rang on behind the
+    // plan's back.
+    const auto day = std::max(1, _store.Device()->Store()->Replica()->Capture().DayNumber);
+    const bool prepared = state.IntroCompleted && state.PreparedDay >= day;
+    if (!ringing && !talking && !prepared) {
+        _timers.erase("quiet");
+        return Status::Running;
+    }
     if (!ringing && !talking) {
         const double since = _timers.try_emplace("quiet", Now()).first->second;
         return Now() - since >= QuietSeconds ? Status::Done : Status::Running;
@@ -84,6 +93,12 @@ GameInputPilot::Status GameInputPilot::AnswerThePhone() {
         _phase = 2;
     }
     AimAt(point);
+    if (ringing && _store.Interaction()->Aimed() != target) {
+        // The phone left the aim (the view or the player was moved): walked back to and aimed at again, never
+        // answered with E on nothing.
+        _phase = 0;
+        return Status::Running;
+    }
     if (ringing && Every("press", 1.5)) {
         Say("answers the boss's phone");
         _input.Tap(Engine::Key::E);

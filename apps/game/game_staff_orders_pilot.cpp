@@ -6,6 +6,7 @@
 // row, 加入购物车, 结算), which the host accepts at the discounted price; on the tablet's stock page the automatic
 // purchase's 解锁自动采购 and 前往福利中心 open the coupon welfare page. A screenshot of each.
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/ui/selectable.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
 #include "features/progression/board/business_growth_board.hpp"
+#include "features/progression/guidance/ui/boss_phone_views.hpp"
 #include "features/rewarded_ads/ui/coupon_welfare_view.hpp"
 #include "presentation/tablet/management_panel_view.hpp"
 #include "game_hud.hpp"
@@ -33,6 +35,9 @@ constexpr const char* RootNode = "tree.root";
 constexpr const char* DiscountNode = "tree.procurement.1";
 // Where the player stands in front of the board.
 constexpr float BoardStandMetres = 2.0F;
+// The utility room west of the shop (the boss's phone stands in it): the shop's west wall and its doorway's middle.
+constexpr float UtilityRoomWallX = -12.15F;
+constexpr float UtilityDoorwayZ = -6.75F;
 // The tablet's stock app, which holds the automatic purchase panel.
 constexpr std::int32_t StockApp = 1;
 
@@ -44,6 +49,12 @@ Engine::Button* ShownButton(Engine::SceneObject& root, std::string_view name) {
         }
     }
     return nullptr;
+}
+
+// The boss's speech panel is up.
+bool PhonePanelOpen(const Session::StoreScene::StoreScene& scene) {
+    Features::Tutorial::Client::BossPhonePanelView* panel = nullptr;
+    return scene.UiRoot != nullptr && scene.UiRoot->TryGet(panel) && panel->IsOpen();
 }
 
 }  // namespace
@@ -93,6 +104,22 @@ GameInputPilot::Status GameInputPilot::OpenTheBoard() {
         return Status::Done;
     }
     const Vec3 face = board->GetTransform().Position();
+    if (Every("where", 10.0)) {
+        const Vec3 at = PlayerPosition();
+        auto* aimed = _store.Interaction()->Aimed();
+        Say("at the board: player at " + std::to_string(at.x) + "," + std::to_string(at.z) + ", phase " +
+            std::to_string(_phase) + ", aimed " + (aimed != nullptr ? aimed->TargetId() : std::string("nothing")) +
+            ", mouse " + (_store.Pointer()->Captured() ? "captured" : "free") + ", phone panel " +
+            (PhonePanelOpen(_store.Scene()) ? "open" : "closed"));
+    }
+    if (_phase == 0 && PlayerPosition().x < UtilityRoomWallX) {
+        // Still beside the boss's phone in the utility room, whose floor the shop's walking mesh does not reach:
+        // out through its doorway first (to the doorway's line inside, then across it).
+        const Vec3 at = PlayerPosition();
+        const bool atDoorway = std::abs(at.z - UtilityDoorwayZ) <= 0.3F;
+        WalkTo(Vec3(atDoorway ? UtilityRoomWallX + 0.9F : UtilityRoomWallX - 0.5F, 0.0F, UtilityDoorwayZ));
+        return Status::Running;
+    }
     if (_phase <= 1) {
         if (!_stand) {
             _stand = OnFloor(face + board->GetTransform().Forward() * BoardStandMetres);
