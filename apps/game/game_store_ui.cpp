@@ -16,6 +16,7 @@
 #include "features/interaction/world_button/interaction_prompt.hpp"
 #include "features/store_day/hud/door/store_day_runtime_surface.hpp"
 #include "session/store_day/store_day_checkout_stations.hpp"
+#include "session/store_day/wiring/begging/begging_wiring.hpp"
 #include "session/store_day/wiring/licence/licence_wiring.hpp"
 #include "session/store_day/wiring/tutorial/tutorial_wiring.hpp"
 #include "session/store_scene/store_scene_art.hpp"
@@ -184,13 +185,14 @@ GameStoreUi::GameStoreUi(Engine::EngineInstance& engine, Sources sources)
                     },
                     [this]() -> const Engine::Camera* { return _sources.Players->LocalCamera(); },
                     [this] { return _sources.Scene->UiRoot->IsGameplayInputBlocked(); }});
-    // The mouse is the world's while playing, the UI's while a view blocks gameplay, construction mode is on (or
-    // the player freed it).
+    // The mouse is the world's while playing, the UI's while a view blocks gameplay, construction mode is on, the
+    // player sits at a begging stall (its HUD's buttons and orbit area take the mouse) (or the player freed it).
     _pointer = std::make_unique<GamePointer>(
         engine, *scene.UiCanvas,
         [this] {
             return (_hud && _hud->SummaryOpen()) || _sources.Scene->UiRoot->IsGameplayInputBlocked() ||
-                   (_construction && _construction->IsActive());
+                   (_construction && _construction->IsActive()) ||
+                   (_sources.Device->Store() != nullptr && _sources.Device->Store()->Begging().IsSeated());
         },
         _sources.CaptureMouse);
     if (_sources.CaptureMouse) {
