@@ -11,7 +11,7 @@
 #include "engine/physics/collider.hpp"
 #include "engine/ui/canvas.hpp"
 #include "features/construction/shared/outdoor_and_stockroom.hpp"
-#include "session/store_scene/store_scene_content_for_tests.hpp"
+#include "session/store_scene/store_scene_buildings_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
 namespace {
@@ -20,34 +20,11 @@ using Construction::Shared::BuildableInstanceDto;
 using Construction::Shared::OutdoorConstruction;
 using Engine::Vec3;
 
-class StoreSceneBeggingTest : public Engine::Testing::EngineTest {
+class StoreSceneBeggingTest : public Testing::StoreSceneWithBuildingsTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        auto content = packaged.Content();
-        content.Construction = replica;
-        Apply({});
-        store = StoreScene::Build(_engine.Scenes().ActiveScene(), content);
-    }
-
-    void Apply(std::vector<BuildableInstanceDto> instances) {
-        Construction::Shared::ConstructionSnapshotDto snapshot;
-        snapshot.Expansion = Construction::Shared::StoreExpansionProgress{1, 0, 0, false, std::nullopt};
-        snapshot.Revision = ++revision;
-        snapshot.Instances = std::move(instances);
-        replica->ApplySnapshot(&snapshot);
-    }
-
     static BuildableInstanceDto Stall(std::string id, std::int32_t x, std::int32_t z, std::int32_t turns) {
-        return {std::move(id), std::string(OutdoorConstruction::StallDefinition),
-                Construction::Shared::GridPoseDto(std::string(OutdoorConstruction::AreaId), x, z, turns)};
+        return Building(std::move(id), OutdoorConstruction::StallDefinition, OutdoorConstruction::AreaId, x, z, turns);
     }
-
-    Testing::PackagedStoreContent packaged;
-    std::shared_ptr<Construction::Client::ConstructionReplica> replica =
-        std::make_shared<Construction::Client::ConstructionReplica>();
-    std::uint32_t revision = 0;
-    std::unique_ptr<StoreScene> store;
 };
 
 TEST_F(StoreSceneBeggingTest, AStallStandsWhereItsBuildingIsWithItsSignFacingTheStreet) {

@@ -7,7 +7,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/collider.hpp"
 #include "features/construction/shared/outdoor_and_stockroom.hpp"
-#include "session/store_scene/store_scene_content_for_tests.hpp"
+#include "session/store_scene/store_scene_buildings_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
 namespace {
@@ -16,34 +16,12 @@ using Construction::Shared::BuildableInstanceDto;
 using Construction::Shared::StockroomConstruction;
 using Engine::Vec3;
 
-class StoreSceneDronesTest : public Engine::Testing::EngineTest {
+class StoreSceneDronesTest : public Testing::StoreSceneWithBuildingsTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        auto content = packaged.Content();
-        content.Construction = replica;
-        Apply({});
-        store = StoreScene::Build(_engine.Scenes().ActiveScene(), content);
-    }
-
-    void Apply(std::vector<BuildableInstanceDto> instances) {
-        Construction::Shared::ConstructionSnapshotDto snapshot;
-        snapshot.Expansion = Construction::Shared::StoreExpansionProgress{1, 0, 0, false, std::nullopt};
-        snapshot.Revision = ++revision;
-        snapshot.Instances = std::move(instances);
-        replica->ApplySnapshot(&snapshot);
-    }
-
     static BuildableInstanceDto Pad(std::string id, std::int32_t x, std::int32_t z, std::int32_t turns) {
-        return {std::move(id), std::string(StockroomConstruction::DroneDefinition),
-                Construction::Shared::GridPoseDto(std::string(StockroomConstruction::AreaId), x, z, turns)};
+        return Building(std::move(id), StockroomConstruction::DroneDefinition, StockroomConstruction::AreaId, x, z,
+                        turns);
     }
-
-    Testing::PackagedStoreContent packaged;
-    std::shared_ptr<Construction::Client::ConstructionReplica> replica =
-        std::make_shared<Construction::Client::ConstructionReplica>();
-    std::uint32_t revision = 0;
-    std::unique_ptr<StoreScene> store;
 };
 
 TEST_F(StoreSceneDronesTest, APadStandsWhereItsBuildingIsAndGoesWithIt) {
@@ -60,9 +38,12 @@ TEST_F(StoreSceneDronesTest, APadStandsWhereItsBuildingIsAndGoesWithIt) {
     } steps[] = {
         {{starter}, 1, {18.0F, 0.2F, -2.0F}, 0.0F},
         {{Pad(starter.InstanceId, 40, 2, 1)}, 1, {20.0F, 0.2F, 1.0F}, 90.0F},
-        {{Pad(starter.InstanceId, 40, 2, 1), Pad(std::string(StockroomConstruction::SecondDroneId), 44, 2, 0),
+        {{Pad(starter.InstanceId, 40, 2, 1),
+          Pad(std::string(StockroomConstruction::SecondDroneId), 44, 2, 0),
           {"shelf.1", "buildable.shelf.ambient.basic", {}}},
-         2, {20.0F, 0.2F, 1.0F}, 90.0F},
+         2,
+         {20.0F, 0.2F, 1.0F},
+         90.0F},
     };
     for (const auto& step : steps) {
         Apply(step.Buildings);

@@ -6,47 +6,24 @@
 #include "engine/core/transform.hpp"
 #include "features/construction/shared/outdoor_and_stockroom.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
-#include "session/store_scene/store_scene_content_for_tests.hpp"
+#include "session/store_scene/store_scene_buildings_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
 namespace {
 
 using Construction::Shared::BuildableInstanceDto;
 using Construction::Shared::StockroomConstruction;
-using Features::Inventory::Client::BoxStorageRack;
 using Engine::Vec3;
+using Features::Inventory::Client::BoxStorageRack;
 
-class StoreSceneBuiltRacksTest : public Engine::Testing::EngineTest {
+class StoreSceneBuiltRacksTest : public Testing::StoreSceneWithBuildingsTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        auto content = packaged.Content();
-        content.Construction = replica;
-        // The packaged catalog, owned by the fixture.
-        content.Buildables = std::shared_ptr<Construction::Shared::BuildableCatalog>(
-            packaged.Buildables.get(), [](Construction::Shared::BuildableCatalog*) {});
-        Apply({});
-        store = StoreScene::Build(_engine.Scenes().ActiveScene(), content);
-    }
-
-    void Apply(std::vector<BuildableInstanceDto> instances) {
-        Construction::Shared::ConstructionSnapshotDto snapshot;
-        snapshot.Expansion = Construction::Shared::StoreExpansionProgress{1, 0, 0, false, std::nullopt};
-        snapshot.Revision = ++revision;
-        snapshot.Instances = std::move(instances);
-        replica->ApplySnapshot(&snapshot);
-    }
+    StoreSceneBuiltRacksTest() : StoreSceneWithBuildingsTest(true) {}
 
     static BuildableInstanceDto Rack(std::string id, std::int32_t x, std::int32_t z, std::int32_t turns) {
-        return {std::move(id), std::string(StockroomConstruction::RackDefinition),
-                Construction::Shared::GridPoseDto(std::string(StockroomConstruction::AreaId), x, z, turns)};
+        return Building(std::move(id), StockroomConstruction::RackDefinition, StockroomConstruction::AreaId, x, z,
+                        turns);
     }
-
-    Testing::PackagedStoreContent packaged;
-    std::shared_ptr<Construction::Client::ConstructionReplica> replica =
-        std::make_shared<Construction::Client::ConstructionReplica>();
-    std::uint32_t revision = 0;
-    std::unique_ptr<StoreScene> store;
 };
 
 // A rack building stands as a rack of slots named after it, at its pose, handed to the registered binding; it
