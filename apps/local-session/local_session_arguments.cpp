@@ -45,7 +45,7 @@ constexpr std::string_view RewardsSwitch = "--pwk-rewards";
 constexpr std::string_view GiftServiceSwitch = "--pwk-gift-service=";
 constexpr std::string_view GiftCodeSwitch = "--pwk-gift-code=";
 constexpr std::string_view KnownBots[] = {"pricer", "opener",  "cashier", "orderer",
-                                          "restocker", "voter", "builder", "manager", "grower"};
+                                          "restocker", "voter", "builder", "manager", "grower", "leaser"};
 
 std::int32_t ParseNumber(std::string_view text) {
     std::int32_t value = 0;

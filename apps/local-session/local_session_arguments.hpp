@@ -15,7 +15,8 @@
 // shared counter.
 //   --pwk-store                        the store mode
 //   --pwk-bot=NAME[,NAME...]           the process's scripted players: pricer, opener, cashier, orderer,
-//                                      restocker, voter, builder, manager (without it: a host votes, a guest
+//                                      restocker, voter, builder, manager, grower, leaser (a move lease on the
+//                                      drone pad held until the process ends) (without it: a host votes, a guest
 //                                      plays the first six; a whole session gives guest-1 those six, or the
 //                                      ones given, and everyone else voter); each takes up its role every day
 //   --pwk-day-seconds=S                the business day's length, 60 to 3600 (default 60; 0: the tables')

@@ -28,10 +28,36 @@ began="$(now)"
 store=(--pwk-store --pwk-guest-count=1 --pwk-day-seconds=90 --pwk-construction)
 
 # 1. The guest grows the new store in day 1's preparation.
-start host --pwk-local-host --pwk-port=0 "${store[@]}" --pwk-save-dir="$work/saves"
+# The first host takes the second guest too (a later switch wins); the restored one only guest-1.
+start host --pwk-local-host --pwk-port=0 "${store[@]}" --pwk-guest-count=2 --pwk-save-dir="$work/saves"
 wait_for "$work/host.out" '^\[Session\] host listening on port [0-9]+' 20 || fail "the host did not report its port"
 port="$(grep -Eo 'listening on port [0-9]+' "$work/host.out" | grep -Eo '[0-9]+$')"
 start guest-1 --pwk-local-guest --pwk-player-id=guest-1 --pwk-port="$port" "${store[@]}"
+# A second guest takes a move lease and leaves: the host releases it at the first construction tick after that
+# guest is no longer Ready (its release committed by the server's next step), long before the lease's 30 s.
+wait_for "$work/host.out" '^\[Session\] host: peer guest-1 Ready$' 30 || fail "guest-1 did not join"
+start guest-2 --pwk-local-guest --pwk-player-id=guest-2 --pwk-port="$port" "${store[@]}" --pwk-bot=leaser
+wait_for "$work/guest-2.out" '^\[Session\] guest-2 leaser: holds the move lease on ' 30 ||
+    fail "the second guest took no move lease"
+leased="$(sed -n 's/^\[Session\] guest-2 leaser: holds the move lease on //p' "$work/guest-2.out" | head -n 1)"
+wait_for "$work/host.out" "^\\[Session\\] host construction: lease on $leased began$" 20 ||
+    fail "the host saw no lease on $leased"
+kill_now guest-2
+echo "guest-2 left holding the lease on $leased"
+wait_for "$work/host.out" "^\\[Session\\] host construction: lease on $leased released at construction tick [0-9]+, its owner guest-2 left \\([0-9]+ ticks with system plans queued\\)$" 25 ||
+    fail "the lease of the departed guest-2 was not released"
+left="$(sed -n "s/^\[Session\] host: peer guest-2 no longer Ready after construction tick \([0-9]*\), holding the lease on $leased$/\1/p" "$work/host.out")"
+release="$(grep "^\[Session\] host construction: lease on $leased released at construction tick " "$work/host.out")"
+released="$(sed -n 's/.* released at construction tick \([0-9]*\), .*/\1/p' <<< "$release")"
+queued="$(sed -n 's/.* left (\([0-9]*\) ticks with system plans queued)$/\1/p' <<< "$release")"
+# The first tick after the owner left with the queue free of system plans queues the release, the next step commits it.
+{ [ -n "$left" ] && [ "$released" -le $((left + queued + 2)) ]; } ||
+    fail "the lease of guest-2 was released at construction tick $released, guest-2 was no longer Ready after ${left:-?} ($queued ticks queued)"
+wait_for "$work/host.out" "^\\[Session\\] host construction: lease on $leased ended after [0-9]+ s$" 5 ||
+    fail "the host's store still shows the lease on $leased"
+held="$(sed -n "s/^\[Session\] host construction: lease on $leased ended after \([0-9]*\) s$/\1/p" "$work/host.out")"
+[ "$held" -lt 29 ] || fail "the lease of the departed guest-2 held $held s, as if it only ran out"
+echo "the departed guest's lease was released at construction tick $released (no longer Ready after $left, $queued ticks queued), after $held s"
 wait_for "$work/guest-1.out" '^\[Session\] guest-1 grower: expansion 1 opened$' 90 ||
     fail "the guest did not buy the first expansion"
 wait_for "$work/guest-1.out" "^\\[Session\\] guest-1 restocker: box [^ ]+ onto the built rack's " 60 ||

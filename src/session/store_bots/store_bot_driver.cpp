@@ -254,6 +254,9 @@ void StoreBotDriver::OnTick(RuntimePhase, const Foundation::Lifecycle::RuntimeTi
             StaffBuiltCounter(now);
         }
     }
+    if (Has("leaser")) {
+        Lease(now);
+    }
     ReportLeases();
     if (Has("manager")) {
         Manage(now);

@@ -29,6 +29,8 @@
 //             opening waits for it; once the cashier has served a customer at the built counter, the cashier
 //             goes to the packaged counter and the grower hires a cashier (260), who takes the built one
 //             (store_bot_grower.cpp, store_bot_rack.cpp; off by default)
+//   leaser    once it plays, takes a move lease on the stockroom's drone pad (244) and holds it
+//             until its process ends: the host releases it once its owner is no longer Ready (off by default)
 //   manager   in a preparation: buys the first licence the store level allows and it lacks (270), hires a cashier
 //             and a restocker while the store has places for them (260) and turns automatic purchasing on once it
 //             is unlocked (720); one request every ManageSeconds, the opening waiting for it
@@ -248,8 +250,14 @@ private:
     // hire and "<id> grower: the hired cashier <employee> staffs <counter>" and "<id> grower: <customer> paid at
     // <counter> to the hired cashier <employee>" as the device sees them.
     void StaffBuiltCounter(double now);
-    // Every device: the construction's move leases as they begin and end.
+    // Every device: the construction's move leases as they begin and end. The host also says at which
+    // construction tick a lease's owner was last seen Ready and at which its lease was gone, as
+    // "host: peer <owner> no longer Ready after construction tick T" and "host construction: lease on <id>
+    // released at construction tick T', its owner <owner> left (Q ticks with system plans queued)".
     void ReportLeases();
+    void ReportLeasesOfDeparted();
+    // The leaser (store_bot_grower.cpp): once it plays, a move lease on the drone pad, held until it leaves.
+    void Lease(double now);
     // " expansions=N counters=C racks=R rackboxes=B": the opened expansions, the counters and racks standing and
     // the boxes resting on the racks' slots (BoxesOnBuiltRacks).
     std::string ConstructionFields() const;
@@ -329,6 +337,15 @@ private:
     Foundation::Subscription _growResults;
     bool _growListening = false;
     std::map<std::string, double> _leasesSeen;  // buildings under a move lease, since when
+    // The host: the construction ticks counted (the simulation steps that tick the move leases), and each lease
+    // whose owner it saw leave, by building: the owner and the tick after which it was no longer Ready.
+    Foundation::Subscription _constructionTicks;
+    std::int64_t _constructionTick = 0;
+    std::int64_t _queuedTicks = 0;  // of them since a lease's owner left, with system plans queued after the tick
+    std::map<std::string, std::pair<std::string, std::int64_t>> _departedLeases;
+    bool _countingTicks = false;
+    std::string _leaseRequest;  // the leaser's request; empty before
+    Foundation::Subscription _leaseResults;
     bool _paidAtBuiltCounter = false;  // the player's cashier served a customer at a built counter
     std::string _handedCounter;        // the built counter handed to a hired cashier; empty before
     double _nextHireAt = 0.0;

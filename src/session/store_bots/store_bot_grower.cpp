@@ -4,9 +4,11 @@
 // box there (store_bot_rack.cpp); then the grower takes a move lease on the rack and leaves it unrenewed. The host
 // reports the leases it sees begin and end. Once the player's cashier has served a customer at the built counter, the
 // grower hands that counter to a hired cashier: the player's cashier goes to the packaged counter and the grower
-// hires a cashier (the staff command a manager sends), who takes the free built counter.
+// hires a cashier (the staff command a manager sends), who takes the free built counter. The leaser holds a move
+// lease until its process ends; the host says when the lease of an owner no longer Ready is gone.
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@ using Features::StoreDay::Shared::StoreDayPhase;
 
 constexpr const char* CounterDefinition = "buildable.checkout.basic";
 constexpr const char* RackDefinition = "buildable.storage.box_rack";
+constexpr const char* DronePadDefinition = "buildable.drone.pad";
 // How long the lease waits at most for the restocker's box on the rack.
 constexpr double RackBoxWaitSeconds = 60.0;
 // Hire requests the grower sends for the built counter before it gives up.
@@ -282,6 +285,81 @@ void StoreBotDriver::ReportLeases() {
         }
     }
     _leasesSeen = std::move(now);
+    ReportLeasesOfDeparted();
+}
+
+void StoreBotDriver::ReportLeasesOfDeparted() {
+    // The host: each lease whose owner is no longer a Ready peer, and the construction tick it was gone at (the
+    // first tick after the owner left queues its release, the server's next step commits it).
+    auto* authority = _device.Construction().Authority();
+    auto* store = _device.Store();
+    if (authority == nullptr || store == nullptr || store->Customers() == nullptr || !_composition->IsHost()) {
+        return;
+    }
+    if (!_countingTicks) {
+        // Subscribed after the session's lease tick: each count also says whether the server's queue held system
+        // plans after it (a tick with plans queued releases no lease).
+        _countingTicks = true;
+        _constructionTicks = store->Customers()->SimulationTicked().Subscribe([this](std::int32_t) {
+            ++_constructionTick;
+            if (!_departedLeases.empty() && _composition->Server()->Commands().QueuedSystemPlanCount() > 0) {
+                ++_queuedTicks;
+            }
+        });
+    }
+    const auto& peers = _composition->Server()->Peers();
+    std::set<std::string> leased;
+    for (const auto& lease : authority->CaptureMovePreviews()) {
+        const std::string id = lease.InstanceId.value_or("");
+        const std::string owner = lease.OwnerPlayerId.value_or("");
+        leased.insert(id);
+        const Server::Replication::AuthorityPeer* peer = nullptr;
+        const bool ready = peers.TryGet(owner, peer) && peer != nullptr &&
+                           peer->State == Server::Replication::AuthorityPeerSyncState::Ready;
+        if (!ready && _departedLeases.empty()) {
+            _queuedTicks = 0;
+        }
+        if (!ready && _departedLeases.try_emplace(id, owner, _constructionTick).second) {
+            Say("host: peer " + owner + " no longer Ready after construction tick " +
+                std::to_string(_constructionTick) + ", holding the lease on " + id);
+        }
+    }
+    for (auto it = _departedLeases.begin(); it != _departedLeases.end();) {
+        if (leased.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        Say("host construction: lease on " + it->first + " released at construction tick " +
+            std::to_string(_constructionTick) + ", its owner " + it->second.first + " left (" +
+            std::to_string(_queuedTicks) + " ticks with system plans queued)");
+        it = _departedLeases.erase(it);
+    }
+}
+
+void StoreBotDriver::Lease(double) {
+    // Once it plays: a move lease on the drone pad (no other player's errand needs it in a preparation), never
+    // renewed; its process ends well within the lease's time.
+    auto& construction = _device.Construction();
+    auto* client = construction.Client();
+    if (!_leaseRequest.empty() || client == nullptr || !client->IsReady() || !construction.Replica()->HasSnapshot()) {
+        return;
+    }
+    for (const auto& [id, building] : construction.Replica()->Instances()) {
+        if (building.DefinitionId != DronePadDefinition || construction.Replica()->IsMoving(id)) {
+            continue;
+        }
+        _leaseRequest = Crypto::NewRandomHexId128();
+        _leaseResults = client->Completed().Subscribe(
+            [this, id](const Construction::Client::ConstructionCommandResult& result) {
+                if (result.RequestId == _leaseRequest) {
+                    Say(_options.PlayerId + " leaser: " +
+                        (result.Succeeded ? "holds the move lease on " + id : "refused: " + result.Detail));
+                }
+            });
+        Say(_options.PlayerId + " leaser: taking a move lease on " + id);
+        client->MovePreview({_leaseRequest, id, Crypto::NewRandomHexId128(), true, false});
+        return;
+    }
 }
 
 }  // namespace Quorvane::Pellowick::Session::StoreBots
