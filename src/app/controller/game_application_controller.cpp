@@ -137,6 +137,19 @@ void GameApplicationController::Tick(float scaledDeltaTime) {
     }
 }
 
+GameSceneScope* GameApplicationController::SceneScope(Engine::Scene scene) const {
+    if (!scene.IsValid()) return nullptr;
+    const auto found = _scopes.find(scene.Handle());
+    return found != _scopes.end() ? found->second.get() : nullptr;
+}
+
+GameSceneScope* GameApplicationController::SceneScopeOf(Pellowick::Runtime::GameRuntimeBehaviour* bridge,
+                                                        Engine::Scene scene) {
+    auto* application =
+        bridge != nullptr ? dynamic_cast<GameApplicationController*>(bridge->ApplicationController()) : nullptr;
+    return application != nullptr ? application->SceneScope(scene) : nullptr;
+}
+
 VisualEffects::VisualEffectPlayer* GameApplicationController::GetSceneEffects(Engine::Scene scene) {
     const auto found = _scopes.find(scene.Handle());
     if (found == _scopes.end()) throw Foundation::InvalidOperationError(NotBoundMessage);

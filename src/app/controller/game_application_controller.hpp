@@ -82,6 +82,11 @@ public:
     IGameDevelopmentSession* DevelopmentSession() const noexcept { return _session.get(); }
     ZadEziApplicationBootstrap* Production() const noexcept { return _production.Get(); }
     std::size_t ScopeCount() const noexcept { return _scopes.size(); }
+    // The scope `scene` is bound with, or null (not bound, or unbound since).
+    GameSceneScope* SceneScope(Engine::Scene scene) const;
+    // The scope the application installed in `bridge` bound `scene` with; null without a bridge, without an
+    // application of this kind or for a scene it has not bound.
+    static GameSceneScope* SceneScopeOf(Pellowick::Runtime::GameRuntimeBehaviour* bridge, Engine::Scene scene);
     // The application's one recording (filming) mode: off until a filming camera switches it on; ticked every
     // frame, so three touches held still for 2 s leave it.
     Pellowick::Runtime::BuildModes::RecordingMode& Recording() noexcept { return _recording; }

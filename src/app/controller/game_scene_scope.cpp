@@ -1,11 +1,56 @@
 #include "app/controller/game_scene_scope.hpp"
 
+#include <utility>
+
 #include "app/controller/development_console_bootstrap.hpp"
 #include "core/foundation/errors.hpp"
 #include "engine/core/object_ref.hpp"
 #include "presentation/ui/in_game_ui_scene_binding.hpp"
 
 namespace Quorvane::Pellowick::App::Controller {
+
+void GameSceneGroup::ReleaseState(State& state, std::vector<std::exception_ptr>& failures) {
+    if (state.Released) return;
+    state.Released = true;
+    state.Ticks.clear();
+    auto releases = std::exchange(state.Releases, {});
+    for (auto action = releases.rbegin(); action != releases.rend(); ++action) {
+        try {
+            if (*action) (*action)();
+        } catch (...) {
+            failures.push_back(std::current_exception());
+        }
+    }
+}
+
+GameSceneGroup& GameSceneGroup::operator=(GameSceneGroup&& other) noexcept {
+    if (this != &other) {
+        try {
+            Release();
+        } catch (const std::exception&) {
+            // Replacing a handle only cleans up what it held.
+        }
+        _state = std::move(other._state);
+    }
+    return *this;
+}
+
+GameSceneGroup::~GameSceneGroup() {
+    try {
+        Release();
+    } catch (const std::exception&) {
+        // A destructor only cleans up; the failures were Release's to raise.
+    }
+}
+
+void GameSceneGroup::Release() {
+    if (!_state) return;
+    std::vector<std::exception_ptr> failures;
+    ReleaseState(*_state, failures);
+    if (!failures.empty()) {
+        throw Foundation::AggregateError(GameSceneScope::CleanupFailedMessage, std::move(failures));
+    }
+}
 
 GameSceneScope::GameSceneScope(Engine::EngineInstance& engine, Engine::Scene scene, Audio::IAudioPlayback* audio,
                                std::vector<GameSceneBinder> binders, Pellowick::Runtime::BuildModes::RecordingMode* recording)
@@ -58,16 +103,51 @@ void GameSceneScope::Bind() {
     }
 }
 
+GameSceneGroup GameSceneScope::BindLater(const std::vector<GameSceneBinder>& binders) {
+    if (_disposed) throw Foundation::ObjectDisposedError("GameSceneScope");
+    if (!_bound) throw Foundation::InvalidOperationError(NotBoundMessage);
+    auto state = std::make_shared<GameSceneGroup::State>();
+    std::erase_if(_groups, [](const auto& group) { return group->Released; });
+    _groups.push_back(state);
+    _releaseTo = &state->Releases;
+    _tickTo = &state->Ticks;
+    try {
+        for (const GameSceneBinder& binder : binders) binder(*this);
+    } catch (...) {
+        const auto failure = std::current_exception();
+        _releaseTo = &_release;
+        _tickTo = &_ticks;
+        std::vector<std::exception_ptr> dropped;  // the binder's failure is the one raised
+        GameSceneGroup::ReleaseState(*state, dropped);
+        std::erase(_groups, state);
+        std::rethrow_exception(failure);
+    }
+    _releaseTo = &_release;
+    _tickTo = &_ticks;
+    return GameSceneGroup(std::move(state));
+}
+
 void GameSceneScope::Tick(float scaledDeltaTime) {
     if (_disposed || !_bound) return;
     if (_effects) _effects->Tick(scaledDeltaTime);
     for (const auto& tick : _ticks) tick(scaledDeltaTime);
+    // A tick may release its group (or another): each group's ticks are read as they stand.
+    for (const auto& group : std::vector<std::shared_ptr<GameSceneGroup::State>>(_groups)) {
+        for (std::size_t index = 0; !group->Released && index < group->Ticks.size(); ++index) {
+            auto tick = group->Ticks[index];
+            tick(scaledDeltaTime);
+        }
+    }
 }
 
 void GameSceneScope::Dispose() {
     if (_disposed) return;
     _disposed = true;
     std::vector<std::exception_ptr> failures;
+    for (auto group = _groups.rbegin(); group != _groups.rend(); ++group) {
+        GameSceneGroup::ReleaseState(**group, failures);
+    }
+    _groups.clear();
     for (auto action = _release.rbegin(); action != _release.rend(); ++action) {
         try {
             (*action)();

@@ -2,9 +2,12 @@
 
 // One bound scene: the connections made to the scene's components, each with the action that undoes it, the
 // scene's effect player, the development consoles bound with the application's recording mode, and the
-// application's own binders. Disposing the scope undoes the connections in the reverse order. Components are
-// found (inactive ones too), never registered. Main thread only.
+// application's own binders. A scene filled after it was bound (a store built into it) gets a later group of
+// binders, bound into the same scope and released on its own (before what it bound goes) or with the scope.
+// Disposing the scope undoes the connections in the reverse order: the later groups first, the newest leading.
+// Components are found (inactive ones too), never registered. Main thread only.
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -31,15 +34,49 @@ private:
     std::shared_ptr<const VisualEffects::VisualEffectCatalog> _effects;
 };
 
-// An application binding run on every bound scene, after the scope's own; it registers its undoing with
-// `GameSceneScope::AddRelease`.
+// An application binding run on every bound scene, after the scope's own (or in a later group); it registers its
+// undoing with `GameSceneScope::AddRelease` and its per-frame work with `AddTick`.
 using GameSceneBinder = std::function<void(GameSceneScope&)>;
+
+// A later group of a scope's bindings (GameSceneScope::BindLater): released once, by Release, by the handle going,
+// or with its scope, whichever comes first. Move only; the handle may outlive its scope.
+class GameSceneGroup final {
+public:
+    GameSceneGroup() = default;
+    GameSceneGroup(GameSceneGroup&& other) noexcept = default;
+    // Releases the group held before (its failures dropped).
+    GameSceneGroup& operator=(GameSceneGroup&& other) noexcept;
+    GameSceneGroup(const GameSceneGroup&) = delete;
+    GameSceneGroup& operator=(const GameSceneGroup&) = delete;
+    // Releases (failures dropped: they were Release's to raise).
+    ~GameSceneGroup();
+
+    // Runs the group's release actions from the last to the first, once; AggregateError
+    // GameSceneScope::CleanupFailedMessage when any failed (the others still ran). Nothing for an empty handle.
+    void Release();
+    // Bound and not yet released (by itself or with its scope).
+    bool IsBound() const noexcept { return _state != nullptr && !_state->Released; }
+
+private:
+    friend class GameSceneScope;
+    struct State {
+        std::vector<std::function<void()>> Releases;
+        std::vector<std::function<void(float)>> Ticks;
+        bool Released = false;
+    };
+    explicit GameSceneGroup(std::shared_ptr<State> state) : _state(std::move(state)) {}
+    // Runs `state`'s releases in reverse once, adding each failure to `failures`.
+    static void ReleaseState(State& state, std::vector<std::exception_ptr>& failures);
+
+    std::shared_ptr<State> _state;
+};
 
 class GameSceneScope final {
 public:
     static constexpr std::int32_t EffectSlots = 16;
     static constexpr const char* MultipleSettingsMessage = "Multiple scene presentation settings.";
     static constexpr const char* CleanupFailedMessage = "Scene bindings cleanup failed.";
+    static constexpr const char* NotBoundMessage = "Bind the scene before its later bindings.";
 
     // `recording` (the application's, outliving the scope) binds the scene's development consoles; null: none
     // is bound.
@@ -54,16 +91,21 @@ public:
     // disposes the scope (undoing what was connected) and is raised again. ObjectDisposedError "GameSceneScope"
     // after disposal.
     void Bind();
-    // The effect player, then the binders' ticks.
+    // Binds `binders` in their order as a later group of this bound scope (what they register with AddRelease and
+    // AddTick is the group's). A failing binder undoes what the group bound before it and is raised again; the
+    // scope's own bindings stay. InvalidOperationError NotBoundMessage before Bind; ObjectDisposedError
+    // "GameSceneScope" after disposal.
+    [[nodiscard]] GameSceneGroup BindLater(const std::vector<GameSceneBinder>& binders);
+    // The effect player, then the binders' ticks, then the later groups' in their order.
     void Tick(float scaledDeltaTime);
-    // Runs the release actions from the last to the first, once; AggregateError CleanupFailedMessage when any
-    // failed (the others still ran).
+    // Releases the later groups still bound (the newest first), then runs the scope's own release actions from
+    // the last to the first, once; AggregateError CleanupFailedMessage when any failed (the others still ran).
     void Dispose();
 
-    // Registers an undoing action, run at disposal.
-    void AddRelease(std::function<void()> release) { _release.push_back(std::move(release)); }
-    // Registers a per-frame step with the scaled frame time.
-    void AddTick(std::function<void(float)> tick) { _ticks.push_back(std::move(tick)); }
+    // Registers an undoing action, run at disposal (or at its group's release, while a later group binds).
+    void AddRelease(std::function<void()> release) { _releaseTo->push_back(std::move(release)); }
+    // Registers a per-frame step with the scaled frame time (its group's while a later group binds).
+    void AddTick(std::function<void(float)> tick) { _tickTo->push_back(std::move(tick)); }
 
     Engine::Scene BoundScene() const noexcept { return _scene; }
     Engine::EngineInstance& GameEngine() const noexcept { return _engine; }
@@ -81,6 +123,10 @@ private:
     Pellowick::Runtime::BuildModes::RecordingMode* _recording;
     std::vector<std::function<void()>> _release;
     std::vector<std::function<void(float)>> _ticks;
+    // Where AddRelease and AddTick register: the scope's own lists, or a later group's while it binds.
+    std::vector<std::function<void()>>* _releaseTo = &_release;
+    std::vector<std::function<void(float)>>* _tickTo = &_ticks;
+    std::vector<std::shared_ptr<GameSceneGroup::State>> _groups;
     std::unique_ptr<VisualEffects::VisualEffectPlayer> _effects;
     bool _bound = false;
     bool _disposed = false;

@@ -1,6 +1,8 @@
 // The scene scope binds a scene in its order (the effect player, the development consoles with the recording
 // mode, then the application's binders) and undoes it in the reverse order, once, also after a binder failed
-// half-way and when the scene's objects are gone before it.
+// half-way and when the scene's objects are gone before it. A later group (the store built into the scene) binds
+// after them, ticks with the scope, is released in reverse on its own before the scope's bindings go (or with the
+// scope, first), and a failing later binder undoes only its group.
 
 #include "app/controller/game_scene_scope.hpp"
 
@@ -83,6 +85,62 @@ TEST_F(GameSceneScopeTest, TheConsoleIsBoundOnlyWithARecordingModeAndItsObjectMa
     ASSERT_EQ(console->Recording(), &recording);
     console->Object().DestroyImmediate();
     EXPECT_NO_THROW(scope.Dispose());
+}
+
+TEST_F(GameSceneScopeTest, ALaterGroupBindsAfterTheScopesOwnAndIsReleasedInReverseBeforeThem) {
+    GameSceneScope scope(_engine, scene, nullptr, {Noting("own")}, &recording);
+    EXPECT_THROW((void)scope.BindLater({Noting("early")}), Foundation::InvalidOperationError) << "not bound yet";
+    scope.Bind();
+    std::vector<float> ticks;
+    const GameSceneBinder ticking = [&ticks](GameSceneScope& bound) {
+        bound.AddTick([&ticks](float delta) { ticks.push_back(delta); });
+    };
+    GameSceneGroup store = scope.BindLater({Noting("checkout"), ticking, Noting("settings")});
+    EXPECT_TRUE(store.IsBound());
+    scope.Tick(0.5f);
+    EXPECT_EQ(ticks, std::vector<float>{0.5f}) << "the group ticks with the scope";
+
+    // The store goes before the scene: its group is released alone, in reverse, once.
+    store.Release();
+    store.Release();
+    EXPECT_FALSE(store.IsBound());
+    scope.Tick(0.25f);
+    EXPECT_EQ(ticks.size(), 1U) << "a released group ticks no more";
+    EXPECT_EQ(order, (std::vector<std::string>{"own after effects, console bound",
+                                               "checkout after effects, console bound",
+                                               "settings after effects, console bound",
+                                               "settings released, console bound",
+                                               "checkout released, console bound"}));
+    EXPECT_EQ(console->Recording(), &recording) << "the scope's own bindings stay";
+
+    // A second store in the same scene; this time the scene goes first and takes the group with it, first.
+    order.clear();
+    GameSceneGroup next = scope.BindLater({Noting("again")});
+    scope.Dispose();
+    EXPECT_EQ(order, (std::vector<std::string>{"again after effects, console bound", "again released, console bound",
+                                               "own released, console bound"}));
+    EXPECT_FALSE(next.IsBound());
+    EXPECT_NO_THROW(next.Release()) << "the handle outlives its scope";
+    EXPECT_EQ(order.size(), 3U);
+    EXPECT_THROW((void)scope.BindLater({Noting("late")}), Foundation::ObjectDisposedError);
+}
+
+TEST_F(GameSceneScopeTest, AFailingLaterBinderUndoesItsGroupOnlyAndIsRaisedAgain) {
+    GameSceneScope scope(_engine, scene, nullptr, {Noting("own")}, &recording);
+    scope.Bind();
+    const GameSceneBinder failing = [](GameSceneScope&) { throw std::runtime_error("no player root"); };
+    EXPECT_THROW((void)scope.BindLater({Noting("checkout"), failing, Noting("never")}), std::runtime_error);
+    EXPECT_EQ(order, (std::vector<std::string>{"own after effects, console bound",
+                                               "checkout after effects, console bound",
+                                               "checkout released, console bound"}));
+    EXPECT_FALSE(scope.IsDisposed());
+    // What binds next registers with the scope again, not with the failed group.
+    scope.AddRelease([this] { order.push_back("own again released"); });
+    GameSceneGroup store = scope.BindLater({Noting("retry")});
+    order.clear();
+    scope.Dispose();
+    EXPECT_EQ(order, (std::vector<std::string>{"retry released, console bound", "own again released",
+                                               "own released, console bound"}));
 }
 
 }  // namespace
