@@ -143,6 +143,19 @@ std::vector<SoundRecipe> BuildRecipes() {
     }
     r.push_back(Blip("drone.charge-start", {Note(-12, 0.0F, 0.5F, 0.8F, Triangle, Pitch(0))}, 0.52F));
     r.push_back(Blip("drone.charge-ready", {Note(12, 0.0F, 0.1F, 1.0F), Note(19, 0.1F, 0.18F, 1.0F)}, 0.3F));
+    // The drone: a motor hum throbbing eight times a second (looped by its source while it flies), the grip's
+    // click and the set-down's thud.
+    std::vector<SoundNote> motor;
+    for (int i = 0; i < 8; ++i) {
+        const float start = static_cast<float>(i) * 0.125F;
+        motor.push_back(Note(-29, start, 0.14F, 0.5F, Square));
+        motor.push_back(Note(-17, start, 0.14F, 0.25F, Triangle));
+    }
+    SoundRecipe hum = Blip("drone.motor", std::move(motor), 1.0F, 0.08F, 1.0F, 0.2F);
+    hum.Loop = true;
+    r.push_back(std::move(hum));
+    r.push_back(Blip("drone.grip", {Note(7, 0.0F, 0.06F, 0.8F, Square), Note(14, 0.07F, 0.08F, 0.6F, Pluck)}, 0.3F));
+    r.push_back(Blip("drone.place", {Note(-19, 0.0F, 0.2F, 1.0F, Pluck, Pitch(-24))}, 0.3F, 0.4F, 0.08F, 0.2F));
     // Music: the scenes' loops, the special event's and the radio's tracks.
     r.push_back(Music(std::string(GameSounds::LobbyMusic), {-9, 92.0F, 8, false, 3, Triangle}));
     r.push_back(Music(std::string(GameSounds::StoreMusic), {-7, 104.0F, 8, false, 7, Sine}));

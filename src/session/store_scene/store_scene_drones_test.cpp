@@ -3,10 +3,13 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "engine/audio/audio_source.hpp"
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/collider.hpp"
 #include "features/construction/shared/outdoor_and_stockroom.hpp"
+#include "features/staff/drones/view/drone_visual.hpp"
+#include "presentation/audio/game_sounds.hpp"
 #include "session/store_scene/store_scene_buildings_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
@@ -70,6 +73,57 @@ TEST_F(StoreSceneDronesTest, APadStandsWhereItsBuildingIsAndGoesWithIt) {
     _engine.Step(1.0 / 60.0);
     EXPECT_EQ(store->Drones->Pad(StockroomConstruction::SecondDroneId), nullptr);
     EXPECT_EQ(gone.Get(), nullptr) << "a sold pad leaves the scene";
+}
+
+// The window finds a clip's samples by its name in the packaged sound bank: a name the bank lacks is silence.
+TEST_F(StoreSceneDronesTest, TheDroneAndItsPadPlaySoundsOfTheBank) {
+    using Features::Drones::Shared::DronePhase;
+    using Features::Drones::Shared::DroneState;
+    Apply({StockroomConstruction::CreateStarterDrone()});
+    auto* pad = store->Drones->Pad(StockroomConstruction::CreateStarterDrone().InstanceId);
+    ASSERT_NE(pad, nullptr);
+    auto& drone = _engine.Instantiate(*store->Drones->DroneTemplate(), _engine.Scenes().ActiveScene());
+    auto* visual = drone.GetComponent<Features::Drones::View::DroneVisual>();
+    ASSERT_NE(visual, nullptr);
+
+    // Docked and charging, then lifting off with a box (the grip), then setting it down (the place) and the pad's
+    // charge starting and ending full.
+    DroneState state;
+    state.PadId = "pad";
+    state.Battery = 0.5F;
+    pad->Present(state, true);
+    visual->Present(state, 1.0F, 400, true, 0.016F, 5.0F, 0.0F);
+    state.Phase = DronePhase::Charging;
+    pad->Present(state, true);
+    state.Phase = DronePhase::Docked;
+    state.Battery = 1.0F;
+    pad->Present(state, true);
+    state.Revision = 2;
+    state.Phase = DronePhase::ToRack;
+    state.Carrying = true;
+    state.Speed = 2.0F;
+    state.Position = {4.0F, 0.0F, 0.0F};
+    visual->Present(state, 1.0F, 400, true, 0.1F, 5.0F, 0.0F);
+    state.Revision = 3;
+    state.Carrying = false;
+    visual->Present(state, 1.0F, 400, true, 0.1F, 5.0F, 0.0F);
+
+    std::vector<std::string> heard;
+    for (const auto* object : {&drone, &pad->Object()}) {
+        for (const auto* source : object->GetComponentsInChildren<Engine::AudioSource>(true)) {
+            if (source->Clip()) {
+                heard.push_back(source->Clip()->Name());
+            }
+            for (const auto& shot : source->OneShots()) {
+                heard.push_back(shot.Clip->Name());
+            }
+        }
+    }
+    EXPECT_EQ(heard.size(), 5U) << "the motor, the grip, the place, charging and charged";
+    for (const auto& name : heard) {
+        const auto* recipe = Audio::GameSounds::Find(name);
+        EXPECT_NE(recipe, nullptr) << name << " is not in the sound bank";
+    }
 }
 
 }  // namespace

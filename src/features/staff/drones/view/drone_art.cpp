@@ -18,8 +18,8 @@ using Engine::Vec3;
 
 namespace {
 
-std::shared_ptr<Engine::AudioClip> Clip(std::string name, double seconds) {
-    return std::make_shared<Engine::AudioClip>(std::move(name), seconds);
+std::shared_ptr<Engine::AudioClip> Clip(std::string_view name, double seconds) {
+    return std::make_shared<Engine::AudioClip>(std::string(name), seconds);
 }
 
 Engine::AudioSource& Audio(Engine::SceneObject& object, bool loop) {
@@ -62,10 +62,10 @@ std::shared_ptr<const Engine::ObjectTemplate> DroneArt::CreateDrone(const std::s
         cargo.SetActive(false);
         parts.CargoAnchor = &cargo;
         parts.Motor = &Audio(root, true);
-        parts.Motor->SetClip(Clip("drone.motor", 1.0));
+        parts.Motor->SetClip(Clip(MotorSound, 1.0));
         parts.Effect = &Audio(root, false);
-        parts.GripSound = Clip("drone.grip", 0.3);
-        parts.PlaceSound = Clip("drone.place", 0.3);
+        parts.GripSound = Clip(GripSound, 0.3);
+        parts.PlaceSound = Clip(PlaceSound, 0.3);
         root.AddComponent<DroneVisual>().SetParts(parts);
     });
 }
@@ -89,7 +89,7 @@ std::shared_ptr<const Engine::ObjectTemplate> DroneArt::CreatePad(const std::sha
         view.SetParts(nullptr, &contact, nullptr);
         view.SetHome(&home);
         view.SetLamps({indicator.GetComponent<Engine::MeshRenderer>(), light.GetComponent<Engine::MeshRenderer>(),
-                       &Audio(root, false), Clip("drone.charge.start", 0.4), Clip("drone.charge.ready", 0.6)});
+                       &Audio(root, false), Clip(ChargeStartSound, 0.52), Clip(ChargeReadySound, 0.3)});
     });
 }
 
