@@ -13,6 +13,7 @@
 
 #include "features/progression/shared/license_rules.hpp"
 #include "session/store_day/spine/personal_session.hpp"
+#include "session/store_day/spine/plan_composition.hpp"
 #include "features/staff/client/employee_replica.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -55,7 +56,12 @@ std::int64_t StoreDayServices::Wages() const { return DailyWagesCents ? DailyWag
 
 StoreDayServices::Plan StoreDayServices::Progression(std::int32_t day, std::int32_t paidCustomers, bool dayCompleted,
                                                      std::int32_t satisfaction) const {
-    return StoreProgression ? StoreProgression(day, paidCustomers, dayCompleted, satisfaction) : Plan::AcceptNoChange();
+    Plan progression =
+        StoreProgression ? StoreProgression(day, paidCustomers, dayCompleted, satisfaction) : Plan::AcceptNoChange();
+    if (!progression.Accepted() || !CustomersReceived) {
+        return progression;
+    }
+    return CombinePlans(progression, CustomersReceived(day));
 }
 
 StoreProgressReport StoreDayServices::Progress(const Plan* progress) const {

@@ -164,6 +164,9 @@ public:
     // the current licence snapshot, replaced by the snapshot a progress plan carries, and the order check.
     std::function<Plan(std::int32_t day, std::int32_t paidCustomers, bool dayCompleted, std::int32_t satisfaction)>
         StoreProgression;
+    // Wardrobe (host): the store's count of customers received, brought up to the customers entered so far on
+    // the day; Progression joins it to every accepted store progression plan (unset: nothing joined).
+    std::function<Plan(std::int32_t day)> CustomersReceived;
     std::function<std::optional<StoreProgressReport>(const Plan* progress)> ProgressReport;
     std::function<bool(std::string_view productId)> CanOrder;
     // Special events: the checkout tip of a basket total, its plan for the counter, the day's tips.
@@ -499,6 +502,8 @@ public:
 
     // The neutral answers of the slots above.
     std::int64_t Wages() const;
+    // The store progression plan with the customers received joined to it when it is accepted (a refusal of the
+    // count replaces it).
     Plan Progression(std::int32_t day, std::int32_t paidCustomers, bool dayCompleted, std::int32_t satisfaction) const;
     StoreProgressReport Progress(const Plan* progress) const;
     bool MayOrder(std::string_view productId) const;

@@ -110,6 +110,7 @@ void WardrobeWiring::ForgetServices() {
     services.CanCleanBarehanded = {};
     services.LocalCanCleanBarehanded = {};
     services.LocalCleaningHoldSeconds = {};
+    services.CustomersReceived = {};
 }
 
 void WardrobeWiring::ConfigureAuthority() {
@@ -139,6 +140,19 @@ void WardrobeWiring::ConfigureAuthority() {
     if (auto* day = _session.StoreDayAuthority()) {
         day->ConfigureNextDayTransition([this] { return PlanWardrobeNextDay(); });
     }
+    _session.Services().CustomersReceived = [this](std::int32_t day) { return PlanCustomersReceived(day); };
+}
+
+WardrobeWiring::Plan WardrobeWiring::PlanCustomersReceived(std::int32_t day) const {
+    const auto* store = _session.StoreDayAuthority();
+    if (!_authority || store == nullptr) {
+        return Plan::AcceptNoChange();
+    }
+    const auto snapshot = store->CaptureSnapshot();
+    if (snapshot.DayNumber != day) {
+        return Plan::AcceptNoChange();  // the entered count is the current day's only
+    }
+    return _authority->Observe(day, snapshot.EnteredCustomers);
 }
 
 void WardrobeWiring::RegisterSave(Persistence::Sections::SaveSectionRegistry& registry) {

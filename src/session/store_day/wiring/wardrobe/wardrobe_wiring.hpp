@@ -4,7 +4,8 @@
 // snapshot 610, save 160) over the store's wardrobe rows, with its equip test (nobody changes clothes at a claw
 // machine, knocked down, at a begging stall, holding something or at a counter), the claw duplicates' cash of the
 // store balance, the outfit effects every other feature asks for (a bare-handed arrest, a shorter recovery, the
-// begging bonuses, a double scan, discarding an empty box anywhere) and the next-day restore of the claw claims.
+// begging bonuses, a double scan, discarding an empty box anywhere), the next-day restore of the claw claims and
+// the count of customers received, joined to every store progression plan.
 // Every device registers the replica; with the scene bound it gives the scene's interaction runtime the outfit's
 // reach and the discard-anywhere held action, the local avatar its move and carry bonuses every frame, shows every
 // player's outfit on its body (the tycoon's with its gold aura), opens the wardrobe panel from the scene's
@@ -121,6 +122,9 @@ public:
     static constexpr float DefaultCleaningHoldSeconds = 2.0f;
     // The claw claims of every Ready peer restored for the next day; accepted without change without an authority.
     Plan PlanWardrobeNextDay();
+    // The store's count of customers received brought up to the customers entered on `day` so far (the services'
+    // CustomersReceived); accepted without change without an authority or on another day than the store's.
+    Plan PlanCustomersReceived(std::int32_t day) const;
 
     // Every device: the effects of the outfit a player wears as the replica has it; null before it is ready.
     const Effects* ReplicaWardrobeEffects(std::string_view actor) const;

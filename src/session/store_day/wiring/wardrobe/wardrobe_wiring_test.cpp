@@ -252,5 +252,31 @@ TEST_F(WardrobeWiringTest, ACareerThatCleansBarehandedLetsTheGuestSweepWithEmpty
     guest.CareerEffects = nullptr;
 }
 
+// The customers the store received are counted as they come in, with the store progression of the day, and the
+// count travels to every device; a count that goes back is refused.
+TEST_F(WardrobeWiringTest, TheStoreCountsTheCustomersItReceivesAsTheyComeIn) {
+    auto& host = room->Host();
+    room->PriceAndOpen(room->Guest());
+    const auto entered = [&] { return host.Store->StoreDayAuthority()->CaptureSnapshot().EnteredCustomers; };
+    ASSERT_TRUE(room->StepUntil([&] { return entered() >= 2; }, 90.0)) << "customers come in";
+    ASSERT_TRUE(room->StepUntil([&] {
+        const auto& mirrored = Guest().Replica()->Snapshot();
+        return mirrored.Customers >= 2 && mirrored.Seen >= 2;
+    }, 10.0)) << "the count follows the entered customers";
+    const auto counted = Host().Authority()->Capture();
+    EXPECT_EQ(counted.Day, 1);
+    EXPECT_LE(counted.Seen, entered());
+    EXPECT_EQ(counted.Customers, counted.Seen) << "the store's first day";
+    EXPECT_EQ(Guest().Replica()->Snapshot().Customers, counted.Customers);
+
+    // The count of another day than the store's joins nothing; a count going back refuses the progression.
+    EXPECT_TRUE(Host().PlanCustomersReceived(counted.Day + 1).Events().empty());
+    auto& services = host.Store->Services();
+    const auto received = services.CustomersReceived;
+    services.CustomersReceived = [&](std::int32_t day) { return Host().Authority()->Observe(day, 0); };
+    EXPECT_FALSE(services.Progression(1, 0, false, 0).Accepted());
+    services.CustomersReceived = received;
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::Session::StoreDay
