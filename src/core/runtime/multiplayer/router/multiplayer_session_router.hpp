@@ -169,6 +169,8 @@ public:
     bool AuthoritySimulationAllowed() const noexcept;
 
     // ---- diagnostics ---------------------------------------------------------------------------------------------
+    // The transport this device's client speaks through (on the host device, the loopback to its own server).
+    const std::shared_ptr<Transport::IWireTransport>& ClientTransport() const noexcept { return _clientTransport; }
     std::int32_t ActiveSnapshotTransferCount() const noexcept {
         return static_cast<std::int32_t>(_snapshotTransfers.size());
     }

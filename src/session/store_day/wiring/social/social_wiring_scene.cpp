@@ -14,6 +14,7 @@
 #include "features/social/room_players/room_players_templates.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/wiring/social/social_network_sample.hpp"
 #include "session/store_day/wiring/social/social_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -97,6 +98,10 @@ void SocialWiring::TickGmPanel(double unscaledDeltaSeconds) {
         context.EventClient = [this]() -> Pellowick::Client::Entry::ClientEntry* { return _clientEntry; };
         context.IsHost = [this] { return _session.AuthorityServer() != nullptr; };
         context.Dispatcher = _dispatcher;
+        // The network monitor measures this device's room traffic (the loopback to its own host in a store
+        // without a room).
+        context.Sample = [this] { return SocialNetworkSample::Capture(_session.Composition()); };
+        context.QueueCapacity = SocialNetworkSample::QueueCapacity(_session.Composition());
         _gm = std::make_unique<Features::Social::Gm::UI::GmPanelBootstrap>();
         _gm->Bind(std::move(context));
     }
