@@ -103,6 +103,9 @@ public:
     bool Holding() const noexcept { return _holding; }
     bool Swinging() const noexcept { return _swing.IsActive(); }
     std::size_t LitterViewCount() const noexcept { return _litterViews.size(); }
+    // The effect player the cleaned litter sparkles on: the scene's (its application's), found when the scene is
+    // bound; another may stand in until the next bind (null: no sparkle).
+    void SetCleaningEffects(VisualEffects::IVisualEffects* effects) noexcept { _cleaningEffects = effects; }
 
 private:
     static std::optional<Features::Cleaning::Shared::CleaningSave> SavedCleaning(const StoreCheckpointState& checkpoint);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/foundation/errors.hpp"
+#include "core/protocol/mapping/record_json.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigid_body.hpp"
@@ -21,6 +22,7 @@
 #include "features/player/avatar/avatar_for_tests.hpp"
 #include "features/player/replication/player_pose_wire_contract.hpp"
 #include "features/player/replication/player_root_for_tests.hpp"
+#include "presentation/visual_effects/visual_effects.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
 #include "session/store_day/wiring/cleaning/cleaning_wiring_world.hpp"
@@ -261,6 +263,53 @@ TEST_F(LocalSweepTest, AHoldSwingsUntilItEndsAndFallingOrDroppingTheBroomStopsTh
     ASSERT_TRUE(slot->ApplyAuthoritativeRelease(broom));
     Cleaning().PresentCleaning(0.1);
     EXPECT_FALSE(Cleaning().Swinging()) << "the broom is gone";
+}
+
+// The effects played, by id and where.
+class RecordingEffects final : public VisualEffects::IVisualEffects {
+public:
+    VisualEffects::VisualEffectHandle Play(std::string_view effectId, Engine::Vec3 position, Engine::Quat) override {
+        Played.emplace_back(std::string(effectId), position);
+        return {};
+    }
+    VisualEffects::VisualEffectHandle PlayLocal(const VisualEffects::VisualEffectPlaybackRequest&) override {
+        return {};
+    }
+    bool Stop(const VisualEffects::VisualEffectHandle&) override { return false; }
+    void StopAll() override {}
+
+    std::vector<std::pair<std::string, Engine::Vec3>> Played;
+};
+
+// Litter swept within 10 m of the local player sparkles just above where it lay; a sweep farther off does not, and
+// one swept before a resynchronisation is not replayed after it.
+TEST_F(LocalSweepTest, LitterSweptNearbySparklesWhereItLay) {
+    RecordingEffects effects;
+    Cleaning().SetCleaningEffects(&effects);
+    const auto nearby = Litter("litter-1", {GuestAt.x + 1.0f, 0.0f, GuestAt.z});
+    const auto faraway = Litter("litter-2", {9.0f, 0.0f, 9.0f});
+    const auto sweep = [&](const LitterState& litter) {
+        Features::Cleaning::Shared::CleaningChange change;
+        change.Removed = true;
+        change.Litter = litter;
+        Cleaning().CleaningReplica()->Apply(Networking::Protocol::Mapping::RecordJson::Write(change));
+    };
+    Mirror({nearby, faraway});
+    Cleaning().PresentCleaning(0.0);
+    sweep(nearby);
+    sweep(faraway);
+    Cleaning().PresentCleaning(0.0);
+    ASSERT_EQ(effects.Played.size(), 1u);
+    EXPECT_EQ(effects.Played[0].first, CleaningWiring::CleanedEffect);
+    EXPECT_EQ(effects.Played[0].second, Engine::Vec3(GuestAt.x + 1.0f, 0.04f, GuestAt.z));
+    EXPECT_EQ(Cleaning().LitterViewCount(), 0u);
+
+    Mirror({nearby});
+    sweep(nearby);
+    Mirror({});
+    Cleaning().PresentCleaning(0.0);
+    EXPECT_EQ(effects.Played.size(), 1u) << "the snapshot dropped the pending sweep";
+    Cleaning().SetCleaningEffects(nullptr);
 }
 
 }  // namespace
