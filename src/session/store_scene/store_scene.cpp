@@ -290,6 +290,7 @@ std::unique_ptr<StoreScene> StoreScene::Build(Engine::Scene scene, const StoreSc
     built->Combat->Falling = Features::Combat::Scene::CombatKnockdownClips::Fall();
     built->Combat->GettingUp = Features::Combat::Scene::CombatKnockdownClips::GetUp();
     built->Combat->HitAudio = Features::Combat::Scene::CombatKnockdownClips::HitVoices();
+    built->Combat->FemaleVoiceMeshes = Features::Customers::Client::CustomerCharacterArt::FemaleVoiceMeshes();
     built->Dog = StoreSceneDog::Build(scene, art);
     built->BossPhone = StoreSceneBossPhone::Build(scene, art);
     built->Lighting = &StoreSceneSeasonal::Build(scene);

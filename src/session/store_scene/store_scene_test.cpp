@@ -10,6 +10,10 @@
 #include "engine/core/transform.hpp"
 #include "features/events/scene/combat_hit_feedback.hpp"
 #include "features/events/scene/combat_scene_settings.hpp"
+#include "features/events/ui/combat_hit_voice.hpp"
+#include "features/customers/scene/customer_character_art.hpp"
+#include "features/customers/scene/customer_presentation_scene_root.hpp"
+#include "features/customers/scene/customer_visual_catalog.hpp"
 #include "presentation/visual_effects/visual_effect_player.hpp"
 #include "features/inventory/shelves/shelf_lane_entity.hpp"
 #include "session/store_scene/store_scene_content_for_tests.hpp"
@@ -76,6 +80,24 @@ TEST_F(StoreSceneTest, TheSceneHoldsEveryPartTheStoreBindsTo) {
         const auto& figure = _engine.CreateObject("Figure").GetTransform();
         EXPECT_TRUE(Features::Combat::Scene::CombatHitFeedback::PlayEffect(effects, *store->Combat, figure, nullptr));
         EXPECT_EQ(effects.ActiveCount(), 1);
+    }
+    // Each of the scene's customers (and the passers-by drawn from the same figures) cries out in its palette's
+    // voice when knocked down.
+    {
+        const auto& palettes = Features::Customers::Client::CustomerCharacterArt::Palettes();
+        const auto& catalog = store->Customers->VisualCatalog();
+        ASSERT_NE(catalog, nullptr);
+        ASSERT_EQ(catalog->CharacterCount(), static_cast<std::int32_t>(palettes.size()));
+        int female = 0;
+        for (std::size_t i = 0; i < palettes.size(); ++i) {
+            auto& figure = _engine.Instantiate(*catalog->SelectCharacter(i), Vec3(0.0F), Engine::IdentityRotation());
+            EXPECT_EQ(Features::Combat::UI::UsesFemaleVoice(figure, store->Combat->FemaleVoiceMeshes),
+                      palettes[i].FemaleVoice)
+                << palettes[i].Name;
+            female += palettes[i].FemaleVoice ? 1 : 0;
+        }
+        EXPECT_GT(female, 0);
+        EXPECT_LT(female, static_cast<int>(palettes.size()));
     }
     ASSERT_NE(store->TrashBin, nullptr);
     // The bin has its disposal puff, which it registers with the scene's effect player when bound.

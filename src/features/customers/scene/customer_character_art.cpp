@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <glm/gtc/matrix_transform.hpp>
 #include <optional>
 #include <utility>
@@ -184,13 +186,23 @@ void BoxPart(Engine::SceneObject& parent, std::string name, Vec3 centre, Vec3 si
     renderer.SetSharedMaterial(std::move(material));
 }
 
+// One body mesh per palette (its name and height), made the first time a character of it is.
+std::shared_ptr<Engine::Mesh> BodyMeshOf(const CustomerCharacterPalette& palette) {
+    static std::map<std::pair<std::string, float>, std::shared_ptr<Engine::Mesh>> meshes;
+    auto& mesh = meshes[{palette.Name, palette.Height}];
+    if (!mesh) {
+        mesh = BuildBodyMesh(palette.Name + " Body", palette.Height);
+    }
+    return mesh;
+}
+
 std::shared_ptr<const Engine::ObjectTemplate> BuildCharacter(const CustomerCharacterPalette& palette) {
     const std::vector<std::shared_ptr<Engine::Material>> materials = {
         Colour(palette.Name + " Skin", palette.Skin), Colour(palette.Name + " Shirt", palette.Shirt),
         Colour(palette.Name + " Trousers", palette.Trousers), Colour(palette.Name + " Hair", palette.Hair),
         Colour(palette.Name + " Shoes", palette.Shoes)};
     const float scale = palette.Height;
-    auto mesh = BuildBodyMesh(palette.Name + " Body", scale);
+    auto mesh = BodyMeshOf(palette);
     return std::make_shared<Engine::ObjectTemplate>(
         "Customer " + palette.Name, [materials, mesh, scale](Engine::SceneObject& root) {
             auto& animator = root.AddComponent<Engine::Animation::Animator>();
@@ -246,7 +258,7 @@ const std::vector<CustomerCharacterPalette>& CustomerCharacterArt::Palettes() {
          {0.32f, 0.3f, 0.28f, 1.0f},
          {0.05f, 0.05f, 0.05f, 1.0f},
          {0.35f, 0.2f, 0.1f, 1.0f},
-         0.95f},
+         0.95f, true},
         {"Green",
          {0.96f, 0.84f, 0.72f, 1.0f},
          {0.3f, 0.66f, 0.38f, 1.0f},
@@ -260,14 +272,14 @@ const std::vector<CustomerCharacterPalette>& CustomerCharacterArt::Palettes() {
          {0.15f, 0.2f, 0.45f, 1.0f},
          {0.08f, 0.06f, 0.05f, 1.0f},
          {0.2f, 0.2f, 0.25f, 1.0f},
-         0.9f},
+         0.9f, true},
         {"Purple",
          {0.9f, 0.74f, 0.62f, 1.0f},
          {0.56f, 0.36f, 0.72f, 1.0f},
          {0.25f, 0.25f, 0.25f, 1.0f},
          {0.6f, 0.6f, 0.62f, 1.0f},
          {0.1f, 0.1f, 0.1f, 1.0f},
-         0.98f},
+         0.98f, true},
         {"White",
          {0.8f, 0.62f, 0.48f, 1.0f},
          {0.92f, 0.92f, 0.9f, 1.0f},
@@ -277,6 +289,16 @@ const std::vector<CustomerCharacterPalette>& CustomerCharacterArt::Palettes() {
          1.06f},
     };
     return palettes;
+}
+
+std::vector<std::shared_ptr<Engine::Mesh>> CustomerCharacterArt::FemaleVoiceMeshes() {
+    std::vector<std::shared_ptr<Engine::Mesh>> meshes;
+    for (const auto& palette : Palettes()) {
+        if (palette.FemaleVoice) {
+            meshes.push_back(BodyMeshOf(palette));
+        }
+    }
+    return meshes;
 }
 
 std::shared_ptr<const Engine::ObjectTemplate> CustomerCharacterArt::Character(const CustomerCharacterPalette& palette) {

@@ -7,7 +7,8 @@
 // vocabulary the presentation sets, the shopping bag (bottom at the origin,
 // handle at 0.497 m, mouth at 0.38 m, "Open" and "Closed" looks), a grey
 // placeholder for gaps in the content, and a pumpkin head for the seasonal
-// profile. Materials use the lit shader by name ("Pellowick/Lit").
+// profile. Each palette's body mesh is made once and shared by its characters,
+// which is how a character's voice is told from its mesh. Materials use the lit shader by name ("Pellowick/Lit").
 
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "engine/animation/animator_controller.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/object_template.hpp"
+#include "engine/render/mesh.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
 
@@ -30,6 +32,7 @@ struct CustomerCharacterPalette {
     Engine::Vec4 Hair{0.15f, 0.1f, 0.08f, 1.0f};
     Engine::Vec4 Shoes{0.12f, 0.12f, 0.12f, 1.0f};
     float Height = 1.0f;  // scale of the 1.8 m figure
+    bool FemaleVoice = false;  // the character cries out with the female hit voice when knocked down
 };
 
 class CustomerCharacterArt {
@@ -44,6 +47,9 @@ public:
     CustomerCharacterArt() = delete;
 
     static const std::vector<CustomerCharacterPalette>& Palettes();
+    // The body meshes of the palettes with the female voice: every character made from such a palette (by
+    // Character, Catalog or another catalog of the same palettes) renders one of them. Main thread only.
+    static std::vector<std::shared_ptr<Engine::Mesh>> FemaleVoiceMeshes();
     // A humanoid character template: an Animator (humanoid, every HumanBone mapped) with its
     // CustomerAnimatorStates on the root, "Armature" with the bones, and "Body" with the skinned mesh.
     static std::shared_ptr<const Engine::ObjectTemplate> Character(const CustomerCharacterPalette& palette);

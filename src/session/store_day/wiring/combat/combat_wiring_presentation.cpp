@@ -12,6 +12,7 @@
 #include "features/customers/street/client/street_population_scene_root.hpp"
 #include "features/events/scene/combat_knockdown_presenter.hpp"
 #include "features/events/scene/combat_scene_settings.hpp"
+#include "features/events/ui/combat_hit_voice.hpp"
 #include "features/events/ui/broom_attack_target.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
 #include "features/player/client/remote_player_presenter.hpp"
@@ -198,7 +199,11 @@ void CombatWiring::RegisterTarget(const std::string& key, Engine::SceneObject& r
     if (_presenter) {
         auto* animator = root.GetComponentInChildren<Engine::Animation::Animator>(true);
         if (animator != nullptr && animator->IsHuman()) {
-            _presenter->AddActor(key, &root.GetTransform(), animator, false);
+            // The character's voice comes from its body: the scene's settings name the female voices' meshes.
+            const auto* settings = _scene ? Features::Combat::Scene::CombatSceneSettings::Find(*_scene) : nullptr;
+            const bool female =
+                settings != nullptr && Features::Combat::UI::UsesFemaleVoice(root, settings->FemaleVoiceMeshes);
+            _presenter->AddActor(key, &root.GetTransform(), animator, female);
         }
     }
 }
