@@ -288,7 +288,8 @@ Foundation::Threading::Task<void> GameRoomComposition::LoadGameplaySceneAsync(
 void GameRoomComposition::BindSceneScope() {
     // The scene's bindings to the application: the device settings reach the local player as it comes and
     // 返回大厅 leaves the room as the lobby's exit does; the room players panel's buttons invite, copy the room's
-    // code and leave, refreshed as the application's invitation state changes.
+    // code and leave, refreshed as the application's invitation state changes; the counters and the interaction
+    // take the scene's player root.
     using Controller = App::Controller::ZadEziApplicationController;
     const auto controller = []() -> Controller* {
         const auto* bootstrap = App::Controller::ZadEziApplicationBootstrap::Instance();
@@ -356,8 +357,10 @@ void GameRoomComposition::BindSceneScope() {
     room.LocalMultiplayer = now != nullptr && now->IsLan();
     room.InvitationStateChanged = now != nullptr ? &now->InvitationStateChanged() : nullptr;
     sources.RoomSession = std::move(room);
-    _sceneScope = std::make_unique<GameStoreSceneScope>(_engine, std::move(sources));
-    _sceneScope->Bind();
+    sources.Device = [this]() -> StoreRoomDevice* { return _device.get(); };
+    // They join the scope the application bound the gameplay scene with as it loaded.
+    _sceneScope = std::make_unique<GameStoreSceneBindings>(_engine, std::move(sources));
+    _sceneScope->Bind(_gameplayScene);
 }
 
 void GameRoomComposition::LeaveRoom() {
@@ -396,7 +399,7 @@ void GameRoomComposition::ReleaseStoreScene() {
     _roomSocial.HideCards();
     if (_sceneScope) {
         try {
-            _sceneScope->Dispose();
+            _sceneScope->Release();
         } catch (const std::exception& failure) {
             std::fprintf(stderr, "pellowick-game: %s\n", failure.what());
         }

@@ -226,7 +226,7 @@ private:
     std::unique_ptr<GameStoreCustomers> _customers;
     Engine::ObjectRef<Features::StoreDay::Client::StoreDayLighting> _lighting;
     std::unique_ptr<GameStoreUi> _ui;
-    std::unique_ptr<GameStoreSceneScope> _sceneScope;  // the scene's settings and room buttons
+    std::unique_ptr<GameStoreSceneBindings> _sceneScope;  // the store's part of its scene's scope
     std::unique_ptr<GameRoomStatus> _status;  // the room and the others' plates as this window sees them
     // Blocks the players' gameplay input while the transition overlay covers the store (each frame it is loaded).
     Foundation::Subscription _transitionBlock;

@@ -122,6 +122,7 @@ public:
     std::int32_t Port() const;
     // The device (its replicas are what the window shows).
     const Session::StoreRoom::StoreRoomDevice* Device() const { return _device ? &*_device : nullptr; }
+    Session::StoreRoom::StoreRoomDevice* Device() { return _device ? &*_device : nullptr; }
     // The local player's interaction with the store: what is aimed at, the prompts (after Start).
     Session::StoreRoom::StoreRoomInteraction* Interaction() const { return _device ? _device->Interaction() : nullptr; }
     // The window's side of the pricing panel (after Start).

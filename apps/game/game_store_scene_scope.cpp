@@ -1,82 +1,163 @@
 #include "game_store_scene_scope.hpp"
 
+#include <cstdio>
 #include <exception>
 #include <utility>
 
+#include "app/controller/game_application_controller.hpp"
 #include "app/lobby_view/lobby_view_templates.hpp"
 #include "core/foundation/errors.hpp"
+#include "features/player/root/player_feature_root.hpp"
+#include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
 #include "presentation/tablet/management_panel_view.hpp"
 #include "presentation/ui/ui_view_catalog.hpp"
+#include "session/store_day/store_day_checkout_stations.hpp"
+#include "session/store_room/store_room_device.hpp"
+#include "session/store_room/store_room_interaction.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 
-GameStoreSceneScope::GameStoreSceneScope(Engine::EngineInstance& engine, GameStoreSceneSources sources)
+using App::Controller::GameSceneBinder;
+using App::Controller::GameSceneScope;
+using Features::Player::Client::PlayerFeatureRoot;
+
+namespace {
+
+// The counters of the device's running store, or null.
+Session::StoreDay::StoreDayCheckoutStations* CheckoutOf(Session::StoreRoom::StoreRoomDevice* device) {
+    auto* session = device != nullptr ? device->Store() : nullptr;
+    return session != nullptr ? &session->CheckoutStations() : nullptr;
+}
+
+}  // namespace
+
+GameStoreSceneBindings::GameStoreSceneBindings(Engine::EngineInstance& engine, GameStoreSceneSources sources)
     : _engine(engine), _sources(std::move(sources)) {}
 
-GameStoreSceneScope::~GameStoreSceneScope() {
+GameStoreSceneBindings::~GameStoreSceneBindings() {
     try {
-        Dispose();
+        Release();
     } catch (const std::exception&) {
-        // A destructor only cleans up; the failures were Dispose's to raise.
+        // A destructor only cleans up; the failures were Release's to raise.
     }
 }
 
-void GameStoreSceneScope::Step(const char* name, const std::function<std::function<void()>()>& bind) {
-    auto release = bind();
-    _steps.emplace_back(name);
-    _release.push_back(std::move(release));
+GameSceneBinder GameStoreSceneBindings::Step(const char* name, StepBind bind) {
+    return [this, name, bind = std::move(bind)](GameSceneScope& scope) {
+        auto release = bind(scope);
+        if (!release) return;
+        _steps.emplace_back(name);
+        scope.AddRelease([this, release = std::move(release)] {
+            if (!_steps.empty()) _steps.pop_back();
+            release();
+        });
+    };
 }
 
-void GameStoreSceneScope::Bind() {
-    if (_disposed) throw Foundation::ObjectDisposedError("GameStoreSceneScope");
+PlayerFeatureRoot& GameStoreSceneBindings::OnePlayerRoot(Engine::Scene scene, const char* message) const {
+    auto* root = _sources.Settings.Players ? _sources.Settings.Players() : nullptr;
+    const auto found = scene.FindComponents<PlayerFeatureRoot>();
+    if (root == nullptr || found.size() != 1 || found.front() != root) {
+        throw Foundation::InvalidOperationError(message);
+    }
+    return *root;
+}
+
+std::vector<GameSceneBinder> GameStoreSceneBindings::Binders() {
+    std::vector<GameSceneBinder> binders;
+    binders.push_back(Step(ManagementActionsStep, [this](GameSceneScope&) -> std::function<void()> {
+        _viewCreated = _sources.Root->ViewCreated().Subscribe([this](Ui::UiView& view) { OnManagementView(view); });
+        if (Tablet::ManagementPanelView* panel = nullptr; _sources.Root->TryGet(panel)) OnManagementView(*panel);
+        return [this] {
+            _viewCreated = {};
+            _panelActions.clear();
+        };
+    }));
+    binders.push_back(Step(SettingsStep, [this](GameSceneScope&) -> std::function<void()> {
+        _settings = std::make_unique<GameSettings>(_engine, *_sources.Root, _sources.Audio, _sources.Settings,
+                                                   _sources.DeviceSettings);
+        return [this] { _settings.reset(); };
+    }));
+    if (_sources.RoomSession) {
+        binders.push_back(Step(RoomSessionStep, [this](GameSceneScope&) -> std::function<void()> {
+            const auto& room = *_sources.RoomSession;
+            _room = std::make_unique<Features::RoomPlayers::Client::UI::RoomSessionPresenter>(
+                _sources.Root, room.Leave, room.Invite, room.CopyRoomCode, room.CanInvite, room.SaveSettings,
+                room.LocalMultiplayer);
+            return [this] {
+                auto presenter = std::move(_room);
+                if (presenter) presenter->Dispose();
+            };
+        }));
+        if (_sources.RoomSession->InvitationStateChanged != nullptr) {
+            binders.push_back(Step(InvitationsStep, [this](GameSceneScope&) -> std::function<void()> {
+                _invitations = _sources.RoomSession->InvitationStateChanged->Subscribe([this] {
+                    if (_room) _room->Refresh();
+                });
+                return [this] { _invitations = {}; };
+            }));
+        }
+    }
+    if (_sources.Device) {
+        // The counters' cashier mode: the scene's one player root and UI root (its audio with it), for every
+        // counter now and every one built later; given back as none when the store goes.
+        binders.push_back(Step(CheckoutStep, [this](GameSceneScope& scope) -> std::function<void()> {
+            auto* counters = CheckoutOf(_sources.Device());
+            if (counters == nullptr) return {};
+            if (_sources.Root == nullptr) throw Foundation::InvalidOperationError(CheckoutUiMessage);
+            auto& players = OnePlayerRoot(scope.BoundScene(), CheckoutPlayersMessage);
+            counters->BindHud(&players, _sources.Root);
+            return [this] {
+                if (auto* left = CheckoutOf(_sources.Device())) left->BindHud(nullptr, nullptr);
+            };
+        }));
+        // The local player's interaction runtime on the player root (as soon as the player stands in the store).
+        binders.push_back(Step(InteractionStep, [this](GameSceneScope& scope) -> std::function<void()> {
+            auto* device = _sources.Device();
+            auto* interaction = device != nullptr ? device->Interaction() : nullptr;
+            if (interaction == nullptr) return {};
+            (void)OnePlayerRoot(scope.BoundScene(), InteractionPlayersMessage);
+            interaction->BindRuntime();
+            return [this] {
+                auto* left = _sources.Device();
+                if (auto* bound = left != nullptr ? left->Interaction() : nullptr) bound->UnbindRuntime();
+            };
+        }));
+    }
+    return binders;
+}
+
+void GameStoreSceneBindings::Bind(Engine::Scene scene) {
+    if (_released) throw Foundation::ObjectDisposedError("GameStoreSceneBindings");
     if (_bound) return;
     _bound = true;
     try {
-        if (_sources.Root == nullptr) throw Foundation::InvalidOperationError("The store scene has no UI root.");
-        Step(ManagementActionsStep, [this] {
-            _viewCreated = _sources.Root->ViewCreated().Subscribe([this](Ui::UiView& view) { OnManagementView(view); });
-            if (Tablet::ManagementPanelView* panel = nullptr; _sources.Root->TryGet(panel)) OnManagementView(*panel);
-            return [this] {
-                _viewCreated = {};
-                _panelActions.clear();
-            };
-        });
-        Step(SettingsStep, [this] {
-            _settings = std::make_unique<GameSettings>(_engine, *_sources.Root, _sources.Audio, _sources.Settings,
-                                                       _sources.DeviceSettings);
-            return [this] { _settings.reset(); };
-        });
-        if (_sources.RoomSession) {
-            auto& room = *_sources.RoomSession;
-            Step(RoomSessionStep, [this, &room] {
-                _room = std::make_unique<Features::RoomPlayers::Client::UI::RoomSessionPresenter>(
-                    _sources.Root, room.Leave, room.Invite, room.CopyRoomCode, room.CanInvite, room.SaveSettings,
-                    room.LocalMultiplayer);
-                return [this] {
-                    auto presenter = std::move(_room);
-                    if (presenter) presenter->Dispose();
-                };
-            });
-            if (room.InvitationStateChanged != nullptr) {
-                Step(InvitationsStep, [this, &room] {
-                    _invitations = room.InvitationStateChanged->Subscribe([this] {
-                        if (_room) _room->Refresh();
-                    });
-                    return [this] { _invitations = {}; };
-                });
-            }
+        if (_sources.Root == nullptr) throw Foundation::InvalidOperationError(NoRootMessage);
+        auto* bridge = Runtime::GameRuntimeBehaviour::Instance(_engine);
+        GameSceneScope* scope = App::Controller::GameApplicationController::SceneScopeOf(bridge, scene);
+        if (scope == nullptr || scope->IsDisposed() || !scope->IsBound()) {
+            // A store outside the application's scenes (a bench, a test) binds through a scope of its own.
+            _ownScope = std::make_unique<GameSceneScope>(_engine, scene,
+                                                         bridge != nullptr ? bridge->AudioPlayback() : nullptr,
+                                                         std::vector<GameSceneBinder>{});
+            _ownScope->Bind();
+            scope = _ownScope.get();
         }
+        _group = scope->BindLater(Binders());
+        std::printf("pellowick-game: the store's bindings joined %s scene scope\n",
+                    _ownScope ? "a" : "the application's");
+        std::fflush(stdout);
     } catch (...) {
         const auto failure = std::current_exception();
         try {
-            Dispose();
+            Release();
         } catch (...) {
         }
         std::rethrow_exception(failure);
     }
 }
 
-void GameStoreSceneScope::OnManagementView(Ui::UiView& view) {
+void GameStoreSceneBindings::OnManagementView(Ui::UiView& view) {
     auto* panel = dynamic_cast<Tablet::ManagementPanelView*>(&view);
     if (panel == nullptr) return;
     const auto& actions = _sources.ManagementActions;
@@ -86,8 +167,8 @@ void GameStoreSceneScope::OnManagementView(Ui::UiView& view) {
         [this, rankings](std::string_view action) { OnManagementAction(action, rankings); }));
 }
 
-void GameStoreSceneScope::OnManagementAction(std::string_view action, bool rankings) {
-    if (_disposed || _sources.Root == nullptr) return;
+void GameStoreSceneBindings::OnManagementAction(std::string_view action, bool rankings) {
+    if (_released || _sources.Root == nullptr) return;
     const auto& actions = _sources.ManagementActions;
     if (action == WardrobeAction) {
         if (actions.OpenWardrobe) actions.OpenWardrobe();
@@ -103,21 +184,25 @@ void GameStoreSceneScope::OnManagementAction(std::string_view action, bool ranki
     }
 }
 
-void GameStoreSceneScope::Dispose() {
-    if (_disposed) return;
-    _disposed = true;
+void GameStoreSceneBindings::Release() {
+    if (_released) return;
+    _released = true;
     std::vector<std::exception_ptr> failures;
-    while (!_release.empty()) {
-        auto release = std::move(_release.back());
-        _release.pop_back();
-        _steps.pop_back();
+    try {
+        _group.Release();
+    } catch (...) {
+        failures.push_back(std::current_exception());
+    }
+    if (auto own = std::move(_ownScope)) {
         try {
-            if (release) release();
+            own->Dispose();
         } catch (...) {
             failures.push_back(std::current_exception());
         }
     }
-    if (!failures.empty()) throw Foundation::AggregateError(CleanupFailedMessage, std::move(failures));
+    if (!failures.empty()) {
+        throw Foundation::AggregateError(GameSceneScope::CleanupFailedMessage, std::move(failures));
+    }
 }
 
 }  // namespace Quorvane::Pellowick::Apps::Game

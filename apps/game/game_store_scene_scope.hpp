@@ -1,12 +1,15 @@
 #pragma once
 
-// The bindings of a store scene's presentation to the application, made in one place and undone in the reverse
-// order: the management tablet's actions outside the tablet (衣柜 opens the wardrobe, 排行榜 the leaderboards while
-// the platform offers them, its icon hidden otherwise), then the settings panel with its launcher (the device settings applied to the local player as it comes, 返回大厅,
-// the analytics identity, the privacy policy), then, in a room, the room players panel's room buttons (leave,
-// invite, copy the room code) refreshed as the application's invitation state changes. Each binding registers the
-// action that undoes it right after it is made, so a failure half-way undoes exactly what was bound before it and
-// is raised again. Main thread only.
+// The store scene's part of its scene scope: the application's scope binds the scene as it loads (still empty),
+// and once the store is built into it these binders join that scope as a later group, in this order: the
+// management tablet's actions outside the tablet (衣柜 opens the wardrobe, 排行榜 the leaderboards while the
+// platform offers them, its icon hidden otherwise), the settings panel with its launcher (the device settings
+// applied to the local player as it comes, 返回大厅, the analytics identity, the privacy policy), in a room the
+// room players panel's room buttons (leave, invite, copy the room code) refreshed as the application's invitation
+// state changes, then the counters' cashier mode given the scene's player root, UI root and audio, and the local
+// player's interaction runtime bound to the player root. Each binder registers the action that undoes it right
+// after it is made; the group is released in reverse before the store's device goes (or with the scope, first),
+// and a failure half-way undoes exactly what the group bound before it and is raised again. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -14,17 +17,22 @@
 #include <string>
 #include <vector>
 
+#include "app/controller/game_scene_scope.hpp"
 #include "app/lobby_view/leaderboard_panel_view.hpp"
 #include "core/foundation/event.hpp"
 #include "engine/core/engine_instance.hpp"
+#include "engine/core/scene.hpp"
 #include "features/social/room_players/room_session_presenter.hpp"
 #include "game_settings.hpp"
 #include "presentation/audio/audio_manager.hpp"
 #include "presentation/settings/local_settings_service.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 
-namespace Quorvane::Pellowick::Apps::Game {
+namespace Quorvane::Pellowick::Session::StoreRoom {
+class StoreRoomDevice;
+}
 
+namespace Quorvane::Pellowick::Apps::Game {
 // The room players panel's room buttons as the application offers them; each action may be empty.
 struct GameRoomSessionSources {
     Features::RoomPlayers::Client::UI::RoomSessionPresenter::Leave Leave;
@@ -52,56 +60,78 @@ struct GameManagementActionSources {
 
 struct GameStoreSceneSources {
     // The store scene's UI root (initialised with the settings catalog); the engine, root and audio outlive the
-    // scope. `Audio` may be null (no volumes then).
+    // bindings. `Audio` may be null (no volumes then).
     Ui::InGameUiRoot* Root = nullptr;
     Audio::AudioManager* Audio = nullptr;
     GameManagementActionSources ManagementActions;
+    // Its `Players` is the scene's one player root, which the counters and the interaction are bound to.
     GameSettings::Targets Settings;
     // The application's device settings; null: a service of the window's own.
     std::shared_ptr<Pellowick::Settings::LocalSettingsService> DeviceSettings;
     // The room buttons; none: a store outside a room (no room session presenter).
     std::optional<GameRoomSessionSources> RoomSession;
+    // The store's device, asked each time (its session's counters, the store room's interaction); empty or null:
+    // neither is bound.
+    std::function<Session::StoreRoom::StoreRoomDevice*()> Device;
 };
 
-class GameStoreSceneScope final {
+class GameStoreSceneBindings final {
 public:
-    static constexpr const char* CleanupFailedMessage = "Scene bindings cleanup failed.";
     static constexpr const char* ManagementActionsStep = "management-actions";
     static constexpr const char* WardrobeAction = "wardrobe";
     static constexpr const char* LeaderboardAction = "leaderboard";
     static constexpr const char* SettingsStep = "settings";
     static constexpr const char* RoomSessionStep = "room-session";
     static constexpr const char* InvitationsStep = "invitations";
+    static constexpr const char* CheckoutStep = "checkout";
+    static constexpr const char* InteractionStep = "interaction";
+    static constexpr const char* NoRootMessage = "The store scene has no UI root.";
+    static constexpr const char* CheckoutPlayersMessage = "Checkout requires exactly one scene PlayerFeatureRoot.";
+    static constexpr const char* CheckoutUiMessage = "Checkout requires exactly one scene UI binding.";
+    static constexpr const char* InteractionPlayersMessage =
+        "Interaction requires exactly one scene PlayerFeatureRoot.";
 
-    GameStoreSceneScope(Engine::EngineInstance& engine, GameStoreSceneSources sources);
-    GameStoreSceneScope(const GameStoreSceneScope&) = delete;
-    GameStoreSceneScope& operator=(const GameStoreSceneScope&) = delete;
-    // Disposes (a cleanup failure was the disposer's to report: it is dropped here).
-    ~GameStoreSceneScope();
+    GameStoreSceneBindings(Engine::EngineInstance& engine, GameStoreSceneSources sources);
+    GameStoreSceneBindings(const GameStoreSceneBindings&) = delete;
+    GameStoreSceneBindings& operator=(const GameStoreSceneBindings&) = delete;
+    // Releases (a cleanup failure was Release's to report: it is dropped here).
+    ~GameStoreSceneBindings();
 
-    // Binds once, in the order of the steps above. InvalidOperationError without a UI root; ObjectDisposedError
-    // "GameStoreSceneScope" after disposal. A failure disposes what was bound and is raised again.
-    void Bind();
-    // Runs the release actions from the last bound to the first, once; a failing one does not stop the others,
-    // and AggregateError CleanupFailedMessage carries them afterwards.
-    void Dispose();
+    // The binders in their order; each registers its undoing with the scope it runs in. They use this object,
+    // which must outlive their group.
+    std::vector<App::Controller::GameSceneBinder> Binders();
+    // Binds the binders, once, as a later group of the scope the application bound `scene` with (a scope of its
+    // own, bound at once, when the application has none). InvalidOperationError NoRootMessage without a UI root;
+    // the binders' failures after their group was undone; ObjectDisposedError "GameStoreSceneBindings" once
+    // released.
+    void Bind(Engine::Scene scene);
+    // Releases the group (its bindings from the last to the first) and the scope of its own, once; AggregateError
+    // GameSceneScope::CleanupFailedMessage carries any failure (the others still ran).
+    void Release();
 
     // While bound, else null.
     GameSettings* Settings() const noexcept { return _settings.get(); }
     Features::RoomPlayers::Client::UI::RoomSessionPresenter* RoomSession() const noexcept { return _room.get(); }
     // The steps bound so far, in their order (emptied as they are released).
     const std::vector<std::string>& BoundSteps() const noexcept { return _steps; }
-    bool IsDisposed() const noexcept { return _disposed; }
+    bool IsReleased() const noexcept { return _released; }
+    // Whether the group is in the application's scope rather than one of its own.
+    bool InApplicationScope() const noexcept { return _bound && _ownScope == nullptr; }
 
 private:
-    // Runs `bind` and registers the release it answers under `name`.
-    void Step(const char* name, const std::function<std::function<void()>()>& bind);
+    // A binder that runs `bind` and, when it answers a release, registers it under `name`.
+    using StepBind = std::function<std::function<void()>(App::Controller::GameSceneScope&)>;
+    App::Controller::GameSceneBinder Step(const char* name, StepBind bind);
+    // The scene's one player root for `message`'s binding; InvalidOperationError `message` otherwise.
+    Features::Player::Client::PlayerFeatureRoot& OnePlayerRoot(Engine::Scene scene, const char* message) const;
     // A management panel the root made (or holds): its 排行榜 icon shown as offered, its actions answered.
     void OnManagementView(Ui::UiView& view);
     void OnManagementAction(std::string_view action, bool rankings);
 
     Engine::EngineInstance& _engine;
     GameStoreSceneSources _sources;
+    std::unique_ptr<App::Controller::GameSceneScope> _ownScope;
+    App::Controller::GameSceneGroup _group;
     std::unique_ptr<GameSettings> _settings;
     std::unique_ptr<Features::RoomPlayers::Client::UI::RoomSessionPresenter> _room;
     Foundation::Subscription _invitations;
@@ -109,9 +139,8 @@ private:
     std::vector<Foundation::Subscription> _panelActions;
     bool _leaderboardCatalog = false;  // the leaderboard panel's template joined the root's catalogs
     std::vector<std::string> _steps;
-    std::vector<std::function<void()>> _release;
     bool _bound = false;
-    bool _disposed = false;
+    bool _released = false;
 };
 
 }  // namespace Quorvane::Pellowick::Apps::Game

@@ -1,7 +1,8 @@
 // The store scene's bindings: the management tablet's outside actions (the wardrobe, the leaderboards only while
 // offered), the settings panel, then in a room the room buttons and their refresh on the
 // application's invitation changes; disposal undoes them from the last to the first and leaves nothing behind
-// (the launcher, the room buttons' panel and the invitation handler); a scope without a UI root binds nothing.
+// (the launcher, the room buttons' panel and the invitation handler); a scope without a UI root binds nothing; the
+// binders join the scene's scope as a later group, which the scope takes with it when the scene goes first.
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,8 @@ protected:
         return sources;
     }
 
+    Engine::Scene Scene() { return _engine.Scenes().ActiveScene(); }
+
     Ui::InGameUiRoot* _root = nullptr;
     Foundation::Event<> _invitations;
     int _inviteQueries = 0;
@@ -67,12 +70,12 @@ protected:
 
 TEST_F(GameStoreSceneScopeTest, BindsTheSettingsThenTheRoomButtonsAndUndoesThemInReverse) {
     _root->Show<RoomPlayersPanelView>();
-    GameStoreSceneScope scope(_engine, Sources(true));
-    scope.Bind();
-    EXPECT_EQ(scope.BoundSteps(), (std::vector<std::string>{GameStoreSceneScope::ManagementActionsStep,
-                                                            GameStoreSceneScope::SettingsStep,
-                                                            GameStoreSceneScope::RoomSessionStep,
-                                                            GameStoreSceneScope::InvitationsStep}));
+    GameStoreSceneBindings scope(_engine, Sources(true));
+    scope.Bind(Scene());
+    EXPECT_EQ(scope.BoundSteps(), (std::vector<std::string>{GameStoreSceneBindings::ManagementActionsStep,
+                                                            GameStoreSceneBindings::SettingsStep,
+                                                            GameStoreSceneBindings::RoomSessionStep,
+                                                            GameStoreSceneBindings::InvitationsStep}));
     ASSERT_NE(scope.Settings(), nullptr);
     ASSERT_NE(scope.Settings()->Presenter().Launcher(), nullptr) << "the settings launcher is on the HUD";
     ASSERT_NE(scope.RoomSession(), nullptr);
@@ -80,32 +83,32 @@ TEST_F(GameStoreSceneScopeTest, BindsTheSettingsThenTheRoomButtonsAndUndoesThemI
     const int before = _inviteQueries;
     _invitations.Raise();
     EXPECT_GT(_inviteQueries, before) << "an invitation change refreshes the room buttons";
-    scope.Bind();
+    scope.Bind(Scene());
     EXPECT_EQ(scope.BoundSteps().size(), 4u) << "bound once";
 
-    scope.Dispose();
+    scope.Release();
     EXPECT_TRUE(scope.BoundSteps().empty());
     EXPECT_EQ(scope.Settings(), nullptr);
     EXPECT_EQ(scope.RoomSession(), nullptr);
     EXPECT_FALSE(_invitations.HasSubscribers()) << "the invitation handler is gone";
-    EXPECT_THROW(scope.Bind(), Foundation::ObjectDisposedError);
-    EXPECT_NO_THROW(scope.Dispose()) << "disposed once";
+    EXPECT_THROW(scope.Bind(Scene()), Foundation::ObjectDisposedError);
+    EXPECT_NO_THROW(scope.Release()) << "released once";
 }
 
 TEST_F(GameStoreSceneScopeTest, AStoreOutsideARoomBindsTheSettingsOnlyAndNoRootBindsNothing) {
     {
-        GameStoreSceneScope scope(_engine, Sources(false));
-        scope.Bind();
-        EXPECT_EQ(scope.BoundSteps(), (std::vector<std::string>{GameStoreSceneScope::ManagementActionsStep,
-                                                                GameStoreSceneScope::SettingsStep}));
+        GameStoreSceneBindings scope(_engine, Sources(false));
+        scope.Bind(Scene());
+        EXPECT_EQ(scope.BoundSteps(), (std::vector<std::string>{GameStoreSceneBindings::ManagementActionsStep,
+                                                                GameStoreSceneBindings::SettingsStep}));
         EXPECT_NE(scope.Settings(), nullptr);
         EXPECT_EQ(scope.RoomSession(), nullptr);
     }
     auto sources = Sources(true);
     sources.Root = nullptr;
-    GameStoreSceneScope scope(_engine, std::move(sources));
-    EXPECT_THROW(scope.Bind(), Foundation::InvalidOperationError);
-    EXPECT_TRUE(scope.IsDisposed()) << "a failed binding disposes the scope";
+    GameStoreSceneBindings scope(_engine, std::move(sources));
+    EXPECT_THROW(scope.Bind(Scene()), Foundation::InvalidOperationError);
+    EXPECT_TRUE(scope.IsReleased()) << "a failed binding releases what it bound";
     EXPECT_TRUE(scope.BoundSteps().empty());
     EXPECT_FALSE(_invitations.HasSubscribers());
 }
@@ -120,8 +123,8 @@ TEST_F(GameStoreSceneScopeTest, TheTabletsWardrobeAndLeaderboardActionsAreAnswer
         MakeRoot(c.Offered ? "UI offered" : "UI withheld");
         _root->AddCatalog(std::make_shared<Ui::UiViewCatalog>(
             "Tablet", std::vector<Ui::UiViewCatalog::Entry>{{Tablet::ManagementTabletTemplate(
-                          {{"衣柜", {}, GameStoreSceneScope::WardrobeAction, false},
-                           {"排行榜", {}, GameStoreSceneScope::LeaderboardAction, false}})}}));
+                          {{"衣柜", {}, GameStoreSceneBindings::WardrobeAction, false},
+                           {"排行榜", {}, GameStoreSceneBindings::LeaderboardAction, false}})}}));
         int wardrobes = 0;
         int loads = 0;
         auto sources = Sources(false);
@@ -134,11 +137,11 @@ TEST_F(GameStoreSceneScopeTest, TheTabletsWardrobeAndLeaderboardActionsAreAnswer
             ++loads;
             co_return std::nullopt;
         };
-        GameStoreSceneScope scope(_engine, std::move(sources));
-        scope.Bind();
+        GameStoreSceneBindings scope(_engine, std::move(sources));
+        scope.Bind(Scene());
         // A tablet made after the binding is answered as one already there would be.
         auto& tablet = _root->Show<Tablet::ManagementPanelView>();
-        auto* boardIcon = tablet.ActionGuidanceTarget(GameStoreSceneScope::LeaderboardAction);
+        auto* boardIcon = tablet.ActionGuidanceTarget(GameStoreSceneBindings::LeaderboardAction);
         ASSERT_NE(boardIcon, nullptr);
         EXPECT_EQ(boardIcon->Object().ActiveSelf(), c.Offered) << "the leaderboards' icon shows only when offered";
         tablet.ShowPage(0);
@@ -147,10 +150,33 @@ TEST_F(GameStoreSceneScopeTest, TheTabletsWardrobeAndLeaderboardActionsAreAnswer
         App::LobbyView::LeaderboardPanelView* board = nullptr;
         EXPECT_EQ(_root->TryGet(board) && board->IsOpen(), c.BoardShown);
         EXPECT_EQ(loads > 0, c.BoardShown) << "the open board loads its first page";
-        scope.Dispose();
+        scope.Release();
         tablet.ShowPage(0);
         EXPECT_EQ(wardrobes, 1) << "nothing is answered once the scope is disposed";
     }
+}
+
+TEST_F(GameStoreSceneScopeTest, TheBindersJoinTheScenesScopeAsALaterGroupAndGoFirstWhenTheScopeGoes) {
+    // The application's scope bound the scene while it was empty; the store joins it once built. A store without
+    // a running session has no counters or interaction to bind: those steps bind nothing.
+    App::Controller::GameSceneScope scope(_engine, Scene(), nullptr, {});
+    scope.Bind();
+    auto sources = Sources(true);
+    sources.Device = [] { return nullptr; };
+    GameStoreSceneBindings store(_engine, std::move(sources));
+    auto group = scope.BindLater(store.Binders());
+    EXPECT_EQ(store.BoundSteps(), (std::vector<std::string>{GameStoreSceneBindings::ManagementActionsStep,
+                                                            GameStoreSceneBindings::SettingsStep,
+                                                            GameStoreSceneBindings::RoomSessionStep,
+                                                            GameStoreSceneBindings::InvitationsStep}));
+    ASSERT_NE(store.Settings(), nullptr);
+    // The scene is unloaded before the store let go: the scope takes the store's bindings with it.
+    scope.Dispose();
+    EXPECT_FALSE(group.IsBound());
+    EXPECT_TRUE(store.BoundSteps().empty());
+    EXPECT_EQ(store.Settings(), nullptr);
+    EXPECT_EQ(store.RoomSession(), nullptr);
+    EXPECT_FALSE(_invitations.HasSubscribers());
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include "features/staff/scene/employee_art.hpp"
 #include "features/interaction/world_button/interaction_prompt.hpp"
 #include "features/store_day/hud/door/store_day_runtime_surface.hpp"
-#include "session/store_day/store_day_checkout_stations.hpp"
 #include "session/store_day/wiring/begging/begging_wiring.hpp"
 #include "session/store_day/wiring/licence/licence_wiring.hpp"
 #include "session/store_day/wiring/tutorial/tutorial_wiring.hpp"
@@ -159,9 +158,7 @@ GameStoreUi::GameStoreUi(Engine::EngineInstance& engine, Sources sources)
     _tablet->Attach(_hud->View());
     // The pricing panel the lanes open with the gun (the device's scene binding made it and the labels).
     _pricing = std::make_unique<GamePricing>(device.Pricing(), root, players.Root());
-    // The counters know the local player and the HUD's UI root (its audio with it) for their own cashier mode and
-    // presentation tick.
-    session->CheckoutStations().BindHud(&players.Root(), &root);
+    // The counters are given the local player and the HUD's UI root by the store scene's scope.
     // The door panel is the store room's interaction's (bound with the local player's management right).
     // Construction mode over the room's construction runtime (B, or Enter() from the tablet) and the tablet's
     // expansion page, kept out while the day summary or a view that blocks gameplay is up.
@@ -218,9 +215,6 @@ GameStoreUi::~GameStoreUi() {
     _tick = {};
     // Construction mode leaves first: it holds the players' camera and input and the scene's UI root.
     _construction.reset();
-    if (auto* session = _sources.Device->Store()) {
-        session->CheckoutStations().BindHud(nullptr, nullptr);
-    }
     _controls.reset();
     _phoneButton.reset();
     _promptPresenter.reset();

@@ -3,8 +3,9 @@
 // The store as a window shows it over a composed device bound to its scene with the window's players: the HUD
 // (with the day summary and the guidance line), the management tablet behind its 经营 button, the pricing panel the
 // lanes open with the gun, construction mode and the expansion page, the tutorial's highlight, who has the mouse,
-// the keys and clicks that act in the world, the prompt line, the counters' cashier mode, the lanes and boxes the
-// replicas put on the scene and the door panel's requests. Both the window's own store and the store of a room
+// the keys and clicks that act in the world, the prompt line, the lanes and boxes the replicas put on the scene
+// and the door panel's requests (the counters' cashier mode and the interaction runtime take the scene's player
+// root from the store scene's scope, GameStoreSceneBindings). Both the window's own store and the store of a room
 // the lobby runs build it once the scene is bound; it ticks on the players' presentation frame and lets go of
 // all of it (in order) when destroyed, before the scene or the device's runtime goes. What the local player may
 // do (manage, build) follows the device's rights. Main thread only.

@@ -4,9 +4,10 @@
 // the tablet opening only once the host gives the management right; unloading the scene takes it all down, gives
 // the lobby its sky and light back and the mouse back. The host's own window store over its device: its figures
 // are the walking customers' bodies, the tablet opens at once and blocks the player; letting go of the store's
-// window frees the player and removes its prompt line. A new store's boss call shows its HUD line, leads the
-// tutorial's line and highlight to the phone, the door panel's refused opening says why as a tip, and the call
-// answered by the phone speaks on the call panel.
+// window frees the player and removes its prompt line. The guest's counters and interaction take the scene's
+// player root from the store scene's scope, which gives it back when the scene unloads. A new store's boss call
+// shows its HUD line, leads the tutorial's line and highlight to the phone, the door panel's refused opening says
+// why as a tip, and the call answered by the phone speaks on the call panel.
 
 #include "game_store_ui.hpp"
 
@@ -35,6 +36,7 @@
 #include "game_room_composition_for_tests.hpp"
 #include "presentation/ui/ui_tip_queue_view.hpp"
 #include "presentation/ui/widgets/notice_pulse_ring.hpp"
+#include "session/store_day/store_day_checkout_stations.hpp"
 #include "session/store_day/wiring/boss_phone/boss_phone_wiring.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_scene.hpp"
@@ -253,6 +255,13 @@ TEST_F(GameStoreUiTest, TheRoomsGuestGetsTheWindowsStoreWithItsRightsAndLosesItW
     EXPECT_EQ(figures->Navigation, &composition->Customers()->Walking());
     EXPECT_TRUE(figures->IsBound());
     EXPECT_FALSE(figures->SimulatesNavigation());
+    // The store scene's scope gave the counters the scene's player root and UI root and bound the player's
+    // interaction to the root.
+    auto* device = composition->Device();
+    auto& counters = device->Store()->CheckoutStations();
+    EXPECT_EQ(counters.HudPlayer(), &composition->Players()->Root());
+    EXPECT_EQ(counters.HudUiRoot(), composition->Store()->UiRoot);
+    ASSERT_TRUE(Until([&] { return device->Interaction()->IsRuntimeBound(); }));
     // The settings panel's 返回大厅 leaves the room.
     auto* settings = composition->SettingsPanel();
     ASSERT_NE(settings, nullptr);
@@ -278,6 +287,8 @@ TEST_F(GameStoreUiTest, TheRoomsGuestGetsTheWindowsStoreWithItsRightsAndLosesItW
     EXPECT_EQ(composition->Players(), nullptr);
     EXPECT_EQ(composition->SettingsPanel(), nullptr);
     EXPECT_EQ(composition->Customers(), nullptr);
+    EXPECT_EQ(counters.HudPlayer(), nullptr) << "the scope gave the counters' player back before the device went";
+    EXPECT_EQ(counters.HudUiRoot(), nullptr);
     if (auto* left = figures.Get()) {
         EXPECT_FALSE(left->IsBound());
         EXPECT_EQ(left->Navigation, nullptr);

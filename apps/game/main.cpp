@@ -207,8 +207,8 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
             });
         };
     }
-    // The store scene's bindings: its settings panel (no room buttons: a store of its own, or one on the local
-    // road, is no platform room).
+    // The store's part of its scene's scope: its tablet's outside actions, its settings panel (no room buttons: a
+    // store of its own, or one on the local road, is no platform room), its counters and its interaction.
     Apps::Game::GameStoreSceneSources sceneSources;
     sceneSources.Root = store->Scene().UiRoot;
     sceneSources.Audio = bridge.Audio();
@@ -233,8 +233,10 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
             },
             returnHome, fromLobby != nullptr ? fromLobby->AnalyticsIdentity : nullptr};
     sceneSources.DeviceSettings = fromLobby != nullptr ? fromLobby->DeviceSettings : nullptr;
-    auto sceneScope = std::make_unique<Apps::Game::GameStoreSceneScope>(engine, std::move(sceneSources));
-    sceneScope->Bind();
+    sceneSources.Device = [&game]() -> Session::StoreRoom::StoreRoomDevice* { return game.Device(); };
+    // They join the scope the application bound the store's scene with as it loaded.
+    auto sceneScope = std::make_unique<Apps::Game::GameStoreSceneBindings>(engine, std::move(sceneSources));
+    sceneScope->Bind(engine.Scenes().ActiveScene());
     Apps::Game::GameSettings* const settings = sceneScope->Settings();
     // A device that stopped (a guest the host refused) says why, on the screen and in the terminal, once; the
     // window then closes (through the departure, which has no room left to leave) once the player could read it.

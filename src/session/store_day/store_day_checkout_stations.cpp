@@ -167,6 +167,12 @@ void StoreDayCheckoutStations::ReleaseAll() {
     }
 }
 
+PlayerFeatureRoot* StoreDayCheckoutStations::HudPlayer() const {
+    return static_cast<PlayerFeatureRoot*>(_player.Get());
+}
+
+Ui::InGameUiRoot* StoreDayCheckoutStations::HudUiRoot() const { return static_cast<Ui::InGameUiRoot*>(_uiRoot.Get()); }
+
 void StoreDayCheckoutStations::BindHud(PlayerFeatureRoot* player, Ui::InGameUiRoot* uiRoot) {
     const bool playerChanged = _player.Get() != player;
     _player = player;

@@ -70,6 +70,9 @@ public:
     // The local player root and the UI root (its audio with it), given to every bound counter and to each one
     // registered later; null takes them away. A counter leaves any cashier mode when they change.
     void BindHud(Features::Player::Client::PlayerFeatureRoot* player, Ui::InGameUiRoot* uiRoot);
+    // What BindHud gave last (null once taken away or gone).
+    Features::Player::Client::PlayerFeatureRoot* HudPlayer() const;
+    Ui::InGameUiRoot* HudUiRoot() const;
     // The business tree's effects, read when a cashier's payment opens and when a counter is registered.
     void SetBusinessEffects(EffectsSource source) { _effects = std::move(source); }
     CheckoutBusinessEffects Effects() const;

@@ -204,7 +204,7 @@ void StoreRoomInteraction::Frame() {
         _scene.DoorPanel->SetCanControlStore(session->CanLocalSellBuildings());
     }
     TryBind();
-    if (_runtime.Get() == nullptr) {
+    if (!IsRuntimeBound()) {
         return;
     }
     _source->TickStocking();
@@ -227,40 +227,66 @@ void StoreRoomInteraction::Frame() {
     }
 }
 
-// Once the local player stands in the store: the runtime on its avatar, beside its carry slot.
-void StoreRoomInteraction::TryBind() {
-    if (_runtime.Get() != nullptr) {
-        return;
+void StoreRoomInteraction::BindRuntime() {
+    _bindRuntime = true;
+    TryBind();
+}
+
+void StoreRoomInteraction::UnbindRuntime() {
+    _bindRuntime = false;
+    if (auto* runtime = _runtime.Get(); runtime != nullptr && runtime->IsBound()) runtime->Unbind();
+}
+
+bool StoreRoomInteraction::IsRuntimeBound() const {
+    const auto* runtime = _runtime.Get();
+    return runtime != nullptr && runtime->IsBound();
+}
+
+Features::Interaction::PlayerInteractionSceneRuntime* StoreRoomInteraction::EnsureRuntime() {
+    if (auto* runtime = _runtime.Get()) {
+        return runtime;
     }
     auto* avatar = _players.LocalPlayer();
     auto* slot = _players.CarrySlot();
     if (avatar == nullptr || slot == nullptr) {
+        return nullptr;
+    }
+    if (avatar->ViewHoldSocket() == nullptr) {
+        // The held item's pose follows a carry socket of the player's own figure.
+        if (auto* body = avatar->Body()) {
+            auto& socket = body->Object().CreateChild("CarrySocket");
+            socket.GetTransform().SetLocalPosition({0.0f, 1.0f, 0.42f});
+            body->SetRemoteCarrySocket(&socket);
+            avatar->BindBody(body, _players.Root().LocalPlayerId());
+        }
+    }
+    auto& runtime = avatar->Object().AddComponent<Features::Interaction::PlayerInteractionSceneRuntime>();
+    runtime.SetCarrySlot(slot);
+    _runtime = &runtime;
+    // The outfit's hooks (its reach, the held action) come with the runtime, which the store day's scene
+    // binding did not find; the reach is then the room's own, grown by the outfit.
+    if (_device.Store()->IsRunning(StoreDay::StoreDayFeature::Wardrobe)) {
+        _device.Store()->Wardrobe().BindInteraction(runtime);
+    }
+    runtime.SetInteractionReach([this](const InteractionTarget& target) { return ReachOf(target); });
+    return &runtime;
+}
+
+// Once the local player stands in the store (and while the binding is wanted): the runtime bound to the root.
+void StoreRoomInteraction::TryBind() {
+    if (!_bindRuntime || _bindFailed || IsRuntimeBound()) {
         return;
     }
     try {
-        if (avatar->ViewHoldSocket() == nullptr) {
-            // The held item's pose follows a carry socket of the player's own figure.
-            if (auto* body = avatar->Body()) {
-                auto& socket = body->Object().CreateChild("CarrySocket");
-                socket.GetTransform().SetLocalPosition({0.0f, 1.0f, 0.42f});
-                body->SetRemoteCarrySocket(&socket);
-                avatar->BindBody(body, _players.Root().LocalPlayerId());
-            }
+        auto* runtime = EnsureRuntime();
+        if (runtime == nullptr) {
+            return;
         }
-        auto& runtime = avatar->Object().AddComponent<Features::Interaction::PlayerInteractionSceneRuntime>();
-        runtime.SetCarrySlot(slot);
-        _runtime = &runtime;
-        // The outfit's hooks (its reach, the held action) come with the runtime, which the store day's scene
-        // binding did not find; the reach is then the room's own, grown by the outfit.
-        if (_device.Store()->IsRunning(StoreDay::StoreDayFeature::Wardrobe)) {
-            _device.Store()->Wardrobe().BindInteraction(runtime);
-        }
-        runtime.SetInteractionReach([this](const InteractionTarget& target) { return ReachOf(target); });
-        runtime.Bind(_surface.get());
+        runtime->Bind(_surface.get());
         // The runtime hands the slot the figure's carry socket (inside the body, under the eyes); the hand holds
         // items in the first-person view instead.
         if (auto* hand = _players.FirstPersonHoldSocket()) {
-            slot->BindViewHoldSocket(hand);
+            _players.CarrySlot()->BindViewHoldSocket(hand);
         }
         _dirty = true;
         _nextLaneScanAt = 0.0;
@@ -270,6 +296,7 @@ void StoreRoomInteraction::TryBind() {
             runtime->Destroy();
         }
         _runtime = nullptr;
+        _bindFailed = true;
         _frame = {};
     }
 }

@@ -70,6 +70,14 @@ public:
     StoreScene::StoreScene& Scene() const noexcept { return _scene; }
     // Null until the local player stands in the store.
     Features::Interaction::PlayerInteractionSceneRuntime* Runtime() const { return _runtime.Get(); }
+    // The runtime's binding to the players' root, which the store scene's scope holds in a window: bound by
+    // default (a headless store), at once when the local player stands in the store, else as soon as it does.
+    // UnbindRuntime takes it off (the runtime stays on the avatar, selecting nothing) until BindRuntime; each
+    // may be called again.
+    void BindRuntime();
+    void UnbindRuntime();
+    // The runtime is on the local player's avatar and bound to the players' root.
+    bool IsRuntimeBound() const;
     // How far from the camera `target` is usable: its own reach, at most Reach from the player's eyes, grown by the
     // local player's outfit for product boxes and shelf lanes (never past 8 m), plus the camera's distance behind
     // the eyes.
@@ -102,6 +110,8 @@ public:
 private:
     void Frame();
     void TryBind();
+    // The runtime on the local player's avatar, beside its carry slot; null while the player is not there yet.
+    Features::Interaction::PlayerInteractionSceneRuntime* EnsureRuntime();
     void Refresh();
     void RefreshLanes();
     void ApplyLaneStates();
@@ -131,6 +141,8 @@ private:
     std::int64_t _pressedAtUpdate = -1;
     double _nextLaneScanAt = 0.0;
     bool _dirty = true;
+    bool _bindRuntime = true;  // the runtime is to be bound (BindRuntime, UnbindRuntime)
+    bool _bindFailed = false;  // the player's interaction could not start: it is not tried again
     StoreScene::InventoryFollow _follow;
     Foundation::Subscription _frame;
 };

@@ -2,7 +2,8 @@
 // by mouse motion and presses E, R and Q on the engine's input, as a window's player does. It picks up the box it
 // aims at (its prompt and its name naming the product), stocks a chosen lane of a shelf of two unit by unit (not
 // the lane the box is labelled for), empties the box into the other lane by holding E, puts the empty box in the
-// bin, takes the pricing gun (so named) off its stand and hangs it back; aiming at nothing, no key sends anything.
+// bin, takes the pricing gun (so named) off its stand and hangs it back; aiming at nothing, or with the runtime
+// unbound from the players' root, no key sends anything.
 
 #include "session/store_room/store_room_interaction.hpp"
 #include "session/store_room/store_room_interaction_parts.hpp"
@@ -213,6 +214,18 @@ TEST_F(StoreRoomInteractionTest, ThePricingGunComesOffItsStandAndBackAndNothingI
     ASSERT_TRUE(AimAt(gunAt, TargetOn(gunObject)));
     EXPECT_EQ(interaction->Prompt().Primary.rfind("按E拾取", 0), 0u) << interaction->Prompt().Primary;
     EXPECT_EQ(TargetOn(gunObject)->DisplayName(), "定价枪");
+    // Taken off the players' root (as the window's scene scope does when the store goes), E reaches nothing;
+    // bound again, the gun is the aimed target once more.
+    interaction->UnbindRuntime();
+    EXPECT_FALSE(interaction->IsRuntimeBound());
+    const std::uint64_t unbound = Sent();
+    interaction->Press(Engine::Key::E);
+    Until([] { return false; }, 0.5);
+    EXPECT_EQ(Sent(), unbound) << "an unbound runtime sends nothing";
+    EXPECT_FALSE(interaction->IsRuntimeBound()) << "it stays unbound until bound again";
+    interaction->BindRuntime();
+    EXPECT_TRUE(interaction->IsRuntimeBound());
+    ASSERT_TRUE(AimAt(gunAt, TargetOn(gunObject)));
     interaction->Press(Engine::Key::E);
     ASSERT_TRUE(Until([&] { return Held() == Gun; }));
 
