@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two windows' social play in one room (run under xvfb-run) over the machine's one platform stand-in: the host's
 # game starts it and creates the room, the guest (in a virtual display of its own, so the host keeps its focus and
-# the mouse it aims with) joins by the room code; both reach the store through the lobby. There the room pilot's
+# the mouse it aims with) joins by the room code; both reach the store through the lobby, its bindings joining the
+# application's scope of the gameplay scene. There the room pilot's
 # fight plans play with the windows' own keys and clicks: the host takes the broom and swings at the guest's figure
 # until its scene shows the figure lying; the guest's own window presents its knock-down, it stands up, opens the
 # chat with Enter and sends a line with Enter, then presses Enter on a second line within 1.5 s: its screen shows
@@ -55,6 +56,9 @@ wait_for "$work/host.out" '^pellowick-game: room pilot: in room ' 120 || fail "t
 room="$(sed -n 's/^pellowick-game: room pilot: in room \([^ ]*\) .*/\1/p' "$work/host.out" | head -n 1)"
 for name in host guest; do
   wait_for "$work/$name.out" '^pellowick-game: room pilot: the store is on screen$' 120 || fail "the $name did not reach the store"
+  # The store's bindings (settings, room buttons, counters, interaction) are a group of the gameplay scene's scope.
+  grep -q "^pellowick-game: the store's bindings joined the application's scene scope$" "$work/$name.out" ||
+    fail "the $name's store bindings did not join the application's scope of its scene"
 done
 
 # The swing: each window from its own presentation.
