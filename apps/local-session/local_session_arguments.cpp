@@ -37,6 +37,7 @@ constexpr std::string_view SpecialEventSwitch = "--pwk-special-event=";
 constexpr std::string_view EarlyOrderSwitch = "--pwk-early-order";
 constexpr std::string_view StaffSwitch = "--pwk-staff";
 constexpr std::string_view StaffAtWorkSwitch = "--pwk-staff-at-work";
+constexpr std::string_view StrandedStoreSwitch = "--pwk-stranded-store";
 constexpr std::string_view ConstructionSwitch = "--pwk-construction";
 constexpr std::string_view ActivitiesSwitch = "--pwk-activities";
 constexpr std::string_view PersonalDirectorySwitch = "--pwk-personal-dir=";
@@ -143,6 +144,8 @@ std::optional<LocalSessionArguments> ParseLocalSessionArguments(const std::vecto
         } else if (argument == StaffAtWorkSwitch) {
             parsed.Staff = true;
             parsed.StaffAtWork = true;
+        } else if (argument == StrandedStoreSwitch) {
+            parsed.StrandedStore = true;
         } else if (argument == ConstructionSwitch) {
             parsed.Construction = true;
         } else if (argument == ActivitiesSwitch) {

@@ -44,6 +44,10 @@
 //                                      store level 8 with the business tree's storage tiers up to the restock cart,
 //                                      a picker on its roster, litter from day 1 and the first car on day 2; the
 //                                      manager also hires a cleaner, and the host prints what its staff did
+//   --pwk-stranded-store               a stranded store (development, host): a new store without its fridge
+//                                      shelf, its shelves and stockroom empty and its cash below a box of the
+//                                      cheapest product, so it cannot pay a restart; its checkpoint is the prepared
+//                                      save a later run restores (the boss's rescue call rings there)
 //   --pwk-construction                 a growing store (development): a new store starts at store level 3 with
 //                                      the cash for a cashier more, and the player who opens it also plays the
 //                                      grower (the first expansion, a counter and a rack, a cashier hired for
@@ -120,6 +124,7 @@ struct LocalSessionArguments {
     bool EarlyOrder = false;        // store: the orderer's first box of each day at the opening (development)
     bool Staff = false;             // store: a staffed store and its manager (development)
     bool StaffAtWork = false;       // store: every role at work, with the car order, litter and the tree's cart
+    bool StrandedStore = false;     // store, host: a new store that cannot pay a restart (development)
     bool Construction = false;      // store: a new store that may grow, and its grower (development)
     bool Activities = false;        // store: the store's activities and their bot (development)
     std::string PersonalDirectory;  // store: the player's personal folder; empty: the default

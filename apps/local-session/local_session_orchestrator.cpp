@@ -166,6 +166,9 @@ int RunWholeLocalSession(const LocalSessionArguments& arguments, const char* exe
         } else if (arguments.Staff) {
             storeArguments.push_back("--pwk-staff");
         }
+        if (arguments.StrandedStore) {
+            storeArguments.push_back("--pwk-stranded-store");
+        }
         if (arguments.Construction) {
             storeArguments.push_back("--pwk-construction");
         }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -25,6 +26,7 @@
 #include "local_session_loop.hpp"
 #include "local_session_monitor.hpp"
 #include "local_session_process.hpp"
+#include "boss_phone_watch.hpp"
 #include "staff_at_work_watch.hpp"
 #include "online/runtime/online_runtime_factory.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
@@ -212,6 +214,29 @@ void SeedPicker(StoreRoomDevice& device) {
     }
 }
 
+// A new store that cannot pay a restart, as one whose players sold its fridge and spent the rest: only its ambient
+// shelf stands (nothing else a restart could sell back), every lane is empty, the stockroom holds no boxes and the
+// cash is below a box of the cheapest product. The packaged world changes only for this store's start; what it
+// saves is an ordinary checkpoint of the store.
+void PrepareStrandedStore(StoreRoomContent& content) {
+    auto& shelves = content.World.Shelves;
+    std::erase_if(shelves, [](const auto& shelf) { return shelf.ShelfEntityId != "shelf.ambient.1"; });
+    for (auto& shelf : shelves) {
+        for (auto& lane : shelf.Lanes) {
+            lane.Quantity = 0;
+        }
+    }
+    content.World.Boxes.clear();
+    std::int64_t cheapestBox = std::numeric_limits<std::int64_t>::max();
+    for (const auto& product : content.Products->Products()) {
+        if (product->UnitsPerBox() > 0) {
+            cheapestBox = std::min<std::int64_t>(cheapestBox, std::int64_t{product->UnitCostCents()} *
+                                                                  product->UnitsPerBox());
+        }
+    }
+    content.Balance.InitialPrimaryAmountCents = std::min(content.Balance.InitialPrimaryAmountCents, cheapestBox / 2);
+}
+
 }  // namespace
 
 int RunStoreSessionProcess(const LocalSessionArguments& given) {
@@ -272,6 +297,9 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
             cleaning->MaximumDelayMilliseconds = 8000;
         }
     }
+    if (arguments.StrandedStore && host) {
+        PrepareStrandedStore(*loaded);
+    }
     if (arguments.Construction) {
         // Cash for the expansion, the counter, the rack and the first boxes, and for the cashier hired to staff the
         // built counter (its hire and a day's wage).
@@ -319,6 +347,7 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
     std::optional<LanStoreRoom> room;
     RoadAndSession road;
     StaffAtWorkWatch staff;
+    BossPhoneWatch phone;
     auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(engine);
     try {
         StoreRoomSettings settings;
@@ -429,6 +458,9 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
         if (arguments.StaffAtWork && host) {
             staff.Watch(engine, *device);
         }
+        if (host) {
+            phone.Watch(engine, *device, arguments.PlayerId);
+        }
         std::printf("[Session] %s starting the store (%s%s, port %d, business day %d s)\n", arguments.PlayerId.c_str(),
                     lan ? "LAN " : "", host ? "host" : "guest", static_cast<int>(arguments.Port),
                     static_cast<int>(content.DaySeconds));
@@ -447,6 +479,7 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
     }
     road.Frames = {};
     road.Report(arguments.PlayerId);
+    phone.Stop();
     if (arguments.StaffAtWork && host) {
         staff.Stop();
         staff.Report(arguments.PlayerId);

@@ -16,7 +16,8 @@
 //   orderer   orders one box of a product once one of its lanes runs low while the store is open, one a day (250)
 //   opener    also answers the boss's phone: in each preparation, once the restocker is done, while a call rings
 //             it walks to the phone, aims at it and presses E through the interaction runtime, and stays by it
-//             while the boss talks; the opening waits for the calls (store_bot_phone.cpp)
+//             while the boss talks, takes the rescue the boss offers; the opening waits for the calls
+//             (store_bot_phone.cpp)
 //   restocker in each preparation carries every loose box with units left (a delivered order) to a lane of its
 //             product with room, stocks it and puts the emptied box in the bin (or, once the store employs a
 //             restocker, onto a free slot of the staff rack, where the employee takes it: store_bot_rack.cpp), walking the floor and aiming and
@@ -384,6 +385,8 @@ private:
     double _phonePressAt = 0.0;
     std::int32_t _phoneAimFrames = 0;
     std::string _phoneAnswered;  // the call last answered
+    std::string _rescueTaken;    // the rescue call whose offer was last taken
+    double _phoneBusyAt = -1.0;  // when a call last rang or played at the phone; the opening waits a moment after
     bool _phoneUnreachable = false;  // said once: no scene to walk in
 
     // The counter the cashier works and where it stands there: in the grower's store the first counter building

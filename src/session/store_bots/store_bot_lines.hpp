@@ -13,6 +13,8 @@ inline constexpr std::uint16_t ScanCommand = 234;
 inline constexpr std::uint16_t OpenCommand = 230;
 inline constexpr double LeaseRenewSeconds = 5.0;
 inline constexpr double RetrySeconds = 2.0;
+// The opener opens no sooner than this after the boss's last call ended (the next one may follow a step later).
+inline constexpr double PhoneSettleSeconds = 2.0;
 inline constexpr std::int32_t LowLaneUnits = 1;
 
 inline void Say(const std::string& line) {

@@ -1,7 +1,9 @@
 // The opener at the boss's phone: in each preparation of the run, once the restocker is done, while a call rings
 // (waiting, nobody on the line) it walks the floor's paths to the phone at a player's pace, turns its view onto the
 // handset by mouse motion and presses E through the device's interaction runtime, as a player does; it stays by the
-// phone while the boss talks (the next call may ring at once), and the opening waits until no call rings or plays.
+// phone while the boss talks (the next call may ring at once), takes a rescue the boss offers once his last line is
+// heard, and the opening waits until no call has rung or played for a moment (the call that follows one, such as
+// the rescue the host offers once the introduction is heard, rings a step later).
 
 #include <cmath>
 
@@ -53,6 +55,9 @@ bool StoreBotDriver::PhoneHoldsOpening() const {
 }
 
 void StoreBotDriver::AnswerPhone(double now) {
+    if (PhoneHoldsOpening()) {
+        _phoneBusyAt = now;
+    }
     const auto day = _device.Store()->Replica()->Capture();
     auto& wiring = _device.Store()->BossPhone();
     auto* phone = wiring.Device();
@@ -124,8 +129,24 @@ void StoreBotDriver::AnswerPhone(double now) {
     if (_phoneArrivedAt < 0.0) {
         _phoneArrivedAt = now;
     }
-    if (now - _phoneArrivedAt < ArrivalSettleSeconds || !Ringing(state)) {
-        return;  // settling, or the boss is talking: wait by the phone
+    if (now - _phoneArrivedAt < ArrivalSettleSeconds) {
+        return;
+    }
+    if (wiring.RescueOffered()) {
+        // The boss's offer stands once his last line is heard: the opener takes it, as the call panel's accept
+        // does (a paid one only with the coupons it costs).
+        if (now >= _phonePressAt) {
+            _phonePressAt = now + PressSeconds;
+            if (state.Active->Id != _rescueTaken) {
+                _rescueTaken = state.Active->Id;
+                Say(_options.PlayerId + " opener: takes the boss's rescue " + _rescueTaken);
+            }
+            wiring.AcceptRescue();
+        }
+        return;
+    }
+    if (!Ringing(state)) {
+        return;  // the boss is talking: wait by the phone
     }
     auto* target = phone->Object().GetComponent<Features::Interaction::InteractionTarget>();
     if (target == nullptr) {

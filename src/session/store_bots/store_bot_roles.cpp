@@ -85,11 +85,12 @@ void StoreBotDriver::Price() {
 
 void StoreBotDriver::Open() {
     // Each day's preparation up to the run's last, once the pricer's prices have come back, the restocker is
-    // done and no call of the boss rings or plays.
+    // done and no call of the boss rings or plays, nor did for PhoneSettleSeconds.
     const auto day = _device.Store()->Replica()->Capture();
     if (_openedDay == day.DayNumber || PastTheRun(day.DayNumber) || _now < _nextOpenAt ||
         day.Phase != StoreDayPhase::Preparation || (Has("restocker") && !_restockDone) ||
         (Has("manager") && !ManagerDone()) || (Has("grower") && !GrowerDone()) || PhoneHoldsOpening() ||
+        (_phoneBusyAt >= 0.0 && _now - _phoneBusyAt < PhoneSettleSeconds) ||
         (Has("pricer") && !UnpricedProducts(_device).empty())) {
         return;
     }

@@ -178,6 +178,21 @@ void BossPhoneWiring::PresentPanel(Ui::InGameUiRoot& root, const BossPhoneState&
     panel->PresentSpeech(active->Id + ":" + std::to_string(at), line, active->ElapsedMilliseconds, PhoneClockSeconds());
 }
 
+bool BossPhoneWiring::RescueOffered() const {
+    if (!_replica->IsReady()) {
+        return false;
+    }
+    const auto& active = _replica->State().Active;
+    if (!active || !active->Started || !BossPhoneTopics::Rescue(*active)) {
+        return false;
+    }
+    const auto& balance = _session.StoreBalance();
+    const auto lines = BossPhoneScript::Lines(*active, balance.Begging.RescueMilliseconds,
+                                              balance.Begging.RescueMultiplier, balance.AdCoupons.BeggingRescueCost);
+    return !lines.empty() && active->Line + 1 >= static_cast<std::int32_t>(lines.size()) &&
+           active->ElapsedMilliseconds >= BossPhoneScript::LineDuration(lines.back());
+}
+
 void BossPhoneWiring::AcceptRescue() {
     if (!_replica->IsReady()) {
         return;

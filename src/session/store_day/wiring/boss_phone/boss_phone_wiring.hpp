@@ -75,6 +75,9 @@ public:
     // Every device: the phone wants its call answered before anything else (its introduction is due, or a
     // mandatory call is on the line or waits) and this device's scene has the phone to answer it at.
     bool CallDue() const;
+    // Every device: the call on the line is a rescue call that has been answered and heard to the end of its last
+    // line, so its offer stands (the call panel shows it, AcceptRescue takes it).
+    bool RescueOffered() const;
     // The offer's accept: the first rescue is free, later ones are bought with advert coupons (without enough,
     // the panel says so).
     void AcceptRescue();
