@@ -4,7 +4,8 @@
 # over 127.0.0.1, two days. The guest who opens the store manages it: a licence, a cashier, a restocker and a
 # cleaner, purchasing on. Then the host's staff line shows a picker
 # handing a car order over, a restocker holding two boxes at once on its cart, a cleaner with experience, and the
-# store's first natural litter; host and guest end agreeing on the store without resynchronising.
+# store's first natural litter, and an employee walking through a service door the host's doors opened for it (the
+# headless host presents no players); host and guest end agreeing on the store without resynchronising.
 set -uo pipefail
 binary="$1"
 source "$(dirname "${BASH_SOURCE[0]}")/store_day_common.sh"
@@ -23,5 +24,6 @@ staff="$(grep "^\[Session\] host staff: " "$work/out.log")" || fail "no staff li
 [ "$(field cart "$staff")" = "yes" ] || fail "no restocker used the restock cart ($staff)"
 [ "$(field cleaner-experience "$staff")" -gt 0 ] || fail "the cleaner gained no experience ($staff)"
 [ "$(field natural-litter "$staff")" = "yes" ] || fail "the store's first natural litter did not appear ($staff)"
+[ "$(field door-passes "$staff")" -ge 1 ] || fail "no employee walked through an open service door ($staff)"
 agree out.log day phase money level licences staff
 echo "PASS"

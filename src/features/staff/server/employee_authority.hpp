@@ -95,6 +95,8 @@ public:
 
     AuthorityCommandPlan Plan(const Commands::AuthorityCommandContext& context, std::string_view payload);
     EmployeeSnapshot Capture() const { return _state.Copy(); }
+    // The authoritative roster in place (its employees' live positions included), for readers that copy nothing.
+    const EmployeeSnapshot& State() const noexcept { return _state; }
     // The roster as clients see it (no routes).
     EmployeeSnapshot CapturePublished() const;
     bool Pending() const noexcept { return _pending; }

@@ -261,6 +261,16 @@ void EmployeesWiring::BindScene(StoreDaySceneContext& scene) {
         root = found;
     }
     if (root == nullptr || !root->Catalog) {
+        if (_authority) {
+            // A host whose scene shows no figures (the headless session's): its employees stand where the
+            // authority has them, and the service doors open for them there.
+            _session.Services().ShownEmployeePositions = [authority = _authority.get()](
+                                                             std::vector<std::array<float, 3>>& positions) {
+                for (const auto& employee : authority->State().Employees) {
+                    positions.push_back({employee.Position.X, employee.Position.Y, employee.Position.Z});
+                }
+            };
+        }
         return;
     }
     _presenter = std::make_unique<Features::Employees::Client::Scene::EmployeePresenter>(

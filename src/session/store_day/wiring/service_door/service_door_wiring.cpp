@@ -3,6 +3,8 @@
 #include <array>
 
 #include "features/construction/world/service_door_view.hpp"
+#include "engine/core/engine_instance.hpp"
+#include "engine/core/frame_loop.hpp"
 #include "features/player/root/player_feature_root.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/spine/store_day_services.hpp"
@@ -27,13 +29,20 @@ ServiceDoorWiring::ServiceDoorWiring(const StoreDayServices& services) {
 void ServiceDoorWiring::BindScene(StoreDaySceneContext& scene) {
     UnbindScene();
     auto* shell = scene.GameplayScene().FindLastComponent<Construction::World::StoreRoomShell>();
-    auto* player = scene.GameplayScene().FindLastComponent<PlayerFeatureRoot>();
-    if (shell == nullptr || player == nullptr) {
+    if (shell == nullptr) {
         return;
     }
     _shell = Engine::ObjectRef(shell);
-    _player = Engine::ObjectRef<Engine::Component>(player);
-    _tick = player->PresentationTicked().Subscribe([this](float seconds) { PresentServiceDoors(seconds); });
+    if (auto* player = scene.GameplayScene().FindLastComponent<PlayerFeatureRoot>()) {
+        // The doors swing with the players' presented frames, after the players moved.
+        _player = Engine::ObjectRef<Engine::Component>(player);
+        _tick = player->PresentationTicked().Subscribe([this](float seconds) { PresentServiceDoors(seconds); });
+        return;
+    }
+    // No players presented here (a headless host): the doors swing for the employees every presented frame.
+    auto& engine = scene.EngineInstance();
+    _tick = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation,
+                                     [this, &engine] { PresentServiceDoors(engine.Time().UnscaledDeltaTime()); });
 }
 
 void ServiceDoorWiring::PresentServiceDoors(double deltaSeconds) {

@@ -1,11 +1,12 @@
 #pragma once
 
 // The store shell's service doors on every device. While a scene with a room
-// shell and a player root is bound, every presentation tick of the player root
-// gathers the shown positions of every player (the local avatar and the remote
-// players) and of every shown employee, and lets each door of the shell swing
-// open for them or close behind them. The doors are presentation only: nothing
-// here reaches the host. Unbinding closes every door at once. Main thread only.
+// shell is bound, every presented frame (the player root's presentation tick
+// where the scene has one, else the engine's presentation slot) gathers the
+// shown positions of every player (the local avatar and the remote players)
+// and of every shown employee, and lets each door of the shell swing open for
+// them or close behind them. The doors are presentation only: nothing here
+// reaches the host. Unbinding closes every door at once. Main thread only.
 
 #include <functional>
 #include <vector>
@@ -29,8 +30,8 @@ public:
     explicit ServiceDoorWiring(const StoreDayServices& services);
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::ServiceDoors; }
-    // The scene's room shell (the last one found) and its player root (the last one); without either nothing is
-    // subscribed and the doors stay as they are.
+    // The scene's room shell (the last one found) and its player root (the last one, if any); without a shell
+    // nothing is subscribed and the doors stay as they are.
     void BindScene(StoreDaySceneContext& scene) override;
     // Stops presenting, closes every door of the shell at once and forgets the shell.
     void UnbindScene() override;

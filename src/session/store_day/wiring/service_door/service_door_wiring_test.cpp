@@ -1,5 +1,5 @@
-// The service doors: who opens them, what a scene without a shell or a player root does, and the doors closed at
-// once when the scene unbinds.
+// The service doors: who opens them, what a scene without a shell does, a scene without players swinging them on
+// the engine's frames, and the doors closed at once when the scene unbinds.
 
 #include "session/store_day/wiring/service_door/service_door_wiring.hpp"
 
@@ -53,7 +53,7 @@ protected:
     ServiceDoorWiring doors;
 };
 
-TEST_F(ServiceDoorWiringTest, WithoutAShellOrAPlayerRootNothingIsPresented) {
+TEST_F(ServiceDoorWiringTest, WithoutAShellNothingIsPresented) {
     auto& player = AddPlayer({0, 0, 0});
     Bind();  // a player root, no shell
     EXPECT_FALSE(doors.IsPresenting());
@@ -61,12 +61,30 @@ TEST_F(ServiceDoorWiringTest, WithoutAShellOrAPlayerRootNothingIsPresented) {
     doors.PresentServiceDoors(0.1);
     EXPECT_TRUE(doors.Actors().empty());
     player.Object().DestroyImmediate();
+}
 
+// A scene without players (a headless host) still swings its doors for the employees, on the engine's frames.
+TEST_F(ServiceDoorWiringTest, WithoutAPlayerRootTheEmployeesOpenTheDoorsOnTheEnginesFrames) {
     auto& shell = AddShell();
     ASSERT_EQ(shell.ServiceDoors().size(), 2u);
-    Bind();  // a shell, no player root
+    const Vec3 door = DoorPosition(shell, 0);
+    bool atDoor = false;
+    doors.EmployeePositions = [&](std::vector<Vec3>& positions) {
+        positions.push_back(atDoor ? door : Vec3(100, 0, 100));
+    };
+    Bind();
+    ASSERT_TRUE(doors.IsPresenting());
+    EXPECT_EQ(doors.Shell(), &shell);
+    StepFrames(2);
+    EXPECT_FALSE(shell.ServiceDoors()[0]->IsOpen()) << "nobody near";
+    atDoor = true;
+    StepFrames(3);
+    EXPECT_TRUE(shell.ServiceDoors()[0]->IsOpen());
+    EXPECT_GT(shell.ServiceDoors()[0]->Angle(), 0.0f) << "the swing advances with the engine's frames";
+    EXPECT_FALSE(shell.ServiceDoors()[1]->IsOpen());
+    doors.UnbindScene();
+    EXPECT_FALSE(shell.ServiceDoors()[0]->IsOpen());
     EXPECT_FALSE(doors.IsPresenting());
-    EXPECT_EQ(doors.Shell(), nullptr);
 }
 
 // Each row puts one actor (or nobody) at the first door and ticks the player root once.
