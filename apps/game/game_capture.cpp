@@ -56,11 +56,22 @@ bool GameCapture::MomentReached() const {
             return _store.Scene().UiRoot->TryGet(panel) && panel->IsOpen();
         }
         case CaptureMoment::Gm: {
-            Features::Social::Pressure::UI::NetworkPressureView* monitor = nullptr;
-            return _gmPanelSeen && _store.Scene().UiRoot->TryGet(monitor) && monitor->IsOpen();
+            // The monitor shows this device's traffic: two rated samples, the newest with packets sent.
+            const auto* monitor = NetworkMonitor();
+            if (!_gmPanelSeen || monitor == nullptr || monitor->Graph() == nullptr) {
+                return false;
+            }
+            const auto points = monitor->Graph()->History().Points();
+            return points.size() >= 2 && points.back().Sent > 0.0F;
         }
     }
     return false;
+}
+
+Features::Social::Pressure::UI::NetworkPressureView* GameCapture::NetworkMonitor() const {
+    Features::Social::Pressure::UI::NetworkPressureView* monitor = nullptr;
+    auto* root = _store.Scene().UiRoot;
+    return root != nullptr && root->TryGet(monitor) && monitor->IsOpen() ? monitor : nullptr;
 }
 
 void GameCapture::OpenSettings(std::int64_t frame) {
@@ -162,6 +173,9 @@ void GameCapture::OnFrame() {
     }
     if (_reachedAt < 0 && MomentReached()) {
         _reachedAt = static_cast<std::int32_t>(frames);
+        if (const auto* monitor = _options.When == CaptureMoment::Gm ? NetworkMonitor() : nullptr) {
+            std::fprintf(stderr, "pellowick-game: the network monitor shows:\n%s", monitor->Report().c_str());
+        }
     }
     const bool settled =
         _reachedAt >= 0 && (_options.When == CaptureMoment::Frame || frames >= _reachedAt + SettleFrames);

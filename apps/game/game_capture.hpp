@@ -15,6 +15,7 @@
 #include "engine/core/engine_instance.hpp"
 #include "engine/desktop/desktop_backend.hpp"
 #include "game_arguments.hpp"
+#include "features/social/pressure/ui/network_pressure_view.hpp"
 #include "game_store.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
@@ -36,8 +37,11 @@ private:
     // Settings: Escape frees the mouse, then a click on the launcher; again while the panel stays shut.
     void OpenSettings(std::int64_t frame);
     // GM: frees the mouse and clicks the GM launcher like OpenSettings; once the panel shows, runs its network
-    // monitor action.
+    // monitor action. The moment comes once the monitor has drawn two rates of this device's traffic, the newest
+    // with packets sent.
     void OpenGm(std::int64_t frame);
+    // The open network monitor, or null.
+    Features::Social::Pressure::UI::NetworkPressureView* NetworkMonitor() const;
     // The centre of the first button under `view`, clicked with the mouse; false without one.
     bool ClickFirstButton(Engine::SceneObject& view);
     int CheckFrame();

@@ -23,12 +23,19 @@ const NetworkSampleTransport* SocialNetworkSample::Measured(const Runtime::Runti
     if (composition == nullptr) {
         return nullptr;
     }
-    if (const auto* room = MeasuredRoomTransport(*composition)) {
-        return room;
-    }
     const auto& router = composition->Router();
     const auto* client = router ? router->ClientTransport().get() : nullptr;
-    return dynamic_cast<const NetworkSampleDiagnostics*>(client) != nullptr ? client : nullptr;
+    if (dynamic_cast<const NetworkSampleDiagnostics*>(client) == nullptr) {
+        client = nullptr;
+    }
+    const auto* room = MeasuredRoomTransport(*composition);
+    if (room == nullptr || client == nullptr || client == room) {
+        return room != nullptr ? room : client;
+    }
+    // A room nobody else has joined yet carries nothing: the loopback to this device's own host is measured until
+    // the room carries its first packet (one sample then has no rate, or one spanning both).
+    const auto traffic = dynamic_cast<const NetworkSampleDiagnostics*>(room)->CaptureDiagnostics();
+    return traffic.SendAttempts > 0 || traffic.ReceivedPackets > 0 ? room : client;
 }
 
 Features::Social::Pressure::NetworkPressureSample SocialNetworkSample::Capture(
@@ -38,7 +45,7 @@ Features::Social::Pressure::NetworkPressureSample SocialNetworkSample::Capture(
     if (transport == nullptr) {
         return sample;
     }
-    const bool room = transport == MeasuredRoomTransport(*composition);
+    const bool room = transport == composition->ExternalTransport().get();
     const auto& limits = transport->Limits();
     sample.Connection = std::string(room ? RoomTransport : LoopbackTransport) + " · " +
                         (composition->IsHost() ? "主机" : "访客") + " · " + ToString(transport->State());
@@ -51,7 +58,8 @@ Features::Social::Pressure::NetworkPressureSample SocialNetworkSample::Capture(
     sample.Details = "单包上限 " + std::to_string(limits.SafeMaxWireUtf8Bytes()) + " 字节 · 每帧最多发送 " +
                      std::to_string(limits.MaxSendsPerTick()) + " 包";
     sample.Available = true;
-    sample.Budget = limits.SendsPerSecond();
+    // The loopback inside this device sends as fast as it is asked: it has no send budget to measure against.
+    sample.Budget = room ? limits.SendsPerSecond() : 0.0;
     sample.Traffic = dynamic_cast<const NetworkSampleDiagnostics*>(transport)->CaptureDiagnostics();
     return sample;
 }

@@ -22,7 +22,15 @@ TEST(SocialNetworkSampleTest, EachDeviceSamplesItsRoomTrafficWithoutNamingAnyone
     auto& host = room.AddHost();
     auto& guest = room.AddGuest("guest1");
     room.StartHost();
+    // Before anyone joins, the host's room has carried nothing: the loopback to its own host is measured, which has
+    // no send budget.
+    const auto connection = [&] { return SocialNetworkSample::Capture(&*host.Composition).Connection; };
+    EXPECT_EQ(connection().rfind(SocialNetworkSample::LoopbackTransport, 0), 0u) << connection();
+    EXPECT_EQ(SocialNetworkSample::Capture(&*host.Composition).Budget, 0.0);
     room.Join(guest);
+    if (host.Composition->ExternalTransport()) {
+        EXPECT_EQ(connection().rfind(SocialNetworkSample::RoomTransport, 0), 0u) << "the room carries the guest's";
+    }
 
     EXPECT_FALSE(SocialNetworkSample::Capture(nullptr).Available);
     EXPECT_EQ(SocialNetworkSample::Capture(nullptr).Connection, "未连接");
@@ -33,7 +41,8 @@ TEST(SocialNetworkSampleTest, EachDeviceSamplesItsRoomTrafficWithoutNamingAnyone
         auto first = SocialNetworkSample::Capture(composition);
         ASSERT_TRUE(first.Available) << device->Name;
         ASSERT_TRUE(first.Traffic.has_value());
-        EXPECT_GT(first.Budget, 0.0);
+        EXPECT_EQ(first.Budget > 0.0, first.Connection.rfind(SocialNetworkSample::RoomTransport, 0) == 0)
+            << "a room transport's send budget";
         EXPECT_GT(SocialNetworkSample::QueueCapacity(composition), 0);
         rates.Apply(first);
         EXPECT_FALSE(first.HasRate) << "the first sample has nothing to compare with";
