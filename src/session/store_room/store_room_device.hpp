@@ -233,6 +233,12 @@ public:
     StoreRoomHandcart* Handcart() const noexcept { return _handcart.get(); }
     // The flyer packs drawn in the players' hands, or null without a scene rack or players.
     StoreRoomFlyers* CarriedFlyers() const noexcept { return _carriedFlyers.get(); }
+    // The composition's player module ("presentation.player"), which attaches, ticks and pauses the players' root.
+    Features::Player::Replication::PlayerGameplayRuntimeModule* PlayerModule() const noexcept {
+        return _player.Module();
+    }
+    // The pose bridge the player module is bound with; the scene's players point it at their own.
+    const std::shared_ptr<StoreRoomPoseBridge>& PlayerPoses() const noexcept { return _player.PoseBridge(); }
 
 private:
     StoreGameplayScene GameplayScene() const;

@@ -138,6 +138,14 @@ struct Room {
             seconds);
     }
 
+    // One frame of the room as a window runs one: each engine's frame (its input taken in), then one tick of the
+    // room's runtimes, in which each device's players' module ticks its player root (its presentation phase).
+    template <typename... Engines>
+    void StepFrame(Engines&... engines) {
+        (engines.Step(FrameSeconds), ...);
+        Bench.Step();
+    }
+
     // Walks a local player's avatar there by small steps on the floor at 3 m/s (the host admits no faster pose),
     // its poses going out as it goes: a frame of both engines each step, then half a second for the last ones.
     template <typename Avatar>
@@ -147,7 +155,7 @@ struct Room {
         const int steps = std::max(30, static_cast<int>(glm::length(way) / 3.0f / FrameSeconds));
         for (int step = 1; step <= steps; ++step) {
             avatar.RestoreLocomotion(from + way * (static_cast<float>(step) / static_cast<float>(steps)));
-            StepEnginesUntil(host, guest, [] { return true; });
+            StepFrame(host, guest);
         }
         StepEnginesUntil(host, guest, [] { return false; }, 0.5);
     }

@@ -7,8 +7,31 @@
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 
-void PlayerRuntimeContributor::CollectRuntimeModules(Runtime::RuntimeCompositionFactory::ModuleList&,
-                                                     StoreRuntimeRole) {}
+void StoreRoomPoseBridge::Retarget(Features::Player::Shared::IPlayerPoseReplicationBridge* bridge,
+                                   bool sends) noexcept {
+    _target = bridge;
+    _sends = sends;
+}
+
+Foundation::Event<const Features::Player::Shared::RemotePlayerPoseFrame&>& StoreRoomPoseBridge::RemotePoseReceived() {
+    return _target != nullptr ? _target->RemotePoseReceived() : _noPoses;
+}
+
+Foundation::Event<const std::string&>& StoreRoomPoseBridge::RemotePlayerRemoved() {
+    return _target != nullptr ? _target->RemotePlayerRemoved() : _noRemovals;
+}
+
+void StoreRoomPoseBridge::SubmitLocalPose(const Features::Player::Shared::PlayerPoseFrame& pose) {
+    if (_target != nullptr && _sends) {
+        _target->SubmitLocalPose(pose);
+    }
+}
+
+void PlayerRuntimeContributor::CollectRuntimeModules(Runtime::RuntimeCompositionFactory::ModuleList& modules,
+                                                     StoreRuntimeRole) {
+    _module = std::make_shared<Features::Player::Replication::PlayerGameplayRuntimeModule>();
+    modules.push_back(_module);
+}
 
 void PlayerRuntimeContributor::ConfigureAuthority(Server::Entry::AuthorityServerEntry& server) {
     Features::Player::Replication::PlayerPoseAuthorityHandler::Register(server);

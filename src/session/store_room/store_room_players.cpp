@@ -28,6 +28,7 @@
 #include "features/player/client/remote_carry_ik.hpp"
 #include "features/player/client/remote_carry_pose.hpp"
 #include "features/player/input/input_system_player_input_source.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_scene/store_scene.hpp"
 #include "session/store_scene/store_scene_player_rig.hpp"
 
@@ -286,21 +287,6 @@ void GripHeld(LocalPlayerAvatar& avatar, Features::Interaction::CarryableEntity*
     }
 }
 
-// The bridge's remote players without the local sending.
-class ReceivingBridge final : public Features::Player::Shared::IPlayerPoseReplicationBridge {
-public:
-    explicit ReceivingBridge(Features::Player::Shared::IPlayerPoseReplicationBridge& bridge) : _bridge(bridge) {}
-    Foundation::Event<const Features::Player::Shared::RemotePlayerPoseFrame&>& RemotePoseReceived() override {
-        return _bridge.RemotePoseReceived();
-    }
-    Foundation::Event<const std::string&>& RemotePlayerRemoved() override { return _bridge.RemotePlayerRemoved(); }
-    bool IsReady() const override { return _bridge.IsReady(); }
-    void SubmitLocalPose(const Features::Player::Shared::PlayerPoseFrame&) override {}
-
-private:
-    Features::Player::Shared::IPlayerPoseReplicationBridge& _bridge;
-};
-
 Features::Interaction::CarryableKind KindOf(Features::Inventory::Shared::NetworkCarryableKind kind) {
     return kind == Features::Inventory::Shared::NetworkCarryableKind::Tool
                ? Features::Interaction::CarryableKind::Tool
@@ -330,7 +316,7 @@ Features::Player::Client::RemoteCarryPose& AddCarryGrip(Engine::SceneObject& pro
 
 StoreRoomPlayers::StoreRoomPlayers(Engine::EngineInstance& engine, Engine::Scene scene, StoreRoomDevice& device,
                                    Vec3 spawn, Engine::Navigation::NavigationSurface* floor, bool sendsLocalPose)
-    : _engine(engine), _device(device), _spawn(spawn), _onFloor(spawn), _floor(floor) {
+    : _engine(engine), _device(device), _spawn(spawn), _onFloor(spawn), _floor(floor), _sendsLocalPose(sendsLocalPose) {
     const auto& composition = device.Composition();
     if (!composition || !composition->Router()) {
         throw std::logic_error("Compose the store device before its players.");
@@ -338,13 +324,21 @@ StoreRoomPlayers::StoreRoomPlayers(Engine::EngineInstance& engine, Engine::Scene
     _channel =
         std::make_shared<Features::Player::Replication::RouterPlayerEphemeralChannel>(composition->Router().get());
     _bridge = std::make_unique<Features::Player::Replication::PlayerPoseReplicationBridge>(_channel);
-    if (!sendsLocalPose) {
-        _receiving = std::make_unique<ReceivingBridge>(*_bridge);
-    }
     auto& root = scene.CreateObject("[Players]").AddComponent<PlayerFeatureRoot>();
     root.SetLocalPlayerTemplate(LocalTemplate());
     root.SetPlayerBodyTemplate(BodyTemplate(false));
     _root = &root;
+    // The players' module attaches, ticks and pauses the root through these (the spawn point is placed on the floor
+    // when the local player comes).
+    _bindings = &root.Object().AddComponent<Features::Player::Replication::GameplayPlayerSceneBindings>();
+    _bindings->SetPlayerFeatureRoot(&root);
+    _spawnPoint = &root.Object().CreateChild("Spawn");
+    _bindings->SetSpawnPoints({Engine::ObjectRef<Engine::SceneObject>(_spawnPoint.Get())});
+    for (auto* camera : scene.FindComponents<Engine::Camera>()) {
+        if (camera->Object().Name() == StoreScene::StoreScene::OverviewCameraName) {
+            _bindings->SetOverviewCamera(camera);
+        }
+    }
     _heldBox = &HeldItem(root.Object(), "LocalHeldBox", HeldBoxSize, Art().Cardboard, true);
     _added = root.RemotePlayerInitialized().Subscribe(
         [this](RemotePlayerPresenter& body) { _bodies[body.PlayerId()] = &body; });
@@ -363,20 +357,33 @@ StoreRoomPlayers::~StoreRoomPlayers() {
     _stepped = {};
     _added = {};
     _removing = {};
-    if (auto* root = _root.Get()) {
-        root->Shutdown();
-        root->Object().Destroy();
+    if (auto* bindings = _bindings.Get()) {
+        bindings->Deactivate();  // detaches and shuts down the root; the overview shows again
     }
-    if (auto* overview = _overview.Get()) {
-        overview->SetEnabled(true);
+    if (const auto& poses = _device.PlayerPoses(); poses && poses->Target() == _bridge.get()) {
+        poses->Retarget(nullptr, true);
+    }
+    if (auto* root = _root.Get()) {
+        if (root->IsInitialized()) {
+            root->Shutdown();
+        }
+        root->Object().Destroy();
     }
     _bridge->Dispose();
     _channel->Dispose();
 }
 
+// The platform's pause and a minimised window go to the players' module, which holds the root it attached.
 void StoreRoomPlayers::ForwardPause() {
-    if (auto* root = _root.Get()) {
-        root->SetApplicationPaused(_engine.App().IsPaused() || _engine.App().IsMinimized());
+    auto* module = _device.PlayerModule();
+    const bool paused = _engine.App().IsPaused() || _engine.App().IsMinimized();
+    if (module == nullptr || module->IsApplicationPaused() == paused) {
+        return;
+    }
+    if (paused) {
+        module->OnApplicationSuspending();
+    } else {
+        module->OnApplicationResumed();
     }
 }
 
@@ -416,8 +423,8 @@ void StoreRoomPlayers::Frame() {
     if (!root->IsInitialized()) {
         return;
     }
+    // The players' module ticks the root in the runtime's presentation phase.
     ShowHeld();
-    root->Tick(static_cast<float>(_engine.Time().UnscaledDeltaTime()));
     HoldLocal();
 }
 
@@ -432,22 +439,41 @@ void StoreRoomPlayers::TryInitialize() {
             _onFloor = point->Position;
         }
     }
+    // The module attaches the root once the runtime runs, bound to this device's local player and pose bridge.
+    auto* module = _device.PlayerModule();
+    auto* bindings = _bindings.Get();
+    if (module == nullptr || bindings == nullptr ||
+        module->State() != Foundation::Lifecycle::RuntimeModuleState::Running) {
+        return;
+    }
+    // The module's bridge forwards to this root's (a view that sends nothing without the local pose).
+    const auto& poses = _device.PlayerPoses();
+    if (!module->IsBound()) {
+        module->Bind(self, poses);
+    }
+    auto* attached = module->AttachedRoot();
+    if (module->LocalPlayerId() != self || module->Bridge() != poses.get() ||
+        (attached != nullptr && attached != root)) {
+        if (!_refusedModule) {
+            _refusedModule = true;
+            _engine.Log().Error("Players", "The players' module serves another root of this device.");
+        }
+        return;
+    }
+    poses->Retarget(_bridge.get(), _sendsLocalPose);
+    ForwardPause();
     // The others show this name over the local player's figure ("玩家" there without one), never the player id.
     _bridge->SetLocalDisplayName(_displayName);
-    // The local player's own figure replaces the others' look for its body.
+    _spawnPoint->GetTransform().SetPositionAndRotation(_onFloor, Engine::IdentityRotation());
+    // The local player's own figure replaces the others' look for its body. The player's own view takes over from
+    // the scene's overview; a scene with an initialised in-game UI also has its UI bindings (its gameplay input
+    // blocking, the mobile controls), a scene without one (a scripted player's, a test's) the headless form.
     root->SetPlayerBodyTemplate(BodyTemplate(true));
-    Features::Player::Shared::IPlayerPoseReplicationBridge* bridge = _bridge.get();
-    if (_receiving) {
-        bridge = _receiving.get();
-    }
-    root->Initialize(self, bridge, _onFloor, Engine::IdentityRotation());
-    ForwardPause();
-    // The player's own view takes over from the scene's overview.
-    for (auto* camera : root->Object().GetScene().FindComponents<Engine::Camera>()) {
-        if (camera->Object().Name() == StoreScene::StoreScene::OverviewCameraName && camera->Enabled()) {
-            camera->SetEnabled(false);
-            _overview = camera;
-        }
+    const auto uis = root->Object().GetScene().FindComponents<Ui::InGameUiRoot>();
+    if (uis.size() == 1 && uis.front()->IsInitialized()) {
+        bindings->Activate(module, {self});
+    } else {
+        bindings->ActivateHeadless(module, {self});
     }
     root->SetPlayerBodyTemplate(BodyTemplate(false));
     auto* avatar = root->LocalPlayer();

@@ -9,8 +9,11 @@
 // inventory shows in its hands: the local player's in its PlayerCarrySlot (a carton, or the store's own tool entity
 // the inventory's scene binding puts there, carried under the host's authority), the others' on their figures.
 // Every figure has arms (upper arm, forearm, hand) that its carry IK puts on what it holds (the held item's grip), or
-// on world targets another feature gives (the handcart's handle). The root is initialised once the router knows the
-// local player and ticked every rendered frame. Main thread only.
+// on world targets another feature gives (the handcart's handle). The root belongs to the device's players' module
+// (PlayerGameplayRuntimeModule): once the router knows the local player and the runtime runs, the module attaches it
+// through the root's GameplayPlayerSceneBindings (their headless form without an initialised in-game UI), ticks it in
+// the runtime's presentation phase and holds it while the application is paused or the window minimised. Main
+// thread only.
 
 #include <map>
 #include <memory>
@@ -28,6 +31,7 @@
 #include "features/player/client/remote_carry_pose.hpp"
 #include "features/player/client/remote_player_presenter.hpp"
 #include "features/player/replication/player_ephemeral_channel.hpp"
+#include "features/player/replication/gameplay_player_scene_bindings.hpp"
 #include "features/player/replication/player_pose_replication_bridge.hpp"
 #include "features/player/root/player_feature_root.hpp"
 #include "session/store_room/store_room_device.hpp"
@@ -96,10 +100,16 @@ private:
     Engine::Vec3 _onFloor;
     Engine::ObjectRef<Engine::Navigation::NavigationSurface> _floor;
     std::shared_ptr<Features::Player::Replication::RouterPlayerEphemeralChannel> _channel;
+    // The root's bridge, reached through the device's (the module's) bridge; the local poses go out through it
+    // only with _sendsLocalPose.
     std::unique_ptr<Features::Player::Replication::PlayerPoseReplicationBridge> _bridge;
-    // What the root is given: the bridge, or a view of it that sends nothing.
-    std::unique_ptr<Features::Player::Shared::IPlayerPoseReplicationBridge> _receiving;
+    bool _sendsLocalPose = true;
     Engine::ObjectRef<Features::Player::Client::PlayerFeatureRoot> _root;
+    // The scene bindings the device's players' module attaches the root through, and their one spawn point (the
+    // spawn on the floor).
+    Engine::ObjectRef<Features::Player::Replication::GameplayPlayerSceneBindings> _bindings;
+    Engine::ObjectRef<Engine::SceneObject> _spawnPoint;
+    bool _refusedModule = false;
     std::map<std::string, Engine::ObjectRef<Features::Player::Client::RemotePlayerPresenter>> _bodies;
     Engine::ObjectRef<Features::Interaction::PlayerCarrySlot> _slot;
     // The carton the local hand holds, identified as the held entity when taken (a tool is the scene's own).
@@ -111,8 +121,6 @@ private:
     // The application's pause (the platform suspending it) and a minimised window reach the players' root.
     Foundation::Subscription _applicationPaused;
     Foundation::Subscription _minimized;
-    // The scene's overview camera this switched off when the local player came, switched on again when it goes.
-    Engine::ObjectRef<Engine::Camera> _overview;
     Foundation::Subscription _added;
     Foundation::Subscription _removing;
 };

@@ -97,8 +97,7 @@ protected:
                                                           guestScene->PlayerSpawns[1]->GetTransform().Position(),
                                                           &guestScene->Navigation());
         // Both stand in the store and each draws the other where its avatar is.
-        ASSERT_TRUE(room->StepUntil([&] {
-            Frame();
+        ASSERT_TRUE(FramesUntil([&] {
             return Drawn(*hostPlayers, Testing::Guest, *guestPlayers) &&
                    Drawn(*guestPlayers, StoreRoomHostPlayerId, *hostPlayers);
         }));
@@ -112,10 +111,10 @@ protected:
         EngineTest::TearDown();
     }
 
-    void Frame() {
-        _engine.Step(Testing::FrameSeconds);
-        guestEngine.Step(Testing::FrameSeconds);
-    }
+    // A frame of both devices, their runtimes included (the players' module ticks each root).
+    void Frame() { room->StepFrame(_engine, guestEngine); }
+    // Frames of both devices until `done`.
+    bool FramesUntil(const std::function<bool()>& done) { return room->StepEnginesUntil(_engine, guestEngine, done); }
 
     static bool Drawn(const StoreRoomPlayers& viewer, const std::string& id, const StoreRoomPlayers& other) {
         const auto* figure = FigureOf(viewer, id);
@@ -130,7 +129,6 @@ protected:
         for (int step = 1; step <= 240; ++step) {
             avatar->RestoreLocomotion(from + (Vec3(to.x, from.y, to.z) - from) * (static_cast<float>(step) / 240.0f));
             Frame();
-            room->Bench.StepUntil([] { return false; }, 1);
         }
     }
 
@@ -159,10 +157,7 @@ TEST_F(StoreRoomPlayersTest, EachDeviceDrawsTheOtherWhereItsPosesPutItAndTheHost
                    *room->Host->Composition()->Router(), Testing::Guest, pose) &&
                FlatDistance({pose.PositionX, 0.0f, pose.PositionZ}, to) < 0.1f;
     };
-    ASSERT_TRUE(room->StepUntil([&] {
-        Frame();
-        return Drawn(*hostPlayers, Testing::Guest, *guestPlayers) && hostSees();
-    }));
+    ASSERT_TRUE(FramesUntil([&] { return Drawn(*hostPlayers, Testing::Guest, *guestPlayers) && hostSees(); }));
     EXPECT_LT(FlatDistance(avatar->GetTransform().Position(), to), 0.1f);
 }
 
@@ -177,10 +172,7 @@ TEST_F(StoreRoomPlayersTest, ASeatWhoseScriptedPlayerSendsThePoseDrawsTheOthersA
     guestPlayers = std::make_unique<StoreRoomPlayers>(guestEngine, guestEngine.Scenes().ActiveScene(), *guest,
                                                       guestScene->PlayerSpawns[1]->GetTransform().Position(),
                                                       &guestScene->Navigation(), false);
-    ASSERT_TRUE(room->StepUntil([&] {
-        Frame();
-        return Drawn(*guestPlayers, StoreRoomHostPlayerId, *hostPlayers);
-    }));
+    ASSERT_TRUE(FramesUntil([&] { return Drawn(*guestPlayers, StoreRoomHostPlayerId, *hostPlayers); }));
     avatar = guestPlayers->LocalPlayer();
     WalkTo({1.5f, 0.0f, 1.2f});
     EXPECT_GT(FlatDistance(avatar->GetTransform().Position(), sent), 3.0f);
@@ -208,8 +200,7 @@ TEST_F(StoreRoomPlayersTest, ThePlayerKeepsToTheFloorAndHoldsWhatTheHostGaveItIn
     auto* hand = guestPlayers->CarrySlot();
     ASSERT_NE(hand, nullptr);
     const auto settle = [&](const std::function<bool()>& done) {
-        return room->StepUntil([&] {
-            Frame();
+        return FramesUntil([&] {
             actions.Tick(now += Testing::FrameSeconds, avatar->GetTransform().Position(), guestPlayers->LocalYaw());
             return done();
         });
@@ -303,6 +294,57 @@ TEST_F(StoreRoomPlayersTest, TheOverviewCameraGivesWayToThePlayersViewWhileThePl
     EXPECT_EQ(Engine::FindMainCamera(guestEngine), guestScene->OverviewCamera);
 }
 
+// The device's players' module holds the root: it attached it with the overview handed over, its runtime ticks it
+// once a frame (the device's own frame does not tick it again), and the application's pause reaches it through the
+// module; players made again on the device attach through the same module.
+TEST_F(StoreRoomPlayersTest, TheDevicesPlayerModuleAttachesTicksAndPausesTheRoot) {
+    auto* module = guest->PlayerModule();
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->State(), Foundation::Lifecycle::RuntimeModuleState::Running);
+    EXPECT_EQ(module->AttachedRoot(), &guestPlayers->Root());
+    EXPECT_EQ(module->LocalPlayerId(), Testing::Guest);
+    EXPECT_EQ(guestPlayers->Root().PoseBridge(), guest->PlayerPoses().get());
+    EXPECT_FALSE(guestScene->OverviewCamera->Enabled());
+
+    int ticks = 0;
+    auto ticked = guestPlayers->Root().PresentationTicked().Subscribe([&](float) { ++ticks; });
+    const auto ticksOver = [&](int frames) {
+        ticks = 0;
+        for (int frame = 0; frame < frames; ++frame) Frame();
+        return ticks;
+    };
+    EXPECT_EQ(ticksOver(10), 10) << "once a frame";
+    guestEngine.Step(Testing::FrameSeconds);
+    EXPECT_EQ(ticks, 10) << "an engine frame without the runtime's tick leaves the root";
+
+    // Paused or minimised: the module holds the root, which is ticked no more until the application resumes.
+    for (const bool minimise : {false, true}) {
+        SCOPED_TRACE(minimise ? "minimised" : "paused");
+        minimise ? guestEngine.App().NotifyMinimized(true) : guestEngine.App().NotifyPause(true);
+        EXPECT_TRUE(module->IsApplicationPaused());
+        EXPECT_EQ(ticksOver(5), 0);
+        minimise ? guestEngine.App().NotifyMinimized(false) : guestEngine.App().NotifyPause(false);
+        EXPECT_FALSE(module->IsApplicationPaused());
+        EXPECT_EQ(ticksOver(5), 5);
+    }
+
+    // The players go: the module lets their root go and the overview shows again; new players on the same device
+    // are attached by the same module, their poses going out as before.
+    ticked = {};
+    guestPlayers.reset();
+    EXPECT_EQ(module->AttachedRoot(), nullptr);
+    EXPECT_TRUE(guestScene->OverviewCamera->Enabled());
+    guestPlayers = std::make_unique<StoreRoomPlayers>(guestEngine, guestEngine.Scenes().ActiveScene(), *guest,
+                                                      guestScene->PlayerSpawns[1]->GetTransform().Position(),
+                                                      &guestScene->Navigation());
+    ASSERT_TRUE(FramesUntil([&] { return module->AttachedRoot() == &guestPlayers->Root(); }));
+    EXPECT_FALSE(guestScene->OverviewCamera->Enabled());
+    avatar = guestPlayers->LocalPlayer();
+    const Vec3 to{1.5f, 0.0f, 1.2f};
+    WalkTo(to);
+    EXPECT_TRUE(FramesUntil([&] { return Drawn(*hostPlayers, Testing::Guest, *guestPlayers); }));
+}
+
 TEST_F(StoreRoomPlayersTest, ThePlayerSeesThroughItsOwnEyesWithItsBodyInViewAndNeverIntoAWall) {
     auto* camera = guestPlayers->LocalCamera();
     ASSERT_NE(camera, nullptr);
@@ -353,14 +395,9 @@ std::string NameOn(const RemotePlayerPresenter* figure) {
 
 TEST_F(StoreRoomPlayersTest, EachFigureCarriesItsPlayersNameTurnedToTheViewerAndShownOnlyInFrontOfIt) {
     guestPlayers->SetLocalDisplayName("小林");
-    ASSERT_TRUE(room->StepUntil([&] {
-        Frame();
-        return NameOn(FigureOf(*hostPlayers, Testing::Guest)) == "小林";
-    })) << NameOn(FigureOf(*hostPlayers, Testing::Guest));
-    ASSERT_TRUE(room->StepUntil([&] {
-        Frame();
-        return NameOn(FigureOf(*guestPlayers, StoreRoomHostPlayerId)) != "(no plate)";
-    }));
+    ASSERT_TRUE(FramesUntil([&] { return NameOn(FigureOf(*hostPlayers, Testing::Guest)) == "小林"; }))
+        << NameOn(FigureOf(*hostPlayers, Testing::Guest));
+    ASSERT_TRUE(FramesUntil([&] { return NameOn(FigureOf(*guestPlayers, StoreRoomHostPlayerId)) != "(no plate)"; }));
     EXPECT_EQ(NameOn(FigureOf(*guestPlayers, StoreRoomHostPlayerId)), "玩家")
         << "without a name of its own a player shows 玩家, never its id";
 

@@ -135,10 +135,15 @@ TEST_F(StoreRoomStreetTest, WithAPlayerRootInTheSceneTheStreetFollowsItsTickAlon
         auto before = street.PulseSequence();
         players.Root().PresentationTicked().Raise(0.25f);
         EXPECT_EQ(street.PulseSequence(), before + 1);
-        // A second of frames, each counted once: a pulse every 12 or 13 frames, the remainder dropped.
+        // A second of frames, each counted once: a pulse every 12 or 13 frames, the remainder dropped. The players'
+        // module ticks the root in each (its presentation phase alone: the room stands still, so every pulse is due).
+        auto* module = room.Host->PlayerModule();
+        ASSERT_EQ(module->AttachedRoot(), &players.Root());
+        const Foundation::Lifecycle::RuntimeTickContext tick(0, 0, Testing::FrameSeconds, 0.0, false, 0.0);
         before = street.PulseSequence();
         for (int frame = 0; frame < 60; ++frame) {
             _engine.Step(Testing::FrameSeconds);
+            module->Tick(Foundation::Lifecycle::RuntimePhase::Presentation, tick);
         }
         const auto pulses = street.PulseSequence() - before;
         EXPECT_GE(pulses, 4U);

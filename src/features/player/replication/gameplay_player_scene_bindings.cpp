@@ -12,21 +12,43 @@ namespace Quorvane::Pellowick::Features::Player::Replication {
 
 void GameplayPlayerSceneBindings::SetOverviewCamera(Engine::Camera* camera) { _overviewCamera = camera; }
 
-void GameplayPlayerSceneBindings::Activate(PlayerGameplayRuntimeModule* module,
-                                           const std::vector<std::string>& roomPlayerIds) {
+void GameplayPlayerSceneBindings::CheckActivation(PlayerGameplayRuntimeModule* module) const {
     if (_module != nullptr) {
         throw Foundation::InvalidOperationError("Gameplay Player bindings are already active.");
     }
     if (module == nullptr) {
         throw Foundation::ArgumentNullError("module");
     }
-    auto* root = _playerRoot.Get();
-    if (root == nullptr) {
+    if (_playerRoot.Get() == nullptr) {
         throw Foundation::InvalidOperationError("Gameplay scene is missing its PlayerFeatureRoot reference.");
     }
     if (_spawnPoints.empty()) {
         throw Foundation::InvalidOperationError("Gameplay scene has no Player spawn points.");
     }
+}
+
+void GameplayPlayerSceneBindings::SwitchOverviewOff() {
+    if (auto* camera = static_cast<Engine::Camera*>(_overviewCamera.Get()); camera != nullptr && camera->Enabled()) {
+        camera->SetEnabled(false);
+        if (auto* listener = camera->Object().GetComponent<Engine::AudioListener>()) {
+            listener->SetEnabled(false);
+        }
+        _overviewSwitchedOff = true;
+    }
+}
+
+void GameplayPlayerSceneBindings::ActivateHeadless(PlayerGameplayRuntimeModule* module,
+                                                   const std::vector<std::string>& roomPlayerIds) {
+    CheckActivation(module);
+    module->Attach(_playerRoot.Get(), _spawnPoints, roomPlayerIds);
+    _module = module;
+    SwitchOverviewOff();
+}
+
+void GameplayPlayerSceneBindings::Activate(PlayerGameplayRuntimeModule* module,
+                                           const std::vector<std::string>& roomPlayerIds) {
+    CheckActivation(module);
+    auto* root = _playerRoot.Get();
     const auto uiRoots = Object().GetScene().FindComponents<Ui::InGameUiRoot>();
     if (uiRoots.size() > 1) {
         throw Foundation::InvalidOperationError("Gameplay scene contains multiple UI roots.");
@@ -53,12 +75,7 @@ void GameplayPlayerSceneBindings::Activate(PlayerGameplayRuntimeModule* module,
         if (root->ShouldShowMobileControls()) {
             root->AttachMobileControls(&ui.Show<Client::MobilePlayerControls>());
         }
-        if (auto* camera = static_cast<Engine::Camera*>(_overviewCamera.Get())) {
-            camera->SetEnabled(false);
-            if (auto* listener = camera->Object().GetComponent<Engine::AudioListener>()) {
-                listener->SetEnabled(false);
-            }
-        }
+        SwitchOverviewOff();
     } catch (...) {
         Deactivate();
         throw;
@@ -77,6 +94,13 @@ void GameplayPlayerSceneBindings::Deactivate() {
         _module = nullptr;
         module->Detach(root);
     }
+    if (auto* camera = static_cast<Engine::Camera*>(_overviewCamera.Get()); camera != nullptr && _overviewSwitchedOff) {
+        camera->SetEnabled(true);
+        if (auto* listener = camera->Object().GetComponent<Engine::AudioListener>()) {
+            listener->SetEnabled(true);
+        }
+    }
+    _overviewSwitchedOff = false;
 }
 
 void GameplayPlayerSceneBindings::OnDestroy() { Deactivate(); }

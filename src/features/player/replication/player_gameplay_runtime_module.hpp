@@ -35,6 +35,8 @@ public:
     // A root is attached and initialised.
     bool IsAttached() const noexcept;
     const std::string& LocalPlayerId() const noexcept { return _localPlayerId; }
+    // The bound bridge, or null.
+    const Shared::IPlayerPoseReplicationBridge* Bridge() const noexcept { return _bridge.get(); }
     Client::PlayerFeatureRoot* AttachedRoot() const noexcept { return _root.Get(); }
 
     // Initialises the root at the spawn point ResolveSpawnIndex picks; see the source for the messages. A failing
