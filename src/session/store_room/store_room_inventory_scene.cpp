@@ -14,7 +14,9 @@
 #include "features/interaction/carry/carryable_entity.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
 #include "features/inventory/shared/inventory_wire_contract.hpp"
+#include "features/inventory/ui/delivery/carton_label_sheet.hpp"
 #include "features/inventory/ui/delivery/delivery_carton_entities.hpp"
+#include "features/inventory/view/boxes/carton_label_faces.hpp"
 #include "features/inventory/view/boxes/network_carryable_entity.hpp"
 #include "features/inventory/view/boxes/product_box_entity.hpp"
 #include "features/inventory/view/boxes/product_box_presentation.hpp"
@@ -32,6 +34,7 @@ namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {
 
 using Engine::Vec3;
+using Engine::Vec4;
 using Features::Inventory::Client::ProductBoxModelParts;
 using Features::Inventory::Client::ProductBoxPresentation;
 
@@ -134,8 +137,10 @@ std::shared_ptr<const Engine::ObjectTemplate> StoreRoomCartonProxyTemplate() {
 std::shared_ptr<const Engine::ObjectTemplate> StoreRoomCartonTemplate(
     std::shared_ptr<Features::Inventory::Shared::ProductCatalog> catalog,
     std::shared_ptr<const Engine::ObjectTemplate> proxy) {
+    // The catalog's printed labels, made with the first carton (the catalog is resolved by then) and shared by all.
+    auto labels = std::make_shared<std::shared_ptr<const Session::Inventory::CartonLabelSheet>>();
     return std::make_shared<const Engine::ObjectTemplate>(
-        "StoreCarton", [catalog = std::move(catalog), proxy = std::move(proxy)](Engine::SceneObject& root) {
+        "StoreCarton", [catalog = std::move(catalog), proxy = std::move(proxy), labels](Engine::SceneObject& root) {
             root.AddComponent<Engine::Physics::BoxCollider>(StoreRoomCartonSize);
             root.AddComponent<Engine::Physics::RigidBody>().SetMass(CartonMassKg);
             root.AddComponent<Features::Interaction::CarryableEntity>().SetSceneValues(
@@ -151,6 +156,17 @@ std::shared_ptr<const Engine::ObjectTemplate> StoreRoomCartonTemplate(
             BuildCarton(visual);
             auto& box = root.AddComponent<Features::Inventory::Client::ProductBoxEntity>();
             box.ConfigurePresentationAssets(&visual, proxy);
+            if (catalog && *labels == nullptr) {
+                *labels = Session::Inventory::CartonLabelSheet::FromCatalog(*catalog);
+            }
+            if (const auto& sheet = *labels; sheet != nullptr && !sheet->Empty()) {
+                // Its own labels on its faces, and the delivery stack's printed ones while it stands there.
+                visual.AddComponent<Features::Inventory::Client::CartonLabelFaces>().Configure(
+                    sheet->LabelMaterial(),
+                    [sheet](std::string_view productId, Vec4& cell) { return sheet->TryGetCell(productId, cell); },
+                    StoreRoomCartonSize);
+                box.ConfigurePrintedLabels(sheet->LabelMaterial(), sheet->Ids());
+            }
             if (catalog) {
                 box.ConfigureCatalog(catalog);
             }
@@ -362,6 +378,9 @@ std::unique_ptr<StoreRoomDeliveryStack> StoreRoomDeliveryStack::Create(Engine::E
             if (!looks.empty() && looks.front()->ClosedVisual() != nullptr) {
                 description.ClosedVisual = looks.front()->ClosedVisual();
                 description.LabelMaterial = box->CartonLabelMaterial();
+                if (const auto& ids = box->CartonAtlasIds()) {
+                    description.LabelList = ids->Text();
+                }
                 description.CartonSize = StoreRoomCartonSize;
                 description.Layer = probe.Layer();
                 described = true;

@@ -39,7 +39,8 @@ inline constexpr Engine::Vec3 StoreRoomCartonSize{0.5F, 0.36F, 0.36F};
 std::shared_ptr<const Engine::ObjectTemplate> StoreRoomCartonProxyTemplate();
 
 // The carton a replicated box is spawned from: collider, rigid body, box carryable, a dynamic network entity and an
-// owner-simulated network body, over the carton presentation with `proxy` for the other players' hands.
+// owner-simulated network body, over the carton presentation with `proxy` for the other players' hands; its faces
+// carry its product's label from the catalog's label sheet (CartonLabelSheet), which the delivery stack prints too.
 std::shared_ptr<const Engine::ObjectTemplate> StoreRoomCartonTemplate(
     std::shared_ptr<Features::Inventory::Shared::ProductCatalog> catalog,
     std::shared_ptr<const Engine::ObjectTemplate> proxy);

@@ -12,6 +12,7 @@
 #include "features/interaction/carry/player_carry_slot.hpp"
 #include "features/inventory/shared/product_catalog.hpp"
 #include "features/inventory/shared/product_definition.hpp"
+#include "features/inventory/view/boxes/carton_label_faces.hpp"
 #include "features/inventory/view/boxes/inventory_carry_requests.hpp"
 #include "features/inventory/view/boxes/product_box_presentation.hpp"
 #include "presentation/multiplayer_scene/network_entity.hpp"
@@ -152,8 +153,19 @@ void ProductBoxEntity::ConfigureState(std::int32_t remainingQuantity, std::int32
 
 void ProductBoxEntity::RefreshPresentation() {
     ProductBoxPresentation* presentation = Presentation();
+    // The carton's printed faces name its product also where its look is drawn apart from the box.
+    std::vector<CartonLabelFaces*> faces;
+    if (Engine::SceneObject* root = PresentationRoot()) {
+        faces = root->GetComponentsInChildren<CartonLabelFaces>(true);
+    }
     std::shared_ptr<const Shared::ProductDefinition> product;
-    if (presentation == nullptr || !TryGetProduct(product)) {
+    if ((presentation == nullptr && faces.empty()) || !TryGetProduct(product)) {
+        return;
+    }
+    for (auto* label : faces) {
+        label->ShowProduct(product->ProductId());
+    }
+    if (presentation == nullptr) {
         return;
     }
     if (presentation->HasContentImage()) {
@@ -184,6 +196,12 @@ void ProductBoxEntity::SetDeliveryStack(bool stacked) {
         for (const auto& canvas : _boxLabelCanvases) {
             if (Engine::Canvas* label = canvas.Get()) {
                 label->SetEnabled(!stacked);
+            }
+        }
+        // The carton's own printed faces go like its label canvases.
+        if (Engine::SceneObject* root = PresentationRoot()) {
+            for (auto* faces : root->GetComponentsInChildren<CartonLabelFaces>(true)) {
+                faces->SetShown(!stacked);
             }
         }
     }
