@@ -34,6 +34,11 @@ using Cell = std::pair<std::int32_t, std::int32_t>;
 // Free cells tried in turn: the counter's on the sales floor, the rack's in the stockroom yard.
 constexpr std::array<Cell, 5> CounterCells{{{8, -4}, {4, -10}, {-8, -10}, {-8, -4}, {8, 2}}};
 constexpr std::array<Cell, 5> RackCells{{{38, 0}, {36, -4}, {40, 2}, {34, 0}, {38, -4}}};
+// The begging stall's on the street before the store, turned (0 quarter turns) so that its front, the bowl and
+// the cells before it, faces the street: a new building's preview comes turned the other way, where the stall's
+// front would lie off the street and the stall could not be used.
+constexpr std::array<Cell, 5> StallCells{{{10, -23}, {13, -23}, {-6, -23}, {-10, -23}, {8, -23}}};
+constexpr std::int32_t StallTurns = 0;
 // How long a valid preview is held before it is placed, for the other window to see its ghost.
 constexpr double PreviewHoldSeconds = 8.0;
 
@@ -141,8 +146,8 @@ GameInputPilot::Status GameInputPilot::HudOnScreen() {
     return Status::Running;
 }
 
-// The buildable's card, its preview dragged onto the first of its free cells where it shows valid, held there a
-// while, then Enter; done once the host's building stands in this window's scene.
+// The buildable's card, its preview dragged onto the first of its free cells where it shows valid (the street's for
+// a begging stall), held there a while, then Enter; done once the host's building stands in this window's scene.
 GameInputPilot::Status GameInputPilot::PlaceHeld(const char* definitionId, bool stockroom) {
     auto* construction = _store.Construction();
     auto& mode = construction->Controller();
@@ -168,18 +173,29 @@ GameInputPilot::Status GameInputPilot::PlaceHeld(const char* definitionId, bool 
         ClickWhenFree(NamedButton(catalog->Object(), "BuildableEntry" + std::to_string(at - shown.begin())));
         return Status::Running;
     }
-    const auto& cells = stockroom ? RackCells : CounterCells;
+    const bool street = Construction::Shared::OutdoorConstruction::IsStall(id);
+    const auto& cells = street ? StallCells : stockroom ? RackCells : CounterCells;
     if (_phase == 1) {
         if (_counterCell >= cells.size()) {
             Say("the preview of " + id + " is red on every free cell tried");
             return Status::Failed;
         }
         const auto [x, z] = cells[_counterCell];
-        const Construction::Shared::GridPoseDto free(std::string(stockroom ? StockroomConstruction::AreaId : "store.main"),
-                                                     x, z, mode.PreviewPose().QuarterTurns);
+        const Construction::Shared::GridPoseDto free(
+            std::string(street      ? Construction::Shared::OutdoorConstruction::AreaId
+                        : stockroom ? StockroomConstruction::AreaId
+                                    : std::string_view("store.main")),
+            x, z, street ? StallTurns : mode.PreviewPose().QuarterTurns);
+        if (street && mode.PreviewPose().QuarterTurns != StallTurns) {
+            if (Every("turn", 0.5)) {
+                _input.Tap(Engine::Key::E);  // a quarter turn clockwise
+            }
+            return Status::Running;
+        }
         if (mode.PreviewPose() == free) {
-            if (!mode.PreviewValid()) {
-                Say("the preview of " + id + " is red at " + Cells(free));
+            // A stall whose front is blocked would stand unusable: the warning counts as red for it.
+            if (!mode.PreviewValid() || (street && mode.ServiceWarning())) {
+                Say("the preview of " + id + " is red at " + Cells(free) + " " + mode.ServiceWarning().value_or(""));
                 ++_counterCell;
                 return Status::Running;
             }
@@ -195,7 +211,8 @@ GameInputPilot::Status GameInputPilot::PlaceHeld(const char* definitionId, bool 
         return Status::Running;
     }
     if (_phase == 2) {
-        if (Now() - _previewHeldSince >= PreviewHoldSeconds) {
+        // A stall is placed by a player alone: nobody waits for its ghost.
+        if (Now() - _previewHeldSince >= (street ? 0.5 : PreviewHoldSeconds)) {
             _phase = 3;
         }
         return Status::Running;
@@ -205,8 +222,9 @@ GameInputPilot::Status GameInputPilot::PlaceHeld(const char* definitionId, bool 
             continue;
         }
         const auto& scene = _store.Scene();
-        const bool standing = stockroom ? scene.BuiltRacks && scene.BuiltRacks->Rack(instanceId) != nullptr
-                                        : scene.Checkouts && scene.Checkouts->Counter(instanceId) != nullptr;
+        const bool standing = street      ? scene.Begging && scene.Begging->Stall(instanceId) != nullptr
+                              : stockroom ? scene.BuiltRacks && scene.BuiltRacks->Rack(instanceId) != nullptr
+                                          : scene.Checkouts && scene.Checkouts->Counter(instanceId) != nullptr;
         if (standing) {
             _placed[id] = instanceId;
             Say(id + " " + instanceId + " stands at " + Cells(instance.Pose));
