@@ -579,7 +579,8 @@ TEST_F(StoreRoomActivitiesTest, TheBusinessBoardOpensTheTreeWhereItHangs) {
 }
 
 // Holding a pack of flyers, the guest walks up to a passer-by on the street and hands one over through the
-// passer-by's own action (offered over the swing while the guest holds flyers): the host counts it handed out.
+// passer-by's own action (offered over the swing while the guest holds flyers): the host counts it handed out, and
+// a sheet flies from the guest's pack to the passer-by.
 TEST_F(StoreRoomActivitiesTest, AGuestHandsAFlyerToAPasserBy) {
     ASSERT_TRUE(host->Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128()));
     ASSERT_TRUE(Until([&] { return guest->Store()->Flyers().Label().find("领取传单") == 0; }));
@@ -614,6 +615,22 @@ TEST_F(StoreRoomActivitiesTest, AGuestHandsAFlyerToAPasserBy) {
     EXPECT_EQ(action->ActionText(), "发传单（" + std::to_string(held) + "）");
     // Walkers come and go (into the store, off the street): the guest follows whichever it found last.
     const auto handed = [&] { return guest->Store()->Flyers().LocalCount() < held; };
+    // Each frame: whether a sheet flies from the guest's pack, how near the passer-by it came, and whether the guest
+    // could hand out another meanwhile.
+    bool flew = false, anotherWhileFlying = false;
+    float nearest = 1e9f;
+    const auto watchTheSheet = [&] {
+        const auto* pack = guest->CarriedFlyers()->Pack(self);
+        if (const auto* sheet = pack != nullptr ? pack->Outgoing() : nullptr) {
+            flew = true;
+            Engine::SceneObject* figure = nullptr;
+            if (services.StreetScene->TryGetCharacter(pedestrian, figure) && figure != nullptr) {
+                nearest = std::min(nearest, glm::length(sheet->GetTransform().Position() -
+                                                        (figure->GetTransform().Position() + Vec3(0.0f, 1.25f, 0.0f))));
+            }
+            anotherWhileFlying = anotherWhileFlying || guest->Store()->Flyers().CanGiveFlyer(pedestrian);
+        }
+    };
     for (int attempt = 0; attempt < 20 && !handed(); ++attempt) {
         Engine::SceneObject* figure = nullptr;
         if (!services.StreetScene->TryGetCharacter(pedestrian, figure) || figure == nullptr) {
@@ -629,11 +646,26 @@ TEST_F(StoreRoomActivitiesTest, AGuestHandsAFlyerToAPasserBy) {
             for (auto* made : figure->GetComponentsInChildren<StoreDay::FlyerNpcAction>(true)) action = made;
         }
         if (action != nullptr && action->CanInteract(nullptr) && action->TryInteract(nullptr)) {
-            Until([&] { return !guest->Store()->Flyers().Pending(); }, 5.0);
+            Until([&] {
+                watchTheSheet();
+                return !guest->Store()->Flyers().Pending();
+            }, 5.0);
         }
     }
     ASSERT_TRUE(handed()) << refused;
-    EXPECT_TRUE(Until([&] { return host->Store()->Flyers().Replica()->Capture().Count(self) == held - 1; }, 5.0));
+    EXPECT_TRUE(Until([&] {
+        watchTheSheet();
+        return host->Store()->Flyers().Replica()->Capture().Count(self) == held - 1;
+    }, 5.0));
+    // A sheet flies from the guest's hand to the passer-by and lands; meanwhile the guest hands out no other.
+    EXPECT_TRUE(Until([&] {
+        watchTheSheet();
+        const auto* pack = guest->CarriedFlyers()->Pack(self);
+        return flew && pack != nullptr && !pack->IsGiving();
+    }, 3.0)) << "no sheet flew from the guest's pack";
+    EXPECT_LT(nearest, 0.3f) << "the sheet reaches the passer-by";
+    EXPECT_FALSE(anotherWhileFlying);
+    EXPECT_EQ(guest->CarriedFlyers()->Pack(self)->Outgoing(), nullptr) << "the landed sheet is gone";
 }
 
 // The wardrobe against the east wall: E at it opens the wardrobe panel, which lists the guest's personal wardrobe

@@ -29,10 +29,12 @@ StoreRoomFlyers::StoreRoomFlyers(Engine::EngineInstance& engine, Features::Flyer
                                  Features::Player::Client::PlayerFeatureRoot& players)
     : _engine(engine), _rack(&rack), _store(store), _players(&players) {
     _frame = engine.Frame().Subscribe(Engine::FrameSlot::ApplicationPresentation, [this] { Present(); });
+    _store.Flyers().SetCarriedFlyers([this](std::string_view player) { return Pack(player); });
 }
 
 StoreRoomFlyers::~StoreRoomFlyers() {
     _frame = {};
+    _store.Flyers().SetCarriedFlyers({});
     for (auto& [player, pack] : _packs) {
         Discard(pack.Get());
     }
@@ -44,7 +46,11 @@ FlyerCarryPresentation* StoreRoomFlyers::Pack(std::string_view playerId) const {
 }
 
 void StoreRoomFlyers::Present() {
-    const auto& replica = _store.Flyers().Replica();
+    auto& flyers = _store.Flyers();
+    // The hand-outs since the last frame first: a player who handed over its last flyer keeps its pack until
+    // the sheet has flown.
+    flyers.CollectHandouts();
+    const auto& replica = flyers.Replica();
     auto* rack = _rack.Get();
     auto* players = _players.Get();
     auto* client = _store.Client();
@@ -52,9 +58,19 @@ void StoreRoomFlyers::Present() {
                        players != nullptr && client != nullptr && client->IsReady();
     std::set<std::string, std::less<>> carrying;
     if (ready) {
-        for (const auto& [player, count] : replica->Capture().Held) {
+        // Those holding flyers, and those whose pack still has a sheet to hand over.
+        auto held = replica->Capture().Held;
+        std::set<std::string, std::less<>> handing;
+        for (const auto& [player, pack] : _packs) {
+            if (auto* alive = pack.Get(); alive != nullptr && (alive->IsGiving() || flyers.HandoutQueued(player))) {
+                handing.insert(player);
+                held.try_emplace(player, 0);
+            }
+        }
+        for (const auto& [player, count] : held) {
             Features::Player::Client::RemotePlayerPresenter* body = nullptr;
-            if (count <= 0 || !players->TryGetPlayerBody(player, body) || body == nullptr) {
+            if ((count <= 0 && !handing.contains(player)) || !players->TryGetPlayerBody(player, body) ||
+                body == nullptr) {
                 continue;
             }
             carrying.insert(player);
@@ -88,6 +104,9 @@ void StoreRoomFlyers::Present() {
         }
         Discard(entry->second.Get());
         entry = _packs.erase(entry);
+    }
+    if (ready) {
+        flyers.PlayHandouts();
     }
 }
 

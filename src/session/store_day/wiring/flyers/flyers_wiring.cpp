@@ -1,6 +1,7 @@
 #include "session/store_day/wiring/flyers/flyers_wiring.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/foundation/errors.hpp"
 #include "core/foundation/text.hpp"
@@ -144,7 +145,7 @@ std::int32_t FlyersWiring::LocalCount() const { return _replica->Capture().Count
 
 bool FlyersWiring::CanGiveFlyer(std::string_view characterId) const {
     const auto& services = _session.Services();
-    if (!ClientReady() || _pending || _rack.Get() == nullptr || LocalCount() <= 0 ||
+    if (!ClientReady() || _pending || _rack.Get() == nullptr || LocalCount() <= 0 || FlyerGiving() ||
         (services.LocalPlayerDown && services.LocalPlayerDown()) || !_scene.IsValid()) {
         return false;
     }
@@ -233,6 +234,7 @@ void FlyersWiring::UnbindScene() {
     }
     _npcActions.clear();
     _replica->ClearFeedback();
+    _handouts.clear();
     ReleaseHeld();
     _carry = {};
     if (auto* rack = _rack.Get()) {
@@ -246,7 +248,7 @@ void FlyersWiring::UnbindScene() {
 }
 
 bool FlyersWiring::SubmitFlyer(FlyerAction action, std::optional<std::string> pedestrianId) {
-    if (!ClientReady() || _pending) {
+    if (!ClientReady() || _pending || (action != FlyerAction::GiveFromRack && FlyerGiving())) {
         return false;
     }
     Features::Flyers::Shared::FlyerRequest request;
@@ -345,17 +347,68 @@ void FlyersWiring::PresentFlyers() {
     if (!ready) {
         _pending = false;
         _replica->ClearFeedback();
+        _handouts.clear();
     }
-    for (const auto& handout : _replica->DrainFeedback()) {
+    CollectHandouts();
+    PresentHeld(*rack, ready);
+    PlayHandouts();
+}
+
+void FlyersWiring::SetCarriedFlyers(CarriedFlyers visualOf) {
+    _carried = std::move(visualOf);
+    if (!_carried) {
+        _handouts.clear();
+    }
+}
+
+void FlyersWiring::CollectHandouts() {
+    auto* rack = _rack.Get();
+    if (rack == nullptr) {
+        return;
+    }
+    for (auto& handout : _replica->DrainFeedback()) {
         if (handout.RackRecipients && !handout.RackRecipients->empty()) {
             rack->PlayDistribution(*handout.RackRecipients,
                                    [this](const std::string& id) { return ResolveRackRecipient(id); });
-        } else if (handout.FromRack && !handout.Target.empty()) {
+        } else if (handout.Target.empty()) {
+            continue;
+        } else if (handout.FromRack || !_carried) {
             ShowReaction(handout);
+        } else {
+            _handouts.push_back(std::move(handout));
         }
-        // A player's own hand-out plays on that player's carried pack, which does not play gives yet.
     }
-    PresentHeld(*rack, ready);
+}
+
+bool FlyersWiring::HandoutQueued(std::string_view actor) const {
+    return std::any_of(_handouts.begin(), _handouts.end(),
+                       [actor](const Features::Flyers::Shared::FlyerState& handout) { return handout.Actor == actor; });
+}
+
+void FlyersWiring::PlayHandouts() {
+    if (!_carried) {
+        return;
+    }
+    auto queued = std::exchange(_handouts, {});
+    for (auto& handout : queued) {
+        auto* pack = _carried(handout.Actor);
+        if (pack == nullptr) {
+            continue;  // nobody shown to hand it over
+        }
+        if (pack->IsGiving()) {
+            _handouts.push_back(std::move(handout));
+            continue;
+        }
+        std::string key;
+        auto* recipient = FlyerRecipient(handout, key);
+        pack->PlayGive(recipient != nullptr ? &recipient->GetTransform() : nullptr,
+                       [this, handout] { ShowReaction(handout); });
+    }
+}
+
+bool FlyersWiring::FlyerGiving() const {
+    auto* pack = _carried ? _carried(_session.LocalPlayerId()) : nullptr;
+    return pack != nullptr && pack->IsGiving();
 }
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

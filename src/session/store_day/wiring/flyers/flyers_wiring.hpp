@@ -10,11 +10,14 @@
 // action takes or returns a stack (or, once unlocked, hands flyers out from the rack) as one intent at a time; a
 // rejection shows as a warning tip. Every presentation frame drains the replica's hand-outs: a rack hand-out
 // flies its sheets to its recipients, a passer-by served from the rack answers (on the customer it became when
-// recruited). While the scene is bound every customer and passer-by offers the hand-a-flyer action (FlyerNpcAction,
+// recruited), a player's hand-out flies a sheet from the player's pack to the passer-by, who answers when it lands
+// (one give at a time per pack: the local player hands out no other flyer meanwhile). While the scene is bound every customer and passer-by offers the hand-a-flyer action (FlyerNpcAction,
 // through the store's services), a Give intent for that character. Switched by the balance tables' Flyers switch.
 // Main thread only.
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +28,7 @@
 #include "core/foundation/event.hpp"
 #include "engine/core/object_ref.hpp"
 #include "engine/core/scene.hpp"
+#include "features/flyers/client/flyer_carry_presentation.hpp"
 #include "features/flyers/client/flyer_held_view.hpp"
 #include "features/flyers/client/flyer_rack_view.hpp"
 #include "features/flyers/client/flyer_replica.hpp"
@@ -80,6 +84,22 @@ public:
     // The local player's held stack while it holds flyers, else null.
     Features::Flyers::Client::FlyerHeldView* HeldView() const noexcept { return _held.Get(); }
 
+    // A player's carried-flyers visual (the pack on its figure), or null.
+    using CarriedFlyers = std::function<Features::Flyers::Client::FlyerCarryPresentation*(std::string_view player)>;
+    // Set by the device that draws the players' packs (empty to forget them): a player's hand-out then flies a
+    // sheet from the actor's pack to the passer-by, who answers when it arrives; without packs the answer comes
+    // at once.
+    void SetCarriedFlyers(CarriedFlyers visualOf);
+    // Takes the replica's hand-outs since the last call (a no-op once taken this frame): a rack hand-out flies its
+    // sheets, a passer-by served from the rack answers, a player's hand-out waits for its give.
+    void CollectHandouts();
+    // Whether a player's hand-out waits for its give (its pack is kept until then).
+    bool HandoutQueued(std::string_view actor) const;
+    // Plays each waiting hand-out once its actor's pack is free; one whose actor has no pack is dropped.
+    void PlayHandouts();
+    // The local player's pack is playing a give (no other hand-out until it lands).
+    bool FlyerGiving() const;
+
     const std::shared_ptr<Features::Flyers::Client::FlyerReplica>& Replica() const noexcept { return _replica; }
     // Host only; null on a guest and without Flyers rules.
     Features::Flyers::Server::FlyerAuthority* Authority() const noexcept { return _authority.get(); }
@@ -124,6 +144,9 @@ private:
     std::vector<Engine::ObjectRef<FlyerNpcAction>> _npcActions;
     Engine::ObjectRef<Features::Interaction::PlayerCarrySlot> _carry;
     Engine::ObjectRef<Features::Flyers::Client::FlyerHeldView> _held;
+    CarriedFlyers _carried;
+    // Players' hand-outs waiting for their give, in order.
+    std::deque<Features::Flyers::Shared::FlyerState> _handouts;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay
