@@ -155,6 +155,10 @@ std::vector<SoundRecipe> BuildRecipes() {
     hum.Loop = true;
     r.push_back(std::move(hum));
     r.push_back(Blip("drone.grip", {Note(7, 0.0F, 0.06F, 0.8F, Square), Note(14, 0.07F, 0.08F, 0.6F, Pluck)}, 0.3F));
+    // The guard dog's bark: two gruff yaps falling in pitch.
+    r.push_back(Blip("dog.bark", {Note(-10, 0.0F, 0.12F, 1.0F, Square, Pitch(-16)), Note(-9, 0.17F, 0.14F, 0.9F, Square,
+                                                                                     Pitch(-17))},
+                     0.34F, 0.3F, 0.06F, 0.4F));
     r.push_back(Blip("drone.place", {Note(-19, 0.0F, 0.2F, 1.0F, Pluck, Pitch(-24))}, 0.3F, 0.4F, 0.08F, 0.2F));
     // Music: the scenes' loops, the special event's and the radio's tracks.
     r.push_back(Music(std::string(GameSounds::LobbyMusic), {-9, 92.0F, 8, false, 3, Triangle}));
@@ -174,14 +178,14 @@ std::vector<SoundRecipe> BuildRecipes() {
     return r;
 }
 
-constexpr std::array<std::string_view, 19> Played{
+constexpr std::array<std::string_view, 20> Played{
     "ui.click",           "ui.back",           "ui.error",
     "checkout.scan",      "checkout.paid",     "checkout.keypad",
     "checkout.card-confirm", "construction.rotate", "construction.place",
     "orders.placed",      "orders.delivered",  "checkout.cash-coin",
     "checkout.cash-note", "checkout.drawer-open", "traffic.order-arrival",
     "inventory.restock-unit", "cleaning.complete", "combat.impact",
-    "music.halloween",
+    "music.halloween",    "dog.bark",
 };
 
 }  // namespace

@@ -1,9 +1,10 @@
 #pragma once
 
 // The game's packaged sounds: one recipe per sound id the game's callers play (the interface cues, the checkout,
-// construction, orders, traffic, inventory, cleaning and combat sounds, the boss phone, speech pops, the drones,
-// the radio's tracks and the scenes' music), and the catalog built from them with the scene music of the lobby
-// and the store. Clips are named by their sound id; a backend finds their samples under that name.
+// construction, orders, traffic, inventory, cleaning and combat sounds, the boss phone, speech pops, the dog's
+// bark, the drones, the radio's tracks and the scenes' music), and the catalog built from them with the scene
+// music of the lobby and the store. Clips are named by their sound id; a backend finds their samples under that
+// name.
 
 #include <cstdint>
 #include <memory>

@@ -196,7 +196,7 @@ GuardDogWiring::DogPresentation GuardDogWiring::CreateDog(const EmployeeState& g
     auto& view = _dogScene->CreateDog(guard.Id);
     const std::string id = guard.Id;
     view.Bind([this, id](Features::Interaction::PlayerCarrySlot* carry) { return PetAvailable(id, carry); },
-              [this, id] { return Pet(id); }, {});
+              [this, id] { return Pet(id); }, [this, id](std::string_view state, double) { DogAnimated(id, state); });
     DogPresentation dog;
     dog.View = Engine::ObjectRef(&view);
     dog.CustomName = guard.CustomName;
@@ -216,6 +216,16 @@ GuardDogWiring::DogPresentation GuardDogWiring::CreateDog(const EmployeeState& g
     }
     NameDog(dog, guard);
     return dog;
+}
+
+void GuardDogWiring::DogAnimated(const std::string& employeeId, std::string_view state) {
+    const auto found = _dogViews.find(employeeId);
+    auto* view = found != _dogViews.end() ? found->second.View.Get() : nullptr;
+    if (state != "Bark" || view == nullptr) {
+        return;
+    }
+    const auto at = view->GetTransform().Position();
+    _session.PlayWorldFeedback(BarkSound, at.x, at.y + 0.5f, at.z, BarkVolume);
 }
 
 void GuardDogWiring::NameDog(DogPresentation& dog, const EmployeeState& guard) const {

@@ -6,7 +6,7 @@
 // thief in the store and is ticked on every simulation step. Every device registers the dog replica; with the
 // scene's last StoreDogScene one view per spawned dog of a working guard, presented on the player root's tick
 // (headless: the engine's presentation frame), petting through command 690 one request at a time (at most 5 s),
-// a rejection shown as a warning tip. The host device offers "{}" every 0.2 s on 1090, which the authority
+// a rejection shown as a warning tip, and a dog that starts to bark heard where it stands. The host device offers "{}" every 0.2 s on 1090, which the authority
 // answers with the dogs' poses; a device takes a pose sample above the floor of the same authority and epoch, so
 // a restarted host (counting from 1 again) is heard. Main thread only.
 
@@ -51,6 +51,9 @@ public:
     static constexpr double PulseSeconds = 0.2;
     static constexpr double PetWaitSeconds = 5.0;
     static constexpr std::string_view SceneMissing = "Store dog scene assets are not configured.";
+    // A shown dog that starts barking is heard where it stands, half a metre up (the local player within earshot).
+    static constexpr std::string_view BarkSound = "dog.bark";
+    static constexpr float BarkVolume = 0.6f;
 
     explicit GuardDogWiring(StoreDayRuntimeSession& session);
     ~GuardDogWiring() override;
@@ -105,6 +108,8 @@ private:
     bool Ready() const;
     void Pulse(double seconds);
     DogPresentation CreateDog(const Features::Employees::Shared::EmployeeState& guard);
+    // A shown dog's animation state changed (its view's animate callback): a bark is heard.
+    void DogAnimated(const std::string& employeeId, std::string_view state);
     // The dog's pet target and name plate under the guard's display name.
     void NameDog(DogPresentation& dog, const Features::Employees::Shared::EmployeeState& guard) const;
     // The petter's right hand stroking a petted dog within 2 m; ended otherwise.

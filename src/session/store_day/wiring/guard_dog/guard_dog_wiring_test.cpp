@@ -13,6 +13,9 @@
 #include "engine/physics/collider.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "features/staff/client/employee_replica.hpp"
+#include "features/staff/guard_dog/view/store_dog_scene.hpp"
+#include "features/staff/guard_dog/view/store_dog_view.hpp"
+#include "presentation/audio/audio_services.hpp"
 #include "session/store_day/testing/begging_stall_room_for_tests.hpp"
 #include "session/store_day/wiring/employees/employees_wiring.hpp"
 #include "session/store_day/wiring/guard_dog/guard_dog_wiring_world.hpp"
@@ -301,6 +304,56 @@ TEST(GuardDogWiringTest, ADogSceneWithoutItsTemplateOrHomeStopsTheBindingAndAWho
         EXPECT_TRUE(world.TryRoam(-7, roam)) << "without roam points: home";
         EXPECT_EQ(roam, home);
     }
+}
+
+// The sounds a device plays where they happen.
+class RecordingFeedback final : public Audio::IAudioPlayback {
+public:
+    bool PlayLocal(const Audio::AudioPlaybackRequest& request) override {
+        Played.push_back(request.SoundId);
+        return true;
+    }
+    bool PlaySfx2D(const std::shared_ptr<Engine::AudioClip>&, float) override { return false; }
+
+    std::vector<std::string> Played;
+};
+
+// A shown dog's animation follows its activity on its view, and the wiring hears it start to bark, once per bark.
+TEST(GuardDogWiringTest, AShownDogThatStartsToBarkIsHeardWhereItStands) {
+    const auto dogTemplate = std::make_shared<Engine::ObjectTemplate>(
+        "Dog", [](Engine::SceneObject& dog) { dog.AddComponent<Features::StoreDog::View::StoreDogView>(); });
+    Testing::StoreRoomOptions options;
+    options.ExtendScene = [&](Engine::Scene scene) {
+        auto& dogs = scene.CreateObject("Dogs").AddComponent<Features::StoreDog::View::StoreDogScene>();
+        dogs.DogTemplate = dogTemplate;
+        dogs.Home = &scene.CreateObject("Home");
+    };
+    Testing::StoreRoom room(options);
+    auto& host = room.AddHost();
+    room.StartHost();
+    ASSERT_TRUE(room.StepUntil([&] { return host.IsReady(); }));
+    RecordingFeedback heard;
+    host.Store->ConfigureWorldFeedback(&heard, [] { return std::optional(Engine::Vec3(0.0f)); });
+    auto& dogs = host.Store->GuardDogs();
+    host.Store->Employees().Replica()->Stage(RecordJson::Write(Roster(EmployeeRole::Security, false, false)))->Commit();
+
+    const struct {
+        DogActivity Activity;
+        const char* Animation;
+        std::size_t Barks;
+    } steps[] = {{DogActivity::Rest, "Idle", 0}, {DogActivity::Bark, "Bark", 1}, {DogActivity::Bark, "Bark", 1},
+                 {DogActivity::Rest, "Idle", 1}, {DogActivity::Bark, "Bark", 2}};
+    std::int64_t clock = 0;
+    for (const auto& step : steps) {
+        Mirror(dogs, Dog(++clock, 1.0f, true, step.Activity));
+        dogs.PresentDog(0.016);
+        ASSERT_EQ(dogs.PresentedDogs(), std::vector<std::string>{Guard});
+        EXPECT_EQ(heard.Played.size(), step.Barks) << step.Animation;
+    }
+    for (const auto& sound : heard.Played) {
+        EXPECT_EQ(sound, GuardDogWiring::BarkSound);
+    }
+    host.Store->ConfigureWorldFeedback(nullptr, {});
 }
 
 }  // namespace
