@@ -1,8 +1,8 @@
 #pragma once
 
-// The store scene's combat assets: the local player's visible body template, the getting-up and falling clips
-// of the knock-down, the hit voices (and the meshes that mark a female voice) and the hit effect. One per gameplay scene; Find returns the last one in the
-// scene's root objects (inactive ones included).
+// The store scene's combat assets: the local player's visible body template, the getting-up and falling clips of the
+// knock-down, the hit voices (and the meshes that mark a female voice) and the hit effect. One per gameplay scene; Find
+// returns the last one in the scene's root objects (inactive ones included).
 
 #include <memory>
 #include <vector>

@@ -1,14 +1,14 @@
 #pragma once
 
-// The guard dogs in the running store: every security employee comes with a dog. On the host the dog authority
-// over GuardDogWorld (the guards of the employee roster, the scene's home and roam points, players, thieves and
-// companions, walking on the customers' navigation, the bite as combat's knock-down), which holds a pursued
-// thief in the store and is ticked on every simulation step. Every device registers the dog replica; with the
-// scene's last StoreDogScene one view per spawned dog of a working guard, presented on the player root's tick
-// (headless: the engine's presentation frame), petting through command 690 one request at a time (at most 5 s),
-// a rejection shown as a warning tip, and a dog that starts to bark heard where it stands. The host device offers "{}" every 0.2 s on 1090, which the authority
-// answers with the dogs' poses; a device takes a pose sample above the floor of the same authority and epoch, so
-// a restarted host (counting from 1 again) is heard. Main thread only.
+// The guard dogs in the running store: every security employee comes with a dog. On the host the dog authority over
+// GuardDogWorld (the guards of the employee roster, the scene's home and roam points, players, thieves and companions,
+// walking on the customers' navigation, the bite as combat's knock-down), which holds a pursued thief in the store and
+// is ticked on every simulation step. Every device registers the dog replica; with the scene's last StoreDogScene one
+// view per spawned dog of a working guard, presented on the player root's tick (headless: the engine's presentation
+// frame), petting through command 690 one request at a time (at most 5 s), a rejection shown as a warning tip, and a
+// dog that starts to bark heard where it stands. The host device offers "{}" every 0.2 s on 1090, which the authority
+// answers with the dogs' poses; a device takes a pose sample above the floor of the same authority and epoch, so a
+// restarted host (counting from 1 again) is heard. Main thread only.
 
 #include <cstdint>
 #include <map>

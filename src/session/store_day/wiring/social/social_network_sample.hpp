@@ -1,9 +1,9 @@
 #pragma once
 
-// What the GM panel's network monitor shows of this device: one sample of the transport that carries its room
-// traffic (the room transport once it has carried a packet, else the loopback between this device's client and
-// its own host, as in a store nobody else has joined), its send budget and the capacity of its outbound queues. No player, room or session identity
-// goes into the texts, since the monitor's report can be copied. Main thread only.
+// What the GM panel's network monitor shows of this device: one sample of the transport that carries its room traffic
+// (the room transport once it has carried a packet, else the loopback between this device's client and its own host, as
+// in a store nobody else has joined), its send budget and the capacity of its outbound queues. No player, room or
+// session identity goes into the texts, since the monitor's report can be copied. Main thread only.
 
 #include <cstdint>
 
