@@ -93,6 +93,38 @@ TEST_F(GameplayPlayerSceneBindingsTest, ActiveBindingsFollowUiBlockingAndDeactiv
     EXPECT_FALSE(_playerRoot->IsInteractionInputBlocked());
 }
 
+// Both forms hand the overview camera (and its listener) over to the player and back on deactivating; the headless
+// form needs no UI root and follows none. An overview the scene had off already stays off.
+TEST_F(GameplayPlayerSceneBindingsTest, BothFormsHandTheOverviewOverAndBack) {
+    _bindings->SetPlayerFeatureRoot(_playerRoot);
+    for (const bool headless : {true, false}) {
+        SCOPED_TRACE(headless ? "headless" : "with the UI");
+        if (headless) {
+            _bindings->ActivateHeadless(&_module, {"p1"});
+        } else {
+            Initialize();
+            _bindings->Activate(&_module, {"p1"});
+        }
+        EXPECT_TRUE(_module.IsAttached());
+        EXPECT_FALSE(_overview->Enabled());
+        EXPECT_FALSE(_listener->Enabled());
+        if (headless) {
+            EXPECT_THROW(_bindings->ActivateHeadless(&_module, {}), Foundation::InvalidOperationError);
+            _root->GameplayInputBlockingChanged().Raise(true);
+            EXPECT_FALSE(_playerRoot->IsInteractionInputBlocked()) << "no UI followed";
+        }
+        _bindings->Deactivate();
+        EXPECT_FALSE(_module.IsAttached());
+        EXPECT_TRUE(_overview->Enabled());
+        EXPECT_TRUE(_listener->Enabled());
+    }
+
+    _overview->SetEnabled(false);
+    _bindings->ActivateHeadless(&_module, {});
+    _bindings->Deactivate();
+    EXPECT_FALSE(_overview->Enabled()) << "the activation did not switch it off";
+}
+
 TEST_F(GameplayPlayerSceneBindingsTest, AFailureAfterAttachingLeavesNothingBound) {
     Initialize();  // the test catalog has no mobile controls view
     _playerRoot->SetShowMobileControlsInEditor(true);
