@@ -25,6 +25,7 @@
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/text_label.hpp"
 #include "features/player/replication/player_pose_authority_handler.hpp"
+#include "presentation/ui/ui_fixture_for_tests.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_player_actions.hpp"
 #include "session/store_room/store_room_scene.hpp"
@@ -328,17 +329,24 @@ TEST_F(StoreRoomPlayersTest, TheDevicesPlayerModuleAttachesTicksAndPausesTheRoot
         EXPECT_EQ(ticksOver(5), 5);
     }
 
-    // The players go: the module lets their root go and the overview shows again; new players on the same device
-    // are attached by the same module, their poses going out as before.
+    // The players go: the module lets their root go and the overview shows again. New players on the same device,
+    // in a scene whose in-game UI is up, are attached by the same module with the UI bindings (a panel that blocks
+    // gameplay input holds the player), their poses going out as before.
     ticked = {};
     guestPlayers.reset();
     EXPECT_EQ(module->AttachedRoot(), nullptr);
     EXPECT_TRUE(guestScene->OverviewCamera->Enabled());
+    guestScene->UiRoot->Initialize({Ui::Testing::TestCatalog()});
     guestPlayers = std::make_unique<StoreRoomPlayers>(guestEngine, guestEngine.Scenes().ActiveScene(), *guest,
                                                       guestScene->PlayerSpawns[1]->GetTransform().Position(),
                                                       &guestScene->Navigation());
     ASSERT_TRUE(FramesUntil([&] { return module->AttachedRoot() == &guestPlayers->Root(); }));
     EXPECT_FALSE(guestScene->OverviewCamera->Enabled());
+    EXPECT_FALSE(guestPlayers->Root().IsInteractionInputBlocked());
+    guestScene->UiRoot->Show<Ui::Testing::PanelA>();
+    EXPECT_TRUE(guestPlayers->Root().IsInteractionInputBlocked());
+    guestScene->UiRoot->Close<Ui::Testing::PanelA>();
+    EXPECT_FALSE(guestPlayers->Root().IsInteractionInputBlocked());
     avatar = guestPlayers->LocalPlayer();
     const Vec3 to{1.5f, 0.0f, 1.2f};
     WalkTo(to);
