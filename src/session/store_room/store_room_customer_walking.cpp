@@ -79,18 +79,26 @@ bool StoreRoomCustomerWalking::TryGetPosition(std::string_view customerId, Engin
 
 std::optional<Features::Customers::Shared::CustomerMotionPose> StoreRoomCustomerWalking::CaptureMotion(
     std::string_view customerId) {
-    const auto pose = _walker ? _walker->Walking().Pose(customerId) : std::nullopt;
-    if (!pose) {
+    Features::Customers::Shared::CustomerMotionPose motion;
+    if (!CaptureMotionInto(customerId, motion)) {
         return std::nullopt;
     }
-    Features::Customers::Shared::CustomerMotionPose motion;
     motion.Id = std::string(customerId);
+    return motion;
+}
+
+bool StoreRoomCustomerWalking::CaptureMotionInto(std::string_view customerId,
+                                                 Features::Customers::Shared::CustomerMotionPose& motion) {
+    const auto pose = _walker ? _walker->Walking().Pose(customerId) : std::nullopt;
+    if (!pose) {
+        return false;
+    }
     motion.X = static_cast<std::int32_t>(std::lround(pose->Position.x * 1000.0f));
     motion.Y = static_cast<std::int32_t>(std::lround(pose->Position.y * 1000.0f));
     motion.Z = static_cast<std::int32_t>(std::lround(pose->Position.z * 1000.0f));
     motion.Yaw = static_cast<std::uint16_t>(std::clamp(std::lround(pose->YawDegrees * 100.0f), 0L, 35999L));
     motion.Retiring = pose->Retiring;
-    return motion;
+    return true;
 }
 
 }  // namespace Quorvane::Pellowick::Session::StoreRoom

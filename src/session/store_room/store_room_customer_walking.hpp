@@ -44,6 +44,7 @@ public:
     bool HasReachedTarget(std::string_view customerId, Engine::Vec3 target) override;
     bool TryGetPosition(std::string_view customerId, Engine::Vec3& position) override;
     std::optional<Features::Customers::Shared::CustomerMotionPose> CaptureMotion(std::string_view customerId) override;
+    bool CaptureMotionInto(std::string_view customerId, Features::Customers::Shared::CustomerMotionPose& pose) override;
 
 protected:
     void OnDestroy() override { Unbind(); }

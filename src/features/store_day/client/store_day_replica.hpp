@@ -40,6 +40,7 @@ public:
     Shared::StoreDaySnapshotDto Capture() const { return _state; }
     std::uint32_t StateRevision() const noexcept { return _state.StateRevision; }
     Shared::StoreDayPhase Phase() const noexcept { return _state.Phase; }
+    bool AdmissionsPaused() const noexcept { return _state.AdmissionsPaused; }
 
     // Given a copy of the applied commit.
     Foundation::Event<const Shared::StoreDayOpenedCommitDto&>& StoreDayOpened() noexcept { return _opened; }

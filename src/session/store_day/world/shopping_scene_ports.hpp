@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/math.hpp"
@@ -42,6 +43,18 @@ public:
     // The figure's pose for the customer snapshot's motion pages; none without the figure.
     virtual std::optional<Features::Customers::Shared::CustomerMotionPose> CaptureMotion(
         std::string_view customerId) = 0;
+    // The same pose written into `pose`, whose Id the caller keeps: every field but Id is set; false (pose
+    // untouched) without the figure. A presentation that can read the pose in place overrides it so a frame's
+    // capture allocates nothing.
+    virtual bool CaptureMotionInto(std::string_view customerId, Features::Customers::Shared::CustomerMotionPose& pose) {
+        auto captured = CaptureMotion(customerId);
+        if (!captured) {
+            return false;
+        }
+        captured->Id = std::move(pose.Id);
+        pose = std::move(*captured);
+        return true;
+    }
 };
 
 // One checkout counter's layout in the scene.

@@ -135,7 +135,6 @@ void ShoppingWorld::UnregisterCheckout(std::string_view stationId) {
 
 void ShoppingWorld::InvalidateLayout() {
     _queuePoints.clear();
-    _queueFrame = -1;
 }
 
 void ShoppingWorld::RefreshSceneReferences() {
@@ -277,14 +276,13 @@ bool ShoppingWorld::TryGetCheckoutQueuePoint(std::int32_t index, Point& point) {
 bool ShoppingWorld::TryGetCheckoutQueuePoint(std::string_view stationId, std::int32_t index, Point& point) {
     point = {};
     const std::int64_t frame = _engine != nullptr ? _engine->Time().FrameCount() : 0;
-    if (_queueFrame != frame) {
-        _queuePoints.clear();
-        _queueFrame = frame;
-    }
-    const auto key = std::make_pair(std::string(stationId), index);
-    if (const auto cached = _queuePoints.find(key); cached != _queuePoints.end()) {
-        point = cached->second;
+    auto cached = _queuePoints.find(std::pair<std::string_view, std::int32_t>(stationId, index));
+    if (cached != _queuePoints.end() && cached->second.Frame == frame) {
+        point = cached->second.At;
         return true;
+    }
+    if (cached != _queuePoints.end()) {
+        cached->second.Frame = -1;  // worked out again below; stays stale if that fails
     }
     const auto* layout = Layout(stationId);
     Engine::Vec3 candidate{};
@@ -303,7 +301,10 @@ bool ShoppingWorld::TryGetCheckoutQueuePoint(std::string_view stationId, std::in
         return false;
     }
     point = ToMillimeters(sampled);
-    _queuePoints[key] = point;
+    if (cached == _queuePoints.end()) {
+        cached = _queuePoints.emplace(std::make_pair(std::string(stationId), index), QueuePoint{}).first;
+    }
+    cached->second = {point, frame};
     return true;
 }
 
@@ -316,32 +317,44 @@ bool ShoppingWorld::IsPlayerNearCheckout(std::string_view playerId, std::string_
     if (!router) {
         return false;
     }
-    std::optional<Networking::Protocol::EphemeralMessage> pose;
-    if (!router->TryGetAuthorityEphemeralState(playerId, Features::Player::Shared::PlayerPoseSchemas::StateTypeId,
-                                               pose) ||
-        !pose || !Features::Player::Shared::PlayerPoseSchemas::IsSupported(pose->StateSchemaVersion)) {
+    // The latest pose read in place; parsed only when it changed since the last look.
+    const auto* pose =
+        router->FindAuthorityEphemeralState(playerId, Features::Player::Shared::PlayerPoseSchemas::StateTypeId);
+    if (pose == nullptr || !Features::Player::Shared::PlayerPoseSchemas::IsSupported(pose->StateSchemaVersion)) {
         return false;
     }
     Point queue;
     if (!TryGetCheckoutQueuePoint(stationId, 0, queue)) {
         return false;
     }
-    const auto read = Json::Read(pose->Payload);
-    if (!read.Ok() || !read.Root->IsObject()) {
+    auto parsed = _playerPoses.find(playerId);
+    if (parsed == _playerPoses.end()) {
+        parsed = _playerPoses.emplace(std::string(playerId), ParsedPose{}).first;
+        parsed->second.Sequence = pose->Sequence + 1;  // never taken for this pose
+    }
+    auto& seen = parsed->second;
+    if (seen.Sequence != pose->Sequence || seen.Payload != pose->Payload) {
+        seen.Sequence = pose->Sequence;
+        seen.Payload.assign(pose->Payload);
+        seen.Valid = false;
+        const auto read = Json::Read(pose->Payload);
+        if (read.Ok() && read.Root->IsObject()) {
+            float coordinates[3] = {};
+            const char* names[3] = {"x", "y", "z"};
+            seen.Valid = true;
+            for (int i = 0; i < 3 && seen.Valid; ++i) {
+                const Json::Value* value = read.Root->Find(names[i]);
+                const auto number = value != nullptr ? value->AsFloat() : std::nullopt;
+                seen.Valid = number.has_value();
+                coordinates[i] = number ? static_cast<float>(*number) : 0.0f;
+            }
+            seen.At = {coordinates[0], coordinates[1], coordinates[2]};
+        }
+    }
+    if (!seen.Valid) {
         return false;
     }
-    float coordinates[3] = {};
-    const char* names[3] = {"x", "y", "z"};
-    for (int i = 0; i < 3; ++i) {
-        const Json::Value* value = read.Root->Find(names[i]);
-        const auto number = value != nullptr ? value->AsFloat() : std::nullopt;
-        if (!number) {
-            return false;
-        }
-        coordinates[i] = static_cast<float>(*number);
-    }
-    const Engine::Vec3 target = ToMeters(queue);
-    const Engine::Vec3 offset = Engine::Vec3{coordinates[0], coordinates[1], coordinates[2]} - target;
+    const Engine::Vec3 offset = seen.At - ToMeters(queue);
     return glm::dot(offset, offset) <= NearCheckoutSquaredMeters;
 }
 

@@ -168,8 +168,30 @@ private:
     std::map<const Lane*, Fixture*> _fixtures;
     bool _lanesDirty = false;
     std::vector<Features::Inventory::Client::TrashBinEntity*> _bins;
-    std::map<std::pair<std::string, std::int32_t>, Point> _queuePoints;
-    std::int64_t _queueFrame = -1;
+    // The queue points worked out this frame, by station and index: an entry of an earlier frame is worked out again
+    // in place, so a frame's lookups allocate nothing once every station's points have entries.
+    struct QueueKeyLess {
+        using is_transparent = void;
+        template <typename A, typename B>
+        bool operator()(const A& a, const B& b) const {
+            const std::string_view left(a.first);
+            const std::string_view right(b.first);
+            return left != right ? left < right : a.second < b.second;
+        }
+    };
+    struct QueuePoint {
+        Point At{};
+        std::int64_t Frame = -1;
+    };
+    std::map<std::pair<std::string, std::int32_t>, QueuePoint, QueueKeyLess> _queuePoints;
+    // Each player's pose as last parsed from its latest canonical state (parsed again when that state changes).
+    struct ParsedPose {
+        std::uint64_t Sequence = 0;
+        std::string Payload;
+        bool Valid = false;
+        Engine::Vec3 At{};
+    };
+    std::map<std::string, ParsedPose, std::less<>> _playerPoses;
     std::vector<std::string> _sortedCheckoutIds;
     std::vector<std::string> _openCheckoutIds;
     std::map<std::string, IShoppingCheckoutLayout*, std::less<>> _checkoutLayouts;

@@ -273,6 +273,10 @@ public:
     // Host: copies of the latest canonical state of a player, or of an authority-origin entity.
     bool TryGetAuthorityEphemeralState(std::string_view playerId, std::uint16_t stateTypeId,
                                        std::optional<Protocol::EphemeralMessage>& state) const;
+    // Host: the latest canonical state of a player in place (null without one), valid until the router next takes
+    // or drops states; for readers that look every tick and copy nothing.
+    const Protocol::EphemeralMessage* FindAuthorityEphemeralState(std::string_view playerId,
+                                                                  std::uint16_t stateTypeId) const;
     bool TryGetAuthorityOriginEphemeral(std::string_view entityId, std::uint16_t stateTypeId,
                                         std::optional<Protocol::EphemeralMessage>& state) const;
     // Every state received from the authority (a private copy), and the ids whose states are gone: the host's

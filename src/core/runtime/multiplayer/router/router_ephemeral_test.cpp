@@ -375,6 +375,13 @@ TEST_F(EphemeralRoom, UnhandledAndAuthorityOwnedTypesAreNotRelayed) {
     ASSERT_TRUE(Router(RouterRoom::HostId).TryGetAuthorityEphemeralState("guest1", 1, stored));
     EXPECT_EQ(stored->EntityId, "guest1");
     EXPECT_FALSE(Router("guest1").TryGetAuthorityEphemeralState("guest1", 1, stored));
+    // Read in place, the same states and refusals.
+    EXPECT_EQ(Router(RouterRoom::HostId).FindAuthorityEphemeralState("guest1", UnregisteredType), nullptr);
+    EXPECT_EQ(Router(RouterRoom::HostId).FindAuthorityEphemeralState("guest1", 5), nullptr);
+    const auto* inPlace = Router(RouterRoom::HostId).FindAuthorityEphemeralState("guest1", 1);
+    ASSERT_NE(inPlace, nullptr);
+    EXPECT_EQ(*inPlace, *stored);
+    EXPECT_EQ(Router("guest1").FindAuthorityEphemeralState("guest1", 1), nullptr);
 }
 
 TEST_F(EphemeralRoom, ANewReadyPeerReceivesEveryPlayerState) {

@@ -413,16 +413,26 @@ bool MultiplayerSessionRouter::TrySetAuthorityOriginEphemeral(const EphemeralMes
 bool MultiplayerSessionRouter::TryGetAuthorityEphemeralState(std::string_view playerId, std::uint16_t stateTypeId,
                                                              std::optional<EphemeralMessage>& state) const {
     state.reset();
-    if (!_server || Foundation::Text::IsNullOrWhiteSpace(playerId) || stateTypeId == 0 ||
-        stateTypeId == JoinNoticeStateTypeId || IsAuthorityOriginKey(std::string(playerId))) {
+    const auto* found = FindAuthorityEphemeralState(playerId, stateTypeId);
+    if (found == nullptr) {
         return false;
     }
-    const auto found = _authorityEphemeralStates.find({std::string(playerId), stateTypeId});
-    if (found == _authorityEphemeralStates.end()) {
-        return false;
-    }
-    state = found->second;
+    state = *found;
     return true;
+}
+
+const EphemeralMessage* MultiplayerSessionRouter::FindAuthorityEphemeralState(std::string_view playerId,
+                                                                              std::uint16_t stateTypeId) const {
+    if (!_server || Foundation::Text::IsNullOrWhiteSpace(playerId) || stateTypeId == 0 ||
+        stateTypeId == JoinNoticeStateTypeId) {
+        return nullptr;
+    }
+    std::string key(playerId);
+    if (IsAuthorityOriginKey(key)) {
+        return nullptr;
+    }
+    const auto found = _authorityEphemeralStates.find({std::move(key), stateTypeId});
+    return found != _authorityEphemeralStates.end() ? &found->second : nullptr;
 }
 
 bool MultiplayerSessionRouter::TryGetAuthorityOriginEphemeral(std::string_view entityId, std::uint16_t stateTypeId,

@@ -98,8 +98,7 @@ bool ClawCouponWiring::DayOpen() const {
     if (!day) {
         return false;
     }
-    const auto snapshot = day->Capture();
-    return snapshot.Phase == Features::StoreDay::Shared::StoreDayPhase::Open && !snapshot.AdmissionsPaused;
+    return day->Phase() == Features::StoreDay::Shared::StoreDayPhase::Open && !day->AdmissionsPaused();
 }
 
 void ClawCouponWiring::TickTrialPromptDelay(double frameSeconds) {
@@ -113,10 +112,12 @@ void ClawCouponWiring::TickTrialPromptDelay(double frameSeconds) {
         const bool ready = client != nullptr && client->IsReady();
         auto& personal = _session.Services().Personal();
         bool normal = ready && dayOpen && CanShowOptionalPrompt() && personal.CouponImported();
-        if (normal) {
+        if (normal && !_manualCheckoutSeen) {
+            // A player's first manual checkout is for good: its profile is not copied again every frame after.
             const auto profile = personal.LocalProgress();
-            normal = profile && profile->HasManualCheckout;
+            _manualCheckoutSeen = profile && profile->HasManualCheckout;
         }
+        normal = normal && _manualCheckoutSeen;
         _trialPromptDelay.Advance(static_cast<float>(frameSeconds), normal);
     }
     if (prompt == nullptr) {

@@ -101,6 +101,7 @@ void ClawCouponWiring::BindScene(StoreDaySceneContext& scene) {
         }
     }
     _trialPromptDelay = {};
+    _manualCheckoutSeen = false;
     _values = &scene.EngineInstance().KeyValues();
     _nextHint = 0.0;
     _scene = scene.GameplayScene();

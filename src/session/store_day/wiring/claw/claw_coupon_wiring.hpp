@@ -171,6 +171,7 @@ private:
     double _now = 0.0;
     double _hintClock = 0.0;
     Features::RewardedAds::Shared::TrialPromptDelay _trialPromptDelay;
+    bool _manualCheckoutSeen = false;  // the local profile has its first manual checkout (reset with the delay)
     Engine::ObjectRef<Features::RewardedAds::UI::EmployeeTrialPromptView> _trialPrompt;
     std::optional<EmployeeRole> _trialPromptRole;
     std::optional<Features::Employees::Shared::EmployeeGrowthRules> _couponEmployeeGrowth;  // built at first quote

@@ -107,15 +107,20 @@ void CustomerMotionWiring::PublishCustomerMotion(double deltaSeconds) {
         return;
     }
     _time = 0.0;
-    // The replica's customers read in place (the scheduler's choice does not depend on their order).
-    std::vector<CustomerMotionPose> poses;
-    poses.reserve(static_cast<std::size_t>(replica->ActiveCount()));
+    // The replica's customers read in place (the scheduler's choice does not depend on their order), into the
+    // poses kept from the last sample: their ids' storage is reused.
+    std::size_t captured = 0;
     replica->VisitActive([&](const auto& customer) {
-        if (auto pose = presentation->CaptureMotion(customer.EntityId)) {
-            poses.push_back(std::move(*pose));
+        if (captured == _poses.size()) {
+            _poses.emplace_back();
+        }
+        auto& pose = _poses[captured];
+        if (presentation->CaptureMotionInto(customer.EntityId, pose)) {
+            pose.Id.assign(customer.EntityId);
+            ++captured;
         }
     });
-    const auto page = _admission->Prepare(poses, _elapsed);
+    const auto page = _admission->Prepare(std::span<const CustomerMotionPose>(_poses.data(), captured), _elapsed);
     if (page.empty()) {
         return;
     }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "core/foundation/event.hpp"
 #include "core/protocol/command_messages.hpp"
@@ -60,6 +61,8 @@ private:
     std::shared_ptr<Admission> _admission;  // host only
     double _time = 0.0;
     double _elapsed = 0.0;
+    // The host's last sample of its customers' poses, kept for the next one's storage.
+    std::vector<Features::Customers::Shared::CustomerMotionPose> _poses;
     std::uint64_t _sequence = 0;
     Features::Customers::Client::CustomerMotionReceiveFloor _floor;
     std::int64_t _pagesReceived = 0;
