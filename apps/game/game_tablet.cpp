@@ -46,6 +46,15 @@ using Tablet::ManagementPanelView;
 
 constexpr Engine::Vec4 Ink{0.10F, 0.12F, 0.15F, 1.0F};
 
+// The orders page's summary line: the boxes ordered and not yet delivered, over the room's orders; empty for none.
+std::string OrdersSummary(const Features::Orders::Shared::OrdersSnapshotDto& orders) {
+    std::int64_t boxes = 0;
+    for (const auto& order : orders.Orders) {
+        boxes += std::max(0, order.BoxCount - order.DeliveredBoxes);
+    }
+    return boxes > 0 ? "待送达 " + std::to_string(boxes) + " 箱" : std::string();
+}
+
 // Where a page goes: the tablet's app area between its title bar and its dock.
 constexpr Engine::Vec2 AppArea{1240.0F, 518.0F};
 
@@ -276,6 +285,8 @@ GameTablet::~GameTablet() {
         store->SpecialEvents().RefreshPurchaseQuote = {};
     }
     _treeQuote = {};
+    _ordersShown = {};
+    _ordersSummary.reset();
     if (auto* panel = _panel.Get()) {
         for (auto* orders : panel->Object().GetComponentsInChildren<OrdersManagementPageView>(true)) {
             orders->SetMarketQuote({});
@@ -355,6 +366,12 @@ void GameTablet::BindPages(ManagementPanelView& panel) {
             return growth != nullptr ? growth->ClientPurchaseQuote(amount) : amount;
         });
         store->SpecialEvents().RefreshPurchaseQuote = [&orders] { orders.RefreshPurchaseQuote(); };
+        // The summary line follows the room's orders.
+        _ordersSummary = std::make_unique<Features::Orders::Client::UI::OrdersUiPresenter>(&orders);
+        auto* replica = store->Orders().get();
+        _ordersShown = replica->Changed().Subscribe(
+            [this, replica] { _ordersSummary->Present(OrdersSummary(replica->Capture())); });
+        _ordersSummary->Present(OrdersSummary(replica->Capture()));
         if (const auto* growth = store->BusinessGrowth(); growth != nullptr && growth->Replica()) {
             _treeQuote = growth->Replica()->Changed().Subscribe([&orders] { orders.RefreshPurchaseQuote(); });
         }

@@ -39,6 +39,7 @@ class AutoPurchaseReplica;
 }
 namespace Quorvane::Pellowick::Features::Orders::Client::UI {
 class IAutoPurchaseRequests;
+class OrdersUiPresenter;
 }
 
 namespace Quorvane::Pellowick::Apps::Game {
@@ -129,6 +130,9 @@ private:
     std::unique_ptr<Features::Orders::Client::UI::IOrderLicenseAccess> _orderLicences;
     // The business tree's changes redraw the orders page at the tree's new purchase price.
     Foundation::Subscription _treeQuote;
+    // The orders page's summary line (the boxes on their way), presented on every change of the room's orders.
+    std::unique_ptr<Features::Orders::Client::UI::OrdersUiPresenter> _ordersSummary;
+    Foundation::Subscription _ordersShown;
     std::unique_ptr<Features::Inventory::Client::UI::InventoryPageFeed> _inventoryFeed;
     // The automatic purchasing panel's replica (a locked one while the store composes no automatic purchasing)
     // and its requests.

@@ -266,9 +266,10 @@ void OrderCardGrid::SetGrid(Engine::LayoutPadding padding, float spacing) {
 
 void OrderCardGrid::Fit() {
     auto* rect = Object().GetComponent<Engine::RectTransform>();
-    if (rect == nullptr || !IsActiveAndEnabled()) {
+    if (rect == nullptr || !IsActiveAndEnabled() || _fitting) {
         return;
     }
+    _fitting = true;
     const float width = rect->Rect().Width;
     _cell = Engine::Vec2(std::max(1.0f, (width - _padding.Left - _padding.Right - 2.0f * _spacing) / 3.0f), CellHeight);
     std::size_t index = 0;
@@ -287,6 +288,12 @@ void OrderCardGrid::Fit() {
                                                -_padding.Top - row * (_cell.y + _spacing)));
         ++index;
     }
+    const auto rows = static_cast<float>((index + 2) / 3);
+    const float height = _padding.Top + _padding.Bottom + rows * _cell.y + std::max(0.0f, rows - 1.0f) * _spacing;
+    if (rect->SizeDelta().y != height) {
+        rect->SetSizeDelta(Engine::Vec2(rect->SizeDelta().x, height));
+    }
+    _fitting = false;
 }
 
 }  // namespace Quorvane::Pellowick::Features::Orders::Client::UI

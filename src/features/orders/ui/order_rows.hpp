@@ -161,9 +161,10 @@ private:
     Engine::ObjectRef<Engine::TextLabel> _name;
 };
 
-// Sizes the cells of a three-column grid laid out by the child rows: cell width = (own width − the left and right
-// padding − 2 × spacing) / 3, at least 1; cell height 300. Fit runs when enabled and whenever the rectangle
-// changes size.
+// Lays the active child cards out in a three-column grid, left to right and top to bottom in sibling order: cell
+// width = (own width − the left and right padding − 2 × spacing) / 3, at least 1; cell height 300. Its own height
+// becomes the rows' (with the top and bottom padding), so a scroll view over it scrolls them all. Fit runs when
+// enabled and whenever the rectangle changes size; the page calls it when it shows, hides or reorders cards.
 class OrderCardGrid final : public Engine::UiBehaviour {
 public:
     static constexpr float CellHeight = 300.0f;
@@ -182,6 +183,7 @@ private:
     Engine::LayoutPadding _padding;
     float _spacing = 0.0f;
     Engine::Vec2 _cell{1.0f, CellHeight};
+    bool _fitting = false;  // its own height change calls Fit again
 };
 
 }  // namespace Quorvane::Pellowick::Features::Orders::Client::UI

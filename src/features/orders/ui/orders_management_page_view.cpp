@@ -279,6 +279,13 @@ void OrdersManagementPageView::SortRows() {
             }
         }
     }
+    FitCards();
+}
+
+void OrdersManagementPageView::FitCards() {
+    if (auto* grid = _parts.RowParent != nullptr ? _parts.RowParent->GetComponent<OrderCardGrid>() : nullptr) {
+        grid->Fit();
+    }
 }
 
 void OrdersManagementPageView::ApplyFilter() {
@@ -287,6 +294,7 @@ void OrdersManagementPageView::ApplyFilter() {
             row->Object().SetActive(Visible(i));
         }
     }
+    FitCards();
     if (Visible(_selectedIndex)) {
         return;
     }

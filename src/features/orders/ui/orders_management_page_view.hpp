@@ -173,6 +173,8 @@ private:
     bool Orderable(std::int32_t index) const;
     bool Visible(std::int32_t index) const;
     void SortRows();
+    // Lays the shown rows out again when the row parent is a card grid.
+    void FitCards();
     void ApplyFilter();
     void OnFilterChanged();
     void OnLicensesChanged();

@@ -358,5 +358,87 @@ TEST_F(OrdersPageTest, TheCardGridSizesThreeColumns) {
     EXPECT_THROW(OrdersUiPresenter(nullptr), Foundation::ArgumentNullError);
 }
 
+// The page's products are cards of its grid: three to a row in the list's order (orderable first), the hidden ones
+// leaving no gap, and the grid as tall as its rows so the list scrolls over all of them.
+TEST_F(OrdersPageTest, TheProductsAreCardsInTheGridInListOrder) {
+    auto& canvas = _engine.CreateObject("Cards");
+    canvas.AddComponent<Engine::RectTransform>();
+    auto& filter = canvas.CreateChild("Filter").AddComponent<Inventory::Client::UI::Testing::FakeLicenseFilter>();
+    auto& page = BuildOrdersManagementPage(canvas, &filter);
+    FakeLicenses licenses;
+    licenses.Locked = {"product.milk"};
+    page.Bind(ProductCatalog, &Requests, Orders, Money, &licenses);
+    auto* content = page.Object().FindChild("ProductList/Content");
+    ASSERT_NE(content, nullptr);
+    auto* grid = content->GetComponent<OrderCardGrid>();
+    ASSERT_NE(grid, nullptr);
+    const float cell = grid->CellSize().x;
+    EXPECT_GT(cell, 100.0f);
+    EXPECT_FLOAT_EQ(grid->CellSize().y, OrderCardGrid::CellHeight);
+    auto at = [&](std::size_t product) {
+        return page.Rows().at(product).Get()->Object().GetComponent<Engine::RectTransform>()->AnchoredPosition();
+    };
+    auto size = [&](std::size_t product) {
+        return page.Rows().at(product).Get()->Object().GetComponent<Engine::RectTransform>()->SizeDelta();
+    };
+    struct Case {
+        const char* Name;
+        std::set<std::string> Shown;
+        // The column of each product (milk, ice, bread); -1 for a hidden card.
+        std::vector<int> Columns;
+    };
+    const std::vector<Case> cases = {
+        {"all, the locked milk last", {"product.milk", "product.ice", "product.bread"}, {2, 0, 1}},
+        {"the ice hidden", {"product.milk", "product.bread"}, {1, -1, 0}},
+        {"the milk alone", {"product.milk"}, {0, -1, -1}},
+    };
+    for (const auto& row : cases) {
+        filter.Allow(row.Shown);
+        for (std::size_t product = 0; product < row.Columns.size(); ++product) {
+            const int column = row.Columns[product];
+            EXPECT_EQ(page.Rows()[product].Get()->Object().ActiveSelf(), column >= 0) << row.Name << " " << product;
+            if (column < 0) {
+                continue;
+            }
+            EXPECT_NEAR(at(product).x, 6.0f + static_cast<float>(column) * (cell + 6.0f), 0.01f)
+                << row.Name << " " << product;
+            EXPECT_FLOAT_EQ(at(product).y, -6.0f) << row.Name << " " << product;
+            EXPECT_FLOAT_EQ(size(product).x, cell) << row.Name << " " << product;
+            EXPECT_FLOAT_EQ(size(product).y, OrderCardGrid::CellHeight) << row.Name << " " << product;
+        }
+        EXPECT_FLOAT_EQ(content->GetComponent<Engine::RectTransform>()->SizeDelta().y, 12.0f + OrderCardGrid::CellHeight)
+            << row.Name;
+    }
+}
+
+// A fourth card starts the second row, and the grid grows by a row and its spacing.
+TEST_F(OrdersPageTest, TheCardGridGrowsByARowPerThreeCards) {
+    auto& object = _engine.CreateObject("Grid");
+    auto& rect = object.AddComponent<Engine::RectTransform>();
+    rect.SetSizeDelta(Engine::Vec2(960.0f, 0.0f));
+    auto& grid = object.AddComponent<OrderCardGrid>();
+    grid.SetGrid({20.0f, 20.0f, 10.0f, 10.0f}, 10.0f);
+    EXPECT_FLOAT_EQ(rect.SizeDelta().y, 20.0f) << "no cards: the padding alone";
+    for (int i = 0; i < 4; ++i) {
+        Engine::UiBuild::Rect(object, "Card" + std::to_string(i), Engine::Vec2(10.0f));
+    }
+    grid.Fit();
+    EXPECT_FLOAT_EQ(rect.SizeDelta().y, 20.0f + 2.0f * OrderCardGrid::CellHeight + 10.0f);
+    auto* fourth = object.Child(3).GetComponent<Engine::RectTransform>();
+    EXPECT_FLOAT_EQ(fourth->AnchoredPosition().x, 20.0f);
+    EXPECT_FLOAT_EQ(fourth->AnchoredPosition().y, -10.0f - OrderCardGrid::CellHeight - 10.0f);
+    EXPECT_FLOAT_EQ(rect.SizeDelta().x, 960.0f);
+}
+
+// The presenter writes the page's summary line.
+TEST_F(OrdersPageTest, ThePresenterWritesTheSummaryLine) {
+    Bind();
+    OrdersUiPresenter presenter(Page);
+    presenter.Present("待送达 3 箱");
+    EXPECT_EQ(Text(Find(Page, "Summary")), "待送达 3 箱");
+    presenter.Present("");
+    EXPECT_EQ(Text(Find(Page, "Summary")), "");
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::Features::Orders::Client::UI::Testing

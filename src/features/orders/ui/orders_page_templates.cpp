@@ -18,6 +18,10 @@ const Vec4 Paper{0.97f, 0.97f, 0.94f, 1.0f};
 const Vec4 Panel{0.9f, 0.93f, 0.89f, 1.0f};
 const Vec4 Accent{0.16f, 0.39f, 0.29f, 1.0f};
 const Vec4 White{1.0f, 1.0f, 1.0f, 1.0f};
+// The product list's width, its cards' spacing and padding: three cards of about CardWidth to a row.
+constexpr float ListWidth = 500.0f;
+constexpr float CardSpacing = 6.0f;
+constexpr float CardWidth = (ListWidth - 4.0f * CardSpacing) / 3.0f;
 
 Engine::TextLabel& Text(Engine::SceneObject& parent, std::string name, std::string_view text, Vec2 size, Vec2 at,
                         float fontSize, Vec4 color = Ink) {
@@ -48,21 +52,26 @@ Engine::Image& Box(Engine::SceneObject& parent, std::string name, Vec2 size, Vec
 
 std::shared_ptr<const Engine::ObjectTemplate> OrderProductRowTemplate() {
     return std::make_shared<const Engine::ObjectTemplate>("OrderProductRow", [](Engine::SceneObject& root) {
-        root.AddComponent<Engine::RectTransform>().SetSizeDelta(Vec2(480.0f, 64.0f));
+        // A card of the grid's cell size (OrderCardGrid sets it); the parts sit about its middle.
+        root.AddComponent<Engine::RectTransform>().SetSizeDelta(Vec2(CardWidth, OrderCardGrid::CellHeight));
         OrderProductRowParts parts;
-        parts.Select = &Button(root, "Select", "", Vec2(480.0f, 64.0f), Vec2(0.0f), White, Ink);
-        parts.Icon = &Box(root, "Icon", Vec2(44.0f), Vec2(-206.0f, 0.0f), White);
-        auto& automatic = Box(root, "Automatic", Vec2(18.0f), Vec2(-184.0f, 20.0f), Accent);
+        parts.Select = &Button(root, "Select", "", Vec2(CardWidth, OrderCardGrid::CellHeight), Vec2(0.0f), White, Ink);
+        auto* face = parts.Select->Object().GetComponent<Engine::RectTransform>();
+        face->SetAnchors(Vec2(0.0f), Vec2(1.0f));
+        face->SetSizeDelta(Vec2(0.0f));
+        face->SetAnchoredPosition(Vec2(0.0f));
+        parts.Icon = &Box(root, "Icon", Vec2(96.0f), Vec2(0.0f, 80.0f), White);
+        auto& automatic = Box(root, "Automatic", Vec2(18.0f), Vec2(52.0f, 124.0f), Accent);
         automatic.Object().SetActive(false);
         parts.AutomaticIcon = &automatic.Object();
-        parts.Name = &Text(root, "Name", "", Vec2(150.0f, 30.0f), Vec2(-90.0f, 12.0f), 20.0f);
-        parts.Pack = &Text(root, "Pack", "", Vec2(150.0f, 24.0f), Vec2(-90.0f, -16.0f), 16.0f);
-        auto& description = Engine::UiBuild::RichLabel(root, "Description", "", Vec2(150.0f, 52.0f), Vec2(80.0f, 0.0f));
+        parts.Name = &Text(root, "Name", "", Vec2(140.0f, 30.0f), Vec2(0.0f, 10.0f), 20.0f);
+        parts.Pack = &Text(root, "Pack", "", Vec2(140.0f, 24.0f), Vec2(0.0f, -18.0f), 16.0f);
+        auto& description = Engine::UiBuild::RichLabel(root, "Description", "", Vec2(140.0f, 52.0f), Vec2(0.0f, -62.0f));
         description.SetFontSize(18.0f);
         description.SetColor(Ink);
         description.SetStyleTags(true);  // the page's own price marks (struck, small, coloured)
         parts.Description = &description;
-        parts.AddToCart = &Button(root, "Add", "+", Vec2(56.0f, 44.0f), Vec2(200.0f, 0.0f), Accent, White, 24.0f);
+        parts.AddToCart = &Button(root, "Add", "+", Vec2(120.0f, 44.0f), Vec2(0.0f, -120.0f), Accent, White, 24.0f);
         root.AddComponent<OrderProductRowView>().SetParts(parts);
     });
 }
@@ -104,9 +113,12 @@ OrdersManagementPageView& BuildOrdersManagementPage(Engine::SceneObject& parent,
     parts.BalanceText = &Text(root, "Balance", "", Vec2(360.0f, 36.0f), Vec2(-400.0f, 300.0f), 22.0f);
     parts.SummaryText = &Text(root, "Summary", "", Vec2(700.0f, 36.0f), Vec2(200.0f, 300.0f), 18.0f);
 
-    auto& list = Engine::UiBuild::ScrollView(root, "ProductList", Vec2(500.0f, 560.0f), Vec2(-330.0f, -30.0f));
+    auto& list = Engine::UiBuild::ScrollView(root, "ProductList", Vec2(ListWidth, 560.0f), Vec2(-330.0f, -30.0f));
     list.Object().GetComponent<Engine::Image>()->SetColor(Paper);
-    list.Content()->Object().GetComponent<Engine::VerticalLayoutGroup>()->SetSpacing(6.0f);
+    // The products as cards in a three-column grid, which sizes its content for the scroll view.
+    auto& cards = list.Content()->Object();
+    cards.GetComponent<Engine::VerticalLayoutGroup>()->SetEnabled(false);
+    cards.AddComponent<OrderCardGrid>().SetGrid({CardSpacing, CardSpacing, CardSpacing, CardSpacing}, CardSpacing);
     parts.ProductList = &list;
     parts.RowParent = &list.Content()->Object();
     parts.RowTemplate = OrderProductRowTemplate();
@@ -169,7 +181,7 @@ const std::vector<std::string>& OrdersPageTexts() {
         "可用资金 ¥", "包装规格", "件 / 箱", "单件进价", "市场参考价", "日常箱价", "实付", "供应商大促", "供货紧张",
         "本日采购价", "未解锁", "箱", "件", "没有匹配商品", "加入购物车", "购物车是空的", "商品", "小费", "加急",
         "结算", "结算中…", "连接中，请稍后重试", "金币不足", "订货失败：", "件/箱", "采购", "优惠", "涨价",
-        "购物车", "还没有商品", "−", "×", "·"};
+        "购物车", "还没有商品", "−", "×", "·", "待送达"};
     return texts;
 }
 

@@ -12,8 +12,8 @@
 
 namespace Quorvane::Pellowick::Features::Orders::Client::UI {
 
-// "Select" (the row button, its graphic the row background), "Icon", "Automatic", "Name", "Description", "Pack"
-// and "Add".
+// A product card of the page's grid: "Select" (the card button, its graphic the card background), "Icon",
+// "Automatic", "Name", "Description", "Pack" and "Add", top to bottom.
 std::shared_ptr<const Engine::ObjectTemplate> OrderProductRowTemplate();
 // "Icon", "Name", "Quantity", "Minus", "Plus", "Remove" and "MarketPrice".
 std::shared_ptr<const Engine::ObjectTemplate> OrderCartRowTemplate();
@@ -21,7 +21,8 @@ std::shared_ptr<const Engine::ObjectTemplate> OrderCartRowTemplate();
 std::shared_ptr<const Engine::ObjectTemplate> OrderShelfOptionTemplate();
 
 // Builds the page under `parent` (1200 × 660): balance and summary lines, the product list on the left, the
-// details in the middle, the cart on the right. `licenseFilter` may be null.
+// details in the middle, the cart on the right. The products are cards in a three-column OrderCardGrid, the
+// content of the list's scroll view. `licenseFilter` may be null.
 OrdersManagementPageView& BuildOrdersManagementPage(Engine::SceneObject& parent,
                                                    Licenses::Client::ProductLicenseFilter* licenseFilter);
 
