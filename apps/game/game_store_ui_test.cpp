@@ -242,6 +242,8 @@ TEST_F(GameStoreUiTest, TheRoomsGuestGetsTheWindowsStoreWithItsRightsAndLosesItW
     auto* ui = composition->Ui();
     ASSERT_NE(ui, nullptr);
     ASSERT_TRUE(Until([&] { return composition->Players()->LocalPlayer() != nullptr; }));
+    // The window's store ticks with the player root, which the runtime's player module ticks: a frame of both.
+    room->StepFrame(_engine);
     auto* lighting = composition->Lighting();
     ASSERT_NE(lighting, nullptr);
     EXPECT_TRUE(lighting->IsBound());
