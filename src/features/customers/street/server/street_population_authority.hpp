@@ -60,6 +60,13 @@ public:
     std::string CapturePayload() const;
     // Copies of every state, in ordinal order of id.
     std::vector<Shared::StreetPedestrianState> Capture() const;
+    // Every state read in place, in the same order, for readers that look every step and copy nothing.
+    template <typename Visitor>
+    void VisitStates(Visitor&& visit) const {
+        for (const auto& [id, state] : _states) {
+            visit(state);
+        }
+    }
     std::optional<Shared::StreetPedestrianState> TryGet(std::string_view id) const;
     std::size_t Count() const noexcept { return _states.size(); }
 

@@ -113,11 +113,11 @@ void TrafficWiring::CaptureRoadActors(std::vector<RoadActor>& actors) const {
         }
     }
     if (auto* street = _session.Services().Pedestrians) {
-        for (const auto& pedestrian : street->Capture()) {
+        street->VisitStates([&](const auto& pedestrian) {
             if (pedestrian.Position.size() == 3) {
                 add(pedestrian.Id, true, {pedestrian.Position[0], pedestrian.Position[1], pedestrian.Position[2]});
             }
-        }
+        });
     }
     if (auto* customers = _session.CustomerEntityAuthority(); customers != nullptr && position) {
         // Read in place: copying every record each step was most of the host's allocations.
