@@ -180,7 +180,7 @@ void ZadEziControllerStores::RefuseChosenStore(std::exception_ptr failure) {
 void ZadEziControllerStores::OpenStores() {
     auto& controller = _controller;
     if (!controller._accountReady || controller._disposed || controller._closing ||
-        controller.IsTransitionInProgress() || !_storeTask.IsCompleted()) {
+        controller.IsTransitionInProgress() || _openingStores) {
         return;
     }
     controller.TrackLobbyOperation(OpenStoresAsync());
@@ -189,8 +189,31 @@ void ZadEziControllerStores::OpenStores() {
 Task<void> ZadEziControllerStores::OpenStoresAsync() {
     auto& controller = _controller;
     const auto alive = _alive;
-    if (controller._rooms->Handle() != nullptr) co_await controller._rooms->LeaveSessionInternalAsync(false, "");
-    if (!*alive || controller._disposed || controller._closing || controller._rooms->Handle() != nullptr) co_return;
+    _openingStores = true;
+    // A store operation still running (the cloud pass that follows a store just left) ends first: the page then
+    // lists what it left behind.
+    if (!_storeTask.IsCompleted()) {
+        try {
+            const auto running = _storeTask;
+            co_await running;
+        } catch (...) {
+            // The running operation told its own failure.
+        }
+        if (!*alive) co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        if (controller._rooms->Handle() != nullptr) co_await controller._rooms->LeaveSessionInternalAsync(false, "");
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive) co_return;
+    _openingStores = false;
+    if (failure) std::rethrow_exception(failure);
+    if (!controller._accountReady || controller._disposed || controller._closing ||
+        controller._rooms->Handle() != nullptr) {
+        co_return;
+    }
     controller._rooms->BeginChoosingStore();
     BeginStorePage();
     const auto loading = _storeTask;

@@ -79,10 +79,11 @@ public:
     void WireStoreView();
     void UnwireStoreView();
 
-    // Single player: only with the account ready, not disposed or closing, no transition and no store operation
-    // running: OpenStoresAsync as the controller's lobby operation.
+    // Single player: only with the account ready, not disposed or closing, no transition and the page not being
+    // opened already: OpenStoresAsync as the controller's lobby operation.
     void OpenStores();
-    // Leaves a running room first, then opens the store page (selection cleared) and loads the library.
+    // Waits for a store operation still running (such as the cloud pass after a store was left), leaves a running
+    // room, then opens the store page (selection cleared) and loads the library.
     Foundation::Threading::Task<void> OpenStoresAsync();
     // The room flow has shown the store page of a room to create: the selection cleared, the library loaded.
     void BeginStorePage();
@@ -191,6 +192,7 @@ private:
     std::optional<Slots::StoreSlotSelection> _selection;
     std::int32_t _selectedSlot = -1;
     bool _storesLoaded = false;
+    bool _openingStores = false;  // OpenStoresAsync is waiting to open the page
     bool _storesReady = false;
     bool _storeCloudDisabled = false;
     bool _importRefused = false;

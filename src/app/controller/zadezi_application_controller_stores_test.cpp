@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -109,6 +110,65 @@ TEST_F(ControllerStoresTest, SinglePlayerChoiceSelectsTheSlotAndHandsItOnOrStart
     player.StoreView->StoreEvents().StoreChosen.Raise(1);
     EXPECT_TRUE(StepUntil([&] { return player.Controller->RuntimeHandle() != nullptr; })) << player.Why();
     EXPECT_EQ(handed, 1);
+}
+
+// A store cloud whose listing waits while it is held, as a slow upload after a store was left keeps the store
+// operation running.
+class HeldStoreCloud final : public Slots::IStoreCloud {
+public:
+    explicit HeldStoreCloud(std::shared_ptr<Slots::IStoreCloud> inner) : _inner(std::move(inner)) {}
+    void Hold() { _gate.emplace(); }
+    void Release() {
+        if (auto gate = std::exchange(_gate, std::nullopt)) gate->TrySetResult();
+    }
+    Foundation::Threading::Task<std::vector<Slots::StoreCloudArchive>> ListAsync() override {
+        if (_gate) {
+            const auto waiting = _gate->GetTask();
+            co_await waiting;
+        }
+        co_return co_await _inner->ListAsync();
+    }
+    Foundation::Threading::Task<std::vector<std::uint8_t>> DownloadAsync(const Slots::StoreCloudArchive& archive) override {
+        return _inner->DownloadAsync(archive);
+    }
+    Foundation::Threading::Task<void> UploadAsync(const std::string& name, const std::string& title,
+                                                  const std::vector<std::uint8_t>& bytes,
+                                                  const std::optional<Slots::StoreCloudArchive>& previous) override {
+        return _inner->UploadAsync(name, title, bytes, previous);
+    }
+
+private:
+    std::shared_ptr<Slots::IStoreCloud> _inner;
+    std::optional<Foundation::Threading::TaskCompletionSource<void>> _gate;
+};
+
+TEST_F(ControllerStoresTest, SinglePlayerPressedWhileAStoreOperationRunsOpensThePageOnceItEnds) {
+    auto& player = Player("solo");
+    player.Controller->Stores().SinglePlayerStoreChosen = [](const Slots::StoreSlotSelection&, std::int32_t) {};
+    const auto cloudFolder = player.Data.Path() / "cloud";
+    player.Platform->CloudSupported = true;
+    auto cloud = std::make_shared<HeldStoreCloud>(nullptr);
+    player.Cloud = [&cloud, cloudFolder](const std::string& account, const std::filesystem::path&) {
+        cloud = std::make_shared<HeldStoreCloud>(std::make_shared<Slots::DirectoryStoreCloud>(cloudFolder, account));
+        return cloud;
+    };
+    player.ValidateImported = [](const Persistence::Documents::SaveDocument&) {};
+    player.Controller->Operations().OpenSinglePlayer();
+    ASSERT_TRUE(Opened(player));
+
+    // A cloud pass runs (the page's refresh, as the pass after leaving a store would): 单人游戏 is not lost.
+    cloud->Hold();
+    player.StoreView->StoreEvents().StoreRefreshRequested.Raise();
+    ASSERT_FALSE(player.Controller->Stores().StoreTask().IsCompleted());
+    const int shown = player.StoreView->Shows;
+    player.Controller->Operations().OpenSinglePlayer();
+    player.Controller->Operations().OpenSinglePlayer();  // pressed again while it waits: one opening
+    EXPECT_FALSE(StepUntil([&] { return player.StoreView->Shows > shown; }, 30)) << "the page waits for the pass";
+    cloud->Release();
+    EXPECT_TRUE(StepUntil([&] { return player.StoreView->Shows > shown; }));
+    ASSERT_TRUE(Opened(player));
+    EXPECT_EQ(player.StoreView->Shows, shown + 1);
+    EXPECT_TRUE(player.Controller->Stores().ChoosingStore());
 }
 
 TEST_F(ControllerStoresTest, RoomChoiceOpensTheSettingsPageAndTheCreateSelectsItUnderTheTypedName) {
