@@ -54,8 +54,10 @@ public:
     float EntryBlend() const noexcept { return _entryBlend; }
     float RecoveryBlend() const noexcept { return _recovering ? _recoverBlend : 0.0f; }
     bool UsesPlaceholderFall() const noexcept { return !_falling; }
+    // The first-person eye point in front of the head and the head's rotation turned to face as the root did.
     Engine::Vec3 EyePosition() const;
     Engine::Quat EyeRotation() const;
+    const Engine::Transform* Head() const noexcept { return _head; }
 
 private:
     struct Pose {

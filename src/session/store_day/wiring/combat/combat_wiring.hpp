@@ -14,7 +14,9 @@
 // is presented on that root's presentation tick: the player leaves a claw machine (LeaveClaw) and a begging seat
 // first, leaves cashier mode, construction mode and transient panels, has input blocked and the character
 // controller off while down, and the held entity hidden; standing up gives every renderer of it its earlier
-// forced-off flag back. Attack sends the local player's swing as command 280. Every other character with a swing
+// forced-off flag back. With the scene's combat settings its own body falls like any other and the first-person
+// view follows the head's eye while it lies (KnockdownHeadCamera), easing back to the standing view as it gets
+// up. Attack sends the local player's swing as command 280. Every other character with a swing
 // target (customers, passers-by, remote players) is shown knocked down by the scene's CombatKnockdownPresenter
 // (fall, lying, getting up at the host's standing place) with its hit voice and effect, and every new hit sounds
 // the world's "combat.impact"; a knocked-down remote player's presenter is under external pose control and a
@@ -37,6 +39,7 @@
 #include "engine/render/renderer.hpp"
 #include "features/events/client/combat_replica.hpp"
 #include "features/events/scene/combat_knockdown_presenter.hpp"
+#include "features/events/scene/knockdown_head_camera.hpp"
 #include "features/events/server/combat_authority.hpp"
 #include "features/interaction/carry/carryable_entity.hpp"
 #include "features/interaction/carry/player_carry_slot.hpp"
@@ -117,6 +120,9 @@ private:
     void BeginLocalKnockdown();
     void EndLocalKnockdown(const std::optional<KnockdownState>& state);
     void HideCombatCarry();
+    // The local body in the presenter (once its avatar has a body) and the view on its head while it lies.
+    void RegisterLocalBody();
+    void TickHeadCamera(float deltaSeconds);
     void RestoreCombatCarry();
     void UnbindCombat();
     // Every customer, pedestrian and remote player gets a "BroomInteraction" child with the swing target.
@@ -173,6 +179,7 @@ private:
     bool _localDown = false;
     bool _controllerEnabled = true;
     bool _holdSocketActive = true;
+    Features::Combat::Scene::KnockdownHeadCamera _headCamera;
     Engine::ObjectRef<Features::Interaction::CarryableEntity> _hiddenCarry;
     std::vector<std::pair<Engine::ObjectRef<Engine::Renderer>, bool>> _carryVisibility;
 };

@@ -102,8 +102,7 @@ void CombatWiring::BindPresenter(StoreDaySceneContext& context) {
     };
     // A player's outfit shortens the times shown on its body as the host shortens the real ones.
     _presenter->Duration = [this](const std::string& key, std::int32_t milliseconds) {
-        const auto found = _actors.find(key);
-        const bool player = found != _actors.end() && found->second.Player;
+        const bool player = key.starts_with(CombatWire::Key(false, ""));  // the local body's too
         return player ? _session.Services().ShownRecovery(key.substr(2), milliseconds) : milliseconds;
     };
     _presenter->KnockdownChanged = [this](const std::string& key, bool down) { KnockdownShown(key, down); };
@@ -409,16 +408,53 @@ void CombatWiring::TickCombat(double deltaSeconds) {
             }
         }
     }
-    PresentKnockdowns(static_cast<float>(deltaSeconds));
+    // The local player leaves its seat and work modes and gives its view up before its body falls, and stands
+    // up before it takes them back.
+    RegisterLocalBody();
     const auto state = LocalState();
     const bool down = state && IsDown(state->Phase);
     if (down && !_localDown) {
         BeginLocalKnockdown();
-    } else if (!down && _localDown) {
+    }
+    PresentKnockdowns(static_cast<float>(deltaSeconds));
+    if (!down && _localDown) {
         EndLocalKnockdown(state);
     }
     if (_localDown) {
         HideCombatCarry();
+        TickHeadCamera(static_cast<float>(deltaSeconds));
+    }
+}
+
+void CombatWiring::RegisterLocalBody() {
+    auto* player = _player.Get();
+    auto* avatar = player != nullptr ? player->LocalPlayer() : nullptr;
+    auto* body = avatar != nullptr ? avatar->Body() : nullptr;
+    const auto& local = _session.LocalPlayerId();
+    if (!_presenter || body == nullptr || local.empty()) {
+        return;
+    }
+    const auto key = CombatWire::Key(false, local);
+    auto* animator = body->BodyAnimator();
+    if (_presenter->HasActor(key) || animator == nullptr || !animator->IsHuman()) {
+        return;
+    }
+    // The whole avatar falls, so the view under it goes down with the body.
+    const auto* settings = _scene ? Features::Combat::Scene::CombatSceneSettings::Find(*_scene) : nullptr;
+    const bool female =
+        settings != nullptr && Features::Combat::UI::UsesFemaleVoice(body->Object(), settings->FemaleVoiceMeshes);
+    _presenter->AddActor(key, &avatar->GetTransform(), animator, female);
+}
+
+void CombatWiring::TickHeadCamera(float deltaSeconds) {
+    auto* player = _player.Get();
+    auto* avatar = player != nullptr ? player->LocalPlayer() : nullptr;
+    auto* view = avatar != nullptr ? avatar->ViewTransform() : nullptr;
+    const auto* body = _presenter && avatar != nullptr
+                           ? _presenter->Knockdown(CombatWire::Key(false, _session.LocalPlayerId()))
+                           : nullptr;
+    if (view != nullptr && body != nullptr && body->Active()) {
+        _headCamera.Tick(*view, *body, avatar->GetTransform(), &avatar->GetEngine().Physics(), deltaSeconds);
     }
 }
 
@@ -441,6 +477,13 @@ void CombatWiring::BeginLocalKnockdown() {
             _holdSocketActive = socket->ActiveSelf();
             socket->SetActive(false);
         }
+        // The knock-down poses the own body, not the walk; the view remembers where it stood.
+        if (auto* body = avatar->Body()) {
+            body->SetExternalPoseControl(true);
+        }
+        if (auto* view = avatar->ViewTransform()) {
+            _headCamera.Begin(*view);
+        }
     }
 }
 
@@ -460,6 +503,12 @@ void CombatWiring::EndLocalKnockdown(const std::optional<KnockdownState>& state)
         }
         if (auto* socket = avatar->ViewHoldSocket()) {
             socket->SetActive(_holdSocketActive);
+        }
+        if (auto* view = avatar->ViewTransform()) {
+            _headCamera.End(*view);
+        }
+        if (auto* body = avatar->Body()) {
+            body->SetExternalPoseControl(false);
         }
     }
     player->SetKnockdownInputBlocked(false);

@@ -1,7 +1,8 @@
 // Combat in the running store: a guest knocked down while seated at a begging stall leaves the claw machine and
 // the seat first and has its held entity hidden until it stands up, when every renderer of it gets its earlier
 // flag back; another player knocked down is seen falling, lying and getting up on the host's screen; the road's
-// hits go to the combat authority, and the positions the host knows.
+// hits go to the combat authority, and the positions the host knows. The guest's own view lies with its head
+// while it is down.
 
 #include "session/store_day/wiring/combat/combat_wiring.hpp"
 
@@ -176,6 +177,56 @@ TEST_F(CombatWiringTest, TheHostSeesTheGuestFallLieAndGetUp) {
     EXPECT_TRUE(collider->Enabled());
     EXPECT_NEAR(hips.GetTransform().LocalPosition().y, 0.95f, 1e-4f) << "standing as before";
     EXPECT_FALSE(host.Server().Commands().IsFaulted());
+}
+
+// The guest's own body falls with the scene's clips, and its first-person view goes down with the head and
+// looks out of its eyes while it lies; once it stands the view is where it stood, as it was.
+TEST_F(CombatWiringTest, TheGuestsViewFollowsItsHeadWhileDownAndReturnsWhenItStands) {
+    auto& guest = stalls.room->Guest();
+    auto& settings =
+        guest.Engine->CreateObject("[Combat]").AddComponent<Features::Combat::Scene::CombatSceneSettings>();
+    settings.Falling = Features::Combat::Scene::CombatKnockdownClips::Fall();
+    settings.GettingUp = Features::Combat::Scene::CombatKnockdownClips::GetUp();
+    GiveTheGuestABody();
+    auto& combat = guest.Store->Combat();
+    auto* avatar = player->LocalPlayer();
+    ASSERT_NE(avatar, nullptr);
+    auto* view = avatar->ViewTransform();
+    ASSERT_NE(view, nullptr);
+    Present();
+    const auto standingLocal = view->LocalPosition();
+    const auto standingRotation = view->LocalRotation();
+    const float standingHeight = view->Position().y - avatar->GetTransform().Position().y;
+    ASSERT_GT(standingHeight, 1.5f);
+
+    stalls.StandAt(BeggingStallRoom::FirstAt);
+    auto hit = stalls.room->Host().Store->Combat().Authority()->PlanEnvironmentalPlayerHit("guest1");
+    ASSERT_TRUE(hit.Accepted()) << hit.Detail();
+    stalls.room->Host().Server().Commands().EnqueueSystemPlan("test-hit", std::move(hit));
+    ASSERT_TRUE(stalls.room->StepUntil([&] { return GuestState() && GuestState()->Phase == KnockdownPhase::Down; },
+                                       10.0));
+    for (int frame = 0; frame < 10; ++frame) {
+        Present();
+    }
+    const auto* knockdown = combat.KnockdownOf("p:guest1");
+    ASSERT_NE(knockdown, nullptr) << "the own body is knocked down like any other";
+    ASSERT_TRUE(knockdown->Active());
+    EXPECT_TRUE(player->IsKnockedDown());
+    EXPECT_TRUE(avatar->Body()->ExternalPoseControl()) << "the fall poses the body, not the walk";
+    EXPECT_LT(view->Position().y - avatar->GetTransform().Position().y, 0.6f) << "the view lies with the head";
+    EXPECT_LT(glm::length(view->Position() - knockdown->EyePosition()), 1e-3f) << "at the head's eye";
+    EXPECT_LT(Engine::Angle(view->Rotation(), knockdown->EyeRotation()), 30.0f) << "looking out of its eyes";
+
+    ASSERT_TRUE(stalls.room->StepUntil([&] { return !GuestState() || GuestState()->Phase == KnockdownPhase::Standing; },
+                                       20.0));
+    Present();
+    EXPECT_FALSE(knockdown->Active());
+    EXPECT_FALSE(player->IsKnockedDown());
+    EXPECT_FALSE(avatar->Body()->ExternalPoseControl());
+    EXPECT_EQ(view->LocalPosition(), standingLocal);
+    EXPECT_EQ(view->LocalRotation(), standingRotation);
+    EXPECT_NEAR(view->Position().y - avatar->GetTransform().Position().y, standingHeight, 1e-4f);
+    EXPECT_FALSE(stalls.room->Host().Server().Commands().IsFaulted());
 }
 
 TEST_F(CombatWiringTest, TheRoadPlansItsHitsWithCombatAndFindsPlayersByTheirLastPose) {
