@@ -63,6 +63,7 @@ std::string GameUsage() {
            "  --pwk-boss-calls=yes|no          the boss's phone calls\n"
            "  --pwk-guests-manage=yes|no       the host grants its guests the management right\n"
            "  --pwk-prepared-store=business    a new store starts at level 3 with cash and the business tree open\n"
+           "  --pwk-activities                 (development) the store's activities: the claw machine opens on day 1\n"
            "  --pwk-screenshot-when=customers|summary|settings\n"
            "                                   capture once that shows (--pwk-frames= frames at most)\n"
            "  --pwk-effect-shots=DIR           the first particle effect drawn with and without it, saved to DIR\n"
@@ -79,7 +80,7 @@ std::string GameUsage() {
            "  --pwk-test-bench                 the test bench\n"
            "  --pwk-lobby-pilot=SLOT [--pwk-lobby-pilot-leave=SECONDS] [--pwk-panels-pilot]\n"
            "                                   the tests' scripted players in the lobby\n"
-           "  --pwk-lobby-pilot-plan=first-hour|first-hour-again|first-sale|activities\n"
+           "  --pwk-lobby-pilot-plan=first-hour|first-hour-again|first-sale|activities|customers\n"
            "                                   the input pilot's plan in the store the lobby pilot chose\n"
            "  --pwk-lobby-day-seconds=S        the stores the lobby enters have a business day of S seconds\n"
            "Keys: W/A/S/D or the arrows walk, the mouse turns. E (or the left button) does what the prompt says:\n"
@@ -160,6 +161,8 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
                 return std::nullopt;
             }
             parsed.Store.PreparedBusiness = true;
+        } else if (text == "--pwk-activities") {
+            parsed.Store.Activities = true;
         } else if (text.starts_with("--pwk-guests-manage=")) {
             const auto choice = value("--pwk-guests-manage=");
             if (choice != "yes" && choice != "no") {
@@ -220,11 +223,12 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
                 {"first-hour-again", PilotPlan::FirstHourAgain},
                 {"first-sale", PilotPlan::FirstSale},
                 {"activities", PilotPlan::Activities},
+                {"customers", PilotPlan::Customers},
                 {"staff-orders-hud", PilotPlan::StaffOrdersHud}};
             const auto chosen = lobbyPlans.find(plan);
             if (chosen == lobbyPlans.end()) {
-                error = "--pwk-lobby-pilot-plan= is first-hour, first-hour-again, first-sale, activities or "
-                        "staff-orders-hud.";
+                error = "--pwk-lobby-pilot-plan= is first-hour, first-hour-again, first-sale, activities, customers "
+                        "or staff-orders-hud.";
                 return std::nullopt;
             }
             lobbyPlan = chosen->second;

@@ -171,6 +171,9 @@ GameInputPilot::GameInputPilot(Engine::EngineInstance& engine, Engine::Desktop::
         case PilotPlan::Activities:
             _steps = ActivitiesSteps();
             break;
+        case PilotPlan::Customers:
+            _steps = CustomersSteps();
+            break;
         case PilotPlan::StaffOrdersHud:
             _steps = StaffOrdersHudSteps();
             break;
@@ -400,7 +403,13 @@ bool GameInputPilot::WalkTo(Vec3 stand) {
     float pitch = 0.0F;
     Angles(glm::normalize(Flat(next - at) + Vec3(0.0F, -1e-4F, 0.0F)), yaw, pitch);
     TurnTo(yaw, WalkPitchDegrees, 2.0F);
-    auto* camera = _store.Players()->LocalCamera();
+    auto* players = _store.Players();
+    auto* camera = players != nullptr ? players->LocalCamera() : nullptr;
+    if (camera == nullptr) {
+        // No view to walk by (the store is going, after SIGTERM): the player stands.
+        _input.Hold(Engine::Key::W, false);
+        return false;
+    }
     float facing = 0.0F;
     float ignored = 0.0F;
     Angles(glm::normalize(camera->GetTransform().Forward()), facing, ignored);

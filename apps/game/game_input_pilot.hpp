@@ -69,6 +69,9 @@ namespace Quorvane::Pellowick::Apps::Game {
 // Friend (a room's store, driven by the room pilot) waits until its window has the focus and the mouse captured
 // (windows sharing a display take turns), turns toward another player's figure until its name plate shows, then
 // says what it sees ("finished: sees plates <id>=<name>; ...").
+// Customers (a store chosen in the lobby) answers the boss's calls, opens the day with nothing priced and looks at
+// the nearest customer until a speech bubble over a customer has shown a while (and, during a seasonal event, a
+// pumpkin head on a customer or passer-by), saying each bubble line it sees (game_customers_pilot.cpp).
 // FirstSale (a store chosen in the lobby) prepares and opens a new store as the sale plan does and serves at the
 // initial counter until one customer has paid, then says where the payment item showed when it was clicked: on the
 // screen, under no panel and hidden by no nearer object ("finished: sold once; the payment item ... clicked ...").
@@ -103,7 +106,8 @@ enum class PilotPlan {
     StaffOrdersHud,
     RoomSocial,
     FightHost,
-    FightGuest
+    FightGuest,
+    Customers
 };
 
 // The store the pilot plays: the window's own, or the store of the room the lobby runs (while its gameplay scene is
@@ -230,6 +234,8 @@ private:
     Status InviteFriends();
     // The activities plan (game_activities_pilot.cpp): the radio opened, the storefront's name seen.
     std::vector<Step> ActivitiesSteps();
+    // The customers plan (game_customers_pilot.cpp): the day opened, the customers' bubbles and seasonal heads seen.
+    std::vector<Step> CustomersSteps();
     Status OpenTheRadio();
     Status CloseTheRadio();
     // The two windows' social plans (game_social_fight_pilot.cpp): the host takes the broom, knocks the other

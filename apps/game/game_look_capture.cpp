@@ -19,8 +19,10 @@ namespace {
 
 using Engine::Vec3;
 
-// A look this small on the screen is too far away to be seen.
+// A look this small on the screen is too far away to be seen; a pumpkin head is taken only near (within about 5 m:
+// in the evening light a far head is barely told from the street behind it).
 constexpr int SmallestArea = 600;
+constexpr int PumpkinSmallestArea = 3000;
 // After a hidden look, the next try waits this long.
 constexpr double WatchAgainSeconds = 1.0;
 
@@ -154,7 +156,7 @@ bool GameLookCapture::FindLook() {
             for (auto* head : _engine.FindComponents<Features::Customers::Client::CustomerPumpkinHead>()) {
                 if (!head->IsActiveAndEnabled() || !head->IsVisible() || head->Pumpkin() == nullptr) continue;
                 const auto region = Project(RendererCorners(*head->Pumpkin()), 4);
-                if (!fits(region)) continue;
+                if (!fits(region) || region->Area() < PumpkinSmallestArea) continue;
                 _shown = Engine::ObjectRef<Engine::SceneObject>(&head->Object());
                 _region = *region;
                 _what = head->Object().Name();

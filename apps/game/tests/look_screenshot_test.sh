@@ -3,13 +3,15 @@
 # takes a new single-player store and plays a plan through the window's input; the first time the look shows it is
 # drawn once without it and on the next frame with it (--pwk-look-shots=). Inside the look's region many pixels
 # differ. The looks:
-#   bubble   a speech bubble, from the activities plan (the reply of the passer-by handed a flyer, who faces the
-#            player); its region changes far more densely than the rest of the frame;
+#   bubble   a customer's speech bubble, from the customers plan (the day opened with nothing priced, the player
+#            looking at the nearest customer, who complains at the shelves); the line the capture took is one the
+#            pilot saw over a customer, and its region changes far more densely than the rest of the frame;
 #   outline  the ink outlines over the box the player aims at, from the first-hour plan (the ink lies over the
 #            whole scene, so only the region is asked to change);
-#   pumpkin  a customer's pumpkin head on Halloween, from the first-sale plan with the event started by the
-#            development switch --pwk-special-event=special.halloween and a 120 s day (the heads show from the
-#            event's 17:00); its region changes far more densely than the rest of the frame.
+#   pumpkin  a pumpkin head on Halloween, from the customers plan with the event started by the development
+#            switch --pwk-special-event=special.halloween and a 60 s day (--pwk-lobby-day-seconds=60: the
+#            customers' heads show from the event's 17:00, 45 s after the opening, the passers-by's from 18:00);
+#            its region changes far more densely than the rest of the frame.
 # Usage: look_screenshot_test.sh GAME ARTIFACTS bubble|outline|pumpkin
 set -uo pipefail
 game="$1"
@@ -23,16 +25,20 @@ unset PELLOWICK_STANDIN_PORT
 rm -f "$artifacts/look-with.png" "$artifacts/look-without.png"
 
 switches=(--pwk-lobby-pilot-plan=first-hour)
-wait_seconds=420
+wait_seconds=270
 if [ "$look" = bubble ]; then
-  switches=(--pwk-lobby-pilot-plan=activities)
+  switches=(--pwk-lobby-pilot-plan=customers)
 elif [ "$look" = pumpkin ]; then
-  switches=(--pwk-lobby-pilot-plan=first-sale --pwk-special-event=special.halloween --pwk-day-seconds=120)
+  switches=(--pwk-lobby-pilot-plan=customers --pwk-special-event=special.halloween --pwk-lobby-day-seconds=60)
 fi
 "$game" --pwk-profile="look-$look" --pwk-lobby-pilot=1 "${switches[@]}" \
   "--pwk-look-shots=$look:$artifacts" > "$work/game.out" 2> "$work/game.err" &
 pids[game]=$!
-wait_for "$work/game.out" "^pellowick-game: look $look .* drawn: " "$wait_seconds" || fail "no $look was drawn"
+drawn="^pellowick-game: look $look .* drawn: "
+wait_for "$work/game.out" "$drawn|^pellowick-game: input pilot: (finished: |step .* failed)" "$wait_seconds" ||
+  fail "no $look was drawn"
+# The plan ends a moment after its look showed; the capture has taken it by then.
+wait_for "$work/game.out" "$drawn" 10 || fail "the plan ended and no $look was drawn"
 line="$(grep -m1 "^pellowick-game: look $look .* drawn: " "$work/game.out")"
 pattern='drawn: ([0-9]+) pixels differ in its region of ([0-9]+)x([0-9]+) at \([0-9]+,[0-9]+\), ([0-9]+) outside'
 [[ "$line" =~ $pattern ]] || fail "unreadable: $line"
@@ -48,6 +54,11 @@ esac
 if [ "$look" != outline ]; then
   denser_within "$inside" "$area" "$outside" ||
     fail "the $look's region changes no more than the rest of the frame: $line"
+fi
+if [ "$look" = bubble ]; then
+  said="$(sed -E 's/^pellowick-game: look bubble \((.*)\) drawn: .*/\1/' <<< "$line")"
+  grep -qF "input pilot: a customer says \"$said\"" "$work/game.out" ||
+    fail "the bubble taken ($said) is none the pilot saw over a customer"
 fi
 [ "$look" != pumpkin ] || grep -q '^pellowick-game: special event special.halloween ' "$work/game.out" ||
   fail "the pumpkin showed without Halloween running"

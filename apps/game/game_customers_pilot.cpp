@@ -1,0 +1,228 @@
+// The input pilot's customers plan over a store chosen in the lobby: after the boss's calls the day is opened with
+// nothing priced, and the player turns to the customers who come in, walking up to the nearest and keeping its
+// head in view. A new store's shelves hold unpriced products and an empty lane, so the first customers complain
+// (这件还没标价, 想买的商品没货了) in speech bubbles over their heads: each line a bubble shows on the screen is said
+// once. While a seasonal event runs, the player turns to a customer or passer-by wearing a pumpkin head once the
+// looks show and says so. Done once a bubble has stayed wholly on the screen for a while and, during a seasonal
+// event, a pumpkin head too.
+
+#include <limits>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <glm/geometric.hpp>
+
+#include "engine/core/transform.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "features/customers/motion/client/customer_pumpkin_head.hpp"
+#include "features/customers/scene/customer_bubble_view.hpp"
+#include "features/customers/scene/customer_presentation_scene_root.hpp"
+#include "features/customers/street/client/street_population_replica.hpp"
+#include "features/customers/street/client/street_population_scene_root.hpp"
+#include "game_input_pilot.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+namespace {
+
+using Engine::Vec3;
+using Features::Customers::Client::CustomerBubbleView;
+using Features::Customers::Client::CustomerPumpkinHead;
+
+// The player walks up to a character farther than this, and stops once it is this near.
+constexpr float FarMetres = 5.0F;
+constexpr float NearMetres = 3.5F;
+// Where the player looks on a character: between its head and the bubble over it.
+constexpr float LookHeight = 1.9F;
+// How long a look stays wholly on the screen before the plan is done (a look is taken once it settled there).
+constexpr double KeepSeconds = 2.5;
+// While the followed character's bubble or pumpkin head shows, the view turns only when it drifts this far from the
+// view's middle.
+constexpr float BubbleDriftDegrees = 8.0F;
+// A pumpkin head counts as seen this near (in the evening light a far one is barely told from the street behind it).
+constexpr float PumpkinNearMetres = 4.5F;
+// The room round a pumpkin head's centre that is asked to be on the screen.
+constexpr float PumpkinRadius = 0.25F;
+
+// A character the player may look at.
+struct WatchedCharacter {
+    std::string Id;
+    Engine::SceneObject* Root = nullptr;
+};
+
+// The bubble a character shows now at full fade, or null.
+CustomerBubbleView* ShownBubble(Engine::SceneObject& root) {
+    for (auto* bubble : root.GetComponentsInChildren<CustomerBubbleView>(false)) {
+        if (bubble->IsActiveAndEnabled() && !bubble->Text().empty() && bubble->Alpha() >= 0.95F) return bubble;
+    }
+    return nullptr;
+}
+
+// The visible pumpkin head a character wears, or null.
+CustomerPumpkinHead* WornPumpkin(Engine::SceneObject& root) {
+    for (auto* head : root.GetComponentsInChildren<CustomerPumpkinHead>(false)) {
+        if (head->IsActiveAndEnabled() && head->IsVisible() && head->Pumpkin() != nullptr) return head;
+    }
+    return nullptr;
+}
+
+// Every point lies in front of the main camera and inside the screen.
+bool WhollyOnScreen(Engine::EngineInstance& engine, const Engine::Desktop::DesktopBackend& backend,
+              const std::vector<Vec3>& points) {
+    Engine::Camera* camera = Engine::FindMainCamera(engine);
+    if (camera == nullptr) return false;
+    const auto width = static_cast<float>(backend.Width());
+    const auto height = static_cast<float>(backend.Height());
+    for (const Vec3 point : points) {
+        const auto screen = camera->WorldToScreenPoint(point, width, height);
+        if (!screen || screen->z <= 0.0F || screen->x < 0.0F || screen->y < 0.0F || screen->x >= width ||
+            screen->y >= height) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<Vec3> BubbleCorners(CustomerBubbleView& bubble) {
+    auto* rect = bubble.Object().GetComponent<Engine::RectTransform>();
+    if (rect == nullptr) return {};
+    const auto corners = rect->WorldCorners();
+    return {corners.begin(), corners.end()};
+}
+
+std::vector<Vec3> PointsRound(Vec3 centre, float radius) {
+    return {centre + Vec3(radius, radius, 0.0F), centre - Vec3(radius, radius, 0.0F),
+            centre + Vec3(0.0F, radius, radius), centre - Vec3(0.0F, radius, radius)};
+}
+
+}  // namespace
+
+std::vector<GameInputPilot::Step> GameInputPilot::CustomersSteps() {
+    struct Watch {
+        std::set<std::string> Said;      // the bubble lines said so far
+        std::set<std::string> Pumpkins;  // the characters seen wearing a pumpkin head
+        std::string Followed;         // the character looked at
+        double BubbleSince = -1.0;    // since when a bubble has been wholly on the screen
+        double PumpkinSince = -1.0;   // and a pumpkin head
+        bool BubbleKept = false;      // one was, for KeepSeconds
+        bool PumpkinKept = false;
+        std::string Seen;             // what was seen, said at the end
+    };
+    auto watch = std::make_shared<Watch>();
+    const auto watchTheCustomers = [this, watch] {
+        auto* customers = _store.Scene().Customers;
+        const auto* device = _store.Device();
+        if (customers == nullptr || device == nullptr || device->Store() == nullptr) return Status::Running;
+        const bool seasonal = !customers->Seasonal().Run().empty();
+        // The characters in the scene: the store's customers, and during a seasonal event the passers-by too.
+        std::vector<WatchedCharacter> characters;
+        for (const auto& customer : device->Store()->CustomerReplica()->Capture().ActiveCustomers) {
+            Engine::SceneObject* root = nullptr;
+            Engine::Animation::Animator* animator = nullptr;
+            if (customers->TryGetCharacter(customer.EntityId, root, animator) && root != nullptr) {
+                characters.push_back({customer.EntityId, root});
+            }
+        }
+        const auto& services = device->Store()->Services();
+        if (seasonal && services.StreetScene != nullptr && services.StreetReplica != nullptr) {
+            for (const auto& walker : services.StreetReplica->Capture()) {
+                Engine::SceneObject* root = nullptr;
+                if (services.StreetScene->TryGetCharacter(walker.Id, root) && root != nullptr) {
+                    characters.push_back({walker.Id, root});
+                }
+            }
+        }
+        // What shows wholly on the screen now: each new bubble line is said; a bubble and a pumpkin head count once
+        // one of each has stayed there a while.
+        bool bubbleShown = false;
+        bool pumpkinShown = false;
+        for (const auto& character : characters) {
+            if (auto* bubble = ShownBubble(*character.Root);
+                bubble != nullptr && WhollyOnScreen(_engine, _backend, BubbleCorners(*bubble))) {
+                bubbleShown = true;
+                if (watch->Said.insert(bubble->Text()).second) {
+                    Say("a customer says \"" + bubble->Text() + "\" (" + character.Id + ")");
+                    watch->Seen += "bubble \"" + bubble->Text() + "\"; ";
+                }
+            }
+            if (auto* head = WornPumpkin(*character.Root);
+                head != nullptr && glm::length(head->Pumpkin()->GetTransform().Position() - PlayerPosition()) <=
+                                       PumpkinNearMetres &&
+                WhollyOnScreen(_engine, _backend, PointsRound(head->Pumpkin()->GetTransform().Position(), PumpkinRadius))) {
+                pumpkinShown = true;
+                if (watch->Pumpkins.insert(character.Id).second) Say("a pumpkin head on " + character.Id);
+            }
+        }
+        const auto keep = [this](bool shown, double& since, bool& kept) {
+            since = !shown ? -1.0 : since < 0.0 ? Now() : since;
+            kept = kept || (since >= 0.0 && Now() - since >= KeepSeconds);
+        };
+        const bool pumpkinWasKept = watch->PumpkinKept;
+        keep(bubbleShown, watch->BubbleSince, watch->BubbleKept);
+        keep(pumpkinShown, watch->PumpkinSince, watch->PumpkinKept);
+        if (watch->PumpkinKept && !pumpkinWasKept) watch->Seen += "a pumpkin head; ";
+        if (watch->BubbleKept && (!seasonal || watch->PumpkinKept)) {
+            _input.Hold(Engine::Key::W, false);
+            Say("finished: customers: " + watch->Seen);
+            return Status::Done;
+        }
+        // The character to look at: during a seasonal event, once its looks show, one wearing a pumpkin head;
+        // otherwise a customer; the one followed while it stays wanted, else the nearest.
+        const bool wantPumpkin = seasonal && customers->Seasonal().Active() && !watch->PumpkinKept;
+        const Vec3 at = PlayerPosition();
+        const WatchedCharacter* chosen = nullptr;
+        float nearest = std::numeric_limits<float>::max();
+        for (const auto& character : characters) {
+            const bool wanted =
+                wantPumpkin ? WornPumpkin(*character.Root) != nullptr : character.Id.starts_with("customer");
+            if (!wanted) continue;
+            if (character.Id == watch->Followed) {
+                chosen = &character;
+                break;
+            }
+            const float metres = glm::length(character.Root->GetTransform().Position() - at);
+            if (metres < nearest) {
+                nearest = metres;
+                chosen = &character;
+            }
+        }
+        if (chosen == nullptr) {
+            _input.Hold(Engine::Key::W, false);
+            return Status::Running;
+        }
+        if (chosen->Id != watch->Followed) {
+            watch->Followed = chosen->Id;
+            Say("looks at " + chosen->Id);
+        }
+        const Vec3 position = chosen->Root->GetTransform().Position();
+        const float metres = glm::length(Vec3(position.x - at.x, 0.0F, position.z - at.z));
+        // A pumpkin head is walked up to until it is near (in the evening light a far one is barely told from the
+        // street behind it); the player then stands still while it is taken.
+        auto* head = wantPumpkin ? WornPumpkin(*chosen->Root) : nullptr;
+        if (metres > FarMetres || (metres > NearMetres && (_phase == 1 || head != nullptr))) {
+            _phase = 1;
+            WalkTo(OnFloor(position));
+            return Status::Running;
+        }
+        _phase = 0;
+        _input.Hold(Engine::Key::W, false);
+        // A shown bubble or pumpkin head is kept near the view's middle, the view turning as little as it can
+        // (nothing else should move on the screen while it is taken); else the view follows the character's head.
+        if (auto* bubble = ShownBubble(*chosen->Root); bubble != nullptr && !wantPumpkin) {
+            AimAt(bubble->GetTransform().Position(), BubbleDriftDegrees);
+        } else if (head != nullptr) {
+            AimAt(head->Pumpkin()->GetTransform().Position(), BubbleDriftDegrees);
+        } else {
+            AimAt(position + Vec3(0.0F, LookHeight, 0.0F), 2.0F);
+        }
+        return Status::Running;
+    };
+    return {{"in-the-room", 90.0, [this] { return InTheRoom(); }},
+            {"answer-the-phone", 180.0, [this] { return AnswerThePhone(); }},
+            {"open-the-day", 40.0, [this] { return OpenTheDay(); }},
+            {"watch-the-customers", 240.0, watchTheCustomers}};
+}
+
+}  // namespace Quorvane::Pellowick::Apps::Game
