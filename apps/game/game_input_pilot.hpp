@@ -218,12 +218,20 @@ private:
     std::vector<Step> ConstructionBuilderSteps();
     std::vector<Step> ConstructionWatcherSteps();
     // The staff-orders-hud plan (game_staff_orders_pilot.cpp): the business board opened with E, the tree's root
-    // and purchase discount unlocked by clicks on the board, the board left, a cart checked out on the tablet.
+    // and purchase discount unlocked by clicks on the board, the board left, a cart checked out on the tablet;
+    // then the day opened on the supplier's sale, its badge on the HUD, a cart checked out at the sale's price,
+    // the flyers and coupons on the HUD and tomorrow's forecast on the day summary.
     std::vector<Step> StaffOrdersHudSteps();
     Status OpenTheBoard();
     Status UnlockOnTheBoard(const char* node);
     Status LeaveTheBoard();
     Status UnlockTheAutoPurchase();
+    Status OpenTheOrders();
+    Status CloseThePanels();
+    Status SeeTheEvent();
+    Status OrderOnSale();
+    Status SeeTheHud();
+    Status SeeTheForecast();
     // The room social plan (game_room_social_pilot.cpp): the room players panel opened from its launcher, the
     // other player's profile card opened from its row and closed, friends invited with 邀请好友.
     std::vector<Step> RoomSocialSteps();

@@ -1,11 +1,15 @@
 // The input pilot's staff-orders-hud plan over a prepared store (--pwk-prepared-store=business, level 3 with the
-// business tree open from the first day): after the boss's call the player walks up to the business board on the
-// west wall and presses E until the tree fills the screen; clicks the tree's root on the board and its accept
-// button, then the first procurement node (the stock purchase discount) and its accept button, each until the host
-// has unlocked it; leaves the board with its 离开; then opens the tablet from 经营 and orders a box of cola (its
-// row, 加入购物车, 结算), which the host accepts at the discounted price; on the tablet's stock page the automatic
-// purchase's 解锁自动采购 and 前往福利中心 open the coupon welfare page. A screenshot of each.
+// business tree open from the first day) on the supplier's sale (--pwk-special-event=special.supplier-sale, a day
+// of 60 s): after the boss's call the player walks up to the business board on the west wall and presses E until
+// the tree fills the screen; clicks the tree's root on the board and its accept button, then the first procurement
+// node (the stock purchase discount) and its accept button, each until the host has unlocked it; leaves the board
+// with its 离开; then opens the tablet from 经营 and orders a box of cola (its card, 加入购物车, 结算), which the host
+// accepts at the discounted price. Then it opens the day, sees the sale's badge on the HUD, takes flyers from the
+// rack and sees the HUD name them and the coupon balance, orders cola again at the sale's price with the discount,
+// opens the coupon welfare page from the automatic purchase's unlock on the stock page, and waits for the day's
+// summary with tomorrow's forecast. A screenshot of each.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -14,15 +18,21 @@
 #include "engine/render/camera.hpp"
 #include "engine/ui/selectable.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
+#include "features/inventory/ui/hud/held_product_hud_view.hpp"
+#include "features/orders/ui/orders_management_page_view.hpp"
 #include "features/progression/board/business_growth_board.hpp"
 #include "features/progression/guidance/ui/boss_phone_views.hpp"
 #include "features/rewarded_ads/ui/coupon_welfare_view.hpp"
+#include "features/store_day/client/summary/day_summary_view.hpp"
+#include "features/store_day/hud/ui/store_status_hud_view.hpp"
 #include "presentation/tablet/management_panel_view.hpp"
 #include "game_hud.hpp"
 #include "game_input_pilot.hpp"
 #include "game_pointer.hpp"
 #include "game_tablet.hpp"
 #include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
+#include "session/store_day/wiring/event_day/event_day_wiring.hpp"
+#include "session/store_day/wiring/flyers/flyers_wiring.hpp"
 #include "session/store_room/store_room_players.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
@@ -30,6 +40,9 @@ namespace {
 
 using Engine::Vec3;
 using Features::BusinessGrowth::Client::BusinessGrowthPanelView;
+using Features::SpecialEvents::Shared::SpecialEventPhase;
+using Features::Store::Client::UI::StoreStatusBadge;
+using Features::Store::Client::UI::StoreStatusHudView;
 
 constexpr const char* RootNode = "tree.root";
 constexpr const char* DiscountNode = "tree.procurement.1";
@@ -51,6 +64,12 @@ Engine::Button* ShownButton(Engine::SceneObject& root, std::string_view name) {
     return nullptr;
 }
 
+// The first shown text label under `root`, or null.
+Engine::TextLabel* ShownText(Engine::SceneObject& root) {
+    const auto labels = root.GetComponentsInChildren<Engine::TextLabel>(false);
+    return labels.empty() ? nullptr : labels.front();
+}
+
 // The boss's speech panel is up.
 bool PhonePanelOpen(const Session::StoreScene::StoreScene& scene) {
     Features::Tutorial::Client::BossPhonePanelView* panel = nullptr;
@@ -66,17 +85,18 @@ std::vector<GameInputPilot::Step> GameInputPilot::StaffOrdersHudSteps() {
             {"unlock-the-root", 40.0, [this] { return UnlockOnTheBoard(RootNode); }},
             {"unlock-the-discount", 40.0, [this] { return UnlockOnTheBoard(DiscountNode); }},
             {"leave-the-board", 20.0, [this] { return LeaveTheBoard(); }},
-            {"open-the-orders", 30.0, [this] {
-                 if (_store.Tablet()->IsOpen()) {
-                     Shoot("tablet");
-                     return Status::Done;
-                 }
-                 auto* target = _store.Hud()->View().ManagementGuidanceTarget();
-                 ClickWhenFree(target != nullptr ? target->Object().GetComponent<Engine::Button>() : nullptr);
-                 return Status::Running;
-             }},
+            {"open-the-orders", 30.0, [this] { return OpenTheOrders(); }},
             {"order-at-the-discount", 60.0, [this] { return OrderCola(); }},
+            {"close-the-tablet", 20.0, [this] { return CloseThePanels(); }},
+            {"answer-the-phone-again", 180.0, [this] { return AnswerThePhone(); }},
+            {"open-the-day", 60.0, [this] { return OpenTheDay(); }},
+            {"see-the-event", 40.0, [this] { return SeeTheEvent(); }},
+            {"take-the-flyers", 60.0, [this] { return TakeTheFlyers(); }},
+            {"see-the-hud", 20.0, [this] { return SeeTheHud(); }},
+            {"open-the-orders-again", 30.0, [this] { return OpenTheOrders(); }},
+            {"order-on-sale", 60.0, [this] { return OrderOnSale(); }},
             {"unlock-the-auto-purchase", 40.0, [this] { return UnlockTheAutoPurchase(); }},
+            {"see-the-forecast", 240.0, [this] { return SeeTheForecast(); }},
             {"say-the-staff-orders", 10.0, [this] {
                  Say("finished: staff-orders-hud: " + _activities + "ordered " + _orderId);
                  return Status::Done;
@@ -195,6 +215,123 @@ GameInputPilot::Status GameInputPilot::LeaveTheBoard() {
     return Status::Running;
 }
 
+// The tablet opened from the HUD's 经营 button.
+GameInputPilot::Status GameInputPilot::OpenTheOrders() {
+    if (_store.Tablet()->IsOpen()) {
+        Shoot("tablet");
+        return Status::Done;
+    }
+    auto* target = _store.Hud()->View().ManagementGuidanceTarget();
+    ClickWhenFree(target != nullptr ? target->Object().GetComponent<Engine::Button>() : nullptr);
+    return Status::Running;
+}
+
+// Escape until neither the coupon welfare page nor the tablet is open and the mouse is the view's again.
+GameInputPilot::Status GameInputPilot::CloseThePanels() {
+    Features::RewardedAds::UI::CouponWelfareView* welfare = nullptr;
+    const bool open = (_store.Scene().UiRoot->TryGet(welfare) && welfare->IsOpen()) || _store.Tablet()->IsOpen();
+    if (!open && _store.Pointer()->Captured()) {
+        return Status::Done;
+    }
+    // Escape closes the open panel; with none open, it takes the freed mouse back.
+    if (Every("close", 1.0)) {
+        _input.Tap(Engine::Key::Escape);
+    }
+    return Status::Running;
+}
+
+// The supplier's sale runs (the window's switch starts it once the day is open) and the HUD's event badge shows it
+// by its name.
+GameInputPilot::Status GameInputPilot::SeeTheEvent() {
+    const auto event = _store.Device()->Store()->SpecialEvents().Replica()->Capture();
+    if (event.Phase != SpecialEventPhase::Active || !event.Rules) {
+        return Status::Running;
+    }
+    StoreStatusHudView* status = nullptr;
+    auto* badge = _store.Scene().UiRoot->TryGet(status) && status->IsOpen()
+                      ? status->FindBadge(StoreStatusBadge::SpecialEventEffectId)
+                      : nullptr;
+    if (badge == nullptr || !badge->Object().ActiveInHierarchy() || badge->DisplayName() != event.Rules->DisplayName) {
+        if (Every("badge", 5.0)) {
+            Say("the event " + event.EventId + " runs; its badge is " +
+                (badge == nullptr ? std::string("missing")
+                                  : (badge->Object().ActiveInHierarchy() ? "shown" : "hidden") +
+                                        std::string(" as \"") + badge->DisplayName() + "\""));
+        }
+        return Status::Running;
+    }
+    Say("the HUD's event badge shows " + badge->DisplayName());
+    _activities += "event badge " + badge->DisplayName() + "; ";
+    Shoot("event-badge");
+    return Status::Done;
+}
+
+// Cola again on the sale's day: chosen on the orders page, added and checked out; done once the host's order is
+// mirrored at the sale's price with the tree's discount on it (what the page quoted, and so what the host charged).
+GameInputPilot::Status GameInputPilot::OrderOnSale() {
+    auto& store = *_store.Device()->Store();
+    for (const auto& order : store.Orders()->Capture().Orders) {
+        if (order.ProductId != OrderedProduct || order.ActorPlayerId != _store.PlayerId() || order.OrderId == _orderId) {
+            continue;
+        }
+        std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;
+        if (!store.Products()->TryGet(OrderedProduct, product)) {
+            Say("no cola in the catalogue");
+            return Status::Failed;
+        }
+        const std::int64_t ordinary =
+            std::int64_t{product->UnitCostCents()} * product->UnitsPerBox() * order.BoxCount;
+        const std::int64_t market = store.SpecialEvents().ClientMarketQuote(OrderedProduct, ordinary);
+        const std::int64_t charged = store.BusinessGrowth()->ClientPurchaseQuote(market);
+        const std::string figures = std::to_string(order.TotalCostCents) + " cents (ordinary " +
+                                    std::to_string(ordinary) + ", on sale " + std::to_string(market) + ")";
+        if (market >= ordinary || order.TotalCostCents != charged) {
+            Say("the sale's order " + order.OrderId + " cost " + figures + ", not the sale's discounted " +
+                std::to_string(charged));
+            return Status::Failed;
+        }
+        Say("the host took " + order.OrderId + " for " + figures);
+        _activities += "ordered on sale " + order.OrderId + " for " + std::to_string(order.TotalCostCents) + "; ";
+        Shoot("ordered-on-sale");
+        return Status::Done;
+    }
+    const auto event = store.SpecialEvents().Replica()->Capture();
+    if (std::find(event.Products.begin(), event.Products.end(), OrderedProduct) == event.Products.end()) {
+        Say("cola is not among the sale's products");
+        return Status::Failed;
+    }
+    auto* panel = _store.Tablet()->Panel();
+    if (panel == nullptr || !_store.Tablet()->IsOpen()) {
+        return Status::Failed;
+    }
+    auto& page = panel->GetPage<Features::Orders::Client::UI::OrdersManagementPageView>();
+    if (panel->ActivePageIndex() != 0) {
+        ClickWhenFree(ShownButton(panel->Object(), "App 0"));
+        return Status::Running;
+    }
+    if (page.PendingRequest()) {
+        return Status::Running;
+    }
+    if (page.SelectedProductId() != OrderedProduct) {
+        // Row i shows the catalogue's product i.
+        const auto& products = store.Products()->Products();
+        const auto index = static_cast<std::size_t>(
+            std::find_if(products.begin(), products.end(),
+                         [](const auto& product) { return product->ProductId() == OrderedProduct; }) -
+            products.begin());
+        auto* row = index < page.Rows().size() ? page.Rows()[index].Get() : nullptr;
+        if (row != nullptr && row->SelectButton() != nullptr && Every("row", 0.7)) {
+            if (const auto at = _input.ScreenPointOf(*row->SelectButton(), nullptr)) {
+                _input.Click(*at);
+            }
+        }
+        return Status::Running;
+    }
+    const bool inCart = !store.Orders()->Capture().Cart.Lines.empty();
+    ClickWhenFree(ShownButton(page.Object(), inCart ? "Checkout" : "PlaceOrder"));
+    return Status::Running;
+}
+
 // On the tablet's stock page: 解锁自动采购, then 前往福利中心 in its popup; done once the coupon welfare page is open.
 GameInputPilot::Status GameInputPilot::UnlockTheAutoPurchase() {
     Features::RewardedAds::UI::CouponWelfareView* welfare = nullptr;
@@ -218,6 +355,59 @@ GameInputPilot::Status GameInputPilot::UnlockTheAutoPurchase() {
         ClickWhenFree(ShownButton(panel->Object(), "LockedEntry"));
     }
     return Status::Running;
+}
+
+// With the flyers in hand, the HUD's held line names them with the count the player holds, and its coupon line
+// shows the balance of the player's coupon profile.
+GameInputPilot::Status GameInputPilot::SeeTheHud() {
+    auto& store = *_store.Device()->Store();
+    Features::Inventory::Client::UI::HeldProductHudView* held = nullptr;
+    auto* heldText = _store.Scene().UiRoot->TryGet(held) && held->IsOpen() ? ShownText(held->Object()) : nullptr;
+    const std::string flyers = "传单 ×" + std::to_string(store.Flyers().LocalCount());
+    auto* status = _store.Hud()->View().Object().FindChild("Status");
+    auto* couponLine = status != nullptr ? status->FindChild("SecondaryMoney") : nullptr;
+    auto* coupons = couponLine != nullptr && couponLine->ActiveInHierarchy()
+                        ? couponLine->GetComponent<Engine::TextLabel>()
+                        : nullptr;
+    const auto profile = store.Services().LocalCouponProfile();
+    const std::string balance = std::string(GameHud::CouponCaption) +
+                                GameHud::FormatCoupons(profile ? std::optional(profile->Balance) : std::nullopt);
+    if (heldText == nullptr || heldText->Text() != flyers || coupons == nullptr || !profile ||
+        coupons->Text() != balance) {
+        if (Every("hud", 5.0)) {
+            Say("the HUD holds \"" + (heldText != nullptr ? heldText->Text() : std::string("nothing")) +
+                "\" and shows \"" + (coupons != nullptr ? coupons->Text() : std::string("no coupon line")) +
+                "\"; wanted \"" + flyers + "\" and \"" + balance + "\"");
+        }
+        return Status::Running;
+    }
+    Say("the HUD shows \"" + heldText->Text() + "\" and \"" + coupons->Text() + "\"");
+    _activities += "hud " + heldText->Text() + ", " + coupons->Text() + "; ";
+    Shoot("hud-flyers-coupons");
+    return Status::Done;
+}
+
+// The day ends; its summary shows tomorrow's forecast from the mirrored event (its title line).
+GameInputPilot::Status GameInputPilot::SeeTheForecast() {
+    auto& events = _store.Device()->Store()->SpecialEvents();
+    const auto state = events.Replica()->Capture();
+    auto* summary = _store.Hud()->SummaryOpen() ? _store.Hud()->Summary() : nullptr;
+    auto* title = summary != nullptr ? summary->Refs().EventForecastTitleText : nullptr;
+    if (title == nullptr || !state.Forecast || !title->Object().ActiveInHierarchy()) {
+        return Status::Running;
+    }
+    const std::string forecast = events.SpecialForecastText(state.Forecast);
+    const std::string shown = title->Text();
+    if (shown.empty() || !forecast.starts_with("明日") || forecast.find(shown) == std::string::npos) {
+        if (Every("forecast", 5.0)) {
+            Say("the summary's forecast reads \"" + shown + "\", the event's \"" + forecast + "\"");
+        }
+        return Status::Running;
+    }
+    Say("the day summary forecasts \"" + shown + "\" for day " + std::to_string(state.Forecast->Day));
+    _activities += "forecast " + shown + "; ";
+    Shoot("forecast");
+    return Status::Done;
 }
 
 }  // namespace Quorvane::Pellowick::Apps::Game

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# The business tree and a discounted cart as a player meets them in a prepared store (run under xvfb-run): from the
-# lobby (sign in, single player, a new slot, the default content, the boss's call answered) into a store started at
-# level 3 with the tree open (--pwk-prepared-store=business), the input pilot's staff-orders-hud plan walks up to the
+# The business tree, discounted carts and the HUD's lines as a player meets them in a prepared store (run under
+# xvfb-run): from the lobby (sign in, single player, a new slot, the default content, the boss's call answered) into
+# a store started at level 3 with the tree open (--pwk-prepared-store=business) on the supplier's sale
+# (--pwk-special-event=special.supplier-sale, a 60 s day), the input pilot's staff-orders-hud plan walks up to the
 # business board, presses E until the tree fills the screen, clicks the tree's root and the first purchase discount
 # on the board with their accept buttons until the host has unlocked each, leaves with 离开, then orders a box of
-# cola on the tablet, which the host accepts at the discounted price, and opens the coupon welfare page from the
-# automatic purchase's unlock on the stock page. Each is kept as a screenshot in ARTIFACTS;
-# the window is then closed with its close button.
+# cola on the tablet, which the host accepts at the discounted price; opens the day, sees the sale's badge on the
+# HUD, takes flyers and sees the HUD's held line and coupon balance, orders cola again, which the host takes at the
+# sale's price with the discount, opens the coupon welfare page from the automatic purchase's unlock on the stock
+# page and sees tomorrow's forecast on the day's summary. Each is kept as a screenshot in ARTIFACTS; the window is
+# then closed with its close button.
 # Usage: staff_orders_hud_test.sh GAME WINDOW_CLOSER ARTIFACTS
 set -uo pipefail
 game="$1"
@@ -24,7 +27,8 @@ rm -rf "$artifacts"
 mkdir -p "$artifacts"
 pilot='^pellowick-game: input pilot: '
 "$game" --pwk-profile=staff-orders --pwk-lobby-pilot=1 --pwk-lobby-pilot-plan=staff-orders-hud \
-  --pwk-prepared-store=business --pwk-input-pilot-screenshots="$artifacts" \
+  --pwk-prepared-store=business --pwk-special-event=special.supplier-sale --pwk-day-seconds=60 \
+  --pwk-input-pilot-screenshots="$artifacts" \
   > "$work/staff.out" 2> "$work/staff.err" &
 pids[staff]=$!
 wait_for "$work/staff.out" "${pilot}(finished: staff-orders-hud: |step .* failed|the store went away)" 600 ||
@@ -32,11 +36,13 @@ wait_for "$work/staff.out" "${pilot}(finished: staff-orders-hud: |step .* failed
 failed="$(grep -a -E "${pilot}(step .* failed|the store went away)" "$work/staff.out" | head -n 1)"
 [ -z "$failed" ] || fail "the plan stopped: ${failed#pellowick-game: input pilot: }"
 line="$(grep -a -E "${pilot}finished: staff-orders-hud: " "$work/staff.out" | head -n 1)"
-for seen in 'board open; ' 'tree.root unlocked; ' 'tree.procurement.1 unlocked; ' 'board left; ' 'welfare open; ' \
-  'ordered [^ ]'; do
+for seen in 'board open; ' 'tree.root unlocked; ' 'tree.procurement.1 unlocked; ' 'board left; ' \
+  'event badge 供应商促销; ' 'hud 传单 ×[1-9][0-9]*, 优惠券 [0-9,]+; ' 'ordered on sale order\.[0-9]+ for [0-9]+; ' \
+  'welfare open; ' 'forecast [^;]+; ' 'ordered [^ ]'; do
   grep -qE "$seen" <<< "$line" || fail "missing '$seen': $line"
 done
-for shot in board-open unlocked-tree.root unlocked-tree.procurement.1 ordered welfare-open; do
+for shot in board-open unlocked-tree.root unlocked-tree.procurement.1 ordered event-badge hud-flyers-coupons \
+  ordered-on-sale welfare-open forecast; do
   for _ in $(seq 1 100); do
     compgen -G "$artifacts/*-$shot.png" > /dev/null && break
     sleep 0.1

@@ -28,8 +28,9 @@ BusinessGrowthBoard& BuildBusinessGrowthBoard(Engine::SceneObject& parent, const
     frame.SetColor(Engine::Vec4(0.33f, 0.22f, 0.12f, 1.0f));
     frame.SetRaycastTarget(false);
     auto& page = Progression::Client::UI::BuildBusinessGrowthPage(canvasObject, rules);
+    // 离开 in the bottom right corner: the top right one lies under the HUD's 经营 while the camera faces the board.
     auto& close = Engine::UiBuild::Button(canvasObject, "Close", "离开", Engine::Vec2(96.0f, 40.0f),
-                                          Engine::Vec2(580.0f, 372.0f));
+                                          Engine::Vec2(580.0f, -372.0f));
     if (auto* graphic = close.TargetGraphic()) {
         graphic->SetColor(Engine::Vec4(0.86f, 0.70f, 0.35f, 1.0f));
     }
