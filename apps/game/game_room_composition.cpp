@@ -72,6 +72,7 @@ GameRoomComposition::~GameRoomComposition() {
 void GameRoomComposition::LoadContent() {
     if (_content) return;
     _content.emplace(LoadStoreRoomContent(_settings.DataDirectory, _settings.DaySeconds));
+    if (_settings.Activities) _content->Balance.Claw.UnlockDay = 1;
     Session::StoreScene::DressProducts(*_content->Products);
 }
 

@@ -102,6 +102,8 @@ struct GameRoomSettings {
     // not); a new store starts prepared for the business tree (--pwk-prepared-store=business, game_prepared_store.hpp).
     bool BossCalls = true;
     bool PreparedBusiness = false;
+    // The claw machine opens on the first day (--pwk-activities, for the window's tests).
+    bool Activities = false;
 };
 
 class GameRoomComposition final : public App::Controller::IZadEziRoomComposition {

@@ -129,6 +129,7 @@ GameStore::GameStore(Engine::EngineInstance& engine, GameStoreOptions options)
     }
     _content.emplace(LoadStoreRoomContent(_options.DataDirectory, _options.DaySeconds));
     if (_options.PreparedBusiness && IsHost()) PrepareBusinessContent(*_content);
+    if (_options.Activities) _content->Balance.Claw.UnlockDay = 1;
     Session::StoreScene::DressProducts(*_content->Products);
     StoreRoomSettings settings;
     settings.Host = IsHost();

@@ -76,6 +76,9 @@ struct GameStoreOptions {
     // Host (--pwk-prepared-store=business, for the window's tests): a new store starts at level 3 with cash for the
     // business tree and its tree open from the first day (game_prepared_store.hpp).
     bool PreparedBusiness = false;
+    // (--pwk-activities, for the window's tests): the claw machine opens on the first day instead of the tables'
+    // unlock day, as the headless session's activities switch does.
+    bool Activities = false;
     // The advert process program (--pwk-ad-sandbox=); empty: pellowick-ad-sandbox beside the game, else no adverts.
     std::filesystem::path AdSandbox;
     // Captures (true) or releases the mouse (the window's relative mouse mode); unset: nothing to capture.

@@ -637,6 +637,7 @@ int main(int argc, char** argv) {
         room.AdSandbox = parsed->Store.AdSandbox;
         room.BossCalls = parsed->Store.BossCalls;
         room.PreparedBusiness = parsed->Store.PreparedBusiness;
+        room.Activities = parsed->Store.Activities;
         lobby->SetRoomComposition(std::make_shared<Apps::Game::GameRoomComposition>(engine, std::move(room)));
     }
     // The store's effects played by id, named by the scene's presentation settings (the bin registers its own
