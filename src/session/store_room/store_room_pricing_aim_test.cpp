@@ -70,8 +70,9 @@ protected:
     }
     void TearDown() override {
         input.reset();
-        room.reset();
+        // The players go before the room: their bindings detach from the device's player module.
         players.reset();
+        room.reset();
         std::filesystem::remove_all(directory);
         EngineTest::TearDown();
     }
