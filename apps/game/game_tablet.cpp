@@ -86,7 +86,7 @@ Tablet::ManagementAppSpec FeatureApp(std::string_view title, Engine::Vec2 laidOu
             "", false};
 }
 
-// The actions the store scene's scope answers (GameStoreSceneScope) and their icons' titles.
+// The actions the store scene's scope answers (GameStoreSceneBindings) and their icons' titles.
 constexpr std::string_view WardrobeTitle = "衣柜";
 constexpr std::string_view WardrobeAction = "wardrobe";
 constexpr std::string_view LeaderboardTitle = "排行榜";
