@@ -1,14 +1,11 @@
 #include "engine/ui/text_metrics.hpp"
 
-#include <stb_truetype.h>
-
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include "core/foundation/text.hpp"
+#include "engine/ui/font_file.hpp"
 
 #ifndef PWK_UI_FONT
 #define PWK_UI_FONT ""
@@ -76,19 +73,11 @@ FontMetrics::FontMetrics(std::vector<float> emAdvances, float fallbackEm)
 }
 
 std::shared_ptr<const FontMetrics> FontMetrics::FromFontFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    const auto font = ReadFontFile(path);
+    if (!font) {
         return nullptr;
     }
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.empty()) {
-        return nullptr;
-    }
-    const int offset = stbtt_GetFontOffsetForIndex(bytes.data(), 0);
-    stbtt_fontinfo info{};
-    if (offset < 0 || stbtt_InitFont(&info, bytes.data(), offset) == 0) {
-        return nullptr;
-    }
+    const stbtt_fontinfo& info = font->Info;
     // The baking scales by pixel height, so the advance per unit of size is the advance at height 1.
     const float scale = stbtt_ScaleForPixelHeight(&info, 1.0f);
     if (!(scale > 0.0f) || !std::isfinite(scale)) {

@@ -1,48 +1,14 @@
 #include "engine/ui/text_raster.hpp"
 
-#include <stb_truetype.h>
-
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <mutex>
 
 #include "core/foundation/text.hpp"
-
-#ifndef PWK_UI_FONT
-#define PWK_UI_FONT ""
-#endif
+#include "engine/ui/font_file.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 
 namespace {
-
-// The UI font read once per process (read-only afterwards); null when the file cannot be read.
-struct LoadedFont {
-    std::vector<unsigned char> Bytes;
-    stbtt_fontinfo Info{};
-};
-
-const LoadedFont* UiFont() {
-    static std::once_flag once;
-    static std::unique_ptr<LoadedFont> font;
-    std::call_once(once, [] {
-        std::ifstream file(PWK_UI_FONT, std::ios::binary);
-        if (!file) {
-            return;
-        }
-        auto loaded = std::make_unique<LoadedFont>();
-        loaded->Bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        const int offset = stbtt_GetFontOffsetForIndex(loaded->Bytes.data(), 0);
-        if (offset < 0 || stbtt_InitFont(&loaded->Info, loaded->Bytes.data(), offset) == 0) {
-            return;
-        }
-        font = std::move(loaded);
-    });
-    return font.get();
-}
 
 std::vector<char32_t> Codepoints(std::string_view text) {
     std::vector<char32_t> codepoints;
@@ -65,7 +31,7 @@ std::vector<char32_t> Codepoints(std::string_view text) {
 
 TextBitmap RasterizeTextLine(std::string_view text, float pixelHeight) {
     TextBitmap bitmap;
-    const LoadedFont* font = UiFont();
+    const FontFile* font = UiFontFile();
     const auto codepoints = Codepoints(text);
     if (font == nullptr || codepoints.empty() || !(pixelHeight >= 1.0f) || pixelHeight > 4096.0f) {
         return bitmap;
