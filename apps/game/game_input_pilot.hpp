@@ -240,6 +240,11 @@ private:
     Status OpenTheCard();
     Status CloseTheCard();
     Status InviteFriends();
+    // Advert coupons earned on the coupon welfare page (game_coupons_pilot.cpp): the HUD's 优惠券 opens it, its
+    // earn button plays adverts until the player's balance holds `balance` coupons, and Escape closes it again.
+    // Any plan may take the step; its time allows a few seconds per advert.
+    Step EarnCouponsStep(std::int64_t balance);
+    Status EarnCoupons(std::int64_t balance);
     // The activities plan (game_activities_pilot.cpp): the radio opened, the storefront's name seen.
     std::vector<Step> ActivitiesSteps();
     // The customers plan (game_customers_pilot.cpp): the day opened, the customers' bubbles and seasonal heads seen.
