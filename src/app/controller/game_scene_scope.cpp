@@ -1,5 +1,6 @@
 #include "app/controller/game_scene_scope.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/controller/development_console_bootstrap.hpp"
@@ -76,13 +77,7 @@ void GameSceneScope::Bind() {
         AddRelease([this] {
             if (_effects) _effects->Dispose();
         });
-        for (Ui::InGameUiSceneBinding* binding : _scene.FindComponents<Ui::InGameUiSceneBinding>()) {
-            Engine::ObjectRef<Ui::InGameUiSceneBinding> kept(binding);
-            AddRelease([kept] {
-                if (auto* alive = kept.Get(); alive != nullptr && alive->Root() != nullptr) alive->Root()->Release();
-            });
-            binding->Bind(_audio);
-        }
+        (void)BindUiBindings();
         if (_recording != nullptr) {
             for (DevelopmentConsoleBootstrap* console : _scene.FindComponents<DevelopmentConsoleBootstrap>()) {
                 Engine::ObjectRef<DevelopmentConsoleBootstrap> kept(console);
@@ -125,6 +120,40 @@ GameSceneGroup GameSceneScope::BindLater(const std::vector<GameSceneBinder>& bin
     _releaseTo = &_release;
     _tickTo = &_ticks;
     return GameSceneGroup(std::move(state));
+}
+
+namespace {
+
+bool SameLife(const std::weak_ptr<const void>& a, const std::weak_ptr<const void>& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+
+}  // namespace
+
+std::vector<Ui::InGameUiRoot*> GameSceneScope::BindUiBindings(const std::function<void(Ui::InGameUiRoot&)>& bound) {
+    std::erase_if(_boundUi, [](const auto& life) { return life.expired(); });
+    std::vector<Ui::InGameUiRoot*> roots;
+    for (Ui::InGameUiSceneBinding* binding : _scene.FindComponents<Ui::InGameUiSceneBinding>()) {
+        const auto life = binding->LifeToken();
+        if (std::ranges::any_of(_boundUi, [&life](const auto& known) { return SameLife(known, life); })) continue;
+        _boundUi.push_back(life);
+        Engine::ObjectRef<Ui::InGameUiSceneBinding> kept(binding);
+        AddRelease([this, kept, life] {
+            std::erase_if(_boundUi, [&life](const auto& known) { return SameLife(known, life); });
+            if (auto* alive = kept.Get(); alive != nullptr && alive->Root() != nullptr) alive->Root()->Release();
+        });
+        binding->Bind(_audio);
+        if (auto* root = binding->Root()) {
+            roots.push_back(root);
+            if (bound) bound(*root);
+        }
+    }
+    return roots;
+}
+
+Ui::InGameUiRoot* GameSceneScope::SingleUiRoot() const {
+    const auto bindings = _scene.FindComponents<Ui::InGameUiSceneBinding>();
+    return bindings.size() == 1 ? bindings.front()->Root() : nullptr;
 }
 
 void GameSceneScope::Tick(float scaledDeltaTime) {

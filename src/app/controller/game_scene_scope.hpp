@@ -1,8 +1,8 @@
 #pragma once
 
 // One bound scene: the connections made to the scene's components, each with the action that undoes it, the
-// scene's effect player, the development consoles bound with the application's recording mode, and the
-// application's own binders. A scene filled after it was bound (a store built into it) gets a later group of
+// scene's effect player, its UI bindings bound with the application audio (each UI root released again), the
+// development consoles bound with the application's recording mode, and the application's own binders. A scene filled after it was bound (a store built into it) gets a later group of
 // binders, bound into the same scope and released on its own (before what it bound goes) or with the scope.
 // Disposing the scope undoes the connections in the reverse order: the later groups first, the newest leading.
 // Components are found (inactive ones too), never registered. Main thread only.
@@ -19,6 +19,10 @@
 #include "presentation/audio/audio_manager.hpp"
 #include "presentation/visual_effects/visual_effect_definition.hpp"
 #include "presentation/visual_effects/visual_effect_player.hpp"
+
+namespace Quorvane::Pellowick::Ui {
+class InGameUiRoot;
+}
 
 namespace Quorvane::Pellowick::App::Controller {
 
@@ -86,8 +90,8 @@ public:
     GameSceneScope& operator=(const GameSceneScope&) = delete;
     ~GameSceneScope();
 
-    // Binds once: the effect player, every UI binding with the application audio, every development console with
-    // the recording mode (each released when the scope goes, if it still exists), then the binders. A failure
+    // Binds once: the effect player, every UI binding (BindUiBindings), every development console with the
+    // recording mode (each released when the scope goes, if it still exists), then the binders. A failure
     // disposes the scope (undoing what was connected) and is raised again. ObjectDisposedError "GameSceneScope"
     // after disposal.
     void Bind();
@@ -96,6 +100,16 @@ public:
     // scope's own bindings stay. InvalidOperationError NotBoundMessage before Bind; ObjectDisposedError
     // "GameSceneScope" after disposal.
     [[nodiscard]] GameSceneGroup BindLater(const std::vector<GameSceneBinder>& binders);
+    // Binds the scene's UI bindings this scope has not bound yet (at Bind all of them; in a later group those the
+    // store built into the scene brought), each in turn: the release of its UI root is registered first (it runs
+    // only while the binding and its root still exist, and the binding may then be bound again), then it is bound
+    // with the application audio (its root initialised with the binding's catalogs), then `bound` is called with
+    // its root (the management actions). Answers the roots bound now. A failing binding is raised (what was
+    // registered before it stays registered).
+    std::vector<Ui::InGameUiRoot*> BindUiBindings(const std::function<void(Ui::InGameUiRoot&)>& bound = {});
+    // The root of the scene's one UI binding; null when the scene has none or several.
+    Ui::InGameUiRoot* SingleUiRoot() const;
+
     // The effect player, then the binders' ticks, then the later groups' in their order.
     void Tick(float scaledDeltaTime);
     // Releases the later groups still bound (the newest first), then runs the scope's own release actions from
@@ -127,6 +141,8 @@ private:
     std::vector<std::function<void()>>* _releaseTo = &_release;
     std::vector<std::function<void(float)>>* _tickTo = &_ticks;
     std::vector<std::shared_ptr<GameSceneGroup::State>> _groups;
+    // The life tokens of the UI bindings bound and not released yet.
+    std::vector<std::weak_ptr<const void>> _boundUi;
     std::unique_ptr<VisualEffects::VisualEffectPlayer> _effects;
     bool _bound = false;
     bool _disposed = false;

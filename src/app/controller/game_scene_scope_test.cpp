@@ -2,7 +2,9 @@
 // mode, then the application's binders) and undoes it in the reverse order, once, also after a binder failed
 // half-way and when the scene's objects are gone before it. A later group (the store built into the scene) binds
 // after them, ticks with the scope, is released in reverse on its own before the scope's bindings go (or with the
-// scope, first), and a failing later binder undoes only its group.
+// scope, first), and a failing later binder undoes only its group. The scene's UI bindings (the store's, made after
+// the scope bound the empty scene) are bound once, with the application audio, and their roots released after
+// what their group bound later; the scene's single UI root is the one of exactly one binding.
 
 #include "app/controller/game_scene_scope.hpp"
 
@@ -15,6 +17,7 @@
 #include "app/controller/development_console_bootstrap.hpp"
 #include "core/foundation/errors.hpp"
 #include "engine/core/engine_fixture_for_tests.hpp"
+#include "presentation/ui/ui_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::App::Controller {
 namespace {
@@ -40,7 +43,28 @@ protected:
         };
     }
 
+    // A store's canvas: its UI root and the binding that initialises it with a tip queue.
+    Ui::InGameUiRoot& AddUiBinding(const std::string& name) {
+        auto& canvas = scene.CreateObject(name);
+        auto& root = Ui::UiSceneBuilders::BuildRoot(canvas);
+        auto& binding = canvas.AddComponent<Ui::InGameUiSceneBinding>();
+        binding.SetRoot(&root);
+        binding.SetCatalogs({std::make_shared<Ui::UiViewCatalog>(
+            name, std::vector<Ui::UiViewCatalog::Entry>{{Ui::UiSceneBuilders::TipQueueViewTemplate()}})});
+        return root;
+    }
+
+    // A binder binding the scene's new UI bindings, noting each root as its management actions would take it.
+    GameSceneBinder BindingUi(std::vector<Ui::InGameUiRoot*>& roots) {
+        return [this, &roots](GameSceneScope& scope) {
+            roots = scope.BindUiBindings([this](Ui::InGameUiRoot& root) {
+                order.push_back(std::string("management on ") + (root.IsInitialized() ? "a bound root" : "a bare root"));
+            });
+        };
+    }
+
     Pellowick::Runtime::BuildModes::RecordingMode recording;
+    Ui::Testing::RecordingAudio audio;
     Engine::Scene scene;
     DevelopmentConsoleBootstrap* console = nullptr;
     std::vector<std::string> order;
@@ -141,6 +165,62 @@ TEST_F(GameSceneScopeTest, AFailingLaterBinderUndoesItsGroupOnlyAndIsRaisedAgain
     scope.Dispose();
     EXPECT_EQ(order, (std::vector<std::string>{"retry released, console bound", "own again released",
                                                "own released, console bound"}));
+}
+
+TEST_F(GameSceneScopeTest, TheStoresUiBindingIsBoundOnceByItsGroupAndItsRootReleasedAfterTheGroupsLaterBindings) {
+    GameSceneScope scope(_engine, scene, &audio, {}, &recording);
+    scope.Bind();  // the scene is still empty
+    EXPECT_EQ(scope.SingleUiRoot(), nullptr);
+    auto& root = AddUiBinding("[UI]");  // the store built into it
+    EXPECT_EQ(scope.SingleUiRoot(), &root);
+
+    std::vector<Ui::InGameUiRoot*> roots;
+    const GameSceneBinder settings = [this, &root](GameSceneScope& bound) {
+        bound.AddRelease([this, &root] {
+            order.push_back(std::string("settings released") + (root.IsInitialized() ? " over the bound root" : ""));
+        });
+    };
+    GameSceneGroup store = scope.BindLater({BindingUi(roots), settings});
+    EXPECT_EQ(roots, std::vector<Ui::InGameUiRoot*>{&root});
+    EXPECT_TRUE(root.IsInitialized());
+    EXPECT_EQ(root.AudioPlayback(), &audio) << "bound with the application audio";
+    EXPECT_TRUE(root.Notify("ready")) << "initialised with the binding's catalogs";
+
+    std::vector<Ui::InGameUiRoot*> again;
+    GameSceneGroup twice = scope.BindLater({BindingUi(again)});
+    EXPECT_TRUE(again.empty()) << "a binding is bound once";
+
+    store.Release();
+    EXPECT_EQ(order, (std::vector<std::string>{"management on a bound root", "settings released over the bound root"}));
+    EXPECT_FALSE(root.IsInitialized()) << "the root goes after what its group bound later";
+    EXPECT_EQ(root.AudioPlayback(), nullptr);
+
+    // Released, the binding is bound again by the next store's group, and the scope takes it with it.
+    GameSceneGroup next = scope.BindLater({BindingUi(again)});
+    EXPECT_EQ(again, std::vector<Ui::InGameUiRoot*>{&root});
+    EXPECT_TRUE(root.IsInitialized());
+    scope.Dispose();
+    EXPECT_FALSE(root.IsInitialized());
+}
+
+TEST_F(GameSceneScopeTest, UiBindingsAreBoundWithTheScopeAndASecondLeavesNoSingleRoot) {
+    auto& first = AddUiBinding("[UI]");
+    GameSceneScope scope(_engine, scene, &audio, {}, &recording);
+    scope.Bind();
+    EXPECT_TRUE(first.IsInitialized());
+    EXPECT_EQ(scope.SingleUiRoot(), &first);
+    auto& second = AddUiBinding("[UI 2]");
+    EXPECT_EQ(scope.SingleUiRoot(), nullptr) << "two bindings: no single root";
+    std::vector<Ui::InGameUiRoot*> roots;
+    GameSceneGroup group = scope.BindLater({BindingUi(roots)});
+    EXPECT_EQ(roots, std::vector<Ui::InGameUiRoot*>{&second}) << "only the new one";
+
+    // A binding without a root fails its group; the scene's objects may go before the scope.
+    scene.CreateObject("[Bare]").AddComponent<Ui::InGameUiSceneBinding>();
+    EXPECT_THROW((void)scope.BindLater({BindingUi(roots)}), Foundation::InvalidOperationError);
+    first.Object().DestroyImmediate();
+    EXPECT_NO_THROW(scope.Dispose());
+    EXPECT_FALSE(second.IsInitialized());
 }
 
 }  // namespace
