@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 #include "engine/animation/two_bone_ik.hpp"
 #include "engine/core/engine_instance.hpp"
@@ -233,20 +234,31 @@ void Animator::RunIkPass(int layerIndex) {
             _ik.Hints[i].Position = bone->Position();
         }
     }
-    // Only the listeners are copied (most figures have none, and an empty list allocates nothing).
-    for (IAnimatorIkListener* listener : Object().GetComponents<IAnimatorIkListener>()) {
-        auto* component = dynamic_cast<Component*>(listener);
-        if (component == nullptr || !component->IsActiveAndEnabled()) {
-            continue;
+    // The listeners are listed first (a listener may add or remove components), into storage kept between
+    // passes: taken out of the member while they run, so a pass a listener starts lists its own.
+    std::vector<IAnimatorIkListener*> listeners = std::move(_ikListeners);
+    Object().GetComponents(listeners);
+    const bool completed = [&] {
+        for (IAnimatorIkListener* listener : listeners) {
+            auto* component = dynamic_cast<Component*>(listener);
+            if (component == nullptr || !component->IsActiveAndEnabled()) {
+                continue;
+            }
+            try {
+                listener->OnAnimatorIk(*this, layerIndex);
+            } catch (...) {
+                GetEngine().Log().Exception("Animation", std::current_exception(), component);
+            }
+            if (!IsAlive() || _controller == nullptr || layerIndex >= LayerCount()) {
+                return false;  // destroyed or re-controlled by a listener
+            }
         }
-        try {
-            listener->OnAnimatorIk(*this, layerIndex);
-        } catch (...) {
-            GetEngine().Log().Exception("Animation", std::current_exception(), component);
-        }
-        if (!IsAlive() || _controller == nullptr || layerIndex >= LayerCount()) {
-            return;  // destroyed or re-controlled by a listener
-        }
+        return true;
+    }();
+    listeners.clear();
+    _ikListeners = std::move(listeners);
+    if (!completed) {
+        return;
     }
     _recordedIk[static_cast<std::size_t>(layerIndex)] = _ik;
     SolveIk(layerIndex);

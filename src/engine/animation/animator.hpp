@@ -211,6 +211,8 @@ private:
     std::vector<std::optional<IkLayerState>> _recordedIk;
     IkLayerState _ik;  // the state being built or last built
     std::vector<IkTurn> _ikTurns;  // the bones the last step's solving turned
+    // The storage of the IK pass's listener list, kept between passes (a pass inside a listener has its own).
+    std::vector<IAnimatorIkListener*> _ikListeners;
     std::array<ObjectRef<SceneObject>, HumanBoneCount> _bones{};
     float _speed = 1.0f;
     double _playbackTime = 0.0;

@@ -67,6 +67,9 @@ public:
     T* GetComponent() const;
     template <class T>
     std::vector<T*> GetComponents() const;
+    // The same written over `into` (emptied first, its storage kept: a caller each frame allocates nothing).
+    template <class T>
+    void GetComponents(std::vector<T*>& into) const;
     // This object and its descendants in pre-order; without `includeInactive`
     // objects that are not active in the hierarchy (and their subtrees) are skipped.
     template <class T>
@@ -162,6 +165,16 @@ std::vector<T*> SceneObject::GetComponents() const {
         }
     }
     return found;
+}
+
+template <class T>
+void SceneObject::GetComponents(std::vector<T*>& into) const {
+    into.clear();
+    for (const auto& component : _components) {
+        if (auto* typed = dynamic_cast<T*>(component.get()); typed != nullptr && component->IsAlive()) {
+            into.push_back(typed);
+        }
+    }
 }
 
 template <class T, class Visit>

@@ -60,17 +60,24 @@ void ParticleBurstView::Place() {
     const bool showing = system != nullptr && system->HasParticles();
     const auto seconds = showing ? static_cast<float>(system->Time()) : 0.0F;
     const auto duration = system != nullptr ? static_cast<float>(system->Duration()) : 0.0F;
-    std::vector<Engine::Transform*> particles;
-    for (std::size_t i = 0; i < GetTransform().ChildCount(); ++i) {
-        Engine::Transform& child = GetTransform().GetChild(i);
-        if (std::string_view(child.Object().Name()).starts_with(ParticlePrefix)) {
-            particles.push_back(&child);
-        }
+    // The particles are the children named with the prefix, in child order; walked twice (their count, then each)
+    // so a frame keeps no list of its own.
+    const auto isParticle = [](const Engine::Transform& child) {
+        return std::string_view(child.Object().Name()).starts_with(ParticlePrefix);
+    };
+    Engine::Transform& transform = GetTransform();
+    int count = 0;
+    for (std::size_t i = 0; i < transform.ChildCount(); ++i) {
+        count += isParticle(transform.GetChild(i)) ? 1 : 0;
     }
-    const int count = static_cast<int>(particles.size());
     const float edge = showing ? Edge(_shape, seconds, duration) : 0.0F;
-    for (int i = 0; i < count; ++i) {
-        Engine::Transform& particle = *particles[static_cast<std::size_t>(i)];
+    int i = -1;
+    for (std::size_t child = 0; child < transform.ChildCount(); ++child) {
+        Engine::Transform& particle = transform.GetChild(child);
+        if (!isParticle(particle)) {
+            continue;
+        }
+        ++i;
         particle.Object().SetActive(edge > 0.0F);
         if (edge <= 0.0F) {
             continue;
