@@ -40,6 +40,13 @@ bool MovedEnough(const CustomerMotionPose& a, const CustomerMotionPose& b) noexc
 
 std::vector<CustomerMotionPose> CustomerMotionScheduler::SelectPage(std::span<const CustomerMotionPose> poses,
                                                                     double now) {
+    std::vector<CustomerMotionPose> page;
+    page.resize(SelectPageInto(poses, now, page));
+    return page;
+}
+
+std::size_t CustomerMotionScheduler::SelectPageInto(std::span<const CustomerMotionPose> poses, double now,
+                                                    std::vector<CustomerMotionPose>& page) {
     if (!std::isfinite(now) || now < 0) {
         throw Foundation::ArgumentOutOfRangeError("now", now, "The motion clock must be finite and not negative.");
     }
@@ -73,26 +80,26 @@ std::vector<CustomerMotionPose> CustomerMotionScheduler::SelectPage(std::span<co
         sample.Dirty = dirty;
         sample.Current = pose;
     }
+    // The pending entries point at the samples' keys: they go before the samples do.
+    std::erase_if(_pending, [&](const std::string* id) { return !present(*id); });
     std::erase_if(_samples, [&](const auto& entry) { return !present(entry.first); });
-    std::erase_if(_pending, [&](const std::string& id) { return !present(id); });
     if (_pending.empty()) {
         ChoosePage(now);
     }
-    std::vector<CustomerMotionPose> page;
-    page.reserve(_pending.size());
-    for (const std::string& id : _pending) {
-        page.push_back(*_samples.find(id)->second.Current);
+    if (page.size() < _pending.size()) {
+        page.resize(_pending.size());
     }
-    return page;
+    for (std::size_t i = 0; i < _pending.size(); ++i) {
+        page[i] = *_samples.find(*_pending[i])->second.Current;
+    }
+    return _pending.size();
 }
 
 void CustomerMotionScheduler::ChoosePage(double now) {
-    struct Candidate {
-        double Key;
-        const std::string* Id;
-    };
-    std::vector<Candidate> dirty;
-    std::vector<Candidate> due;
+    auto& dirty = _dirty;
+    auto& due = _due;
+    dirty.clear();
+    due.clear();
     for (const auto& [id, sample] : _samples) {
         if (sample.Dirty) {
             dirty.push_back({sample.DirtySince, &id});
@@ -121,9 +128,9 @@ void CustomerMotionScheduler::ChoosePage(double now) {
             break;
         }
         if (dueLeft && (place % 3 == 2 || !dirtyLeft)) {
-            _pending.push_back(*due[nextDue++].Id);
+            _pending.push_back(due[nextDue++].Id);
         } else {
-            _pending.push_back(*dirty[nextDirty++].Id);
+            _pending.push_back(dirty[nextDirty++].Id);
         }
     }
 }
@@ -146,8 +153,8 @@ void CustomerMotionScheduler::OnPageAdmitted(std::span<const CustomerMotionPose>
 }
 
 void CustomerMotionScheduler::Clear() {
-    _samples.clear();
     _pending.clear();
+    _samples.clear();
 }
 
 }  // namespace Quorvane::Pellowick::Features::Customers::Client

@@ -8,6 +8,7 @@
 
 #include "features/customers/motion/shared/customer_motion_wire.hpp"
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -29,6 +30,10 @@ public:
     // ArgumentOutOfRangeError "now" when now is NaN, infinite or negative; ArgumentError "Customer samples must
     // have unique identities." for a repeated id.
     std::vector<Shared::CustomerMotionPose> SelectPage(std::span<const Shared::CustomerMotionPose> poses, double now);
+    // The same written into the first elements of `page` (grown when short, never shrunk, so its poses' id storage
+    // is reused from call to call); returns how many poses the page has.
+    std::size_t SelectPageInto(std::span<const Shared::CustomerMotionPose> poses, double now,
+                               std::vector<Shared::CustomerMotionPose>& page);
 
     // Records the delivery of a page (its decoded poses) at the clock value of the last SelectPage.
     void OnPageAdmitted(std::span<const Shared::CustomerMotionPose> poses, double now);
@@ -45,10 +50,19 @@ private:
         bool Dirty = false;
     };
 
+    struct Candidate {
+        double Key;
+        const std::string* Id;
+    };
+
     void ChoosePage(double now);
 
     std::map<std::string, Sample, std::less<>> _samples;
-    std::vector<std::string> _pending;
+    // The page's customers: keys of _samples (a sample is forgotten only after its pending entry).
+    std::vector<const std::string*> _pending;
+    // ChoosePage's candidates (their storage kept between calls).
+    std::vector<Candidate> _dirty;
+    std::vector<Candidate> _due;
     // The identities of the last SelectPage's poses, sorted (its storage kept between calls).
     std::vector<std::string_view> _seen;
 };

@@ -81,9 +81,24 @@ bool InRange(std::int32_t value) noexcept {
 
 bool IsLowerHexDigit(char c) noexcept { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
+// ExpandId written over `id` (its storage kept).
+void ExpandIdInto(std::uint64_t seed, std::uint32_t plan, std::string& id) {
+    id.assign(IdPrefix);
+    static constexpr char Digits[] = "0123456789abcdef";
+    for (int shift = 60; shift >= 0; shift -= 4) {
+        id.push_back(Digits[(seed >> shift) & 0xF]);
+    }
+    id.push_back('-');
+    char decimal[16];
+    const auto written = std::to_chars(decimal, decimal + sizeof decimal, plan);
+    id.append(decimal, written.ptr);
+}
+
+// Reads `count` entries over the first `count` poses (their ids' storage reused).
 bool DecodeEntries(Reader& reader, std::size_t count, std::vector<CustomerMotionPose>& poses) {
+    poses.resize(count);
     for (std::size_t index = 0; index < count; ++index) {
-        CustomerMotionPose pose;
+        CustomerMotionPose& pose = poses[index];
         std::uint8_t tag = 0;
         if (!reader.Read(tag) || tag > CustomerMotionWire::MaximumIdBytes) {
             return false;
@@ -94,7 +109,7 @@ bool DecodeEntries(Reader& reader, std::size_t count, std::vector<CustomerMotion
             if (!reader.Read(seed) || !reader.Read(plan) || (plan & PlanTopBit) != 0) {
                 return false;
             }
-            pose.Id = CustomerMotionWire::ExpandId(seed, plan);
+            ExpandIdInto(seed, plan, pose.Id);
         } else if (!reader.ReadText(tag, pose.Id) || !Foundation::Text::IsValidUtf8(pose.Id)) {
             return false;
         }
@@ -106,10 +121,10 @@ bool DecodeEntries(Reader& reader, std::size_t count, std::vector<CustomerMotion
         pose.Interrupted = (flags & InterruptedFlag) != 0;
         pose.Retiring = (flags & RetiringFlag) != 0;
         if (!CustomerMotionWire::Valid(pose) ||
-            std::any_of(poses.begin(), poses.end(), [&](const CustomerMotionPose& p) { return p.Id == pose.Id; })) {
+            std::any_of(poses.begin(), poses.begin() + static_cast<std::ptrdiff_t>(index),
+                        [&](const CustomerMotionPose& p) { return p.Id == pose.Id; })) {
             return false;
         }
-        poses.push_back(std::move(pose));
     }
     return reader.AtEnd();
 }
@@ -123,13 +138,8 @@ bool CustomerMotionWire::Valid(const CustomerMotionPose& pose) noexcept {
 }
 
 std::string CustomerMotionWire::ExpandId(std::uint64_t seed, std::uint32_t plan) {
-    std::string id(IdPrefix);
-    static constexpr char Digits[] = "0123456789abcdef";
-    for (int shift = 60; shift >= 0; shift -= 4) {
-        id.push_back(Digits[(seed >> shift) & 0xF]);
-    }
-    id.push_back('-');
-    id += std::to_string(plan);
+    std::string id;
+    ExpandIdInto(seed, plan, id);
     return id;
 }
 
@@ -195,24 +205,25 @@ std::string CustomerMotionWire::Encode(std::uint32_t revision, std::span<const C
 bool CustomerMotionWire::TryDecode(std::string_view text, std::uint32_t& revision,
                                    std::vector<CustomerMotionPose>& poses) {
     revision = 0;
-    poses.clear();
     if (text.empty() || text.size() > Crypto::Base64EncodedLength(MaximumBytes)) {
+        poses.clear();
         return false;
     }
     const std::optional<Crypto::Bytes> bytes = Crypto::TryBase64Decode(text);
     if (!bytes || bytes->size() > MaximumBytes) {
+        poses.clear();
         return false;
     }
     Reader reader(*bytes);
     std::uint32_t pageRevision = 0;
     std::uint8_t count = 0;
-    std::vector<CustomerMotionPose> read;
+    // Decoded over the caller's poses (their ids' storage reused); none are left when the page is refused.
     if (!reader.Read(pageRevision) || !reader.Read(count) || count > MaximumEntries ||
-        !DecodeEntries(reader, count, read)) {
+        !DecodeEntries(reader, count, poses)) {
+        poses.clear();
         return false;
     }
     revision = pageRevision;
-    poses = std::move(read);
     return true;
 }
 

@@ -61,7 +61,8 @@ public:
     // that no longer fits.
     static std::string Encode(std::uint32_t revision, std::span<const CustomerMotionPose> poses, std::size_t& count);
 
-    // False, with revision 0 and no poses, for anything malformed; never throws on bad input.
+    // False, with revision 0 and no poses, for anything malformed; never throws on bad input. The page is decoded
+    // over `poses` (the storage of their ids reused).
     static bool TryDecode(std::string_view text, std::uint32_t& revision, std::vector<CustomerMotionPose>& poses);
 
     // The whole list as consecutive pages of one revision; none for an empty list.

@@ -34,12 +34,11 @@ public:
             return;
         }
         std::uint32_t revision = 0;
-        std::vector<CustomerMotionPose> poses;
-        if (!CustomerMotionWire::TryDecode(message.Payload, revision, poses) || poses.empty()) {
+        if (!CustomerMotionWire::TryDecode(message.Payload, revision, _decoded) || _decoded.empty()) {
             return;
         }
         _admitted = message.Sequence;
-        _scheduler.OnPageAdmitted(poses, _sampleTime);
+        _scheduler.OnPageAdmitted(_decoded, _sampleTime);
     }
 
     // Pages published up to `lastPublished` are never admitted afterwards.
@@ -49,13 +48,18 @@ public:
         _scheduler.Clear();
     }
 
-    std::vector<CustomerMotionPose> Prepare(std::span<const CustomerMotionPose> poses, double now) {
+    // The next page's poses, valid until the next call.
+    std::span<const CustomerMotionPose> Prepare(std::span<const CustomerMotionPose> poses, double now) {
         _sampleTime = now;
-        return _scheduler.SelectPage(poses, now);
+        const std::size_t count = _scheduler.SelectPageInto(poses, now, _page);
+        return {_page.data(), count};
     }
 
 private:
     Features::Customers::Client::CustomerMotionScheduler _scheduler;
+    // The last page chosen and the last page decoded (their poses' storage kept between pages).
+    std::vector<CustomerMotionPose> _page;
+    std::vector<CustomerMotionPose> _decoded;
     std::uint64_t _admitted = 0;
     std::uint64_t _sequenceFloor = 0;
     double _sampleTime = 0.0;
