@@ -218,6 +218,9 @@ std::shared_ptr<const Engine::ObjectTemplate> LocalTemplate() {
     });
 }
 
+// The content of an empty hand.
+const std::string NoContent;
+
 // What another player holds shows in its figure's hands, gripped by its carry IK.
 void ShowHeldBy(RemotePlayerPresenter& body, const std::string& contentId) {
     const bool tool = contentId.starts_with("tool.");
@@ -430,8 +433,11 @@ void StoreRoomPlayers::Frame() {
 
 void StoreRoomPlayers::TryInitialize() {
     auto* root = _root.Get();
+    if (root->IsInitialized()) {
+        return;
+    }
     const std::string self = _channel->LocalPlayerId();
-    if (root->IsInitialized() || self.empty()) {
+    if (self.empty()) {
         return;
     }
     if (auto* surface = _floor.Get(); surface != nullptr && surface->World().IsBuilt()) {
@@ -523,7 +529,8 @@ void StoreRoomPlayers::ShowHeld() {
     }
     for (const auto& [id, presenter] : _bodies) {
         if (auto* remote = presenter.Get()) {
-            ShowHeldBy(*remote, replica->GetCarry(id).HeldContentId);
+            const auto* carry = replica->FindCarry(id);
+            ShowHeldBy(*remote, carry != nullptr ? carry->HeldContentId : NoContent);
         }
     }
 }
@@ -537,7 +544,10 @@ void StoreRoomPlayers::HoldLocal() {
     if (slot == nullptr || !replica) {
         return;
     }
-    const auto carry = replica->GetCarry(_root->LocalPlayerId());
+    // Read in place (the mirror changes only as commits arrive, never from the hand's presentation).
+    static const Features::Inventory::Shared::PlayerCarryStateDto Empty{};
+    const auto* found = replica->FindCarry(_root->LocalPlayerId());
+    const auto& carry = found != nullptr ? *found : Empty;
     Features::Interaction::CarryableEntity* wanted = nullptr;
     if (!carry.HeldEntityId.empty() && !carry.HeldContentId.empty() &&
         carry.HeldKind != Features::Inventory::Shared::NetworkCarryableKind::Tool) {
@@ -561,7 +571,8 @@ void StoreRoomPlayers::HoldLocal() {
     // own look stays hidden.
     if (auto* box = _heldBox.Get()) {
         const bool pooled = slot->HeldEntity() == box && slot->PresentationProxy() != nullptr;
-        for (auto* renderer : box->Object().GetComponentsInChildren<Engine::Renderer>(true)) {
+        box->Object().GetComponentsInChildren(_heldRenderers, true);
+        for (auto* renderer : _heldRenderers) {
             if (renderer->Enabled() == pooled) {
                 renderer->SetEnabled(!pooled);
             }

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/foundation/event.hpp"
 #include "engine/core/engine_instance.hpp"
@@ -25,6 +26,7 @@
 #include "engine/core/scene.hpp"
 #include "engine/navigation/navigation_surface.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/renderer.hpp"
 #include "features/interaction/carry/carryable_entity.hpp"
 #include "features/interaction/carry/player_carry_slot.hpp"
 #include "features/player/avatar/local_player_avatar.hpp"
@@ -116,6 +118,8 @@ private:
     Engine::ObjectRef<Features::Interaction::CarryableEntity> _heldBox;
     // What the own body's hands grip (the held item), if anything.
     Engine::ObjectRef<Engine::SceneObject> _gripped;
+    // The held carton's renderers (storage kept between frames).
+    std::vector<Engine::Renderer*> _heldRenderers;
     Foundation::Subscription _frame;
     Foundation::Subscription _stepped;
     // The application's pause (the platform suspending it) and a minimised window reach the players' root.

@@ -396,13 +396,32 @@ bool InventoryReplica::TryGetCarryable(std::string_view entityId, NetworkCarryab
     return true;
 }
 
-PlayerCarryStateDto InventoryReplica::GetCarry(std::string_view playerId) const {
-    for (const auto& slot : _state.CarrySlots) {
-        if (slot.PlayerId == playerId) {
-            return slot;
+std::optional<InventoryReplica::CarryableInPlace> InventoryReplica::FindCarryable(std::string_view entityId) const {
+    for (const auto& tool : _state.WorldCarryables) {
+        if (tool.EntityId == entityId) {
+            return CarryableInPlace{&tool, &tool.HeldByPlayerId, &tool.Physics};
         }
     }
+    if (const auto* box = FindBox(entityId)) {
+        return CarryableInPlace{nullptr, &box->HeldByPlayerId, &box->Physics};
+    }
+    return std::nullopt;
+}
+
+PlayerCarryStateDto InventoryReplica::GetCarry(std::string_view playerId) const {
+    if (const auto* slot = FindCarry(playerId)) {
+        return *slot;
+    }
     return PlayerCarryStateDto{std::string(playerId), {}, NetworkCarryableKind::ProductBox, {}, 0};
+}
+
+const PlayerCarryStateDto* InventoryReplica::FindCarry(std::string_view playerId) const {
+    for (const auto& slot : _state.CarrySlots) {
+        if (slot.PlayerId == playerId) {
+            return &slot;
+        }
+    }
+    return nullptr;
 }
 
 std::optional<ProductBoxStateDto> InventoryReplica::GetBoxInStorageSlot(std::string_view slotId) const {

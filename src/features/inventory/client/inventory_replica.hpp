@@ -57,8 +57,18 @@ public:
     bool TryGetWorldCarryable(std::string_view entityId, Shared::NetworkCarryableStateDto& carryable) const;
     // A world carryable, or else a box presented as a carryable record.
     bool TryGetCarryable(std::string_view entityId, Shared::NetworkCarryableStateDto& carryable) const;
+    // TryGetCarryable's holder and physics record read in place (valid until the mirror next changes), for a
+    // caller each frame; `World` is the world carryable's own record, null for a box.
+    struct CarryableInPlace {
+        const Shared::NetworkCarryableStateDto* World = nullptr;
+        const std::string* HeldByPlayerId = nullptr;
+        const std::optional<Shared::PhysicsStateDto>* Physics = nullptr;
+    };
+    std::optional<CarryableInPlace> FindCarryable(std::string_view entityId) const;
     // The player's carry slot, or an empty one with revision 0 for a player without.
     Shared::PlayerCarryStateDto GetCarry(std::string_view playerId) const;
+    // The player's carry slot read in place (valid until the mirror next changes); null for a player without.
+    const Shared::PlayerCarryStateDto* FindCarry(std::string_view playerId) const;
     std::optional<Shared::ProductBoxStateDto> GetBoxInStorageSlot(std::string_view slotId) const;
 
     // The box in the highest occupied slot of a cart with `cartCapacity` slots (at most 6 are visited) that is in

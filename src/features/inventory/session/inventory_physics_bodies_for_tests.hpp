@@ -27,12 +27,12 @@ class FakePhysicsBodies final : public IInventoryPhysicsBodies {
 public:
     std::map<std::string, FakeBody, std::less<>> Bodies;
 
-    std::vector<std::string> SortedIds() const override {
-        std::vector<std::string> ids;
+    const std::vector<std::string>& SortedIds() const override {
+        _ids.clear();
         for (const auto& [id, body] : Bodies) {
-            ids.push_back(id);
+            _ids.push_back(id);
         }
-        return ids;
+        return _ids;
     }
     bool IsBound(std::string_view id) const override { return Bodies.find(id) != Bodies.end(); }
     NetworkPhysicsBodyRole Role(std::string_view id) const override {
@@ -97,6 +97,9 @@ public:
         body.Epoch = reliable.AuthorityEpoch;
         ++body.Resumes;
     }
+
+private:
+    mutable std::vector<std::string> _ids;  // the last SortedIds
 };
 
 }  // namespace Quorvane::Pellowick::Session::Inventory::Testing

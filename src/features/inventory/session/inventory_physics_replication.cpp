@@ -125,16 +125,19 @@ std::optional<NetworkPhysicsStateDto> InventoryPhysicsReplication::ReliableState
 }
 
 bool InventoryPhysicsReplication::IsPersistentWorldBody(std::string_view entityId) const {
-    Shared::NetworkCarryableStateDto carryable;
-    if (!_client->Replica()->TryGetCarryable(entityId, carryable)) {
+    // Read in place: this runs for every sampled body.
+    const auto carryable = _client->Replica()->FindCarryable(entityId);
+    if (!carryable) {
         return false;
     }
-    if (carryable.Kind != Shared::NetworkCarryableKind::ProductBox &&
-        !InventoryWireContract::UsesPersistentHostPhysics(&carryable)) {
+    // A box, or a world carryable whose physics the host keeps.
+    if (carryable->World != nullptr && carryable->World->Kind != Shared::NetworkCarryableKind::ProductBox &&
+        !InventoryWireContract::UsesPersistentHostPhysics(carryable->World)) {
         return false;
     }
-    const std::string owner = carryable.Physics ? carryable.Physics->SimulationOwnerPeerId : std::string();
-    return !owner.empty() && owner == _router->AuthorityPlayerId();
+    const auto& physics = *carryable->Physics;
+    return physics && !physics->SimulationOwnerPeerId.empty() &&
+           physics->SimulationOwnerPeerId == _router->AuthorityPlayerId();
 }
 
 void InventoryPhysicsReplication::BuildEligibleList() {
@@ -146,21 +149,21 @@ void InventoryPhysicsReplication::BuildEligibleList() {
         if (!_bodies->IsBound(id) || _bodies->Role(id) != NetworkPhysicsBodyRole::LocalAuthorityDynamic) {
             continue;
         }
-        std::optional<NetworkPhysicsStateDto> record;
-        Shared::NetworkCarryableStateDto carryable;
-        if (_client->Replica()->TryGetCarryable(id, carryable)) {
-            if (!carryable.HeldByPlayerId.empty()) {
+        // The mirrored record read in place (or the standalone one): a frame copies no records.
+        const NetworkPhysicsStateDto* record = nullptr;
+        if (const auto carryable = _client->Replica()->FindCarryable(id)) {
+            if (!carryable->HeldByPlayerId->empty()) {
                 continue;
             }
-            record = carryable.Physics;
+            record = *carryable->Physics ? &**carryable->Physics : nullptr;
         } else {
             const auto found = _standalone.find(id);
             if (found == _standalone.end()) {
                 continue;
             }
-            record = found->second;
+            record = &found->second;
         }
-        if (!record || record->SimulationOwnerPeerId != LocalPlayerId()) {
+        if (record == nullptr || record->SimulationOwnerPeerId != LocalPlayerId()) {
             continue;
         }
         const bool sleeping = _bodies->IsSleeping(id);

@@ -47,8 +47,8 @@ class IInventoryPhysicsBodies {
 public:
     virtual ~IInventoryPhysicsBodies() = default;
 
-    // Every bound body's id, ordinal order.
-    virtual std::vector<std::string> SortedIds() const = 0;
+    // Every bound body's id, ordinal order (read in place: valid until bodies are bound or released).
+    virtual const std::vector<std::string>& SortedIds() const = 0;
     virtual bool IsBound(std::string_view entityId) const = 0;
     // Uninitialized for an unbound id.
     virtual NetworkPhysicsBodyRole Role(std::string_view entityId) const = 0;

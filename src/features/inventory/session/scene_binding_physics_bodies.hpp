@@ -12,7 +12,7 @@ public:
     // `binding` must outlive the object.
     explicit SceneBindingPhysicsBodies(const InventorySceneBinding& binding) : _binding(binding) {}
 
-    std::vector<std::string> SortedIds() const override { return _binding.SortedPhysicsIds(); }
+    const std::vector<std::string>& SortedIds() const override { return _binding.SortedPhysicsIds(); }
     bool IsBound(std::string_view entityId) const override { return Body(entityId) != nullptr; }
     NetworkPhysicsBodyRole Role(std::string_view entityId) const override;
     std::uint32_t AuthorityEpoch(std::string_view entityId) const override;

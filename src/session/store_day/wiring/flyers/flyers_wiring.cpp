@@ -386,7 +386,8 @@ bool FlyersWiring::HandoutQueued(std::string_view actor) const {
 }
 
 void FlyersWiring::PlayHandouts() {
-    if (!_carried) {
+    // Nothing queued is most frames: a fresh queue would allocate its first block.
+    if (!_carried || _handouts.empty()) {
         return;
     }
     auto queued = std::exchange(_handouts, {});
