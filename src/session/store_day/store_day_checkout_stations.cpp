@@ -54,6 +54,7 @@ void StoreDayCheckoutStations::GiveHud(Controller& station) const {
 }
 
 void StoreDayCheckoutStations::Register(Controller* station) {
+    ++_revision;
     auto* figures = _session.CustomerPresentation();
     if (station == nullptr || IsBound(station)) {
         return;
@@ -129,6 +130,7 @@ std::optional<Engine::Vec3> StoreDayCheckoutStations::QueuePosition(std::string_
 }
 
 void StoreDayCheckoutStations::Unregister(Controller* station) {
+    ++_revision;
     if (const auto layout = std::find_if(_layoutsOnly.begin(), _layoutsOnly.end(),
                                          [station](const auto& entry) { return entry.first.Get() == station; });
         station != nullptr && layout != _layoutsOnly.end()) {
@@ -160,6 +162,7 @@ void StoreDayCheckoutStations::Release(const Binding& binding) {
 }
 
 void StoreDayCheckoutStations::ReleaseAll() {
+    ++_revision;
     _layoutsOnly.clear();
     const auto bindings = std::exchange(_bindings, {});
     for (const auto& binding : bindings) {

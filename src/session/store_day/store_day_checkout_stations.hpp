@@ -78,6 +78,10 @@ public:
     CheckoutBusinessEffects Effects() const;
 
     std::size_t Count() const noexcept { return _bindings.size(); }
+    // Rises whenever a counter may have come or gone: each Register, Unregister and ReleaseAll call (counters
+    // come and go through these: BindAll, and the counters the store scene builds, moves and removes). Whoever
+    // keeps a list of the scene's counters lists them again when it changes.
+    std::uint64_t Revision() const noexcept { return _revision; }
     // What the figures were told of a bound counter: where its cashier stands (the authoring's cashier stand
     // point, else the counter itself) and queue slot `index` (the shopping world's, in metres; any index).
     Engine::SceneObject* LookTarget(std::string_view stationId) const;
@@ -99,6 +103,7 @@ private:
     // Counters whose layout alone is in the shopping world (no figures to bind them to), with their station ids.
     std::vector<std::pair<Engine::ObjectRef<Controller>, std::string>> _layoutsOnly;
     EffectsSource _effects;
+    std::uint64_t _revision = 0;
     Engine::ObjectRef<Engine::Component> _player;  // a PlayerFeatureRoot
     Engine::ObjectRef<Engine::Component> _uiRoot;  // an InGameUiRoot
 };

@@ -1,12 +1,16 @@
 #include "session/store_day/wiring/employees/employee_world_wiring.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "features/checkout/cashier/checkout_station_test_controller.hpp"
 #include "features/checkout/scene/checkout_station_authoring.hpp"
 #include "features/progression/shared/business_operating_effects.hpp"
 #include "features/staff/scene/employee_scene_root.hpp"
 #include "features/staff/world/employee_scene_places.hpp"
+#include "session/store_day/store_day_checkout_stations.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -16,6 +20,7 @@ using Features::Employees::World::EmployeeScenePlaces;
 using Features::Employees::World::EmployeeStorePlaces;
 using Features::Employees::World::EmployeeStoreWorld;
 using Features::StoreDay::Shared::StoreDayPhase;
+using CheckoutController = Features::Customers::Client::CheckoutStationTestController;
 
 namespace {
 
@@ -36,13 +41,35 @@ EmployeeStorePlaces EmployeeWorldAdapter::Places(Engine::Scene scene) const {
         }
         return std::nullopt;
     };
-    places.Stations = [this, scene] {
+    // The scene's counters are listed again only when the store day's counters may have changed (or one of those
+    // listed went with the scene): the employees ask for the stations every tick.
+    struct Counters {
+        bool Listed = false;
+        std::uint64_t Revision = 0;
+        std::vector<Engine::ObjectRef<CheckoutController>> Controllers;
+    };
+    places.Stations = [this, scene, counters = std::make_shared<Counters>()] {
         std::vector<EmployeeStation> stations;
         auto* customers = _session.CustomerEntityAuthority();
         if (customers == nullptr) {
             return stations;
         }
-        for (auto* controller : scene.FindComponents<Features::Customers::Client::CheckoutStationTestController>()) {
+        const std::uint64_t revision = _session.CheckoutStations().Revision();
+        if (!counters->Listed || counters->Revision != revision ||
+            std::any_of(counters->Controllers.begin(), counters->Controllers.end(),
+                        [](const auto& controller) { return !controller.IsAlive(); })) {
+            counters->Controllers.clear();
+            for (auto* controller : scene.FindComponents<CheckoutController>()) {
+                counters->Controllers.emplace_back(controller);
+            }
+            counters->Listed = true;
+            counters->Revision = revision;
+        }
+        for (const auto& listed : counters->Controllers) {
+            auto* controller = listed.Get();
+            if (controller == nullptr) {
+                continue;
+            }
             const auto* authoring = controller->Object().GetComponent<Features::Customers::Client::CheckoutStationAuthoring>();
             const auto* stand = authoring != nullptr ? authoring->CashierStandPoint() : nullptr;
             const std::string id = controller->StationId();
