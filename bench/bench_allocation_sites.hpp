@@ -24,7 +24,7 @@ namespace Quorvane::Pellowick::Bench {
 class AllocationSites {
 public:
     // The frames kept of each stack, and the distinct stacks kept (later new ones are counted as dropped).
-    static constexpr int Depth = 14;
+    static constexpr int Depth = 24;
     static constexpr std::size_t Capacity = 4096;
 
     // Records every allocation of any thread from construction to destruction.
