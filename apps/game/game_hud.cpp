@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/crypto/random.hpp"
+#include "core/foundation/errors.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
@@ -144,9 +145,8 @@ void ArrangeStatusLines(Engine::SceneObject& status, bool coupons, bool growth) 
 
 }  // namespace
 
-GameHud::GameHud(Ui::InGameUiRoot& root, Sources sources, Ui::InGameUiRoot::CatalogList more)
-    : _root(root), _sources(std::move(sources)), _tips(root) {
-    Ui::InGameUiRoot::CatalogList catalogs{std::make_shared<Ui::UiViewCatalog>(
+Ui::InGameUiRoot::CatalogList GameHud::Catalogs() {
+    return {std::make_shared<Ui::UiViewCatalog>(
         "Store",
         std::vector<Ui::UiViewCatalog::Entry>{{Features::Store::Client::UI::StoreHudViewTemplate(true)},
                                               {Features::StoreDay::Client::DaySummaryViewTemplates::DaySummary()},
@@ -157,9 +157,13 @@ GameHud::GameHud(Ui::InGameUiRoot& root, Sources sources, Ui::InGameUiRoot::Cata
                                                    std::string(Features::Store::Client::UI::StoreStatusBadge::
                                                                    SpecialEventEffectId)})},
                                               {Ui::UiSceneBuilders::TipQueueViewTemplate()}}),
-                                          Settings::SettingsViewTemplates::Catalog()};
-    catalogs.insert(catalogs.end(), more.begin(), more.end());
-    _root.Initialize(catalogs);
+            Settings::SettingsViewTemplates::Catalog()};
+}
+
+GameHud::GameHud(Ui::InGameUiRoot& root, Sources sources) : _root(root), _sources(std::move(sources)), _tips(root) {
+    if (!_root.IsInitialized()) {
+        throw Foundation::InvalidOperationError("The store's HUD needs its UI root bound with GameHud::Catalogs().");
+    }
     _hud = &_root.Show<Features::Store::Client::UI::StoreHudView>();
     MakeButtonsReadable(_hud->Object());
     BackStatusLines(*_hud);

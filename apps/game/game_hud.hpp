@@ -16,8 +16,8 @@
 // with the next-day vote and a row of the voters' avatars, shown once per completed day when its
 // settlement has arrived and no customer is left in the store, and a notice that
 // stays in the middle of the screen (why the device stopped). The root's
-// catalog also holds the settings panel and launcher (GameSettings opens them)
-// and any catalogs the window's other parts give.
+// catalogs also hold the settings panel and launcher (GameSettings opens them);
+// the root is initialised with them by the store scene's UI binding (Catalogs()).
 
 #include <cstdint>
 #include <functional>
@@ -113,9 +113,14 @@ public:
     // The tip a refusal with `reason` shows: the reason, or RefusedText when it is blank.
     static std::string RefusalTip(std::string_view reason);
 
-    // Initialises the root with the HUD, summary and settings views and `catalogs` (the views the window's other
-    // parts open on the same root: it is initialised once, here) and shows the HUD; the sources must outlive this.
-    GameHud(Ui::InGameUiRoot& root, Sources sources, Ui::InGameUiRoot::CatalogList catalogs = {});
+    // The catalogs of a store's UI root: the HUD, summary, held product, status, tips and settings views. The store
+    // scene's UI binding holds them (BuildWindowStoreScene) and initialises the root with them as the scene's
+    // scope binds it.
+    static Ui::InGameUiRoot::CatalogList Catalogs();
+
+    // Shows the HUD on `root`, which is initialised with Catalogs() already (InvalidOperationError otherwise);
+    // the sources must outlive this.
+    GameHud(Ui::InGameUiRoot& root, Sources sources);
     GameHud(const GameHud&) = delete;
     GameHud& operator=(const GameHud&) = delete;
     ~GameHud();

@@ -46,6 +46,7 @@ TEST_F(GameHudScreenshot, EveryLineOfTheHudIsDrawnInBakedChineseGlyphs) {
         // A scene bound, so the store's features present (the tutorial chooses its line).
         device.BindScene(*_engine, _engine->Scenes().ActiveScene());
         auto& root = Ui::UiSceneBuilders::BuildRoot(_engine->CreateObject("UI"));
+        root.Initialize(GameHud::Catalogs());
         auto& sun = _engine->CreateObject("Sun").AddComponent<Engine::DirectionalLight>();
         GameHud::Sources sources;
         sources.Client = device.Store()->Client();

@@ -105,6 +105,7 @@ TEST_F(GameHudTest, TheStatusLinesAreNamedOnAPanelAndARefusedRequestIsATipOnScre
     room = std::make_unique<Testing::Room>(directory);
     auto& device = *room->Host;
     auto& root = Ui::UiSceneBuilders::BuildRoot(_engine.CreateObject("UI"));
+    root.Initialize(GameHud::Catalogs());
     hud = std::make_unique<GameHud>(root, RoomSources(device));
     const auto frame = [&] {
         hud->Tick(Testing::FrameSeconds);
@@ -149,6 +150,7 @@ TEST_F(GameHudTest, EveryRefusedCommandShowsItsOwnReasonOnceAndOnlyABlankOneTheG
     room = std::make_unique<Testing::Room>(directory);
     auto& device = *room->Host;
     auto& root = Ui::UiSceneBuilders::BuildRoot(_engine.CreateObject("UI"));
+    root.Initialize(GameHud::Catalogs());
     hud = std::make_unique<GameHud>(root, RoomSources(device));
     ASSERT_TRUE(Ready(device));
     auto* tips = &root.Show<Ui::UiTipQueueView>();
@@ -192,6 +194,7 @@ TEST_F(GameHudTest, EveryOptionalLineShowsWhatItsSourceGivesAndTheLightFollowsTh
     room = std::make_unique<Testing::Room>(directory);
     auto& device = *room->Host;
     auto& root = Ui::UiSceneBuilders::BuildRoot(_engine.CreateObject("UI"));
+    root.Initialize(GameHud::Catalogs());
     auto& sun = _engine.CreateObject("Sun").AddComponent<Engine::DirectionalLight>();
     auto& lighting = MakeDayLighting(_engine, sun);
     std::optional<std::int64_t> coupons = 12345;
@@ -277,6 +280,7 @@ TEST_F(GameHudTest, TheStoreFeedsTheCouponFlyerEventAndForecastLines) {
     auto& device = *room->Host;
     auto& session = *device.Store();
     auto& root = Ui::UiSceneBuilders::BuildRoot(_engine.CreateObject("UI"));
+    root.Initialize(GameHud::Catalogs());
     hud = std::make_unique<GameHud>(root, RoomSources(device));
     GameHud::Slots slots;
     FillStoreHudSlots(slots, session);

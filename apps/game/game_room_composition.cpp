@@ -266,8 +266,9 @@ Foundation::Threading::Task<void> GameRoomComposition::LoadGameplaySceneAsync(
     if (ui.LocalPlayerId.empty()) ui.LocalPlayerId = _device->Settings().PlayerId;
     ui.CaptureMouse = _settings.CaptureMouse;
     ui.Lighting = _lighting.Get();
-    _ui = std::make_unique<GameStoreUi>(_engine, std::move(ui));
+    // The scene's bindings first: they bind the store's UI root the window's store is built on.
     BindSceneScope();
+    _ui = std::make_unique<GameStoreUi>(_engine, std::move(ui));
     _roomSocial.ShowCards(_engine, *_store->UiRoot, _settings.ProfileCards ? _settings.ProfileCards() : nullptr);
     // The room's players, the figures drawn and the others' plates, said as they change.
     _status = std::make_unique<GameRoomStatus>(_engine, GamePilotStore(*this));
@@ -299,7 +300,6 @@ void GameRoomComposition::BindSceneScope() {
     };
     auto* bridge = Runtime::GameRuntimeBehaviour::Instance(_engine);
     GameStoreSceneSources sources;
-    sources.Root = _store->UiRoot;
     sources.Audio = bridge != nullptr ? bridge->Audio() : nullptr;
     // The tablet's actions outside it: the store's wardrobe, and the leaderboards through the application.
     sources.ManagementActions.OpenWardrobe = [this] {
@@ -333,6 +333,16 @@ void GameRoomComposition::BindSceneScope() {
     };
     sources.Settings.ReturnHome = [this] { LeaveRoom(); };
     sources.Settings.AnalyticsIdentity = _settings.AnalyticsIdentity;
+    // 退出登录 while the application offers it: its sign-out leaves the room through the store's departure first.
+    if (controller() != nullptr) {
+        sources.Settings.Logout = [controller]() -> Foundation::Threading::Task<void> {
+            if (auto* found = controller()) co_await found->LogoutAsync();
+        };
+        sources.Settings.CanLogout = [controller] {
+            auto* found = controller();
+            return found != nullptr && found->CanLogout();
+        };
+    }
     sources.DeviceSettings = _settings.DeviceSettings ? _settings.DeviceSettings() : nullptr;
     GameRoomSessionSources room;
     room.Leave = [this]() -> Foundation::Threading::Task<void> {

@@ -23,10 +23,6 @@ GameSettings::GameSettings(Engine::EngineInstance& engine, Ui::InGameUiRoot& roo
       _targets(std::move(targets)),
       _storage(engine.KeyValues()),
       _output(engine.Graphics(), audio) {
-    if (audio != nullptr && root.AudioPlayback() == nullptr) {
-        // The panel's volume sliders answer only with an audio service that offers volume control.
-        root.BindAudio(audio);
-    }
     if (shared != nullptr) {
         // One record for the device: what the lobby and this store change is written from the same copy.
         _shared = std::move(shared);
@@ -50,6 +46,9 @@ GameSettings::GameSettings(Engine::EngineInstance& engine, Ui::InGameUiRoot& roo
         return Foundation::Threading::CompletedTask();
     };
     if (_targets.AnalyticsIdentity) callbacks.AnalyticsIdentity = _targets.AnalyticsIdentity;
+    // 退出登录 only where the application signs out (none without Logout); the panel asks each time it is shown.
+    callbacks.Logout = _targets.Logout;
+    callbacks.CanLogout = _targets.CanLogout;
     callbacks.OpenPrivacy = GamePrivacyPolicyAction(&root);
     _presenter = std::make_unique<Settings::SettingsPresenter>(&root, _using, true, std::move(callbacks));
     DressLauncher();

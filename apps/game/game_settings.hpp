@@ -11,7 +11,8 @@
 // close button, gives the mouse back to the world (GamePointer). While the panel
 // is up the player neither walks nor looks. "返回大厅" (asked "返回大厅？" first)
 // leaves the room through the store's departure: back to the lobby, or the quit
-// as the close button does (Targets::ReturnHome). Changes are saved half a second after
+// as the close button does (Targets::ReturnHome); "退出登录" (asked "退出登录？" first, shown while the
+// application offers it) signs out (Targets::Logout). Changes are saved half a second after
 // the last one and when the panel closes. Main thread only.
 
 #include <functional>
@@ -43,11 +44,18 @@ public:
         std::function<void()> ReturnHome;
         // The analytics user id the panel's 复制统计标识 copies; unset or empty: the button is not offered.
         std::function<std::string()> AnalyticsIdentity;
+        // The panel's 退出登录, once confirmed: the application's sign-out (in a store the store's departure
+        // first, then the lobby's landing page, signed out). Unset: the button is not offered.
+        std::function<Foundation::Threading::Task<void>()> Logout;
+        // Whether the application offers signing out now (the button shows only then); unset: it does while
+        // Logout is set.
+        std::function<bool()> CanLogout;
     };
 
     static constexpr std::string_view LauncherText = "设置";
 
-    // `root` must be initialised with the settings catalog (GameHud does); `audio` may be null (no volumes then).
+    // `root` must be initialised with the settings catalog (the store scene's UI binding is, GameHud::Catalogs) and
+    // bound with the application audio; `audio` may be null (no volumes then).
     // Shows the launcher on `root`. The engine, root and audio outlive this. `shared`: the application's settings
     // service (the lobby's), which its owner ticks and keeps, applied here as it changes; null: a service of this
     // window's own over the engine's key-value store.

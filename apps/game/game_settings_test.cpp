@@ -43,6 +43,7 @@ protected:
                            Settings::SettingsViewTemplates::Catalog()});
         _root->Show<Features::Store::Client::UI::StoreHudView>();
         _audio = std::make_unique<Audio::AudioManager>(nullptr, &_engine.CreateObject("Audio"), 24);
+        _root->BindAudio(_audio.get());  // as the store scene's UI binding binds it
         _camera = &_engine.CreateObject("Eye").AddComponent<Engine::Camera>();
         _look = &_engine.CreateObject("Look").AddComponent<InputSystemPlayerInputSource>();
         _players = &_engine.CreateObject("[Players]").AddComponent<PlayerFeatureRoot>();
@@ -61,7 +62,7 @@ protected:
         _settings = std::make_unique<GameSettings>(
             _engine, *_root, _audio.get(),
             GameSettings::Targets{[this] { return _players; }, [this] { return _camera; }, [this] { return _look; },
-                                  nullptr, [this] { return _analyticsIdentity; }},
+                                  nullptr, [this] { return _analyticsIdentity; }, nullptr, nullptr},
             std::move(shared));
     }
 

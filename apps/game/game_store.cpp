@@ -205,7 +205,7 @@ void GameStore::BindAccount() {
 
 std::int32_t GameStore::Port() const { return _transport ? _transport->BoundPort() : 0; }
 
-bool GameStore::Start(std::string& error) {
+bool GameStore::Start(std::string& error, const std::function<void()>& bindScene) {
     if (_started) {
         return true;
     }
@@ -256,6 +256,7 @@ bool GameStore::Start(std::string& error) {
         _customers = std::make_unique<GameStoreCustomers>(*_scene, *_players);
         _device->BindScene(_engine, _engine.Scenes().ActiveScene(), _customers->Motion());
         _driver->Bind(*composition);
+        if (bindScene) bindScene();
         // The window's HUD, tablet, pricing panel, construction mode and the rest over the bound device.
         GameStoreUi::Sources ui;
         ui.Device = &*_device;

@@ -107,8 +107,10 @@ public:
     GameStore& operator=(const GameStore&) = delete;
     ~GameStore();
 
-    // Composes the device, binds the scene and starts the runtime; false with `error` when it cannot.
-    bool Start(std::string& error);
+    // Composes the device, binds the scene and starts the runtime; false with `error` when it cannot (a failure
+    // of `bindScene` too). `bindScene` runs once the players stand in the scene and before the window's store is
+    // built on its UI root: the store scene's bindings (GameStoreSceneBindings) bind its UI binding there.
+    bool Start(std::string& error, const std::function<void()>& bindScene = {});
     // Stops the runtime and releases the sessions; once.
     void Shutdown();
 

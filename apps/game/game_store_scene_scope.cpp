@@ -1,5 +1,6 @@
 #include "game_store_scene_scope.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -65,16 +66,20 @@ PlayerFeatureRoot& GameStoreSceneBindings::OnePlayerRoot(Engine::Scene scene, co
 
 std::vector<GameSceneBinder> GameStoreSceneBindings::Binders() {
     std::vector<GameSceneBinder> binders;
-    binders.push_back(Step(ManagementActionsStep, [this](GameSceneScope&) -> std::function<void()> {
-        _viewCreated = _sources.Root->ViewCreated().Subscribe([this](Ui::UiView& view) { OnManagementView(view); });
-        if (Tablet::ManagementPanelView* panel = nullptr; _sources.Root->TryGet(panel)) OnManagementView(*panel);
-        return [this] {
-            _viewCreated = {};
-            _panelActions.clear();
-        };
+    // The store's UI binding, made after the scope bound the empty scene: its root released again last (the
+    // scope registers that first), bound with the application audio, then the tablet's actions on it.
+    binders.push_back(Step(UiBindingStep, [this](GameSceneScope& scope) -> std::function<void()> {
+        const auto bound =
+            scope.BindUiBindings([this, &scope](Ui::InGameUiRoot& root) { BindManagementActions(scope, root); });
+        _root = scope.SingleUiRoot();
+        // A scope bound after the store was built (one of this group's own) bound the binding itself.
+        if (_root != nullptr && std::ranges::find(bound, _root) == bound.end()) BindManagementActions(scope, *_root);
+        return [this] { _root = nullptr; };
     }));
+    // The settings panel (and the room buttons after it) on the scene's one UI root.
     binders.push_back(Step(SettingsStep, [this](GameSceneScope&) -> std::function<void()> {
-        _settings = std::make_unique<GameSettings>(_engine, *_sources.Root, _sources.Audio, _sources.Settings,
+        if (_root == nullptr || !_root->IsInitialized()) throw Foundation::InvalidOperationError(NoRootMessage);
+        _settings = std::make_unique<GameSettings>(_engine, *_root, _sources.Audio, _sources.Settings,
                                                    _sources.DeviceSettings);
         return [this] { _settings.reset(); };
     }));
@@ -82,7 +87,7 @@ std::vector<GameSceneBinder> GameStoreSceneBindings::Binders() {
         binders.push_back(Step(RoomSessionStep, [this](GameSceneScope&) -> std::function<void()> {
             const auto& room = *_sources.RoomSession;
             _room = std::make_unique<Features::RoomPlayers::Client::UI::RoomSessionPresenter>(
-                _sources.Root, room.Leave, room.Invite, room.CopyRoomCode, room.CanInvite, room.SaveSettings,
+                _root, room.Leave, room.Invite, room.CopyRoomCode, room.CanInvite, room.SaveSettings,
                 room.LocalMultiplayer);
             return [this] {
                 auto presenter = std::move(_room);
@@ -104,9 +109,10 @@ std::vector<GameSceneBinder> GameStoreSceneBindings::Binders() {
         binders.push_back(Step(CheckoutStep, [this](GameSceneScope& scope) -> std::function<void()> {
             auto* counters = CheckoutOf(_sources.Device());
             if (counters == nullptr) return {};
-            if (_sources.Root == nullptr) throw Foundation::InvalidOperationError(CheckoutUiMessage);
             auto& players = OnePlayerRoot(scope.BoundScene(), CheckoutPlayersMessage);
-            counters->BindHud(&players, _sources.Root);
+            auto* root = scope.SingleUiRoot();
+            if (root == nullptr) throw Foundation::InvalidOperationError(CheckoutUiMessage);
+            counters->BindHud(&players, root);
             return [this] {
                 if (auto* left = CheckoutOf(_sources.Device())) left->BindHud(nullptr, nullptr);
             };
@@ -132,7 +138,6 @@ void GameStoreSceneBindings::Bind(Engine::Scene scene) {
     if (_bound) return;
     _bound = true;
     try {
-        if (_sources.Root == nullptr) throw Foundation::InvalidOperationError(NoRootMessage);
         auto* bridge = Runtime::GameRuntimeBehaviour::Instance(_engine);
         GameSceneScope* scope = App::Controller::GameApplicationController::SceneScopeOf(bridge, scene);
         if (scope == nullptr || scope->IsDisposed() || !scope->IsBound()) {
@@ -157,29 +162,41 @@ void GameStoreSceneBindings::Bind(Engine::Scene scene) {
     }
 }
 
-void GameStoreSceneBindings::OnManagementView(Ui::UiView& view) {
+void GameStoreSceneBindings::BindManagementActions(GameSceneScope& scope, Ui::InGameUiRoot& root) {
+    auto* bound = &root;
+    _viewCreated.push_back(
+        root.ViewCreated().Subscribe([this, bound](Ui::UiView& view) { OnManagementView(*bound, view); }));
+    scope.AddRelease([this] {
+        _viewCreated.clear();
+        _panelActions.clear();
+    });
+    if (Tablet::ManagementPanelView* panel = nullptr; root.TryGet(panel)) OnManagementView(root, *panel);
+}
+
+void GameStoreSceneBindings::OnManagementView(Ui::InGameUiRoot& root, Ui::UiView& view) {
     auto* panel = dynamic_cast<Tablet::ManagementPanelView*>(&view);
     if (panel == nullptr) return;
     const auto& actions = _sources.ManagementActions;
     const bool rankings = !actions.OffersRankings || actions.OffersRankings();
     if (auto* target = panel->ActionGuidanceTarget(LeaderboardAction)) target->Object().SetActive(rankings);
+    auto* bound = &root;
     _panelActions.push_back(panel->ActionRequested().Subscribe(
-        [this, rankings](std::string_view action) { OnManagementAction(action, rankings); }));
+        [this, bound, rankings](std::string_view action) { OnManagementAction(*bound, action, rankings); }));
 }
 
-void GameStoreSceneBindings::OnManagementAction(std::string_view action, bool rankings) {
-    if (_released || _sources.Root == nullptr) return;
+void GameStoreSceneBindings::OnManagementAction(Ui::InGameUiRoot& root, std::string_view action, bool rankings) {
+    if (_released) return;
     const auto& actions = _sources.ManagementActions;
     if (action == WardrobeAction) {
         if (actions.OpenWardrobe) actions.OpenWardrobe();
     } else if (action == LeaderboardAction && rankings) {
-        if (!_leaderboardCatalog) {
-            _sources.Root->AddCatalog(std::make_shared<Ui::UiViewCatalog>(
+        if (std::ranges::find(_leaderboardCatalogs, &root) == _leaderboardCatalogs.end()) {
+            root.AddCatalog(std::make_shared<Ui::UiViewCatalog>(
                 "StoreLeaderboards",
                 std::vector<Ui::UiViewCatalog::Entry>{{App::LobbyView::LeaderboardPanelTemplate()}}));
-            _leaderboardCatalog = true;
+            _leaderboardCatalogs.push_back(&root);
         }
-        auto& board = _sources.Root->Show<App::LobbyView::LeaderboardPanelView>();
+        auto& board = root.Show<App::LobbyView::LeaderboardPanelView>();
         board.Bind(actions.LoadLeaderboard, true, actions.LeaderboardNotice);
     }
 }

@@ -1,13 +1,16 @@
 #pragma once
 
 // The store scene's part of its scene scope: the application's scope binds the scene as it loads (still empty),
-// and once the store is built into it these binders join that scope as a later group, in this order: the
-// management tablet's actions outside the tablet (衣柜 opens the wardrobe, 排行榜 the leaderboards while the
-// platform offers them, its icon hidden otherwise), the settings panel with its launcher (the device settings
-// applied to the local player as it comes, 返回大厅, the analytics identity, the privacy policy), in a room the
-// room players panel's room buttons (leave, invite, copy the room code) refreshed as the application's invitation
+// and once the store is built into it these binders join that scope as a later group, in this order: the store's
+// UI binding (its UI root initialised with the store's views and bound with the application audio, released
+// again last) with the management tablet's actions outside the tablet on its root (衣柜 opens the wardrobe, 排行榜
+// the leaderboards while the platform offers them, its icon hidden otherwise), the settings panel with its
+// launcher on the scene's one UI root (the device settings applied to the local player as it comes, 返回大厅,
+// 退出登录 while the application offers it, the analytics identity, the privacy policy), in a room the room
+// players panel's room buttons (leave, invite, copy the room code) refreshed as the application's invitation
 // state changes, then the counters' cashier mode given the scene's player root, UI root and audio, and the local
-// player's interaction runtime bound to the player root. Each binder registers the action that undoes it right
+// player's interaction runtime bound to the player root. The window's store presentation (GameStoreUi) is built
+// on the bound root afterwards and let go before the group is released. Each binder registers the action that undoes it right
 // after it is made; the group is released in reverse before the store's device goes (or with the scope, first),
 // and a failure half-way undoes exactly what the group bound before it and is raised again. Main thread only.
 
@@ -59,9 +62,7 @@ struct GameManagementActionSources {
 };
 
 struct GameStoreSceneSources {
-    // The store scene's UI root (initialised with the settings catalog); the engine, root and audio outlive the
-    // bindings. `Audio` may be null (no volumes then).
-    Ui::InGameUiRoot* Root = nullptr;
+    // The application's audio the settings panel's volumes reach; it outlives the bindings. Null: no volumes.
     Audio::AudioManager* Audio = nullptr;
     GameManagementActionSources ManagementActions;
     // Its `Players` is the scene's one player root, which the counters and the interaction are bound to.
@@ -77,7 +78,7 @@ struct GameStoreSceneSources {
 
 class GameStoreSceneBindings final {
 public:
-    static constexpr const char* ManagementActionsStep = "management-actions";
+    static constexpr const char* UiBindingStep = "ui-binding";
     static constexpr const char* WardrobeAction = "wardrobe";
     static constexpr const char* LeaderboardAction = "leaderboard";
     static constexpr const char* SettingsStep = "settings";
@@ -85,7 +86,7 @@ public:
     static constexpr const char* InvitationsStep = "invitations";
     static constexpr const char* CheckoutStep = "checkout";
     static constexpr const char* InteractionStep = "interaction";
-    static constexpr const char* NoRootMessage = "The store scene has no UI root.";
+    static constexpr const char* NoRootMessage = "The store scene has no single UI root.";
     static constexpr const char* CheckoutPlayersMessage = "Checkout requires exactly one scene PlayerFeatureRoot.";
     static constexpr const char* CheckoutUiMessage = "Checkout requires exactly one scene UI binding.";
     static constexpr const char* InteractionPlayersMessage =
@@ -101,7 +102,8 @@ public:
     // which must outlive their group.
     std::vector<App::Controller::GameSceneBinder> Binders();
     // Binds the binders, once, as a later group of the scope the application bound `scene` with (a scope of its
-    // own, bound at once, when the application has none). InvalidOperationError NoRootMessage without a UI root;
+    // own, bound at once, when the application has none). InvalidOperationError NoRootMessage unless the scene
+    // has exactly one UI binding with a root;
     // the binders' failures after their group was undone; ObjectDisposedError "GameStoreSceneBindings" once
     // released.
     void Bind(Engine::Scene scene);
@@ -111,6 +113,8 @@ public:
 
     // While bound, else null.
     GameSettings* Settings() const noexcept { return _settings.get(); }
+    // The scene's one UI root, bound by the group (its UI binding's), else null.
+    Ui::InGameUiRoot* Root() const noexcept { return _root; }
     Features::RoomPlayers::Client::UI::RoomSessionPresenter* RoomSession() const noexcept { return _room.get(); }
     // The steps bound so far, in their order (emptied as they are released).
     const std::vector<std::string>& BoundSteps() const noexcept { return _steps; }
@@ -124,9 +128,11 @@ private:
     App::Controller::GameSceneBinder Step(const char* name, StepBind bind);
     // The scene's one player root for `message`'s binding; InvalidOperationError `message` otherwise.
     Features::Player::Client::PlayerFeatureRoot& OnePlayerRoot(Engine::Scene scene, const char* message) const;
+    // The management actions on a UI root the group bound: every management panel it makes (or holds).
+    void BindManagementActions(App::Controller::GameSceneScope& scope, Ui::InGameUiRoot& root);
     // A management panel the root made (or holds): its 排行榜 icon shown as offered, its actions answered.
-    void OnManagementView(Ui::UiView& view);
-    void OnManagementAction(std::string_view action, bool rankings);
+    void OnManagementView(Ui::InGameUiRoot& root, Ui::UiView& view);
+    void OnManagementAction(Ui::InGameUiRoot& root, std::string_view action, bool rankings);
 
     Engine::EngineInstance& _engine;
     GameStoreSceneSources _sources;
@@ -135,9 +141,11 @@ private:
     std::unique_ptr<GameSettings> _settings;
     std::unique_ptr<Features::RoomPlayers::Client::UI::RoomSessionPresenter> _room;
     Foundation::Subscription _invitations;
-    Foundation::Subscription _viewCreated;
+    std::vector<Foundation::Subscription> _viewCreated;
     std::vector<Foundation::Subscription> _panelActions;
-    bool _leaderboardCatalog = false;  // the leaderboard panel's template joined the root's catalogs
+    Ui::InGameUiRoot* _root = nullptr;  // the scene's one UI root while bound
+    // The roots whose catalogs the leaderboard panel's template joined (a root keeps an added catalog).
+    std::vector<const Ui::InGameUiRoot*> _leaderboardCatalogs;
     std::vector<std::string> _steps;
     bool _bound = false;
     bool _released = false;

@@ -1,8 +1,10 @@
-// The store scene's bindings: the management tablet's outside actions (the wardrobe, the leaderboards only while
-// offered), the settings panel, then in a room the room buttons and their refresh on the
-// application's invitation changes; disposal undoes them from the last to the first and leaves nothing behind
-// (the launcher, the room buttons' panel and the invitation handler); a scope without a UI root binds nothing; the
-// binders join the scene's scope as a later group, which the scope takes with it when the scene goes first.
+// The store scene's bindings: the store's UI binding (its root initialised with its views and the application
+// audio, released last) with the management tablet's outside actions on it (the wardrobe, the leaderboards only
+// while offered), the settings panel (退出登录 only while the application offers it), then in a room the room
+// buttons and their refresh on the application's invitation changes; disposal undoes them from the last to the
+// first and leaves nothing behind (the launcher, the room buttons' panel, the invitation handler, the bound root);
+// a scene without a single UI root binds nothing; the binders join the scene's scope as a later group, which the
+// scope takes with it when the scene goes first.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,8 @@
 #include "presentation/tablet/management_panel_view.hpp"
 #include "presentation/tablet/management_tablet_template.hpp"
 #include "presentation/settings/settings_view_templates.hpp"
+#include "presentation/ui/in_game_ui_scene_binding.hpp"
+#include "presentation/ui/ui_fixture_for_tests.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
@@ -33,22 +37,35 @@ protected:
         MakeRoot("UI");
     }
 
-    // A store HUD's UI root on a canvas of its own, with the settings and room players catalogs.
+    // A store scene's canvas: its UI root and the UI binding holding the store HUD's, settings and room players
+    // views (bound by the group); the canvas made before goes first.
     void MakeRoot(const std::string& name) {
-        auto& canvas = _engine.CreateObject(name);
-        _root = &Ui::UiSceneBuilders::BuildRoot(canvas);
-        _root->Initialize({std::make_shared<Ui::UiViewCatalog>(
-                               "Store", std::vector<Ui::UiViewCatalog::Entry>{
-                                            {Features::Store::Client::UI::StoreHudViewTemplate(true)},
-                                            {Ui::UiSceneBuilders::TipQueueViewTemplate()}}),
-                           Settings::SettingsViewTemplates::Catalog(),
-                           Features::RoomPlayers::Client::UI::RoomPlayersCatalog(nullptr)});
-        _root->Show<Features::Store::Client::UI::StoreHudView>();
+        if (_canvas != nullptr) _canvas->DestroyImmediate();
+        _canvas = &_engine.CreateObject(name);
+        _root = &Ui::UiSceneBuilders::BuildRoot(*_canvas);
+        auto& binding = _canvas->AddComponent<Ui::InGameUiSceneBinding>();
+        binding.SetRoot(_root);
+        binding.SetCatalogs({std::make_shared<Ui::UiViewCatalog>(
+                                 "Store", std::vector<Ui::UiViewCatalog::Entry>{
+                                              {Features::Store::Client::UI::StoreHudViewTemplate(true)},
+                                              {Ui::UiSceneBuilders::TipQueueViewTemplate()}}),
+                             Settings::SettingsViewTemplates::Catalog(),
+                             Features::RoomPlayers::Client::UI::RoomPlayersCatalog(nullptr)});
+    }
+
+    // The settings panel open from its launcher, and whether it offers 退出登录.
+    bool OffersLogout(GameSettings& settings) {
+        settings.Presenter().Open();
+        auto* panel = settings.Presenter().Panel();
+        if (panel == nullptr || !panel->IsOpen()) return false;
+        for (auto* button : panel->Object().GetComponentsInChildren<Engine::Button>(true)) {
+            if (button->Object().Name() == "Logout") return button->Object().ActiveInHierarchy();
+        }
+        return false;
     }
 
     GameStoreSceneSources Sources(bool room) {
         GameStoreSceneSources sources;
-        sources.Root = _root;
         if (room) {
             GameRoomSessionSources buttons;
             buttons.CanInvite = [this] {
@@ -63,16 +80,20 @@ protected:
 
     Engine::Scene Scene() { return _engine.Scenes().ActiveScene(); }
 
+    Engine::SceneObject* _canvas = nullptr;
     Ui::InGameUiRoot* _root = nullptr;
+    Ui::Testing::RecordingAudio _audio;
     Foundation::Event<> _invitations;
     int _inviteQueries = 0;
 };
 
-TEST_F(GameStoreSceneScopeTest, BindsTheSettingsThenTheRoomButtonsAndUndoesThemInReverse) {
-    _root->Show<RoomPlayersPanelView>();
+TEST_F(GameStoreSceneScopeTest, BindsTheUiBindingTheSettingsThenTheRoomButtonsAndUndoesThemInReverse) {
     GameStoreSceneBindings scope(_engine, Sources(true));
     scope.Bind(Scene());
-    EXPECT_EQ(scope.BoundSteps(), (std::vector<std::string>{GameStoreSceneBindings::ManagementActionsStep,
+    ASSERT_TRUE(_root->IsInitialized()) << "the store's UI binding is the group's";
+    EXPECT_EQ(scope.Root(), _root);
+    _root->Show<RoomPlayersPanelView>();
+    EXPECT_EQ(scope.BoundSteps(), (std::vector<std::string>{GameStoreSceneBindings::UiBindingStep,
                                                             GameStoreSceneBindings::SettingsStep,
                                                             GameStoreSceneBindings::RoomSessionStep,
                                                             GameStoreSceneBindings::InvitationsStep}));
@@ -91,6 +112,7 @@ TEST_F(GameStoreSceneScopeTest, BindsTheSettingsThenTheRoomButtonsAndUndoesThemI
     EXPECT_EQ(scope.Settings(), nullptr);
     EXPECT_EQ(scope.RoomSession(), nullptr);
     EXPECT_FALSE(_invitations.HasSubscribers()) << "the invitation handler is gone";
+    EXPECT_FALSE(_root->IsInitialized()) << "the store's UI root is released last";
     EXPECT_THROW(scope.Bind(Scene()), Foundation::ObjectDisposedError);
     EXPECT_NO_THROW(scope.Release()) << "released once";
 }
@@ -99,18 +121,48 @@ TEST_F(GameStoreSceneScopeTest, AStoreOutsideARoomBindsTheSettingsOnlyAndNoRootB
     {
         GameStoreSceneBindings scope(_engine, Sources(false));
         scope.Bind(Scene());
-        EXPECT_EQ(scope.BoundSteps(), (std::vector<std::string>{GameStoreSceneBindings::ManagementActionsStep,
+        EXPECT_EQ(scope.BoundSteps(), (std::vector<std::string>{GameStoreSceneBindings::UiBindingStep,
                                                                 GameStoreSceneBindings::SettingsStep}));
         EXPECT_NE(scope.Settings(), nullptr);
         EXPECT_EQ(scope.RoomSession(), nullptr);
     }
-    auto sources = Sources(true);
-    sources.Root = nullptr;
-    GameStoreSceneBindings scope(_engine, std::move(sources));
+    // A second UI binding leaves the scene no single root for the settings.
+    Ui::UiSceneBuilders::BuildRoot(_engine.CreateObject("Other UI")).Object().AddComponent<Ui::InGameUiSceneBinding>();
+    GameStoreSceneBindings scope(_engine, Sources(true));
     EXPECT_THROW(scope.Bind(Scene()), Foundation::InvalidOperationError);
     EXPECT_TRUE(scope.IsReleased()) << "a failed binding releases what it bound";
     EXPECT_TRUE(scope.BoundSteps().empty());
     EXPECT_FALSE(_invitations.HasSubscribers());
+    EXPECT_FALSE(_root->IsInitialized()) << "the root the failed group bound is released again";
+}
+
+TEST_F(GameStoreSceneScopeTest, TheSettingsOfferSigningOutOnlyWhileTheApplicationDoes) {
+    int logouts = 0;
+    bool offered = true;
+    auto sources = Sources(false);
+    sources.Settings.Logout = [&logouts]() -> Foundation::Threading::Task<void> {
+        ++logouts;
+        co_return;
+    };
+    sources.Settings.CanLogout = [&offered] { return offered; };
+    GameStoreSceneBindings scope(_engine, std::move(sources));
+    scope.Bind(Scene());
+    auto& settings = *scope.Settings();
+    EXPECT_TRUE(OffersLogout(settings));
+    settings.Presenter().Logout();
+    EXPECT_EQ(logouts, 1) << "退出登录 runs the application's sign-out";
+    settings.Presenter().Close();
+    offered = false;
+    EXPECT_FALSE(OffersLogout(settings)) << "hidden while the application offers no sign-out";
+    settings.Presenter().Logout();
+    EXPECT_EQ(logouts, 1);
+    scope.Release();
+
+    // Without the application's sign-out (a store of its own) the button is never shown.
+    MakeRoot("UI without sign-out");
+    GameStoreSceneBindings own(_engine, Sources(false));
+    own.Bind(Scene());
+    EXPECT_FALSE(OffersLogout(*own.Settings()));
 }
 
 TEST_F(GameStoreSceneScopeTest, TheTabletsWardrobeAndLeaderboardActionsAreAnsweredWhileOffered) {
@@ -159,19 +211,24 @@ TEST_F(GameStoreSceneScopeTest, TheTabletsWardrobeAndLeaderboardActionsAreAnswer
 TEST_F(GameStoreSceneScopeTest, TheBindersJoinTheScenesScopeAsALaterGroupAndGoFirstWhenTheScopeGoes) {
     // The application's scope bound the scene while it was empty; the store joins it once built. A store without
     // a running session has no counters or interaction to bind: those steps bind nothing.
-    App::Controller::GameSceneScope scope(_engine, Scene(), nullptr, {});
+    _canvas->DestroyImmediate();
+    _canvas = nullptr;
+    App::Controller::GameSceneScope scope(_engine, Scene(), &_audio, {});
     scope.Bind();
+    MakeRoot("UI");  // the store's, built into the bound scene
     auto sources = Sources(true);
     sources.Device = [] { return nullptr; };
     GameStoreSceneBindings store(_engine, std::move(sources));
     auto group = scope.BindLater(store.Binders());
-    EXPECT_EQ(store.BoundSteps(), (std::vector<std::string>{GameStoreSceneBindings::ManagementActionsStep,
+    EXPECT_EQ(store.BoundSteps(), (std::vector<std::string>{GameStoreSceneBindings::UiBindingStep,
                                                             GameStoreSceneBindings::SettingsStep,
                                                             GameStoreSceneBindings::RoomSessionStep,
                                                             GameStoreSceneBindings::InvitationsStep}));
     ASSERT_NE(store.Settings(), nullptr);
+    EXPECT_EQ(_root->AudioPlayback(), &_audio) << "the store's UI root is bound with the application audio";
     // The scene is unloaded before the store let go: the scope takes the store's bindings with it.
     scope.Dispose();
+    EXPECT_FALSE(_root->IsInitialized());
     EXPECT_FALSE(group.IsBound());
     EXPECT_TRUE(store.BoundSteps().empty());
     EXPECT_EQ(store.Settings(), nullptr);

@@ -10,12 +10,14 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/ui/ui_build.hpp"
+#include "presentation/ui/in_game_ui_scene_binding.hpp"
 #include "features/inventory/shelves/shelf_lane_entity.hpp"
 #include "features/progression/ui/license_progression_source.hpp"
 #include "features/staff/scene/employee_art.hpp"
 #include "features/interaction/world_button/interaction_prompt.hpp"
 #include "features/store_day/hud/door/store_day_runtime_surface.hpp"
 #include "session/store_day/wiring/begging/begging_wiring.hpp"
+#include "session/store_day/wiring/claw/claw_wiring.hpp"
 #include "session/store_day/wiring/licence/licence_wiring.hpp"
 #include "session/store_day/wiring/tutorial/tutorial_wiring.hpp"
 #include "session/store_scene/store_scene_art.hpp"
@@ -35,6 +37,11 @@ std::unique_ptr<Session::StoreScene::StoreScene> BuildWindowStoreScene(
     built.DisplayUnits = true;
     built.BusinessGrowth = &content.Balance.BusinessGrowth;
     auto store = Session::StoreScene::StoreScene::Build(scene, built);
+    // The scene's UI binding initialises its root with the store's views as the scene's scope binds it.
+    auto* canvas = store->UiCanvas;
+    if (auto* binding = canvas != nullptr ? canvas->GetComponent<Ui::InGameUiSceneBinding>() : nullptr) {
+        binding->SetCatalogs(GameHud::Catalogs());
+    }
     // The employees drawn as our figures (a headless device draws none).
     store->Staff.Employees->Catalog = Features::Employees::Client::Scene::EmployeeArt::CreateCatalog(
         Session::StoreScene::StoreSceneArt::Create().ShelfFrame->GetShader());
@@ -183,13 +190,15 @@ GameStoreUi::GameStoreUi(Engine::EngineInstance& engine, Sources sources)
                     [this]() -> const Engine::Camera* { return _sources.Players->LocalCamera(); },
                     [this] { return _sources.Scene->UiRoot->IsGameplayInputBlocked(); }});
     // The mouse is the world's while playing, the UI's while a view blocks gameplay, construction mode is on, the
-    // player sits at a begging stall (its HUD's buttons and orbit area take the mouse) (or the player freed it).
+    // player sits at a begging stall (its HUD's buttons and orbit area take the mouse) or plays a claw machine (its
+    // controls' buttons, result card and look area take it) (or the player freed it).
     _pointer = std::make_unique<GamePointer>(
         engine, *scene.UiCanvas,
         [this] {
+            auto* store = _sources.Device->Store();
             return (_hud && _hud->SummaryOpen()) || _sources.Scene->UiRoot->IsGameplayInputBlocked() ||
                    (_construction && _construction->IsActive()) ||
-                   (_sources.Device->Store() != nullptr && _sources.Device->Store()->Begging().IsSeated());
+                   (store != nullptr && (store->Begging().IsSeated() || store->Claw().IsPlayingClaw()));
         },
         _sources.CaptureMouse);
     if (_sources.CaptureMouse) {

@@ -41,7 +41,8 @@
 namespace Quorvane::Pellowick::Apps::Game {
 
 // The store scene a window draws in `scene`: the packaged shelves with their unit models, the employees drawn as
-// our figures; the shell follows `construction` (the device's replica). Raises with the scene builder's errors.
+// our figures, its UI binding holding the store's views; the shell follows `construction` (the device's
+// replica). Raises with the scene builder's errors.
 std::unique_ptr<Session::StoreScene::StoreScene> BuildWindowStoreScene(
     Engine::Scene scene, const Session::StoreRoom::StoreRoomContent& content,
     std::shared_ptr<Construction::Client::ConstructionReplica> construction);
@@ -99,7 +100,8 @@ public:
     static void PrepareConstruction(Session::StoreRoom::StoreRoomDevice& device, Session::StoreScene::StoreScene& scene,
                                     Session::StoreRoom::StoreRoomPlayers& players);
 
-    // Builds it all on the scene's UI root (the HUD initialises the root). Raises when a source is missing.
+    // Builds it all on the scene's UI root, which the scene's scope bound already (its UI binding holds
+    // GameHud::Catalogs, set by BuildWindowStoreScene). Raises when a source is missing or the root is unbound.
     GameStoreUi(Engine::EngineInstance& engine, Sources sources);
     GameStoreUi(const GameStoreUi&) = delete;
     GameStoreUi& operator=(const GameStoreUi&) = delete;

@@ -34,6 +34,7 @@
 #include "presentation/settings/settings_launcher_view.hpp"
 #include "features/progression/guidance/ui/boss_phone_views.hpp"
 #include "game_room_composition_for_tests.hpp"
+#include "presentation/ui/in_game_ui_scene_binding.hpp"
 #include "presentation/ui/ui_tip_queue_view.hpp"
 #include "presentation/ui/widgets/notice_pulse_ring.hpp"
 #include "session/store_day/store_day_checkout_stations.hpp"
@@ -311,6 +312,8 @@ TEST_F(GameStoreUiTest, TheHostsWindowStoreManagesAtOnceAndLetsThePlayerGoWhenRe
     const auto active = _engine.Scenes().ActiveScene();
     hostScene = BuildWindowStoreScene(active, Testing::Packaged(), host.Construction().Replica());
     auto* scene = hostScene.get();
+    // As the scene's scope binds it: the UI root initialised with the store's views.
+    scene->UiCanvas->GetComponent<Ui::InGameUiSceneBinding>()->Bind(nullptr);
     auto players = std::make_unique<StoreRoomPlayers>(
         _engine, active, host, scene->PlayerSpawns[0]->GetTransform().Position(), &scene->Navigation());
     GameStoreUi::PrepareConstruction(host, *scene, *players);
@@ -365,6 +368,8 @@ TEST_F(GameStoreUiTest, ANewStoresBossCallLeadsToThePhoneRefusesTheOpeningWithIt
     const auto active = _engine.Scenes().ActiveScene();
     hostScene = BuildWindowStoreScene(active, Testing::Packaged(), host.Construction().Replica());
     auto* scene = hostScene.get();
+    // As the scene's scope binds it: the UI root initialised with the store's views.
+    scene->UiCanvas->GetComponent<Ui::InGameUiSceneBinding>()->Bind(nullptr);
     auto players = std::make_unique<StoreRoomPlayers>(
         _engine, active, host, scene->PlayerSpawns[0]->GetTransform().Position(), &scene->Navigation());
     GameStoreUi::PrepareConstruction(host, *scene, *players);

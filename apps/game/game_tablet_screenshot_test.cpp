@@ -47,6 +47,7 @@ TEST_F(GameTabletScreenshot, EveryPageOfTheTabletIsDrawnInBakedChineseGlyphs) {
         auto active = _engine->Scenes().ActiveScene();
         auto scene = BuildStoreRoomScene(active, Testing::Packaged(), device.Construction().Replica());
         auto& root = *scene->UiRoot;
+        root.Initialize(GameHud::Catalogs());
         GameHud hud(root, GameHud::Sources{device.Store()->Client(),
                                            device.Economy()->Replica(),
                                            device.Store()->CustomerReplica(),

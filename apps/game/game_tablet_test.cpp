@@ -54,6 +54,7 @@ protected:
         guest = &room->Join();
         room->GrantSelling();
         root = &Ui::UiSceneBuilders::BuildRoot(_engine.CreateObject("UI"));
+        root->Initialize(GameHud::Catalogs());
         const auto mayManage = [this] { return guest->Store()->CanLocalSellBuildings(); };
         hud = std::make_unique<GameHud>(*root, GameHud::Sources{guest->Store()->Client(),
                                                                 guest->Economy()->Replica(),

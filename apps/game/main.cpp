@@ -177,15 +177,6 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
         if (fromLobby != nullptr) fromLobby->Refused = std::current_exception();
         return 1;
     }
-    if (!store->Start(error)) {
-        std::fprintf(stderr, "pellowick-game: the store did not start: %s\n", error.c_str());
-        if (fromLobby != nullptr) fromLobby->Refused = std::make_exception_ptr(std::runtime_error(error));
-        return 1;
-    }
-    std::printf("pellowick-game: %s the store on port %d\n", store->IsHost() ? "hosting" : "joined",
-                static_cast<int>(store->Port()));
-    std::fflush(stdout);
-    if (fromLobby != nullptr && fromLobby->Running) fromLobby->Running(&*store);
     // The device settings, applied to the window: the camera, the look, the audio (the application's).
     auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(engine);
     // Asked through the store each time: a closed window lets its players go before the settings.
@@ -210,7 +201,6 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
     // The store's part of its scene's scope: its tablet's outside actions, its settings panel (no room buttons: a
     // store of its own, or one on the local road, is no platform room), its counters and its interaction.
     Apps::Game::GameStoreSceneSources sceneSources;
-    sceneSources.Root = store->Scene().UiRoot;
     sceneSources.Audio = bridge.Audio();
     // The tablet's 衣柜 opens the store's wardrobe (its 排行榜 loads nothing outside the lobby's application).
     sceneSources.ManagementActions.OpenWardrobe = [&game] {
@@ -231,12 +221,21 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
                 auto* avatar = players != nullptr ? players->LocalPlayer() : nullptr;
                 return avatar != nullptr ? avatar->InputSource() : nullptr;
             },
-            returnHome, fromLobby != nullptr ? fromLobby->AnalyticsIdentity : nullptr};
+            returnHome, fromLobby != nullptr ? fromLobby->AnalyticsIdentity : nullptr, nullptr, nullptr};
     sceneSources.DeviceSettings = fromLobby != nullptr ? fromLobby->DeviceSettings : nullptr;
     sceneSources.Device = [&game]() -> Session::StoreRoom::StoreRoomDevice* { return game.Device(); };
-    // They join the scope the application bound the store's scene with as it loaded.
+    // They join the scope the application bound the store's scene with as it loaded, once the store's players stand
+    // in it and before the window's store is built on the UI root they bind.
     auto sceneScope = std::make_unique<Apps::Game::GameStoreSceneBindings>(engine, std::move(sceneSources));
-    sceneScope->Bind(engine.Scenes().ActiveScene());
+    if (!store->Start(error, [&engine, &sceneScope] { sceneScope->Bind(engine.Scenes().ActiveScene()); })) {
+        std::fprintf(stderr, "pellowick-game: the store did not start: %s\n", error.c_str());
+        if (fromLobby != nullptr) fromLobby->Refused = std::make_exception_ptr(std::runtime_error(error));
+        return 1;
+    }
+    std::printf("pellowick-game: %s the store on port %d\n", store->IsHost() ? "hosting" : "joined",
+                static_cast<int>(store->Port()));
+    std::fflush(stdout);
+    if (fromLobby != nullptr && fromLobby->Running) fromLobby->Running(&*store);
     Apps::Game::GameSettings* const settings = sceneScope->Settings();
     // A device that stopped (a guest the host refused) says why, on the screen and in the terminal, once; the
     // window then closes (through the departure, which has no room left to leave) once the player could read it.

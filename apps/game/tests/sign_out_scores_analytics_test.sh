@@ -3,7 +3,9 @@
 # sign-out pilot signs in, signs out from the settings and signs in again; then the room pilot hosts a room alone
 # on store 1, prices, opens the day and serves a customer at the counter, and the day runs to its close: the
 # packaged tables' day, played in 120 s (--pwk-lobby-day-seconds=120; every event keeps its share of the day).
-# Once the controller's score submission reports a success the player leaves; back in the lobby 排行榜 shows the
+# Once the controller's score submission reports a success the player signs out from the store's own settings
+# panel (设置, 退出登录, confirmed): the store is left through its departure, which completes, and the lobby is
+# signed out on its landing page, where the pilot signs in again. Back in the lobby 排行榜 shows the
 # player on the daily and the total board with the day's revenue in whole yuan, and the platform stand-in's
 # analytics sink holds the day's store events (opened, settled with that revenue) and the player's presence in the
 # room, all under the account's pseudonymous analytics id (about 5 min: the day, its close, then the submission's
@@ -23,7 +25,8 @@ PELLOWICK_ANALYTICS_KEY="$(head -c 32 /dev/urandom | base64 -w0)"
 export PELLOWICK_ANALYTICS_KEY
 room='^pellowick-game: room pilot: '
 
-PELLOWICK_LOBBY_PILOT_SIGN_OUT=1 PELLOWICK_ROOM_PILOT=host PELLOWICK_ROOM_PILOT_CODE="$work/room-code" \
+PELLOWICK_LOBBY_PILOT_SIGN_OUT=1 PELLOWICK_LOBBY_PILOT_STORE_SIGN_OUT_WHEN="$work/sign-out" \
+  PELLOWICK_ROOM_PILOT=host PELLOWICK_ROOM_PILOT_CODE="$work/room-code" \
   PELLOWICK_ROOM_PILOT_ALONE=1 PELLOWICK_ROOM_PILOT_SELL=1 PELLOWICK_ROOM_PILOT_PLAY=1 \
   PELLOWICK_ROOM_PILOT_LEAVE_WHEN="$work/leave" PELLOWICK_ROOM_PILOT_BOARDS=1 \
   "$game" --pwk-profile=scores --pwk-lobby-day-seconds=120 > "$work/game.out" 2> "$work/game.err" &
@@ -37,6 +40,24 @@ grep -q "${room}sold once" "$work/game.out" || fail "the sale did not come about
 wait_for "$work/game.err" '^pellowick-game: \[Leaderboard\] result=' 600 || fail "no score submission ended after the day"
 grep -q '^pellowick-game: \[Leaderboard\] result=success ' "$work/game.err" ||
   fail "the score submission failed: $(grep '\[Leaderboard\]' "$work/game.err" | head -n 1)"
+# Signed out from the store's settings: its departure runs first, then the landing page, signed out; in again.
+touch "$work/sign-out"
+wait_for "$work/game.out" '^pellowick-game: lobby: pilot: signed in again after the store$' 180 ||
+  fail "the sign-out from the store did not end signed in again: $(grep 'lobby: pilot: ' "$work/game.out" | tail -n 1)"
+# From the store's 设置 on: its panel, 退出登录 confirmed, signed out, 登录 on the landing page, signed in again.
+steps="$(sed -n "/^pellowick-game: lobby: pilot: pressed the store's 设置$/,\$p" "$work/game.out" |
+  grep -E '^pellowick-game: lobby: (signed in as|signed out|pilot: )' | sed 's/^pellowick-game: lobby: //' | uniq)"
+expected="pilot: pressed the store's 设置
+pilot: the store's settings are open
+pilot: pressed the store's 退出登录
+pilot: confirmed the store's 退出登录
+signed out
+pilot: pressed sign-in again on the landing page after the store
+signed in as scores
+pilot: signed in again after the store"
+[ "$steps" = "$expected" ] || fail "the store's sign-out steps were: $(echo "$steps" | tr '\n' '|')"
+grep -q 'Logout failed' "$work/game.err" && fail "the sign-out reported a failure"
+# The room pilot finds the room left already: its departure was the sign-out's, and it completed.
 touch "$work/leave"
 room_left game 120
 wait_for "$work/game.out" "${room}the total board shows: " 120 || fail "the leaderboards were not read in the lobby"

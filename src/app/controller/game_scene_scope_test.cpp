@@ -58,7 +58,8 @@ protected:
     GameSceneBinder BindingUi(std::vector<Ui::InGameUiRoot*>& roots) {
         return [this, &roots](GameSceneScope& scope) {
             roots = scope.BindUiBindings([this](Ui::InGameUiRoot& root) {
-                order.push_back(std::string("management on ") + (root.IsInitialized() ? "a bound root" : "a bare root"));
+                order.push_back(std::string("management on ") +
+                                (root.IsInitialized() ? "a bound root" : "a bare root"));
             });
         };
     }
