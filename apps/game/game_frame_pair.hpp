@@ -2,7 +2,8 @@
 
 // Two frames of the window taken one after the other, the first with something hidden and the second with it drawn
 // again, saved as PREFIX-without.png and PREFIX-with.png, and the pixels that differ between them counted inside a
-// region of the screen and outside it. The look and effect captures (--pwk-look-shots=, --pwk-effect-shots=) take
+// region of the screen and outside it (or the pixels that take on a look, such as a colour, in the second frame and
+// did not have it in the first). The look and effect captures (--pwk-look-shots=, --pwk-effect-shots=) take
 // their frames through it.
 
 #include <cstdint>
@@ -54,6 +55,16 @@ public:
     static std::optional<GameFrameDifference> Compare(const std::vector<std::uint8_t>& without,
                                                       const std::vector<std::uint8_t>& with, int width, int height,
                                                       const GameScreenRegion& region, int threshold);
+
+    // Tells whether one RGBA pixel has a look (a colour, say).
+    using PixelTest = bool (*)(const std::uint8_t* rgba);
+    // The pixels that pass `test` in the frame with it and did not in the frame without it: what it added, however
+    // dark the light it is drawn in and however little else moved; none when a frame is not the window's size.
+    std::optional<GameFrameDifference> CompareGained(const GameScreenRegion& region, PixelTest test) const;
+    // The same over two RGBA frames `width` x `height`.
+    static std::optional<GameFrameDifference> CompareGained(const std::vector<std::uint8_t>& without,
+                                                            const std::vector<std::uint8_t>& with, int width,
+                                                            int height, const GameScreenRegion& region, PixelTest test);
 
 private:
     void Save(const char* suffix) const;

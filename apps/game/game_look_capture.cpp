@@ -47,6 +47,19 @@ double GameLookCapture::SettleSeconds(GameLook look) noexcept {
     return 0.0;
 }
 
+bool GameLookCapture::RindColoured(const std::uint8_t* rgba) noexcept {
+    const int red = rgba[0];
+    const int green = rgba[1];
+    const int blue = rgba[2];
+    // Not black; orange by the channels' order and ratios, so that a dark rind counts and the night's blue street,
+    // a skin tone or a red shirt do not.
+    return red >= 10 && red - blue >= 8 && red > green && green > blue && 2 * blue < red && 3 * green >= red;
+}
+
+long GameLookCapture::SeenFrom(GameLook look, long area) noexcept {
+    return look == GameLook::Pumpkin ? std::max(HiddenBelow, area / 8) : HiddenBelow;
+}
+
 std::string_view GameLookCapture::Name(GameLook look) {
     switch (look) {
         case GameLook::Bubble:
@@ -97,6 +110,12 @@ std::vector<Vec3> GameLookCapture::RendererCorners(Engine::SceneObject& object) 
         }
     }
     return corners;
+}
+
+std::optional<GameScreenRegion> GameLookCapture::PumpkinRegion(Engine::SceneObject& head) const {
+    auto* pumpkin = head.GetComponent<Features::Customers::Client::CustomerPumpkinHead>();
+    if (pumpkin == nullptr || pumpkin->Pumpkin() == nullptr) return std::nullopt;
+    return Project(RendererCorners(*pumpkin->Pumpkin()), 4);
 }
 
 bool GameLookCapture::FindLook() {
@@ -154,8 +173,8 @@ bool GameLookCapture::FindLook() {
             return false;
         case GameLook::Pumpkin:
             for (auto* head : _engine.FindComponents<Features::Customers::Client::CustomerPumpkinHead>()) {
-                if (!head->IsActiveAndEnabled() || !head->IsVisible() || head->Pumpkin() == nullptr) continue;
-                const auto region = Project(RendererCorners(*head->Pumpkin()), 4);
+                if (!head->IsActiveAndEnabled() || !head->IsVisible()) continue;
+                const auto region = PumpkinRegion(head->Object());
                 if (!fits(region) || region->Area() < PumpkinSmallestArea) continue;
                 _shown = Engine::ObjectRef<Engine::SceneObject>(&head->Object());
                 _region = *region;
@@ -182,6 +201,13 @@ void GameLookCapture::SetDrawn(bool drawn) {
             if (object != nullptr) {
                 if (auto* head = object->GetComponent<Features::Customers::Client::CustomerPumpkinHead>()) {
                     head->SetVisible(drawn, false);
+                }
+                // The frame with it is drawn from here: its region is where the head is now (a customer walking up
+                // moves a good way in a frame), on the screen.
+                if (const auto region = drawn ? PumpkinRegion(*object) : std::nullopt) {
+                    _region = GameScreenRegion{std::max(region->Left, 0), std::max(region->Top, 0),
+                                               std::min(region->Right, _backend.Width() - 1),
+                                               std::min(region->Bottom, _backend.Height() - 1)};
                 }
             }
             return;
@@ -223,22 +249,23 @@ void GameLookCapture::OnFrame() {
 
 bool GameLookCapture::Compare() {
     const std::string name(Name(_shots.Look));
-    const auto difference = _pair.Compare(_region, ChannelThreshold);
+    const bool pumpkin = _shots.Look == GameLook::Pumpkin;
+    const auto difference =
+        pumpkin ? _pair.CompareGained(_region, &RindColoured) : _pair.Compare(_region, ChannelThreshold);
     if (!difference) {
         std::printf("pellowick-game: look %s: the frames could not be compared\n", name.c_str());
         std::fflush(stdout);
         return true;
     }
-    if (difference->Inside < HiddenBelow) {
-        std::printf("pellowick-game: look %s (%s) hidden from view at (%d,%d); watching again\n", name.c_str(),
-                    _what.c_str(), _region.Left, _region.Top);
+    if (difference->Inside < SeenFrom(_shots.Look, _region.Area())) {
+        std::printf("pellowick-game: look %s (%s) hidden from view at (%d,%d) (%ld of %d pixels); watching again\n",
+                    name.c_str(), _what.c_str(), _region.Left, _region.Top, difference->Inside, _region.Area());
         std::fflush(stdout);
         return false;
     }
-    std::printf(
-        "pellowick-game: look %s (%s) drawn: %ld pixels differ in its region of %dx%d at (%d,%d), %ld outside it\n",
-        name.c_str(), _what.c_str(), difference->Inside, _region.Width(), _region.Height(), _region.Left, _region.Top,
-        difference->Outside);
+    std::printf("pellowick-game: look %s (%s) drawn: %ld pixels %s in its region of %dx%d at (%d,%d), %ld outside it\n",
+                name.c_str(), _what.c_str(), difference->Inside, pumpkin ? "turn rind-coloured" : "differ",
+                _region.Width(), _region.Height(), _region.Left, _region.Top, difference->Outside);
     std::fflush(stdout);
     return true;
 }

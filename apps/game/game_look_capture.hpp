@@ -7,9 +7,13 @@
 // - bubble: a customer's speech bubble at full fade (without it: its canvas off for the frame);
 // - outline: the ink outlines over a highlighted interaction target, a box the player aims at (without them: the
 //   ink's alpha at 0);
-// - pumpkin: a customer's seasonal pumpkin head, grown (without it: the head hidden for the frame).
-// A look whose region turns out hidden behind something (barely any pixel changed) is watched for again.
+// - pumpkin: a customer's seasonal pumpkin head, grown (without it: the head hidden for the frame, the customer's
+//   own head drawn). The event's night is dark, so the pumpkin is not counted by how far pixels moved but by the
+//   pixels that turn rind-coloured, which they do in any light; its region is where the head is in the frame with it.
+// A look whose region turns out hidden behind something (barely any pixel changed; a pumpkin, less than an eighth
+// of its region) is watched for again.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -43,6 +47,11 @@ public:
     // 1.2 s); the outline at once, as a player's aim rests on a box only for a moment.
     static double SettleSeconds(GameLook look) noexcept;
 
+    // A pixel of a pumpkin's rind, lit or in the dark: orange, its red above its green well above its blue.
+    static bool RindColoured(const std::uint8_t* rgba) noexcept;
+    // The fewest changed pixels in a region of `area` pixels for the look to count as seen.
+    static long SeenFrom(GameLook look, long area) noexcept;
+
     // "bubble", "outline" or "pumpkin"; none for another name.
     static std::optional<GameLook> Parse(std::string_view name);
     static std::string_view Name(GameLook look);
@@ -62,6 +71,8 @@ private:
     // The look now on the screen, its object in `_shown`, its region in `_region`; false when none is.
     bool FindLook();
     void SetDrawn(bool drawn);
+    // The region of the pumpkin head `head` (a CustomerPumpkinHead's object) on the screen, if it shows.
+    std::optional<GameScreenRegion> PumpkinRegion(Engine::SceneObject& head) const;
     // The region round world points as the main camera sees them; none when a point is behind it.
     std::optional<GameScreenRegion> Project(const std::vector<Engine::Vec3>& points, int margin) const;
     // The corners of the world boxes of the renderers under `object`.
@@ -83,7 +94,7 @@ private:
     double _watchAgainAt = 0.0;
     std::string _what;
     Engine::Vec4 _inkColor{0.0F};
-    // The look's region on the screen.
+    // The look's region on the screen (a pumpkin's, as the frame with it draws it).
     GameScreenRegion _region;
 };
 

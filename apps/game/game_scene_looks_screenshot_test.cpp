@@ -1,10 +1,11 @@
 // What a room's guest sees of the store's own looks in a real window, composed by the lobby's room composition as the
-// game composes it (run by the game.SpeechBubbleScreenshot, game.SeasonalLookScreenshot and game.OutlineScreenshot
-// ctest entries under a virtual display; skipped in the ordinary headless run). Each asserts by comparing the region
-// of the feature with the same frame without it: a customer's speech bubble (the flyer reply) against the frame with
-// the bubble hidden; a customer's pumpkin head on Halloween (started by the development command the GM panel sends,
-// 1800 "special.halloween", and shown from the event's 17:00) against the frame with the head hidden; the ink
-// outline over a highlighted box against the frame with the ink's alpha at 0. PNGs in artifacts/.
+// game composes it (run by the game.RoomGuestSpeechBubbleScreenshot, game.RoomGuestSeasonalLookScreenshot and
+// game.RoomGuestOutlineScreenshot ctest entries under a virtual display; skipped in the ordinary headless run). Each
+// asserts by comparing the region of the feature with the same frame without it: a customer's speech bubble (the
+// flyer reply) against the frame with the bubble hidden; a customer's pumpkin head on Halloween (started by the
+// development command the GM panel sends, 1800 "special.halloween", and shown from the event's 17:00) against the
+// frame with the head hidden; the ink outline over a highlighted box against the frame with the ink's alpha at 0.
+// PNGs in artifacts/.
 
 #include <gtest/gtest.h>
 
@@ -212,7 +213,7 @@ protected:
 };
 
 TEST_F(GameSceneLooksScreenshot, ACustomersFlyerReplyIsABubbleOverItsHead) {
-    if (!Compose("the game.SpeechBubbleScreenshot test")) {
+    if (!Compose("the game.RoomGuestSpeechBubbleScreenshot test")) {
         return;
     }
     ASSERT_NO_FATAL_FAILURE(OpenTheDay());
@@ -256,7 +257,7 @@ TEST_F(GameSceneLooksScreenshot, ACustomersFlyerReplyIsABubbleOverItsHead) {
 }
 
 TEST_F(GameSceneLooksScreenshot, OnHalloweenFromItsHourACustomerWearsAPumpkinHead) {
-    if (!Compose("the game.SeasonalLookScreenshot test")) {
+    if (!Compose("the game.RoomGuestSeasonalLookScreenshot test")) {
         return;
     }
     ASSERT_NO_FATAL_FAILURE(OpenTheDay());
@@ -318,7 +319,7 @@ TEST_F(GameSceneLooksScreenshot, OnHalloweenFromItsHourACustomerWearsAPumpkinHea
 }
 
 TEST_F(GameSceneLooksScreenshot, InkOutlinesAreDrawnOverAHighlightedBox) {
-    if (!Compose("the game.OutlineScreenshot test")) {
+    if (!Compose("the game.RoomGuestOutlineScreenshot test")) {
         return;
     }
     auto* interaction = Device().Interaction();

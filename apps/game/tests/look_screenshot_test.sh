@@ -10,8 +10,9 @@
 #            whole scene, so only the region is asked to change);
 #   pumpkin  a pumpkin head on Halloween, from the customers plan with the event started by the development
 #            switch --pwk-special-event=special.halloween and a 60 s day (--pwk-lobby-day-seconds=60: the
-#            customers' heads show from the event's 17:00, 45 s after the opening, the passers-by's from 18:00);
-#            its region changes far more densely than the rest of the frame.
+#            customers' heads show from the event's 17:00, 45 s after the opening, the passers-by's from 18:00),
+#            the head near the player; the event's night is dark, so the capture counts the pixels that turn
+#            rind-coloured (an eighth of the head's box at least), far more densely in its region than elsewhere.
 # Usage: look_screenshot_test.sh GAME ARTIFACTS bubble|outline|pumpkin
 set -uo pipefail
 game="$1"
@@ -40,14 +41,14 @@ wait_for "$work/game.out" "$drawn|^pellowick-game: input pilot: (finished: |step
 # The plan ends a moment after its look showed; the capture has taken it by then.
 wait_for "$work/game.out" "$drawn" 10 || fail "the plan ended and no $look was drawn"
 line="$(grep -m1 "^pellowick-game: look $look .* drawn: " "$work/game.out")"
-pattern='drawn: ([0-9]+) pixels differ in its region of ([0-9]+)x([0-9]+) at \([0-9]+,[0-9]+\), ([0-9]+) outside'
+pattern='drawn: ([0-9]+) pixels (differ|turn rind-coloured) in its region of ([0-9]+)x([0-9]+) at \([0-9]+,[0-9]+\), ([0-9]+) outside'
 [[ "$line" =~ $pattern ]] || fail "unreadable: $line"
 inside="${BASH_REMATCH[1]}"
-area=$(( BASH_REMATCH[2] * BASH_REMATCH[3] ))
-outside="${BASH_REMATCH[4]}"
+area=$(( BASH_REMATCH[3] * BASH_REMATCH[4] ))
+outside="${BASH_REMATCH[5]}"
 case "$look" in
   bubble) least=$(( area / 5 )) ;;   # the white panel and its text fill much of the bubble's own rectangle
-  pumpkin) least=$(( area / 8 )) ;;  # the round head in its box
+  pumpkin) least=$(( area / 8 )) ;;  # the round head's rind in its box
   *) least=40 ;;
 esac
 [ "$inside" -ge "$least" ] || fail "the $look barely shows ($inside of $area pixels, $least asked): $line"
