@@ -405,14 +405,22 @@ bool PersonalProgressWiring::SavePersonalProgress(double now) {
     if (!_store || _sessionClosed || !_imported) {
         return false;
     }
-    const auto local = LocalProgress();
-    if (!local) {
+    // The revision is read in place first: the profile is copied only when there is something to save.
+    if (!_replica->IsReady() || _session.LocalPlayerId().empty()) {
         return false;
     }
-    if (_savedRevision == local->Revision && !_saveFailed) {
+    const auto revision = _replica->ProfileRevision(_session.LocalPlayerId());
+    if (!revision) {
+        return false;
+    }
+    if (_savedRevision == *revision && !_saveFailed) {
         return true;
     }
     if (_saveFailed && now < _retryAt) {
+        return false;
+    }
+    const auto local = LocalProgress();
+    if (!local) {
         return false;
     }
     if (_resumeInFile && !ResumeSessionInFile(*local, now)) {
