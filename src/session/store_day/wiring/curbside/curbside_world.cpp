@@ -38,10 +38,13 @@ bool CurbsideWiring::CurbsideWorld::CanSpawn() {
         return false;
     }
     if (auto* customers = _s.CustomerEntityAuthority()) {
-        for (const auto& customer : customers->CaptureActiveCustomers()) {
-            if (customer.VisitKind == CustomerVisitKind::Thief) {
-                return false;
-            }
+        // Read in place: asked every frame while the day is open.
+        bool thief = false;
+        customers->VisitActive([&thief](const auto& customer) {
+            thief = thief || customer.VisitKind == CustomerVisitKind::Thief;
+        });
+        if (thief) {
+            return false;
         }
     }
     // A random event arriving while the car would approach would meet it at the kerb.
