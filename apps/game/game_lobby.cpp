@@ -86,6 +86,9 @@ GameLobby::GameLobby(std::optional<std::string> profile, bool development,
         _giftPilotCode = code;
     }
     _signOutPilot = _development && std::getenv("PELLOWICK_LOBBY_PILOT_SIGN_OUT") != nullptr;
+    // Development builds: PELLOWICK_DEV_SINGLE_PLAYER_ROOM=1 runs single player as the controller's room of one.
+    const char* road = std::getenv("PELLOWICK_DEV_SINGLE_PLAYER_ROOM");
+    _singlePlayerRoom = _development && road != nullptr && std::string(road) == "1";
 }
 
 GameLobby::~GameLobby() {
@@ -279,8 +282,10 @@ void GameLobby::Attach(App::Controller::ZadEziApplicationController& controller,
         operations.CopyText = [&engine](const std::string& text) { engine.Device().SetClipboardText(text); };
     }
     // A single-player store chosen on the controller's store page runs in the window as its own store.
-    controller.Stores().SinglePlayerStoreChosen = [this](const App::Slots::StoreSlotSelection& selection,
-                                                         std::int32_t slot) { StoreChosen(selection, slot); };
+    if (!_singlePlayerRoom) {
+        controller.Stores().SinglePlayerStoreChosen = [this](const App::Slots::StoreSlotSelection& selection,
+                                                             std::int32_t slot) { StoreChosen(selection, slot); };
+    }
     // The leaderboard button's panel on the lobby's UI root; its pages and notice come from the controller.
     auto& sources = controller.ServiceSources();
     sources.ShowLeaderboardPanel = [this](App::Controller::ZadEziLeaderboardLoader loader,
@@ -422,16 +427,29 @@ void GameLobby::StoreChosen(const App::Slots::StoreSlotSelection& selection, std
 }
 
 void GameLobby::Leave() {
+    PutAway();
+    if (_canvas != nullptr) _canvas->SetActive(false);
+}
+
+void GameLobby::PutAway() {
     CloseSettings();
     _pilotReturnSlot = std::exchange(_pilotSlot, std::nullopt);
     _input.reset();
     // The menu closes (its backdrop with it) and opens again on the way back.
     if (_root != nullptr && _root->IsInitialized()) _root->Close<App::LobbyView::ZadEziLobbyView>();
-    if (_canvas != nullptr) _canvas->SetActive(false);
 }
 
 void GameLobby::Return() {
     _chosen.reset();
+    ShowAgain();
+    if (_screens != nullptr && _controller != nullptr && _controller->CanPresent()) {
+        _screens->SetBusy(false, {});
+        _screens->ShowLanding({});
+    }
+    SayBack();
+}
+
+void GameLobby::ShowAgain() {
     if (_canvas != nullptr) {
         _canvas->SetActive(true);
         _input = std::make_unique<Ui::UiInputService>(_canvas);
@@ -439,10 +457,9 @@ void GameLobby::Return() {
     if (_root != nullptr && _root->IsInitialized() && _screens != nullptr) {
         _root->Show<App::LobbyView::ZadEziLobbyView>();
     }
-    if (_screens != nullptr && _controller != nullptr && _controller->CanPresent()) {
-        _screens->SetBusy(false, {});
-        _screens->ShowLanding({});
-    }
+}
+
+void GameLobby::SayBack() {
     Say("back in the lobby");
     const auto* backdrop = _screens != nullptr ? _screens->Parts().Backdrop : nullptr;
     const auto* stage = backdrop != nullptr ? backdrop->Instance() : nullptr;
@@ -457,6 +474,45 @@ void GameLobby::StoreRefused(std::exception_ptr failure) {
     _pilotSlot.reset();
     Say("the chosen store was refused");
     if (_controller != nullptr && !_controller->IsDisposed()) _controller->Stores().RefuseChosenStore(failure);
+}
+
+void GameLobby::WatchSinglePlayerRoom() {
+    if (!_roomComposition) return;
+    auto& stores = _controller->Stores();
+    const bool singlePlayer = _controller->SessionMode == App::Controller::GameSessionMode::SinglePlayer;
+    // The store page handed its choice to the room of one (the page clears it as it opens again).
+    if (!stores.Selection()) _roomChoiceSaid = false;
+    if (!_roomChoiceSaid && singlePlayer && stores.Selection() && stores.SelectedSlot() >= 0 && SignedIn()) {
+        _roomChoiceSaid = true;
+        const auto& selection = *stores.Selection();
+        // A slot never named yet goes by the name its card shows, the account's default store name.
+        const std::string title =
+            !selection.Title.empty()
+                ? selection.Title
+                : App::Slots::StoreSlotNames::DefaultName(_controller->PreparedAccount().Account()->DisplayName());
+        Say("store " + std::to_string(stores.SelectedSlot() + 1) + " chosen: " + title);
+    }
+    // A store that could not be opened is refused in the lobby with its reason once the controller's start ended.
+    if (_roomComposition->RefusedStore() && !_controller->IsTransitionInProgress()) {
+        const auto failure = _roomComposition->TakeRefusedStore();
+        _pilotSlot.reset();
+        Say("the chosen store was refused");
+        stores.RefuseChosenStore(failure);
+        return;
+    }
+    // The store on screen takes the window: the lobby's screens are put away (the controller's overlay stays up on
+    // the lobby's UI root as the room is entered and left); they come back once the room of one is released.
+    const bool shown = _roomComposition->SinglePlayer() && _roomComposition->GameplayLoaded();
+    if (shown && !_inRoomStore) {
+        _inRoomStore = true;
+        PutAway();
+    } else if (_inRoomStore && !shown && _roomComposition->Device() == nullptr &&
+               _controller->RuntimeHandle() == nullptr && !_controller->IsTransitionInProgress() &&
+               !TransitionShown()) {
+        _inRoomStore = false;
+        ShowAgain();
+        SayBack();
+    }
 }
 
 void GameLobby::LeaveOnClose(std::function<void()> quit) {
@@ -494,6 +550,8 @@ void GameLobby::Tick() {
     // The platform's main-thread work (the play-time checks the sign-in waits for) runs in the controller's
     // transport ingress, which the engine bridge calls every frame.
     _controller->Tick();
+    if (_controller->IsDisposed()) return;
+    WatchSinglePlayerRoom();
     // Escape closes the leaderboards as their 关闭 does.
     if (_root != nullptr && _engine != nullptr) CloseOnEscape(_engine->Input(), *_root);
     FinishLogin();

@@ -170,7 +170,8 @@ public:
     // departure as the application closes, the scene, the room's network stage), then `quit` runs on a frame.
     // Without a live controller `quit` runs at once.
     void LeaveOnClose(std::function<void()> quit);
-    // Puts the lobby screens away (hidden, the mouse no longer pressing them) for the chosen store.
+    // Puts the lobby screens away (hidden, the mouse no longer pressing them) and the lobby's canvas with them for
+    // the chosen store.
     void Leave();
     // The lobby again after the store was left: its screens on the landing page, no store chosen; a pilot that
     // led into the store presses its way in once more.
@@ -226,6 +227,16 @@ private:
     void OpenSinglePlayer();
     // The controller's single-player choice: the store the window leaves the lobby for.
     void StoreChosen(const App::Slots::StoreSlotSelection& selection, std::int32_t slot);
+    // Single player's room of one, each frame: its choice said, a store it could not open refused here with the
+    // reason, the lobby's screens put away while its store is on screen and shown again once it was left.
+    void WatchSinglePlayerRoom();
+    // The lobby's canvas, input and screens back (the page is the controller's); then says so, and a pilot that
+    // led into the store presses its way in once more.
+    void ShowAgain();
+    // The lobby's settings panel closed, its screens closed and its input gone; the pilot's slot kept for the way
+    // back.
+    void PutAway();
+    void SayBack();
     void PilotStep();
     // A click at the centre of `button` as the screen shows it (false while an earlier click is still down or the
     // button is not shown or usable).
@@ -268,6 +279,10 @@ private:
     bool _signInSeen = false;  // the controller's sign-in announced
     bool _singlePlayerAfterLogin = false;
     std::optional<GameLobbyChoice> _chosen;
+    // PELLOWICK_DEV_SINGLE_PLAYER_ROOM=1: single player runs as the controller's room of one.
+    bool _singlePlayerRoom = false;
+    bool _roomChoiceSaid = false;  // the room of one's store choice was said
+    bool _inRoomStore = false;     // the room of one's store is on screen: the lobby's screens are put away
     std::shared_ptr<GameRoomComposition> _roomComposition;
     std::function<Session::StoreDay::StoreDayRuntimeSession*()> _chosenStore;
     // The running store (a room's, else the single-player one) as the controller's score submission and analytics

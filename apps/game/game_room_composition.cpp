@@ -147,7 +147,15 @@ void GameRoomComposition::CollectRuntimeModules(App::Runtime::ZadEziRuntimeFacto
     // Rewarded videos over the advert process, as in the window's own store: the round's end and gap events go
     // to the store, whose gap telemetry the controller sets, and its receipts recover a reward a lost round left.
     settings.Services.AdSandbox = !_settings.AdSandbox.empty() ? _settings.AdSandbox : AdSandboxBesideExecutable();
-    _device = std::make_unique<StoreRoomDevice>(*_content, settings);
+    _refusedStore = nullptr;
+    if (_singlePlayer && _settings.PrepareSinglePlayer) _settings.PrepareSinglePlayer();
+    try {
+        _device = std::make_unique<StoreRoomDevice>(*_content, settings);
+    } catch (...) {
+        // The player's own store could not be opened: the lobby says why (the controller's start fails with it).
+        if (_singlePlayer) _refusedStore = std::current_exception();
+        throw;
+    }
     _devicePersonal = nullptr;
     BindDevicePersonal();
     if (settings.Host) {

@@ -9,11 +9,13 @@
 // account's personal progress (the controller's, in the account's folder) is the room's personal file on the host
 // and on a guest. Given to the controller with its options; main thread only.
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/controller/lobby_coupon_rewards.hpp"
@@ -104,6 +106,9 @@ struct GameRoomSettings {
     bool PreparedBusiness = false;
     // The claw machine opens on the first day (--pwk-activities, for the window's tests).
     bool Activities = false;
+    // Single player's store is about to be composed: the account's personal progress is made ready for it (an
+    // earlier version's single-player file of the profile moved in once); none: nothing.
+    std::function<void()> PrepareSinglePlayer;
 };
 
 class GameRoomComposition final : public App::Controller::IZadEziRoomComposition {
@@ -177,6 +182,10 @@ public:
     // The composed room is the single-player store (a room of one over the local session), from its binding to
     // the runtime until its release.
     bool SinglePlayer() const noexcept { return _singlePlayer; }
+    // The failure of a single-player store that could not be opened (its save refused as the device restored it;
+    // the file is left as it is), kept until taken: the lobby refuses the choice with it. Null: none.
+    const std::exception_ptr& RefusedStore() const noexcept { return _refusedStore; }
+    std::exception_ptr TakeRefusedStore() noexcept { return std::exchange(_refusedStore, nullptr); }
     // Called as the store on screen is let go, before anything of it goes (what plays it goes first); none: nothing.
     void SetStoreGoing(std::function<void()> going) { _storeGoing = std::move(going); }
     // The window's store on the gameplay scene while it is loaded, else null.
@@ -243,6 +252,7 @@ private:
     bool _closeHandlerSet = false;  // the application's close handler is this composition's
     bool _businessPrepared = false;
     bool _singlePlayer = false;
+    std::exception_ptr _refusedStore;
     std::function<void()> _storeGoing;  // the content took the prepared store's changes (once, for every room)
     // A single-player room says what its store and the account's progress in it hold (WatchStoreProgress).
     Foundation::Subscription _progressWatch;

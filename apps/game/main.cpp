@@ -623,6 +623,8 @@ int main(int argc, char** argv) {
         room.PlayerId = [&roomLobby] { return roomLobby.RoomPlayerId(); };
         room.DisplayName = [&roomLobby] { return roomLobby.RoomDisplayName(); };
         room.AccountGifts = [&roomLobby] { return roomLobby.AccountGifts(); };
+        // Single player plays on the account's personal progress, the profile's earlier file moved in first.
+        room.PrepareSinglePlayer = [&roomLobby] { (void)roomLobby.AccountPersonal(); };
         room.TransitionCovers = [&roomLobby] { return roomLobby.TransitionShown(); };
         room.CaptureMouse = parsed->Store.CaptureMouse;
         room.DeviceSettings = [&roomLobby] { return roomLobby.DeviceSettings(); };

@@ -47,7 +47,7 @@ fi
 if [ "$mode" = round-trip ]; then
   "$game" --pwk-profile=lobby-test --pwk-lobby-pilot=1 --pwk-lobby-pilot-leave=3 > "$work/game.out" 2> "$work/game.err" &
   pids[game]=$!
-  wait_for "$work/game.out" '^pellowick-game: hosting the store on port [0-9]+$' 90 || fail "the chosen store did not open"
+  wait_for "$work/game.out" '^pellowick-game: (hosting the store on port [0-9]+|the store is on screen)$' 90 || fail "the chosen store did not open"
   wait_for "$work/game.out" '^pellowick-game: lobby: back in the lobby$' 60 || fail "the store did not return to the lobby"
   grep -Eq '^\[LobbyDeparture\] generation=[0-9]+ result=Completed ' "$work/game.out" ||
     fail "the departure did not complete: $(grep '^\[LobbyDeparture\] .*result=' "$work/game.out")"
@@ -56,10 +56,10 @@ if [ "$mode" = round-trip ]; then
   wait_for "$work/game.out" "^pellowick-game: the store resumes from revision $saved\$" 90 ||
     fail "the store entered again did not resume revision $saved"
   for _ in $(seq 1 300); do
-    [ "$(count "$work/game.out" '^pellowick-game: hosting the store on port [0-9]+$')" -ge 2 ] && break
+    [ "$(count "$work/game.out" '^pellowick-game: (hosting the store on port [0-9]+|the store is on screen)$')" -ge 2 ] && break
     sleep 0.1
   done
-  [ "$(count "$work/game.out" '^pellowick-game: hosting the store on port [0-9]+$')" -eq 2 ] ||
+  [ "$(count "$work/game.out" '^pellowick-game: (hosting the store on port [0-9]+|the store is on screen)$')" -eq 2 ] ||
     fail "the store was not hosted a second time"
   kill -TERM "${pids[game]}"
   wait "${pids[game]}"
@@ -73,7 +73,7 @@ fi
 if [ "$mode" = leave-control ]; then
   "$game" --pwk-profile=lobby-test --pwk-lobby-pilot=1 --pwk-lobby-pilot-leave=3 > "$work/game.out" 2> "$work/game.err" &
   pids[game]=$!
-  wait_for "$work/game.out" '^pellowick-game: hosting the store on port [0-9]+$' 90 || fail "the chosen store did not open"
+  wait_for "$work/game.out" '^pellowick-game: (hosting the store on port [0-9]+|the store is on screen)$' 90 || fail "the chosen store did not open"
   wait_for "$work/game.out" '^pellowick-game: (lobby: back in the lobby|leave pilot: .*giving up|leave pilot: Escape closed.*)$' 90 ||
     fail "the store did not return to the lobby"
   for line in 'the settings panel is open; pressing 返回大厅' 'asked 返回大厅？; pressing Escape' \
@@ -140,7 +140,7 @@ if [ "$mode" = save-fails ]; then
   "$game" --pwk-store --pwk-profile=lobby-test "--pwk-save-dir=$work/save" --pwk-lobby-pilot-leave=6 \
     > "$work/game.out" 2> "$work/game.err" &
   pids[game]=$!
-  wait_for "$work/game.out" '^pellowick-game: hosting the store on port [0-9]+$' 90 || fail "the store did not open"
+  wait_for "$work/game.out" '^pellowick-game: (hosting the store on port [0-9]+|the store is on screen)$' 90 || fail "the store did not open"
   mv "$work/save" "$work/save.kept" && : > "$work/save" || fail "the save folder could not be replaced"
   wait_for "$work/game.out" "$departure result=" 60 || fail "the departure did not end"
   grep -Eq "$departure stage=checkpoint failure=" "$work/game.out" || fail "the local save did not fail"
@@ -172,7 +172,7 @@ play() {
   "$game" --pwk-profile=lobby-test --pwk-lobby-pilot=1 > "$work/game.out" 2> "$work/game.err" &
   pids[game]=$!
   wait_for "$work/game.out" '^pellowick-game: lobby: store 1 chosen: ' 90 || fail "no store was chosen in the lobby"
-  wait_for "$work/game.out" '^pellowick-game: hosting the store on port [0-9]+$' 90 || fail "the chosen store did not open"
+  wait_for "$work/game.out" '^pellowick-game: (hosting the store on port [0-9]+|the store is on screen)$' 90 || fail "the chosen store did not open"
   kill -TERM "${pids[game]}"
   wait "${pids[game]}"
   local status=$?
