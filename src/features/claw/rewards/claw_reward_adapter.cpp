@@ -141,7 +141,12 @@ AuthorityCommandPlan ClawRewardAdapter::PlanAbortAttempt(std::string_view player
     return ads->PlanClawAbort(player, std::string(attemptId));
 }
 
-AuthorityCommandPlan ClawRewardAdapter::PlanMiss(std::string_view playerId, std::string_view attemptId) {
+AuthorityCommandPlan ClawRewardAdapter::PlanMiss(std::string_view playerId, std::string_view attemptId,
+                                                 bool developmentUnlimited) {
+    if (developmentUnlimited) {
+        auto* wardrobe = Wardrobe();
+        return wardrobe != nullptr ? wardrobe->PlanClawMiss(std::string(playerId), true) : Unavailable();
+    }
     auto* ads = Ads();
     return ads != nullptr ? ads->PlanClawOutcome(std::string(playerId), std::string(attemptId), false,
                                                  AuthorityCommandPlan::AcceptNoChange(), false)
@@ -162,10 +167,16 @@ std::int32_t ClawRewardAdapter::DuplicateCash(std::string_view playerId, std::st
 }
 
 AuthorityCommandPlan ClawRewardAdapter::PlanReward(std::string_view playerId, std::string_view attemptId,
-                                                   std::string_view receiptId, std::string_view outfitId) {
+                                                   std::string_view receiptId, std::string_view outfitId,
+                                                   bool developmentUnlimited) {
     const auto player = std::string(playerId);
     auto* wardrobe = Wardrobe();
     auto* ads = Ads();
+    if (developmentUnlimited) {
+        return wardrobe != nullptr
+                   ? wardrobe->PlanClawReward(player, std::string(receiptId), std::string(outfitId), true, false)
+                   : Unavailable();
+    }
     if (wardrobe == nullptr || ads == nullptr) {
         return Unavailable();
     }

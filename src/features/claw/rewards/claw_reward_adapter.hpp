@@ -57,11 +57,15 @@ public:
     AuthorityCommandPlan PlanBeginAttempt(std::string_view playerId, std::string_view attemptId,
                                           std::string_view token) override;
     AuthorityCommandPlan PlanAbortAttempt(std::string_view playerId, std::string_view attemptId) override;
-    AuthorityCommandPlan PlanMiss(std::string_view playerId, std::string_view attemptId) override;
+    // Closes the attempt as a miss; on a development-unlimited machine (no attempt) uses up the wardrobe's claim.
+    AuthorityCommandPlan PlanMiss(std::string_view playerId, std::string_view attemptId,
+                                  bool developmentUnlimited) override;
     // OverflowError when the wardrobe quotes 2^31 cents or more.
     std::int32_t DuplicateCash(std::string_view playerId, std::string_view outfitId) const override;
+    // The wardrobe's grant inside the attempt's close as a success; on a development-unlimited machine the grant
+    // alone, against the wardrobe's claim instead of a coupon attempt.
     AuthorityCommandPlan PlanReward(std::string_view playerId, std::string_view attemptId, std::string_view receiptId,
-                                    std::string_view outfitId) override;
+                                    std::string_view outfitId, bool developmentUnlimited) override;
 
     std::optional<ClawPrizeDefinition> DrawPrize(std::int32_t level, std::int32_t seed) const override;
     std::optional<ClawPrizeDefinition> DrawNewPrize(std::int32_t previousLevel, std::int32_t level,

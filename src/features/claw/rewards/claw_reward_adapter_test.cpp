@@ -41,6 +41,7 @@ std::vector<Personal::Shared::PersonalProgressFact> Facts(const Outcome& outcome
 class ClawRewardAdapterTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        host.World.Unlimited = Unlimited();
         host.Install(server);
         ASSERT_TRUE(server.InitializeAsync({}).IsCompletedSuccessfully());
         ASSERT_TRUE(server.StartAsync({}).IsCompletedSuccessfully());
@@ -58,6 +59,7 @@ protected:
     }
 
     virtual Personal::Shared::PersonalProgressProfile Profile() const { return ClawRewardHost::ProfileOf("guest"); }
+    virtual bool Unlimited() const { return false; }
 
     const Shared::ClawState& Machine() { return state = host.Claw->CurrentState(), state.Machines.at(0); }
 
@@ -170,6 +172,69 @@ TEST_F(ClawRewardDuplicateTest, AnOwnedOutfitPaysItsDuplicateCashFirstInTheSameC
     ASSERT_EQ(success.size(), 1U);
     EXPECT_EQ(success[0].OutfitId, prize.OutfitId);
     EXPECT_EQ(success[0].DuplicateCashCents, base);
+}
+
+// The machine in the development-unlimited mode: grabs start unjournalled and open no coupon attempt.
+class ClawRewardUnlimitedTest : public ClawRewardAdapterTest {
+protected:
+    bool Unlimited() const override { return true; }
+
+    // One grab over slot `over` (none: nothing), completed with what fell into the chute.
+    Outcome Grab(std::optional<std::int32_t> over) {
+        auto start = Request(ClawAction::Frame, ClawPhase::Descending);
+        if (over) {
+            start.X = Machine().Poses.at(static_cast<std::size_t>(*over)).X;
+            start.Z = Machine().Poses.at(static_cast<std::size_t>(*over)).Z;
+        } else {
+            start.X = start.Z = 0.27F;  // the far corner, off the pile
+        }
+        EXPECT_TRUE(Send(start).Accepted());
+        for (const auto& [phase, held] : Server::Testing::GrabFrames(over.value_or(-1))) {
+            EXPECT_TRUE(Send(Request(ClawAction::Frame, phase, held)).Accepted()) << static_cast<int>(phase);
+        }
+        return Send(Request(ClawAction::Complete, ClawPhase::Returning, over.value_or(-1)));
+    }
+    bool ClaimAvailable() { return host.Wardrobe.Capture().Profile("guest")->ClaimAvailable; }
+    // The guest's claw chances and coupons on the rewarded-ad authority.
+    std::string Chances() {
+        const auto profile = *host.Ads.Profile("guest");
+        return std::to_string(profile.ClawStage) + " " + profile.ClawAttemptId + " " +
+               std::to_string(profile.ClawEventSequence) + " " + std::to_string(profile.ClosedClawAttempts.size()) +
+               " " + std::to_string(profile.Balance);
+    }
+};
+
+TEST_F(ClawRewardUnlimitedTest, AMissUsesUpTheWardrobeClaimAndLeavesTheCouponChancesAlone) {
+    const auto coupons = Chances();
+    ASSERT_TRUE(ClaimAvailable());
+    const auto missed = Grab(std::nullopt);
+    ASSERT_TRUE(missed.Accepted()) << missed.Result.Reason;
+    EXPECT_EQ(Machine().Result, Shared::ClawResult::Missed);
+    EXPECT_EQ(Types(missed), (std::vector<std::uint16_t>{Personal::Shared::WardrobeWire::Event, ClawWire::Event,
+                                                         PersonalProgressWire::Event}));
+    EXPECT_FALSE(ClaimAvailable());
+    EXPECT_EQ(Chances(), coupons) << "no attempt was opened or closed";
+
+    // The next grab's prize is the outfit, granted without a coupon attempt: the used claim refuses it.
+    ASSERT_TRUE(Send(Request(ClawAction::Leave)).Accepted());
+    host.Claw->Tick(2'000);
+    ASSERT_EQ(driver.Tick().Commits.size(), 1U);
+    ASSERT_TRUE(Send(Request(ClawAction::Enter)).Accepted());
+    const auto prize = host.Claw->CaptureSave().Machines.at(0).Prizes.at(0);
+    const auto refused = Grab(prize.Id);
+    EXPECT_FALSE(refused.Accepted());
+    EXPECT_EQ(refused.Result.Reason, "今日机会已用完");
+    EXPECT_FALSE(host.Wardrobe.OwnsOutfit("guest", prize.OutfitId));
+}
+
+TEST_F(ClawRewardUnlimitedTest, APrizeIsGrantedAgainstTheClaimWithoutACouponAttempt) {
+    const auto coupons = Chances();
+    const auto prize = host.Claw->CaptureSave().Machines.at(0).Prizes.at(1);
+    const auto won = Grab(prize.Id);
+    ASSERT_TRUE(won.Accepted()) << won.Result.Reason;
+    EXPECT_EQ(Machine().Result, Shared::ClawResult::Awarded);
+    EXPECT_TRUE(host.Wardrobe.OwnsOutfit("guest", prize.OutfitId));
+    EXPECT_EQ(Chances(), coupons);
 }
 
 TEST_F(ClawRewardAdapterTest, RefusedStartsChangeNothing) {

@@ -25,10 +25,14 @@ using Personal::Shared::PersonalProgressWire;
 
 class SceneWorld final : public Server::IClawWorld {
 public:
+    // The machine runs in the development-unlimited mode (grants without the players' claw chances).
+    bool Unlimited = false;
+
     std::string Simulator() const override { return "host"; }
     std::vector<Shared::ClawState> InitialMachines() const override {
         Shared::ClawState machine;
         machine.Id = "claw-a";
+        machine.DevelopmentUnlimited = Unlimited;
         for (std::int32_t i = 0; i < 6; ++i) {
             machine.Poses.push_back(Server::ClawMachineRules::HomePose(i));
         }

@@ -103,13 +103,14 @@ public:
     AuthorityCommandPlan PlanAbortAttempt(std::string_view player, std::string_view) override {
         return Record("abort " + std::string(player));
     }
-    AuthorityCommandPlan PlanMiss(std::string_view player, std::string_view) override {
-        return Record("miss " + std::string(player));
+    AuthorityCommandPlan PlanMiss(std::string_view player, std::string_view, bool unlimited) override {
+        return Record("miss " + std::string(player) + (unlimited ? " unlimited" : ""));
     }
     std::int32_t DuplicateCash(std::string_view, std::string_view) const override { return 0; }
     AuthorityCommandPlan PlanReward(std::string_view player, std::string_view, std::string_view receipt,
-                                    std::string_view outfit) override {
-        return Record("reward " + std::string(player) + " " + std::string(outfit) + " " + std::string(receipt));
+                                    std::string_view outfit, bool unlimited) override {
+        return Record("reward " + std::string(player) + " " + std::string(outfit) + " " + std::string(receipt) +
+                      (unlimited ? " unlimited" : ""));
     }
 
 private:

@@ -309,7 +309,7 @@ AuthorityCommandPlan ClawAuthority::AbandonPlan(const ClawMachineChange& change,
     // An abort gives the chance back; a grab whose lift caught nothing has already missed, and leaving then
     // must not undo the miss.
     if (ClawMachineRules::CaughtNothing(old)) {
-        auto miss = _rewards->PlanMiss(change.AttemptActor, change.AttemptId);
+        auto miss = _rewards->PlanMiss(change.AttemptActor, change.AttemptId, old.DevelopmentUnlimited);
         if (miss.Accepted()) {
             return miss;
         }
@@ -325,9 +325,11 @@ AuthorityCommandPlan ClawAuthority::RewardPlan(std::string_view sender, const Cl
         case ClawRewardStep::AbortAttempt:
             return AbandonPlan(change, old);
         case ClawRewardStep::Miss:
-            return _rewards ? _rewards->PlanMiss(sender, change.AttemptId) : AuthorityCommandPlan::AcceptNoChange();
+            return _rewards ? _rewards->PlanMiss(sender, change.AttemptId, old.DevelopmentUnlimited)
+                            : AuthorityCommandPlan::AcceptNoChange();
         case ClawRewardStep::Reward:
-            return _rewards->PlanReward(sender, change.AttemptId, change.WonPrize->ReceiptId, change.WonPrize->OutfitId);
+            return _rewards->PlanReward(sender, change.AttemptId, change.WonPrize->ReceiptId, change.WonPrize->OutfitId,
+                                        old.DevelopmentUnlimited);
         case ClawRewardStep::None:
             break;
     }

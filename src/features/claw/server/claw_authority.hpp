@@ -64,10 +64,14 @@ public:
     virtual AuthorityCommandPlan PlanBeginAttempt(std::string_view playerId, std::string_view attemptId,
                                                   std::string_view token) = 0;
     virtual AuthorityCommandPlan PlanAbortAttempt(std::string_view playerId, std::string_view attemptId) = 0;
-    virtual AuthorityCommandPlan PlanMiss(std::string_view playerId, std::string_view attemptId) = 0;
+    // A grab that won nothing, and a prize won; `developmentUnlimited`: the machine grants without the player's
+    // claw chances (no attempt is open), so only the player's claim is used up.
+    virtual AuthorityCommandPlan PlanMiss(std::string_view playerId, std::string_view attemptId,
+                                          bool developmentUnlimited) = 0;
     virtual std::int32_t DuplicateCash(std::string_view playerId, std::string_view outfitId) const = 0;
     virtual AuthorityCommandPlan PlanReward(std::string_view playerId, std::string_view attemptId,
-                                            std::string_view receiptId, std::string_view outfitId) = 0;
+                                            std::string_view receiptId, std::string_view outfitId,
+                                            bool developmentUnlimited) = 0;
 };
 
 class ClawAuthority {
