@@ -292,6 +292,12 @@ std::string ClawPlayLoop::AvailabilityText(const ClawState& state) const {
     if (state.DevelopmentUnlimited) {
         return std::string(UnlimitedText);
     }
+    if (_ports.CouponPlayable && _ports.CouponPlayable()) {
+        return std::string(PlayText);
+    }
+    if (_ports.CouponNeeded && _ports.CouponNeeded()) {
+        return std::string(CouponText);
+    }
     return std::string(TomorrowText);
 }
 

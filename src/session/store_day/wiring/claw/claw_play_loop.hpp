@@ -136,6 +136,9 @@ public:
     static constexpr std::string_view RestockText = "等待补货";
     static constexpr std::string_view SyncingText = "同步中";
     static constexpr std::string_view UnlimitedText = "无限抓取";
+    // A rewards machine by the local player's coupon claw stage: a play now, a coupon first, or done for today.
+    static constexpr std::string_view PlayText = "抓取";
+    static constexpr std::string_view CouponText = "使用广告券";
     static constexpr std::string_view TomorrowText = "明日可用";
 
     explicit ClawPlayLoop(ClawPlayPorts ports);

@@ -47,6 +47,10 @@ protected:
         ports.EndSeat = [this] { seated = false; };
         ports.Stick = [this] { return stick; };
         ports.Warn = [this](std::string_view text) { warnings.emplace_back(text); };
+        ports.ProfileReady = [this] { return profileReady; };
+        ports.CouponPlayable = [this] { return stage == 0 || stage == 2 || stage == 4; };
+        ports.CouponNeeded = [this] { return stage == 1 || stage == 3; };
+        ports.OpenCoupons = [this] { ++couponsOpened; };
         loop.emplace(std::move(ports));
         loop->Bind({site});
     }
@@ -66,6 +70,9 @@ protected:
     bool ready = true;
     bool owned = true;
     bool seated = false;
+    bool profileReady = false;
+    std::int32_t stage = 5;  // the local coupon claw stage
+    int couponsOpened = 0;
     Engine::Vec2 stick{0.0f};
     std::vector<ClawRequest> sent;
     std::vector<std::string> warnings;
@@ -175,6 +182,51 @@ TEST_F(ClawPlayLoopTest, TheHostsRefusalsReachThePlayer) {
     EXPECT_EQ(Count(ClawAction::Leave), 1);
     EXPECT_EQ(loop->Leaving(), "claw-a");
     EXPECT_FALSE(seated);
+}
+
+// What a machine offers the local player by its stock, the wardrobe's sync and the coupon claw stage, and what E
+// at it does: a play asks the host, a bought play's retry first opens the coupon panel, the rest warns.
+TEST_F(ClawPlayLoopTest, AMachineOffersWhatTheCouponClawStageAllows) {
+    struct Case {
+        bool Rewards;
+        bool Stocked;
+        bool Synced;
+        bool Unlimited;
+        std::int32_t Stage;
+        std::string_view Text;
+        bool Enters;
+        bool OpensCoupons;
+    };
+    for (const Case c : {Case{false, false, false, false, 5, ClawPlayLoop::FreePlayText, true, false},
+                         Case{true, false, true, false, 0, ClawPlayLoop::RestockText, false, false},
+                         Case{true, true, false, false, 0, ClawPlayLoop::SyncingText, false, false},
+                         Case{true, true, true, true, 5, ClawPlayLoop::UnlimitedText, true, false},
+                         Case{true, true, true, false, 0, ClawPlayLoop::PlayText, true, false},
+                         Case{true, true, true, false, 2, ClawPlayLoop::PlayText, true, false},
+                         Case{true, true, true, false, 4, ClawPlayLoop::PlayText, true, false},
+                         Case{true, true, true, false, 1, ClawPlayLoop::CouponText, false, true},
+                         Case{true, true, true, false, 3, ClawPlayLoop::CouponText, false, true},
+                         Case{true, true, true, false, 5, ClawPlayLoop::TomorrowText, false, false}}) {
+        SCOPED_TRACE(std::string(c.Text) + " at stage " + std::to_string(c.Stage));
+        machine = {};
+        machine.Id = "claw-a";
+        machine.RewardsEnabled = c.Rewards;
+        machine.DevelopmentUnlimited = c.Unlimited;
+        machine.Stock.clear();
+        if (c.Stocked) {
+            machine.Stock.push_back({0, 1});
+        }
+        profileReady = c.Synced;
+        stage = c.Stage;
+        sent.clear();
+        warnings.clear();
+        couponsOpened = 0;
+        EXPECT_EQ(loop->AvailabilityText(machine), c.Text);
+        EXPECT_EQ(loop->Enter(*site), c.Enters);
+        EXPECT_EQ(Count(ClawAction::Enter), c.Enters ? 1 : 0);
+        EXPECT_EQ(couponsOpened, c.OpensCoupons ? 1 : 0);
+        EXPECT_EQ(warnings.size(), c.Enters || c.OpensCoupons ? 0U : 1U);
+    }
 }
 
 }  // namespace

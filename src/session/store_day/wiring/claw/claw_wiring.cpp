@@ -12,6 +12,7 @@
 #include "engine/core/frame_loop.hpp"
 #include "engine/core/transform.hpp"
 #include "features/personal/client/wardrobe_replica.hpp"
+#include "features/rewarded_ads/shared/ad_coupon_rules.hpp"
 #include "features/player/avatar/local_player_avatar.hpp"
 #include "features/player/replication/player_pose_authority_handler.hpp"
 #include "features/player/root/player_feature_root.hpp"
@@ -433,15 +434,40 @@ void ClawWiring::PresentControls() {
     const auto& state = simulation->State();
     const bool aiming = state.Phase == Features::Lottery::Shared::ClawPhase::Aiming;
     controls->SetAvailable(aiming, aiming);
-    controls->PresentResult(state, state.ResultOutfit, 0, _loop.RequestWait() > 0.0);
+    const auto prize = PrizeShown(state.ResultOutfit);
+    controls->PresentResult(state, prize.first, prize.second, _loop.RequestWait() > 0.0);
+    // The card's retry: free on a free-play or development-unlimited machine; bought with the coupon rules' retry
+    // cost once the local player's coupon claw stage asks for a coupon (the button opens the coupon panel).
     const bool free = !state.RewardsEnabled || state.DevelopmentUnlimited;
-    controls->SetCouponRetry(free, free, 1, _loop.RequestWait() > 0.0);
+    const bool shown = free || (CouponNeeded && CouponNeeded());
+    const auto* rules = _session.Services().CouponRules;
+    const std::int32_t cost = rules != nullptr ? rules->Data().ClawRetryCost : 1;
+    controls->SetCouponRetry(shown, free, cost, _loop.RequestWait() > 0.0 || _session.Services().CouponsBusy());
+}
+
+std::pair<std::string, std::int32_t> ClawWiring::PrizeShown(const std::string& outfitId) const {
+    std::pair<std::string, std::int32_t> shown{outfitId, 0};
+    if (const auto* art = _wardrobeArt.Get()) {
+        if (const auto* entry = art->Find(outfitId); entry != nullptr && !entry->Title.empty()) {
+            shown.first = entry->Title;
+        }
+    }
+    if (const auto& rows = _session.Rules().WardrobeRows) {
+        for (const auto& row : *rows) {
+            if (row.Id == outfitId) {
+                shown.second = row.Rarity;
+                break;
+            }
+        }
+    }
+    return shown;
 }
 
 void ClawWiring::BindScene(StoreDaySceneContext& context) {
     UnbindScene();
     auto scene = context.GameplayScene();
     const auto sites = scene.FindComponents<ClawMachineSite>();
+    _wardrobeArt = scene.FindLastComponent<Features::Personal::Client::WardrobeVisualCatalog>();
     _players = scene.FindLastComponent<Features::Player::Client::PlayerFeatureRoot>();
     _uiRoot = scene.FindLastComponent<Ui::InGameUiRoot>();
     _loop.Bind(sites);
@@ -467,6 +493,7 @@ void ClawWiring::UnbindScene() {
     _presentation.Reset();
     _loop.Unbind();
     _sites.clear();
+    _wardrobeArt.Reset();
     _players.Reset();
     _uiRoot.Reset();
 }

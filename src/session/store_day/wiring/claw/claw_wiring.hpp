@@ -31,6 +31,7 @@
 #include "features/claw/rewards/claw_reward_adapter.hpp"
 #include "features/claw/server/claw_authority.hpp"
 #include "features/claw/ui/claw_controls_view.hpp"
+#include "features/personal/ui/wardrobe_scene.hpp"
 #include "features/player/root/player_feature_root.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
@@ -136,8 +137,12 @@ private:
     bool BeginSeat(ClawMachineSite& site);
     void EndSeat();
     std::pair<Engine::Vec3, Engine::Vec3> ViewAxes(ClawMachineSite& site);
-    // The controls from the local play: grab and stick while aiming, the result card, the free retry.
+    // The controls from the local play: grab and stick while aiming, the result card, its retry (free on a
+    // free-play or development-unlimited machine, bought with coupons once the coupon claw stage asks for one).
     void PresentControls();
+    // How the result card names a prize: the scene's wardrobe art's title (else the outfit id), and the outfit's
+    // rarity in the wardrobe rows (0 without a row).
+    std::pair<std::string, std::int32_t> PrizeShown(const std::string& outfitId) const;
     ClawPlayPorts Ports();
 
     StoreDayRuntimeSession& _session;
@@ -154,6 +159,7 @@ private:
     std::vector<Engine::ObjectRef<ClawMachineSite>> _sites;
     Engine::ObjectRef<Features::Player::Client::PlayerFeatureRoot> _players;
     Engine::ObjectRef<Ui::InGameUiRoot> _uiRoot;
+    Engine::ObjectRef<Features::Personal::Client::WardrobeVisualCatalog> _wardrobeArt;
     bool _sceneReady = false;
     Engine::Vec2 _stick{0.0f};
     std::string _lastWarning;
