@@ -1,6 +1,7 @@
 // The input pilot's activities plan over a store chosen in the lobby: after the boss's call, the player walks up to
 // the radio on its table by the front wall, aims at it and presses E until the radio panel is open (Escape closes
-// it again); answers any new call, opens the day at the door panel, builds a begging stall on the street in
+// it again); answers any new call, opens the day at the door panel, earns advert coupons on the welfare page and
+// plays the claw machine until a prize is paid (game_claw_pilot.cpp), builds a begging stall on the street in
 // construction mode (turned to face the street), sits at it with E until a passer-by's donation shows in its bowl,
 // writes its sign in the seat HUD until the stall shows it and stands up with the HUD's leave button; takes a pack
 // of flyers from the rack with E, walks out onto the street to the nearest passer-by and hands it a flyer with E;
@@ -166,6 +167,8 @@ std::vector<GameInputPilot::Step> GameInputPilot::ActivitiesSteps() {
             {"close-the-radio", 20.0, [this] { return CloseTheRadio(); }},
             {"answer-the-phone-again", 180.0, [this] { return AnswerThePhone(); }},
             {"open-the-day", 40.0, [this] { return OpenTheDay(); }},
+            // Coupons before the claw: one for each paid retry its tries may need.
+            EarnCouponsStep(MaximumClawAttempts - 1),
             {"enter-construction", 30.0, [this] { return EnterConstruction(); }},
             {"place-the-stall", 90.0, [this] { return PlaceHeld(OutdoorConstruction::StallDefinition.data(), false); }},
             {"leave-construction", 20.0, [this] { return LeaveConstruction(); }},
@@ -180,6 +183,11 @@ std::vector<GameInputPilot::Step> GameInputPilot::ActivitiesSteps() {
                  Say("finished: activities: " + _activities);
                  return Status::Done;
              }}};
+    // The claw machine once the coupons are earned, before the stall: its prize is what the wardrobe puts on.
+    auto claw = ClawSteps();
+    const auto construction = std::find_if(steps.begin(), steps.end(),
+                                           [](const Step& step) { return step.Name == "enter-construction"; });
+    steps.insert(construction, claw.begin(), claw.end());
     // The wardrobe before the storefront: an outfit the player owns put on and seen on its body.
     auto wardrobe = WardrobeSteps();
     const auto storefront = std::find_if(steps.begin(), steps.end(),

@@ -245,6 +245,14 @@ private:
     // Any plan may take the step; its time allows a few seconds per advert.
     Step EarnCouponsStep(std::int64_t balance);
     Status EarnCoupons(std::int64_t balance);
+    // The claw machine's steps (game_claw_pilot.cpp): played until a prize is paid, a miss bought again with a
+    // coupon in the panel the machine opens (at most MaximumClawAttempts tries), the prize then owned in personal
+    // progress.
+    static constexpr std::int32_t MaximumClawAttempts = 3;
+    std::vector<Step> ClawSteps();
+    Status PlayTheClaw();
+    Status SeeThePrizeOwned();
+    void SteerWithKeys(Engine::Vec2 stick);
     // The activities plan (game_activities_pilot.cpp): the radio opened, the storefront's name seen.
     std::vector<Step> ActivitiesSteps();
     // The customers plan (game_customers_pilot.cpp): the day opened, the customers' bubbles and seasonal heads seen.
@@ -435,6 +443,13 @@ private:
     bool _invited = false;      // 邀请好友 was clicked
     std::int32_t _flyersHeld = 0;  // the activities plan: the flyers taken from the rack
     std::string _recipient;        // and the passer-by handed one
+    // The claw steps: the prize aimed at, the tries, the cycle of the last miss seen, a retry being bought, the
+    // outfit won.
+    std::optional<Engine::Vec2> _clawTarget;
+    std::int32_t _clawTries = 0;
+    std::uint32_t _clawMissedAt = 0;
+    bool _clawBuying = false;
+    std::string _clawPrize;
     std::string _outfit;                    // the wardrobe steps: the outfit put on
     std::vector<std::uint8_t> _bodyBefore;  // and the look at the own body before it
     bool _kickAsked = false;    // the kick's confirmation was shown

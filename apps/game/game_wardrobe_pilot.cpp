@@ -161,7 +161,16 @@ GameInputPilot::Status GameInputPilot::EquipAnOutfit() {
     auto* panel = screen->Panel();
     const auto state = wardrobe.DisplayState();
     if (_outfit.empty()) {
+        // The claw's prize first, when the plan won one.
         for (const auto& item : state.Items) {
+            if (!_clawPrize.empty() && item.Id == _clawPrize && item.Owned && item.Id != state.OutfitId) {
+                _outfit = item.Id;
+            }
+        }
+        for (const auto& item : state.Items) {
+            if (!_outfit.empty()) {
+                break;
+            }
             const auto* entry = wardrobe.Rules()->Find(item.Id);
             if (item.Owned && !item.Hidden && item.Id != state.OutfitId && entry != nullptr &&
                 entry->Category != Features::Personal::Shared::WardrobeRules::Headwear) {
