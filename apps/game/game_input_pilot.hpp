@@ -220,8 +220,15 @@ private:
     // The staff-orders-hud plan (game_staff_orders_pilot.cpp): the business board opened with E, the tree's root
     // and purchase discount unlocked by clicks on the board, the board left, a cart checked out on the tablet;
     // then the day opened on the supplier's sale, its badge on the HUD, a cart checked out at the sale's price,
-    // the flyers and coupons on the HUD and tomorrow's forecast on the day summary.
+    // the flyers and coupons on the HUD and tomorrow's forecast on the day summary; on day 2 a coupon earned on the
+    // welfare page; on day 3 cola priced, the tree's experience boost bought with the coupon and its timed effect
+    // seen on the HUD, and the curbside order panel seen while a car waits.
     std::vector<Step> StaffOrdersHudSteps();
+    Status EndTheDay(std::int32_t day);
+    Status MorningCalls();
+    Status BuyTheBoost();
+    Status SeeTheBoost();
+    Status SeeTheCar();
     Status OpenTheBoard();
     Status UnlockOnTheBoard(const char* node);
     Status LeaveTheBoard();

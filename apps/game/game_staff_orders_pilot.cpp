@@ -7,16 +7,24 @@
 // accepts at the discounted price. Then it opens the day, sees the sale's badge on the HUD, takes flyers from the
 // rack and sees the HUD name them and the coupon balance, orders cola again at the sale's price with the discount,
 // opens the coupon welfare page from the automatic purchase's unlock on the stock page, and waits for the day's
-// summary with tomorrow's forecast. A screenshot of each.
+// summary with tomorrow's forecast. On day 2 it earns a coupon on the welfare page. On day 3 (the first day cars
+// come) it puts the shelf's cola on sale with the pricing gun, buys the tree's experience boost with the coupon
+// (the welfare page offers it from day 3: on day 2 it still reads 首日营业过半开放), opens the day and sees the
+// boost's timed effect on the HUD, then waits for a car at the kerb and sees its order panel on the screen. A
+// screenshot of each.
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/transform.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/ui/selectable.hpp"
+#include "features/curbside/scene/curbside_hud_view.hpp"
+#include "features/curbside/scene/curbside_scene.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
 #include "features/inventory/ui/hud/held_product_hud_view.hpp"
 #include "features/orders/ui/orders_management_page_view.hpp"
@@ -30,9 +38,13 @@
 #include "game_input_pilot.hpp"
 #include "game_pointer.hpp"
 #include "game_tablet.hpp"
+#include "session/store_day/wiring/boss_phone/boss_phone_wiring.hpp"
 #include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
+#include "session/store_day/wiring/curbside/curbside_wiring.hpp"
 #include "session/store_day/wiring/event_day/event_day_wiring.hpp"
 #include "session/store_day/wiring/flyers/flyers_wiring.hpp"
+#include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
+#include "session/store_scene/store_scene_status_effects.hpp"
 #include "session/store_room/store_room_players.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
@@ -40,7 +52,12 @@ namespace {
 
 using Engine::Vec3;
 using Features::BusinessGrowth::Client::BusinessGrowthPanelView;
+using Features::Curbside::Client::CurbsideHudView;
+using Features::Curbside::Shared::CurbsidePhase;
+using Features::RewardedAds::Shared::CouponBenefit;
+using Features::RewardedAds::UI::CouponWelfareView;
 using Features::SpecialEvents::Shared::SpecialEventPhase;
+using Features::StoreDay::Shared::StoreDayPhase;
 using Features::Store::Client::UI::StoreStatusBadge;
 using Features::Store::Client::UI::StoreStatusHudView;
 
@@ -53,6 +70,8 @@ constexpr float UtilityRoomWallX = -12.15F;
 constexpr float UtilityDoorwayZ = -6.75F;
 // The tablet's stock app, which holds the automatic purchase panel.
 constexpr std::int32_t StockApp = 1;
+// The business tree's welfare price of its experience boost, in coupons.
+constexpr std::int64_t BoostCoupons = 1;
 
 // The shown button of that name anywhere under `root`, or null.
 Engine::Button* ShownButton(Engine::SceneObject& root, std::string_view name) {
@@ -68,6 +87,49 @@ Engine::Button* ShownButton(Engine::SceneObject& root, std::string_view name) {
 Engine::TextLabel* ShownText(Engine::SceneObject& root) {
     const auto labels = root.GetComponentsInChildren<Engine::TextLabel>(false);
     return labels.empty() ? nullptr : labels.front();
+}
+
+// The shown text label of that name under `root`, or null.
+Engine::TextLabel* ShownText(Engine::SceneObject& root, std::string_view name) {
+    for (auto* label : root.GetComponentsInChildren<Engine::TextLabel>(false)) {
+        if (label->Object().Name() == name) {
+            return label;
+        }
+    }
+    return nullptr;
+}
+
+// Seconds of an "mm:ss" text, or none.
+std::optional<std::int64_t> ClockSeconds(const std::string& text) {
+    const auto colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || text.size() - colon != 3) {
+        return std::nullopt;
+    }
+    std::int64_t minutes = 0;
+    for (std::size_t i = 0; i < colon; ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return std::nullopt;
+        }
+        minutes = minutes * 10 + (text[i] - '0');
+    }
+    const char tens = text[colon + 1];
+    const char ones = text[colon + 2];
+    if (tens < '0' || tens > '5' || ones < '0' || ones > '9') {
+        return std::nullopt;
+    }
+    return minutes * 60 + (tens - '0') * 10 + (ones - '0');
+}
+
+// The whole of `rect` lies on a screen of that size (a screen-space canvas's world is the screen's pixels).
+bool OnScreen(const Engine::RectTransform& rect, float width, float height) {
+    const Engine::UiRectArea area = rect.Rect();
+    for (const Engine::Vec2 corner : {area.Min(), area.Min() + area.Size()}) {
+        const Engine::Vec3 at(rect.LayoutLocalToWorldMatrix() * Engine::Vec4(corner, 0.0F, 1.0F));
+        if (at.x < 0.0F || at.y < 0.0F || at.x > width || at.y > height) {
+            return false;
+        }
+    }
+    return area.Size().x > 0.0F && area.Size().y > 0.0F;
 }
 
 // The boss's speech panel is up.
@@ -97,6 +159,20 @@ std::vector<GameInputPilot::Step> GameInputPilot::StaffOrdersHudSteps() {
             {"order-on-sale", 60.0, [this] { return OrderOnSale(); }},
             {"unlock-the-auto-purchase", 40.0, [this] { return UnlockTheAutoPurchase(); }},
             {"see-the-forecast", 240.0, [this] { return SeeTheForecast(); }},
+            {"next-day", 30.0, [this] { return EndTheDay(1); }},
+            {"close-the-welfare-and-tablet", 20.0, [this] { return CloseThePanels(); }},
+            {"morning-calls-of-day-2", 120.0, [this] { return MorningCalls(); }},
+            {"open-day-2", 60.0, [this] { return OpenTheDay(); }},
+            EarnCouponsStep(BoostCoupons),
+            {"end-day-2", 180.0, [this] { return EndTheDay(2); }},
+            {"morning-calls-of-day-3", 120.0, [this] { return MorningCalls(); }},
+            {"take-the-gun", 40.0, [this] { return TakeTheGun(); }},
+            {"price-the-cola", 40.0, [this] { return SetThePrice(ColaOnSale); }},
+            {"buy-the-boost", 60.0, [this] { return BuyTheBoost(); }},
+            {"close-the-welfare", 20.0, [this] { return CloseThePanels(); }},
+            {"open-day-3", 60.0, [this] { return OpenTheDay(); }},
+            {"see-the-boost", 20.0, [this] { return SeeTheBoost(); }},
+            {"see-the-car", 120.0, [this] { return SeeTheCar(); }},
             {"say-the-staff-orders", 10.0, [this] {
                  Say("finished: staff-orders-hud: " + _activities + "ordered " + _orderId);
                  return Status::Done;
@@ -407,6 +483,208 @@ GameInputPilot::Status GameInputPilot::SeeTheForecast() {
     Say("the day summary forecasts \"" + shown + "\" for day " + std::to_string(state.Forecast->Day));
     _activities += "forecast " + shown + "; ";
     Shoot("forecast");
+    return Status::Done;
+}
+
+// The day's summary (once it has faded in) and its 进入下一天, clicked until the store is past `day`.
+GameInputPilot::Status GameInputPilot::EndTheDay(std::int32_t day) {
+    const auto state = _store.Device()->Store()->Replica()->Capture();
+    if (state.DayNumber > day) {
+        Say("day " + std::to_string(state.DayNumber) + " has begun");
+        Shoot("day-" + std::to_string(state.DayNumber));
+        return Status::Done;
+    }
+    auto* hud = _store.Hud();
+    auto* summary = hud != nullptr && hud->SummaryOpen() ? hud->Summary() : nullptr;
+    if (summary == nullptr) {
+        _timers.erase("summary");
+        return Status::Running;
+    }
+    if (const auto since = _timers.try_emplace("summary", Now()).first->second; Now() - since < 1.0) {
+        return Status::Running;
+    }
+    const auto& refs = summary->Refs();
+    const Engine::Selectable* button =
+        refs.NextDayButton != nullptr && refs.NextDayButton->Object().ActiveInHierarchy() ? refs.NextDayButton
+        : refs.ReviewCloseButton != nullptr && refs.ReviewCloseButton->Object().ActiveInHierarchy()
+            ? refs.ReviewCloseButton
+            : nullptr;
+    if (button != nullptr && !_store.Pointer()->Captured() && Every("next", 1.5)) {
+        if (const auto at = _input.ScreenPointOf(*button, nullptr)) {
+            _input.Click(*at);
+        }
+    }
+    return Status::Running;
+}
+
+// The coupon welfare page opened from the HUD's 优惠券, the experience boost's entry chosen once it is offered and
+// its dialog confirmed; done once the host's boost runs in the mirrored business tree.
+GameInputPilot::Status GameInputPilot::BuyTheBoost() {
+    auto& store = *_store.Device()->Store();
+    auto* growth = store.BusinessGrowth();
+    const auto* replica = growth != nullptr ? growth->Replica().get() : nullptr;
+    if (replica == nullptr) {
+        Say("the store has no business tree");
+        return Status::Failed;
+    }
+    if (replica->IsReady() && replica->RemainingExperienceMilliseconds() > 0) {
+        Say("the experience boost runs for " + std::to_string(replica->RemainingExperienceMilliseconds()) + " ms");
+        _activities += "boost bought; ";
+        Shoot("boost-bought");
+        return Status::Done;
+    }
+    CouponWelfareView* welfare = nullptr;
+    if (!_store.Scene().UiRoot->TryGet(welfare) || !welfare->IsOpen()) {
+        auto* hud = _store.Hud();
+        ClickWhenFree(hud != nullptr ? ShownButton(hud->View().Object(), "CouponButton") : nullptr);
+        return Status::Running;
+    }
+    const auto& parts = welfare->Parts();
+    if (welfare->DialogShown()) {
+        auto* action = parts.Dialog.Action;
+        if (action != nullptr && action->IsInteractable() && !store.RewardedAds().CouponBusy()) {
+            if (Every("redeem", 2.0)) {
+                Say("confirms the experience boost");
+                if (const auto at = _input.ScreenPointOf(*action, nullptr)) {
+                    _input.Click(*at);
+                }
+            }
+        } else if (Every("dialog", 5.0)) {
+            Say("the boost's dialog reads \"" + (parts.Dialog.Note != nullptr ? parts.Dialog.Note->Text() : "") + "\"");
+        }
+        return Status::Running;
+    }
+    const auto index = static_cast<std::size_t>(CouponBenefit::Experience) - 1;
+    const auto* entry = index < parts.Benefits.size() ? &parts.Benefits[index] : nullptr;
+    if (entry == nullptr || entry->Button == nullptr) {
+        Say("the coupon welfare page has no experience boost");
+        return Status::Failed;
+    }
+    if (!entry->Button->IsInteractable()) {
+        if (Every("entry", 5.0)) {
+            Say("the boost's entry reads \"" + (entry->Note != nullptr ? entry->Note->Text() : "") + "\"");
+        }
+        return Status::Running;
+    }
+    if (Every("choose", 1.5)) {
+        if (const auto at = _input.ScreenPointOf(*entry->Button, nullptr)) {
+            _input.Click(*at);
+        }
+    }
+    return Status::Running;
+}
+
+// The HUD's timed effects show the boost's badge on the screen with its remaining time, within two seconds of
+// the mirrored boost's.
+GameInputPilot::Status GameInputPilot::SeeTheBoost() {
+    const auto* replica = _store.Device()->Store()->BusinessGrowth()->Replica().get();
+    const auto remaining = (std::int64_t{replica->RemainingExperienceMilliseconds()} + 999) / 1000;
+    StoreStatusHudView* status = nullptr;
+    auto* badge = _store.Scene().UiRoot->TryGet(status) && status->IsOpen()
+                      ? status->FindBadge(Session::StoreScene::StoreStatusEffects::ExperienceEffectId)
+                      : nullptr;
+    auto* face = badge != nullptr && badge->Object().ActiveInHierarchy() ? badge->Object().FindChild("Face") : nullptr;
+    auto* time = face != nullptr ? ShownText(*face, "Time") : nullptr;
+    auto* rect = badge != nullptr ? badge->Object().GetComponent<Engine::RectTransform>() : nullptr;
+    const std::int64_t shown = time != nullptr ? ClockSeconds(time->Text()).value_or(-1) : -1;
+    const bool onScreen = rect != nullptr && OnScreen(*rect, static_cast<float>(_engine.Screen().Width()),
+                                                     static_cast<float>(_engine.Screen().Height()));
+    if (shown < 1 || std::abs(shown - remaining) > 2 || !onScreen) {
+        if (Every("boost", 5.0)) {
+            Say("the boost has " + std::to_string(remaining) + " s left; its badge is " +
+                (badge == nullptr ? std::string("missing")
+                                  : std::string(onScreen ? "on the screen" : "off the screen") + " with \"" +
+                                        (time != nullptr ? time->Text() : std::string()) + "\""));
+        }
+        return Status::Running;
+    }
+    Say("the HUD's timed effect " + badge->DisplayName() + " shows " + time->Text());
+    _activities += "timed effect " + badge->DisplayName() + " " + time->Text() + "; ";
+    Shoot("timed-effect");
+    return Status::Done;
+}
+
+// A car waits at the kerb; the curbside order panel is open on the screen with the order's status, countdown and
+// reward, while the player turns to look at the car.
+GameInputPilot::Status GameInputPilot::SeeTheCar() {
+    auto& curbside = _store.Device()->Store()->Curbside();
+    const auto state = curbside.Replica() ? curbside.Replica()->Capture() : Features::Curbside::Shared::CurbsideState{};
+    if (state.Phase != CurbsidePhase::Waiting) {
+        if (Every("car", 5.0)) {
+            Say("the car's bay is at phase " + std::to_string(static_cast<int>(state.Phase)) + ", " +
+                std::to_string(state.DailyOrders) + " orders today; the shelves hold " + ShelfStock());
+        }
+        _timers.erase("looked");
+        return Status::Running;
+    }
+    auto* curb = _store.Scene().Curbside;
+    auto* car = curb != nullptr ? curb->Object().GetComponentInChildren<Features::Curbside::Client::CurbsideCarTarget>(true)
+                                : nullptr;
+    if (car != nullptr) {
+        AimAt(car->GetTransform().Position(), 3.0F);
+    }
+    CurbsideHudView* panel = nullptr;
+    if (!_store.Scene().UiRoot->TryGet(panel) || !panel->IsOpen()) {
+        return Status::Running;
+    }
+    auto& root = panel->Object();
+    auto* status = ShownText(root, "Status");
+    auto* timer = ShownText(root, "Timer");
+    auto* reward = ShownText(root, "Reward");
+    auto* cardObject = root.FindChild("Card");
+    auto* card = cardObject != nullptr ? cardObject->GetComponent<Engine::RectTransform>() : nullptr;
+    const std::string wanted = state.BoxIssued ? std::string() : std::string("前往汽车接单");
+    const bool onScreen = card != nullptr && OnScreen(*card, static_cast<float>(_engine.Screen().Width()),
+                                                     static_cast<float>(_engine.Screen().Height()));
+    const bool shows = status != nullptr && (wanted.empty() ? !status->Text().empty() : status->Text() == wanted) &&
+                       timer != nullptr && ClockSeconds(timer->Text()) && reward != nullptr &&
+                       reward->Text() == CurbsideHudView::RewardText(state.RewardCents) && onScreen;
+    // A moment to turn toward the car for the picture.
+    const double since = _timers.try_emplace("looked", Now()).first->second;
+    if (!shows || Now() - since < 1.0) {
+        if (!shows && Every("panel", 2.0)) {
+            Say("the order panel shows \"" + (status != nullptr ? status->Text() : std::string()) + "\", \"" +
+                (timer != nullptr ? timer->Text() : std::string()) + "\", \"" +
+                (reward != nullptr ? reward->Text() : std::string()) + "\"" + (onScreen ? "" : ", off the screen"));
+        }
+        return Status::Running;
+    }
+    Say("a car waits with order " + std::to_string(state.Serial) + "; its panel shows \"" + status->Text() +
+        "\", " + timer->Text() + ", " + reward->Text());
+    _activities += "curbside panel " + status->Text() + " " + timer->Text() + " " + reward->Text() + "; ";
+    Shoot("curbside-panel");
+    return Status::Done;
+}
+
+// A later morning's calls: any call that rings is answered at the phone; done once the phone has been quiet a
+// while (the host may have no call for the morning), saying what the phone holds.
+GameInputPilot::Status GameInputPilot::MorningCalls() {
+    constexpr double QuietSeconds = 5.0;
+    auto& wiring = _store.Device()->Store()->BossPhone();
+    const auto day = _store.Device()->Store()->Replica()->Capture();
+    if (wiring.Device() == nullptr || day.Phase != StoreDayPhase::Preparation) {
+        return Status::Done;
+    }
+    if (!wiring.Replica()->IsReady()) {
+        return Status::Running;
+    }
+    const auto& state = wiring.Replica()->State();
+    const bool ringing = !state.Pending.empty() || (state.Active && !state.Active->Started);
+    if (Every("phone", 10.0)) {
+        Say(std::string("the phone ") + (ringing ? "rings" : state.Active ? "is on a call" : "is quiet") + ", " +
+            std::to_string(state.Pending.size()) + " calls waiting, prepared for day " +
+            std::to_string(state.PreparedDay) + ", mouse " + (_store.Pointer()->Captured() ? "captured" : "free"));
+    }
+    if (ringing || state.Active) {
+        _timers.erase("quiet");
+        return AnswerThePhone();
+    }
+    const double since = _timers.try_emplace("quiet", Now()).first->second;
+    if (Now() - since < QuietSeconds) {
+        return Status::Running;
+    }
+    Say("the phone is quiet on day " + std::to_string(day.DayNumber) + "'s morning (prepared for day " +
+        std::to_string(state.PreparedDay) + ", " + std::to_string(state.Introduced.size()) + " topics heard)");
     return Status::Done;
 }
 

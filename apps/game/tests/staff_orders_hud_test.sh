@@ -8,8 +8,11 @@
 # cola on the tablet, which the host accepts at the discounted price; opens the day, sees the sale's badge on the
 # HUD, takes flyers and sees the HUD's held line and coupon balance, orders cola again, which the host takes at the
 # sale's price with the discount, opens the coupon welfare page from the automatic purchase's unlock on the stock
-# page and sees tomorrow's forecast on the day's summary. Each is kept as a screenshot in ARTIFACTS; the window is
-# then closed with its close button.
+# page and sees tomorrow's forecast on the day's summary. On day 2 it earns a coupon with the welfare page's advert;
+# on day 3 it puts the shelf's cola on sale with the pricing gun, buys the tree's experience boost with the coupon on
+# the welfare page, opens the day and sees the HUD's timed effect with the boost's time, and, once a car waits at
+# the kerb (cars come from day 3), sees the curbside order panel on the screen with the order's status, countdown
+# and reward. Each is kept as a screenshot in ARTIFACTS; the window is then closed with its close button.
 # Usage: staff_orders_hud_test.sh GAME WINDOW_CLOSER ARTIFACTS
 set -uo pipefail
 game="$1"
@@ -31,18 +34,19 @@ pilot='^pellowick-game: input pilot: '
   --pwk-input-pilot-screenshots="$artifacts" \
   > "$work/staff.out" 2> "$work/staff.err" &
 pids[staff]=$!
-wait_for "$work/staff.out" "${pilot}(finished: staff-orders-hud: |step .* failed|the store went away)" 600 ||
+wait_for "$work/staff.out" "${pilot}(finished: staff-orders-hud: |step .* failed|the store went away)" 900 ||
   fail "the board and the order did not come about in time"
 failed="$(grep -a -E "${pilot}(step .* failed|the store went away)" "$work/staff.out" | head -n 1)"
 [ -z "$failed" ] || fail "the plan stopped: ${failed#pellowick-game: input pilot: }"
 line="$(grep -a -E "${pilot}finished: staff-orders-hud: " "$work/staff.out" | head -n 1)"
 for seen in 'board open; ' 'tree.root unlocked; ' 'tree.procurement.1 unlocked; ' 'board left; ' \
   'event badge 供应商促销; ' 'hud 传单 ×[1-9][0-9]*, 优惠券 [0-9,]+; ' 'ordered on sale order\.[0-9]+ for [0-9]+; ' \
-  'welfare open; ' 'forecast [^;]+; ' 'ordered [^ ]'; do
+  'welfare open; ' 'forecast [^;]+; ' 'boost bought; ' 'timed effect [^;]* [0-9]+:[0-5][0-9]; ' \
+  'curbside panel 前往汽车接单 [0-9]+:[0-5][0-9] ¥[0-9.]+; ' 'ordered [^ ]'; do
   grep -qE "$seen" <<< "$line" || fail "missing '$seen': $line"
 done
 for shot in board-open unlocked-tree.root unlocked-tree.procurement.1 ordered event-badge hud-flyers-coupons \
-  ordered-on-sale welfare-open forecast; do
+  ordered-on-sale welfare-open forecast boost-bought timed-effect curbside-panel; do
   for _ in $(seq 1 100); do
     compgen -G "$artifacts/*-$shot.png" > /dev/null && break
     sleep 0.1
