@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The game's sounds from a plain start (run under xvfb-run with SDL's dummy audio driver): every sound the build
 # rendered is in the sounds folder and read from its file; the lobby's music plays, the lobby pilot takes a new
-# single-player store and the store's music plays, each heard in the software mixer's own output (its RMS over
-# the second after the music started, not a flag of the audio service). SIGTERM ends the game cleanly.
+# single-player store, and there the store's radio plays its first track (a new store day starts with the radio on,
+# as its base music in place of the store scene's, which is heard only until the radio is ready), each heard in the
+# software mixer's own output (its RMS over the second after the music started, not a flag of the audio service).
+# SIGTERM ends the game cleanly.
 # Usage: audio_music_test.sh GAME SOUNDS_DIR
 set -uo pipefail
 game="$1"
@@ -29,9 +31,9 @@ heard() {  # music: the RMS the game measured for it, which must be clearly abov
 }
 heard music.lobby
 wait_for "$work/game.out" '^pellowick-game: (hosting the store on port [0-9]+|the store is on screen)$' 120 || fail "the chosen store did not open"
-heard music.store
+heard radio.193011
 ! grep -q 'sounds were not found' "$work/game.err" || fail "$(grep 'sounds were not found' "$work/game.err")"
 ! grep -q 'Audio request could not play' "$work/game.err" "$work/game.out" || fail "a sound could not play"
 kill -TERM "${pids[game]}"
 ends_within game 90
-echo "PASS: $files sounds rendered; the lobby's and the store's music heard in the mixer's output"
+echo "PASS: $files sounds rendered; the lobby's music and the store's radio heard in the mixer's output"
