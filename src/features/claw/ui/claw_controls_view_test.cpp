@@ -1,0 +1,81 @@
+#include "features/claw/ui/claw_controls_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/ui/ui_test_driver.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
+#include "presentation/ui/in_game_ui_scene_binding.hpp"
+#include "presentation/ui/ui_fixture_for_tests.hpp"
+
+namespace Quorvane::Pellowick::Features::Lottery::UI {
+namespace {
+
+using Shared::ClawResult;
+
+// The operator's controls on a UI root with the UI input, pressed where a player's pointer lands.
+class ClawControlsViewTest : public Engine::Testing::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        _root = &Pellowick::Ui::Testing::RootWithViews(_engine, "Claw", {{ClawControlsTemplate()}});
+        _input = std::make_unique<Pellowick::Ui::UiInputService>(&_root->Object());
+        _controls = &_root->Show<ClawControlsView>();
+        _controls->Bind([this] { ++Grabs; }, [this] { ++Leaves; }, [this] { ++Retries; });
+    }
+
+    void TearDown() override { _input.reset(); }
+
+    // The card of `result` with the paid retry offered, as the store presents it every frame.
+    void PresentCard(ClawResult result, bool pending = false) {
+        Shared::ClawState state;
+        state.Phase = Shared::ClawPhase::Result;
+        state.Result = result;
+        _controls->SetAvailable(false, false);
+        _controls->PresentResult(state, "厨师服", 1, false);
+        _controls->SetCouponRetry(true, false, 1, pending);
+        _controls->Tick(0.3);
+        _driver.Frame();
+    }
+
+    Pellowick::Ui::InGameUiRoot* _root = nullptr;
+    std::unique_ptr<Pellowick::Ui::UiInputService> _input;
+    ClawControlsView* _controls = nullptr;
+    Engine::UiTestDriver _driver{_engine, 0.05};
+    int Grabs = 0;
+    int Leaves = 0;
+    int Retries = 0;
+};
+
+TEST_F(ClawControlsViewTest, ClickingTheCardsRetryRunsTheRetryOnAMissAndAPrize) {
+    for (const auto result : {ClawResult::Missed, ClawResult::Awarded}) {
+        Retries = Leaves = 0;
+        PresentCard(result);
+        const auto& card = _controls->Parts().Card;
+        ASSERT_TRUE(card.Coupon->Object().ActiveInHierarchy());
+        EXPECT_EQ(card.CouponLabel->Text(), "再抓一次 · 1张券");
+        EXPECT_TRUE(_driver.Click(*card.Coupon)) << "something covers the retry";
+        EXPECT_EQ(Retries, 1);
+        EXPECT_EQ(Leaves, 0);
+        _driver.Frame();  // the next frame's refresh keeps the button working
+        PresentCard(result);
+        EXPECT_TRUE(_driver.Click(*card.Coupon));
+        EXPECT_EQ(Retries, 2);
+        EXPECT_TRUE(_driver.Click(*card.Button));  // the accept button beside it still leaves
+        EXPECT_EQ(Leaves, 1);
+    }
+}
+
+TEST_F(ClawControlsViewTest, APendingRetryIgnoresTheClick) {
+    PresentCard(ClawResult::Missed, true);
+    (void)_driver.Click(*_controls->Parts().Card.Coupon);
+    EXPECT_EQ(Retries, 0);
+    PresentCard(ClawResult::Missed, false);
+    EXPECT_TRUE(_driver.Click(*_controls->Parts().Card.Coupon));
+    EXPECT_EQ(Retries, 1);
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Features::Lottery::UI
