@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "core/foundation/errors.hpp"
+#include "features/progression/client/business_growth_replica.hpp"
 #include "features/progression/client/license_replica.hpp"
 #include "features/progression/shared/license_rules.hpp"
 #include "features/rewarded_ads/client/rewarded_ad_replica.hpp"
@@ -245,7 +246,41 @@ WelfareFeedFacts WelfarePanelWiring::CaptureFacts() const {
     }
     const auto& autoPurchase = _session.Services().AutoPurchaseUnlocked;
     facts.AutoPurchaseUnlocked = autoPurchase && autoPurchase();
+    facts.Growth = CaptureGrowth(facts.BusinessDay);
     return facts;
+}
+
+std::optional<WelfareGrowthFacts> WelfarePanelWiring::CaptureGrowth(std::int32_t businessDay) const {
+    const auto& data = _session.StoreBalance().BusinessGrowth;
+    const auto& services = _session.Services();
+    if (_session.BusinessGrowth() == nullptr || !data.Enabled) {
+        return std::nullopt;
+    }
+    // Until the tree's mirror is ready nothing of the tree is offered.
+    WelfareGrowthFacts growth;
+    const auto* tree = services.BusinessTreeReplica;
+    if (tree == nullptr || !tree->IsReady()) {
+        return growth;
+    }
+    growth.Ready = true;
+    growth.BoostRemainingMs = tree->RemainingExperienceMilliseconds();
+    const auto state = tree->Capture();
+    growth.AllowanceDay = state.AllowanceDay;
+    growth.AllowanceHasPromoted = state.PromotedReservations > 0;
+    growth.AtMaximumLevel = services.AtTopLevel();
+    // A business stage is a stage row whose licence the store owns, as this device's licence mirror has them.
+    const auto* progression = services.StoreProgressionView.get();
+    const auto* licences = services.ProductLicences.get();
+    if (progression != nullptr && progression->IsReady() && licences != nullptr) {
+        growth.HasBusinessStage = std::any_of(data.Stages.begin(), data.Stages.end(), [&](const auto& stage) {
+            return licences->OwnsLicense(stage.LicenseId);
+        });
+    }
+    growth.CurbsideUnlocked = businessDay >= _session.StoreBalance().Curbside.UnlockDay;
+    // The kerb's phase is not published to the other wirings, so the car order is never taken for idle here and
+    // the promoted order stays unoffered rather than offered into a refusal.
+    growth.CurbsideIdle = false;
+    return growth;
 }
 
 PromotionFacts WelfarePanelWiring::CapturePromotion() const {

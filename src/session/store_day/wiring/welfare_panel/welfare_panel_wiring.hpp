@@ -66,6 +66,9 @@ public:
 
     // What the panel would show now, from the replicas (also when no panel is open).
     WelfareFeedFacts CaptureFacts() const;
+    // The business tree's side of the panel on `businessDay`: none unless the tree's rules are enabled, nothing of
+    // it offered until the tree's mirror is ready.
+    std::optional<WelfareGrowthFacts> CaptureGrowth(std::int32_t businessDay) const;
     PromotionFacts CapturePromotion() const;
     std::string CustomerPromotionBlockReason() const;
     // The local player's coupon profile (none without a client or before it is replicated).
