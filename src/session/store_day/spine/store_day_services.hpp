@@ -497,6 +497,8 @@ public:
     std::function<Plan(bool customer, std::string_view id, float dx, float dz, float distance)> PlanVehicleHit;
     std::function<std::vector<Features::Traffic::Shared::TrafficObstacle>()> TruckObstacles;
     std::function<std::optional<Features::Curbside::Shared::CurbsideState>()> CurbsideRoadOrder;
+    // Whether this device's curbside replica has no car order at the kerb (unset: taken as busy).
+    std::function<bool()> CurbsideIdle;
     std::function<std::optional<std::array<float, 3>>(const Features::Curbside::Shared::CurbsideState& order)>
         CurbsideCarAt;
 

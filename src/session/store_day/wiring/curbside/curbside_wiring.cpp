@@ -37,6 +37,7 @@ CurbsideWiring::CurbsideWiring(StoreDayRuntimeSession& session)
       _replica(Features::Curbside::Client::CurbsideReplica::Create()) {
     auto& services = _session.Services();
     services.CurbsideRoadOrder = [this] { return RoadOrder(); };
+    services.CurbsideIdle = [this] { return _replica->State().Phase == CurbsidePhase::Empty; };
     services.CurbsideCarAt = [this](const CurbsideState& state) -> std::optional<std::array<float, 3>> {
         const auto at = CurbsidePoint(state, 0.0f);
         return at ? std::optional<std::array<float, 3>>({at->x, at->y, at->z}) : std::nullopt;
@@ -62,6 +63,7 @@ CurbsideWiring::~CurbsideWiring() {
     auto& services = _session.Services();
     services.CarOrders = nullptr;
     services.CurbsideRoadOrder = {};
+    services.CurbsideIdle = {};
     services.CurbsideCarAt = {};
     services.CurbsideOrderPoint = {};
 }

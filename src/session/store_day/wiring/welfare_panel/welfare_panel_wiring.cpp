@@ -277,9 +277,9 @@ std::optional<WelfareGrowthFacts> WelfarePanelWiring::CaptureGrowth(std::int32_t
         });
     }
     growth.CurbsideUnlocked = businessDay >= _session.StoreBalance().Curbside.UnlockDay;
-    // The kerb's phase is not published to the other wirings, so the car order is never taken for idle here and
-    // the promoted order stays unoffered rather than offered into a refusal.
-    growth.CurbsideIdle = false;
+    // The kerb as this device's curbside replica has it; without the curbside wiring it counts as busy, so the
+    // promoted order is not offered into a refusal.
+    growth.CurbsideIdle = services.CurbsideIdle && services.CurbsideIdle();
     return growth;
 }
 

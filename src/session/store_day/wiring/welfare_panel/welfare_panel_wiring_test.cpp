@@ -78,6 +78,7 @@ TEST(WelfarePanelWiringTest, WithTheTreeEnabledThePageFollowsTheTreesRules) {
     EXPECT_TRUE(facts.Growth->Ready);
     EXPECT_EQ(facts.Growth->AllowanceDay, 1);
     EXPECT_TRUE(facts.Growth->AllowanceHasPromoted);
+    EXPECT_TRUE(facts.Growth->CurbsideIdle) << "no car order at the kerb in the curbside mirror";
     entries = BuildWelfareEntries(facts);
     EXPECT_EQ(entries.Notes[At(CouponBenefit::Experience)], "成交经验 +50% · 持续 10 分钟");
     EXPECT_TRUE(entries.Available[At(CouponBenefit::Experience)]);
