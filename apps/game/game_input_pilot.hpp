@@ -49,6 +49,10 @@ namespace Quorvane::Pellowick::Features::Inventory::Client {
 class ProductBoxEntity;
 }
 
+namespace Quorvane::Pellowick::Features::StoreDay::Client {
+class DaySummaryView;
+}
+
 namespace Quorvane::Pellowick::Apps::Game {
 
 // Sale (a room's store, driven by the room pilot) answers the boss's calls of the preparation at the phone, takes
@@ -367,6 +371,9 @@ private:
     Engine::Vec3 PlayerPosition() const;
     // Once every `seconds` (per name): true when it is time again.
     bool Every(const std::string& name, double seconds);
+    // Clicks the open day summary's way on (its next-day button, else its review's close), once every 1.5 s by the
+    // timer `every`, while the pointer is free.
+    void ClickOnFromTheSummary(const Features::StoreDay::Client::DaySummaryView& summary, const std::string& every);
     double Now() const;
 
     // The replicas' view.

@@ -466,18 +466,23 @@ GameInputPilot::Status GameInputPilot::NextDay() {
         Shoot("day-summary");
         _phase = 2;
     }
-    const auto& refs = summary->Refs();
+    ClickOnFromTheSummary(*summary, "click");
+    return Status::Running;
+}
+
+void GameInputPilot::ClickOnFromTheSummary(const Features::StoreDay::Client::DaySummaryView& summary,
+                                           const std::string& every) {
+    const auto& refs = summary.Refs();
     const Engine::Selectable* button =
         refs.NextDayButton != nullptr && refs.NextDayButton->Object().ActiveInHierarchy() ? refs.NextDayButton
         : refs.ReviewCloseButton != nullptr && refs.ReviewCloseButton->Object().ActiveInHierarchy()
             ? refs.ReviewCloseButton
             : nullptr;
-    if (button != nullptr && !_store.Pointer()->Captured() && Every("click", 1.5)) {
+    if (button != nullptr && !_store.Pointer()->Captured() && Every(every, 1.5)) {
         if (const auto at = _input.ScreenPointOf(*button, nullptr)) {
             _input.Click(*at);
         }
     }
-    return Status::Running;
 }
 
 }  // namespace Quorvane::Pellowick::Apps::Game

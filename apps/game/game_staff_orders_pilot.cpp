@@ -503,17 +503,7 @@ GameInputPilot::Status GameInputPilot::EndTheDay(std::int32_t day) {
     if (const auto since = _timers.try_emplace("summary", Now()).first->second; Now() - since < 1.0) {
         return Status::Running;
     }
-    const auto& refs = summary->Refs();
-    const Engine::Selectable* button =
-        refs.NextDayButton != nullptr && refs.NextDayButton->Object().ActiveInHierarchy() ? refs.NextDayButton
-        : refs.ReviewCloseButton != nullptr && refs.ReviewCloseButton->Object().ActiveInHierarchy()
-            ? refs.ReviewCloseButton
-            : nullptr;
-    if (button != nullptr && !_store.Pointer()->Captured() && Every("next", 1.5)) {
-        if (const auto at = _input.ScreenPointOf(*button, nullptr)) {
-            _input.Click(*at);
-        }
-    }
+    ClickOnFromTheSummary(*summary, "next");
     return Status::Running;
 }
 
