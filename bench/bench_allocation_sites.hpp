@@ -122,7 +122,8 @@ private:
         Lock.clear(std::memory_order_release);
     }
 
-    // The function and line of each return address, from one addr2line run per object that holds some.
+    // The function and line of each return address, from one addr2line run per object that holds some; a call
+    // inlined there adds its callers' names, so a lambda run through a std::function is named by its code.
     static std::map<void*, std::string> Names(std::vector<void*> addresses) {
         std::sort(addresses.begin(), addresses.end());
         addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
@@ -140,7 +141,7 @@ private:
             // In batches, so no command line grows past the system's limit.
             for (std::size_t first = 0; first < entries.size(); first += 2000) {
                 const std::size_t last = std::min(entries.size(), first + 2000);
-                std::string command = "addr2line -Cfp -e '" + object + "'";
+                std::string command = "addr2line -Cfpi -e '" + object + "'";
                 char offset[32];
                 for (std::size_t i = first; i < last; ++i) {
                     std::snprintf(offset, sizeof offset, " 0x%llx", static_cast<unsigned long long>(entries[i].second));
@@ -151,14 +152,23 @@ private:
                 if (pipe == nullptr) {
                     continue;
                 }
+                // Each address gives one line, and one more " (inlined by) ..." line per call inlined there.
                 char* line = nullptr;
                 std::size_t capacity = 0;
-                for (std::size_t i = first; i < last && getline(&line, &capacity, pipe) > 0; ++i) {
+                std::size_t i = first;
+                bool named = false;
+                while (getline(&line, &capacity, pipe) > 0) {
                     std::string text = line;
                     while (!text.empty() && text.back() == '\n') {
                         text.pop_back();
                     }
-                    names[entries[i].first] = text;
+                    const bool inlinedBy = text.rfind(" (inlined by) ", 0) == 0;
+                    if (inlinedBy && named) {
+                        names[entries[i - 1].first] += "\n     " + text;
+                    } else if (!inlinedBy && i < last) {
+                        names[entries[i++].first] = text;
+                        named = true;
+                    }
                 }
                 std::free(line);
                 pclose(pipe);
