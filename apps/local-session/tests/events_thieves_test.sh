@@ -15,16 +15,20 @@ binary="$1"
 source "$(dirname "${BASH_SOURCE[0]}")/store_day_common.sh"
 # The thieves of day $2 in log $1, each seen coming and leaving alike on both processes and settled as a thief
 # settles: unpaid with its loot lost and the theft booked, caught with its loot returned, or empty-handed. Prints
-# how many came.
+# how many came; run in a command substitution, so a failure prints its reason and the caller stops with it.
+# A leave line ends with the store's lost units and forced exits as each process counted them on the frame it saw
+# the thief go: two thieves leaving close together can be seen in other frames on the guest, so only the thief's
+# own part of the line is compared (the store's totals are compared once the day is over).
 thieves() {
-  local log="$work/$1" day="$2" ids id came left outcome stolen
+  local log="$work/$1" day="$2" ids id came left guest outcome stolen
   ids="$(sed -n "s/^\[Session\] host thief \([^ ]*\) came on day $day .*/\1/p" "$log" | sort -u)"
   for id in $ids; do
     came="$(grep "^\[Session\] guest-1 thief $id came on day $day " "$log")" || fail "the guest did not see $id come"
     left="$(grep "^\[Session\] host thief $id left on day " "$log" | sed 's/^\[Session\] host //')" ||
       fail "thief $id never left the host's store"
-    [ "$(grep "^\[Session\] guest-1 thief $id left on day " "$log" | sed 's/^\[Session\] guest-1 //')" = "$left" ] ||
-      fail "host and guest saw $id leave differently"
+    guest="$(grep "^\[Session\] guest-1 thief $id left on day " "$log" | sed 's/^\[Session\] guest-1 //')" ||
+      fail "the guest did not see $id leave"
+    [ "${guest%% lost=*}" = "${left%% lost=*}" ] || fail "host and guest saw $id leave differently: $left / $guest"
     outcome="$(sed -n 's/.*: \([a-z-]*\) stolen=.*/\1/p' <<< "$left")"
     stolen="$(field stolen "$left")"
     case "$outcome" in
@@ -56,7 +60,7 @@ grep -q "^\[Session\] [a-z0-9-]* thief .* came on day [1-3] " "$work/out.log" &&
 # The first thief: the store's own, planned into day 4 and come in.
 grep -q "^\[Session\] host: day 4 event arrivals: .*event\.thief#" "$work/out.log" ||
   fail "day 4's plan got no thief"
-first="$(thieves out.log 4)"
+first="$(thieves out.log 4)" || { echo "$first"; exit 1; }
 [ "$first" -ge 1 ] || fail "no thief came on day 4"
 
 # One restored day with the thief night started by the host's player, ending in day $2's preparation; its log
@@ -107,6 +111,6 @@ for entry in ${plan//,/ }; do
   fi
 done
 [ "$waves" -ge 2 ] || fail "day $night's plan has $waves thieves of the waves ($plan)"
-came="$(thieves "$log" "$night")"
+came="$(thieves "$log" "$night")" || { echo "$came"; exit 1; }
 [ "$came" -ge 2 ] || fail "only $came thieves came on the thief night"
 echo "PASS"
