@@ -32,21 +32,29 @@ bool EphemeralBatchProtocol::TryValidate(const EphemeralBatchMessage* batch,
         if (!item) {
             return fail(E::MissingItem);
         }
-        if (item->StateTypeId == 0) {
-            return fail(E::InvalidStateType);
-        }
-        if (item->StateSchemaVersion == 0) {
-            return fail(E::InvalidStateSchema);
-        }
-        if (!IsValidEntityId(item->EntityId)) {
-            return fail(E::InvalidEntityId);
-        }
-        if (Foundation::Text::IsNullOrWhiteSpace(item->Payload)) {
-            return fail(E::MissingPayload);
+        if (!TryValidateItem(*item, error)) {
+            return false;
         }
     }
     error = E::None;
     return true;
+}
+
+bool EphemeralBatchProtocol::TryValidateItem(const EphemeralMessage& item,
+                                             EphemeralBatchValidationError& error) noexcept {
+    using E = EphemeralBatchValidationError;
+    if (item.StateTypeId == 0) {
+        error = E::InvalidStateType;
+    } else if (item.StateSchemaVersion == 0) {
+        error = E::InvalidStateSchema;
+    } else if (!IsValidEntityId(item.EntityId)) {
+        error = E::InvalidEntityId;
+    } else if (Foundation::Text::IsNullOrWhiteSpace(item.Payload)) {
+        error = E::MissingPayload;
+    } else {
+        error = E::None;
+    }
+    return error == E::None;
 }
 
 }  // namespace Quorvane::Pellowick::Networking::Protocol

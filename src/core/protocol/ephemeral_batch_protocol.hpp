@@ -36,6 +36,8 @@ struct EphemeralBatchProtocol {
 
     // First failure wins; a null batch is MissingBatch.
     static bool TryValidate(const EphemeralBatchMessage* batch, EphemeralBatchValidationError& error) noexcept;
+    // One item's part of TryValidate: its state type, schema, entity id and payload.
+    static bool TryValidateItem(const EphemeralMessage& item, EphemeralBatchValidationError& error) noexcept;
 };
 
 }  // namespace Quorvane::Pellowick::Networking::Protocol

@@ -603,9 +603,19 @@ private:
         double SinceSeconds = 0.0;
     };
     bool HasEphemeralInFlight(const Transport::IWireTransport* transport);
+    // Whether a batch of `items` under `batchSequence` fits the transport's wire budget. Its size is worked out from
+    // each item's own JSON text, without writing the batch or its envelope; an item that could not be written (or
+    // a session whose envelope cannot be) fits nowhere.
     bool FitsEphemeralBudget(const Transport::IWireTransport& transport,
                              const std::vector<std::optional<Protocol::EphemeralMessage>>& items,
                              std::uint64_t batchSequence) const;
+    bool FitsEphemeralBudget(const Transport::IWireTransport& transport, const Protocol::EphemeralMessage& item,
+                             std::uint64_t batchSequence) const;
+    // The envelope bytes of a batch under `batchSequence` with no items; -1 when it cannot be written.
+    std::int64_t EmptyEphemeralBatchBytes(std::uint64_t batchSequence) const;
+    // What one item (none: a null) adds to a batch's envelope besides its comma; -1 when it cannot be written.
+    std::int64_t EphemeralItemBytes(const Protocol::EphemeralMessage* item) const;
+    static bool WithinWireBudget(const Transport::IWireTransport& transport, std::int64_t bytes);
     // `besideInFlight`: a further packet of the same flush on a transport that has one in flight already; the
     // transport's in-flight record then names this last one.
     bool TrySendEphemeralBatch(const std::shared_ptr<Transport::IWireTransport>& transport,
@@ -725,6 +735,7 @@ private:
     std::array<RouterRecords::LocalCommitEcho, LocalCommitEchoCount> _localCommitEchoes;
     std::size_t _nextLocalCommitEcho = 0;
     RouterRecords::CommitWireSizing _commitWireSizing;
+    mutable RouterRecords::EphemeralWireSizing _ephemeralWireSizing;
     // Compressed bytes (Base64, quoted) per payload byte of the last commit batch written above the codec's
     // compression threshold; runs past the plain bound are estimated from it. 0 until the first.
     double _commitBatchCompression = 0.0;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/protocol/wire_codec.hpp"
 #include "core/runtime/testing/pass_through_ephemeral_handler_for_tests.hpp"
 #include "core/runtime/testing/router_room_for_tests.hpp"
 
@@ -321,6 +322,95 @@ TEST_F(EphemeralRoom, ClientRefusesStaleSequencesAndASeventeenthType) {
     EXPECT_FALSE(guest.TrySetLatestClientEphemeral(Sample(17, 1)));
     EXPECT_FALSE(guest.TrySetLatestClientEphemeral(Sample(0, 1)));
     EXPECT_FALSE(guest.TrySetLatestClientEphemeral(EphemeralMessage{"", 1, 1, 1, " "}));
+}
+
+// The wire text of the largest batch `samples` could leave a guest in (the highest batch sequence and timestamp), as
+// the guest's router would write it.
+std::size_t WrittenBatchBytes(const MultiplayerSessionRouter& guest, const std::vector<EphemeralMessage>& samples) {
+    const Networking::Protocol::JsonWireCodec codec;
+    EphemeralBatchMessage batch{MultiplayerSessionRouter::MaximumEphemeralBatchSequence,
+                                std::numeric_limits<std::int64_t>::max(),
+                                {}};
+    for (const auto& sample : samples) {
+        batch.Items.emplace_back(sample);
+    }
+    using Router = MultiplayerSessionRouter;
+    constexpr std::uint64_t messageId = Router::MaximumEphemeralBatchSequence | Router::EphemeralTransportMessageIdMask;
+    const WireEnvelope envelope(guest.SessionId(), guest.AuthorityEpoch(), messageId, WireMessageKind::Ephemeral,
+                                static_cast<std::uint16_t>(WireMessageKind::Ephemeral), Router::MessageSchemaVersion,
+                                Networking::Protocol::WireFlags::None, codec.EncodePayload(batch));
+    return codec.Encode(envelope).size();
+}
+
+std::string Repeated(std::string_view filler, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) {
+        text += filler;
+    }
+    return text;
+}
+
+// A sample is taken exactly while the batch it would travel in, written out in full, fits the transport's budget:
+// the router sizes batches from each sample's own text, and must agree with the writing to the byte, whatever the
+// payload's escapes. A payload that cannot be written is refused.
+TEST_F(EphemeralRoom, ASampleIsTakenExactlyWhileItsWrittenBatchFitsTheBudget) {
+    JoinAndWait({"guest1"});
+    auto& guest = Router("guest1");
+    const std::size_t budget = static_cast<std::size_t>(guest.ClientTransport()->Limits().SafeMaxWireUtf8Bytes());
+    struct Case {
+        const char* Name;
+        std::string Filler;
+    };
+    std::uint16_t type = 1;
+    for (const auto& c : std::vector<Case>{{"plain", "a"},
+                                           {"quotes", "\""},
+                                           {"backslashes", "\\"},
+                                           {"newlines and tabs", "\n\tx"},
+                                           {"control characters", "\x01\x1f"},
+                                           {"two-byte characters", "\xc3\xa9"},
+                                           {"four-byte characters", "\xf0\x9f\x98\x80"},
+                                           {"a mixture", "x\"\\\x02\xe2\x82\xac"}}) {
+        std::size_t times = 1;
+        while (WrittenBatchBytes(guest, {EphemeralMessage{"", 1, type, 1, Repeated(c.Filler, times + 1)}}) <= budget) {
+            ++times;
+        }
+        EXPECT_FALSE(guest.TrySetLatestClientEphemeral(EphemeralMessage{"", 1, type, 1, Repeated(c.Filler, times + 1)}))
+            << c.Name;
+        EXPECT_TRUE(guest.TrySetLatestClientEphemeral(EphemeralMessage{"", 1, type, 1, Repeated(c.Filler, times)}))
+            << c.Name;
+        ++type;
+    }
+    EXPECT_FALSE(guest.TrySetLatestClientEphemeral(EphemeralMessage{"", 1, type, 1, "{\"x\":\"\xff\"}"}));
+}
+
+// Pending samples share a batch while the batch written out fits the budget, and no further: two that fit together
+// to the byte leave in one packet, two a byte larger in two.
+TEST_F(EphemeralRoom, PendingSamplesShareABatchExactlyWhileItFits) {
+    JoinAndWait({"guest1"});
+    auto& guest = Router("guest1");
+    const std::size_t budget = static_cast<std::size_t>(guest.ClientTransport()->Limits().SafeMaxWireUtf8Bytes());
+    const auto pair = [](std::uint16_t first, std::uint64_t sequence, std::size_t length) {
+        return std::vector<EphemeralMessage>{{"", sequence, first, 1, "{\"q\":\"" + std::string(length, '"') + "\"}"},
+                                             {"", sequence, static_cast<std::uint16_t>(first + 1), 1, "{\"r\":1}"}};
+    };
+    std::size_t length = 1;
+    while (WrittenBatchBytes(guest, pair(1, 1, length + 1)) <= budget) {
+        ++length;
+    }
+    struct Case {
+        std::size_t Length;
+        std::size_t Batches;
+    };
+    std::uint64_t sequence = 1;
+    for (const auto& c : std::vector<Case>{{length, 1}, {length + 1, 2}}) {
+        const std::size_t before = SentBatches("guest1").size();
+        for (const auto& sample : pair(1, sequence, c.Length)) {
+            ASSERT_TRUE(guest.TrySetLatestClientEphemeral(sample)) << c.Length;
+        }
+        room.StepFor(1.0);
+        EXPECT_EQ(SentBatches("guest1").size() - before, c.Batches) << c.Length;
+        ++sequence;
+    }
 }
 
 TEST(EphemeralSequences, NewerFollowsWrapAround) {

@@ -83,6 +83,19 @@ struct CommitWireSizing {
     std::int64_t BatchOpeningQuotedBytes = 0;  // the opening's bytes inside a JSON string, quotes excluded
 };
 
+// The part of an ephemeral batch's wire size that does not depend on its items: the plain envelope text of a batch
+// with no items, for one session and epoch and one width (decimal digits) of the batch sequence and of the message
+// id it travels under. Each item adds its own JSON text as a JSON string (quotes excluded), and a comma after the
+// first. `ItemText` is the buffer the items are written into to be measured.
+struct EphemeralWireSizing {
+    std::string SessionId;
+    std::uint32_t AuthorityEpoch = 0;
+    std::size_t SequenceDigits = 0;  // 0 until measured
+    std::size_t MessageIdDigits = 0;
+    std::int64_t EmptyBatchBytes = 0;
+    std::string ItemText;
+};
+
 // One commit queued for one peer; the tag of the deliveries that carry it alone.
 struct CommitSendState {
     std::string Target;

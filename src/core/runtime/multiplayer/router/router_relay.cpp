@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/foundation/text.hpp"
 #include "core/json/reader.hpp"
 #include "core/protocol/ephemeral_batch_protocol.hpp"
+#include "core/protocol/wire_protocol.hpp"
 #include "core/runtime/multiplayer/router/multiplayer_session_router.hpp"
 
 namespace Quorvane::Pellowick::Networking::Multiplayer {
@@ -36,8 +38,16 @@ bool IsValidBatch(const EphemeralBatchMessage& batch) {
 }
 
 bool IsValidSample(const EphemeralMessage& state) {
-    EphemeralBatchMessage batch{1, 0, {state}};
-    return IsValidBatch(batch);
+    EphemeralBatchValidationError error = EphemeralBatchValidationError::None;
+    return EphemeralBatchProtocol::TryValidateItem(state, error);
+}
+
+std::size_t DecimalDigits(std::uint64_t value) noexcept {
+    std::size_t digits = 1;
+    for (; value >= 10; value /= 10) {
+        ++digits;
+    }
+    return digits;
 }
 
 bool IsAuthorityOriginKey(const std::string& playerId) {
@@ -121,14 +131,67 @@ bool MultiplayerSessionRouter::HasEphemeralInFlight(const IWireTransport* transp
 bool MultiplayerSessionRouter::FitsEphemeralBudget(const IWireTransport& transport,
                                                    const std::vector<std::optional<EphemeralMessage>>& items,
                                                    std::uint64_t batchSequence) const {
-    try {
-        const EphemeralBatchMessage batch{batchSequence, LargestTimestamp, items};
-        const OutgoingMessage outgoing{WireMessageKind::Ephemeral, _codec->EncodePayload(batch), 0};
-        const auto envelope = CreateEnvelope(batchSequence | EphemeralTransportMessageIdMask, outgoing, false);
-        return _codec->FitsUtf8Budget(_codec->Encode(envelope), transport.Limits().SafeMaxWireUtf8Bytes());
-    } catch (const std::exception&) {
-        return false;
+    std::int64_t bytes = EmptyEphemeralBatchBytes(batchSequence);
+    for (std::size_t i = 0; i < items.size() && bytes >= 0; ++i) {
+        const std::int64_t item = EphemeralItemBytes(items[i] ? &*items[i] : nullptr);
+        bytes = item < 0 ? -1 : bytes + item + (i > 0 ? 1 : 0);
     }
+    return bytes >= 0 && WithinWireBudget(transport, bytes);
+}
+
+bool MultiplayerSessionRouter::FitsEphemeralBudget(const IWireTransport& transport, const EphemeralMessage& item,
+                                                   std::uint64_t batchSequence) const {
+    const std::int64_t empty = EmptyEphemeralBatchBytes(batchSequence);
+    const std::int64_t bytes = empty < 0 ? -1 : EphemeralItemBytes(&item);
+    return bytes >= 0 && WithinWireBudget(transport, empty + bytes);
+}
+
+std::int64_t MultiplayerSessionRouter::EmptyEphemeralBatchBytes(std::uint64_t batchSequence) const {
+    auto& sizing = _ephemeralWireSizing;
+    const std::uint64_t messageId = batchSequence | EphemeralTransportMessageIdMask;
+    if (sizing.SessionId == _sessionId && sizing.AuthorityEpoch == _authorityEpoch &&
+        sizing.SequenceDigits == DecimalDigits(batchSequence) && sizing.MessageIdDigits == DecimalDigits(messageId)) {
+        return sizing.EmptyBatchBytes;
+    }
+    try {
+        // `{"b":<sequence>,"ts":<largest>,"i":[]}`: the items go between the brackets, joined by commas.
+        const std::string payload = _codec->EncodePayload(EphemeralBatchMessage{batchSequence, LargestTimestamp, {}});
+        if (!payload.ends_with("[]}")) {
+            return -1;
+        }
+        const auto envelope =
+            CreateEnvelope(messageId, OutgoingMessage{WireMessageKind::Ephemeral, payload, 0}, false);
+        sizing.EmptyBatchBytes = _codec->GetUtf8ByteCount(_codec->Encode(envelope));
+    } catch (const std::exception&) {
+        return -1;
+    }
+    sizing.SessionId = _sessionId;
+    sizing.AuthorityEpoch = _authorityEpoch;
+    sizing.SequenceDigits = DecimalDigits(batchSequence);
+    sizing.MessageIdDigits = DecimalDigits(messageId);
+    return sizing.EmptyBatchBytes;
+}
+
+std::int64_t MultiplayerSessionRouter::EphemeralItemBytes(const EphemeralMessage* item) const {
+    if (item == nullptr) {
+        return 4;  // null
+    }
+    auto& text = _ephemeralWireSizing.ItemText;
+    try {
+        _codec->EncodePayloadInto(*item, text);
+    } catch (const std::exception&) {
+        return -1;
+    }
+    // The envelope refuses a payload that is not UTF-8; the batch's is, exactly when every item's text is.
+    if (!Foundation::Text::IsValidUtf8(text)) {
+        return -1;
+    }
+    return _codec->GetQuotedUtf8ByteCount(text) - _codec->GetQuotedUtf8ByteCount("");
+}
+
+bool MultiplayerSessionRouter::WithinWireBudget(const IWireTransport& transport, std::int64_t bytes) {
+    const std::int32_t budget = transport.Limits().SafeMaxWireUtf8Bytes();
+    return budget >= 1 && budget <= Protocol::WireProtocol::TransportHardMaxUtf8Bytes && bytes <= budget;
 }
 
 bool MultiplayerSessionRouter::TrySendEphemeralBatch(const std::shared_ptr<IWireTransport>& transport,
@@ -182,7 +245,7 @@ bool MultiplayerSessionRouter::TrySetLatestClientEphemeral(const EphemeralMessag
     }
     EphemeralMessage copy = state;
     copy.EntityId.clear();
-    if (!FitsEphemeralBudget(*_clientTransport, {copy}, MaximumEphemeralBatchSequence)) {
+    if (!FitsEphemeralBudget(*_clientTransport, copy, MaximumEphemeralBatchSequence)) {
         return false;
     }
     _latestClientEphemeralSequences[copy.StateTypeId] = copy.Sequence;
@@ -398,11 +461,10 @@ bool MultiplayerSessionRouter::TrySetAuthorityOriginEphemeral(const EphemeralMes
     if (stored != _authorityEphemeralStates.end() && !IsNewerEphemeralSequence(state.Sequence, stored->second.Sequence)) {
         return false;
     }
-    const std::vector<std::optional<EphemeralMessage>> alone{state};
     if ((_serverLoopbackTransport &&
-         !FitsEphemeralBudget(*_serverLoopbackTransport, alone, _nextAuthorityEphemeralBatchSequence)) ||
+         !FitsEphemeralBudget(*_serverLoopbackTransport, state, _nextAuthorityEphemeralBatchSequence)) ||
         (_externalTransport &&
-         !FitsEphemeralBudget(*_externalTransport, alone, _nextAuthorityEphemeralBatchSequence))) {
+         !FitsEphemeralBudget(*_externalTransport, state, _nextAuthorityEphemeralBatchSequence))) {
         return false;
     }
     _authorityEphemeralStates[key] = state;
