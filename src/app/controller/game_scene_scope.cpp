@@ -6,9 +6,24 @@
 #include "app/controller/development_console_bootstrap.hpp"
 #include "core/foundation/errors.hpp"
 #include "engine/core/object_ref.hpp"
+#include "engine/core/scene_object.hpp"
 #include "presentation/ui/in_game_ui_scene_binding.hpp"
 
 namespace Quorvane::Pellowick::App::Controller {
+namespace {
+
+// Holds the scene's effect player as long as the scene's objects stand: it goes with them (at the end of the frame
+// its scene was unloaded in), after every one of them was disabled and destroyed.
+class SceneEffectsKeeper final : public Engine::Component {
+public:
+    explicit SceneEffectsKeeper(std::shared_ptr<VisualEffects::VisualEffectPlayer> effects)
+        : _effects(std::move(effects)) {}
+
+private:
+    std::shared_ptr<VisualEffects::VisualEffectPlayer> _effects;
+};
+
+}  // namespace
 
 void GameSceneGroup::ReleaseState(State& state, std::vector<std::exception_ptr>& failures) {
     if (state.Released) return;
@@ -72,8 +87,11 @@ void GameSceneScope::Bind() {
     try {
         const auto settings = _scene.FindComponents<ScenePresentationSettings>();
         if (settings.size() > 1) throw Foundation::InvalidOperationError(MultipleSettingsMessage);
-        _effects = std::make_unique<VisualEffects::VisualEffectPlayer>(
+        _effects = std::make_shared<VisualEffects::VisualEffectPlayer>(
             _engine, _scene, EffectSlots, settings.empty() ? nullptr : settings.front()->Effects());
+        auto& keeper = _scene.CreateObject("[Scene Effects]");
+        keeper.SetActive(false);
+        keeper.AddComponent<SceneEffectsKeeper>(_effects);
         AddRelease([this] {
             if (_effects) _effects->Dispose();
         });

@@ -90,10 +90,10 @@ public:
     GameSceneScope& operator=(const GameSceneScope&) = delete;
     ~GameSceneScope();
 
-    // Binds once: the effect player, every UI binding (BindUiBindings), every development console with the
-    // recording mode (each released when the scope goes, if it still exists), then the binders. A failure
-    // disposes the scope (undoing what was connected) and is raised again. ObjectDisposedError "GameSceneScope"
-    // after disposal.
+    // Binds once: the effect player (an inactive "[Scene Effects]" object of the scene keeps it too), every UI
+    // binding (BindUiBindings), every development console with the recording mode (each released when the scope
+    // goes, if it still exists), then the binders. A failure disposes the scope (undoing what was connected) and
+    // is raised again. ObjectDisposedError "GameSceneScope" after disposal.
     void Bind();
     // Binds `binders` in their order as a later group of this bound scope (what they register with AddRelease and
     // AddTick is the group's). A failing binder undoes what the group bound before it and is raised again; the
@@ -124,7 +124,8 @@ public:
     Engine::Scene BoundScene() const noexcept { return _scene; }
     Engine::EngineInstance& GameEngine() const noexcept { return _engine; }
     Audio::IAudioPlayback* AudioPlayback() const noexcept { return _audio; }
-    // After Bind; null before and after disposal.
+    // After Bind; null before and after disposal. Disposed with the scope, it is freed once the scope and the
+    // scene's objects are both gone (what the scene's components were bound with may be asked while they go).
     VisualEffects::VisualEffectPlayer* Effects() const noexcept { return _effects.get(); }
     bool IsBound() const noexcept { return _bound; }
     bool IsDisposed() const noexcept { return _disposed; }
@@ -143,7 +144,9 @@ private:
     std::vector<std::shared_ptr<GameSceneGroup::State>> _groups;
     // The life tokens of the UI bindings bound and not released yet.
     std::vector<std::weak_ptr<const void>> _boundUi;
-    std::unique_ptr<VisualEffects::VisualEffectPlayer> _effects;
+    // Shared with a keeper in the scene: the scene's components hold the player they were bound with (a bin's
+    // disposal puff, the cleaning sparkles), so it stays allocated, disposed, until the scene's objects are gone.
+    std::shared_ptr<VisualEffects::VisualEffectPlayer> _effects;
     bool _bound = false;
     bool _disposed = false;
 };

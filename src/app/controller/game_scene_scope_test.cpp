@@ -4,12 +4,16 @@
 // after them, ticks with the scope, is released in reverse on its own before the scope's bindings go (or with the
 // scope, first), and a failing later binder undoes only its group. The scene's UI bindings (the store's, made after
 // the scope bound the empty scene) are bound once, with the application audio, and their roots released after
-// what their group bound later; the scene's single UI root is the one of exactly one binding.
+// what their group bound later; the scene's single UI root is the one of exactly one binding. The effect player
+// stays allocated (disposed) after its scope went until the scene's objects are gone: what the scene's components
+// were bound with (a bin's disposal puff, stopped as the bin is disabled) is still there as the scene unloads.
 
 #include "app/controller/game_scene_scope.hpp"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,9 +22,33 @@
 #include "core/foundation/errors.hpp"
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "presentation/ui/ui_fixture_for_tests.hpp"
+#include "presentation/visual_effects/game_effects.hpp"
+#include "presentation/visual_effects/visual_effect_player.hpp"
 
 namespace Quorvane::Pellowick::App::Controller {
 namespace {
+
+// A scene component holding an effect it played through the scene's effects and stopping it as it is disabled,
+// as a trash bin does with its disposal puff; `stopped` says what the stop answered.
+class PuffingBin final : public Engine::Component {
+public:
+    explicit PuffingBin(std::optional<bool>& stopped) : _stopped(stopped) {}
+    void Puff(VisualEffects::VisualEffectPlayer& effects) {
+        _effects = &effects;
+        _handle = effects.Play(VisualEffects::GameEffects::TrashDisposalId, Engine::Vec3(0.0F), Engine::IdentityRotation());
+    }
+    const VisualEffects::VisualEffectHandle& Handle() const noexcept { return _handle; }
+
+protected:
+    void OnDisable() override {
+        if (_effects != nullptr) _stopped = _effects->Stop(_handle);
+    }
+
+private:
+    std::optional<bool>& _stopped;
+    VisualEffects::VisualEffectPlayer* _effects = nullptr;
+    VisualEffects::VisualEffectHandle _handle;
+};
 
 class GameSceneScopeTest : public Engine::Testing::EngineTest {
 protected:
@@ -222,6 +250,38 @@ TEST_F(GameSceneScopeTest, UiBindingsAreBoundWithTheScopeAndASecondLeavesNoSingl
     first.Object().DestroyImmediate();
     EXPECT_NO_THROW(scope.Dispose());
     EXPECT_FALSE(second.IsInitialized());
+}
+
+TEST_F(GameSceneScopeTest, TheEffectPlayerStaysUntilTheScenesObjectsAreGoneAfterTheScopeWent) {
+    // A store scene beside the first, as a room's gameplay scene: the application lets go of its scope as the
+    // scene starts unloading, and the scene's bin stops its puff only as the unload disables it.
+    _engine.Scenes().Register("Store", [](Engine::Scene) {});
+    auto loading = _engine.Scenes().LoadAdditiveAsync("Store");
+    ASSERT_TRUE(loading.has_value());
+    StepFrames(1);
+    ASSERT_TRUE(loading->IsCompletedSuccessfully());
+    const Engine::Scene store = loading->Result();
+    auto scope = std::make_unique<GameSceneScope>(_engine, store, nullptr, std::vector<GameSceneBinder>{});
+    scope->Bind();
+    scope->Effects()->Register(std::string(VisualEffects::GameEffects::TrashDisposalId),
+                               VisualEffects::GameEffects::Create().TrashDisposal);
+    std::optional<bool> stopped;
+    auto& bin = store.CreateObject("Bin").AddComponent<PuffingBin>(stopped);
+    bin.Puff(*scope->Effects());
+    const VisualEffects::VisualEffectHandle puff = bin.Handle();
+    ASSERT_TRUE(puff.IsValid());
+    StepFrames(1);
+
+    scope.reset();
+    // The handle's owner is the player's own identity: gone means the bin holds freed memory.
+    ASSERT_FALSE(puff.Owner.expired()) << "the effect player was freed while its scene's bin still holds it";
+    auto unloading = _engine.Scenes().UnloadAsync(store);
+    ASSERT_TRUE(unloading.has_value());
+    StepFrames(2);
+    ASSERT_TRUE(unloading->IsCompletedSuccessfully());
+    // The disposed player refused the stop (its instances went with the scope), then went with the scene.
+    EXPECT_EQ(stopped, std::optional<bool>(false));
+    EXPECT_TRUE(puff.Owner.expired());
 }
 
 }  // namespace
