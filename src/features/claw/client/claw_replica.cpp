@@ -50,12 +50,17 @@ void ClawReplica::Register(Replication::ClientReplicaRegistry* registry) {
 }
 
 std::optional<ClawState> ClawReplica::Find(std::string_view machineId) const {
+    const auto* machine = Machine(machineId);
+    return machine != nullptr ? std::optional(machine->Copy()) : std::nullopt;
+}
+
+const ClawState* ClawReplica::Machine(std::string_view machineId) const {
     for (const auto& machine : _state.Machines) {
         if (machine.Id == machineId) {
-            return machine.Copy();
+            return &machine;
         }
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 std::optional<ClawState> ClawReplica::Owned(std::string_view playerId) const {

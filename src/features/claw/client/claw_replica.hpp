@@ -30,6 +30,8 @@ public:
 
     Shared::ClawSnapshot Capture() const { return _state.Copy(); }
     std::optional<Shared::ClawState> Find(std::string_view machineId) const;
+    // The same machine read in place: valid until the replica next changes; null when it holds none.
+    const Shared::ClawState* Machine(std::string_view machineId) const;
     // None for an empty player id.
     std::optional<Shared::ClawState> Owned(std::string_view playerId) const;
 

@@ -88,7 +88,7 @@ void PersonalProgressReplica::Register(Replication::ClientReplicaRegistry& regis
 }
 
 std::optional<Shared::PersonalProgressProfile> PersonalProgressReplica::Profile(const std::string& playerId) const {
-    const auto* profile = _state.Find(playerId);
+    const auto* profile = FindProfile(playerId);
     return profile ? std::optional(*profile) : std::nullopt;
 }
 

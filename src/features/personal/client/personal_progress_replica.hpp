@@ -32,6 +32,10 @@ public:
     bool IsReady() const noexcept { return _ready; }
     Shared::PersonalProgressState Capture() const { return _state; }
     std::optional<Shared::PersonalProgressProfile> Profile(const std::string& playerId) const;
+    // The same profile read in place: valid until the replica next changes; null when it holds none.
+    const Shared::PersonalProgressProfile* FindProfile(const std::string& playerId) const {
+        return _state.Find(playerId);
+    }
     std::optional<std::string> Outfit(const std::string& playerId) const;
     std::int32_t Experience(const std::string& playerId, const std::string& outfitId) const;
     std::optional<std::uint64_t> ProfileRevision(const std::string& playerId) const;

@@ -48,6 +48,9 @@ public:
     virtual Journal* OperationJournal() const noexcept = 0;
     // The local player's profile in the replica.
     virtual std::optional<Profile> LocalProgress() const = 0;
+    // The same profile read in place, for a caller that reads it every frame: valid until the replica next
+    // changes; null when LocalProgress has none.
+    virtual const Profile* FindLocalProgress() const = 0;
     // Writes the local profile to the personal file when its revision changed; true when the file holds it.
     virtual bool SavePersonalProgress(double now) = 0;
     // Sends a staged personal operation (journalled in the personal file first); false when nothing was sent.

@@ -34,6 +34,7 @@ public:
     Store* PersonalStore() const noexcept override { return nullptr; }
     Journal* OperationJournal() const noexcept override { return nullptr; }
     std::optional<Profile> LocalProgress() const override { return std::nullopt; }
+    const Profile* FindLocalProgress() const override { return nullptr; }
     bool SavePersonalProgress(double) override { return false; }
     bool StagePersonalIntent(std::uint16_t, const std::string&, std::uint64_t, const std::string&) override {
         return false;

@@ -22,6 +22,7 @@ TEST(StoreDayServicesTest, EmptySlotsAnswerAsTheFeatureAbsent) {
     EXPECT_EQ(personal.PersonalStore(), nullptr);
     EXPECT_EQ(personal.OperationJournal(), nullptr);
     EXPECT_FALSE(personal.LocalProgress().has_value());
+    EXPECT_EQ(personal.FindLocalProgress(), nullptr);
     EXPECT_FALSE(personal.SavePersonalProgress(1.0));
     EXPECT_FALSE(personal.StagePersonalIntent(711, "request", 1, "{}"));
     EXPECT_GT(personal.AdUtcNow(), 0);

@@ -106,11 +106,17 @@ void DroneReplica::Pose(std::string_view payload) {
 }
 
 DroneState DroneReplica::AdvancePresentation(double seconds) {
+    DroneState frame;
+    AdvancePresentation(seconds, frame);
+    return frame;
+}
+
+void DroneReplica::AdvancePresentation(double seconds, DroneState& frame) {
     const double a = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 0.25) * 1000.0 : 0.0;
     const double correction = std::clamp(_clocks.Target - _clocks.Presentation, -0.1 * a, 0.1 * a);
     _clocks.Target += a;
     _clocks.Presentation += a + correction;
-    auto frame = _state.Copy();
+    frame = _state;
     const auto clock = static_cast<std::int64_t>(std::max(0.0, std::floor(_clocks.Presentation)));
     frame.Clock = clock;
     frame.Battery = DroneWire::SampleBattery(_state, clock);
@@ -124,7 +130,6 @@ DroneState DroneReplica::AdvancePresentation(double seconds) {
         const bool passed = corner >= static_cast<std::int32_t>(_state.Flight->Points.size());
         frame.Speed = _state.Flight->Held || passed ? 0.0f : _state.Flight->Speed;
     }
-    return frame;
 }
 
 }  // namespace Quorvane::Pellowick::Features::Drones::Client

@@ -64,6 +64,8 @@ public:
     // The state for this frame: the presentation clock runs at the frame rate (at most 0.25 s a frame) and
     // closes the gap to the authoritative clock by at most a tenth of each frame.
     Shared::DroneState AdvancePresentation(double seconds);
+    // The same state written over `frame`, whose storage it keeps (for a caller that presents every frame).
+    void AdvancePresentation(double seconds, Shared::DroneState& frame);
 
 private:
     explicit DroneReplica(bool second) : _second(second) {}

@@ -93,6 +93,31 @@ TEST(DroneReplica, ClockSamplesOfTheMirroredRevisionMoveTheClockOn) {
     }
 }
 
+// A frame kept between frames (its storage reused) reads as a new one would: nothing of an earlier flight, pad or
+// box stays behind once the drone has docked.
+TEST(DroneReplica, AKeptFrameIsWrittenAsANewOneWould) {
+    auto kept = DroneReplica::Create(false);
+    auto fresh = DroneReplica::Create(false);
+    DroneState docked;
+    docked.Revision = 2;
+    docked.Clock = 1500;
+    docked.Enabled = true;
+    auto carrying = Flying(1, 1000);
+    carrying.PadId = "pad.with.a.longer.id.than.the.next";
+    carrying.BoxId = "box.carried.on.the.first.flight";
+    DroneState frame;
+    for (const auto& state : {carrying, docked}) {
+        kept->Apply(RecordJson::Write(state));
+        fresh->Apply(RecordJson::Write(state));
+        for (const double seconds : {0.016, 0.25}) {
+            kept->AdvancePresentation(seconds, frame);
+            EXPECT_EQ(frame, fresh->AdvancePresentation(seconds)) << state.Revision << " after " << seconds << " s";
+        }
+    }
+    EXPECT_FALSE(frame.Flight.has_value());
+    EXPECT_TRUE(frame.BoxId.empty());
+}
+
 TEST(DroneReplica, ThePresentationClockRunsAtFrameRateAndClosesGapsByATenth) {
     auto replica = DroneReplica::Create(false);
     replica->Apply(RecordJson::Write(Flying(1, 1000)));

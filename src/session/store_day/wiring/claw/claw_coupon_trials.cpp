@@ -113,9 +113,9 @@ void ClawCouponWiring::TickTrialPromptDelay(double frameSeconds) {
         auto& personal = _session.Services().Personal();
         bool normal = ready && dayOpen && CanShowOptionalPrompt() && personal.CouponImported();
         if (normal && !_manualCheckoutSeen) {
-            // A player's first manual checkout is for good: its profile is not copied again every frame after.
-            const auto profile = personal.LocalProgress();
-            _manualCheckoutSeen = profile && profile->HasManualCheckout;
+            // A player's first manual checkout is for good; until it comes the profile is read in place.
+            const auto* profile = personal.FindLocalProgress();
+            _manualCheckoutSeen = profile != nullptr && profile->HasManualCheckout;
         }
         normal = normal && _manualCheckoutSeen;
         _trialPromptDelay.Advance(static_cast<float>(frameSeconds), normal);

@@ -501,8 +501,8 @@ void ClawPlayLoop::PresentMachines() {
     const bool report = _reportClock >= ReportSeconds;
     for (auto& [id, ref] : _sites) {
         auto* site = ref.Get();
-        const auto state = site != nullptr && _ports.Find ? _ports.Find(id) : std::nullopt;
-        if (!state) {
+        const auto* state = site != nullptr && _ports.Machine ? _ports.Machine(id) : nullptr;
+        if (state == nullptr) {
             continue;
         }
         const auto lease = _shownLeases.find(id);

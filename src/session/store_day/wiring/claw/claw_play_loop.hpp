@@ -95,6 +95,9 @@ struct ClawPlayPorts {
     std::function<std::string()> LocalPlayer;
     // The replicated machine, and the one the local player operates.
     std::function<std::optional<Lottery::Shared::ClawState>(std::string_view machineId)> Find;
+    // The replicated machine read in place, for the machines' presentation each frame: valid until the replica
+    // next changes; null when there is none.
+    std::function<const Lottery::Shared::ClawState*(std::string_view machineId)> Machine;
     std::function<std::optional<Lottery::Shared::ClawState>()> Owned;
     // Queues a claw request; false when it could not be queued.
     std::function<bool(const Lottery::Shared::ClawRequest&)> Send;

@@ -38,6 +38,7 @@ protected:
         ports.IsHost = [] { return false; };
         ports.LocalPlayer = [] { return std::string("p1"); };
         ports.Find = [this](std::string_view) { return std::optional<ClawState>(machine); };
+        ports.Machine = [this](std::string_view) { return &machine; };
         ports.Owned = [this] { return owned ? std::optional<ClawState>(machine) : std::nullopt; };
         ports.Send = [this](const ClawRequest& request) {
             sent.push_back(request);

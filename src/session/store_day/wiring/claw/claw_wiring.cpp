@@ -104,6 +104,7 @@ ClawPlayPorts ClawWiring::Ports() {
     ports.IsHost = [this] { return _authority != nullptr; };
     ports.LocalPlayer = [this] { return _session.LocalPlayerId(); };
     ports.Find = [this](std::string_view machineId) { return _replica->Find(machineId); };
+    ports.Machine = [this](std::string_view machineId) { return _replica->Machine(machineId); };
     ports.Owned = [this] { return _replica->Owned(_session.LocalPlayerId()); };
     ports.Send = [this](const ClawRequest& request) { return SendClaw(request); };
     ports.KnockedDown = [this] {

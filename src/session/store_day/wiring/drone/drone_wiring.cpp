@@ -508,7 +508,8 @@ void DroneWiring::PresentDroneModel(double seconds, bool ready, const std::strin
         ClearDroneModel(model);
         return;
     }
-    auto state = replica->AdvancePresentation(seconds);
+    auto& state = model.Frame;
+    replica->AdvancePresentation(seconds, state);
     auto* home = view->Home();
     auto* visual = model.Visual.Get();
     bool settled = false;
@@ -533,7 +534,7 @@ void DroneWiring::PresentDroneModel(double seconds, bool ready, const std::strin
     float dockYaw = 0.0f;
     if (home != nullptr && (state.PadId != padId || DroneWire::AtPad(state))) {
         const auto at = home->GetTransform().Position();
-        state.Position = DronePoint{at.x, at.y, at.z};
+        state.Position.assign({at.x, at.y, at.z});
         state.PadId = padId;
     }
     if (home != nullptr) {

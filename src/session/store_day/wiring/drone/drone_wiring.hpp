@@ -144,6 +144,7 @@ private:
         Engine::ObjectRef<Engine::SceneObject> Cargo;  // a child of the visual's cargo anchor
         std::string CargoId;
         std::uint32_t CargoRevision = 0;
+        Features::Drones::Shared::DroneState Frame;  // this frame's state, its storage kept between frames
     };
     struct PadEntry {
         Engine::ObjectRef<PadView> View;

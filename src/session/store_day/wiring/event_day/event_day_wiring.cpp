@@ -296,14 +296,22 @@ std::int64_t SpecialEventsWiring::ClientMarketQuote(std::string_view productId, 
 }
 
 std::string SpecialEventsWiring::SpecialForecastText(const std::optional<Forecast>& forecast) const {
+    std::string text;
+    WriteSpecialForecastText(forecast, text);
+    return text;
+}
+
+void SpecialEventsWiring::WriteSpecialForecastText(const std::optional<Forecast>& forecast, std::string& text) const {
     if (!forecast) {
-        return std::string(NoForecastText);
+        text.assign(NoForecastText);
+        return;
     }
     if (!forecast->Rules) {
-        return std::string(OrdinaryDayText);
+        text.assign(OrdinaryDayText);
+        return;
     }
     const auto& rule = *forecast->Rules;
-    std::string text = "明日 · ";
+    text.assign("明日 · ");
     text += rule.DisplayName.empty() ? rule.EventId : rule.DisplayName;
     text += "\n";
     text += rule.Description;
@@ -320,7 +328,6 @@ std::string SpecialEventsWiring::SpecialForecastText(const std::optional<Forecas
                         : id;
         }
     }
-    return text;
 }
 
 SpecialEventsWiring::Plan SpecialEventsWiring::Combine(const Plan& plan, std::string_view what,

@@ -98,6 +98,8 @@ public:
     std::int64_t ClientMarketQuote(std::string_view productId, std::int64_t amount) const;
     // Tomorrow on the day summary: "明日预告待同步", "明日 · 正常营业" or "明日 · <name>\n<description>[\n<products>]".
     std::string SpecialForecastText(const std::optional<Forecast>& forecast) const;
+    // The same text written over `text`, whose storage it keeps (the summary's line, written every frame).
+    void WriteSpecialForecastText(const std::optional<Forecast>& forecast, std::string& text) const;
 
     // One rendered frame of the event on this device.
     void PresentSpecialEvents(double frameSeconds);

@@ -83,7 +83,7 @@ void SpecialEventsWiring::PresentSpecialEvents(double) {
             RefreshPurchaseQuote();
         }
     }
-    _forecastLine = SpecialForecastText(state.Forecast);
+    WriteSpecialForecastText(state.Forecast, _forecastLine);
     _forecastEventId = state.Forecast && state.Forecast->Rules ? state.Forecast->Rules->EventId : std::string();
 
     PresentLooks(key, effect != nullptr ? effect->Atmosphere : std::nullopt);

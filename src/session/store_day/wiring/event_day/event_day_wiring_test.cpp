@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,6 +116,16 @@ TEST(SpecialEventsWiringTest, TomorrowsLineNamesTheEventAndItsProducts) {
     EXPECT_EQ(wiring.SpecialForecastText(Events::SpecialEventForecast{2, rule, {}}),
               "明日 · special.test-prices\n几种商品今天进货更便宜。")
         << "the event id stands in for a missing name";
+
+    // Written over one kept line, each text is whole: nothing of a longer one before it stays behind.
+    std::string line;
+    const std::vector<std::optional<Events::SpecialEventForecast>> forecasts{
+        Events::SpecialEventForecast{2, rule, {"product.cola", "product.gone"}}, std::nullopt,
+        Events::SpecialEventForecast{2, std::nullopt, {}}, Events::SpecialEventForecast{2, rule, {}}};
+    for (const auto& forecast : forecasts) {
+        wiring.WriteSpecialForecastText(forecast, line);
+        EXPECT_EQ(line, wiring.SpecialForecastText(forecast));
+    }
 }
 
 // ---- in a room ----------------------------------------------------------------------------------------------------

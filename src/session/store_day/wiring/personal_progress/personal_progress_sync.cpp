@@ -120,10 +120,15 @@ void PersonalProgressWiring::ConfigureCareerStoreKey(const std::string& key) {
 // ---- The per-frame step -----------------------------------------------------------------------------------------
 
 std::optional<PersonalProgressWiring::Profile> PersonalProgressWiring::LocalProgress() const {
+    const auto* profile = FindLocalProgress();
+    return profile != nullptr ? std::optional(*profile) : std::nullopt;
+}
+
+const PersonalProgressWiring::Profile* PersonalProgressWiring::FindLocalProgress() const {
     if (!_replica->IsReady() || _session.LocalPlayerId().empty()) {
-        return std::nullopt;
+        return nullptr;
     }
-    return _replica->Profile(_session.LocalPlayerId());
+    return _replica->FindProfile(_session.LocalPlayerId());
 }
 
 bool PersonalProgressWiring::PersonalBusy() const {

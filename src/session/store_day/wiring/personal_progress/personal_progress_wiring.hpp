@@ -183,6 +183,7 @@ public:
     static bool PersonalFileError(const std::exception& error);
     // The local player's profile in the replica.
     std::optional<Profile> LocalProgress() const override;
+    const Profile* FindLocalProgress() const override;
     // Sends a staged personal operation (journalled in the personal file first); false when nothing was sent.
     bool StagePersonalIntent(std::uint16_t typeId, const std::string& requestId, std::uint64_t sequence,
                              const std::string& payload) override;

@@ -216,6 +216,10 @@ TEST_F(PersonalProgressRoomTest, EachDeviceUploadsInPiecesImportsAndKeepsItsProf
     const auto local = Guest().LocalProgress();
     ASSERT_TRUE(local.has_value());
     EXPECT_EQ(*Guest().SavedRevision(), local->Revision);
+    const auto* inPlace = Guest().FindLocalProgress();
+    ASSERT_NE(inPlace, nullptr);
+    EXPECT_EQ(inPlace->Revision, local->Revision);
+    EXPECT_EQ(inPlace->GiftReceipts.size(), local->GiftReceipts.size());
     EXPECT_EQ(Guest().PersonalStore()->Load().SessionId, Guest().SessionId());
     EXPECT_TRUE(errors["guest1"].empty());
 }
