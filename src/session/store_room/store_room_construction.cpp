@@ -22,21 +22,34 @@ namespace Shared = Construction::Shared;
 constexpr float CellSize = 0.5F;
 
 // A shelf buildable's fixture: the shelves table row its binding names, with the built shelf's lanes.
+// The shelves table row of a building's first shelf binding found in the table, with the binding's id; null when
+// none is.
+const Features::Inventory::Shared::ShelfDefinition* ShelfRow(const Shared::BuildableDefinition& definition,
+                                                             Features::Inventory::Shared::ShelfCatalog& shelves,
+                                                             const std::string*& id) {
+    for (const auto& binding : definition.FeatureBindings()) {
+        const Features::Inventory::Shared::ShelfDefinition* row = nullptr;
+        if (binding.FeatureType == Shared::BuildableFeatureType::InventoryShelf &&
+            shelves.TryGet(binding.DefinitionId, row) && row != nullptr) {
+            id = &binding.DefinitionId;
+            return row;
+        }
+    }
+    return nullptr;
+}
+
 Construction::Session::ShelfFixtureSource ShelfFixtures(std::shared_ptr<Features::Inventory::Shared::ShelfCatalog> shelves) {
     return [shelves](const Shared::BuildableDefinition& definition)
                -> std::optional<Construction::Session::ConstructionShelfFixture> {
-        for (const auto& binding : definition.FeatureBindings()) {
-            const Features::Inventory::Shared::ShelfDefinition* row = nullptr;
-            if (binding.FeatureType != Shared::BuildableFeatureType::InventoryShelf ||
-                !shelves->TryGet(binding.DefinitionId, row) || row == nullptr) {
-                continue;
-            }
-            const std::string id = binding.DefinitionId;
-            return Construction::Session::ConstructionShelfFixture{
-                id, static_cast<std::int32_t>(row->StorageType), StoreRoomConstruction::BuiltShelfLanes,
-                [shelves, id](std::string_view productId) { return shelves->AcceptsProduct(id, productId); }};
+        const std::string* binding = nullptr;
+        const auto* row = ShelfRow(definition, *shelves, binding);
+        if (row == nullptr) {
+            return std::nullopt;
         }
-        return std::nullopt;
+        const std::string id = *binding;
+        return Construction::Session::ConstructionShelfFixture{
+            id, static_cast<std::int32_t>(row->StorageType), StoreRoomConstruction::BuiltShelfLanes,
+            [shelves, id](std::string_view productId) { return shelves->AcceptsProduct(id, productId); }};
     };
 }
 
@@ -47,17 +60,19 @@ StoreRoomConstruction::StoreRoomConstruction(const StoreRoomContent& content)
       _replica(std::make_shared<Construction::Client::ConstructionReplica>()),
       _facilities(content.Buildables.get(), _replica.get()) {
     // A shelf building holds a product when its fixture is of the product's storage and takes it (the rescue's
-    // shelves).
-    _facilities.SetProductShelves([fixtures = ShelfFixtures(_content.Shelves), products = _content.Products](
+    // shelves, asked of every shelf for every product: the fixture's row is read in place, nothing copied).
+    _facilities.SetProductShelves([shelves = _content.Shelves, products = _content.Products](
                                       const Shared::BuildableDefinition& shelf, std::string_view productId) {
         std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;
-        if (shelf.Category() != Shared::BuildableCategory::Shelf || !products ||
+        if (shelf.Category() != Shared::BuildableCategory::Shelf || !products || !shelves ||
             !products->TryGet(productId, product) || !product) {
             return false;
         }
-        const auto fixture = fixtures(shelf);
-        return fixture && fixture->StorageType == static_cast<std::int32_t>(product->ShelfStorageType()) &&
-               fixture->Accepts && fixture->Accepts(productId);
+        const std::string* binding = nullptr;
+        const auto* row = ShelfRow(shelf, *shelves, binding);
+        return row != nullptr && static_cast<std::int32_t>(row->StorageType) ==
+                                     static_cast<std::int32_t>(product->ShelfStorageType()) &&
+               shelves->AcceptsProduct(*binding, productId);
     });
 }
 

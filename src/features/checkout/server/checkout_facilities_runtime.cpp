@@ -95,6 +95,10 @@ std::optional<Shared::CheckoutStationStateDto> CheckoutFacilitiesRuntime::Captur
     return _stations->Capture(stationId);
 }
 
+bool CheckoutFacilitiesRuntime::HasCheckoutStation(std::string_view stationId) const {
+    return _stations->HasStation(stationId);
+}
+
 bool CheckoutFacilitiesRuntime::EmployeeAwaitingPayment(std::string_view stationId) const {
     const auto head = _customers->QueueHead(stationId);
     return head && !head->Interrupted && head->Stage == CustomerCheckoutStage::AwaitingPayment;

@@ -75,6 +75,8 @@ public:
 
     bool IsCheckoutOperational(std::string_view stationId) const;
     std::optional<Shared::CheckoutStationStateDto> CaptureCheckoutStation(std::string_view stationId) const;
+    // Whether CaptureCheckoutStation would give one, without copying it.
+    bool HasCheckoutStation(std::string_view stationId) const;
     // The queue head exists, is not interrupted and is in stage AwaitingPayment.
     bool EmployeeAwaitingPayment(std::string_view stationId) const;
     // One work step of an employee cashier at its station.

@@ -230,7 +230,8 @@ RescueCosts ConstructionFacilityQueries::Rescue(
     if (!_authority) {
         return {};
     }
-    std::vector<std::shared_ptr<Shared::BuildableDefinition>> owned;
+    auto& owned = _rescueOwned;
+    owned.clear();
     _authority->VisitBuildings([&](const Shared::BuildableInstanceDto& instance) {
         std::shared_ptr<Shared::BuildableDefinition> definition;
         if (_catalog->TryGet(instance.DefinitionId, definition) && definition && definition->IsBound()) {

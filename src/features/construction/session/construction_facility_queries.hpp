@@ -86,6 +86,8 @@ private:
     std::optional<Shared::ConstructionGrid> _replicaGrid;
     std::string _firstDronePadId{Shared::StockroomConstruction::StarterDroneId};
     ProductShelves _productShelves;
+    // Rescue's list of the store's bound buildings, its storage kept from one call to the next.
+    mutable std::vector<std::shared_ptr<Shared::BuildableDefinition>> _rescueOwned;
     Foundation::Subscription _replicaChanged;
 };
 

@@ -117,9 +117,12 @@ void PlayerFeatureRoot::Tick(float unscaledDeltaTime) {
         avatar->Tick(unscaledDeltaTime, processInput);
         view = avatar->ViewTransform();
     }
-    // A presenter's tick may end in a removal (through the bridge); walk a copy.
-    const auto remotes = _remotePlayers;
-    for (const auto& [id, ref] : remotes) {
+    // A presenter's tick may end in a removal (through the bridge); walk a copy, kept between frames.
+    _tickedRemotes.clear();
+    for (const auto& [id, ref] : _remotePlayers) {
+        _tickedRemotes.push_back(ref);
+    }
+    for (const auto& ref : _tickedRemotes) {
         if (auto* presenter = As<RemotePlayerPresenter>(ref)) {
             presenter->Tick(unscaledDeltaTime);
             presenter->TickNameplate(view);

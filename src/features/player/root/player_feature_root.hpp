@@ -159,6 +159,7 @@ private:
 
     // Ordinal (byte-wise) order of player ids.
     std::map<std::string, Engine::ObjectRef<Engine::Component>, std::less<>> _remotePlayers;
+    std::vector<Engine::ObjectRef<Engine::Component>> _tickedRemotes;  // Tick's copy of the presenters
     std::string _localPlayerId;
     Shared::IPlayerPoseReplicationBridge* _bridge = nullptr;
     Foundation::Subscription _poseSubscription;

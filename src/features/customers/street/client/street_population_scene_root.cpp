@@ -200,11 +200,16 @@ void StreetPopulationSceneRoot::Tick(float seconds) {
     }
     // A device without any camera shows nobody a removed figure: it goes at once.
     const bool unseen = !_anyCamera;
-    std::vector<std::string> ids;
+    // The ids are copied (a walker may be forgotten on the way) into strings kept from the last frame.
+    std::size_t count = 0;
     for (const auto& [id, walker] : _walkers) {
-        ids.push_back(id);
+        if (count == _tickIds.size()) {
+            _tickIds.emplace_back();
+        }
+        _tickIds[count++].assign(id);
     }
-    for (const auto& id : ids) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& id = _tickIds[i];
         const auto found = _walkers.find(id);
         if (found == _walkers.end()) {
             continue;

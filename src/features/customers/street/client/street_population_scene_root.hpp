@@ -171,6 +171,7 @@ private:
     Engine::SceneObject& _root;
     StreetPopulationSceneSettings _settings;
     WalkerMap _walkers;
+    std::vector<std::string> _tickIds;  // Tick's copy of the walkers' ids; only its first entries are this frame's
     bool _anyCamera = false;
     int _ticksSinceCameraLook = 0;
     std::shared_ptr<IStreetCharacterCatalog> _catalog;

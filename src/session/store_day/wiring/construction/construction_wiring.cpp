@@ -34,9 +34,8 @@ void ConstructionWiring::Configure(StoreDayRuntimeSession& session,
         auto* customers = store->CustomerEntityAuthority();
         const bool packagedCounter =
             customers != nullptr &&
-            customers->Facilities()
-                .CaptureCheckoutStation(Features::Customers::Shared::CheckoutStationWireContract::DefaultStationId)
-                .has_value();
+            customers->Facilities().HasCheckoutStation(
+                Features::Customers::Shared::CheckoutStationWireContract::DefaultStationId);
         const auto costs = facilities->RescueFor(productId, packagedCounter ? 1 : 0);
         return std::make_pair(costs.MissingCents, costs.RefundableCents);
     };
