@@ -60,6 +60,13 @@ constexpr float LineSpacing = 30.0F;
 // The timed effects' badges, from the top of the screen: below the status panel with every line shown.
 constexpr float BadgeTop = -350.0F;
 constexpr Engine::Vec4 BadgeMark{0.94F, 0.72F, 0.32F, 1.0F};
+// Inside a badge's 96-pixel square, top down: the mark, the effect's name, its time.
+constexpr Engine::Vec2 BadgeMarkSize{40.0F, 40.0F};
+constexpr float BadgeMarkY = 22.0F;
+constexpr float BadgeNameY = -9.0F;
+constexpr float BadgeNameFontSize = 18.0F;
+constexpr float BadgeTimeY = -32.0F;
+constexpr float BadgeTimeFontSize = 20.0F;
 
 Engine::TextLabel* Line(Engine::SceneObject& status, const char* name) {
     auto* line = status.FindChild(name);
@@ -70,6 +77,41 @@ void Place(Engine::SceneObject& status, const char* name, Engine::Vec2 at) {
     if (auto* part = status.FindChild(name)) {
         if (auto* rect = part->GetComponent<Engine::RectTransform>()) {
             rect->SetAnchoredPosition(at);
+        }
+    }
+}
+
+// A timed effect's badge, once: dark like the status panel, its texts light, and inside its square the mark (amber
+// without icon art) over the effect's name over its time.
+void DressBadge(Features::Store::Client::UI::StoreStatusBadge& badge) {
+    if (auto* image = badge.Object().GetComponent<Engine::Image>()) {
+        image->SetColor(BackingColor);
+    }
+    for (auto* label : badge.Object().GetComponentsInChildren<Engine::TextLabel>(true)) {
+        label->SetColor(LightText);
+    }
+    auto* face = badge.Object().FindChild("Face");
+    if (face == nullptr) {
+        return;
+    }
+    if (auto* icon = face->FindChild("Icon")) {
+        if (auto* image = icon->GetComponent<Engine::Image>()) {
+            if (image->Sprite() == nullptr) {
+                image->SetColor(BadgeMark);
+            }
+            image->Rect()->SetSizeDelta(BadgeMarkSize);
+            image->Rect()->SetAnchoredPosition({0.0F, BadgeMarkY});
+        }
+    }
+    const struct {
+        const char* Name;
+        float Y;
+        float FontSize;
+    } texts[] = {{"Name", BadgeNameY, BadgeNameFontSize}, {"Time", BadgeTimeY, BadgeTimeFontSize}};
+    for (const auto& text : texts) {
+        if (auto* label = Line(*face, text.Name)) {
+            label->SetFontSize(text.FontSize);
+            label->Rect()->SetAnchoredPosition({0.0F, text.Y});
         }
     }
 }
@@ -436,7 +478,8 @@ void GameHud::TickStatusEffects() {
         _slots.Effects(input);
     }
     _status->Tick(input);
-    // The badges stand under the status lines, their times in plain text (the window's labels draw no tags).
+    // The badges stand under the status lines, each named as its source names it, their times in plain text (the
+    // window's labels draw no tags).
     Features::Store::Client::UI::StoreStatusHudView* effects = nullptr;
     if (!_root.TryGet(effects) || !effects->IsOpen()) {
         return;
@@ -444,23 +487,16 @@ void GameHud::TickStatusEffects() {
     for (auto* badge : effects->Object().GetComponentsInChildren<Features::Store::Client::UI::StoreStatusBadge>(true)) {
         if (auto* rect = badge->Object().GetComponent<Engine::RectTransform>();
             rect != nullptr && rect->AnchoredPosition().y != BadgeTop) {
-            // Once: dark like the status panel, its mark amber (no icon art), its texts light.
             rect->SetAnchoredPosition({rect->AnchoredPosition().x, BadgeTop});
-            if (auto* image = badge->Object().GetComponent<Engine::Image>()) {
-                image->SetColor(BackingColor);
-            }
-            for (auto* label : badge->Object().GetComponentsInChildren<Engine::TextLabel>(true)) {
-                label->SetColor(LightText);
-            }
-            if (auto* icon = badge->Object().FindChild("Face") != nullptr
-                                 ? badge->Object().FindChild("Face")->FindChild("Icon")
-                                 : nullptr) {
-                if (auto* image = icon->GetComponent<Engine::Image>(); image != nullptr && image->Sprite() == nullptr) {
-                    image->SetColor(BadgeMark);
-                }
-            }
+            DressBadge(*badge);
         }
         auto* face = badge->Object().FindChild("Face");
+        if (const auto named = _slots.EffectNames.find(badge->EffectId()); named != _slots.EffectNames.end()) {
+            if (auto* name = face != nullptr ? Line(*face, "Name") : nullptr;
+                name != nullptr && name->Text() != named->second) {
+                name->SetText(named->second);
+            }
+        }
         auto* time = face != nullptr ? Line(*face, "Time") : nullptr;
         if (time != nullptr && time->Text().starts_with("<mspace")) {
             const auto& text = time->Text();

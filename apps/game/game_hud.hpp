@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,9 @@ public:
         std::function<std::optional<std::int32_t>(std::string_view heldContentId)> Flyers;
         // Fills the rescue and experience times and the day's event into the timed effects' input.
         std::function<void(Session::StoreScene::StoreStatusEffectsInput&)> Effects;
+        // The name each timed effect's badge shows over its time, by effect id (the day's event is named by its
+        // own rules); a badge without one shows its time alone.
+        std::map<std::string, std::string, std::less<>> EffectNames;
         // The scene's day lighting (bound by the HUD, rendered at the clock's fraction of the day); may be null.
         Features::StoreDay::Client::StoreDayLighting* Lighting = nullptr;
         // The in-game hour (8 + 12 x the clock's fraction of the day, 08:00 to 20:00) for the customers' seasonal

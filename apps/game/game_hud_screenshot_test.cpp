@@ -1,8 +1,8 @@
 // The window's HUD with every line it can show, drawn in a real window with the game's baked font (run by the
 // game.HudScreenshot ctest entry under a virtual display; skipped in the ordinary headless run): the lines this room
-// has no source for yet (the store's level, coupons, flyers in hand, the timed effects) from fakes, the tutorial's
-// guidance line as the store's tutorial chooses it on day 1. Every shown label is drawn in baked glyphs. The PNG is
-// in artifacts/.
+// has no source for yet (the store's level, coupons, flyers in hand, the timed effects, the boost's badge named as
+// the store names it) from fakes, the tutorial's guidance line as the store's tutorial chooses it on day 1. Every
+// shown label is drawn in baked glyphs. The PNG is in artifacts/.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 #include "game_arguments.hpp"
 #include "game_hud.hpp"
 #include "game_hud_for_tests.hpp"
+#include "game_hud_sources.hpp"
 #include "game_lighting.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
 #include "session/store_day/wiring/tutorial/tutorial_wiring.hpp"
@@ -67,6 +68,8 @@ TEST_F(GameHudScreenshot, EveryLineOfTheHudIsDrawnInBakedChineseGlyphs) {
             input.ExperienceMilliseconds = 300'000;
             input.ExperiencePercent = 120;
         };
+        slots.EffectNames.insert_or_assign(Session::StoreScene::StoreStatusEffects::ExperienceEffectId,
+                                           ExperienceBoostName());
         slots.Lighting = &MakeDayLighting(*_engine, sun);
         // The store's own tutorial, as the window runs it.
         auto* store = device.Store();
@@ -102,7 +105,8 @@ TEST_F(GameHudScreenshot, EveryLineOfTheHudIsDrawnInBakedChineseGlyphs) {
             shown.insert(shown.end(), more.begin(), more.end());
         }
         for (const auto& line : std::vector<std::string>{"资金 ¥5,000.00", "优惠券 12,345", "第 1 天", "时间 08:00",
-                                                         "状态 准备营业", "等级 Lv.2", "120/300", hud.Guidance()}) {
+                                                         "状态 准备营业", "等级 Lv.2", "120/300", "经验提升", "05:00",
+                                                         hud.Guidance()}) {
             EXPECT_NE(std::find(shown.begin(), shown.end(), line), shown.end()) << line;
         }
         auto* guidance = hud.View().Object().FindChild("GuidanceLine")->FindChild("Guidance");

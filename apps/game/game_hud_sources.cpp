@@ -11,6 +11,7 @@
 #include "session/store_day/wiring/event_day/event_day_wiring.hpp"
 #include "session/store_day/wiring/flyers/flyers_wiring.hpp"
 #include "session/store_day/wiring/social/social_wiring.hpp"
+#include "session/store_day/wiring/welfare_panel/welfare_panel_feed.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {
@@ -26,6 +27,11 @@ std::optional<StoreStatusEvent> ShownEvent(const std::optional<DataTables::Speci
 }
 
 }  // namespace
+
+std::string ExperienceBoostName() {
+    using Features::RewardedAds::Shared::CouponBenefit;
+    return Session::StoreDay::CouponTitles(0)[static_cast<std::size_t>(CouponBenefit::Experience) - 1];
+}
 
 void FillStatusEffects(const Session::StoreDay::StoreDayRuntimeSession& session,
                        Session::StoreScene::StoreStatusEffectsInput& input) {
@@ -77,6 +83,9 @@ void FillStoreHudSlots(GameHud::Slots& slots, Session::StoreDay::StoreDayRuntime
         return std::nullopt;
     };
     slots.Effects = [store](Session::StoreScene::StoreStatusEffectsInput& input) { FillStatusEffects(*store, input); };
+    // The boost's badge is named as the coupon page sells it.
+    slots.EffectNames.insert_or_assign(Session::StoreScene::StoreStatusEffects::ExperienceEffectId,
+                                       ExperienceBoostName());
     // The room's members with their avatars for the summary's vote row, downloaded over the room's source.
     slots.Profiles = [store] { return store->Social().CaptureRoomPlayers(); };
     slots.Avatars = [store] { return store->Social().AvatarSource(); };

@@ -1,9 +1,11 @@
 #pragma once
 
 // The HUD's optional lines over the store's running features: the local player's advert coupon balance, the flyers
-// in hand, the shared rescue and experience times with the day's special event on the timed-effects display, and
-// tomorrow's forecast on the day summary. A feature the store does not run leaves its line hidden.
+// in hand, the shared rescue and experience times (the boost's badge named) with the day's special event on the
+// timed-effects display, and tomorrow's forecast on the day summary. A feature the store does not run leaves its
+// line hidden.
 
+#include <string>
 #include <string_view>
 
 #include "game_hud.hpp"
@@ -12,8 +14,12 @@
 
 namespace Quorvane::Pellowick::Apps::Game {
 
-// Fills `slots`' Coupons, Flyers, Effects and Forecast from `session`, which must outlive the slots.
+// Fills `slots`' Coupons, Flyers, Effects, EffectNames and Forecast from `session`, which must outlive the slots.
 void FillStoreHudSlots(GameHud::Slots& slots, Session::StoreDay::StoreDayRuntimeSession& session);
+
+// The business tree's experience boost as the coupon welfare page titles the benefit that buys it ("经验提升"):
+// the name its timed effect's badge shows.
+std::string ExperienceBoostName();
 
 // The rescue and experience times and the day's event of `session` into `input` (whose day number and
 // preparation flag are set already): what the timed-effects display shows this frame.

@@ -2,7 +2,9 @@
 // panel and the lines without a source in this room (coupons, growth) hidden; with sources given (fakes of what
 // the later wirings compose) each optional line shows what its source says, the guidance line follows its source,
 // the timed effects open, the hand shows flyers and the day lighting follows the clock; a command the host refuses,
-// and any failed action the window's parts report, shown on screen, one copy while it is up.
+// and any failed action the window's parts report, shown on screen, one copy while it is up. The business tree's
+// boost badge names the boost over its time; the car order's panel covers none of the HUD's controls at any window
+// size.
 
 #include "game_hud.hpp"
 
@@ -19,15 +21,24 @@
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/ui/image.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "features/curbside/scene/curbside_hud_view.hpp"
+#include "features/curbside/shared/curbside_wire.hpp"
 #include "features/inventory/ui/hud/held_product_hud_view.hpp"
+#include "features/social/room_players/room_players_launcher_view.hpp"
+#include "features/social/room_players/room_players_templates.hpp"
+#include "features/store_day/hud/ui/store_hud_view.hpp"
 #include "features/store_day/hud/ui/store_status_hud_view.hpp"
 #include "game_hud_for_tests.hpp"
 #include "game_hud_sources.hpp"
 #include "game_lighting.hpp"
+#include "game_settings.hpp"
+#include "game_summary_layout.hpp"
 #include "game_tips.hpp"
 #include "presentation/ui/ui_fixture_for_tests.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
 #include "presentation/ui/ui_tip_queue_view.hpp"
+#include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
 #include "session/store_day/wiring/event_day/event_day_wiring.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 
@@ -324,6 +335,127 @@ TEST_F(GameHudTest, TheStoreFeedsTheCouponFlyerEventAndForecastLines) {
     ASSERT_NE(badge, nullptr);
     EXPECT_TRUE(badge->Object().ActiveInHierarchy()) << "the event's badge shows";
     EXPECT_TRUE(badge->Description().starts_with(rules.front().Description)) << badge->Description();
+}
+
+// The business tree's experience boost on the timed-effects display: its badge names the boost as the coupon page
+// sells it, over the boost's remaining time.
+TEST_F(GameHudTest, TheBoostsBadgeNamesTheBoostOverItsRemainingTime) {
+    room = std::make_unique<Testing::Room>(directory);
+    auto& device = *room->Host;
+    auto& session = *device.Store();
+    auto& root = Ui::UiSceneBuilders::BuildRoot(_engine.CreateObject("UI"));
+    root.Initialize(GameHud::Catalogs());
+    hud = std::make_unique<GameHud>(root, RoomSources(device));
+    GameHud::Slots slots;
+    FillStoreHudSlots(slots, session);
+    hud->SetSlots(std::move(slots));
+    ASSERT_TRUE(Ready(device));
+    auto* growth = session.BusinessGrowth();
+    ASSERT_NE(growth, nullptr);
+    ASSERT_TRUE(room->StepUntil([&] {
+        Frame();
+        return growth->Replica()->IsReady();
+    }));
+    // The boost as the host's tree puts it in this device's mirror once bought: 95 s left.
+    auto state = growth->Replica()->Capture();
+    ++state.Revision;
+    ++state.ExperienceGeneration;
+    state.ExperienceMilliseconds = 95'000;
+    growth->Replica()->Apply(Networking::Protocol::Mapping::RecordJson::Write(state));
+    Frame();
+
+    Features::Store::Client::UI::StoreStatusHudView* effects = nullptr;
+    ASSERT_TRUE(root.TryGet(effects));
+    ASSERT_TRUE(effects->IsOpen()) << "the boost opens the timed-effects display";
+    auto* badge = effects->FindBadge(Session::StoreScene::StoreStatusEffects::ExperienceEffectId);
+    ASSERT_NE(badge, nullptr);
+    ASSERT_TRUE(badge->Object().ActiveInHierarchy());
+    auto& face = *badge->Object().FindChild("Face");
+    EXPECT_EQ(badge->DisplayName(), "经验提升");
+    EXPECT_EQ(face.FindChild("Time")->GetComponent<Engine::TextLabel>()->Text(), "01:35");
+    EXPECT_TRUE(badge->Description().starts_with("成交经验 +")) << badge->Description();
+}
+
+// A screen rectangle of a shown part, pixels from the bottom-left corner.
+struct ScreenBox {
+    std::string Name;
+    float Left = 0.0F;
+    float Bottom = 0.0F;
+    float Right = 0.0F;
+    float Top = 0.0F;
+};
+
+std::optional<ScreenBox> BoxOf(std::string name, const Engine::SceneObject* object) {
+    const auto* rect = object != nullptr ? object->GetComponent<Engine::RectTransform>() : nullptr;
+    if (rect == nullptr || !object->ActiveInHierarchy()) {
+        return std::nullopt;
+    }
+    ScreenBox box{std::move(name), 1e9F, 1e9F, -1e9F, -1e9F};
+    for (const Engine::Vec3& corner : rect->WorldCorners()) {
+        box.Left = std::min(box.Left, corner.x);
+        box.Right = std::max(box.Right, corner.x);
+        box.Bottom = std::min(box.Bottom, corner.y);
+        box.Top = std::max(box.Top, corner.y);
+    }
+    return box;
+}
+
+// The car order's panel at its tallest (three lines for the player who packs them) beside the store HUD's
+// controls in the top corners, laid out as the window lays them out: it covers none and stays on the screen at
+// each window size.
+TEST_F(GameHudTest, TheCarOrdersPanelCoversNoHudControlAtEachWindowSize) {
+    auto& root = Ui::UiSceneBuilders::BuildRoot(_engine.CreateObject("UI"));
+    auto catalogs = GameHud::Catalogs();
+    catalogs.push_back(std::make_shared<Ui::UiViewCatalog>(
+        "Curbside", std::vector<Ui::UiViewCatalog::Entry>{{Features::Curbside::Client::CurbsideHudTemplate()}}));
+    catalogs.push_back(Features::RoomPlayers::Client::UI::RoomPlayersCatalog(nullptr));
+    root.Initialize(std::move(catalogs));
+    auto& view = root.Show<Features::Store::Client::UI::StoreHudView>();
+    view.SetGuidance("放置一座货架");
+    GameSettings settings(_engine, root, nullptr, {});
+    auto& players = root.Show<Features::RoomPlayers::Client::UI::RoomPlayersLauncherView>();
+    ArrangeHud(root);
+    auto& panel = root.Show<Features::Curbside::Client::CurbsideHudView>();
+    Features::Curbside::Shared::CurbsideState order;
+    order.Serial = 1;
+    order.Phase = Features::Curbside::Shared::CurbsidePhase::Waiting;
+    order.BoxIssued = true;
+    order.Carrier = StoreRoomHostPlayerId;
+    order.DurationMilliseconds = 90'000;
+    order.Lines.resize(Features::Curbside::Shared::CurbsideWire::MaximumLines);
+    panel.Present(order, 60'000, true, true, "", nullptr, false);
+
+    const struct {
+        int Width;
+        int Height;
+    } sizes[] = {{1280, 720}, {1280, 800}, {1024, 768}, {1366, 768}, {1920, 1080}};
+    for (const auto& size : sizes) {
+        const std::string at = std::to_string(size.Width) + "x" + std::to_string(size.Height);
+        _engine.Screen().SetResolution(size.Width, size.Height);
+        _engine.Step(Testing::FrameSeconds);
+        const auto card = BoxOf("car order", panel.Object().FindChild("Card"));
+        ASSERT_TRUE(card) << at;
+        EXPECT_TRUE(card->Left >= 0.0F && card->Bottom >= 0.0F && card->Right <= static_cast<float>(size.Width) &&
+                    card->Top <= static_cast<float>(size.Height))
+            << "the panel leaves the window at " << at;
+        auto* buttons = view.Object().FindChild("Buttons");
+        const std::optional<ScreenBox> controls[] = {
+            BoxOf("经营", buttons->FindChild("ManagementButton")),
+            BoxOf("优惠券", buttons->FindChild("CouponButton")),
+            BoxOf("设置", settings.Presenter().Launcher()->Object().FindChild("Open")),
+            BoxOf("room players", players.Object().FindChild("Open")),
+            BoxOf("guidance line", view.Object().FindChild("GuidanceLine")),
+        };
+        for (const auto& control : controls) {
+            ASSERT_TRUE(control) << "a control is not on the screen at " << at;
+            const bool overlap = card->Left < control->Right && control->Left < card->Right &&
+                                 card->Bottom < control->Top && control->Bottom < card->Top;
+            EXPECT_FALSE(overlap) << "the panel (" << card->Left << ", " << card->Bottom << ")-(" << card->Right
+                                  << ", " << card->Top << ") covers " << control->Name << " (" << control->Left
+                                  << ", " << control->Bottom << ")-(" << control->Right << ", " << control->Top
+                                  << ") at " << at;
+        }
+    }
 }
 
 TEST(GameHudFormat, CouponsWithThousandsSeparatorsAndNoDecimals) {

@@ -47,7 +47,7 @@ std::shared_ptr<const Ui::UiViewTemplate> CurbsideHudTemplate() {
             auto* cardRect = card.Rect();
             cardRect->SetAnchors(Vec2(1.0f, 1.0f), Vec2(1.0f, 1.0f));
             cardRect->SetPivot(Vec2(1.0f, 1.0f));
-            cardRect->SetAnchoredPosition(Vec2(-24.0f, -24.0f));
+            cardRect->SetAnchoredPosition(CurbsideHudView::CardCorner);
             parts.Card = cardRect;
             auto& body = card.Object();
             // The top block stays in place as the card grows downwards.

@@ -50,6 +50,10 @@ public:
     static constexpr Engine::Vec4 UrgentBackground{1.0f, 0.87f, 0.8f, 1.0f};
     static constexpr Engine::Vec4 CalmBackground{0.87f, 0.93f, 0.88f, 1.0f};
     static constexpr std::int32_t UrgentSeconds = 31;  // a waiting car's countdown below this is urgent
+    // The card hangs from the screen's top-right corner by its own: this far left and down, under the store HUD's
+    // button column there (经营, 优惠券, 设置 and the room players' launcher reach 210 pixels down), its right edge
+    // in line with theirs. It grows downwards with the order's lines, at most 310 pixels tall.
+    static constexpr Engine::Vec2 CardCorner{-10.0f, -220.0f};
 
     CurbsideHudView() = default;
 
