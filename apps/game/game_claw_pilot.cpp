@@ -1,10 +1,10 @@
 // The input pilot's claw machine steps of the activities plan: the player walks up to the claw machine by the rear
-// wall, presses E at its glass until the store seats it at the machine, steers the claw over the prize lying highest
-// on the pile with the move keys (one view axis at a time, as ClawAim says), grabs with Space and waits for the
-// host's result on the card. A prize is taken with the card's 收下 and counted once the outfit shows as owned in the
-// player's personal progress. A miss is taken with Space, which stands the player up; E at the machine, which now
-// asks for a coupon first, opens the coupon panel on the claw retry, whose dialog's button pays the coupon; Escape
-// closes the panel and the player plays again, at most MaximumClawAttempts times in all.
+// wall, presses E at its glass until the store seats it at the machine, steers the claw with the move keys (one view
+// axis at a time, as ClawAim says), grabs with Space and waits for the host's result on the card. The first grab goes
+// where no prize lies and misses: the miss card's 再抓一次, clicked, stands the player up and opens the coupon panel
+// on the claw retry, whose dialog's button pays the coupon; Escape closes the panel and the player plays again, now
+// over the prize lying highest on the pile, at most MaximumClawAttempts times (buying each retry the same way). A
+// prize is taken with the card's 收下 and counted once the outfit shows as owned in the player's personal progress.
 
 #include <cmath>
 #include <optional>
@@ -39,13 +39,15 @@ constexpr Vec3 GlassHeight{0.0F, 1.0F, 0.0F};
 constexpr std::int32_t RetryBought = 2;
 // A moment with the claw still before the grab, so the host has the aim the grab starts from.
 constexpr double SettleSeconds = 0.5;
+// How long the coupon panel may take to open once the card's retry stood the player up.
+constexpr double RetryOpensSeconds = 5.0;
 
 }  // namespace
 
 std::vector<GameInputPilot::Step> GameInputPilot::ClawSteps() {
     // Each try walks up, steers, grabs and waits for the claw to come back (about 15 s); a retry adds the coupon
-    // panel.
-    return {{"play-the-claw", 45.0 * MaximumClawAttempts, [this] { return PlayTheClaw(); }},
+    // panel. The first grab, meant to miss, comes before the tries.
+    return {{"play-the-claw", 45.0 * (MaximumClawAttempts + 1), [this] { return PlayTheClaw(); }},
             {"see-the-prize-owned", 30.0, [this] { return SeeThePrizeOwned(); }}};
 }
 
@@ -93,22 +95,34 @@ GameInputPilot::Status GameInputPilot::PlayTheClaw() {
             Say("bought a retry with " + std::to_string(profile->ClawPaidCost) + " coupons, " +
                 std::to_string(profile->Balance) + " left");
             _clawBuying = false;
+            _timers.erase("retry-pressed");
             _phase = 0;
             return Status::Running;
         }
         if (!couponsOpen) {
-            // The miss taken with Space stands the player up; E at the machine then opens the coupon panel on the
-            // claw retry, as the machine asks for a coupon first.
+            // The miss card's 再抓一次, clicked where it is drawn, until it stands the player up; the coupon panel then
+            // opens on the claw retry by itself.
             if (loop.Seated()) {
-                if (Every("accept", 1.5)) {
-                    _input.Tap(Engine::Key::Space);
+                auto* retry = controlsOpen ? controls->Parts().Card.Coupon : nullptr;
+                const bool shown = retry != nullptr && retry->Object().ActiveInHierarchy();
+                if (shown && retry->IsInteractable()) {
+                    if (Every("retry", 1.5)) {
+                        const auto* label = controls->Parts().Card.CouponLabel;
+                        Say("presses the card's " + (label != nullptr ? label->Text() : std::string("retry")));
+                        _timers.insert_or_assign("retry-pressed", Now());
+                        if (const auto at = _input.ScreenPointOf(*retry, nullptr)) {
+                            _input.Click(*at);
+                        }
+                    }
+                } else if (Every("retry-waits", 5.0)) {
+                    Say(std::string("the card's retry is ") + (shown ? "shown but does not answer" : "not shown"));
                 }
-            } else {
-                AimAt(machine->GetTransform().Position() + GlassHeight);
-                if (Every("press", 1.5)) {
-                    Say("presses E at the claw machine for a retry (" + machine->Site().AvailabilityText() + ")");
-                    _input.Tap(Engine::Key::E);
-                }
+                return Status::Running;
+            }
+            const auto pressed = _timers.find("retry-pressed");
+            if (pressed == _timers.end() || Now() - pressed->second > RetryOpensSeconds) {
+                Say("stood up from the miss card, but no coupon panel opened on the claw retry");
+                return Status::Failed;
             }
             return Status::Running;
         }
@@ -156,7 +170,8 @@ GameInputPilot::Status GameInputPilot::PlayTheClaw() {
         }
         if (_clawMissedAt != state->Cycle) {
             _clawMissedAt = state->Cycle;
-            Say("the claw missed on try " + std::to_string(_clawTries));
+            Say(_clawTries == 0 ? std::string("the claw missed, as aimed")
+                                : "the claw missed on try " + std::to_string(_clawTries));
             Shoot("claw-missed");
             if (_clawTries >= MaximumClawAttempts) {
                 Say("missed " + std::to_string(_clawTries) + " times");
@@ -165,7 +180,7 @@ GameInputPilot::Status GameInputPilot::PlayTheClaw() {
         }
         const bool retryShown = card.Coupon != nullptr && card.Coupon->Object().ActiveInHierarchy();
         const std::string offered = retryShown && card.CouponLabel != nullptr ? card.CouponLabel->Text() : "";
-        Say("the card offers " + offered + "; takes the miss with Space");
+        Say("the card offers " + offered + "; buys the retry from it");
         _clawBuying = true;
         return Status::Running;
     }
@@ -183,14 +198,22 @@ GameInputPilot::Status GameInputPilot::PlayTheClaw() {
             return Status::Running;  // the grab runs; the host's result comes to the card
         }
         if (!_clawTarget && state) {
-            _clawTarget = ClawAim::TopPrize(*state);
-            if (!_clawTarget) {
-                Say("no prize lies on the pile within the claw's reach");
-                return Status::Failed;
+            // Until a miss has been seen the grab goes where no prize lies, so every run meets the miss card and
+            // buys its retry; the tries after it go for the prize lying highest.
+            if (_clawMissedAt == 0) {
+                _clawTarget = ClawAim::EmptySpot(*state);
+                Say("steers the claw to (" + std::to_string(_clawTarget->x) + ", " + std::to_string(_clawTarget->y) +
+                    "), where no prize lies, to miss first");
+            } else {
+                _clawTarget = ClawAim::TopPrize(*state);
+                if (!_clawTarget) {
+                    Say("no prize lies on the pile within the claw's reach");
+                    return Status::Failed;
+                }
+                ++_clawTries;
+                Say("steers the claw over the prize at (" + std::to_string(_clawTarget->x) + ", " +
+                    std::to_string(_clawTarget->y) + "), try " + std::to_string(_clawTries));
             }
-            ++_clawTries;
-            Say("steers the claw over the prize at (" + std::to_string(_clawTarget->x) + ", " +
-                std::to_string(_clawTarget->y) + "), try " + std::to_string(_clawTries));
             Shoot("claw-seated");
         }
         const Vec2 stick = ClawAim::Stick({local.X, local.Z}, *_clawTarget, ClawAim::Axes(machine->Site()));

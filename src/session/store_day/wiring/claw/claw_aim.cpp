@@ -47,6 +47,31 @@ std::optional<Engine::Vec2> ClawAim::TopPrize(const Features::Lottery::Shared::C
     return top;
 }
 
+Engine::Vec2 ClawAim::EmptySpot(const Features::Lottery::Shared::ClawState& state) {
+    constexpr float Grid = 0.05f;
+    constexpr int Steps = static_cast<int>(2.0f * ReachMetres / Grid + 0.5f);
+    Engine::Vec2 best(0.0f);
+    float clearest = -1.0f;
+    for (int i = 0; i <= Steps; ++i) {
+        for (int j = 0; j <= Steps; ++j) {
+            const Engine::Vec2 spot(-ReachMetres + Grid * static_cast<float>(i),
+                                    -ReachMetres + Grid * static_cast<float>(j));
+            if (ClawWire::OverChute(spot.x, spot.y)) {
+                continue;
+            }
+            float nearest = 1e9f;
+            for (const auto& pose : state.Poses) {
+                nearest = std::min(nearest, std::hypot(pose.X - spot.x, pose.Z - spot.y));
+            }
+            if (nearest > clearest) {
+                clearest = nearest;
+                best = spot;
+            }
+        }
+    }
+    return best;
+}
+
 std::pair<Engine::Vec2, Engine::Vec2> ClawAim::Axes(ClawMachineSite& site) {
     const auto& camera = site.CameraAnchor();
     const auto& machine = site.GetTransform();

@@ -1,8 +1,9 @@
 #pragma once
 
 // How a player steers the claw onto a prize, for the scripted players that play a machine as a person would (the
-// window's input pilot, the store's tests): the prize lying highest on the pile, the view's right and forward in
-// the machine's frame, and the stick that moves the claw's aim toward a point along one of them at a time.
+// window's input pilot, the store's tests): the prize lying highest on the pile (or the spot farthest from every
+// prize, for a grab meant to miss), the view's right and forward in the machine's frame, and the stick that moves
+// the claw's aim toward a point along one of them at a time.
 // Main thread only.
 
 #include <optional>
@@ -24,6 +25,9 @@ struct ClawAim {
     // The machine-local (x, z) of the stocked prize lying highest on the pile (off the chute, within the claw's
     // reach); none when no stocked prize lies there.
     static std::optional<Engine::Vec2> TopPrize(const Features::Lottery::Shared::ClawState& state);
+    // The machine-local (x, z) within the claw's reach and off the chute that lies farthest (across the floor) from
+    // every prize in the machine, on a 5 cm grid: where a grab closes on nothing.
+    static Engine::Vec2 EmptySpot(const Features::Lottery::Shared::ClawState& state);
     // The machine camera's right and forward, flat and of unit length, in the machine's frame (as the seated
     // player sees the machine).
     static std::pair<Engine::Vec2, Engine::Vec2> Axes(ClawMachineSite& site);

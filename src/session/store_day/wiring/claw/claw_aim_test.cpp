@@ -1,6 +1,6 @@
 // The steering of a scripted player: the prize it aims for lies on the pile, off the chute and within reach, the
-// highest of the stocked ones; the stick brings the aim within the tolerance of that prize from any side of it
-// and under any view, and then stops.
+// highest of the stocked ones; a grab meant to miss goes where no prize lies near; the stick brings the aim within
+// the tolerance of that prize from any side of it and under any view, and then stops.
 
 #include <gtest/gtest.h>
 
@@ -50,6 +50,41 @@ TEST(ClawAimTopPrize, TheHighestStockedPrizeOnThePileWithinReach) {
             state.Stock.push_back(ClawStock{id, 0});
         }
         EXPECT_EQ(ClawAim::TopPrize(state), c.Expected) << c.Name;
+    }
+}
+
+TEST(ClawAimEmptySpot, InReachOffTheChuteAndClearOfEveryPrize) {
+    struct Case {
+        std::string Name;
+        std::vector<ClawPose> Poses;
+        float Clearance;  // at least this far from every prize
+    };
+    // A pile over the middle; a pile along one side; prizes over every corner of the reach.
+    std::vector<ClawPose> middle;
+    std::vector<ClawPose> side;
+    for (std::int32_t i = 0; i < 9; ++i) {
+        const auto row = static_cast<float>(i / 3);
+        middle.push_back(Pose(i, -0.08f + 0.08f * static_cast<float>(i % 3), 0.8f, -0.08f + 0.08f * row));
+        side.push_back(Pose(i, -0.25f + 0.06f * static_cast<float>(i), 0.8f, -0.2f));
+    }
+    const std::vector<Case> cases{
+        {"a pile over the middle", middle, 0.2f},
+        {"a pile along one side", side, 0.3f},
+        {"every corner taken", {Pose(0, -0.25f, 0.8f, -0.25f), Pose(1, 0.25f, 0.8f, -0.25f),
+                                Pose(2, -0.25f, 0.8f, 0.25f), Pose(3, 0.25f, 0.8f, 0.25f)},
+         0.2f},
+        {"an empty machine", {}, 0.0f},
+    };
+    for (const auto& c : cases) {
+        ClawState state;
+        state.Poses = c.Poses;
+        const auto spot = ClawAim::EmptySpot(state);
+        EXPECT_LE(std::abs(spot.x), 0.25f + 1e-4f) << c.Name;
+        EXPECT_LE(std::abs(spot.y), 0.25f + 1e-4f) << c.Name;
+        EXPECT_FALSE(Features::Lottery::Shared::ClawWire::OverChute(spot.x, spot.y)) << c.Name;
+        for (const auto& pose : c.Poses) {
+            EXPECT_GE(std::hypot(pose.X - spot.x, pose.Z - spot.y), c.Clearance) << c.Name << ": prize " << pose.Id;
+        }
     }
 }
 

@@ -440,10 +440,22 @@ void ClawWiring::PresentControls() {
     // The card's retry: free on a free-play or development-unlimited machine; bought with the coupon rules' retry
     // cost once the local player's coupon claw stage asks for a coupon (the button opens the coupon panel).
     const bool free = !state.RewardsEnabled || state.DevelopmentUnlimited;
-    const bool shown = free || (CouponNeeded && CouponNeeded());
     const auto* rules = _session.Services().CouponRules;
     const std::int32_t cost = rules != nullptr ? rules->Data().ClawRetryCost : 1;
-    controls->SetCouponRetry(shown, free, cost, _loop.RequestWait() > 0.0 || _session.Services().CouponsBusy());
+    controls->SetCouponRetry(RetryShown(), free, cost, RetryPending());
+}
+
+bool ClawWiring::RetryShown() const {
+    const auto* simulation = _loop.Simulation();
+    if (simulation == nullptr) {
+        return false;
+    }
+    const auto& state = simulation->State();
+    return !state.RewardsEnabled || state.DevelopmentUnlimited || (CouponNeeded && CouponNeeded());
+}
+
+bool ClawWiring::RetryPending() const {
+    return _loop.RequestWait() > 0.0 || _session.Services().CouponsBusy();
 }
 
 std::pair<std::string, std::int32_t> ClawWiring::PrizeShown(const std::string& outfitId) const {

@@ -108,6 +108,12 @@ public:
     void SteerClaw(Engine::Vec2 stick) noexcept { _stick = stick; }
     void GrabClaw() { _loop.Grab(); }
     void RetryClaw() { _loop.Retry(); }
+    // The result card's retry: offered on a free-play or development-unlimited machine and, on a rewards machine,
+    // once the local player's coupon claw stage asks for a coupon; it waits (its button shows pending) while the
+    // last Enter, Grab or Retry request waits or coupon work is busy (the grab's journalled start among it, until
+    // the saved profile holds the host's receipt).
+    bool RetryShown() const;
+    bool RetryPending() const;
     // One frame of the play loop; the scene binding calls it every presentation frame.
     void TickClaws(double deltaSeconds) { _loop.Tick(deltaSeconds); }
 

@@ -1,17 +1,27 @@
 // The claw machines in the running store: a guest enters a machine from 2.7 m but not from 2.9 m, nor with a tool
 // in hand, knocked down or seated elsewhere, each refusal shown with the host's text; the guest then leaves and the
-// machine is free again.
+// machine is free again. In a store whose machines pay prizes, the guest's rewarded grab misses and the result
+// card's retry is offered, answers once the grab's journalled start is settled, and buys the next play with a
+// coupon.
 
 #include "session/store_day/wiring/claw/claw_wiring.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 
+#include "content/data_tables/default_tables_for_tests.hpp"
+#include "content/persistence/persistence_fixtures_for_tests.hpp"
+#include "core/crypto/random.hpp"
 #include "features/claw/server/claw_machine_rules.hpp"
 #include "features/player/replication/player_pose_wire_contract.hpp"
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
+#include "session/store_day/wiring/claw/claw_coupon_wiring.hpp"
+#include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
+#include "session/store_day/wiring/wardrobe/wardrobe_wiring.hpp"
+#include "session/store_day/wiring/welfare_panel/welfare_panel_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {
@@ -26,25 +36,50 @@ using Testing::StoreRoom;
 constexpr Engine::Vec3 OperatorAt{-3.2f, 0.0f, 3.6f};
 constexpr std::string_view Gun = "tool.pricing_gun.1";
 
+// A machine with every prize slot laid out on its floor (the stock rules keep spare slots to rotate prizes into);
+// without physics the claw touches none of them, so every grab misses.
+class PrizedMachine final : public ClawMachineSite {
+public:
+    ClawState InitialState() const override {
+        auto state = ClawMachineSite::InitialState();
+        for (std::int32_t slot = 0; slot < static_cast<std::int32_t>(ClawWire::MaximumSlots); ++slot) {
+            Features::Lottery::Shared::ClawPose pose;
+            pose.Id = slot;
+            pose.X = -0.56f + 0.16f * static_cast<float>(slot % 8);
+            pose.Y = 0.1f;
+            pose.Z = -0.75f + 0.3f * static_cast<float>(slot / 8);
+            state.Poses.push_back(pose);
+        }
+        return state;
+    }
+};
+
+template <class Site>
 void AddMachine(Engine::Scene scene) {
     auto& machine = scene.CreateObject("[ClawMachine]");
     machine.GetTransform().SetPosition(OperatorAt);
-    machine.AddComponent<ClawMachineSite>().SetMachineId("claw-a");
+    machine.AddComponent<Site>().SetMachineId("claw-a");
 }
 
 Testing::StoreRoomOptions ClawOptions() {
     Testing::StoreRoomOptions options;
     options.Balance.Claw.UnlockDay = 1;
-    options.ExtendScene = AddMachine;
+    options.ExtendScene = AddMachine<ClawMachineSite>;
     return options;
 }
 
 class ClawWiringTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        room.emplace(ClawOptions());
+    void SetUp() override { Open(ClawOptions()); }
+
+    // The room with the machine in both devices' scenes; `beforeStart` runs once the devices exist.
+    void Open(Testing::StoreRoomOptions options, const std::function<void()>& beforeStart = {}) {
+        room.emplace(std::move(options));
         room->AddHost();
         room->AddGuest("guest1");
+        if (beforeStart) {
+            beforeStart();
+        }
         room->StartHost();
         room->Join(room->Guest());
         results = room->Guest().Composition->Client()->CommandCompleted().Subscribe(
@@ -56,7 +91,9 @@ protected:
         // The guest's own scene holds the machine too; its claw frames run with the room's steps.
         auto& guest = room->Guest();
         guest.Engine = std::make_unique<Engine::EngineInstance>(Engine::Testing::TestOptions());
-        guest.Engine->Scenes().Register("Store", [](Engine::Scene scene) { AddMachine(scene); });
+        guest.Engine->Scenes().Register("Store", [extend = room->Options().ExtendScene](Engine::Scene scene) {
+            extend(scene);
+        });
         guest.Engine->Start("Store");
         guest.Store->ConfigureShoppingNavigation(std::make_shared<Testing::FlatNavigation>());
         guest.Store->BindScene(*guest.Engine, guest.Engine->Scenes().ActiveScene());
@@ -66,7 +103,7 @@ protected:
     bool StepUntil(const std::function<bool()>& condition, double seconds = 30.0) {
         return room->StepUntil(
             [&] {
-                GuestClaw().TickClaws(StoreRoom::FrameSeconds);
+                Frame();
                 return condition();
             },
             seconds);
@@ -74,8 +111,19 @@ protected:
     void StepFor(double seconds) {
         for (double at = 0.0; at < seconds; at += StoreRoom::FrameSeconds) {
             room->StepFor(StoreRoom::FrameSeconds);
-            GuestClaw().TickClaws(StoreRoom::FrameSeconds);
+            Frame();
         }
+    }
+    // The guest's claw frame; with `presentStores` every device's presentation (its personal progress, as the
+    // window's HUD ticks it) and the host's claw frame too (the host simulates the machine nobody plays).
+    void Frame() {
+        if (presentStores) {
+            for (auto* device : {&room->Host(), &room->Guest()}) {
+                device->Store->TickPresentation(StoreRoom::FrameSeconds);
+            }
+            room->Host().Store->Claw().TickClaws(StoreRoom::FrameSeconds);
+        }
+        GuestClaw().TickClaws(StoreRoom::FrameSeconds);
     }
 
     ClawWiring& GuestClaw() { return room->Guest().Store->Claw(); }
@@ -113,6 +161,7 @@ protected:
     Foundation::Subscription results;
     std::vector<std::string> reasons;
     std::uint64_t poses = 0;
+    bool presentStores = false;
 };
 
 TEST_F(ClawWiringTest, TheHostRefusesAPlayerTooFarHoldingSomethingKnockedDownOrSeated) {
@@ -174,6 +223,95 @@ TEST_F(ClawWiringTest, TheHostRefusesAPlayerTooFarHoldingSomethingKnockedDownOrS
     EXPECT_FALSE(GuestClaw().IsPlayingClaw());
     EXPECT_TRUE(StepUntil([&] { return Machine()->Owner.empty(); }, 5.0)) << "the host lets the guest go";
     EXPECT_TRUE(StepUntil([&] { return GuestClaw().PlayLoop().Leaving().empty(); }, 5.0));
+    EXPECT_FALSE(room->Host().Server().Commands().IsFaulted());
+}
+
+// A store whose machines pay prizes: the guest brings its personal progress with a few coupons, and its first
+// play of the day is free.
+class ClawRetryTest : public ClawWiringTest {
+protected:
+    static constexpr std::int64_t StartingCoupons = 3;
+
+    void SetUp() override {
+        directory = std::filesystem::temp_directory_path() / ("pwk-claw-retry-" + Crypto::NewGuidHex());
+        auto options = ClawOptions();
+        options.ExtendScene = AddMachine<PrizedMachine>;
+        options.Rules.WardrobeRows =
+            DataTables::Testing::DefaultCatalog().Load<DataTables::WardrobeItemData>("wardrobe");
+        presentStores = true;
+        Open(std::move(options), [this] {
+            for (auto* device : {&room->Host(), &room->Guest()}) {
+                device->Store->PersonalProgress().ConfigurePersonalDirectory(directory / device->Name, protection);
+            }
+            auto& guest = *room->Guest().Store;
+            auto store = std::make_shared<PersonalProgressWiring::Store>(
+                directory / "guest1" / "PersonalProgress", "guest1", guest.Wardrobe().Rules(),
+                std::make_shared<const DataTables::CareerProgressRuleData>(guest.StoreBalance().CareerProgress),
+                [](const std::filesystem::path&) {}, std::string("guest1"), protection);
+            auto snapshot = store->Capture();
+            snapshot.Profile.Coupons->Balance = StartingCoupons;
+            Features::Personal::Storage::PersonalProgressContents contents;
+            contents.Snapshot = snapshot;
+            store->Write(contents);
+            guest.PersonalProgress().ConfigurePersonalStore(store);
+        });
+    }
+    void TearDown() override {
+        room.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(directory, ignored);
+    }
+
+    StoreDayRuntimeSession& Guest() { return *room->Guest().Store; }
+    std::int32_t Stage() { return ClawCouponStage::Of(Guest().Services().LocalCouponProfile()); }
+
+    std::filesystem::path directory;
+    std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> protection =
+        Persistence::Testing::RandomProtection();
+};
+
+TEST_F(ClawRetryTest, AfterAMissTheCardsRetryAnswersAndBuysTheNextPlay) {
+    ASSERT_TRUE(room->Host().Store->Claw().PaysPrizes());
+    ASSERT_TRUE(StepUntil([&] {
+        const auto machine = Machine();
+        return Guest().PersonalProgress().Imported() && !Guest().Services().CouponsBusy() && machine &&
+               machine->RewardsEnabled && !machine->Stock.empty() && Stage() == ClawCouponStage::Free;
+    })) << "the guest's progress is imported and the machine stocked";
+    StandAt(1.0f);
+    StepFor(1.0);
+    ASSERT_EQ(Enter(), "") << GuestClaw().LastWarning();
+    ASSERT_TRUE(StepUntil([&] { return GuestClaw().PlayLoop().Simulation() != nullptr; }, 5.0));
+
+    // The free play's grab is journalled in the guest's personal file; the claw holds nothing (this machine has no
+    // physics) and the host settles a miss.
+    GuestClaw().GrabClaw();
+    ASSERT_TRUE(StepUntil([&] {
+        const auto* play = GuestClaw().PlayLoop().Simulation();
+        return play != nullptr && play->State().Phase == ClawPhase::Result;
+    }, 30.0)) << (reasons.empty() ? std::string() : reasons.back());
+    EXPECT_EQ(GuestClaw().PlayLoop().Simulation()->State().Result, Features::Lottery::Shared::ClawResult::Missed);
+    ASSERT_TRUE(StepUntil([&] { return Stage() == ClawCouponStage::RetryForSale; }, 10.0))
+        << "the miss offers a retry for a coupon";
+    EXPECT_TRUE(GuestClaw().RetryShown());
+    EXPECT_TRUE(StepUntil([&] { return !GuestClaw().RetryPending(); }, 10.0))
+        << "the card's retry waits only while the grab's start is being settled";
+
+    // Pressed, the retry stands the guest up and opens the coupons on the claw retry, whose purchase the host
+    // takes; the next play starts.
+    GuestClaw().RetryClaw();
+    EXPECT_FALSE(GuestClaw().IsPlayingClaw());
+    ASSERT_EQ(Guest().WelfarePanel().Selection(), Features::RewardedAds::Shared::CouponBenefit::ClawRetry);
+    ASSERT_TRUE(StepUntil([&] { return Machine()->Owner.empty() && !Guest().Services().CouponsBusy(); }, 5.0));
+    Guest().WelfarePanel().RedeemSelectedCoupon();
+    ASSERT_TRUE(StepUntil([&] { return Stage() == ClawCouponStage::RetryBought; }, 10.0))
+        << (reasons.empty() ? std::string() : reasons.back());
+    EXPECT_EQ(Guest().Services().LocalCouponProfile()->Balance, StartingCoupons - 1);
+    ASSERT_TRUE(StepUntil([&] { return Machine()->Phase == ClawPhase::Idle; }, 10.0)) << "the claw comes home";
+    ASSERT_EQ(Enter(), "") << GuestClaw().LastWarning();
+    EXPECT_TRUE(StepUntil([&] {
+        const auto* play = GuestClaw().PlayLoop().Simulation();
+        return play != nullptr && play->State().Phase == ClawPhase::Aiming;
+    }, 5.0)) << "the bought retry plays";
     EXPECT_FALSE(room->Host().Server().Commands().IsFaulted());
 }
 
