@@ -263,7 +263,10 @@ ScratchWriter::~ScratchWriter() {
         return;
     }
     if (_writer->Text().capacity() > KeptBytes) {
-        *_writer = Writer();
+        // Swapped out and freed: assigning a new writer would copy its empty text into the long buffer and keep it,
+        // while the container stack lost its storage, so every later document paid for that stack again.
+        Writer released;
+        std::swap(*_writer, released);
     } else {
         _writer->Clear();
     }

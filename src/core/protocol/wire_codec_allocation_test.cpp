@@ -41,6 +41,26 @@ CommitMessage CommitWithEscapes() {
     return commit;
 }
 
+// A document longer than the thread's writer keeps gives its buffer back, and the writer is as warm as before for
+// the documents after it: a record written into a kept buffer still costs nothing.
+TEST(WireCodecAllocations, AVeryLongDocumentLeavesTheThreadsWriterWarm) {
+    const JsonWireCodec codec;
+    const CommitMessage commit = CommitWithEscapes();
+    CommitMessage longCommit = commit;
+    longCommit.Events.front()->Payload = std::string(2 * Json::ScratchWriter::KeptBytes, 'x');
+    std::int64_t after = -1;
+    std::string kept;
+    std::string longText;
+    std::thread([&] {
+        codec.EncodePayloadInto(commit, kept);
+        longText = codec.EncodePayload(longCommit);
+        codec.EncodePayloadInto(commit, kept);
+        after = AllocationsOf([&] { codec.EncodePayloadInto(commit, kept); });
+    }).join();
+    EXPECT_GT(longText.size(), 2 * Json::ScratchWriter::KeptBytes);
+    EXPECT_EQ(after, 0);
+}
+
 TEST(WireCodecAllocations, ARecordCostsTheTextHandedOutAndNothingWrittenIntoAKeptBuffer) {
     const JsonWireCodec codec;
     const CommitMessage commit = CommitWithEscapes();
