@@ -24,10 +24,10 @@ bool PlayerPoseAuthorityHandler::TryGetLastPlausiblePose(
     Shared::PlayerPoseFrame& pose) {
     static const Networking::Protocol::JsonWireCodec codec(PlayerPoseWireContract::PayloadDecodeLimitUtf8Bytes,
                                                            PlayerPoseWireContract::PayloadMaxJsonDepth);
-    std::optional<EphemeralMessage> state;
+    // Read in place: the state is only parsed here, never kept.
+    const EphemeralMessage* state = router.FindAuthorityEphemeralState(playerId, PlayerPoseWireContract::StateTypeId);
     std::optional<PlayerPosePayload> payload;
-    if (!router.TryGetAuthorityEphemeralState(playerId, PlayerPoseWireContract::StateTypeId, state) || !state ||
-        state->StateSchemaVersion != PlayerPoseWireContract::SchemaVersion || state->Sequence > UINT32_MAX ||
+    if (state == nullptr || state->StateSchemaVersion != PlayerPoseWireContract::SchemaVersion || state->Sequence > UINT32_MAX ||
         !PlayerPosePayload::TryDecode(codec, state->Payload, payload)) {
         return false;
     }

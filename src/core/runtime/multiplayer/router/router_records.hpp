@@ -5,6 +5,7 @@
 // the record's address is the outbox tag, and a completion acts only while its
 // record is still the current one.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -85,14 +86,19 @@ struct CommitWireSizing {
 
 // The part of an ephemeral batch's wire size that does not depend on its items: the plain envelope text of a batch
 // with no items, for one session and epoch and one width (decimal digits) of the batch sequence and of the message
-// id it travels under. Each item adds its own JSON text as a JSON string (quotes excluded), and a comma after the
-// first. `ItemText` is the buffer the items are written into to be measured.
+// id it travels under; a few widths are kept (the client's and the host's sequences differ). Each item adds its own
+// JSON text as a JSON string (quotes excluded), and a comma after the first. `ItemText` is the buffer the items are
+// written into to be measured.
 struct EphemeralWireSizing {
+    struct EmptyBatch {
+        std::size_t SequenceDigits = 0;  // 0: not measured
+        std::size_t MessageIdDigits = 0;
+        std::int64_t Bytes = 0;
+    };
     std::string SessionId;
     std::uint32_t AuthorityEpoch = 0;
-    std::size_t SequenceDigits = 0;  // 0 until measured
-    std::size_t MessageIdDigits = 0;
-    std::int64_t EmptyBatchBytes = 0;
+    std::array<EmptyBatch, 4> EmptyBatches{};
+    std::size_t NextEmptyBatch = 0;  // the slot a new width takes
     std::string ItemText;
 };
 

@@ -148,11 +148,20 @@ bool MultiplayerSessionRouter::FitsEphemeralBudget(const IWireTransport& transpo
 
 std::int64_t MultiplayerSessionRouter::EmptyEphemeralBatchBytes(std::uint64_t batchSequence) const {
     auto& sizing = _ephemeralWireSizing;
-    const std::uint64_t messageId = batchSequence | EphemeralTransportMessageIdMask;
-    if (sizing.SessionId == _sessionId && sizing.AuthorityEpoch == _authorityEpoch &&
-        sizing.SequenceDigits == DecimalDigits(batchSequence) && sizing.MessageIdDigits == DecimalDigits(messageId)) {
-        return sizing.EmptyBatchBytes;
+    if (sizing.SessionId != _sessionId || sizing.AuthorityEpoch != _authorityEpoch) {
+        sizing.SessionId = _sessionId;
+        sizing.AuthorityEpoch = _authorityEpoch;
+        sizing.EmptyBatches.fill({});
     }
+    const std::uint64_t messageId = batchSequence | EphemeralTransportMessageIdMask;
+    const std::size_t sequenceDigits = DecimalDigits(batchSequence);
+    const std::size_t messageIdDigits = DecimalDigits(messageId);
+    for (const auto& empty : sizing.EmptyBatches) {
+        if (empty.SequenceDigits == sequenceDigits && empty.MessageIdDigits == messageIdDigits) {
+            return empty.Bytes;
+        }
+    }
+    std::int64_t bytes = 0;
     try {
         // `{"b":<sequence>,"ts":<largest>,"i":[]}`: the items go between the brackets, joined by commas.
         const std::string payload = _codec->EncodePayload(EphemeralBatchMessage{batchSequence, LargestTimestamp, {}});
@@ -161,15 +170,13 @@ std::int64_t MultiplayerSessionRouter::EmptyEphemeralBatchBytes(std::uint64_t ba
         }
         const auto envelope =
             CreateEnvelope(messageId, OutgoingMessage{WireMessageKind::Ephemeral, payload, 0}, false);
-        sizing.EmptyBatchBytes = _codec->GetUtf8ByteCount(_codec->Encode(envelope));
+        bytes = _codec->GetUtf8ByteCount(_codec->Encode(envelope));
     } catch (const std::exception&) {
         return -1;
     }
-    sizing.SessionId = _sessionId;
-    sizing.AuthorityEpoch = _authorityEpoch;
-    sizing.SequenceDigits = DecimalDigits(batchSequence);
-    sizing.MessageIdDigits = DecimalDigits(messageId);
-    return sizing.EmptyBatchBytes;
+    sizing.EmptyBatches[sizing.NextEmptyBatch] = {sequenceDigits, messageIdDigits, bytes};
+    sizing.NextEmptyBatch = (sizing.NextEmptyBatch + 1) % sizing.EmptyBatches.size();
+    return bytes;
 }
 
 std::int64_t MultiplayerSessionRouter::EphemeralItemBytes(const EphemeralMessage* item) const {

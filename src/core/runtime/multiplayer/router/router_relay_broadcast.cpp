@@ -39,9 +39,10 @@ void MultiplayerSessionRouter::FlushAuthorityEphemeral() {
     const bool local = _serverLoopbackTransport && IsReadyPeer(_localPlayerId);
     bool external = false;
     if (_externalTransport) {
-        for (const auto& id : PeerIds()) {
-            external = external || (!IsLocalPlayer(id) && IsReadyPeer(id));
-        }
+        _server->Peers().ForEachPeer([&](const Server::Replication::AuthorityPeer& peer) {
+            external = external || (!IsLocalPlayer(peer.PlayerId) &&
+                                    peer.State == Server::Replication::AuthorityPeerSyncState::Ready);
+        });
     }
     if ((!local && !external) || (local && HasEphemeralInFlight(_serverLoopbackTransport.get())) ||
         (external && HasEphemeralInFlight(_externalTransport.get()))) {
