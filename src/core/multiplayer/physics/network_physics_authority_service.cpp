@@ -216,6 +216,21 @@ bool NetworkPhysicsAuthorityService::TryCaptureState(std::string_view entityId, 
     return true;
 }
 
+bool NetworkPhysicsAuthorityService::TryReadLivePosition(std::string_view entityId, bool overlayLatestCanonical,
+                                                         std::uint32_t& authorityEpoch,
+                                                         NetworkPhysicsPositionDto& position) const {
+    const auto found = _entries.find(entityId);
+    if (found == _entries.end()) {
+        return false;
+    }
+    const Entry& entry = found->second;
+    authorityEpoch = entry.State.AuthorityEpoch;
+    const bool overlaid =
+        overlayLatestCanonical && entry.Latest && entry.Latest->AuthorityEpoch == entry.State.AuthorityEpoch;
+    position = Clone(overlaid ? entry.Latest->Position : entry.State.Position);
+    return true;
+}
+
 std::vector<NetworkPhysicsStateDto> NetworkPhysicsAuthorityService::CaptureAll(bool overlayLatestCanonical) const {
     std::vector<NetworkPhysicsStateDto> states;
     states.reserve(_entries.size());

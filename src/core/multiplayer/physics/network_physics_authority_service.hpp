@@ -56,6 +56,10 @@ public:
     // sleeping flag of the last accepted frame of the state's epoch.
     bool TryCaptureState(std::string_view entityId, bool overlayLatestCanonical,
                          std::optional<NetworkPhysicsStateDto>& state) const;
+    // The epoch and position TryCaptureState would report, read in place without
+    // copying the state's ids; false for an unknown body.
+    bool TryReadLivePosition(std::string_view entityId, bool overlayLatestCanonical, std::uint32_t& authorityEpoch,
+                             NetworkPhysicsPositionDto& position) const;
     // Every body so captured, sorted by entity id (ordinal).
     std::vector<NetworkPhysicsStateDto> CaptureAll(bool overlayLatestCanonical) const;
 

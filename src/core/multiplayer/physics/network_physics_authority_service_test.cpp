@@ -386,6 +386,29 @@ TEST_F(AuthorityServiceTest, ReliableStatesKeepOrClearWhatWasAccepted) {
     EXPECT_EQ(message(State("box.a", "alice", 0)), "A simulation owner requires a non-zero authority epoch.");
 }
 
+// The in-place read reports what a capture would: the accepted frame's pose only under the state's epoch.
+TEST_F(AuthorityServiceTest, TheLivePositionReadInPlaceMatchesTheCapture) {
+    const auto agrees = [&](const char* when) {
+        for (const bool overlay : {false, true}) {
+            std::optional<NetworkPhysicsStateDto> captured;
+            ASSERT_TRUE(service.TryCaptureState("box.a", overlay, captured)) << when;
+            std::uint32_t epoch = 99;
+            NetworkPhysicsPositionDto position{9.0f, 9.0f, 9.0f};
+            ASSERT_TRUE(service.TryReadLivePosition("box.a", overlay, epoch, position)) << when;
+            EXPECT_EQ(epoch, captured->AuthorityEpoch) << when << " overlay " << overlay;
+            EXPECT_EQ(position, *captured->Position) << when << " overlay " << overlay;
+        }
+    };
+    agrees("registered");
+    ASSERT_TRUE(SubmitOne("alice", 1.0, Frame("box.a", 1, 1, 2.0f)).Accepted);
+    agrees("after a frame");
+    service.ApplyReliableState(State("box.a", "alice", 2, 0.5f));
+    agrees("under a new epoch");
+    std::uint32_t epoch = 0;
+    NetworkPhysicsPositionDto position;
+    EXPECT_FALSE(service.TryReadLivePosition("box.unknown", true, epoch, position));
+}
+
 TEST_F(AuthorityServiceTest, RegistrationNormalisesAndRefusesBadStates) {
     auto rotated = State("box.r", "", 0);
     rotated.Rotation = NetworkPhysicsRotationDto{0.0f, 0.0f, 3.0f, 4.0f};

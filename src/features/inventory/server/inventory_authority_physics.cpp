@@ -286,13 +286,15 @@ std::vector<AuthorityCommandPlan> InventoryAuthorityRuntime::PlanFallenBoxRecove
             box.IsInBoxStorage() || box.DeliveryColumn > 0) {
             continue;
         }
-        const auto live = LiveState(id);
-        if (!live || !live->Position || !(live->Position->Y < WorldFloorBound) || !CanIncrement({box.Revision})) {
+        std::uint32_t liveEpoch = 0;
+        Shared::PhysicsPositionDto livePosition;
+        if (!_physics->TryReadLivePosition(id, true, liveEpoch, livePosition) ||
+            !(livePosition.Y < WorldFloorBound) || !CanIncrement({box.Revision})) {
             continue;
         }
         std::optional<Shared::PhysicsStateDto> next;
         NetworkPhysicsValidationError error{};
-        if (!_physics->TryPlanAuthorityTransfer(id, live->AuthorityEpoch, _boxSimulationHostPlayerId,
+        if (!_physics->TryPlanAuthorityTransfer(id, liveEpoch, _boxSimulationHostPlayerId,
                                                 Shared::PhysicsPositionDto{at.X, at.Y, at.Z},
                                                 Shared::PhysicsRotationDto{}, next, error)) {
             continue;
