@@ -86,9 +86,6 @@ GameLobby::GameLobby(std::optional<std::string> profile, bool development,
         _giftPilotCode = code;
     }
     _signOutPilot = _development && std::getenv("PELLOWICK_LOBBY_PILOT_SIGN_OUT") != nullptr;
-    // Development builds: PELLOWICK_DEV_SINGLE_PLAYER_ROOM=1 runs single player as the controller's room of one.
-    const char* road = std::getenv("PELLOWICK_DEV_SINGLE_PLAYER_ROOM");
-    _singlePlayerRoom = _development && road != nullptr && std::string(road) == "1";
 }
 
 GameLobby::~GameLobby() {
@@ -103,7 +100,6 @@ GameLobby::~GameLobby() {
     if (_controller != nullptr && bootstrap != nullptr && bootstrap->Controller() == _controller &&
         !_controller->IsDisposed()) {
         _controller->Operations().OpenSinglePlayer = nullptr;
-        _controller->Stores().SinglePlayerStoreChosen = nullptr;
         _controller->ServiceSources().ShowLeaderboardPanel = nullptr;
         _controller->ServiceSources().CloseLeaderboardPanel = nullptr;
         _controller->ServiceSources().SettingsPanel = nullptr;
@@ -242,9 +238,6 @@ void GameLobby::SetRoomComposition(std::shared_ptr<GameRoomComposition> composit
 }
 
 std::optional<GameRoomStore> GameLobby::RoomStore() const {
-    if (_chosen) {
-        return GameRoomStore{_chosen->Title, _chosen->SaveDirectory, _chosen->SaveId, _chosen->Owner, _chosen->NamedAt};
-    }
     if (_controller == nullptr || !SignedIn() || !_controller->PreparedAccount().Account()) {
         return std::nullopt;
     }
@@ -280,11 +273,6 @@ void GameLobby::Attach(App::Controller::ZadEziApplicationController& controller,
     // The room code (and a local-network host's address) goes to the system clipboard.
     if (!operations.CopyText) {
         operations.CopyText = [&engine](const std::string& text) { engine.Device().SetClipboardText(text); };
-    }
-    // A single-player store chosen on the controller's store page runs in the window as its own store.
-    if (!_singlePlayerRoom) {
-        controller.Stores().SinglePlayerStoreChosen = [this](const App::Slots::StoreSlotSelection& selection,
-                                                             std::int32_t slot) { StoreChosen(selection, slot); };
     }
     // The leaderboard button's panel on the lobby's UI root; its pages and notice come from the controller.
     auto& sources = controller.ServiceSources();
@@ -410,43 +398,12 @@ void GameLobby::OpenSinglePlayer() {
     _controller->Stores().OpenStores();
 }
 
-void GameLobby::StoreChosen(const App::Slots::StoreSlotSelection& selection, std::int32_t slot) {
-    const auto& account = *_controller->PreparedAccount().Account();
-    GameLobbyChoice chosen;
-    chosen.Slot = slot;
-    // A slot never named yet goes by the name its card shows, the account's default store name.
-    chosen.Title = !selection.Title.empty() ? selection.Title
-                                            : App::Slots::StoreSlotNames::DefaultName(account.DisplayName());
-    chosen.NamedAt = selection.NamedAt;
-    chosen.SaveId = selection.SaveId;
-    chosen.SaveDirectory = _controller->Online().Saves().AccountDirectory(PersistentRoot(), account.OpenId());
-    chosen.Owner = account.OpenId();
-    Say("store " + std::to_string(slot + 1) + " chosen: " + chosen.Title);
-    _chosen = std::move(chosen);
-    if (_controller->CanPresent()) _screens->SetBusy(true, "正在进入游戏…");
-}
-
-void GameLobby::Leave() {
-    PutAway();
-    if (_canvas != nullptr) _canvas->SetActive(false);
-}
-
 void GameLobby::PutAway() {
     CloseSettings();
     _pilotReturnSlot = std::exchange(_pilotSlot, std::nullopt);
     _input.reset();
     // The menu closes (its backdrop with it) and opens again on the way back.
     if (_root != nullptr && _root->IsInitialized()) _root->Close<App::LobbyView::ZadEziLobbyView>();
-}
-
-void GameLobby::Return() {
-    _chosen.reset();
-    ShowAgain();
-    if (_screens != nullptr && _controller != nullptr && _controller->CanPresent()) {
-        _screens->SetBusy(false, {});
-        _screens->ShowLanding({});
-    }
-    SayBack();
 }
 
 void GameLobby::ShowAgain() {
@@ -467,13 +424,6 @@ void GameLobby::SayBack() {
                                                                                        : "the backdrop is missing");
     // Signed in already: the pilot goes on from the single-player button.
     if ((_pilotSlot = std::exchange(_pilotReturnSlot, std::nullopt))) _pilotStage = 1;
-}
-
-void GameLobby::StoreRefused(std::exception_ptr failure) {
-    Return();
-    _pilotSlot.reset();
-    Say("the chosen store was refused");
-    if (_controller != nullptr && !_controller->IsDisposed()) _controller->Stores().RefuseChosenStore(failure);
 }
 
 void GameLobby::WatchSinglePlayerRoom() {
@@ -667,7 +617,7 @@ void GameLobby::PilotStep() {
             }
             break;
         case 3:  // a store card only highlights: continue with it
-            if (!_chosen && press(parts.StoreContinueButton)) {
+            if (press(parts.StoreContinueButton)) {
                 Say("pilot: pressed continue");
             }
             ++_pilotStage;

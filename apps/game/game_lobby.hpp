@@ -3,9 +3,10 @@
 // The window's production start: the first scene "Lobby" holds the UI root with the lobby screens and the
 // production configuration, whose controller starts the platform (the stand-in, started when none answers) and
 // shows the screens. The sign-in and the store choice are the controller's: its store page lists the signed-in
-// account's three store slots. In single player, choosing or creating one ends the lobby with the chosen store,
-// which the window then starts; for a room (the room browser's 创建房间) the chosen slot leads to the create
-// page, and creating the room selects it under the typed name as the room's store.
+// account's three store slots. In single player, choosing or creating one starts the controller's room of one over
+// the offline local session with that store (the room composition builds it; the lobby's screens are put away
+// while it is on screen); for a room (the room browser's 创建房间) the chosen slot leads to the create page, and
+// creating the room selects it under the typed name as the room's store.
 // The lobby holds its profile's folder (the analytics journal's home) from its start for the process's life, and
 // the controller the signed-in account's folder (its store slots and personal progress): a second process on the
 // same profile says why in the window and ends; one signing in to an account another process holds says why and
@@ -54,20 +55,10 @@ namespace Quorvane::Pellowick::Apps::Game {
 
 class GameInputPilot;
 
-// The store the player chose in the lobby.
-struct GameLobbyChoice {
-    std::int32_t Slot = 0;
-    std::string Title;
-    std::string SaveId;
-    // The account's folder, where the store slot keeps the store's checkpoint under its save id.
-    std::filesystem::path SaveDirectory;
-    std::string Owner;  // the account's open id
-    std::int64_t NamedAt = 0;  // when the slot's title was given (Unix ms); 0: not known
-};
-
 // The room pilot's script (see game_lobby_room_pilot.cpp).
 struct GameLobbyRoomPilot {
     bool Host = true;
+    bool Single = false;  // single player's room of one, played as its host
     std::filesystem::path CodeFile;  // the room code, written by the host, read by the guest
     double PlaySeconds = 20.0;
     std::int32_t Stage = 0;
@@ -139,8 +130,8 @@ public:
     // What the game composes into every room (given before the lobby scene is built); the rooms' content
     // identity follows its content (a content error is logged and leaves the rooms without one).
     void SetRoomComposition(std::shared_ptr<GameRoomComposition> composition);
-    // The store a room is hosted with: the chosen store (the single-player choice, else the store selected for
-    // the signed-in account's room), else (signed in) the account's room store under the slot names' default
+    // The store a room is hosted with (single player's room of one included): the store selected on the store
+    // page for the signed-in account, else (signed in) the account's room store under the slot names' default
     // title in the account's "room" folder; none before the sign-in.
     std::optional<GameRoomStore> RoomStore() const;
     // The signed-in player's id; empty before the sign-in.
@@ -170,18 +161,6 @@ public:
     // departure as the application closes, the scene, the room's network stage), then `quit` runs on a frame.
     // Without a live controller `quit` runs at once.
     void LeaveOnClose(std::function<void()> quit);
-    // Puts the lobby screens away (hidden, the mouse no longer pressing them) and the lobby's canvas with them for
-    // the chosen store.
-    void Leave();
-    // The lobby again after the store was left: its screens on the landing page, no store chosen; a pilot that
-    // led into the store presses its way in once more.
-    void Return();
-    // The chosen store could not be opened (its save is one this build cannot restore; the file is kept): the
-    // lobby again, where the controller says why with 返回主菜单; the pilot does not press its way in again.
-    void StoreRefused(std::exception_ptr failure);
-
-    // The store chosen; the window leaves the lobby for it.
-    const std::optional<GameLobbyChoice>& Chosen() const noexcept { return _chosen; }
     // The device settings (made by Attach, kept until the window closes): the stores the lobby leads into, and
     // its rooms' stores, change this one record rather than a copy of their own.
     const std::shared_ptr<Settings::LocalSettingsService>& DeviceSettings() const noexcept { return _settings; }
@@ -199,11 +178,6 @@ public:
     // The store id a store of `owner`'s save `saveId` gives its analytics events: the account's pseudonymous key
     // of "store" and owner:saveId under the installation's analytics key; empty without that key (no raw id goes).
     std::string AnalyticsStoreId(const std::string& owner, const std::string& saveId) const;
-    // The store the window runs for the single-player choice, while it runs (else null): the controller's score
-    // submission, analytics presence and advert gap telemetry read it as they read a room's; none: only rooms'.
-    void SetChosenStore(std::function<Session::StoreDay::StoreDayRuntimeSession*()> store) {
-        _chosenStore = std::move(store);
-    }
     // What the game composes into every room, single player's room of one included (null before it is given).
     GameRoomComposition* Rooms() const noexcept { return _roomComposition.get(); }
     // The lobby's UI root, once its scene is built.
@@ -225,8 +199,6 @@ private:
     void Login();
     void FinishLogin();
     void OpenSinglePlayer();
-    // The controller's single-player choice: the store the window leaves the lobby for.
-    void StoreChosen(const App::Slots::StoreSlotSelection& selection, std::int32_t slot);
     // Single player's room of one, each frame: its choice said, a store it could not open refused here with the
     // reason, the lobby's screens put away while its store is on screen and shown again once it was left.
     void WatchSinglePlayerRoom();
@@ -278,19 +250,14 @@ private:
     App::Controller::ZadEziApplicationController* _controller = nullptr;
     bool _signInSeen = false;  // the controller's sign-in announced
     bool _singlePlayerAfterLogin = false;
-    std::optional<GameLobbyChoice> _chosen;
-    // PELLOWICK_DEV_SINGLE_PLAYER_ROOM=1: single player runs as the controller's room of one.
-    bool _singlePlayerRoom = false;
     bool _roomChoiceSaid = false;  // the room of one's store choice was said
     bool _inRoomStore = false;     // the room of one's store is on screen: the lobby's screens are put away
     std::shared_ptr<GameRoomComposition> _roomComposition;
-    std::function<Session::StoreDay::StoreDayRuntimeSession*()> _chosenStore;
-    // The running store (a room's, else the single-player one) as the controller's score submission and analytics
-    // read it.
+    // The running room's store (single player's room of one included) as the controller's score submission and
+    // analytics read it.
     GameLobbyStoreDay _storeDay{[this]() -> Session::StoreDay::StoreDayRuntimeSession* {
         auto* device = _roomComposition ? _roomComposition->Device() : nullptr;
-        if (device != nullptr && device->Store() != nullptr) return device->Store();
-        return _chosenStore ? _chosenStore() : nullptr;
+        return device != nullptr ? device->Store() : nullptr;
     }};
     std::optional<std::int32_t> _pilotSlot;
     std::function<bool()> _pilotReady;

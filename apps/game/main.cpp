@@ -41,7 +41,8 @@
 // or started, game_platform_standin.hpp). A development build also takes --pwk-store (the store at once, as above; any
 // of the store's switches selects it too), --pwk-offline, --pwk-dev-guest and --pwk-test-bench; two modes at once
 // are refused. A packaged build ignores the development switches and always opens the lobby. A store chosen in
-// the lobby runs in its own scene; leaving it (the same staged departure as a close) brings the lobby back in the
+// the lobby runs in its own scene (single player as the lobby controller's room of one over the offline local
+// session, which opens no port); leaving it (the same staged departure as a close) brings the lobby back in the
 // same process; the settings panel's 返回大厅 (asked "返回大厅？" first) leaves it, and on a store started by itself
 // closes the window the same way. --pwk-lobby-pilot=SLOT presses the lobby's buttons into that store slot, and
 // --pwk-lobby-pilot-leave=SECONDS presses the first such store's 返回大厅 after that long (the direct store's too,
@@ -61,7 +62,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <stop_token>
 #include <string>
 #include <utility>
@@ -146,27 +146,9 @@ void RunFramesUntil(EngineInstance& engine, const std::function<bool()>& done) {
     RunRealtime(engine, 60.0, stop->get_token());
 }
 
-// A store entered from the lobby: left after `LeaveAfterSeconds` (the lobby pilot's exit), `Returned` set once
-// its departure has ended and the lobby may show again.
-struct StoreFromLobby {
-    std::optional<double> LeaveAfterSeconds;
-    bool Returned = false;
-    // The lobby's device settings, which the store's panel changes too.
-    std::shared_ptr<Settings::LocalSettingsService> DeviceSettings;
-    // The lobby's analytics identity, which the store's settings panel copies.
-    std::function<std::string()> AnalyticsIdentity;
-    // The panels pilot, which plays the store's coupon panel before the leave pilot's exit; may be null.
-    Apps::Game::GamePanelsPilot* Panels = nullptr;
-    // The store could not be opened (built or started, such as a save this build cannot restore): the lobby
-    // says why and the window stays.
-    std::exception_ptr Refused;
-    // Told the store once it runs, and null before it shuts down (the lobby's analytics and scores read it).
-    std::function<void(Apps::Game::GameStore*)> Running;
-};
-
-// Today's direct store start (a development start-up mode): the store is built and started at once.
-int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Game::GameArguments& parsed,
-                   StoreFromLobby* fromLobby = nullptr) {
+// The direct store start (a development start-up mode): the store is built and started at once; its settings
+// panel's 返回大厅, like the window's close, leaves it through its departure and ends the game.
+int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Game::GameArguments& parsed) {
     std::string error;
     int status = 0;
     std::optional<Apps::Game::GameStore> store;
@@ -174,7 +156,6 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
         store.emplace(engine, parsed.Store);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "pellowick-game: the store could not be built: %s\n", failure.what());
-        if (fromLobby != nullptr) fromLobby->Refused = std::current_exception();
         return 1;
     }
     // The device settings, applied to the window: the camera, the look, the audio (the application's).
@@ -184,20 +165,6 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
     // On the heap: gcc's flow analysis misreads a stop_source on this frame as used uninitialised.
     const auto stopping = std::make_unique<std::stop_source>();
     std::stop_source& stop = *stopping;
-    // The settings panel's 返回大厅 on the lobby road: the store's departure, then the lobby follows it. A store
-    // started by itself has none: the panel closes the window, through the same departure.
-    std::function<void()> returnHome;
-    if (fromLobby != nullptr) {
-        returnHome = [&game, &stop, fromLobby] {
-            if (game.Departing()) return;
-            std::printf("pellowick-game: leaving the store for the lobby\n");
-            std::fflush(stdout);
-            game.Leave([&stop, fromLobby] {
-                fromLobby->Returned = true;
-                stop.request_stop();
-            });
-        };
-    }
     // The store's part of its scene's scope: its tablet's outside actions, its settings panel (no room buttons: a
     // store of its own, or one on the local road, is no platform room), its counters and its interaction.
     Apps::Game::GameStoreSceneSources sceneSources;
@@ -221,21 +188,18 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
                 auto* avatar = players != nullptr ? players->LocalPlayer() : nullptr;
                 return avatar != nullptr ? avatar->InputSource() : nullptr;
             },
-            returnHome, fromLobby != nullptr ? fromLobby->AnalyticsIdentity : nullptr, nullptr, nullptr};
-    sceneSources.DeviceSettings = fromLobby != nullptr ? fromLobby->DeviceSettings : nullptr;
+            nullptr, nullptr, nullptr, nullptr};
     sceneSources.Device = [&game]() -> Session::StoreRoom::StoreRoomDevice* { return game.Device(); };
     // They join the scope the application bound the store's scene with as it loaded, once the store's players stand
     // in it and before the window's store is built on the UI root they bind.
     auto sceneScope = std::make_unique<Apps::Game::GameStoreSceneBindings>(engine, std::move(sceneSources));
     if (!store->Start(error, [&engine, &sceneScope] { sceneScope->Bind(engine.Scenes().ActiveScene()); })) {
         std::fprintf(stderr, "pellowick-game: the store did not start: %s\n", error.c_str());
-        if (fromLobby != nullptr) fromLobby->Refused = std::make_exception_ptr(std::runtime_error(error));
         return 1;
     }
     std::printf("pellowick-game: %s the store on port %d\n", store->IsHost() ? "hosting" : "joined",
                 static_cast<int>(store->Port()));
     std::fflush(stdout);
-    if (fromLobby != nullptr && fromLobby->Running) fromLobby->Running(&*store);
     Apps::Game::GameSettings* const settings = sceneScope->Settings();
     // A device that stopped (a guest the host refused) says why, on the screen and in the terminal, once; the
     // window then closes (through the departure, which has no room left to leave) once the player could read it.
@@ -266,26 +230,15 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
         specialEvent.emplace(engine, game, parsed.SpecialEvent);
     }
     std::optional<Apps::Game::GameInputPilot> pilot;
-    // In a store the lobby chose, the pilot's end leaves the store running: the window is closed as a player's is.
-    const auto pilotDone = std::make_unique<std::stop_source>();
     if (parsed.Pilot) {
-        pilot.emplace(engine, backend, *store, *parsed.Pilot, fromLobby != nullptr ? *pilotDone : stop);
+        pilot.emplace(engine, backend, *store, *parsed.Pilot, stop);
     }
-    // The lobby pilot's exit: it presses the store's own control (设置, then 返回大厅) as a player would; on a
-    // store started by itself that closes the window.
-    std::optional<double> leaveAfter;
-    if (fromLobby != nullptr) {
-        leaveAfter = fromLobby->LeaveAfterSeconds;
-    } else if (parsed.LobbyPilotLeaveSeconds) {
-        leaveAfter = *parsed.LobbyPilotLeaveSeconds;
-    }
+    // The lobby pilot's exit: it presses the store's own control (设置, then 返回大厅) as a player would, which
+    // closes the window.
     std::optional<Apps::Game::GameLeavePilot> leavePilot;
-    auto* panels = fromLobby != nullptr ? fromLobby->Panels : nullptr;
-    if (panels != nullptr) panels->SetStore(Apps::Game::GamePilotStore(game));
-    if (leaveAfter) {
-        std::function<bool()> ready;
-        if (panels != nullptr) ready = [panels] { return panels->StoreDone(); };
-        leavePilot.emplace(engine, backend.Window(), game, *settings, *leaveAfter, std::move(ready));
+    if (parsed.LobbyPilotLeaveSeconds) {
+        leavePilot.emplace(engine, backend.Window(), game, *settings, *parsed.LobbyPilotLeaveSeconds,
+                           std::function<bool()>());
         // PELLOWICK_LEAVE_PILOT_CLAIM_GIFT=1 (development builds): a gift's store cash claimed before leaving.
         if (const char* claim = std::getenv("PELLOWICK_LEAVE_PILOT_CLAIM_GIFT");
             claim != nullptr && std::string(claim) == "1" && Runtime::BuildModes::DevelopmentBuild::Enabled()) {
@@ -294,7 +247,6 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
     }
     RunRealtime(engine, 60.0, stop.get_token());
     leavePilot.reset();
-    if (panels != nullptr) panels->SetStore(std::nullopt);
     status = capture.Finish();
     if (pilot && status == 0) {
         status = pilot->Finish();
@@ -302,7 +254,6 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
     stopped = {};
     roomStatus.reset();
     sceneScope.reset();  // undoes the scene's bindings (a cleanup failure was the scope's to report)
-    if (fromLobby != nullptr && fromLobby->Running) fromLobby->Running(nullptr);
     store->Shutdown();
     // A departure that could not finish (or left the store unsaved) is the game's failure: the store or the
     // player's progress may be behind. A failed save the player answered is not: it was retried, or the player
@@ -325,28 +276,8 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
     return status;
 }
 
-// The store's own scene loaded beside the lobby's and made the active one, so the store builds into it (the
-// lobby's UI root stays in the lobby's scene). False when the window closed first or the load failed.
-bool EnterStoreScene(EngineInstance& engine) {
-    auto loading = engine.Scenes().LoadAdditiveAsync("StorePrototype");
-    if (!loading) return false;
-    RunFramesUntil(engine, [&loading] { return loading->IsCompleted(); });
-    if (!loading->IsCompletedSuccessfully() || engine.App().IsCloseRequested()) return false;
-    return engine.Scenes().SetActiveScene(loading->Result());
-}
-
-// The lobby's scene active again and the left store's unloaded. False when it could not be unloaded.
-bool ReturnToLobbyScene(EngineInstance& engine, Scene lobbyScene) {
-    const Scene storeScene = engine.Scenes().ActiveScene();
-    if (!engine.Scenes().SetActiveScene(lobbyScene)) return false;
-    auto unloading = engine.Scenes().UnloadAsync(storeScene);
-    if (!unloading) return false;
-    RunFramesUntil(engine, [&unloading] { return unloading->IsCompleted(); });
-    return unloading->IsCompletedSuccessfully() || engine.App().IsQuitRequested();
-}
-
-// The lobby's frames until it is closed, --pwk-frames= frames are drawn (captured to --pwk-screenshot= then) or
-// the player chose a store. False when the screenshot could not be written.
+// The lobby's frames until it is closed or --pwk-frames= frames are drawn (captured to --pwk-screenshot= then).
+// False when the screenshot could not be written.
 bool RunLobbyFrames(EngineInstance& engine, Desktop::DesktopBackend& backend, const Apps::Game::GameCaptureOptions& capture,
                     Apps::Game::GameLobby& lobby) {
     const auto stop = std::make_unique<std::stop_source>();
@@ -355,10 +286,6 @@ bool RunLobbyFrames(EngineInstance& engine, Desktop::DesktopBackend& backend, co
     Desktop::WidgetTreeDrawer widgets(engine, backend.Ui(), backend.Renderer());
     auto frames = engine.Frame().Subscribe(FrameSlot::ApplicationPresentation, [&] {
         lobby.Tick();
-        if (lobby.Chosen()) {
-            stop->request_stop();
-            return;
-        }
         if (captureRequested) {
             if (!backend.CapturedFrame().empty()) {
                 saved = backend.SaveCapturedFrame(capture.Screenshot->string());
@@ -379,8 +306,9 @@ bool RunLobbyFrames(EngineInstance& engine, Desktop::DesktopBackend& backend, co
     return saved;
 }
 
-// The lobby driven by its controller. A chosen store starts as the direct store does, in its own scene and
-// saving to the store slot's own folder; leaving it returns to the lobby, closing the window ends the game.
+// The lobby driven by its controller until the window closes. Single player is the controller's room of one over
+// the offline local session (no port is opened): its store loads in a scene of its own beside the lobby's, saving
+// to the store slot's file in the account's folder, and leaving it brings the lobby back (game_room_composition.hpp).
 int RunLobby(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Game::GameArguments& parsed,
              Apps::Game::GameLobby& lobby) {
     auto* bootstrap = App::Controller::ZadEziApplicationBootstrap::Instance();
@@ -404,7 +332,7 @@ int RunLobby(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Gam
     if (Runtime::BuildModes::DevelopmentBuild::Enabled() && lobby.Rooms() != nullptr) {
         Apps::Game::GameSinglePlayerPilotOptions pilots;
         pilots.Pilot = parsed.Pilot;
-        pilots.LeaveAfterSeconds = leaveAfter;  // its own first store (the window's own store takes the same once)
+        pilots.LeaveAfterSeconds = leaveAfter;  // its first store only
         const char* claim = std::getenv("PELLOWICK_LEAVE_PILOT_CLAIM_GIFT");
         pilots.ClaimGiftFirst = claim != nullptr && std::string(claim) == "1";
         pilots.Panels = panels ? &*panels : nullptr;
@@ -413,67 +341,11 @@ int RunLobby(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Gam
         singlePlayerFrames = engine.Frame().Subscribe(FrameSlot::ApplicationPresentation,
                                                       [&singlePlayer] { singlePlayer->Frame(); });
     }
-    const Scene lobbyScene = engine.Scenes().ActiveScene();
-    for (;;) {
-        if (!RunLobbyFrames(engine, backend, parsed.Capture, lobby)) {
-            std::fprintf(stderr, "pellowick-game: the screenshot could not be written\n");
-            return 1;
-        }
-        if (!lobby.Chosen() || engine.App().IsCloseRequested()) return singlePlayer ? singlePlayer->Finish() : 0;
-        // The chosen store, as the player's own: it goes on from its last checkpoint in the slot's folder.
-        lobby.Leave();
-        if (!EnterStoreScene(engine)) {
-            std::fprintf(stderr, "pellowick-game: the store's scene could not be loaded\n");
-            return engine.App().IsCloseRequested() ? 0 : 1;
-        }
-        Apps::Game::GameArguments store = parsed;
-        store.Store.SaveDirectory = lobby.Chosen()->SaveDirectory;
-        store.Store.SaveId = lobby.Chosen()->SaveId;
-        store.Store.SaveOwner = lobby.Chosen()->Owner;
-        // The store goes by the name its slot shows.
-        store.Store.SlotTitle = lobby.Chosen()->Title;
-        store.Store.SlotTitledAt = lobby.Chosen()->NamedAt;
-        if (!store.Store.Profile) store.Store.Profile = "player";
-        // The lobby holds the profile's folder and its controller the account's, where the slot keeps the store.
-        store.Store.FoldersHeld = true;
-        // The store plays as the account's player on the account's personal progress and gift records.
-        store.Store.AccountPersonal = lobby.AccountPersonal();
-        store.Store.AccountGifts = lobby.AccountGifts();
-        // Its store, participation, presence and progress events go to the lobby's analytics front, as a room's.
-        store.Store.Analytics = lobby.AnalyticsFront();
-        store.Store.AnalyticsStoreId = lobby.AnalyticsStoreId(lobby.Chosen()->Owner, lobby.Chosen()->SaveId);
-        store.Capture = {};
-        StoreFromLobby road;
-        road.LeaveAfterSeconds = std::exchange(leaveAfter, std::nullopt);
-        road.DeviceSettings = lobby.DeviceSettings();
-        road.AnalyticsIdentity = [&lobby] { return lobby.AnalyticsIdentity(); };
-        road.Panels = panels ? &*panels : nullptr;
-        road.Running = [&lobby](Apps::Game::GameStore* running) {
-            if (running == nullptr) {
-                lobby.SetChosenStore(nullptr);
-                return;
-            }
-            lobby.SetChosenStore([running] { return running->Device() != nullptr ? running->Device()->Store() : nullptr; });
-        };
-        const int status = RunDirectStore(engine, backend, store, &road);
-        if (road.Refused) {
-            // A store that cannot be opened is refused in the lobby, which says why; the window stays open.
-            if (!ReturnToLobbyScene(engine, lobbyScene)) {
-                std::fprintf(stderr, "pellowick-game: the store's scene could not be unloaded\n");
-                return 1;
-            }
-            if (engine.App().IsQuitRequested()) return 0;
-            lobby.StoreRefused(road.Refused);
-            continue;
-        }
-        if (status != 0 || !road.Returned) return status;
-        if (!ReturnToLobbyScene(engine, lobbyScene)) {
-            std::fprintf(stderr, "pellowick-game: the store's scene could not be unloaded\n");
-            return 1;
-        }
-        if (engine.App().IsQuitRequested()) return 0;
-        lobby.Return();
+    if (!RunLobbyFrames(engine, backend, parsed.Capture, lobby)) {
+        std::fprintf(stderr, "pellowick-game: the screenshot could not be written\n");
+        return 1;
     }
+    return singlePlayer ? singlePlayer->Finish() : 0;
 }
 
 // The lobby of a profile another process holds: its window says why (the lobby's tip) for a moment, then the game

@@ -30,7 +30,7 @@ heard() {  # music: the RMS the game measured for it, which must be clearly abov
   echo "heard: $line"
 }
 heard music.lobby
-wait_for "$work/game.out" '^pellowick-game: (hosting the store on port [0-9]+|the store is on screen)$' 120 || fail "the chosen store did not open"
+wait_for "$work/game.out" '^pellowick-game: the store is on screen$' 120 || fail "the chosen store did not open"
 heard radio.193011
 ! grep -q 'sounds were not found' "$work/game.err" || fail "$(grep 'sounds were not found' "$work/game.err")"
 ! grep -q 'Audio request could not play' "$work/game.err" "$work/game.out" || fail "a sound could not play"

@@ -3,8 +3,9 @@
 # game starts its own platform stand-in on 127.0.0.1.
 #   landing ARTIFACT: the landing page drawn by the lobby's controller, captured to ARTIFACT after 240 frames.
 #   single-player: the lobby's buttons pressed as a player would (sign in, single player, store slot 1): the store
-#     opens saving to its slot's file in the account's folder; SIGTERM ends it cleanly. A second start chooses the
-#     same store again (its card now holds it) and opens it from the same file.
+#     opens saving to its slot's file in the account's folder, and the game listens on no TCP port while it is
+#     shown (the offline local session needs none); SIGTERM ends it cleanly. A second start chooses the same store
+#     again (its card now holds it) and opens it from the same file.
 #   round-trip: the pilot leaves the store after 3 s: the departure completes and the same process is back in
 #     the lobby, where the pilot enters the store again; it resumes from the checkpoint the departure wrote.
 #   leave-control: the store left through its own control, by synthetic clicks and keys: 设置 opens the settings
@@ -47,7 +48,7 @@ fi
 if [ "$mode" = round-trip ]; then
   "$game" --pwk-profile=lobby-test --pwk-lobby-pilot=1 --pwk-lobby-pilot-leave=3 > "$work/game.out" 2> "$work/game.err" &
   pids[game]=$!
-  wait_for "$work/game.out" '^pellowick-game: (hosting the store on port [0-9]+|the store is on screen)$' 90 || fail "the chosen store did not open"
+  wait_for "$work/game.out" '^pellowick-game: the store is on screen$' 90 || fail "the chosen store did not open"
   wait_for "$work/game.out" '^pellowick-game: lobby: back in the lobby$' 60 || fail "the store did not return to the lobby"
   grep -Eq '^\[LobbyDeparture\] generation=[0-9]+ result=Completed ' "$work/game.out" ||
     fail "the departure did not complete: $(grep '^\[LobbyDeparture\] .*result=' "$work/game.out")"
@@ -56,10 +57,10 @@ if [ "$mode" = round-trip ]; then
   wait_for "$work/game.out" "^pellowick-game: the store resumes from revision $saved\$" 90 ||
     fail "the store entered again did not resume revision $saved"
   for _ in $(seq 1 300); do
-    [ "$(count "$work/game.out" '^pellowick-game: (hosting the store on port [0-9]+|the store is on screen)$')" -ge 2 ] && break
+    [ "$(count "$work/game.out" '^pellowick-game: the store is on screen$')" -ge 2 ] && break
     sleep 0.1
   done
-  [ "$(count "$work/game.out" '^pellowick-game: (hosting the store on port [0-9]+|the store is on screen)$')" -eq 2 ] ||
+  [ "$(count "$work/game.out" '^pellowick-game: the store is on screen$')" -eq 2 ] ||
     fail "the store was not hosted a second time"
   kill -TERM "${pids[game]}"
   wait "${pids[game]}"
@@ -73,7 +74,7 @@ fi
 if [ "$mode" = leave-control ]; then
   "$game" --pwk-profile=lobby-test --pwk-lobby-pilot=1 --pwk-lobby-pilot-leave=3 > "$work/game.out" 2> "$work/game.err" &
   pids[game]=$!
-  wait_for "$work/game.out" '^pellowick-game: (hosting the store on port [0-9]+|the store is on screen)$' 90 || fail "the chosen store did not open"
+  wait_for "$work/game.out" '^pellowick-game: the store is on screen$' 90 || fail "the chosen store did not open"
   wait_for "$work/game.out" '^pellowick-game: (lobby: back in the lobby|leave pilot: .*giving up|leave pilot: Escape closed.*)$' 90 ||
     fail "the store did not return to the lobby"
   for line in 'the settings panel is open; pressing 返回大厅' 'asked 返回大厅？; pressing Escape' \
@@ -140,7 +141,7 @@ if [ "$mode" = save-fails ]; then
   "$game" --pwk-store --pwk-profile=lobby-test "--pwk-save-dir=$work/save" --pwk-lobby-pilot-leave=6 \
     > "$work/game.out" 2> "$work/game.err" &
   pids[game]=$!
-  wait_for "$work/game.out" '^pellowick-game: (hosting the store on port [0-9]+|the store is on screen)$' 90 || fail "the store did not open"
+  wait_for "$work/game.out" '^pellowick-game: hosting the store on port [0-9]+$' 90 || fail "the store did not open"
   mv "$work/save" "$work/save.kept" && : > "$work/save" || fail "the save folder could not be replaced"
   wait_for "$work/game.out" "$departure result=" 60 || fail "the departure did not end"
   grep -Eq "$departure stage=checkpoint failure=" "$work/game.out" || fail "the local save did not fail"
@@ -172,7 +173,12 @@ play() {
   "$game" --pwk-profile=lobby-test --pwk-lobby-pilot=1 > "$work/game.out" 2> "$work/game.err" &
   pids[game]=$!
   wait_for "$work/game.out" '^pellowick-game: lobby: store 1 chosen: ' 90 || fail "no store was chosen in the lobby"
-  wait_for "$work/game.out" '^pellowick-game: (hosting the store on port [0-9]+|the store is on screen)$' 90 || fail "the chosen store did not open"
+  wait_for "$work/game.out" '^pellowick-game: the store is on screen$' 90 || fail "the chosen store did not open"
+  # Single player runs over the offline local session: the game listens on no TCP port while its store is shown
+  # (the platform stand-in is a process of its own).
+  local listening
+  listening="$(ss -ltnpH | grep -F "pid=${pids[game]},")"
+  [ -z "$listening" ] || fail "the single-player game listens on TCP: $listening"
   kill -TERM "${pids[game]}"
   wait "${pids[game]}"
   local status=$?

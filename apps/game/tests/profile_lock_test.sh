@@ -68,7 +68,7 @@ lobby() {  # name [switches...]: a game started into the lobby
 if [ "$mode" = lobby ]; then
   # An earlier run's store on the profile: the lobby pilot signs in and opens store 1, which SIGTERM saves.
   lobby kept --pwk-lobby-pilot=1
-  wait_for "hosting the store\|the store is on screen" "$work/kept.out.log" 90 || fail "the earlier run did not open its store"
+  wait_for "the store is on screen" "$work/kept.out.log" 90 || fail "the earlier run did not open its store"
   stop kept
   compgen -G "$XDG_DATA_HOME/pellowick/Stores/*/*/ZadEziAccounts/*/shop-*.save" > /dev/null ||
     fail "the earlier run kept no store"

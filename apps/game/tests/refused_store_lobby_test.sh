@@ -17,7 +17,7 @@ unset PELLOWICK_STANDIN_PORT
 
 "$game" --pwk-profile=refused-store-test --pwk-lobby-pilot=1 > "$work/first.out" 2> "$work/first.err" &
 pids[first]=$!
-wait_for "$work/first.out" '^pellowick-game: (hosting the store on port [0-9]+|the store is on screen)$' 90 || fail "the store did not open"
+wait_for "$work/first.out" '^pellowick-game: the store is on screen$' 90 || fail "the store did not open"
 sleep 2
 kill -TERM "${pids[first]}"
 wait "${pids[first]}" || fail "the first start did not end cleanly"
@@ -55,7 +55,7 @@ wait_for "$work/game.out" '^pellowick-game: lobby: the chosen store was refused$
 grep -q 'Saved checkout does not match construction.' "$work/game.err" || fail "the refusal does not say why"
 grep -q '^pellowick-game: \[StoreSlots\] opening the chosen store failed: ' "$work/game.err" ||
   fail "the controller did not log the refused store"
-! grep -Eq 'hosting the store on port|the store is on screen' "$work/game.out" || fail "the refused store was hosted"
+! grep -q '^pellowick-game: the store is on screen$' "$work/game.out" || fail "the refused store was opened"
 sleep 2
 kill -0 "${pids[game]}" 2>/dev/null || fail "the window closed with the refused store"
 ends_within game 120 || fail "the window did not end cleanly after its frames"
