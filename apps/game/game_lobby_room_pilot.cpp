@@ -1,6 +1,7 @@
 // The room pilot: the multiplayer road pressed as a player would (development builds, a test's input script).
-// PELLOWICK_ROOM_PILOT=host|guest|onlooker, PELLOWICK_ROOM_PILOT_CODE=FILE (the host writes its room code there, the
-// guest waits for it and types it), PELLOWICK_ROOM_PILOT_PLAY=SECONDS (the time in the store before leaving, default
+// PELLOWICK_ROOM_PILOT=host|guest|onlooker|single, PELLOWICK_ROOM_PILOT_CODE=FILE (the host writes its room code
+// there, the guest waits for it and types it; single presses 单人游戏 and store 1 instead, the room of one the
+// controller runs for single player, and plays it as the host plays its room), PELLOWICK_ROOM_PILOT_PLAY=SECONDS (the time in the store before leaving, default
 // 20). With PELLOWICK_ROOM_PILOT_FRIENDS=1 the host creates its room for friends (好友) and the guest joins it from
 // the 好友房间 tab's list instead of typing the code; an onlooker opens that tab, says whether it lists the host's
 // room, and presses nothing more. PELLOWICK_ROOM_PILOT_SELL=1 has the host serve one customer at the counter once
@@ -253,9 +254,10 @@ void GameLobby::ReadRoomPilot() {
     const char* code = std::getenv("PELLOWICK_ROOM_PILOT_CODE");
     if (!_development || role == nullptr || code == nullptr || *code == '\0') return;
     const std::string text = role;
-    if (text != "host" && text != "guest" && text != "onlooker") return;
+    if (text != "host" && text != "guest" && text != "onlooker" && text != "single") return;
     GameLobbyRoomPilot pilot;
-    pilot.Host = text == "host";
+    pilot.Single = text == "single";
+    pilot.Host = text == "host" || pilot.Single;
     pilot.Onlooker = text == "onlooker";
     const char* friends = std::getenv("PELLOWICK_ROOM_PILOT_FRIENDS");
     pilot.Friends = pilot.Onlooker || (friends != nullptr && std::string(friends) == "1");
@@ -314,10 +316,25 @@ void GameLobby::RoomPilotStep() {
             }
             break;
         case 1:
-            if (SignedIn() && RoomPilotPress(parts.JoinMenuButton)) next("pressed 多人游戏");
+            if (pilot.Single) {
+                if (SignedIn() && RoomPilotPress(parts.OpenCreateButton)) next("pressed single player");
+            } else if (SignedIn() && RoomPilotPress(parts.JoinMenuButton)) {
+                next("pressed 多人游戏");
+            }
             break;
-        case 2:  // the online rooms (a selection page first, where there is one)
-            if (_screens->Page() == App::LobbyView::MenuPage::MultiplayerSelection) {
+        case 2:  // the online rooms (a selection page first, where there is one); single player's store page
+            if (pilot.Single) {
+                if (room != nullptr && room->SinglePlayer()) {
+                    pilot.Stage = 5;  // its room of one is made: wait for its store
+                } else if (_screens->Page() == App::LobbyView::MenuPage::Stores) {
+                    // An empty slot is chosen at once; a saved store's card is highlighted, then continued.
+                    if (RoomPilotPress(parts.StoreContinueButton)) {
+                        RoomPilotSay("pressed continue");
+                    } else if (!parts.StoreCards.empty() && RoomPilotPress(parts.StoreCards.front().Card)) {
+                        RoomPilotSay("pressed store 1");
+                    }
+                }
+            } else if (_screens->Page() == App::LobbyView::MenuPage::MultiplayerSelection) {
                 if (RoomPilotPress(parts.OnlineMultiplayerButton)) RoomPilotSay("pressed online");
             } else if (_screens->Page() == App::LobbyView::MenuPage::Join && _screens->IsRoomBrowserVisible()) {
                 next("the room browser is shown");
@@ -387,7 +404,8 @@ void GameLobby::RoomPilotStep() {
         case 5:  // the host starts once the guest is ready; both wait for the store
             if (room != nullptr && room->GameplayLoaded()) {
                 next("the store is on screen");
-            } else if (pilot.Host && snapshot && snapshot->Players().size() >= (pilot.Alone ? 1U : 2U) &&
+            } else if (pilot.Host && !pilot.Single && snapshot &&
+                       snapshot->Players().size() >= (pilot.Alone ? 1U : 2U) &&
                        RoomPilotSeconds(pilot.Since) > 2.0) {
                 bool ready = true;
                 for (const auto& player : snapshot->Players()) ready = ready && (player.IsOwner() || player.IsReady());

@@ -9,11 +9,15 @@
 # player on the daily and the total board with the day's revenue in whole yuan, and the platform stand-in's
 # analytics sink holds the day's store events (opened, settled with that revenue) and the player's presence in the
 # room, all under the account's pseudonymous analytics id (about 5 min: the day, its close, then the submission's
-# first delay of 60 to 180 s).
-# Usage: sign_out_scores_analytics_test.sh GAME
+# first delay of 60 to 180 s). Once the room's sale is made a second window, in a virtual display of its own (so
+# neither takes the other's focus), plays a single-player day on another profile of the same stand-in: 单人游戏,
+# store 1, a sale at its counter and the day to its close; once its score is submitted it leaves, and 排行榜 in
+# its lobby shows that player's day on both boards too (its own data folder: a stand-in of its own).
+# Usage: sign_out_scores_analytics_test.sh GAME XVFB_RUN
 set -uo pipefail
 game="$1"
-logs=(game)
+xvfb="$2"
+logs=(game solo)
 FAIL_OUT_LINES=30
 FAIL_ERR_LINES=12
 # shellcheck source=window_processes.sh
@@ -24,6 +28,17 @@ unset PELLOWICK_STANDIN_PORT PELLOWICK_ANALYTICS_KEY_FILE
 PELLOWICK_ANALYTICS_KEY="$(head -c 32 /dev/urandom | base64 -w0)"
 export PELLOWICK_ANALYTICS_KEY
 room='^pellowick-game: room pilot: '
+# What the single player's window left running ends with the test too: its game and virtual display (the
+# wrapper's children, which the wrapper killed by cleanup would leave behind) and its own data folder's stand-in.
+stop_solo() {
+  local child standin
+  if [ -n "${pids[solo]:-}" ]; then
+    for child in $(ps -o pid= --ppid "${pids[solo]}"); do kill -9 "$child" 2>/dev/null; done
+  fi
+  standin="$(sed -n 's/.*"pid": *\([0-9]*\).*/\1/p' "$work/solo-data/pellowick/platform-standin/daemon.json" 2>/dev/null)"
+  [ -n "$standin" ] && kill -TERM "$standin" 2>/dev/null
+}
+trap 'stop_solo; cleanup' EXIT
 
 PELLOWICK_LOBBY_PILOT_SIGN_OUT=1 PELLOWICK_LOBBY_PILOT_STORE_SIGN_OUT_WHEN="$work/sign-out" \
   PELLOWICK_ROOM_PILOT=host PELLOWICK_ROOM_PILOT_CODE="$work/room-code" \
@@ -36,6 +51,14 @@ grep -q '^pellowick-game: lobby: signed out$' "$work/game.out" || fail "the lobb
 wait_for "$work/game.out" "${room}the store is on screen$" 180 || fail "the room's store was not shown"
 wait_for "$work/game.out" "${room}(sold once|the sale did not come about)" 600 || fail "the sale did not end in time"
 grep -q "${room}sold once" "$work/game.out" || fail "the sale did not come about"
+# The single-player day: the room pilot's single road (the room of one the controller runs for 单人游戏), over a
+# data folder and so a platform stand-in of its own (its boards and analytics sink are its own).
+XDG_DATA_HOME="$work/solo-data" XDG_CONFIG_HOME="$work/solo-config" \
+  PELLOWICK_ROOM_PILOT=single PELLOWICK_ROOM_PILOT_CODE="$work/solo-code" PELLOWICK_ROOM_PILOT_SELL=1 \
+  PELLOWICK_ROOM_PILOT_PLAY=1 PELLOWICK_ROOM_PILOT_LEAVE_WHEN="$work/solo-leave" PELLOWICK_ROOM_PILOT_BOARDS=1 \
+  "$xvfb" -a -s "-screen 0 1280x720x24" "$game" --pwk-profile=solo --pwk-lobby-day-seconds=120 \
+  > "$work/solo.out" 2> "$work/solo.err" &
+pids[solo]=$!
 # The day closes on its own; the score submission's first attempt follows 60 to 180 s after it.
 wait_for "$work/game.err" '^pellowick-game: \[Leaderboard\] result=' 600 || fail "no score submission ended after the day"
 grep -q '^pellowick-game: \[Leaderboard\] result=success ' "$work/game.err" ||
@@ -88,4 +111,30 @@ for board in daily total; do
 done
 kill -TERM "${pids[game]}"
 ends_within game 60
-echo "PASS: signed out and in, the day's $yuan yuan on both boards, its store and presence events in the sink"
+
+# The single-player day: its store shown by the room of one, its sale, its score submitted after the day's close.
+wait_for "$work/solo.out" '^pellowick-game: the store is on screen$' 60 || fail "the single-player store was not shown"
+wait_for "$work/solo.out" "${room}(sold once|the sale did not come about)" 300 || fail "the single-player sale did not end"
+grep -q "${room}sold once" "$work/solo.out" || fail "the single-player sale did not come about"
+wait_for "$work/solo.err" '^pellowick-game: \[Leaderboard\] result=' 420 || fail "no single-player score submission ended"
+grep -q '^pellowick-game: \[Leaderboard\] result=success ' "$work/solo.err" ||
+  fail "the single-player score submission failed: $(grep '\[Leaderboard\]' "$work/solo.err" | head -n 1)"
+touch "$work/solo-leave"
+room_left solo 120
+wait_for "$work/solo.out" "${room}the total board shows: " 120 || fail "the single player's boards were not read"
+solo_revenue="$(grep -E "${room}the store holds " "$work/solo.out" | tail -n 1 | sed -n 's/.* takings=\([0-9]*\).*/\1/p')"
+[ -n "$solo_revenue" ] && [ "$solo_revenue" -gt 0 ] || fail "the single-player store holds no takings: $solo_revenue"
+solo_yuan=$(( solo_revenue / 100 ))
+for board in daily total; do
+  line="$(grep -E "${room}the $board board shows: " "$work/solo.out" | tail -n 1)"
+  [[ "$line" =~ (^|: |, )solo\ ([^,|]*) ]] || fail "the $board board does not show the single player: $line"
+  shown="$(echo "${BASH_REMATCH[2]}" | tr -cd '0-9')"
+  [ "$shown" = "$solo_yuan" ] || fail "the $board board shows ${BASH_REMATCH[2]}, the single-player day took $solo_yuan yuan: $line"
+done
+# Its game process: the one the virtual display's wrapper runs.
+solo_game="$(ps -o pid=,comm= --ppid "${pids[solo]}" | awk '$2 == "pellowick-game" {print $1}')"
+[ -n "$solo_game" ] || fail "the single player's game process was not found"
+kill -TERM "$solo_game"
+ends_within solo 60
+echo "PASS: signed out and in, the day's $yuan yuan on both boards, its store and presence events in the sink;" \
+  "a single-player day's $solo_yuan yuan on both boards"
