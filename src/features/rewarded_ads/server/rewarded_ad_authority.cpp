@@ -291,12 +291,13 @@ bool RewardedAdAuthority::TrialActive() const { return _clock() < _state.TrialUn
 std::int32_t RewardedAdAuthority::Today() const { return Shared::AdCouponRules::DateAt(_clock()); }
 
 AdPlan RewardedAdAuthority::PlanRetirePersonalSessions() {
-    auto next = _state;
-    const auto before = next.Tickets.size();
-    std::erase_if(next.Tickets, [&](const auto& t) { return Retired(t); });
-    if (next.Tickets.size() == before) {
+    const auto retired = [&](const auto& t) { return Retired(t); };
+    // Asked every frame: the state is copied only when a ticket is to go.
+    if (std::none_of(_state.Tickets.begin(), _state.Tickets.end(), retired)) {
         return AdPlan::AcceptNoChange();
     }
+    auto next = _state;
+    std::erase_if(next.Tickets, retired);
     return CouponChange(std::move(next), AdPlan::AcceptNoChange());
 }
 

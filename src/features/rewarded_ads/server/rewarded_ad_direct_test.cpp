@@ -114,6 +114,21 @@ TEST(RewardedAdDirectPath, RefusalsCarryTheirTexts) {
     ExpectRefused(host.Run("alice", AdHost::Request(RewardedAdAction::Reserve, Income, "req-7")), "个人会话已失效");
 }
 
+TEST(RewardedAdDirectPath, RetiringSessionsDropsOnlyTheirTickets) {
+    AdHost host;
+    ASSERT_TRUE(host.Run("alice", AdHost::Request(RewardedAdAction::Reserve, Income, "req-1")).Accepted());
+    ASSERT_TRUE(host.Run("bob", AdHost::Request(RewardedAdAction::Reserve, Experience, "req-2")).Accepted());
+    ASSERT_EQ(host.Authority.Capture().Tickets.size(), 2u);
+    EXPECT_TRUE(AdHost::Commit(host.Authority.PlanRetirePersonalSessions()).IsNoMutation()) << "every session lives";
+
+    host.Authority.PersonalSessionRetired = [](const std::string& player, const std::string&) { return player == "bob"; };
+    ASSERT_TRUE(AdHost::Commit(host.Authority.PlanRetirePersonalSessions()).Accepted());
+    const auto tickets = host.Authority.Capture().Tickets;
+    ASSERT_EQ(tickets.size(), 1u);
+    EXPECT_EQ(tickets[0].Owner, "alice");
+    EXPECT_TRUE(AdHost::Commit(host.Authority.PlanRetirePersonalSessions()).IsNoMutation()) << "already dropped";
+}
+
 TEST(RewardedAdSave, RestoringDropsTicketsAndMigratesOldDrones) {
     AdHost host;
     host.Run("alice", AdHost::Request(RewardedAdAction::Reserve, Income, "req-1"));
