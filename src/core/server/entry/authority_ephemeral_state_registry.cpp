@@ -1,5 +1,7 @@
 #include "core/server/entry/authority_ephemeral_state_registry.hpp"
 
+#include <optional>
+
 #include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Server::Entry {
@@ -38,11 +40,16 @@ bool AuthorityEphemeralStateRegistry::TryAdmit(std::string_view trustedSenderPla
     if (!TryGet(incoming.StateTypeId, handler) || handler->SchemaVersion() != incoming.StateSchemaVersion) {
         return false;
     }
-    Protocol::EphemeralMessage copy = incoming;
-    copy.EntityId.clear();
+    // The handler reads the sample without an entity id; one that carries none is read in place.
+    std::optional<Protocol::EphemeralMessage> copy;
+    if (!incoming.EntityId.empty()) {
+        copy.emplace(incoming);
+        copy->EntityId.clear();
+    }
+    const Protocol::EphemeralMessage& sample = copy ? *copy : incoming;
     Protocol::EphemeralMessage result;
     try {
-        if (!handler->TryCanonicalize(trustedSenderPlayerId, authorityElapsedSeconds, copy, result)) {
+        if (!handler->TryCanonicalize(trustedSenderPlayerId, authorityElapsedSeconds, sample, result)) {
             return false;
         }
     } catch (...) {

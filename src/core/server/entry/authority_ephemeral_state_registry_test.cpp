@@ -43,12 +43,22 @@ TEST(AuthorityEphemeralStateRegistryTest, AdmitsOnlyWhatARegisteredHandlerCanoni
     registry.Register(handler);
     registry.Freeze();
 
+    // The handler sees the sample without its entity id, whether it came with one or not.
+    const auto anonymous = [] {
+        auto sample = Sample;
+        sample.EntityId.clear();
+        return sample;
+    }();
     Protocol::EphemeralMessage canonical;
-    ASSERT_TRUE(registry.TryAdmit("p1", 3.0, Sample, canonical));
-    EXPECT_EQ(canonical.Payload, "{\"x\":0}");
-    ASSERT_EQ(handler->Incoming.size(), 1u);
-    EXPECT_EQ(handler->Incoming[0].EntityId, "");
-    EXPECT_EQ(handler->Senders[0], "p1");
+    for (const auto* sample : {&Sample, &anonymous}) {
+        ASSERT_TRUE(registry.TryAdmit("p1", 3.0, *sample, canonical)) << sample->EntityId;
+        EXPECT_EQ(canonical.Payload, "{\"x\":0}");
+        ASSERT_FALSE(handler->Incoming.empty());
+        EXPECT_EQ(handler->Incoming.back().EntityId, "");
+        EXPECT_EQ(handler->Incoming.back().Payload, Sample.Payload);
+        EXPECT_EQ(handler->Senders.back(), "p1");
+    }
+    EXPECT_EQ(Sample.EntityId, "spoofed") << "the caller's sample is left as it was";
 
     // A state type without a handler is dropped, not passed on unchanged.
     auto unhandled = Sample;
@@ -57,7 +67,7 @@ TEST(AuthorityEphemeralStateRegistryTest, AdmitsOnlyWhatARegisteredHandlerCanoni
     auto otherSchema = Sample;
     otherSchema.StateSchemaVersion = 2;
     EXPECT_FALSE(registry.TryAdmit("p1", 3.0, otherSchema, canonical));
-    EXPECT_EQ(handler->Incoming.size(), 1u);
+    EXPECT_EQ(handler->Incoming.size(), 2u);
 }
 
 TEST(AuthorityEphemeralStateRegistryTest, DropsRefusedAlteredAndFailingCanonicalisations) {
