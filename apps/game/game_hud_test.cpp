@@ -94,6 +94,18 @@ protected:
         hud->Tick(Testing::FrameSeconds);
         _engine.Step(Testing::FrameSeconds);
     }
+    // A room whose host device's HUD, on a UI root of its own, has the store's own slots; returns the slots given.
+    GameHud::Slots OpenStoreHud() {
+        room = std::make_unique<Testing::Room>(directory);
+        uiRoot = &Ui::UiSceneBuilders::BuildRoot(_engine.CreateObject("UI"));
+        uiRoot->Initialize(GameHud::Catalogs());
+        hud = std::make_unique<GameHud>(*uiRoot, RoomSources(*room->Host));
+        GameHud::Slots slots;
+        FillStoreHudSlots(slots, *room->Host->Store());
+        GameHud::Slots given = slots;
+        hud->SetSlots(std::move(slots));
+        return given;
+    }
     std::string Text(const char* line) const {
         auto* found = hud->View().Object().FindChild("Status")->FindChild(line);
         return found->ActiveInHierarchy() ? found->GetComponent<Engine::TextLabel>()->Text() : std::string("(hidden)");
@@ -110,6 +122,7 @@ protected:
         std::filesystem::temp_directory_path() / ("game-hud-" + Crypto::NewRandomHexId128());
     std::unique_ptr<Testing::Room> room;
     std::unique_ptr<GameHud> hud;
+    Ui::InGameUiRoot* uiRoot = nullptr;  // the root OpenStoreHud made
 };
 
 TEST_F(GameHudTest, TheStatusLinesAreNamedOnAPanelAndARefusedRequestIsATipOnScreen) {
@@ -287,16 +300,10 @@ TEST_F(GameHudTest, EveryOptionalLineShowsWhatItsSourceGivesAndTheLightFollowsTh
 // known), flyers only with a flyer in hand, tomorrow's forecast from the mirrored event, and the running event's
 // badge with its name on the timed-effects display.
 TEST_F(GameHudTest, TheStoreFeedsTheCouponFlyerEventAndForecastLines) {
-    room = std::make_unique<Testing::Room>(directory);
+    const GameHud::Slots probe = OpenStoreHud();
     auto& device = *room->Host;
     auto& session = *device.Store();
-    auto& root = Ui::UiSceneBuilders::BuildRoot(_engine.CreateObject("UI"));
-    root.Initialize(GameHud::Catalogs());
-    hud = std::make_unique<GameHud>(root, RoomSources(device));
-    GameHud::Slots slots;
-    FillStoreHudSlots(slots, session);
-    const GameHud::Slots probe = slots;
-    hud->SetSlots(std::move(slots));
+    auto& root = *uiRoot;
     ASSERT_TRUE(Ready(device));
     Frame();
     EXPECT_TRUE(Text("SecondaryMoney").starts_with(GameHud::CouponCaption)) << Text("SecondaryMoney");
@@ -340,15 +347,10 @@ TEST_F(GameHudTest, TheStoreFeedsTheCouponFlyerEventAndForecastLines) {
 // The business tree's experience boost on the timed-effects display: its badge names the boost as the coupon page
 // sells it, over the boost's remaining time.
 TEST_F(GameHudTest, TheBoostsBadgeNamesTheBoostOverItsRemainingTime) {
-    room = std::make_unique<Testing::Room>(directory);
+    OpenStoreHud();
     auto& device = *room->Host;
     auto& session = *device.Store();
-    auto& root = Ui::UiSceneBuilders::BuildRoot(_engine.CreateObject("UI"));
-    root.Initialize(GameHud::Catalogs());
-    hud = std::make_unique<GameHud>(root, RoomSources(device));
-    GameHud::Slots slots;
-    FillStoreHudSlots(slots, session);
-    hud->SetSlots(std::move(slots));
+    auto& root = *uiRoot;
     ASSERT_TRUE(Ready(device));
     auto* growth = session.BusinessGrowth();
     ASSERT_NE(growth, nullptr);

@@ -17,6 +17,7 @@
 #include "core/crypto/random.hpp"
 #include "features/claw/server/claw_machine_rules.hpp"
 #include "features/player/replication/player_pose_wire_contract.hpp"
+#include "session/store_day/testing/personal_file_for_tests.hpp"
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
 #include "session/store_day/wiring/claw/claw_coupon_wiring.hpp"
 #include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
@@ -240,20 +241,8 @@ protected:
             DataTables::Testing::DefaultCatalog().Load<DataTables::WardrobeItemData>("wardrobe");
         presentStores = true;
         Open(std::move(options), [this] {
-            for (auto* device : {&room->Host(), &room->Guest()}) {
-                device->Store->PersonalProgress().ConfigurePersonalDirectory(directory / device->Name, protection);
-            }
-            auto& guest = *room->Guest().Store;
-            auto store = std::make_shared<PersonalProgressWiring::Store>(
-                directory / "guest1" / "PersonalProgress", "guest1", guest.Wardrobe().Rules(),
-                std::make_shared<const DataTables::CareerProgressRuleData>(guest.StoreBalance().CareerProgress),
-                [](const std::filesystem::path&) {}, std::string("guest1"), protection);
-            auto snapshot = store->Capture();
-            snapshot.Profile.Coupons->Balance = StartingCoupons;
-            Features::Personal::Storage::PersonalProgressContents contents;
-            contents.Snapshot = snapshot;
-            store->Write(contents);
-            guest.PersonalProgress().ConfigurePersonalStore(store);
+            Testing::GivePersonalFiles({&room->Host(), &room->Guest()}, room->Guest(), directory, "guest1", protection,
+                                       StartingCoupons);
         });
     }
     void TearDown() override {

@@ -14,6 +14,7 @@
 #include "content/persistence/persistence_fixtures_for_tests.hpp"
 #include "core/crypto/random.hpp"
 #include "core/protocol/mapping/record_json.hpp"
+#include "session/store_day/testing/personal_file_for_tests.hpp"
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
 #include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
 #include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
@@ -39,21 +40,9 @@ protected:
         room.emplace(std::move(options));
         room->AddHost();
         room->AddGuest("guest1");
-        for (auto* device : {&room->Host(), &room->Guest()}) {
-            device->Store->PersonalProgress().ConfigurePersonalDirectory(root / device->Name, protection);
-        }
         // The guest arrives with coupons in its personal file.
-        auto& guest = *room->Guest().Store;
-        auto store = std::make_shared<PersonalProgressWiring::Store>(
-            root / "guest1" / "PersonalProgress", "guest1", guest.Wardrobe().Rules(),
-            std::make_shared<const DataTables::CareerProgressRuleData>(guest.StoreBalance().CareerProgress),
-            [](const std::filesystem::path&) {}, std::string("guest1"), protection);
-        auto snapshot = store->Capture();
-        snapshot.Profile.Coupons->Balance = StartingCoupons;
-        Features::Personal::Storage::PersonalProgressContents contents;
-        contents.Snapshot = snapshot;
-        store->Write(contents);
-        guest.PersonalProgress().ConfigurePersonalStore(store);
+        Testing::GivePersonalFiles({&room->Host(), &room->Guest()}, room->Guest(), root, "guest1", protection,
+                                   StartingCoupons);
         room->StartHost();
         room->Join(room->Guest());
         ASSERT_TRUE(Step([&] { return room->Guest().Store->PersonalProgress().Imported() && !Guest().CouponBusy(); }));
