@@ -224,7 +224,7 @@ TEST(StoreDayRoomTest, ANewHostRestoresTheCheckpointAndANewGuestSeesTheStoreAsIt
         saved.Day = host.Store->StoreDayAuthority()->CaptureSnapshot();
         EXPECT_GT(saved.Customers.size(), 0u);
         host.Checkpoint->RequestCheckpoint();
-        ASSERT_TRUE(room.StepUntil([&] { return repository->Load(Testing::SlotId).Success; }));
+        ASSERT_TRUE(room.StepUntilSaved(*repository, Testing::SlotId));
         EXPECT_FALSE(host.Server().Commands().PersistenceCaptureRequested()) << "the capture lets commands go";
     }
 

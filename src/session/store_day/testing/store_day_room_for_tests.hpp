@@ -8,12 +8,14 @@
 // customers walking on the headless walker, a flat delivery stack).
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "content/persistence/sections/save_section_registry.hpp"
@@ -180,6 +182,20 @@ public:
         return _bench.StepUntil(condition, static_cast<std::int32_t>(seconds / FrameSeconds) + 1);
     }
     void StepFor(double seconds) { _bench.StepFor(seconds); }
+    // Steps until `repository` holds a save of `slot`. The checkpoint is written on a worker thread, whose real time
+    // the frames' clock does not wait for, so each frame without it also waits a little on the real clock.
+    bool StepUntilSaved(Persistence::Storage::SaveRepository& repository, const std::string& slot,
+                        double seconds = 30.0) {
+        return StepUntil(
+            [&] {
+                if (repository.Load(slot).Success) {
+                    return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                return false;
+            },
+            seconds);
+    }
 
     // Every device's client has applied everything the host committed and nothing is queued.
     bool Settled() {

@@ -98,7 +98,7 @@ TEST(ManagedStoreRoomTest, ALicenceBoughtAndAutomaticPurchasingReachEveryDeviceA
         EXPECT_TRUE(host.Store->BusinessGrowth()->Authority()->Capture().StockCosts.Initialized)
             << "the sale reached the ledger";
         host.Checkpoint->RequestCheckpoint();
-        ASSERT_TRUE(room.StepUntil([&] { return repository->Load(Testing::SlotId).Success; }));
+        ASSERT_TRUE(room.StepUntilSaved(*repository, Testing::SlotId));
     }
 
     auto state = StoreCheckpointState::Load(repository.get(), codec, Testing::SlotId, Testing::HostId, true);
@@ -135,7 +135,7 @@ TEST(ManagedStoreRoomTest, AStoreSavedBeforeTheManagementSectionsRestoresWithNew
         auto& host = room.AddHost();
         room.StartHost();
         host.Checkpoint->RequestCheckpoint();
-        ASSERT_TRUE(room.StepUntil([&] { return repository->Load(Testing::SlotId).Success; }));
+        ASSERT_TRUE(room.StepUntilSaved(*repository, Testing::SlotId));
     }
     auto state = StoreCheckpointState::Load(repository.get(), codec, Testing::SlotId, Testing::HostId, true);
     ASSERT_TRUE(state.has_value());
