@@ -11,6 +11,7 @@
 #include "session/store_day/store_day_checkout_stations.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/testing/store_day_fixtures_for_tests.hpp"
+#include "session/store_day/testing/store_host_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {
@@ -19,26 +20,7 @@ using namespace Testing;
 using Plan = Pellowick::Server::Commands::AuthorityCommandPlan;
 using Effects = BusinessGrowthWiring::Effects;
 
-// A host's server and store, configured as a launcher does before the session starts.
-struct Host {
-    explicit Host(DataTables::StoreBalanceData balance)
-        : session(CustomerBalance(), Products(), inventory, std::move(balance)) {
-        session.SetLogger(std::make_shared<Engine::Logger>(sink));
-        inventory->ConfigureAuthority(*server);
-        economy->ConfigureAuthority(*server);
-        session.ConfigureEconomy(economy);
-        session.ConfigureAuthority(server.get());
-    }
-
-    std::unique_ptr<Pellowick::Server::Entry::AuthorityServerEntry> server =
-        std::make_unique<Pellowick::Server::Entry::AuthorityServerEntry>(std::nullopt, 4, 15.0, 2048, 4194304);
-    std::shared_ptr<Session::Inventory::InventoryRuntimeSession> inventory =
-        std::make_shared<Session::Inventory::InventoryRuntimeSession>(PackagedWorld());
-    std::shared_ptr<Session::Economy::EconomyRuntimeSession> economy =
-        std::make_shared<Session::Economy::EconomyRuntimeSession>();
-    std::shared_ptr<Engine::CapturingLogSink> sink = std::make_shared<Engine::CapturingLogSink>();
-    StoreDayRuntimeSession session;
-};
+using Host = StoreHost;
 
 void ExpectDefaults(const Effects& effects) {
     EXPECT_EQ(effects.CheckoutSlots, 8);

@@ -9,6 +9,7 @@
 #include "features/progression/client/business_growth_replica.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/testing/store_day_fixtures_for_tests.hpp"
+#include "session/store_day/testing/store_host_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {
@@ -18,15 +19,8 @@ using Features::RewardedAds::Shared::CouponBenefit;
 namespace BusinessGrowthJson = Features::BusinessGrowth::Shared::BusinessGrowthJson;
 
 // A host's store, configured as a launcher does before the session starts.
-struct Host {
-    explicit Host(DataTables::StoreBalanceData balance)
-        : session(CustomerBalance(), Products(), inventory, std::move(balance)) {
-        session.SetLogger(std::make_shared<Engine::Logger>(sink));
-        inventory->ConfigureAuthority(*server);
-        economy->ConfigureAuthority(*server);
-        session.ConfigureEconomy(economy);
-        session.ConfigureAuthority(server.get());
-    }
+struct Host : StoreHost {
+    using StoreHost::StoreHost;
 
     // The tree's mirror as a join leaves it.
     void MirrorTree(const Features::BusinessGrowth::Shared::BusinessGrowthState& state) {
@@ -37,15 +31,6 @@ struct Host {
     }
 
     WelfareEntries Entries() const { return BuildWelfareEntries(session.WelfarePanel().CaptureFacts()); }
-
-    std::unique_ptr<Pellowick::Server::Entry::AuthorityServerEntry> server =
-        std::make_unique<Pellowick::Server::Entry::AuthorityServerEntry>(std::nullopt, 4, 15.0, 2048, 4194304);
-    std::shared_ptr<Session::Inventory::InventoryRuntimeSession> inventory =
-        std::make_shared<Session::Inventory::InventoryRuntimeSession>(PackagedWorld());
-    std::shared_ptr<Session::Economy::EconomyRuntimeSession> economy =
-        std::make_shared<Session::Economy::EconomyRuntimeSession>();
-    std::shared_ptr<Engine::CapturingLogSink> sink = std::make_shared<Engine::CapturingLogSink>();
-    StoreDayRuntimeSession session;
 };
 
 std::size_t At(CouponBenefit benefit) { return static_cast<std::size_t>(benefit) - 1; }
