@@ -171,6 +171,13 @@ private:
     const StockCostObservation& _observation;
 };
 
+// Each customer inside the store, none when the store has no customers to show.
+void VisitCustomers(const StockCostStore& store, const std::function<void(const CustomerEntityStateDto&)>& visit) {
+    if (store.VisitCustomers) {
+        store.VisitCustomers(visit);
+    }
+}
+
 void SeedFromStore(StockCostWiring::Ledger& ledger, Booking& book, const StockCostStore& store, std::int32_t today) {
     for (const auto& box : store.Inventory.Boxes) {
         book.Fact([&] { book.Seed(box.ProductId, box.RemainingQuantity); });
@@ -180,13 +187,13 @@ void SeedFromStore(StockCostWiring::Ledger& ledger, Booking& book, const StockCo
             book.Fact([&] { book.Seed(lane.ProductId, lane.Quantity); });
         }
     }
-    for (const auto& customer : store.Customers) {
+    VisitCustomers(store, [&](const CustomerEntityStateDto& customer) {
         if (customer.Outcome == CustomerShoppingOutcome::None) {
             for (const auto& item : customer.Items) {
                 book.Fact([&] { book.Seed(item.ProductId, 1); });
             }
         }
-    }
+    });
     const auto* car = store.Car ? &*store.Car : nullptr;
     if (car != nullptr && (car->Phase == CurbsidePhase::Approaching || car->Phase == CurbsidePhase::Waiting)) {
         for (const auto& line : car->Lines) {
@@ -200,9 +207,9 @@ void SeedFromStore(StockCostWiring::Ledger& ledger, Booking& book, const StockCo
         ledger.DailySoldCents = CheckedAdd(store.Sales.SoldCostCents, carToday ? car->DailyCostCents : 0);
         ledger.DailyLostCents = store.Sales.LostCostCents;
     });
-    for (const auto& thief : store.Customers) {
+    VisitCustomers(store, [&](const CustomerEntityStateDto& thief) {
         if (thief.VisitKind != CustomerVisitKind::Thief || thief.Outcome != CustomerShoppingOutcome::ForcedUnpaidExit) {
-            continue;
+            return;
         }
         book.Fact([&] {
             for (const auto& group : Group(thief)) {
@@ -213,7 +220,7 @@ void SeedFromStore(StockCostWiring::Ledger& ledger, Booking& book, const StockCo
                                               group.Cost, 0, 0});
             }
         });
-    }
+    });
     ledger.Initialized = true;
 }
 
@@ -350,9 +357,9 @@ void StockCostWiring::Observe(const Plan& plan, Ledger& ledger, const StockCostO
         const auto& commit = *pending;
         book.Fact([&] {
             const auto& customer = *commit.Customer;
-            const auto previous = std::find_if(store.Customers.begin(), store.Customers.end(),
-                                               [&](const auto& c) { return c.EntityId == customer.EntityId; });
-            const bool known = previous != store.Customers.end();
+            const CustomerEntityStateDto* previous =
+                store.FindCustomer ? store.FindCustomer(customer.EntityId) : nullptr;
+            const bool known = previous != nullptr;
             if (commit.Kind == CustomerEntityChangeKind::Departed) {
                 ledger.Depart(customer.EntityId);
                 return;
@@ -423,8 +430,12 @@ StockCostStore StockCostWiring::CaptureStore() const {
     if (auto* inventory = _session.InventoryAuthority()) {
         store.Inventory = inventory->CaptureEmployeeInventory();
     }
-    if (auto* customers = _session.CustomerEntityAuthority()) {
-        store.Customers = customers->CaptureActiveCustomers();
+    if (const auto* customers = _session.CustomerEntityAuthority()) {
+        // The authority does not change while a plan is observed: its records are read where they are.
+        store.FindCustomer = [customers](std::string_view id) { return customers->FindActive(id); };
+        store.VisitCustomers = [customers](const std::function<void(const CustomerEntityStateDto&)>& visit) {
+            customers->VisitActive(visit);
+        };
         store.Sales = customers->CaptureSales();
     }
     if (auto* orders = _session.OrdersAuthority()) {

@@ -35,8 +35,13 @@ class StoreDayRuntimeSession;
 
 // The store before a plan's commit, as the ledger compares the plan with it.
 struct StockCostStore {
+    using Customer = Features::Customers::Shared::CustomerEntityStateDto;
+
     Features::Inventory::Shared::InventorySnapshotDto Inventory;
-    std::vector<Features::Customers::Shared::CustomerEntityStateDto> Customers;
+    // The customers inside, read in place while the observation runs (none when unset): one by id, null when not
+    // inside, and each in id order.
+    std::function<const Customer*(std::string_view entityId)> FindCustomer;
+    std::function<void(const std::function<void(const Customer&)>& visit)> VisitCustomers;
     Features::Customers::Shared::CustomerSalesSummaryDto Sales;
     std::vector<Features::Orders::Shared::OrderStateDto> Orders;
     std::optional<Features::Curbside::Shared::CurbsideState> Car;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,19 @@ CustomerEntityStateDto Thief(CustomerShoppingOutcome outcome, std::int32_t retur
     return thief;
 }
 
+// Lets the store read `customers` where they are, as the wiring reads the authority's records.
+void Inside(StockCostStore& store, const std::vector<CustomerEntityStateDto>& customers) {
+    store.FindCustomer = [&customers](std::string_view id) -> const CustomerEntityStateDto* {
+        const auto found = std::find_if(customers.begin(), customers.end(), [&](const auto& c) { return c.EntityId == id; });
+        return found == customers.end() ? nullptr : &*found;
+    };
+    store.VisitCustomers = [&customers](const std::function<void(const CustomerEntityStateDto&)>& visit) {
+        for (const auto& customer : customers) {
+            visit(customer);
+        }
+    };
+}
+
 // Observes one plan against `store`; the lines of the facts skipped.
 std::vector<std::string> Observe(const Plan& plan, Ledger& ledger, const StockCostStore& store) {
     std::vector<std::string> skipped;
@@ -156,6 +170,26 @@ TEST(StockCostWiringTest, TheFirstFactAfterThreeSalesSeedsFromTheStoreAndMarksTh
     EXPECT_EQ(Pool(ledger, "q")->Cents, 500) << "the new box at catalogue cost";
 }
 
+TEST(StockCostWiringTest, SeedingCountsTheBasketsInsideAndWhatAFleeingThiefMayBringBack) {
+    CustomerEntityStateDto shopper = Thief(CustomerShoppingOutcome::None);
+    shopper.EntityId = "customer-shopper";
+    shopper.VisitKind = CustomerVisitKind::Customer;
+    CustomerEntityStateDto paid = shopper;
+    paid.EntityId = "customer-paid";
+    paid.Outcome = CustomerShoppingOutcome::Purchased;
+    const std::vector<CustomerEntityStateDto> customers{paid, shopper, Thief(CustomerShoppingOutcome::ForcedUnpaidExit)};
+    StockCostStore store;
+    Inside(store, customers);
+    Ledger ledger;
+    EXPECT_TRUE(Observe(PlanOf({BoxCreated(Box("box.1", "q", 2))}), ledger, store).empty());
+    ASSERT_NE(Pool(ledger, "p"), nullptr);
+    EXPECT_EQ(Pool(ledger, "p")->Units, 3) << "only the basket still being shopped";
+    ASSERT_EQ(ledger.Recoverable.size(), 1u);
+    EXPECT_EQ(ledger.Recoverable.front().Customer, "customer-thief");
+    EXPECT_EQ(ledger.Recoverable.front().Units, 3);
+    EXPECT_EQ(ledger.Recoverable.front().Cents, 3 * UnitCost);
+}
+
 TEST(StockCostWiringTest, DeliveredBoxesAreReceivedAtTheirSliceAndNotSeededAgain) {
     OrderStateDto order;
     order.OrderId = "order.1";
@@ -208,14 +242,15 @@ TEST(StockCostWiringTest, ADisposedBoxLosesItsUnitsAtTheAverageCostAndAnEmptyOne
 
 TEST(StockCostWiringTest, AThiefsGoodsAreLostAndComeBackInPartWhenTheThiefIsStopped) {
     Ledger ledger = Holding(3);
+    std::vector<CustomerEntityStateDto> customers{Thief(CustomerShoppingOutcome::None)};
     StockCostStore store;
-    store.Customers = {Thief(CustomerShoppingOutcome::None)};
+    Inside(store, customers);
     Observe(PlanOf({CustomerEvent(Thief(CustomerShoppingOutcome::ForcedUnpaidExit))}), ledger, store);
     EXPECT_EQ(ledger.DailyLostCents, 3 * UnitCost);
     ASSERT_EQ(ledger.Recoverable.size(), 1u);
     EXPECT_EQ(ledger.Recoverable.front().Units, 3);
 
-    store.Customers = {Thief(CustomerShoppingOutcome::ForcedUnpaidExit)};
+    customers = {Thief(CustomerShoppingOutcome::ForcedUnpaidExit)};
     Observe(PlanOf({CustomerEvent(Thief(CustomerShoppingOutcome::TheftStopped, 2))}), ledger, store);
     EXPECT_EQ(ledger.DailyLostCents, UnitCost) << "the third unit stays lost";
     ASSERT_NE(Pool(ledger, "p"), nullptr);
@@ -226,8 +261,9 @@ TEST(StockCostWiringTest, AThiefsGoodsAreLostAndComeBackInPartWhenTheThiefIsStop
 
 TEST(StockCostWiringTest, AThiefStoppedInsideLosesTheUnreturnedUnitsForGood) {
     Ledger ledger = Holding(3);
+    const std::vector<CustomerEntityStateDto> customers{Thief(CustomerShoppingOutcome::None)};
     StockCostStore store;
-    store.Customers = {Thief(CustomerShoppingOutcome::None)};
+    Inside(store, customers);
     Observe(PlanOf({CustomerEvent(Thief(CustomerShoppingOutcome::TheftStopped, 1))}), ledger, store);
     EXPECT_EQ(ledger.DailyLostCents, 2 * UnitCost);
     EXPECT_TRUE(ledger.Recoverable.empty());
