@@ -338,8 +338,13 @@ void MultiplayerSessionRouter::PumpSmallCommitBatches() {
         const std::int64_t lastRevision = run.back()->Commit().Revision;
         const std::uint32_t generation = run.front()->Generation;
         batch = RouterRecords::MakePooled<SmallCommitBatchSend>(_commitBatchBlocks);
-        batch->Members = run;
-        std::vector<std::string> receivers{*chosen};
+        // Room for the run of every peer with a queue: each list below is allocated once.
+        const std::size_t queues = _commitTransfers.size();
+        batch->Members.reserve(run.size() * queues);
+        batch->Members.assign(run.begin(), run.end());
+        std::vector<std::string> receivers;
+        receivers.reserve(queues);
+        receivers.push_back(*chosen);
         for (const auto& [other, queue] : _commitTransfers) {
             if (&other == chosen || IsLocalPlayer(other)) {
                 continue;
