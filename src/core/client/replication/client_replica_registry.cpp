@@ -168,6 +168,35 @@ std::unique_ptr<IClientReplicaTransaction> ClientReplicaRegistry::BeginTransacti
     return std::make_unique<Transaction>(_appliers, _spareUndo);
 }
 
+void ClientReplicaRegistry::ApplyCommitEvents(std::span<const std::optional<DomainEventRecord>> events) {
+    if (!_frozen) {
+        throw InvalidOperationError("Freeze replica registrations before applying events.");
+    }
+    Transaction transaction(_appliers, _spareUndo);
+    std::exception_ptr failure;
+    try {
+        for (const auto& event : events) {
+            if (!event) {
+                throw InvalidOperationError("Commit contains a null event.");
+            }
+            transaction.Apply(*event);
+        }
+        transaction.Commit();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        transaction.Dispose();
+    } catch (...) {
+        if (!failure) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
 WorldSnapshotDocument ClientReplicaRegistry::DecodeAndCheck(Codec::ByteView snapshotBytes, std::int64_t revision,
                                                             std::uint16_t schemaVersion) const {
     if (!_frozen) {

@@ -51,6 +51,8 @@ public:
     // Raises InvalidOperationError before the registrations are frozen. The
     // transaction reads this registry's appliers: the registry outlives it.
     std::unique_ptr<IClientReplicaTransaction> BeginTransaction() override;
+    // The same transaction, held on the stack rather than the heap.
+    void ApplyCommitEvents(std::span<const std::optional<Networking::Protocol::DomainEventRecord>> events) override;
 
     // Checks the snapshot, stages every section, then commits the stages in order;
     // on any failure the committed stages are rolled back last to first and the

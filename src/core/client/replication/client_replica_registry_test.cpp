@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/client/replication/replica_fakes_for_tests.hpp"
 #include "core/foundation/errors.hpp"
@@ -154,6 +157,48 @@ TEST_F(RegistryTest, FailingUndoStopsTheRollbackAndRaisesFromDispose) {
     EXPECT_THROW(transaction->Dispose(), InvalidOperationError);
     EXPECT_THAT(journal, ElementsAre("apply a=1", "apply b=2", "undo b=2"));
     EXPECT_NO_THROW(transaction->Dispose());  // later disposals do nothing
+}
+
+// A commit's events in one transaction: all of them kept, or, at the first failure, the ones applied undone last
+// to first and that failure raised; the registry stays usable for the next commit.
+TEST_F(RegistryTest, CommitEventsApplyTogetherOrNotAtAll) {
+    using Events = std::vector<std::optional<DomainEventRecord>>;
+    struct Case {
+        const char* name;
+        Events events;
+        bool failUndo;
+        const char* error;  // what the first failure says; null when the commit applies
+        Values after;
+        std::vector<std::string> journal;
+    };
+    const std::vector<Case> cases{
+        {"applied", {DomainEventRecord{1, 1, "a=1"}, DomainEventRecord{1, 1, "b=2"}}, false, nullptr,
+         Values{{"a", "1"}, {"b", "2"}}, {"apply a=1", "apply b=2"}},
+        {"no applier", {DomainEventRecord{1, 1, "a=1"}, DomainEventRecord{2, 1, "b=2"}}, false,
+         "No client applier is registered for event 2.", Values{{"a", "0"}}, {"apply a=1", "undo a=1"}},
+        {"null event", {DomainEventRecord{1, 1, "a=1"}, std::nullopt}, false, "Commit contains a null event.",
+         Values{{"a", "0"}}, {"apply a=1", "undo a=1"}},
+        {"failing undo", {DomainEventRecord{1, 1, "a=1"}, DomainEventRecord{1, 1, "b=2"}, std::nullopt}, true,
+         "Commit contains a null event.", Values{{"a", "1"}, {"b", "2"}}, {"apply a=1", "apply b=2", "undo b=2"}},
+    };
+    auto applier = AddApplier(1);
+    EXPECT_STREQ(Capture<InvalidOperationError>([&] { registry.ApplyCommitEvents({}); }).what(),
+                 "Freeze replica registrations before applying events.");
+    registry.FreezeRegistrations();
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        live = {{"a", "0"}};
+        journal.clear();
+        applier->FailUndo = test.failUndo;
+        if (test.error == nullptr) {
+            registry.ApplyCommitEvents(test.events);
+        } else {
+            EXPECT_STREQ(Capture<InvalidOperationError>([&] { registry.ApplyCommitEvents(test.events); }).what(),
+                         test.error);
+        }
+        EXPECT_EQ(live, test.after);
+        EXPECT_EQ(journal, test.journal);
+    }
 }
 
 TEST_F(RegistryTest, SnapshotReplacesEverySectionTogether) {

@@ -151,33 +151,7 @@ CommitReceiveStatus ClientReplicationEngine::ReceiveCommit(std::string_view trus
 
 bool ClientReplicationEngine::TryApply(const CommitMessage& commit) {
     try {
-        auto transaction = _transactions->BeginTransaction();
-        if (!transaction) {
-            throw InvalidOperationError("Replica transaction factory returned null.");
-        }
-        // The transaction is disposed on every path; a failed commit is undone there.
-        std::exception_ptr failure;
-        try {
-            for (const auto& event : commit.Events) {
-                if (!event) {
-                    throw InvalidOperationError("Commit contains a null event.");
-                }
-                transaction->Apply(*event);
-            }
-            transaction->Commit();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        try {
-            transaction->Dispose();
-        } catch (...) {
-            if (!failure) {
-                failure = std::current_exception();
-            }
-        }
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
+        _transactions->ApplyCommitEvents(commit.Events);
         _tracker.MarkApplied(commit.Revision);
         return true;
     } catch (...) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string_view>
 
 #include "core/protocol/codec/bytes.hpp"
@@ -71,6 +73,10 @@ public:
     virtual ~IClientReplicaTransactionFactory() = default;
 
     virtual std::unique_ptr<IClientReplicaTransaction> BeginTransaction() = 0;
+    // One commit's events in one transaction, in order, then committed. A null event or any error (an applier's,
+    // the commit's, the disposal's) undoes the applied events last to first and propagates, the first one raised;
+    // the transaction is disposed on every path.
+    virtual void ApplyCommitEvents(std::span<const std::optional<Networking::Protocol::DomainEventRecord>> events) = 0;
 };
 
 class IClientSnapshotStore {
