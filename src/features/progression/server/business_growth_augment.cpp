@@ -2,6 +2,8 @@
 // consequences into the same commit.
 
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "core/foundation/errors.hpp"
 #include "core/server/commands/authority_commit_limit.hpp"
@@ -42,6 +44,20 @@ std::vector<DomainEventRecord> EventsExcept(const AuthorityCommandPlan& plan, st
     }
     return rest;
 }
+
+// Sets a state's ledger aside while it lives and puts it back after (moved both ways, nothing copied): the state
+// then reads as devices receive it, like its ReplicatedCopy.
+class LedgerSetAside {
+public:
+    explicit LedgerSetAside(BusinessGrowthState& state) : _state(state), _ledger(std::exchange(state.StockCosts, {})) {}
+    ~LedgerSetAside() { _state.StockCosts = std::move(_ledger); }
+    LedgerSetAside(const LedgerSetAside&) = delete;
+    LedgerSetAside& operator=(const LedgerSetAside&) = delete;
+
+private:
+    BusinessGrowthState& _state;
+    Shared::StockCostLedger _ledger;
+};
 
 // An accepted plan with these events, or a silent preparation when there are none.
 AuthorityCommandPlan AcceptWith(Pellowick::Server::Commands::AuthorityCommitAction commit,
@@ -89,35 +105,39 @@ AuthorityCommandPlan BusinessGrowthAuthority::PlanAdvanceOperatingTime(std::int3
 
 AuthorityCommandPlan BusinessGrowthAuthority::Augment(const AuthorityCommandPlan& plan,
                                                       IBusinessFactsObserver* observer) {
+    auto changed = AugmentChanged(plan, observer);
+    return changed ? std::move(*changed) : plan;
+}
+
+std::optional<AuthorityCommandPlan> BusinessGrowthAuthority::AugmentChanged(const AuthorityCommandPlan& plan,
+                                                                            IBusinessFactsObserver* observer) {
     if (!plan.Accepted() || !_rules->Enabled()) {
-        return plan;
+        return std::nullopt;
     }
     const auto projections = EventsOf(plan, BusinessGrowthWire::Event);
     if (projections.size() > 1) {
         return RefusePlan("A business transaction contains conflicting projections.");
     }
-    BusinessGrowthState candidate;
+    // The state the plan starts from: the one the plan projects, else the installed one.
+    std::optional<BusinessGrowthState> projected;
     if (projections.size() == 1) {
         const std::string payload = projections.front()->Payload.value_or(std::string());
-        std::optional<BusinessGrowthState> decoded = TakePlanned(payload);
-        if (!decoded) {
+        projected = TakePlanned(payload);
+        if (!projected) {
             BusinessGrowthState read;
             if (!BusinessGrowthJson::TryReadObject(payload, read)) {
                 return RefusePlan("Stale business projection.");
             }
             read.StockCosts = _state.StockCosts;  // the published form carries no ledger
-            decoded = std::move(read);
+            projected = std::move(read);
         }
-        if (_state.Revision == MaxRevision || decoded->Revision != _state.Revision + 1) {
+        if (_state.Revision == MaxRevision || projected->Revision != _state.Revision + 1) {
             return RefusePlan("Stale business projection.");
         }
-        candidate = std::move(*decoded);
-        candidate.ClockRevision = _state.ClockRevision;
-        if (candidate.ExperienceGeneration == _state.ExperienceGeneration) {
-            candidate.ExperienceMilliseconds = _state.ExperienceMilliseconds;
+        projected->ClockRevision = _state.ClockRevision;
+        if (projected->ExperienceGeneration == _state.ExperienceGeneration) {
+            projected->ExperienceMilliseconds = _state.ExperienceMilliseconds;
         }
-    } else {
-        candidate = _state.Copy();
     }
 
     const auto signals = EventsOf(plan, BusinessGrowthWire::ClockSignal);
@@ -125,19 +145,34 @@ AuthorityCommandPlan BusinessGrowthAuthority::Augment(const AuthorityCommandPlan
         return RefusePlan("Conflicting business clock transaction.");
     }
     if (signals.size() == 1) {
-        return AugmentClock(plan, *signals.front(), std::move(candidate));
+        return AugmentClock(plan, *signals.front(), _state.Copy());
     }
 
-    const BusinessGrowthState before = candidate;
+    BusinessGrowthState& before = projected ? *projected : _state;
+    BusinessGrowthState candidate = before.Copy();
     if (observer != nullptr) {
         observer->Observe(plan, candidate);
     }
     _rules->Validate(candidate);
-    const std::string beforeText = BusinessGrowthJson::Write(before.ReplicatedCopy());
-    const bool projectionMatches = projections.empty() || projections.front()->Payload == beforeText;
-    const bool publicChanged = BusinessGrowthJson::Write(candidate.ReplicatedCopy()) != beforeText;
+    if (projections.empty() && candidate == before) {
+        return std::nullopt;
+    }
+    // What devices receive of each state, compared with the ledgers set aside; the texts only when they differ
+    // or the plan's projection is to be checked.
+    bool publicChanged = false;
+    bool projectionMatches = true;
+    {
+        const LedgerSetAside asideBefore(before);
+        const LedgerSetAside asideCandidate(candidate);
+        const bool samePublic = candidate == before;
+        if (!samePublic || !projections.empty()) {
+            const std::string beforeText = BusinessGrowthJson::Write(before);
+            projectionMatches = projections.empty() || projections.front()->Payload == beforeText;
+            publicChanged = !samePublic && BusinessGrowthJson::Write(candidate) != beforeText;
+        }
+    }
     if (!publicChanged && projectionMatches && candidate == before) {
-        return plan;
+        return std::nullopt;
     }
 
     std::string divergence;
@@ -171,8 +206,12 @@ AuthorityCommandPlan BusinessGrowthAuthority::Augment(const AuthorityCommandPlan
     }
     candidate.Revision = expectedRevision + 1;
     auto events = EventsExcept(plan, BusinessGrowthWire::Event);
-    events.push_back(
-        {BusinessGrowthWire::Event, BusinessGrowthWire::Schema, BusinessGrowthJson::Write(candidate.ReplicatedCopy())});
+    std::string published;
+    {
+        const LedgerSetAside aside(candidate);
+        published = BusinessGrowthJson::Write(candidate);
+    }
+    events.push_back({BusinessGrowthWire::Event, BusinessGrowthWire::Schema, std::move(published)});
     if (!Pellowick::Server::Commands::FitsCommitLimit(events)) {
         return RefusePlan("Business projection exceeds the commit limit.");
     }

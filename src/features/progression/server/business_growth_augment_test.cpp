@@ -199,6 +199,43 @@ TEST_F(BusinessGrowthAugmentTest, APlanWhoseFactsChangeNothingIsReturnedAsItCame
     EXPECT_EQ(&augmented.Commit(), &plan.Commit()) << "the same commit action";
     EXPECT_EQ(augmented.Events(), plan.Events());
     EXPECT_EQ(observer->Calls, 1);
+    EXPECT_FALSE(room.Business.AugmentChanged(plan, observer.get()).has_value()) << "none instead of a copy";
+}
+
+TEST_F(BusinessGrowthAugmentTest, AugmentingLeavesTheInstalledStateAsItWasUntilTheCommit) {
+    observer->Fold = [](const AuthorityCommandPlan& plan, BusinessGrowthState& candidate) {
+        for (const auto& event : plan.Events()) {
+            candidate.StockCosts.Receive("product.milk", 4, 400, std::nullopt, 0, 0);
+            if (event.Payload == "public") {
+                candidate.Honor += 1;
+                candidate.SuccessfulChallenges += 1;
+            }
+        }
+    };
+    room.Commit(Fact());
+    const auto installed = room.Business.Capture();
+    ASSERT_EQ(installed.StockCosts.Stock.size(), 1u);
+    struct Case {
+        std::string Payload;
+        std::vector<std::uint16_t> Types;
+    };
+    for (const auto& c : {Case{"ledger", {903}}, Case{"public", {903, BusinessGrowthWire::Event}}}) {
+        const auto augmented = room.Business.AugmentChanged(Fact(c.Payload), observer.get());
+        ASSERT_TRUE(augmented.has_value()) << c.Payload;
+        EXPECT_EQ(room.Business.State(), installed) << c.Payload << ": nothing of the installed state moved";
+        std::vector<std::uint16_t> types;
+        for (const auto& event : augmented->Events()) {
+            types.push_back(event.TypeId);
+        }
+        EXPECT_EQ(types, c.Types) << c.Payload;
+        if (c.Types.size() == 2) {
+            BusinessGrowthState published;
+            ASSERT_TRUE(Shared::BusinessGrowthJson::TryReadObject(augmented->Events().back().Payload.value_or(""),
+                                                                  published));
+            EXPECT_EQ(published.Honor, installed.Honor + 1);
+            EXPECT_EQ(published.StockCosts, Shared::StockCostLedger{}) << "the ledger stays on the host";
+        }
+    }
 }
 
 TEST_F(BusinessGrowthAugmentTest, FactsThatChangeTheStateGainOneTrailingProjection) {

@@ -134,6 +134,9 @@ public:
     // AuthorityStalePlanError (a command is answered Conflict, a queued system plan dropped); the reason is logged
     // and counted in RefusedPlans.
     AuthorityCommandPlan Augment(const AuthorityCommandPlan& plan, IBusinessFactsObserver* observer);
+    // Augment, with none in place of a plan returned as it came (the plan is not copied).
+    std::optional<AuthorityCommandPlan> AugmentChanged(const AuthorityCommandPlan& plan,
+                                                       IBusinessFactsObserver* observer);
     std::int64_t RefusedPlans() const noexcept { return _refusedPlans; }
 
     // Snapshot 732 (the state with an empty ledger) and save 225 (the whole state).

@@ -440,7 +440,7 @@ std::optional<BusinessGrowthWiring::Plan> BusinessGrowthWiring::Augment(const Pl
     std::optional<Plan> augmented;
     _observer->Events = &events;
     try {
-        augmented = _authority->Augment(plan, _observer.get());
+        augmented = _authority->AugmentChanged(plan, _observer.get());
     } catch (const std::exception& error) {
         _session.LogWarning(std::string("[BusinessGrowth] Plan kept without its business facts: ") + error.what());
     }

@@ -481,7 +481,7 @@ std::optional<StockCostWiring::Plan> StockCostWiring::Augment(const Plan& plan, 
     private:
         const StockCostObservation& _observation;
     } observer(observation);
-    return authority->Augment(plan, &observer);
+    return authority->AugmentChanged(plan, &observer);
 }
 
 void StockCostWiring::FillBusinessReport(Features::StoreDay::Shared::StoreDaySettlementDto& report) const {
