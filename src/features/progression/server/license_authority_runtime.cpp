@@ -193,6 +193,11 @@ AuthorityCommandPlan LicenseAuthorityRuntime::PlanObserveProgressPercent(std::in
     if (dayNumber == _state.DayNumber && completedCustomerCount < _state.CreditedCustomerCount) {
         return Refuse(CustomersWentBack);
     }
+    if (dayNumber == _state.DayNumber && completedCustomerCount == _state.CreditedCustomerCount &&
+        !(dayCompleted && _state.LastBonusDayNumber < dayNumber)) {
+        // No customer to credit and no bonus due (the stored remainder is below 100): nothing to copy or plan.
+        return AuthorityCommandPlan::AcceptNoChange();
+    }
     LicenseSnapshot next = _state.Copy();
     if (dayNumber != next.DayNumber) {
         next.DayNumber = dayNumber;

@@ -1,6 +1,7 @@
 #include "session/store_day/day/store_day_settlement.hpp"
 
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "core/foundation/checked_math.hpp"
@@ -137,9 +138,9 @@ void StoreDaySettlement::ObserveSalesProgress(std::int32_t) const {
         return;
     }
     const std::int32_t paid = PaidCustomers(customers->CaptureSales().Transactions);
-    const Plan plan = _owner.Services().Progression(snapshot.DayNumber, paid, false, 0);
+    Plan plan = _owner.Services().Progression(snapshot.DayNumber, paid, false, 0);
     if (plan.Accepted() && !plan.Events().empty()) {
-        server->Commands().EnqueueSystemPlan(ProgressCauseId, plan);
+        server->Commands().EnqueueSystemPlan(ProgressCauseId, std::move(plan));
     }
 }
 

@@ -62,7 +62,13 @@ StoreDayServices::Plan StoreDayServices::Progression(std::int32_t day, std::int3
     if (!progression.Accepted() || !CustomersReceived) {
         return progression;
     }
-    return CombinePlans(progression, CustomersReceived(day));
+    Plan received = CustomersReceived(day);
+    if (progression.Events().empty() && progression.IsNoMutation() && received.Accepted() &&
+        !received.Events().empty()) {
+        // Progression that changes nothing adds nothing to the combined plan: the wardrobe's goes on as it came.
+        return received;
+    }
+    return CombinePlans(progression, received);
 }
 
 StoreProgressReport StoreDayServices::Progress(const Plan* progress) const {
