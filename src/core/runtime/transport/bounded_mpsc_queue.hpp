@@ -8,15 +8,17 @@
 // item and keeps everything already queued. Every operation is one critical
 // section under the queue's own lock, so concurrent producers can never pass a
 // bound together. The queue never calls out while holding its lock, so callers
-// may call in while holding a lock of their own.
+// may call in while holding a lock of their own. The items sit in a ring that grows
+// to the most ever queued at once and then keeps its storage.
 
 #include "core/foundation/errors.hpp"
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
+#include <cstddef>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace Quorvane::Pellowick::Networking::Transport {
 
@@ -43,7 +45,7 @@ public:
 
     std::int32_t Count() const {
         std::lock_guard lock(_gate);
-        return static_cast<std::int32_t>(_queue.size());
+        return static_cast<std::int32_t>(_count);
     }
 
     std::int64_t Bytes() const {
@@ -59,10 +61,14 @@ public:
             throw Foundation::ArgumentOutOfRangeError("byteCount", byteCount, "An item weight cannot be negative.");
         }
         std::lock_guard lock(_gate);
-        if (static_cast<std::int64_t>(_queue.size()) >= _maxCount || _bytes + byteCount > _maxBytes) {
+        if (static_cast<std::int64_t>(_count) >= _maxCount || _bytes + byteCount > _maxBytes) {
             return false;
         }
-        _queue.push_back(WeightedItem{std::move(item), byteCount});
+        if (_count == _ring.size()) {
+            Grow();
+        }
+        _ring[(_head + _count) % _ring.size()] = WeightedItem{std::move(item), byteCount};
+        ++_count;
         _bytes += byteCount;
         return true;
     }
@@ -70,32 +76,37 @@ public:
     // Removes the oldest item; false (and a default item) when empty.
     bool TryDequeue(T& item) {
         std::lock_guard lock(_gate);
-        if (_queue.empty()) {
+        if (_count == 0) {
             item = T();
             return false;
         }
-        item = std::move(_queue.front().Item);
-        _bytes -= _queue.front().ByteCount;
-        _queue.pop_front();
+        WeightedItem& front = _ring[_head];
+        item = std::move(front.Item);
+        _bytes -= front.ByteCount;
+        front = WeightedItem{};  // nothing of the item stays behind in the ring
+        _head = (_head + 1) % _ring.size();
+        --_count;
         return true;
     }
 
     // Copies the oldest item without removing it; false (and a default item) when empty.
     bool TryPeek(T& item) const {
         std::lock_guard lock(_gate);
-        if (_queue.empty()) {
+        if (_count == 0) {
             item = T();
             return false;
         }
-        item = _queue.front().Item;
+        item = _ring[_head].Item;
         return true;
     }
 
     void Clear() {
-        std::deque<WeightedItem> removed;
+        std::vector<WeightedItem> removed;
         {
             std::lock_guard lock(_gate);
-            removed.swap(_queue);
+            removed.swap(_ring);
+            _head = 0;
+            _count = 0;
             _bytes = 0;
         }
         // Items are destroyed outside the lock.
@@ -103,12 +114,26 @@ public:
 
 private:
     struct WeightedItem {
-        T Item;
-        std::int32_t ByteCount;
+        T Item{};
+        std::int32_t ByteCount = 0;
     };
 
+    // Twice the room (at most the item bound), the items moved over oldest first; under the lock.
+    void Grow() {
+        const std::size_t size =
+            std::min(std::max<std::size_t>(_ring.size() * 2, 4), static_cast<std::size_t>(_maxCount));
+        std::vector<WeightedItem> grown(size);
+        for (std::size_t i = 0; i < _count; ++i) {
+            grown[i] = std::move(_ring[(_head + i) % _ring.size()]);
+        }
+        _ring.swap(grown);
+        _head = 0;
+    }
+
     mutable std::mutex _gate;
-    std::deque<WeightedItem> _queue;
+    std::vector<WeightedItem> _ring;
+    std::size_t _head = 0;
+    std::size_t _count = 0;
     std::int32_t _maxCount;
     std::int64_t _maxBytes;
     std::int64_t _bytes = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,6 +67,40 @@ TEST(BoundedMpscQueue, PeekLeavesTheItemAndClearRestoresTheFullBounds) {
     EXPECT_TRUE(queue.TryEnqueue("c", 10));
     ASSERT_TRUE(queue.TryDequeue(item));
     EXPECT_EQ(item, "c");
+}
+
+// The ring's head goes round while items wait, and the ring grows while it is wrapped: items still come out
+// oldest first, none twice, and a dequeued item leaves nothing of itself behind.
+TEST(BoundedMpscQueue, KeepsTheOrderWhenTheRingWrapsAndGrows) {
+    BoundedMpscQueue<std::shared_ptr<int>> queue(7, 1000);
+    const auto first = std::make_shared<int>(0);
+    ASSERT_TRUE(queue.TryEnqueue(first, 1));
+    std::shared_ptr<int> item;
+    ASSERT_TRUE(queue.TryDequeue(item));
+    item.reset();
+    EXPECT_EQ(first.use_count(), 1);
+
+    int next = 1;
+    int expected = 1;
+    // Three in, two out, over and over: the head keeps moving, the ring grows, and the bound refuses some.
+    for (int round = 0; round < 9; ++round) {
+        for (int i = 0; i < 3; ++i) {
+            if (queue.TryEnqueue(std::make_shared<int>(next), 1)) {
+                ++next;
+            }
+        }
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(queue.TryDequeue(item));
+            EXPECT_EQ(*item, expected++);
+        }
+    }
+    EXPECT_EQ(queue.Count(), next - expected);
+    EXPECT_EQ(queue.Bytes(), next - expected);
+    while (queue.TryDequeue(item)) {
+        EXPECT_EQ(*item, expected++);
+    }
+    EXPECT_EQ(expected, next);
+    EXPECT_EQ(queue.Count(), 0);
 }
 
 // Four producers race a consumer: the bounds always hold, and every accepted

@@ -106,7 +106,15 @@ bool QueuedWireTransportBase::TryEnqueue(const OutboundWirePacket& packet, Trans
                      "Outbound " + ToString(packet.Priority()) + " queue is full.");
         return false;
     }
-    _acceptedPackets.emplace(packet.MessageId(), packet);
+    if (_spareAcceptedNodes.empty()) {
+        _acceptedPackets.emplace(packet.MessageId(), packet);
+    } else {
+        auto node = std::move(_spareAcceptedNodes.back());
+        _spareAcceptedNodes.pop_back();
+        node.key() = packet.MessageId();
+        node.mapped() = packet;
+        _acceptedPackets.insert(std::move(node));
+    }
     error = TransportEnqueueError::None;
     return true;
 }
@@ -245,7 +253,11 @@ void QueuedWireTransportBase::Deliver(const OutboundWirePacket& packet) {
     }
     {
         std::lock_guard lock(_admissionGate);
-        _acceptedPackets.erase(packet.MessageId());
+        if (auto node = _acceptedPackets.extract(packet.MessageId());
+            node && _spareAcceptedNodes.size() < MaxSpareAcceptedNodes) {
+            node.mapped() = OutboundWirePacket();
+            _spareAcceptedNodes.push_back(std::move(node));
+        }
     }
     PublishEvent(delivered ? WireTransportEventKind::SendSucceeded : WireTransportEventKind::SendFailed,
                  packet.MessageId(), 0, std::move(detail));

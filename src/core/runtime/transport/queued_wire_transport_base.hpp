@@ -116,6 +116,9 @@ private:
     std::array<std::unique_ptr<BoundedMpscQueue<OutboundWirePacket>>, TransportPriorityCount> _outbound;
     BoundedMpscQueue<WireTransportEvent> _events;
     std::unordered_map<std::uint64_t, OutboundWirePacket> _acceptedPackets;
+    // Nodes of delivered packets (their packets released), reused for the next accepted ones.
+    static constexpr std::size_t MaxSpareAcceptedNodes = 32;
+    std::vector<std::unordered_map<std::uint64_t, OutboundWirePacket>::node_type> _spareAcceptedNodes;
     mutable std::mutex _admissionGate;
     std::optional<TokenBucket> _sendBucket;
     // Receivers' own buckets for single-receiver Snapshot packets, with the time each was last used; at most

@@ -54,6 +54,12 @@ TransportTarget TransportTarget::Targeted(std::vector<std::string> receiverPlaye
     return TransportTarget(TransportDeliveryMode::Targeted, std::move(receiverPlayerIds));
 }
 
+TransportTarget TransportTarget::TargetedAt(std::string_view receiverPlayerId) {
+    std::vector<std::string> ids;
+    ids.emplace_back(receiverPlayerId);
+    return Targeted(std::move(ids));
+}
+
 bool TransportTarget::Includes(std::string_view playerId) const noexcept {
     if (_mode == TransportDeliveryMode::Broadcast) {
         return true;

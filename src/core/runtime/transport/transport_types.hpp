@@ -75,6 +75,8 @@ public:
     static TransportTarget Targeted(std::initializer_list<std::string> receiverPlayerIds) {
         return Targeted(std::vector<std::string>(receiverPlayerIds));
     }
+    // One receiver, its id copied once; the same checks.
+    static TransportTarget TargetedAt(std::string_view receiverPlayerId);
     // Without checks, for targets rebuilt from elsewhere; admission refuses an invalid one.
     static TransportTarget Unchecked(TransportDeliveryMode mode, std::vector<std::string> receiverPlayerIds) {
         return TransportTarget(mode, std::move(receiverPlayerIds));
