@@ -110,13 +110,18 @@ void TrafficAuthority::Tick(std::int64_t milliseconds) {
     if (_pending || !::Quorvane::Pellowick::Server::Commands::HasRoomForSystemPlan(commands)) {
         return;
     }
-    const auto cars = CaptureCars ? CaptureCars() : std::vector<TrafficMotion>{};
+    // Both lists are the authority's own, refilled each step: a steady road allocates nothing.
+    auto& cars = _cars;
+    cars.clear();
+    if (CaptureCars) {
+        CaptureCars(cars);
+    }
     if (cars.empty()) {
         return;
     }
     bool changed = cars.size() != _instructions.size();
-    std::vector<TrafficMotion> next;
-    next.reserve(cars.size());
+    auto& next = _next;
+    next.clear();
     for (std::size_t i = 0; i < cars.size(); ++i) {
         if (i < _instructions.size() && Keeps(_instructions[i], cars[i])) {
             next.push_back(_instructions[i]);
@@ -139,7 +144,7 @@ void TrafficAuthority::Tick(std::int64_t milliseconds) {
     auto text = Mapping::RecordJson::Write(TrafficClock{_milliseconds, revision, next});
     TrafficClock::Decode(text);
     auto plan = Commands::AuthorityCommandPlan::Accept(
-        [this, revision, next = std::move(next)] {
+        [this, revision, next] {
             _instructions = next;
             _revision = revision;
             _pending = false;

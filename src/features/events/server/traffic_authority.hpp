@@ -29,8 +29,8 @@ public:
     TrafficAuthority(const TrafficAuthority&) = delete;
     TrafficAuthority& operator=(const TrafficAuthority&) = delete;
 
-    // The flow's current cars; empty when unset.
-    std::function<std::vector<Shared::TrafficMotion>()> CaptureCars;
+    // Writes the flow's current cars over `into` (which comes in empty); none when unset.
+    std::function<void(std::vector<Shared::TrafficMotion>& into)> CaptureCars;
 
     std::int64_t Milliseconds() const noexcept { return _milliseconds; }
     std::uint64_t Revision() const noexcept { return _revision; }
@@ -53,6 +53,9 @@ private:
     Sweep _sweep;
     std::int64_t _milliseconds = 0;
     std::vector<Shared::TrafficMotion> _instructions;
+    // Tick's working lists (the captured cars, the next instructions), kept for their storage.
+    std::vector<Shared::TrafficMotion> _cars;
+    std::vector<Shared::TrafficMotion> _next;
     std::uint64_t _revision = 0;
     bool _pending = false;
 };

@@ -37,7 +37,7 @@ protected:
         authority = std::make_unique<TrafficAuthority>(
             server.get(), [] { return std::string("host"); }, [this] { return ready; },
             [this](std::int64_t previous, std::int64_t clock) { flow.Tick(clock - previous, clock, obstacles); });
-        authority->CaptureCars = [this] { return flow.Cars(); };
+        authority->CaptureCars = [this](auto& into) { into = flow.Cars(); };
         ASSERT_TRUE(server->InitializeAsync({}).IsCompletedSuccessfully());
         ASSERT_TRUE(server->StartAsync({}).IsCompletedSuccessfully());
         server->ActivateSession();

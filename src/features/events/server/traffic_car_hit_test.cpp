@@ -55,7 +55,7 @@ protected:
                     }
                 }
             });
-        traffic->CaptureCars = [this] { return flow.Cars(); };
+        traffic->CaptureCars = [this](auto& into) { into = flow.Cars(); };
         ASSERT_TRUE(server->InitializeAsync({}).IsCompletedSuccessfully());
         ASSERT_TRUE(server->StartAsync({}).IsCompletedSuccessfully());
         server->ActivateSession();

@@ -43,8 +43,8 @@ void TrafficFlow::Tick(std::int64_t milliseconds, std::int64_t clock, const std:
         return;
     }
     const double dt = static_cast<double>(milliseconds) * 0.001;
-    std::vector<float> xs;
-    xs.reserve(_cars.size());
+    auto& xs = _xs;
+    xs.clear();
     for (std::size_t i = 0; i < _cars.size(); ++i) {
         xs.push_back(_routes[i].X(_cars[i].TravelMilliseconds));
     }

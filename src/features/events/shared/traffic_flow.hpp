@@ -38,6 +38,8 @@ public:
 private:
     std::vector<TrafficRoute> _routes;
     std::vector<TrafficMotion> _cars;
+    // Tick's car positions along their routes, kept for their storage.
+    std::vector<float> _xs;
 };
 
 }  // namespace Quorvane::Pellowick::Features::Traffic::Shared

@@ -61,7 +61,7 @@ public:
                     Flow.Tick(clock - previous, clock,
                               Obstacles ? Obstacles() : std::vector<Shared::TrafficObstacle>{});
                 });
-            Authority->CaptureCars = [this] { return Flow.Cars(); };
+            Authority->CaptureCars = [this](auto& into) { into = Flow.Cars(); };
         });
     }
     TrafficDevice& JoinGuest(const std::string& name) { return Room.JoinGuest(name); }

@@ -65,8 +65,10 @@ void TrafficWiring::ConfigureAuthority() {
         },
         [this] { return _flow != nullptr; },
         [this](std::int64_t before, std::int64_t after) { SweepTrafficPlayers(before, after); });
-    _authority->CaptureCars = [this] {
-        return _flow ? _flow->Cars() : std::vector<Features::Traffic::Shared::TrafficMotion>{};
+    _authority->CaptureCars = [this](std::vector<Features::Traffic::Shared::TrafficMotion>& into) {
+        if (_flow) {
+            into = _flow->Cars();
+        }
     };
     _tick = _session.Customers()->SimulationTicked().Subscribe([this](std::int32_t milliseconds) {
         if (_authority) {
@@ -106,11 +108,11 @@ void TrafficWiring::CaptureRoadActors(std::vector<RoadActor>& actors) const {
         return found ? std::optional(Position{(*found)[0], (*found)[1], (*found)[2]}) : std::nullopt;
     };
     if (server != nullptr && position) {
-        for (const auto* peer : server->Peers().Snapshot()) {
-            if (const auto where = at(false, peer->PlayerId)) {
-                add(peer->PlayerId, false, *where);
+        server->Peers().ForEachPeer([&](const auto& peer) {
+            if (const auto where = at(false, peer.PlayerId)) {
+                add(peer.PlayerId, false, *where);
             }
-        }
+        });
     }
     if (auto* street = _session.Services().Pedestrians) {
         street->VisitStates([&](const auto& pedestrian) {
@@ -150,12 +152,16 @@ TrafficWiring::Obstacle TrafficWiring::RoadObstacle(const RoadActor& actor) {
 
 std::vector<TrafficWiring::Obstacle> TrafficWiring::CrossingObstacles(const std::vector<RoadActor>& actors) const {
     std::vector<Obstacle> obstacles;
+    AppendCrossingObstacles(actors, obstacles);
+    return obstacles;
+}
+
+void TrafficWiring::AppendCrossingObstacles(const std::vector<RoadActor>& actors, std::vector<Obstacle>& into) const {
     for (const auto& actor : actors) {
         if (ShouldYieldTo(actor)) {
-            obstacles.push_back(RoadObstacle(actor));
+            into.push_back(RoadObstacle(actor));
         }
     }
-    return obstacles;
 }
 
 std::optional<TrafficWiring::Obstacle> TrafficWiring::CurbsideObstacle() const {
@@ -207,7 +213,9 @@ void TrafficWiring::SweepTrafficPlayers(std::int64_t before, std::int64_t after)
     }
     CaptureRoadActors(_sweepActors);
     const auto& actors = _sweepActors;
-    auto obstacles = CrossingObstacles(actors);
+    auto& obstacles = _sweepObstacles;
+    obstacles.clear();
+    AppendCrossingObstacles(actors, obstacles);
     const auto& services = _session.Services();
     if (services.TruckObstacles) {
         const auto trucks = services.TruckObstacles();
@@ -216,7 +224,8 @@ void TrafficWiring::SweepTrafficPlayers(std::int64_t before, std::int64_t after)
     if (const auto car = CurbsideObstacle()) {
         obstacles.push_back(*car);
     }
-    const auto previous = _flow->Cars();
+    _sweepPreviousCars = _flow->Cars();
+    const auto& previous = _sweepPreviousCars;
     _flow->Tick(after - before, after, obstacles);
     if (!services.PlanVehicleHit) {
         return;  // without combat the cars drive and nobody is knocked down

@@ -88,6 +88,8 @@ public:
     static Obstacle RoadObstacle(const RoadActor& actor);
     // The crossing obstacles of the actors that stand on one, in order.
     std::vector<Obstacle> CrossingObstacles(const std::vector<RoadActor>& actors) const;
+    // The same added at the end of `into`.
+    void AppendCrossingObstacles(const std::vector<RoadActor>& actors, std::vector<Obstacle>& into) const;
     // The curbside car where it is now, 2.6 m by 1.2 m; none without an order or a bound curbside scene.
     std::optional<Obstacle> CurbsideObstacle() const;
     // Host: plans the vehicle hit (knock-back speed x 0.45, within 1..4 m) and queues it when accepted; false when
@@ -136,6 +138,9 @@ private:
 
     // The bodies of the last sweep, refilled in place each sweep.
     std::vector<RoadActor> _sweepActors;
+    // The last sweep's obstacles and the cars as they were before its step, kept for their storage.
+    std::vector<Obstacle> _sweepObstacles;
+    std::vector<Features::Traffic::Shared::TrafficMotion> _sweepPreviousCars;
     // The curbside order the previous sweep saw.
     std::optional<Features::Curbside::Shared::CurbsideState> _lastOrder;
     double _pulse = 0.0;
