@@ -217,7 +217,12 @@ void AuthorityCommandProcessor::ProcessClientCommand(const QueuedCommand& queued
         return;
     }
 
-    auto preparation = PrepareCommit(key, serverTick, plan->TakeEvents());
+    Protocol::CommitMessage commit;
+    if (!plan->Events().empty()) {  // a plan without events makes no commit
+        commit.CauseClientInstanceId = key.ClientInstanceId;
+        commit.CauseCommandSequence = key.CommandSequence;
+    }
+    auto preparation = PrepareCommit(serverTick, plan->TakeEvents(), commit);
     if (!preparation.Succeeded()) {
         AnswerRejected(key, preparation.Rejection, preparation.Reason);
         return;
@@ -234,11 +239,10 @@ void AuthorityCommandProcessor::ProcessClientCommand(const QueuedCommand& queued
         return;
     }
     std::int64_t resultingRevision = _revision;
-    if (preparation.Commit) {
+    if (preparation.Publishes) {
         try {
-            const auto revision = preparation.Commit->Revision;
-            PublishCommit(std::move(*preparation.Commit), std::move(preparation.Payload),
-                          preparation.PayloadUtf8Bytes);
+            const auto revision = commit.Revision;
+            PublishCommit(std::move(commit), std::move(preparation.Payload), preparation.PayloadUtf8Bytes);
             _lastClientCommandCommitRevision = revision;
             resultingRevision = revision;
         } catch (...) {

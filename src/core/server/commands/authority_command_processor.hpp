@@ -180,12 +180,12 @@ private:
         AuthorityCommandResultDispatch Dispatch;
         std::int32_t Utf8Bytes = 0;
     };
-    // Outcome of commit preparation; Commit is empty for a plan without events.
+    // Outcome of commit preparation; nothing is published for a plan without events.
     struct CommitPreparation {
         AuthorityCommandRejection Rejection = AuthorityCommandRejection::None;
         std::string_view Reason;
-        std::optional<Protocol::CommitMessage> Commit;
-        std::string Payload;  // the commit's payload text, as measured
+        bool Publishes = false;  // the commit is complete and measured, to be published
+        std::string Payload;     // the commit's payload text, as measured
         std::int32_t PayloadUtf8Bytes = 0;
         // The probe envelope's bytes: its plain text's when that passes the budget (the sent text is never
         // longer), else its encoded text's.
@@ -197,12 +197,12 @@ private:
     void ProcessClientCommand(const QueuedCommand& queued, std::int64_t serverTick, bool rateLimited);
     // The plan is the caller's: its cause id and events move into the commit.
     void ExecuteSystemPlan(QueuedSystemPlan& queued, std::int64_t serverTick);
-    // The commit of `events`, which it takes (their payloads move into the commit's records).
-    CommitPreparation PrepareCommit(const AuthorityCommandKey& key, std::int64_t serverTick,
-                                    std::vector<Protocol::DomainEventRecord> events) const;
-    void PrepareCommitUnguarded(const AuthorityCommandKey& key, std::int64_t serverTick,
-                                std::vector<Protocol::DomainEventRecord>& events,
-                                CommitPreparation& preparation) const;
+    // Completes `commit`, whose cause id and sequence the caller has written, as the commit of `events`, which it
+    // takes (their payloads move into the commit's records). A refused commit keeps its cause.
+    CommitPreparation PrepareCommit(std::int64_t serverTick, std::vector<Protocol::DomainEventRecord> events,
+                                    Protocol::CommitMessage& commit) const;
+    void PrepareCommitUnguarded(std::int64_t serverTick, std::vector<Protocol::DomainEventRecord>& events,
+                                Protocol::CommitMessage& commit, CommitPreparation& preparation) const;
     void PublishCommit(Protocol::CommitMessage commit, std::string payload, std::int32_t payloadUtf8Bytes);
 
     void AnswerRejected(const AuthorityCommandKey& key, AuthorityCommandRejection rejection, std::string_view reason);

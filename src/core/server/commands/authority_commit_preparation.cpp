@@ -39,25 +39,26 @@ std::int64_t EventListUtf8Bytes(const Protocol::IWireCodec& codec,
 }  // namespace
 
 AuthorityCommandProcessor::CommitPreparation AuthorityCommandProcessor::PrepareCommit(
-    const AuthorityCommandKey& key, std::int64_t serverTick, std::vector<Protocol::DomainEventRecord> events) const {
+    std::int64_t serverTick, std::vector<Protocol::DomainEventRecord> events, Protocol::CommitMessage& commit) const {
     CommitPreparation preparation;
     try {
-        PrepareCommitUnguarded(key, serverTick, events, preparation);
+        PrepareCommitUnguarded(serverTick, events, commit, preparation);
     } catch (...) {
         preparation.Rejection = AuthorityCommandRejection::InvalidCommit;
         preparation.Reason = StableInvalidCommitReason;
-        preparation.Commit.reset();
+        preparation.Publishes = false;
     }
     return preparation;
 }
 
-void AuthorityCommandProcessor::PrepareCommitUnguarded(const AuthorityCommandKey& key, std::int64_t serverTick,
+void AuthorityCommandProcessor::PrepareCommitUnguarded(std::int64_t serverTick,
                                                        std::vector<Protocol::DomainEventRecord>& events,
+                                                       Protocol::CommitMessage& commit,
                                                        CommitPreparation& preparation) const {
     const auto refuse = [&](AuthorityCommandRejection rejection, std::string_view reason) {
         preparation.Rejection = rejection;
         preparation.Reason = reason;
-        preparation.Commit.reset();
+        preparation.Publishes = false;
     };
     if (events.empty()) {
         return;
@@ -65,7 +66,7 @@ void AuthorityCommandProcessor::PrepareCommitUnguarded(const AuthorityCommandKey
     if (events.size() > static_cast<std::size_t>(_limits.MaxEventsPerCommit())) {
         return refuse(AuthorityCommandRejection::InvalidCommit, StableInvalidCommitReason);
     }
-    Protocol::CommitMessage commit;
+    commit.Events.clear();
     commit.Events.reserve(events.size());
     for (auto& event : events) {
         if (event.TypeId == 0 || event.SchemaVersion == 0) {
@@ -81,8 +82,6 @@ void AuthorityCommandProcessor::PrepareCommitUnguarded(const AuthorityCommandKey
     commit.PreviousRevision = _revision;
     commit.Revision = _revision + 1;
     commit.ServerTick = serverTick;
-    commit.CauseClientInstanceId = key.ClientInstanceId;
-    commit.CauseCommandSequence = key.CommandSequence;
 
     std::string payload = _codec->EncodePayload(commit);
     const auto payloadBytes = _codec->GetUtf8ByteCount(payload);
@@ -116,7 +115,7 @@ void AuthorityCommandProcessor::PrepareCommitUnguarded(const AuthorityCommandKey
         }
     }
     _journal.ValidateCanAppend(commit);
-    preparation.Commit = std::move(commit);
+    preparation.Publishes = true;
     preparation.Payload = std::move(payload);
 }
 
@@ -158,9 +157,11 @@ void AuthorityCommandProcessor::EnqueueSystemPlan(std::string_view stableCauseId
 }
 
 void AuthorityCommandProcessor::ExecuteSystemPlan(QueuedSystemPlan& queued, std::int64_t serverTick) {
-    // The cause id moves into the key; `cause` names it from here on.
-    const AuthorityCommandKey key{std::string(SystemSenderId), std::move(queued.StableCauseId), queued.Sequence};
-    const std::string& cause = key.ClientInstanceId;
+    // The cause id moves into the commit, which keeps it until it is published; `cause` names it from here on.
+    Protocol::CommitMessage commit;
+    commit.CauseClientInstanceId = std::move(queued.StableCauseId);
+    commit.CauseCommandSequence = queued.Sequence;
+    const std::string& cause = commit.CauseClientInstanceId;
     AuthorityCommandPlan* plan = &queued.Plan;
     std::optional<AuthorityCommandPlan> augmented;
     if (_planAugmenter) {
@@ -178,7 +179,7 @@ void AuthorityCommandProcessor::ExecuteSystemPlan(QueuedSystemPlan& queued, std:
     }
 
     const std::size_t eventCount = plan->Events().size();
-    auto preparation = PrepareCommit(key, serverTick, plan->TakeEvents());
+    auto preparation = PrepareCommit(serverTick, plan->TakeEvents(), commit);
     if (!preparation.Succeeded()) {
         Fault(std::make_exception_ptr(InvalidOperationError(
             "Authority system transaction preflight failed (" + ToString(preparation.Rejection) +
@@ -197,10 +198,9 @@ void AuthorityCommandProcessor::ExecuteSystemPlan(QueuedSystemPlan& queued, std:
         Fault(std::current_exception());
         return;
     }
-    if (preparation.Commit) {
+    if (preparation.Publishes) {
         try {
-            PublishCommit(std::move(*preparation.Commit), std::move(preparation.Payload),
-                          preparation.PayloadUtf8Bytes);
+            PublishCommit(std::move(commit), std::move(preparation.Payload), preparation.PayloadUtf8Bytes);
         } catch (...) {
             Fault(std::current_exception());
         }
