@@ -9,6 +9,7 @@
 #include "features/customers/street/shared/street_population_wire.hpp"
 #include "features/events/server/begging_authority.hpp"
 #include "features/player/replication/player_pose_authority_handler.hpp"
+#include "features/player/replication/player_pose_wire_contract.hpp"
 #include "session/store_day/spine/plan_composition.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 
@@ -239,11 +240,39 @@ std::optional<CombatWiring::Point> CombatWiring::TryPoint(bool customer, std::st
         peer->State != AuthorityPeerSyncState::Ready) {
         return std::nullopt;
     }
-    Features::Player::Shared::PlayerPoseFrame pose;
-    if (!Features::Player::Replication::PlayerPoseAuthorityHandler::TryGetLastPlausiblePose(*router, id, pose)) {
+    return PlayerPoint(*router, id);
+}
+
+std::optional<CombatWiring::Point> CombatWiring::PlayerPoint(
+    const Networking::Multiplayer::MultiplayerSessionRouter& router, std::string_view id) const {
+    using Features::Player::Replication::PlayerPoseWireContract;
+    const auto* sample = router.FindAuthorityEphemeralState(id, PlayerPoseWireContract::StateTypeId);
+    if (sample == nullptr) {
         return std::nullopt;
     }
-    return CheckedPoint(pose.PositionX, pose.PositionY, pose.PositionZ);
+    auto read = std::find_if(_readPoses.begin(), _readPoses.end(),
+                             [id](const ReadPose& pose) { return pose.PlayerId == id; });
+    if (read != _readPoses.end() && read->Schema == sample->StateSchemaVersion &&
+        read->Sequence == sample->Sequence && read->Payload == sample->Payload) {
+        return read->At;
+    }
+    std::optional<Point> at;
+    Features::Player::Shared::PlayerPoseFrame pose;
+    if (Features::Player::Replication::PlayerPoseAuthorityHandler::TryGetLastPlausiblePose(router, id, pose)) {
+        at = CheckedPoint(pose.PositionX, pose.PositionY, pose.PositionZ);
+    }
+    if (read == _readPoses.end()) {
+        if (_readPoses.size() >= MaxReadPoses) {
+            _readPoses.clear();  // players who left; the room's own are read again at their next sample
+        }
+        read = _readPoses.emplace(_readPoses.end());
+        read->PlayerId.assign(id.data(), id.size());
+    }
+    read->Schema = sample->StateSchemaVersion;
+    read->Sequence = sample->Sequence;
+    read->Payload.assign(sample->Payload);
+    read->At = at;
+    return at;
 }
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

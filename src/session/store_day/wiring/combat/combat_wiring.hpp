@@ -46,6 +46,10 @@
 #include "features/player/root/player_feature_root.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
 
+namespace Quorvane::Pellowick::Networking::Multiplayer {
+class MultiplayerSessionRouter;
+}
+
 namespace Quorvane::Pellowick::Session::StoreDay {
 
 class StoreDayRuntimeSession;
@@ -111,6 +115,10 @@ public:
 
 private:
     class CombatWorld;
+
+    // A player's point from the router's latest pose sample, decoded once per sample (TryPoint).
+    std::optional<Point> PlayerPoint(const Networking::Multiplayer::MultiplayerSessionRouter& router,
+                                     std::string_view id) const;
 
     std::optional<KnockdownState> LocalState() const;
     void BindPresenter(StoreDaySceneContext& context);
@@ -182,6 +190,18 @@ private:
     Features::Combat::Scene::KnockdownHeadCamera _headCamera;
     Engine::ObjectRef<Features::Interaction::CarryableEntity> _hiddenCarry;
     std::vector<std::pair<Engine::ObjectRef<Engine::Renderer>, bool>> _carryVisibility;
+
+    // Each player's last pose sample as PlayerPoint read it (its schema, sequence and payload) and the point it
+    // gave: the road asks for every player each step, and a sample is decoded only when it is new.
+    struct ReadPose {
+        std::string PlayerId;
+        std::uint16_t Schema = 0;
+        std::uint64_t Sequence = 0;
+        std::string Payload;
+        std::optional<Point> At;
+    };
+    static constexpr std::size_t MaxReadPoses = 16;
+    mutable std::vector<ReadPose> _readPoses;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -239,6 +239,12 @@ TEST_F(CombatWiringTest, TheRoadPlansItsHitsWithCombatAndFindsPlayersByTheirLast
     const auto at = host.Combat().TryPosition(false, "guest1");
     ASSERT_TRUE(at.has_value());
     EXPECT_EQ(*at, (CombatWiring::Position{2.0f, 0.0f, -4.0f}));
+    // Each new sample is read: a step aside moves the guest, however often the same sample was asked for before.
+    EXPECT_EQ(host.Combat().TryPosition(false, "guest1"), at);
+    stalls.StandAt({2.5f, 0.0f, -4.0f});
+    EXPECT_EQ(host.Combat().TryPosition(false, "guest1"), (CombatWiring::Position{2.5f, 0.0f, -4.0f}));
+    stalls.StandAt(BeggingStallRoom::FirstAt);
+    EXPECT_EQ(host.Combat().TryPosition(false, "guest1"), at);
 
     // A car running into the guest is planned by the combat authority and knocks the guest down.
     auto& road = host.Traffic();
