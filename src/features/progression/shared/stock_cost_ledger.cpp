@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <limits>
-#include <set>
 #include <utility>
+#include <vector>
 
 #include "core/foundation/errors.hpp"
 #include "core/foundation/text.hpp"
@@ -25,6 +25,18 @@ std::int64_t Share(std::int64_t amount, std::int64_t n, std::int64_t total) {
 }
 
 bool Add(std::int64_t a, std::int64_t b, std::int64_t& result) { return !__builtin_add_overflow(a, b, &result); }
+
+// Whether two rows share a key: the keys sorted side by side in one buffer.
+template <class Row, class KeyOf>
+bool HasDuplicateKey(const std::vector<Row>& rows, KeyOf keyOf) {
+    std::vector<decltype(keyOf(rows.front()))> keys;
+    keys.reserve(rows.size());
+    for (const auto& row : rows) {
+        keys.push_back(keyOf(row));
+    }
+    std::sort(keys.begin(), keys.end());
+    return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
+}
 
 }  // namespace
 
@@ -268,22 +280,22 @@ void StockCostLedger::Validate() const {
         refuse("Invalid daily product sales.");
     }
     Wide costs = 0;
-    std::set<std::pair<std::string_view, bool>> channels;
     for (const auto& sale : Sales) {
-        if (!IsValidLedgerId(sale.Product) || sale.Units <= 0 || sale.Revenue < 0 || sale.Cost < 0 ||
-            !channels.emplace(sale.Product, sale.Car).second) {
+        if (!IsValidLedgerId(sale.Product) || sale.Units <= 0 || sale.Revenue < 0 || sale.Cost < 0) {
             refuse("Invalid daily product sales.");
         }
         costs += sale.Cost;
     }
-    if (costs > DailySoldCents) {
+    const auto channel = [](const StockProductSale& sale) {
+        return std::pair<std::string_view, bool>(sale.Product, sale.Car);
+    };
+    if (HasDuplicateKey(Sales, channel) || costs > DailySoldCents) {
         refuse("Invalid daily product sales.");
     }
     if (Day < 0 || DailySoldCents < 0 || DailyLostCents < 0 || DailySoldPermanentSavingCents < 0 ||
         DailySoldCouponSavingCents < 0 || Stock.size() > MaximumStock || Recoverable.size() > MaximumRecoverable) {
         refuse("Invalid stock cost ledger.");
     }
-    std::set<std::string_view> products;
     for (const auto& row : Stock) {
         const bool amounts = row.Units >= 0 && row.Cents >= 0 && row.PermanentSavingCents >= 0 &&
                              row.CouponSavingCents >= 0 && row.Original() >= 0 &&
@@ -291,16 +303,21 @@ void StockCostLedger::Validate() const {
                                  static_cast<Wide>(row.Cents) + row.PermanentSavingCents + row.CouponSavingCents;
         const bool empty = row.Units != 0 || (row.Cents == 0 && row.PermanentSavingCents == 0 &&
                                               row.CouponSavingCents == 0 && row.Original() == 0);
-        if (!IsValidLedgerId(row.Product) || !amounts || !empty || !products.insert(row.Product).second) {
+        if (!IsValidLedgerId(row.Product) || !amounts || !empty) {
             refuse("Invalid stock cost ledger.");
         }
     }
-    std::set<std::pair<std::string_view, std::string_view>> owners;
     for (const auto& row : Recoverable) {
-        if (!IsValidLedgerId(row.Customer) || !IsValidLedgerId(row.Product) || row.Units <= 0 || row.Cents < 0 ||
-            !owners.emplace(row.Customer, row.Product).second) {
+        if (!IsValidLedgerId(row.Customer) || !IsValidLedgerId(row.Product) || row.Units <= 0 || row.Cents < 0) {
             refuse("Invalid stock cost ledger.");
         }
+    }
+    const auto product = [](const StockCostRow& row) { return std::string_view(row.Product); };
+    const auto owner = [](const RecoverableStockCost& row) {
+        return std::pair<std::string_view, std::string_view>(row.Customer, row.Product);
+    };
+    if (HasDuplicateKey(Stock, product) || HasDuplicateKey(Recoverable, owner)) {
+        refuse("Invalid stock cost ledger.");
     }
 }
 

@@ -209,6 +209,20 @@ TEST(StockCostLedgerTest, ValidationRefusesBrokenBooks) {
         {[](auto& l) { l.Stock.push_back({"product.a", 1, 5, 9, 0, 0}); }, "Invalid stock cost ledger."},
         {[](auto& l) { l.Recoverable.push_back({"customer.a", "product.a", 0, 0, 0, 0}); },
          "Invalid stock cost ledger."},
+        // One row per product and channel, per pool, per customer and product.
+        {[](auto& l) {
+             l.Sales = {{"product.b", false, 1, 10, 0}, {"product.a", false, 1, 10, 0}, {"product.b", false, 2, 10, 0}};
+         },
+         "Invalid daily product sales."},
+        {[](auto& l) {
+             l.Stock = {{"product.b", 1, 5, 5, 0, 0}, {"product.a", 1, 5, 5, 0, 0}, {"product.b", 2, 5, 5, 0, 0}};
+         },
+         "Invalid stock cost ledger."},
+        {[](auto& l) {
+             l.Recoverable = {{"customer.a", "product.a", 1, 0, 0, 0}, {"customer.b", "product.a", 1, 0, 0, 0},
+                              {"customer.a", "product.a", 2, 0, 0, 0}};
+         },
+         "Invalid stock cost ledger."},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         auto ledger = OpenDay();
@@ -220,6 +234,12 @@ TEST(StockCostLedgerTest, ValidationRefusesBrokenBooks) {
             EXPECT_EQ(std::string(error.what()), cases[i].second) << "case " << i;
         }
     }
+
+    auto apart = OpenDay();
+    apart.Sales = {{"product.a", false, 1, 10, 0}, {"product.a", true, 1, 10, 0}};
+    apart.Recoverable = {{"customer.a", "product.a", 1, 0, 0, 0}, {"customer.b", "product.a", 1, 0, 0, 0},
+                         {"customer.a", "product.b", 1, 0, 0, 0}};
+    EXPECT_NO_THROW(apart.Validate()) << "the shop and the car, and other customers or products, are rows apart";
 }
 
 }  // namespace
