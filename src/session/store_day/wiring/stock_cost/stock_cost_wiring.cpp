@@ -465,9 +465,10 @@ std::optional<StockCostWiring::Plan> StockCostWiring::Augment(const Plan& plan, 
     const auto* day = _session.StoreDayAuthority();
     observation.Today = day != nullptr ? std::max(1, day->CaptureSnapshot().DayNumber) : 1;
     observation.Store = [this] { return CaptureStore(); };
-    observation.UnitCost = [products = _session.Products()](std::string_view id) -> std::optional<std::int64_t> {
+    observation.UnitCost = [this](std::string_view id) -> std::optional<std::int64_t> {
         std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;
-        return products->TryGet(id, product) ? std::optional<std::int64_t>(product->UnitCostCents()) : std::nullopt;
+        return _session.Products()->TryGet(id, product) ? std::optional<std::int64_t>(product->UnitCostCents())
+                                                        : std::nullopt;
     };
     observation.Reseed = &_reseed;
     observation.Events = &events;

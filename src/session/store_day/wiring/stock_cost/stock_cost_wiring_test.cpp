@@ -97,7 +97,8 @@ CustomerEntityStateDto Thief(CustomerShoppingOutcome outcome, std::int32_t retur
 // Lets the store read `customers` where they are, as the wiring reads the authority's records.
 void Inside(StockCostStore& store, const std::vector<CustomerEntityStateDto>& customers) {
     store.FindCustomer = [&customers](std::string_view id) -> const CustomerEntityStateDto* {
-        const auto found = std::find_if(customers.begin(), customers.end(), [&](const auto& c) { return c.EntityId == id; });
+        const auto found =
+            std::find_if(customers.begin(), customers.end(), [&](const auto& c) { return c.EntityId == id; });
         return found == customers.end() ? nullptr : &*found;
     };
     store.VisitCustomers = [&customers](const std::function<void(const CustomerEntityStateDto&)>& visit) {
@@ -177,7 +178,8 @@ TEST(StockCostWiringTest, SeedingCountsTheBasketsInsideAndWhatAFleeingThiefMayBr
     CustomerEntityStateDto paid = shopper;
     paid.EntityId = "customer-paid";
     paid.Outcome = CustomerShoppingOutcome::Purchased;
-    const std::vector<CustomerEntityStateDto> customers{paid, shopper, Thief(CustomerShoppingOutcome::ForcedUnpaidExit)};
+    const std::vector<CustomerEntityStateDto> customers{paid, shopper,
+                                                        Thief(CustomerShoppingOutcome::ForcedUnpaidExit)};
     StockCostStore store;
     Inside(store, customers);
     Ledger ledger;
