@@ -12,16 +12,47 @@ namespace Quorvane::Pellowick::Server::Commands {
 
 namespace Protocol = ::Quorvane::Pellowick::Networking::Protocol;
 
-bool FitsCommitLimit(const std::vector<Protocol::DomainEventRecord>& events) {
+namespace {
+
+const Protocol::JsonWireCodec& LimitCodec() {
     static const Protocol::JsonWireCodec codec;
-    Protocol::CommitMessage commit;
-    commit.PreviousRevision = std::numeric_limits<std::int64_t>::max() - 1;
-    commit.Revision = std::numeric_limits<std::int64_t>::max();
-    commit.ServerTick = std::numeric_limits<std::int64_t>::max();
-    commit.CauseClientInstanceId = std::string(128, 'x');
-    commit.CauseCommandSequence = std::numeric_limits<std::uint64_t>::max();
-    commit.Events.assign(events.begin(), events.end());
-    return codec.GetUtf8ByteCount(codec.EncodePayload(commit)) <= Protocol::WireProtocol::MaxCommitPayloadUtf8Bytes;
+    return codec;
+}
+
+// The bytes of a commit without events and with the largest revisions, tick, sequence and cause any commit carries.
+// A commit's text is that text with its events' texts, joined by commas, in its empty event list.
+std::int64_t LargestEmptyCommitUtf8Bytes() {
+    static const std::int64_t bytes = [] {
+        Protocol::CommitMessage commit;
+        commit.PreviousRevision = std::numeric_limits<std::int64_t>::max() - 1;
+        commit.Revision = std::numeric_limits<std::int64_t>::max();
+        commit.ServerTick = std::numeric_limits<std::int64_t>::max();
+        commit.CauseClientInstanceId = std::string(128, 'x');
+        commit.CauseCommandSequence = std::numeric_limits<std::uint64_t>::max();
+        return static_cast<std::int64_t>(LimitCodec().GetUtf8ByteCount(LimitCodec().EncodePayload(commit)));
+    }();
+    return bytes;
+}
+
+}  // namespace
+
+bool FitsCommitLimit(const std::vector<Protocol::DomainEventRecord>& events) {
+    constexpr std::int64_t Limit = Protocol::WireProtocol::MaxCommitPayloadUtf8Bytes;
+    // Each event is written into one reused buffer and only its size kept.
+    thread_local std::string record;
+    std::int64_t bytes =
+        LargestEmptyCommitUtf8Bytes() + (events.empty() ? 0 : static_cast<std::int64_t>(events.size()) - 1);
+    for (const auto& event : events) {
+        if (bytes > Limit) {
+            break;
+        }
+        LimitCodec().EncodePayloadInto(event, record);
+        bytes += LimitCodec().GetUtf8ByteCount(record);
+    }
+    if (record.capacity() > static_cast<std::size_t>(Limit)) {
+        std::string().swap(record);
+    }
+    return bytes <= Limit;
 }
 
 bool HasRoomForSystemPlan(const AuthorityCommandProcessor& commands) noexcept {

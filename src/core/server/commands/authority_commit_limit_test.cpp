@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/foundation/errors.hpp"
+#include "core/protocol/wire_codec.hpp"
+#include "core/protocol/wire_protocol.hpp"
 #include "core/server/commands/authority_command_processor.hpp"
 #include "core/server/testing/scripted_handlers_for_tests.hpp"
 
@@ -93,6 +99,59 @@ TEST(SystemPlanRoomTest, RoomForOneMorePlanBesideOtherFeaturesPlans) {
             EXPECT_NO_THROW(processor.EnqueueSystemPlan(cause, largest)) << test.Name;
         }
     }
+}
+
+// The limit is the encoded commit's: a list of events fits exactly when the whole commit with the largest
+// revisions, tick, sequence and cause, written out, stays within it. Checked on either side of each list's boundary.
+TEST(CommitLimitTest, FitsExactlyWhenTheWholeCommitWould) {
+    const auto wholeCommitFits = [](const std::vector<Protocol::DomainEventRecord>& events) {
+        const Protocol::JsonWireCodec codec;
+        Protocol::CommitMessage commit;
+        commit.PreviousRevision = std::numeric_limits<std::int64_t>::max() - 1;
+        commit.Revision = std::numeric_limits<std::int64_t>::max();
+        commit.ServerTick = std::numeric_limits<std::int64_t>::max();
+        commit.CauseClientInstanceId = std::string(128, 'x');
+        commit.CauseCommandSequence = std::numeric_limits<std::uint64_t>::max();
+        commit.Events.assign(events.begin(), events.end());
+        return codec.EncodePayload(commit).size() <=
+               static_cast<std::size_t>(Protocol::WireProtocol::MaxCommitPayloadUtf8Bytes);
+    };
+    // Each list ends with an event whose payload holds `size` characters of its filler.
+    struct ListCase {
+        const char* Name;
+        std::vector<Protocol::DomainEventRecord> Before;
+        std::string Filler;
+    };
+    const ListCase cases[] = {
+        {"one event", {}, "x"},
+        {"several events", {Testing::Event(901, "{\"a\":1}"), Testing::Event(902, "[]")}, "y"},
+        {"an event without a payload", {Protocol::DomainEventRecord{903, 1, std::nullopt}}, "z"},
+        {"characters written escaped", {Testing::Event(904, "\"\\u00e9\"")}, "\"\\\n\t"},
+    };
+    for (const auto& test : cases) {
+        const auto events = [&](std::size_t size) {
+            auto list = test.Before;
+            std::string payload;
+            while (payload.size() < size) {
+                payload += test.Filler;
+            }
+            payload.resize(size);
+            list.push_back(Testing::Event(900, "\"" + payload + "\""));
+            return list;
+        };
+        std::size_t fits = 0;
+        std::size_t tooLarge = 70000;
+        while (tooLarge - fits > 1) {
+            const auto middle = (fits + tooLarge) / 2;
+            (wholeCommitFits(events(middle)) ? fits : tooLarge) = middle;
+        }
+        for (const std::size_t size : {fits - 1, fits, fits + 1, fits + 2}) {
+            EXPECT_EQ(FitsCommitLimit(events(size)), wholeCommitFits(events(size))) << test.Name << " " << size;
+        }
+        EXPECT_TRUE(FitsCommitLimit(events(fits))) << test.Name;
+        EXPECT_FALSE(FitsCommitLimit(events(tooLarge))) << test.Name;
+    }
+    EXPECT_TRUE(FitsCommitLimit({}));
 }
 
 }  // namespace
