@@ -385,11 +385,15 @@ private:
     // send to send. Valid until the next call.
     const Protocol::WireEnvelope& ServerEnvelope(std::uint64_t messageId, Protocol::WireMessageKind kind,
                                                  std::string_view payload);
+    // The envelope of an ephemeral batch, its payload written straight into one envelope kept for it (either half
+    // sends it alike). Valid until the next call.
+    const Protocol::WireEnvelope& EphemeralEnvelope(std::uint64_t messageId,
+                                                    const Protocol::EphemeralBatchMessage& batch);
     bool TryCreatePacket(const std::shared_ptr<Transport::IWireTransport>& transport,
                          const Protocol::WireEnvelope& envelope, Transport::TransportTarget target,
                          Transport::TransportPriority priority, Transport::OutboundWirePacket& packet);
     bool EnqueueWire(const std::shared_ptr<Transport::IWireTransport>& transport,
-                     const Protocol::WireEnvelope& envelope, const Transport::TransportTarget& target,
+                     const Protocol::WireEnvelope& envelope, Transport::TransportTarget target,
                      Transport::TransportPriority priority);
     std::shared_ptr<Transport::IWireTransport> ResolveServerTransport(std::string_view targetPlayerId) const;
     bool SendClient(const OutgoingMessage& message, Transport::TransportPriority priority);
@@ -619,7 +623,7 @@ private:
     // `besideInFlight`: a further packet of the same flush on a transport that has one in flight already; the
     // transport's in-flight record then names this last one.
     bool TrySendEphemeralBatch(const std::shared_ptr<Transport::IWireTransport>& transport,
-                               const Protocol::EphemeralBatchMessage& batch, const Transport::TransportTarget& target,
+                               const Protocol::EphemeralBatchMessage& batch, Transport::TransportTarget target,
                                bool clientSide, bool besideInFlight = false);
     bool IsReadyPeer(std::string_view playerId) const;
     void DropAuthorityEphemeralKey(const EphemeralStateKey& key);
@@ -627,8 +631,9 @@ private:
     bool IsEchoSuppressed(const EphemeralStateKey& key) const;
     // Sends one flush's batch (`taken` names each item's key) to the chosen halves: the whole batch to every
     // receiver whose states of the types not echoed it does not carry, and to each player whose such states it
-    // carries a copy without them; true when every needed enqueue succeeded.
-    bool SendAuthorityEphemeralBatch(const std::vector<std::optional<Protocol::EphemeralMessage>>& items,
+    // carries a copy without them; true when every needed enqueue succeeded. Each packet's batch borrows the
+    // items for its send; `items` holds them again on return.
+    bool SendAuthorityEphemeralBatch(std::vector<std::optional<Protocol::EphemeralMessage>>& items,
                                      const std::vector<EphemeralStateKey>& taken, bool local, bool external);
     // Join notices (router_relay_joins.cpp): the host makes one with a player's first stored state, picks the
     // notice that must go ahead of a player's state in a batch, and a client applies a received one.
@@ -721,6 +726,8 @@ private:
     PlayerMap<std::deque<CommitStatePointer>>::node_type _spareCommitQueue;
     // Written by ServerEnvelope; the host's own client's commit message, reused by QueueLocalCommit.
     Protocol::WireEnvelope _serverEnvelope;
+    // Written by EphemeralEnvelope.
+    Protocol::WireEnvelope _ephemeralEnvelope;
     OutgoingMessage _localCommitMessage;
     PlayerMap<std::int64_t> _highestCommitOffered;
     std::shared_ptr<RouterRecords::SmallCommitBatchSend> _smallCommitBatch;
@@ -804,6 +811,7 @@ private:
     std::map<std::uint16_t, std::string> _authorityOriginStateTypeOwner;
     std::optional<EphemeralStateKey> _authorityEphemeralCursor;
     std::uint64_t _nextAuthorityEphemeralBatchSequence = 1;
+    // Each transport's packet in flight; a message id of 0 when none is (the record stays until the transport stops).
     std::map<const Transport::IWireTransport*, EphemeralInFlight> _ephemeralInFlight;
     std::uint64_t _nextJoinGeneration = 1;
     PlayerMap<double> _joinNoticeMadeAt;              // host: when each player's current notice was made

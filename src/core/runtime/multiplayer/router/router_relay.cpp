@@ -110,19 +110,20 @@ std::int32_t MultiplayerSessionRouter::PoseTransportInFlightCount() const {
     const double now = Now();
     return static_cast<std::int32_t>(std::count_if(_ephemeralInFlight.begin(), _ephemeralInFlight.end(),
                                                    [now](const auto& entry) {
-                                                       return now - entry.second.SinceSeconds <
-                                                              EphemeralInFlightExpirySeconds;
+                                                       return entry.second.MessageId != 0 &&
+                                                              now - entry.second.SinceSeconds <
+                                                                  EphemeralInFlightExpirySeconds;
                                                    }));
 }
 
 bool MultiplayerSessionRouter::HasEphemeralInFlight(const IWireTransport* transport) {
     const auto found = _ephemeralInFlight.find(transport);
-    if (found == _ephemeralInFlight.end()) {
+    if (found == _ephemeralInFlight.end() || found->second.MessageId == 0) {
         return false;
     }
     // A lost transport report must not stall the relay for good.
     if (Now() - found->second.SinceSeconds >= EphemeralInFlightExpirySeconds) {
-        _ephemeralInFlight.erase(found);
+        found->second = {};
         return false;
     }
     return true;
@@ -202,20 +203,19 @@ bool MultiplayerSessionRouter::WithinWireBudget(const IWireTransport& transport,
 }
 
 bool MultiplayerSessionRouter::TrySendEphemeralBatch(const std::shared_ptr<IWireTransport>& transport,
-                                                     const EphemeralBatchMessage& batch, const TransportTarget& target,
+                                                     const EphemeralBatchMessage& batch, TransportTarget target,
                                                      bool clientSide, bool besideInFlight) {
     if (!transport || (!besideInFlight && HasEphemeralInFlight(transport.get())) || !IsValidBatch(batch) ||
         _sessionId.empty() || _authorityEpoch == 0 || (clientSide ? _pinnedAuthorityPlayerId.empty() : !_server)) {
         return false;
     }
     try {
-        const OutgoingMessage outgoing{WireMessageKind::Ephemeral, _codec->EncodePayload(batch), 0};
-        const auto envelope =
-            CreateEnvelope(batch.BatchSequence | EphemeralTransportMessageIdMask, outgoing, clientSide);
-        if (!EnqueueWire(transport, envelope, target, Transport::TransportPriority::Ephemeral)) {
+        const std::uint64_t messageId = batch.BatchSequence | EphemeralTransportMessageIdMask;
+        if (!EnqueueWire(transport, EphemeralEnvelope(messageId, batch), std::move(target),
+                         Transport::TransportPriority::Ephemeral)) {
             return false;
         }
-        _ephemeralInFlight[transport.get()] = {envelope.MessageId, Now()};
+        _ephemeralInFlight[transport.get()] = {messageId, Now()};
         return true;
     } catch (const std::exception&) {
         return false;
@@ -231,8 +231,10 @@ void MultiplayerSessionRouter::ObserveEphemeralTransportEvent(const IWireTranspo
     const auto kind = transportEvent.Kind();
     const bool reported = (kind == WireTransportEventKind::SendSucceeded || kind == WireTransportEventKind::SendFailed) &&
                           transportEvent.MessageId() == found->second.MessageId;
-    if (reported || kind == WireTransportEventKind::Stopped || kind == WireTransportEventKind::Faulted) {
+    if (kind == WireTransportEventKind::Stopped || kind == WireTransportEventKind::Faulted) {
         _ephemeralInFlight.erase(found);
+    } else if (reported) {
+        found->second = {};  // the transport's record stays for its next packet
     }
 }
 
@@ -272,6 +274,7 @@ void MultiplayerSessionRouter::FlushClientEphemeral() {
         start = _pendingClientEphemeral.begin();
     }
     std::vector<std::optional<EphemeralMessage>> items;
+    items.reserve(std::min(_pendingClientEphemeral.size(), EphemeralBatchProtocol::MaximumItems));
     auto it = start;
     for (std::size_t visited = 0;
          visited < _pendingClientEphemeral.size() && items.size() < EphemeralBatchProtocol::MaximumItems; ++visited) {
@@ -287,22 +290,21 @@ void MultiplayerSessionRouter::FlushClientEphemeral() {
     if (items.empty()) {
         return;
     }
-    const EphemeralBatchMessage batch{_nextClientEphemeralBatchSequence, NowMilliseconds(), items};
-    if (!TrySendEphemeralBatch(_clientTransport, batch, TransportTarget::Targeted({_pinnedAuthorityPlayerId}), true)) {
+    const EphemeralBatchMessage batch{_nextClientEphemeralBatchSequence, NowMilliseconds(), std::move(items)};
+    if (!TrySendEphemeralBatch(_clientTransport, batch, TransportTarget::TargetedAt(_pinnedAuthorityPlayerId), true)) {
         return;
     }
     _nextClientEphemeralAt = now + _ephemeralSendIntervalSeconds;
-    _clientEphemeralCursor = items.back()->StateTypeId;
-    for (const auto& item : items) {
+    _clientEphemeralCursor = batch.Items.back()->StateTypeId;
+    for (const auto& item : batch.Items) {
         const auto pending = _pendingClientEphemeral.find(item->StateTypeId);
         if (pending != _pendingClientEphemeral.end() && pending->second.Sequence == item->Sequence) {
             _pendingClientEphemeral.erase(pending);
         }
     }
     _nextClientEphemeralBatchSequence = NextBatchSequence(_nextClientEphemeralBatchSequence);
-    for (const auto& item : items) {
-        const EphemeralMessage copy = *item;
-        _clientEphemeralSent.Raise(copy);
+    for (const auto& item : batch.Items) {
+        _clientEphemeralSent.Raise(*item);
     }
 }
 
@@ -346,9 +348,8 @@ void MultiplayerSessionRouter::HandleAuthorityEphemeral(const Transport::Inbound
             ReceiveJoinNotice(item->EntityId, item->Sequence);
             continue;
         }
-        EphemeralMessage copy = *item;
-        _clientObservedEphemeralPlayers.insert(copy.EntityId);
-        _authorityEphemeralReceived.Raise(copy);
+        _clientObservedEphemeralPlayers.insert(item->EntityId);
+        _authorityEphemeralReceived.Raise(*item);
     }
 }
 
@@ -400,7 +401,7 @@ void MultiplayerSessionRouter::HandleClientEphemeral(const Transport::InboundWir
         }
         return count;
     };
-    for (const auto& item : batch->Items) {
+    for (auto& item : batch->Items) {
         if (!item || item->StateTypeId == JoinNoticeStateTypeId) {
             continue;
         }
@@ -417,17 +418,22 @@ void MultiplayerSessionRouter::HandleClientEphemeral(const Transport::InboundWir
         if (_authorityOriginStateTypeOwner.contains(item->StateTypeId)) {
             continue;
         }
-        EphemeralMessage incoming = *item;
-        incoming.EntityId.clear();
+        // The handler reads the sample without an entity id: the batch is this call's own, so it is cleared there.
+        item->EntityId.clear();
         EphemeralMessage canonical;
-        if (!_server->Ephemeral().TryAdmit(sender, _server->RuntimeElapsedSeconds(), incoming, canonical)) {
+        if (!_server->Ephemeral().TryAdmit(sender, _server->RuntimeElapsedSeconds(), *item, canonical)) {
             continue;
         }
         canonical.EntityId.clear();
         if (!IsValidSample(canonical)) {
             continue;
         }
-        canonical.EntityId = sender;
+        // The stored state names the sender already: its id moves over instead of a new copy.
+        if (stored != _authorityEphemeralStates.end() && stored->second.EntityId == sender) {
+            canonical.EntityId.swap(stored->second.EntityId);
+        } else {
+            canonical.EntityId = sender;
+        }
         // A pulse answered as at its last send, or a state of a type not echoed (no sender waits for its echo)
         // as it was then, and that send recent: every Ready device holds it already.
         const bool unchanged = (item->Payload == RelayPulsePayload || IsEchoSuppressed(key)) &&

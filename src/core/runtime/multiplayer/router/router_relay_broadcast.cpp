@@ -5,6 +5,8 @@
 // the rest: every device still gets one packet a flush, however many players' poses ride in it.
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include "core/protocol/ephemeral_batch_protocol.hpp"
 #include "core/runtime/multiplayer/router/multiplayer_session_router.hpp"
@@ -52,21 +54,26 @@ void MultiplayerSessionRouter::FlushAuthorityEphemeral() {
         return (!local || FitsEphemeralBudget(*_serverLoopbackTransport, items, MaximumEphemeralBatchSequence)) &&
                (!external || FitsEphemeralBudget(*_externalTransport, items, MaximumEphemeralBatchSequence));
     };
-    // Fair rotation: walk the dirty keys in a circle, starting after the key sent last.
-    const std::vector<EphemeralStateKey> dirty(_dirtyAuthorityEphemeral.begin(), _dirtyAuthorityEphemeral.end());
-    std::size_t first = 0;
-    if (_authorityEphemeralCursor) {
-        const auto above = std::upper_bound(dirty.begin(), dirty.end(), *_authorityEphemeralCursor,
-                                            EphemeralStateKeyLess{});
-        first = above == dirty.end() ? 0 : static_cast<std::size_t>(above - dirty.begin());
-    }
+    // Fair rotation: walk the dirty keys in a circle, starting after the key sent last. The walk reads the set in
+    // place; the only keys it removes are the one it stands on, and a step that comes round again meets a key
+    // this flush has taken already.
+    auto& dirty = _dirtyAuthorityEphemeral;
+    auto next = _authorityEphemeralCursor ? dirty.upper_bound(*_authorityEphemeralCursor) : dirty.begin();
     std::vector<std::optional<EphemeralMessage>> items;
     std::vector<EphemeralStateKey> taken;
-    for (std::size_t step = 0; step < dirty.size() && items.size() < EphemeralBatchProtocol::MaximumItems; ++step) {
-        const auto& key = dirty[(first + step) % dirty.size()];
+    items.reserve(EphemeralBatchProtocol::MaximumItems);
+    taken.reserve(EphemeralBatchProtocol::MaximumItems);
+    const std::size_t keys = dirty.size();
+    for (std::size_t step = 0;
+         step < keys && !dirty.empty() && items.size() < EphemeralBatchProtocol::MaximumItems; ++step) {
+        if (next == dirty.end()) {
+            next = dirty.begin();
+        }
+        const auto current = next++;
+        const EphemeralStateKey& key = *current;
         const auto stored = _authorityEphemeralStates.find(key);
         if (stored == _authorityEphemeralStates.end()) {
-            _dirtyAuthorityEphemeral.erase(key);
+            dirty.erase(current);
             continue;
         }
         if (std::ranges::find(taken, key) != taken.end()) {
@@ -108,7 +115,7 @@ void MultiplayerSessionRouter::FlushAuthorityEphemeral() {
         if (pairFitsAlone || fitsChosen({stored->second})) {
             break;  // it goes first next time
         }
-        DropAuthorityEphemeralKey(key);
+        DropAuthorityEphemeralKey(EphemeralStateKey(key));  // a copy: the key is erased from under itself
     }
     if (items.empty()) {
         return;
@@ -121,8 +128,7 @@ void MultiplayerSessionRouter::FlushAuthorityEphemeral() {
             Server::Entry::IAuthorityEphemeralStateHandler* handler = nullptr;
             if (_server->Ephemeral().TryGet(item->StateTypeId, handler)) {
                 if (auto* observer = dynamic_cast<Server::Entry::IAuthorityEphemeralBroadcastObserver*>(handler)) {
-                    const EphemeralMessage copy = *item;
-                    observer->OnCanonicalBroadcastAdmitted(copy);
+                    observer->OnCanonicalBroadcastAdmitted(*item);
                 }
             }
         }
@@ -144,79 +150,97 @@ bool MultiplayerSessionRouter::IsEchoSuppressed(const EphemeralStateKey& key) co
     return !IsAuthorityOriginKey(key.first) && _ephemeralEchoSuppressed.contains(key.second);
 }
 
-bool MultiplayerSessionRouter::SendAuthorityEphemeralBatch(const std::vector<std::optional<EphemeralMessage>>& items,
+bool MultiplayerSessionRouter::SendAuthorityEphemeralBatch(std::vector<std::optional<EphemeralMessage>>& items,
                                                            const std::vector<EphemeralStateKey>& taken, bool local,
                                                            bool external) {
-    // What `receiver` gets of the batch: all of it, or without its own states of the types not echoed (and its
-    // own join notice beside them).
-    const auto itemsFor = [&](const std::string& receiver) {
-        const bool ownEcho = std::ranges::any_of(
+    // Whether the batch carries `receiver`'s own states of the types not echoed; it then gets the batch without
+    // them and without its own join notice beside them (the items isOwn names).
+    const auto ownEcho = [&](std::string_view receiver) {
+        return std::ranges::any_of(
             taken, [&](const EphemeralStateKey& key) { return key.first == receiver && IsEchoSuppressed(key); });
-        if (!ownEcho) {
-            return items;
-        }
-        std::vector<std::optional<EphemeralMessage>> kept;
-        for (std::size_t i = 0; i < taken.size(); ++i) {
-            const bool own = taken[i].first == receiver &&
-                             (IsEchoSuppressed(taken[i]) || taken[i].second == JoinNoticeStateTypeId);
-            if (!own) {
-                kept.push_back(items[i]);
-            }
-        }
-        return kept;
+    };
+    const auto isOwn = [&](std::size_t i, std::string_view receiver) {
+        return taken[i].first == receiver && (IsEchoSuppressed(taken[i]) || taken[i].second == JoinNoticeStateTypeId);
     };
     // Every packet of one flush has its own batch sequence (a receiver takes at most one of them), so the
     // transport never holds two different packets under one message id.
     std::uint64_t sequence = _nextAuthorityEphemeralBatchSequence;
     bool anyEnqueued = false;
     bool sent = true;
-    const auto send = [&](const std::shared_ptr<IWireTransport>& transport,
-                          std::vector<std::optional<EphemeralMessage>> batchItems, const TransportTarget& target,
-                          bool besideInFlight) {
-        if (batchItems.empty()) {
-            return true;  // nothing of this batch is for that receiver
+    // One packet with what `receiver` gets of the batch (all of it when none is named). The packet's batch
+    // borrows those items: they are moved into it for the send and moved back after it.
+    EphemeralBatchMessage batch;
+    batch.Items.reserve(items.size());
+    const auto send = [&](const std::shared_ptr<IWireTransport>& transport, std::string_view receiver,
+                          TransportTarget target, bool besideInFlight) {
+        const bool filtered = !receiver.empty() && ownEcho(receiver);
+        batch.Items.clear();
+        if (!filtered) {
+            batch.Items.swap(items);
+        } else {
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (!isOwn(i, receiver)) {
+                    batch.Items.push_back(std::move(items[i]));
+                }
+            }
         }
-        const EphemeralBatchMessage batch{sequence, NowMilliseconds(), std::move(batchItems)};
-        sequence = NextBatchSequence(sequence);
-        const bool accepted = TrySendEphemeralBatch(transport, batch, target, false, besideInFlight);
-        anyEnqueued = anyEnqueued || accepted;
+        bool accepted = true;  // nothing of this batch is for that receiver
+        if (!batch.Items.empty()) {
+            batch.BatchSequence = sequence;
+            batch.TimestampMilliseconds = NowMilliseconds();
+            sequence = NextBatchSequence(sequence);
+            accepted = TrySendEphemeralBatch(transport, batch, std::move(target), false, besideInFlight);
+            anyEnqueued = anyEnqueued || accepted;
+        }
+        if (!filtered) {
+            batch.Items.swap(items);
+        } else {
+            for (std::size_t i = 0, lent = 0; i < items.size(); ++i) {
+                if (!isOwn(i, receiver)) {
+                    items[i] = std::move(batch.Items[lent++]);
+                }
+            }
+        }
         return accepted;
     };
     if (external) {
-        // The room peers whose own states of a type not echoed ride in this batch.
-        std::vector<std::string> riders;
+        // The room peers whose own states of a type not echoed ride in this batch (one key each at most).
+        std::array<std::string_view, EphemeralBatchProtocol::MaximumItems> riderIds{};
+        std::size_t riderCount = 0;
         for (const auto& key : taken) {
-            if (IsEchoSuppressed(key) && !IsLocalPlayer(key.first) && IsReadyPeer(key.first) &&
-                std::ranges::find(riders, key.first) == riders.end()) {
-                riders.push_back(key.first);
+            const std::span<const std::string_view> known(riderIds.data(), riderCount);
+            if (riderCount < riderIds.size() && IsEchoSuppressed(key) && !IsLocalPlayer(key.first) &&
+                IsReadyPeer(key.first) && std::ranges::find(known, key.first) == known.end()) {
+                riderIds[riderCount++] = key.first;
             }
         }
+        const std::span<const std::string_view> riders(riderIds.data(), riderCount);
         if (riders.empty()) {
-            sent = send(_externalTransport, items, TransportTarget::Broadcast(), false);
+            sent = send(_externalTransport, {}, TransportTarget::Broadcast(), false);
         } else {
             std::vector<std::string> others;
-            for (const auto& id : PeerIds()) {
-                if (!IsLocalPlayer(id) && IsReadyPeer(id) && std::ranges::find(riders, id) == riders.end()) {
-                    others.push_back(id);
+            _server->Peers().ForEachPeer([&](const Server::Replication::AuthorityPeer& peer) {
+                if (!IsLocalPlayer(peer.PlayerId) && peer.State == Server::Replication::AuthorityPeerSyncState::Ready &&
+                    std::ranges::find(riders, peer.PlayerId) == riders.end()) {
+                    others.push_back(peer.PlayerId);
                 }
-            }
+            });
             bool externalInFlight = false;
             if (!others.empty()) {
-                sent = send(_externalTransport, items, TransportTarget::Targeted(std::move(others)), false);
+                sent = send(_externalTransport, {}, TransportTarget::Targeted(std::move(others)), false);
                 externalInFlight = sent;
             }
-            for (const auto& rider : riders) {
+            for (const auto rider : riders) {
                 if (!sent) {
                     break;
                 }
-                sent = send(_externalTransport, itemsFor(rider), TransportTarget::Targeted({rider}), externalInFlight);
+                sent = send(_externalTransport, rider, TransportTarget::TargetedAt(rider), externalInFlight);
                 externalInFlight = externalInFlight || sent;
             }
         }
     }
     if (local) {
-        sent = send(_serverLoopbackTransport, itemsFor(_localPlayerId), TransportTarget::Targeted({_localPlayerId}),
-                    false) &&
+        sent = send(_serverLoopbackTransport, _localPlayerId, TransportTarget::TargetedAt(_localPlayerId), false) &&
                sent;
     }
     if (anyEnqueued) {

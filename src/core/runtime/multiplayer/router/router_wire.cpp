@@ -14,6 +14,7 @@ namespace Quorvane::Pellowick::Networking::Multiplayer {
 
 using Client::Replication::ClientSyncState;
 using Foundation::InvalidOperationError;
+using Protocol::EphemeralBatchMessage;
 using Protocol::WireEnvelope;
 using Protocol::WireFlags;
 using Protocol::WireMessageKind;
@@ -34,6 +35,20 @@ namespace {
 constexpr std::uint64_t MaximumRouterMessageId = 0x7FFFFFFFFFFFFFFFULL;
 // Seconds without visible commit progress after which a heartbeat ahead of the replica asks for a resync.
 constexpr double CommitStallSeconds = 30.0;
+
+// Every field of a router envelope but its payload, written over what `envelope` held (its texts keep their
+// capacity).
+void WriteEnvelopeHead(WireEnvelope& envelope, std::string_view sessionId, std::uint32_t authorityEpoch,
+                       std::uint64_t messageId, WireMessageKind kind) {
+    envelope.ProtocolVersion = Protocol::WireProtocol::CurrentVersion;
+    envelope.SessionId.assign(sessionId);
+    envelope.AuthorityEpoch = authorityEpoch;
+    envelope.MessageId = messageId;
+    envelope.Kind = kind;
+    envelope.TypeId = static_cast<std::uint16_t>(kind);
+    envelope.SchemaVersion = MultiplayerSessionRouter::MessageSchemaVersion;
+    envelope.Flags = WireFlags::None;
+}
 
 // The names of the set flags joined by ", " ("None" when none).
 std::string FlagsName(WireFlags flags) {
@@ -144,15 +159,16 @@ WireEnvelope MultiplayerSessionRouter::CreateEnvelope(std::uint64_t messageId, O
 const WireEnvelope& MultiplayerSessionRouter::ServerEnvelope(std::uint64_t messageId, WireMessageKind kind,
                                                              std::string_view payload) {
     auto& envelope = _serverEnvelope;
-    envelope.ProtocolVersion = Protocol::WireProtocol::CurrentVersion;
-    envelope.SessionId.assign(_sessionId);
-    envelope.AuthorityEpoch = _authorityEpoch;
-    envelope.MessageId = messageId;
-    envelope.Kind = kind;
-    envelope.TypeId = static_cast<std::uint16_t>(kind);
-    envelope.SchemaVersion = MessageSchemaVersion;
-    envelope.Flags = WireFlags::None;
+    WriteEnvelopeHead(envelope, _sessionId, _authorityEpoch, messageId, kind);
     envelope.Payload.assign(payload);
+    return envelope;
+}
+
+const WireEnvelope& MultiplayerSessionRouter::EphemeralEnvelope(std::uint64_t messageId,
+                                                                const EphemeralBatchMessage& batch) {
+    auto& envelope = _ephemeralEnvelope;
+    _codec->EncodePayloadInto(batch, envelope.Payload);
+    WriteEnvelopeHead(envelope, _sessionId, _authorityEpoch, messageId, WireMessageKind::Ephemeral);
     return envelope;
 }
 
@@ -182,10 +198,10 @@ bool MultiplayerSessionRouter::TryCreatePacket(const std::shared_ptr<IWireTransp
 }
 
 bool MultiplayerSessionRouter::EnqueueWire(const std::shared_ptr<IWireTransport>& transport,
-                                           const WireEnvelope& envelope, const TransportTarget& target,
+                                           const WireEnvelope& envelope, TransportTarget target,
                                            TransportPriority priority) {
     OutboundWirePacket packet;
-    if (!TryCreatePacket(transport, envelope, target, priority, packet)) {
+    if (!TryCreatePacket(transport, envelope, std::move(target), priority, packet)) {
         return false;
     }
     TransportEnqueueError error = TransportEnqueueError::None;
@@ -207,7 +223,7 @@ bool MultiplayerSessionRouter::SendClient(const OutgoingMessage& message, Transp
         return false;
     }
     const auto envelope = CreateEnvelope(NextClientMessageId(), message, true);
-    return EnqueueWire(_clientTransport, envelope, TransportTarget::Targeted({_pinnedAuthorityPlayerId}), priority);
+    return EnqueueWire(_clientTransport, envelope, TransportTarget::TargetedAt(_pinnedAuthorityPlayerId), priority);
 }
 
 bool MultiplayerSessionRouter::SendServer(const std::string& targetPlayerId, const OutgoingMessage& message,
@@ -218,7 +234,7 @@ bool MultiplayerSessionRouter::SendServer(const std::string& targetPlayerId, con
         return false;
     }
     const auto envelope = CreateEnvelope(NextServerMessageId(), message, false);
-    return EnqueueWire(transport, envelope, TransportTarget::Targeted({targetPlayerId}), priority);
+    return EnqueueWire(transport, envelope, TransportTarget::TargetedAt(targetPlayerId), priority);
 }
 
 bool MultiplayerSessionRouter::QueueReliableClient(const OutgoingMessage& message, TransportPriority priority,
@@ -228,7 +244,7 @@ bool MultiplayerSessionRouter::QueueReliableClient(const OutgoingMessage& messag
     }
     const auto envelope = CreateEnvelope(NextClientMessageId(), message, true);
     OutboundWirePacket packet;
-    if (!TryCreatePacket(_clientTransport, envelope, TransportTarget::Targeted({_pinnedAuthorityPlayerId}), priority,
+    if (!TryCreatePacket(_clientTransport, envelope, TransportTarget::TargetedAt(_pinnedAuthorityPlayerId), priority,
                          packet)) {
         return false;
     }
