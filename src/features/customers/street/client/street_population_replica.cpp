@@ -46,7 +46,7 @@ Replication::UndoAction StreetPopulationReplica::Apply(std::string_view payload)
     if (!Wire::TryRead(payload, commit) || !commit || !commit->State.Valid()) {
         throw Foundation::InvalidOperationError("Invalid pedestrian event.");
     }
-    const auto& state = commit->State;
+    auto& state = commit->State;
     const auto existing = _states.find(state.Id);
     if (!commit->Removed && existing != _states.end() && state.Revision != existing->second.Revision + 1) {
         throw Foundation::InvalidOperationError("Pedestrian revision gap.");
@@ -56,15 +56,33 @@ Replication::UndoAction StreetPopulationReplica::Apply(std::string_view payload)
         // Checked before the change, so the street stays exactly as it was.
         throw Foundation::InvalidOperationError("Too many pedestrians.");
     }
-    auto captured = _states;
-    if (commit->Removed) {
-        _states.erase(state.Id);
+    // Only this pedestrian changes: the undo keeps it as it was (none when it is new), not the whole street.
+    std::optional<Shared::StreetPedestrianState> before;
+    std::string id = state.Id;
+    if (existing == _states.end()) {
+        if (!commit->Removed) {
+            _states.emplace(id, std::move(state));
+        }
+    } else if (commit->Removed) {
+        before = std::move(existing->second);
+        _states.erase(existing);
     } else {
-        _states.insert_or_assign(state.Id, state.Copy());
+        before = std::exchange(existing->second, std::move(state));
     }
     ++_version;
     _changed.Raise();
-    return [this, captured = std::move(captured)] { Replace(captured); };
+    return [this, id = std::move(id), before = std::move(before)] { Restore(id, before); };
+}
+
+void StreetPopulationReplica::Restore(const std::string& id,
+                                      const std::optional<Shared::StreetPedestrianState>& state) {
+    _states.erase(id);
+    if (state) {
+        _states.emplace(id, state->Copy());
+    }
+    ++_version;
+    _snapshotApplied.Raise();
+    _changed.Raise();
 }
 
 std::unique_ptr<Replication::IClientSnapshotStage> StreetPopulationReplica::Stage(std::string_view payload) {
@@ -92,8 +110,13 @@ std::vector<Shared::StreetPedestrianState> StreetPopulationReplica::Capture() co
 }
 
 std::optional<Shared::StreetPedestrianState> StreetPopulationReplica::TryGet(std::string_view id) const {
+    const auto* found = Find(id);
+    return found == nullptr ? std::nullopt : std::optional(found->Copy());
+}
+
+const Shared::StreetPedestrianState* StreetPopulationReplica::Find(std::string_view id) const {
     const auto found = _states.find(id);
-    return found == _states.end() ? std::nullopt : std::optional(found->second.Copy());
+    return found == _states.end() ? nullptr : &found->second;
 }
 
 void StreetPopulationReplica::Replace(const StateMap& states) {

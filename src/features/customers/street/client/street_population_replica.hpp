@@ -38,14 +38,25 @@ public:
     std::uint16_t SchemaVersion() const override { return SchemaVersionValue; }
 
     // Raises "Invalid pedestrian event.", "Pedestrian revision gap." or "Too many pedestrians.". The undo action
-    // puts the whole street back as it was (as a replacement); the replica must outlive it.
+    // puts the pedestrian back as it was, raising SnapshotApplied and Changed as a replacement does; undone last to
+    // first, the street is as it was. The replica must outlive it.
     Replication::UndoAction Apply(std::string_view payload) override;
     // Raises "Invalid street snapshot." or "Invalid pedestrian.".
     std::unique_ptr<Replication::IClientSnapshotStage> Stage(std::string_view payload) override;
 
     // Copies of every state, in ordinal order of id.
     std::vector<Shared::StreetPedestrianState> Capture() const;
+    // Every state read in place, in the same order, for readers that look every frame and copy nothing; `visit`
+    // must not apply events to the replica.
+    template <typename Visitor>
+    void VisitStates(Visitor&& visit) const {
+        for (const auto& [id, state] : _states) {
+            visit(state);
+        }
+    }
     std::optional<Shared::StreetPedestrianState> TryGet(std::string_view id) const;
+    // The state in place, valid until the replica next changes; null when unknown.
+    const Shared::StreetPedestrianState* Find(std::string_view id) const;
     std::size_t Count() const noexcept { return _states.size(); }
     // Raised by one per applied event and per replacement.
     std::uint32_t Version() const noexcept { return _version; }
@@ -59,6 +70,8 @@ private:
 
     // Replaces the whole street, then raises SnapshotApplied and Changed.
     void Replace(const StateMap& states);
+    // Puts one pedestrian back (removes it when `state` is none), then raises SnapshotApplied and Changed.
+    void Restore(const std::string& id, const std::optional<Shared::StreetPedestrianState>& state);
 
     StateMap _states;
     std::uint32_t _version = 0;

@@ -84,6 +84,31 @@ TEST_F(StreetPopulationReplicaTest, AppliesChangesAndUndoesThemExactly) {
     EXPECT_EQ(replica->Version(), 6u);
 }
 
+// A rolled back commit touches only its own pedestrians, and the views hear of each undo as of a replacement.
+TEST_F(StreetPopulationReplicaTest, UndoingACommitPutsBackItsPedestriansAndLeavesTheOthers) {
+    replica->Apply(Event(Walker(2)));
+    replica->Apply(Event(Walker(3)));
+    auto moved = Walker(2, 2);
+    moved.Position = {4.0f, 0.0f, 2.0f};
+    moved.Path.push_back({12.0f, 0.0f, 2.0f});
+    const std::vector<Replication::UndoAction> undo = {replica->Apply(Event(Walker(1))), replica->Apply(Event(moved)),
+                                                       replica->Apply(Event(Walker(3, 9), true))};
+    EXPECT_EQ(replica->Capture(), (std::vector{Walker(1), moved}));
+    ASSERT_NE(replica->Find("pedestrian.2"), nullptr);
+    EXPECT_EQ(*replica->Find("pedestrian.2"), moved);
+    EXPECT_EQ(replica->Find("pedestrian.3"), nullptr);
+
+    const auto snapshotsBefore = snapshots;
+    for (auto action = undo.rbegin(); action != undo.rend(); ++action) {
+        (*action)();
+    }
+    EXPECT_EQ(replica->Capture(), (std::vector{Walker(2), Walker(3)}));
+    EXPECT_EQ(snapshots, snapshotsBefore + 3);
+    // The street is whole again: the next revision of the moved pedestrian applies.
+    replica->Apply(Event(moved));
+    EXPECT_EQ(replica->TryGet("pedestrian.2"), moved);
+}
+
 TEST_F(StreetPopulationReplicaTest, RefusesInvalidAndInconsistentEventsLeavingTheStreet) {
     replica->Apply(Event(Walker(1, 3)));
     auto invalid = Walker(2);

@@ -123,8 +123,8 @@ void StreetPopulationSceneRoot::Refresh() {
         return;
     }
     auto* parent = _settings.ViewsParent != nullptr ? _settings.ViewsParent : &_root;
-    const auto states = _replica->Capture();
-    for (const auto& state : states) {
+    // Read in place: the replica changes only when the next event is applied, never from a view.
+    _replica->VisitStates([&](const Shared::StreetPedestrianState& state) {
         auto [found, created] = _walkers.try_emplace(state.Id);
         auto& walker = found->second;
         if (created || !walker.Root) {
@@ -146,7 +146,7 @@ void StreetPopulationSceneRoot::Refresh() {
             walker.Animator = animator;
         }
         if (_snapshot || !walker.HasState || walker.State.Revision != state.Revision) {
-            walker.State = state.Copy();
+            walker.State = state;  // a deep copy, written over the last one's storage
             walker.HasState = true;
             walker.Age = 0.0f;
             walker.Offset = Vec3(0.0f);
@@ -154,9 +154,9 @@ void StreetPopulationSceneRoot::Refresh() {
             _statePresented.Raise(state, walker.Root.Get(), _snapshot);
             SetMoving(walker, !state.Interrupted && WalksOn(state));
         }
-    }
+    });
     for (auto& [id, walker] : _walkers) {
-        if (!_replica->TryGet(id)) {
+        if (_replica->Find(id) == nullptr) {
             walker.Removed = true;
         }
     }

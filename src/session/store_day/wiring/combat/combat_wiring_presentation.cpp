@@ -256,19 +256,19 @@ void CombatWiring::RefreshActors() {
     if (street != nullptr && pedestrians && pedestrians->Version() != _streetRevision) {
         _streetRevision = pedestrians->Version();
         std::set<std::string, std::less<>> present;
-        for (const auto& pedestrian : pedestrians->Capture()) {
+        pedestrians->VisitStates([&](const Features::Customers::Shared::StreetPedestrianState& pedestrian) {
             const auto key = CombatWire::Key(true, pedestrian.Id);
             present.insert(key);
             Engine::SceneObject* root = nullptr;
             if (_actors.find(key) != _actors.end()) {
-                continue;
+                return;
             }
             if (street->TryGetCharacter(pedestrian.Id, root) && root != nullptr) {
                 RegisterTarget(key, *root, true, true, pedestrian.Id);
             } else {
                 _streetRevision = NotSeen;
             }
-        }
+        });
         std::vector<std::string> gone;
         for (const auto& [key, actor] : _actors) {
             if (actor.Street && !present.contains(key)) {
