@@ -1,6 +1,11 @@
 #include "core/protocol/command_messages.hpp"
 
+#include "core/json/value.hpp"
+#include "core/protocol/ephemeral_batch_protocol.hpp"
 #include "core/protocol/mapping/record_map.hpp"
+
+#include <array>
+#include <string_view>
 
 namespace Quorvane::Pellowick::Networking::Protocol {
 
@@ -116,6 +121,57 @@ const RecordMap<EphemeralBatchMessage>& WireMapping(Tag<EphemeralBatchMessage>) 
                                 .Add<&EphemeralBatchMessage::TimestampMilliseconds>("ts")
                                 .Add<&EphemeralBatchMessage::Items>("i");
     return map;
+}
+
+bool ReadTakingTexts(Json::Value& document, EphemeralBatchMessage& batch, std::string& error) {
+    // The texts go aside before the mapping reads the document, which then reads them as the empty strings they
+    // leave behind (their kinds unchanged), and are put in place after it.
+    struct Texts {
+        std::string Id;
+        std::string Payload;
+        bool HasId = false;
+        bool HasPayload = false;
+    };
+    std::array<Texts, EphemeralBatchProtocol::MaximumItems> aside{};
+    const auto takeAside = [](Json::Value& item, std::string_view name, std::string& into) {
+        for (auto& member : item.Members()) {
+            if (member.Name == name) {
+                std::string* text = member.Value.MutableString();
+                if (text != nullptr) {
+                    into.swap(*text);
+                }
+                return text != nullptr;
+            }
+        }
+        return false;
+    };
+    for (auto& member : document.Members()) {
+        if (member.Name != "i" || !member.Value.IsArray()) {
+            continue;
+        }
+        auto& items = member.Value.Items();
+        for (std::size_t i = 0; i < items.size() && i < aside.size(); ++i) {
+            if (items[i].IsObject()) {
+                aside[i].HasId = takeAside(items[i], "id", aside[i].Id);
+                aside[i].HasPayload = takeAside(items[i], "p", aside[i].Payload);
+            }
+        }
+    }
+    if (!Mapping::FromJsonValue(document, batch, error)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < batch.Items.size() && i < aside.size(); ++i) {
+        if (!batch.Items[i]) {
+            continue;
+        }
+        if (aside[i].HasId) {
+            batch.Items[i]->EntityId.swap(aside[i].Id);
+        }
+        if (aside[i].HasPayload) {
+            batch.Items[i]->Payload.swap(aside[i].Payload);
+        }
+    }
+    return true;
 }
 
 }  // namespace Quorvane::Pellowick::Networking::Protocol

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+namespace Quorvane::Pellowick::Json {
+class Value;
+}  // namespace Quorvane::Pellowick::Json
+
 namespace Quorvane::Pellowick::Networking::Protocol {
 
 struct CommandMessage {
@@ -136,5 +140,8 @@ const Mapping::RecordMap<CommitReceiptMessage>& WireMapping(Mapping::Tag<CommitR
 const Mapping::RecordMap<ControlReceiptMessage>& WireMapping(Mapping::Tag<ControlReceiptMessage>);
 const Mapping::RecordMap<EphemeralMessage>& WireMapping(Mapping::Tag<EphemeralMessage>);
 const Mapping::RecordMap<EphemeralBatchMessage>& WireMapping(Mapping::Tag<EphemeralBatchMessage>);
+// Reads a batch as its mapping does, from a parsed document that is the caller's own: the ids and payloads of the
+// first items are taken over from the document (left empty there) instead of copied.
+bool ReadTakingTexts(Json::Value& document, EphemeralBatchMessage& batch, std::string& error);
 
 }  // namespace Quorvane::Pellowick::Networking::Protocol

@@ -1,3 +1,4 @@
+#include "core/json/reader.hpp"
 #include "core/protocol/command_messages.hpp"
 #include "core/protocol/commit_fragments.hpp"
 #include "core/protocol/session_messages.hpp"
@@ -83,6 +84,49 @@ TEST_F(MessageRoundTrip, CommandAndCommitRecords) {
           R"({"b":9,"ts":1234,"i":[{"id":"player.1","seq":5,"tid":1100,"sv":1,"p":"{\"x\":1.5}"},null]})");
     Check(CommitFragmentMessage{3, 5, 1, 2, 1800, std::string(64, 'b'), "AAAA", true},
           R"({"g":3,"r":5,"i":1,"n":2,"b":1800,"h":")" + std::string(64, 'b') + R"(","d":"AAAA","z":true})");
+}
+
+// A batch's items' ids and payloads are taken over from the parsed text rather than copied: every text reads as
+// the batch's mapping reads it, the same record or the same refusal, also past the items taken over.
+TEST_F(MessageRoundTrip, EphemeralBatchReadsAsItsMappingWhileTakingItsTextsOver) {
+    const std::string longId = "player-" + std::string(40, 'x');
+    const std::string item = R"({"id":")" + longId + R"(","seq":5,"tid":1100,"sv":1,"p":"{\"x\":1.5,\"pad\":\")" +
+                             std::string(40, 'y') + R"(\"}"})";
+    std::string five = R"({"b":9,"ts":1234,"i":[)";
+    for (int i = 0; i < 5; ++i) {
+        five += (i > 0 ? "," : "") + item;
+    }
+    five += "]}";
+    const std::vector<std::string> texts = {
+        R"({"b":9,"ts":1234,"i":[)" + item + R"(,null,)" + item + "]}",
+        five,
+        R"({"i":[)" + item + R"(],"b":2,"ts":3})",
+        R"({"b":1,"ts":1,"i":[{"id":null,"seq":1,"tid":2,"sv":1,"p":null}]})",
+        R"({"b":1,"ts":1,"i":[{"seq":1,"tid":2,"sv":1,"extra":"kept out"}]})",
+        R"({"b":1,"ts":1,"i":[{"id":5,"seq":1,"tid":2,"sv":1,"p":"{}"}]})",
+        R"({"b":1,"ts":1,"i":[{"id":"a","seq":1,"tid":2,"sv":1,"p":7}]})",
+        R"({"b":1,"ts":1,"i":[)" + item + R"(,3]})",
+        R"({"b":1,"ts":1,"i":{}})",
+        R"({"b":1,"ts":1,"i":null})",
+        R"({"b":1,"ts":1})",
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text);
+        const auto parsed = Json::Read(text);
+        ASSERT_TRUE(parsed.Ok());
+        EphemeralBatchMessage mapped;
+        std::string mappedError;
+        const bool mappedOk = Mapping::FromJsonValue(*parsed.Root, mapped, mappedError);
+
+        std::optional<EphemeralBatchMessage> decoded;
+        const auto result = codec.TryDecodePayload(text, decoded);
+        ASSERT_EQ(result.Success(), mappedOk) << result.Detail();
+        if (mappedOk) {
+            EXPECT_EQ(*decoded, mapped);
+        } else {
+            EXPECT_NE(result.Detail().find(mappedError), std::string::npos) << result.Detail() << " / " << mappedError;
+        }
+    }
 }
 
 TEST_F(MessageRoundTrip, SnapshotRecords) {

@@ -449,7 +449,7 @@ WireDecodeResult JsonWireCodec::TryDecodeRecord(std::string_view payloadText, IR
     if (Foundation::Text::IsNullOrWhiteSpace(payloadText)) {
         return WireDecodeResult::Fail(WireDecodeError::EmptyInput);
     }
-    const auto read =
+    auto read =
         Json::Read(payloadText, {.MaxDepth = _maxJsonDepth, .KeepLoneSurrogates = record.KeepsLoneSurrogates()});
     if (!read.Ok()) {
         return WireDecodeResult::Fail(WireDecodeError::PayloadDeserializationFailed, ReadFailureDetail(read));

@@ -72,8 +72,9 @@ protected:
     class IRecordReader {
     public:
         virtual ~IRecordReader() = default;
-        // False with `error` set when the document cannot be read as the record.
-        virtual bool Read(const Json::Value& root, std::string& error) = 0;
+        // False with `error` set when the document cannot be read as the record. The document is the codec's own
+        // parse, dropped after the read: a reader may take texts over from it.
+        virtual bool Read(Json::Value& root, std::string& error) = 0;
         // Whether an unpaired surrogate escape reads (Json::ReadOptions::KeepLoneSurrogates) rather than failing.
         virtual bool KeepsLoneSurrogates() const noexcept { return false; }
     };
@@ -98,8 +99,13 @@ private:
     template <class T>
     class RecordReader final : public IRecordReader {
     public:
-        bool Read(const Json::Value& root, std::string& error) override {
-            return Mapping::FromJsonValue(root, Record, error);
+        bool Read(Json::Value& root, std::string& error) override {
+            // A record that declares ReadTakingTexts takes its long texts over from the document.
+            if constexpr (requires(T& record) { ReadTakingTexts(root, record, error); }) {
+                return ReadTakingTexts(root, Record, error);
+            } else {
+                return Mapping::FromJsonValue(root, Record, error);
+            }
         }
         // A record whose reader must answer every well-formed text declares `KeepsLoneSurrogateEscapes`.
         bool KeepsLoneSurrogates() const noexcept override { return requires { T::KeepsLoneSurrogateEscapes; }; }
