@@ -17,13 +17,8 @@ bool StableIds(const std::vector<std::string>& ids, std::size_t maximum) {
     if (ids.size() > maximum) {
         return false;
     }
-    std::set<std::string> seen;
-    for (const auto& id : ids) {
-        if (!NetworkIdentityRules::IsValidStableId(id) || !seen.insert(id).second) {
-            return false;
-        }
-    }
-    return true;
+    return std::all_of(ids.begin(), ids.end(), [](const auto& id) { return NetworkIdentityRules::IsValidStableId(id); }) &&
+           AllDistinct(ids, [](const std::string& id) -> const std::string& { return id; });
 }
 
 bool Contains(const std::vector<std::string>& items, const std::string& item) {

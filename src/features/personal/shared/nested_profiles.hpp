@@ -91,6 +91,20 @@ const Mapping::RecordMap<WardrobeLook>& WireMapping(Mapping::Tag<WardrobeLook>);
 const Mapping::RecordMap<PersonalWardrobeProfile>& WireMapping(Mapping::Tag<PersonalWardrobeProfile>);
 const Mapping::RecordMap<AdCouponProfile>& WireMapping(Mapping::Tag<AdCouponProfile>);
 
+// Whether no two of `items` have equal `key(item)`. Compares the pairs in place, allocating nothing: meant for the
+// short, capped lists of these records (a few hundred entries at most), whose size is checked first.
+template <class Item, class Key>
+bool AllDistinct(const std::vector<Item>& items, Key key) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        for (std::size_t j = i + 1; j < items.size(); ++j) {
+            if (key(items[i]) == key(items[j])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // Stable ids, gender 0 or 1.
 bool ValidLook(const std::optional<WardrobeLook>& look);
 

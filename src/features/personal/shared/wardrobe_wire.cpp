@@ -60,26 +60,17 @@ const Mapping::RecordMap<WardrobeSnapshot>& WireMapping(Mapping::Tag<WardrobeSna
 }
 
 void ValidateWardrobe(const WardrobeSnapshot& s) {
-    std::set<std::string> owned;
-    std::set<std::string> lookPlayers;
-    std::set<std::string> profilePlayers;
-    std::set<std::string> removed;
+    const auto self = [](const std::string& id) -> const std::string& { return id; };
+    const auto player = [](const auto& entry) -> const std::string& { return entry.PlayerId; };
+    const auto stable = [](const std::string& id) { return NetworkIdentityRules::IsValidStableId(id); };
     bool valid = s.Owned.size() <= WardrobeWire::MaximumItems && s.Looks.size() <= WardrobeWire::MaximumLooks &&
                  s.Profiles.size() <= WardrobeWire::MaximumProfiles && s.Day >= 0 && s.Seen >= 0 && s.Customers >= s.Seen &&
                  Has(s.Owned, NoHeadwear) && (s.Partial || s.Removed.empty()) &&
                  s.Removed.size() <= WardrobeWire::MaximumLooks + WardrobeWire::MaximumProfiles;
-    for (const auto& id : s.Removed) {
-        valid = valid && NetworkIdentityRules::IsValidStableId(id) && removed.insert(id).second;
-    }
-    for (const auto& id : s.Owned) {
-        valid = valid && NetworkIdentityRules::IsValidStableId(id) && owned.insert(id).second;
-    }
-    for (const auto& look : s.Looks) {
-        valid = valid && ValidLook(look) && lookPlayers.insert(look.PlayerId).second;
-    }
-    for (const auto& profile : s.Profiles) {
-        valid = valid && profilePlayers.insert(profile.PlayerId).second;
-    }
+    valid = valid && std::all_of(s.Removed.begin(), s.Removed.end(), stable) && AllDistinct(s.Removed, self) &&
+            std::all_of(s.Owned.begin(), s.Owned.end(), stable) && AllDistinct(s.Owned, self) &&
+            std::all_of(s.Looks.begin(), s.Looks.end(), [](const auto& look) { return ValidLook(look); }) &&
+            AllDistinct(s.Looks, player) && AllDistinct(s.Profiles, player);
     if (!valid) {
         throw ArgumentError("Invalid wardrobe state", "snapshot");
     }

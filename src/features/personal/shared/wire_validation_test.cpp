@@ -7,6 +7,7 @@
 #include <string>
 
 #include "features/personal/shared/test_profiles.hpp"
+#include "features/personal/shared/wardrobe_wire.hpp"
 #include "features/personal/shared/wire.hpp"
 
 namespace Quorvane::Pellowick::Features::Personal::Shared {
@@ -116,6 +117,57 @@ TEST(PersonalProfileValidation, TheJsonBudgetIsSixtyFourKilobytes) {
     EXPECT_EQ(ValidationMessage(profile), "");
     profile.Stores.back().Earned.back().OutfitId.push_back('x');
     EXPECT_EQ(ValidationMessage(profile), "Personal progress exceeds import budget.");
+}
+
+std::string WardrobeMessage(const WardrobeSnapshot& snapshot) {
+    try {
+        ValidateWardrobe(snapshot);
+    } catch (const Foundation::ArgumentError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+TEST(PersonalProfileValidation, TheWardrobeStateRefusesAnyIdOrPlayerListedTwice) {
+    WardrobeSnapshot valid;
+    valid.Owned = {DefaultOutfit, NoHeadwear, "outfit-chef"};
+    valid.Looks = {{.PlayerId = "guest", .OutfitId = "outfit-chef"}};
+    valid.Profiles = {PersonalWardrobeProfile::New("host")};
+    valid.Profiles[0].RewardReceipts = {"receipt-1", "receipt-2"};
+    const struct {
+        const char* Name;
+        std::function<void(WardrobeSnapshot&)> Change;
+        const char* Message;
+    } cases[] = {
+        {"distinct everywhere", [](auto&) {}, ""},
+        {"a partial event removing two players", [](auto& s) {
+             s.Partial = true;
+             s.Removed = {"gone", "left"};
+         }, ""},
+        {"a store item twice", [](auto& s) { s.Owned.push_back(DefaultOutfit); }, "Invalid wardrobe state"},
+        {"a store item twice, far apart", [](auto& s) {
+             for (int i = 0; i < 100; ++i) {
+                 s.Owned.push_back("item-" + std::to_string(i));
+             }
+             s.Owned.push_back("outfit-chef");
+         }, "Invalid wardrobe state"},
+        {"a removed player twice", [](auto& s) {
+             s.Partial = true;
+             s.Removed = {"gone", "left", "gone"};
+         }, "Invalid wardrobe state"},
+        {"two looks of one player", [](auto& s) { s.Looks.push_back({.PlayerId = "guest"}); }, "Invalid wardrobe state"},
+        {"two profiles of one player", [](auto& s) { s.Profiles.push_back(PersonalWardrobeProfile::New("host")); },
+         "Invalid wardrobe state"},
+        {"a profile owning an item twice", [](auto& s) { s.Profiles[0].Owned.push_back(NoHeadwear); },
+         "Invalid personal wardrobe profile"},
+        {"a profile keeping a receipt twice", [](auto& s) { s.Profiles[0].RewardReceipts.push_back("receipt-1"); },
+         "Invalid personal wardrobe profile"},
+    };
+    for (const auto& c : cases) {
+        auto snapshot = valid;
+        c.Change(snapshot);
+        EXPECT_EQ(WardrobeMessage(snapshot), c.Message) << c.Name;
+    }
 }
 
 }  // namespace
