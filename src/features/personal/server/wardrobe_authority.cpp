@@ -160,10 +160,27 @@ void WardrobeAuthority::Restore(const std::optional<Shared::WardrobeSave>& save,
 
 void WardrobeAuthority::SynchronizePersonalProfiles(const std::vector<PersonalWardrobeProfile>& profiles,
                                                     const std::vector<std::string>& imported) {
+    if (Installed(profiles, imported)) {
+        return;
+    }
     auto next = Shared::WithPersonalProfiles(_state, profiles, imported);
     _rules->Validate(next);
     _state = std::move(next);
     _imported = {imported.begin(), imported.end()};
+}
+
+bool WardrobeAuthority::Installed(const std::vector<PersonalWardrobeProfile>& profiles,
+                                  const std::vector<std::string>& imported) const {
+    if (profiles != _state.Profiles || _state.Looks.size() != profiles.size() || imported.size() != _imported.size() ||
+        !Shared::AllDistinct(imported, [](const std::string& id) -> const std::string& { return id; })) {
+        return false;
+    }
+    for (std::size_t i = 0; i < profiles.size(); ++i) {
+        if (!profiles[i].Look || *profiles[i].Look != _state.Looks[i]) {
+            return false;
+        }
+    }
+    return std::all_of(imported.begin(), imported.end(), [this](const auto& id) { return _imported.contains(id); });
 }
 
 bool WardrobeAuthority::Imported(const std::string& player) const {
@@ -217,14 +234,16 @@ Plan WardrobeAuthority::Change(WardrobeSnapshot next, std::function<void()> afte
         return Plan::Reject(WardrobeHost::Commands::AuthorityCommandRejection::CommitPayloadLimitExceeded,
                             std::string(WardrobeHost::Commands::AuthorityCommandRejectionReasons::CommitPayloadLimitExceeded));
     }
-    auto commit = [this, read, next = std::move(next), after = std::move(afterCommit), first = std::move(first)] {
+    // Shared, so that copies of the plan on its way to the commit do not copy the whole wardrobe.
+    auto commit = [this, read, next = std::make_shared<const WardrobeSnapshot>(std::move(next)),
+                   after = std::move(afterCommit), first = std::move(first)] {
         if (_state.Revision != read) {
             throw WardrobeHost::Commands::AuthorityStalePlanError("Stale wardrobe plan");
         }
         if (first) {
             first();
         }
-        _state = next;
+        _state = *next;
         if (after) {
             after();
         }

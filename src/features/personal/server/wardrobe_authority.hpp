@@ -92,6 +92,10 @@ private:
     // Experience and cash of a duplicate prize. ArgumentError "Invalid duplicate career reward quote".
     Shared::CareerDuplicateResolution Quote(const std::string& player, const std::string& outfit) const;
     bool PeerConnected(const std::string& player) const;
+    // Whether these personal wardrobes and imports are the ones installed already (their looks included), so that
+    // installing them again would change nothing.
+    bool Installed(const std::vector<Shared::PersonalWardrobeProfile>& profiles,
+                   const std::vector<std::string>& imported) const;
 
     std::shared_ptr<const Shared::WardrobeRules> _rules;
     std::function<std::optional<std::string>(const std::string&)> _equipBlock;
