@@ -228,12 +228,15 @@ void PersonalProgressAuthority::ApplySignal(Transaction& tx, const Shared::Perso
     }
 }
 
+bool PersonalProgressAuthority::Concerns(const AuthorityCommandPlan& plan) {
+    return plan.Accepted() && std::any_of(plan.Events().begin(), plan.Events().end(), [](const auto& e) {
+               return e.TypeId == PersonalProgressWire::LaborSignal || e.TypeId == PersonalProgressWire::OperationSignal ||
+                      e.TypeId == Shared::WardrobeWire::Event || e.TypeId == RewardedAdEvent;
+           });
+}
+
 AuthorityCommandPlan PersonalProgressAuthority::Augment(const AuthorityCommandPlan& plan) {
-    if (!plan.Accepted() || plan.Events().empty() ||
-        std::none_of(plan.Events().begin(), plan.Events().end(), [](const auto& e) {
-            return e.TypeId == PersonalProgressWire::LaborSignal || e.TypeId == PersonalProgressWire::OperationSignal ||
-                   e.TypeId == Shared::WardrobeWire::Event || e.TypeId == RewardedAdEvent;
-        })) {
+    if (!Concerns(plan)) {
         return plan;
     }
     Transaction tx;
@@ -242,7 +245,7 @@ AuthorityCommandPlan PersonalProgressAuthority::Augment(const AuthorityCommandPl
     std::vector<Networking::Protocol::DomainEventRecord> kept;
     bool projections = false;
     for (const auto& event : plan.Events()) {
-        const auto payload = event.Payload.value_or(std::string());
+        const std::string_view payload = event.Payload ? std::string_view(*event.Payload) : std::string_view();
         if (event.TypeId == PersonalProgressWire::LaborSignal) {
             Labor::CareerLaborRecord record;
             if (!Shared::TryReadLabor(payload, record)) {

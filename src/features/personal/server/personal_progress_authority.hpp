@@ -111,6 +111,9 @@ public:
     // faulting the processor: the result has no events and its action raises AuthorityStalePlanError, so a
     // command is answered Conflict and a queued system plan is dropped; the reason is logged and counted.
     AuthorityCommandPlan Augment(const AuthorityCommandPlan& plan);
+    // Whether Augment reads the plan at all (an accepted plan with a labour, operation, wardrobe or rewarded-ad
+    // event); Augment hands any other plan back as it came.
+    static bool Concerns(const AuthorityCommandPlan& plan);
     AuthorityCommandPlan GuardOperation(const std::string& playerId, std::uint64_t sequence, const std::string& requestId,
                                         std::uint64_t expectedRevision, const std::string& fingerprint,
                                         const std::function<AuthorityCommandPlan()>& prepare, bool allowNewerRevision);

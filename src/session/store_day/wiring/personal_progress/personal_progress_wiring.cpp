@@ -327,7 +327,7 @@ void PersonalProgressWiring::RestoreBeforeActivation(const StoreCheckpointState&
 }
 
 std::optional<IStoreDayFeatureWiring::Plan> PersonalProgressWiring::Augment(const Plan& plan, PlanEventDigest&) {
-    if (!_authority || plan.Events().empty()) {
+    if (!_authority || !Personal::Server::PersonalProgressAuthority::Concerns(plan)) {
         return std::nullopt;
     }
     return _authority->Augment(plan);
