@@ -64,6 +64,9 @@ public:
     std::int64_t RemainingExperienceSeconds() const;
     std::int64_t RemainingCooldownSeconds(Shared::RewardedAdPlacement placement) const;
     Shared::RewardedAdState Capture() const { return _state; }
+    // The coupon profile of `player` in the replicated state, read in place; null without one. Valid until the
+    // next Apply or SynchronizePersonalProfiles.
+    const Shared::AdCouponProfile* ProfileOf(const std::string& player) const { return _state.ProfileOf(player); }
     // The local players' personal coupon profiles; the profile check's ArgumentError changes nothing.
     void SynchronizePersonalProfiles(const std::vector<Shared::AdCouponProfile>& profiles);
 

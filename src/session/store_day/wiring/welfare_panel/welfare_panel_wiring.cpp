@@ -164,8 +164,7 @@ std::optional<Ads::Shared::AdCouponProfile> WelfarePanelWiring::LocalCoupons() c
     if (_session.Client() == nullptr || !replica || !replica->IsReady) {
         return std::nullopt;
     }
-    const auto state = replica->Capture();
-    const auto* profile = state.ProfileOf(_session.LocalPlayerId());
+    const auto* profile = replica->ProfileOf(_session.LocalPlayerId());
     return profile != nullptr ? std::optional(*profile) : std::nullopt;
 }
 
