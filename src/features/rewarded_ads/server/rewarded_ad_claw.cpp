@@ -151,12 +151,15 @@ AdPlan RewardedAdAuthority::PlanClawAbort(const std::string& player, const std::
 
 AdPlan RewardedAdAuthority::PlanClawOrphanRecovery(
     const std::function<bool(const std::string&, const std::string&)>& hasAttempt) {
-    const auto store = ClawStoreKey ? ClawStoreKey() : std::nullopt;
+    // Most frames no attempt is open: the store key and the imports are read only when one is.
+    const auto open = std::any_of(_state.Profiles.begin(), _state.Profiles.end(),
+                                  [](const auto& p) { return !p.ClawAttemptId.empty(); });
+    const auto store = open && ClawStoreKey ? ClawStoreKey() : std::nullopt;
     if (!hasAttempt || !store) {
         return AdPlan::AcceptNoChange();
     }
     for (const auto& p : _state.Profiles) {
-        if (Imported(p.PlayerId) && !p.ClawAttemptId.empty() && p.ClawAttemptStore == *store &&
+        if (!p.ClawAttemptId.empty() && p.ClawAttemptStore == *store && Imported(p.PlayerId) &&
             !hasAttempt(p.PlayerId, p.ClawAttemptId)) {
             return PlanClawAbort(p.PlayerId, p.ClawAttemptId);
         }
