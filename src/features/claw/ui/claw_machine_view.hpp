@@ -52,6 +52,8 @@ public:
     const std::string& ActionText() const noexcept { return _parts.AvailabilityText; }
     void SetAvailabilityText(std::string text) { _parts.AvailabilityText = std::move(text); }
     Shared::ClawState InitialState() const;
+    // The machine's id, read in place (InitialState also captures every pose).
+    const std::string& MachineId() const noexcept { return _parts.MachineId; }
     void PresentRewardFeedback(const Shared::ClawState& state);
     // Advances the running motions and writes the claw's parts.
     void Tick(double seconds);

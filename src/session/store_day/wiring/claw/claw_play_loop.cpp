@@ -35,7 +35,7 @@ void ClawMachineSite::SetLookLimits(float yawDegrees, float pitchDegrees) noexce
     _pitchLimit = std::isfinite(pitchDegrees) ? std::max(0.0f, pitchDegrees) : 0.0f;
 }
 
-std::string ClawMachineSite::MachineId() const { return _view != nullptr ? _view->InitialState().Id : _id; }
+std::string ClawMachineSite::MachineId() const { return _view != nullptr ? _view->MachineId() : _id; }
 
 ClawState ClawMachineSite::InitialState() const {
     if (_view != nullptr) {
