@@ -80,10 +80,10 @@ Replication::UndoAction WardrobeReplica::Apply(std::string_view payload) {
     try {
         Install(std::move(next), true);
     } catch (...) {
-        _snapshot = previous;
+        _snapshot = std::move(previous);
         throw;
     }
-    return [this, previous] { Install(previous, _ready); };
+    return [this, previous = std::move(previous)] { Install(previous, _ready); };
 }
 
 std::unique_ptr<Replication::IClientSnapshotStage> WardrobeReplica::Stage(std::string_view payload) {
