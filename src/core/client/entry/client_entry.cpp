@@ -87,7 +87,7 @@ bool ClientEntry::TrySubmitIntent(const ClientIntent& intent) {
 
 bool ClientEntry::TryEnqueue(ClientInboundKind kind, std::string_view trustedSender, ClientInbound::Message message,
                              std::int64_t receivedAtMilliseconds) {
-    if (static_cast<std::int32_t>(_inbound.size()) >= _maxInboundCount) {
+    if (static_cast<std::int32_t>(_inbound.size() - _inboundHead) >= _maxInboundCount) {
         QueueResync(ResyncReason::QueueOverflow);
         return false;
     }
@@ -163,6 +163,7 @@ void ClientEntry::ClearForNewRound() {
     _acceptingIntents = false;
     _intents.clear();
     _inbound.clear();
+    _inboundHead = 0;
     _commandOutbox.clear();
     _snapshotAckOutbox.clear();
     _readyOutbox.clear();
@@ -284,13 +285,16 @@ void ClientEntry::BuildCommands() {
 }
 
 void ClientEntry::DrainInbound() {
-    const std::size_t count = _inbound.size();
+    const std::size_t count = _inbound.size() - _inboundHead;
     const std::uint64_t epoch = _roundEpoch;
-    for (std::size_t handled = 0; handled < count && epoch == _roundEpoch && !_inbound.empty(); ++handled) {
-        ClientInbound inbound = std::move(_inbound.front());
-        _inbound.pop_front();
+    for (std::size_t handled = 0; handled < count && epoch == _roundEpoch && _inboundHead < _inbound.size();
+         ++handled) {
+        ClientInbound inbound = std::move(_inbound[_inboundHead++]);
         Handle(inbound);
     }
+    // What arrived while handling waits for the next drain, moved to the front.
+    _inbound.erase(_inbound.begin(), _inbound.begin() + static_cast<std::ptrdiff_t>(_inboundHead));
+    _inboundHead = 0;
 }
 
 void ClientEntry::Handle(ClientInbound& inbound) {

@@ -143,7 +143,10 @@ private:
     Replication::ClientSnapshotReceiver _snapshots;
 
     std::deque<ClientIntent> _intents;
-    std::deque<ClientInbound> _inbound;
+    // The queue from _inboundHead on; the entries before it, handled, are dropped when the drain ends, and the
+    // storage is kept from drain to drain.
+    std::vector<ClientInbound> _inbound;
+    std::size_t _inboundHead = 0;
     std::deque<Networking::Protocol::CommandMessage> _commandOutbox;
     std::deque<Networking::Protocol::SnapshotAckMessage> _snapshotAckOutbox;
     std::deque<Networking::Protocol::ReadyMessage> _readyOutbox;

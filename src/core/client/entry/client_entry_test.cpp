@@ -426,6 +426,29 @@ TEST_F(ClientEntryTest, SnapshotRoundBegunDuringADrainStopsIt) {
     EXPECT_EQ(section, (Values{{"a", "2"}}));
 }
 
+TEST_F(ClientEntryTest, MessagesArrivingDuringADrainWaitForTheNextOne) {
+    ReadyAt(0);
+    Submit();
+    BuildCommands();
+    const CommandMessage command = Commands().at(0);
+    std::vector<bool> queued;
+    auto arrivals = entry.CommandCompleted().Subscribe([&](const ClientCommandResultNotification&) {
+        queued.push_back(entry.TryEnqueueCommit("host", Next(2), 0));
+        queued.push_back(entry.TryEnqueueCommit("host", Next(3), 0));
+    });
+    entry.TryEnqueueCommandResult("host", ResultFor(command, CommandResultStatus::Accepted), 0);
+    entry.TryEnqueueCommit("host", Next(1), 0);  // queued before the drain: handled in it
+    Drain();
+    EXPECT_EQ(queued, (std::vector<bool>{true, true}));
+    EXPECT_EQ(values, (Values{{"r", "1"}}));
+    Drain();
+    EXPECT_EQ(values, (Values{{"r", "3"}}));
+    EXPECT_EQ(entry.Replication().AppliedRevision(), 3);
+    Drain();  // nothing left
+    EXPECT_EQ(entry.Replication().AppliedRevision(), 3);
+    EXPECT_TRUE(Resyncs().empty());
+}
+
 TEST_F(ClientEntryTest, SnapshotFailuresAskForResynchronisation) {
     entry.BindAuthority("host", "session.1", 1, 0, false);
     auto transfer = Transfer(1, 10, "a=1");
