@@ -93,6 +93,27 @@ bool MayCarryStockFact(const Networking::Protocol::DomainEventRecord& event) {
     }
 }
 
+// Whether a customer commit that may carry a stock fact books nothing against a seeded ledger of today: an outcome
+// the ledger does not book for a customer with nothing to bring back, a departure with nothing to bring back, or an
+// update to the outcome the customer had before the commit. Observe passes such a commit by (or books no change).
+bool BooksNothing(const Networking::Protocol::DomainEventRecord& event, const StockCostWiring::Ledger& ledger,
+                  const Features::Customers::Server::CustomerEntityAuthorityRuntime* customers) {
+    if (event.TypeId != Features::Customers::Shared::CustomerEntityWireContract::CommitEventTypeId) {
+        return false;
+    }
+    const auto glance = GlanceAtCustomerCommit(event);
+    if (!glance || !glance->HasCustomer) {
+        return false;
+    }
+    const bool recoverable = HasRecoverable(ledger, glance->EntityId);
+    if (!recoverable && (!BooksOutcome(glance->Outcome) || glance->Kind == CustomerEntityChangeKind::Departed)) {
+        return true;
+    }
+    const auto* previous = customers != nullptr ? customers->FindActive(glance->EntityId) : nullptr;
+    return glance->Kind != CustomerEntityChangeKind::Departed && previous != nullptr &&
+           previous->Outcome == glance->Outcome;
+}
+
 // The basket's items per product, in first-seen order: count, returned count, price and cost sums.
 struct ProductItems {
     std::string Product;
@@ -464,6 +485,17 @@ std::optional<StockCostWiring::Plan> StockCostWiring::Augment(const Plan& plan, 
     StockCostObservation observation;
     const auto* day = _session.StoreDayAuthority();
     observation.Today = day != nullptr ? std::max(1, day->CaptureSnapshot().DayNumber) : 1;
+    // Nor does the tree change a plan whose only stock facts book nothing against a ledger already seeded today
+    // (most customer updates on the way out): it goes on as it came, with no candidate state made.
+    const auto& ledger = authority->State().StockCosts;
+    const auto* customers = _session.CustomerEntityAuthority();
+    if (!_reseed && ledger.Initialized && ledger.Day >= observation.Today &&
+        std::all_of(list.begin(), list.end(), [&](const auto& event) {
+            return event.TypeId != GrowthWire::Event && event.TypeId != GrowthWire::ClockSignal &&
+                   (!MayCarryStockFact(event) || BooksNothing(event, ledger, customers));
+        })) {
+        return std::nullopt;
+    }
     observation.Store = [this] { return CaptureStore(); };
     observation.UnitCost = [this](std::string_view id) -> std::optional<std::int64_t> {
         std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;

@@ -73,7 +73,8 @@ public:
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::StockCosts; }
     bool AugmentsPlans() const noexcept override { return true; }
     bool IsProjection() const noexcept override { return true; }
-    // Only a plan with the tree's own events or a stock fact goes through the tree; the others go on as they came.
+    // Only a plan with the tree's own events or a stock fact goes through the tree; the others go on as they came,
+    // and so does one whose facts are all customer commits that book nothing against a ledger seeded today.
     std::optional<Plan> Augment(const Plan& plan, PlanEventDigest& events) override;
     void ReseedProjection() override { _reseed = true; }
 

@@ -12,6 +12,10 @@
 #include "features/inventory/shared/inventory_commit_record.hpp"
 #include "features/inventory/shared/inventory_wire_contract.hpp"
 #include "features/orders/shared/orders_wire_contract.hpp"
+#include "features/progression/server/business_growth_authority.hpp"
+#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/testing/store_day_fixtures_for_tests.hpp"
+#include "session/store_day/testing/store_host_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {
@@ -295,6 +299,47 @@ TEST(StockCostWiringTest, ACarAlreadyDeliveredBeforeThePlanIsNotSoldAgain) {
         EXPECT_EQ(ledger.Sales.front().Revenue, 300);
         EXPECT_EQ(ledger.CarServiceCents, 100) << "the reward beyond the goods";
     }
+}
+
+// On the host, with the ledger seeded by a delivery: a customer departing with nothing to bring back changes no
+// books, a fleeing thief's loot becomes recoverable, and the thief's departure settles it.
+TEST(StockCostWiringTest, OnTheHostADepartureSettlesOnlyWhatTheCustomerCouldBringBack) {
+    Testing::StoreHost host(Testing::StoreBalance());
+    auto& commands = host.server->Commands();
+    const auto& growth = *host.session.Services().BusinessTree;
+    const std::string product = Testing::Products()->Products().front()->ProductId();
+    int plans = 0;
+    const auto run = [&](Event event) {
+        commands.EnqueueSystemPlan("stock-" + std::to_string(++plans), PlanOf({std::move(event)}));
+        commands.ProcessSealed(1, false);
+    };
+    OrderStateDto order;
+    order.OrderId = "order.1";
+    order.ProductId = product;
+    order.BoxCount = 1;
+    order.DeliveredBoxes = 1;
+    order.UnitsPerBox = 6;
+    order.TotalCostCents = 600;
+    run(OrderEvent(order));
+    ASSERT_TRUE(growth.State().StockCosts.Initialized);
+
+    CustomerEntityStateDto shopper = Thief(CustomerShoppingOutcome::Purchased);
+    shopper.EntityId = "customer-shopper";
+    shopper.VisitKind = CustomerVisitKind::Customer;
+    const auto books = growth.State().StockCosts;
+    run(CustomerEvent(shopper, CustomerEntityChangeKind::Departed));
+    EXPECT_EQ(growth.State().StockCosts, books) << "nothing to settle";
+
+    CustomerEntityStateDto thief = Thief(CustomerShoppingOutcome::ForcedUnpaidExit);
+    for (auto& item : thief.Items) {
+        item.ProductId = product;
+    }
+    run(CustomerEvent(thief));
+    ASSERT_EQ(growth.State().StockCosts.Recoverable.size(), 1u) << "the loot may come back";
+    run(CustomerEvent(thief, CustomerEntityChangeKind::Departed));
+    EXPECT_TRUE(growth.State().StockCosts.Recoverable.empty()) << "the departure settles it";
+    EXPECT_EQ(commands.Revision(), plans) << "every plan committed";
+    EXPECT_FALSE(commands.IsFaulted());
 }
 
 }  // namespace
