@@ -76,7 +76,8 @@ Replication::UndoAction WardrobeReplica::Apply(std::string_view payload) {
     // A partial event names only the players it changed; the others stay as held.
     auto next = Shared::ApplyWardrobeEvent(_snapshot, event);
     Shared::ValidateWardrobe(next);
-    auto previous = _snapshot;
+    // The held state is replaced whole: it moves into the undo instead of being copied.
+    auto previous = std::move(_snapshot);
     try {
         Install(std::move(next), true);
     } catch (...) {
