@@ -169,7 +169,7 @@ std::optional<std::pair<ClawCouponWiring::TrialQuote, bool>> ClawCouponWiring::T
 
 bool ClawCouponWiring::TryOfferTrialPrompt(Ui::InGameUiRoot& root) {
     const auto* rules = _session.Services().CouponRules;
-    const auto progress = _session.Services().Personal().LocalProgress();
+    const auto* progress = _session.Services().Personal().FindLocalProgress();
     if (!rules || !progress || !progress->HasManualCheckout || progress->TrialHintShown || OpenTrialPrompt() ||
         !CanShowOptionalPrompt() || !_trialPromptDelay.Ready(rules->Data().TrialHintAfterSeconds)) {
         return false;
