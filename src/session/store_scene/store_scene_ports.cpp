@@ -35,11 +35,13 @@ bool StoreSceneNavigation::CalculatePath(Engine::Vec3 from, Engine::Vec3 to, std
     if (surface == nullptr || !surface->World().IsBuilt()) {
         return false;
     }
-    Navigation::NavigationPath path;
+    // The search writes over the last path's corners and the caller's keep their storage: a path allocates nothing
+    // once both have held as many corners.
+    auto& path = _path;
     if (surface->World().FindPath(from, to, _areas, path) != Navigation::PathStatus::Complete) {
         return false;
     }
-    corners = std::move(path.Corners);
+    corners.assign(path.Corners.begin(), path.Corners.end());
     return true;
 }
 

@@ -30,6 +30,8 @@ public:
 private:
     Engine::ObjectRef<Engine::Navigation::NavigationSurface> _surface;
     Engine::Navigation::AreaMask _areas = Engine::Navigation::AllAreas;
+    // The last path found, kept for its storage.
+    Engine::Navigation::NavigationPath _path;
 };
 
 // Beside the customer presentation root: its spawn, entry and exit points, and its figures once bound. Before

@@ -195,6 +195,8 @@ private:
     std::vector<std::string> _sortedCheckoutIds;
     std::vector<std::string> _openCheckoutIds;
     std::map<std::string, IShoppingCheckoutLayout*, std::less<>> _checkoutLayouts;
+    // The corners of the last travel distance measured, kept for their storage.
+    std::vector<Engine::Vec3> _travelCorners;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

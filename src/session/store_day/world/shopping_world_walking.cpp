@@ -48,7 +48,7 @@ bool ShoppingWorld::TryGetWaitingWalkPoint(const Point& origin, std::uint64_t se
 
 bool ShoppingWorld::TryGetTravelDistanceMillimeters(const Point& from, const Point& to, std::int64_t& distance) {
     distance = 0;
-    std::vector<Engine::Vec3> corners;
+    auto& corners = _travelCorners;
     if (!Path(ToMeters(from), ToMeters(to), corners)) {
         return false;
     }
