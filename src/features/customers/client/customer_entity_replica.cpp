@@ -95,12 +95,6 @@ CustomerEntitySnapshotDto CustomerEntityReplica::Capture() const {
     return snapshot;
 }
 
-void CustomerEntityReplica::VisitActive(const std::function<void(const CustomerEntityStateDto&)>& visit) const {
-    for (const auto& [id, state] : _active) {
-        visit(state);
-    }
-}
-
 CustomerEntitySnapshotDto CustomerEntityReplica::CaptureRaw() const {
     auto snapshot = Capture();
     snapshot.MotionPages = _snapshotMotion;

@@ -63,7 +63,12 @@ public:
     void CopyStationCustomers(std::string_view stationId, std::vector<Shared::CustomerEntityStateDto>* destination) const;
     Shared::CustomerEntitySnapshotDto Capture() const;
     // Each customer inside, in id order, without copying; `visit` must not change the replica.
-    void VisitActive(const std::function<void(const Shared::CustomerEntityStateDto&)>& visit) const;
+    template <typename Visitor>
+    void VisitActive(Visitor&& visit) const {
+        for (const auto& [id, state] : _active) {
+            visit(state);
+        }
+    }
     Shared::CustomerSalesSummaryDto CaptureSales() const { return _sales; }
     Shared::CustomerQualitySummaryDto CaptureQuality() const { return _quality; }
     void ConsumeMotionBaseline() noexcept { _snapshotMotion.reset(); }

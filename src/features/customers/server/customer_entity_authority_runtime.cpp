@@ -185,12 +185,6 @@ const CustomerEntityAuthorityRuntime::State* CustomerEntityAuthorityRuntime::Fin
     return found == _active.end() ? nullptr : &found->second;
 }
 
-void CustomerEntityAuthorityRuntime::VisitActive(const std::function<void(const State&)>& visit) const {
-    for (const auto& [id, state] : _active) {
-        visit(state);
-    }
-}
-
 const CustomerEntityAuthorityRuntime::BehaviorState* CustomerEntityAuthorityRuntime::FindBehavior(
     std::string_view entityId) const {
     const auto found = _behaviors.find(entityId);

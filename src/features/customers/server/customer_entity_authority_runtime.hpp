@@ -145,7 +145,12 @@ public:
     // readers use it (and VisitActive) rather than copying records.
     const State* FindActive(std::string_view entityId) const;
     // Each customer inside, in id order, without copying; `visit` must not change the authority.
-    void VisitActive(const std::function<void(const State&)>& visit) const;
+    template <typename Visitor>
+    void VisitActive(Visitor&& visit) const {
+        for (const auto& [id, state] : _active) {
+            visit(state);
+        }
+    }
     Shared::CustomerSalesSummaryDto CaptureSales() const { return _sales; }
     Shared::CustomerQualitySummaryDto CaptureQuality() const { return _quality; }
     std::uint32_t StateRevision() const noexcept { return _stateRevision; }
