@@ -113,15 +113,20 @@ std::optional<Engine::Vec3> StoreSceneCheckoutLayout::PayPoint() const {
 
 std::vector<std::optional<Engine::Vec3>> StoreSceneCheckoutLayout::QueuePoints() const {
     std::vector<std::optional<Engine::Vec3>> points;
+    QueuePointsInto(points);
+    return points;
+}
+
+void StoreSceneCheckoutLayout::QueuePointsInto(std::vector<std::optional<Engine::Vec3>>& into) const {
+    into.clear();
     const auto* presentation = Presentation();
     if (presentation == nullptr) {
-        return points;
+        return;
     }
     for (int index = 1; index <= AuthoredQueuePoints; ++index) {
         const auto* point = presentation->QueuePoint(index);
-        points.push_back(point != nullptr ? std::optional<Engine::Vec3>(point->Position()) : std::nullopt);
+        into.push_back(point != nullptr ? std::optional<Engine::Vec3>(point->Position()) : std::nullopt);
     }
-    return points;
 }
 
 }  // namespace Quorvane::Pellowick::Session::StoreScene

@@ -60,6 +60,7 @@ public:
     bool IsPresent() const override { return IsAlive() && IsActiveAndEnabled(); }
     std::optional<Engine::Vec3> PayPoint() const override;
     std::vector<std::optional<Engine::Vec3>> QueuePoints() const override;
+    void QueuePointsInto(std::vector<std::optional<Engine::Vec3>>& into) const override;
 
     // Authored queue points after the pay point (the counter template has five).
     static constexpr int AuthoredQueuePoints = 5;

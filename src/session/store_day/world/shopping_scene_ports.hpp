@@ -68,6 +68,8 @@ public:
     virtual std::optional<Engine::Vec3> PayPoint() const = 0;
     // The authored queue points after the pay point, in order; a missing point is none.
     virtual std::vector<std::optional<Engine::Vec3>> QueuePoints() const = 0;
+    // The same written over `into`, for readers that ask every step (a layout may keep `into`'s storage).
+    virtual void QueuePointsInto(std::vector<std::optional<Engine::Vec3>>& into) const { into = QueuePoints(); }
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

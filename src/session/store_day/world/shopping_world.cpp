@@ -249,7 +249,8 @@ bool ShoppingWorld::TryLayoutQueuePoint(const IShoppingCheckoutLayout& layout, s
                                         Engine::Vec3& point) const {
     std::optional<Engine::Vec3> chosen = layout.PayPoint();
     if (index > 0) {
-        const auto queue = layout.QueuePoints();
+        auto& queue = _queueScratch;
+        layout.QueuePointsInto(queue);
         if (!queue.empty()) {
             chosen = queue[std::min(static_cast<std::size_t>(index), queue.size()) - 1];
         }
@@ -291,7 +292,8 @@ bool ShoppingWorld::TryGetCheckoutQueuePoint(std::string_view stationId, std::in
     }
     if (const auto standing = _owner.FacilityStandingPose(stationId, 0)) {
         const auto pay = layout->PayPoint();
-        const auto queue = layout->QueuePoints();
+        auto& queue = _queueScratch;
+        layout->QueuePointsInto(queue);
         const float spacing =
             pay && !queue.empty() && queue.front() ? glm::distance(*pay, *queue.front()) : 0.0f;
         candidate = standing->first - standing->second * (spacing * static_cast<float>(std::max(0, index)));

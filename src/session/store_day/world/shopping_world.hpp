@@ -197,6 +197,8 @@ private:
     std::map<std::string, IShoppingCheckoutLayout*, std::less<>> _checkoutLayouts;
     // The corners of the last travel distance measured, kept for their storage.
     std::vector<Engine::Vec3> _travelCorners;
+    // A counter's queue points as last read (TryLayoutQueuePoint), kept for their storage.
+    mutable std::vector<std::optional<Engine::Vec3>> _queueScratch;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay
