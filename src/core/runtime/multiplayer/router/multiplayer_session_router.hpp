@@ -627,6 +627,10 @@ private:
                                bool clientSide, bool besideInFlight = false);
     bool IsReadyPeer(std::string_view playerId) const;
     void DropAuthorityEphemeralKey(const EphemeralStateKey& key);
+    // Marks a key to go out at a coming flush, and clears a key sent: a settled key's set node is kept (up to
+    // MaximumSpareDirtyEphemeralKeys) for the next key marked.
+    void MarkAuthorityEphemeralDirty(const EphemeralStateKey& key);
+    void SettleAuthorityEphemeralDirty(const EphemeralStateKey& key);
     // A player's state of a type SuppressEphemeralEcho named.
     bool IsEchoSuppressed(const EphemeralStateKey& key) const;
     // Sends one flush's batch (`taken` names each item's key) to the chosen halves: the whole batch to every
@@ -805,6 +809,8 @@ private:
     PlayerSet _clientObservedEphemeralPlayers;
     std::map<EphemeralStateKey, Protocol::EphemeralMessage, EphemeralStateKeyLess> _authorityEphemeralStates;
     std::set<EphemeralStateKey, EphemeralStateKeyLess> _dirtyAuthorityEphemeral;
+    static constexpr std::size_t MaximumSpareDirtyEphemeralKeys = 16;
+    std::vector<std::set<EphemeralStateKey, EphemeralStateKeyLess>::node_type> _spareDirtyEphemeralKeys;
     // host: when each key's stored version last went out (kept while the key is stored)
     std::map<EphemeralStateKey, double, EphemeralStateKeyLess> _authorityEphemeralSentAt;
     PlayerMap<std::uint64_t> _lastClientEphemeralBatchSequences;
@@ -813,6 +819,14 @@ private:
     std::uint64_t _nextAuthorityEphemeralBatchSequence = 1;
     // Each transport's packet in flight; a message id of 0 when none is (the record stays until the transport stops).
     std::map<const Transport::IWireTransport*, EphemeralInFlight> _ephemeralInFlight;
+    // The lists of FlushAuthorityEphemeral (its items and their keys) and of each packet's batch it sends, kept from
+    // flush to flush for their storage.
+    struct EphemeralFlushLists {
+        std::vector<std::optional<Protocol::EphemeralMessage>> Items;
+        std::vector<EphemeralStateKey> Taken;
+        Protocol::EphemeralBatchMessage Packet;
+    };
+    EphemeralFlushLists _ephemeralFlush;
     std::uint64_t _nextJoinGeneration = 1;
     PlayerMap<double> _joinNoticeMadeAt;              // host: when each player's current notice was made
     PlayerMap<std::uint64_t> _clientJoinGenerations;  // client: the latest generation seen of each player

@@ -446,7 +446,7 @@ void MultiplayerSessionRouter::HandleClientEphemeral(const Transport::InboundWir
                                 Now() - sentAt->second >= UnchangedEphemeralRefreshSeconds;
         _authorityEphemeralStates[key] = std::move(canonical);
         if (!unchanged || refreshDue) {
-            _dirtyAuthorityEphemeral.insert(key);
+            MarkAuthorityEphemeralDirty(key);
         }
         EnsureJoinNotice(sender);
     }
@@ -481,7 +481,7 @@ bool MultiplayerSessionRouter::TrySetAuthorityOriginEphemeral(const EphemeralMes
         return false;
     }
     _authorityEphemeralStates[key] = state;
-    _dirtyAuthorityEphemeral.insert(key);
+    MarkAuthorityEphemeralDirty(key);
     return true;
 }
 
@@ -522,6 +522,24 @@ bool MultiplayerSessionRouter::TryGetAuthorityOriginEphemeral(std::string_view e
     }
     state = found->second;
     return true;
+}
+
+void MultiplayerSessionRouter::MarkAuthorityEphemeralDirty(const EphemeralStateKey& key) {
+    if (_spareDirtyEphemeralKeys.empty() || _dirtyAuthorityEphemeral.contains(key)) {
+        _dirtyAuthorityEphemeral.insert(key);
+        return;
+    }
+    auto node = std::move(_spareDirtyEphemeralKeys.back());
+    _spareDirtyEphemeralKeys.pop_back();
+    node.value() = key;
+    _dirtyAuthorityEphemeral.insert(std::move(node));
+}
+
+void MultiplayerSessionRouter::SettleAuthorityEphemeralDirty(const EphemeralStateKey& key) {
+    auto node = _dirtyAuthorityEphemeral.extract(key);
+    if (node && _spareDirtyEphemeralKeys.size() < MaximumSpareDirtyEphemeralKeys) {
+        _spareDirtyEphemeralKeys.push_back(std::move(node));
+    }
 }
 
 void MultiplayerSessionRouter::DropAuthorityEphemeralKey(const EphemeralStateKey& key) {

@@ -59,10 +59,11 @@ void MultiplayerSessionRouter::FlushAuthorityEphemeral() {
     // this flush has taken already.
     auto& dirty = _dirtyAuthorityEphemeral;
     auto next = _authorityEphemeralCursor ? dirty.upper_bound(*_authorityEphemeralCursor) : dirty.begin();
-    std::vector<std::optional<EphemeralMessage>> items;
-    std::vector<EphemeralStateKey> taken;
-    items.reserve(EphemeralBatchProtocol::MaximumItems);
-    taken.reserve(EphemeralBatchProtocol::MaximumItems);
+    // This flush's items and their keys, in the lists kept for them (cleared, their storage kept).
+    auto& items = _ephemeralFlush.Items;
+    auto& taken = _ephemeralFlush.Taken;
+    items.clear();
+    taken.clear();
     const std::size_t keys = dirty.size();
     for (std::size_t step = 0;
          step < keys && !dirty.empty() && items.size() < EphemeralBatchProtocol::MaximumItems; ++step) {
@@ -141,7 +142,7 @@ void MultiplayerSessionRouter::FlushAuthorityEphemeral() {
         _authorityEphemeralSentAt[taken[i]] = now;
         const auto stored = _authorityEphemeralStates.find(taken[i]);
         if (stored != _authorityEphemeralStates.end() && stored->second.Sequence == items[i]->Sequence) {
-            _dirtyAuthorityEphemeral.erase(taken[i]);
+            SettleAuthorityEphemeralDirty(taken[i]);
         }
     }
 }
@@ -169,8 +170,7 @@ bool MultiplayerSessionRouter::SendAuthorityEphemeralBatch(std::vector<std::opti
     bool sent = true;
     // One packet with what `receiver` gets of the batch (all of it when none is named). The packet's batch
     // borrows those items: they are moved into it for the send and moved back after it.
-    EphemeralBatchMessage batch;
-    batch.Items.reserve(items.size());
+    auto& batch = _ephemeralFlush.Packet;
     const auto send = [&](const std::shared_ptr<IWireTransport>& transport, std::string_view receiver,
                           TransportTarget target, bool besideInFlight) {
         const bool filtered = !receiver.empty() && ownEcho(receiver);
