@@ -257,8 +257,13 @@ std::vector<T*> EngineInstance::FindComponents() const {
 
 template <class T>
 T* EngineInstance::FindFirstComponent() const {
-    auto found = FindComponents<T>();
-    return found.empty() ? nullptr : found.front();
+    // FindComponents' first, found without building the list.
+    for (std::size_t i = 0; i < _scenes.LoadedCount(); ++i) {
+        if (auto* found = _scenes.LoadedAt(i).FindFirstComponent<T>()) {
+            return found;
+        }
+    }
+    return _scenes.PersistentScene().FindFirstComponent<T>();
 }
 
 }  // namespace Quorvane::Pellowick::Engine

@@ -37,6 +37,11 @@ std::vector<SceneObject*> Scene::RootObjects() const {
     return roots;
 }
 
+SceneObject* Scene::RootAt(std::size_t index) const noexcept {
+    const auto state = _state.lock();
+    return state && index < state->Roots.size() ? state->Roots[index].get() : nullptr;
+}
+
 SceneObject& Scene::CreateObject(std::string name) const {
     const auto state = _state.lock();
     if (!state) {

@@ -34,6 +34,8 @@ public:
 
     std::size_t RootCount() const noexcept;
     std::vector<SceneObject*> RootObjects() const;
+    // The root at `index` in that order, without a list; null past the end or once the scene is gone.
+    SceneObject* RootAt(std::size_t index) const noexcept;
     // A new root object; raises InvalidOperationError when the scene is gone or unloading.
     SceneObject& CreateObject(std::string name) const;
 
@@ -74,8 +76,9 @@ std::vector<T*> Scene::FindComponents() const {
 
 template <class T>
 T* Scene::FindFirstComponent() const {
-    for (SceneObject* root : RootObjects()) {
-        if (auto* found = root->GetComponentInChildren<T>(true)) {
+    for (std::size_t i = 0; i < RootCount(); ++i) {
+        auto* root = RootAt(i);
+        if (auto* found = root != nullptr ? root->GetComponentInChildren<T>(true) : nullptr) {
             return found;
         }
     }

@@ -105,6 +105,10 @@ std::vector<Scene> SceneManager::LoadedScenes() const {
     return scenes;
 }
 
+Scene SceneManager::LoadedAt(std::size_t index) const {
+    return index < _loaded.size() ? Scene(_loaded[index]) : Scene();
+}
+
 Scene SceneManager::GetSceneByName(std::string_view name) const {
     for (const auto& state : _loaded) {
         if (state->Name == name) {

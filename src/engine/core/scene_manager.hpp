@@ -58,6 +58,8 @@ public:
     // Loaded scenes in the engine's order (load order), the persistent scene excluded.
     std::vector<Scene> LoadedScenes() const;
     std::size_t LoadedCount() const noexcept { return _loaded.size(); }
+    // The loaded scene at `index` in that order, without a list; an invalid handle past the end.
+    Scene LoadedAt(std::size_t index) const;
     // The first loaded scene of that name; an invalid handle when there is none.
     Scene GetSceneByName(std::string_view name) const;
     // New objects go here. Invalid only before the first scene has loaded.

@@ -184,6 +184,10 @@ TEST_F(SceneManagerTest, ComponentLookups) {
         {"engine: loaded scenes in order, then persistent",
          [&] { return Labels(_engine.FindComponents<Marker>()); },
          {"a", "a/hidden", "b", "b/child", "c1", "c2", "other", "persistent"}},
+        {"engine: first", [&] { return std::vector<std::string>{_engine.FindFirstComponent<Marker>()->Label}; }, {"a"}},
+        {"engine: first of a derived type",
+         [&] { return std::vector<std::string>{_engine.FindFirstComponent<Testing::OtherMarker>()->Label}; },
+         {"b/child"}},
     };
     for (const auto& testCase : cases) {
         EXPECT_EQ(testCase.Run(), testCase.Expected) << testCase.Query;
@@ -193,6 +197,10 @@ TEST_F(SceneManagerTest, ComponentLookups) {
     EXPECT_EQ(Labels(lookup.FindComponents<Marker>()),
               (std::vector<std::string>{"c1", "c2", "a", "a/hidden", "b", "b/child"}));
     EXPECT_EQ(lookup.FindLastComponent<Marker>()->Label, "b/child");
+    EXPECT_EQ(_engine.FindFirstComponent<Marker>()->Label, "c1");
+    EXPECT_EQ(lookup.RootAt(0), lookup.RootObjects()[0]);
+    EXPECT_EQ(lookup.RootAt(lookup.RootCount()), nullptr);
+    EXPECT_FALSE(_engine.Scenes().LoadedAt(_engine.Scenes().LoadedCount()).IsValid());
 }
 
 }  // namespace

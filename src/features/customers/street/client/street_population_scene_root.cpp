@@ -93,7 +93,7 @@ void StreetPopulationSceneRoot::Bind(std::shared_ptr<IStreetCharacterCatalog> ca
 
 void StreetPopulationSceneRoot::LookForCameras() {
     _ticksSinceCameraLook = 0;
-    _anyCamera = !_root.GetEngine().FindComponents<Engine::Camera>().empty();
+    _anyCamera = _root.GetEngine().FindFirstComponent<Engine::Camera>() != nullptr;
 }
 
 void StreetPopulationSceneRoot::Unbind() {
