@@ -41,8 +41,11 @@ TEST(GameApplicationModeTest, SwitchesSelectOneModeAndAPackagedBuildStaysProduct
         {{"--pwk-store"}, true, false, Mode::DirectStore},
         {{"--pwk-bot-guests=1", "--pwk-day-seconds=60"}, true, false, Mode::DirectStore},
         {{"--pwk-join=4000"}, true, false, Mode::DirectStore},
-        // The lobby's day length keeps the lobby start.
+        // The lobby's day length keeps the lobby start, and so does the lobby pilot's screenshot folder.
         {{"--pwk-lobby-day-seconds=120"}, true, true, Mode::Production},
+        {{"--pwk-lobby-pilot=1", "--pwk-lobby-pilot-plan=activities", "--pwk-input-pilot-screenshots=shots"}, true,
+         true, Mode::Production},
+        {{"--pwk-input-pilot=store-day", "--pwk-input-pilot-screenshots=shots"}, true, false, Mode::DirectStore},
         {{}, true, false, Mode::None},
         // A packaged build reads no development switch.
         {{"--pwk-store"}, false, true, Mode::Production},
@@ -65,7 +68,8 @@ TEST(GameApplicationModeTest, SwitchesSelectOneModeAndAPackagedBuildStaysProduct
         }
     }
     EXPECT_EQ(GameStartupSwitches::WithoutDevelopmentSwitches(
-                  {"--pwk-store", "--pwk-profile=a", "--pwk-bot=pricer", "--pwk-lobby-day-seconds=120"}),
+                  {"--pwk-store", "--pwk-profile=a", "--pwk-bot=pricer", "--pwk-lobby-day-seconds=120",
+                   "--pwk-input-pilot-screenshots=shots"}),
               std::vector<std::string>{"--pwk-profile=a"});
 }
 

@@ -7,10 +7,14 @@
 namespace Quorvane::Pellowick::App::Controller {
 namespace {
 
-constexpr std::array<std::string_view, 12> DirectStorePrefixes = {
+constexpr std::array<std::string_view, 11> DirectStorePrefixes = {
     "--pwk-join=",         "--pwk-port=",          "--pwk-bot=",        "--pwk-bot-guests=",
     "--pwk-day-seconds=",  "--pwk-save-dir=",      "--pwk-player-id=",  "--pwk-screenshot-when=",
-    "--pwk-input-pilot=",  "--pwk-input-pilot-screenshots=", "--pwk-guests-manage=", "--pwk-boss-calls="};
+    "--pwk-input-pilot=",  "--pwk-guests-manage=", "--pwk-boss-calls="};
+
+// Where a pilot's screenshots go: the pilot's own switch, with the direct store's pilot or the lobby's, so it
+// chooses no start-up mode.
+constexpr std::string_view PilotScreenshots = "--pwk-input-pilot-screenshots=";
 
 bool IsDevelopmentGuestSwitch(std::string_view argument) noexcept {
     return argument == GameStartupSwitches::DevelopmentGuest || argument == GameStartupSwitches::LocalGuest;
@@ -25,7 +29,7 @@ bool IsLocalGuestOption(std::string_view argument) noexcept {
 bool IsDevelopmentSwitch(std::string_view argument) noexcept {
     return argument == GameStartupSwitches::Offline || argument == GameStartupSwitches::TestBench ||
            IsDevelopmentGuestSwitch(argument) || GameStartupSwitches::IsDirectStoreSwitch(argument) ||
-           argument.starts_with(GameStartupSwitches::LobbyDaySeconds);
+           argument.starts_with(PilotScreenshots) || argument.starts_with(GameStartupSwitches::LobbyDaySeconds);
 }
 
 }  // namespace
