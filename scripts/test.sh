@@ -91,8 +91,19 @@ stop_side_builds
 
 echo "== asan: build ($(df -h --output=avail . | tail -n 1 | tr -d ' ') free on the disk)"
 cmake --build --preset asan --parallel "$jobs"
+# The fuzz and thread-sanitizer builds go on beside the asan suite, niced and with half the jobs (the suite's
+# tests leave processors idle while its longest ones finish), then with every job once it is done.
+if [ "$(free_kib)" -gt $(( 25 * 1024 * 1024 )) ]; then
+  echo "== fuzz, tsan: build beside the asan tests (niced, $(( (jobs + 1) / 2 )) jobs)"
+  setsid nice -n 19 bash -c 'for preset in fuzz tsan; do cmake --build --preset "$preset" --parallel "$1" || exit; done' \
+    side-builds $(( (jobs + 1) / 2 )) >> "$side_log" 2>&1 &
+  side_builds=$!
+fi
 echo "== asan: test ($test_jobs at once)"
-run_suite asan
+asan_status=0
+run_suite asan || asan_status=$?
+stop_side_builds
+[ "$asan_status" -eq 0 ] || exit "$asan_status"
 drop_tree asan
 
 echo "== fuzz: build the libFuzzer targets with clang and run each for 10 s, $jobs at a time"
