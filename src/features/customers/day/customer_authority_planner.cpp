@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <set>
 #include <string_view>
 
 #include "features/customers/shared/customer_balance_rules.hpp"
@@ -168,11 +167,21 @@ CustomerArrivalSchedule CustomerAuthorityPlanner::BuildArrivalSchedule(CustomerB
 std::vector<CustomerDemandCandidate> CustomerAuthorityPlanner::BuildUniqueCandidateList(
     const std::vector<std::optional<CustomerDemandCandidate>>& candidates) {
     std::vector<CustomerDemandCandidate> unique;
-    std::set<std::string> seen;
+    unique.reserve(candidates.size());
+    // The ids kept so far, sorted, read in place from the candidates: one list rather than a tree of copied ids.
+    std::vector<std::string_view> seen;
+    seen.reserve(candidates.size());
     for (const auto& candidate : candidates) {
-        if (candidate && seen.insert(candidate->ProductId).second) {
-            unique.push_back(*candidate);
+        if (!candidate) {
+            continue;
         }
+        const std::string_view id = candidate->ProductId;
+        const auto at = std::lower_bound(seen.begin(), seen.end(), id);
+        if (at != seen.end() && *at == id) {
+            continue;
+        }
+        seen.insert(at, id);
+        unique.push_back(*candidate);
     }
     return unique;
 }

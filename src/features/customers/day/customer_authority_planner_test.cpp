@@ -143,6 +143,12 @@ TEST(CustomerAuthorityPlannerTest, PurposesAndEmptyOffers) {
     // Repeated product ids count once (the first stays).
     const std::vector<std::optional<CustomerDemandCandidate>> repeated{Product("a", 1, 100), Product("a", 9, 900)};
     EXPECT_EQ(P::BuildUniqueCandidateList(repeated), (std::vector<CustomerDemandCandidate>{Product("a", 1, 100)}));
+    // In the offer's order, not the ids' order, whatever comes between repeats.
+    const std::vector<std::optional<CustomerDemandCandidate>> mixed{
+        Product("c", 3, 300), Product("a", 1, 100), std::nullopt, Product("c", 7, 700), Product("b", 2, 200),
+        Product("a", 9, 900)};
+    EXPECT_EQ(P::BuildUniqueCandidateList(mixed),
+              (std::vector<CustomerDemandCandidate>{Product("c", 3, 300), Product("a", 1, 100), Product("b", 2, 200)}));
 
     // An unpriced product on the list gives the archetype's fallback budget.
     const std::vector<std::optional<CustomerDemandCandidate>> unpriced{Product("free", 1, 0)};
