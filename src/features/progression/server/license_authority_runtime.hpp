@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "content/persistence/sections/save_section_registry.hpp"
 #include "core/server/commands/authority_command_plan.hpp"
@@ -78,6 +79,8 @@ public:
     std::int64_t NextLevelExperience() const { return _rules->Progression().NextLevelExperience(_state.Level); }
     bool CanOrder(std::string_view productId) const { return _rules->CanOrder(_state, productId); }
     Shared::LicenseSnapshot Capture() const { return _state.Copy(); }
+    // The licences owned, read in place; valid until the next commit.
+    const std::vector<std::string>& Owned() const noexcept { return _state.Owned; }
     Shared::LicenseStoreSave CaptureSave() const { return Shared::LicenseStoreSave::From(_state); }
 
     // Command 270 as its handler plans it.

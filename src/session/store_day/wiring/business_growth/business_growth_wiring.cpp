@@ -237,7 +237,7 @@ void BusinessGrowthWiring::InstallEffects() {
     auto& day = _session.Customers()->Runtime();
     day.AdditionalNaturalCustomers = [authority] { return authority->AdditionalCustomers(); };
     day.AssociatedPurchasePercent = [authority] {
-        const auto state = authority->Capture();
+        const auto& state = authority->State();
         const auto& rules = authority->Rules();
         if (rules.Unlocked(state, "tree.customers.4")) {
             const auto* row = rules.Project("tree.customers.4");
@@ -260,19 +260,26 @@ std::int32_t BusinessGrowthWiring::DepartmentBonusPercent() const {
         return 0;
     }
     const auto owned = _session.Services().Licences();
-    std::set<std::string, std::less<>> stocked;
-    for (const auto& shelf : inventory->CaptureEmployeeInventory().Shelves) {
+    const auto gives = [&](const auto& licence) {
+        return licence.DurableIntentBonusPercent > 0 &&
+               std::find(owned.begin(), owned.end(), licence.LicenseId) != owned.end();
+    };
+    // Without an owned licence that gives a bonus, the shelves are not read.
+    if (std::none_of(licences->begin(), licences->end(), gives)) {
+        return 0;
+    }
+    std::set<std::string_view> stocked;  // views into the shelves, read in place for this call
+    inventory->ForEachShelf([&](const Features::Inventory::Shared::ShelfFixtureStateDto& shelf) {
         for (const auto& lane : shelf.Lanes) {
             const auto price = lane.Quantity >= 1 ? economy->TryGetProductPrice(lane.ProductId) : std::nullopt;
             if (price && price->UnitPriceCents > 0) {
                 stocked.insert(lane.ProductId);
             }
         }
-    }
+    });
     std::int64_t bonus = 0;
     for (const auto& licence : *licences) {
-        if (licence.DurableIntentBonusPercent <= 0 ||
-            std::find(owned.begin(), owned.end(), licence.LicenseId) == owned.end()) {
+        if (!gives(licence)) {
             continue;
         }
         const auto count = std::count_if(licence.ProductIds.begin(), licence.ProductIds.end(),

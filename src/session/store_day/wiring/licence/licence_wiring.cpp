@@ -95,9 +95,7 @@ void LicenceWiring::ConfigureAuthority() {
     };
     services.CanOrder = [this](std::string_view productId) { return !_authority || _authority->CanOrder(productId); };
     services.StoreLevel = [this] { return _authority ? _authority->Level() : 1; };
-    services.OwnedLicences = [this] {
-        return _authority ? _authority->Capture().Owned : std::vector<std::string>{};
-    };
+    services.OwnedLicences = [this] { return _authority ? _authority->Owned() : std::vector<std::string>{}; };
 }
 
 LicenceWiring::Plan LicenceWiring::PlanStoreProgression(std::int32_t day, std::int32_t paidCustomers,
