@@ -171,6 +171,7 @@ ClawPose ClawMachinePhysics::CapturePose(std::int32_t slot) const {
 
 std::vector<ClawPose> ClawMachinePhysics::CapturePoses() const {
     std::vector<ClawPose> poses;
+    poses.reserve(_prizes.size());
     for (std::size_t slot = 0; slot < _prizes.size(); ++slot) {
         poses.push_back(CapturePose(static_cast<std::int32_t>(slot)));
     }
