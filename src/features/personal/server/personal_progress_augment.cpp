@@ -240,8 +240,17 @@ AuthorityCommandPlan PersonalProgressAuthority::Augment(const AuthorityCommandPl
         return plan;
     }
     Transaction tx;
-    tx.Next = _state;
-    ExpirePending(tx);
+    // The working copy of the state only for a plan that may write it.
+    bool quiet = false;
+    try {
+        quiet = ProjectsNoProfile(plan) && !PendingExpires();
+    } catch (const Foundation::ArgumentError& error) {
+        return RefusePlan(std::string("unreadable projection: ") + error.what());
+    }
+    if (!quiet) {
+        tx.Next = _state;
+        ExpirePending(tx);
+    }
     std::vector<Networking::Protocol::DomainEventRecord> kept;
     bool projections = false;
     for (const auto& event : plan.Events()) {
@@ -262,7 +271,9 @@ AuthorityCommandPlan PersonalProgressAuthority::Augment(const AuthorityCommandPl
         } else {
             try {
                 if (event.TypeId == Shared::WardrobeWire::Event) {
-                    AbsorbWardrobe(tx, payload);
+                    if (!quiet) {
+                        AbsorbWardrobe(tx, payload);
+                    }
                     projections = true;
                 } else if (event.TypeId == RewardedAdEvent) {
                     AbsorbCoupons(tx, payload);

@@ -139,6 +139,11 @@ private:
     void ApplySignal(Transaction& tx, const Shared::PersonalOperationSignal& signal);
     void InstallImport(Transaction& tx, const std::string& player, Shared::PersonalProgressProfile imported);
     void ExpirePending(Transaction& tx);
+    // Whether ExpirePending would drop an award from the state as it is.
+    bool PendingExpires() const;
+    // Whether the plan's only personal events are wardrobe projections that carry no personal wardrobe (a
+    // customer count, say): such a plan writes no profile. ArgumentError when one of them cannot be read.
+    static bool ProjectsNoProfile(const AuthorityCommandPlan& plan);
     // Event 510: newer personal wardrobes join the profiles (with the experience of a duplicate claw prize).
     void AbsorbWardrobe(Transaction& tx, std::string_view payload);
     // Event 631: newer coupon profiles join the profiles, with a claw fact when a claw event was recorded.

@@ -44,14 +44,22 @@ std::string ReceiptKey(const Labor::CareerLaborRecord& r, std::int32_t day) {
                                       "|" + r.ActorPlayerId + "|" + r.SourceId);
 }
 
+bool PendingExpired(const Shared::PendingCareerAward& award, std::int32_t today) {
+    return award.Labor.BusinessDay + PersonalProgressAuthority::PendingAwardDays < today;
+}
+
 }  // namespace
+
+bool PersonalProgressAuthority::PendingExpires() const {
+    const auto today = std::max(1, _day ? _day() : 1);
+    return std::any_of(_state.Pending.begin(), _state.Pending.end(),
+                       [&](const auto& award) { return PendingExpired(award, today); });
+}
 
 void PersonalProgressAuthority::ExpirePending(Transaction& tx) {
     const auto today = std::max(1, _day ? _day() : 1);
     const auto before = tx.Next.Pending.size();
-    std::erase_if(tx.Next.Pending, [&](const Shared::PendingCareerAward& award) {
-        return award.Labor.BusinessDay + PendingAwardDays < today;
-    });
+    std::erase_if(tx.Next.Pending, [&](const auto& award) { return PendingExpired(award, today); });
     tx.StateChanged = tx.StateChanged || tx.Next.Pending.size() != before;
 }
 

@@ -143,5 +143,53 @@ TEST(PersonalProjectionTest, AQueuedPlanPastTheCommitLimitIsDroppedAndTheNextCom
     }
 }
 
+TEST(PersonalProjectionTest, AStoreCountWithoutWardrobesPassesAsItCameAndStillExpiresDueAwards) {
+    PersonalHost room;
+    room.Driver.Ready("guest");
+    ASSERT_TRUE(room.Upload(PersonalHost::ChefProfile("guest")).Accepted());
+    Shared::WardrobeSnapshot count;
+    count.Revision = 2;
+    count.Day = 1;
+    count.Seen = count.Customers = 3;
+    count.Partial = true;
+    const Networking::Protocol::DomainEventRecord counted{Shared::WardrobeWire::Event, 4, RecordJson::Write(count)};
+
+    // Nothing personal in it: the commit carries the count alone and the personal state keeps its revision.
+    const auto revision = room.Personal->Revision();
+    room.Host.Commands().EnqueueSystemPlan("test", Planned({counted}));
+    auto outcome = room.Driver.Tick();
+    ASSERT_EQ(outcome.Commits.size(), 1u);
+    ASSERT_EQ(outcome.Commits[0].Events.size(), 1u);
+    Shared::WardrobeSnapshot published;
+    ASSERT_TRUE(RecordJson::TryReadObject(*outcome.Commits[0].Events[0]->Payload, published));
+    EXPECT_EQ(published, count);
+    EXPECT_EQ(room.Personal->Revision(), revision);
+
+    // An unreadable one is refused without faulting the host.
+    room.Host.Commands().EnqueueSystemPlan("test", Planned({{Shared::WardrobeWire::Event, 4, "{"}}));
+    outcome = room.Driver.Tick();
+    ASSERT_FALSE(room.Host.Commands().IsFaulted());
+    EXPECT_TRUE(outcome.Commits.empty());
+    EXPECT_EQ(room.Personal->RefusedPlans(), 1);
+
+    // An award held for an absent player expires with the next count once its days have passed.
+    room.Offline.insert("other");
+    Labor::CareerLaborRecord packed;
+    packed.ActorPlayerId = "other";
+    packed.OutfitId = "outfit-chef";
+    packed.Kind = Labor::CareerActionKind::OrderPack;
+    packed.Units = 5;
+    packed.SourceId = "order-1";
+    room.Host.Commands().EnqueueSystemPlan("test", Planned({PersonalProgressWire::Labor(packed)}));
+    (void)room.Driver.Tick();
+    ASSERT_EQ(room.Personal->Capture().Pending.size(), 1u);
+    room.Day = 1 + Server::PersonalProgressAuthority::PendingAwardDays + 1;
+    room.Host.Commands().EnqueueSystemPlan("test", Planned({counted}));
+    outcome = room.Driver.Tick();
+    ASSERT_EQ(outcome.Commits.size(), 1u);
+    EXPECT_EQ(outcome.Commits[0].Events.size(), 2u) << "the count and the personal delta";
+    EXPECT_TRUE(room.Personal->Capture().Pending.empty());
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::Features::Personal::Testing

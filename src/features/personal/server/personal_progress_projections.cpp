@@ -12,6 +12,7 @@ namespace Quorvane::Pellowick::Features::Personal::Server {
 namespace {
 
 namespace RecordJson = Networking::Protocol::Mapping::RecordJson;
+using Shared::PersonalProgressWire;
 
 Shared::WardrobeSnapshot ReadWardrobe(std::string_view payload) {
     Shared::WardrobeSnapshot snapshot;
@@ -40,6 +41,23 @@ const Networking::Protocol::Mapping::RecordMap<CouponProjection>& WireMapping(
 }
 
 }  // namespace
+
+bool PersonalProgressAuthority::ProjectsNoProfile(const AuthorityCommandPlan& plan) {
+    bool wardrobe = false;
+    for (const auto& event : plan.Events()) {
+        if (event.TypeId == PersonalProgressWire::LaborSignal || event.TypeId == PersonalProgressWire::OperationSignal ||
+            event.TypeId == RewardedAdEvent) {
+            return false;
+        }
+        if (event.TypeId == Shared::WardrobeWire::Event) {
+            if (!ReadWardrobe(event.Payload ? std::string_view(*event.Payload) : std::string_view()).Profiles.empty()) {
+                return false;
+            }
+            wardrobe = true;
+        }
+    }
+    return wardrobe;
+}
 
 void PersonalProgressAuthority::AbsorbWardrobe(Transaction& tx, std::string_view payload) {
     const auto snapshot = ReadWardrobe(payload);
