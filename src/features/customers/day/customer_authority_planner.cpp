@@ -209,6 +209,7 @@ std::vector<CustomerShoppingListItem> CustomerAuthorityPlanner::SelectShoppingLi
     std::vector<CustomerDemandCandidate> pool, std::int32_t count, std::int32_t quantity,
     DeterministicCustomerRandom& random) {
     std::vector<CustomerShoppingListItem> items;
+    items.reserve(std::min(static_cast<std::size_t>(std::max(0, count)), pool.size()));
     for (std::int32_t pick = 0; pick < count && !pool.empty(); ++pick) {
         std::int64_t total = 0;
         for (const auto& candidate : pool) {
@@ -296,9 +297,13 @@ bool CustomerAuthorityPlanner::TryGenerateCustomer(
     }
     std::vector<CustomerDemandCandidate> durables;
     std::vector<CustomerDemandCandidate> everyday;
-    if (purpose != CustomerPlanPurpose::Theft) {
+    const auto durable = [](const CustomerDemandCandidate& candidate) {
+        return candidate.ConsumptionGroup == ProductConsumptionGroup::Durable;
+    };
+    // Without a durable product the pool is the whole offer: nothing to split.
+    if (purpose != CustomerPlanPurpose::Theft && std::any_of(unique.begin(), unique.end(), durable)) {
         for (const auto& candidate : unique) {
-            (candidate.ConsumptionGroup == ProductConsumptionGroup::Durable ? durables : everyday).push_back(candidate);
+            (durable(candidate) ? durables : everyday).push_back(candidate);
         }
     }
     const std::vector<CustomerDemandCandidate>& pool = durables.empty() ? unique : everyday;
