@@ -24,6 +24,11 @@ constexpr float MostPixels = 250.0F;
 // Walking: close enough to the standing point; facing the way within this to keep W down; the view's pitch.
 constexpr float ArrivedMetres = 0.3F;
 constexpr float WalkFacingDegrees = 25.0F;
+// A walk that gets no further than this in StuckSeconds while heading on (wedged against a stall, a wall's
+// corner or a passer-by) backs off sideways for SidestepSeconds, to the other side each time, and walks on.
+constexpr float StuckMetres = 0.2F;
+constexpr double StuckSeconds = 3.0;
+constexpr double SidestepSeconds = 0.8;
 constexpr float WalkPitchDegrees = 12.0F;
 constexpr float FloorSearch = 1.5F;
 
@@ -293,6 +298,7 @@ void GameInputPilot::OnFrame() {
         _stepStartedAt = Now();
         _phase = 0;
         _stand.reset();
+        _walk = {};
         _timers.clear();
         Say("step " + _steps[_step].Name);
     }
@@ -383,9 +389,21 @@ bool GameInputPilot::AimAt(Vec3 point, float tolerance) {
 
 bool GameInputPilot::WalkTo(Vec3 stand) {
     const Vec3 at = PlayerPosition();
+    const double now = Now();
+    const bool sidestepping = now < _walk.SidestepUntil;
+    _input.Hold(Engine::Key::S, sidestepping);
+    _input.Hold(Engine::Key::A, sidestepping && _walk.Left);
+    _input.Hold(Engine::Key::D, sidestepping && !_walk.Left);
     if (glm::length(Flat(stand - at)) <= ArrivedMetres) {
-        _input.Hold(Engine::Key::W, false);
+        for (const auto key : {Engine::Key::W, Engine::Key::S, Engine::Key::A, Engine::Key::D}) {
+            _input.Hold(key, false);
+        }
+        _walk = {};
         return true;
+    }
+    if (sidestepping) {
+        _input.Hold(Engine::Key::W, false);
+        return false;
     }
     Vec3 next = stand;
     auto& floor = _store.Scene().Navigation().World();
@@ -413,7 +431,17 @@ bool GameInputPilot::WalkTo(Vec3 stand) {
     float facing = 0.0F;
     float ignored = 0.0F;
     Angles(glm::normalize(camera->GetTransform().Forward()), facing, ignored);
-    _input.Hold(Engine::Key::W, std::abs(WrapDegrees(yaw - facing)) < WalkFacingDegrees);
+    const bool heading = std::abs(WrapDegrees(yaw - facing)) < WalkFacingDegrees;
+    _input.Hold(Engine::Key::W, heading);
+    if (!heading || _walk.Since < 0.0 || glm::length(Flat(at - _walk.At)) > StuckMetres) {
+        _walk.At = at;
+        _walk.Since = now;
+    } else if (now - _walk.Since > StuckSeconds) {
+        _walk.Left = !_walk.Left;
+        _walk.SidestepUntil = now + SidestepSeconds;
+        _walk.Since = now + SidestepSeconds;
+        Say(std::string("gets no further on its way: steps back to the ") + (_walk.Left ? "left" : "right"));
+    }
     return false;
 }
 

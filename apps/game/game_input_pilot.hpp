@@ -396,6 +396,14 @@ private:
     std::int32_t _phase = 0;  // a step's own progress, reset for each step
     std::map<std::string, double> _timers;
     std::optional<Engine::Vec3> _stand;  // where the step's walk ends, once chosen
+    // The step's walk: where it last got further and since when, and until when it steps back aside.
+    struct WalkProgress {
+        Engine::Vec3 At{};
+        double Since = -1.0;
+        double SidestepUntil = -1.0;
+        bool Left = false;
+    };
+    WalkProgress _walk;
     std::int32_t _startQuantity = 0;
     std::int32_t _lastQuantity = 0;
     std::string _boxId;
