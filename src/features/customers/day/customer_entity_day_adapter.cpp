@@ -30,6 +30,7 @@ CustomerEntityArrival CustomerEntityDayAdapter::ToEntityArrival(const CustomerAr
         arrival.Archetype = plan.Archetype;
         arrival.BudgetCents = plan.BudgetCents;
         arrival.WalkSpeedMillimetersPerSecond = plan.WalkSpeedMillimetersPerSecond;
+        arrival.ShoppingList.reserve(plan.ShoppingList.size());
         for (const auto& item : plan.ShoppingList) {
             arrival.ShoppingList.push_back({item.ProductId, item.DesiredQuantity});
         }

@@ -42,7 +42,12 @@ private:
 
 std::vector<std::string> CustomerEntityAuthorityRuntime::ExpandShoppingList(
     const std::vector<CustomerEntityShoppingItem>& items) {
+    std::size_t units = 0;
+    for (const auto& item : items) {
+        units += static_cast<std::size_t>(std::max(0, item.DesiredQuantity));
+    }
     std::vector<std::string> list;
+    list.reserve(std::min<std::size_t>(units, MaximumListEntries));
     for (const auto& item : items) {
         for (std::int32_t unit = 0; unit < item.DesiredQuantity && list.size() < MaximumListEntries; ++unit) {
             list.push_back(item.ProductId);
