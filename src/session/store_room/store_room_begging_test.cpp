@@ -165,18 +165,30 @@ TEST_F(StoreRoomBeggingTest, AGuestBuildsAStallSitsAtItWritesItsSignAndTakesADon
     hud->OpenEditor();
     ASSERT_TRUE(hud->IsEditing());
     hud->Parts().Input->SetText("今天开张");
-    hud->SubmitTyped();
-    EXPECT_TRUE(hud->IsPending());
-    ASSERT_TRUE(Step([&] {
+    // A passer-by's reaction in the same moment changes the stall, and the host answers "摊位状态已更新，请重试。":
+    // the editor stays open with the text, and the player saves again, as here.
+    const auto signShown = [&] {
         return room->Host->Store()->Begging().Replica()->CaptureStall(stallId).SignText == "今天开张" &&
                !hud->IsPending() && !hud->IsEditing();
-    }, 10.0));
+    };
+    for (int attempt = 0; attempt < 5 && !signShown(); ++attempt) {
+        ASSERT_TRUE(hud->IsEditing()) << "a refused sign keeps its editor open";
+        hud->SubmitTyped();
+        if (attempt == 0) {
+            EXPECT_TRUE(hud->IsPending());  // later attempts may meet the request cooldown first
+        }
+        ASSERT_TRUE(Step([&] { return !hud->IsPending(); }, 10.0)) << "the host answered the sign";
+        Step([] { return false; }, 0.5);
+    }
+    ASSERT_TRUE(signShown()) << begging.LastTip();
     ASSERT_TRUE(Step([&] { return hostScene->Begging->Stall(stallId)->Parts().SignLines[0]->Text() == "今天开张"; }, 2.0));
     EXPECT_EQ(stall->Parts().SignLines[0]->Text(), "今天开张");
 
     // Passers-by walk past; one drops money in the bowl (the packaged odds), credited to the store's cash.
     ASSERT_TRUE(Step([&] { return begging.Replica()->CaptureStall(stallId).ReceivedCents > 0; }, 300.0))
-        << "no passer-by gave anything";
+        << "no passer-by gave anything; the stall's owner is '"
+        << room->Host->Store()->Begging().Replica()->CaptureStall(stallId).Owner << "', its revision "
+        << room->Host->Store()->Begging().Replica()->CaptureStall(stallId).Revision;
     const auto received = begging.Replica()->CaptureStall(stallId).ReceivedCents;
     EXPECT_GE(received, room->Host->Store()->StoreBalance().Begging.MinimumDonationCents);
     EXPECT_TRUE(Step([&] { return stall->Parts().Money->TotalCents() == received; }, 5.0)) << "the coins are shown";
