@@ -19,22 +19,25 @@ const Protocol::JsonWireCodec& LimitCodec() {
     return codec;
 }
 
-// The bytes of a commit without events and with the largest revisions, tick, sequence and cause any commit carries.
-// A commit's text is that text with its events' texts, joined by commas, in its empty event list.
+// The bytes of the largest empty commit. A commit's text is that text with its events' texts, joined by commas, in
+// its empty event list.
 std::int64_t LargestEmptyCommitUtf8Bytes() {
-    static const std::int64_t bytes = [] {
-        Protocol::CommitMessage commit;
-        commit.PreviousRevision = std::numeric_limits<std::int64_t>::max() - 1;
-        commit.Revision = std::numeric_limits<std::int64_t>::max();
-        commit.ServerTick = std::numeric_limits<std::int64_t>::max();
-        commit.CauseClientInstanceId = std::string(128, 'x');
-        commit.CauseCommandSequence = std::numeric_limits<std::uint64_t>::max();
-        return static_cast<std::int64_t>(LimitCodec().GetUtf8ByteCount(LimitCodec().EncodePayload(commit)));
-    }();
+    static const std::int64_t bytes =
+        static_cast<std::int64_t>(LimitCodec().GetUtf8ByteCount(LimitCodec().EncodePayload(LargestEmptyCommit())));
     return bytes;
 }
 
 }  // namespace
+
+Protocol::CommitMessage LargestEmptyCommit() {
+    Protocol::CommitMessage commit;
+    commit.PreviousRevision = std::numeric_limits<std::int64_t>::max() - 1;
+    commit.Revision = std::numeric_limits<std::int64_t>::max();
+    commit.ServerTick = std::numeric_limits<std::int64_t>::max();
+    commit.CauseClientInstanceId = std::string(128, 'x');
+    commit.CauseCommandSequence = std::numeric_limits<std::uint64_t>::max();
+    return commit;
+}
 
 bool FitsCommitLimit(const std::vector<Protocol::DomainEventRecord>& events) {
     constexpr std::int64_t Limit = Protocol::WireProtocol::MaxCommitPayloadUtf8Bytes;

@@ -15,6 +15,10 @@ class AuthorityCommandProcessor;
 
 bool FitsCommitLimit(const std::vector<Networking::Protocol::DomainEventRecord>& events);
 
+// A commit without events and with the largest revisions, tick, sequence and cause any commit carries: the commit
+// FitsCommitLimit measures events against.
+Networking::Protocol::CommitMessage LargestEmptyCommit();
+
 // Bytes kept free in the system plan queue beyond one largest commit, for the plan's cause id and bookkeeping.
 inline constexpr std::int32_t SystemPlanCauseAndBookkeepingUtf8Bytes = 1024;
 

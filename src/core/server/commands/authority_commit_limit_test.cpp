@@ -106,12 +106,7 @@ TEST(SystemPlanRoomTest, RoomForOneMorePlanBesideOtherFeaturesPlans) {
 TEST(CommitLimitTest, FitsExactlyWhenTheWholeCommitWould) {
     const auto wholeCommitFits = [](const std::vector<Protocol::DomainEventRecord>& events) {
         const Protocol::JsonWireCodec codec;
-        Protocol::CommitMessage commit;
-        commit.PreviousRevision = std::numeric_limits<std::int64_t>::max() - 1;
-        commit.Revision = std::numeric_limits<std::int64_t>::max();
-        commit.ServerTick = std::numeric_limits<std::int64_t>::max();
-        commit.CauseClientInstanceId = std::string(128, 'x');
-        commit.CauseCommandSequence = std::numeric_limits<std::uint64_t>::max();
+        auto commit = LargestEmptyCommit();
         commit.Events.assign(events.begin(), events.end());
         return codec.EncodePayload(commit).size() <=
                static_cast<std::size_t>(Protocol::WireProtocol::MaxCommitPayloadUtf8Bytes);
