@@ -6,6 +6,7 @@
 #include "features/rewarded_ads/server/rewarded_ad_authority.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/testing/store_day_fixtures_for_tests.hpp"
+#include "session/store_day/testing/store_host_for_tests.hpp"
 #include "session/store_day/wiring/begging/begging_wiring.hpp"
 #include "session/store_day/wiring/boss_phone/boss_phone_wiring.hpp"
 #include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
@@ -19,21 +20,9 @@ using Features::RewardedAds::Shared::CouponBenefit;
 using Features::RewardedAds::Shared::RewardedAdRequest;
 using Pellowick::Server::Commands::AuthorityCommandRejection;
 
-struct CouponHost {
-    CouponHost() : session(CustomerBalance(), Products(), inventory, StoreBalance()) {
-        inventory->ConfigureAuthority(*server);
-        economy->ConfigureAuthority(*server);
-        session.ConfigureEconomy(economy);
-        session.ConfigureAuthority(server.get());
-    }
-
-    std::unique_ptr<Pellowick::Server::Entry::AuthorityServerEntry> server =
-        std::make_unique<Pellowick::Server::Entry::AuthorityServerEntry>(std::nullopt, 4, 15.0, 2048, 4194304);
-    std::shared_ptr<Session::Inventory::InventoryRuntimeSession> inventory =
-        std::make_shared<Session::Inventory::InventoryRuntimeSession>(PackagedWorld());
-    std::shared_ptr<Session::Economy::EconomyRuntimeSession> economy =
-        std::make_shared<Session::Economy::EconomyRuntimeSession>();
-    StoreDayRuntimeSession session;
+// The host over the packaged store balance.
+struct CouponHost : StoreHost {
+    CouponHost() : StoreHost(StoreBalance()) {}
 };
 
 RewardedAdRequest Redeem(CouponBenefit benefit, std::int32_t day) {
