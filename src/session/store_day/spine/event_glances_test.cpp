@@ -12,6 +12,7 @@
 #include "session/store_day/spine/plan_event_digest.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/testing/store_day_fixtures_for_tests.hpp"
+#include "session/store_day/testing/store_host_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {
@@ -115,13 +116,8 @@ TEST(EventGlancesTest, AGlanceTellsWhatTheWrittenRecordHolds) {
 }
 
 // A host's server and store with the tree, the ledger and the onboarding in the augmenter chain.
-struct Host {
-    Host() : session(CustomerBalance(), Products(), inventory, StoreBalance()) {
-        inventory->ConfigureAuthority(*server);
-        economy->ConfigureAuthority(*server);
-        session.ConfigureEconomy(economy);
-        session.ConfigureAuthority(server.get());
-    }
+struct Host : StoreHost {
+    Host() : StoreHost(StoreBalance()) {}
 
     // The accepted plan after the chain, and how many payloads the chain decoded for it.
     std::pair<Plan, std::uint64_t> Augment(std::vector<Event> events) {
@@ -129,14 +125,6 @@ struct Host {
         auto plan = server->Commands().PlanAugmenter()(Plan::Accept([] {}, std::move(events)));
         return {std::move(plan), PlanEventDigest::DecodesSoFar() - before};
     }
-
-    std::unique_ptr<Pellowick::Server::Entry::AuthorityServerEntry> server =
-        std::make_unique<Pellowick::Server::Entry::AuthorityServerEntry>(std::nullopt, 4, 15.0, 2048, 4194304);
-    std::shared_ptr<Session::Inventory::InventoryRuntimeSession> inventory =
-        std::make_shared<Session::Inventory::InventoryRuntimeSession>(PackagedWorld());
-    std::shared_ptr<Session::Economy::EconomyRuntimeSession> economy =
-        std::make_shared<Session::Economy::EconomyRuntimeSession>();
-    StoreDayRuntimeSession session;
 };
 
 bool Carries(const Plan& plan, std::uint16_t type) {
