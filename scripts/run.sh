@@ -8,7 +8,19 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/install-deps.sh
 jobs="$(bash scripts/build-jobs.sh)"
-cmake --preset play
+# A player's build carries no development (GM) actions; --dev-actions (anywhere among the arguments) builds them in,
+# as the dev and ci presets do.
+development=OFF
+arguments=()
+for argument in "$@"; do
+  if [ "$argument" = --dev-actions ]; then
+    development=ON
+  else
+    arguments+=("$argument")
+  fi
+done
+set -- ${arguments[@]+"${arguments[@]}"}
+cmake --preset play -DPWK_DEVELOPMENT_ACTIONS="$development"
 headless=0
 case "${1:-}" in
   --headless) headless=1; shift ;;

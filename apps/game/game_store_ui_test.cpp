@@ -29,6 +29,9 @@
 #include "features/checkout/cashier/checkout_view_template.hpp"
 #include "features/inventory/ui/hud/held_product_hud_view.hpp"
 #include "features/social/chat_ui/chat_panel_view.hpp"
+#include "features/social/gm/gm_build_options.hpp"
+#include "features/social/gm/ui/gm_panel_view.hpp"
+#include "features/social/pressure/ui/network_pressure_view.hpp"
 #include "features/social/room_players/room_players_launcher_view.hpp"
 #include "features/store_day/hud/ui/store_hud_view.hpp"
 #include "presentation/settings/settings_launcher_view.hpp"
@@ -160,6 +163,11 @@ TEST_F(GameHudLayoutTest, EveryHudElementHasItsOwnPlaceAtEachWindowSize) {
     auto* modal = root.LayerRoot(Ui::UiLayer::Modal);
     ASSERT_NE(modal, nullptr);
     auto& cashier = Features::Customers::Client::CheckoutViewTemplate::Build(modal->Object(), "CashierBanner");
+    // A development build's GM launcher and its network monitor, open as the GM panel's network action opens it.
+    const bool development = Features::Social::Gm::BuildAllowsDevelopmentActions();
+    if (development) {
+        root.Show<Features::Social::Pressure::UI::NetworkPressureView>();
+    }
 
     const struct {
         int Width;
@@ -180,6 +188,8 @@ TEST_F(GameHudLayoutTest, EveryHudElementHasItsOwnPlaceAtEachWindowSize) {
         Collect(rects, "boss line", InView<Features::Tutorial::Client::BossPhoneHudView>(root, "Subtitle"));
         Collect(rects, "held product", InView<Features::Inventory::Client::UI::HeldProductHudView>(root, "ProductText"));
         Collect(rects, "prompt line", composition->Store()->UiCanvas->FindChild("InteractionPrompt"));
+        Collect(rects, "GM", InView<Features::Social::Gm::UI::GmLauncherView>(root, "Open"));
+        Collect(rects, "network monitor", InView<Features::Social::Pressure::UI::NetworkPressureView>(root, "Card"));
         Ui::UiTipQueueView* tips = nullptr;
         ASSERT_TRUE(root.TryGet(tips));
         for (const auto* row : tips->VisibleRows()) {
@@ -193,11 +203,15 @@ TEST_F(GameHudLayoutTest, EveryHudElementHasItsOwnPlaceAtEachWindowSize) {
         Collect(rects, "cash card", cashier.Object().FindChild("Frame")->FindChild("CashPanel"));
         Collect(rects, "card terminal", cashier.Object().FindChild("Frame")->FindChild("CardPanel"));
         const std::string at = std::to_string(size.Width) + "x" + std::to_string(size.Height);
-        for (const char* expected : {"status panel", "guidance line", "经营", "优惠券", "设置", "room players",
-                                     "boss line", "prompt line", "tip", "cashier status line", "cashier exit",
-                                     "cashier back", "cashier mode bar", "cash card", "card terminal"}) {
-            EXPECT_TRUE(std::any_of(rects.begin(), rects.end(), [&](const auto& r) { return r.Name == expected; }))
-                << expected << " is not on the screen at " << at;
+        std::vector<std::string> expected{"status panel", "guidance line", "经营", "优惠券", "设置", "room players",
+                                          "boss line", "prompt line", "tip", "cashier status line", "cashier exit",
+                                          "cashier back", "cashier mode bar", "cash card", "card terminal"};
+        if (development) {
+            expected.insert(expected.end(), {"GM", "network monitor"});
+        }
+        for (const auto& name : expected) {
+            EXPECT_TRUE(std::any_of(rects.begin(), rects.end(), [&](const auto& r) { return r.Name == name; }))
+                << name << " is not on the screen at " << at;
         }
         for (std::size_t i = 0; i < rects.size(); ++i) {
             const auto& a = rects[i];
@@ -206,11 +220,21 @@ TEST_F(GameHudLayoutTest, EveryHudElementHasItsOwnPlaceAtEachWindowSize) {
                 << a.Name << " leaves the window at " << at;
             for (std::size_t j = i + 1; j < rects.size(); ++j) {
                 const auto& b = rects[j];
-                // The tips and the prompt are lines of text that draw above every panel; the payment cards keep
-                // clear of the HUD's panels and buttons.
-                const auto card = [](const ScreenRect& r) { return r.Name == "cash card" || r.Name == "card terminal"; };
+                // The tips and the prompt are lines of text that draw above every panel; the payment cards and the
+                // network monitor keep clear of the HUD's panels and buttons.
+                const auto card = [](const ScreenRect& r) {
+                    return r.Name == "cash card" || r.Name == "card terminal" || r.Name == "network monitor";
+                };
                 const auto line = [](const ScreenRect& r) { return r.Name == "tip" || r.Name == "prompt line"; };
                 if ((card(a) && line(b)) || (line(a) && card(b))) {
+                    continue;
+                }
+                // The cashier's full-screen view draws on the Modal layer, above the HUD's monitor.
+                const auto cashierPart = [](const ScreenRect& r) {
+                    return r.Name.starts_with("cash") || r.Name == "card terminal";
+                };
+                const auto monitor = [](const ScreenRect& r) { return r.Name == "network monitor"; };
+                if ((monitor(a) && cashierPart(b)) || (cashierPart(a) && monitor(b))) {
                     continue;
                 }
                 const bool overlap = a.Left < b.Right && b.Left < a.Right && a.Bottom < b.Top && b.Bottom < a.Top;

@@ -123,8 +123,9 @@ std::shared_ptr<const Ui::UiViewTemplate> GmLauncherTemplate() {
             Ui::UiSceneBuilders::PrepareView(root, view);
             auto& open = Colored(UiBuild::Button(root, "Open", "GM", Vec2(96.0f)), Engine::Rgba8(186, 72, 60));
             auto* rect = open.Object().GetComponent<Engine::RectTransform>();
-            rect->SetAnchors(Vec2(0.0f, 1.0f), Vec2(0.0f, 1.0f));
-            rect->SetAnchoredPosition(Vec2(72.0f, -180.0f));
+            // At the bottom left beside the chat's button, clear of the HUD's status panel above it.
+            rect->SetAnchors(Vec2(0.0f, 0.0f), Vec2(0.0f, 0.0f));
+            rect->SetAnchoredPosition(Vec2(168.0f, 72.0f));
             view.SetOpenButton(&open);
         });
 }

@@ -110,6 +110,7 @@ void NetworkPressureView::SetParts(Parts parts) {
     _graph = parts.Graph;
     _compactButton = parts.Compact;
     _copy = parts.Copy;
+    _close = parts.Close;
     _expanded = parts.Expanded;
     _card = parts.Card;
 }
@@ -131,6 +132,9 @@ void NetworkPressureView::OnInitialized() {
     }
     if (auto* copy = _copy.Get()) {
         BindButton(copy, [this] { CopyReport(); });
+    }
+    if (auto* close = _close.Get()) {
+        BindButton(close, [this] { CloseSelf(); });
     }
     FitToSafeArea();
 }
@@ -223,11 +227,12 @@ void NetworkPressureView::FitToSafeArea() {
         return;
     }
     const auto area = own->Rect();
-    if (area.Width <= Margin || area.Height <= Margin) {
+    const float height = area.Height - TopClearance - Margin / 2.0f;
+    if (area.Width <= Margin || height <= 0.0f) {
         return;
     }
-    const float scale = std::min({1.0f, (area.Width - Margin) / CardWidth,
-                                  (area.Height - Margin) / (_compact ? CompactHeight : ExpandedHeight)});
+    const float scale =
+        std::min({1.0f, (area.Width - Margin) / CardWidth, height / (_compact ? CompactHeight : ExpandedHeight)});
     card->Object().GetTransform().SetLocalScale(Engine::Vec3(scale));
 }
 

@@ -59,6 +59,8 @@ public:
     static constexpr float ExpandedHeight = 870.0f;
     static constexpr float CompactHeight = 185.0f;
     static constexpr float Margin = 48.0f;
+    // The card's top edge below the view's top: room for the HUD's button column above it.
+    static constexpr float TopClearance = 230.0f;
     static constexpr std::array<std::string_view, 4> Names{"控制", "经营", "快照", "姿态"};
     static constexpr std::string_view Copied = "诊断摘要已复制（不含身份或消息正文）";
 
@@ -74,6 +76,7 @@ public:
         NetworkPressureGraph* Graph = nullptr;
         Engine::Button* Compact = nullptr;  // with a "Label" text child
         Engine::Button* Copy = nullptr;
+        Engine::Button* Close = nullptr;  // closes the monitor
         Engine::SceneObject* Expanded = nullptr;  // hidden in compact form
         Engine::RectTransform* Card = nullptr;
     };
@@ -85,7 +88,7 @@ public:
     // Shows one sample (a sample with a rate also extends the graph) and rebuilds the report.
     void Present(const NetworkPressureSample& sample, std::int32_t queueCapacity);
     void ResetHistory();
-    // Scales the card evenly to fit the view's rectangle less the margins (at most 1).
+    // Scales the card evenly to fit the view's rectangle below the top clearance, less the margins (at most 1).
     void FitToSafeArea();
     void ToggleCompact();
     // Puts the report on the device clipboard.
@@ -111,6 +114,7 @@ private:
     Engine::ObjectRef<NetworkPressureGraph> _graph;
     Engine::ObjectRef<Engine::Button> _compactButton;
     Engine::ObjectRef<Engine::Button> _copy;
+    Engine::ObjectRef<Engine::Button> _close;
     Engine::ObjectRef<Engine::SceneObject> _expanded;
     Engine::ObjectRef<Engine::RectTransform> _card;
     std::string _report = "尚无采样";

@@ -54,14 +54,16 @@ std::shared_ptr<const Ui::UiViewTemplate> NetworkPressureViewTemplate() {
             auto* cardRect = card.Rect();
             cardRect->SetAnchors(Vec2(1.0f), Vec2(1.0f));
             cardRect->SetPivot(Vec2(1.0f));
-            cardRect->SetAnchoredPosition(Vec2(-24.0f, -24.0f));
+            // Below the HUD's button column at the top right, so none of its buttons is covered.
+            cardRect->SetAnchoredPosition(Vec2(-24.0f, -NetworkPressureView::TopClearance));
             parts.Card = cardRect;
             Engine::SceneObject& body = card.Object();
 
-            parts.Connection = &Line(body, "Connection", 16.0f, 36.0f, 22.0f, 420.0f);
-            AtTop(*parts.Connection, -100.0f, 16.0f);
-            parts.Compact = &Dark(AtTop(UiBuild::Button(body, "Compact", "收起", Vec2(96.0f, 40.0f)), 180.0f, 14.0f));
-            parts.Copy = &Dark(AtTop(UiBuild::Button(body, "Copy", "复制", Vec2(96.0f, 40.0f)), 290.0f, 14.0f));
+            parts.Connection = &Line(body, "Connection", 16.0f, 36.0f, 22.0f, 320.0f);
+            AtTop(*parts.Connection, -150.0f, 16.0f);
+            parts.Compact = &Dark(AtTop(UiBuild::Button(body, "Compact", "收起", Vec2(96.0f, 40.0f)), 80.0f, 14.0f));
+            parts.Copy = &Dark(AtTop(UiBuild::Button(body, "Copy", "复制", Vec2(96.0f, 40.0f)), 185.0f, 14.0f));
+            parts.Close = &Dark(AtTop(UiBuild::Button(body, "Close", "关闭", Vec2(96.0f, 40.0f)), 290.0f, 14.0f));
             parts.Status = &Line(body, "Status", 58.0f, 40.0f, 26.0f);
             parts.Rates = &Line(body, "Rates", 102.0f, 70.0f, 20.0f);
 

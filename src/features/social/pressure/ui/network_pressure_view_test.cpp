@@ -149,6 +149,10 @@ TEST_F(NetworkPressureViewTest, RatesQueuesAndTheReport) {
     EXPECT_FALSE(view->Object().FindChild("Card/Expanded")->ActiveSelf());
     EXPECT_EQ(view->Object().FindChild("Card")->GetComponent<Engine::RectTransform>()->SizeDelta().y, 185.0f);
     EXPECT_EQ(Text("Card/Compact/Label"), "展开");
+
+    // Close puts the monitor away.
+    ASSERT_TRUE(_driver.Click(*view->Object().FindChild("Card/Close")->GetComponent<Engine::Button>()));
+    EXPECT_FALSE(view->IsOpen());
 }
 
 TEST(NetworkPressureGraphGeometry, GridBudgetAndSeries) {
