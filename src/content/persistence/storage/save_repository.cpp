@@ -12,12 +12,12 @@ using Serialization::SaveDecodeError;
 using Serialization::SaveDecodeResult;
 
 SaveLoadResult SaveLoadResult::Loaded(SaveLoadSource source, SaveDocument document) {
-    return {true, source, std::move(document), SaveDecodeError::None, {}, true, SaveLoadSource::None};
+    return {true, source, std::move(document), SaveDecodeError::None, {}, true, SaveLoadSource::None, {}};
 }
 
 SaveLoadResult SaveLoadResult::Failed(SaveDecodeError error, std::string detail, bool hasStoredData,
                                       SaveLoadSource failedFile) {
-    return {false, SaveLoadSource::None, std::nullopt, error, std::move(detail), hasStoredData, failedFile};
+    return {false, SaveLoadSource::None, std::nullopt, error, std::move(detail), hasStoredData, failedFile, {}};
 }
 
 std::string SaveFileName(std::string_view slotId, SaveLoadSource source) {
@@ -56,17 +56,26 @@ SaveLoadResult SaveRepository::Load(std::string_view slotId) const {
     if (primary.Exists && primary.Result.Success) {
         return SaveLoadResult::Loaded(SaveLoadSource::Primary, *primary.Document);
     }
+    std::vector<SaveLoadFailure> failures;
+    if (primary.Exists) {
+        failures.push_back({SaveLoadSource::Primary, primary.Result.Error, primary.Result.Detail});
+    }
     const auto backup = Decode(_store->TryReadBackup(slotId));
+    SaveLoadResult result;
     if (backup.Exists) {
         if (backup.Result.Success) {
-            return SaveLoadResult::Loaded(SaveLoadSource::Backup, *backup.Document);
+            result = SaveLoadResult::Loaded(SaveLoadSource::Backup, *backup.Document);
+        } else {
+            failures.push_back({SaveLoadSource::Backup, backup.Result.Error, backup.Result.Detail});
+            result = SaveLoadResult::Failed(backup.Result.Error, backup.Result.Detail, true, SaveLoadSource::Backup);
         }
-        return SaveLoadResult::Failed(backup.Result.Error, backup.Result.Detail, true, SaveLoadSource::Backup);
+    } else if (primary.Exists) {
+        result = SaveLoadResult::Failed(primary.Result.Error, primary.Result.Detail, true, SaveLoadSource::Primary);
+    } else {
+        return SaveLoadResult::Failed(SaveDecodeError::EmptyInput, "No local save or backup exists.", false);
     }
-    if (primary.Exists) {
-        return SaveLoadResult::Failed(primary.Result.Error, primary.Result.Detail, true, SaveLoadSource::Primary);
-    }
-    return SaveLoadResult::Failed(SaveDecodeError::EmptyInput, "No local save or backup exists.", false);
+    result.Failures = std::move(failures);
+    return result;
 }
 
 std::vector<std::uint8_t> SaveRepository::Save(std::string_view slotId, const SaveDocument& document) const {

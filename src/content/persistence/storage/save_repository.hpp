@@ -18,6 +18,15 @@ namespace Quorvane::Pellowick::Persistence::Storage {
 
 enum class SaveLoadSource : std::int32_t { None = 0, Primary = 1, Backup = 2 };
 
+// A stored file a load tried and could not use, with its own error.
+struct SaveLoadFailure {
+    SaveLoadSource File = SaveLoadSource::None;
+    Serialization::SaveDecodeError Error = Serialization::SaveDecodeError::None;
+    std::string Detail;
+
+    bool operator==(const SaveLoadFailure&) const = default;
+};
+
 struct SaveLoadResult {
     bool Success = false;
     SaveLoadSource Source = SaveLoadSource::None;
@@ -28,6 +37,9 @@ struct SaveLoadResult {
     // The file a failure comes from (the backup when it exists, else the primary); None on success and when
     // neither file exists.
     SaveLoadSource FailedFile = SaveLoadSource::None;
+    // Every stored file tried that could not be used, in the order tried (the primary, then the backup); after a
+    // load from the backup, the primary's failure.
+    std::vector<SaveLoadFailure> Failures;
 
     static SaveLoadResult Loaded(SaveLoadSource source, Documents::SaveDocument document);
     static SaveLoadResult Failed(Serialization::SaveDecodeError error, std::string detail, bool hasStoredData = false,

@@ -47,6 +47,7 @@ TEST_F(SaveRepositoryTest, NothingStored) {
     EXPECT_EQ(loaded.Detail, "No local save or backup exists.");
     EXPECT_FALSE(loaded.HasStoredData);
     EXPECT_FALSE(loaded.Document.has_value());
+    EXPECT_TRUE(loaded.Failures.empty());
 }
 
 TEST_F(SaveRepositoryTest, ADamagedPrimaryFallsBackToTheBackupWhichTheNextSaveKeeps) {
@@ -61,6 +62,9 @@ TEST_F(SaveRepositoryTest, ADamagedPrimaryFallsBackToTheBackupWhichTheNextSaveKe
     ASSERT_TRUE(loaded.Success);
     EXPECT_EQ(loaded.Source, SaveLoadSource::Backup);
     EXPECT_EQ(*loaded.Document, StoreDocument(1));
+    ASSERT_EQ(loaded.Failures.size(), 1u);
+    EXPECT_EQ(loaded.Failures[0].File, SaveLoadSource::Primary);
+    EXPECT_NE(loaded.Failures[0].Error, SaveDecodeError::None);
 
     const auto written = _repository.Save("slot-1", StoreDocument(3));
     EXPECT_EQ(ReadFile(File("slot-1.bak")), backupBefore);
@@ -69,18 +73,33 @@ TEST_F(SaveRepositoryTest, ADamagedPrimaryFallsBackToTheBackupWhichTheNextSaveKe
     EXPECT_EQ(_repository.Load("slot-1").Document->Revision, 3);
 }
 
-TEST_F(SaveRepositoryTest, ADamagedPrimaryWithoutBackupReportsItsError) {
+// A refused load lists every file it tried with that file's own error; a load from the backup lists the primary's.
+TEST_F(SaveRepositoryTest, ADamagedPrimaryWithoutBackupReportsItsErrorAndEveryFileTriedIsListed) {
     _repository.Save("slot-1", StoreDocument(1));
     WriteFile(File("slot-1.save"), Bytes("{\"envelopeVersion\":2,\"payloadSha256\":\"x\",\"payloadJson\":\"{}\"}"));
     auto loaded = _repository.Load("slot-1");
     EXPECT_FALSE(loaded.Success);
     EXPECT_EQ(loaded.DecodeError, SaveDecodeError::UnsupportedEnvelopeVersion);
     EXPECT_TRUE(loaded.HasStoredData);
+    ASSERT_EQ(loaded.Failures.size(), 1u);
+    EXPECT_EQ(loaded.Failures[0].File, SaveLoadSource::Primary);
+    EXPECT_EQ(loaded.Failures[0].Error, SaveDecodeError::UnsupportedEnvelopeVersion);
 
     WriteFile(File("slot-1.bak"), Bytes(""));
     loaded = _repository.Load("slot-1");
     EXPECT_EQ(loaded.DecodeError, SaveDecodeError::EmptyInput);  // the backup's error
     EXPECT_TRUE(loaded.HasStoredData);
+    ASSERT_EQ(loaded.Failures.size(), 2u);
+    EXPECT_EQ(loaded.Failures[0].File, SaveLoadSource::Primary);
+    EXPECT_EQ(loaded.Failures[0].Error, SaveDecodeError::UnsupportedEnvelopeVersion);
+    EXPECT_EQ(loaded.Failures[1].File, SaveLoadSource::Backup);
+    EXPECT_EQ(loaded.Failures[1].Error, SaveDecodeError::EmptyInput);
+
+    std::filesystem::remove(File("slot-1.save"));
+    loaded = _repository.Load("slot-1");
+    ASSERT_EQ(loaded.Failures.size(), 1u);
+    EXPECT_EQ(loaded.Failures[0].File, SaveLoadSource::Backup);
+    EXPECT_EQ(loaded.FailedFile, SaveLoadSource::Backup);
 }
 
 TEST_F(SaveRepositoryTest, AnOversizedPrimaryIsASizeLimitErrorAndIsNotRead) {

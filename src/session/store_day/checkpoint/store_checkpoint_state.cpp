@@ -92,14 +92,24 @@ std::optional<StoreCheckpointState> StoreCheckpointState::Load(const Persistence
     if (!loaded.HasStoredData && loaded.DecodeError == SaveDecodeError::EmptyInput && !checkpointRequired) {
         return std::nullopt;
     }
-    const auto file = Persistence::Storage::SaveFileName(slotId, loaded.FailedFile);
+    // Every file tried, each with its own error and detail ("from A: error (detail), nor from B: ...").
     std::string message = "Store checkpoint could not be loaded";
-    message += file.empty() ? std::string(": ") : " from " + file + ": ";
-    message += Persistence::Serialization::ToString(loaded.DecodeError);
-    if (!loaded.Detail.empty()) {
-        message += " (" + loaded.Detail + ")";
+    const auto describe = [](SaveDecodeError error, const std::string& detail) {
+        std::string text = Persistence::Serialization::ToString(error);
+        return detail.empty() ? text : text + " (" + detail + ")";
+    };
+    bool sealFailed = false;
+    for (const auto& failure : loaded.Failures) {
+        message += (&failure == &loaded.Failures.front() ? " from " : ", nor from ") +
+                   Persistence::Storage::SaveFileName(slotId, failure.File) + ": " +
+                   describe(failure.Error, failure.Detail);
+        sealFailed = sealFailed || (failure.Error == SaveDecodeError::ChecksumMismatch &&
+                                    failure.Detail == Codec::ProtectionFailedDetail);
     }
-    if (loaded.DecodeError == SaveDecodeError::ChecksumMismatch && loaded.Detail == Codec::ProtectionFailedDetail) {
+    if (loaded.Failures.empty()) {
+        message += ": " + describe(loaded.DecodeError, loaded.Detail);
+    }
+    if (sealFailed) {
         message += "; the save keys may differ from the ones that sealed it";
     }
     throw Foundation::InvalidOperationError(message);

@@ -129,9 +129,9 @@ public:
     // Loads the slot: none for a store with nothing stored when no checkpoint is required (a new store).
     // ArgumentNullError naming "repository" or "codec"; ArgumentError "Store slot and owner are required.";
     // InvalidOperationError for any other failure: "Store checkpoint could not be loaded from <file>: " + the
-    // decode error's name, its detail in brackets, and for a seal that does not verify the note that the save keys
-    // may differ ("...loaded: EmptyInput (No local save or backup exists.)" when no file exists); then
-    // FromDocument's errors.
+    // decode error's name and its detail in brackets, for every file tried in turn (", nor from <backup>: ..."),
+    // and when a seal did not verify the note that the save keys may differ ("...loaded: EmptyInput (No local save
+    // or backup exists.)" when no file exists); then FromDocument's errors.
     static std::optional<StoreCheckpointState> Load(const Persistence::Storage::SaveRepository* repository,
                                                     std::shared_ptr<const Codec> codec, std::string_view slotId,
                                                     std::string_view ownerPlayerId, bool checkpointRequired);

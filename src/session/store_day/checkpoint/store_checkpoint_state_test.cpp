@@ -148,9 +148,9 @@ TEST(StoreCheckpointStateTest, LoadingANewStoreADamagedFileAndARefusedFileLeaves
     EXPECT_EQ(loaded->Source, Persistence::Storage::SaveLoadSource::Primary);
 }
 
-// A failed load names the file it last tried, the decode error and its detail; a seal that does not verify adds
-// that the keys may differ. A restore from the backup says so.
-TEST(StoreCheckpointStateTest, AFailedLoadNamesItsFileErrorAndDetailAndABackupRestoreNamesTheBackup) {
+// A failed load names every file it tried, each with its own decode error and detail; a seal that does not verify
+// adds that the keys may differ. A restore from the backup says so.
+TEST(StoreCheckpointStateTest, AFailedLoadNamesEveryFileTriedWithItsErrorAndABackupRestoreNamesTheBackup) {
     Persistence::Testing::ScratchDirectory scratch;
     auto store = std::make_shared<Persistence::Storage::AtomicLocalSaveStore>(scratch.Path());
     auto codec = std::make_shared<const Persistence::Serialization::PersistenceJsonCodec>(
@@ -177,8 +177,9 @@ TEST(StoreCheckpointStateTest, AFailedLoadNamesItsFileErrorAndDetailAndABackupRe
     Persistence::Testing::WriteFile(primary, good);
     EXPECT_EQ(StoreCheckpointState::Load(&repository, codec, "slot-1", "host", true)->SourceNote(), "");
 
-    const std::string sealFailed = "ChecksumMismatch (Save protection validation failed.); the save keys may "
-                                   "differ from the ones that sealed it";
+    const std::string unsealed = "ChecksumMismatch (Save protection validation failed.)";
+    const std::string keys = "; the save keys may differ from the ones that sealed it";
+    const std::string sealFailed = unsealed + keys;
     const auto envelope = [](std::string_view checksum) {
         return std::string(R"({"envelopeVersion":1,"payloadSha256":")") + std::string(checksum) +
                R"(","payloadJson":"{}"})";
@@ -190,8 +191,12 @@ TEST(StoreCheckpointStateTest, AFailedLoadNamesItsFileErrorAndDetailAndABackupRe
         std::string Message;
     } cases[] = {
         {"damaged primary, no backup", damaged, std::nullopt, &repository, "from slot-1.save: " + sealFailed},
-        {"both damaged", damaged, damaged, &repository, "from slot-1.bak: " + sealFailed},
-        {"other keys", good, good, &otherKeys, "from slot-1.bak: " + sealFailed},
+        {"both damaged", damaged, damaged, &repository,
+         "from slot-1.save: " + unsealed + ", nor from slot-1.bak: " + sealFailed},
+        {"other keys", good, good, &otherKeys, "from slot-1.save: " + unsealed + ", nor from slot-1.bak: " + sealFailed},
+        {"damaged primary, empty backup", damaged, bytes(""), &repository,
+         "from slot-1.save: " + unsealed + ", nor from slot-1.bak: EmptyInput" + keys},
+        {"damaged backup, no primary", std::nullopt, damaged, &repository, "from slot-1.bak: " + sealFailed},
         {"unsealed with a wrong checksum", bytes(envelope(std::string(64, '0'))), std::nullopt, &repository,
          "from slot-1.save: ChecksumMismatch"},
         {"unsealed, not JSON", std::nullopt, bytes("{not json"), &repository, "from slot-1.bak: MalformedEnvelope ("},
@@ -204,6 +209,7 @@ TEST(StoreCheckpointStateTest, AFailedLoadNamesItsFileErrorAndDetailAndABackupRe
         if (c.Backup) Persistence::Testing::WriteFile(backup, *c.Backup);
         const auto message = FailureOf([&] { StoreCheckpointState::Load(c.Reader, codec, "slot-1", "host", true); });
         EXPECT_EQ(message.rfind("Store checkpoint could not be loaded " + c.Message, 0), 0u) << message;
+        EXPECT_EQ(message.find(", nor from") != std::string::npos, c.Primary && c.Backup) << message;
         EXPECT_EQ(message.find("keys") != std::string::npos, c.Message.find("keys") != std::string::npos) << message;
     }
 }
