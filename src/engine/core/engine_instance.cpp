@@ -105,6 +105,8 @@ EngineInstance::~EngineInstance() {
     {
         Foundation::Threading::Dispatcher::Scope scope(*_dispatcher);
         _scenes.DestroyEverything();
+        // Ended without quitting (its frames stopped): what was set is kept all the same.
+        if (!_quit) Guarded(nullptr, [this] { _keyValues->Save(); });
     }
     _scenes._operations.clear();
     _pendingDestroys.clear();

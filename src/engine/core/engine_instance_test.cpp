@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,6 +71,47 @@ TEST(EngineInstances, TwoEnginesStepSideBySideWithoutSharingAnything) {
     again.LogSink = host.Log;
     EngineInstance rebuilt(std::move(again));
     EXPECT_EQ(rebuilt.KeyValues().GetString("Pellowick.DeviceSettings.v1"), "{\"host\":true}");
+}
+
+// The folder a program gives the engine outlives it, and so does what was set in its store, whether the engine
+// quit or only stopped its frames; an engine that changed nothing leaves the file as it was (byte for byte).
+TEST(EngineInstances, AGivenPersistentFolderKeepsTheStoreHoweverTheEngineEnds) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pwk-engine-XXXXXX").string();
+    const std::filesystem::path folder = ::mkdtemp(pattern.data());
+    const auto file = folder / "key-values.json";
+    const auto text = [&file] {
+        std::ifstream stream(file, std::ios::binary);
+        std::ostringstream read;
+        read << stream.rdbuf();
+        return read.str();
+    };
+    const auto engineOn = [&folder] {
+        EngineOptions options;
+        options.PersistentDataFolder = folder;
+        options.LogSink = std::make_shared<CapturingLogSink>();
+        auto engine = std::make_unique<EngineInstance>(std::move(options));
+        engine->Scenes().Register("Store", [](Scene scene) { scene.CreateObject("root"); });
+        engine->Start("Store");
+        return engine;
+    };
+    for (const bool quits : {true, false}) {
+        SCOPED_TRACE(quits ? "quits" : "frames stopped");
+        std::ofstream(file, std::ios::binary) << "{ \"kept\": 1 }";
+        {
+            auto unchanged = engineOn();
+            EXPECT_EQ(unchanged->KeyValues().GetInt("kept"), 1);
+            if (quits) unchanged->App().Quit();
+        }
+        EXPECT_EQ(text(), "{ \"kept\": 1 }");
+        {
+            auto changing = engineOn();
+            changing->KeyValues().SetInt("set", quits ? 2 : 3);
+            if (quits) changing->App().Quit();
+        }
+        EXPECT_TRUE(std::filesystem::is_directory(folder)) << "a given folder is not the engine's to remove";
+        EXPECT_EQ(engineOn()->KeyValues().GetInt("set"), quits ? 2 : 3);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(EngineInstances, StartLoadsTheFirstSceneThenRunsStartupHooksOnce) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -39,9 +40,10 @@ std::string ValuesToJson(const KeyValueStoreBase::Values& values) {
                               ": " + std::strerror(error));
 }
 
-// Writes `text` to `path` + ".tmp", flushes it and renames it over `path`.
+// Writes `text` to a temporary file of this process beside `path`, flushes it and renames it over `path`: a
+// process killed on the way leaves the old file whole, and two processes saving at once never share a temporary.
 void WriteAtomically(const std::filesystem::path& path, const std::string& text) {
-    const std::filesystem::path temporary = path.string() + ".tmp";
+    const std::filesystem::path temporary = FileKeyValueStore::TemporaryPathFor(path);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         ThrowSaveError(path, "open", errno);
@@ -142,6 +144,10 @@ void MemoryKeyValueStore::Save() {
     ++_saveCount;
 }
 
+std::filesystem::path FileKeyValueStore::TemporaryPathFor(const std::filesystem::path& path) {
+    return path.string() + "." + std::to_string(::getpid()) + ".tmp";
+}
+
 FileKeyValueStore::FileKeyValueStore(std::filesystem::path path) : _path(std::move(path)) {
     if (_path.empty()) {
         throw Foundation::ArgumentError("The key-value store needs a file path.", "path");
@@ -181,6 +187,7 @@ void FileKeyValueStore::Load() {
         }
     }
     _values = std::move(values);
+    _stored = _values;
     _loadStatus = KeyValueLoadStatus::Loaded;
 }
 
@@ -197,6 +204,9 @@ void FileKeyValueStore::SetAside(KeyValueLoadStatus status, std::string problem)
 }
 
 void FileKeyValueStore::Save() {
+    if (_values == _stored) {
+        return;  // the file holds these values already (or, with none, nothing needs it)
+    }
     if (_saveBlocked) {
         throw Foundation::IoError("Could not save the key-value store \"" + _path.string() +
                                   "\": the unreadable file in its place could not be moved aside.");
@@ -210,6 +220,7 @@ void FileKeyValueStore::Save() {
         }
     }
     WriteAtomically(_path, ValuesToJson(_values));
+    _stored = _values;
 }
 
 }  // namespace Quorvane::Pellowick::Engine

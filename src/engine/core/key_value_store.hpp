@@ -3,6 +3,8 @@
 // The engine's key-value store for small settings. Each key holds one string or
 // one 32-bit integer; reading a key as the other kind gives the default. Changes
 // stay in memory until Save, which raises IoError when the store cannot be written.
+// The engine saves its store when it quits and, when it ends without quitting (its
+// frames stopped), as it is destroyed.
 
 #include <cstdint>
 #include <filesystem>
@@ -72,7 +74,11 @@ private:
 enum class KeyValueLoadStatus { Loaded, Missing, Unreadable, Corrupt };
 
 // One JSON file (an object of key to string or integer). Save writes a temporary
-// file beside it, flushes it to disk and renames it over the old one. A file that
+// file of this process beside it (TemporaryPathFor), flushes it to disk and renames
+// it over the old one, so the file holds the old values or the new ones, never a
+// part of either, even when the process is killed while saving. Save writes only
+// when the values differ from what the file holds, so a process that changed
+// nothing never rewrites another's newer file. A file that
 // cannot be read as a store is moved aside to "<name>.corrupt" so that the next
 // Save cannot overwrite it; the store then starts empty.
 class FileKeyValueStore final : public KeyValueStoreBase {
@@ -80,6 +86,9 @@ public:
     explicit FileKeyValueStore(std::filesystem::path path);
 
     void Save() override;
+
+    // Where this process writes `path`'s next version before renaming it into place.
+    static std::filesystem::path TemporaryPathFor(const std::filesystem::path& path);
 
     const std::filesystem::path& Path() const noexcept { return _path; }
     KeyValueLoadStatus LoadStatus() const noexcept { return _loadStatus; }
@@ -94,6 +103,7 @@ private:
     KeyValueLoadStatus _loadStatus = KeyValueLoadStatus::Missing;
     std::string _loadProblem;
     bool _saveBlocked = false;
+    Values _stored;  // what the file holds: as loaded, then as last saved
 };
 
 }  // namespace Quorvane::Pellowick::Engine

@@ -1,7 +1,11 @@
 #include "engine/core/key_value_store.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -76,13 +80,52 @@ TEST(KeyValueStore, FileStoreSavesByAtomicReplaceAndReadsBack) {
         store.Save();
         store.SetString("unsaved", "x");
     }
-    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()), {}), 1)
+        << "nothing but the store is left beside it";
     EXPECT_EQ(ReadAll(path), "{\"Pellowick.DeviceSettings.v1\":\"{\\\"fov\\\":60}\",\"ZadEzi.SignIn.22974.Opened\":1}");
     FileKeyValueStore reread(path);
     EXPECT_EQ(reread.LoadStatus(), KeyValueLoadStatus::Loaded);
     EXPECT_EQ(reread.GetString("Pellowick.DeviceSettings.v1"), "{\"fov\":60}");
     EXPECT_EQ(reread.GetInt("ZadEzi.SignIn.22974.Opened"), 1);
     EXPECT_FALSE(reread.HasKey("unsaved"));
+}
+
+// A process killed while it writes the next version (here by the file size limit, mid-write) leaves the old file
+// whole: the next process reads the old values.
+TEST(KeyValueStore, AProcessKilledWhileSavingLeavesTheOldValues) {
+    ScratchFolder folder;
+    const auto path = folder.Path() / "key-values.json";
+    {
+        FileKeyValueStore store(path);
+        store.SetString("Pellowick.DeviceSettings.v1", "{\"fieldOfView\":80}");
+        store.Save();
+    }
+    const std::string before = ReadAll(path);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit small{64, 64};
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        FileKeyValueStore store(path);
+        store.SetString("Pellowick.DeviceSettings.v1", std::string(4096, 'x'));
+        try {
+            store.Save();
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the saving process was killed while writing";
+    EXPECT_TRUE(std::filesystem::exists(FileKeyValueStore::TemporaryPathFor(path).parent_path() /
+                                        (path.filename().string() + "." + std::to_string(child) + ".tmp")))
+        << "it died in its own temporary file";
+    EXPECT_EQ(ReadAll(path), before);
+    FileKeyValueStore reread(path);
+    EXPECT_EQ(reread.LoadStatus(), KeyValueLoadStatus::Loaded);
+    EXPECT_EQ(reread.GetString("Pellowick.DeviceSettings.v1"), "{\"fieldOfView\":80}");
 }
 
 TEST(KeyValueStore, UnreadableFileIsSetAsideNotOverwritten) {
