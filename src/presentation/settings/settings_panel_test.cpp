@@ -174,7 +174,8 @@ TEST_F(SettingsPanelTest, PresentsValuesOptionsAndToggles) {
     EXPECT_EQ(knob.AnchoredPosition(), Vec2(-25.0f, 0.0f));
 }
 
-TEST_F(SettingsPanelTest, WithoutVolumeControlTheVolumeSlidersAreInert) {
+// Locked volume sliders say why; with volume control again they move and the note goes.
+TEST_F(SettingsPanelTest, WithoutVolumeControlTheVolumeSlidersAreInertAndSayWhy) {
     struct PlaybackOnly : Audio::IAudioPlayback {
         bool PlayLocal(const Audio::AudioPlaybackRequest&) override { return true; }
         bool PlaySfx2D(const std::shared_ptr<Engine::AudioClip>&, float) override { return true; }
@@ -185,8 +186,15 @@ TEST_F(SettingsPanelTest, WithoutVolumeControlTheVolumeSlidersAreInert) {
     _driver.Click(PanelButton("Content/Tab 1"));
     EXPECT_FALSE(PanelSlider("MasterVolume").Interactable());
     EXPECT_TRUE(PanelSlider("FieldOfView").Interactable());
+    auto& note = Find<Engine::TextLabel>("Content/Page 1/VolumeLocked");
+    EXPECT_TRUE(note.Object().ActiveInHierarchy());
+    EXPECT_EQ(note.Text(), SettingsPanelView::VolumeLockedText);
     _driver.Drag(PanelSlider("MasterVolume"), Vec2(0.9f, 0.5f), Vec2(0.1f, 0.5f));
     EXPECT_EQ(_service->Current().MasterVolume, 1.0f);
+    _root->BindAudio(_audio.get());
+    _presenter->Refresh();
+    EXPECT_TRUE(PanelSlider("MasterVolume").Interactable());
+    EXPECT_FALSE(note.Object().ActiveInHierarchy());
     _root->BindAudio(nullptr);
 }
 

@@ -129,6 +129,7 @@ void SettingsPanelView::SetReferences(const References& r) {
     _invertYValue = r.InvertYValue;
     _lobbyMotionValue = r.LobbyMotionValue;
     _status = r.Status;
+    _volumeLocked = r.VolumeLocked;
     _closeLabel = r.CloseLabel;
     _invertYKnob = r.InvertYKnob;
     _lobbyMotionKnob = r.LobbyMotionKnob;
@@ -364,6 +365,9 @@ void SettingsPanelView::Present(const LocalSettingsData& settings, const std::op
         slider->SetInteractable(!IsVolume(row.Key) || audioAvailable);
         slider->SetValueWithoutNotify(value);
         SetText(row.Value.Get(), FormatSliderValue(row.Key, value));
+    }
+    if (Engine::TextLabel* note = _volumeLocked.Get()) {
+        note->Object().SetActive(!audioAvailable);
     }
     ShowOptions(_distanceOptions, settings.DisplayDistance);
     ShowOptions(_qualityOptions, settings.Quality);

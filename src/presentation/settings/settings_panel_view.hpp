@@ -59,6 +59,8 @@ public:
         Engine::TextLabel* InvertYValue = nullptr;
         Engine::TextLabel* LobbyMotionValue = nullptr;
         Engine::TextLabel* Status = nullptr;
+        // Shown beside the volume sliders while they are locked (no volume control); may stay null.
+        Engine::TextLabel* VolumeLocked = nullptr;
         Engine::TextLabel* CloseLabel = nullptr;
         Engine::RectTransform* InvertYKnob = nullptr;
         Engine::RectTransform* LobbyMotionKnob = nullptr;
@@ -87,6 +89,9 @@ public:
     static Engine::Vec4 Soft() { return Engine::Rgba8(217, 231, 197); }
     static Engine::Vec4 ToggleOff() { return Engine::Rgba8(198, 209, 193); }
 
+    // Why the volume sliders do not move: there is no audio output whose volumes they could set.
+    static constexpr std::string_view VolumeLockedText = "没有可用的音频输出，音量暂时无法调节";
+
     SettingsPanelView();
     ~SettingsPanelView() override;
 
@@ -95,6 +100,7 @@ public:
 
     bool AllowDuringFullScreen() const override { return true; }
 
+    // Without `audioAvailable` the volume sliders are locked and the VolumeLocked note says why.
     void Present(const LocalSettingsData& settings, const std::optional<std::string>& saveError, bool audioAvailable);
     void SetGameplayContext(bool inGameplay);
     void SetReturnHomeAvailable(bool available);
@@ -187,6 +193,7 @@ private:
     Engine::ObjectRef<Engine::TextLabel> _invertYValue;
     Engine::ObjectRef<Engine::TextLabel> _lobbyMotionValue;
     Engine::ObjectRef<Engine::TextLabel> _status;
+    Engine::ObjectRef<Engine::TextLabel> _volumeLocked;
     Engine::ObjectRef<Engine::TextLabel> _closeLabel;
     Engine::ObjectRef<Engine::RectTransform> _invertYKnob;
     Engine::ObjectRef<Engine::RectTransform> _lobbyMotionKnob;

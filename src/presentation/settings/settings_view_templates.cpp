@@ -154,6 +154,9 @@ std::shared_ptr<const Ui::UiViewTemplate> PanelTemplate() {
                 SliderRow(sound, "MasterVolume", SettingKey::MasterVolume, "总音量", 200.0f, 0.0f, 1.0f));
             r.Sliders.push_back(SliderRow(sound, "MusicVolume", SettingKey::MusicVolume, "音乐", 100.0f, 0.0f, 1.0f));
             r.Sliders.push_back(SliderRow(sound, "SfxVolume", SettingKey::SfxVolume, "音效", 0.0f, 0.0f, 1.0f));
+            r.VolumeLocked = &UiBuild::Label(sound, "VolumeLocked", std::string(SettingsPanelView::VolumeLockedText),
+                                             Vec2(900.0f, 60.0f), Vec2(0.0f, -100.0f));
+            r.VolumeLocked->Object().SetActive(false);
 
             Engine::SceneObject& controls = *r.Pages[2];
             r.Sliders.push_back(SliderRow(controls, "TouchSensitivity", SettingKey::TouchSensitivity, "触屏灵敏度",
