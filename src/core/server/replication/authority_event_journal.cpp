@@ -87,6 +87,22 @@ std::int64_t AuthorityEventJournal::LatestRevision() const noexcept {
     return _entries.empty() ? 0 : _entries.back().Commit.Revision;
 }
 
+std::int64_t AuthorityEventJournal::HeldCapacityBytes() const noexcept {
+    const auto held = [](const Protocol::CommitMessage& commit) {
+        auto bytes = static_cast<std::int64_t>(commit.CauseClientInstanceId.capacity() +
+                                               commit.Events.capacity() * sizeof(commit.Events[0]));
+        for (const auto& event : commit.Events) {
+            bytes += event && event->Payload ? static_cast<std::int64_t>(event->Payload->capacity()) : 0;
+        }
+        return bytes;
+    };
+    std::int64_t bytes = held(_spare.Commit);
+    for (const auto& entry : _entries) {
+        bytes += held(entry.Commit);
+    }
+    return bytes;
+}
+
 std::int64_t AuthorityEventJournal::EstimateUtf8Bytes(const Protocol::CommitMessage& commit) noexcept {
     std::int64_t bytes = CommitOverheadBytes;
     for (const auto& event : commit.Events) {

@@ -24,6 +24,9 @@ public:
     std::int32_t Count() const noexcept { return static_cast<std::int32_t>(_entries.size()); }
     // Sum of the entries' size estimates.
     std::int32_t Utf8Bytes() const noexcept { return static_cast<std::int32_t>(_utf8Bytes); }
+    // What the journal's own storage reserves, in bytes: the capacities of its entries' texts and event lists, the
+    // spare entry's included (the entry records themselves not counted).
+    std::int64_t HeldCapacityBytes() const noexcept;
     // Revision of the oldest / newest entry; 0 when empty.
     std::int64_t OldestRevision() const noexcept;
     std::int64_t LatestRevision() const noexcept;

@@ -1,7 +1,6 @@
 #include "core/server/replication/authority_event_journal.hpp"
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <string>
 #include <vector>
@@ -157,30 +156,23 @@ TEST(AuthorityEventJournalTest, ACommitWrittenOverATrimmedEntryIsCopiedWhole) {
     EXPECT_EQ(journal.Utf8Bytes(), AuthorityEventJournal::EstimateUtf8Bytes(third));
 }
 
-// The heap the journal holds follows the commits it holds now: once large commits have been trimmed, a full
+// The storage the journal holds follows the commits it holds now: once large commits have been trimmed, a full
 // journal of small ones lets go of their storage instead of keeping every entry at the largest size it saw.
 TEST(AuthorityEventJournalTest, AFullJournalOfSmallCommitsLetsGoOfTheLargeOnesStorage) {
     constexpr int Entries = 64;
-    const auto inUse = [] { return static_cast<long long>(mallinfo2().uordblks); };
-    const auto baseline = inUse();
-    {
-        AuthorityEventJournal journal(Entries, 16 << 20);
-        std::int64_t revision = 0;
-        for (int i = 0; i < Entries; ++i) {
-            auto large = Commit(++revision, std::string(64 * 1024, 'x'));
-            large.Events.resize(8, Protocol::DomainEventRecord{901, 1, std::string(4 * 1024, 'y')});
-            journal.Append(large);
-        }
-        if (inUse() - baseline < Entries * 64LL * 1024) {
-            GTEST_SKIP() << "this allocator (a sanitizer's, say) does not report the heap in use";
-        }
-        for (int i = 0; i < 3 * Entries; ++i) {
-            journal.Append(Commit(++revision, "{\"n\":1}"));
-        }
-        ASSERT_EQ(journal.Count(), Entries);
-        EXPECT_LT(inUse() - baseline, 256LL * 1024)
-            << "the small commits still hold the large ones' storage";
+    AuthorityEventJournal journal(Entries, 16 << 20);
+    std::int64_t revision = 0;
+    for (int i = 0; i < Entries; ++i) {
+        auto large = Commit(++revision, std::string(64 * 1024, 'x'));
+        large.Events.resize(8, Protocol::DomainEventRecord{901, 1, std::string(4 * 1024, 'y')});
+        journal.Append(large);
     }
+    ASSERT_GE(journal.HeldCapacityBytes(), Entries * 64LL * 1024) << "the large commits are held";
+    for (int i = 0; i < 3 * Entries; ++i) {
+        journal.Append(Commit(++revision, "{\"n\":1}"));
+    }
+    ASSERT_EQ(journal.Count(), Entries);
+    EXPECT_LT(journal.HeldCapacityBytes(), 256LL * 1024) << "the small commits still hold the large ones' storage";
 }
 
 }  // namespace
