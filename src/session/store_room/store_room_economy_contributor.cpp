@@ -295,6 +295,10 @@ void EconomyRuntimeContributor::ReleaseRuntime() {
     }
     _released = true;
     _dayChanges.clear();
+    if (_checkpoint) {
+        // The store is left: its last write reaches the file before the device (or a new one of the slot) goes on.
+        _checkpoint->FinishSaving();
+    }
     _dronePad.reset();
     _pricing.reset();
     _construction->Dispose();

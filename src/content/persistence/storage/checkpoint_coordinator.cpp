@@ -72,6 +72,8 @@ public:
         std::make_unique<Foundation::Event<std::exception_ptr>>();
 
     bool HasPending() const { return Pending.IsValid(); }
+    // Saving has ended for good: disabled here, or the writer was closed by its owner.
+    bool SavingEnded() const { return SavingDisabled || (Writer && Writer->IsClosed()); }
 
     void ObserveCompletion() {
         if (!HasPending() || !Pending.IsCompleted()) {
@@ -95,6 +97,12 @@ public:
     }
 
     void TryCapture() {
+        if (FlushCompletion && !HasPending() && Writer && Writer->IsClosed()) {
+            Requested = false;
+            Boundary->ReleaseCapture();
+            CompleteFlush(Canceled("Saving has been disabled."));
+            return;
+        }
         if (FlushCompletion && !FlushWriteStarted && !HasPending() && CanFinishFlushCapture &&
             !CanFinishFlushCapture()) {
             Requested = false;
@@ -103,7 +111,7 @@ public:
                 std::make_exception_ptr(InvalidOperationError("The capture owner ended before checkpoint capture.")));
             return;
         }
-        if (SavingDisabled || !Writer || !Requested || HasPending() || Writer->IsWriting()) {
+        if (SavingEnded() || !Writer || !Requested || HasPending() || Writer->IsWriting()) {
             return;
         }
         Boundary->RequestCapture();
@@ -322,7 +330,7 @@ void CheckpointCoordinator::RequestCheckpoint() {
 Task<void> CheckpointCoordinator::FlushAsync(std::function<void()> afterCapture, std::function<bool()> canFinish) {
     auto& state = *_state;
     try {
-        if (state.SavingDisabled || !state.Writer) {
+        if (state.SavingEnded() || !state.Writer) {
             return Foundation::Threading::CompletedTask();
         }
         if (!state.Running || state.Suspended) {
@@ -414,7 +422,7 @@ Task<void> CheckpointCoordinator::RewriteAsync() {
     return state.RewriteCompletion->GetTask();
 }
 
-bool CheckpointCoordinator::IsSavingDisabled() const { return _state->SavingDisabled; }
+bool CheckpointCoordinator::IsSavingDisabled() const { return _state->SavingEnded(); }
 
 std::exception_ptr CheckpointCoordinator::LastFailure() const { return _state->LastFailure; }
 

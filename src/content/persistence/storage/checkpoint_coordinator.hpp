@@ -55,6 +55,8 @@ public:
     bool CanRewrite() const;
     Foundation::Threading::Task<void> RewriteAsync();
 
+    // Saving was disabled, or the bound writer was closed (a flush not yet captured then fails, nothing more is
+    // captured).
     bool IsSavingDisabled() const;
     // The most recent write failure; cleared by the next successful write.
     std::exception_ptr LastFailure() const;

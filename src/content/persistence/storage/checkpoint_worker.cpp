@@ -18,7 +18,9 @@ void Finish(std::thread& thread) {
 
 }  // namespace
 
-CheckpointWorker::~CheckpointWorker() {
+CheckpointWorker::~CheckpointWorker() { WaitForAll(); }
+
+void CheckpointWorker::WaitForAll() {
     std::vector<Running> threads;
     {
         std::lock_guard lock(_mutex);

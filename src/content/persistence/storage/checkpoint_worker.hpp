@@ -26,6 +26,9 @@ public:
     // Starts `work` on a new thread; the task completes (on that thread) when
     // the work returns, faulted with its error when it throws.
     Foundation::Threading::Task<void> Run(std::function<void()> work);
+    // Blocks until every work started so far has returned (called from inside
+    // a work, that work's own thread is let go instead of waited for).
+    void WaitForAll();
 
 private:
     struct Running {

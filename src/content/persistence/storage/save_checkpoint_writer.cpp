@@ -72,6 +72,19 @@ SaveCheckpointWriter::SaveCheckpointWriter(std::shared_ptr<SaveRepository> repos
 
 SaveCheckpointWriter::~SaveCheckpointWriter() = default;
 
+void SaveCheckpointWriter::Close() {
+    {
+        std::lock_guard lock(_state->Gate);
+        _state->Closed = true;
+    }
+    _worker.WaitForAll();
+}
+
+bool SaveCheckpointWriter::IsClosed() const {
+    std::lock_guard lock(_state->Gate);
+    return _state->Closed;
+}
+
 bool SaveCheckpointWriter::IsWriting() const {
     std::lock_guard lock(_state->Gate);
     return _state->Writing;
@@ -117,6 +130,9 @@ Task<void> SaveCheckpointWriter::StartWrite(std::int64_t savedAtUnixMilliseconds
     }
     {
         std::lock_guard lock(_state->Gate);
+        if (_state->Closed) {
+            throw InvalidOperationError("The checkpoint writer is closed.");
+        }
         if (_state->Writing) {
             throw InvalidOperationError("A checkpoint write is already in flight.");
         }

@@ -7,7 +7,8 @@
 // restored checkpoint and grows by one per document written.
 //
 // A write in flight owns the repository and the writer's state, so it may
-// outlive the writer's owner; destroying the writer waits for it to finish.
+// outlive the writer's owner; destroying or closing the writer waits for it to
+// finish.
 
 #include <cstdint>
 #include <functional>
@@ -55,7 +56,14 @@ public:
     Foundation::Threading::Task<void> StartWrite(std::int64_t savedAtUnixMilliseconds, Transform transform,
                                                  std::function<void()> afterCapture);
 
-    // All three may be read from any thread.
+    // Ends the writer's saving for good: blocks until the write in flight (if
+    // any) is in the file, and every later write is refused with
+    // InvalidOperationError "The checkpoint writer is closed.". What its owner
+    // calls before the slot may be opened again. Not from inside a write.
+    void Close();
+
+    // All four may be read from any thread.
+    bool IsClosed() const;
     bool IsWriting() const;
     std::int64_t LastSuccessfulRevision() const;
     // The document of the last successful write of this writer, as it went to the repository (its revision is
@@ -66,6 +74,7 @@ private:
     struct State {
         mutable std::mutex Gate;
         bool Writing = false;
+        bool Closed = false;
         std::int64_t LastRevision = 0;
         std::shared_ptr<const Documents::SaveDocument> LastWritten;
     };

@@ -156,6 +156,10 @@ void StoreCheckpointModule::OnTick(RuntimePhase phase, const Foundation::Lifecyc
         return;
     }
     _coordinator->Tick(context.DeltaSeconds());
+    ReportWritten();
+}
+
+void StoreCheckpointModule::ReportWritten() {
     if (!_writer) {
         return;
     }
@@ -165,6 +169,14 @@ void StoreCheckpointModule::OnTick(RuntimePhase phase, const Foundation::Lifecyc
         const WrittenCheckpoint written{std::move(document), _reportedRevision};
         _written.Raise(written);
     }
+}
+
+void StoreCheckpointModule::FinishSaving() {
+    if (!_writer) {
+        return;
+    }
+    _writer->Close();
+    ReportWritten();
 }
 
 void StoreCheckpointModule::OnStop(Foundation::Lifecycle::RuntimeStopReason) { _coordinator->Stop(); }

@@ -74,6 +74,12 @@ public:
     // Stops all further saving and waits for the write in flight.
     Foundation::Threading::Task<void> DisableSavingAndDrainAsync();
 
+    // Ends the store's saving for good, for a store being left: blocks until the write in flight is in the file,
+    // closes the writer (nothing is captured or written after) and raises CheckpointWritten for a write no tick
+    // reported yet, so the last report is what the file holds. Nothing without a writer. Main thread.
+    void FinishSaving();
+
+    // Saving was disabled or finished.
     bool IsSavingDisabled() const;
     std::exception_ptr LastFailure() const;
     Foundation::Event<std::exception_ptr>& SaveFailed();
@@ -103,6 +109,9 @@ protected:
 
 private:
     class DrainBoundary;
+
+    // Raises CheckpointWritten when the writer's last write is not the one reported last.
+    void ReportWritten();
 
     std::function<bool()> _canCapture;
     std::shared_ptr<DrainBoundary> _boundary;
