@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "core/foundation/errors.hpp"
-#include "core/foundation/text.hpp"
 #include "features/economy/server/economy_authority_runtime.hpp"
+#include "features/pricing/pricing_defaults.hpp"
 #include "features/progression/shared/business_operating_effects.hpp"
 #include "features/progression/shared/license_rules.hpp"
 #include "features/rewarded_ads/server/rewarded_ad_authority.hpp"
@@ -26,18 +26,11 @@
 namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {
 
-// Every product at its market price, not on sale yet, in ordinal order of id; the table's starting money.
+// A new store's economy: the pricing defaults over the packaged catalog (every product at its market price, not on
+// sale yet) and the table's starting money.
 Features::Economy::Shared::EconomyStoreSaveDto StartingEconomy(const StoreRoomContent& content) {
-    Features::Economy::Shared::EconomyStoreSaveDto economy;
-    economy.Balances = {{Features::Economy::Shared::EconomyCurrencyId::Primary, content.Balance.InitialPrimaryAmountCents},
-                        {Features::Economy::Shared::EconomyCurrencyId::Secondary, 0}};
-    for (const auto& product : content.Products->Products()) {
-        economy.Prices.push_back({product->ProductId(), std::clamp(product->MarketPriceCents(), 10, 999999), 0});
-    }
-    std::sort(economy.Prices.begin(), economy.Prices.end(), [](const auto& a, const auto& b) {
-        return Foundation::Text::Utf16OrdinalCompare(a.ProductId, b.ProductId) < 0;
-    });
-    return economy;
+    return Features::Pricing::Client::PricingDefaults::CreateStoreSave(content.Products.get(),
+                                                                      content.Balance.InitialPrimaryAmountCents, 0);
 }
 
 // What construction asks the store: the host's level, licences, business effects, second drone and notices, and
