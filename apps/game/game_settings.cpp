@@ -1,9 +1,14 @@
 #include "game_settings.hpp"
 
+#include <cmath>
+#include <cstdio>
+
+#include "app/profile/player_profile.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/text_label.hpp"
 #include "features/player/input/device_input_settings.hpp"
+#include "game_player_id.hpp"
 #include "game_privacy_policy.hpp"
 #include "game_summary_layout.hpp"
 
@@ -14,13 +19,24 @@ namespace {
 constexpr Engine::Vec2 LauncherSize{130.0F, 60.0F};
 constexpr Engine::Vec2 LauncherPosition{-75.0F, -180.0F};
 
+int Percent(float volume) { return static_cast<int>(std::lround(volume * 100.0f)); }
+
 }  // namespace
+
+std::filesystem::path GameSettings::DeviceFolder(const std::optional<std::string>& profile,
+                                                 const std::filesystem::path& profileDirectory, std::string& error) {
+    if (!profileDirectory.empty()) return profileDirectory;
+    if (!profile) return GamePlayerIdentity::DefaultProfiles();
+    const auto folders = App::Profile::ResolveProfile(*profile, error);
+    return folders ? folders->Root : std::filesystem::path();
+}
 
 GameSettings::GameSettings(Engine::EngineInstance& engine, Ui::InGameUiRoot& root, Audio::AudioManager* audio,
                            Targets targets, std::shared_ptr<Settings::LocalSettingsService> shared)
     : _engine(engine),
       _root(&root),
       _targets(std::move(targets)),
+      _audio(audio),
       _storage(engine.KeyValues()),
       _output(engine.Graphics(), audio) {
     if (shared != nullptr) {
@@ -118,8 +134,13 @@ void GameSettings::Apply(const Settings::LocalSettingsData& settings) {
 
 void GameSettings::ApplyToPlayer() {
     if (auto* camera = _targets.Camera ? _targets.Camera() : nullptr; camera != nullptr && camera != _appliedCamera) {
+        const bool newCamera = camera != _reportedCamera;
         camera->SetFieldOfView(_applied.FieldOfView);
         _appliedCamera = camera;
+        if (newCamera) {
+            _reportedCamera = camera;
+            ReportApplied(*camera);
+        }
     }
     if (auto* input = _targets.Input ? _targets.Input() : nullptr; input != nullptr && input != _appliedInput) {
         Features::Player::Client::ApplyDeviceInputSettings(_applied, *input, nullptr);
@@ -130,6 +151,15 @@ void GameSettings::ApplyToPlayer() {
         players->SetDisplayDistanceTier(_applied.DisplayDistance);
         _appliedPlayers = players;
     }
+}
+
+void GameSettings::ReportApplied(const Engine::Camera& camera) const {
+    std::printf("pellowick-game: settings applied: field of view %.0f, %d frames a second, volumes %d%% %d%% %d%%\n",
+                static_cast<double>(camera.FieldOfView()), _engine.Graphics().TargetFrameRate(),
+                Percent(_audio != nullptr ? _audio->MasterVolume() : _applied.MasterVolume),
+                Percent(_audio != nullptr ? _audio->MusicVolume() : _applied.MusicVolume),
+                Percent(_audio != nullptr ? _audio->SfxVolume() : _applied.SfxVolume));
+    std::fflush(stdout);
 }
 
 void GameSettings::Frame() {

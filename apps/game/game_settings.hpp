@@ -13,10 +13,16 @@
 // leaves the room through the store's departure: back to the lobby, or the quit
 // as the close button does (Targets::ReturnHome); "退出登录" (asked "退出登录？" first, shown while the
 // application offers it) signs out (Targets::Logout). Changes are saved half a second after
-// the last one and when the panel closes. Main thread only.
+// the last one, when the panel closes and when the window quits or lets go of this (whatever
+// ended it: the close button, a signal, the frame limit, leaving the room), into the engine's
+// key-value store in the profile's folder (DeviceFolder), so the next run starts with them.
+// Main thread only.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "core/foundation/event.hpp"
 #include "engine/core/engine_instance.hpp"
@@ -54,6 +60,14 @@ public:
 
     static constexpr std::string_view LauncherText = "设置";
 
+    // The folder the window gives the engine for what outlives the process (its key-value store, and with it these
+    // settings): `profileDirectory` (--pwk-profile-dir=) when given; else the folder of profile `profile`
+    // (--pwk-profile=, or the profile the lobby and the development windows play when none is named); else, for a
+    // store started without a profile, GamePlayerIdentity::DefaultProfiles. So two profiles never share the file.
+    // Empty with `error` when the profile has no folder (an invalid name, no home folder).
+    static std::filesystem::path DeviceFolder(const std::optional<std::string>& profile,
+                                              const std::filesystem::path& profileDirectory, std::string& error);
+
     // `root` must be initialised with the settings catalog (the store scene's UI binding is, GameHud::Catalogs) and
     // bound with the application audio; `audio` may be null (no volumes then).
     // Shows the launcher on `root`. The engine, root and audio outlive this. `shared`: the application's settings
@@ -76,10 +90,13 @@ private:
     // The settings the engine's output does not reach: camera, look, culling; again whenever a target changes.
     void ApplyToPlayer();
     void DressLauncher();
+    // One terminal line with what the window now runs with, read back from the camera, the engine and the audio.
+    void ReportApplied(const Engine::Camera& camera) const;
 
     Engine::EngineInstance& _engine;
     Engine::ObjectRef<Ui::InGameUiRoot> _root;
     Targets _targets;
+    Audio::AudioManager* _audio;
     Settings::KeyValueSettingsStorage _storage;
     Settings::EngineSettingsOutput _output;
     std::unique_ptr<Settings::LocalSettingsService> _service;  // this window's own; null with a shared one
@@ -92,6 +109,7 @@ private:
     const void* _appliedCamera = nullptr;
     const void* _appliedInput = nullptr;
     const void* _appliedPlayers = nullptr;
+    const void* _reportedCamera = nullptr;  // the camera ReportApplied last spoke of
     bool _blocking = false;
     Foundation::Subscription _frame;
     Foundation::Subscription _quitting;

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/key_value_store.hpp"
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/slider.hpp"
 #include "engine/ui/ui_test_driver.hpp"
@@ -185,6 +188,78 @@ TEST_F(GameSettingsTest, ALobbyAndItsStoreKeepOneRecordSoTheNextRunHasTheNewestC
     EXPECT_EQ(next.Current().FrameRate, 90);
     EXPECT_FLOAT_EQ(next.Current().FieldOfView, 75.0f);
     next.Dispose();
+}
+
+// However the window lets go of the store's settings (it quits: the close button, a signal, 返回大厅 on a store of
+// its own; or it drops them: the frame limit, leaving the room), what the panel set a moment ago, still waiting for
+// its half-second, reaches the saved store, from a service of the window's own and from the lobby's alike.
+TEST_F(GameSettingsTest, WhatThePanelSetIsSavedOnEveryWayOut) {
+    auto& store = static_cast<Engine::MemoryKeyValueStore&>(_engine.KeyValues());
+    struct Road {
+        const char* Name;
+        bool Shared;
+        bool Quits;
+        float FieldOfView;
+    };
+    // Quitting ends the engine: it comes last.
+    for (const Road& road : {Road{"dropped", false, false, 80.0f}, Road{"dropped, the lobby's service", true, false, 62.0f},
+                             Road{"quits", false, true, 71.0f}}) {
+        SCOPED_TRACE(road.Name);
+        _settings.reset();
+        auto lobby = road.Shared ? LobbySettings() : nullptr;
+        MakeSettings(lobby);
+        _driver.Frame();
+        _settings->Presenter().Open();
+        PanelSlider("0", "FieldOfView").SetValue(road.FieldOfView);
+        PanelSlider("1", "MusicVolume").SetValue(0.25f);
+        _settings->Presenter().Panel()->Object().FindChild("Content/Page 0/FrameRate/FrameRate 2")
+            ->GetComponent<Engine::Button>()->Press();
+        ASSERT_TRUE(_settings->Service().IsDirty()) << "nothing saved yet";
+        if (road.Quits) {
+            _engine.App().Quit();
+        } else {
+            _settings.reset();
+        }
+        Engine::MemoryKeyValueStore next;
+        next.SetString(Settings::KeyValueSettingsStorage::Key,
+                       std::get<std::string>(store.SavedValues().at(std::string(Settings::KeyValueSettingsStorage::Key))));
+        Settings::KeyValueSettingsStorage nextStorage(next);
+        Settings::LocalSettingsService read(&nextStorage, [](const Settings::LocalSettingsData&) {});
+        EXPECT_FLOAT_EQ(read.Current().FieldOfView, road.FieldOfView);
+        EXPECT_FLOAT_EQ(read.Current().MusicVolume, 0.25f);
+        EXPECT_EQ(read.Current().FrameRate, 90);
+        if (lobby) lobby->Dispose();
+    }
+}
+
+// The engine's store lives in the folder of the profile the window plays: the one --pwk-profile-dir= names, else the
+// named profile's own, else (a store started without a profile) the profiles' folder. Two profiles never share it.
+TEST(GameSettingsFolder, IsTheProfilesOwn) {
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    const std::optional<std::string> kept = previous != nullptr ? std::optional<std::string>(previous) : std::nullopt;
+    setenv("XDG_DATA_HOME", "/data", 1);
+    struct Case {
+        std::optional<std::string> Profile;
+        const char* ProfileDirectory;
+        const char* Folder;  // empty: none
+    };
+    for (const Case& c : {Case{"host", "", "/data/pellowick/profiles/host"},
+                          Case{"second", "", "/data/pellowick/profiles/second"},
+                          Case{"player", "", "/data/pellowick/profiles/player"},
+                          Case{std::nullopt, "", "/data/pellowick"},
+                          Case{"host", "/elsewhere/p", "/elsewhere/p"},
+                          Case{std::nullopt, "/elsewhere/p", "/elsewhere/p"},
+                          Case{"../host", "", ""}}) {
+        std::string error;
+        EXPECT_EQ(GameSettings::DeviceFolder(c.Profile, c.ProfileDirectory, error), std::filesystem::path(c.Folder))
+            << c.Profile.value_or("(none)") << " " << c.ProfileDirectory;
+        EXPECT_EQ(error.empty(), *c.Folder != '\0') << error;
+    }
+    if (kept) {
+        setenv("XDG_DATA_HOME", kept->c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
+    }
 }
 
 // 复制统计标识 is offered once the application has an analytics user id, and puts it on the clipboard.

@@ -59,6 +59,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -98,6 +99,7 @@
 #include "game_construction.hpp"
 #include "game_room_status.hpp"
 #include "game_settings.hpp"
+#include "game_settings_pilot.hpp"
 #include "game_single_player_pilots.hpp"
 #include "game_store_scene_scope.hpp"
 #include "session/store_day/wiring/wardrobe/wardrobe_wiring.hpp"
@@ -461,6 +463,23 @@ int main(int argc, char** argv) {
     EngineOptions options;
     options.Arguments = arguments;
     options.Backend = std::move(created.Backend);
+    // What the engine keeps (its key-value store: the device settings and the like) lives in the profile's folder,
+    // the one this process holds (a store started without a profile: the profiles' folder), for the next run.
+    std::string folderError;
+    options.PersistentDataFolder = Apps::Game::GameSettings::DeviceFolder(
+        parsed->Store.Profile || startup.DirectStore ? parsed->Store.Profile : std::optional<std::string>("player"),
+        parsed->Store.ProfileDirectory, folderError);
+    if (!options.PersistentDataFolder.empty()) {
+        std::error_code made;
+        std::filesystem::create_directories(options.PersistentDataFolder, made);
+        if (made) {
+            folderError = "the folder " + options.PersistentDataFolder.string() + " cannot be made: " + made.message();
+            options.PersistentDataFolder.clear();
+        }
+    }
+    if (options.PersistentDataFolder.empty()) {
+        std::fprintf(stderr, "pellowick-game: the settings are kept for this run only: %s\n", folderError.c_str());
+    }
     EngineInstance engine(std::move(options));
     // The store is a room: it simulates, serves its guests and reads its window's events with the window in the
     // background too.
@@ -474,6 +493,16 @@ int main(int argc, char** argv) {
             engine.App().RequestClose();
         }
     });
+    // The window tests' settings pilot (development builds): the store's settings panel played, then a way out.
+    std::optional<Apps::Game::GameSettingsPilot> settingsPilot;
+    if (const char* plan = std::getenv(Apps::Game::GameSettingsPilot::Setting); plan != nullptr && development) {
+        auto read = Apps::Game::GameSettingsPilotPlan::Parse(plan, error);
+        if (!read) {
+            std::fprintf(stderr, "pellowick-game: %s\n", error.c_str());
+            return 2;
+        }
+        settingsPilot.emplace(engine, std::move(*read));
+    }
     auto focus = engine.App().FocusChanged().Subscribe([&backend](bool focused) {
         std::printf("pellowick-game: the window %s at frame %lld\n",
                     focused ? "has the focus again" : "lost the focus; the store runs on",

@@ -1,0 +1,63 @@
+#pragma once
+
+// The settings pilot, for the window tests (development builds, PELLOWICK_SETTINGS_PILOT): in the first scene that
+// shows the settings launcher (设置) it presses it as a player does, says what the panel shows, moves the sliders
+// and presses the options its plan names, and then ends the run as the plan says, in the same frame, so that
+// nothing but the way out can have saved the change. The plan is comma-separated `key=value` pairs:
+//   fov=DEGREES, frame-rate=30|60|90, master=, music=, sfx= (0 to 1): the settings to set (any may be left out);
+//   after=FRAMES: do not press the launcher before this many frames;
+//   then=close (the window's close, as its close button), terminate (SIGTERM), interrupt (SIGINT), home (the
+//   panel's 返回大厅, confirmed), leave (the panel left open, nothing else).
+// Lines: "pellowick-game: settings pilot: the panel shows field of view 80°, frame rate 60, volumes 30% 40% 50%",
+// "pellowick-game: settings pilot: set ..., then <road>".
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/foundation/event.hpp"
+#include "engine/core/engine_instance.hpp"
+
+namespace Quorvane::Pellowick::Settings {
+class SettingsPanelView;
+}
+
+namespace Quorvane::Pellowick::Apps::Game {
+
+struct GameSettingsPilotPlan {
+    std::optional<float> FieldOfView;
+    std::optional<int> FrameRate;
+    std::optional<float> MasterVolume;
+    std::optional<float> MusicVolume;
+    std::optional<float> SfxVolume;
+    long long AfterFrames = 0;
+    std::string Then = "leave";
+
+    // None with `error` for a pair it does not know or a value out of its range.
+    static std::optional<GameSettingsPilotPlan> Parse(std::string_view text, std::string& error);
+};
+
+class GameSettingsPilot {
+public:
+    static constexpr const char* Setting = "PELLOWICK_SETTINGS_PILOT";
+
+    GameSettingsPilot(Engine::EngineInstance& engine, GameSettingsPilotPlan plan);
+    GameSettingsPilot(const GameSettingsPilot&) = delete;
+    GameSettingsPilot& operator=(const GameSettingsPilot&) = delete;
+
+    bool Done() const noexcept { return _done; }
+
+private:
+    void Frame();
+    void Play(Settings::SettingsPanelView& panel);
+    void Leave(Settings::SettingsPanelView& panel);
+
+    Engine::EngineInstance& _engine;
+    GameSettingsPilotPlan _plan;
+    Foundation::Subscription _frame;
+    long long _frames = 0;
+    long long _pressedAt = -1;  // the frame the launcher was last pressed
+    bool _done = false;
+};
+
+}  // namespace Quorvane::Pellowick::Apps::Game
