@@ -140,8 +140,11 @@ void ZadEziLobbyDirectory::CompletePage() {
                 break;
         }
         if (!furtherPageAllowed) {
-            _host.SetError(std::nullopt);
+            // The scan is over without a free seat: the player is told so (the list stays shown).
+            _host.SetError(ZadEziLobbyErrorSnapshot(ZadEziFailureKind::RoomNotFound, NoFreeRoomMessage, false,
+                                                    std::nullopt, ZadEziTransportOperation::ListRooms));
             _quickMatch = false;
+            _directoryChanged->Raise();
             return;
         }
         ListNextPage();

@@ -33,6 +33,8 @@ public:
     static constexpr const char* NotLoadedMessage = "请等待房间列表加载完成。";
     static constexpr const char* RefreshFailedMessage = "刷新失败，请重试。";
     static constexpr const char* NoRoomLeftMessage = "房间已满或已关闭，请刷新后重试。";
+    // A quick match whose scan found no room with a free seat.
+    static constexpr const char* NoFreeRoomMessage = "暂时没有可加入的房间，请稍后再试或创建房间。";
 
     // The last page of one directory.
     struct DirectoryCache {

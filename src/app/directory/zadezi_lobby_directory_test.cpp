@@ -137,7 +137,7 @@ TEST_F(LobbyDirectoryTest, APageShowsEachDiscoverableIdOnceAndMovesTheOffsetOnly
     EXPECT_FALSE(directory.DirectoryHasMore());
 }
 
-TEST_F(LobbyDirectoryTest, QuickMatchOverFullRoomsStopsAfterTenPagesWithoutAnError) {
+TEST_F(LobbyDirectoryTest, QuickMatchOverFullRoomsStopsAfterTenPagesAndSaysNoRoomIsFree) {
     Browse({{Listing("first", 4)}, 20, true});
     std::string reason;
     ASSERT_TRUE(directory.RefreshDirectory(false, true, reason));
@@ -150,7 +150,8 @@ TEST_F(LobbyDirectoryTest, QuickMatchOverFullRoomsStopsAfterTenPagesWithoutAnErr
     EXPECT_EQ(Count(ZadEziTransportOperation::ListRooms), 1u + 10u);  // the first browse page, then one scan
     EXPECT_EQ(Count(ZadEziTransportOperation::JoinRoom), 0u);
     EXPECT_EQ(port.Flow, ZadEziLobbyFlowState::Browsing);
-    EXPECT_FALSE(port.Error.has_value());
+    ASSERT_TRUE(port.Error.has_value());
+    EXPECT_EQ(port.Error->Message(), ZadEziLobbyDirectory::NoFreeRoomMessage);
     EXPECT_FALSE(directory.IsQuickMatching());
     ASSERT_EQ(directory.Directory().size(), 2u);
     EXPECT_EQ(directory.Directory()[0].Id, "full-180");
